@@ -1,0 +1,197 @@
+#include "ns/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <future>
+
+namespace ns {
+
+namespace {
+
+QObject *mainContext() {
+    // QCoreApplication lives on the main thread; posting to it runs on that thread's event loop.
+    return QCoreApplication::instance();
+}
+
+} // namespace
+
+bool isMainThread() {
+    auto *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void dispatchAsyncMain(Block block) {
+    QObject *ctx = mainContext();
+    if (!ctx)
+        return;
+    QMetaObject::invokeMethod(ctx, std::move(block), Qt::QueuedConnection);
+}
+
+void dispatchSyncMain(Block block) {
+    if (isMainThread() || !mainContext()) {
+        block();
+        return;
+    }
+    QMetaObject::invokeMethod(mainContext(), std::move(block), Qt::BlockingQueuedConnection);
+}
+
+void dispatchAsyncMainInline(Block block) {
+    if (isMainThread()) {
+        block();
+        return;
+    }
+    dispatchAsyncMain(std::move(block));
+}
+
+void dispatchAfterMain(long long milliseconds, Block block) {
+    if (milliseconds <= 0) {
+        dispatchAsyncMain(std::move(block));
+        return;
+    }
+    QObject *ctx = mainContext();
+    if (!ctx)
+        return;
+    // A single-shot timer must be started on the thread whose loop runs it.
+    dispatchAsyncMainInline([ms = milliseconds, ctx, block = std::move(block)]() mutable {
+        QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, ctx, std::move(block));
+    });
+}
+
+QThreadPool *backgroundPool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return pool;
+}
+
+void dispatchBackground(Block block) { backgroundPool()->start(std::move(block)); }
+
+void dispatchApply(size_t count, const std::function<void(size_t)> &body) {
+    if (count == 0)
+        return;
+    if (count == 1) {
+        body(0);
+        return;
+    }
+    // Workers take indices from a shared counter; the caller works too, so a pool that is busy
+    // (or a nested call from a pool thread) still makes progress.
+    struct Shared {
+        std::atomic<size_t> next{0};
+        std::atomic<size_t> done{0};
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto work = [shared, count, &body] {
+        size_t finishedHere = 0;
+        for (size_t i; (i = shared->next.fetch_add(1)) < count;) {
+            body(i);
+            ++finishedHere;
+        }
+        if (finishedHere && shared->done.fetch_add(finishedHere) + finishedHere == count) {
+            std::lock_guard lock(shared->mutex);
+            shared->finished.notify_all();
+        }
+    };
+    const size_t helpers = std::min<size_t>(count - 1, size_t(std::max(1, backgroundPool()->maxThreadCount())));
+    for (size_t h = 0; h < helpers; ++h) {
+        // A helper that starts after all indices were taken does nothing and never touches `body`.
+        backgroundPool()->start(work);
+    }
+    work();
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done.load() == count; });
+}
+
+namespace {
+// Serial queues drain on a pool of their own, so that blocks waiting on a queue never starve it of
+// threads taken by parallel loops of the background pool.
+QThreadPool *serialQueuePool() {
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(256);
+        p->setExpiryTimeout(10000);
+        return p;
+    }();
+    return pool;
+}
+} // namespace
+
+struct SerialQueue::State {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::deque<Block> pending;
+    bool running = false;
+};
+
+namespace {
+thread_local const SerialQueue::State *currentQueue = nullptr;
+
+void drainQueue(const std::shared_ptr<SerialQueue::State> &state) {
+    const SerialQueue::State *previous = currentQueue;
+    currentQueue = state.get();
+    for (;;) {
+        Block block;
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->pending.empty()) {
+                state->running = false;
+                state->idle.notify_all();
+                break;
+            }
+            block = std::move(state->pending.front());
+            state->pending.pop_front();
+        }
+        block();
+    }
+    currentQueue = previous;
+}
+} // namespace
+
+SerialQueue::SerialQueue(QString label) : label_(std::move(label)), state_(std::make_shared<State>()) {}
+
+SerialQueue::~SerialQueue() = default;
+
+void SerialQueue::async(Block block) {
+    bool start = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->pending.push_back(std::move(block));
+        if (!state_->running) {
+            state_->running = true;
+            start = true;
+        }
+    }
+    if (start)
+        serialQueuePool()->start([state = state_] { drainQueue(state); });
+}
+
+void SerialQueue::sync(const Block &block) {
+    if (isCurrent()) {
+        block();
+        return;
+    }
+    std::promise<void> ran;
+    auto future = ran.get_future();
+    async([&] {
+        block();
+        ran.set_value();
+    });
+    future.wait();
+}
+
+bool SerialQueue::isCurrent() const { return currentQueue == state_.get(); }
+
+void SerialQueue::waitUntilEmpty() {
+    if (isCurrent())
+        return;
+    std::unique_lock lock(state_->mutex);
+    state_->idle.wait(lock, [&] { return !state_->running && state_->pending.empty(); });
+}
+
+} // namespace ns

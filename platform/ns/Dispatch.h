@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QThreadPool>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace ns {
+
+// The dispatch primitives the system's helpers build on. The main thread is Qt's GUI thread; its
+// queue is the Qt event loop.
+
+using Block = std::function<void()>;
+
+// True on the thread that runs the application's event loop.
+bool isMainThread();
+
+// Queues the block on the main thread's event loop; it runs at a later turn, never inline.
+void dispatchAsyncMain(Block block);
+
+// Runs the block on the main thread: inline when already there, otherwise waits until the main
+// thread ran it.
+void dispatchSyncMain(Block block);
+
+// On the main thread: runs the block at once. Elsewhere: queues it on the main thread.
+void dispatchAsyncMainInline(Block block);
+
+// Runs the block on the main thread after `milliseconds` (0 or less: at the next turn).
+void dispatchAfterMain(long long milliseconds, Block block);
+
+// The shared background pool of all cores.
+QThreadPool *backgroundPool();
+
+// Submits the block to the shared background pool.
+void dispatchBackground(Block block);
+
+// Runs body(i) for i in [0, count) on all cores and returns when every call has finished. The calling
+// thread takes part in the work.
+void dispatchApply(size_t count, const std::function<void(size_t)> &body);
+
+// A serial queue: blocks run one at a time, in order, on a pool thread. `isCurrent()` tells whether
+// the calling code runs on this queue.
+class SerialQueue {
+public:
+    explicit SerialQueue(QString label = {});
+    ~SerialQueue();
+    SerialQueue(const SerialQueue &) = delete;
+    SerialQueue &operator=(const SerialQueue &) = delete;
+
+    const QString &label() const { return label_; }
+
+    void async(Block block);
+    // Runs the block on the queue and waits for it; inline when already on this queue.
+    void sync(const Block &block);
+    bool isCurrent() const;
+    // Waits until every block queued so far has run.
+    void waitUntilEmpty();
+
+    struct State;
+
+private:
+    QString label_;
+    std::shared_ptr<State> state_;
+};
+
+} // namespace ns
