@@ -1,0 +1,34 @@
+#include "foundation/KLFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <unistd.h>
+
+namespace {
+
+QString ensure(const QString &path, bool privateToUser = false) {
+    QDir().mkpath(path);
+    if (privateToUser)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QString xdg(const char *variable, const QString &fallbackUnderHome) {
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return value;
+    return QDir::homePath() + fallbackUnderHome;
+}
+
+} // namespace
+
+QString KLApplicationSupportFolder() { return ensure(xdg("XDG_DATA_HOME", "/.local/share") + "/Orvia"); }
+
+QString KLPreferencesFolder() { return ensure(xdg("XDG_CONFIG_HOME", "/.config") + "/Orvia"); }
+
+QString KLTemporaryFolder() {
+    return ensure(QDir::tempPath() + QStringLiteral("/Orvia-%1").arg(getuid()), /*privateToUser=*/true);
+}
+
+QString KLApplicationSupportSubfolder(const QString &name) { return ensure(KLApplicationSupportFolder() + "/" + name); }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The folders Orvia keeps its files in. Each is decided here and nowhere else; each is created when
+// missing. On this platform:
+//   application support  $XDG_DATA_HOME/Orvia    (plug-ins, presets, look-up tables, models, traces)
+//   preferences          $XDG_CONFIG_HOME/Orvia  (the user defaults file)
+//   temporary            $TMPDIR/Orvia-<uid>     (private to the user, mode 0700: undo packages, scratch)
+
+QString KLApplicationSupportFolder();
+QString KLPreferencesFolder();
+QString KLTemporaryFolder();
+
+// A sub-folder of the application-support folder (e.g. "Plug-Ins"), created when missing.
+QString KLApplicationSupportSubfolder(const QString &name);
