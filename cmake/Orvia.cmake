@@ -5,8 +5,6 @@
 #   tests/ sub-folder, every tests/*.cpp into one GoogleTest binary <target>_tests run by CTest.
 #   `app/` and `platform/` are on the include path of every library.
 
-set(ORVIA_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
-
 function(orvia_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -24,17 +22,12 @@ function(orvia_library target)
 endfunction()
 
 # orvia_test_binary(<name> SOURCES <files...> DEPS <libs...>)
-#   A GoogleTest binary whose tests run on Qt's offscreen platform with a private home, so that no
-#   test reads or writes the user's own settings or data.
+#   A GoogleTest binary; its main() (tools/testing) runs it on Qt's offscreen platform with a private
+#   home, so that no test reads or writes the user's own settings or data.
 function(orvia_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orvia_testmain GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE ORVIA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${ORVIA_TEST_HOME};XDG_CONFIG_HOME=${ORVIA_TEST_HOME}/config;XDG_DATA_HOME=${ORVIA_TEST_HOME}/data;XDG_CACHE_HOME=${ORVIA_TEST_HOME}/cache;XDG_RUNTIME_DIR=${ORVIA_TEST_HOME}/runtime;TMPDIR=${ORVIA_TEST_HOME}/tmp;LSAN_OPTIONS=suppressions=${ORVIA_ROOT}/tools/testing/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()

@@ -16,19 +16,24 @@ QString ensure(const QString &path, bool privateToUser = false) {
 
 QString xdg(const char *variable, const QString &fallbackUnderHome) {
     const QString value = qEnvironmentVariable(variable);
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return value;
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) return value;
     return QDir::homePath() + fallbackUnderHome;
 }
 
 } // namespace
 
-QString KLApplicationSupportFolder() { return ensure(xdg("XDG_DATA_HOME", "/.local/share") + "/Orvia"); }
+QString KLApplicationSupportFolder() {
+    return ensure(xdg("XDG_DATA_HOME", "/.local/share") + "/Orvia");
+}
 
-QString KLPreferencesFolder() { return ensure(xdg("XDG_CONFIG_HOME", "/.config") + "/Orvia"); }
+QString KLPreferencesFolder() {
+    return ensure(xdg("XDG_CONFIG_HOME", "/.config") + "/Orvia");
+}
 
 QString KLTemporaryFolder() {
     return ensure(QDir::tempPath() + QStringLiteral("/Orvia-%1").arg(getuid()), /*privateToUser=*/true);
 }
 
-QString KLApplicationSupportSubfolder(const QString &name) { return ensure(KLApplicationSupportFolder() + "/" + name); }
+QString KLApplicationSupportSubfolder(const QString &name) {
+    return ensure(KLApplicationSupportFolder() + "/" + name);
+}

@@ -1,5 +1,9 @@
 #include "foundation/KLFoundation.h"
 
-int KLSystemVersionNumber() { return foundation::kPlatformMajorVersion * 10000; }
+int KLSystemVersionNumber() {
+    return foundation::kPlatformMajorVersion * 10000;
+}
 
-bool KLHasLiquidGlass() { return false; }
+bool KLHasLiquidGlass() {
+    return false;
+}

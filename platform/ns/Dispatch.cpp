@@ -24,8 +24,7 @@ bool isMainThread() {
 
 void dispatchAsyncMain(Block block) {
     QObject *ctx = mainContext();
-    if (!ctx)
-        return;
+    if (!ctx) return;
     QMetaObject::invokeMethod(ctx, std::move(block), Qt::QueuedConnection);
 }
 
@@ -51,8 +50,7 @@ void dispatchAfterMain(long long milliseconds, Block block) {
         return;
     }
     QObject *ctx = mainContext();
-    if (!ctx)
-        return;
+    if (!ctx) return;
     // A single-shot timer must be started on the thread whose loop runs it.
     dispatchAsyncMainInline([ms = milliseconds, ctx, block = std::move(block)]() mutable {
         QTimer::singleShot(std::chrono::milliseconds(ms), Qt::PreciseTimer, ctx, std::move(block));
@@ -69,11 +67,12 @@ QThreadPool *backgroundPool() {
     return pool;
 }
 
-void dispatchBackground(Block block) { backgroundPool()->start(std::move(block)); }
+void dispatchBackground(Block block) {
+    backgroundPool()->start(std::move(block));
+}
 
 void dispatchApply(size_t count, const std::function<void(size_t)> &body) {
-    if (count == 0)
-        return;
+    if (count == 0) return;
     if (count == 1) {
         body(0);
         return;
@@ -98,7 +97,8 @@ void dispatchApply(size_t count, const std::function<void(size_t)> &body) {
             shared->finished.notify_all();
         }
     };
-    const size_t helpers = std::min<size_t>(count - 1, size_t(std::max(1, backgroundPool()->maxThreadCount())));
+    const size_t helpers =
+        std::min<size_t>(count - 1, size_t(std::max(1, backgroundPool()->maxThreadCount())));
     for (size_t h = 0; h < helpers; ++h) {
         // A helper that starts after all indices were taken does nothing and never touches `body`.
         backgroundPool()->start(work);
@@ -167,8 +167,7 @@ void SerialQueue::async(Block block) {
             start = true;
         }
     }
-    if (start)
-        serialQueuePool()->start([state = state_] { drainQueue(state); });
+    if (start) serialQueuePool()->start([state = state_] { drainQueue(state); });
 }
 
 void SerialQueue::sync(const Block &block) {
@@ -185,11 +184,12 @@ void SerialQueue::sync(const Block &block) {
     future.wait();
 }
 
-bool SerialQueue::isCurrent() const { return currentQueue == state_.get(); }
+bool SerialQueue::isCurrent() const {
+    return currentQueue == state_.get();
+}
 
 void SerialQueue::waitUntilEmpty() {
-    if (isCurrent())
-        return;
+    if (isCurrent()) return;
     std::unique_lock lock(state_->mutex);
     state_->idle.wait(lock, [&] { return !state_->running && state_->pending.empty(); });
 }

@@ -16,8 +16,7 @@ Error::Error(QString domain, long long code, QString description, QVariantMap us
 }
 
 QString Error::localizedDescription() const {
-    if (!description_.isEmpty())
-        return description_;
+    if (!description_.isEmpty()) return description_;
     return QStringLiteral("%1 error %2").arg(domain_).arg(code_);
 }
 

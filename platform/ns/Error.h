@@ -43,8 +43,7 @@ private:
 // Fills *out (when given) and returns false, so that failing paths read
 // `return ns::fail(error, ns::Error(...));`.
 inline bool fail(Error *out, Error error) {
-    if (out)
-        *out = std::move(error);
+    if (out) *out = std::move(error);
     return false;
 }
 

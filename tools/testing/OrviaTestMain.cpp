@@ -1,22 +1,34 @@
 // The main() of every test binary: a QApplication on the offscreen platform, so that tests can use
-// the event loop, widgets and the clipboard without a display, and a private temporary folder.
+// the event loop, widgets and the clipboard without a display, and a private home of XDG folders and
+// temporary folder for this process, so that no test touches the user's own settings or data.
 #include <QApplication>
 #include <QDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char *var : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        const QByteArray dir = qgetenv(var);
-        if (!dir.isEmpty())
-            QDir().mkpath(QString::fromLocal8Bit(dir));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    const QString home = QStringLiteral(ORVIA_TEST_HOME "/%1").arg(getpid());
+    QDir(home).removeRecursively();
+    const std::pair<const char *, const char *> folders[] = {{"HOME", ""},
+                                                             {"XDG_CONFIG_HOME", "/config"},
+                                                             {"XDG_DATA_HOME", "/data"},
+                                                             {"XDG_CACHE_HOME", "/cache"},
+                                                             {"XDG_RUNTIME_DIR", "/runtime"},
+                                                             {"TMPDIR", "/tmp"}};
+    for (const auto &[variable, sub] : folders) {
+        const QString dir = home + QString::fromLatin1(sub);
+        QDir().mkpath(dir);
+        qputenv(variable, QFile::encodeName(dir));
     }
-    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        QFile::setPermissions(QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("OrviaTests");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    QDir(home).removeRecursively();
+    return result;
 }
