@@ -58,7 +58,8 @@ TEST(KLRandomNumberStream, ReseedingKeepsUpperWords) {
 
 TEST(KLRandomNumberStream, IntegersBetweenBounds) {
     KLRandomNumberStream s = seeded(42);
-    for (int i = 0; i < 100; ++i) EXPECT_EQ(s.nextRandomIntegerBetween(5, 5), 5);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(s.nextRandomIntegerBetween(5, 5), 5);
     std::set<int64_t> seen;
     for (int i = 0; i < 2000; ++i) {
         const int64_t v = s.nextRandomIntegerBetween(10, 1);
@@ -68,7 +69,8 @@ TEST(KLRandomNumberStream, IntegersBetweenBounds) {
     }
     EXPECT_EQ(seen.size(), 10u);
     seen.clear();
-    for (int i = 0; i < 2000; ++i) seen.insert(s.nextRandomIntegerBetween(-2, 2));
+    for (int i = 0; i < 2000; ++i)
+        seen.insert(s.nextRandomIntegerBetween(-2, 2));
     EXPECT_EQ(seen, (std::set<int64_t>{-2, -1, 0, 1, 2}));
     const int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
     for (int i = 0; i < 100; ++i) {
