@@ -5,8 +5,9 @@
 #include <limits>
 
 namespace {
-constexpr double kInfiniteOrigin = -8.98846567431158e307;
-constexpr double kInfiniteSize = 1.79769313486232e308;
+// The infinite rectangle spans the whole double range: origin −max/2, size max, far edge max/2.
+constexpr double kInfiniteSize = std::numeric_limits<double>::max();
+constexpr double kInfiniteOrigin = -kInfiniteSize / 2;
 
 struct Edges {
     double minX, minY, maxX, maxY;

@@ -28,8 +28,8 @@
 
 // The null rectangle: origin (+inf, +inf), size (0, 0).
 QRectF KLCGRectNull();
-// The infinite rectangle: origin (-8.98846567431158e307, -8.98846567431158e307), size
-// (1.79769313486232e308, 1.79769313486232e308).
+// The infinite rectangle: origin (−DBL_MAX / 2, −DBL_MAX / 2), size (DBL_MAX, DBL_MAX), so that
+// its far edges (DBL_MAX / 2) stay finite.
 QRectF KLCGRectInfinite();
 
 // True when x or y of the origin is +infinity.

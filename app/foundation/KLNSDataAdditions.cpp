@@ -15,8 +15,8 @@ QString hexString(const QByteArray &data) {
 }
 
 std::optional<QString> utf8String(const QByteArray &data) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                       QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(data);
     if (decoder.hasError()) return std::nullopt;
     if (text.isNull()) text = QString(QLatin1String(""));

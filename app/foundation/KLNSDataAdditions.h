@@ -17,7 +17,8 @@ std::optional<QString> utf8String(const QByteArray &data);
 
 // True when the two are equal; otherwise false after printing a report of the differences (lengths,
 // the first 32 differing bytes, the first difference and counts) to out. other = nullptr is "nil".
-bool kl_isEqualToDataAndPrintDiffToStdout(const QByteArray &self, const QByteArray *other, FILE *out = stdout);
+bool kl_isEqualToDataAndPrintDiffToStdout(const QByteArray &self, const QByteArray *other,
+                                          FILE *out = stdout);
 
 // Inflates one zlib stream. Empty data answers itself. The answer is nullopt when the stream is
 // damaged or incomplete, or when it would inflate to more than maxLength bytes: data from outside

@@ -14,7 +14,8 @@ QString unescapeField(const QByteArray &field) {
         if (field[i] == '\\' && i + 3 < field.size()) {
             const QByteArray digits = field.mid(i + 1, 3);
             bool ok = digits.size() == 3;
-            for (char c : digits) ok = ok && c >= '0' && c <= '7';
+            for (char c : digits)
+                ok = ok && c >= '0' && c <= '7';
             if (ok) {
                 bytes.append(static_cast<char>(digits.toInt(nullptr, 8)));
                 i += 3;
@@ -43,7 +44,8 @@ std::optional<KLMountEntry> entryForPath(const QString &path) {
 } // namespace
 
 std::optional<KLMountEntry> KLMountEntryForPath(const QString &path, const QByteArray &mountTable) {
-    const QString cleaned = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    const QString cleaned =
+        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     std::optional<KLMountEntry> best;
     for (const QByteArray &line : mountTable.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');

@@ -88,3 +88,11 @@ TEST(KLGeometry, FrameworkFamilyTreatsEmptyAsNothing) {
     EXPECT_TRUE(KLNSContainsRect(QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 10)));
     EXPECT_FALSE(KLNSContainsRect(QRectF(0, 0, 10, 10), QRectF(1, 1, 0, 1)));
 }
+
+TEST(KLGeometry, InfiniteRectangleHasFiniteEdges) {
+    const QRectF inf = KLCGRectInfinite();
+    EXPECT_TRUE(std::isfinite(inf.width()));
+    EXPECT_TRUE(std::isfinite(KLCGRectGetMaxX(inf)));
+    EXPECT_EQ(KLCGRectGetMaxX(inf), -KLCGRectGetMinX(inf));
+    EXPECT_TRUE(KLCGRectContainsPoint(inf, QPointF(1e307, -1e307)));
+}

@@ -14,7 +14,8 @@ QStringList reportOf(const QByteArray &self, const QByteArray *other, bool *equa
     QByteArray text;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, qsizetype(n));
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+        text.append(buffer, qsizetype(n));
     std::fclose(out);
     QStringList lines = QString::fromUtf8(text).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -46,8 +47,9 @@ TEST(KLNSDataAdditions, DifferenceReport) {
 
     const QByteArray longer("abcd");
     EXPECT_EQ(reportOf("abc", &longer),
-              QStringList({"NSData comparison failed", "self length:  3", "other length: 4", "length differs by 1 byte",
-                           "first difference: byte 3", "different bytes in shared range: 0"}));
+              QStringList({"NSData comparison failed", "self length:  3", "other length: 4",
+                           "length differs by 1 byte", "first difference: byte 3",
+                           "different bytes in shared range: 0"}));
 
     const QByteArray zeros(40, '\0'), ones(42, '\x01');
     const QStringList lines = reportOf(zeros, &ones);
@@ -62,7 +64,8 @@ TEST(KLNSDataAdditions, DifferenceReport) {
 
 TEST(KLNSDataAdditions, CompressAndInflate) {
     QByteArray text;
-    for (int i = 0; i < 5000; ++i) text += "layer " + QByteArray::number(i % 37) + ";";
+    for (int i = 0; i < 5000; ++i)
+        text += "layer " + QByteArray::number(i % 37) + ";";
     const auto compressed = zlibCompress(text);
     ASSERT_TRUE(compressed.has_value());
     EXPECT_LT(compressed->size(), text.size());

@@ -14,7 +14,7 @@ TEST(KLNSFileManagerAdditions, LongestWholeComponentMountPointWins) {
     };
     const Case cases[] = {
         {"/homework/x", "/", "ext4", "/dev/sda1"}, // a textual prefix is not a component prefix
-        {"/home", "/home", "xfs", "/dev/sdc1"},     // the later of two mounts on one point
+        {"/home", "/home", "xfs", "/dev/sdc1"},    // the later of two mounts on one point
         {"/home/ann/file", "/home", "xfs", "/dev/sdc1"},
         {"/home/ann/tmp/x", "/home/ann/tmp", "tmpfs", "tmpfs"}, // longer wins over later
         {"/mnt/my disk/a.png", "/mnt/my disk", "nfs4", "server:/share"},

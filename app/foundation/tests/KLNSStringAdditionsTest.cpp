@@ -31,27 +31,27 @@ TEST(KLNSStringAdditions, PercentEscapes) {
         std::optional<QString> out;
     };
     const Case cases[] = {
-        {"a%20b", QString("a b")},
-        {"%E2%82%ac", QString("€")},
-        {"plain", QString("plain")},
-        {"%2525", QString("%25")}, // one level only
-        {"%zz", std::nullopt},
-        {"abc%2", std::nullopt},
-        {"100%", std::nullopt},
-        {"%FF", std::nullopt}, // not UTF-8
+        {"a%20b", QString("a b")},   {"%E2%82%ac", QString("€")},
+        {"plain", QString("plain")}, {"%2525", QString("%25")}, // one level only
+        {"%zz", std::nullopt},       {"abc%2", std::nullopt},
+        {"100%", std::nullopt},      {"%FF", std::nullopt}, // not UTF-8
     };
-    for (const Case &c : cases) EXPECT_EQ(klStringByReplacingPercentEscapes(c.in), c.out) << c.in;
+    for (const Case &c : cases)
+        EXPECT_EQ(klStringByReplacingPercentEscapes(c.in), c.out) << c.in;
 }
 
 TEST(KLNSStringAdditions, UUIDsAreLowerCaseAndFresh) {
     const QString a = klStringWithUUID(), b = klStringWithUUID();
-    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$").match(a).hasMatch())
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
+                    .match(a)
+                    .hasMatch())
         << a.toStdString();
     EXPECT_NE(a, b);
 }
 
 TEST(KLNSStringAdditions, DecodingFilesAndData) {
-    EXPECT_EQ(stringWithContentsOfUTF8File(writeTemporaryFile("good.txt", "gr\xc3\xbc\xc3\x9f")), QString("grüß"));
+    EXPECT_EQ(stringWithContentsOfUTF8File(writeTemporaryFile("good.txt", "gr\xc3\xbc\xc3\x9f")),
+              QString("grüß"));
     EXPECT_EQ(stringWithContentsOfUTF8File(writeTemporaryFile("bad.txt", "bad \xc3\x28")), std::nullopt);
     EXPECT_EQ(stringWithContentsOfUTF8File(QDir::temp().filePath("missing.txt")), std::nullopt);
     const auto empty = stringWithData(QByteArray());
