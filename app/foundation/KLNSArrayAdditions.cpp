@@ -20,18 +20,22 @@ QString KLDescription(const QVariant &value) {
         return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        return QStringLiteral("{length = %1, bytes = 0x%2}").arg(bytes.size()).arg(QString::fromLatin1(bytes.toHex()));
+        return QStringLiteral("{length = %1, bytes = 0x%2}")
+            .arg(bytes.size())
+            .arg(QString::fromLatin1(bytes.toHex()));
     }
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         QStringList parts;
-        for (const QVariant &element : value.toList()) parts << KLDescription(element);
+        for (const QVariant &element : value.toList())
+            parts << KLDescription(element);
         return QLatin1Char('(') + parts.join(QLatin1String(", ")) + QLatin1Char(')');
     }
     case QMetaType::QVariantMap: {
         const QVariantMap map = value.toMap();
         QString text = QStringLiteral("{");
-        for (auto it = map.cbegin(); it != map.cend(); ++it) text += it.key() + " = " + KLDescription(it.value()) + "; ";
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            text += it.key() + " = " + KLDescription(it.value()) + "; ";
         if (text.size() > 1) text.chop(1);
         return text + QLatin1Char('}');
     }
@@ -172,9 +176,16 @@ QVariantList klArrayByRemovingObjectsEqualTo(const QVariantList &array, const QV
     return copy;
 }
 
-QVariantList klArrayByRemovingObjectsEqualTo(const QVariantList &array, const QVariant &o, const KLSelector &selector) {
+QVariantList klArrayByRemovingObjectsEqualTo(const QVariantList &array, const QVariant &o,
+                                             const KLSelector &selector) {
     QVariantList copy = array;
     klRemoveObjectsEqualTo(copy, o, selector);
+    return copy;
+}
+
+QVariantList klArrayByRemovingInstancesOfObject(const QVariantList &array, const QVariant &o) {
+    QVariantList copy = array;
+    removeFromBack(copy, [&](const QVariant &e) { return e.metaType() == o.metaType() && e == o; });
     return copy;
 }
 
@@ -217,7 +228,8 @@ qsizetype klCountOfObjectsPassingTest(const QVariantList &array, const KLTestBlo
     return count;
 }
 
-QVariantList mapWithHandler(const QVariantList &array, const std::function<QVariant(const QVariant &)> &handler) {
+QVariantList mapWithHandler(const QVariantList &array,
+                            const std::function<QVariant(const QVariant &)> &handler) {
     QVariantList mapped;
     mapped.reserve(array.size());
     for (const QVariant &element : array) {
@@ -225,7 +237,10 @@ QVariantList mapWithHandler(const QVariantList &array, const std::function<QVari
         if (answer.isValid()) {
             mapped.append(std::move(answer));
         } else {
-            ns::log(QStringLiteral("%1:%2 Unable to map %3").arg("mapWithHandler").arg(__LINE__).arg(KLDescription(element)));
+            ns::log(QStringLiteral("%1:%2 Unable to map %3")
+                        .arg("mapWithHandler")
+                        .arg(__LINE__)
+                        .arg(KLDescription(element)));
         }
     }
     return mapped;

@@ -23,7 +23,8 @@ bool KLIsNumber(const QVariant &value);
 
 // A two-argument message sent to `receiver` with `argument`, answering a number (0 meaning NO, nil or
 // "the same"), or nullopt when `argument` does not respond to it.
-using KLSelector = std::function<std::optional<long long>(const QVariant &receiver, const QVariant &argument)>;
+using KLSelector =
+    std::function<std::optional<long long>(const QVariant &receiver, const QVariant &argument)>;
 // compare: numbers compare with numbers and strings with strings (−1, 0, 1); other pairs do not
 // respond.
 KLSelector KLCompareSelector();
@@ -62,7 +63,11 @@ QVariantList klDeepMutableCopy(const QVariantList &array);
 // In an array sorted by plain comparison, the index at which s is or would be inserted.
 qsizetype klBinarySearch(const QStringList &array, const QString &s);
 QVariantList klArrayByRemovingObjectsEqualTo(const QVariantList &array, const QVariant &o);
-QVariantList klArrayByRemovingObjectsEqualTo(const QVariantList &array, const QVariant &o, const KLSelector &selector);
+QVariantList klArrayByRemovingObjectsEqualTo(const QVariantList &array, const QVariant &o,
+                                             const KLSelector &selector);
+// A copy without the elements that are o itself: for object pointers the same object, for other
+// values the same type and value (no cross-type matching as in KLIsEqual).
+QVariantList klArrayByRemovingInstancesOfObject(const QVariantList &array, const QVariant &o);
 bool containsObjectEqualTo(const QVariantList &array, const QVariant &o);
 bool containsObjectEqualTo(const QVariantList &array, const QVariant &o, const KLSelector &selector);
 // The highest index whose element passes the selector test; −1 when none.
@@ -75,7 +80,8 @@ QVariant klFirstObjectPassingTest(const QVariantList &array, const KLTestBlock &
 qsizetype klCountOfObjectsPassingTest(const QVariantList &array, const KLTestBlock &block);
 // The handler's answers in order; nil answers are left out and logged ("mapWithHandler:<line> Unable
 // to map <element>").
-QVariantList mapWithHandler(const QVariantList &array, const std::function<QVariant(const QVariant &)> &handler);
+QVariantList mapWithHandler(const QVariantList &array,
+                            const std::function<QVariant(const QVariant &)> &handler);
 // How many elements hold the type, or for QObject pointer types an object of that class or a subclass.
 qsizetype countOfObjectsOfClass(const QVariantList &array, QMetaType type);
 // A random element; nil for an empty array.

@@ -16,11 +16,15 @@ int naturalCompare(const QString &a, const QString &b) {
     while (i < a.size() && j < b.size()) {
         if (a[i].isDigit() && b[j].isDigit()) {
             const qsizetype si = i, sj = j;
-            while (i < a.size() && a[i].isDigit()) ++i;
-            while (j < b.size() && b[j].isDigit()) ++j;
+            while (i < a.size() && a[i].isDigit())
+                ++i;
+            while (j < b.size() && b[j].isDigit())
+                ++j;
             QStringView da = QStringView(a).mid(si, i - si), db = QStringView(b).mid(sj, j - sj);
-            while (da.size() > 1 && da.front() == u'0') da = da.mid(1);
-            while (db.size() > 1 && db.front() == u'0') db = db.mid(1);
+            while (da.size() > 1 && da.front() == u'0')
+                da = da.mid(1);
+            while (db.size() > 1 && db.front() == u'0')
+                db = db.mid(1);
             if (da.size() != db.size()) return da.size() < db.size() ? -1 : 1;
             if (const int c = da.compare(db); c != 0) return c < 0 ? -1 : 1;
             continue;
@@ -48,8 +52,9 @@ QVariant objectForKey(const QVariantMap &map, const QString &key, const QVariant
 
 QStringList orderedStringKeys(const QVariantMap &map) {
     QStringList keys = map.keys();
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     return keys;
 }
 
@@ -131,7 +136,8 @@ qsizetype KLDictionaryDiffPrintDifferences(const QVariantMap &a, const QVariantM
     }
     for (const QString &key : KLDictionaryDiffSortedKeys(b)) {
         if (a.value(key).isValid()) continue;
-        printLine(out, QStringLiteral("missing from self: %1").arg(KLDictionaryDiffPathByAppendingKey(path, key)));
+        printLine(out,
+                  QStringLiteral("missing from self: %1").arg(KLDictionaryDiffPathByAppendingKey(path, key)));
         ++count;
     }
     return count;

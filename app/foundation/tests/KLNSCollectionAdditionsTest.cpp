@@ -12,7 +12,8 @@
 namespace {
 QVariantMap parseMap(std::initializer_list<std::pair<QString, QVariant>> entries) {
     QVariantMap map;
-    for (const auto &[key, value] : entries) map.insert(key, value);
+    for (const auto &[key, value] : entries)
+        map.insert(key, value);
     return map;
 }
 
@@ -101,7 +102,8 @@ TEST(KLNSArrayAdditions, BlocksAndMapping) {
               2);
 
     LogCapture log;
-    EXPECT_EQ(mapWithHandler(a, [](const QVariant &v) { return v.toInt() > 4 ? QVariant(v.toInt() * 10) : QVariant(); }),
+    EXPECT_EQ(mapWithHandler(
+                  a, [](const QVariant &v) { return v.toInt() > 4 ? QVariant(v.toInt() * 10) : QVariant(); }),
               QVariantList({50, 60}));
     EXPECT_TRUE(mapWithHandler({"p", "q"}, [](const QVariant &) { return QVariant(); }).isEmpty());
     ASSERT_EQ(log.lines.size(), 6);
@@ -115,7 +117,8 @@ TEST(KLNSArrayAdditions, OrderAndRandomness) {
     QVariantList shuffled = a;
     klShuffleContents(shuffled);
     QVariantList sorted = shuffled;
-    std::sort(sorted.begin(), sorted.end(), [](const QVariant &x, const QVariant &y) { return x.toInt() < y.toInt(); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QVariant &x, const QVariant &y) { return x.toInt() < y.toInt(); });
     EXPECT_EQ(sorted, a);
     EXPECT_TRUE(a.contains(klRandomObject(a)));
     EXPECT_FALSE(klRandomObject({}).isValid());
@@ -131,7 +134,8 @@ TEST(KLNSArrayAdditions, OrderAndRandomness) {
     EXPECT_EQ(visited, QVariantList({8, 7, 6}));
 
     std::atomic<int> sum{0};
-    klConcurrentEnumerateObjectsUsingBlock(a, [&](const QVariant &v, qsizetype, bool *) { sum += v.toInt(); });
+    klConcurrentEnumerateObjectsUsingBlock(a,
+                                           [&](const QVariant &v, qsizetype, bool *) { sum += v.toInt(); });
     EXPECT_EQ(sum.load(), 36);
 }
 
@@ -142,6 +146,12 @@ TEST(KLNSArrayAdditions, CountOfClassFollowsInheritance) {
     EXPECT_EQ(countOfObjectsOfClass(a, QMetaType::fromType<QObject *>()), 2);
     EXPECT_EQ(countOfObjectsOfClass(a, QMetaType::fromType<QTimer *>()), 1);
     EXPECT_EQ(countOfObjectsOfClass(a, QMetaType::fromType<int>()), 2);
+
+    QObject twin;
+    const QVariantList b = {QVariant::fromValue(&plain), QVariant::fromValue(&twin), 2, 2.0};
+    EXPECT_EQ(klArrayByRemovingInstancesOfObject(b, QVariant::fromValue(&plain)),
+              QVariantList({QVariant::fromValue(&twin), 2, 2.0}));
+    EXPECT_EQ(klArrayByRemovingInstancesOfObject(b, 2).size(), 3); // 2.0 is another value
 }
 
 TEST(KLNSArrayAdditions, TableDataSource) {
@@ -198,11 +208,12 @@ TEST(KLNSDictionaryAdditions, DifferenceReport) {
         capturedLines([&](FILE *out) { equal = kl_isEqualToDictionaryAndPrintDiffToStdout(a, &b, out); });
     EXPECT_FALSE(equal);
     EXPECT_EQ(lines, QStringList({"NSDictionary comparison failed", "self count:  2", "other count: 2",
-                                  "missing from other: a", "value differs at b.c:", "    self:  2", "    other: 3",
-                                  "missing from self: d", "dictionary differences: 3"}));
+                                  "missing from other: a", "value differs at b.c:", "    self:  2",
+                                  "    other: 3", "missing from self: d", "dictionary differences: 3"}));
 
-    EXPECT_EQ(capturedLines([&](FILE *out) { equal = kl_isEqualToDictionaryAndPrintDiffToStdout(a, &a, out); }),
-              QStringList());
+    EXPECT_EQ(
+        capturedLines([&](FILE *out) { equal = kl_isEqualToDictionaryAndPrintDiffToStdout(a, &a, out); }),
+        QStringList());
     EXPECT_TRUE(equal);
     EXPECT_EQ(capturedLines([&](FILE *out) { kl_isEqualToDictionaryAndPrintDiffToStdout(a, nullptr, out); }),
               QStringList({"NSDictionary comparison failed", "otherDictionary is nil"}));
@@ -213,7 +224,8 @@ TEST(KLNSArrayAdditions, EqualityKeepsKindsApart) {
     EXPECT_TRUE(KLIsEqual(true, 1));
     EXPECT_FALSE(KLIsEqual(3, "3"));
     EXPECT_FALSE(KLIsEqual(QVariant(), 0));
-    EXPECT_TRUE(KLIsEqual(QVariantList({1, parseMap({{"k", 2.0}})}), QVariantList({1.0, parseMap({{"k", 2}})})));
+    EXPECT_TRUE(
+        KLIsEqual(QVariantList({1, parseMap({{"k", 2.0}})}), QVariantList({1.0, parseMap({{"k", 2}})})));
     EXPECT_FALSE(KLIsEqual(QVariantList({1}), QVariantList({1, 1})));
     EXPECT_FALSE(KLIsEqual(parseMap({{"k", "2"}}), parseMap({{"k", 2}})));
 }

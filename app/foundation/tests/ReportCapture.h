@@ -13,7 +13,8 @@ inline QStringList capturedLines(const std::function<void(FILE *)> &print) {
     QByteArray text;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, qsizetype(n));
+    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+        text.append(buffer, qsizetype(n));
     std::fclose(out);
     QStringList lines = QString::fromUtf8(text).split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
