@@ -33,6 +33,8 @@ void KLResultSet::close() {
         statement_.reset();
     }
     if (statement) statement->reset();
+    // The statement goes before the connection: a connection that closes finalises what is left on it.
+    statement.reset();
     // The local reference keeps the connection alive through its callback.
     if (const auto db = std::move(parentDB_)) {
         parentDB_.reset();
