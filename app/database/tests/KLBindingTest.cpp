@@ -68,7 +68,8 @@ TEST_F(KLDatabaseBinding, ValuesBindByTheirType) {
     const Bound text = bound(*db, date);
     EXPECT_EQ(text.type, "text");
     EXPECT_EQ(text.value, QVariant(QString("2023-11-14 22:13:20")));
-    EXPECT_EQ(db->dateForQuery("select ?", date), QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
+    EXPECT_EQ(db->dateForQuery("select ?", date),
+              QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()));
 }
 
 TEST_F(KLDatabaseBinding, VariadicFormsBindLikeArrays) {
@@ -82,7 +83,8 @@ TEST_F(KLDatabaseBinding, VariadicFormsBindLikeArrays) {
     QStringList rows;
     while (rs->next()) {
         QStringList row;
-        for (int i = 0; i < rs->columnCount(); ++i) row << rs->objectForColumnIndex(i).toString();
+        for (int i = 0; i < rs->columnCount(); ++i)
+            row << rs->objectForColumnIndex(i).toString();
         rows << row.join(",");
     }
     EXPECT_EQ(rows, QStringList({"integer,text,blob,null,7,x,y", "integer,text,blob,null,7,x,y"}));
@@ -135,9 +137,14 @@ TEST_F(KLDatabaseBinding, FormatConversions) {
         {"select %ld", {QVariant::fromValue(7L)}, "select ?", {QVariant::fromValue(7L)}},
         {"select %d, %i, %D", {1, 2, 3}, "select ?, ?, ?", {1, 2, 3}},
         {"select %u %U", {5u, 6u}, "select ? ?", {5u, 6u}},
-        {"select %hi %hu", {-2, 3}, "select ? ?", {QVariant::fromValue(short(-2)), QVariant::fromValue(ushort(3))}},
+        {"select %hi %hu",
+         {-2, 3},
+         "select ? ?",
+         {QVariant::fromValue(short(-2)), QVariant::fromValue(ushort(3))}},
         {"select %qi %qu", {-4LL, 4ULL}, "select ? ?", {QVariant(-4LL), QVariant(4ULL)}},
-        {"select %lld %llu %lu", {-8LL, 8ULL, QVariant::fromValue(9UL)}, "select ? ? ?",
+        {"select %lld %llu %lu",
+         {-8LL, 8ULL, QVariant::fromValue(9UL)},
+         "select ? ? ?",
          {QVariant(-8LL), QVariant(8ULL), QVariant::fromValue(9UL)}},
         {"select %f %g", {1.5, 2.5}, "select ? ?", {QVariant(1.5), QVariant(2.5f)}},
         {"select %c%s", {int('z'), "abc"}, "select ??", {QString("z"), QString("abc")}},

@@ -99,7 +99,8 @@ TEST_F(KLDatabaseConnection, UpdateAnswersDoneOnly) {
     EXPECT_EQ(error.domain(), "KLDatabase");
     EXPECT_EQ(error.code(), SQLITE_ERROR);
     EXPECT_EQ(error.description(), "no such table: missing");
-    EXPECT_EQ(error.userInfo().value(ns::Error::LocalizedDescriptionKey).toString(), "no such table: missing");
+    EXPECT_EQ(error.userInfo().value(ns::Error::LocalizedDescriptionKey).toString(),
+              "no such table: missing");
     EXPECT_TRUE(log.contains("DB Error: 1 \"no such table: missing\""));
     EXPECT_TRUE(log.contains("DB Query: insert into missing values (1)"));
     EXPECT_TRUE(log.contains("DB Path: "));
@@ -119,7 +120,8 @@ TEST_F(KLDatabaseConnection, ReentrantUseIsRefused) {
         // Runs while the statement that calls it executes; the connection is in use only inside an
         // execute call, so the query core itself is not re-entered here.
         db->setIsExecutingStatement(true);
-        sawRefusal = db->executeQuery("select 1") == nullptr && db->lastInsertRowId() == 0 && db->changes() == 0;
+        sawRefusal =
+            db->executeQuery("select 1") == nullptr && db->lastInsertRowId() == 0 && db->changes() == 0;
         db->setIsExecutingStatement(false);
         KLDatabase::resultInt(1, context);
     });
@@ -169,7 +171,8 @@ TEST_F(KLDatabaseConnection, BusyHandlerRetriesFirstAtOnceThenSleeps) {
     // The first call of a wait records its start and never sleeps.
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(KLDBDatabaseBusyHandler(db.get(), 0), 1);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(KLDBDatabaseBusyHandler(db.get(), 0), 1);
     EXPECT_LT(timer.elapsed(), 500) << "twenty first calls would take a second if they slept";
 
     timer.restart();
@@ -191,7 +194,8 @@ TEST_F(KLDatabaseConnection, ClassValuesAndObsoleteOperations) {
     EXPECT_EQ(db->busyRetryTimeout(), -1);
     db->setBusyRetryTimeout(10);
     EXPECT_TRUE(log.contains("KLDB: busyRetryTimeout no longer works, please use maxBusyRetryTimeInterval"));
-    EXPECT_TRUE(log.contains("KLDB: setBusyRetryTimeout does nothing, please use setMaxBusyRetryTimeInterval:"));
+    EXPECT_TRUE(
+        log.contains("KLDB: setBusyRetryTimeout does nothing, please use setMaxBusyRetryTimeInterval:"));
     EXPECT_EQ(log.lines().size(), 4);
     EXPECT_EQ(db->maxBusyRetryTimeInterval(), 2.0);
 
@@ -207,7 +211,8 @@ TEST_F(KLDatabaseConnection, StatementCache) {
     db->setShouldCacheStatements(true);
     ASSERT_TRUE(db->cachedStatements().has_value());
     ASSERT_TRUE(db->executeUpdate("create table t (a)"));
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(db->executeUpdate("insert into t values (?)", i));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(db->executeUpdate("insert into t values (?)", i));
     const auto &cache = *db->cachedStatements();
     ASSERT_EQ(cache.count("insert into t values (?)"), 1u);
     const auto &inserts = cache.at("insert into t values (?)");
