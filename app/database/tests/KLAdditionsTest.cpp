@@ -10,7 +10,8 @@ TEST_F(KLDatabaseAdditions, SingleValues) {
     EXPECT_EQ(db->intForQuery("select count(*) from t"), 0);
 
     const QDateTime when = QDateTime::fromSecsSinceEpoch(1000000, QTimeZone::utc());
-    ASSERT_TRUE(db->executeUpdate("insert into t values (?, ?, ?, ?, ?)", "x", 1LL << 33, 0.5, QByteArray("d"), when));
+    ASSERT_TRUE(db->executeUpdate("insert into t values (?, ?, ?, ?, ?)", "x", 1LL << 33, 0.5,
+                                  QByteArray("d"), when));
     EXPECT_EQ(db->stringForQuery("select s from t"), "x");
     EXPECT_EQ(db->longForQuery("select i from t where s = ?", "x"), 1LL << 33);
     EXPECT_EQ(db->intForQuery("select 5"), 5);
@@ -41,12 +42,14 @@ TEST_F(KLDatabaseAdditions, Schema) {
     auto rs = db->getSchema();
     ASSERT_TRUE(rs);
     QStringList names;
-    while (rs->next()) names << rs->stringForColumn("name");
+    while (rs->next())
+        names << rs->stringForColumn("name");
     EXPECT_EQ(names, QStringList({"it's", "layers"}));
 
     rs = db->getTableSchema("layers");
     QStringList columns;
-    while (rs->next()) columns << rs->stringForColumn("name") + ":" + rs->stringForColumn("type");
+    while (rs->next())
+        columns << rs->stringForColumn("name") + ":" + rs->stringForColumn("type");
     EXPECT_EQ(columns, QStringList({"id:INTEGER", "Name:TEXT"}));
     EXPECT_FALSE(db->hasOpenResultSets());
 }

@@ -17,7 +17,8 @@ TEST_F(KLResultSetTest, ReadsColumnsByIndexAndName) {
     EXPECT_EQ(rs->columnCount(), 6);
 
     // Names match regardless of case.
-    for (const char *name : {"NAME", "name", "Name"}) EXPECT_EQ(rs->stringForColumn(name), "ann");
+    for (const char *name : {"NAME", "name", "Name"})
+        EXPECT_EQ(rs->stringForColumn(name), "ann");
     EXPECT_EQ(rs->columnNameForIndex(0), "Name");
     EXPECT_EQ(rs->columnNameToIndexMap().value("name"), 0);
 
@@ -137,7 +138,8 @@ TEST_F(KLResultSetTest, KeyValueFillingUsesOnlyListedKeys) {
     ASSERT_TRUE(rs && rs->next());
     QString name, secret;
     bool ageSet = false;
-    rs->kvcMagic({{"name", [&](const QString &v) { name = v; }}, {"age", [&](const QString &) { ageSet = true; }}});
+    rs->kvcMagic(
+        {{"name", [&](const QString &v) { name = v; }}, {"age", [&](const QString &) { ageSet = true; }}});
     EXPECT_EQ(name, "Ann");
     EXPECT_TRUE(secret.isEmpty()) << "a column that names no listed key sets nothing";
     EXPECT_FALSE(ageSet) << "NULL columns set nothing";

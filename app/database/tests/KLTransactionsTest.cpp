@@ -47,7 +47,8 @@ TEST_F(KLDatabaseTransactions, SavePoints) {
     EXPECT_EQ(db->intForQuery("select count(*) from t where a = 1"), 1);
     EXPECT_EQ(db->intForQuery("select count(*) from t"), 1);
 
-    const auto kept = db->inSavePoint([&](bool *) { EXPECT_TRUE(db->executeUpdate("insert into t values (3)")); });
+    const auto kept =
+        db->inSavePoint([&](bool *) { EXPECT_TRUE(db->executeUpdate("insert into t values (3)")); });
     EXPECT_FALSE(kept.has_value());
     EXPECT_EQ(db->intForQuery("select count(*) from t"), 2);
 
