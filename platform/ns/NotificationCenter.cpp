@@ -21,7 +21,8 @@ NotificationCenter::NotificationCenter() = default;
 
 NotificationCenter::~NotificationCenter() {
     std::lock_guard lock(mutex_);
-    for (auto &entry : entries_) entry->removed = true;
+    for (auto &entry : entries_)
+        entry->removed = true;
 }
 
 NotificationCenter &NotificationCenter::defaultCenter() {
@@ -58,7 +59,9 @@ void NotificationCenter::removeObserver(ObserverToken token) {
     });
 }
 
-void NotificationCenter::removeObserver(const void *observer) { removeObserver(observer, QString(), nullptr); }
+void NotificationCenter::removeObserver(const void *observer) {
+    removeObserver(observer, QString(), nullptr);
+}
 
 void NotificationCenter::removeObserver(const void *observer, const QString &name, const void *object) {
     if (!observer) return;

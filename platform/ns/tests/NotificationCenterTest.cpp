@@ -33,7 +33,8 @@ TEST(NotificationCenter, MatchesByNameAndObject) {
 TEST(NotificationCenter, ObjectAsGivesThePostedObjectBack) {
     ns::NotificationCenter center;
     Model model;
-    center.addObserverForName("Bump", nullptr, [](const ns::Notification &n) { n.objectAs<Model>()->value++; });
+    center.addObserverForName("Bump", nullptr,
+                              [](const ns::Notification &n) { n.objectAs<Model>()->value++; });
     center.postNotificationName("Bump", &model);
     EXPECT_EQ(model.value, 1);
 }
@@ -87,8 +88,8 @@ TEST(NotificationCenter, ScopedObserverRemovesOnDestruction) {
     ns::NotificationCenter center;
     int calls = 0;
     {
-        ns::ScopedObserver scoped(center,
-                                  center.addObserverForName("N", nullptr, [&](const ns::Notification &) { calls++; }));
+        ns::ScopedObserver scoped(
+            center, center.addObserverForName("N", nullptr, [&](const ns::Notification &) { calls++; }));
         ns::ScopedObserver moved = std::move(scoped);
         center.postNotificationName("N");
     }
@@ -104,13 +105,15 @@ TEST(NotificationCenter, ConcurrentRegistrationAndPosting) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 500; ++i) {
-                auto token = center.addObserverForName("N", nullptr, [&](const ns::Notification &) { delivered++; });
+                auto token =
+                    center.addObserverForName("N", nullptr, [&](const ns::Notification &) { delivered++; });
                 center.postNotificationName("N");
                 center.removeObserver(token);
             }
         });
     }
-    for (auto &thread : threads) thread.join();
+    for (auto &thread : threads)
+        thread.join();
     EXPECT_EQ(center.observerCount(), 0u);
     // Each post reaches at least its own observer.
     EXPECT_GE(delivered.load(), 8 * 500);
