@@ -11,9 +11,9 @@ namespace {
 
 struct Declaration {
     const char *identifier;
-    const char *conformsTo;    // space-separated
-    const char *extensions;    // space-separated, preferred first
-    const char *mimeTypes;     // space-separated, preferred first
+    const char *conformsTo; // space-separated
+    const char *extensions; // space-separated, preferred first
+    const char *mimeTypes;  // space-separated, preferred first
     const char *description;
 };
 
@@ -40,8 +40,10 @@ const Declaration Declarations[] = {
     {"public.utf8-plain-text", "public.plain-text", "", "text/plain;charset=utf-8", "UTF-8 plain text"},
     {"public.utf16-plain-text", "public.plain-text", "", "text/plain;charset=utf-16", "UTF-16 plain text"},
     {"public.rtf", "public.text", "rtf", "text/rtf application/rtf", "rich text"},
-    {"com.apple.rtfd", "com.apple.package public.composite-content", "rtfd", "", "rich text with attachments"},
-    {"com.apple.flat-rtfd", "public.data public.composite-content", "", "", "flat rich text with attachments"},
+    {"com.apple.rtfd", "com.apple.package public.composite-content", "rtfd", "",
+     "rich text with attachments"},
+    {"com.apple.flat-rtfd", "public.data public.composite-content", "", "",
+     "flat rich text with attachments"},
     {"public.html", "public.text", "html htm", "text/html", "HTML text"},
     {"public.xml", "public.text", "xml", "application/xml text/xml", "XML text"},
     {"public.json", "public.text", "json", "application/json", "JSON text"},
@@ -51,8 +53,8 @@ const Declaration Declarations[] = {
      "tab-separated values"},
     {"public.source-code", "public.plain-text", "", "", "source code"},
     {"public.script", "public.source-code", "", "", "script"},
-    {"com.netscape.javascript-source", "public.script", "js jscocoa", "text/javascript application/javascript",
-     "JavaScript source"},
+    {"com.netscape.javascript-source", "public.script", "js jscocoa",
+     "text/javascript application/javascript", "JavaScript source"},
     {"public.css", "public.text", "css", "text/css", "CSS style sheet"},
     {"com.apple.property-list", "public.data", "plist", "application/x-plist", "property list"},
     {"com.apple.xml-property-list", "public.xml com.apple.property-list", "", "", "XML property list"},
@@ -190,7 +192,9 @@ QString normalizedMIME(const QString &mimeType) {
 
 } // namespace
 
-bool TypeIdentifier::isDeclared(const QString &identifier) { return table().find(identifier) != nullptr; }
+bool TypeIdentifier::isDeclared(const QString &identifier) {
+    return table().find(identifier) != nullptr;
+}
 
 bool TypeIdentifier::isDynamic(const QString &identifier) {
     return identifier.startsWith("dyn.", Qt::CaseInsensitive);
@@ -220,13 +224,15 @@ bool TypeIdentifier::conformsTo(const QString &identifier, const QString &supert
     return supertypes(identifier).contains(supertype, Qt::CaseInsensitive);
 }
 
-QString TypeIdentifier::typeWithFilenameExtension(const QString &filenameExtension, const QString &conformingTo) {
+QString TypeIdentifier::typeWithFilenameExtension(const QString &filenameExtension,
+                                                  const QString &conformingTo) {
     QString extension = filenameExtension.toLower();
     if (extension.startsWith('.')) extension.remove(0, 1);
     if (extension.isEmpty()) return {};
     const Table &t = table();
     for (const Type &type : t.types)
-        if (type.extensions.contains(extension) && (conformingTo.isEmpty() || conformsTo(type.identifier, conformingTo)))
+        if (type.extensions.contains(extension) &&
+            (conformingTo.isEmpty() || conformsTo(type.identifier, conformingTo)))
             return type.identifier;
     return DynamicExtensionPrefix + encodeDynamic(extension);
 }
@@ -287,7 +293,8 @@ QString TypeIdentifier::localizedDescription(const QString &identifier) {
 
 QStringList TypeIdentifier::declaredTypes() {
     QStringList identifiers;
-    for (const Type &type : table().types) identifiers << type.identifier;
+    for (const Type &type : table().types)
+        identifiers << type.identifier;
     return identifiers;
 }
 

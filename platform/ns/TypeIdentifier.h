@@ -30,7 +30,8 @@ public:
     // The declared type with that extension (a leading dot is ignored) that conforms to
     // `conformingTo` (empty: any); a dynamic identifier when there is none. Empty for an empty
     // extension.
-    static QString typeWithFilenameExtension(const QString &filenameExtension, const QString &conformingTo = {});
+    static QString typeWithFilenameExtension(const QString &filenameExtension,
+                                             const QString &conformingTo = {});
     // The same for a MIME type; parameters (";charset=…") are ignored unless a type declares them.
     static QString typeWithMIMEType(const QString &mimeType, const QString &conformingTo = {});
     // The type of the file or folder at `path`: public.folder for a directory, else by extension

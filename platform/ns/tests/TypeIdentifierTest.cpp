@@ -11,7 +11,8 @@ using ns::TypeIdentifier;
 TEST(TypeIdentifier, EveryDeclaredTypeReachesTheRootAndNamesOnlyDeclaredSupertypes) {
     for (const QString &type : TypeIdentifier::declaredTypes()) {
         SCOPED_TRACE(type.toStdString());
-        for (const QString &super : TypeIdentifier::supertypes(type)) EXPECT_TRUE(TypeIdentifier::isDeclared(super));
+        for (const QString &super : TypeIdentifier::supertypes(type))
+            EXPECT_TRUE(TypeIdentifier::isDeclared(super));
         EXPECT_TRUE(TypeIdentifier::conformsTo(type, "public.item"));
         EXPECT_FALSE(TypeIdentifier::localizedDescription(type).isEmpty());
     }
