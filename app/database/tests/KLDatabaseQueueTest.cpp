@@ -12,7 +12,8 @@ namespace {
 std::shared_ptr<KLDatabaseQueue> queueWithTable(const QString &path) {
     auto queue = KLDatabaseQueue::databaseQueueWithPath(path);
     EXPECT_TRUE(queue);
-    if (queue) queue->inDatabase([](KLDatabase *db) { EXPECT_TRUE(db->executeUpdate("create table t (a)")); });
+    if (queue)
+        queue->inDatabase([](KLDatabase *db) { EXPECT_TRUE(db->executeUpdate("create table t (a)")); });
     return queue;
 }
 } // namespace
@@ -78,8 +79,8 @@ TEST_F(KLDatabaseQueueTest, Transactions) {
 
     for (auto run : {&KLDatabaseQueue::inExclusiveTransaction, &KLDatabaseQueue::inDeferredTransaction,
                      &KLDatabaseQueue::inImmediateTransaction}) {
-        EXPECT_TRUE(((*queue).*run)([](KLDatabase *db, bool *) { db->executeUpdate("insert into t values (1)"); },
-                                    nullptr));
+        EXPECT_TRUE(((*queue).*run)(
+            [](KLDatabase *db, bool *) { db->executeUpdate("insert into t values (1)"); }, nullptr));
     }
     queue->inDatabase([&](KLDatabase *db) {
         count = db->intForQuery("select count(*) from t");
@@ -119,7 +120,8 @@ TEST_F(KLDatabaseQueueTest, FailedCommitIsReportedAndRolledBack) {
     LogCapture log;
     ns::Error error;
     EXPECT_FALSE(queue->inTransaction(
-        [](KLDatabase *db, bool *) { EXPECT_TRUE(db->executeUpdate("insert into child values (42)")); }, &error));
+        [](KLDatabase *db, bool *) { EXPECT_TRUE(db->executeUpdate("insert into child values (42)")); },
+        &error));
     EXPECT_EQ(error.code(), SQLITE_CONSTRAINT);
     EXPECT_TRUE(log.contains("KLDatabaseQueue could not commit a transaction"));
     queue->inDatabase([](KLDatabase *db) {
@@ -137,8 +139,10 @@ TEST_F(KLDatabaseQueueTest, SavePoints) {
         *rollback = true;
     });
     EXPECT_FALSE(error.has_value());
-    EXPECT_FALSE(queue->inSavePoint([](KLDatabase *db, bool *) { db->executeUpdate("insert into t values (2)"); }));
-    queue->inDatabase([](KLDatabase *db) { EXPECT_EQ(db->stringForQuery("select group_concat(a) from t"), "2"); });
+    EXPECT_FALSE(
+        queue->inSavePoint([](KLDatabase *db, bool *) { db->executeUpdate("insert into t values (2)"); }));
+    queue->inDatabase(
+        [](KLDatabase *db) { EXPECT_EQ(db->stringForQuery("select group_concat(a) from t"), "2"); });
 
     // Names count up across all queues of the process.
     queue->inDatabase([](KLDatabase *db) { db->setTraceExecution(true); });
@@ -148,7 +152,8 @@ TEST_F(KLDatabaseQueueTest, SavePoints) {
     other->inSavePoint([](KLDatabase *, bool *) {});
     QList<long> numbers;
     for (const QString &line : log.lines())
-        if (line.contains("executeQuery: savepoint 'savePoint")) numbers << line.section('\'', 1, 1).mid(9).toLong();
+        if (line.contains("executeQuery: savepoint 'savePoint"))
+            numbers << line.section('\'', 1, 1).mid(9).toLong();
     ASSERT_EQ(numbers.size(), 2);
     EXPECT_EQ(numbers[1], numbers[0] + 1);
 }
@@ -171,7 +176,8 @@ TEST_F(KLDatabaseQueueTest, CloseAndReopen) {
     bool sawNull = false;
     queue->inDatabase([&](KLDatabase *db) { sawNull = db == nullptr; });
     EXPECT_TRUE(sawNull);
-    EXPECT_TRUE(log.contains("KLDatabaseQueue could not reopen database for path " + pathFor("gone/reopen.db")));
+    EXPECT_TRUE(
+        log.contains("KLDatabaseQueue could not reopen database for path " + pathFor("gone/reopen.db")));
 }
 
 TEST_F(KLDatabaseQueueTest, CreationFailsForAMissingFolder) {
@@ -209,14 +215,16 @@ TEST_F(KLDatabaseQueueTest, InterruptFromAnotherThread) {
                 KLDatabase::resultInt(1, context);
             });
             LogCapture log;
-            auto rs = db->executeQuery("with recursive c(x) as (select started() union all select x + 1 from c) "
-                                       "select count(*) from c");
+            auto rs =
+                db->executeQuery("with recursive c(x) as (select started() union all select x + 1 from c) "
+                                 "select count(*) from c");
             ns::Error error;
             rs->nextWithError(&error);
             code = int(error.code());
         });
     });
-    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     queue->interrupt();
     runner.join();
