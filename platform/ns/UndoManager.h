@@ -126,16 +126,16 @@ public:
     static bool isTrackingEvents();
 
     // The notification names (the manager is the object of each).
-    static const QString CheckpointNotification;          // "NSUndoManagerCheckpointNotification"
-    static const QString DidOpenUndoGroupNotification;    // "NSUndoManagerDidOpenUndoGroupNotification"
-    static const QString WillCloseUndoGroupNotification;  // "NSUndoManagerWillCloseUndoGroupNotification"
-    static const QString DidCloseUndoGroupNotification;   // "NSUndoManagerDidCloseUndoGroupNotification"
-    static const QString WillUndoChangeNotification;      // "NSUndoManagerWillUndoChangeNotification"
-    static const QString DidUndoChangeNotification;       // "NSUndoManagerDidUndoChangeNotification"
-    static const QString WillRedoChangeNotification;      // "NSUndoManagerWillRedoChangeNotification"
-    static const QString DidRedoChangeNotification;       // "NSUndoManagerDidRedoChangeNotification"
+    static const QString CheckpointNotification;         // "NSUndoManagerCheckpointNotification"
+    static const QString DidOpenUndoGroupNotification;   // "NSUndoManagerDidOpenUndoGroupNotification"
+    static const QString WillCloseUndoGroupNotification; // "NSUndoManagerWillCloseUndoGroupNotification"
+    static const QString DidCloseUndoGroupNotification;  // "NSUndoManagerDidCloseUndoGroupNotification"
+    static const QString WillUndoChangeNotification;     // "NSUndoManagerWillUndoChangeNotification"
+    static const QString DidUndoChangeNotification;      // "NSUndoManagerDidUndoChangeNotification"
+    static const QString WillRedoChangeNotification;     // "NSUndoManagerWillRedoChangeNotification"
+    static const QString DidRedoChangeNotification;      // "NSUndoManagerDidRedoChangeNotification"
     // userInfo key of DidCloseUndoGroupNotification: whether the group is discardable (bool).
-    static const QString GroupIsDiscardableKey;           // "NSUndoManagerGroupIsDiscardableKey"
+    static const QString GroupIsDiscardableKey; // "NSUndoManagerGroupIsDiscardableKey"
 
     struct Group;
 
