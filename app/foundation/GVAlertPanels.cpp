@@ -44,10 +44,11 @@ int KLRunModalAlertPanel(const QString &title, const QString &message, const QSt
 }
 
 void GVCrash() {
-    const int answer = GVRunAlertPanel("Crash Orvia?",
-                                       "Bad things are happening.  Can I crash to generate a bug report?  This "
-                                       "will cause any unsaved data to be lost.",
-                                       "No Thanks.", "Crash!");
+    const int answer =
+        GVRunAlertPanel("Crash Orvia?",
+                        "Bad things are happening.  Can I crash to generate a bug report?  This "
+                        "will cause any unsaved data to be lost.",
+                        "No Thanks.", "Crash!");
     if (answer == 0) std::abort();
 }
 

@@ -25,22 +25,23 @@ int KLAlert::runModal() {
     if (titles.isEmpty()) titles.append(KLLocalizedString("OK"));
 
     if (const Responder &responder = automaticResponder()) {
-        const Response response = responder(Request{messageText_, informativeText_, titles, showsSuppressionButton_});
+        const Response response =
+            responder(Request{messageText_, informativeText_, titles, showsSuppressionButton_});
         suppressed_ = showsSuppressionButton_ && response.suppressionButtonState;
         return response.modalResponse;
     }
 
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), messageText_, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), messageText_,
+                    QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.setInformativeText(informativeText_);
     box.setTextFormat(Qt::PlainText);
     std::vector<QAbstractButton *> buttons;
     const QString cancel = KLLocalizedString("Cancel");
     for (int i = 0; i < titles.size(); ++i) {
-        const QMessageBox::ButtonRole role = i == 0                   ? QMessageBox::AcceptRole
-                                             : titles[i] == cancel    ? QMessageBox::RejectRole
-                                                                      : QMessageBox::ActionRole;
+        const QMessageBox::ButtonRole role = i == 0                ? QMessageBox::AcceptRole
+                                             : titles[i] == cancel ? QMessageBox::RejectRole
+                                                                   : QMessageBox::ActionRole;
         QPushButton *button = box.addButton(titles[i], role);
         if (i == 0) box.setDefaultButton(button);
         if (role == QMessageBox::RejectRole) box.setEscapeButton(button);

@@ -93,7 +93,8 @@ TEST(GVRunAlertPanel, MapsResponsesToOneZeroMinusOne) {
     };
     for (const Case &c : cases) {
         AutoResponder responder(c.response);
-        EXPECT_EQ(GVRunAlertPanel("Title", "Message", c.defaultButton, c.alternateButton, c.otherButton), c.expected)
+        EXPECT_EQ(GVRunAlertPanel("Title", "Message", c.defaultButton, c.alternateButton, c.otherButton),
+                  c.expected)
             << c.response << " " << c.defaultButton.toStdString();
         ASSERT_EQ(responder.requests.size(), 1u);
         EXPECT_EQ(responder.requests[0].messageText, "Title");
