@@ -46,7 +46,8 @@ QString pciDeviceName(const QString &vendor, const QString &device) {
                     inVendor = true;
                     vendorName = text.mid(4).trimmed();
                 }
-            } else if (inVendor && !text.startsWith("\t\t") && text.mid(1, 4).compare(device, Qt::CaseInsensitive) == 0) {
+            } else if (inVendor && !text.startsWith("\t\t") &&
+                       text.mid(1, 4).compare(device, Qt::CaseInsensitive) == 0) {
                 return vendorName + ' ' + text.mid(5).trimmed();
             }
         }
@@ -64,9 +65,9 @@ unsigned int GVSystemVersionToHex(const QString &text) {
     if (digits.size() <= 4) digits += '0';
     unsigned int code = 0;
     for (const QChar c : digits) {
-        const int value = c.isDigit() ? c.digitValue()
+        const int value = c.isDigit()                                  ? c.digitValue()
                           : (c.toLower() >= 'a' && c.toLower() <= 'f') ? c.toLower().unicode() - 'a' + 10
-                                                                         : -1;
+                                                                       : -1;
         if (value < 0) break;
         code = (code << 4) | unsigned(value);
     }
@@ -235,6 +236,8 @@ bool KLAppIsQuarantined() {
     if (getxattr(path.constData(), "user.com.apple.quarantine", nullptr, 0) >= 0) return true;
     const int error = errno;
     if (error == ENODATA || error == ENOTSUP) return false;
-    ns::log(QStringLiteral("Error checking quarantine xattr: %1 (%2)").arg(QString::fromLocal8Bit(strerror(error))).arg(error));
+    ns::log(QStringLiteral("Error checking quarantine xattr: %1 (%2)")
+                .arg(QString::fromLocal8Bit(strerror(error)))
+                .arg(error));
     return false;
 }

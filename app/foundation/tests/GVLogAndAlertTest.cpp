@@ -3,6 +3,7 @@
 #include "foundation/KLAlert.h"
 #include "foundation/KLDispatch.h"
 #include "ns/Log.h"
+#include "ns/UserDefaults.h"
 
 #include "FoundationTestSupport.h"
 
@@ -121,4 +122,70 @@ TEST(GVCrash, ReturnsWhenTheUserDeclines) {
 TEST(GVCrash, KLCrashWithMessageStopsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(KLCrashWithMessage("row 7 does not exist"), "row 7 does not exist");
+}
+
+TEST(GVShowAlertPanelIfPrefNotSet, SuppressionPreferenceAndResponses) {
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    const QString key = "testSuppressibleWarning";
+    defaults.removeObjectForKey(key);
+    {
+        AutoResponder responder(1001);
+        EXPECT_EQ(GVShowAlertPanelIfPrefNotSet("T", "50% done", "OK", "Allow", key), 1001);
+        ASSERT_EQ(responder.requests.size(), 1u);
+        EXPECT_EQ(responder.requests[0].informativeText, "50% done");
+        EXPECT_EQ(responder.requests[0].buttonTitles, (QStringList{"OK", "Allow"}));
+        EXPECT_TRUE(responder.requests[0].showsSuppressionButton);
+        EXPECT_FALSE(defaults.boolForKey(key));
+    }
+    {
+        // An alternate title without a default one adds no button; the answer is 1.
+        AutoResponder responder(1000);
+        EXPECT_EQ(GVShowAlertPanelIfPrefNotSet("T", "M", {}, "Alternate", key), 1);
+        EXPECT_EQ(responder.requests[0].buttonTitles, (QStringList{"OK"}));
+    }
+    {
+        // Ticking the check box sets the preference whichever button closed the alert.
+        AutoResponder responder(1001, /*suppress=*/true);
+        EXPECT_EQ(GVShowAlertPanelIfPrefNotSet("T", "M", "OK", "Cancel", key), 1001);
+        EXPECT_TRUE(defaults.boolForKey(key));
+    }
+    {
+        AutoResponder responder(1001);
+        EXPECT_EQ(GVShowAlertPanelIfPrefNotSet("T", "M", "OK", "Cancel", key), 1);
+        EXPECT_TRUE(responder.requests.empty()) << "nothing is shown once suppressed";
+    }
+    defaults.removeObjectForKey(key);
+}
+
+TEST(GVShouldContinueWithMakingImageWithPixelCount, AsksAboveFiftyMegapixels) {
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey("hideMPWarning");
+    {
+        AutoResponder responder(1001);
+        EXPECT_TRUE(GVShouldContinueWithMakingImageWithPixelCount(49999999));
+        EXPECT_TRUE(responder.requests.empty());
+        EXPECT_FALSE(GVShouldContinueWithMakingImageWithPixelCount(50000000));
+        ASSERT_EQ(responder.requests.size(), 1u);
+        EXPECT_EQ(responder.requests[0].messageText, "That's a big image");
+        EXPECT_TRUE(responder.requests[0].informativeText.contains("make a 50.0 megapixel image"));
+        EXPECT_EQ(responder.requests[0].buttonTitles, (QStringList{"Continue", "Cancel"}));
+        EXPECT_FALSE(GVShouldContinueWithMakingImageWithPixelCount(525000000));
+        EXPECT_EQ(responder.requests[1].messageText, "That's a big image");
+        EXPECT_FALSE(GVShouldContinueWithMakingImageWithPixelCount(525000001));
+        EXPECT_TRUE(responder.requests[2].messageText.startsWith("You are entering uncharted waters\n"));
+        EXPECT_TRUE(responder.requests[2].informativeText.startsWith(
+            "You are attempting to create a 525.0 megapixel"));
+    }
+    {
+        AutoResponder responder(1000);
+        EXPECT_TRUE(GVShouldContinueWithMakingImageWithPixelCount(60000000));
+    }
+    {
+        // Cancel with the check box ticked: NO, and no later warning.
+        AutoResponder responder(1001, /*suppress=*/true);
+        EXPECT_FALSE(GVShouldContinueWithMakingImageWithPixelCount(60000000));
+        EXPECT_TRUE(GVShouldContinueWithMakingImageWithPixelCount(900000000));
+        EXPECT_EQ(responder.requests.size(), 1u);
+    }
+    defaults.removeObjectForKey("hideMPWarning");
 }

@@ -4,9 +4,9 @@
 
 TEST(KLSystemInformation, VersionTextsBecomeVersionCodes) {
     const std::pair<const char *, unsigned int> cases[] = {
-        {"10.12.1", 0x10121}, {"10.15.7", 0x10157}, {"14.0", 0x14000},  {"15.4", 0x15400},
-        {"15.4.1", 0x15410},  {"14.10", 0x14100},   {"26.0", 0x26000},  {"28.0", 0x28000},
-        {"26", 0x2600},       {"1.2.3x", 0x123},  {"", 0},
+        {"10.12.1", 0x10121}, {"10.15.7", 0x10157}, {"14.0", 0x14000}, {"15.4", 0x15400},
+        {"15.4.1", 0x15410},  {"14.10", 0x14100},   {"26.0", 0x26000}, {"28.0", 0x28000},
+        {"26", 0x2600},       {"1.2.3x", 0x123},    {"", 0},
     };
     for (const auto &[text, code] : cases) {
         EXPECT_EQ(GVSystemVersionToHex(text), code) << text;
@@ -36,7 +36,7 @@ TEST(KLSystemInformation, ApplicationVersionNumbers) {
         int major, minor, patch;
     };
     const Case cases[] = {
-        {"8.2.1b3", true, 8, 2, 1}, {"8.2", false, 8, 2, 0}, {"3.9a1", true, 3, 9, 0},
+        {"8.2.1b3", true, 8, 2, 1}, {"8.2", false, 8, 2, 0},   {"3.9a1", true, 3, 9, 0},
         {"4.0.2d7", true, 4, 0, 2}, {"5.1.3", false, 5, 1, 3},
     };
     for (const Case &c : cases) {
