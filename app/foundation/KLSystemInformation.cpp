@@ -1,7 +1,10 @@
 #include "foundation/KLSystemInformation.h"
 
+#include "foundation/KLAlert.h"
 #include "foundation/KLFoundation.h"
+#include "foundation/KLLocalizedString.h"
 #include "ns/Log.h"
+#include "ns/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +16,8 @@
 #include <QSysInfo>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -240,4 +245,47 @@ bool KLAppIsQuarantined() {
                 .arg(QString::fromLocal8Bit(strerror(error)))
                 .arg(error));
     return false;
+}
+
+bool GVAntiTahoe() {
+    return ns::UserDefaults::standardUserDefaults().integerForKey("canvasLayout") == 0;
+}
+
+bool GVIsTahoeLayout() {
+    return ns::UserDefaults::standardUserDefaults().integerForKey("canvasLayout") == 1;
+}
+
+namespace {
+KLReviewDocumentsBeforeQuitHandler &reviewDocumentsHandler() {
+    static KLReviewDocumentsBeforeQuitHandler handler;
+    return handler;
+}
+
+bool warnThatUnsavedChangesWillBeLost() {
+    KLAlert alert;
+    alert.setMessageText(KLLocalizedString("Reset all preferences and quit?"));
+    alert.setInformativeText(
+        KLLocalizedString("Orvia will quit at once. Unsaved changes in open documents will be lost."));
+    alert.addButtonWithTitle(KLLocalizedString("Reset and Quit"));
+    alert.addButtonWithTitle(KLLocalizedString("Cancel"));
+    return alert.runModal() == KLAlert::FirstButtonReturn;
+}
+} // namespace
+
+KLReviewDocumentsBeforeQuitHandler
+KLSetReviewDocumentsBeforeQuitHandler(KLReviewDocumentsBeforeQuitHandler handler) {
+    return std::exchange(reviewDocumentsHandler(), std::move(handler));
+}
+
+bool KLResetPreferencesAndQuit() {
+    const KLReviewDocumentsBeforeQuitHandler &review = reviewDocumentsHandler();
+    if (!(review ? review() : warnThatUnsavedChangesWillBeLost())) return false;
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    for (const QString &key : defaults.persistentDomain().keys())
+        defaults.removeObjectForKey(key);
+    ns::Error error;
+    if (!defaults.synchronize(&error))
+        ns::log("Could not write the preferences: " + error.localizedDescription());
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -66,3 +67,21 @@ bool GVShouldTryToReadClipboard();
 // True when the application's executable carries the quarantine attribute
 // ("user.com.apple.quarantine").
 bool KLAppIsQuarantined();
+
+// The window layout preference "canvasLayout": 0 (also unset) the classic layout, 1 the layout of
+// system version 26.
+bool GVAntiTahoe();
+bool GVIsTahoeLayout();
+
+// Asked before the preferences are reset and the application quits: answers true when the open
+// documents have been reviewed (saved or discarded) and quitting may go on, false to cancel. The
+// document controller installs it; until then the user is warned that unsaved changes will be lost
+// and may cancel. Returns the previous handler.
+using KLReviewDocumentsBeforeQuitHandler = std::function<bool()>;
+KLReviewDocumentsBeforeQuitHandler
+KLSetReviewDocumentsBeforeQuitHandler(KLReviewDocumentsBeforeQuitHandler handler);
+
+// Lets the open documents ask to be saved (see above); when that is not cancelled, removes every
+// preference of the application, writes the preferences file and ends the process with status 0.
+// Returns false when cancelled (nothing was changed).
+bool KLResetPreferencesAndQuit();

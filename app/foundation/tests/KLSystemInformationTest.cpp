@@ -1,4 +1,6 @@
 #include "foundation/KLSystemInformation.h"
+#include "foundation/KLAlert.h"
+#include "ns/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +58,64 @@ TEST(KLSystemInformation, NoTouchBarEvenWhenAllowed) {
     EXPECT_FALSE(GVHasTouchBar());
     GVSetCanTouchBar();
     EXPECT_FALSE(GVHasTouchBar());
+}
+
+TEST(KLSystemInformation, WindowLayoutPreference) {
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey("canvasLayout");
+    EXPECT_TRUE(GVAntiTahoe());
+    EXPECT_FALSE(GVIsTahoeLayout());
+    defaults.setInteger(1, "canvasLayout");
+    EXPECT_FALSE(GVAntiTahoe());
+    EXPECT_TRUE(GVIsTahoeLayout());
+    defaults.removeObjectForKey("canvasLayout");
+}
+
+TEST(KLSystemInformation, ResetPreferencesAsksFirstAndCancelKeepsEverything) {
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, "testKeepMe");
+
+    // Without a document controller: a warning with Cancel.
+    std::vector<KLAlert::Request> asked;
+    auto previous = KLAlert::setAutomaticResponder([&](const KLAlert::Request &request) {
+        asked.push_back(request);
+        return KLAlert::Response{KLAlert::SecondButtonReturn, false};
+    });
+    EXPECT_FALSE(KLResetPreferencesAndQuit());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].buttonTitles.last(), "Cancel");
+    EXPECT_TRUE(defaults.boolForKey("testKeepMe"));
+
+    // With one: its answer decides, and no warning is shown.
+    int reviews = 0;
+    auto previousReview = KLSetReviewDocumentsBeforeQuitHandler([&] {
+        ++reviews;
+        return false;
+    });
+    EXPECT_FALSE(KLResetPreferencesAndQuit());
+    EXPECT_EQ(reviews, 1);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(defaults.boolForKey("testKeepMe"));
+
+    KLSetReviewDocumentsBeforeQuitHandler(std::move(previousReview));
+    KLAlert::setAutomaticResponder(std::move(previous));
+    defaults.removeObjectForKey("testKeepMe");
+}
+
+TEST(KLSystemInformation, ResetPreferencesRemovesThemAndExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child process runs with a private home of its own: point it at this process's
+    // preferences folder (the variable is inherited; the child keeps the value it finds).
+    if (qEnvironmentVariableIsEmpty("ORVIA_TEST_RESET_CONFIG"))
+        qputenv("ORVIA_TEST_RESET_CONFIG", qgetenv("XDG_CONFIG_HOME"));
+    ns::UserDefaults(ns::UserDefaults::standardFilePath()).setBool(true, "testGone");
+    EXPECT_EXIT(
+        {
+            qputenv("XDG_CONFIG_HOME", qgetenv("ORVIA_TEST_RESET_CONFIG"));
+            KLSetReviewDocumentsBeforeQuitHandler([] { return true; });
+            KLResetPreferencesAndQuit();
+        },
+        testing::ExitedWithCode(0), "");
+    ns::UserDefaults reread(ns::UserDefaults::standardFilePath());
+    EXPECT_FALSE(reread.objectForKey("testGone").isValid());
 }
