@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QHash>
 #include <cerrno>
-#include <fcntl.h>
 #include <chrono>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -24,8 +24,8 @@ struct KLFolderWatcher::Delivery {
 
 namespace {
 
-constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
-                                IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
+                                IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 quint32 flagsForMask(uint32_t mask, bool isRoot) {
     quint32 flags = 0;
@@ -125,7 +125,8 @@ struct KLFolderWatcher::Stream {
                 const QString name = event->len ? QFile::decodeName(event->name) : QString();
                 const QString path = name.isEmpty() ? *folder : *folder + '/' + name;
                 const bool isRoot = event->wd == rootWatch && name.isEmpty();
-                if (!name.isEmpty() && (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO))) {
+                if (!name.isEmpty() && (event->mask & IN_ISDIR) &&
+                    (event->mask & (IN_CREATE | IN_MOVED_TO))) {
                     addWatch(path);
                     addTree(path, /*report=*/true);
                 }
@@ -175,7 +176,8 @@ KLFolderWatcher::~KLFolderWatcher() {
     stopWatching();
 }
 
-std::shared_ptr<KLFolderWatcher> KLFolderWatcher::folderWatcherForURL(const QUrl &folderURL, Handler handler) {
+std::shared_ptr<KLFolderWatcher> KLFolderWatcher::folderWatcherForURL(const QUrl &folderURL,
+                                                                      Handler handler) {
     auto watcher = std::make_shared<KLFolderWatcher>();
     watcher->setHandler(std::move(handler));
     watcher->startWatchingFolder(folderURL.toLocalFile());
@@ -190,7 +192,8 @@ bool KLFolderWatcher::startWatchingFolder(const QString &path) {
     stream->queue = &watchQueue_;
     stream->delivery = delivery_;
     stream->inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    const bool created = !path.isEmpty() && stream->inotifyFd >= 0 && pipe2(stream->wakePipe, O_CLOEXEC) == 0 &&
+    const bool created = !path.isEmpty() && stream->inotifyFd >= 0 &&
+                         pipe2(stream->wakePipe, O_CLOEXEC) == 0 &&
                          (stream->rootWatch = stream->addWatch(stream->rootPath)) >= 0;
     if (!created) {
         GVLog(QStringLiteral("[FSEventsExample] Failed to create FSEventStream! (%1)").arg(path));

@@ -86,7 +86,8 @@ TEST(KLFolderWatcher, WatchesSubFoldersAndStops) {
     EXPECT_TRUE(recorder.flagsFor(dir.filePath("fresh")) & KLFolderWatcher::ItemIsDir);
 
     ASSERT_TRUE(QFile::remove(dir.filePath("existing/a.txt")));
-    ASSERT_TRUE(spinUntil([&] { return recorder.flagsFor(dir.filePath("existing/a.txt")) & KLFolderWatcher::ItemRemoved; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return recorder.flagsFor(dir.filePath("existing/a.txt")) & KLFolderWatcher::ItemRemoved; }));
 
     watcher.stopWatching();
     watcher.stopWatching();
