@@ -61,8 +61,10 @@ struct KLTaskWrapper::Output {
         const ssize_t length = read(fd, buffer, sizeof buffer);
         if (length < 0) return !(errno == EINTR || errno == EAGAIN);
         std::lock_guard lock(mutex);
-        if (length == 0) ended = true;
-        else chunks.emplace_back(buffer, length);
+        if (length == 0)
+            ended = true;
+        else
+            chunks.emplace_back(buffer, length);
         return length == 0;
     }
 
@@ -144,7 +146,8 @@ void KLTaskWrapper::startProcess() {
     int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
     auto output = std::make_shared<Output>();
     QString failure;
-    if (arguments_.isEmpty()) failure = QStringLiteral("no executable was given");
+    if (arguments_.isEmpty())
+        failure = QStringLiteral("no executable was given");
     else if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 ||
              pipe2(output->wakePipe, O_CLOEXEC) != 0)
         failure = QString::fromLocal8Bit(strerror(errno));
@@ -202,7 +205,8 @@ void KLTaskWrapper::startProcess() {
     Output *raw = output.get();
     output->reader = std::thread([raw, context, this] {
         raw->run([context, this] {
-            QMetaObject::invokeMethod(context, [this] { deliverOutput(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                context, [this] { deliverOutput(); }, Qt::QueuedConnection);
         });
     });
 }
@@ -231,9 +235,12 @@ bool KLTaskWrapper::reap(bool wait) {
     } while (result < 0 && errno == EINTR);
     if (result == 0) return false;
     reaped_ = true;
-    if (result < 0) status_ = -1;
-    else if (WIFEXITED(status)) status_ = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status)) status_ = WTERMSIG(status);
+    if (result < 0)
+        status_ = -1;
+    else if (WIFEXITED(status))
+        status_ = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        status_ = WTERMSIG(status);
     return true;
 }
 
@@ -243,8 +250,9 @@ void KLTaskWrapper::stopProcess() {
 
     if (!reap(false)) {
         kill(pid_, SIGTERM);
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(static_cast<long long>(std::max(0.0, terminationTimeout_) * 1000));
+        const auto until =
+            std::chrono::steady_clock::now() +
+            std::chrono::milliseconds(static_cast<long long>(std::max(0.0, terminationTimeout_) * 1000));
         while (!reap(false) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!reaped_) {
