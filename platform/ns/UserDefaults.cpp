@@ -42,11 +42,21 @@ void encodeString(const QString &s, QByteArray &out) {
     for (QChar c : s) {
         const char16_t u = c.unicode();
         switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (u < 0x20 || u == 0x7f || c.isSurrogate() || u == 0x2028 || u == 0x2029) {
                 out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
@@ -68,12 +78,24 @@ QByteArray encodeReal(double d) {
 
 void encodeValue(const QVariant &v, QByteArray &out) {
     switch (v.typeId()) {
-    case QMetaType::Bool: out += v.toBool() ? "true" : "false"; break;
-    case QMetaType::LongLong: out += QByteArray::number(v.toLongLong()); break;
-    case QMetaType::ULongLong: out += QByteArray::number(v.toULongLong()) + 'u'; break;
-    case QMetaType::Double: out += encodeReal(v.toDouble()); break;
-    case QMetaType::QString: encodeString(v.toString(), out); break;
-    case QMetaType::QByteArray: out += '<' + v.toByteArray().toBase64() + '>'; break;
+    case QMetaType::Bool:
+        out += v.toBool() ? "true" : "false";
+        break;
+    case QMetaType::LongLong:
+        out += QByteArray::number(v.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+        out += QByteArray::number(v.toULongLong()) + 'u';
+        break;
+    case QMetaType::Double:
+        out += encodeReal(v.toDouble());
+        break;
+    case QMetaType::QString:
+        encodeString(v.toString(), out);
+        break;
+    case QMetaType::QByteArray:
+        out += '<' + v.toByteArray().toBase64() + '>';
+        break;
     case QMetaType::QDateTime:
         out += '@' + v.toDateTime().toUTC().toString(Qt::ISODateWithMs).toLatin1();
         break;
@@ -100,7 +122,8 @@ void encodeValue(const QVariant &v, QByteArray &out) {
         out += '}';
         break;
     }
-    default: break; // never reached: values are normalised before they are stored
+    default:
+        break; // never reached: values are normalised before they are stored
     }
 }
 
@@ -121,7 +144,8 @@ private:
         return {};
     }
     void skipSpace() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t'))
+            ++pos_;
     }
     bool take(char c) {
         skipSpace();
@@ -177,11 +201,21 @@ private:
             if (pos_ >= s_.size()) break;
             const char e = s_[pos_++];
             switch (e) {
-            case '"': run += '"'; break;
-            case '\\': run += '\\'; break;
-            case 'n': run += '\n'; break;
-            case 'r': run += '\r'; break;
-            case 't': run += '\t'; break;
+            case '"':
+                run += '"';
+                break;
+            case '\\':
+                run += '\\';
+                break;
+            case 'n':
+                run += '\n';
+                break;
+            case 'r':
+                run += '\r';
+                break;
+            case 't':
+                run += '\t';
+                break;
             case 'u': {
                 bool ok = false;
                 const ushort u = s_.mid(pos_, 4).toUShort(&ok, 16);
@@ -191,7 +225,8 @@ private:
                 result += QChar(u);
                 break;
             }
-            default: return fail();
+            default:
+                return fail();
             }
         }
         return fail();
@@ -199,7 +234,8 @@ private:
 
     QVariant parseNumber() {
         const qsizetype start = pos_;
-        while (pos_ < s_.size() && QByteArrayView("+-0123456789.eE").contains(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && QByteArrayView("+-0123456789.eE").contains(s_[pos_]))
+            ++pos_;
         const QByteArray token = s_.mid(start, pos_ - start);
         if (token.isEmpty()) return fail();
         bool ok = false;
@@ -219,16 +255,18 @@ private:
     QVariant parseData() {
         const qsizetype end = s_.indexOf('>', pos_);
         if (end < 0) return fail();
-        const auto decoded =
-            QByteArray::fromBase64Encoding(s_.mid(pos_ + 1, end - pos_ - 1), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded = QByteArray::fromBase64Encoding(s_.mid(pos_ + 1, end - pos_ - 1),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
         pos_ = end + 1;
         return decoded ? QVariant(*decoded) : fail();
     }
 
     QVariant parseDate() {
         const qsizetype start = ++pos_;
-        while (pos_ < s_.size() && QByteArrayView("0123456789-:.TZ+").contains(s_[pos_])) ++pos_;
-        QDateTime date = QDateTime::fromString(QString::fromLatin1(s_.mid(start, pos_ - start)), Qt::ISODateWithMs);
+        while (pos_ < s_.size() && QByteArrayView("0123456789-:.TZ+").contains(s_[pos_]))
+            ++pos_;
+        QDateTime date =
+            QDateTime::fromString(QString::fromLatin1(s_.mid(start, pos_ - start)), Qt::ISODateWithMs);
         if (!date.isValid()) return fail();
         return date.toUTC();
     }
@@ -271,7 +309,8 @@ QVariant normalize(const QVariant &v, int depth) {
     case QMetaType::Double:
     case QMetaType::QString:
     case QMetaType::QByteArray:
-    case QMetaType::LongLong: return v;
+    case QMetaType::LongLong:
+        return v;
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
@@ -279,21 +318,24 @@ QVariant normalize(const QVariant &v, int depth) {
     case QMetaType::SChar:
     case QMetaType::UInt:
     case QMetaType::UShort:
-    case QMetaType::UChar: return QVariant(v.toLongLong());
+    case QMetaType::UChar:
+        return QVariant(v.toLongLong());
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const qulonglong u = v.toULongLong();
         if (u <= qulonglong(std::numeric_limits<qint64>::max())) return QVariant(qlonglong(u));
         return QVariant(u);
     }
-    case QMetaType::Float: return QVariant(double(v.toFloat()));
+    case QMetaType::Float:
+        return QVariant(double(v.toFloat()));
     case QMetaType::QDateTime: {
         const QDateTime date = v.toDateTime();
         return date.isValid() ? QVariant(date) : QVariant();
     }
     case QMetaType::QStringList: {
         QVariantList list;
-        for (const QString &s : v.toStringList()) list.append(s);
+        for (const QString &s : v.toStringList())
+            list.append(s);
         return list;
     }
     case QMetaType::QVariantList: {
@@ -316,7 +358,8 @@ QVariant normalize(const QVariant &v, int depth) {
         }
         return map;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -330,7 +373,8 @@ bool isNumber(const QVariant &v) {
 double leadingNumber(const QString &text) {
     const QByteArray s = text.trimmed().toLatin1();
     qsizetype end = 0;
-    while (end < s.size() && QByteArrayView("+-0123456789.eE").contains(s[end])) ++end;
+    while (end < s.size() && QByteArrayView("+-0123456789.eE").contains(s[end]))
+        ++end;
     for (; end > 0; --end) {
         bool ok = false;
         const double d = s.left(end).toDouble(&ok);
@@ -347,15 +391,20 @@ QString configHome() {
 
 } // namespace
 
-QVariant UserDefaults::normalizedValue(const QVariant &value) { return normalize(value, 0); }
+QVariant UserDefaults::normalizedValue(const QVariant &value) {
+    return normalize(value, 0);
+}
 
-UserDefaults::UserDefaults(QString filePath) : filePath_(std::move(filePath)) { load(); }
+UserDefaults::UserDefaults(QString filePath) : filePath_(std::move(filePath)) {
+    load();
+}
 
 UserDefaults::~UserDefaults() {
     *alive_ = false;
     std::lock_guard lock(mutex_);
     if (dirty_) writeLocked(nullptr);
-    for (auto &observer : observers_) observer->removed = true;
+    for (auto &observer : observers_)
+        observer->removed = true;
 }
 
 UserDefaults &UserDefaults::standardUserDefaults() {
@@ -369,13 +418,16 @@ UserDefaults &UserDefaults::standardUserDefaults() {
     return *defaults;
 }
 
-QString UserDefaults::standardFilePath() { return configHome() + "/Orvia/com.kestrelloom.Orvia.ini"; }
+QString UserDefaults::standardFilePath() {
+    return configHome() + "/Orvia/com.kestrelloom.Orvia.ini";
+}
 
 void UserDefaults::load() {
     QFile file(filePath_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
-        ns::log(QStringLiteral("Could not read the preferences at %1: %2").arg(filePath_, file.errorString()));
+        ns::log(
+            QStringLiteral("Could not read the preferences at %1: %2").arg(filePath_, file.errorString()));
         return;
     }
     bool inSection = false;
@@ -383,7 +435,8 @@ void UserDefaults::load() {
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
         ++lineNumber;
-        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
         const QByteArray trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#')) continue;
         if (trimmed.startsWith('[')) {
@@ -396,10 +449,13 @@ void UserDefaults::load() {
             continue;
         }
         const qsizetype eq = line.indexOf('=');
-        const QString key = eq > 0 ? QString::fromUtf8(QByteArray::fromPercentEncoding(line.left(eq).trimmed())) : QString();
+        const QString key =
+            eq > 0 ? QString::fromUtf8(QByteArray::fromPercentEncoding(line.left(eq).trimmed())) : QString();
         const QVariant value = eq > 0 ? ValueParser(line.mid(eq + 1)).parseAll() : QVariant();
         if (key.isEmpty() || !value.isValid()) {
-            ns::log(QStringLiteral("Ignoring unreadable line %1 of the preferences at %2").arg(lineNumber).arg(filePath_));
+            ns::log(QStringLiteral("Ignoring unreadable line %1 of the preferences at %2")
+                        .arg(lineNumber)
+                        .arg(filePath_));
             if (key.isEmpty())
                 unreadableLines_ << QString::fromUtf8(line);
             else
@@ -417,10 +473,12 @@ bool UserDefaults::writeLocked(Error *error) {
         encodeValue(it.value(), text);
         text += '\n';
     }
-    for (const QString &line : std::as_const(unreadable_)) text += line.toUtf8() + '\n';
+    for (const QString &line : std::as_const(unreadable_))
+        text += line.toUtf8() + '\n';
     if (!unreadableLines_.isEmpty()) {
         text += "; lines kept as found\n";
-        for (const QString &line : std::as_const(unreadableLines_)) text += "; " + line.toUtf8() + '\n';
+        for (const QString &line : std::as_const(unreadableLines_))
+            text += "; " + line.toUtf8() + '\n';
     }
     QDir().mkpath(QFileInfo(filePath_).absolutePath());
     QSaveFile file(filePath_);
@@ -469,7 +527,8 @@ void UserDefaults::registerDefaults(const QVariantMap &registrationDictionary) {
         for (auto it = registrationDictionary.begin(); it != registrationDictionary.end(); ++it) {
             const QVariant value = normalize(it.value(), 0);
             if (!value.isValid()) {
-                ns::log(QStringLiteral("Not registering the default \"%1\": not a property-list value").arg(it.key()));
+                ns::log(QStringLiteral("Not registering the default \"%1\": not a property-list value")
+                            .arg(it.key()));
                 continue;
             }
             const QVariant before = effectiveLocked(it.key());
@@ -508,7 +567,8 @@ bool UserDefaults::boolForKey(const QString &defaultName) const {
     if (isNumber(v)) return v.typeId() == QMetaType::Double ? v.toDouble() != 0 : v.toULongLong() != 0;
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed();
-        if (s.compare("YES", Qt::CaseInsensitive) == 0 || s.compare("true", Qt::CaseInsensitive) == 0) return true;
+        if (s.compare("YES", Qt::CaseInsensitive) == 0 || s.compare("true", Qt::CaseInsensitive) == 0)
+            return true;
         return qint64(leadingNumber(s)) != 0;
     }
     return false;
@@ -520,10 +580,16 @@ qint64 UserDefaults::integerForKey(const QString &defaultName) const {
     switch (v.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Bool: return v.toLongLong();
-    case QMetaType::Double: d = v.toDouble(); break;
-    case QMetaType::QString: d = leadingNumber(v.toString()); break;
-    default: return 0;
+    case QMetaType::Bool:
+        return v.toLongLong();
+    case QMetaType::Double:
+        d = v.toDouble();
+        break;
+    case QMetaType::QString:
+        d = leadingNumber(v.toString());
+        break;
+    default:
+        return 0;
     }
     if (std::isnan(d)) return 0;
     // Clamp before converting: out-of-range conversion of a double to an integer is undefined.
@@ -542,12 +608,17 @@ double UserDefaults::doubleForKey(const QString &defaultName) const {
 QString UserDefaults::stringForKey(const QString &defaultName) const {
     const QVariant v = objectForKey(defaultName);
     switch (v.typeId()) {
-    case QMetaType::QString: return v.toString();
-    case QMetaType::Bool: return v.toBool() ? "1" : "0";
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::Bool:
+        return v.toBool() ? "1" : "0";
     case QMetaType::LongLong:
-    case QMetaType::ULongLong: return v.toString();
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    default: return {};
+    case QMetaType::ULongLong:
+        return v.toString();
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return {};
     }
 }
 
@@ -575,11 +646,13 @@ QStringList UserDefaults::stringArrayForKey(const QString &defaultName) const {
     return strings;
 }
 
-void UserDefaults::setPersistentLocked(const QString &key, const QVariant &value, std::vector<Change> &changes) {
+void UserDefaults::setPersistentLocked(const QString &key, const QVariant &value,
+                                       std::vector<Change> &changes) {
     const QVariant before = effectiveLocked(key);
     const bool had = persistent_.contains(key);
     if (value.isValid()) {
-        if (had && persistent_.value(key) == value && persistent_.value(key).typeId() == value.typeId()) return;
+        if (had && persistent_.value(key) == value && persistent_.value(key).typeId() == value.typeId())
+            return;
         persistent_.insert(key, value);
     } else {
         if (!had && !unreadable_.contains(key)) return;
@@ -596,7 +669,8 @@ bool UserDefaults::setObject(const QVariant &value, const QString &defaultName) 
     if (value.isValid()) {
         stored = normalize(value, 0);
         if (!stored.isValid()) {
-            ns::log(QStringLiteral("Not storing the preference \"%1\": not a property-list value").arg(defaultName));
+            ns::log(QStringLiteral("Not storing the preference \"%1\": not a property-list value")
+                        .arg(defaultName));
             return false;
         }
     }
@@ -609,12 +683,18 @@ bool UserDefaults::setObject(const QVariant &value, const QString &defaultName) 
     return true;
 }
 
-void UserDefaults::setBool(bool value, const QString &defaultName) { setObject(value, defaultName); }
+void UserDefaults::setBool(bool value, const QString &defaultName) {
+    setObject(value, defaultName);
+}
 void UserDefaults::setInteger(qint64 value, const QString &defaultName) {
     setObject(QVariant(qlonglong(value)), defaultName);
 }
-void UserDefaults::setDouble(double value, const QString &defaultName) { setObject(value, defaultName); }
-void UserDefaults::removeObjectForKey(const QString &defaultName) { setObject(QVariant(), defaultName); }
+void UserDefaults::setDouble(double value, const QString &defaultName) {
+    setObject(value, defaultName);
+}
+void UserDefaults::removeObjectForKey(const QString &defaultName) {
+    setObject(QVariant(), defaultName);
+}
 
 ObserverToken UserDefaults::addObserverForKey(const QString &defaultName, KeyObserver observer) {
     if (!observer) return {};
@@ -645,7 +725,8 @@ void UserDefaults::notify(const std::vector<Change> &changes) {
     }
     for (const Change &change : changes)
         for (const auto &observer : snapshot)
-            if (!observer->removed && observer->key == change.key) observer->block(change.oldValue, change.newValue);
+            if (!observer->removed && observer->key == change.key)
+                observer->block(change.oldValue, change.newValue);
 }
 
 } // namespace ns

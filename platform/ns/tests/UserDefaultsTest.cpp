@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QPointF>
+#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -24,7 +24,8 @@ protected:
 };
 
 QVariantMap sampleValues() {
-    QVariantMap nested{{"inner", QVariantList{qlonglong(1), 2.5, QString("x"), false}}, {"empty", QVariantMap()}};
+    QVariantMap nested{{"inner", QVariantList{qlonglong(1), 2.5, QString("x"), false}},
+                       {"empty", QVariantMap()}};
     return {
         {"bool", true},
         {"int", qlonglong(-42)},
@@ -52,7 +53,8 @@ TEST_F(UserDefaultsTest, ValuesRoundTripTypeExactlyThroughTheFile) {
     const QVariantMap values = sampleValues();
     {
         ns::UserDefaults defaults(path());
-        for (auto it = values.begin(); it != values.end(); ++it) ASSERT_TRUE(defaults.setObject(it.value(), it.key()));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            ASSERT_TRUE(defaults.setObject(it.value(), it.key()));
         ns::Error error;
         ASSERT_TRUE(defaults.synchronize(&error)) << error.localizedDescription().toStdString();
     }
@@ -165,7 +167,9 @@ TEST_F(UserDefaultsTest, TypedGettersConvertLikeThePlatform) {
 TEST_F(UserDefaultsTest, ObserversHearEffectiveChangesWithOldAndNewValues) {
     ns::UserDefaults defaults(path());
     QList<std::pair<QVariant, QVariant>> heard;
-    auto token = defaults.addObserverForKey("k", [&](const QVariant &o, const QVariant &n) { heard.append({o, n}); });
+    auto token = defaults.addObserverForKey("k", [&](const QVariant &o, const QVariant &n) {
+        heard.append({o, n});
+    });
     defaults.registerDefaults({{"k", 1}});
     defaults.setInteger(2, "k");
     defaults.setInteger(2, "k"); // unchanged: no call
