@@ -112,7 +112,9 @@ TEST(KLEventAdditions, CurrentEventIsTheLastDeliveredInputEvent) {
 
 TEST(KLEventAdditions, DistanceFromArrowKeys) {
     FakeState fake;
-    const auto press = [](int key, const QString &text = {}) { return QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text); };
+    const auto press = [](int key, const QString &text = {}) {
+        return QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text);
+    };
     fake.set(E::ShiftKeyBit, true);
     const QKeyEvent left = press(Qt::Key_Left), up = press(Qt::Key_Up), down = press(Qt::Key_Down),
                     right = press(Qt::Key_Right), letter = press(Qt::Key_A, "a");
