@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
-#include <cstdlib>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
 #include <memory>
 #include <plist/plist.h>
 #include <vector>
@@ -33,11 +35,36 @@ Error writeError(const QString &description) {
     return Error(PropertyList::ErrorDomain, PropertyList::WriteInvalidError, description);
 }
 
+// libplist reads and writes the numbers of the XML form with the C library's functions, which follow
+// the locale of the calling thread: the desktop's locale may use a decimal comma. Its calls run under
+// the C locale for numbers on this thread only.
+class CNumericLocale {
+public:
+    CNumericLocale() {
+        static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+        if (c) previous_ = uselocale(c);
+    }
+    ~CNumericLocale() {
+        if (previous_) uselocale(previous_);
+    }
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
+
+// Strings with a NUL character cannot pass through libplist's C strings whole.
+bool hasNul(const QString &text) {
+    return text.contains(QChar(0));
+}
+
 // ---- Checks before parsing ------------------------------------------------------------------------
 
 quint64 readBigEndian(const uchar *p, int size) {
     quint64 v = 0;
-    for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | p[i];
     return v;
 }
 
@@ -58,7 +85,9 @@ bool checkBinary(const QByteArray &data, QString *problem) {
         objectCount > (size - 32 - tableOffset) / quint64(offsetSize))
         return *problem = "The trailer of the binary property list is damaged.", false;
 
-    auto objectOffset = [&](quint64 index) { return readBigEndian(bytes + tableOffset + index * offsetSize, offsetSize); };
+    auto objectOffset = [&](quint64 index) {
+        return readBigEndian(bytes + tableOffset + index * offsetSize, offsetSize);
+    };
     // The references of a container object; false when the object is damaged.
     auto children = [&](quint64 index, std::vector<quint64> &refs) -> bool {
         refs.clear();
@@ -99,7 +128,8 @@ bool checkBinary(const QByteArray &data, QString *problem) {
     };
     std::vector<Frame> stack;
     stack.push_back({topObject, {}});
-    if (!children(topObject, stack.back().refs)) return *problem = "An object of the binary property list is damaged.", false;
+    if (!children(topObject, stack.back().refs))
+        return *problem = "An object of the binary property list is damaged.", false;
     state[topObject] = InProgress;
     while (!stack.empty()) {
         Frame &frame = stack.back();
@@ -175,6 +205,7 @@ bool checkXMLDepth(const QByteArray &data, QString *problem) {
 // interface does not show; the XML form of the node does.
 bool isLargeUnsigned(plist_t node) {
     PlistPtr copy(plist_copy(node));
+    CNumericLocale numbers;
     char *xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(copy.get(), &xml, &length);
@@ -184,7 +215,8 @@ bool isLargeUnsigned(plist_t node) {
 }
 
 QVariant toVariant(plist_t node, int depth, QString *problem) {
-    if (depth > PropertyList::MaximumDepth) return *problem = "The property list is nested too deeply.", QVariant();
+    if (depth > PropertyList::MaximumDepth)
+        return *problem = "The property list is nested too deeply.", QVariant();
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
         uint8_t b = 0;
@@ -194,7 +226,8 @@ QVariant toVariant(plist_t node, int depth, QString *problem) {
     case PLIST_UINT: {
         uint64_t u = 0;
         plist_get_uint_val(node, &u);
-        if (u > quint64(std::numeric_limits<qint64>::max()) && isLargeUnsigned(node)) return QVariant(qulonglong(u));
+        if (u > quint64(std::numeric_limits<qint64>::max()) && isLargeUnsigned(node))
+            return QVariant(qulonglong(u));
         return QVariant(qlonglong(u));
     }
     case PLIST_REAL: {
@@ -272,7 +305,8 @@ QVariant toVariant(plist_t node, int depth, QString *problem) {
         free(it);
         return map;
     }
-    default: return *problem = "The property list holds a value of an unknown kind.", QVariant();
+    default:
+        return *problem = "The property list holds a value of an unknown kind.", QVariant();
     }
 }
 
@@ -282,21 +316,26 @@ plist_t largeUnsigned(quint64 value) {
     // The interface makes only signed 64-bit integers; the XML reader marks larger ones.
     const QByteArray xml = "<plist><integer>" + QByteArray::number(value) + "</integer></plist>";
     plist_t node = nullptr;
+    CNumericLocale numbers;
     plist_from_xml(xml.constData(), uint32_t(xml.size()), &node);
     return node;
 }
 
 plist_t toNode(const QVariant &v, int depth, QString *problem) {
-    if (depth > PropertyList::MaximumDepth) return *problem = "The property list is nested too deeply.", nullptr;
-    if (v.userType() == qMetaTypeId<PropertyListUID>()) return plist_new_uid(v.value<PropertyListUID>().value);
+    if (depth > PropertyList::MaximumDepth)
+        return *problem = "The property list is nested too deeply.", nullptr;
+    if (v.userType() == qMetaTypeId<PropertyListUID>())
+        return plist_new_uid(v.value<PropertyListUID>().value);
     switch (v.typeId()) {
-    case QMetaType::Bool: return plist_new_bool(v.toBool());
+    case QMetaType::Bool:
+        return plist_new_bool(v.toBool());
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::Char:
-    case QMetaType::SChar: return plist_new_uint(uint64_t(v.toLongLong()));
+    case QMetaType::SChar:
+        return plist_new_uint(uint64_t(v.toLongLong()));
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
@@ -306,8 +345,12 @@ plist_t toNode(const QVariant &v, int depth, QString *problem) {
         return u > quint64(std::numeric_limits<qint64>::max()) ? largeUnsigned(u) : plist_new_uint(u);
     }
     case QMetaType::Double:
-    case QMetaType::Float: return plist_new_real(v.toDouble());
-    case QMetaType::QString: return plist_new_string(v.toString().toUtf8().constData());
+    case QMetaType::Float:
+        return plist_new_real(v.toDouble());
+    case QMetaType::QString:
+        if (hasNul(v.toString()))
+            return *problem = "A string with a NUL character cannot be written.", nullptr;
+        return plist_new_string(v.toString().toUtf8().constData());
     case QMetaType::QByteArray: {
         const QByteArray data = v.toByteArray();
         return plist_new_data(data.constData(), uint64_t(data.size()));
@@ -336,6 +379,7 @@ plist_t toNode(const QVariant &v, int depth, QString *problem) {
         PlistPtr dict(plist_new_dict());
         const QVariantMap map = v.toMap();
         for (auto it = map.begin(); it != map.end(); ++it) {
+            if (hasNul(it.key())) return *problem = "A key with a NUL character cannot be written.", nullptr;
             plist_t node = toNode(it.value(), depth + 1, problem);
             if (!node) return nullptr;
             plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), node);
@@ -359,17 +403,22 @@ QVariant PropertyList::propertyListWithData(const QByteArray &data, Format *form
     PlistPtr root;
     if (data.startsWith("bplist")) {
         if (!data.startsWith("bplist00"))
-            return fail(error, readError("This version of binary property list is not supported.")), QVariant();
+            return fail(error, readError("This version of binary property list is not supported.")),
+                   QVariant();
         if (!checkBinary(data, &problem)) return fail(error, readError(problem)), QVariant();
         plist_t node = nullptr;
         plist_from_bin(data.constData(), uint32_t(data.size()), &node);
         root.reset(node);
         if (format) *format = Format::Binary;
     } else {
-        if (!data.contains("<plist")) return fail(error, readError("The data is not a property list.")), QVariant();
+        if (!data.contains("<plist"))
+            return fail(error, readError("The data is not a property list.")), QVariant();
         if (!checkXMLDepth(data, &problem)) return fail(error, readError(problem)), QVariant();
         plist_t node = nullptr;
-        plist_from_xml(data.constData(), uint32_t(data.size()), &node);
+        {
+            CNumericLocale numbers;
+            plist_from_xml(data.constData(), uint32_t(data.size()), &node);
+        }
         root.reset(node);
         if (format) *format = Format::XML;
     }
@@ -390,17 +439,20 @@ QByteArray PropertyList::dataWithPropertyList(const QVariant &propertyList, Form
         plist_to_bin(root.get(), &bytes, &length);
         if (bytes) data = QByteArray(bytes, length), plist_to_bin_free(bytes);
     } else {
+        CNumericLocale numbers;
         plist_to_xml(root.get(), &bytes, &length);
         if (bytes) data = QByteArray(bytes, length), plist_to_xml_free(bytes);
     }
-    if (data.isEmpty()) return fail(error, writeError("The property list could not be written.")), QByteArray();
+    if (data.isEmpty())
+        return fail(error, writeError("The property list could not be written.")), QByteArray();
     return data;
 }
 
 QVariant PropertyList::propertyListWithContentsOfFile(const QString &path, Format *format, Error *error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(error, Error(ErrorDomain, FileReadError, file.errorString(), {{Error::FilePathKey, path}})),
+        return fail(error,
+                    Error(ErrorDomain, FileReadError, file.errorString(), {{Error::FilePathKey, path}})),
                QVariant();
     const QByteArray data = file.readAll();
     QVariant value = propertyListWithData(data, format, error);
@@ -414,7 +466,8 @@ bool PropertyList::writePropertyList(const QVariant &propertyList, const QString
     if (data.isEmpty()) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return fail(error, Error(ErrorDomain, FileWriteError, file.errorString(), {{Error::FilePathKey, path}}));
+        return fail(error,
+                    Error(ErrorDomain, FileWriteError, file.errorString(), {{Error::FilePathKey, path}}));
     return true;
 }
 

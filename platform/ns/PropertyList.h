@@ -37,10 +37,12 @@ public:
 
     // Parses XML or binary data (told apart by the data itself; the form found goes to *format).
     // An invalid QVariant and an error for anything else.
-    static QVariant propertyListWithData(const QByteArray &data, Format *format = nullptr, Error *error = nullptr);
+    static QVariant propertyListWithData(const QByteArray &data, Format *format = nullptr,
+                                         Error *error = nullptr);
     // The property list as data of the given form; empty with an error when the value holds anything
     // that is not a property-list value (an invalid QVariant, a QPointF, a date out of range, ...).
-    static QByteArray dataWithPropertyList(const QVariant &propertyList, Format format, Error *error = nullptr);
+    static QByteArray dataWithPropertyList(const QVariant &propertyList, Format format,
+                                           Error *error = nullptr);
 
     static QVariant propertyListWithContentsOfFile(const QString &path, Format *format = nullptr,
                                                    Error *error = nullptr);

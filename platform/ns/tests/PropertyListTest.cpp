@@ -5,8 +5,10 @@
 #include <QPointF>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <locale.h>
 
 using ns::PropertyList;
 using Format = PropertyList::Format;
@@ -46,7 +48,8 @@ void expectSameValue(const QVariant &got, const QVariant &want, const std::strin
     } else if (want.typeId() == QMetaType::QVariantList) {
         const QVariantList g = got.toList(), w = want.toList();
         ASSERT_EQ(g.size(), w.size()) << path;
-        for (int i = 0; i < w.size(); ++i) expectSameValue(g[i], w[i], path + "/" + std::to_string(i));
+        for (int i = 0; i < w.size(); ++i)
+            expectSameValue(g[i], w[i], path + "/" + std::to_string(i));
     } else if (want.userType() == qMetaTypeId<ns::PropertyListUID>()) {
         EXPECT_EQ(got.value<ns::PropertyListUID>(), want.value<ns::PropertyListUID>()) << path;
     } else {
@@ -65,13 +68,15 @@ QByteArray binaryPlist(const QList<QByteArray> &objects, int refSize, quint64 to
     }
     const quint64 tableOffset = data.size();
     for (quint64 offset : offsets) {
-        for (int shift = 24; shift >= 0; shift -= 8) data += char((offset >> shift) & 0xff);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data += char((offset >> shift) & 0xff);
     }
     QByteArray trailer(32, '\0');
     trailer[6] = 4;
     trailer[7] = char(refSize);
     auto put = [&](int at, quint64 v) {
-        for (int i = 0; i < 8; ++i) trailer[at + i] = char((v >> (56 - 8 * i)) & 0xff);
+        for (int i = 0; i < 8; ++i)
+            trailer[at + i] = char((v >> (56 - 8 * i)) & 0xff);
     };
     put(8, objects.size());
     put(16, top);
@@ -81,7 +86,8 @@ QByteArray binaryPlist(const QList<QByteArray> &objects, int refSize, quint64 to
 
 QByteArray ref(quint64 index, int refSize) {
     QByteArray r;
-    for (int i = refSize - 1; i >= 0; --i) r += char((index >> (8 * i)) & 0xff);
+    for (int i = refSize - 1; i >= 0; --i)
+        r += char((index >> (8 * i)) & 0xff);
     return r;
 }
 
@@ -105,10 +111,45 @@ TEST(PropertyList, WritesXMLInTheCLocaleAndReadsTopLevelScalars) {
     const QByteArray xml = PropertyList::dataWithPropertyList(QVariantList{2.5, qlonglong(3)}, Format::XML);
     EXPECT_TRUE(xml.contains("<real>2.5</real>"));
     EXPECT_TRUE(xml.contains("<integer>3</integer>"));
-    const QVariant string = PropertyList::propertyListWithData("<plist version=\"1.0\"><string>x</string></plist>");
+    const QVariant string =
+        PropertyList::propertyListWithData("<plist version=\"1.0\"><string>x</string></plist>");
     EXPECT_EQ(string, QVariant(QString("x")));
     const QVariant real = PropertyList::propertyListWithData("<plist><real>3</real></plist>");
     EXPECT_EQ(real.typeId(), QMetaType::Double);
+}
+
+TEST(PropertyList, NumbersIgnoreADecimalCommaLocale) {
+    locale_t comma = nullptr;
+    for (const char *name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "fr_FR.utf8", "de_DE", "fr_FR"})
+        if ((comma = newlocale(LC_NUMERIC_MASK, name, nullptr))) break;
+    if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const locale_t previous = uselocale(comma);
+    const QVariant read = PropertyList::propertyListWithData("<plist><real>3.25</real></plist>");
+    const QByteArray written = PropertyList::dataWithPropertyList(QVariantList{2.5, -1e-7}, Format::XML);
+    uselocale(previous);
+    freelocale(comma);
+    EXPECT_EQ(read, QVariant(3.25));
+    EXPECT_TRUE(written.contains("<real>2.5</real>"));
+    EXPECT_EQ(PropertyList::propertyListWithData(written).toList().value(1), QVariant(-1e-7));
+}
+
+TEST(PropertyList, SpecialRealsAndNulStrings) {
+    for (Format format : {Format::XML, Format::Binary}) {
+        const QVariantList reals{std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(), 0.1, -0.0, 1e300};
+        EXPECT_EQ(PropertyList::propertyListWithData(PropertyList::dataWithPropertyList(reals, format)),
+                  QVariant(reals));
+        const QVariant nan = PropertyList::propertyListWithData(
+            PropertyList::dataWithPropertyList(QVariantList{std::nan("")}, format));
+        EXPECT_TRUE(std::isnan(nan.toList().value(0).toDouble()));
+        // Written whole or not at all: never cut at the NUL.
+        ns::Error error;
+        EXPECT_TRUE(PropertyList::dataWithPropertyList(QString(QString("a") + QChar(0) + "b"), format, &error)
+                        .isEmpty());
+        EXPECT_TRUE(
+            PropertyList::dataWithPropertyList(QVariantMap{{QString(QString("k") + QChar(0)), 1}}, format)
+                .isEmpty());
+    }
 }
 
 TEST(PropertyList, DatesKeepMillisecondsInBinaryForm) {
@@ -121,7 +162,8 @@ TEST(PropertyList, DatesKeepMillisecondsInBinaryForm) {
 
 TEST(PropertyList, RefusesValuesThatAreNotPropertyListValues) {
     const QVariant cases[] = {QVariant(), QVariant(QPointF(1, 2)), QVariant(QVariantList{QPointF()}),
-                              QVariant(QDateTime()), QVariant(QDateTime(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC))};
+                              QVariant(QDateTime()),
+                              QVariant(QDateTime(QDate(2200, 1, 1), QTime(0, 0), Qt::UTC))};
     for (const QVariant &value : cases) {
         ns::Error error;
         EXPECT_TRUE(PropertyList::dataWithPropertyList(value, Format::Binary, &error).isEmpty());
@@ -132,15 +174,19 @@ TEST(PropertyList, RefusesValuesThatAreNotPropertyListValues) {
 
 TEST(PropertyList, BadDataGivesAnError) {
     QByteArray deepXML = "<plist>";
-    for (int i = 0; i < 5000; ++i) deepXML += "<array>";
-    for (int i = 0; i < 5000; ++i) deepXML += "</array>";
+    for (int i = 0; i < 5000; ++i)
+        deepXML += "<array>";
+    for (int i = 0; i < 5000; ++i)
+        deepXML += "</array>";
     deepXML += "</plist>";
 
     QList<QByteArray> chain; // arrays each holding the next, 5000 deep
-    for (int i = 0; i < 5000; ++i) chain << QByteArray("\xA1", 1) + ref(i + 1, 2);
+    for (int i = 0; i < 5000; ++i)
+        chain << QByteArray("\xA1", 1) + ref(i + 1, 2);
     chain << QByteArray("\x09", 1);
     QList<QByteArray> bomb; // every array holds the next one twice: 2^60 objects when expanded
-    for (int i = 0; i < 60; ++i) bomb << QByteArray("\xA2", 1) + ref(i + 1, 1) + ref(i + 1, 1);
+    for (int i = 0; i < 60; ++i)
+        bomb << QByteArray("\xA2", 1) + ref(i + 1, 1) + ref(i + 1, 1);
     bomb << QByteArray("\x08", 1);
     const QByteArray cycle = binaryPlist({QByteArray("\xA1", 1) + ref(0, 1)}, 1);
     const QByteArray badRef = binaryPlist({QByteArray("\xA1", 1) + ref(9, 1)}, 1);
@@ -170,7 +216,8 @@ TEST(PropertyList, BadDataGivesAnError) {
 
     // The same constructions within the limits are read.
     QList<QByteArray> shallow;
-    for (int i = 0; i < 100; ++i) shallow << QByteArray("\xA1", 1) + ref(i + 1, 1);
+    for (int i = 0; i < 100; ++i)
+        shallow << QByteArray("\xA1", 1) + ref(i + 1, 1);
     shallow << QByteArray("\x09", 1);
     EXPECT_TRUE(PropertyList::propertyListWithData(binaryPlist(shallow, 1)).isValid());
 }
@@ -186,9 +233,15 @@ TEST(PropertyList, DamagedDataNeverCrashes) {
             for (int e = 0; e < edits; ++e) {
                 const int at = random.bounded(int(data.size()));
                 switch (random.bounded(3)) {
-                case 0: data[at] = char(random.bounded(256)); break;
-                case 1: data.truncate(std::max(at, 9)); break;
-                default: data.remove(at, 1 + random.bounded(8)); break;
+                case 0:
+                    data[at] = char(random.bounded(256));
+                    break;
+                case 1:
+                    data.truncate(std::max(at, 9));
+                    break;
+                default:
+                    data.remove(at, 1 + random.bounded(8));
+                    break;
                 }
             }
             ns::Error error;
@@ -202,15 +255,18 @@ TEST(PropertyList, FilesAreReadAndWritten) {
     QTemporaryDir dir;
     const QString path = dir.filePath("list.plist");
     ns::Error error;
-    ASSERT_TRUE(PropertyList::writePropertyList(QVariantMap{{"a", qlonglong(1)}}, path, Format::Binary, &error));
+    ASSERT_TRUE(
+        PropertyList::writePropertyList(QVariantMap{{"a", qlonglong(1)}}, path, Format::Binary, &error));
     Format format = Format::XML;
-    EXPECT_EQ(PropertyList::propertyListWithContentsOfFile(path, &format).toMap().value("a"), QVariant(qlonglong(1)));
+    EXPECT_EQ(PropertyList::propertyListWithContentsOfFile(path, &format).toMap().value("a"),
+              QVariant(qlonglong(1)));
     EXPECT_EQ(format, Format::Binary);
 
-    EXPECT_FALSE(PropertyList::propertyListWithContentsOfFile(dir.filePath("missing"), nullptr, &error).isValid());
+    EXPECT_FALSE(
+        PropertyList::propertyListWithContentsOfFile(dir.filePath("missing"), nullptr, &error).isValid());
     EXPECT_EQ(error.code(), PropertyList::FileReadError);
     EXPECT_EQ(error.userInfo().value(ns::Error::FilePathKey), dir.filePath("missing"));
-    EXPECT_FALSE(PropertyList::writePropertyList(QVariantMap{}, dir.filePath("no/such/folder/x.plist"), Format::XML,
-                                                 &error));
+    EXPECT_FALSE(PropertyList::writePropertyList(QVariantMap{}, dir.filePath("no/such/folder/x.plist"),
+                                                 Format::XML, &error));
     EXPECT_EQ(error.code(), PropertyList::FileWriteError);
 }
