@@ -121,7 +121,12 @@ TEST(GVCrash, ReturnsWhenTheUserDeclines) {
 
 TEST(GVCrash, KLCrashWithMessageStopsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(KLCrashWithMessage("row 7 does not exist"), "row 7 does not exist");
+    EXPECT_DEATH(
+        {
+            foundation_test::removePrivateHomeBeforeDying();
+            KLCrashWithMessage("row 7 does not exist");
+        },
+        "row 7 does not exist");
 }
 
 TEST(GVShowAlertPanelIfPrefNotSet, SuppressionPreferenceAndResponses) {
