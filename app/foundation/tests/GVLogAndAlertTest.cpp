@@ -194,3 +194,18 @@ TEST(GVShouldContinueWithMakingImageWithPixelCount, AsksAboveFiftyMegapixels) {
     }
     defaults.removeObjectForKey("hideMPWarning");
 }
+
+TEST(KLAlert, OffscreenWithoutResponderNeverBlocks) {
+    QStringList lines;
+    auto previous = ns::setLogSink([&](const QString &line) { lines.append(line); });
+    KLAlert withCancel;
+    withCancel.setMessageText("Reset?");
+    withCancel.addButtonWithTitle("Reset and Quit");
+    withCancel.addButtonWithTitle("Cancel");
+    EXPECT_EQ(withCancel.runModal(), KLAlert::SecondButtonReturn);
+    KLAlert plain;
+    plain.setMessageText("Note");
+    EXPECT_EQ(plain.runModal(), KLAlert::FirstButtonReturn);
+    ns::setLogSink(std::move(previous));
+    EXPECT_EQ(lines.size(), 2);
+}
