@@ -9,6 +9,8 @@
 
 #include "FoundationTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -173,6 +175,8 @@ TEST(KLKVPair, DictionaryForms) {
 }
 
 TEST(GVOpenObjects, UserNotificationWithoutAServiceDoesNothing) {
+    // Never reach the desktop of whoever runs the tests.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName("unix:path=" + QDir::tempPath() + "/no-such-bus"));
     GVSendUserNotification("Export finished", "3 files");
     GVSendUserNotification("No body");
 }
