@@ -12,8 +12,12 @@ namespace io {
 
 namespace {
 
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t *p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+uint16_t le16(const uint8_t *p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 void put32(QByteArray &b, uint32_t v) {
     const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
     b.append(bytes, 4);
@@ -40,12 +44,15 @@ enum { RGB = 0, RLE8 = 1, RLE4 = 2, BITFIELDS = 3, ALPHABITFIELDS = 6 };
 
 } // namespace
 
-QString BMPCodec::type() const { return kTypeBMP; }
+QString BMPCodec::type() const {
+    return kTypeBMP;
+}
 
 bool BMPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     const auto *b = reinterpret_cast<const uint8_t *>(data.constData());
     const qsizetype size = data.size();
-    if (size < 26 || b[0] != 'B' || b[1] != 'M') return fail(error, ErrorCorruptData, QStringLiteral("The BMP header is truncated"));
+    if (size < 26 || b[0] != 'B' || b[1] != 'M')
+        return fail(error, ErrorCorruptData, QStringLiteral("The BMP header is truncated"));
     const uint32_t pixelOffset = le32(b + 10);
     const uint32_t headerSize = le32(b + 14);
     if (headerSize < 12 || 14 + qsizetype(headerSize) > size)
@@ -76,8 +83,10 @@ bool BMPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     if (compression == BITFIELDS || compression == ALPHABITFIELDS) {
         const int count = compression == ALPHABITFIELDS ? 4 : 3;
         const qsizetype at = headerSize >= 52 ? 14 + 40 : 14 + qsizetype(headerSize);
-        if (at + count * 4 > size) return fail(error, ErrorCorruptData, QStringLiteral("The BMP header is truncated"));
-        for (int i = 0; i < count; ++i) masks[i] = le32(b + at + i * 4);
+        if (at + count * 4 > size)
+            return fail(error, ErrorCorruptData, QStringLiteral("The BMP header is truncated"));
+        for (int i = 0; i < count; ++i)
+            masks[i] = le32(b + at + i * 4);
         if (headerSize >= 56) masks[3] = le32(b + 14 + 52);
     } else if (bpp == 16) {
         masks[0] = 0x7c00, masks[1] = 0x03e0, masks[2] = 0x001f;
@@ -86,11 +95,13 @@ bool BMPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
         if (headerSize >= 56) masks[3] = le32(b + 14 + 52); // only a V4 or V5 header declares alpha
     }
     const bool validDepth = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
-    const bool validCompression = compression == RGB || (compression == RLE8 && bpp == 8) ||
-                                  (compression == RLE4 && bpp == 4) ||
-                                  ((compression == BITFIELDS || compression == ALPHABITFIELDS) && (bpp == 16 || bpp == 32));
+    const bool validCompression =
+        compression == RGB || (compression == RLE8 && bpp == 8) || (compression == RLE4 && bpp == 4) ||
+        ((compression == BITFIELDS || compression == ALPHABITFIELDS) && (bpp == 16 || bpp == 32));
     if (!validDepth || !validCompression)
-        return fail(error, ErrorUnsupported, QStringLiteral("Unsupported BMP layout (%1 bits, compression %2)").arg(bpp).arg(compression));
+        return fail(
+            error, ErrorUnsupported,
+            QStringLiteral("Unsupported BMP layout (%1 bits, compression %2)").arg(bpp).arg(compression));
 
     // The colour table.
     std::vector<uint32_t> palette;
@@ -99,14 +110,16 @@ bool BMPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
         uint32_t count = coloursUsed ? coloursUsed : (1u << bpp);
         count = std::min<uint32_t>(count, 1u << bpp);
         const qsizetype at = 14 + qsizetype(headerSize);
-        if (at + qsizetype(count) * entrySize > size) return fail(error, ErrorCorruptData, QStringLiteral("The BMP colour table is truncated"));
+        if (at + qsizetype(count) * entrySize > size)
+            return fail(error, ErrorCorruptData, QStringLiteral("The BMP colour table is truncated"));
         palette.resize(size_t(1) << bpp, 0xff000000);
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t *e = b + at + qsizetype(i) * entrySize;
             palette[i] = 0xff000000u | (uint32_t(e[2]) << 16) | (uint32_t(e[1]) << 8) | e[0];
         }
     }
-    if (pixelOffset >= uint32_t(size)) return fail(error, ErrorCorruptData, QStringLiteral("The BMP pixel data is missing"));
+    if (pixelOffset >= uint32_t(size))
+        return fail(error, ErrorCorruptData, QStringLiteral("The BMP pixel data is missing"));
     const int64_t stride = ((width * bpp + 31) / 32) * 4;
     if (compression != RLE8 && compression != RLE4 && int64_t(pixelOffset) + stride * height > size)
         return fail(error, ErrorCorruptData, QStringLiteral("The BMP pixel data is truncated"));
@@ -129,7 +142,8 @@ bool BMPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
         int64_t x = 0, row = 0;
         bool finished = false;
         while (!finished) {
-            if (end - p < 2) return fail(error, ErrorCorruptData, QStringLiteral("The BMP pixel data is truncated"));
+            if (end - p < 2)
+                return fail(error, ErrorCorruptData, QStringLiteral("The BMP pixel data is truncated"));
             const int count = p[0], value = p[1];
             p += 2;
             if (count > 0) {
@@ -144,13 +158,15 @@ bool BMPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
             } else if (value == 1) {
                 finished = true;
             } else if (value == 2) {
-                if (end - p < 2) return fail(error, ErrorCorruptData, QStringLiteral("The BMP pixel data is truncated"));
+                if (end - p < 2)
+                    return fail(error, ErrorCorruptData, QStringLiteral("The BMP pixel data is truncated"));
                 x += p[0], row += p[1];
                 p += 2;
             } else {
                 const int bytes = compression == RLE8 ? value : (value + 1) / 2;
                 const int padded = (bytes + 1) & ~1;
-                if (end - p < padded) return fail(error, ErrorCorruptData, QStringLiteral("The BMP pixel data is truncated"));
+                if (end - p < padded)
+                    return fail(error, ErrorCorruptData, QStringLiteral("The BMP pixel data is truncated"));
                 for (int i = 0; i < value && x < width && row < height; ++i, ++x) {
                     const int index = compression == RLE8 ? p[i] : ((i & 1) ? p[i / 2] & 15 : p[i / 2] >> 4);
                     put(x, row, palette[size_t(index)]);
@@ -174,7 +190,8 @@ bool BMPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
                     argb = 0xff000000u | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0];
                 } else {
                     const uint32_t v = bpp == 16 ? le16(src + x * 2) : le32(src + x * 4);
-                    argb = (uint32_t(alpha ? a(v) : 255) << 24) | (uint32_t(r(v)) << 16) | (uint32_t(g(v)) << 8) | bl(v);
+                    argb = (uint32_t(alpha ? a(v) : 255) << 24) | (uint32_t(r(v)) << 16) |
+                           (uint32_t(g(v)) << 8) | bl(v);
                 }
                 put(x, row, argb);
             }
@@ -191,12 +208,14 @@ bool BMPCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     const EncodeFrame &frame = frames.front();
     const bool alpha = frame.raster.hasAlpha() && frame.properties.value(kPropertyHasAlpha, true).toBool();
     const Raster raster = frame.raster.converted(alpha ? 4 : 3, SampleFormat::UInt8);
-    if (raster.isNull()) return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode BMP"));
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode BMP"));
     const int bpp = alpha ? 32 : 24;
     const int64_t stride = ((int64_t(raster.width) * bpp + 31) / 32) * 4;
     const uint32_t headerSize = alpha ? 108 : 40;
     const int64_t total = 14 + headerSize + stride * raster.height;
-    if (total > UINT32_MAX) return fail(error, ErrorEncodingFailed, QStringLiteral("The image is too large for BMP"));
+    if (total > UINT32_MAX)
+        return fail(error, ErrorEncodingFailed, QStringLiteral("The image is too large for BMP"));
     const double dpiX = codec::dpiWidth(frame.properties), dpiY = codec::dpiHeight(frame.properties);
     QByteArray b;
     b.reserve(qsizetype(total));
@@ -218,7 +237,8 @@ bool BMPCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     if (alpha) {
         put32(b, 0x00ff0000), put32(b, 0x0000ff00), put32(b, 0x000000ff), put32(b, 0xff000000);
         put32(b, 0x73524742); // 'sRGB'
-        for (int i = 0; i < 12; ++i) put32(b, 0); // end points and gamma
+        for (int i = 0; i < 12; ++i)
+            put32(b, 0); // end points and gamma
     }
     QByteArray line(qsizetype(stride), '\0');
     for (int y = raster.height - 1; y >= 0; --y) {

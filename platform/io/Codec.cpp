@@ -30,7 +30,8 @@ const Codec *Codec::forType(const QString &type) {
     static const JP2Codec jp2;
     static const BMPCodec bmp;
     static const TGACodec tga;
-    static const Codec *const all[] = {&png, &jpeg, &tiff, &gif, &webp, &heif, &avif, &jxl, &exr, &jp2, &bmp, &tga};
+    static const Codec *const all[] = {&png,  &jpeg, &tiff, &gif, &webp, &heif,
+                                       &avif, &jxl,  &exr,  &jp2, &bmp,  &tga};
     const QString t = canonicalType(type);
     for (const Codec *codec : all)
         if (codec->type() == t) return codec;
@@ -46,7 +47,9 @@ double quality(const QVariantMap &properties, double fallback) {
     return ok ? q : fallback;
 }
 
-bool lossless(const QVariantMap &properties) { return properties.value(kDestinationLossless).toBool(); }
+bool lossless(const QVariantMap &properties) {
+    return properties.value(kDestinationLossless).toBool();
+}
 
 int requestedDepth(const QVariantMap &properties) {
     int depth = properties.value(kDestinationBitsPerComponent).toInt();
@@ -54,7 +57,9 @@ int requestedDepth(const QVariantMap &properties) {
     return depth;
 }
 
-double dpiWidth(const QVariantMap &properties) { return std::max(0.0, properties.value(kPropertyDPIWidth).toDouble()); }
+double dpiWidth(const QVariantMap &properties) {
+    return std::max(0.0, properties.value(kPropertyDPIWidth).toDouble());
+}
 double dpiHeight(const QVariantMap &properties) {
     const double h = properties.value(kPropertyDPIHeight).toDouble();
     return h > 0 ? h : dpiWidth(properties);

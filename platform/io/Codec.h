@@ -33,7 +33,8 @@ public:
 
     // Decodes every image of the data (the pages of a TIFF, the composed frames of a GIF); the
     // properties hold the format's own keys, to which the source adds the common ones.
-    virtual bool decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const = 0;
+    virtual bool decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
+                        ns::Error *error) const = 0;
 
     // Encodes the frames (more than one only where the format holds several images) with the
     // container properties; the codec converts each raster to a layout it stores.

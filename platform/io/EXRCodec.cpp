@@ -26,7 +26,8 @@ class MemoryInput : public Imf::IStream {
 public:
     explicit MemoryInput(const QByteArray &data) : Imf::IStream("memory"), data_(data) {}
     bool read(char c[], int n) override {
-        if (n < 0 || position_ + n > uint64_t(data_.size())) throw std::runtime_error("The OpenEXR data is truncated");
+        if (n < 0 || position_ + n > uint64_t(data_.size()))
+            throw std::runtime_error("The OpenEXR data is truncated");
         memcpy(c, data_.constData() + position_, size_t(n));
         position_ += uint64_t(n);
         return position_ < uint64_t(data_.size());
@@ -67,7 +68,9 @@ void setLimitsOnce() {
 
 } // namespace
 
-QString EXRCodec::type() const { return kTypeOpenEXR; }
+QString EXRCodec::type() const {
+    return kTypeOpenEXR;
+}
 
 bool EXRCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     setLimitsOnce();
@@ -82,10 +85,12 @@ bool EXRCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
         const Imf::ChannelList &list = file.header().channels();
         const bool rgb = list.findChannel("R") || list.findChannel("G") || list.findChannel("B");
         const bool grey = !rgb && list.findChannel("Y");
-        if (!rgb && !grey) return fail(error, ErrorUnsupported, QStringLiteral("The OpenEXR file has no colour channels"));
+        if (!rgb && !grey)
+            return fail(error, ErrorUnsupported, QStringLiteral("The OpenEXR file has no colour channels"));
         const bool alpha = list.findChannel("A") != nullptr;
         bool anyFloat = false;
-        for (auto it = list.begin(); it != list.end(); ++it) anyFloat |= it.channel().type != Imf::HALF;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            anyFloat |= it.channel().type != Imf::HALF;
         const SampleFormat format = anyFloat ? SampleFormat::Float : SampleFormat::Half;
         const int channels = (rgb ? 3 : 1) + (alpha ? 1 : 0);
         if (!frame.raster.allocate(int(width), int(height), channels, format, error)) return false;
@@ -98,18 +103,19 @@ bool EXRCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
         int c = 0;
         if (rgb)
             for (const char *name : names)
-                buffer.insert(name, Imf::Slice::Make(type, frame.raster.data() + sample * size_t(c++), window, xStride,
-                                                     size_t(frame.raster.rowBytes)));
+                buffer.insert(name, Imf::Slice::Make(type, frame.raster.data() + sample * size_t(c++), window,
+                                                     xStride, size_t(frame.raster.rowBytes)));
         else
-            buffer.insert("Y", Imf::Slice::Make(type, frame.raster.data() + sample * size_t(c++), window, xStride,
-                                                size_t(frame.raster.rowBytes)));
+            buffer.insert("Y", Imf::Slice::Make(type, frame.raster.data() + sample * size_t(c++), window,
+                                                xStride, size_t(frame.raster.rowBytes)));
         if (alpha)
-            buffer.insert("A", Imf::Slice::Make(type, frame.raster.data() + sample * size_t(c), window, xStride,
-                                                size_t(frame.raster.rowBytes), 1, 1, 1.0));
+            buffer.insert("A", Imf::Slice::Make(type, frame.raster.data() + sample * size_t(c), window,
+                                                xStride, size_t(frame.raster.rowBytes), 1, 1, 1.0));
         file.setFrameBuffer(buffer);
         file.readPixels(window.min.y, window.max.y);
     } catch (const std::exception &e) {
-        return fail(error, ErrorCorruptData, QStringLiteral("Could not decode the OpenEXR data: %1").arg(QString::fromUtf8(e.what())));
+        return fail(error, ErrorCorruptData,
+                    QStringLiteral("Could not decode the OpenEXR data: %1").arg(QString::fromUtf8(e.what())));
     }
     // OpenEXR pixels are scene-linear with the primaries of sRGB.
     frame.raster.colorSpaceName = cg::ColorSpaceName::ExtendedLinearSRGB;
@@ -122,21 +128,27 @@ bool EXRCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     setLimitsOnce();
     const EncodeFrame &frame = frames.front();
     const int requested = codec::requestedDepth(frame.properties);
-    SampleFormat format = frame.raster.format == SampleFormat::Float ? SampleFormat::Float : SampleFormat::Half;
-    if (requested == 32) format = SampleFormat::Float;
-    else if (requested == 16) format = SampleFormat::Half;
+    SampleFormat format =
+        frame.raster.format == SampleFormat::Float ? SampleFormat::Float : SampleFormat::Half;
+    if (requested == 32)
+        format = SampleFormat::Float;
+    else if (requested == 16)
+        format = SampleFormat::Half;
     const bool alpha = frame.raster.hasAlpha() && frame.properties.value(kPropertyHasAlpha, true).toBool();
     const int colour = frame.raster.colorChannels();
     const Raster raster = frame.raster.converted(colour + (alpha ? 1 : 0), format, true);
-    if (raster.isNull()) return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode OpenEXR"));
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode OpenEXR"));
     QByteArray buffer;
     try {
         Imf::Header header(raster.width, raster.height);
         header.compression() = Imf::ZIP_COMPRESSION;
         const Imf::PixelType type = format == SampleFormat::Float ? Imf::FLOAT : Imf::HALF;
-        std::vector<const char *> names = colour == 3 ? std::vector<const char *>{"R", "G", "B"} : std::vector<const char *>{"Y"};
+        std::vector<const char *> names =
+            colour == 3 ? std::vector<const char *>{"R", "G", "B"} : std::vector<const char *>{"Y"};
         if (alpha) names.push_back("A");
-        for (const char *name : names) header.channels().insert(name, Imf::Channel(type));
+        for (const char *name : names)
+            header.channels().insert(name, Imf::Channel(type));
         const double dpi = codec::dpiWidth(frame.properties);
         if (dpi > 0) Imf::addXDensity(header, float(dpi));
         MemoryOutput stream(buffer);
@@ -144,12 +156,16 @@ bool EXRCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
         Imf::FrameBuffer frameBuffer;
         const size_t sample = size_t(bytesPerSample(format));
         for (size_t c = 0; c < names.size(); ++c)
-            frameBuffer.insert(names[c], Imf::Slice(type, const_cast<char *>(reinterpret_cast<const char *>(raster.data())) + sample * c,
-                                                    sample * names.size(), size_t(raster.rowBytes)));
+            frameBuffer.insert(
+                names[c],
+                Imf::Slice(type,
+                           const_cast<char *>(reinterpret_cast<const char *>(raster.data())) + sample * c,
+                           sample * names.size(), size_t(raster.rowBytes)));
         file.setFrameBuffer(frameBuffer);
         file.writePixels(raster.height);
     } catch (const std::exception &e) {
-        return fail(error, ErrorEncodingFailed, QStringLiteral("Could not encode OpenEXR: %1").arg(QString::fromUtf8(e.what())));
+        return fail(error, ErrorEncodingFailed,
+                    QStringLiteral("Could not encode OpenEXR: %1").arg(QString::fromUtf8(e.what())));
     }
     out = buffer;
     return true;

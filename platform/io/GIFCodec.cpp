@@ -58,7 +58,8 @@ bool decodeFrames(GifFileType *gif, std::vector<DecodedFrame> &frames, ns::Error
         if (DGifGetRecordType(gif, &record) == GIF_ERROR) {
             // Frames read before a damaged trailer still count; a damaged first frame is an error.
             if (!frames.empty()) return true;
-            return fail(error, ErrorCorruptData, QStringLiteral("Could not read the GIF data: %1").arg(gifErrorText(gif->Error)));
+            return fail(error, ErrorCorruptData,
+                        QStringLiteral("Could not read the GIF data: %1").arg(gifErrorText(gif->Error)));
         }
         if (record == TERMINATE_RECORD_TYPE) break;
         if (record == EXTENSION_RECORD_TYPE) {
@@ -73,7 +74,8 @@ bool decodeFrames(GifFileType *gif, std::vector<DecodedFrame> &frames, ns::Error
                     DGifExtensionToGCB(block[0], block + 1, &gcb);
                     control = {gcb.DisposalMode, gcb.DelayTime, gcb.TransparentColor};
                 } else if (code == APPLICATION_EXT_FUNC_CODE && first && block[0] >= 11) {
-                    netscape = memcmp(block + 1, "NETSCAPE2.0", 11) == 0 || memcmp(block + 1, "ANIMEXTS1.0", 11) == 0;
+                    netscape = memcmp(block + 1, "NETSCAPE2.0", 11) == 0 ||
+                               memcmp(block + 1, "ANIMEXTS1.0", 11) == 0;
                 } else if (netscape && block[0] >= 3 && block[1] == 1) {
                     loopCount = block[2] | (block[3] << 8);
                 }
@@ -88,14 +90,16 @@ bool decodeFrames(GifFileType *gif, std::vector<DecodedFrame> &frames, ns::Error
         if (record != IMAGE_DESC_RECORD_TYPE) continue;
         if (DGifGetImageDesc(gif) == GIF_ERROR) {
             if (!frames.empty()) return true;
-            return fail(error, ErrorCorruptData, QStringLiteral("Could not read the GIF data: %1").arg(gifErrorText(gif->Error)));
+            return fail(error, ErrorCorruptData,
+                        QStringLiteral("Could not read the GIF data: %1").arg(gifErrorText(gif->Error)));
         }
         const GifImageDesc &desc = gif->Image;
         const ColorMapObject *map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > 65535 || desc.Height > 65535)
             return fail(error, ErrorCorruptData, QStringLiteral("The GIF data has a frame of invalid size"));
         totalBytes += canvas.byteCount;
-        if (totalBytes > kMaxBytes) return fail(error, ErrorTooLarge, QStringLiteral("The GIF frames are too large to open"));
+        if (totalBytes > kMaxBytes)
+            return fail(error, ErrorTooLarge, QStringLiteral("The GIF frames are too large to open"));
 
         Raster previous;
         if (control.disposal == DISPOSE_PREVIOUS) {
@@ -108,14 +112,17 @@ bool decodeFrames(GifFileType *gif, std::vector<DecodedFrame> &frames, ns::Error
         if (desc.Interlace) {
             static const int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
             for (int pass = 0; pass < 4; ++pass)
-                for (int y = start[pass]; y < desc.Height; y += step[pass]) order.push_back(y);
+                for (int y = start[pass]; y < desc.Height; y += step[pass])
+                    order.push_back(y);
         } else {
-            for (int y = 0; y < desc.Height; ++y) order.push_back(y);
+            for (int y = 0; y < desc.Height; ++y)
+                order.push_back(y);
         }
         line.resize(size_t(desc.Width));
         for (int y : order) {
             if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR)
-                return fail(error, ErrorCorruptData, QStringLiteral("The GIF data is truncated: %1").arg(gifErrorText(gif->Error)));
+                return fail(error, ErrorCorruptData,
+                            QStringLiteral("The GIF data is truncated: %1").arg(gifErrorText(gif->Error)));
             const int cy = desc.Top + y;
             if (cy < 0 || cy >= screenHeight) continue;
             uint8_t *row = canvas.row(cy);
@@ -125,7 +132,8 @@ bool decodeFrames(GifFileType *gif, std::vector<DecodedFrame> &frames, ns::Error
                 if (cx < 0 || cx >= screenWidth || index == control.transparent) continue;
                 uint8_t *p = row + cx * 4;
                 if (map && index < map->ColorCount) {
-                    p[0] = map->Colors[index].Red, p[1] = map->Colors[index].Green, p[2] = map->Colors[index].Blue;
+                    p[0] = map->Colors[index].Red, p[1] = map->Colors[index].Green,
+                    p[2] = map->Colors[index].Blue;
                 } else {
                     p[0] = p[1] = p[2] = 0;
                 }
@@ -158,7 +166,8 @@ bool decodeFrames(GifFileType *gif, std::vector<DecodedFrame> &frames, ns::Error
 
 // A palette for one frame: the exact colours when there are few enough, else a median cut; the
 // last entry is transparent when the frame has transparent pixels.
-bool indexFrame(const Raster &rgba, std::vector<GifByteType> &indices, ColorMapObject *&map, int &transparent) {
+bool indexFrame(const Raster &rgba, std::vector<GifByteType> &indices, ColorMapObject *&map,
+                int &transparent) {
     const qsizetype count = qsizetype(rgba.width) * rgba.height;
     indices.assign(size_t(count), 0);
     bool hasTransparent = false;
@@ -172,18 +181,22 @@ bool indexFrame(const Raster &rgba, std::vector<GifByteType> &indices, ColorMapO
         }
         const uint32_t key = (uint32_t(p[0]) << 16) | (p[1] << 8) | p[2];
         if (!colours.contains(key)) {
-            if (colours.size() >= 255) exact = false;
-            else colours.insert(key, int(colours.size()));
+            if (colours.size() >= 255)
+                exact = false;
+            else
+                colours.insert(key, int(colours.size()));
         }
     }
     std::vector<GifColorType> palette;
     if (exact) {
         palette.resize(size_t(colours.size()));
         for (auto it = colours.begin(); it != colours.end(); ++it)
-            palette[size_t(it.value())] = {GifByteType(it.key() >> 16), GifByteType(it.key() >> 8), GifByteType(it.key())};
+            palette[size_t(it.value())] = {GifByteType(it.key() >> 16), GifByteType(it.key() >> 8),
+                                           GifByteType(it.key())};
         for (qsizetype i = 0; i < count; ++i) {
             const uint8_t *p = rgba.data() + i * 4;
-            if (p[3] >= 128) indices[size_t(i)] = GifByteType(colours.value((uint32_t(p[0]) << 16) | (p[1] << 8) | p[2]));
+            if (p[3] >= 128)
+                indices[size_t(i)] = GifByteType(colours.value((uint32_t(p[0]) << 16) | (p[1] << 8) | p[2]));
         }
     } else {
         std::vector<GifByteType> r(static_cast<size_t>(count)), g(r), b(r);
@@ -193,8 +206,8 @@ bool indexFrame(const Raster &rgba, std::vector<GifByteType> &indices, ColorMapO
         }
         int size = 255;
         palette.resize(256);
-        if (GifQuantizeBuffer(unsigned(rgba.width), unsigned(rgba.height), &size, r.data(), g.data(), b.data(),
-                              indices.data(), palette.data()) == GIF_ERROR)
+        if (GifQuantizeBuffer(unsigned(rgba.width), unsigned(rgba.height), &size, r.data(), g.data(),
+                              b.data(), indices.data(), palette.data()) == GIF_ERROR)
             return false;
         palette.resize(size_t(std::min(size, 255)));
         for (qsizetype i = 0; i < count; ++i)
@@ -209,7 +222,8 @@ bool indexFrame(const Raster &rgba, std::vector<GifByteType> &indices, ColorMapO
     }
     if (palette.empty()) palette.push_back({0, 0, 0});
     int mapSize = 2;
-    while (mapSize < int(palette.size())) mapSize *= 2;
+    while (mapSize < int(palette.size()))
+        mapSize *= 2;
     palette.resize(size_t(mapSize), GifColorType{0, 0, 0});
     map = GifMakeMapObject(mapSize, palette.data());
     return map != nullptr;
@@ -217,13 +231,17 @@ bool indexFrame(const Raster &rgba, std::vector<GifByteType> &indices, ColorMapO
 
 } // namespace
 
-QString GIFCodec::type() const { return kTypeGIF; }
+QString GIFCodec::type() const {
+    return kTypeGIF;
+}
 
 bool GIFCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     Reader reader{reinterpret_cast<const uint8_t *>(data.constData()), data.size(), 0};
     int code = 0;
     GifFileType *gif = DGifOpen(&reader, readFromMemory, &code);
-    if (!gif) return fail(error, ErrorCorruptData, QStringLiteral("Could not read the GIF header: %1").arg(gifErrorText(code)));
+    if (!gif)
+        return fail(error, ErrorCorruptData,
+                    QStringLiteral("Could not read the GIF header: %1").arg(gifErrorText(code)));
     const bool ok = decodeFrames(gif, frames, error);
     DGifCloseFile(gif, &code);
     if (!ok) frames.clear();
@@ -241,14 +259,18 @@ bool GIFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
         return fail(error, ErrorEncodingFailed, text);
     };
     int width = 0, height = 0;
-    for (const auto &f : frames) width = std::max(width, f.raster.width), height = std::max(height, f.raster.height);
+    for (const auto &f : frames)
+        width = std::max(width, f.raster.width), height = std::max(height, f.raster.height);
     if (width > 65535 || height > 65535) return failWith(QStringLiteral("The image is too large for GIF"));
     EGifSetGifVersion(gif, true);
     if (EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_ERROR)
         return failWith(QStringLiteral("Could not encode GIF"));
     if (frames.size() > 1) {
-        QVariant loop = containerProperties.value(kPropertyGIFDictionary).toMap().value(kPropertyGIFLoopCount);
-        if (!loop.isValid()) loop = frames.front().properties.value(kPropertyGIFDictionary).toMap().value(kPropertyGIFLoopCount);
+        QVariant loop =
+            containerProperties.value(kPropertyGIFDictionary).toMap().value(kPropertyGIFLoopCount);
+        if (!loop.isValid())
+            loop =
+                frames.front().properties.value(kPropertyGIFDictionary).toMap().value(kPropertyGIFLoopCount);
         const int loopCount = std::clamp(loop.toInt(), 0, 65535);
         const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
         const GifByteType loopBlock[] = {1, GifByteType(loopCount & 0xff), GifByteType(loopCount >> 8)};
@@ -264,8 +286,10 @@ bool GIFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
         std::vector<GifByteType> indices;
         ColorMapObject *map = nullptr;
         int transparent = NO_TRANSPARENT_COLOR;
-        if (!indexFrame(rgba, indices, map, transparent)) return failWith(QStringLiteral("Could not build a GIF palette"));
-        const double delay = frame.properties.value(kPropertyGIFDictionary).toMap().value(kPropertyGIFDelayTime).toDouble();
+        if (!indexFrame(rgba, indices, map, transparent))
+            return failWith(QStringLiteral("Could not build a GIF palette"));
+        const double delay =
+            frame.properties.value(kPropertyGIFDictionary).toMap().value(kPropertyGIFDelayTime).toDouble();
         GraphicsControlBlock gcb;
         gcb.DisposalMode = frames.size() > 1 ? DISPOSE_BACKGROUND : DISPOSAL_UNSPECIFIED;
         gcb.UserInputFlag = false;
@@ -273,8 +297,9 @@ bool GIFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
         gcb.TransparentColor = transparent;
         GifByteType extension[4];
         const size_t extensionLength = EGifGCBToExtension(&gcb, extension);
-        bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionLength), extension) != GIF_ERROR &&
-                  EGifPutImageDesc(gif, 0, 0, rgba.width, rgba.height, false, map) != GIF_ERROR;
+        bool ok =
+            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionLength), extension) != GIF_ERROR &&
+            EGifPutImageDesc(gif, 0, 0, rgba.width, rgba.height, false, map) != GIF_ERROR;
         for (int y = 0; ok && y < rgba.height; ++y)
             ok = EGifPutLine(gif, indices.data() + qsizetype(y) * rgba.width, rgba.width) != GIF_ERROR;
         GifFreeMapObject(map);

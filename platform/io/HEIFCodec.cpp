@@ -12,7 +12,9 @@ namespace io {
 
 namespace {
 
-QString heifText(const heif_error &e) { return QString::fromUtf8(e.message ? e.message : "unknown error"); }
+QString heifText(const heif_error &e) {
+    return QString::fromUtf8(e.message ? e.message : "unknown error");
+}
 
 heif_error writeToArray(heif_context *, const void *data, size_t size, void *user) {
     static_cast<QByteArray *>(user)->append(static_cast<const char *>(data), qsizetype(size));
@@ -39,19 +41,23 @@ bool decodeHandle(heif_image_handle *handle, DecodedFrame &frame, ns::Error *err
     const bool alpha = heif_image_handle_has_alpha_channel(handle);
     const int bits = heif_image_handle_get_luma_bits_per_pixel(handle);
     const bool deep = bits > 8;
-    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    const heif_chroma chroma =
+        deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+             : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image *image = nullptr;
     const heif_error e = heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, nullptr);
     if (e.code != heif_error_Ok || !image)
-        return fail(error, ErrorCorruptData, QStringLiteral("Could not decode the HEIF image: %1").arg(heifText(e)));
+        return fail(error, ErrorCorruptData,
+                    QStringLiteral("Could not decode the HEIF image: %1").arg(heifText(e)));
     int stride = 0;
     const uint8_t *plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
     const int w = heif_image_get_width(image, heif_channel_interleaved);
     const int h = heif_image_get_height(image, heif_channel_interleaved);
     const int channels = alpha ? 4 : 3;
-    bool ok = plane && frame.raster.allocate(w, h, channels, deep ? SampleFormat::UInt16 : SampleFormat::UInt8, error);
-    if (ok && stride < frame.raster.rowBytes) ok = fail(error, ErrorCorruptData, QStringLiteral("Unexpected HEIF plane"));
+    bool ok = plane &&
+              frame.raster.allocate(w, h, channels, deep ? SampleFormat::UInt16 : SampleFormat::UInt8, error);
+    if (ok && stride < frame.raster.rowBytes)
+        ok = fail(error, ErrorCorruptData, QStringLiteral("Unexpected HEIF plane"));
     if (ok) {
         const int planeBits = deep ? heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) : 8;
         const uint32_t maxValue = (1u << std::clamp(planeBits, 1, 16)) - 1;
@@ -91,14 +97,18 @@ bool decodeHandle(heif_image_handle *handle, DecodedFrame &frame, ns::Error *err
 
 } // namespace
 
-QString HEIFCodec::type() const { return kTypeHEIC; }
+QString HEIFCodec::type() const {
+    return kTypeHEIC;
+}
 
 bool HEIFCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     heif_context *context = heif_context_alloc();
-    heif_error e = heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr);
+    heif_error e =
+        heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr);
     if (e.code != heif_error_Ok) {
         heif_context_free(context);
-        return fail(error, ErrorCorruptData, QStringLiteral("Could not read the HEIF data: %1").arg(heifText(e)));
+        return fail(error, ErrorCorruptData,
+                    QStringLiteral("Could not read the HEIF data: %1").arg(heifText(e)));
     }
     heif_image_handle *handle = nullptr;
     e = heif_context_get_primary_image_handle(context, &handle);
@@ -117,7 +127,8 @@ bool HEIFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
     const EncodeFrame &frame = frames.front();
     const bool alpha = frame.raster.hasAlpha() && frame.properties.value(kPropertyHasAlpha, true).toBool();
     const Raster raster = frame.raster.converted(alpha ? 4 : 3, SampleFormat::UInt8);
-    if (raster.isNull()) return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode HEIC"));
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode HEIC"));
 
     heif_context *context = heif_context_alloc();
     heif_encoder *encoder = nullptr;
@@ -125,19 +136,24 @@ bool HEIFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
     heif_image_handle *handle = nullptr;
     heif_error e = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
     if (e.code == heif_error_Ok) {
-        if (codec::lossless(frame.properties)) heif_encoder_set_lossless(encoder, 1);
-        else heif_encoder_set_lossy_quality(encoder, int(std::lround(std::clamp(codec::quality(frame.properties), 0.0, 1.0) * 100)));
+        if (codec::lossless(frame.properties))
+            heif_encoder_set_lossless(encoder, 1);
+        else
+            heif_encoder_set_lossy_quality(
+                encoder, int(std::lround(std::clamp(codec::quality(frame.properties), 0.0, 1.0) * 100)));
         e = heif_image_create(raster.width, raster.height, heif_colorspace_RGB,
                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &image);
     }
-    if (e.code == heif_error_Ok) e = heif_image_add_plane(image, heif_channel_interleaved, raster.width, raster.height, 8);
+    if (e.code == heif_error_Ok)
+        e = heif_image_add_plane(image, heif_channel_interleaved, raster.width, raster.height, 8);
     if (e.code == heif_error_Ok) {
         int stride = 0;
         uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
         for (int y = 0; plane && y < raster.height; ++y)
             memcpy(plane + qsizetype(y) * stride, raster.row(y), size_t(raster.rowBytes));
         if (!raster.iccProfile.isEmpty())
-            heif_image_set_raw_color_profile(image, "prof", raster.iccProfile.constData(), size_t(raster.iccProfile.size()));
+            heif_image_set_raw_color_profile(image, "prof", raster.iccProfile.constData(),
+                                             size_t(raster.iccProfile.size()));
         e = heif_context_encode_image(context, image, encoder, nullptr, &handle);
     }
     QByteArray buffer;

@@ -10,8 +10,8 @@ class HEIFCodec : public Codec {
 public:
     QString type() const override;
     bool decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const override;
-    bool encode(const std::vector<EncodeFrame> &frames, const QVariantMap &containerProperties, QByteArray &out,
-                ns::Error *error) const override;
+    bool encode(const std::vector<EncodeFrame> &frames, const QVariantMap &containerProperties,
+                QByteArray &out, ns::Error *error) const override;
 };
 
 } // namespace io

@@ -16,15 +16,18 @@ namespace {
 
 bool checkType(const QString &type, size_t count, ns::Error *error) {
     const Codec *codec = Codec::forType(type);
-    if (!codec) return fail(error, ErrorUnknownType, QStringLiteral("No encoder writes the type %1").arg(type));
+    if (!codec)
+        return fail(error, ErrorUnknownType, QStringLiteral("No encoder writes the type %1").arg(type));
     if (count == 0 || (count > 1 && !codec->supportsMultipleImages()))
-        return fail(error, ErrorBadArgument, QStringLiteral("The type %1 cannot hold %2 images").arg(type).arg(count));
+        return fail(error, ErrorBadArgument,
+                    QStringLiteral("The type %1 cannot hold %2 images").arg(type).arg(count));
     return true;
 }
 
 } // namespace
 
-ImageDestinationRef ImageDestination::createWithData(QByteArray *data, const QString &type, size_t count, ns::Error *error) {
+ImageDestinationRef ImageDestination::createWithData(QByteArray *data, const QString &type, size_t count,
+                                                     ns::Error *error) {
     if (!data) {
         fail(error, ErrorBadArgument, QStringLiteral("No data to write into"));
         return nullptr;
@@ -37,7 +40,8 @@ ImageDestinationRef ImageDestination::createWithData(QByteArray *data, const QSt
     return destination;
 }
 
-ImageDestinationRef ImageDestination::createWithPath(const QString &path, const QString &type, size_t count, ns::Error *error) {
+ImageDestinationRef ImageDestination::createWithPath(const QString &path, const QString &type, size_t count,
+                                                     ns::Error *error) {
     if (path.isEmpty()) {
         fail(error, ErrorBadArgument, QStringLiteral("No file to write into"));
         return nullptr;
@@ -50,7 +54,9 @@ ImageDestinationRef ImageDestination::createWithPath(const QString &path, const 
     return destination;
 }
 
-QStringList ImageDestination::typeIdentifiers() { return destinationTypeIdentifiers(); }
+QStringList ImageDestination::typeIdentifiers() {
+    return destinationTypeIdentifiers();
+}
 
 void ImageDestination::addImage(const cg::ImageRef &image, const QVariantMap &properties) {
     if (images_.size() >= count_) {
@@ -61,11 +67,13 @@ void ImageDestination::addImage(const cg::ImageRef &image, const QVariantMap &pr
 }
 
 bool ImageDestination::finalize(ns::Error *error) {
-    if (finalized_) return fail(error, ErrorBadArgument, QStringLiteral("The destination was already finalised"));
+    if (finalized_)
+        return fail(error, ErrorBadArgument, QStringLiteral("The destination was already finalised"));
     finalized_ = true;
     if (images_.size() != count_ || tooMany_)
-        return fail(error, ErrorBadArgument,
-                    QStringLiteral("%1 images were added to a destination for %2").arg(images_.size()).arg(count_));
+        return fail(
+            error, ErrorBadArgument,
+            QStringLiteral("%1 images were added to a destination for %2").arg(images_.size()).arg(count_));
     const Codec *codec = Codec::forType(type_);
     // OpenEXR holds scene-linear light: the pixels are converted into extended linear sRGB.
     const cg::ColorSpaceRef space = type_ == kTypeOpenEXR ? cg::ColorSpace::extendedLinearSRGB() : nullptr;
@@ -91,9 +99,10 @@ bool ImageDestination::finalize(ns::Error *error) {
     }
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size() || !file.commit()) {
-        return ns::fail(error, ns::Error(ErrorDomain, ErrorWriteFailed,
-                                         QStringLiteral("Could not write %1: %2").arg(path_, file.errorString()),
-                                         {{ns::Error::FilePathKey, path_}}));
+        return ns::fail(error,
+                        ns::Error(ErrorDomain, ErrorWriteFailed,
+                                  QStringLiteral("Could not write %1: %2").arg(path_, file.errorString()),
+                                  {{ns::Error::FilePathKey, path_}}));
     }
     return true;
 }

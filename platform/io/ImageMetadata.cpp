@@ -21,8 +21,9 @@ void initialise() {
 }
 
 // The IFD0 entries that make up the {TIFF} group.
-const char *const kTIFFTags[] = {"Make", "Model", "Software", "DateTime", "Artist", "Copyright", "ImageDescription",
-                                 "Orientation", "XResolution", "YResolution", "ResolutionUnit", "HostComputer"};
+const char *const kTIFFTags[] = {"Make",        "Model",       "Software",         "DateTime",
+                                 "Artist",      "Copyright",   "ImageDescription", "Orientation",
+                                 "XResolution", "YResolution", "ResolutionUnit",   "HostComputer"};
 
 // IPTC datasets and their names in the {IPTC} group; the repeatable ones are lists.
 struct IPTCName {
@@ -57,14 +58,16 @@ QVariant valueOf(const Exiv2::Metadatum &d) {
     switch (d.typeId()) {
     case Exiv2::asciiString:
     case Exiv2::string:
-    case Exiv2::comment: return QString::fromStdString(d.toString()).trimmed();
+    case Exiv2::comment:
+        return QString::fromStdString(d.toString()).trimmed();
     case Exiv2::unsignedRational:
     case Exiv2::signedRational:
     case Exiv2::tiffFloat:
     case Exiv2::tiffDouble: {
         if (count == 1) return double(d.toFloat(0));
         QVariantList list;
-        for (long i = 0; i < count && i < 64; ++i) list << double(d.toFloat(i));
+        for (long i = 0; i < count && i < 64; ++i)
+            list << double(d.toFloat(i));
         return list;
     }
     case Exiv2::unsignedByte:
@@ -75,10 +78,12 @@ QVariant valueOf(const Exiv2::Metadatum &d) {
     case Exiv2::signedLong: {
         if (count == 1) return qlonglong(d.toLong(0));
         QVariantList list;
-        for (long i = 0; i < count && i < 64; ++i) list << qlonglong(d.toLong(i));
+        for (long i = 0; i < count && i < 64; ++i)
+            list << qlonglong(d.toLong(i));
         return list;
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -98,8 +103,10 @@ void readExif(const Exiv2::ExifData &exif, QVariantMap &properties) {
                 if (name == QLatin1String(t)) insertMissing(tiff, name, valueOf(d));
         } else if (group == "Photo") {
             if (d.typeId() == Exiv2::undefined && name != QLatin1String("UserComment")) continue;
-            insertMissing(exifGroup, name, name == QLatin1String("UserComment") ? QVariant(QString::fromStdString(d.toString()))
-                                                                                : valueOf(d));
+            insertMissing(exifGroup, name,
+                          name == QLatin1String("UserComment")
+                              ? QVariant(QString::fromStdString(d.toString()))
+                              : valueOf(d));
         } else if (group == "GPSInfo") {
             const QString key = name.startsWith(QLatin1String("GPS")) ? name.mid(3) : name;
             QVariant value = valueOf(d);
@@ -108,7 +115,8 @@ void readExif(const Exiv2::ExifData &exif, QVariantMap &properties) {
                 d.count() == 3)
                 value = ImageMetadata::degreesFromTriple(d.toFloat(0), d.toFloat(1), d.toFloat(2));
             if (key == QLatin1String("TimeStamp") && d.count() == 3)
-                value = QString::asprintf("%02d:%02d:%05.2f", int(d.toFloat(0)), int(d.toFloat(1)), double(d.toFloat(2)));
+                value = QString::asprintf("%02d:%02d:%05.2f", int(d.toFloat(0)), int(d.toFloat(1)),
+                                          double(d.toFloat(2)));
             insertMissing(gps, key, value);
         }
     }
@@ -172,7 +180,8 @@ void setExif(Exiv2::ExifData &exif, const std::string &keyName, const QVariant &
                 if (!text.empty()) text += ' ';
                 if (type == Exiv2::unsignedRational || type == Exiv2::signedRational) {
                     const Exiv2::Rational r = Exiv2::floatToRationalCast(item.toFloat());
-                    text += std::to_string(type == Exiv2::unsignedRational ? std::abs(r.first) : r.first) + "/" + std::to_string(r.second);
+                    text += std::to_string(type == Exiv2::unsignedRational ? std::abs(r.first) : r.first) +
+                            "/" + std::to_string(r.second);
                 } else {
                     text += std::to_string(item.toLongLong());
                 }
@@ -188,9 +197,11 @@ void writeExif(Exiv2::ExifData &exif, const QVariantMap &properties) {
     const QVariantMap tiff = properties.value(kPropertyTIFFDictionary).toMap();
     for (auto it = tiff.begin(); it != tiff.end(); ++it)
         for (const char *t : kTIFFTags)
-            if (it.key() == QLatin1String(t)) setExif(exif, "Exif.Image." + it.key().toStdString(), it.value());
+            if (it.key() == QLatin1String(t))
+                setExif(exif, "Exif.Image." + it.key().toStdString(), it.value());
     const QVariantMap group = properties.value(kPropertyExifDictionary).toMap();
-    for (auto it = group.begin(); it != group.end(); ++it) setExif(exif, "Exif.Photo." + it.key().toStdString(), it.value());
+    for (auto it = group.begin(); it != group.end(); ++it)
+        setExif(exif, "Exif.Photo." + it.key().toStdString(), it.value());
     const QVariantMap gps = properties.value(kPropertyGPSDictionary).toMap();
     for (auto it = gps.begin(); it != gps.end(); ++it) {
         const std::string key = "Exif.GPSInfo.GPS" + it.key().toStdString();
@@ -201,7 +212,9 @@ void writeExif(Exiv2::ExifData &exif, const QVariantMap &properties) {
             setExif(exif, key, QVariantList{d, m, s});
         } else if (it.key() == QLatin1String("TimeStamp") && it.value().typeId() == QMetaType::QString) {
             const QStringList parts = it.value().toString().split(':');
-            if (parts.size() == 3) setExif(exif, key, QVariantList{parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()});
+            if (parts.size() == 3)
+                setExif(exif, key,
+                        QVariantList{parts[0].toDouble(), parts[1].toDouble(), parts[2].toDouble()});
         } else {
             setExif(exif, key, it.value());
         }
@@ -217,13 +230,15 @@ void writeIPTC(Exiv2::IptcData &iptc, const QVariantMap &properties) {
     for (const IPTCName &n : kIPTCNames) {
         const QVariant value = group.value(QLatin1String(n.key));
         if (!value.isValid()) continue;
-        const QStringList texts = value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList
-                                      ? value.toStringList()
-                                      : QStringList{value.toString()};
+        const QStringList texts =
+            value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList
+                ? value.toStringList()
+                : QStringList{value.toString()};
         for (const QString &text : texts) {
             try {
                 const Exiv2::IptcKey key(std::string("Iptc.Application2.") + n.dataset);
-                Exiv2::Value::AutoPtr v = Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(key.tag(), key.record()));
+                Exiv2::Value::AutoPtr v =
+                    Exiv2::Value::create(Exiv2::IptcDataSets::dataSetType(key.tag(), key.record()));
                 if (v->read(text.toStdString()) == 0) iptc.add(key, v.get());
             } catch (const std::exception &) {
             }
@@ -242,12 +257,13 @@ void ImageMetadata::read(const QByteArray &fileData, const QByteArray &exifBlock
     try {
         if (!exifBlock.isEmpty()) {
             Exiv2::ExifData exif;
-            Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte *>(exifBlock.constData()), uint32_t(exifBlock.size()));
+            Exiv2::ExifParser::decode(exif, reinterpret_cast<const Exiv2::byte *>(exifBlock.constData()),
+                                      uint32_t(exifBlock.size()));
             readExif(exif, properties);
             return;
         }
-        Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(fileData.constData()), long(fileData.size()));
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte *>(fileData.constData()), long(fileData.size()));
         if (!image.get()) return;
         image->readMetadata();
         readExif(image->exifData(), properties);
@@ -263,7 +279,8 @@ bool ImageMetadata::canWrite(const QString &type) {
 
 bool ImageMetadata::hasWritableMetadata(const QVariantMap &properties) {
     const int orientation = properties.value(kPropertyOrientation).toInt();
-    return (orientation >= 1 && orientation <= 8) || !properties.value(kPropertyExifDictionary).toMap().isEmpty() ||
+    return (orientation >= 1 && orientation <= 8) ||
+           !properties.value(kPropertyExifDictionary).toMap().isEmpty() ||
            !properties.value(kPropertyGPSDictionary).toMap().isEmpty() ||
            !properties.value(kPropertyIPTCDictionary).toMap().isEmpty();
 }
@@ -271,9 +288,10 @@ bool ImageMetadata::hasWritableMetadata(const QVariantMap &properties) {
 bool ImageMetadata::write(QByteArray &encoded, const QVariantMap &properties, ns::Error *error) {
     initialise();
     try {
-        Exiv2::Image::AutoPtr image =
-            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(encoded.constData()), long(encoded.size()));
-        if (!image.get()) return fail(error, ErrorEncodingFailed, QStringLiteral("Could not write the metadata"));
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
+            reinterpret_cast<const Exiv2::byte *>(encoded.constData()), long(encoded.size()));
+        if (!image.get())
+            return fail(error, ErrorEncodingFailed, QStringLiteral("Could not write the metadata"));
         image->readMetadata();
         Exiv2::ExifData exif = image->exifData();
         Exiv2::IptcData iptc = image->iptcData();
@@ -288,11 +306,13 @@ bool ImageMetadata::write(QByteArray &encoded, const QVariantMap &properties, ns
         const long size = long(io.size());
         Exiv2::DataBuf buffer = io.read(size);
         io.close();
-        if (buffer.size_ != size) return fail(error, ErrorEncodingFailed, QStringLiteral("Could not write the metadata"));
+        if (buffer.size_ != size)
+            return fail(error, ErrorEncodingFailed, QStringLiteral("Could not write the metadata"));
         encoded = QByteArray(reinterpret_cast<const char *>(buffer.pData_), qsizetype(buffer.size_));
         return true;
     } catch (const std::exception &e) {
-        return fail(error, ErrorEncodingFailed, QStringLiteral("Could not write the metadata: %1").arg(QString::fromUtf8(e.what())));
+        return fail(error, ErrorEncodingFailed,
+                    QStringLiteral("Could not write the metadata: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 

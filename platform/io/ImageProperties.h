@@ -18,8 +18,8 @@ inline const QString kPropertyHasAlpha = QStringLiteral("HasAlpha");
 inline const QString kPropertyIsFloat = QStringLiteral("IsFloat");
 inline const QString kPropertyIsIndexed = QStringLiteral("IsIndexed");
 inline const QString kPropertyProfileName = QStringLiteral("ProfileName"); // embedded profile's description
-inline const QString kPropertyICCProfile = QStringLiteral("ICCProfile"); // embedded profile's bytes
-inline const QString kPropertyFileSize = QStringLiteral("FileSize");     // container property
+inline const QString kPropertyICCProfile = QStringLiteral("ICCProfile");   // embedded profile's bytes
+inline const QString kPropertyFileSize = QStringLiteral("FileSize");       // container property
 
 // Values of kPropertyColorModel.
 inline const QString kColorModelRGB = QStringLiteral("RGB");
@@ -37,27 +37,30 @@ inline const QString kPropertyGIFDictionary = QStringLiteral("{GIF}");
 inline const QString kPropertyTGADictionary = QStringLiteral("{TGA}");
 
 // Keys within the groups that the codecs themselves read or write.
-inline const QString kPropertyTIFFCompression = QStringLiteral("Compression"); // in {TIFF}: 1 none, 5 LZW, 8 deflate, 32773 PackBits
+inline const QString kPropertyTIFFCompression =
+    QStringLiteral("Compression"); // in {TIFF}: 1 none, 5 LZW, 8 deflate, 32773 PackBits
 inline const QString kPropertyTIFFXResolution = QStringLiteral("XResolution");
 inline const QString kPropertyTIFFYResolution = QStringLiteral("YResolution");
 inline const QString kPropertyTIFFResolutionUnit = QStringLiteral("ResolutionUnit");
 inline const QString kPropertyTIFFOrientation = QStringLiteral("Orientation");
 inline const QString kPropertyTGACompression = QStringLiteral("Compression"); // in {TGA}: 0 none, 1 RLE
 inline const QString kPropertyJFIFIsProgressive = QStringLiteral("IsProgressive");
-inline const QString kPropertyGIFDelayTime = QStringLiteral("DelayTime");   // seconds
-inline const QString kPropertyGIFLoopCount = QStringLiteral("LoopCount");   // 0 loops for ever
+inline const QString kPropertyGIFDelayTime = QStringLiteral("DelayTime"); // seconds
+inline const QString kPropertyGIFLoopCount = QStringLiteral("LoopCount"); // 0 loops for ever
 inline const QString kPropertyIPTCByline = QStringLiteral("Byline");
 inline const QString kPropertyIPTCCreatorContactInfo = QStringLiteral("CreatorContactInfo");
 inline const QString kPropertyExifAuxOwnerName = QStringLiteral("OwnerName");
 
 // Encoding options, given with the image's properties to an image destination.
-inline const QString kDestinationLossyCompressionQuality = QStringLiteral("kCGImageDestinationLossyCompressionQuality");
+inline const QString kDestinationLossyCompressionQuality =
+    QStringLiteral("kCGImageDestinationLossyCompressionQuality");
 inline const QString kDestinationLossless = QStringLiteral("lossless");
 inline const QString kDestinationBitsPerComponent = QStringLiteral("bitsPerComponent");
 
 // Decoding and thumbnail options of an image source.
 inline const QString kSourceTypeIdentifierHint = QStringLiteral("kCGImageSourceTypeIdentifierHint");
 inline const QString kSourceThumbnailMaxPixelSize = QStringLiteral("kCGImageSourceThumbnailMaxPixelSize");
-inline const QString kSourceCreateThumbnailWithTransform = QStringLiteral("kCGImageSourceCreateThumbnailWithTransform");
+inline const QString kSourceCreateThumbnailWithTransform =
+    QStringLiteral("kCGImageSourceCreateThumbnailWithTransform");
 
 } // namespace io

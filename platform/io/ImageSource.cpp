@@ -22,10 +22,12 @@ ImageSourceRef ImageSource::createWithData(const QByteArray &data, const QVarian
     return source;
 }
 
-ImageSourceRef ImageSource::createWithPath(const QString &path, const QVariantMap &options, ns::Error *error) {
+ImageSourceRef ImageSource::createWithPath(const QString &path, const QVariantMap &options,
+                                           ns::Error *error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ns::fail(error, ns::Error(ErrorDomain, ErrorBadArgument, QStringLiteral("Could not open %1: %2").arg(path, file.errorString()),
+        ns::fail(error, ns::Error(ErrorDomain, ErrorBadArgument,
+                                  QStringLiteral("Could not open %1: %2").arg(path, file.errorString()),
                                   {{ns::Error::FilePathKey, path}}));
         return nullptr;
     }
@@ -44,7 +46,8 @@ void ImageSource::decodeOnce() const {
         frames_ = std::make_unique<std::vector<DecodedFrame>>();
         const Codec *codec = Codec::forType(type_);
         if (!codec) {
-            status_ = ns::Error(ErrorDomain, ErrorUnknownType, QStringLiteral("The data is not an image of a known type"));
+            status_ = ns::Error(ErrorDomain, ErrorUnknownType,
+                                QStringLiteral("The data is not an image of a known type"));
             return;
         }
         ns::Error error;
@@ -61,7 +64,8 @@ void ImageSource::decodeOnce() const {
             p.insert(kPropertyPixelWidth, r.width);
             p.insert(kPropertyPixelHeight, r.height);
             if (!p.contains(kPropertyDepth)) p.insert(kPropertyDepth, r.bitsPerComponent());
-            if (!p.contains(kPropertyColorModel)) p.insert(kPropertyColorModel, r.colorChannels() == 1 ? kColorModelGray : kColorModelRGB);
+            if (!p.contains(kPropertyColorModel))
+                p.insert(kPropertyColorModel, r.colorChannels() == 1 ? kColorModelGray : kColorModelRGB);
             p.insert(kPropertyHasAlpha, r.hasAlpha());
             if (r.isFloat()) p.insert(kPropertyIsFloat, true);
             bool embedded = false;
@@ -91,8 +95,10 @@ ns::Error ImageSource::status() const {
 cg::ImageRef ImageSource::createImageAtIndex(size_t index, ns::Error *error) const {
     decodeOnce();
     if (index >= frames_->size()) {
-        if (frames_->empty() && !status_.isNull()) ns::fail(error, status_);
-        else fail(error, ErrorBadArgument, QStringLiteral("No image at index %1").arg(index));
+        if (frames_->empty() && !status_.isNull())
+            ns::fail(error, status_);
+        else
+            fail(error, ErrorBadArgument, QStringLiteral("No image at index %1").arg(index));
         return nullptr;
     }
     cg::ImageRef image = imageFromRaster((*frames_)[index].raster);
@@ -111,12 +117,14 @@ QVariantMap ImageSource::copyProperties() const {
     if (!frames_->empty()) {
         const QVariantMap gif = frames_->front().properties.value(kPropertyGIFDictionary).toMap();
         if (gif.contains(kPropertyGIFLoopCount))
-            properties.insert(kPropertyGIFDictionary, QVariantMap{{kPropertyGIFLoopCount, gif.value(kPropertyGIFLoopCount)}});
+            properties.insert(kPropertyGIFDictionary,
+                              QVariantMap{{kPropertyGIFLoopCount, gif.value(kPropertyGIFLoopCount)}});
     }
     return properties;
 }
 
-cg::ImageRef ImageSource::createThumbnailAtIndex(size_t index, const QVariantMap &options, ns::Error *error) const {
+cg::ImageRef ImageSource::createThumbnailAtIndex(size_t index, const QVariantMap &options,
+                                                 ns::Error *error) const {
     cg::ImageRef image = createImageAtIndex(index, error);
     if (!image) return nullptr;
     const int maxSize = options.value(kSourceThumbnailMaxPixelSize).toInt();
@@ -127,8 +135,8 @@ cg::ImageRef ImageSource::createThumbnailAtIndex(size_t index, const QVariantMap
     cg::ColorSpaceRef space = image->colorSpace();
     if (space->model() != cg::ColorSpaceModel::RGB) space = cg::ColorSpace::sRGB();
     const bool deep = image->bitsPerComponent() > 8;
-    QImage picture =
-        image->toQImage(deep ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA8888_Premultiplied, space);
+    QImage picture = image->toQImage(
+        deep ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA8888_Premultiplied, space);
     if (picture.isNull()) {
         fail(error, ErrorUnsupported, QStringLiteral("Could not make a thumbnail"));
         return nullptr;
@@ -137,14 +145,29 @@ cg::ImageRef ImageSource::createThumbnailAtIndex(size_t index, const QVariantMap
     // EXIF orientations as the mirroring and rotation that turn the stored pixels upright.
     QTransform t;
     switch (orientation) {
-    case 2: t.scale(-1, 1); break;
-    case 3: t.rotate(180); break;
-    case 4: t.scale(1, -1); break;
-    case 5: t.rotate(90), t.scale(-1, 1); break;
-    case 6: t.rotate(90); break;
-    case 7: t.rotate(-90), t.scale(-1, 1); break;
-    case 8: t.rotate(-90); break;
-    default: break;
+    case 2:
+        t.scale(-1, 1);
+        break;
+    case 3:
+        t.rotate(180);
+        break;
+    case 4:
+        t.scale(1, -1);
+        break;
+    case 5:
+        t.rotate(90), t.scale(-1, 1);
+        break;
+    case 6:
+        t.rotate(90);
+        break;
+    case 7:
+        t.rotate(-90), t.scale(-1, 1);
+        break;
+    case 8:
+        t.rotate(-90);
+        break;
+    default:
+        break;
     }
     if (!t.isIdentity()) picture = picture.transformed(t);
     return cg::Image::createFromQImage(picture, space);

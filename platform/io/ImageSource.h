@@ -25,7 +25,8 @@ public:
     // no type and no images (as the platform's does, so that callers can try other readers).
     static ImageSourceRef createWithData(const QByteArray &data, const QVariantMap &options = {});
     // A source over a file's contents; nullptr (and the error) when the file cannot be read.
-    static ImageSourceRef createWithPath(const QString &path, const QVariantMap &options = {}, ns::Error *error = nullptr);
+    static ImageSourceRef createWithPath(const QString &path, const QVariantMap &options = {},
+                                         ns::Error *error = nullptr);
 
     // The type identifier of the data ("public.png"); empty when unknown.
     QString type() const { return type_; }
@@ -43,7 +44,8 @@ public:
     QVariantMap copyProperties() const;
     // A reduced image no larger than kSourceThumbnailMaxPixelSize on its longer side (the full image
     // when not given), turned upright when kSourceCreateThumbnailWithTransform is true.
-    cg::ImageRef createThumbnailAtIndex(size_t index, const QVariantMap &options, ns::Error *error = nullptr) const;
+    cg::ImageRef createThumbnailAtIndex(size_t index, const QVariantMap &options,
+                                        ns::Error *error = nullptr) const;
 
     ImageSource(const ImageSource &) = delete;
     ImageSource &operator=(const ImageSource &) = delete;

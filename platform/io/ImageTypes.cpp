@@ -12,18 +12,12 @@ struct TypeInfo {
 };
 
 const TypeInfo kTypes[] = {
-    {&kTypePNG, "png"},
-    {&kTypeJPEG, "jpg jpeg jpe jfif"},
-    {&kTypeTIFF, "tiff tif"},
-    {&kTypeGIF, "gif"},
-    {&kTypeWebP, "webp"},
-    {&kTypeHEIC, "heic heif hif"},
-    {&kTypeAVIF, "avif"},
-    {&kTypeJPEGXL, "jxl"},
-    {&kTypeOpenEXR, "exr"},
-    {&kTypeJPEG2000, "jp2 j2k jpf jpx j2c"},
-    {&kTypeBMP, "bmp dib"},
-    {&kTypeTGA, "tga icb vda vst"},
+    {&kTypePNG, "png"},       {&kTypeJPEG, "jpg jpeg jpe jfif"},
+    {&kTypeTIFF, "tiff tif"}, {&kTypeGIF, "gif"},
+    {&kTypeWebP, "webp"},     {&kTypeHEIC, "heic heif hif"},
+    {&kTypeAVIF, "avif"},     {&kTypeJPEGXL, "jxl"},
+    {&kTypeOpenEXR, "exr"},   {&kTypeJPEG2000, "jp2 j2k jpf jpx j2c"},
+    {&kTypeBMP, "bmp dib"},   {&kTypeTGA, "tga icb vda vst"},
 };
 
 bool startsWith(const QByteArray &data, const char *magic, size_t n, size_t offset = 0) {
@@ -52,11 +46,14 @@ QString typeFromFtyp(const QByteArray &data) {
 
 QStringList sourceTypeIdentifiers() {
     QStringList list;
-    for (const auto &t : kTypes) list << *t.type;
+    for (const auto &t : kTypes)
+        list << *t.type;
     return list;
 }
 
-QStringList destinationTypeIdentifiers() { return sourceTypeIdentifiers(); }
+QStringList destinationTypeIdentifiers() {
+    return sourceTypeIdentifiers();
+}
 
 QString typeFromSignature(const QByteArray &data) {
     if (startsWith(data, "\x89PNG\r\n\x1a\n", 8)) return kTypePNG;
@@ -66,7 +63,8 @@ QString typeFromSignature(const QByteArray &data) {
         return kTypeTIFF;
     if (startsWith(data, "GIF87a", 6) || startsWith(data, "GIF89a", 6)) return kTypeGIF;
     if (startsWith(data, "RIFF", 4) && startsWith(data, "WEBP", 4, 8)) return kTypeWebP;
-    if (startsWith(data, "\xff\x0a", 2) || startsWith(data, "\0\0\0\x0cJXL \r\n\x87\n", 12)) return kTypeJPEGXL;
+    if (startsWith(data, "\xff\x0a", 2) || startsWith(data, "\0\0\0\x0cJXL \r\n\x87\n", 12))
+        return kTypeJPEGXL;
     if (startsWith(data, "\x76\x2f\x31\x01", 4)) return kTypeOpenEXR;
     if (startsWith(data, "\0\0\0\x0cjP  \r\n\x87\n", 12) || startsWith(data, "\xff\x4f\xff\x51", 4))
         return kTypeJPEG2000;

@@ -82,7 +82,8 @@ void setHandlers(opj_codec_t *codec, Stream &s) {
 }
 
 QString describe(const Stream &s, const char *what) {
-    return s.message.isEmpty() ? QString::fromLatin1(what) : QStringLiteral("%1: %2").arg(QString::fromLatin1(what), s.message);
+    return s.message.isEmpty() ? QString::fromLatin1(what)
+                               : QStringLiteral("%1: %2").arg(QString::fromLatin1(what), s.message);
 }
 
 bool copyComponents(const opj_image_t *image, Raster &raster, ns::Error *error) {
@@ -95,7 +96,9 @@ bool copyComponents(const opj_image_t *image, Raster &raster, ns::Error *error) 
             return fail(error, ErrorUnsupported, QStringLiteral("Unsupported JPEG 2000 component layout"));
         precision = std::max(precision, comp.prec);
     }
-    if (!raster.allocate(int(w), int(h), n, precision > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8, error)) return false;
+    if (!raster.allocate(int(w), int(h), n, precision > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8,
+                         error))
+        return false;
     for (int c = 0; c < n; ++c) {
         const opj_image_comp_t &comp = image->comps[c];
         const int64_t maxValue = (int64_t(1) << comp.prec) - 1;
@@ -117,13 +120,16 @@ bool copyComponents(const opj_image_t *image, Raster &raster, ns::Error *error) 
         }
     }
     if (image->icc_profile_buf && image->icc_profile_len > 0 && image->icc_profile_len < (16u << 20))
-        raster.iccProfile = QByteArray(reinterpret_cast<const char *>(image->icc_profile_buf), qsizetype(image->icc_profile_len));
+        raster.iccProfile = QByteArray(reinterpret_cast<const char *>(image->icc_profile_buf),
+                                       qsizetype(image->icc_profile_len));
     return true;
 }
 
 } // namespace
 
-QString JP2Codec::type() const { return kTypeJPEG2000; }
+QString JP2Codec::type() const {
+    return kTypeJPEG2000;
+}
 
 bool JP2Codec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     const bool codestream = data.startsWith(QByteArray("\xff\x4f\xff\x51", 4));
@@ -164,7 +170,8 @@ bool JP2Codec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     const bool deep = requested > 8 || (requested == 0 && frame.raster.format != SampleFormat::UInt8);
     const int n = frame.raster.colorChannels() + (alpha ? 1 : 0);
     const Raster raster = frame.raster.converted(n, deep ? SampleFormat::UInt16 : SampleFormat::UInt8);
-    if (raster.isNull()) return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode JPEG 2000"));
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode JPEG 2000"));
 
     std::vector<opj_image_cmptparm_t> parameters(static_cast<size_t>(n));
     for (auto &p : parameters) {
@@ -174,8 +181,10 @@ bool JP2Codec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
         p.h = OPJ_UINT32(raster.height);
         p.prec = deep ? 16 : 8;
     }
-    opj_image_t *image = opj_image_create(OPJ_UINT32(n), parameters.data(), n >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
-    if (!image) return fail(error, ErrorEncodingFailed, QStringLiteral("Could not start the JPEG 2000 encoder"));
+    opj_image_t *image =
+        opj_image_create(OPJ_UINT32(n), parameters.data(), n >= 3 ? OPJ_CLRSPC_SRGB : OPJ_CLRSPC_GRAY);
+    if (!image)
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Could not start the JPEG 2000 encoder"));
     image->x1 = OPJ_UINT32(raster.width);
     image->y1 = OPJ_UINT32(raster.height);
     if (alpha) image->comps[n - 1].alpha = 1;
@@ -206,7 +215,8 @@ bool JP2Codec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
         const double q = std::clamp(codec::quality(frame.properties), 0.0, 1.0);
         settings.tcp_rates[0] = float(1.0 + (1.0 - q) * 40.0);
     }
-    while (settings.numresolution > 1 && (1 << (settings.numresolution - 1)) > std::min(raster.width, raster.height))
+    while (settings.numresolution > 1 &&
+           (1 << (settings.numresolution - 1)) > std::min(raster.width, raster.height))
         --settings.numresolution;
     settings.tcp_mct = n >= 3 ? 1 : 0;
 

@@ -53,12 +53,14 @@ bool decodeJPEG(const QByteArray &data, Raster &raster, DecodeInfo &out, ns::Err
         free(cmykRow);
         jpeg_destroy_decompress(&info);
         raster = Raster();
-        return fail(error, ErrorCorruptData,
-                    QStringLiteral("Could not decode the JPEG data: %1").arg(QString::fromUtf8(errors.message)));
+        return fail(
+            error, ErrorCorruptData,
+            QStringLiteral("Could not decode the JPEG data: %1").arg(QString::fromUtf8(errors.message)));
     }
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = long(kMaxBytes);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(data.constData()), (unsigned long)data.size());
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(data.constData()),
+                 (unsigned long)data.size());
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xffff);
     jpeg_read_header(&info, TRUE);
 
@@ -78,7 +80,8 @@ bool decodeJPEG(const QByteArray &data, Raster &raster, DecodeInfo &out, ns::Err
         info.out_color_space = JCS_RGB;
     }
     if (!checkRasterSize(info.image_width, info.image_height, channels, error) ||
-        !raster.allocate(int(info.image_width), int(info.image_height), channels, SampleFormat::UInt8, error)) {
+        !raster.allocate(int(info.image_width), int(info.image_height), channels, SampleFormat::UInt8,
+                         error)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -121,8 +124,8 @@ bool decodeJPEG(const QByteArray &data, Raster &raster, DecodeInfo &out, ns::Err
     return true;
 }
 
-bool encodeJPEG(const Raster &raster, int quality, bool progressive, double dpiX, double dpiY, QByteArray &out,
-                ns::Error *error) {
+bool encodeJPEG(const Raster &raster, int quality, bool progressive, double dpiX, double dpiY,
+                QByteArray &out, ns::Error *error) {
     jpeg_compress_struct info;
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.base);
@@ -169,14 +172,17 @@ bool encodeJPEG(const Raster &raster, int quality, bool progressive, double dpiX
 
 } // namespace
 
-QString JPEGCodec::type() const { return kTypeJPEG; }
+QString JPEGCodec::type() const {
+    return kTypeJPEG;
+}
 
 bool JPEGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     DecodedFrame frame;
     DecodeInfo info;
     if (!decodeJPEG(data, frame.raster, info, error)) return false;
     codec::setDPI(frame.properties, info.dpiX, info.dpiY);
-    frame.properties.insert(kPropertyJFIFDictionary, QVariantMap{{kPropertyJFIFIsProgressive, info.progressive}});
+    frame.properties.insert(kPropertyJFIFDictionary,
+                            QVariantMap{{kPropertyJFIFIsProgressive, info.progressive}});
     if (info.cmyk) frame.properties.insert(kPropertyColorModel, kColorModelCMYK);
     frames.push_back(std::move(frame));
     return true;
@@ -187,12 +193,11 @@ bool JPEGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
     const EncodeFrame &frame = frames.front();
     // JPEG has no alpha: the colours are kept as they are, as if on black for premultiplied pixels.
     const Raster raster = frame.raster.converted(frame.raster.colorChannels(), SampleFormat::UInt8);
-    if (raster.isNull()) return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode JPEG"));
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode JPEG"));
     const int quality = int(std::lround(std::clamp(codec::quality(frame.properties), 0.0, 1.0) * 100));
-    const bool progressive = frame.properties.value(kPropertyJFIFDictionary)
-                                 .toMap()
-                                 .value(kPropertyJFIFIsProgressive)
-                                 .toBool();
+    const bool progressive =
+        frame.properties.value(kPropertyJFIFDictionary).toMap().value(kPropertyJFIFIsProgressive).toBool();
     return encodeJPEG(raster, std::max(quality, 1), progressive, codec::dpiWidth(frame.properties),
                       codec::dpiHeight(frame.properties), out, error);
 }

@@ -15,24 +15,35 @@ namespace io {
 namespace {
 
 struct Runner {
-    void *runner = JxlThreadParallelRunnerCreate(nullptr, std::min<size_t>(JxlThreadParallelRunnerDefaultNumWorkerThreads(), 8));
+    void *runner = JxlThreadParallelRunnerCreate(
+        nullptr, std::min<size_t>(JxlThreadParallelRunnerDefaultNumWorkerThreads(), 8));
     ~Runner() { JxlThreadParallelRunnerDestroy(runner); }
 };
 
 JxlPixelFormat pixelFormat(const Raster &raster) {
     JxlPixelFormat format{uint32_t(raster.channels), JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     switch (raster.format) {
-    case SampleFormat::UInt8: format.data_type = JXL_TYPE_UINT8; break;
-    case SampleFormat::UInt16: format.data_type = JXL_TYPE_UINT16; break;
-    case SampleFormat::Half: format.data_type = JXL_TYPE_FLOAT16; break;
-    case SampleFormat::Float: format.data_type = JXL_TYPE_FLOAT; break;
+    case SampleFormat::UInt8:
+        format.data_type = JXL_TYPE_UINT8;
+        break;
+    case SampleFormat::UInt16:
+        format.data_type = JXL_TYPE_UINT16;
+        break;
+    case SampleFormat::Half:
+        format.data_type = JXL_TYPE_FLOAT16;
+        break;
+    case SampleFormat::Float:
+        format.data_type = JXL_TYPE_FLOAT;
+        break;
     }
     return format;
 }
 
 } // namespace
 
-QString JXLCodec::type() const { return kTypeJPEGXL; }
+QString JXLCodec::type() const {
+    return kTypeJPEGXL;
+}
 
 bool JXLCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     JxlDecoder *decoder = JxlDecoderCreate(nullptr);
@@ -61,8 +72,10 @@ bool JXLCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
                 break;
             }
             SampleFormat sample = SampleFormat::UInt8;
-            if (info.exponent_bits_per_sample > 0) sample = info.bits_per_sample > 16 ? SampleFormat::Float : SampleFormat::Half;
-            else if (info.bits_per_sample > 8) sample = SampleFormat::UInt16;
+            if (info.exponent_bits_per_sample > 0)
+                sample = info.bits_per_sample > 16 ? SampleFormat::Float : SampleFormat::Half;
+            else if (info.bits_per_sample > 8)
+                sample = SampleFormat::UInt16;
             if (!frame.raster.allocate(int(info.xsize), int(info.ysize), channels, sample, error)) {
                 done = true;
                 break;
@@ -72,11 +85,13 @@ bool JXLCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
         }
         case JXL_DEC_COLOR_ENCODING: {
             size_t size = 0;
-            if (JxlDecoderGetICCProfileSize(decoder, &format, JXL_COLOR_PROFILE_TARGET_DATA, &size) == JXL_DEC_SUCCESS &&
+            if (JxlDecoderGetICCProfileSize(decoder, &format, JXL_COLOR_PROFILE_TARGET_DATA, &size) ==
+                    JXL_DEC_SUCCESS &&
                 size > 0 && size < (16u << 20)) {
                 QByteArray profile(qsizetype(size), '\0');
                 if (JxlDecoderGetColorAsICCProfile(decoder, &format, JXL_COLOR_PROFILE_TARGET_DATA,
-                                                   reinterpret_cast<uint8_t *>(profile.data()), size) == JXL_DEC_SUCCESS)
+                                                   reinterpret_cast<uint8_t *>(profile.data()),
+                                                   size) == JXL_DEC_SUCCESS)
                     frame.raster.iccProfile = profile;
             }
             break;
@@ -115,7 +130,8 @@ bool JXLCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     if (!ok) return false;
     // The decoder turns the image upright by itself.
     frame.properties.insert(kPropertyOrientation, 1);
-    if (info.bits_per_sample > 8 && !frame.raster.isFloat()) frame.properties.insert(kPropertyDepth, int(info.bits_per_sample));
+    if (info.bits_per_sample > 8 && !frame.raster.isFloat())
+        frame.properties.insert(kPropertyDepth, int(info.bits_per_sample));
     frames.push_back(std::move(frame));
     return true;
 }
@@ -126,17 +142,23 @@ bool JXLCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     const bool lossless = codec::lossless(frame.properties);
     const int requested = codec::requestedDepth(frame.properties);
     SampleFormat sample = frame.raster.format;
-    if (requested == 8) sample = SampleFormat::UInt8;
-    else if (requested == 16 && !frame.raster.isFloat()) sample = SampleFormat::UInt16;
-    else if (requested == 16) sample = SampleFormat::Half;
-    else if (requested == 32) sample = SampleFormat::Float;
+    if (requested == 8)
+        sample = SampleFormat::UInt8;
+    else if (requested == 16 && !frame.raster.isFloat())
+        sample = SampleFormat::UInt16;
+    else if (requested == 16)
+        sample = SampleFormat::Half;
+    else if (requested == 32)
+        sample = SampleFormat::Float;
     const bool alpha = frame.raster.hasAlpha() && frame.properties.value(kPropertyHasAlpha, true).toBool();
     const int colour = frame.raster.colorChannels();
     const Raster raster = frame.raster.converted(colour + (alpha ? 1 : 0), sample);
-    if (raster.isNull()) return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode JPEG XL"));
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode JPEG XL"));
 
     JxlEncoder *encoder = JxlEncoderCreate(nullptr);
-    if (!encoder) return fail(error, ErrorEncodingFailed, QStringLiteral("Could not start the JPEG XL encoder"));
+    if (!encoder)
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Could not start the JPEG XL encoder"));
     Runner runner;
     JxlEncoderSetParallelRunner(encoder, JxlThreadParallelRunner, runner.runner);
     JxlBasicInfo info;
@@ -145,7 +167,9 @@ bool JXLCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     info.ysize = uint32_t(raster.height);
     info.num_color_channels = uint32_t(colour);
     info.bits_per_sample = uint32_t(raster.bitsPerComponent());
-    info.exponent_bits_per_sample = raster.format == SampleFormat::Float ? 8 : raster.format == SampleFormat::Half ? 5 : 0;
+    info.exponent_bits_per_sample = raster.format == SampleFormat::Float  ? 8
+                                    : raster.format == SampleFormat::Half ? 5
+                                                                          : 0;
     if (alpha) {
         info.num_extra_channels = 1;
         info.alpha_bits = info.bits_per_sample;
@@ -154,8 +178,9 @@ bool JXLCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     info.uses_original_profile = lossless ? JXL_TRUE : JXL_FALSE;
     bool ok = JxlEncoderSetBasicInfo(encoder, &info) == JXL_ENC_SUCCESS;
     if (ok && !raster.iccProfile.isEmpty()) {
-        ok = JxlEncoderSetICCProfile(encoder, reinterpret_cast<const uint8_t *>(raster.iccProfile.constData()),
-                                     size_t(raster.iccProfile.size())) == JXL_ENC_SUCCESS;
+        ok =
+            JxlEncoderSetICCProfile(encoder, reinterpret_cast<const uint8_t *>(raster.iccProfile.constData()),
+                                    size_t(raster.iccProfile.size())) == JXL_ENC_SUCCESS;
     } else if (ok) {
         JxlColorEncoding encoding;
         JxlColorEncodingSetToSRGB(&encoding, colour == 1 ? JXL_TRUE : JXL_FALSE);
@@ -169,12 +194,14 @@ bool JXLCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
         } else {
             // The quality scale of the reference encoder: 90 is distance 1, 100 is 0.1.
             const double q = std::clamp(codec::quality(frame.properties), 0.0, 1.0) * 100;
-            const double distance = q >= 30 ? 0.1 + (100 - q) * 0.09 : 6.4 + std::pow(2.5, (30 - q) / 5.0) / 6.25;
+            const double distance =
+                q >= 30 ? 0.1 + (100 - q) * 0.09 : 6.4 + std::pow(2.5, (30 - q) / 5.0) / 6.25;
             JxlEncoderSetFrameDistance(settings, float(std::min(distance, 15.0)));
         }
         JxlEncoderFrameSettingsSetOption(settings, JXL_ENC_FRAME_SETTING_EFFORT, 3);
         const JxlPixelFormat format = pixelFormat(raster);
-        ok = JxlEncoderAddImageFrame(settings, &format, raster.data(), size_t(raster.byteCount)) == JXL_ENC_SUCCESS;
+        ok = JxlEncoderAddImageFrame(settings, &format, raster.data(), size_t(raster.byteCount)) ==
+             JXL_ENC_SUCCESS;
     } else {
         ok = false;
     }

@@ -30,7 +30,8 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void writeToArray(png_structp png, png_bytep data, png_size_t length) {
-    static_cast<QByteArray *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), qsizetype(length));
+    static_cast<QByteArray *>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char *>(data), qsizetype(length));
 }
 
 void flushNothing(png_structp) {}
@@ -56,8 +57,9 @@ bool decodePNG(const QByteArray &data, Raster &raster, double &dpiX, double &dpi
         free(rows);
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
         raster = Raster();
-        return fail(error, ErrorCorruptData,
-                    QStringLiteral("Could not decode the PNG data: %1").arg(QString::fromUtf8(state.message)));
+        return fail(
+            error, ErrorCorruptData,
+            QStringLiteral("Could not decode the PNG data: %1").arg(QString::fromUtf8(state.message)));
     }
     png_set_user_limits(png, uint32_t(kMaxDimension), uint32_t(kMaxDimension));
     png_set_chunk_malloc_max(png, 64 << 20);
@@ -78,8 +80,9 @@ bool decodePNG(const QByteArray &data, Raster &raster, double &dpiX, double &dpi
 
     const int channels = png_get_channels(png, info);
     const int depth = png_get_bit_depth(png, info);
-    if (!raster.allocate(int(std::min<png_uint_32>(width, INT32_MAX)), int(std::min<png_uint_32>(height, INT32_MAX)),
-                         channels, depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8, error)) {
+    if (!raster.allocate(int(std::min<png_uint_32>(width, INT32_MAX)),
+                         int(std::min<png_uint_32>(height, INT32_MAX)), channels,
+                         depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8, error)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -89,7 +92,8 @@ bool decodePNG(const QByteArray &data, Raster &raster, double &dpiX, double &dpi
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 profileLength = 0;
-    if (png_get_iCCP(png, info, &name, &compression, &profile, &profileLength) && profile && profileLength > 0)
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &profileLength) && profile &&
+        profileLength > 0)
         raster.iccProfile = QByteArray(reinterpret_cast<const char *>(profile), int(profileLength));
 
     png_uint_32 resX = 0, resY = 0;
@@ -101,7 +105,8 @@ bool decodePNG(const QByteArray &data, Raster &raster, double &dpiX, double &dpi
 
     rows = static_cast<png_bytep *>(malloc(sizeof(png_bytep) * height));
     if (!rows) png_error(png, "Out of memory");
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = raster.row(int(y));
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = raster.row(int(y));
     png_read_image(png, rows);
     png_read_end(png, nullptr);
     free(rows);
@@ -133,13 +138,14 @@ bool encodePNG(const Raster &raster, double dpiX, double dpiY, QByteArray &out, 
                      reinterpret_cast<png_const_bytep>(raster.iccProfile.constData()),
                      png_uint_32(raster.iccProfile.size()));
     if (dpiX > 0 && dpiY > 0)
-        png_set_pHYs(png, info, png_uint_32(std::lround(dpiX / 0.0254)), png_uint_32(std::lround(dpiY / 0.0254)),
-                     PNG_RESOLUTION_METER);
+        png_set_pHYs(png, info, png_uint_32(std::lround(dpiX / 0.0254)),
+                     png_uint_32(std::lround(dpiY / 0.0254)), PNG_RESOLUTION_METER);
     png_write_info(png, info);
     if (depth == 16) png_set_swap(png);
     rows = static_cast<png_bytep *>(malloc(sizeof(png_bytep) * size_t(raster.height)));
     if (!rows) png_error(png, "Out of memory");
-    for (int y = 0; y < raster.height; ++y) rows[y] = const_cast<png_bytep>(raster.row(y));
+    for (int y = 0; y < raster.height; ++y)
+        rows[y] = const_cast<png_bytep>(raster.row(y));
     png_write_image(png, rows);
     png_write_end(png, nullptr);
     free(rows);
@@ -149,7 +155,9 @@ bool encodePNG(const Raster &raster, double dpiX, double dpiY, QByteArray &out, 
 
 } // namespace
 
-QString PNGCodec::type() const { return kTypePNG; }
+QString PNGCodec::type() const {
+    return kTypePNG;
+}
 
 bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     DecodedFrame frame;
@@ -173,10 +181,11 @@ bool PNGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     int channels = in.channels;
     if (frame.properties.value(kPropertyHasAlpha, true).toBool() == false && in.hasAlpha()) channels -= 1;
     const Raster raster = in.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
-    if (raster.isNull()) return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
     ErrorState state;
-    return encodePNG(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties), out, state,
-                     error);
+    return encodePNG(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties), out,
+                     state, error);
 }
 
 } // namespace io

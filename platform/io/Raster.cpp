@@ -14,22 +14,27 @@ namespace io {
 
 int bytesPerSample(SampleFormat format) {
     switch (format) {
-    case SampleFormat::UInt8: return 1;
+    case SampleFormat::UInt8:
+        return 1;
     case SampleFormat::UInt16:
-    case SampleFormat::Half: return 2;
-    case SampleFormat::Float: return 4;
+    case SampleFormat::Half:
+        return 2;
+    case SampleFormat::Float:
+        return 4;
     }
     return 1;
 }
 
 bool checkRasterSize(int64_t width, int64_t height, int64_t bytesPerPixel, ns::Error *error) {
     if (width <= 0 || height <= 0)
-        return fail(error, ErrorCorruptData,
-                    QStringLiteral("The image has an invalid size of %1 by %2 pixels").arg(width).arg(height));
+        return fail(
+            error, ErrorCorruptData,
+            QStringLiteral("The image has an invalid size of %1 by %2 pixels").arg(width).arg(height));
     if (width > kMaxDimension || height > kMaxDimension || width * height > kMaxPixels ||
         width * height * bytesPerPixel > kMaxBytes)
-        return fail(error, ErrorTooLarge,
-                    QStringLiteral("The image of %1 by %2 pixels is too large to open").arg(width).arg(height));
+        return fail(
+            error, ErrorTooLarge,
+            QStringLiteral("The image of %1 by %2 pixels is too large to open").arg(width).arg(height));
     return true;
 }
 
@@ -56,7 +61,8 @@ namespace {
 
 inline float loadSample(const uint8_t *p, SampleFormat f) {
     switch (f) {
-    case SampleFormat::UInt8: return *p / 255.0f;
+    case SampleFormat::UInt8:
+        return *p / 255.0f;
     case SampleFormat::UInt16: {
         uint16_t v;
         memcpy(&v, p, 2);
@@ -91,7 +97,9 @@ inline void storeSample(uint8_t *p, SampleFormat f, float v) {
         memcpy(p, &s, 2);
         break;
     }
-    case SampleFormat::Float: memcpy(p, &v, 4); break;
+    case SampleFormat::Float:
+        memcpy(p, &v, 4);
+        break;
     }
 }
 
@@ -101,15 +109,25 @@ void Raster::readPixel(int x, int y, float rgba[4]) const {
     const int bs = bytesPerSample(format);
     const uint8_t *p = row(y) + qsizetype(x) * channels * bs;
     float c[4];
-    for (int i = 0; i < channels; ++i) c[i] = loadSample(p + i * bs, format);
+    for (int i = 0; i < channels; ++i)
+        c[i] = loadSample(p + i * bs, format);
     switch (channels) {
-    case 1: rgba[0] = rgba[1] = rgba[2] = c[0], rgba[3] = 1; break;
-    case 2: rgba[0] = rgba[1] = rgba[2] = c[0], rgba[3] = c[1]; break;
-    case 3: rgba[0] = c[0], rgba[1] = c[1], rgba[2] = c[2], rgba[3] = 1; break;
-    default: rgba[0] = c[0], rgba[1] = c[1], rgba[2] = c[2], rgba[3] = c[3]; break;
+    case 1:
+        rgba[0] = rgba[1] = rgba[2] = c[0], rgba[3] = 1;
+        break;
+    case 2:
+        rgba[0] = rgba[1] = rgba[2] = c[0], rgba[3] = c[1];
+        break;
+    case 3:
+        rgba[0] = c[0], rgba[1] = c[1], rgba[2] = c[2], rgba[3] = 1;
+        break;
+    default:
+        rgba[0] = c[0], rgba[1] = c[1], rgba[2] = c[2], rgba[3] = c[3];
+        break;
     }
     if (premultiplied && hasAlpha() && rgba[3] > 0 && rgba[3] != 1) {
-        for (int i = 0; i < 3; ++i) rgba[i] /= rgba[3];
+        for (int i = 0; i < 3; ++i)
+            rgba[i] /= rgba[3];
     }
 }
 
@@ -118,7 +136,8 @@ void Raster::writePixel(int x, int y, const float in[4]) {
     uint8_t *p = row(y) + qsizetype(x) * channels * bs;
     float rgba[4] = {in[0], in[1], in[2], in[3]};
     if (premultiplied && hasAlpha()) {
-        for (int i = 0; i < 3; ++i) rgba[i] *= rgba[3];
+        for (int i = 0; i < 3; ++i)
+            rgba[i] *= rgba[3];
     }
     if (channels <= 2) {
         const float grey = 0.2126f * rgba[0] + 0.7152f * rgba[1] + 0.0722f * rgba[2];
@@ -126,7 +145,8 @@ void Raster::writePixel(int x, int y, const float in[4]) {
         if (channels == 2) storeSample(p + bs, format, rgba[3]);
         return;
     }
-    for (int i = 0; i < 3; ++i) storeSample(p + i * bs, format, rgba[i]);
+    for (int i = 0; i < 3; ++i)
+        storeSample(p + i * bs, format, rgba[i]);
     if (channels == 4) storeSample(p + 3 * bs, format, rgba[3]);
 }
 

@@ -14,7 +14,8 @@ cg::ColorSpaceRef colorSpaceForRaster(const Raster &raster, bool *embedded) {
         if (space && space->model() != expected) space.reset();
         if (space && embedded) *embedded = true;
     }
-    if (!space && !raster.colorSpaceName.isEmpty()) space = cg::ColorSpace::createWithName(raster.colorSpaceName);
+    if (!space && !raster.colorSpaceName.isEmpty())
+        space = cg::ColorSpace::createWithName(raster.colorSpaceName);
     if (!space) space = grey ? cg::ColorSpace::genericGrayGamma22() : cg::ColorSpace::sRGB();
     if (raster.isFloat() && space) space = cg::ColorSpace::createExtended(space);
     return space;
@@ -30,7 +31,8 @@ cg::BitmapFormat formatForRaster(const Raster &raster, cg::ColorSpaceRef space) 
     format.bitsPerPixel = size_t(raster.bitsPerComponent() * raster.channels);
     format.bytesPerRow = size_t(raster.rowBytes);
     cg::AlphaInfo alpha = cg::AlphaInfo::None;
-    if (raster.hasAlpha()) alpha = raster.premultiplied ? cg::AlphaInfo::PremultipliedLast : cg::AlphaInfo::Last;
+    if (raster.hasAlpha())
+        alpha = raster.premultiplied ? cg::AlphaInfo::PremultipliedLast : cg::AlphaInfo::Last;
     cg::BitmapInfo info = static_cast<cg::BitmapInfo>(alpha);
     if (raster.isFloat()) info |= cg::kBitmapFloatComponents;
     if (raster.bitsPerComponent() == 16) info |= cg::kBitmapByteOrder16Host;
@@ -49,14 +51,16 @@ cg::ImageRef imageFromRaster(const Raster &raster) {
     return cg::Image::createWithStorage(format, cg::PixelStorage(raster.pixels, raster.pixels.get()));
 }
 
-bool rasterFromImage(const cg::ImageRef &image, Raster &raster, ns::Error *error, const cg::ColorSpaceRef &space) {
+bool rasterFromImage(const cg::ImageRef &image, Raster &raster, ns::Error *error,
+                     const cg::ColorSpaceRef &space) {
     if (!image || image->isMask() || !image->colorSpace())
         return fail(error, ErrorBadArgument, QStringLiteral("No image to encode"));
     cg::ColorSpaceRef target = space ? space : image->colorSpace();
     if (target->model() != cg::ColorSpaceModel::RGB && target->model() != cg::ColorSpaceModel::Monochrome)
         target = cg::ColorSpace::sRGB();
     SampleFormat sample = SampleFormat::UInt8;
-    if (image->bitsPerComponent() == 16) sample = image->format().isFloat() ? SampleFormat::Half : SampleFormat::UInt16;
+    if (image->bitsPerComponent() == 16)
+        sample = image->format().isFloat() ? SampleFormat::Half : SampleFormat::UInt16;
     if (image->bitsPerComponent() == 32) sample = SampleFormat::Float;
     if (space && space->isExtended() && sample != SampleFormat::Float) sample = SampleFormat::Half;
     const int colour = target->model() == cg::ColorSpaceModel::Monochrome ? 1 : 3;

@@ -53,9 +53,15 @@ toff_t streamSeek(thandle_t handle, toff_t offset, int whence) {
     return toff_t(target);
 }
 
-int streamClose(thandle_t) { return 0; }
-toff_t streamSize(thandle_t handle) { return toff_t(static_cast<MemoryStream *>(handle)->size()); }
-int streamMap(thandle_t, void **, toff_t *) { return 0; }
+int streamClose(thandle_t) {
+    return 0;
+}
+toff_t streamSize(thandle_t handle) {
+    return toff_t(static_cast<MemoryStream *>(handle)->size());
+}
+int streamMap(thandle_t, void **, toff_t *) {
+    return 0;
+}
 void streamUnmap(thandle_t, void *, toff_t) {}
 
 int onError(TIFF *, void *user, const char *module, const char *format, va_list args) {
@@ -66,7 +72,9 @@ int onError(TIFF *, void *user, const char *module, const char *format, va_list 
     return 1;
 }
 
-int onWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+int onWarning(TIFF *, void *, const char *, const char *, va_list) {
+    return 1;
+}
 
 TIFF *openStream(MemoryStream &stream, const char *mode) {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
@@ -131,17 +139,24 @@ bool readPage(TIFF *tiff, MemoryStream &stream, DecodedFrame &frame, ns::Error *
     const bool rgb = photometric == PHOTOMETRIC_RGB && (spp == 3 || (spp == 4 && extraCount == 1));
     SampleFormat format = SampleFormat::UInt8;
     bool direct = (grey || rgb) && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tiff);
-    if (bps == 8 && sampleFormat == SAMPLEFORMAT_UINT) format = SampleFormat::UInt8;
-    else if (bps == 16 && sampleFormat == SAMPLEFORMAT_UINT) format = SampleFormat::UInt16;
-    else if (bps == 16 && sampleFormat == SAMPLEFORMAT_IEEEFP) format = SampleFormat::Half;
-    else if (bps == 32 && sampleFormat == SAMPLEFORMAT_IEEEFP) format = SampleFormat::Float;
-    else direct = false;
+    if (bps == 8 && sampleFormat == SAMPLEFORMAT_UINT)
+        format = SampleFormat::UInt8;
+    else if (bps == 16 && sampleFormat == SAMPLEFORMAT_UINT)
+        format = SampleFormat::UInt16;
+    else if (bps == 16 && sampleFormat == SAMPLEFORMAT_IEEEFP)
+        format = SampleFormat::Half;
+    else if (bps == 32 && sampleFormat == SAMPLEFORMAT_IEEEFP)
+        format = SampleFormat::Float;
+    else
+        direct = false;
 
     if (direct) {
         if (!frame.raster.allocate(int(width), int(height), spp, format, error)) return false;
-        frame.raster.premultiplied = frame.raster.hasAlpha() && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+        frame.raster.premultiplied =
+            frame.raster.hasAlpha() && extraTypes && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
         if (TIFFScanlineSize(tiff) != tmsize_t(frame.raster.rowBytes))
-            return fail(error, ErrorCorruptData, QStringLiteral("The TIFF data has an inconsistent row size"));
+            return fail(error, ErrorCorruptData,
+                        QStringLiteral("The TIFF data has an inconsistent row size"));
         for (uint32_t y = 0; y < height; ++y)
             if (TIFFReadScanline(tiff, frame.raster.row(int(y)), y, 0) < 0) {
                 frame.raster = Raster();
@@ -154,7 +169,8 @@ bool readPage(TIFF *tiff, MemoryStream &stream, DecodedFrame &frame, ns::Error *
     frame.raster.premultiplied = true;
     char message[1024] = "";
     if (!TIFFRGBAImageOK(tiff, message))
-        return fail(error, ErrorUnsupported, QStringLiteral("Unsupported TIFF layout: %1").arg(QString::fromUtf8(message)));
+        return fail(error, ErrorUnsupported,
+                    QStringLiteral("Unsupported TIFF layout: %1").arg(QString::fromUtf8(message)));
     if (!TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<uint32_t *>(frame.raster.data()),
                                    ORIENTATION_TOPLEFT, 0)) {
         frame.raster = Raster();
@@ -163,7 +179,8 @@ bool readPage(TIFF *tiff, MemoryStream &stream, DecodedFrame &frame, ns::Error *
     // The RGBA reader packs ABGR into native 32-bit words: on little-endian memory that is R, G, B, A.
     if (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
         auto *words = reinterpret_cast<uint32_t *>(frame.raster.data());
-        for (qsizetype i = 0; i < qsizetype(width) * height; ++i) words[i] = qbswap(words[i]);
+        for (qsizetype i = 0; i < qsizetype(width) * height; ++i)
+            words[i] = qbswap(words[i]);
     }
     if (photometric == PHOTOMETRIC_SEPARATED) frame.raster.iccProfile.clear();
     return true;
@@ -171,7 +188,9 @@ bool readPage(TIFF *tiff, MemoryStream &stream, DecodedFrame &frame, ns::Error *
 
 } // namespace
 
-QString TIFFCodec::type() const { return kTypeTIFF; }
+QString TIFFCodec::type() const {
+    return kTypeTIFF;
+}
 
 bool TIFFCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     MemoryStream stream;
@@ -210,11 +229,15 @@ bool TIFFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
         int depth = codec::requestedDepth(frame.properties);
         const SampleFormat in = frame.raster.format;
         SampleFormat format = in == SampleFormat::Half ? SampleFormat::Float : in;
-        if (depth == 8) format = SampleFormat::UInt8;
-        else if (depth == 16) format = SampleFormat::UInt16;
-        else if (depth == 32) format = SampleFormat::Float;
+        if (depth == 8)
+            format = SampleFormat::UInt8;
+        else if (depth == 16)
+            format = SampleFormat::UInt16;
+        else if (depth == 32)
+            format = SampleFormat::Float;
         int channels = frame.raster.channels;
-        if (!frame.properties.value(kPropertyHasAlpha, true).toBool() && frame.raster.hasAlpha()) channels -= 1;
+        if (!frame.properties.value(kPropertyHasAlpha, true).toBool() && frame.raster.hasAlpha())
+            channels -= 1;
         const Raster raster = frame.raster.converted(channels, format);
         if (raster.isNull()) {
             TIFFClose(tiff);
@@ -230,7 +253,8 @@ bool TIFFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, uint16_t(raster.channels));
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(raster.bitsPerComponent()));
         TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, raster.isFloat() ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, raster.channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                     raster.channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(compression));
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
@@ -239,7 +263,8 @@ bool TIFFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
             TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
         }
         const int orientation = frame.properties.value(kPropertyOrientation).toInt();
-        if (orientation >= 1 && orientation <= 8) TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
+        if (orientation >= 1 && orientation <= 8)
+            TIFFSetField(tiff, TIFFTAG_ORIENTATION, uint16_t(orientation));
         const double dpiX = codec::dpiWidth(frame.properties), dpiY = codec::dpiHeight(frame.properties);
         if (dpiX > 0 && dpiY > 0) {
             TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(dpiX));
@@ -247,7 +272,8 @@ bool TIFFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
             TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         }
         if (!raster.iccProfile.isEmpty())
-            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(raster.iccProfile.size()), raster.iccProfile.constData());
+            TIFFSetField(tiff, TIFFTAG_ICCPROFILE, uint32_t(raster.iccProfile.size()),
+                         raster.iccProfile.constData());
         if (frames.size() > 1) {
             TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
             TIFFSetField(tiff, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(frames.size()));

@@ -13,7 +13,9 @@
 
 namespace io {
 
-QString WebPCodec::type() const { return kTypeWebP; }
+QString WebPCodec::type() const {
+    return kTypeWebP;
+}
 
 bool WebPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     WebPBitstreamFeatures features;
@@ -27,7 +29,8 @@ bool WebPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames
     if (WebPDemuxer *demux = WebPDemux(&webpData)) {
         WebPChunkIterator chunk;
         if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
-            profile = QByteArray(reinterpret_cast<const char *>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
+            profile =
+                QByteArray(reinterpret_cast<const char *>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
             WebPDemuxReleaseChunkIterator(&chunk);
         }
         WebPDemuxDelete(demux);
@@ -36,11 +39,13 @@ bool WebPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames
     if (!features.has_animation) {
         DecodedFrame frame;
         const int channels = features.has_alpha ? 4 : 3;
-        if (!frame.raster.allocate(features.width, features.height, channels, SampleFormat::UInt8, error)) return false;
-        uint8_t *result = channels == 4 ? WebPDecodeRGBAInto(bytes, size_t(data.size()), frame.raster.data(),
-                                                            size_t(frame.raster.byteCount), int(frame.raster.rowBytes))
-                                        : WebPDecodeRGBInto(bytes, size_t(data.size()), frame.raster.data(),
-                                                            size_t(frame.raster.byteCount), int(frame.raster.rowBytes));
+        if (!frame.raster.allocate(features.width, features.height, channels, SampleFormat::UInt8, error))
+            return false;
+        uint8_t *result = channels == 4
+                              ? WebPDecodeRGBAInto(bytes, size_t(data.size()), frame.raster.data(),
+                                                   size_t(frame.raster.byteCount), int(frame.raster.rowBytes))
+                              : WebPDecodeRGBInto(bytes, size_t(data.size()), frame.raster.data(),
+                                                  size_t(frame.raster.byteCount), int(frame.raster.rowBytes));
         if (!result) return fail(error, ErrorCorruptData, QStringLiteral("Could not decode the WebP data"));
         frame.raster.iccProfile = profile;
         frames.push_back(std::move(frame));
@@ -66,15 +71,18 @@ bool WebPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames
             break;
         }
         DecodedFrame frame;
-        ok = frame.raster.allocate(int(info.canvas_width), int(info.canvas_height), 4, SampleFormat::UInt8, error);
+        ok = frame.raster.allocate(int(info.canvas_width), int(info.canvas_height), 4, SampleFormat::UInt8,
+                                   error);
         totalBytes += frame.raster.byteCount;
-        if (ok && totalBytes > kMaxBytes) ok = fail(error, ErrorTooLarge, QStringLiteral("The WebP animation is too large to open"));
+        if (ok && totalBytes > kMaxBytes)
+            ok = fail(error, ErrorTooLarge, QStringLiteral("The WebP animation is too large to open"));
         if (!ok) break;
         memcpy(frame.raster.data(), pixels, size_t(frame.raster.byteCount));
         frame.raster.iccProfile = profile;
-        frame.properties.insert(QStringLiteral("{WebP}"),
-                                QVariantMap{{QStringLiteral("DelayTime"), (timestamp - previousTimestamp) / 1000.0},
-                                            {QStringLiteral("LoopCount"), int(info.loop_count)}});
+        frame.properties.insert(
+            QStringLiteral("{WebP}"),
+            QVariantMap{{QStringLiteral("DelayTime"), (timestamp - previousTimestamp) / 1000.0},
+                        {QStringLiteral("LoopCount"), int(info.loop_count)}});
         previousTimestamp = timestamp;
         frames.push_back(std::move(frame));
     }
@@ -90,7 +98,8 @@ bool WebPCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
         return fail(error, ErrorEncodingFailed, QStringLiteral("The image is too large for WebP"));
     const bool alpha = frame.raster.hasAlpha() && frame.properties.value(kPropertyHasAlpha, true).toBool();
     const Raster raster = frame.raster.converted(alpha ? 4 : 3, SampleFormat::UInt8);
-    if (raster.isNull()) return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode WebP"));
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode WebP"));
 
     WebPConfig config;
     const bool lossless = codec::lossless(frame.properties);
@@ -123,13 +132,16 @@ bool WebPCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
     if (!raster.iccProfile.isEmpty()) {
         // The profile goes into an extended container through the muxer.
         WebPMux *mux = WebPMuxNew();
-        const WebPData image{reinterpret_cast<const uint8_t *>(encodedData.constData()), size_t(encodedData.size())};
+        const WebPData image{reinterpret_cast<const uint8_t *>(encodedData.constData()),
+                             size_t(encodedData.size())};
         const WebPData icc{reinterpret_cast<const uint8_t *>(raster.iccProfile.constData()),
                            size_t(raster.iccProfile.size())};
         WebPData assembled{nullptr, 0};
-        if (mux && WebPMuxSetImage(mux, &image, 1) == WEBP_MUX_OK && WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK &&
+        if (mux && WebPMuxSetImage(mux, &image, 1) == WEBP_MUX_OK &&
+            WebPMuxSetChunk(mux, "ICCP", &icc, 1) == WEBP_MUX_OK &&
             WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK)
-            encodedData = QByteArray(reinterpret_cast<const char *>(assembled.bytes), qsizetype(assembled.size));
+            encodedData =
+                QByteArray(reinterpret_cast<const char *>(assembled.bytes), qsizetype(assembled.size));
         WebPDataClear(&assembled);
         WebPMuxDelete(mux);
     }

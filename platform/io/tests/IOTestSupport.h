@@ -15,19 +15,23 @@ namespace iotest {
 
 // A test picture: smooth gradients in every channel, alpha optional (a ramp from half to opaque, with
 // a few fully transparent pixels whose colour a lossless format must keep).
-inline io::Raster gradient(int width, int height, int channels, io::SampleFormat format = io::SampleFormat::UInt8) {
+inline io::Raster gradient(int width, int height, int channels,
+                           io::SampleFormat format = io::SampleFormat::UInt8) {
     io::Raster r;
     r.allocate(width, height, channels, format, nullptr);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             float px[4] = {float(x) / float(width - 1), float(y) / float(height - 1),
-                           0.5f + 0.4f * std::sin(float(x + y) * 0.2f), 0.5f + 0.5f * float(x) / float(width - 1)};
+                           0.5f + 0.4f * std::sin(float(x + y) * 0.2f),
+                           0.5f + 0.5f * float(x) / float(width - 1)};
             r.writePixel(x, y, px);
         }
     return r;
 }
 
-inline cg::ImageRef image(const io::Raster &r) { return io::imageFromRaster(r); }
+inline cg::ImageRef image(const io::Raster &r) {
+    return io::imageFromRaster(r);
+}
 
 inline QByteArray encode(const cg::ImageRef &img, const QString &type, const QVariantMap &properties = {},
                          ns::Error *error = nullptr) {
@@ -76,7 +80,8 @@ inline Difference compare(const io::Raster &a, const io::Raster &b, bool compare
 }
 
 inline bool identical(const io::Raster &a, const io::Raster &b) {
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels || a.format != b.format) return false;
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels || a.format != b.format)
+        return false;
     for (int y = 0; y < a.height; ++y)
         if (memcmp(a.row(y), b.row(y), size_t(a.bytesPerPixel() * a.width)) != 0) return false;
     return true;

@@ -14,14 +14,16 @@ namespace {
 struct Case {
     const char *name;
     QString type;
-    int channels;        // of the test picture
-    bool exact;          // lossless: every pixel comes back unchanged
+    int channels;         // of the test picture
+    bool exact;           // lossless: every pixel comes back unchanged
     double meanTolerance; // lossy: mean and largest difference per channel, 0…1
     double maxTolerance;
     QVariantMap options;
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class RoundTrip : public ::testing::TestWithParam<Case> {};
 
@@ -63,10 +65,16 @@ const QVariantMap kHighQuality{{io::kDestinationLossyCompressionQuality, 0.95}};
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, RoundTrip,
-    ::testing::Values(Case{"PNG", io::kTypePNG, 4, true, 0, 0, {}}, Case{"PNGGrey", io::kTypePNG, 1, true, 0, 0, {}},
+    ::testing::Values(Case{"PNG", io::kTypePNG, 4, true, 0, 0, {}},
+                      Case{"PNGGrey", io::kTypePNG, 1, true, 0, 0, {}},
                       Case{"JPEG", io::kTypeJPEG, 3, false, 0.01, 0.1, kHighQuality},
                       Case{"TIFF", io::kTypeTIFF, 4, true, 0, 0, {}},
-                      Case{"TIFFLZW", io::kTypeTIFF, 3, true, 0, 0,
+                      Case{"TIFFLZW",
+                           io::kTypeTIFF,
+                           3,
+                           true,
+                           0,
+                           0,
                            {{io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}}}},
                       Case{"WebPLossless", io::kTypeWebP, 4, true, 0, 0, kLossless},
                       Case{"WebPLossy", io::kTypeWebP, 3, false, 0.02, 0.15, kHighQuality},
@@ -79,9 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"OpenEXR", io::kTypeOpenEXR, 4, false, 0.002, 1.0 / 255, {}},
                       Case{"JPEG2000Lossless", io::kTypeJPEG2000, 4, true, 0, 0, kLossless},
                       Case{"JPEG2000Lossy", io::kTypeJPEG2000, 3, false, 0.02, 0.2, kHighQuality},
-                      Case{"BMP", io::kTypeBMP, 3, true, 0, 0, {}}, Case{"BMPAlpha", io::kTypeBMP, 4, true, 0, 0, {}},
+                      Case{"BMP", io::kTypeBMP, 3, true, 0, 0, {}},
+                      Case{"BMPAlpha", io::kTypeBMP, 4, true, 0, 0, {}},
                       Case{"TGA", io::kTypeTGA, 4, true, 0, 0, {}},
-                      Case{"TGARLE", io::kTypeTGA, 3, true, 0, 0,
+                      Case{"TGARLE",
+                           io::kTypeTGA,
+                           3,
+                           true,
+                           0,
+                           0,
                            {{io::kPropertyTGADictionary, QVariantMap{{io::kPropertyTGACompression, 1}}}}}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
@@ -91,12 +105,14 @@ TEST(GIFRoundTrip, keepsAPictureOfFewColoursExactly) {
     original.allocate(20, 12, 4, io::SampleFormat::UInt8, nullptr);
     const uint8_t colours[4][4] = {{255, 0, 0, 255}, {0, 128, 255, 255}, {10, 20, 30, 255}, {0, 0, 0, 0}};
     for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 20; ++x) memcpy(original.row(y) + x * 4, colours[(x / 5 + y / 3) % 4], 4);
+        for (int x = 0; x < 20; ++x)
+            memcpy(original.row(y) + x * 4, colours[(x / 5 + y / 3) % 4], 4);
     const QByteArray data = encode(image(original), io::kTypeGIF);
     auto source = io::ImageSource::createWithData(data);
     ASSERT_TRUE(source);
     ASSERT_EQ(source->count(), 1u);
-    const io::Raster back = pixels(source->createImageAtIndex(0), cg::ColorSpace::sRGB()).converted(4, io::SampleFormat::UInt8);
+    const io::Raster back =
+        pixels(source->createImageAtIndex(0), cg::ColorSpace::sRGB()).converted(4, io::SampleFormat::UInt8);
     EXPECT_TRUE(identical(original, back));
 }
 
@@ -107,7 +123,8 @@ TEST(GIFRoundTrip, reducesAPictureOfManyColours) {
     auto source = io::ImageSource::createWithData(data);
     ASSERT_TRUE(source);
     ASSERT_EQ(source->count(), 1u);
-    const io::Raster back = pixels(source->createImageAtIndex(0), cg::ColorSpace::sRGB()).converted(3, io::SampleFormat::UInt8);
+    const io::Raster back =
+        pixels(source->createImageAtIndex(0), cg::ColorSpace::sRGB()).converted(3, io::SampleFormat::UInt8);
     EXPECT_LE(compare(original, back, false).mean, 0.05);
 }
 
@@ -131,10 +148,12 @@ TEST(Depth, floatOpenEXRKeepsItsDepthAndRange) {
     original.colorSpaceName = cg::ColorSpaceName::ExtendedLinearSRGB;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) {
-            const float px[4] = {x * 0.37f, y * 1.5f + 0.001f, 12.25f, 1.0f}; // far above 1: high dynamic range
+            const float px[4] = {x * 0.37f, y * 1.5f + 0.001f, 12.25f,
+                                 1.0f}; // far above 1: high dynamic range
             original.writePixel(x, y, px);
         }
-    const QByteArray data = encode(image(original), io::kTypeOpenEXR, {{io::kDestinationBitsPerComponent, 32}});
+    const QByteArray data =
+        encode(image(original), io::kTypeOpenEXR, {{io::kDestinationBitsPerComponent, 32}});
     auto source = io::ImageSource::createWithData(data);
     ASSERT_TRUE(source);
     const cg::ImageRef decoded = source->createImageAtIndex(0);
@@ -160,7 +179,8 @@ TEST(Depth, halfFloatOpenEXRStaysHalf) {
 TEST(Depth, sixteenBitTIFFAndJPEGXLKeepTheirDepth) {
     const io::Raster original = gradient(24, 16, 3, io::SampleFormat::UInt16);
     for (const QString &type : {io::kTypeTIFF, io::kTypeJPEGXL}) {
-        auto source = io::ImageSource::createWithData(encode(image(original), type, {{io::kDestinationLossless, true}}));
+        auto source = io::ImageSource::createWithData(
+            encode(image(original), type, {{io::kDestinationLossless, true}}));
         ASSERT_TRUE(source);
         const cg::ImageRef decoded = source->createImageAtIndex(0);
         ASSERT_TRUE(decoded) << type.toStdString();
@@ -174,7 +194,8 @@ TEST(MultipleImages, everyPageOfATIFFComesBack) {
     auto destination = io::ImageDestination::createWithData(&data, io::kTypeTIFF, 3);
     ASSERT_TRUE(destination);
     std::vector<io::Raster> pages = {gradient(10, 8, 3), gradient(30, 5, 4), gradient(7, 21, 1)};
-    for (const auto &page : pages) destination->addImage(image(page));
+    for (const auto &page : pages)
+        destination->addImage(image(page));
     ASSERT_TRUE(destination->finalize());
     auto source = io::ImageSource::createWithData(data);
     ASSERT_EQ(source->count(), 3u);
@@ -205,17 +226,25 @@ TEST(MultipleImages, everyFrameOfAnAnimatedGIFComesBackComposed) {
                 memcpy(frame.row(y) + x * 4, hole ? none : colours[(f + (x > 6)) % 3], 4);
             }
         frames.push_back(frame);
-        destination->addImage(image(frame), {{io::kPropertyGIFDictionary, QVariantMap{{io::kPropertyGIFDelayTime, 0.1 * (f + 1)}}}});
+        destination->addImage(image(frame), {{io::kPropertyGIFDictionary,
+                                              QVariantMap{{io::kPropertyGIFDelayTime, 0.1 * (f + 1)}}}});
     }
     ASSERT_TRUE(destination->finalize());
     auto source = io::ImageSource::createWithData(data);
     ASSERT_EQ(source->count(), 3u);
     for (size_t f = 0; f < 3; ++f) {
-        EXPECT_TRUE(identical(frames[f], pixels(source->createImageAtIndex(f)).converted(4, io::SampleFormat::UInt8))) << "frame " << f;
+        EXPECT_TRUE(
+            identical(frames[f], pixels(source->createImageAtIndex(f)).converted(4, io::SampleFormat::UInt8)))
+            << "frame " << f;
         const QVariantMap gif = source->copyPropertiesAtIndex(f).value(io::kPropertyGIFDictionary).toMap();
         EXPECT_NEAR(gif.value(io::kPropertyGIFDelayTime).toDouble(), 0.1 * double(f + 1), 1e-9);
     }
-    EXPECT_EQ(source->copyProperties().value(io::kPropertyGIFDictionary).toMap().value(io::kPropertyGIFLoopCount).toInt(), 0);
+    EXPECT_EQ(source->copyProperties()
+                  .value(io::kPropertyGIFDictionary)
+                  .toMap()
+                  .value(io::kPropertyGIFLoopCount)
+                  .toInt(),
+              0);
 }
 
 TEST(Destination, refusesUnknownTypesAndWrongCounts) {
