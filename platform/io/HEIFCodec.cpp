@@ -106,9 +106,10 @@ bool HEIFCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames
     heif_error e =
         heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr);
     if (e.code != heif_error_Ok) {
+        // The message belongs to the context: it is copied before the context goes.
+        const QString text = heifText(e);
         heif_context_free(context);
-        return fail(error, ErrorCorruptData,
-                    QStringLiteral("Could not read the HEIF data: %1").arg(heifText(e)));
+        return fail(error, ErrorCorruptData, QStringLiteral("Could not read the HEIF data: %1").arg(text));
     }
     heif_image_handle *handle = nullptr;
     e = heif_context_get_primary_image_handle(context, &handle);
@@ -161,12 +162,13 @@ bool HEIFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
         heif_writer writer{1, writeToArray};
         e = heif_context_write(context, &writer, &buffer);
     }
+    const QString text = e.code == heif_error_Ok ? QString() : heifText(e); // before the owners go
     if (handle) heif_image_handle_release(handle);
     if (image) heif_image_release(image);
     if (encoder) heif_encoder_release(encoder);
     heif_context_free(context);
     if (e.code != heif_error_Ok)
-        return fail(error, ErrorEncodingFailed, QStringLiteral("Could not encode HEIC: %1").arg(heifText(e)));
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Could not encode HEIC: %1").arg(text));
     out = buffer;
     return true;
 }
