@@ -18,15 +18,19 @@ PixelStorage allocateStorage(size_t bytes) {
 }
 
 bool validMask(size_t width, size_t height, size_t bpc, size_t bpp, size_t bytesPerRow) {
-    if (width == 0 || height == 0 || width > kMaximumBitmapDimension || height > kMaximumBitmapDimension) return false;
+    if (width == 0 || height == 0 || width > kMaximumBitmapDimension || height > kMaximumBitmapDimension)
+        return false;
     if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8) return false;
-    if (bpp != bpc) return false;
+    // Sub-byte samples are packed; 8-bit samples may be the first byte of a wider pixel (a mask
+    // over the memory of a context with more components).
+    if (bpc < 8 ? bpp != bpc : (bpp % 8 != 0 || bpp < 8 || bpp > 128)) return false;
     return bytesPerRow >= (width * bpp + 7) / 8;
 }
 
 } // namespace
 
-ImageRef Image::create(const BitmapFormat &format, const void *data, bool shouldInterpolate, RenderingIntent intent) {
+ImageRef Image::create(const BitmapFormat &format, const void *data, bool shouldInterpolate,
+                       RenderingIntent intent) {
     QString why;
     if (!data || !format.isValid(&why)) {
         if (data) ns::log(QStringLiteral("cg::Image::create: %1").arg(why));
@@ -51,18 +55,19 @@ ImageRef Image::createWithStorage(const BitmapFormat &format, PixelStorage stora
 }
 
 ImageRef Image::createMask(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
-                           size_t bytesPerRow, const void *data, std::vector<double> decode, bool shouldInterpolate) {
+                           size_t bytesPerRow, const void *data, std::vector<double> decode,
+                           bool shouldInterpolate) {
     if (!data || !validMask(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow)) return nullptr;
     PixelStorage storage = allocateStorage(bytesPerRow * height);
     if (!storage) return nullptr;
     std::memcpy(storage.get(), data, bytesPerRow * height);
-    return createMaskWithStorage(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow, std::move(storage),
-                                 std::move(decode), shouldInterpolate);
+    return createMaskWithStorage(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow,
+                                 std::move(storage), std::move(decode), shouldInterpolate);
 }
 
-ImageRef Image::createMaskWithStorage(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
-                                      size_t bytesPerRow, PixelStorage storage, std::vector<double> decode,
-                                      bool shouldInterpolate) {
+ImageRef Image::createMaskWithStorage(size_t width, size_t height, size_t bitsPerComponent,
+                                      size_t bitsPerPixel, size_t bytesPerRow, PixelStorage storage,
+                                      std::vector<double> decode, bool shouldInterpolate) {
     if (!storage || !validMask(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow)) return nullptr;
     if (!decode.empty() && decode.size() != 2) return nullptr;
     auto image = std::shared_ptr<Image>(new Image);
@@ -233,7 +238,7 @@ QImage Image::toQImage(QImage::Format qtFormat, ColorSpaceRef space) const {
             const uint8_t *line = constScanLine(row);
             uchar *out = coverage.scanLine(int(row));
             for (size_t col = 0; col < width(); ++col) {
-                const size_t bit = col * bitsPerComponent();
+                const size_t bit = col * bitsPerPixel();
                 const unsigned sample = (line[bit / 8] >> (8 - bitsPerComponent() - bit % 8)) & maxSample;
                 const unsigned value = sample * 255 / maxSample;
                 // Sample 0 paints; the decode array {1, 0} turns that round.
