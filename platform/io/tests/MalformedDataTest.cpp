@@ -144,6 +144,15 @@ TEST(MalformedData, craftedHeadersAreRefusedBeforeAllocating) {
         qToLittleEndian(int32_t(999999), box + 12);
         cases.push_back({"OpenEXR 10^6 × 10^6", io::kTypeOpenEXR, data, io::ErrorCorruptData});
     }
+    {
+        // A JPEG 2000 code stream whose size marker claims 100000 × 100000 pixels.
+        QByteArray data = sample(io::kTypeJPEG2000);
+        const qsizetype siz = data.indexOf(QByteArray("\xff\x4f\xff\x51", 4));
+        ASSERT_GT(siz, 0);
+        qToBigEndian(uint32_t(100000), data.data() + siz + 8);
+        qToBigEndian(uint32_t(100000), data.data() + siz + 12);
+        cases.push_back({"JPEG 2000 100000 × 100000", io::kTypeJPEG2000, data, io::ErrorCorruptData});
+    }
     for (const Crafted &c : cases) {
         auto source = io::ImageSource::createWithData(c.data, {{io::kSourceTypeIdentifierHint, c.type}});
         ASSERT_TRUE(source) << c.name;

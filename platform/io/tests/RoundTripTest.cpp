@@ -3,6 +3,7 @@
 #include "io/ImageIOError.h"
 
 #include <QDir>
+#include <thread>
 
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
@@ -276,6 +277,25 @@ TEST(Destination, writesAFileAndFailsCleanlyWhereItCannot) {
     unwritable->addImage(image(gradient(8, 8, 4)));
     EXPECT_FALSE(unwritable->finalize(&error));
     EXPECT_EQ(error.code(), io::ErrorWriteFailed);
+}
+
+} // namespace
+
+namespace {
+
+// One source answers several threads at once: it decodes once and hands every thread the same image.
+TEST(Source, decodesOnceForManyThreads) {
+    auto source = io::ImageSource::createWithData(encode(image(gradient(64, 64, 4)), io::kTypePNG));
+    std::vector<cg::ImageRef> images(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < images.size(); ++i)
+        threads.emplace_back([&, i] { images[i] = source->createImageAtIndex(0); });
+    for (auto &t : threads)
+        t.join();
+    for (const auto &img : images) {
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->constData(), images.front()->constData());
+    }
 }
 
 } // namespace
