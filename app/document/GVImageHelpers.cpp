@@ -1,6 +1,9 @@
 #include "document/GVImageHelpers.h"
 
 #include "cg/ColorSpace.h"
+#include "foundation/GVBitmapContext.h"
+#include "foundation/GVColorSpace.h"
+#include "foundation/GVLogAt.h"
 #include "io/ImageDestination.h"
 #include "io/ImageProperties.h"
 #include "io/ImageSource.h"
@@ -50,48 +53,14 @@ template <typename T> void setService(T Services::*member, T value) {
     services().*member = std::move(value);
 }
 
-void logLocation(const char *function, int line) {
-    ns::log(QString::asprintf("%s:%d", function, line));
-}
-
 // The WebP identifiers the system writes through its WebP encoder.
 bool isWebP(const QString &type) {
     return type == io::kTypeWebP || type == QLatin1String("public.webp") ||
            ns::TypeIdentifier::conformsTo(type, io::kTypeWebP);
 }
 
-// The colour space given to images whose file names none. Until a preferred default profile is
-// chosen this is sRGB.
-cg::ColorSpaceRef defaultColorSpace() {
-    return cg::ColorSpace::sRGB();
-}
-
-// A new RGBA context of the depth mode: 8-bit premultiplied, 16-bit half float or 32-bit float.
-cg::BitmapContextRef contextWithDepth(const cg::ColorSpaceRef &space, int mode, size_t width, size_t height) {
-    using namespace cg;
-    switch (mode) {
-    case GVBitDepthMode32Float:
-        return BitmapContext::create(nullptr, width, height, 32, 0, space,
-                                     AlphaInfo::PremultipliedLast |
-                                         (kBitmapFloatComponents | kBitmapByteOrder32Host));
-    case GVBitDepthMode16HalfFloat:
-        return BitmapContext::create(nullptr, width, height, 16, 0, space,
-                                     AlphaInfo::PremultipliedLast |
-                                         (kBitmapFloatComponents | kBitmapByteOrder16Host));
-    default:
-        return BitmapContext::create(nullptr, width, height, 8, 0, space,
-                                     AlphaInfo::PremultipliedLast | kBitmapByteOrderDefault);
-    }
-}
-
-// Draws the image over the whole context with the copy blend mode and returns the context.
-cg::BitmapContextRef copyInto(cg::BitmapContextRef context, const cg::ImageRef &image) {
-    if (!context) return nullptr;
-    context->setBlendMode(cg::BlendMode::Copy);
-    context->drawImage(QRectF(0, 0, double(image->width()), double(image->height())), image);
-    context->setBlendMode(cg::BlendMode::Normal);
-    return context;
-}
+// Bit-depth modes of a document.
+constexpr int kDepthMode8 = 0, kDepthMode16HalfFloat = 1, kDepthMode32Float = 2;
 
 // The platform's rectangle-from-string form "{{x, y}, {w, h}}": the first four numbers in order.
 QRectF rectFromString(const QString &text) {
@@ -185,16 +154,16 @@ cg::ImageRef GVCreateImageFromDataGettingPropertiesAndRotatingCorrectly(const QB
     if (!kept) return nullptr;
     cg::ColorSpaceRef space = kept->colorSpace();
     if (!imageProperties.contains(io::kPropertyProfileName)) {
-        space = defaultColorSpace();
+        space = GVCreateDefaultColorSpace();
         ns::log(
             QStringLiteral("No color profile for image data, using %1 instead").arg(space->localizedName()));
     }
     // The depth of the redraw follows the image's: 64 or 128 bits per pixel as the platform lays out
     // RGBA, and also 16 or 32 bits per component without alpha (48 or 96 bits per pixel), so that a
     // deep image without alpha is not redrawn at 8 bits.
-    int mode = GVBitDepthMode8;
-    if (kept->bitsPerPixel() == 64 || kept->bitsPerComponent() == 16) mode = GVBitDepthMode16HalfFloat;
-    if (kept->bitsPerPixel() == 128 || kept->bitsPerComponent() == 32) mode = GVBitDepthMode32Float;
+    int mode = kDepthMode8;
+    if (kept->bitsPerPixel() == 64 || kept->bitsPerComponent() == 16) mode = kDepthMode16HalfFloat;
+    if (kept->bitsPerPixel() == 128 || kept->bitsPerComponent() == 32) mode = kDepthMode32Float;
     cg::ImageRef upright = GVCreateFixOrientationForCGImage(kept, imageProperties, mode, space);
     if (properties) *properties = imageProperties;
     return upright;
@@ -282,8 +251,7 @@ cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, 
                            std::min(qBlue(black[x]), alpha), alpha);
         }
     }
-    cg::BitmapContextRef context =
-        contextWithDepth(cg::ColorSpace::sRGB(), GVBitDepthMode8, size_t(width), size_t(height));
+    cg::BitmapContextRef context = GVCGBitmapContextCreate(cg::ColorSpace::sRGB(), width, height);
     if (!context) return nullptr;
     const QRectF rect(originX, originY, width, height);
     if (background.isValid()) {
@@ -327,8 +295,8 @@ cg::ImageRef GVCreateFixOrientationForCGImage(const cg::ImageRef &image, const Q
         break; // 8
     }
     const bool turned = orientation >= 5;
-    cg::BitmapContextRef context = contextWithDepth(colorSpace ? colorSpace : image->colorSpace(), depthMode,
-                                                    size_t(turned ? H : W), size_t(turned ? W : H));
+    cg::BitmapContextRef context = GVCGBitmapContextCreateWithDepth(
+        colorSpace ? colorSpace : image->colorSpace(), depthMode, turned ? H : W, turned ? W : H);
     if (!context) return nullptr;
     context->concatCTM(t);
     context->setBlendMode(cg::BlendMode::Copy);
@@ -345,46 +313,31 @@ cg::ImageRef GVCreateImageFromNSImage(const QImage &image) {
 
 cg::BitmapContextRef GVCreateCGContextRefFromImage(const cg::ImageRef &image) {
     if (!image || !image->colorSpace()) return nullptr;
-    int mode;
+    const double width = double(image->width()), height = double(image->height());
+    cg::BitmapContextRef context;
     switch (image->bitsPerComponent()) {
     case 8:
-        mode = GVBitDepthMode8;
+        context = GVCGBitmapContextCreate(image->colorSpace(), width, height);
         break;
     case 16:
-        mode = GVBitDepthMode16HalfFloat;
+        context = GVCGBitmapContextCreate16hf(image->colorSpace(), width, height);
         break;
     case 32:
-        mode = GVBitDepthMode32Float;
+        context = GVCGBitmapFloatContextCreate(image->colorSpace(), width, height);
         break;
     default:
         return nullptr;
     }
-    return copyInto(contextWithDepth(image->colorSpace(), mode, image->width(), image->height()), image);
+    if (context) GVCGContextCopyImage(context, image);
+    return context;
 }
 
 cg::BitmapContextRef GVCreateBitmapContextFromImage(const cg::ImageRef &image) {
-    using namespace cg;
     if (!image || !image->colorSpace()) return nullptr;
-    const ColorSpaceRef &space = image->colorSpace();
-    BitmapContextRef context;
-    if (image->bitsPerPixel() == 128) {
-        context = contextWithDepth(space, GVBitDepthMode32Float, image->width(), image->height());
-    } else if (image->bitsPerPixel() == 64) {
-        context = image->format().isFloat()
-                      ? contextWithDepth(space, GVBitDepthMode16HalfFloat, image->width(), image->height())
-                      : BitmapContext::create(nullptr, image->width(), image->height(), 16, 0, space,
-                                              AlphaInfo::PremultipliedLast | kBitmapByteOrder16Host);
-    } else {
-        // The 8-bit layouts: BGRA and ABGR for little-endian words, ARGB and RGBA otherwise.
-        const bool alphaFirst = isExtraFirst(image->alphaInfo());
-        const bool little = byteOrderOf(image->bitmapInfo()) == kBitmapByteOrder32Little;
-        const AlphaInfo alpha = alphaFirst ? AlphaInfo::PremultipliedFirst : AlphaInfo::PremultipliedLast;
-        context =
-            BitmapContext::create(nullptr, image->width(), image->height(), 8, 0, space,
-                                  alpha | (little ? kBitmapByteOrder32Little : kBitmapByteOrderDefault));
-        if (!context) context = contextWithDepth(space, GVBitDepthMode8, image->width(), image->height());
-    }
-    return copyInto(context, image);
+    cg::BitmapContextRef context = GVCGBitmapContextCreateWithCIFormat(
+        image->colorSpace(), GVCIFormatForImage(image), double(image->width()), double(image->height()));
+    if (context) GVCGContextCopyImage(context, image);
+    return context;
 }
 
 // ---- encoding and writing
@@ -399,17 +352,16 @@ QByteArray GVImageDataFromImageRefWithType(const cg::ImageRef &image, const QStr
     ns::Error error;
     const io::ImageDestinationRef destination = io::ImageDestination::createWithData(&data, type, 1, &error);
     if (!destination) {
-        logLocation(__func__, __LINE__);
-        ns::log(QStringLiteral("Could not make image destination for %1").arg(type));
+        GV_LOG_HERE(QStringLiteral("Could not make image destination for %1").arg(type));
         return {};
     }
     destination->addImage(image, properties);
     if (!destination->finalize(&error)) {
-        logLocation(__func__, __LINE__);
-        ns::log(QStringLiteral("CGImageDestinationFinalize failed trying to turn %1 into an image of type %2")
-                    .arg(image ? QStringLiteral("<image %1 × %2>").arg(image->width()).arg(image->height())
-                               : QStringLiteral("(null)"),
-                         type));
+        GV_LOG_HERE(
+            QStringLiteral("CGImageDestinationFinalize failed trying to turn %1 into an image of type %2")
+                .arg(image ? QStringLiteral("<image %1 × %2>").arg(image->width()).arg(image->height())
+                           : QStringLiteral("(null)"),
+                     type));
         ns::log(QStringLiteral("Colorspace: %1")
                     .arg(image && image->colorSpace() ? image->colorSpace()->debugDescription()
                                                       : QStringLiteral("(null)")));
@@ -460,7 +412,8 @@ void GVWriteCGImageToFile(const cg::ImageRef &image, const QString &path) {
     const io::ImageDestinationRef destination = io::ImageDestination::createWithPath(path, io::kTypeTIFF, 1);
     if (!destination) return;
     destination->addImage(image, QVariantMap());
-    if (!destination->finalize()) logLocation(__func__, __LINE__);
+    ns::Error error;
+    if (!destination->finalize(&error)) GV_LOG_HERE(error.localizedDescription());
 }
 
 // ---- pasteboard

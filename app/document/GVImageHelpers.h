@@ -22,9 +22,6 @@ class QMimeData;
 // false or a zero size with a log line. Stateless: the decoding, context and encoding functions are
 // safe on any thread; the pasteboard functions belong to the main thread.
 
-// Bit-depth modes of a document: 0 8-bit, 1 16-bit half float, 2 32-bit float.
-enum GVBitDepthMode { GVBitDepthMode8 = 0, GVBitDepthMode16HalfFloat = 1, GVBitDepthMode32Float = 2 };
-
 // Decoding. `properties`, when given, receives the property dictionary of image 0.
 cg::ImageRef GVCreateImageFromDataWithHintGettingProperties(const QByteArray &data, const QString &typeHint,
                                                             QVariantMap *properties);
@@ -42,7 +39,8 @@ cg::ImageRef GVCGImageFromWebPURLGettingProperties(const QUrl &url, QVariantMap 
 cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, double resolution,
                                         const QColor &background);
 // The image redrawn upright for the EXIF Orientation of the properties, in a context of the depth mode
-// and colour space; the image itself for orientation 1, none or an unknown value.
+// (0 8-bit, 1 16-bit half float, 2 32-bit float) and colour space; the image itself for orientation
+// 1, none or an unknown value.
 cg::ImageRef GVCreateFixOrientationForCGImage(const cg::ImageRef &image, const QVariantMap &properties,
                                               int depthMode, const cg::ColorSpaceRef &colorSpace);
 // The image of a Qt image (this platform's image object); nullptr for a null image.

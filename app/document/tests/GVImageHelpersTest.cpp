@@ -142,7 +142,7 @@ TEST(GVImageHelpers, everyOrientationTurnsTheQuadrantsUpright) {
     const cg::ImageRef image = quadrants(40, 20);
     for (const auto &c : cases) {
         const cg::ImageRef upright = GVCreateFixOrientationForCGImage(
-            image, {{io::kPropertyOrientation, c.orientation}}, GVBitDepthMode8, cg::ColorSpace::sRGB());
+            image, {{io::kPropertyOrientation, c.orientation}}, 0, cg::ColorSpace::sRGB());
         ASSERT_TRUE(upright);
         const bool turned = c.orientation >= 5;
         EXPECT_EQ(upright->width(), turned ? 20u : 40u) << c.orientation;
@@ -151,10 +151,8 @@ TEST(GVImageHelpers, everyOrientationTurnsTheQuadrantsUpright) {
         EXPECT_TRUE(near(corner, Qt::red))
             << "orientation " << c.orientation << ": " << corner.name().toStdString();
     }
-    EXPECT_EQ(GVCreateFixOrientationForCGImage(image, {}, GVBitDepthMode8, nullptr), image);
-    EXPECT_EQ(
-        GVCreateFixOrientationForCGImage(image, {{io::kPropertyOrientation, 9}}, GVBitDepthMode8, nullptr),
-        image);
+    EXPECT_EQ(GVCreateFixOrientationForCGImage(image, {}, 0, nullptr), image);
+    EXPECT_EQ(GVCreateFixOrientationForCGImage(image, {{io::kPropertyOrientation, 9}}, 0, nullptr), image);
 }
 
 TEST(GVImageHelpers, orientationEightTurnsFourHundredByThreeHundred) {
