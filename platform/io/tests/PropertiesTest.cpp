@@ -99,10 +99,14 @@ TEST(Properties, metadataGroupsAreWrittenAndRead) {
         {io::kPropertyIPTCDictionary, QVariantMap{{io::kPropertyIPTCByline, QStringList{"A. Painter"}},
                                                   {"Keywords", QStringList{"one", "two"}}}},
     };
-    for (const QString &type : {io::kTypeJPEG, io::kTypePNG, io::kTypeWebP}) {
+    for (const QString &type : {io::kTypeJPEG, io::kTypePNG, io::kTypeWebP, io::kTypeTIFF}) {
         auto source = io::ImageSource::createWithData(encode(image(gradient(9, 7, 3)), type, properties));
         const QVariantMap p = source->copyPropertiesAtIndex(0);
         const std::string t = type.toStdString();
+        // Writing the metadata keeps the pixels readable.
+        const cg::ImageRef decoded = source->createImageAtIndex(0);
+        ASSERT_TRUE(decoded) << t;
+        EXPECT_EQ(decoded->width(), 9u) << t;
         EXPECT_EQ(p.value(io::kPropertyOrientation).toInt(), 3) << t;
         EXPECT_EQ(p.value(io::kPropertyTIFFDictionary).toMap().value("Make").toString(), "Kestrel") << t;
         const QVariantMap exif = p.value(io::kPropertyExifDictionary).toMap();
