@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <poppler-document.h>
+#include <poppler-global.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
 
@@ -197,6 +198,11 @@ cg::ImageRef GVCreateCGImageFromPDFData(const QByteArray &data, int pageNumber, 
     // The PDF library keeps global state: one page is rendered at a time.
     static std::mutex renderLock;
     std::lock_guard lock(renderLock);
+    // The library's complaints about damaged files would go to standard error; the failure is
+    // reported by the log lines below instead.
+    static std::once_flag quiet;
+    std::call_once(quiet,
+                   [] { poppler::set_debug_error_function([](const std::string &, void *) {}, nullptr); });
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_raw_data(data.constData(), int(data.size())));
     std::unique_ptr<poppler::page> page;
