@@ -181,3 +181,38 @@ TEST(Drawing, GStateSaveAndRestore) {
     EXPECT_EQ(at(ctx, 3, 3), (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(ctx->clipBoundingBox(), QRectF(0, 0, 4, 4));
 }
+
+TEST(Drawing, MemoryWritesBetweenDrawingsSurvive) {
+    // A layout QPainter cannot paint on: drawing works on a copy of only the pixels it touches and
+    // writes them back at once, so writes through the data pointer are never overwritten.
+    const auto grey = BitmapContext::create(nullptr, 4, 1, 8, 0, ColorSpace::deviceGray(),
+                                            static_cast<BitmapInfo>(AlphaInfo::None));
+    uint8_t *memory = grey->data();
+    grey->setFillColor(std::vector<double>{1.0, 1.0});
+    grey->fillRect(QRectF(0, 0, 1, 1));
+    memory[3] = 77;
+    grey->fillRect(QRectF(1, 0, 1, 1));
+    EXPECT_EQ(grey->constData()[0], 255);
+    EXPECT_EQ(grey->constData()[1], 255);
+    EXPECT_EQ(grey->constData()[3], 77);
+    EXPECT_EQ(grey->constData()[2], 0);
+}
+
+TEST(Drawing, StrokesAndClipPaths) {
+    const auto ctx = BitmapContext::create(nullptr, 10, 10, 8, 0, ColorSpace::deviceGray(),
+                                           static_cast<BitmapInfo>(AlphaInfo::PremultipliedLast));
+    ctx->setStrokeColor(std::vector<double>{1.0, 1.0});
+    ctx->setLineWidth(2);
+    ctx->setShouldAntialias(false);
+    ctx->saveGState();
+    ctx->clipToRect(QRectF(0, 0, 5, 10));
+    ctx->moveToPoint(0, 5);
+    ctx->addLineToPoint(10, 5);
+    ctx->strokePath();
+    ctx->restoreGState();
+    EXPECT_TRUE(ctx->isPathEmpty());
+    // Row y = 5 from the bottom is memory row 4; 2 bytes per pixel.
+    const uint8_t *row = ctx->constData() + 4 * ctx->bytesPerRow();
+    EXPECT_EQ(row[2 * 2 + 1], 255) << "inside the clip";
+    EXPECT_EQ(row[7 * 2 + 1], 0) << "outside the clip";
+}
