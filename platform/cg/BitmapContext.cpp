@@ -6,7 +6,9 @@
 #include "ns/Log.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -353,33 +355,56 @@ struct BitmapContext::Private {
         });
     }
 
-    // The QColor of a colour for each plane, the colour first matched into the context's space.
-    std::vector<QColor> planeColors(const Color &color) const {
+    // The colour for each plane as straight r, g, b, a, first matched into the context's space.
+    std::vector<std::array<float, 4>> planeColors(const Color &color) const {
         const BitmapFormat &f = q->format_;
-        std::vector<QColor> result;
+        std::vector<std::array<float, 4>> result;
         if (!f.colorSpace) {
-            result.push_back(QColor::fromRgbF(0, 0, 0, float(color.alpha())));
+            result.push_back({0, 0, 0, float(color.alpha())});
             return result;
         }
         const Color c = color.isValid() ? color.convertedTo(f.colorSpace, state.intent) : Color();
         const auto &v = c.components();
         if (v.empty()) {
-            result.push_back(QColor::fromRgbF(0, 0, 0, 1));
-            if (planeCount() > 1) result.push_back(QColor::fromRgbF(1, 1, 1, 1));
+            result.push_back({0, 0, 0, 1});
+            if (planeCount() > 1) result.push_back({1, 1, 1, 1});
             return result;
         }
         const float a = float(v.back());
         switch (v.size() - 1) {
         case 1:
-            result.push_back(QColor::fromRgbF(float(v[0]), float(v[0]), float(v[0]), a));
+            result.push_back({float(v[0]), float(v[0]), float(v[0]), a});
             break;
         case 4:
-            result.push_back(QColor::fromRgbF(float(v[0]), float(v[1]), float(v[2]), a));
-            result.push_back(QColor::fromRgbF(float(v[3]), float(v[3]), float(v[3]), a));
+            result.push_back({float(v[0]), float(v[1]), float(v[2]), a});
+            result.push_back({float(v[3]), float(v[3]), float(v[3]), a});
             break;
         default:
-            result.push_back(QColor::fromRgbF(float(v[0]), float(v[1]), float(v[2]), a));
+            result.push_back({float(v[0]), float(v[1]), float(v[2]), a});
             break;
+        }
+        return result;
+    }
+
+    // A brush of the colour for each plane. Float layouts paint with a one-pixel float texture, which
+    // QPainter carries at full float precision and outside 0...1 (its colours hold 16 bits, which
+    // suit the integer layouts).
+    std::vector<QBrush> planeBrushes(const Color &color) const {
+        std::vector<QBrush> result;
+        for (const auto &c : planeColors(color)) {
+            if (!q->format_.isFloat()) {
+                result.emplace_back(
+                    QColor::fromRgbF(std::clamp(c[0], 0.0f, 1.0f), std::clamp(c[1], 0.0f, 1.0f),
+                                     std::clamp(c[2], 0.0f, 1.0f), std::clamp(c[3], 0.0f, 1.0f)));
+                continue;
+            }
+            QImage texture(1, 1, kWorkingFormat);
+            auto *p = reinterpret_cast<float *>(texture.bits());
+            const float a = std::clamp(c[3], 0.0f, 1.0f);
+            for (int i = 0; i < 3; ++i)
+                p[i] = c[i] * a;
+            p[3] = a;
+            result.emplace_back(texture);
         }
         return result;
     }
@@ -790,16 +815,16 @@ void BitmapContext::strokePath() {
 void BitmapContext::fillPath(const QPainterPath &path, Qt::FillRule rule) {
     QPainterPath filled = path;
     filled.setFillRule(rule);
-    const std::vector<QColor> colors = d_->planeColors(d_->state.fill);
+    const std::vector<QBrush> brushes = d_->planeBrushes(d_->state.fill);
     d_->paint(
-        [&](QPainter &p, size_t plane) { p.fillPath(filled, colors[std::min(plane, colors.size() - 1)]); },
+        [&](QPainter &p, size_t plane) { p.fillPath(filled, brushes[std::min(plane, brushes.size() - 1)]); },
         d_->state.ctm.mapRect(filled.boundingRect()));
 }
 
 void BitmapContext::strokePath(const QPainterPath &path) {
     const GState &s = d_->state;
-    const std::vector<QColor> colors = d_->planeColors(s.stroke);
-    QPen pen(colors[0]);
+    const std::vector<QBrush> brushes = d_->planeBrushes(s.stroke);
+    QPen pen(brushes[0], s.lineWidth);
     pen.setWidthF(s.lineWidth);
     pen.setCapStyle(s.cap == LineCap::Round    ? Qt::RoundCap
                     : s.cap == LineCap::Square ? Qt::SquareCap
@@ -821,7 +846,7 @@ void BitmapContext::strokePath(const QPainterPath &path) {
     d_->paint(
         [&](QPainter &p, size_t plane) {
             QPen planePen = pen;
-            planePen.setColor(colors[std::min(plane, colors.size() - 1)]);
+            planePen.setBrush(brushes[std::min(plane, brushes.size() - 1)]);
             p.strokePath(path, planePen);
         },
         outline);
@@ -868,12 +893,11 @@ void BitmapContext::drawImage(const QRectF &rect, const ImageRef &image) {
     const bool smooth = image->shouldInterpolate() && s.interpolation != InterpolationQuality::None;
     if (image->isMask()) {
         const QImage coverage = image->toQImage();
-        const std::vector<QColor> colors = d_->planeColors(s.fill);
         std::vector<QImage> stencils;
-        for (const QColor &c : colors) {
+        for (const auto &c : d_->planeColors(s.fill)) {
             QImage stencil(coverage.size(), kWorkingFormat);
             stencil.fill(Qt::transparent);
-            const float r = c.redF(), g = c.greenF(), b = c.blueF(), a = c.alphaF();
+            const float r = c[0], g = c[1], b = c[2], a = std::clamp(c[3], 0.0f, 1.0f);
             for (int y = 0; y < coverage.height(); ++y) {
                 const uchar *m = coverage.constScanLine(y);
                 auto *o = reinterpret_cast<float *>(stencil.scanLine(y));

@@ -216,3 +216,39 @@ TEST(Drawing, StrokesAndClipPaths) {
     EXPECT_EQ(row[2 * 2 + 1], 255) << "inside the clip";
     EXPECT_EQ(row[7 * 2 + 1], 0) << "outside the clip";
 }
+
+TEST(Drawing, FloatFillsKeepFullPrecision) {
+    const auto ctx = BitmapContext::create(nullptr, 2, 2, 32, 0, ColorSpace::sRGB(),
+                                           AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little |
+                                               kBitmapFloatComponents);
+    ctx->setFillColor(std::vector<double>{0.3, 0.123456, 0.9, 0.7});
+    ctx->fillRect(QRectF(0, 0, 2, 2));
+    const float *p = reinterpret_cast<const float *>(ctx->constData());
+    EXPECT_NEAR(p[0], 0.3f * 0.7f, 1e-7);
+    EXPECT_NEAR(p[1], 0.123456f * 0.7f, 1e-7);
+    EXPECT_NEAR(p[3], 0.7f, 1e-7);
+}
+
+TEST(Drawing, InterpolationQuality) {
+    // A black and a white pixel stretched over 8 pixels: hard edges without interpolation, a ramp
+    // with it.
+    const uint8_t pixels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    BitmapFormat f;
+    f.width = 2;
+    f.height = 1;
+    f.bitsPerComponent = 8;
+    f.bitsPerPixel = 32;
+    f.bytesPerRow = 8;
+    f.bitmapInfo = kRGBA8;
+    f.colorSpace = ColorSpace::sRGB();
+    const ImageRef image = Image::create(f, pixels);
+    const auto sharp = rgba(8, 1), smooth = rgba(8, 1);
+    sharp->setInterpolationQuality(InterpolationQuality::None);
+    sharp->drawImage(QRectF(0, 0, 8, 1), image);
+    smooth->setInterpolationQuality(InterpolationQuality::High);
+    smooth->drawImage(QRectF(0, 0, 8, 1), image);
+    EXPECT_EQ(at(sharp, 3, 0)[0], 0);
+    EXPECT_EQ(at(sharp, 4, 0)[0], 255);
+    EXPECT_GT(at(smooth, 3, 0)[0], 0);
+    EXPECT_LT(at(smooth, 4, 0)[0], 255);
+}
