@@ -427,14 +427,10 @@ struct BitmapContext::Private {
             return result;
         }
         // Grey, CMYK and Lab: convert into the space at float and spread over the planes.
-        BitmapFormat straight;
-        straight.width = image->width();
-        straight.height = image->height();
-        straight.bitsPerComponent = 32;
-        straight.bitmapInfo = AlphaInfo::Last | kBitmapByteOrder32Little | kBitmapFloatComponents;
-        straight.colorSpace = f.colorSpace;
-        straight.bitsPerPixel = 32 * (colors + 1);
-        straight.bytesPerRow = straight.width * straight.bitsPerPixel / 8;
+        const BitmapFormat straight =
+            BitmapFormat::make(image->width(), image->height(), 32,
+                               AlphaInfo::Last | kBitmapByteOrder32Little | kBitmapFloatComponents,
+                               f.colorSpace, image->width() * 4 * (colors + 1));
         std::vector<float> pixels(straight.width * straight.height * (colors + 1));
         if (!image->copyPixels(straight, pixels.data(), state.intent)) return result;
         const size_t planes = planeCount();
@@ -568,20 +564,14 @@ BitmapContext::~BitmapContext() = default;
 BitmapContextRef BitmapContext::create(void *data, size_t width, size_t height, size_t bitsPerComponent,
                                        size_t bytesPerRow, ColorSpaceRef space, BitmapInfo bitmapInfo,
                                        ns::Error *error) {
-    BitmapFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitsPerComponent = bitsPerComponent;
-    format.bitmapInfo = bitmapInfo;
-    format.colorSpace = alphaInfoOf(bitmapInfo) == AlphaInfo::Only ? nullptr : std::move(space);
-    if (alphaInfoOf(bitmapInfo) != AlphaInfo::Only && !format.colorSpace) {
+    if (alphaInfoOf(bitmapInfo) != AlphaInfo::Only && !space) {
         ns::log(QStringLiteral("cg::BitmapContext::create: no colour space"));
         ns::fail(error, ns::Error(kErrorDomain, 1, QStringLiteral("No colour space was given.")));
         return nullptr;
     }
-    format.bitsPerPixel = format.componentsPerPixel() * bitsPerComponent;
-    format.bytesPerRow = bytesPerRow;
-    return create(format, data, error);
+    return create(
+        BitmapFormat::make(width, height, bitsPerComponent, bitmapInfo, std::move(space), bytesPerRow), data,
+        error);
 }
 
 BitmapContextRef BitmapContext::create(const BitmapFormat &given, void *data, ns::Error *error) {

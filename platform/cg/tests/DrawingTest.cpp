@@ -21,14 +21,7 @@ std::array<int, 4> at(const BitmapContextRef &ctx, size_t x, size_t y) {
 // A 2 × 2 image: top row red, green; bottom row blue, white.
 ImageRef quadrants() {
     const uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    BitmapFormat f;
-    f.width = f.height = 2;
-    f.bitsPerComponent = 8;
-    f.bitsPerPixel = 32;
-    f.bytesPerRow = 8;
-    f.bitmapInfo = kRGBA8;
-    f.colorSpace = ColorSpace::sRGB();
-    return Image::create(f, pixels);
+    return Image::create(BitmapFormat::make(2, 2, 8, kRGBA8, ColorSpace::sRGB(), 8), pixels);
 }
 
 } // namespace
@@ -67,14 +60,9 @@ TEST(Drawing, CropAndRetag) {
 TEST(Drawing, ClipToMaskWeightsByCoverage) {
     // A grey mask: left half white (paint), right half black (no paint).
     const uint8_t maskPixels[4] = {255, 0, 255, 0};
-    BitmapFormat f;
-    f.width = f.height = 2;
-    f.bitsPerComponent = 8;
-    f.bitsPerPixel = 8;
-    f.bytesPerRow = 2;
-    f.bitmapInfo = static_cast<BitmapInfo>(AlphaInfo::None);
-    f.colorSpace = ColorSpace::deviceGray();
-    const ImageRef mask = Image::create(f, maskPixels, false);
+    const ImageRef mask = Image::create(
+        BitmapFormat::make(2, 2, 8, AlphaInfo::None | kBitmapByteOrderDefault, ColorSpace::deviceGray(), 2),
+        maskPixels, false);
     const auto ctx = rgba(4, 4);
     ctx->saveGState();
     ctx->clipToMask(QRectF(0, 0, 4, 4), mask);
@@ -233,15 +221,7 @@ TEST(Drawing, InterpolationQuality) {
     // A black and a white pixel stretched over 8 pixels: hard edges without interpolation, a ramp
     // with it.
     const uint8_t pixels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
-    BitmapFormat f;
-    f.width = 2;
-    f.height = 1;
-    f.bitsPerComponent = 8;
-    f.bitsPerPixel = 32;
-    f.bytesPerRow = 8;
-    f.bitmapInfo = kRGBA8;
-    f.colorSpace = ColorSpace::sRGB();
-    const ImageRef image = Image::create(f, pixels);
+    const ImageRef image = Image::create(BitmapFormat::make(2, 1, 8, kRGBA8, ColorSpace::sRGB(), 8), pixels);
     const auto sharp = rgba(8, 1), smooth = rgba(8, 1);
     sharp->setInterpolationQuality(InterpolationQuality::None);
     sharp->drawImage(QRectF(0, 0, 8, 1), image);
