@@ -232,3 +232,16 @@ TEST(Drawing, InterpolationQuality) {
     EXPECT_GT(at(smooth, 3, 0)[0], 0);
     EXPECT_LT(at(smooth, 4, 0)[0], 255);
 }
+
+TEST(Drawing, AlphaOnlyContexts) {
+    const auto ctx =
+        BitmapContext::create(nullptr, 2, 1, 8, 0, nullptr, static_cast<BitmapInfo>(AlphaInfo::Only));
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(ctx->bitsPerPixel(), 8u);
+    ctx->setFillColor(Color::rgb(1, 0, 0, 0.5));
+    ctx->fillRect(QRectF(0, 0, 1, 1));
+    ctx->setFillColor(Color::rgb(1, 0, 0, 1));
+    ctx->drawImage(QRectF(1, 0, 1, 1), quadrants());
+    EXPECT_NEAR(ctx->constData()[0], 128, 1);
+    EXPECT_EQ(ctx->constData()[1], 255);
+}
