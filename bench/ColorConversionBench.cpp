@@ -11,16 +11,10 @@ namespace {
 constexpr size_t kWidth = 4000, kHeight = 3000;
 
 cg::BitmapFormat formatOf(size_t bpc, cg::ColorSpaceRef space) {
-    cg::BitmapFormat f;
-    f.width = kWidth;
-    f.height = kHeight;
-    f.bitsPerComponent = bpc;
-    f.bitmapInfo = bpc == 32 ? cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Little | cg::kBitmapFloatComponents
-                             : cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big;
-    f.colorSpace = std::move(space);
-    f.bitsPerPixel = 4 * bpc;
-    f.bytesPerRow = kWidth * f.bitsPerPixel / 8;
-    return f;
+    const cg::BitmapInfo info = bpc == 32 ? cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Little |
+                                                cg::kBitmapFloatComponents
+                                          : cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big;
+    return cg::BitmapFormat::make(kWidth, kHeight, bpc, info, std::move(space));
 }
 
 std::vector<uint8_t> gradient(const cg::BitmapFormat &f) {
@@ -31,7 +25,8 @@ std::vector<uint8_t> gradient(const cg::BitmapFormat &f) {
             if (f.bitsPerComponent == 32) {
                 std::memcpy(&pixels[y * f.bytesPerRow + x * 16], v, 16);
             } else {
-                for (int c = 0; c < 4; ++c) pixels[y * f.bytesPerRow + x * 4 + c] = uint8_t(v[c] * 255);
+                for (int c = 0; c < 4; ++c)
+                    pixels[y * f.bytesPerRow + x * 4 + c] = uint8_t(v[c] * 255);
             }
         }
     return pixels;

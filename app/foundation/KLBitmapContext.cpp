@@ -258,15 +258,9 @@ cg::ImageRef KLCreateCGImageWithOutOfGamutMaskFrom(const cg::ImageRef &image,
         const uint8_t *p = a + i * 4, *q = b + i * 4;
         mask[i] = p[3] != 0 && p[0] == q[0] && p[1] == q[1] && p[2] == q[2] ? 255 : 0;
     }
-    BitmapFormat grey;
-    grey.width = w;
-    grey.height = h;
-    grey.bitsPerComponent = 8;
-    grey.bitsPerPixel = 8;
-    grey.bytesPerRow = w;
-    grey.bitmapInfo = AlphaInfo::None | kBitmapByteOrderDefault;
-    grey.colorSpace = ColorSpace::deviceGray();
-    return Image::create(grey, mask.data());
+    return Image::create(
+        BitmapFormat::make(w, h, 8, AlphaInfo::None | kBitmapByteOrderDefault, ColorSpace::deviceGray(), w),
+        mask.data());
 }
 
 namespace {

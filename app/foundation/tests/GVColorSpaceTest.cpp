@@ -24,7 +24,8 @@ TEST(GVColorSpace, DefaultIsSRGBAndLogsOnce) {
     ASSERT_TRUE(first);
     EXPECT_TRUE(GVColorSpaceEqualsColorSpace(first, KLSharedSRGBColorSpace()));
     EXPECT_LE(afterFirst, 1);
-    EXPECT_EQ(log.lines.count("Could not load default profile"), afterFirst) << "logged at most once per process";
+    EXPECT_EQ(log.lines.count("Could not load default profile"), afterFirst)
+        << "logged at most once per process";
     EXPECT_TRUE(GVDefaultNSColorSpace().isValid());
 
     // A provider's space wins.
@@ -61,6 +62,7 @@ TEST(GVColorSpace, ValidityAndNames) {
     EXPECT_EQ(GVNameForColorSpace(ColorSpace::sRGB()), ColorSpaceName::SRGB);
     const ColorSpaceRef unnamed = ColorSpace::createWithICCData(ColorSpace::displayP3()->iccData());
     EXPECT_EQ(GVNameForColorSpace(unnamed), "Display P3");
-    EXPECT_TRUE(GVColorSpaceEqualsColorSpace(GVSharedLinearRGBColorSpace(), KLSharedGenericLinearRGBColorSpace()));
+    EXPECT_TRUE(
+        GVColorSpaceEqualsColorSpace(GVSharedLinearRGBColorSpace(), KLSharedGenericLinearRGBColorSpace()));
     EXPECT_EQ(GVSharedSRGBColorSpace(), GVSharedSRGBColorSpace());
 }

@@ -1,5 +1,5 @@
-#include "foundation/GVBitmapContext.h"
 #include "foundation/KLBitmapContext.h"
+#include "foundation/GVBitmapContext.h"
 #include "ns/Log.h"
 
 #include <QBuffer>
@@ -33,10 +33,10 @@ TEST(KLBitmapContext, CreatorsByBitsPerComponent) {
         BitmapInfo info;
     };
     const Case cases[] = {
-        {8, ColorSpace::sRGB(), 8, 0x4001},      {12, ColorSpace::sRGB(), 16, 0x1001},
-        {24, ColorSpace::sRGB(), 32, 0x2101},    {64, ColorSpace::sRGB(), 8, 0x4001},
-        {8, ColorSpace::deviceGray(), 8, 1},     {8, ColorSpace::genericCMYK(), 8, 0},
-        {16, ColorSpace::deviceGray(), 16, 0},   {32, ColorSpace::deviceGray(), 32, 0x101},
+        {8, ColorSpace::sRGB(), 8, 0x4001},         {12, ColorSpace::sRGB(), 16, 0x1001},
+        {24, ColorSpace::sRGB(), 32, 0x2101},       {64, ColorSpace::sRGB(), 8, 0x4001},
+        {8, ColorSpace::deviceGray(), 8, 1},        {8, ColorSpace::genericCMYK(), 8, 0},
+        {16, ColorSpace::deviceGray(), 16, 0},      {32, ColorSpace::deviceGray(), 32, 0x101},
         {32, ColorSpace::genericCMYK(), 32, 0x100},
     };
     for (const Case &c : cases) {
@@ -49,7 +49,8 @@ TEST(KLBitmapContext, CreatorsByBitsPerComponent) {
     const auto grey = KLCGBitmapContextCreate8(ColorSpace::deviceGray(), 2, 2);
     EXPECT_EQ(grey->bitsPerPixel(), 16u) << "grey plus alpha";
     // A space that cannot be an output gives an sRGB context.
-    const auto lab = KLCGBitmapContextCreateWithBPC(ColorSpace::createWithName(ColorSpaceName::GenericLab), 8, 2, 2);
+    const auto lab =
+        KLCGBitmapContextCreateWithBPC(ColorSpace::createWithName(ColorSpaceName::GenericLab), 8, 2, 2);
     ASSERT_TRUE(lab);
     EXPECT_TRUE(ColorSpace::equal(lab->colorSpace(), KLSharedSRGBColorSpace()));
     EXPECT_FALSE(KLCGColorSpaceSupportsOutput(nullptr));
@@ -75,7 +76,8 @@ TEST(KLBitmapContext, ImageConversions) {
     EXPECT_EQ(KLCreateCGImageFromImageWithBitsPerComponent(image, 32)->bitsPerComponent(), 32u);
     LogCapture log;
     EXPECT_FALSE(KLCreateCGImageFromImageWithBitsPerComponent(image, 64));
-    EXPECT_EQ(log.lines.value(0), "KLCreateCGImageFromImageWithBitsPerComponent failed to create context with bpc of 64");
+    EXPECT_EQ(log.lines.value(0),
+              "KLCreateCGImageFromImageWithBitsPerComponent failed to create context with bpc of 64");
 
     const ImageRef scaled = KLCreateScaledCGImageToSize(image, 8, 2);
     ASSERT_TRUE(scaled);

@@ -1,5 +1,5 @@
-#include "foundation/GVBitmapContext.h"
 #include "foundation/KLDrawContext.h"
+#include "foundation/GVBitmapContext.h"
 #include "foundation/KLGraphicsState.h"
 #include "ns/Log.h"
 
@@ -27,7 +27,8 @@ TEST(KLDrawContext, SizeAndScale) {
     EXPECT_EQ(image->height(), 20u);
     const QImage q = draw->NSImage();
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x) ASSERT_EQ(qAlpha(q.pixel(x, y)), 255) << x << "," << y;
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(qAlpha(q.pixel(x, y)), 255) << x << "," << y;
     EXPECT_EQ(draw->NSImage().size(), QSize(20, 20));
     EXPECT_EQ(draw->NSRetinaImage().deviceIndependentSize(), QSizeF(10, 10));
     // The snapshot does not follow later drawing.
