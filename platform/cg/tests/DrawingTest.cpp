@@ -1,0 +1,247 @@
+#include "cg/BitmapContext.h"
+
+#include <gtest/gtest.h>
+
+using namespace cg;
+
+namespace {
+
+const BitmapInfo kRGBA8 = AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big;
+
+BitmapContextRef rgba(size_t w, size_t h) {
+    return BitmapContext::create(nullptr, w, h, 8, 0, ColorSpace::sRGB(), kRGBA8);
+}
+
+// The four bytes of pixel (x, y) counted from the bottom-left.
+std::array<int, 4> at(const BitmapContextRef &ctx, size_t x, size_t y) {
+    const uint8_t *p = ctx->constData() + (ctx->height() - 1 - y) * ctx->bytesPerRow() + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// A 2 × 2 image: top row red, green; bottom row blue, white.
+ImageRef quadrants() {
+    const uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    return Image::create(BitmapFormat::make(2, 2, 8, kRGBA8, ColorSpace::sRGB(), 8), pixels);
+}
+
+} // namespace
+
+TEST(Drawing, ImagesKeepTheirTopRowOnTop) {
+    const auto ctx = rgba(2, 2);
+    ctx->setInterpolationQuality(InterpolationQuality::None);
+    ctx->drawImage(QRectF(0, 0, 2, 2), quadrants());
+    EXPECT_EQ(at(ctx, 0, 1), (std::array<int, 4>{255, 0, 0, 255})); // top-left red
+    EXPECT_EQ(at(ctx, 1, 1), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(at(ctx, 0, 0), (std::array<int, 4>{0, 0, 255, 255})); // bottom-left blue
+    // The snapshot lays its rows out top first, like the memory.
+    const ImageRef snapshot = ctx->createImage();
+    EXPECT_EQ(snapshot->constData()[0], 255);
+}
+
+TEST(Drawing, CropAndRetag) {
+    const ImageRef image = quadrants();
+    const ImageRef topRight = Image::createWithImageInRect(image, QRectF(1, 0, 1, 1));
+    ASSERT_TRUE(topRight);
+    EXPECT_EQ(topRight->width(), 1u);
+    EXPECT_EQ(topRight->constData()[1], 255) << "green";
+    EXPECT_FALSE(Image::createWithImageInRect(image, QRectF(5, 5, 1, 1)));
+    const ImageRef p3 = Image::createCopyWithColorSpace(image, ColorSpace::displayP3());
+    ASSERT_TRUE(p3);
+    EXPECT_EQ(p3->constData(), image->constData()) << "retagging keeps the pixels";
+    EXPECT_TRUE(ColorSpace::equal(p3->colorSpace(), ColorSpace::displayP3()));
+    EXPECT_FALSE(Image::createCopyWithColorSpace(image, ColorSpace::deviceGray()));
+    // Drawn into an sRGB context, the retagged image is colour-matched: P3 red is outside sRGB.
+    const auto ctx = rgba(2, 2);
+    ctx->drawImage(QRectF(0, 0, 2, 2), p3);
+    EXPECT_EQ(at(ctx, 0, 1)[0], 255);
+    EXPECT_EQ(at(ctx, 1, 0), (std::array<int, 4>{255, 255, 255, 255}));
+}
+
+TEST(Drawing, ClipToMaskWeightsByCoverage) {
+    // A grey mask: left half white (paint), right half black (no paint).
+    const uint8_t maskPixels[4] = {255, 0, 255, 0};
+    const ImageRef mask = Image::create(
+        BitmapFormat::make(2, 2, 8, AlphaInfo::None | kBitmapByteOrderDefault, ColorSpace::deviceGray(), 2),
+        maskPixels, false);
+    const auto ctx = rgba(4, 4);
+    ctx->saveGState();
+    ctx->clipToMask(QRectF(0, 0, 4, 4), mask);
+    ctx->setFillColor(Color::rgb(1, 0, 0));
+    ctx->fillRect(QRectF(0, 0, 4, 4));
+    ctx->restoreGState();
+    EXPECT_EQ(at(ctx, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(at(ctx, 3, 3), (std::array<int, 4>{0, 0, 0, 0}));
+    // After the restore the clip is gone.
+    ctx->fillRect(QRectF(0, 0, 4, 4));
+    EXPECT_EQ(at(ctx, 3, 3)[3], 255);
+}
+
+TEST(Drawing, ImageMasksAndTheInvertingDecode) {
+    const uint8_t samples[2] = {0, 255}; // left sample 0, right sample 255
+    for (bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        const ImageRef mask = Image::createMask(2, 1, 8, 8, 2, samples,
+                                                inverted ? std::vector<double>{1, 0} : std::vector<double>{});
+        ASSERT_TRUE(mask);
+        const auto ctx = rgba(2, 1);
+        ctx->setFillColor(Color::rgb(0, 0, 1));
+        ctx->setInterpolationQuality(InterpolationQuality::None);
+        ctx->drawImage(QRectF(0, 0, 2, 1), mask);
+        // Sample 0 paints unless the decode inverts it.
+        EXPECT_EQ(at(ctx, 0, 0)[3], inverted ? 0 : 255);
+        EXPECT_EQ(at(ctx, 1, 0)[3], inverted ? 255 : 0);
+    }
+}
+
+TEST(Drawing, TransparencyLayerCompositesOnceWithTheAlpha) {
+    const auto ctx = rgba(2, 1);
+    ctx->setAlpha(0.5);
+    ctx->beginTransparencyLayer();
+    ctx->setFillColor(Color::rgb(1, 0, 0));
+    ctx->fillRect(QRectF(0, 0, 2, 1));
+    ctx->fillRect(QRectF(0, 0, 2, 1)); // overlapping fills inside the layer do not add up
+    ctx->endTransparencyLayer();
+    EXPECT_NEAR(at(ctx, 0, 0)[3], 128, 1);
+    EXPECT_NEAR(at(ctx, 0, 0)[0], 128, 1);
+}
+
+TEST(Drawing, BlendModesIncludingOwnOnes) {
+    const auto ctx = rgba(1, 1);
+    ctx->setFillColor(Color::rgb(0.5, 0.5, 0.5));
+    ctx->fillRect(QRectF(0, 0, 1, 1));
+    ctx->setBlendMode(BlendMode::Multiply);
+    ctx->fillRect(QRectF(0, 0, 1, 1));
+    EXPECT_NEAR(at(ctx, 0, 0)[0], 64, 1);
+    // Luminosity (not in QPainter): grey destination takes the source's luminosity.
+    ctx->setBlendMode(BlendMode::Luminosity);
+    ctx->setFillColor(Color::rgb(1, 1, 1));
+    ctx->fillRect(QRectF(0, 0, 1, 1));
+    EXPECT_EQ(at(ctx, 0, 0), (std::array<int, 4>{255, 255, 255, 255}));
+    ctx->setBlendMode(BlendMode::Copy);
+    ctx->setFillColor(Color::rgb(0, 0, 0, 0));
+    ctx->fillRect(QRectF(0, 0, 1, 1));
+    EXPECT_EQ(at(ctx, 0, 0)[3], 0);
+}
+
+TEST(Drawing, GreyCMYKAndFloatContexts) {
+    const auto grey = BitmapContext::create(nullptr, 2, 2, 8, 0, ColorSpace::deviceGray(),
+                                            static_cast<BitmapInfo>(AlphaInfo::PremultipliedLast));
+    ASSERT_TRUE(grey);
+    grey->setFillColor(std::vector<double>{0.5, 1.0});
+    grey->fillRect(QRectF(0, 0, 1, 2));
+    EXPECT_NEAR(grey->constData()[0], 128, 1);
+    EXPECT_EQ(grey->constData()[1], 255);
+    EXPECT_EQ(grey->constData()[3], 0);
+
+    const auto cmyk = BitmapContext::create(nullptr, 2, 2, 8, 0, ColorSpace::genericCMYK(),
+                                            static_cast<BitmapInfo>(AlphaInfo::None));
+    ASSERT_TRUE(cmyk);
+    cmyk->setFillColor(std::vector<double>{0.1, 0.2, 0.3, 0.4, 1.0});
+    cmyk->fillRect(QRectF(0, 0, 2, 2));
+    const uint8_t *p = cmyk->constData();
+    EXPECT_NEAR(p[0], 26, 1);
+    EXPECT_NEAR(p[1], 51, 1);
+    EXPECT_NEAR(p[2], 77, 1);
+    EXPECT_NEAR(p[3], 102, 1);
+
+    const auto hdr = BitmapContext::create(nullptr, 1, 1, 32, 0, ColorSpace::extendedLinearSRGB(),
+                                           AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little |
+                                               kBitmapFloatComponents);
+    ASSERT_TRUE(hdr);
+    hdr->setFillColor(std::vector<double>{2.0, -0.25, 0.5, 1.0});
+    hdr->fillRect(QRectF(0, 0, 1, 1));
+    const float *f = reinterpret_cast<const float *>(hdr->constData());
+    EXPECT_FLOAT_EQ(f[0], 2.0f);
+    EXPECT_FLOAT_EQ(f[1], -0.25f);
+    EXPECT_FLOAT_EQ(f[3], 1.0f);
+}
+
+TEST(Drawing, GStateSaveAndRestore) {
+    const auto ctx = rgba(4, 4);
+    ctx->saveGState();
+    ctx->translateCTM(2, 0);
+    ctx->clipToRect(QRectF(0, 0, 1, 1));
+    ctx->setAlpha(0.25);
+    ctx->restoreGState();
+    EXPECT_EQ(ctx->getCTM(), QTransform());
+    ctx->setFillColor(Color::rgb(0, 1, 0));
+    ctx->fillRect(QRectF(0, 0, 4, 4));
+    EXPECT_EQ(at(ctx, 3, 3), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(ctx->clipBoundingBox(), QRectF(0, 0, 4, 4));
+}
+
+TEST(Drawing, MemoryWritesBetweenDrawingsSurvive) {
+    // A layout QPainter cannot paint on: drawing works on a copy of only the pixels it touches and
+    // writes them back at once, so writes through the data pointer are never overwritten.
+    const auto grey = BitmapContext::create(nullptr, 4, 1, 8, 0, ColorSpace::deviceGray(),
+                                            static_cast<BitmapInfo>(AlphaInfo::None));
+    uint8_t *memory = grey->data();
+    grey->setFillColor(std::vector<double>{1.0, 1.0});
+    grey->fillRect(QRectF(0, 0, 1, 1));
+    memory[3] = 77;
+    grey->fillRect(QRectF(1, 0, 1, 1));
+    EXPECT_EQ(grey->constData()[0], 255);
+    EXPECT_EQ(grey->constData()[1], 255);
+    EXPECT_EQ(grey->constData()[3], 77);
+    EXPECT_EQ(grey->constData()[2], 0);
+}
+
+TEST(Drawing, StrokesAndClipPaths) {
+    const auto ctx = BitmapContext::create(nullptr, 10, 10, 8, 0, ColorSpace::deviceGray(),
+                                           static_cast<BitmapInfo>(AlphaInfo::PremultipliedLast));
+    ctx->setStrokeColor(std::vector<double>{1.0, 1.0});
+    ctx->setLineWidth(2);
+    ctx->setShouldAntialias(false);
+    ctx->saveGState();
+    ctx->clipToRect(QRectF(0, 0, 5, 10));
+    ctx->moveToPoint(0, 5);
+    ctx->addLineToPoint(10, 5);
+    ctx->strokePath();
+    ctx->restoreGState();
+    EXPECT_TRUE(ctx->isPathEmpty());
+    // Row y = 5 from the bottom is memory row 4; 2 bytes per pixel.
+    const uint8_t *row = ctx->constData() + 4 * ctx->bytesPerRow();
+    EXPECT_EQ(row[2 * 2 + 1], 255) << "inside the clip";
+    EXPECT_EQ(row[7 * 2 + 1], 0) << "outside the clip";
+}
+
+TEST(Drawing, FloatFillsKeepFullPrecision) {
+    const auto ctx = BitmapContext::create(nullptr, 2, 2, 32, 0, ColorSpace::sRGB(),
+                                           AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little |
+                                               kBitmapFloatComponents);
+    ctx->setFillColor(std::vector<double>{0.3, 0.123456, 0.9, 0.7});
+    ctx->fillRect(QRectF(0, 0, 2, 2));
+    const float *p = reinterpret_cast<const float *>(ctx->constData());
+    EXPECT_NEAR(p[0], 0.3f * 0.7f, 1e-7);
+    EXPECT_NEAR(p[1], 0.123456f * 0.7f, 1e-7);
+    EXPECT_NEAR(p[3], 0.7f, 1e-7);
+}
+
+TEST(Drawing, InterpolationQuality) {
+    // A black and a white pixel stretched over 8 pixels: hard edges without interpolation, a ramp
+    // with it.
+    const uint8_t pixels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    const ImageRef image = Image::create(BitmapFormat::make(2, 1, 8, kRGBA8, ColorSpace::sRGB(), 8), pixels);
+    const auto sharp = rgba(8, 1), smooth = rgba(8, 1);
+    sharp->setInterpolationQuality(InterpolationQuality::None);
+    sharp->drawImage(QRectF(0, 0, 8, 1), image);
+    smooth->setInterpolationQuality(InterpolationQuality::High);
+    smooth->drawImage(QRectF(0, 0, 8, 1), image);
+    EXPECT_EQ(at(sharp, 3, 0)[0], 0);
+    EXPECT_EQ(at(sharp, 4, 0)[0], 255);
+    EXPECT_GT(at(smooth, 3, 0)[0], 0);
+    EXPECT_LT(at(smooth, 4, 0)[0], 255);
+}
+
+TEST(Drawing, AlphaOnlyContexts) {
+    const auto ctx =
+        BitmapContext::create(nullptr, 2, 1, 8, 0, nullptr, static_cast<BitmapInfo>(AlphaInfo::Only));
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(ctx->bitsPerPixel(), 8u);
+    ctx->setFillColor(Color::rgb(1, 0, 0, 0.5));
+    ctx->fillRect(QRectF(0, 0, 1, 1));
+    ctx->setFillColor(Color::rgb(1, 0, 0, 1));
+    ctx->drawImage(QRectF(1, 0, 1, 1), quadrants());
+    EXPECT_NEAR(ctx->constData()[0], 128, 1);
+    EXPECT_EQ(ctx->constData()[1], 255);
+}
