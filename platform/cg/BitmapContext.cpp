@@ -423,7 +423,7 @@ struct BitmapContext::Private {
             const QImage::Format fmt = f.bitsPerComponent == 8 && image->bitsPerComponent() == 8
                                            ? QImage::Format_RGBA8888_Premultiplied
                                            : kWorkingFormat;
-            result.push_back(image->toQImage(fmt, f.colorSpace));
+            result.push_back(image->toQImage(fmt, f.colorSpace, state.intent));
             return result;
         }
         // Grey, CMYK and Lab: convert into the space at float and spread over the planes.
