@@ -48,6 +48,69 @@ bool sRGBFamily(const cg::ColorSpaceRef &s, CIColorTransform::Curve *curve) {
     return false;
 }
 
+// A tone curve as a table over [0, 1] with linear interpolation; values outside are evaluated
+// directly (mirrored for negative values), so that extended values survive.
+struct CurveTable {
+    static constexpr int kSize = 4096;
+    std::vector<float> values;
+    cmsToneCurve *curve = nullptr; // owned
+    CurveTable() = default;
+    // Takes ownership of the curve.
+    void init(cmsToneCurve *c) {
+        curve = c;
+        values.resize(kSize + 2);
+        for (int i = 0; i <= kSize + 1; ++i)
+            values[size_t(i)] = cmsEvalToneCurveFloat(curve, float(std::min(1.0, double(i) / kSize)));
+    }
+    CurveTable(const CurveTable &) = delete;
+    ~CurveTable() {
+        if (curve) cmsFreeToneCurve(curve);
+    }
+    float operator()(float v) const {
+        if (v >= 0 && v <= 1) {
+            float x = v * kSize;
+            int i = int(x);
+            return values[size_t(i)] + (values[size_t(i) + 1] - values[size_t(i)]) * (x - float(i));
+        }
+        const float a = cmsEvalToneCurveFloat(curve, std::fabs(v));
+        return v < 0 ? -a : a;
+    }
+};
+
+bool readMatrixShaper(cmsHPROFILE p, double m[3][3], cmsToneCurve *curves[3]) {
+    if (!p || cmsGetColorSpace(p) != cmsSigRgbData || !cmsIsMatrixShaper(p)) return false;
+    const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                          cmsSigBlueColorantTag};
+    const cmsTagSignature trcs[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (int c = 0; c < 3; ++c) {
+        auto *xyz = static_cast<cmsCIEXYZ *>(cmsReadTag(p, colorants[c]));
+        auto *trc = static_cast<cmsToneCurve *>(cmsReadTag(p, trcs[c]));
+        if (!xyz || !trc) return false;
+        m[0][c] = xyz->X;
+        m[1][c] = xyz->Y;
+        m[2][c] = xyz->Z;
+        curves[c] = trc;
+    }
+    return true;
+}
+
+bool invert3(const double a[3][3], double out[3][3]) {
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    if (std::fabs(det) < 1e-12) return false;
+    out[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
+    out[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
+    out[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
+    out[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
+    out[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+    out[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
+    out[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
+    out[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
+    out[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+    return true;
+}
+
 struct PairKey {
     const cg::ColorSpace *a, *b;
     bool operator<(const PairKey &o) const { return a != o.a ? a < o.a : b < o.b; }
@@ -71,6 +134,43 @@ const DecodeTable &decodeTable() {
     return table;
 }
 } // namespace
+
+struct CIColorTransform::MatrixShaper {
+    CurveTable decode[3];
+    CurveTable encode[3];
+    float matrix[3][3];
+};
+
+namespace {
+std::shared_ptr<const CIColorTransform::MatrixShaper> makeMatrixShaper(cmsHPROFILE from, cmsHPROFILE to) {
+    double ms[3][3], md[3][3], mdInv[3][3];
+    cmsToneCurve *cs[3], *cd[3];
+    if (!readMatrixShaper(from, ms, cs) || !readMatrixShaper(to, md, cd) || !invert3(md, mdInv))
+        return nullptr;
+    auto shaper = std::make_shared<CIColorTransform::MatrixShaper>();
+    for (int c = 0; c < 3; ++c) {
+        cmsToneCurve *reversed = cmsReverseToneCurve(cd[c]);
+        cmsToneCurve *forward = cmsDupToneCurve(cs[c]);
+        if (!reversed || !forward) {
+            if (reversed) cmsFreeToneCurve(reversed);
+            if (forward) cmsFreeToneCurve(forward);
+            return nullptr;
+        }
+        shaper->decode[c].init(forward);
+        shaper->encode[c].init(reversed);
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k)
+                v += mdInv[i][k] * ms[k][j];
+            shaper->matrix[i][j] = float(v);
+        }
+    return shaper;
+}
+} // namespace
+
+CIColorTransform::CIColorTransform(std::shared_ptr<const MatrixShaper> shaper) : shaper_(std::move(shaper)) {}
 
 float CISRGBToLinear(float v) {
     // In range: the table with linear interpolation (the curve is smooth: error below 1e-7).
@@ -131,7 +231,12 @@ std::shared_ptr<const CIColorTransform> CIColorTransform::transform(const cg::Co
     const bool dg = destination->model() == cg::ColorSpaceModel::Monochrome;
     const bool sOk = sg || source->model() == cg::ColorSpaceModel::RGB;
     const bool dOk = dg || destination->model() == cg::ColorSpaceModel::RGB;
-    if (sOk && dOk && source->lcmsProfile() && destination->lcmsProfile()) {
+    if (!sg && !dg && sOk && dOk) {
+        if (auto shaper = makeMatrixShaper(static_cast<cmsHPROFILE>(source->lcmsProfile()),
+                                           static_cast<cmsHPROFILE>(destination->lcmsProfile())))
+            result = std::make_shared<CIColorTransform>(shaper);
+    }
+    if (!result && sOk && dOk && source->lcmsProfile() && destination->lcmsProfile()) {
         cmsHTRANSFORM t = cmsCreateTransform(
             static_cast<cmsHPROFILE>(source->lcmsProfile()), sg ? TYPE_GRAY_FLT : TYPE_RGB_FLT,
             static_cast<cmsHPROFILE>(destination->lcmsProfile()), dg ? TYPE_GRAY_FLT : TYPE_RGB_FLT,
@@ -152,6 +257,15 @@ void CIColorTransform::apply(float *rgba, int count) const {
             for (int i = 0; i < count; ++i, rgba += 4)
                 for (int c = 0; c < 3; ++c)
                     rgba[c] = CILinearToSRGB(rgba[c]);
+        }
+        return;
+    }
+    if (shaper_) {
+        const MatrixShaper &s = *shaper_;
+        for (int i = 0; i < count; ++i, rgba += 4) {
+            const float r = s.decode[0](rgba[0]), g = s.decode[1](rgba[1]), b = s.decode[2](rgba[2]);
+            for (int c = 0; c < 3; ++c)
+                rgba[c] = s.encode[c](s.matrix[c][0] * r + s.matrix[c][1] * g + s.matrix[c][2] * b);
         }
         return;
     }

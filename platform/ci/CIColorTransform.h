@@ -24,12 +24,16 @@ public:
     enum class Curve { Linear, SRGB };
     CIColorTransform(Curve from, Curve to);
     CIColorTransform(void *lcmsTransform, bool sourceGrey, bool destinationGrey);
+    // Between two RGB matrix-shaper profiles: tone curve, 3 × 3 matrix, inverse tone curve.
+    struct MatrixShaper;
+    explicit CIColorTransform(std::shared_ptr<const MatrixShaper> shaper);
 
 private:
     bool fast_ = false;
     Curve from_ = Curve::Linear, to_ = Curve::Linear;
     void *lcms_ = nullptr;
     bool sourceGrey_ = false, destinationGrey_ = false;
+    std::shared_ptr<const MatrixShaper> shaper_;
 };
 
 // The sRGB transfer functions, extended by symmetry.

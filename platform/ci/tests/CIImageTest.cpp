@@ -579,3 +579,30 @@ TEST(CIImageAccumulator, SnapshotsAndFormats) {
     EXPECT_EQ(renderf(ctx, acc->image(), QRectF(1, 1, 1, 1))[3], 0.0f);
     EXPECT_NEAR(renderf(ctx, before, QRectF(1, 1, 1, 1))[3], 1.0f, 1e-6);
 }
+
+TEST(CIImage, MatrixShaperMatchingAgreesWithLittleCMS) {
+    // Display P3 red rendered to sRGB: the fast matrix-shaper path against the graphics layer's
+    // own LittleCMS conversion.
+    auto p3 = cg::ColorSpace::displayP3();
+    std::vector<float> px{1, 0, 0, 1, 0.4f, 0.6f, 0.5f, 1, 0.5f, 0.5f, 0.5f, 1, 0, 0, 1, 1};
+    QByteArray data(reinterpret_cast<const char *>(px.data()), qsizetype(px.size() * sizeof(float)));
+    auto img = CIImage::imageWithData(data, 4 * 16, 4, 1, CIFormat::RGBAf, true, p3);
+    std::vector<float> out(16);
+    CIContext::context()->render(img, out.data(), 64, QRectF(0, 0, 4, 1), CIFormat::RGBAf,
+                                 cg::ColorSpace::extendedSRGB());
+    cg::BitmapFormat f = CIBitmapFormatForFormat(CIFormat::RGBAf, 4, 1, true, p3);
+    auto cgImage = cg::Image::create(f, px.data());
+    ASSERT_TRUE(cgImage);
+    cg::BitmapFormat to =
+        CIBitmapFormatForFormat(CIFormat::RGBAf, 4, 1, true, cg::ColorSpace::extendedSRGB());
+    std::vector<float> expected(16);
+    ASSERT_TRUE(cgImage->copyPixels(to, expected.data()));
+    // In-gamut colours agree; P3 red lies outside sRGB and keeps its extended values (negative
+    // components mirror the transfer curve, as the sRGB fast path does).
+    for (size_t i = 4; i < 12; ++i)
+        EXPECT_NEAR(out[i], expected[i], 2e-3) << i;
+    EXPECT_NEAR(out[0], expected[0], 2e-3);
+    EXPECT_GT(out[0], 1.0f);
+    EXPECT_LT(out[1], 0.0f);
+    EXPECT_LT(out[2], 0.0f);
+}
