@@ -2,8 +2,10 @@
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIImageAccumulator.h"
+#include "ci/CIKernel.h"
 #include "ci/CIRect.h"
 #include "ci/CIVector.h"
+#include "ci/CIWarpKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -605,4 +607,41 @@ TEST(CIImage, MatrixShaperMatchingAgreesWithLittleCMS) {
     EXPECT_GT(out[0], 1.0f);
     EXPECT_LT(out[1], 0.0f);
     EXPECT_LT(out[2], 0.0f);
+}
+
+TEST(CIKernels, WarpAndNearestSampling) {
+    auto ctx = CIContext::context(unmanaged());
+    // Left pixel 0.25 grey, right pixel 0.75 grey.
+    auto img = imagef(2, 1, {0.25f, 0.25f, 0.25f, 1, 0.75f, 0.75f, 0.75f, 1});
+    auto mirror = CIWarpKernel::kernelWithFunction(
+        QStringLiteral("mirror"), [](const QPointF &p) { return QPointF(2 - p.x(), p.y()); });
+    ASSERT_TRUE(mirror);
+    auto mirrored = mirror->applyWithExtent(
+        img->extent(), [](const QRectF &r) { return QRectF(2 - r.right(), r.y(), r.width(), r.height()); },
+        img);
+    auto m = renderf(ctx, mirrored, QRectF(0, 0, 2, 1));
+    EXPECT_FLOAT_EQ(m[0], 0.75f);
+    EXPECT_FLOAT_EQ(m[4], 0.25f);
+    // Nearest-neighbour zoom keeps hard edges where linear sampling blends.
+    auto nearest =
+        renderf(ctx, img->imageByApplyingTransformNearest(QTransform::fromScale(4, 1)), QRectF(0, 0, 8, 1));
+    auto linear =
+        renderf(ctx, img->imageByApplyingTransform(QTransform::fromScale(4, 1)), QRectF(0, 0, 8, 1));
+    EXPECT_FLOAT_EQ(nearest[3 * 4], 0.25f);
+    EXPECT_FLOAT_EQ(nearest[4 * 4], 0.75f);
+    EXPECT_GT(linear[3 * 4], 0.25f);
+    EXPECT_LT(linear[4 * 4], 0.75f);
+    // A general kernel reading a neighbour through its region of interest.
+    auto shift = CIKernel::kernelWithFunction(QStringLiteral("shift"),
+                                              [](const std::vector<CISampler> &s, CIBuffer &out) {
+                                                  for (int y = out.y(); y < out.y() + out.height(); ++y)
+                                                      for (int x = out.x(); x < out.x() + out.width(); ++x)
+                                                          s[0].pixel(x - 1, y, out.pixel(x, y));
+                                              });
+    auto shifted = shift->applyWithExtent(QRectF(0, 0, 3, 1),
+                                          [](int, const QRectF &r) { return r.translated(-1, 0); }, {img});
+    auto sh = renderf(ctx, shifted, QRectF(0, 0, 3, 1));
+    EXPECT_EQ(sh[3], 0.0f);
+    EXPECT_FLOAT_EQ(sh[4], 0.25f);
+    EXPECT_FLOAT_EQ(sh[8], 0.75f);
 }
