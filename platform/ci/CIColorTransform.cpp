@@ -12,29 +12,6 @@ namespace ci {
 
 namespace {
 
-constexpr int kEncodeTableSize = 1 << 14;
-
-// Linear → sRGB over [0, 1] by table with linear interpolation (error far below 1e-5).
-struct EncodeTable {
-    float values[kEncodeTableSize + 2];
-    EncodeTable() {
-        for (int i = 0; i <= kEncodeTableSize + 1; ++i) {
-            double v = std::min(1.0, double(i) / kEncodeTableSize);
-            values[i] = float(v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055);
-        }
-    }
-};
-const EncodeTable &encodeTable() {
-    static const EncodeTable table;
-    return table;
-}
-
-float encodeExact(float v) {
-    double a = std::fabs(double(v));
-    double e = a <= 0.0031308 ? a * 12.92 : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
-    return float(v < 0 ? -e : e);
-}
-
 bool sRGBFamily(const cg::ColorSpaceRef &s, CIColorTransform::Curve *curve) {
     const QString &n = s->name();
     if (n == cg::ColorSpaceName::SRGB || n == cg::ColorSpaceName::ExtendedSRGB) {
@@ -119,21 +96,41 @@ struct PairKey {
 } // namespace
 
 namespace {
-constexpr int kDecodeTableSize = 1 << 12;
-struct DecodeTable {
-    float values[kDecodeTableSize + 2];
-    DecodeTable() {
-        for (int i = 0; i <= kDecodeTableSize + 1; ++i) {
-            double v = std::min(1.0, double(i) / kDecodeTableSize);
-            values[i] = float(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-        }
+std::vector<float> makeTable(int size, bool decode) {
+    std::vector<float> t(size_t(size) + 2);
+    for (int i = 0; i <= size + 1; ++i) {
+        const double v = std::min(1.0, double(i) / size);
+        t[size_t(i)] = float(decode ? (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4))
+                                    : (v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055));
     }
-};
-const DecodeTable &decodeTable() {
-    static const DecodeTable table;
-    return table;
+    return t;
+}
+const std::vector<float> &decodeTable() {
+    static const std::vector<float> t = makeTable(detail::kSRGBDecodeTableSize, true);
+    return t;
+}
+const std::vector<float> &encodeTable() {
+    static const std::vector<float> t = makeTable(detail::kSRGBEncodeTableSize, false);
+    return t;
 }
 } // namespace
+
+namespace detail {
+const float *const gSRGBDecodeTable = decodeTable().data();
+const float *const gSRGBEncodeTable = encodeTable().data();
+
+float sRGBToLinearExact(float v) {
+    const double a = std::fabs(double(v));
+    const double l = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
+    return float(v < 0 ? -l : l);
+}
+
+float linearToSRGBExact(float v) {
+    const double a = std::fabs(double(v));
+    const double e = a <= 0.0031308 ? a * 12.92 : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
+    return float(v < 0 ? -e : e);
+}
+} // namespace detail
 
 struct CIColorTransform::MatrixShaper {
     CurveTable decode[3];
@@ -171,33 +168,6 @@ std::shared_ptr<const CIColorTransform::MatrixShaper> makeMatrixShaper(cmsHPROFI
 } // namespace
 
 CIColorTransform::CIColorTransform(std::shared_ptr<const MatrixShaper> shaper) : shaper_(std::move(shaper)) {}
-
-float CISRGBToLinear(float v) {
-    // In range: the table with linear interpolation (the curve is smooth: error below 1e-7).
-    if (v >= 0.04045f && v <= 1) {
-        const auto &t = decodeTable().values;
-        float x = v * kDecodeTableSize;
-        int i = int(x);
-        float f = x - float(i);
-        return t[i] + (t[i + 1] - t[i]) * f;
-    }
-    double a = std::fabs(double(v));
-    double l = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
-    return float(v < 0 ? -l : l);
-}
-
-float CILinearToSRGB(float v) {
-    if (v >= 0 && v <= 1) {
-        const auto &t = encodeTable().values;
-        float x = v * kEncodeTableSize;
-        int i = int(x);
-        float f = x - float(i);
-        // Near zero the curve is a straight line: exact there.
-        if (v <= 0.0031308f) return v * 12.92f;
-        return t[i] + (t[i + 1] - t[i]) * f;
-    }
-    return encodeExact(v);
-}
 
 CIColorTransform::CIColorTransform(Curve from, Curve to) : fast_(true), from_(from), to_(to) {}
 
