@@ -46,6 +46,7 @@ public:
 
     cg::ColorSpaceRef colorSpace() const override { return space_; }
     const char *kind() const override { return "bitmap"; }
+    bool writesWholeRegion() const override { return true; }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(QRect(0, 0, width_, height_));
