@@ -645,3 +645,31 @@ TEST(CIKernels, WarpAndNearestSampling) {
     EXPECT_FLOAT_EQ(sh[4], 0.25f);
     EXPECT_FLOAT_EQ(sh[8], 0.75f);
 }
+
+TEST(CIImage, EightBitCompositingByHand) {
+    auto ctx = CIContext::context(unmanaged());
+    struct Case {
+        const char *filter;
+        std::vector<uint8_t> s, d, expected;
+    } cases[] = {
+        // Half-transparent red over opaque blue: blue keeps 255 × (1 − 128/255) = 127.
+        {"CISourceOverCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
+        {"CISourceInCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 0, 128}},
+        {"CISourceOutCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {0, 0, 0, 0}},
+        {"CISourceAtopCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
+        {"CIMultiplyBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {128, 0, 0, 255}},
+        {"CIScreenBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {255, 128, 128, 255}},
+        {"CIDarkenBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {128, 0, 0, 255}},
+        {"CILightenBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {255, 128, 128, 255}},
+        {"CIDifferenceBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {127, 128, 128, 255}},
+        {"CIAdditionCompositing", {100, 0, 0, 100}, {100, 0, 0, 100}, {200, 0, 0, 200}},
+    };
+    for (const auto &c : cases) {
+        auto f =
+            CIFilter::filterWithName(QString::fromLatin1(c.filter),
+                                     {{kCIInputImageKey, QVariant::fromValue(image8(1, 1, c.s))},
+                                      {kCIInputBackgroundImageKey, QVariant::fromValue(image8(1, 1, c.d))}});
+        ASSERT_TRUE(f) << c.filter;
+        EXPECT_EQ(render8(ctx, f->outputImage(), QRectF(0, 0, 1, 1)), c.expected) << c.filter;
+    }
+}
