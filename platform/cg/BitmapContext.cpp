@@ -21,10 +21,10 @@ const QString kErrorDomain = QStringLiteral("CGBitmapContextErrorDomain");
 constexpr QImage::Format kWorkingFormat = QImage::Format_RGBA32FPx4_Premultiplied;
 
 struct GState {
-    QTransform ctm;                         // user space → y-up pixels
-    std::optional<QPainterPath> clipPath;   // y-up pixels; none = no clip
-    std::shared_ptr<const QImage> mask;     // Alpha8 coverage in memory orientation (row 0 on top)
-    QRect maskBounds;                       // Qt device pixels where the coverage is not 0
+    QTransform ctm;                       // user space → y-up pixels
+    std::optional<QPainterPath> clipPath; // y-up pixels; none = no clip
+    std::shared_ptr<const QImage> mask;   // Alpha8 coverage in memory orientation (row 0 on top)
+    QRect maskBounds;                     // Qt device pixels where the coverage is not 0
     double alpha = 1.0;
     BlendMode blend = BlendMode::Normal;
     InterpolationQuality interpolation = InterpolationQuality::Default;
@@ -76,29 +76,52 @@ std::optional<QImage::Format> directFormat(const BitmapFormat &f) {
 std::optional<QPainter::CompositionMode> qtMode(BlendMode mode) {
     using M = QPainter::CompositionMode;
     switch (mode) {
-    case BlendMode::Normal: return M::CompositionMode_SourceOver;
-    case BlendMode::Multiply: return M::CompositionMode_Multiply;
-    case BlendMode::Screen: return M::CompositionMode_Screen;
-    case BlendMode::Overlay: return M::CompositionMode_Overlay;
-    case BlendMode::Darken: return M::CompositionMode_Darken;
-    case BlendMode::Lighten: return M::CompositionMode_Lighten;
-    case BlendMode::ColorDodge: return M::CompositionMode_ColorDodge;
-    case BlendMode::ColorBurn: return M::CompositionMode_ColorBurn;
-    case BlendMode::SoftLight: return M::CompositionMode_SoftLight;
-    case BlendMode::HardLight: return M::CompositionMode_HardLight;
-    case BlendMode::Difference: return M::CompositionMode_Difference;
-    case BlendMode::Exclusion: return M::CompositionMode_Exclusion;
-    case BlendMode::Clear: return M::CompositionMode_Clear;
-    case BlendMode::Copy: return M::CompositionMode_Source;
-    case BlendMode::SourceIn: return M::CompositionMode_SourceIn;
-    case BlendMode::SourceOut: return M::CompositionMode_SourceOut;
-    case BlendMode::SourceAtop: return M::CompositionMode_SourceAtop;
-    case BlendMode::DestinationOver: return M::CompositionMode_DestinationOver;
-    case BlendMode::DestinationIn: return M::CompositionMode_DestinationIn;
-    case BlendMode::DestinationOut: return M::CompositionMode_DestinationOut;
-    case BlendMode::DestinationAtop: return M::CompositionMode_DestinationAtop;
-    case BlendMode::XOR: return M::CompositionMode_Xor;
-    case BlendMode::PlusLighter: return M::CompositionMode_Plus;
+    case BlendMode::Normal:
+        return M::CompositionMode_SourceOver;
+    case BlendMode::Multiply:
+        return M::CompositionMode_Multiply;
+    case BlendMode::Screen:
+        return M::CompositionMode_Screen;
+    case BlendMode::Overlay:
+        return M::CompositionMode_Overlay;
+    case BlendMode::Darken:
+        return M::CompositionMode_Darken;
+    case BlendMode::Lighten:
+        return M::CompositionMode_Lighten;
+    case BlendMode::ColorDodge:
+        return M::CompositionMode_ColorDodge;
+    case BlendMode::ColorBurn:
+        return M::CompositionMode_ColorBurn;
+    case BlendMode::SoftLight:
+        return M::CompositionMode_SoftLight;
+    case BlendMode::HardLight:
+        return M::CompositionMode_HardLight;
+    case BlendMode::Difference:
+        return M::CompositionMode_Difference;
+    case BlendMode::Exclusion:
+        return M::CompositionMode_Exclusion;
+    case BlendMode::Clear:
+        return M::CompositionMode_Clear;
+    case BlendMode::Copy:
+        return M::CompositionMode_Source;
+    case BlendMode::SourceIn:
+        return M::CompositionMode_SourceIn;
+    case BlendMode::SourceOut:
+        return M::CompositionMode_SourceOut;
+    case BlendMode::SourceAtop:
+        return M::CompositionMode_SourceAtop;
+    case BlendMode::DestinationOver:
+        return M::CompositionMode_DestinationOver;
+    case BlendMode::DestinationIn:
+        return M::CompositionMode_DestinationIn;
+    case BlendMode::DestinationOut:
+        return M::CompositionMode_DestinationOut;
+    case BlendMode::DestinationAtop:
+        return M::CompositionMode_DestinationAtop;
+    case BlendMode::XOR:
+        return M::CompositionMode_Xor;
+    case BlendMode::PlusLighter:
+        return M::CompositionMode_Plus;
     case BlendMode::Hue:
     case BlendMode::Saturation:
     case BlendMode::Color:
@@ -110,7 +133,9 @@ std::optional<QPainter::CompositionMode> qtMode(BlendMode mode) {
 }
 
 // Non-separable blend modes on straight colour (W3C compositing formulas).
-float lum(const float *c) { return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2]; }
+float lum(const float *c) {
+    return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+}
 void clipColor(float *c) {
     const float l = lum(c), n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
     for (int i = 0; i < 3; ++i) {
@@ -120,10 +145,13 @@ void clipColor(float *c) {
 }
 void setLum(const float *c, float l, float *out) {
     const float d = l - lum(c);
-    for (int i = 0; i < 3; ++i) out[i] = c[i] + d;
+    for (int i = 0; i < 3; ++i)
+        out[i] = c[i] + d;
     clipColor(out);
 }
-float sat(const float *c) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); }
+float sat(const float *c) {
+    return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+}
 void setSat(const float *c, float s, float *out) {
     int mx = 0, mn = 0;
     for (int i = 1; i < 3; ++i) {
@@ -158,7 +186,8 @@ void blendNonSeparable(BlendMode mode, const float *cb, const float *cs, float *
         setLum(cb, lum(cs), out);
         return;
     default:
-        for (int i = 0; i < 3; ++i) out[i] = cs[i];
+        for (int i = 0; i < 3; ++i)
+            out[i] = cs[i];
         return;
     }
 }
@@ -176,7 +205,8 @@ void compositeOwnMode(BlendMode mode, QImage &dst, const QImage &src) {
             if (mode == BlendMode::PlusDarker) {
                 // R = max(0, 1 - ((1 - D) + (1 - S))) on premultiplied values.
                 const float ao = std::min(1.0f, as + ad);
-                for (int i = 0; i < 3; ++i) d[i] = std::max(0.0f, ao - ((ad - d[i]) + (as - s[i])));
+                for (int i = 0; i < 3; ++i)
+                    d[i] = std::max(0.0f, ao - ((ad - d[i]) + (as - s[i])));
                 d[3] = ao;
                 continue;
             }
@@ -186,7 +216,8 @@ void compositeOwnMode(BlendMode mode, QImage &dst, const QImage &src) {
                 if (ad > 0) cb[i] = d[i] / ad;
             }
             blendNonSeparable(mode, cb, cs, b);
-            for (int i = 0; i < 3; ++i) d[i] = s[i] * (1 - ad) + d[i] * (1 - as) + as * ad * b[i];
+            for (int i = 0; i < 3; ++i)
+                d[i] = s[i] * (1 - ad) + d[i] * (1 - as) + as * ad * b[i];
             d[3] = as + ad - as * ad;
         }
     });
@@ -202,7 +233,8 @@ void lerpByCoverage(QImage &dst, const QImage &painted, const QImage &coverage, 
         for (int x = 0; x < bounds.width(); ++x, d += 4, p += 4) {
             const float t = m[x] * (1.0f / 255.0f);
             if (t <= 0) continue;
-            for (int c = 0; c < 4; ++c) d[c] += (p[c] - d[c]) * t;
+            for (int c = 0; c < 4; ++c)
+                d[c] += (p[c] - d[c]) * t;
         }
     });
 }
@@ -223,7 +255,7 @@ PixelStorage allocateZeroed(size_t bytes) {
 
 struct BitmapContext::Private {
     BitmapContext *q = nullptr;
-    PixelStorage storage;   // the context's own memory
+    PixelStorage storage; // the context's own memory
     uint8_t *external = nullptr;
     // Float working planes standing in for the pixel memory while set (layouts QPainter cannot
     // paint on, clipping to a mask, own blend modes); written back before the memory is read.
@@ -253,7 +285,8 @@ struct BitmapContext::Private {
         if (!working.empty()) return;
         const BitmapFormat &f = q->format_;
         const size_t planes = planeCount(), colors = f.colorComponents();
-        for (size_t i = 0; i < planes; ++i) working.push_back(QImage(w(), h(), kWorkingFormat));
+        for (size_t i = 0; i < planes; ++i)
+            working.push_back(QImage(w(), h(), kWorkingFormat));
         const PixelCodec codec(f);
         const uint8_t *mem = memory();
         ns::dispatchApply(size_t(h()), [&](size_t y) {
@@ -270,7 +303,8 @@ struct BitmapContext::Private {
                 } else if (colors == 1) {
                     o[0] = o[1] = o[2] = px[0] * a;
                 } else {
-                    for (int c = 0; c < 3; ++c) o[c] = px[c] * a;
+                    for (int c = 0; c < 3; ++c)
+                        o[c] = px[c] * a;
                 }
                 o[3] = a;
                 if (p1) {
@@ -293,7 +327,9 @@ struct BitmapContext::Private {
         ns::dispatchApply(size_t(h()), [&](size_t y) {
             std::vector<float> row(size_t(w()) * (colors + 1));
             const auto *p0 = reinterpret_cast<const float *>(working[0].constScanLine(int(y)));
-            const float *p1 = working.size() > 1 ? reinterpret_cast<const float *>(working[1].constScanLine(int(y))) : nullptr;
+            const float *p1 = working.size() > 1
+                                  ? reinterpret_cast<const float *>(working[1].constScanLine(int(y)))
+                                  : nullptr;
             for (int x = 0; x < w(); ++x) {
                 const float *in = p0 + x * 4;
                 const float a = in[3];
@@ -302,7 +338,8 @@ struct BitmapContext::Private {
                 if (colors == 1) {
                     px[0] = in[0] * inv;
                 } else if (colors >= 3) {
-                    for (int c = 0; c < 3; ++c) px[c] = in[c] * inv;
+                    for (int c = 0; c < 3; ++c)
+                        px[c] = in[c] * inv;
                 }
                 if (p1) px[3] = p1[x * 4] * inv;
                 px[colors] = a;
@@ -378,7 +415,8 @@ struct BitmapContext::Private {
         std::vector<float> pixels(straight.width * straight.height * (colors + 1));
         if (!image->copyPixels(straight, pixels.data(), state.intent)) return result;
         const size_t planes = planeCount();
-        for (size_t i = 0; i < planes; ++i) result.push_back(QImage(int(straight.width), int(straight.height), kWorkingFormat));
+        for (size_t i = 0; i < planes; ++i)
+            result.push_back(QImage(int(straight.width), int(straight.height), kWorkingFormat));
         for (size_t y = 0; y < straight.height; ++y) {
             auto *p0 = reinterpret_cast<float *>(result[0].scanLine(int(y)));
             float *p1 = planes > 1 ? reinterpret_cast<float *>(result[1].scanLine(int(y))) : nullptr;
@@ -386,9 +424,11 @@ struct BitmapContext::Private {
                 const float *px = pixels.data() + (y * straight.width + x) * (colors + 1);
                 const float a = px[colors];
                 float *o = p0 + x * 4;
-                if (colors == 1) o[0] = o[1] = o[2] = px[0] * a;
+                if (colors == 1)
+                    o[0] = o[1] = o[2] = px[0] * a;
                 else
-                    for (int c = 0; c < 3; ++c) o[c] = px[c] * a;
+                    for (int c = 0; c < 3; ++c)
+                        o[c] = px[c] * a;
                 o[3] = a;
                 if (p1) {
                     p1[x * 4] = p1[x * 4 + 1] = p1[x * 4 + 2] = px[3] * a;
@@ -481,12 +521,15 @@ struct BitmapContext::Private {
     }
 };
 
-BitmapContext::BitmapContext() : d_(std::make_unique<Private>()) { d_->q = this; }
+BitmapContext::BitmapContext() : d_(std::make_unique<Private>()) {
+    d_->q = this;
+}
 
 BitmapContext::~BitmapContext() = default;
 
 BitmapContextRef BitmapContext::create(void *data, size_t width, size_t height, size_t bitsPerComponent,
-                                       size_t bytesPerRow, ColorSpaceRef space, BitmapInfo bitmapInfo, ns::Error *error) {
+                                       size_t bytesPerRow, ColorSpaceRef space, BitmapInfo bitmapInfo,
+                                       ns::Error *error) {
     BitmapFormat format;
     format.width = width;
     format.height = height;
@@ -508,7 +551,8 @@ BitmapContextRef BitmapContext::create(const BitmapFormat &given, void *data, ns
     if (format.bytesPerRow == 0) format.bytesPerRow = format.minimumBytesPerRow();
     QString why;
     if (!format.isValid(&why)) {
-        ns::log(QStringLiteral("cg::BitmapContext::create: refused %1 × %2, %3 bits per component, bitmap info 0x%4: %5")
+        ns::log(QStringLiteral(
+                    "cg::BitmapContext::create: refused %1 × %2, %3 bits per component, bitmap info 0x%4: %5")
                     .arg(format.width)
                     .arg(format.height)
                     .arg(format.bitsPerComponent)
@@ -520,11 +564,13 @@ BitmapContextRef BitmapContext::create(const BitmapFormat &given, void *data, ns
     if (format.colorSpace && !format.colorSpace->supportsOutput()) {
         ns::log(QStringLiteral("cg::BitmapContext::create: %1 cannot be an output space")
                     .arg(format.colorSpace->debugDescription()));
-        ns::fail(error, ns::Error(kErrorDomain, 3, QStringLiteral("The colour space cannot be an output space.")));
+        ns::fail(error,
+                 ns::Error(kErrorDomain, 3, QStringLiteral("The colour space cannot be an output space.")));
         return nullptr;
     }
     if (!data && format.byteCount() > kMaximumBitmapBytes) {
-        ns::log(QStringLiteral("cg::BitmapContext::create: %1 bytes is more than a context allocates").arg(format.byteCount()));
+        ns::log(QStringLiteral("cg::BitmapContext::create: %1 bytes is more than a context allocates")
+                    .arg(format.byteCount()));
         ns::fail(error, ns::Error(kErrorDomain, 4, QStringLiteral("The bitmap is too large.")));
         return nullptr;
     }
@@ -535,7 +581,8 @@ BitmapContextRef BitmapContext::create(const BitmapFormat &given, void *data, ns
     } else {
         context->d_->storage = allocateZeroed(format.byteCount());
         if (!context->d_->storage) {
-            ns::log(QStringLiteral("cg::BitmapContext::create: out of memory for %1 bytes").arg(format.byteCount()));
+            ns::log(QStringLiteral("cg::BitmapContext::create: out of memory for %1 bytes")
+                        .arg(format.byteCount()));
             ns::fail(error, ns::Error(kErrorDomain, 5, QStringLiteral("Out of memory.")));
             return nullptr;
         }
@@ -574,7 +621,9 @@ ImageRef BitmapContext::createImage() const {
 
 // Graphics state.
 
-void BitmapContext::saveGState() { d_->stack.push_back(d_->state); }
+void BitmapContext::saveGState() {
+    d_->stack.push_back(d_->state);
+}
 
 void BitmapContext::restoreGState() {
     if (d_->stack.empty()) return;
@@ -582,24 +631,50 @@ void BitmapContext::restoreGState() {
     d_->stack.pop_back();
 }
 
-void BitmapContext::translateCTM(double tx, double ty) { d_->state.ctm = QTransform::fromTranslate(tx, ty) * d_->state.ctm; }
-void BitmapContext::scaleCTM(double sx, double sy) { d_->state.ctm = QTransform::fromScale(sx, sy) * d_->state.ctm; }
+void BitmapContext::translateCTM(double tx, double ty) {
+    d_->state.ctm = QTransform::fromTranslate(tx, ty) * d_->state.ctm;
+}
+void BitmapContext::scaleCTM(double sx, double sy) {
+    d_->state.ctm = QTransform::fromScale(sx, sy) * d_->state.ctm;
+}
 void BitmapContext::rotateCTM(double radians) {
     QTransform r;
     r.rotateRadians(radians);
     d_->state.ctm = r * d_->state.ctm;
 }
-void BitmapContext::concatCTM(const QTransform &transform) { d_->state.ctm = transform * d_->state.ctm; }
-QTransform BitmapContext::getCTM() const { return d_->state.ctm; }
-void BitmapContext::setAlpha(double alpha) { d_->state.alpha = std::clamp(alpha, 0.0, 1.0); }
-void BitmapContext::setBlendMode(BlendMode mode) { d_->state.blend = mode; }
-BlendMode BitmapContext::blendMode() const { return d_->state.blend; }
-void BitmapContext::setInterpolationQuality(InterpolationQuality quality) { d_->state.interpolation = quality; }
-InterpolationQuality BitmapContext::interpolationQuality() const { return d_->state.interpolation; }
-void BitmapContext::setShouldAntialias(bool antialias) { d_->state.antialias = antialias; }
-void BitmapContext::setRenderingIntent(RenderingIntent intent) { d_->state.intent = intent; }
-void BitmapContext::setFillColor(const Color &color) { d_->state.fill = color; }
-void BitmapContext::setStrokeColor(const Color &color) { d_->state.stroke = color; }
+void BitmapContext::concatCTM(const QTransform &transform) {
+    d_->state.ctm = transform * d_->state.ctm;
+}
+QTransform BitmapContext::getCTM() const {
+    return d_->state.ctm;
+}
+void BitmapContext::setAlpha(double alpha) {
+    d_->state.alpha = std::clamp(alpha, 0.0, 1.0);
+}
+void BitmapContext::setBlendMode(BlendMode mode) {
+    d_->state.blend = mode;
+}
+BlendMode BitmapContext::blendMode() const {
+    return d_->state.blend;
+}
+void BitmapContext::setInterpolationQuality(InterpolationQuality quality) {
+    d_->state.interpolation = quality;
+}
+InterpolationQuality BitmapContext::interpolationQuality() const {
+    return d_->state.interpolation;
+}
+void BitmapContext::setShouldAntialias(bool antialias) {
+    d_->state.antialias = antialias;
+}
+void BitmapContext::setRenderingIntent(RenderingIntent intent) {
+    d_->state.intent = intent;
+}
+void BitmapContext::setFillColor(const Color &color) {
+    d_->state.fill = color;
+}
+void BitmapContext::setStrokeColor(const Color &color) {
+    d_->state.stroke = color;
+}
 void BitmapContext::setFillColor(std::vector<double> components) {
     d_->state.fill = format_.colorSpace ? Color(format_.colorSpace, std::move(components))
                                         : Color::gray(0, components.empty() ? 1.0 : components.back());
@@ -608,12 +683,24 @@ void BitmapContext::setStrokeColor(std::vector<double> components) {
     d_->state.stroke = format_.colorSpace ? Color(format_.colorSpace, std::move(components))
                                           : Color::gray(0, components.empty() ? 1.0 : components.back());
 }
-Color BitmapContext::fillColor() const { return d_->state.fill; }
-Color BitmapContext::strokeColor() const { return d_->state.stroke; }
-void BitmapContext::setLineWidth(double width) { d_->state.lineWidth = width; }
-void BitmapContext::setLineCap(LineCap cap) { d_->state.cap = cap; }
-void BitmapContext::setLineJoin(LineJoin join) { d_->state.join = join; }
-void BitmapContext::setMiterLimit(double limit) { d_->state.miterLimit = limit; }
+Color BitmapContext::fillColor() const {
+    return d_->state.fill;
+}
+Color BitmapContext::strokeColor() const {
+    return d_->state.stroke;
+}
+void BitmapContext::setLineWidth(double width) {
+    d_->state.lineWidth = width;
+}
+void BitmapContext::setLineCap(LineCap cap) {
+    d_->state.cap = cap;
+}
+void BitmapContext::setLineJoin(LineJoin join) {
+    d_->state.join = join;
+}
+void BitmapContext::setMiterLimit(double limit) {
+    d_->state.miterLimit = limit;
+}
 void BitmapContext::setLineDash(double phase, std::vector<double> lengths) {
     d_->state.dashPhase = phase;
     d_->state.dashes = std::move(lengths);
@@ -621,8 +708,12 @@ void BitmapContext::setLineDash(double phase, std::vector<double> lengths) {
 
 // Paths.
 
-void BitmapContext::beginPath() { d_->path = QPainterPath(); }
-void BitmapContext::addPath(const QPainterPath &path) { d_->path.addPath(d_->state.ctm.map(path)); }
+void BitmapContext::beginPath() {
+    d_->path = QPainterPath();
+}
+void BitmapContext::addPath(const QPainterPath &path) {
+    d_->path.addPath(d_->state.ctm.map(path));
+}
 void BitmapContext::addRect(const QRectF &rect) {
     QPainterPath p;
     p.addRect(rect);
@@ -633,14 +724,22 @@ void BitmapContext::addEllipseInRect(const QRectF &rect) {
     p.addEllipse(rect);
     addPath(p);
 }
-void BitmapContext::moveToPoint(double x, double y) { d_->path.moveTo(d_->state.ctm.map(QPointF(x, y))); }
-void BitmapContext::addLineToPoint(double x, double y) { d_->path.lineTo(d_->state.ctm.map(QPointF(x, y))); }
+void BitmapContext::moveToPoint(double x, double y) {
+    d_->path.moveTo(d_->state.ctm.map(QPointF(x, y)));
+}
+void BitmapContext::addLineToPoint(double x, double y) {
+    d_->path.lineTo(d_->state.ctm.map(QPointF(x, y)));
+}
 void BitmapContext::addCurveToPoint(double c1x, double c1y, double c2x, double c2y, double x, double y) {
     const QTransform &m = d_->state.ctm;
     d_->path.cubicTo(m.map(QPointF(c1x, c1y)), m.map(QPointF(c2x, c2y)), m.map(QPointF(x, y)));
 }
-void BitmapContext::closePath() { d_->path.closeSubpath(); }
-bool BitmapContext::isPathEmpty() const { return d_->path.isEmpty(); }
+void BitmapContext::closePath() {
+    d_->path.closeSubpath();
+}
+bool BitmapContext::isPathEmpty() const {
+    return d_->path.isEmpty();
+}
 
 void BitmapContext::drawPath(PathDrawingMode mode) {
     const QPainterPath device = d_->path;
@@ -666,9 +765,15 @@ void BitmapContext::drawPath(PathDrawingMode mode) {
         break;
     }
 }
-void BitmapContext::fillPath() { drawPath(PathDrawingMode::Fill); }
-void BitmapContext::eoFillPath() { drawPath(PathDrawingMode::EOFill); }
-void BitmapContext::strokePath() { drawPath(PathDrawingMode::Stroke); }
+void BitmapContext::fillPath() {
+    drawPath(PathDrawingMode::Fill);
+}
+void BitmapContext::eoFillPath() {
+    drawPath(PathDrawingMode::EOFill);
+}
+void BitmapContext::strokePath() {
+    drawPath(PathDrawingMode::Stroke);
+}
 
 // Painting.
 
@@ -676,7 +781,8 @@ void BitmapContext::fillPath(const QPainterPath &path, Qt::FillRule rule) {
     QPainterPath filled = path;
     filled.setFillRule(rule);
     const std::vector<QColor> colors = d_->planeColors(d_->state.fill);
-    d_->paint([&](QPainter &p, size_t plane) { p.fillPath(filled, colors[std::min(plane, colors.size() - 1)]); });
+    d_->paint(
+        [&](QPainter &p, size_t plane) { p.fillPath(filled, colors[std::min(plane, colors.size() - 1)]); });
 }
 
 void BitmapContext::strokePath(const QPainterPath &path) {
@@ -685,12 +791,17 @@ void BitmapContext::strokePath(const QPainterPath &path) {
     d_->paint([&](QPainter &p, size_t plane) {
         QPen pen(colors[std::min(plane, colors.size() - 1)]);
         pen.setWidthF(s.lineWidth);
-        pen.setCapStyle(s.cap == LineCap::Round ? Qt::RoundCap : s.cap == LineCap::Square ? Qt::SquareCap : Qt::FlatCap);
-        pen.setJoinStyle(s.join == LineJoin::Round ? Qt::RoundJoin : s.join == LineJoin::Bevel ? Qt::BevelJoin : Qt::MiterJoin);
+        pen.setCapStyle(s.cap == LineCap::Round    ? Qt::RoundCap
+                        : s.cap == LineCap::Square ? Qt::SquareCap
+                                                   : Qt::FlatCap);
+        pen.setJoinStyle(s.join == LineJoin::Round   ? Qt::RoundJoin
+                         : s.join == LineJoin::Bevel ? Qt::BevelJoin
+                                                     : Qt::MiterJoin);
         pen.setMiterLimit(s.miterLimit);
         if (!s.dashes.empty() && s.lineWidth > 0) {
             QList<qreal> pattern;
-            for (double len : s.dashes) pattern.append(len / s.lineWidth);
+            for (double len : s.dashes)
+                pattern.append(len / s.lineWidth);
             if (pattern.size() % 2) pattern.append(pattern);
             pen.setDashPattern(pattern);
             pen.setDashOffset(s.dashPhase / s.lineWidth);
@@ -835,7 +946,8 @@ void BitmapContext::clipToMask(const QRectF &rect, const ImageRef &mask) {
         for (int y = 0; y < alpha.height(); ++y) {
             uchar *a = alpha.scanLine(y);
             const uchar *b = s.mask->constScanLine(y);
-            for (int x = 0; x < alpha.width(); ++x) a[x] = uchar((a[x] * b[x] + 127) / 255);
+            for (int x = 0; x < alpha.width(); ++x)
+                a[x] = uchar((a[x] * b[x] + 127) / 255);
         }
     }
     // Bounds of the coverage.
@@ -857,7 +969,8 @@ void BitmapContext::clipToMask(const QRectF &rect, const ImageRef &mask) {
 QRectF BitmapContext::clipBoundingBox() const {
     QRectF device(0, 0, double(width()), double(height()));
     if (d_->state.clipPath) device = device.intersected(d_->state.clipPath->boundingRect());
-    if (d_->state.mask) device = device.intersected(d_->flip().inverted().mapRect(QRectF(d_->state.maskBounds)));
+    if (d_->state.mask)
+        device = device.intersected(d_->flip().inverted().mapRect(QRectF(d_->state.maskBounds)));
     return d_->state.ctm.inverted().mapRect(device);
 }
 
@@ -866,7 +979,8 @@ QRectF BitmapContext::clipBoundingBox() const {
 void BitmapContext::beginTransparencyLayer(const QRectF &) {
     Layer layer;
     layer.saved = d_->state;
-    for (size_t i = 0; i < d_->planeCount(); ++i) layer.planes.push_back(transparentPlane(d_->w(), d_->h()));
+    for (size_t i = 0; i < d_->planeCount(); ++i)
+        layer.planes.push_back(transparentPlane(d_->w(), d_->h()));
     d_->layers.push_back(std::move(layer));
     // Inside the layer: full alpha, normal blending, no clip (the clip applies when the layer ends).
     d_->state.alpha = 1.0;

@@ -34,10 +34,18 @@ constexpr BitmapInfo kBitmapByteOrder32Big = 0x4000;
 constexpr BitmapInfo kBitmapByteOrder16Host = kBitmapByteOrder16Little;
 constexpr BitmapInfo kBitmapByteOrder32Host = kBitmapByteOrder32Little;
 
-constexpr BitmapInfo operator|(AlphaInfo a, BitmapInfo b) { return static_cast<BitmapInfo>(a) | b; }
-constexpr AlphaInfo alphaInfoOf(BitmapInfo info) { return static_cast<AlphaInfo>(info & kBitmapAlphaInfoMask); }
-constexpr BitmapInfo byteOrderOf(BitmapInfo info) { return info & kBitmapByteOrderMask; }
-constexpr bool isFloatInfo(BitmapInfo info) { return (info & kBitmapFloatComponents) != 0; }
+constexpr BitmapInfo operator|(AlphaInfo a, BitmapInfo b) {
+    return static_cast<BitmapInfo>(a) | b;
+}
+constexpr AlphaInfo alphaInfoOf(BitmapInfo info) {
+    return static_cast<AlphaInfo>(info & kBitmapAlphaInfoMask);
+}
+constexpr BitmapInfo byteOrderOf(BitmapInfo info) {
+    return info & kBitmapByteOrderMask;
+}
+constexpr bool isFloatInfo(BitmapInfo info) {
+    return (info & kBitmapFloatComponents) != 0;
+}
 
 // True when the alpha info describes a pixel with an alpha component.
 constexpr bool hasAlpha(AlphaInfo a) {
@@ -45,7 +53,9 @@ constexpr bool hasAlpha(AlphaInfo a) {
            a == AlphaInfo::First || a == AlphaInfo::Only;
 }
 // True when the pixel carries an extra component (alpha or skipped) besides its colour.
-constexpr bool hasExtraComponent(AlphaInfo a) { return a != AlphaInfo::None; }
+constexpr bool hasExtraComponent(AlphaInfo a) {
+    return a != AlphaInfo::None;
+}
 // True when the extra component comes before the colour components in the pixel's logical order.
 constexpr bool isExtraFirst(AlphaInfo a) {
     return a == AlphaInfo::PremultipliedFirst || a == AlphaInfo::First || a == AlphaInfo::NoneSkipFirst;

@@ -6,7 +6,8 @@
 
 namespace cg {
 
-Color::Color(ColorSpaceRef space, std::vector<double> components) : space_(std::move(space)), components_(std::move(components)) {
+Color::Color(ColorSpaceRef space, std::vector<double> components)
+    : space_(std::move(space)), components_(std::move(components)) {
     if (!space_) {
         components_.clear();
         return;
@@ -29,7 +30,8 @@ Color Color::cmyk(double c, double m, double y, double k, double a, ColorSpaceRe
 }
 
 Color Color::fromQColor(const QColor &color) {
-    const QColor c = color.spec() == QColor::Rgb || color.spec() == QColor::ExtendedRgb ? color : color.toRgb();
+    const QColor c =
+        color.spec() == QColor::Rgb || color.spec() == QColor::ExtendedRgb ? color : color.toRgb();
     return c.spec() == QColor::ExtendedRgb
                ? Color(ColorSpace::extendedSRGB(), {c.redF(), c.greenF(), c.blueF(), c.alphaF()})
                : Color::rgb(c.redF(), c.greenF(), c.blueF(), c.alphaF());

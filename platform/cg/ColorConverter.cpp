@@ -69,13 +69,15 @@ struct Transform {
         if (fromModel == ColorSpaceModel::CMYK) {
             scratch.assign(in, in + n * 5);
             for (size_t i = 0; i < n; ++i)
-                for (int c = 0; c < 4; ++c) scratch[i * 5 + c] *= 100.0f;
+                for (int c = 0; c < 4; ++c)
+                    scratch[i * 5 + c] *= 100.0f;
             source = scratch.data();
         }
         cmsDoTransform(handle, source, out, cmsUInt32Number(n));
         if (toModel == ColorSpaceModel::CMYK)
             for (size_t i = 0; i < n; ++i)
-                for (int c = 0; c < 4; ++c) out[i * 5 + c] *= 0.01f;
+                for (int c = 0; c < 4; ++c)
+                    out[i * 5 + c] *= 0.01f;
     }
 };
 
@@ -89,13 +91,14 @@ bool sameProfile(const ColorSpaceRef &a, const ColorSpaceRef &b) {
 void clampColor(float *pixels, size_t n, size_t colorComponents) {
     const size_t channels = colorComponents + 1;
     for (size_t i = 0; i < n; ++i)
-        for (size_t c = 0; c < colorComponents; ++c) pixels[i * channels + c] = std::clamp(pixels[i * channels + c], 0.0f, 1.0f);
+        for (size_t c = 0; c < colorComponents; ++c)
+            pixels[i * channels + c] = std::clamp(pixels[i * channels + c], 0.0f, 1.0f);
 }
 
 } // namespace
 
-bool ColorConverter::convertFloatPixels(const ColorSpaceRef &from, const float *in, const ColorSpaceRef &to, float *out,
-                                        size_t count, RenderingIntent intent) {
+bool ColorConverter::convertFloatPixels(const ColorSpaceRef &from, const float *in, const ColorSpaceRef &to,
+                                        float *out, size_t count, RenderingIntent intent) {
     if (!from || !to) return false;
     const size_t inChannels = from->numberOfComponents() + 1, outChannels = to->numberOfComponents() + 1;
     if (sameProfile(from, to)) {
@@ -121,7 +124,8 @@ bool ColorConverter::convert(const BitmapFormat &from, const void *src, const Bi
 
     // The same layout in the same space: a copy of the rows.
     if (from.bitsPerComponent == to.bitsPerComponent && from.bitsPerPixel == to.bitsPerPixel &&
-        from.bitmapInfo == to.bitmapInfo && (from.colorSpace == to.colorSpace || ColorSpace::equal(from.colorSpace, to.colorSpace))) {
+        from.bitmapInfo == to.bitmapInfo &&
+        (from.colorSpace == to.colorSpace || ColorSpace::equal(from.colorSpace, to.colorSpace))) {
         if (source == destination && from.bytesPerRow == to.bytesPerRow) return true;
         const size_t rowLength = width * from.bytesPerPixel();
         for (size_t y = 0; y < height; ++y)
@@ -157,7 +161,8 @@ bool ColorConverter::convert(const BitmapFormat &from, const void *src, const Bi
             } else {
                 // Colour to alpha-only, or alpha-only to colour (black).
                 for (size_t x = 0; x < width; ++x) {
-                    for (size_t c = 0; c < outColors; ++c) out[x * (outColors + 1) + c] = 0.0f;
+                    for (size_t c = 0; c < outColors; ++c)
+                        out[x * (outColors + 1) + c] = 0.0f;
                     out[x * (outColors + 1) + outColors] = in[x * (inColors + 1) + inColors];
                 }
             }

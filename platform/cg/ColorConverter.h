@@ -17,8 +17,9 @@ public:
 
     // Converts `count` straight float pixels (colour components then alpha each) from one space to
     // another in place of `out`; in and out may be the same buffer when the component counts match.
-    static bool convertFloatPixels(const ColorSpaceRef &from, const float *in, const ColorSpaceRef &to, float *out,
-                                   size_t count, RenderingIntent intent = RenderingIntent::Default);
+    static bool convertFloatPixels(const ColorSpaceRef &from, const float *in, const ColorSpaceRef &to,
+                                   float *out, size_t count,
+                                   RenderingIntent intent = RenderingIntent::Default);
 };
 
 } // namespace cg

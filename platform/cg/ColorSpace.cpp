@@ -35,7 +35,8 @@ void setDescription(cmsHPROFILE profile, const char *text) {
 }
 
 void setVideoSignal(cmsHPROFILE profile, int primaries, int transfer) {
-    cmsVideoSignalType signal{static_cast<cmsUInt8Number>(primaries), static_cast<cmsUInt8Number>(transfer), 0, 1};
+    cmsVideoSignalType signal{static_cast<cmsUInt8Number>(primaries), static_cast<cmsUInt8Number>(transfer),
+                              0, 1};
     cmsWriteTag(profile, cmsSigcicpTag, &signal);
 }
 
@@ -126,7 +127,8 @@ cmsInt32Number sampleLabToCMYK(const cmsUInt16Number in[], cmsUInt16Number out[]
         y = (1 - b - k) / (1 - k);
     }
     const double v[4] = {c, m, y, k};
-    for (int i = 0; i < 4; ++i) out[i] = cmsUInt16Number(std::lround(std::clamp(v[i], 0.0, 1.0) * 65535));
+    for (int i = 0; i < 4; ++i)
+        out[i] = cmsUInt16Number(std::lround(std::clamp(v[i], 0.0, 1.0) * 65535));
     return 1;
 }
 
@@ -189,7 +191,8 @@ NamedSpace buildNamed(const QString &name) {
         return {buildRGB(kP3, Curve::Linear, "Display P3 Linear"), name == N::ExtendedLinearDisplayP3, true};
     if (name == N::DisplayP3_PQ || name == N::ITUR_2100_PQ) {
         const bool p3 = name == N::DisplayP3_PQ;
-        cmsHPROFILE profile = buildRGB(p3 ? kP3 : kRec2020, Curve::PQ, p3 ? "Display P3 PQ" : "Rec. ITU-R BT.2100 PQ");
+        cmsHPROFILE profile =
+            buildRGB(p3 ? kP3 : kRec2020, Curve::PQ, p3 ? "Display P3 PQ" : "Rec. ITU-R BT.2100 PQ");
         setVideoSignal(profile, p3 ? 12 : 9, 16);
         return {profile, false, false, true};
     }
@@ -285,7 +288,8 @@ ColorSpaceRef ColorSpace::createWithName(const QString &name) {
 ColorSpaceRef ColorSpace::createWithICCData(const QByteArray &icc, ns::Error *error) {
     installLogHandler();
     if (icc.size() < 128) {
-        ns::fail(error, ns::Error(kErrorDomain, 1, QStringLiteral("The data is too short to be an ICC profile.")));
+        ns::fail(error,
+                 ns::Error(kErrorDomain, 1, QStringLiteral("The data is too short to be an ICC profile.")));
         return nullptr;
     }
     cmsHPROFILE profile = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
@@ -296,7 +300,8 @@ ColorSpaceRef ColorSpace::createWithICCData(const QByteArray &icc, ns::Error *er
     const cmsColorSpaceSignature sig = cmsGetColorSpace(profile);
     if (sig != cmsSigGrayData && sig != cmsSigRgbData && sig != cmsSigCmykData && sig != cmsSigLabData) {
         cmsCloseProfile(profile);
-        ns::fail(error, ns::Error(kErrorDomain, 3, QStringLiteral("The profile's colour model is not supported.")));
+        ns::fail(error,
+                 ns::Error(kErrorDomain, 3, QStringLiteral("The profile's colour model is not supported.")));
         return nullptr;
     }
     bool pq = false;
@@ -349,9 +354,9 @@ ColorSpaceRef ColorSpace::createNonExtended(const ColorSpaceRef &space) {
 }
 
 #define CG_SHARED_SPACE(function, spaceName)                                                                 \
-    ColorSpaceRef ColorSpace::function() {                                                                    \
-        static const ColorSpaceRef shared = createWithName(spaceName);                                        \
-        return shared;                                                                                        \
+    ColorSpaceRef ColorSpace::function() {                                                                   \
+        static const ColorSpaceRef shared = createWithName(spaceName);                                       \
+        return shared;                                                                                       \
     }
 CG_SHARED_SPACE(sRGB, ColorSpaceName::SRGB)
 CG_SHARED_SPACE(linearSRGB, ColorSpaceName::LinearSRGB)
@@ -369,7 +374,9 @@ CG_SHARED_SPACE(deviceCMYK, ColorSpaceName::DeviceCMYK)
 CG_SHARED_SPACE(genericCMYK, ColorSpaceName::GenericCMYK)
 #undef CG_SHARED_SPACE
 
-QString ColorSpace::localizedName() const { return description_.isEmpty() ? name_ : description_; }
+QString ColorSpace::localizedName() const {
+    return description_.isEmpty() ? name_ : description_;
+}
 
 size_t ColorSpace::numberOfComponents() const {
     switch (model_) {
@@ -388,7 +395,8 @@ size_t ColorSpace::numberOfComponents() const {
 
 bool ColorSpace::supportsOutput() const {
     const cmsProfileClassSignature deviceClass = cmsGetDeviceClass(profile_);
-    if (deviceClass == cmsSigLinkClass || deviceClass == cmsSigAbstractClass || deviceClass == cmsSigNamedColorClass)
+    if (deviceClass == cmsSigLinkClass || deviceClass == cmsSigAbstractClass ||
+        deviceClass == cmsSigNamedColorClass)
         return false;
     if (model_ == ColorSpaceModel::Unknown) return false;
     if (cmsIsMatrixShaper(profile_)) return true;

@@ -18,7 +18,8 @@ PixelStorage allocateStorage(size_t bytes) {
 }
 
 bool validMask(size_t width, size_t height, size_t bpc, size_t bpp, size_t bytesPerRow) {
-    if (width == 0 || height == 0 || width > kMaximumBitmapDimension || height > kMaximumBitmapDimension) return false;
+    if (width == 0 || height == 0 || width > kMaximumBitmapDimension || height > kMaximumBitmapDimension)
+        return false;
     if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8) return false;
     if (bpp != bpc) return false;
     return bytesPerRow >= (width * bpp + 7) / 8;
@@ -26,7 +27,8 @@ bool validMask(size_t width, size_t height, size_t bpc, size_t bpp, size_t bytes
 
 } // namespace
 
-ImageRef Image::create(const BitmapFormat &format, const void *data, bool shouldInterpolate, RenderingIntent intent) {
+ImageRef Image::create(const BitmapFormat &format, const void *data, bool shouldInterpolate,
+                       RenderingIntent intent) {
     QString why;
     if (!data || !format.isValid(&why)) {
         if (data) ns::log(QStringLiteral("cg::Image::create: %1").arg(why));
@@ -51,18 +53,19 @@ ImageRef Image::createWithStorage(const BitmapFormat &format, PixelStorage stora
 }
 
 ImageRef Image::createMask(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
-                           size_t bytesPerRow, const void *data, std::vector<double> decode, bool shouldInterpolate) {
+                           size_t bytesPerRow, const void *data, std::vector<double> decode,
+                           bool shouldInterpolate) {
     if (!data || !validMask(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow)) return nullptr;
     PixelStorage storage = allocateStorage(bytesPerRow * height);
     if (!storage) return nullptr;
     std::memcpy(storage.get(), data, bytesPerRow * height);
-    return createMaskWithStorage(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow, std::move(storage),
-                                 std::move(decode), shouldInterpolate);
+    return createMaskWithStorage(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow,
+                                 std::move(storage), std::move(decode), shouldInterpolate);
 }
 
-ImageRef Image::createMaskWithStorage(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
-                                      size_t bytesPerRow, PixelStorage storage, std::vector<double> decode,
-                                      bool shouldInterpolate) {
+ImageRef Image::createMaskWithStorage(size_t width, size_t height, size_t bitsPerComponent,
+                                      size_t bitsPerPixel, size_t bytesPerRow, PixelStorage storage,
+                                      std::vector<double> decode, bool shouldInterpolate) {
     if (!storage || !validMask(width, height, bitsPerComponent, bitsPerPixel, bytesPerRow)) return nullptr;
     if (!decode.empty() && decode.size() != 2) return nullptr;
     auto image = std::shared_ptr<Image>(new Image);

@@ -72,11 +72,13 @@ public:
 
     // The pixels converted into another format (same size; the colour space of `to` decides the
     // conversion; a null colour space in `to` keeps the image's). Returns false when `to` is not valid.
-    bool copyPixels(const BitmapFormat &to, void *data, RenderingIntent intent = RenderingIntent::Default) const;
+    bool copyPixels(const BitmapFormat &to, void *data,
+                    RenderingIntent intent = RenderingIntent::Default) const;
     // A Qt image of the pixels in the given Qt format (RGBA8888, ARGB32, RGBA64, RGBA16FPx4,
     // RGBA32FPx4 and their premultiplied forms, Grayscale8/16), converted into `space` (default:
     // the image's own space for RGB and grey images, sRGB otherwise). Masks give Alpha8 coverage.
-    QImage toQImage(QImage::Format format = QImage::Format_RGBA8888_Premultiplied, ColorSpaceRef space = {}) const;
+    QImage toQImage(QImage::Format format = QImage::Format_RGBA8888_Premultiplied,
+                    ColorSpaceRef space = {}) const;
 
     Image(const Image &) = delete;
     Image &operator=(const Image &) = delete;

@@ -27,7 +27,8 @@ PixelCodec::PixelCodec(const BitmapFormat &format) : format_(format) {
     }
     const BitmapInfo order = byteOrderOf(format.bitmapInfo);
     const size_t size = bpc / 8;
-    for (size_t i = 0; i < componentsPerPixel_ && i < offset_.size(); ++i) offset_[i] = int(i * size);
+    for (size_t i = 0; i < componentsPerPixel_ && i < offset_.size(); ++i)
+        offset_[i] = int(i * size);
     if (bpc == 8 && (order == kBitmapByteOrder32Little || order == kBitmapByteOrder16Little)) {
         // The pixel is read as little-endian words: each word's bytes lie reversed in memory.
         const int word = order == kBitmapByteOrder32Little ? 4 : 2;

@@ -34,7 +34,7 @@ private:
     size_t colorComponents_ = 0;
     size_t componentsPerPixel_ = 0;
     size_t bytesPerPixel_ = 0;
-    bool swap_ = false;          // multi-byte components stored big-endian
+    bool swap_ = false;           // multi-byte components stored big-endian
     std::array<int, 8> offset_{}; // byte offset of each logical component within the pixel
     int alphaIndex_ = -1;         // logical index of alpha (or of the skipped component)
     bool hasAlpha_ = false;

@@ -1,5 +1,7 @@
 #include "foundation/KLNSDataAdditions.h"
 
+#include "ReportCapture.h"
+
 #include <QStringList>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -7,19 +9,10 @@
 namespace {
 // Runs the comparison with its report captured.
 QStringList reportOf(const QByteArray &self, const QByteArray *other, bool *equal = nullptr) {
-    FILE *out = std::tmpfile();
-    const bool result = kl_isEqualToDataAndPrintDiffToStdout(self, other, out);
-    if (equal) *equal = result;
-    std::rewind(out);
-    QByteArray text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
-        text.append(buffer, qsizetype(n));
-    std::fclose(out);
-    QStringList lines = QString::fromUtf8(text).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
+    return capturedLines([&](FILE *out) {
+        const bool result = kl_isEqualToDataAndPrintDiffToStdout(self, other, out);
+        if (equal) *equal = result;
+    });
 }
 } // namespace
 

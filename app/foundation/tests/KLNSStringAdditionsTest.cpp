@@ -54,6 +54,7 @@ TEST(KLNSStringAdditions, DecodingFilesAndData) {
               QString("grüß"));
     EXPECT_EQ(stringWithContentsOfUTF8File(writeTemporaryFile("bad.txt", "bad \xc3\x28")), std::nullopt);
     EXPECT_EQ(stringWithContentsOfUTF8File(QDir::temp().filePath("missing.txt")), std::nullopt);
+    EXPECT_EQ(stringWithContentsOfUTF8File(QDir::tempPath()), std::nullopt); // a folder
     const auto empty = stringWithData(QByteArray());
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->isEmpty());

@@ -35,10 +35,13 @@ TEST(BitmapContext, LayoutsReportTheirNumbers) {
         {"XRGB8", 8, ColorSpace::sRGB(), AlphaInfo::NoneSkipFirst | kBitmapByteOrder32Big, 32},
         {"RGBA8 straight", 8, ColorSpace::sRGB(), AlphaInfo::Last | kBitmapByteOrder32Big, 32},
         {"RGBA16", 16, ColorSpace::sRGB(), AlphaInfo::PremultipliedLast | kBitmapByteOrder16Little, 64},
-        {"RGBAh", 16, ColorSpace::sRGB(), AlphaInfo::PremultipliedLast | kBitmapByteOrder16Little | kBitmapFloatComponents, 64},
-        {"RGBAf", 32, ColorSpace::extendedLinearSRGB(), AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little | kBitmapFloatComponents, 128},
+        {"RGBAh", 16, ColorSpace::sRGB(),
+         AlphaInfo::PremultipliedLast | kBitmapByteOrder16Little | kBitmapFloatComponents, 64},
+        {"RGBAf", 32, ColorSpace::extendedLinearSRGB(),
+         AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little | kBitmapFloatComponents, 128},
         {"grey", 8, ColorSpace::deviceGray(), static_cast<BitmapInfo>(AlphaInfo::None), 8},
-        {"grey+alpha", 8, ColorSpace::deviceGray(), static_cast<BitmapInfo>(AlphaInfo::PremultipliedLast), 16},
+        {"grey+alpha", 8, ColorSpace::deviceGray(), static_cast<BitmapInfo>(AlphaInfo::PremultipliedLast),
+         16},
         {"grey16", 16, ColorSpace::deviceGray(), static_cast<BitmapInfo>(AlphaInfo::None), 16},
         {"CMYK", 8, ColorSpace::genericCMYK(), static_cast<BitmapInfo>(AlphaInfo::None), 32},
         {"alpha", 8, nullptr, static_cast<BitmapInfo>(AlphaInfo::Only), 8},
@@ -73,11 +76,14 @@ TEST(BitmapContext, RefusesBadSizesWithoutAllocating) {
     ns::Error error;
     EXPECT_FALSE(BitmapContext::create(nullptr, 0, 10, 8, 0, ColorSpace::sRGB(), kRGBA8, &error));
     EXPECT_FALSE(BitmapContext::create(nullptr, 10, 0, 8, 0, ColorSpace::sRGB(), kRGBA8));
-    EXPECT_FALSE(BitmapContext::create(nullptr, kMaximumBitmapDimension + 1, 1, 8, 0, ColorSpace::sRGB(), kRGBA8));
-    EXPECT_FALSE(BitmapContext::create(nullptr, kMaximumBitmapDimension, kMaximumBitmapDimension, 32, 0,
-                                       ColorSpace::sRGB(), AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little | kBitmapFloatComponents));
+    EXPECT_FALSE(
+        BitmapContext::create(nullptr, kMaximumBitmapDimension + 1, 1, 8, 0, ColorSpace::sRGB(), kRGBA8));
+    EXPECT_FALSE(BitmapContext::create(
+        nullptr, kMaximumBitmapDimension, kMaximumBitmapDimension, 32, 0, ColorSpace::sRGB(),
+        AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little | kBitmapFloatComponents));
     EXPECT_FALSE(BitmapContext::create(nullptr, 10, 10, 8, 4, ColorSpace::sRGB(), kRGBA8)); // rows too short
-    EXPECT_FALSE(BitmapContext::create(nullptr, 10, 10, 32, 0, ColorSpace::sRGB(), kRGBA8)); // 32-bit integers
+    EXPECT_FALSE(
+        BitmapContext::create(nullptr, 10, 10, 32, 0, ColorSpace::sRGB(), kRGBA8)); // 32-bit integers
     ns::setLogSink(old);
     EXPECT_EQ(lines.size(), 6);
     EXPECT_EQ(error.domain(), "CGBitmapContextErrorDomain");
@@ -98,7 +104,8 @@ TEST(BitmapContext, CoordinatesAreYUp) {
 
 TEST(BitmapContext, CallerMemoryAndSnapshots) {
     std::vector<uint8_t> memory(4 * 16, 0);
-    const BitmapContextRef ctx = BitmapContext::create(memory.data(), 4, 4, 8, 16, ColorSpace::sRGB(), kRGBA8);
+    const BitmapContextRef ctx =
+        BitmapContext::create(memory.data(), 4, 4, 8, 16, ColorSpace::sRGB(), kRGBA8);
     ASSERT_TRUE(ctx);
     EXPECT_FALSE(ctx->ownsData());
     EXPECT_EQ(ctx->data(), memory.data());
