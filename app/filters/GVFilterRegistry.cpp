@@ -1,6 +1,7 @@
 #include "filters/GVFilterRegistry.h"
 
 #include "filters/GVAlphaFilter.h"
+#include "filters/GVCIBevelFilter.h"
 #include "filters/GVColorOverlayFilter.h"
 #include "filters/GVDestinationOutFilter.h"
 #include "filters/GVEdgeStrokeFilter.h"
@@ -29,6 +30,7 @@ void GVRegisterFilterClasses() {
     add<GVSelectionExpandFilter>("GVSelectionExpandFilter");
     add<GVReblendFilter>("GVReblendFilter");
     add<GVSelectionBlendZaredaFilter>("GVSelectionBlendZaredaFilter");
+    add<GVCIBevelFilter>("GVCIBevelFilter");
     add<GVInnerShadowFilter>("GVInnerShadowFilter");
     add<GVColorOverlayFilter>("GVColorOverlayFilter");
     add<GVEdgeStrokeFilter>("GVEdgeStrokeFilter");

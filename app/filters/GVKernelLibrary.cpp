@@ -126,6 +126,11 @@ blend(const char *name, ci::CIBlendKernel::Function f,
     return std::make_shared<ci::CIBlendKernel>(QString::fromLatin1(name), std::move(f), rule);
 }
 
+// The value of a mask pixel: its (premultiplied) luminance.
+float maskValueOf(const float *m) {
+    return clamp01(0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2]);
+}
+
 void unpremultiply(const float *p, float *c) {
     const float inv = p[3] > 0 ? 1.0f / p[3] : 0.0f;
     c[0] = p[0] * inv;
@@ -225,7 +230,7 @@ void addCompositing(Table &t) {
              [](const float *const *in, float *out, int n, int, int, const Args &) {
                  const float *p = in[0], *m = in[1];
                  for (int i = 0; i < n; ++i, p += 4, m += 4, out += 4) {
-                     const float w = clamp01(0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2]);
+                     const float w = maskValueOf(m);
                      for (int c = 0; c < 4; ++c)
                          out[c] = p[c] * w;
                  }
@@ -357,17 +362,13 @@ void addGeometryKernels(Table &t) {
 
 // ---- Selection kernels ----
 
-float maskValue(const float *m) {
-    return clamp01(0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2]);
-}
-
 void addSelectionKernels(Table &t) {
     // Quick mask: the tint colour (r, g, b, a) over everything outside the selection.
-    addPixel(t, "GVQuickMaskFilterKernel", Class::General,
-             oneImage([](const float *m, float *o, const Args &a) {
-                 const float c[4] = {float(a[0]), float(a[1]), float(a[2]), float(a[3]) * (1 - maskValue(m))};
-                 premultiplyInto(c, o);
-             }));
+    addPixel(
+        t, "GVQuickMaskFilterKernel", Class::General, oneImage([](const float *m, float *o, const Args &a) {
+            const float c[4] = {float(a[0]), float(a[1]), float(a[2]), float(a[3]) * (1 - maskValueOf(m))};
+            premultiplyInto(c, o);
+        }));
     // Marching ants: a dashed line on the selected pixels next to unselected ones. Arguments: time
     // delta, colour r, g, b, a, scale. Dashes of 4 × scale pixels run diagonally and move with time.
     addSampler(t, "GVMarchingAnts",
@@ -428,6 +429,55 @@ void addSelectionKernels(Table &t) {
              }));
 }
 
+// ---- Bevel kernels ----
+
+// The engine has no height-field or shaded-material filters; the bevel builds them from these two.
+void addBevelKernels(Table &t) {
+    // Height field: inputs mask, blurred mask; 0 at the mask's edge rising to 1 a blur radius inside,
+    // carried at the mask's coverage (transparent outside the mask).
+    addPixel(t, "GVHeightFieldFromMaskKernel", Class::Color,
+             [](const float *const *in, float *out, int n, int, int, const Args &) {
+                 const float *m = in[0], *b = in[1];
+                 for (int i = 0; i < n; ++i, m += 4, b += 4, out += 4) {
+                     const float coverage = clamp01(m[3]);
+                     const float h = clamp01(2 * maskValueOf(b) - 1);
+                     out[0] = out[1] = out[2] = h * coverage;
+                     out[3] = coverage;
+                 }
+             });
+    // Shaded material: the surface normal from the height field's slope (scaled by the argument) looks
+    // up the shading image (a lit sphere: its centre is a flat surface). Inputs height, shading image.
+    addSampler(t, "GVShadedMaterialKernel",
+               [](const std::vector<ci::CISampler> &s, const Args &a, ci::CIBuffer &out) {
+                   const double scale = a.empty() ? 1.0 : a[0];
+                   const QRectF shade = s[1].extent();
+                   auto height = [&](int x, int y) {
+                       float p[4];
+                       s[0].pixel(x, y, p);
+                       return p[3] > 0 ? p[0] / p[3] : 0.0f;
+                   };
+                   for (int y = out.y(); y < out.y() + out.height(); ++y) {
+                       float *row = out.row(y);
+                       for (int x = out.x(); x < out.x() + out.width(); ++x, row += 4) {
+                           float here[4];
+                           s[0].pixel(x, y, here);
+                           if (here[3] <= 0) {
+                               std::fill_n(row, 4, 0.0f);
+                               continue;
+                           }
+                           const double dx = (height(x + 1, y) - height(x - 1, y)) * 0.5 * scale;
+                           const double dy = (height(x, y + 1) - height(x, y - 1)) * 0.5 * scale;
+                           const double len = std::sqrt(dx * dx + dy * dy + 1);
+                           const double u = (-dx / len + 1) * 0.5, v = (-dy / len + 1) * 0.5;
+                           float c[4];
+                           s[1].sample(shade.x() + u * shade.width(), shade.y() + v * shade.height(), c);
+                           for (int i = 0; i < 4; ++i)
+                               row[i] = c[i] * here[3];
+                       }
+                   }
+               });
+}
+
 const Table &library() {
     static const Table table = [] {
         Table t;
@@ -435,6 +485,7 @@ const Table &library() {
         addAlphaKernels(t);
         addGeometryKernels(t);
         addSelectionKernels(t);
+        addBevelKernels(t);
         return t;
     }();
     return table;

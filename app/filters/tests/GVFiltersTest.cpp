@@ -224,6 +224,7 @@ TEST(GVLayerStyles, PictureMatchesTheStoredFixture) {
     GVRegisterFilters();
     const std::vector<std::pair<QString, QVariantMap>> styles = {
         {"GVInnerShadowFilter", {{"inputShadowRadius", 1.5}}},
+        {"GVCIBevelFilter", {{"inputSize", 3.0}, {"inputScale", 6.0}}},
         {"GVColorOverlayFilter",
          {{"inputColor", QVariant::fromValue(ci::CIColor(0.2, 0.4, 1, 1))}, {"inputOpacity", 0.5}}},
         {"GVEdgeStrokeFilter", {{"inputWidth", 2.0}}},
