@@ -34,7 +34,7 @@ cg::BitmapContextRef makeImage(Shape shape) {
 void BM_OpaqueBounds(benchmark::State &state) {
     const auto context = makeImage(Shape(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(GVOpaqueBoundsForBitmapContext2(context.get()));
+        benchmark::DoNotOptimize(GVOpaqueBoundsForBitmapContext2(context));
     state.SetItemsProcessed(state.iterations() * 4000 * 3000);
 }
 BENCHMARK(BM_OpaqueBounds)

@@ -19,3 +19,12 @@ void GVCanvasZoomFilter::setInputScale(double scale) {
     setValue(scale, QStringLiteral("inputXScale"));
     setValue(scale, QStringLiteral("inputYScale"));
 }
+
+void GVCanvasZoomFilter::setValue(const QVariant &value, const QString &key) {
+    if (key == ci::kCIInputScaleKey) {
+        GVNNScaleFilter::setValue(value, QStringLiteral("inputXScale"));
+        GVNNScaleFilter::setValue(value, QStringLiteral("inputYScale"));
+        return;
+    }
+    GVNNScaleFilter::setValue(value, key);
+}

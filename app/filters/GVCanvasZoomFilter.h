@@ -11,4 +11,6 @@ public:
     ci::CIImagePtr outputImage() const override;
     // Sets the same number as both scales.
     void setInputScale(double scale);
+    // "inputScale" set by key sets both scales.
+    void setValue(const QVariant &value, const QString &key) override;
 };

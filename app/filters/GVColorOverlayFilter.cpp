@@ -46,7 +46,7 @@ ci::CIImagePtr GVColorOverlayFilter::outputImage() const {
     ci::CIImagePtr shape = monotone.outputImage();
     if (!shape) return nullptr;
     const double opacity = number(QStringLiteral("inputOpacity"), 1);
-    if (opacity < 1) shape = GVImageWithOpacity(shape, opacity);
+    if (opacity < 1) shape = imageWithOpacity(shape, opacity);
     const ci::CIFilterPtr blend =
         GVCIFilterForCGBlendMode(int(number(QStringLiteral("inputBlendFilterCode"), 0)));
     if (!blend) return nullptr;

@@ -1,10 +1,8 @@
 #include "filters/GVFilterFrame.h"
 
 #include "ci/CIRect.h"
-#include "filters/GVAlphaFilter.h"
+#include "filters/GVBlendMode.h"
 #include "filters/GVFilterRegistry.h"
-#include "filters/GVMaskFilter.h"
-#include "filters/GVReExtentFilter.h"
 #include "ns/UserDefaults.h"
 
 #include <cmath>
@@ -84,30 +82,14 @@ GVImageFilter::Input GVImageFilter::vectorInput(const QString &key, const QStrin
 
 void GVRegisterFilters() {
     static std::once_flag once;
-    std::call_once(once, [] { GVRegisterFilterClasses(); });
+    std::call_once(once, [] {
+        GVRegisterFilterClasses();
+        GVSetCIFilterForCGBlendModeProvider([](int mode) { return GVCIFilterForCGBlendMode(mode); });
+    });
 }
 
 QVariant GVImageValue(const ci::CIImagePtr &image) {
     return image ? QVariant::fromValue(image) : QVariant();
-}
-
-ci::CIImagePtr GVImageWithOpacity(const ci::CIImagePtr &image, double opacity) {
-    if (!image || std::fabs(opacity - 1.0) <= std::ldexp(1.0, -23)) return image;
-    GVAlphaFilter filter;
-    filter.setValue(GVImageValue(image), ci::kCIInputImageKey);
-    filter.setValue(double(float(opacity)), QStringLiteral("inputOpacity"));
-    return filter.outputImage();
-}
-
-ci::CIImagePtr GVImageByApplyingMask(const ci::CIImagePtr &image, const ci::CIImagePtr &mask) {
-    GVMaskFilter filter;
-    filter.setValue(GVImageValue(image), ci::kCIInputImageKey);
-    filter.setValue(GVImageValue(mask), ci::kCIInputMaskImageKey);
-    return filter.outputImage();
-}
-
-ci::CIImagePtr GVImageByReassigningExtent(const ci::CIImagePtr &image, const QRectF &extent) {
-    return GVReExtentFilter::reExtent(extent, image);
 }
 
 ci::CIImagePtr GVImageSourceOver(const ci::CIImagePtr &top, const ci::CIImagePtr &bottom) {

@@ -2,6 +2,7 @@
 
 #include "ci/CIFilter.h"
 #include "filters/GVKernelLibrary.h"
+#include "foundation/GVCIImageAdditions.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -75,18 +76,14 @@ protected:
 
 // Adds every own filter that is created by name to the filter registry: the filters users add from
 // the Filter menu and the internal filters other subsystems ask for by name (GVDestinationOutFilter,
-// GVSelectionExpandFilter). Names resolve only through the registry's table. Idempotent.
+// GVSelectionExpandFilter, and the alpha, mask, re-extent and canvas-zoom filters behind the image
+// operations), and installs the blend-mode table as the foundation's blend-filter provider. Names
+// resolve only through the registry's table. Idempotent.
 void GVRegisterFilters();
 
 // ---- Image operations the filters build on ----
 // The rectangle grown by d on every side; an infinite rectangle stays infinite.
 QRectF GVGrowExtent(const QRectF &extent, double d);
-// The image at an opacity; the image itself when the opacity is within 2^-23 of 1.
-ci::CIImagePtr GVImageWithOpacity(const ci::CIImagePtr &image, double opacity);
-// The image masked by the luminance of a mask image.
-ci::CIImagePtr GVImageByApplyingMask(const ci::CIImagePtr &image, const ci::CIImagePtr &mask);
-// The image's pixels with another extent.
-ci::CIImagePtr GVImageByReassigningExtent(const ci::CIImagePtr &image, const QRectF &extent);
 // `top` composited source-over `bottom` (null images count as empty).
 ci::CIImagePtr GVImageSourceOver(const ci::CIImagePtr &top, const ci::CIImagePtr &bottom);
 // The named registry filter applied with the inputs; nullptr when it is unknown.

@@ -2,17 +2,20 @@
 
 #include "filters/GVAlphaFilter.h"
 #include "filters/GVCIBevelFilter.h"
+#include "filters/GVCanvasZoomFilter.h"
 #include "filters/GVColorOverlayFilter.h"
 #include "filters/GVDestinationOutFilter.h"
 #include "filters/GVEdgeStrokeFilter.h"
 #include "filters/GVFuzzStrokeFilter.h"
 #include "filters/GVGrayscaleFilter.h"
 #include "filters/GVInnerShadowFilter.h"
+#include "filters/GVMaskFilter.h"
 #include "filters/GVMaskToAlphaFilter.h"
 #include "filters/GVMatteColorFilter.h"
 #include "filters/GVMirrorFilter.h"
 #include "filters/GVMonotoneFilter.h"
 #include "filters/GVRGBMultiplierFilter.h"
+#include "filters/GVReExtentFilter.h"
 #include "filters/GVReblendFilter.h"
 #include "filters/GVSelectionBlendZaredaFilter.h"
 #include "filters/GVSelectionExpandFilter.h"
@@ -41,5 +44,9 @@ void GVRegisterFilterClasses() {
     add<GVMirrorFilter>("GVMirrorFilter");
     add<GVTableReflectFilter>("GVTableReflectFilter");
     add<GVGrayscaleFilter>("GVGrayscaleFilter");
+    // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");
+    add<GVMaskFilter>("GVMaskFilter");
+    add<GVReExtentFilter>("GVReExtentFilter");
+    add<GVCanvasZoomFilter>("GVCanvasZoomFilter");
 }

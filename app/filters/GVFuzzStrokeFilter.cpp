@@ -41,7 +41,7 @@ ci::CIImagePtr GVFuzzStrokeFilter::outputImage() const {
     const GVKernelRef kernel = kKernel.fetch();
     if (!image || !kernel) return nullptr;
     const double radius = number(ci::kCIInputRadiusKey, 0);
-    const ci::CIImagePtr grown = GVImageByReassigningExtent(image, GVGrowExtent(image->extent(), radius + 1));
+    const ci::CIImagePtr grown = imageByReassigningExtent(image, GVGrowExtent(image->extent(), radius + 1));
     if (!grown) return nullptr;
     const ci::CIImagePtr blurred =
         grown->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{ci::kCIInputRadiusKey, radius}});
@@ -50,6 +50,6 @@ ci::CIImagePtr GVFuzzStrokeFilter::outputImage() const {
     const ci::CIColor c = colorValue(ci::kCIInputColorKey);
     ci::CIImagePtr stroke =
         kernel->applyWithExtent(blurred->extent(), {blurred}, {c.red(), c.green(), c.blue(), 1.0 / softness});
-    stroke = GVImageWithOpacity(stroke, number(QStringLiteral("inputOpacity"), 0));
+    stroke = imageWithOpacity(stroke, number(QStringLiteral("inputOpacity"), 0));
     return GVImageSourceOver(grown, stroke);
 }

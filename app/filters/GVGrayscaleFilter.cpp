@@ -62,6 +62,6 @@ ci::CIImagePtr GVGrayscaleFilter::outputImage() const {
     }
     const double intensity = number(QStringLiteral("inputIntensity"), 1);
     if (std::fabs(intensity - 1) > std::ldexp(1.0, -23))
-        return GVImageSourceOver(GVImageWithOpacity(image, 1 - intensity), grey);
+        return GVImageSourceOver(imageWithOpacity(image, 1 - intensity), grey);
     return grey;
 }

@@ -63,9 +63,8 @@ ci::CIImagePtr GVInnerShadowFilter::outputImage() const {
             blendFilter_ = ci::CIFilter::filterWithName(QStringLiteral("CISourceOverCompositing"));
     }
     if (!blendFilter_) return nullptr;
-    blendFilter_->setValue(
-        GVImageValue(GVImageWithOpacity(inside, number(QStringLiteral("inputOpacity"), 0))),
-        ci::kCIInputImageKey);
+    blendFilter_->setValue(GVImageValue(imageWithOpacity(inside, number(QStringLiteral("inputOpacity"), 0))),
+                           ci::kCIInputImageKey);
     blendFilter_->setValue(GVImageValue(image), ci::kCIInputBackgroundImageKey);
     const ci::CIImagePtr out = blendFilter_->outputImage();
     return out ? out->imageByCroppingToRect(image->extent()) : nullptr;

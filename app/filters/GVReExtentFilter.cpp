@@ -5,7 +5,8 @@ GVKernelStatic kKernel(QStringLiteral("GVReExtentFilterKernel"), GVKernel::Class
 } // namespace
 
 GVReExtentFilter::GVReExtentFilter()
-    : GVImageFilter(QStringLiteral("GVReExtentFilter"), {ci::kCIInputImageKey}) {}
+    : GVImageFilter(QStringLiteral("GVReExtentFilter"), {ci::kCIInputImageKey, QStringLiteral("newExtent")}) {
+}
 
 std::shared_ptr<GVReExtentFilter> GVReExtentFilter::filterWithName(const QString &) {
     return std::make_shared<GVReExtentFilter>();
@@ -19,13 +20,11 @@ ci::CIImagePtr GVReExtentFilter::outputImage() const {
 }
 
 QRectF GVReExtentFilter::newExtent() const {
-    std::lock_guard guard(extentMutex_);
-    return newExtent_;
+    return vectorValue(QStringLiteral("newExtent")).rectValue();
 }
 
 void GVReExtentFilter::setNewExtent(const QRectF &extent) {
-    std::lock_guard guard(extentMutex_);
-    newExtent_ = extent;
+    setValue(QVariant::fromValue(ci::CIVector::vectorWithRect(extent)), QStringLiteral("newExtent"));
 }
 
 ci::CIImagePtr GVReExtentFilter::reExtent(const QRectF &extent, const ci::CIImagePtr &image) {

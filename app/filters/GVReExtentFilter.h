@@ -2,9 +2,7 @@
 
 #include "filters/GVFilterFrame.h"
 
-#include <mutex>
-
-// Gives "inputImage" a new extent ("newExtent"): the pixels are the input's.
+// Gives "inputImage" a new extent ("newExtent", a rectangle vector): the pixels are the input's.
 class GVReExtentFilter : public GVImageFilter {
 public:
     GVReExtentFilter();
@@ -15,8 +13,4 @@ public:
     void setNewExtent(const QRectF &extent);
     // A new re-extent filter with the rectangle and the image; its output.
     static ci::CIImagePtr reExtent(const QRectF &extent, const ci::CIImagePtr &image);
-
-private:
-    mutable std::mutex extentMutex_;
-    QRectF newExtent_;
 };

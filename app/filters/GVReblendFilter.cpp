@@ -40,7 +40,7 @@ ci::CIImagePtr GVReblendFilter::outputImage() const {
     const GVFilterChainSnapshot snapshot = provider() ? provider()() : GVFilterChainSnapshot{};
     if (!snapshot.hasDrawingContext) return image;
     ci::CIImagePtr replay = snapshot.image ? snapshot.image : ci::CIImage::emptyImage();
-    replay = GVImageWithOpacity(replay, number(QStringLiteral("inputOpacity"), 0.0));
+    replay = imageWithOpacity(replay, number(QStringLiteral("inputOpacity"), 0.0));
     if (hasValue(QStringLiteral("inputBlendFilterCode"))) {
         const ci::CIFilterPtr blend =
             GVCIFilterForCGBlendMode(int(number(QStringLiteral("inputBlendFilterCode"), 0)));

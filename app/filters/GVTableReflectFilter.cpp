@@ -64,6 +64,6 @@ ci::CIImagePtr GVTableReflectFilter::outputImage() const {
           QVariant::fromValue(ci::CIVector::vectorWithX(0, G2.y() + G2.height()))},
          {QStringLiteral("inputPoint1"), QVariant::fromValue(ci::CIVector::vectorWithX(0, ey))}});
     if (!fade) return nullptr;
-    const ci::CIImagePtr mask = GVImageWithOpacity(fade->imageByCroppingToRect(G2), o);
-    return GVImageSourceOver(GVImageByApplyingMask(reflection, mask), upper);
+    const ci::CIImagePtr mask = imageWithOpacity(fade->imageByCroppingToRect(G2), o);
+    return GVImageSourceOver(imageByApplyingMask(reflection, mask), upper);
 }

@@ -1,7 +1,7 @@
 #include "foundation/GVPixelScan.h"
 
 #include "cg/PixelCodec.h"
-#include "foundation/KLSRGBContextCopy.h"
+#include "foundation/KLBitmapContext.h"
 #include "ns/Dispatch.h"
 #include "ns/Log.h"
 
@@ -337,13 +337,18 @@ template <typename D> int64_t countAboveHalfLight(const cg::BitmapContext *conte
 
 // ---- Images ----
 
-// The image drawn into a new four-channel context of its depth; RGB images keep their colour space,
-// others are drawn into sRGB.
+// The image drawn into a new four-channel premultiplied context of its depth (8-bit, 16-bit, float);
+// RGB images keep their colour space, others are drawn into sRGB.
 cg::BitmapContextRef contextFromImage(const cg::ImageRef &image) {
-    if (!image) return nullptr;
+    if (!image || image->width() == 0 || image->height() == 0) return nullptr;
     cg::ColorSpaceRef space = image->colorSpace();
-    if (!space || space->model() != cg::ColorSpaceModel::RGB) space = cg::ColorSpace::sRGB();
-    return KLCreateFourChannelContextWithImage(image, space);
+    if (!space || space->model() != cg::ColorSpaceModel::RGB) space = KLSharedSRGBColorSpace();
+    auto context = KLCGBitmapContextCreateWithBPC(space, image->bitsPerComponent(), double(image->width()),
+                                                  double(image->height()));
+    if (!context) return nullptr;
+    context->setBlendMode(cg::BlendMode::Copy);
+    context->drawImage(QRectF(0, 0, double(image->width()), double(image->height())), image);
+    return context;
 }
 
 template <typename Test> bool imageHasVisiblePixel(const cg::ImageRef &image, Test visible) {
@@ -434,9 +439,9 @@ QRectF GVSixteenBandBounds(size_t height,
 
 // ---- Opaque bounds ----
 
-QRectF GVOpaqueBoundsForBitmapContext2(const cg::BitmapContext *context) {
-    if (!usable(context)) return {};
-    switch (depthOf(context)) {
+QRectF GVOpaqueBoundsForBitmapContext2(const cg::BitmapContextRef &context) {
+    if (!usable(context.get())) return {};
+    switch (depthOf(context.get())) {
     case Depth::D16U:
         return GVOpaqueBoundsForBitmapContext16(context);
     case Depth::D16F:
@@ -444,26 +449,26 @@ QRectF GVOpaqueBoundsForBitmapContext2(const cg::BitmapContext *context) {
     case Depth::D32F:
         return GVOpaqueBoundsForBitmapContext32(context);
     default:
-        return opaqueBounds<Depth8>(context);
+        return opaqueBounds<Depth8>(context.get());
     }
 }
 
-QRectF GVOpaqueBoundsForBitmapContext16(const cg::BitmapContext *context) {
-    return usable(context) ? opaqueBounds<Depth16U>(context) : QRectF();
+QRectF GVOpaqueBoundsForBitmapContext16(const cg::BitmapContextRef &context) {
+    return usable(context.get()) ? opaqueBounds<Depth16U>(context.get()) : QRectF();
 }
 
-QRectF GVOpaqueBoundsForBitmapContext16F(const cg::BitmapContext *context) {
-    return usable(context) ? opaqueBounds<Depth16F>(context) : QRectF();
+QRectF GVOpaqueBoundsForBitmapContext16F(const cg::BitmapContextRef &context) {
+    return usable(context.get()) ? opaqueBounds<Depth16F>(context.get()) : QRectF();
 }
 
-QRectF GVOpaqueBoundsForBitmapContext32(const cg::BitmapContext *context) {
-    return usable(context) ? opaqueBounds<Depth32F>(context) : QRectF();
+QRectF GVOpaqueBoundsForBitmapContext32(const cg::BitmapContextRef &context) {
+    return usable(context.get()) ? opaqueBounds<Depth32F>(context.get()) : QRectF();
 }
 
 cg::ImageRef GVCreateCGImageByTrimmingToOpaqueBounds(const cg::ImageRef &image) {
     const auto context = contextFromImage(image);
     if (!context) return nullptr;
-    const QRectF bounds = GVOpaqueBoundsForBitmapContext2(context.get());
+    const QRectF bounds = GVOpaqueBoundsForBitmapContext2(context);
     if (bounds.width() == double(image->width()) && bounds.height() == double(image->height())) return image;
     if (bounds.width() <= 0 || bounds.height() <= 0) return nullptr;
     // The image's own coordinates count rows from the top.
@@ -474,9 +479,9 @@ cg::ImageRef GVCreateCGImageByTrimmingToOpaqueBounds(const cg::ImageRef &image) 
 
 // ---- Mask bounds ----
 
-QRectF GVMaskBoundsForBitmapContext(const cg::BitmapContext *context) {
-    if (!usable(context)) return {};
-    switch (depthOf(context)) {
+QRectF GVMaskBoundsForBitmapContext(const cg::BitmapContextRef &context) {
+    if (!usable(context.get())) return {};
+    switch (depthOf(context.get())) {
     case Depth::D8:
         return GVMaskBoundsForBitmapContext8(context);
     case Depth::D16U:
@@ -490,24 +495,24 @@ QRectF GVMaskBoundsForBitmapContext(const cg::BitmapContext *context) {
     }
 }
 
-QRectF GVMaskBoundsForBitmapContext8(const cg::BitmapContext *context) {
-    return maskBounds<Depth8>(context);
+QRectF GVMaskBoundsForBitmapContext8(const cg::BitmapContextRef &context) {
+    return maskBounds<Depth8>(context.get());
 }
 
-QRectF GVMaskBoundsForBitmapContext16U(const cg::BitmapContext *context) {
-    return maskBounds<Depth16U>(context);
+QRectF GVMaskBoundsForBitmapContext16U(const cg::BitmapContextRef &context) {
+    return maskBounds<Depth16U>(context.get());
 }
 
-QRectF GVMaskBoundsForBitmapContext16F(const cg::BitmapContext *context) {
-    return maskBounds<Depth16F>(context);
+QRectF GVMaskBoundsForBitmapContext16F(const cg::BitmapContextRef &context) {
+    return maskBounds<Depth16F>(context.get());
 }
 
-QRectF GVMaskBoundsForBitmapContext32F(const cg::BitmapContext *context) {
-    return maskBounds<Depth32F>(context);
+QRectF GVMaskBoundsForBitmapContext32F(const cg::BitmapContextRef &context) {
+    return maskBounds<Depth32F>(context.get());
 }
 
-QRectF GVTrimBoundsForBitmapContextUsingPixelC1(const cg::BitmapContext *context, unsigned value) {
-    if (!usable(context)) return {};
+QRectF GVTrimBoundsForBitmapContextUsingPixelC1(const cg::BitmapContextRef &context, unsigned value) {
+    if (!usable(context.get())) return {};
     const uint8_t byte = uint8_t(value & 0xFF);
     const uint8_t *base = context->constData();
     const size_t width = context->width(), height = context->height(), bpr = context->bytesPerRow();
@@ -528,9 +533,9 @@ QRectF GVTrimBoundsForBitmapContextUsingPixelC1(const cg::BitmapContext *context
 
 // ---- Edges opaque ----
 
-bool GVCGContextEdgesAreOpaque(const cg::BitmapContext *context) {
-    if (!usable(context)) return false;
-    switch (depthOf(context)) {
+bool GVCGContextEdgesAreOpaque(const cg::BitmapContextRef &context) {
+    if (!usable(context.get())) return false;
+    switch (depthOf(context.get())) {
     case Depth::D8:
         return GVCGContextEdgesAreOpaque8(context);
     case Depth::D16U:
@@ -544,27 +549,27 @@ bool GVCGContextEdgesAreOpaque(const cg::BitmapContext *context) {
     }
 }
 
-bool GVCGContextEdgesAreOpaque8(const cg::BitmapContext *context) {
-    return edgesAreOpaque<Depth8>(context);
+bool GVCGContextEdgesAreOpaque8(const cg::BitmapContextRef &context) {
+    return edgesAreOpaque<Depth8>(context.get());
 }
 
-bool GVCGContextEdgesAreOpaque16U(const cg::BitmapContext *context) {
-    return edgesAreOpaque<Depth16U>(context);
+bool GVCGContextEdgesAreOpaque16U(const cg::BitmapContextRef &context) {
+    return edgesAreOpaque<Depth16U>(context.get());
 }
 
-bool GVCGContextEdgesAreOpaque16F(const cg::BitmapContext *context) {
-    return edgesAreOpaque<Depth16F>(context);
+bool GVCGContextEdgesAreOpaque16F(const cg::BitmapContextRef &context) {
+    return edgesAreOpaque<Depth16F>(context.get());
 }
 
-bool GVCGContextEdgesAreOpaque32(const cg::BitmapContext *context) {
-    return edgesAreOpaque<Depth32F>(context);
+bool GVCGContextEdgesAreOpaque32(const cg::BitmapContextRef &context) {
+    return edgesAreOpaque<Depth32F>(context.get());
 }
 
 // ---- Has alpha ----
 
-bool GVCGContextHasAlphaPixels(const cg::BitmapContext *context) {
-    if (!usable(context)) return false;
-    switch (depthOf(context)) {
+bool GVCGContextHasAlphaPixels(const cg::BitmapContextRef &context) {
+    if (!usable(context.get())) return false;
+    switch (depthOf(context.get())) {
     case Depth::D8:
         return GVCGContextHasAlphaPixels8(context);
     case Depth::D16U:
@@ -578,22 +583,22 @@ bool GVCGContextHasAlphaPixels(const cg::BitmapContext *context) {
     }
 }
 
-bool GVCGContextHasAlphaPixels8(const cg::BitmapContext *context) {
-    return hasAlphaPixels<Depth8>(context);
+bool GVCGContextHasAlphaPixels8(const cg::BitmapContextRef &context) {
+    return hasAlphaPixels<Depth8>(context.get());
 }
 
-bool GVCGContextHasAlphaPixels16(const cg::BitmapContext *context) {
+bool GVCGContextHasAlphaPixels16(const cg::BitmapContextRef &context) {
     GVCGContextDump(context);
-    return hasAlphaPixels<Depth16U>(context);
+    return hasAlphaPixels<Depth16U>(context.get());
 }
 
-bool GVCGContextHasAlphaPixels32(const cg::BitmapContext *context) {
-    return hasAlphaPixels<Depth32F>(context);
+bool GVCGContextHasAlphaPixels32(const cg::BitmapContextRef &context) {
+    return hasAlphaPixels<Depth32F>(context.get());
 }
 
-bool KLCGContextHasAlphaPixels(const cg::BitmapContext *context) {
-    if (!usable(context)) return false;
-    switch (depthOf(context)) {
+bool KLCGContextHasAlphaPixels(const cg::BitmapContextRef &context) {
+    if (!usable(context.get())) return false;
+    switch (depthOf(context.get())) {
     case Depth::D8:
         return KLCGContextHasAlphaPixels8(context);
     case Depth::D16U:
@@ -607,30 +612,30 @@ bool KLCGContextHasAlphaPixels(const cg::BitmapContext *context) {
     }
 }
 
-bool KLCGContextHasAlphaPixels8(const cg::BitmapContext *context) {
-    return hasAlphaPixels<Depth8>(context);
+bool KLCGContextHasAlphaPixels8(const cg::BitmapContextRef &context) {
+    return hasAlphaPixels<Depth8>(context.get());
 }
 
-bool KLCGContextHasAlphaPixels16(const cg::BitmapContext *context) {
-    return hasAlphaPixels<Depth16U>(context);
+bool KLCGContextHasAlphaPixels16(const cg::BitmapContextRef &context) {
+    return hasAlphaPixels<Depth16U>(context.get());
 }
 
-bool KLCGContextHasAlphaPixels16F(const cg::BitmapContext *context) {
-    return hasAlphaPixels<Depth16F>(context);
+bool KLCGContextHasAlphaPixels16F(const cg::BitmapContextRef &context) {
+    return hasAlphaPixels<Depth16F>(context.get());
 }
 
-bool KLCGContextHasAlphaPixels32(const cg::BitmapContext *context) {
-    return hasAlphaPixels<Depth32F>(context);
+bool KLCGContextHasAlphaPixels32(const cg::BitmapContextRef &context) {
+    return hasAlphaPixels<Depth32F>(context.get());
 }
 
 bool GVCGImageHasAlphaPixels(const cg::ImageRef &image) {
     const auto context = contextFromImage(image);
-    return GVCGContextHasAlphaPixels(context.get());
+    return GVCGContextHasAlphaPixels(context);
 }
 
 bool KLCGImageHasAlphaPixels(const cg::ImageRef &image) {
     const auto context = contextFromImage(image);
-    return KLCGContextHasAlphaPixels(context.get());
+    return KLCGContextHasAlphaPixels(context);
 }
 
 // ---- Not fully transparent ----
@@ -670,9 +675,9 @@ bool GVCGImageHasAtLeastOneNotFullyTransparentPixel32F(const cg::ImageRef &image
 
 // ---- Half-light count ----
 
-int64_t GVCountOfPixelsAboveHalfLight(const cg::BitmapContext *context) {
-    if (!usable(context)) return 0;
-    switch (depthOf(context)) {
+int64_t GVCountOfPixelsAboveHalfLight(const cg::BitmapContextRef &context) {
+    if (!usable(context.get())) return 0;
+    switch (depthOf(context.get())) {
     case Depth::D8:
         return GVCountOfPixelsAboveHalfLight8(context);
     case Depth::D16U:
@@ -686,31 +691,31 @@ int64_t GVCountOfPixelsAboveHalfLight(const cg::BitmapContext *context) {
     }
 }
 
-int64_t GVCountOfPixelsAboveHalfLight8(const cg::BitmapContext *context) {
-    return countAboveHalfLight<Depth8>(context);
+int64_t GVCountOfPixelsAboveHalfLight8(const cg::BitmapContextRef &context) {
+    return countAboveHalfLight<Depth8>(context.get());
 }
 
-int64_t GVCountOfPixelsAboveHalfLight16U(const cg::BitmapContext *context) {
-    return countAboveHalfLight<Depth16U>(context);
+int64_t GVCountOfPixelsAboveHalfLight16U(const cg::BitmapContextRef &context) {
+    return countAboveHalfLight<Depth16U>(context.get());
 }
 
-int64_t GVCountOfPixelsAboveHalfLight16F(const cg::BitmapContext *context) {
-    return countAboveHalfLight<Depth16F>(context);
+int64_t GVCountOfPixelsAboveHalfLight16F(const cg::BitmapContextRef &context) {
+    return countAboveHalfLight<Depth16F>(context.get());
 }
 
-int64_t GVCountOfPixelsAboveHalfLight32(const cg::BitmapContext *context) {
-    return countAboveHalfLight<Depth32F>(context);
+int64_t GVCountOfPixelsAboveHalfLight32(const cg::BitmapContextRef &context) {
+    return countAboveHalfLight<Depth32F>(context.get());
 }
 
 // ---- Dump ----
 
-void GVCGContextDump(const cg::BitmapContext *context) {
+void GVCGContextDump(const cg::BitmapContextRef &context) {
     if (!context) return;
     const cg::BitmapInfo info = context->bitmapInfo();
     const cg::BitmapInfo order = cg::byteOrderOf(info);
     QStringList lines;
     lines << QString();
-    lines << QStringLiteral("===== <BitmapContext %1> =====").arg(quintptr(context), 0, 16);
+    lines << QStringLiteral("===== <BitmapContext %1> =====").arg(quintptr(context.get()), 0, 16);
     lines << QStringLiteral("CGImageGetHeight: %1").arg(context->height());
     lines << QStringLiteral("CGImageGetWidth:  %1").arg(context->width());
     lines << QStringLiteral("CGImageGetColorSpace: %1")

@@ -26,10 +26,10 @@
 // Bounds of the pixels that are not fully transparent (8-bit and 16-bit unsigned: alpha ≠ 0; the
 // float depths: alpha > 0). A context whose four sides each have a visible corner answers its whole
 // rectangle without scanning. Other depths run the 8-bit path (alpha in byte 3 of 4-byte pixels).
-QRectF GVOpaqueBoundsForBitmapContext2(const cg::BitmapContext *context);
-QRectF GVOpaqueBoundsForBitmapContext16(const cg::BitmapContext *context);
-QRectF GVOpaqueBoundsForBitmapContext16F(const cg::BitmapContext *context);
-QRectF GVOpaqueBoundsForBitmapContext32(const cg::BitmapContext *context);
+QRectF GVOpaqueBoundsForBitmapContext2(const cg::BitmapContextRef &context);
+QRectF GVOpaqueBoundsForBitmapContext16(const cg::BitmapContextRef &context);
+QRectF GVOpaqueBoundsForBitmapContext16F(const cg::BitmapContextRef &context);
+QRectF GVOpaqueBoundsForBitmapContext32(const cg::BitmapContextRef &context);
 
 // A new image cut to the opaque bounds of `image`; the image itself when its opaque bounds are its
 // whole size; nullptr when it has no visible pixel.
@@ -39,36 +39,36 @@ cg::ImageRef GVCreateCGImageByTrimmingToOpaqueBounds(const cg::ImageRef &image);
 // Bounds of the pixels whose colour channels are not all zero (read unpremultiplied): integer depths
 // R, G or B ≠ 0; half float R + G + B (in half precision) > 0; float R + G + B > 0. The zero rectangle
 // for another depth.
-QRectF GVMaskBoundsForBitmapContext(const cg::BitmapContext *context);
-QRectF GVMaskBoundsForBitmapContext8(const cg::BitmapContext *context);
-QRectF GVMaskBoundsForBitmapContext16U(const cg::BitmapContext *context);
-QRectF GVMaskBoundsForBitmapContext16F(const cg::BitmapContext *context);
-QRectF GVMaskBoundsForBitmapContext32F(const cg::BitmapContext *context);
+QRectF GVMaskBoundsForBitmapContext(const cg::BitmapContextRef &context);
+QRectF GVMaskBoundsForBitmapContext8(const cg::BitmapContextRef &context);
+QRectF GVMaskBoundsForBitmapContext16U(const cg::BitmapContextRef &context);
+QRectF GVMaskBoundsForBitmapContext16F(const cg::BitmapContextRef &context);
+QRectF GVMaskBoundsForBitmapContext32F(const cg::BitmapContextRef &context);
 
 // Bounds of the bytes of a one-byte-per-pixel context that differ from the low 8 bits of value.
-QRectF GVTrimBoundsForBitmapContextUsingPixelC1(const cg::BitmapContext *context, unsigned value);
+QRectF GVTrimBoundsForBitmapContextUsingPixelC1(const cg::BitmapContextRef &context, unsigned value);
 
 // ---- Edges opaque ----
 // True when every pixel of the first and last memory rows and the first and last pixel of every other
 // row are fully opaque (8-bit 255, 16-bit 65535, float depths ≥ 1.0). False for another depth.
-bool GVCGContextEdgesAreOpaque(const cg::BitmapContext *context);
-bool GVCGContextEdgesAreOpaque8(const cg::BitmapContext *context);
-bool GVCGContextEdgesAreOpaque16U(const cg::BitmapContext *context);
-bool GVCGContextEdgesAreOpaque16F(const cg::BitmapContext *context);
-bool GVCGContextEdgesAreOpaque32(const cg::BitmapContext *context);
+bool GVCGContextEdgesAreOpaque(const cg::BitmapContextRef &context);
+bool GVCGContextEdgesAreOpaque8(const cg::BitmapContextRef &context);
+bool GVCGContextEdgesAreOpaque16U(const cg::BitmapContextRef &context);
+bool GVCGContextEdgesAreOpaque16F(const cg::BitmapContextRef &context);
+bool GVCGContextEdgesAreOpaque32(const cg::BitmapContextRef &context);
 
 // ---- Has alpha ----
 // True when any pixel is not fully opaque. False for another depth. The GV dispatcher hands half-float
 // contexts to the KL variant; GVCGContextHasAlphaPixels16 logs a dump of its context first.
-bool GVCGContextHasAlphaPixels(const cg::BitmapContext *context);
-bool GVCGContextHasAlphaPixels8(const cg::BitmapContext *context);
-bool GVCGContextHasAlphaPixels16(const cg::BitmapContext *context);
-bool GVCGContextHasAlphaPixels32(const cg::BitmapContext *context);
-bool KLCGContextHasAlphaPixels(const cg::BitmapContext *context);
-bool KLCGContextHasAlphaPixels8(const cg::BitmapContext *context);
-bool KLCGContextHasAlphaPixels16(const cg::BitmapContext *context);
-bool KLCGContextHasAlphaPixels16F(const cg::BitmapContext *context);
-bool KLCGContextHasAlphaPixels32(const cg::BitmapContext *context);
+bool GVCGContextHasAlphaPixels(const cg::BitmapContextRef &context);
+bool GVCGContextHasAlphaPixels8(const cg::BitmapContextRef &context);
+bool GVCGContextHasAlphaPixels16(const cg::BitmapContextRef &context);
+bool GVCGContextHasAlphaPixels32(const cg::BitmapContextRef &context);
+bool KLCGContextHasAlphaPixels(const cg::BitmapContextRef &context);
+bool KLCGContextHasAlphaPixels8(const cg::BitmapContextRef &context);
+bool KLCGContextHasAlphaPixels16(const cg::BitmapContextRef &context);
+bool KLCGContextHasAlphaPixels16F(const cg::BitmapContextRef &context);
+bool KLCGContextHasAlphaPixels32(const cg::BitmapContextRef &context);
 // The same question for an image, drawn first into a new four-channel context of its depth.
 bool GVCGImageHasAlphaPixels(const cg::ImageRef &image);
 bool KLCGImageHasAlphaPixels(const cg::ImageRef &image);
@@ -86,14 +86,14 @@ bool GVCGImageHasAtLeastOneNotFullyTransparentPixel32F(const cg::ImageRef &image
 // ---- Half-light count ----
 // The number of pixels whose mean stored colour channel is above half (8-bit: ⌊(R+G+B)/3⌋ > 128;
 // 16-bit: ⌊(R+G+B)/3⌋ ≥ 32768; half float in half precision > 0.5; float > 0.5). 0 for another depth.
-int64_t GVCountOfPixelsAboveHalfLight(const cg::BitmapContext *context);
-int64_t GVCountOfPixelsAboveHalfLight8(const cg::BitmapContext *context);
-int64_t GVCountOfPixelsAboveHalfLight16U(const cg::BitmapContext *context);
-int64_t GVCountOfPixelsAboveHalfLight16F(const cg::BitmapContext *context);
-int64_t GVCountOfPixelsAboveHalfLight32(const cg::BitmapContext *context);
+int64_t GVCountOfPixelsAboveHalfLight(const cg::BitmapContextRef &context);
+int64_t GVCountOfPixelsAboveHalfLight8(const cg::BitmapContextRef &context);
+int64_t GVCountOfPixelsAboveHalfLight16U(const cg::BitmapContextRef &context);
+int64_t GVCountOfPixelsAboveHalfLight16F(const cg::BitmapContextRef &context);
+int64_t GVCountOfPixelsAboveHalfLight32(const cg::BitmapContextRef &context);
 
 // Writes one log entry describing the context's layout.
-void GVCGContextDump(const cg::BitmapContext *context);
+void GVCGContextDump(const cg::BitmapContextRef &context);
 
 // ---- Row splitting ----
 // Runs block(row) for every row 0 … rows − 1 on all cores and returns when all are done. Fewer than 32

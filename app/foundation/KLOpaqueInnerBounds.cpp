@@ -1,6 +1,6 @@
 #include "foundation/KLOpaqueInnerBounds.h"
 
-#include "foundation/KLSRGBContextCopy.h"
+#include "foundation/KLBitmapContext.h"
 
 #include <QFloat16>
 
@@ -84,22 +84,17 @@ template <typename T> QRectF innerBounds(const cg::BitmapContext *context, const
     return {};
 }
 
-template <typename T> QRectF onThreeComponents(const cg::BitmapContext *context, const QRectF &rect) {
-    if (!context) return {};
-    if (KLContextHasThreeComponents(context)) return innerBounds<T>(context, rect);
-    const auto copy = KLCreateSRGBContextCopy(context);
-    return copy ? innerBounds<T>(copy.get(), rect) : QRectF();
+bool hasThreeComponents(const cg::BitmapContextRef &context) {
+    return context->colorSpace() && context->colorSpace()->numberOfComponents() == 3;
 }
 
 } // namespace
 
-QRectF KLOpaqueInnerBoundsForBitmapContext(const cg::BitmapContext *context, const QRectF &rect) {
+QRectF KLOpaqueInnerBoundsForBitmapContext(const cg::BitmapContextRef &context, const QRectF &rect) {
     if (!context) return {};
-    cg::BitmapContextRef copy;
-    if (!KLContextHasThreeComponents(context)) {
-        copy = KLCreateSRGBContextCopy(context);
-        if (!copy) return {};
-        context = copy.get();
+    if (!hasThreeComponents(context)) {
+        const cg::BitmapContextRef copy = KLCGBitmapContextCreateSRGBCopy(context);
+        return copy && hasThreeComponents(copy) ? KLOpaqueInnerBoundsForBitmapContext(copy, rect) : QRectF();
     }
     switch (context->bitsPerComponent()) {
     case 16:
@@ -109,18 +104,24 @@ QRectF KLOpaqueInnerBoundsForBitmapContext(const cg::BitmapContext *context, con
     case 32:
         return KLOpaqueInnerBoundsForBitmapContext32F(context, rect);
     default:
-        return innerBounds<uint8_t>(context, rect);
+        return innerBounds<uint8_t>(context.get(), rect);
     }
 }
 
-QRectF KLOpaqueInnerBoundsForBitmapContext16(const cg::BitmapContext *context, const QRectF &rect) {
-    return onThreeComponents<uint16_t>(context, rect);
+QRectF KLOpaqueInnerBoundsForBitmapContext16(const cg::BitmapContextRef &context, const QRectF &rect) {
+    if (!context) return {};
+    if (!hasThreeComponents(context)) return KLOpaqueInnerBoundsForBitmapContext(context, rect);
+    return innerBounds<uint16_t>(context.get(), rect);
 }
 
-QRectF KLOpaqueInnerBoundsForBitmapContext16F(const cg::BitmapContext *context, const QRectF &rect) {
-    return onThreeComponents<qfloat16>(context, rect);
+QRectF KLOpaqueInnerBoundsForBitmapContext16F(const cg::BitmapContextRef &context, const QRectF &rect) {
+    if (!context) return {};
+    if (!hasThreeComponents(context)) return KLOpaqueInnerBoundsForBitmapContext(context, rect);
+    return innerBounds<qfloat16>(context.get(), rect);
 }
 
-QRectF KLOpaqueInnerBoundsForBitmapContext32F(const cg::BitmapContext *context, const QRectF &rect) {
-    return onThreeComponents<float>(context, rect);
+QRectF KLOpaqueInnerBoundsForBitmapContext32F(const cg::BitmapContextRef &context, const QRectF &rect) {
+    if (!context) return {};
+    if (!hasThreeComponents(context)) return KLOpaqueInnerBoundsForBitmapContext(context, rect);
+    return innerBounds<float>(context.get(), rect);
 }

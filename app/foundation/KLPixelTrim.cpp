@@ -1,7 +1,7 @@
 #include "foundation/KLPixelTrim.h"
 
 #include "foundation/GVPixelScan.h"
-#include "foundation/KLSRGBContextCopy.h"
+#include "foundation/KLBitmapContext.h"
 #include "ns/Log.h"
 
 #include <algorithm>
@@ -55,11 +55,21 @@ bool samePixel(const KLPixel888A &a, const KLPixel888A &b) {
 bool samePixel(const KLPixel16 &a, const KLPixel16 &b) {
     return a == b;
 }
+// Half float: the channels in the order a, r, g, b, each difference and its magnitude in half
+// precision, equal within 1e-6.
 bool samePixel(const KLPixel16F &a, const KLPixel16F &b) {
-    return KLPixel16FEqual(a, b);
+    auto same = [](qfloat16 x, qfloat16 y) {
+        return float(qfloat16(std::fabs(float(qfloat16(float(x) - float(y)))))) <= 1e-6f;
+    };
+    return same(a.a, b.a) && same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b);
 }
 bool samePixel(const KLPixel32 &a, const KLPixel32 &b) {
-    return KLPixel32Equal(a, b);
+    return std::fabs(a.r - b.r) <= 1e-6f && std::fabs(a.g - b.g) <= 1e-6f && std::fabs(a.b - b.b) <= 1e-6f &&
+           std::fabs(a.a - b.a) <= 1e-6f;
+}
+
+bool hasThreeComponents(const cg::BitmapContextRef &context) {
+    return context->colorSpace() && context->colorSpace()->numberOfComponents() == 3;
 }
 
 // The largest channel difference in magnitude; a NaN difference in alpha counts as 0.
@@ -148,15 +158,15 @@ QRectF trimBounds(const cg::BitmapContext *context, const P &pixel, size_t w, si
 // Runs `scan` on the context, or on its sRGB copy when its colour space does not have three
 // components; the zero rectangle when the copy cannot be made.
 template <typename Scan>
-QRectF onThreeComponentContext(const cg::BitmapContext *context, bool logUpgrade, Scan scan) {
+QRectF onThreeComponentContext(const cg::BitmapContextRef &context, bool logUpgrade, Scan scan) {
     if (!context) return {};
-    if (KLContextHasThreeComponents(context)) return scan(context);
+    if (hasThreeComponents(context)) return scan(context.get());
     if (logUpgrade) {
         ns::log(QStringLiteral("Upgrading from %1 to SRGB")
                     .arg(context->colorSpace() ? context->colorSpace()->debugDescription()
                                                : QStringLiteral("(null)")));
     }
-    const auto copy = KLCreateSRGBContextCopy(context);
+    const auto copy = KLCGBitmapContextCreateSRGBCopy(context);
     return copy ? scan(copy.get()) : QRectF();
 }
 
@@ -164,24 +174,24 @@ QRectF onThreeComponentContext(const cg::BitmapContext *context, bool logUpgrade
 
 // ---- Edge pixel ----
 
-KLPixel888A GVEdgePixelInBitmapContext8(const cg::BitmapContext *context) {
-    return edgePixel<KLPixel888A>(context, 0);
+KLPixel888A GVEdgePixelInBitmapContext8(const cg::BitmapContextRef &context) {
+    return edgePixel<KLPixel888A>(context.get(), 0);
 }
 
-KLPixel16 GVEdgePixelInBitmapContext16(const cg::BitmapContext *context) {
-    return edgePixel<KLPixel16>(context, 0);
+KLPixel16 GVEdgePixelInBitmapContext16(const cg::BitmapContextRef &context) {
+    return edgePixel<KLPixel16>(context.get(), 0);
 }
 
-KLPixel16F GVEdgePixelInBitmapContext16F(const cg::BitmapContext *context) {
-    return edgePixel<KLPixel16F>(context, 1e-6f);
+KLPixel16F GVEdgePixelInBitmapContext16F(const cg::BitmapContextRef &context) {
+    return edgePixel<KLPixel16F>(context.get(), 1e-6f);
 }
 
-KLPixel32 GVEdgePixelInBitmapContext32(const cg::BitmapContext *context) {
-    return edgePixel<KLPixel32>(context, 1e-6f);
+KLPixel32 GVEdgePixelInBitmapContext32(const cg::BitmapContextRef &context) {
+    return edgePixel<KLPixel32>(context.get(), 1e-6f);
 }
 
-KLPixelValueRef GVEdgePixelInBitmapContext(const cg::BitmapContext *context) {
-    if (!context) return nullptr;
+std::optional<KLPixelValue> GVEdgePixelInBitmapContext(const cg::BitmapContextRef &context) {
+    if (!context) return std::nullopt;
     switch (context->bitsPerComponent()) {
     case 8:
         return KLPixelValue::pixelValueWith8(GVEdgePixelInBitmapContext8(context));
@@ -192,29 +202,28 @@ KLPixelValueRef GVEdgePixelInBitmapContext(const cg::BitmapContext *context) {
     case 32:
         return KLPixelValue::pixelValueWith32(GVEdgePixelInBitmapContext32(context));
     default:
-        return nullptr;
+        return std::nullopt;
     }
 }
 
-KLPixel888A KLPixelForEdgeInBitmapContextBGRA8(const cg::BitmapContext *context) {
-    return edgePixel<KLPixel888A>(context, 0);
+KLPixel888A KLPixelForEdgeInBitmapContextBGRA8(const cg::BitmapContextRef &context) {
+    return edgePixel<KLPixel888A>(context.get(), 0);
 }
 
-KLPixel16 KLEdgePixelInBitmapContext16(const cg::BitmapContext *context) {
-    return edgePixel<KLPixel16>(context, 0);
+KLPixel16 KLEdgePixelInBitmapContext16(const cg::BitmapContextRef &context) {
+    return edgePixel<KLPixel16>(context.get(), 0);
 }
 
-KLPixel32 KLEdgePixelInBitmapContext32(const cg::BitmapContext *context) {
-    return edgePixel<KLPixel32>(context, kFloatEpsilon);
+KLPixel32 KLEdgePixelInBitmapContext32(const cg::BitmapContextRef &context) {
+    return edgePixel<KLPixel32>(context.get(), kFloatEpsilon);
 }
 
-KLPixelValueRef KLPixelValueForEdgeInBitmapContext(const cg::BitmapContext *context) {
-    if (!context) return nullptr;
-    cg::BitmapContextRef copy;
-    if (!KLContextHasThreeComponents(context)) {
-        copy = KLCreateSRGBContextCopy(context);
-        if (!copy) return nullptr;
-        context = copy.get();
+std::optional<KLPixelValue> KLPixelValueForEdgeInBitmapContext(const cg::BitmapContextRef &context) {
+    if (!context) return std::nullopt;
+    if (!hasThreeComponents(context)) {
+        const cg::BitmapContextRef copy = KLCGBitmapContextCreateSRGBCopy(context);
+        if (!copy || !hasThreeComponents(copy)) return std::nullopt;
+        return KLPixelValueForEdgeInBitmapContext(copy);
     }
     switch (context->bitsPerComponent()) {
     case 8:
@@ -226,62 +235,65 @@ KLPixelValueRef KLPixelValueForEdgeInBitmapContext(const cg::BitmapContext *cont
     case 32:
         return KLPixelValue::pixelValueWith32(KLEdgePixelInBitmapContext32(context));
     default:
-        return nullptr;
+        return std::nullopt;
     }
 }
 
 // ---- Comparison at a point ----
 
-bool KLColorAtPosEqualsWithTolerance8(const cg::BitmapContext *context, size_t x, size_t y, int tolerance,
+bool KLColorAtPosEqualsWithTolerance8(const cg::BitmapContextRef &context, size_t x, size_t y, int tolerance,
                                       KLPixel888A pixel) {
-    return colorAtPosEquals(context, x, y, tolerance, pixel);
+    return colorAtPosEquals(context.get(), x, y, tolerance, pixel);
 }
 
-bool KLColorAtPosEqualsWithTolerance16(const cg::BitmapContext *context, size_t x, size_t y, int tolerance,
+bool KLColorAtPosEqualsWithTolerance16(const cg::BitmapContextRef &context, size_t x, size_t y, int tolerance,
                                        KLPixel16 pixel) {
-    return colorAtPosEquals(context, x, y, tolerance, pixel);
+    return colorAtPosEquals(context.get(), x, y, tolerance, pixel);
 }
 
-bool KLColorAtPosEqualsWithTolerance16F(const cg::BitmapContext *context, size_t x, size_t y, float tolerance,
-                                        KLPixel16F pixel) {
-    return colorAtPosEquals(context, x, y, tolerance, pixel);
+bool KLColorAtPosEqualsWithTolerance16F(const cg::BitmapContextRef &context, size_t x, size_t y,
+                                        float tolerance, KLPixel16F pixel) {
+    return colorAtPosEquals(context.get(), x, y, tolerance, pixel);
 }
 
-bool KLColorAtPosEqualsWithTolerance32(const cg::BitmapContext *context, size_t x, size_t y, float tolerance,
-                                       KLPixel32 pixel) {
-    return colorAtPosEquals(context, x, y, tolerance, pixel);
+bool KLColorAtPosEqualsWithTolerance32(const cg::BitmapContextRef &context, size_t x, size_t y,
+                                       float tolerance, KLPixel32 pixel) {
+    return colorAtPosEquals(context.get(), x, y, tolerance, pixel);
 }
 
 // ---- Trim bounds ----
 
-QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH8(const cg::BitmapContext *context, KLPixel888A pixel,
-                                                          size_t w, size_t h, float tolerance) {
+QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH8(const cg::BitmapContextRef &context,
+                                                          KLPixel888A pixel, size_t w, size_t h,
+                                                          float tolerance) {
     return onThreeComponentContext(context, true, [&](const cg::BitmapContext *c) {
         return trimBounds(c, pixel, w, h, int(std::floor(tolerance * 255.0f)));
     });
 }
 
-QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16(const cg::BitmapContext *context, KLPixel16 pixel,
-                                                           size_t w, size_t h, float tolerance) {
+QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16(const cg::BitmapContextRef &context,
+                                                           KLPixel16 pixel, size_t w, size_t h,
+                                                           float tolerance) {
     return onThreeComponentContext(context, false, [&](const cg::BitmapContext *c) {
         return trimBounds(c, pixel, w, h, int(std::floor(tolerance * 65535.0f)));
     });
 }
 
-QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16HF(const cg::BitmapContext *context,
+QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16HF(const cg::BitmapContextRef &context,
                                                              KLPixel16F pixel, size_t w, size_t h,
                                                              float tolerance) {
     return onThreeComponentContext(
         context, false, [&](const cg::BitmapContext *c) { return trimBounds(c, pixel, w, h, tolerance); });
 }
 
-QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH32(const cg::BitmapContext *context, KLPixel32 pixel,
-                                                           size_t w, size_t h, float tolerance) {
+QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH32(const cg::BitmapContextRef &context,
+                                                           KLPixel32 pixel, size_t w, size_t h,
+                                                           float tolerance) {
     return onThreeComponentContext(
         context, false, [&](const cg::BitmapContext *c) { return trimBounds(c, pixel, w, h, tolerance); });
 }
 
-QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(const cg::BitmapContext *context,
+QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(const cg::BitmapContextRef &context,
                                                          const KLPixelValue &pixelValue, size_t w, size_t h,
                                                          float tolerance) {
     if (!context) return {};
@@ -303,16 +315,16 @@ QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(const cg::BitmapContext
     }
 }
 
-QRectF GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(const cg::BitmapContext *context,
+QRectF GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(const cg::BitmapContextRef &context,
                                                          const KLPixelValue &pixelValue, int toleranceInt,
                                                          size_t w, size_t h) {
     return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(context, pixelValue, w, h,
                                                              float(toleranceInt) / 255.0f);
 }
 
-QRectF GVTrimBoundsForBitmapContext8(const cg::BitmapContext *context) {
+QRectF GVTrimBoundsForBitmapContext8(const cg::BitmapContextRef &context) {
     if (!context) return {};
     const auto edge = KLPixelValue::pixelValueWith8(GVEdgePixelInBitmapContext8(context));
-    return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(context, *edge, context->width(),
+    return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(context, edge, context->width(),
                                                              context->height(), 0);
 }

@@ -95,9 +95,9 @@ TEST(GVFilterFrame, KernelLookup) {
 
 TEST(GVFilterFrame, OpacityOperation) {
     const ci::CIImagePtr image = solid({0.5f, 0.25f, 0, 0.5f});
-    EXPECT_EQ(GVImageWithOpacity(image, 1.0), image);
-    EXPECT_EQ(GVImageWithOpacity(image, 1.0 + 1e-9), image);
-    const Pixel half = renderPixel(GVImageWithOpacity(image, 0.5));
+    EXPECT_EQ(imageWithOpacity(image, 1.0), image);
+    EXPECT_EQ(imageWithOpacity(image, 1.0 + 1e-9), image);
+    const Pixel half = renderPixel(imageWithOpacity(image, 0.5));
     EXPECT_NEAR(half[0], 0.25f, 1e-6);
     EXPECT_NEAR(half[3], 0.25f, 1e-6);
 }

@@ -45,6 +45,7 @@ ci::CIImagePtr numbered(int w, int h) {
 // ---- Scaling and geometry ----
 
 TEST(GVNNScaleFilter, RepeatsEachSourcePixelWithoutBlending) {
+    GVRegisterFilters();
     const ci::CIImagePtr source = numbered(10, 10);
     const ci::CIImagePtr doubled = GVNNScaleFilter::processImage(source, 2);
     ASSERT_TRUE(doubled);
@@ -62,6 +63,7 @@ TEST(GVNNScaleFilter, RepeatsEachSourcePixelWithoutBlending) {
 }
 
 TEST(GVCanvasZoomFilter, UsesOneScaleForBothDirections) {
+    GVRegisterFilters();
     const ci::CIImagePtr source = numbered(5, 4);
     GVCanvasZoomFilter zoom;
     zoom.setValue(img(source), "inputImage");
@@ -77,6 +79,7 @@ TEST(GVCanvasZoomFilter, UsesOneScaleForBothDirections) {
 }
 
 TEST(GVTableReflectFilter, MirrorsBelowTheStartLineAndFades) {
+    GVRegisterFilters();
     // 4 × 8 image, start line at y = 4, end line at the bottom.
     const ci::CIImagePtr source = numbered(4, 8);
     const ci::CIFilterPtr reflect = ci::CIFilter::filterWithName("GVTableReflectFilter");
@@ -99,6 +102,7 @@ TEST(GVTableReflectFilter, MirrorsBelowTheStartLineAndFades) {
 // ---- Alpha and mask ----
 
 TEST(GVSelectionExpandFilter, RadiusRules) {
+    GVRegisterFilters();
     const ci::CIImagePtr mask = solid({1, 1, 1, 1}, 4, 4);
     const ci::CIFilterPtr expand = ci::CIFilter::filterWithName("GVSelectionExpandFilter");
     ASSERT_TRUE(expand);
@@ -116,6 +120,7 @@ TEST(GVSelectionExpandFilter, RadiusRules) {
 }
 
 TEST(GVMaskToAlphaFilter, InvertsBeforeAndAfter) {
+    GVRegisterFilters();
     const ci::CIImagePtr grey = solid({0.25f, 0.25f, 0.25f, 1});
     GVMaskToAlphaFilter filter;
     filter.setDefaults();
@@ -131,6 +136,7 @@ TEST(GVMaskToAlphaFilter, InvertsBeforeAndAfter) {
 }
 
 TEST(GVReblendFilter, OutsideAChainRenderPassesThrough) {
+    GVRegisterFilters();
     const ci::CIImagePtr image = solid({0, 0, 1, 1});
     const ci::CIFilterPtr reblend = ci::CIFilter::filterWithName("GVReblendFilter");
     reblend->setValue(img(image), "inputImage");
@@ -149,6 +155,7 @@ TEST(GVReblendFilter, OutsideAChainRenderPassesThrough) {
 }
 
 TEST(GVPencilFilter, DabFillsTheSquareFromTheOrigin) {
+    GVRegisterFilters();
     GVPencilFilter pencil;
     pencil.setValue(QVariant::fromValue(ci::CIVector::vectorWithX(3, 3)), "inputCenterPoint");
     pencil.setValue(3.0, "inputRadius");
@@ -164,6 +171,7 @@ TEST(GVPencilFilter, DabFillsTheSquareFromTheOrigin) {
 // ---- Selection and mask ----
 
 TEST(GVSelectionFilters, WandToleranceAndSmoother) {
+    GVRegisterFilters();
     GVNonContiguousWandSelectionMaskFilter wand;
     wand.setValue(255, "inputTolerance");
     EXPECT_NEAR(wand.kernelTolerance(), 1.0001, 1e-12);
@@ -185,6 +193,7 @@ TEST(GVSelectionFilters, WandToleranceAndSmoother) {
 }
 
 TEST(GVGrayscaleFilter, IntensityAndWeights) {
+    GVRegisterFilters();
     const ci::CIImagePtr colour = solid({1, 0, 0, 1});
     const ci::CIFilterPtr grey = ci::CIFilter::filterWithName("GVGrayscaleFilter");
     grey->setValue(img(colour), "inputImage");

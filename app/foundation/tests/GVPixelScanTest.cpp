@@ -88,13 +88,13 @@ TEST(GVPixelScan, BoundsEqualABruteForceScanOnRandomImages) {
                              << depthName(depth) << " " << width << "x" << height << " round " << round);
                 const QRectF opaque = bruteForceBounds(
                     width, height, [&](size_t x, size_t y) { return storedAlpha(*c, x, y) > 0; });
-                EXPECT_TRUE(SameRect(GVOpaqueBoundsForBitmapContext2(c.get()), opaque));
+                EXPECT_TRUE(SameRect(GVOpaqueBoundsForBitmapContext2(c), opaque));
                 const QRectF mask = bruteForceBounds(width, height, [&](size_t x, size_t y) {
                     return storedChannel(*c, x, y, 0) + storedChannel(*c, x, y, 1) +
                                storedChannel(*c, x, y, 2) >
                            0;
                 });
-                EXPECT_TRUE(SameRect(GVMaskBoundsForBitmapContext(c.get()), mask));
+                EXPECT_TRUE(SameRect(GVMaskBoundsForBitmapContext(c), mask));
                 // Trimming against the zero pixel keeps every pixel that is not transparent black,
                 // which for premultiplied pixels are the opaque bounds.
                 auto zeroValue = KLPixelValue::pixelValueWith8({});
@@ -102,7 +102,7 @@ TEST(GVPixelScan, BoundsEqualABruteForceScanOnRandomImages) {
                 if (depth == Depth::D16F) zeroValue = KLPixelValue::pixelValueWith16F({});
                 if (depth == Depth::D32F) zeroValue = KLPixelValue::pixelValueWith32({});
                 EXPECT_TRUE(SameRect(
-                    KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *zeroValue, width, height, 0),
+                    KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(c, zeroValue, width, height, 0),
                     opaque));
             }
         }
@@ -120,14 +120,13 @@ TEST(GVPixelScan, OneChannelTrimEqualsABruteForceScan) {
         auto at = [&](size_t x, size_t y) -> uint8_t & {
             return c->data()[(height - 1 - y) * c->bytesPerRow() + x];
         };
-        EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelC1(c.get(), 7), 0, 0, 0, 0));
-        EXPECT_TRUE(
-            RectIs(GVTrimBoundsForBitmapContextUsingPixelC1(c.get(), 0x107), 0, 0, 0, 0)); // low 8 bits
+        EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelC1(c, 7), 0, 0, 0, 0));
+        EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelC1(c, 0x107), 0, 0, 0, 0)); // low 8 bits
         for (int i = 0; i < 4; ++i)
             at(rng() % width, rng() % height) = 200;
         const QRectF expected =
             bruteForceBounds(width, height, [&](size_t x, size_t y) { return at(x, y) != 7; });
-        EXPECT_TRUE(SameRect(GVTrimBoundsForBitmapContextUsingPixelC1(c.get(), 7), expected)) << height;
+        EXPECT_TRUE(SameRect(GVTrimBoundsForBitmapContextUsingPixelC1(c, 7), expected)) << height;
     }
 }
 
@@ -135,50 +134,50 @@ TEST(GVPixelScan, MaskPixelsOnlyInOneBand) {
     auto c = makeContext(Depth::D8, 20, 60);
     for (size_t y = 5; y < 60; y += 16)
         setPixel(*c, 3 + y % 7, y, 1, 1, 1, 1);
-    EXPECT_TRUE(RectIs(GVMaskBoundsForBitmapContext(c.get()), 3, 5, 8 - 3 + 1, 53 - 5 + 1));
+    EXPECT_TRUE(RectIs(GVMaskBoundsForBitmapContext(c), 3, 5, 8 - 3 + 1, 53 - 5 + 1));
 }
 
 TEST(GVPixelScan, OpaqueBoundsEdgeCases) {
     for (Depth depth : kDepths) {
         SCOPED_TRACE(depthName(depth));
         auto c = makeContext(depth, 9, 7);
-        EXPECT_TRUE(RectIs(GVOpaqueBoundsForBitmapContext2(c.get()), 0, 0, 0, 0));
+        EXPECT_TRUE(RectIs(GVOpaqueBoundsForBitmapContext2(c), 0, 0, 0, 0));
         // A single pixel in memory row 0, column 0 lies at the top.
         setAlpha(*c, 0, 6, 1);
-        EXPECT_TRUE(RectIs(GVOpaqueBoundsForBitmapContext2(c.get()), 0, 6, 1, 1));
+        EXPECT_TRUE(RectIs(GVOpaqueBoundsForBitmapContext2(c), 0, 6, 1, 1));
         // Top-left and bottom-right corners cover every side: the whole context.
         setAlpha(*c, 8, 0, 0.5f);
-        EXPECT_TRUE(RectIs(GVOpaqueBoundsForBitmapContext2(c.get()), 0, 0, 9, 7));
+        EXPECT_TRUE(RectIs(GVOpaqueBoundsForBitmapContext2(c), 0, 0, 9, 7));
     }
     EXPECT_TRUE(RectIs(GVOpaqueBoundsForBitmapContext2(nullptr), 0, 0, 0, 0));
     auto one = makeContext(Depth::D8, 1, 1);
     setAlpha(*one, 0, 0, 1);
-    EXPECT_TRUE(RectIs(GVOpaqueBoundsForBitmapContext2(one.get()), 0, 0, 1, 1));
-    EXPECT_TRUE(GVCGContextEdgesAreOpaque(one.get()));
+    EXPECT_TRUE(RectIs(GVOpaqueBoundsForBitmapContext2(one), 0, 0, 1, 1));
+    EXPECT_TRUE(GVCGContextEdgesAreOpaque(one));
 }
 
 TEST(GVPixelScan, FlagScansAcrossDepths) {
     for (Depth depth : kDepths) {
         SCOPED_TRACE(depthName(depth));
         auto c = makeContext(depth, 40, 33);
-        EXPECT_TRUE(GVCGContextHasAlphaPixels(c.get()));
-        EXPECT_TRUE(KLCGContextHasAlphaPixels(c.get()));
-        EXPECT_FALSE(GVCGContextEdgesAreOpaque(c.get()));
+        EXPECT_TRUE(GVCGContextHasAlphaPixels(c));
+        EXPECT_TRUE(KLCGContextHasAlphaPixels(c));
+        EXPECT_FALSE(GVCGContextEdgesAreOpaque(c));
         fill(*c, 0, 0, 0, 1);
-        EXPECT_FALSE(GVCGContextHasAlphaPixels(c.get()));
-        EXPECT_FALSE(KLCGContextHasAlphaPixels(c.get()));
-        EXPECT_TRUE(GVCGContextEdgesAreOpaque(c.get()));
+        EXPECT_FALSE(GVCGContextHasAlphaPixels(c));
+        EXPECT_FALSE(KLCGContextHasAlphaPixels(c));
+        EXPECT_TRUE(GVCGContextEdgesAreOpaque(c));
         // An inner pixel does not break the edges but is alpha.
         setAlpha(*c, 20, 15, 0.5f);
-        EXPECT_TRUE(GVCGContextEdgesAreOpaque(c.get()));
-        EXPECT_TRUE(KLCGContextHasAlphaPixels(c.get()));
+        EXPECT_TRUE(GVCGContextEdgesAreOpaque(c));
+        EXPECT_TRUE(KLCGContextHasAlphaPixels(c));
         setAlpha(*c, 20, 15, 1);
         // Inner pixels of the first and last memory rows are tested; of other rows only the ends.
         setAlpha(*c, 20, 0, 0.5f);
-        EXPECT_FALSE(GVCGContextEdgesAreOpaque(c.get()));
+        EXPECT_FALSE(GVCGContextEdgesAreOpaque(c));
         setAlpha(*c, 20, 0, 1);
         setAlpha(*c, 39, 10, 0.5f);
-        EXPECT_FALSE(GVCGContextEdgesAreOpaque(c.get()));
+        EXPECT_FALSE(GVCGContextEdgesAreOpaque(c));
     }
 }
 
@@ -188,7 +187,7 @@ TEST(GVPixelScan, HalfLightCount) {
     const uint8_t dim[4] = {127, 128, 130, 255}, bright[4] = {129, 129, 129, 255};
     std::memcpy(p, dim, 4);
     std::memcpy(p + 4, bright, 4);
-    EXPECT_EQ(GVCountOfPixelsAboveHalfLight(c8.get()), 1);
+    EXPECT_EQ(GVCountOfPixelsAboveHalfLight(c8), 1);
 
     auto c16 = makeContext(Depth::D16U, 2, 40);
     for (size_t y = 0; y < 40; ++y) {
@@ -196,13 +195,13 @@ TEST(GVPixelScan, HalfLightCount) {
         std::memcpy(pixelAddress(*c16, 0, y), a, 8);
         std::memcpy(pixelAddress(*c16, 1, y), b, 8);
     }
-    EXPECT_EQ(GVCountOfPixelsAboveHalfLight(c16.get()), 40);
+    EXPECT_EQ(GVCountOfPixelsAboveHalfLight(c16), 40);
 
     for (Depth depth : {Depth::D16F, Depth::D32F}) {
         auto c = makeContext(depth, 3, 3);
         fill(*c, 0.6f, 0.6f, 0.6f, 1);
         setPixel(*c, 1, 1, 0.5f, 0.5f, 0.5f, 1);
-        EXPECT_EQ(GVCountOfPixelsAboveHalfLight(c.get()), 8) << depthName(depth);
+        EXPECT_EQ(GVCountOfPixelsAboveHalfLight(c), 8) << depthName(depth);
     }
 }
 
@@ -275,7 +274,7 @@ TEST(GVPixelScan, DumpWritesOneEntry) {
     QStringList lines;
     auto previous = ns::setLogSink([&](const QString &line) { lines << line; });
     auto c = makeContext(Depth::D16F, 2, 2);
-    GVCGContextDump(c.get());
+    GVCGContextDump(c);
     ns::setLogSink(previous);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("CGImageGetBitsPerComponent: 16"));
@@ -291,44 +290,39 @@ TEST(GVPixelScan, DumpWritesOneEntry) {
 TEST(KLPixelTrim, EdgePixelAndTrim) {
     auto c = makeContext(Depth::D8, 12, 9);
     fill(*c, 1, 1, 1, 1);
-    auto edge = GVEdgePixelInBitmapContext(c.get());
+    auto edge = GVEdgePixelInBitmapContext(c);
     ASSERT_TRUE(edge && edge->is8Bit());
     EXPECT_EQ(edge->pixel8(), (KLPixel888A{255, 255, 255, 255}));
-    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContext8(c.get()), 0, 0, 0, 0));
+    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContext8(c), 0, 0, 0, 0));
     setPixel(*c, 4, 2, 0, 0, 0, 1);
-    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContext8(c.get()), 4, 2, 1, 1));
+    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContext8(c), 4, 2, 1, 1));
 
     // Tolerance 10: a pixel within 10 in every stored channel is trimmed away, 11 keeps it.
     const uint8_t near[4] = {245, 250, 255, 255}, far[4] = {244, 255, 255, 255};
     std::memcpy(pixelAddress(*c, 4, 2), near, 4);
-    EXPECT_TRUE(
-        RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 10, 12, 9), 0, 0, 0, 0));
+    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c, *edge, 10, 12, 9), 0, 0, 0, 0));
     std::memcpy(pixelAddress(*c, 4, 2), far, 4);
-    EXPECT_TRUE(
-        RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 10, 12, 9), 4, 2, 1, 1));
+    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c, *edge, 10, 12, 9), 4, 2, 1, 1));
     // The scanned region is cut to w × h.
-    EXPECT_TRUE(
-        RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 0, 4, 9), 0, 0, 0, 0));
-    EXPECT_TRUE(
-        RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 0, 100, 100), 4, 2, 1, 1));
-    EXPECT_TRUE(
-        RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 0, 0, 9), 0, 0, 0, 0));
+    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c, *edge, 0, 4, 9), 0, 0, 0, 0));
+    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c, *edge, 0, 100, 100), 4, 2, 1, 1));
+    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c, *edge, 0, 0, 9), 0, 0, 0, 0));
 }
 
 TEST(KLPixelTrim, EdgePixelOrderAndTransparency) {
     auto c = makeContext(Depth::D8, 6, 5);
     fill(*c, 1, 1, 1, 1);
     setPixel(*c, 1, 0, 0, 0, 0, 0); // the bottom row's sample is transparent
-    EXPECT_EQ(GVEdgePixelInBitmapContext8(c.get()), KLPixel888A{});
+    EXPECT_EQ(GVEdgePixelInBitmapContext8(c), KLPixel888A{});
 
     auto red = makeContext(Depth::D8, 6, 5);
     fill(*red, 1, 0, 0, 1);
     setPixel(*red, 3, 4, 0, 1, 0, 1); // top row not uniform; the left column is uniform red
     setPixel(*red, 5, 2, 0, 0, 1, 1);
-    EXPECT_EQ(GVEdgePixelInBitmapContext8(red.get()), (KLPixel888A{255, 0, 0, 255}));
+    EXPECT_EQ(GVEdgePixelInBitmapContext8(red), (KLPixel888A{255, 0, 0, 255}));
     setPixel(*red, 0, 2, 0, 0, 1, 1); // now no edge is uniform
     setPixel(*red, 2, 0, 0, 0, 1, 1);
-    EXPECT_EQ(GVEdgePixelInBitmapContext8(red.get()), KLPixel888A{});
+    EXPECT_EQ(GVEdgePixelInBitmapContext8(red), KLPixel888A{});
 }
 
 TEST(KLPixelTrim, IntegerToleranceMatchesFractionalTolerance) {
@@ -341,10 +335,9 @@ TEST(KLPixelTrim, IntegerToleranceMatchesFractionalTolerance) {
         auto value = depth == Depth::D8 ? KLPixelValue::pixelValueWith8({128, 128, 128, 255})
                                         : KLPixelValue::pixelValueWith16U({32896, 32896, 32896, 65535});
         for (int t = 0; t <= 255; t += 5) {
-            EXPECT_TRUE(
-                SameRect(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *value, t, 16, 16),
-                         KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *value, 16, 16,
-                                                                           float(t) / 255.0f)));
+            EXPECT_TRUE(SameRect(
+                GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c, value, t, 16, 16),
+                KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(c, value, 16, 16, float(t) / 255.0f)));
         }
     }
 }
@@ -363,7 +356,7 @@ TEST(KLPixelTrim, GreyContextIsTrimmedOnItsSRGBCopy) {
     QStringList lines;
     auto previous = ns::setLogSink([&](const QString &line) { lines << line; });
     const QRectF r = KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(
-        grey.get(), *KLPixelValue::pixelValueWith8({255, 255, 255, 255}), 8, 8, 0.02f);
+        grey, KLPixelValue::pixelValueWith8({255, 255, 255, 255}), 8, 8, 0.02f);
     ns::setLogSink(previous);
     EXPECT_TRUE(RectIs(r, 5, 6, 1, 1));
     ASSERT_FALSE(lines.isEmpty());
@@ -374,17 +367,17 @@ TEST(KLPixelTrim, ComparisonAtAPoint) {
     auto c = makeContext(Depth::D8, 2, 2);
     setPixel(*c, 0, 0, 64 / 255.0f, 32 / 255.0f, 0, 128 / 255.0f);
     // Zero tolerance compares the unpremultiplied pixel: (64, 32, 0, 128) reads (128, 64, 0, 128).
-    EXPECT_TRUE(KLColorAtPosEqualsWithTolerance8(c.get(), 0, 0, 0, {128, 64, 0, 128}));
-    EXPECT_FALSE(KLColorAtPosEqualsWithTolerance8(c.get(), 0, 0, 0, {64, 32, 0, 128}));
+    EXPECT_TRUE(KLColorAtPosEqualsWithTolerance8(c, 0, 0, 0, {128, 64, 0, 128}));
+    EXPECT_FALSE(KLColorAtPosEqualsWithTolerance8(c, 0, 0, 0, {64, 32, 0, 128}));
     // Another tolerance compares the stored pixel.
-    EXPECT_TRUE(KLColorAtPosEqualsWithTolerance8(c.get(), 0, 0, 2, {66, 30, 2, 126}));
-    EXPECT_FALSE(KLColorAtPosEqualsWithTolerance8(c.get(), 0, 0, 2, {67, 32, 0, 128}));
+    EXPECT_TRUE(KLColorAtPosEqualsWithTolerance8(c, 0, 0, 2, {66, 30, 2, 126}));
+    EXPECT_FALSE(KLColorAtPosEqualsWithTolerance8(c, 0, 0, 2, {67, 32, 0, 128}));
 
     auto f = makeContext(Depth::D32F, 1, 1);
     setPixel(*f, 0, 0, 0.25f, 0.25f, 0.25f, 0.5f);
-    EXPECT_TRUE(KLColorAtPosEqualsWithTolerance32(f.get(), 0, 0, 0, {0.5f, 0.5f, 0.5f, 0.5f}));
-    EXPECT_TRUE(KLColorAtPosEqualsWithTolerance32(f.get(), 0, 0, 0.01f, {0.255f, 0.25f, 0.25f, 0.5f}));
-    EXPECT_FALSE(KLColorAtPosEqualsWithTolerance32(f.get(), 0, 0, 0.01f, {0.3f, 0.25f, 0.25f, 0.5f}));
+    EXPECT_TRUE(KLColorAtPosEqualsWithTolerance32(f, 0, 0, 0, {0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_TRUE(KLColorAtPosEqualsWithTolerance32(f, 0, 0, 0.01f, {0.255f, 0.25f, 0.25f, 0.5f}));
+    EXPECT_FALSE(KLColorAtPosEqualsWithTolerance32(f, 0, 0, 0.01f, {0.3f, 0.25f, 0.25f, 0.5f}));
 }
 
 // ---- Inner opaque bounds ----
@@ -393,10 +386,10 @@ TEST(KLOpaqueInnerBounds, WholeAndEmptyContexts) {
     for (Depth depth : kDepths) {
         SCOPED_TRACE(depthName(depth));
         auto c = makeContext(depth, 10, 7);
-        EXPECT_TRUE(RectIs(KLOpaqueInnerBoundsForBitmapContext(c.get(), QRectF()), 0, 0, 0, 0));
+        EXPECT_TRUE(RectIs(KLOpaqueInnerBoundsForBitmapContext(c, QRectF()), 0, 0, 0, 0));
         fill(*c, 0, 0, 0, 1);
-        EXPECT_TRUE(RectIs(KLOpaqueInnerBoundsForBitmapContext(c.get(), QRectF()), 0, 0, 10, 7));
-        EXPECT_TRUE(RectIs(KLOpaqueInnerBoundsForBitmapContext(c.get(), QRectF(2, 6, 3, 1)), 2, 6, 3, 1));
+        EXPECT_TRUE(RectIs(KLOpaqueInnerBoundsForBitmapContext(c, QRectF()), 0, 0, 10, 7));
+        EXPECT_TRUE(RectIs(KLOpaqueInnerBoundsForBitmapContext(c, QRectF(2, 6, 3, 1)), 2, 6, 3, 1));
     }
     EXPECT_TRUE(RectIs(KLOpaqueInnerBoundsForBitmapContext(nullptr, QRectF()), 0, 0, 0, 0));
 }
@@ -412,7 +405,7 @@ TEST(KLOpaqueInnerBounds, HalfTransparentBorderMovesEveryDepth) {
             setAlpha(*c, 0, i, 0.5f);
             setAlpha(*c, 7, i, 0.5f);
         }
-        EXPECT_TRUE(RectIs(KLOpaqueInnerBoundsForBitmapContext(c.get(), QRectF()), 1, 1, 6, 6));
+        EXPECT_TRUE(RectIs(KLOpaqueInnerBoundsForBitmapContext(c, QRectF()), 1, 1, 6, 6));
     }
 }
 
@@ -425,9 +418,9 @@ TEST(KLOpaqueInnerBounds, DiscEndsWithOpaqueBorderLines) {
         for (size_t y = 0; y < n; ++y)
             for (size_t x = 0; x < n; ++x)
                 if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius) setAlpha(*c, x, y, 1);
-        const QRectF start = GVOpaqueBoundsForBitmapContext2(c.get());
+        const QRectF start = GVOpaqueBoundsForBitmapContext2(c);
         EXPECT_TRUE(RectIs(start, 3, 3, 35, 35));
-        const QRectF inner = KLOpaqueInnerBoundsForBitmapContext(c.get(), start);
+        const QRectF inner = KLOpaqueInnerBoundsForBitmapContext(c, start);
         ASSERT_GT(inner.width(), 0);
         // Every border line of the answer is fully opaque, and the answer lies inside the disc's bounds.
         const size_t L = size_t(inner.x()), B = size_t(inner.y()), R = size_t(inner.x() + inner.width()) - 1,

@@ -8,7 +8,9 @@ namespace {
 
 const BitmapInfo kRGBA8 = AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big;
 
-BitmapContextRef rgba(size_t w, size_t h) { return BitmapContext::create(nullptr, w, h, 8, 0, ColorSpace::sRGB(), kRGBA8); }
+BitmapContextRef rgba(size_t w, size_t h) {
+    return BitmapContext::create(nullptr, w, h, 8, 0, ColorSpace::sRGB(), kRGBA8);
+}
 
 // The four bytes of pixel (x, y) counted from the bottom-left.
 std::array<int, 4> at(const BitmapContextRef &ctx, size_t x, size_t y) {
@@ -90,8 +92,8 @@ TEST(Drawing, ImageMasksAndTheInvertingDecode) {
     const uint8_t samples[2] = {0, 255}; // left sample 0, right sample 255
     for (bool inverted : {false, true}) {
         SCOPED_TRACE(inverted);
-        const ImageRef mask =
-            Image::createMask(2, 1, 8, 8, 2, samples, inverted ? std::vector<double>{1, 0} : std::vector<double>{});
+        const ImageRef mask = Image::createMask(2, 1, 8, 8, 2, samples,
+                                                inverted ? std::vector<double>{1, 0} : std::vector<double>{});
         ASSERT_TRUE(mask);
         const auto ctx = rgba(2, 1);
         ctx->setFillColor(Color::rgb(0, 0, 1));
@@ -155,7 +157,8 @@ TEST(Drawing, GreyCMYKAndFloatContexts) {
     EXPECT_NEAR(p[3], 102, 1);
 
     const auto hdr = BitmapContext::create(nullptr, 1, 1, 32, 0, ColorSpace::extendedLinearSRGB(),
-                                           AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little | kBitmapFloatComponents);
+                                           AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little |
+                                               kBitmapFloatComponents);
     ASSERT_TRUE(hdr);
     hdr->setFillColor(std::vector<double>{2.0, -0.25, 0.5, 1.0});
     hdr->fillRect(QRectF(0, 0, 1, 1));
