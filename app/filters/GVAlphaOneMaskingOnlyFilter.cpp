@@ -12,8 +12,5 @@ std::shared_ptr<GVAlphaOneMaskingOnlyFilter> GVAlphaOneMaskingOnlyFilter::filter
 }
 
 ci::CIImagePtr GVAlphaOneMaskingOnlyFilter::outputImage() const {
-    const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
-    const GVKernelRef kernel = kKernel.fetch();
-    if (!kernel || !image) return nullptr;
-    return kernel->applyWithExtent(image->extent(), {image}, {}, [](int, const QRectF &r) { return r; });
+    return GVApplyOneImageKernel(kKernel.fetch(), imageValue(ci::kCIInputImageKey));
 }

@@ -118,3 +118,9 @@ QRectF GVGrowExtent(const QRectF &extent, double d) {
     if (ci::CIRectIsInfinite(extent)) return extent;
     return extent.adjusted(-d, -d, d, d);
 }
+
+ci::CIImagePtr GVApplyOneImageKernel(const GVKernelRef &kernel, const ci::CIImagePtr &image,
+                                     const GVKernel::Arguments &args) {
+    if (!kernel || !image) return nullptr;
+    return kernel->applyWithExtent(image->extent(), {image}, args);
+}

@@ -92,5 +92,8 @@ ci::CIImagePtr GVApplyFilter(const QString &name, const QVariantMap &inputs);
 // background's extent only; nullptr without a kernel or an input.
 ci::CIImagePtr GVApplyTwoImageKernel(const GVKernelRef &kernel, const ci::CIImagePtr &background,
                                      const ci::CIImagePtr &image, bool backgroundExtentOnly = false);
+// A one-image kernel over the image's extent with the arguments; nullptr without a kernel or image.
+ci::CIImagePtr GVApplyOneImageKernel(const GVKernelRef &kernel, const ci::CIImagePtr &image,
+                                     const GVKernel::Arguments &args = {});
 // An image as a filter input value.
 QVariant GVImageValue(const ci::CIImagePtr &image);

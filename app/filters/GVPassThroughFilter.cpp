@@ -12,8 +12,5 @@ std::shared_ptr<GVPassThroughFilter> GVPassThroughFilter::filterWithName(const Q
 }
 
 ci::CIImagePtr GVPassThroughFilter::outputImage() const {
-    const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
-    const GVKernelRef kernel = kKernel.fetch();
-    if (!kernel || !image) return nullptr;
-    return kernel->applyWithExtent(image->extent(), {image});
+    return GVApplyOneImageKernel(kKernel.fetch(), imageValue(ci::kCIInputImageKey));
 }

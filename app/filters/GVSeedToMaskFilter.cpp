@@ -12,8 +12,5 @@ std::shared_ptr<GVSeedToMaskFilter> GVSeedToMaskFilter::filterWithName(const QSt
 }
 
 ci::CIImagePtr GVSeedToMaskFilter::outputImage() const {
-    const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
-    const GVKernelRef kernel = kKernel.fetch();
-    if (!image || !kernel) return nullptr;
-    return kernel->applyWithExtent(image->extent(), {image});
+    return GVApplyOneImageKernel(kKernel.fetch(), imageValue(ci::kCIInputImageKey));
 }
