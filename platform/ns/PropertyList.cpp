@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <locale.h>
 #include <memory>
 #include <plist/plist.h>
 #include <vector>
@@ -31,6 +33,30 @@ Error readError(const QString &description) {
 }
 Error writeError(const QString &description) {
     return Error(PropertyList::ErrorDomain, PropertyList::WriteInvalidError, description);
+}
+
+// libplist reads and writes the numbers of the XML form with the C library's functions, which follow
+// the locale of the calling thread: the desktop's locale may use a decimal comma. Its calls run under
+// the C locale for numbers on this thread only.
+class CNumericLocale {
+public:
+    CNumericLocale() {
+        static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+        if (c) previous_ = uselocale(c);
+    }
+    ~CNumericLocale() {
+        if (previous_) uselocale(previous_);
+    }
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
+
+// Strings with a NUL character cannot pass through libplist's C strings whole.
+bool hasNul(const QString &text) {
+    return text.contains(QChar(0));
 }
 
 // ---- Checks before parsing ------------------------------------------------------------------------
@@ -179,6 +205,7 @@ bool checkXMLDepth(const QByteArray &data, QString *problem) {
 // interface does not show; the XML form of the node does.
 bool isLargeUnsigned(plist_t node) {
     PlistPtr copy(plist_copy(node));
+    CNumericLocale numbers;
     char *xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(copy.get(), &xml, &length);
@@ -289,6 +316,7 @@ plist_t largeUnsigned(quint64 value) {
     // The interface makes only signed 64-bit integers; the XML reader marks larger ones.
     const QByteArray xml = "<plist><integer>" + QByteArray::number(value) + "</integer></plist>";
     plist_t node = nullptr;
+    CNumericLocale numbers;
     plist_from_xml(xml.constData(), uint32_t(xml.size()), &node);
     return node;
 }
@@ -320,6 +348,8 @@ plist_t toNode(const QVariant &v, int depth, QString *problem) {
     case QMetaType::Float:
         return plist_new_real(v.toDouble());
     case QMetaType::QString:
+        if (hasNul(v.toString()))
+            return *problem = "A string with a NUL character cannot be written.", nullptr;
         return plist_new_string(v.toString().toUtf8().constData());
     case QMetaType::QByteArray: {
         const QByteArray data = v.toByteArray();
@@ -349,6 +379,7 @@ plist_t toNode(const QVariant &v, int depth, QString *problem) {
         PlistPtr dict(plist_new_dict());
         const QVariantMap map = v.toMap();
         for (auto it = map.begin(); it != map.end(); ++it) {
+            if (hasNul(it.key())) return *problem = "A key with a NUL character cannot be written.", nullptr;
             plist_t node = toNode(it.value(), depth + 1, problem);
             if (!node) return nullptr;
             plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), node);
@@ -384,7 +415,10 @@ QVariant PropertyList::propertyListWithData(const QByteArray &data, Format *form
             return fail(error, readError("The data is not a property list.")), QVariant();
         if (!checkXMLDepth(data, &problem)) return fail(error, readError(problem)), QVariant();
         plist_t node = nullptr;
-        plist_from_xml(data.constData(), uint32_t(data.size()), &node);
+        {
+            CNumericLocale numbers;
+            plist_from_xml(data.constData(), uint32_t(data.size()), &node);
+        }
         root.reset(node);
         if (format) *format = Format::XML;
     }
@@ -405,6 +439,7 @@ QByteArray PropertyList::dataWithPropertyList(const QVariant &propertyList, Form
         plist_to_bin(root.get(), &bytes, &length);
         if (bytes) data = QByteArray(bytes, length), plist_to_bin_free(bytes);
     } else {
+        CNumericLocale numbers;
         plist_to_xml(root.get(), &bytes, &length);
         if (bytes) data = QByteArray(bytes, length), plist_to_xml_free(bytes);
     }
