@@ -33,6 +33,25 @@ uint8_t firstComponentAs8Bits(const uint8_t *pixel, ci::CIFormat format) {
     }
 }
 
+// Bounds (y up, whole pixels) of the 8-bit pixels whose alpha, the first byte in memory, is not 0;
+// the zero rectangle when there is none. The shared scans read alpha in the fourth byte.
+QRectF opaqueBoundsAlphaFirst8(const uint8_t *memory, size_t bytesPerRow, size_t width, size_t height) {
+    size_t left = width, right = 0, top = height, bottom = 0;
+    for (size_t row = 0; row < height; ++row) {
+        const uint8_t *p = memory + row * bytesPerRow;
+        for (size_t x = 0; x < width; ++x)
+            if (p[4 * x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+    }
+    if (left > right || top > bottom) return {};
+    return QRectF(double(left), double(height - 1 - bottom), double(right - left + 1),
+                  double(bottom - top + 1));
+}
+
 } // namespace
 
 ci::CIImagePtr GVImageAccumulator::imageOfBuffer(const Buffer &buffer, bool colorManaged) const {
@@ -253,9 +272,13 @@ QRectF GVImageAccumulator::trimExtent() {
     waitForRenders();
     QRectF bounds;
     readLock([&] {
-        const cg::BitmapContext *ctx = newestBuffer().context.get();
+        const Buffer buffer = newestBuffer();
+        const cg::BitmapContext *ctx = buffer.context.get();
         if (!ctx) return;
-        if (ctx->bitsPerComponent() == 32)
+        if (format() == ci::CIFormat::ARGB8 || format() == ci::CIFormat::ABGR8)
+            bounds =
+                opaqueBoundsAlphaFirst8(buffer.memory.get(), buffer.bytesPerRow, ctx->width(), ctx->height());
+        else if (ctx->bitsPerComponent() == 32)
             bounds = GVOpaqueBoundsForBitmapContext32(ctx);
         else if (ctx->bitsPerComponent() == 16)
             bounds = ctx->format().isFloat() ? GVOpaqueBoundsForBitmapContext16F(ctx)
