@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <clocale>
 #include <cmath>
@@ -89,13 +90,16 @@ bool checkBinary(const QByteArray &data, QString *problem) {
         return readBigEndian(bytes + tableOffset + index * offsetSize, offsetSize);
     };
     // The references of a container object; false when the object is damaged.
+    // The references of a container object; false when the object is damaged. Strings are checked
+    // too: libplist cannot hand out a string with a NUL character (it stops the process).
     auto children = [&](quint64 index, std::vector<quint64> &refs) -> bool {
         refs.clear();
         const quint64 offset = objectOffset(index);
         if (offset < 8 || offset >= tableOffset) return false;
         const uchar marker = bytes[offset];
         const int kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD) return true; // a scalar
+        const bool container = kind == 0xA || kind == 0xC || kind == 0xD;
+        if (!container && kind != 0x5 && kind != 0x6) return true; // another scalar
         quint64 count = marker & 0x0F, position = offset + 1;
         if (count == 0x0F) {
             if (position >= tableOffset || (bytes[position] >> 4) != 0x1) return false;
@@ -104,8 +108,17 @@ bool checkBinary(const QByteArray &data, QString *problem) {
             count = readBigEndian(bytes + position + 1, lengthSize);
             position += 1 + lengthSize;
         }
+        if (count > tableOffset) return false;
+        if (kind == 0x5 || kind == 0x6) {
+            const quint64 unit = kind == 0x5 ? 1 : 2, length = count * unit;
+            if (length > tableOffset - position) return false;
+            for (quint64 i = 0; i < length; i += unit) {
+                if (bytes[position + i] == 0 && (unit == 1 || bytes[position + i + 1] == 0)) return false;
+            }
+            return true;
+        }
         const quint64 refCount = kind == 0xD ? count * 2 : count;
-        if (count > tableOffset || refCount > (tableOffset - position) / quint64(refSize)) return false;
+        if (refCount > (tableOffset - position) / quint64(refSize)) return false;
         refs.reserve(refCount);
         for (quint64 i = 0; i < refCount; ++i) {
             const quint64 ref = readBigEndian(bytes + position + i * refSize, refSize);
@@ -167,6 +180,10 @@ bool checkBinary(const QByteArray &data, QString *problem) {
 
 // Counts the nesting of <array> and <dict> elements of XML text without parsing it further.
 bool checkXMLDepth(const QByteArray &data, QString *problem) {
+    // libplist cannot hand out a string with a NUL character (it stops the process).
+    static const QRegularExpression nulReference(QStringLiteral("&#(0+|[xX]0+);"));
+    if (data.contains('\0') || nulReference.match(QString::fromLatin1(data)).hasMatch())
+        return *problem = "The property list holds a NUL character.", false;
     int depth = 0;
     qsizetype i = 0;
     const qsizetype n = data.size();

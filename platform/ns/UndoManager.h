@@ -28,8 +28,8 @@ namespace ns {
 // held weakly: its closure is skipped once the target is gone. A plain pointer must outlive the
 // action or be removed with removeAllActionsWithTarget.
 //
-// The manager posts its notifications on its notification centre with itself as the object. It is
-// used on the main thread.
+// The manager posts its notifications on its notification centre with itself (as an UndoManager*) as
+// the object; observers filtering by manager pass that pointer. It is used on the main thread.
 class UndoManager {
 public:
     using Handler = std::function<void()>;

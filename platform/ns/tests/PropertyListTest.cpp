@@ -206,6 +206,11 @@ TEST(PropertyList, BadDataGivesAnError) {
         {"cyclic binary", cycle},
         {"reference outside", badRef},
         {"damaged trailer", badTrailer},
+        {"binary string with NUL", binaryPlist({QByteArray("\x52a\0", 3)}, 1)},
+        {"binary UTF-16 key with NUL",
+         binaryPlist({QByteArray("\xD1\x01\x02", 3), QByteArray("\x61\0\0", 3), QByteArray("\x09", 1)}, 1)},
+        {"XML string with NUL", QByteArray("<plist><string>a\0b</string></plist>", 36)},
+        {"XML reference to NUL", "<plist><dict><key>a&#x00;</key><true/></dict></plist>"},
     };
     for (const auto &[name, data] : cases) {
         ns::Error error;
