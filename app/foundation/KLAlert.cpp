@@ -1,0 +1,60 @@
+#include "foundation/KLAlert.h"
+
+#include "foundation/KLLocalizedString.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <vector>
+
+namespace {
+KLAlert::Responder &automaticResponder() {
+    static KLAlert::Responder responder;
+    return responder;
+}
+} // namespace
+
+KLAlert::Responder KLAlert::setAutomaticResponder(Responder responder) {
+    return std::exchange(automaticResponder(), std::move(responder));
+}
+
+int KLAlert::runModal() {
+    QStringList titles = buttonTitles_;
+    if (titles.isEmpty()) titles.append(KLLocalizedString("OK"));
+
+    if (const Responder &responder = automaticResponder()) {
+        const Response response =
+            responder(Request{messageText_, informativeText_, titles, showsSuppressionButton_});
+        suppressed_ = showsSuppressionButton_ && response.suppressionButtonState;
+        return response.modalResponse;
+    }
+
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), messageText_,
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setInformativeText(informativeText_);
+    box.setTextFormat(Qt::PlainText);
+    std::vector<QAbstractButton *> buttons;
+    const QString cancel = KLLocalizedString("Cancel");
+    for (int i = 0; i < titles.size(); ++i) {
+        const QMessageBox::ButtonRole role = i == 0                ? QMessageBox::AcceptRole
+                                             : titles[i] == cancel ? QMessageBox::RejectRole
+                                                                   : QMessageBox::ActionRole;
+        QPushButton *button = box.addButton(titles[i], role);
+        if (i == 0) box.setDefaultButton(button);
+        if (role == QMessageBox::RejectRole) box.setEscapeButton(button);
+        buttons.push_back(button);
+    }
+    QCheckBox *suppression = nullptr;
+    if (showsSuppressionButton_) {
+        suppression = new QCheckBox(KLLocalizedString("Do not show this message again"));
+        box.setCheckBox(suppression);
+    }
+    box.exec();
+    suppressed_ = suppression && suppression->isChecked();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return FirstButtonReturn + int(i);
+    return AbortResponse;
+}
