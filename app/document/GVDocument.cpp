@@ -6,6 +6,7 @@
 #include "foundation/KLFolders.h"
 #include "foundation/KLNSStringAdditions.h"
 #include "layers/GVGroupLayer.h"
+#include "ns/TypeIdentifier.h"
 #include "ns/UserDefaults.h"
 
 #include <QApplication>
@@ -152,6 +153,15 @@ void GVDocument::setSaveLayerCompositeImage(bool flag) {
     saveLayerCompositeImage_ = flag;
     // The next save writes or removes every layer's composite.
     if (baseGroup_) baseGroup_->markAllLayersAsDirty();
+}
+
+bool GVDocument::isNativeType(const QString &type) {
+    static const char *const editedInPlace[] = {
+        "com.kestrelloom.orvia", "public.jpeg",        "public.jpeg-2000",  "public.tiff",      "public.png",
+        "public.heic",           "com.compuserve.gif", "com.microsoft.bmp", "com.microsoft.ico"};
+    for (const char *supertype : editedInPlace)
+        if (ns::TypeIdentifier::conformsTo(type, QString::fromLatin1(supertype))) return true;
+    return false;
 }
 
 // ---- Window and closing ---------------------------------------------------------------------------

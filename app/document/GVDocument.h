@@ -48,6 +48,10 @@ public:
     // and removes the undo package, posts GVDocumentWillCloseNotification and drops the undo manager.
     void close() override;
 
+    // The types edited in place and saved back in their own type: the native type and every type that
+    // conforms to JPEG, JPEG 2000, TIFF, PNG, HEIC, GIF, BMP or ICO.
+    static bool isNativeType(const QString &type);
+
     // ---- GVDocumentInterface ----
     std::shared_ptr<GVGroupLayer> baseGroup() const override { return baseGroup_; }
     QRectF canvasBounds() const override { return QRectF(QPointF(0, 0), canvasSize_); }

@@ -198,3 +198,16 @@ TEST(GVDocumentTest, SavingLayerCompositesMarksEveryLayerDirty) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GVDocumentTest, FlatImageTypesAreEditedInPlace) {
+    EXPECT_TRUE(GVDocument::isNativeType("com.kestrelloom.orvia"));
+    EXPECT_TRUE(GVDocument::isNativeType("public.png"));
+    EXPECT_TRUE(GVDocument::isNativeType("com.kestrelloom.animated-gif"));
+    EXPECT_TRUE(GVDocument::isNativeType("public.jpeg"));
+    EXPECT_FALSE(GVDocument::isNativeType("com.adobe.photoshop-image"));
+    EXPECT_FALSE(GVDocument::isNativeType("public.svg-image"));
+}
+
+} // namespace
