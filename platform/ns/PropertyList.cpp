@@ -2,10 +2,13 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <locale.h>
 #include <memory>
 #include <plist/plist.h>
 #include <vector>
@@ -31,6 +34,30 @@ Error readError(const QString &description) {
 }
 Error writeError(const QString &description) {
     return Error(PropertyList::ErrorDomain, PropertyList::WriteInvalidError, description);
+}
+
+// libplist reads and writes the numbers of the XML form with the C library's functions, which follow
+// the locale of the calling thread: the desktop's locale may use a decimal comma. Its calls run under
+// the C locale for numbers on this thread only.
+class CNumericLocale {
+public:
+    CNumericLocale() {
+        static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+        if (c) previous_ = uselocale(c);
+    }
+    ~CNumericLocale() {
+        if (previous_) uselocale(previous_);
+    }
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
+
+// Strings with a NUL character cannot pass through libplist's C strings whole.
+bool hasNul(const QString &text) {
+    return text.contains(QChar(0));
 }
 
 // ---- Checks before parsing ------------------------------------------------------------------------
@@ -63,13 +90,16 @@ bool checkBinary(const QByteArray &data, QString *problem) {
         return readBigEndian(bytes + tableOffset + index * offsetSize, offsetSize);
     };
     // The references of a container object; false when the object is damaged.
+    // The references of a container object; false when the object is damaged. Strings are checked
+    // too: libplist cannot hand out a string with a NUL character (it stops the process).
     auto children = [&](quint64 index, std::vector<quint64> &refs) -> bool {
         refs.clear();
         const quint64 offset = objectOffset(index);
         if (offset < 8 || offset >= tableOffset) return false;
         const uchar marker = bytes[offset];
         const int kind = marker >> 4;
-        if (kind != 0xA && kind != 0xC && kind != 0xD) return true; // a scalar
+        const bool container = kind == 0xA || kind == 0xC || kind == 0xD;
+        if (!container && kind != 0x5 && kind != 0x6) return true; // another scalar
         quint64 count = marker & 0x0F, position = offset + 1;
         if (count == 0x0F) {
             if (position >= tableOffset || (bytes[position] >> 4) != 0x1) return false;
@@ -78,8 +108,17 @@ bool checkBinary(const QByteArray &data, QString *problem) {
             count = readBigEndian(bytes + position + 1, lengthSize);
             position += 1 + lengthSize;
         }
+        if (count > tableOffset) return false;
+        if (kind == 0x5 || kind == 0x6) {
+            const quint64 unit = kind == 0x5 ? 1 : 2, length = count * unit;
+            if (length > tableOffset - position) return false;
+            for (quint64 i = 0; i < length; i += unit) {
+                if (bytes[position + i] == 0 && (unit == 1 || bytes[position + i + 1] == 0)) return false;
+            }
+            return true;
+        }
         const quint64 refCount = kind == 0xD ? count * 2 : count;
-        if (count > tableOffset || refCount > (tableOffset - position) / quint64(refSize)) return false;
+        if (refCount > (tableOffset - position) / quint64(refSize)) return false;
         refs.reserve(refCount);
         for (quint64 i = 0; i < refCount; ++i) {
             const quint64 ref = readBigEndian(bytes + position + i * refSize, refSize);
@@ -141,6 +180,10 @@ bool checkBinary(const QByteArray &data, QString *problem) {
 
 // Counts the nesting of <array> and <dict> elements of XML text without parsing it further.
 bool checkXMLDepth(const QByteArray &data, QString *problem) {
+    // libplist cannot hand out a string with a NUL character (it stops the process).
+    static const QRegularExpression nulReference(QStringLiteral("&#(0+|[xX]0+);"));
+    if (data.contains('\0') || nulReference.match(QString::fromLatin1(data)).hasMatch())
+        return *problem = "The property list holds a NUL character.", false;
     int depth = 0;
     qsizetype i = 0;
     const qsizetype n = data.size();
@@ -179,6 +222,7 @@ bool checkXMLDepth(const QByteArray &data, QString *problem) {
 // interface does not show; the XML form of the node does.
 bool isLargeUnsigned(plist_t node) {
     PlistPtr copy(plist_copy(node));
+    CNumericLocale numbers;
     char *xml = nullptr;
     uint32_t length = 0;
     plist_to_xml(copy.get(), &xml, &length);
@@ -289,6 +333,7 @@ plist_t largeUnsigned(quint64 value) {
     // The interface makes only signed 64-bit integers; the XML reader marks larger ones.
     const QByteArray xml = "<plist><integer>" + QByteArray::number(value) + "</integer></plist>";
     plist_t node = nullptr;
+    CNumericLocale numbers;
     plist_from_xml(xml.constData(), uint32_t(xml.size()), &node);
     return node;
 }
@@ -320,6 +365,8 @@ plist_t toNode(const QVariant &v, int depth, QString *problem) {
     case QMetaType::Float:
         return plist_new_real(v.toDouble());
     case QMetaType::QString:
+        if (hasNul(v.toString()))
+            return *problem = "A string with a NUL character cannot be written.", nullptr;
         return plist_new_string(v.toString().toUtf8().constData());
     case QMetaType::QByteArray: {
         const QByteArray data = v.toByteArray();
@@ -349,6 +396,7 @@ plist_t toNode(const QVariant &v, int depth, QString *problem) {
         PlistPtr dict(plist_new_dict());
         const QVariantMap map = v.toMap();
         for (auto it = map.begin(); it != map.end(); ++it) {
+            if (hasNul(it.key())) return *problem = "A key with a NUL character cannot be written.", nullptr;
             plist_t node = toNode(it.value(), depth + 1, problem);
             if (!node) return nullptr;
             plist_dict_set_item(dict.get(), it.key().toUtf8().constData(), node);
@@ -384,7 +432,10 @@ QVariant PropertyList::propertyListWithData(const QByteArray &data, Format *form
             return fail(error, readError("The data is not a property list.")), QVariant();
         if (!checkXMLDepth(data, &problem)) return fail(error, readError(problem)), QVariant();
         plist_t node = nullptr;
-        plist_from_xml(data.constData(), uint32_t(data.size()), &node);
+        {
+            CNumericLocale numbers;
+            plist_from_xml(data.constData(), uint32_t(data.size()), &node);
+        }
         root.reset(node);
         if (format) *format = Format::XML;
     }
@@ -405,6 +456,7 @@ QByteArray PropertyList::dataWithPropertyList(const QVariant &propertyList, Form
         plist_to_bin(root.get(), &bytes, &length);
         if (bytes) data = QByteArray(bytes, length), plist_to_bin_free(bytes);
     } else {
+        CNumericLocale numbers;
         plist_to_xml(root.get(), &bytes, &length);
         if (bytes) data = QByteArray(bytes, length), plist_to_xml_free(bytes);
     }

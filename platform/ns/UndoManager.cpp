@@ -11,14 +11,20 @@
 namespace ns {
 
 const QString UndoManager::CheckpointNotification = QStringLiteral("NSUndoManagerCheckpointNotification");
-const QString UndoManager::DidOpenUndoGroupNotification = QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
+const QString UndoManager::DidOpenUndoGroupNotification =
+    QStringLiteral("NSUndoManagerDidOpenUndoGroupNotification");
 const QString UndoManager::WillCloseUndoGroupNotification =
     QStringLiteral("NSUndoManagerWillCloseUndoGroupNotification");
-const QString UndoManager::DidCloseUndoGroupNotification = QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
-const QString UndoManager::WillUndoChangeNotification = QStringLiteral("NSUndoManagerWillUndoChangeNotification");
-const QString UndoManager::DidUndoChangeNotification = QStringLiteral("NSUndoManagerDidUndoChangeNotification");
-const QString UndoManager::WillRedoChangeNotification = QStringLiteral("NSUndoManagerWillRedoChangeNotification");
-const QString UndoManager::DidRedoChangeNotification = QStringLiteral("NSUndoManagerDidRedoChangeNotification");
+const QString UndoManager::DidCloseUndoGroupNotification =
+    QStringLiteral("NSUndoManagerDidCloseUndoGroupNotification");
+const QString UndoManager::WillUndoChangeNotification =
+    QStringLiteral("NSUndoManagerWillUndoChangeNotification");
+const QString UndoManager::DidUndoChangeNotification =
+    QStringLiteral("NSUndoManagerDidUndoChangeNotification");
+const QString UndoManager::WillRedoChangeNotification =
+    QStringLiteral("NSUndoManagerWillRedoChangeNotification");
+const QString UndoManager::DidRedoChangeNotification =
+    QStringLiteral("NSUndoManagerDidRedoChangeNotification");
 const QString UndoManager::GroupIsDiscardableKey = QStringLiteral("NSUndoManagerGroupIsDiscardableKey");
 
 // One step or part of one: closures and nested groups in the order they were recorded.
@@ -60,13 +66,21 @@ constexpr int TrackingRecheckMilliseconds = 50;
 
 } // namespace
 
-UndoManager::EventTrackingScope::EventTrackingScope() { ++trackingDepth; }
-UndoManager::EventTrackingScope::~EventTrackingScope() { --trackingDepth; }
-bool UndoManager::isTrackingEvents() { return trackingDepth.load() > 0; }
+UndoManager::EventTrackingScope::EventTrackingScope() {
+    ++trackingDepth;
+}
+UndoManager::EventTrackingScope::~EventTrackingScope() {
+    --trackingDepth;
+}
+bool UndoManager::isTrackingEvents() {
+    return trackingDepth.load() > 0;
+}
 
 UndoManager::UndoManager(NotificationCenter &center) : center_(center) {}
 
-UndoManager::~UndoManager() { *alive_ = false; }
+UndoManager::~UndoManager() {
+    *alive_ = false;
+}
 
 void UndoManager::post(const QString &name, const QVariantMap &userInfo) {
     center_.postNotificationName(name, this, userInfo);
@@ -104,7 +118,8 @@ void UndoManager::removeAllActions() {
     undoStack_.clear();
     redoStack_.clear();
     // Open groups stay open, so that their begin and end calls still pair, but lose their actions.
-    for (auto &group : open_) group->items.clear();
+    for (auto &group : open_)
+        group->items.clear();
     disableCount_ = 0;
     pendingDiscardable_ = false;
 }
@@ -117,10 +132,13 @@ void UndoManager::removeAllActionsWithTarget(const void *target) {
             return group->isEmpty();
         });
     }
-    for (auto &group : open_) group->removeTarget(target);
+    for (auto &group : open_)
+        group->removeTarget(target);
 }
 
-void UndoManager::disableUndoRegistration() { ++disableCount_; }
+void UndoManager::disableUndoRegistration() {
+    ++disableCount_;
+}
 
 void UndoManager::enableUndoRegistration() {
     if (disableCount_ == 0) {
@@ -212,7 +230,9 @@ bool UndoManager::canUndo() const {
     return open_.size() == 1 && !open_.front()->isEmpty();
 }
 
-bool UndoManager::canRedo() const { return !undoing_ && !redoing_ && !redoStack_.empty(); }
+bool UndoManager::canRedo() const {
+    return !undoing_ && !redoing_ && !redoStack_.empty();
+}
 
 void UndoManager::undo() {
     if (undoing_ || redoing_) return;
@@ -291,7 +311,8 @@ void UndoManager::replay(std::shared_ptr<Group> step, bool undoing) {
         };
         run(*step);
         // Closing pushes the recorded step: on the redo side while undoing, else on the undo side.
-        while (!open_.empty()) endUndoGrouping();
+        while (!open_.empty())
+            endUndoGrouping();
         // The new step is named after the step it reverses.
         recorded->actionName = step->actionName;
     }
@@ -308,11 +329,14 @@ void UndoManager::setActionName(const QString &actionName) {
 }
 
 QString UndoManager::undoActionName() const {
-    if (!undoing_ && !redoing_ && open_.size() == 1 && !open_.front()->isEmpty()) return open_.front()->actionName;
+    if (!undoing_ && !redoing_ && open_.size() == 1 && !open_.front()->isEmpty())
+        return open_.front()->actionName;
     return undoStack_.empty() ? QString() : undoStack_.back()->actionName;
 }
 
-QString UndoManager::redoActionName() const { return redoStack_.empty() ? QString() : redoStack_.back()->actionName; }
+QString UndoManager::redoActionName() const {
+    return redoStack_.empty() ? QString() : redoStack_.back()->actionName;
+}
 
 QString UndoManager::undoMenuTitleForUndoActionName(const QString &actionName) const {
     return actionName.isEmpty() ? QStringLiteral("Undo") : QStringLiteral("Undo %1").arg(actionName);
@@ -330,10 +354,13 @@ void UndoManager::setActionIsDiscardable(bool discardable) {
 }
 
 bool UndoManager::undoActionIsDiscardable() const {
-    if (!undoing_ && !redoing_ && open_.size() == 1 && !open_.front()->isEmpty()) return open_.front()->discardable;
+    if (!undoing_ && !redoing_ && open_.size() == 1 && !open_.front()->isEmpty())
+        return open_.front()->discardable;
     return !undoStack_.empty() && undoStack_.back()->discardable;
 }
 
-bool UndoManager::redoActionIsDiscardable() const { return !redoStack_.empty() && redoStack_.back()->discardable; }
+bool UndoManager::redoActionIsDiscardable() const {
+    return !redoStack_.empty() && redoStack_.back()->discardable;
+}
 
 } // namespace ns

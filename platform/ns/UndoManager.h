@@ -28,8 +28,8 @@ namespace ns {
 // held weakly: its closure is skipped once the target is gone. A plain pointer must outlive the
 // action or be removed with removeAllActionsWithTarget.
 //
-// The manager posts its notifications on its notification centre with itself as the object. It is
-// used on the main thread.
+// The manager posts its notifications on its notification centre with itself (as an UndoManager*) as
+// the object; observers filtering by manager pass that pointer. It is used on the main thread.
 class UndoManager {
 public:
     using Handler = std::function<void()>;
@@ -126,16 +126,16 @@ public:
     static bool isTrackingEvents();
 
     // The notification names (the manager is the object of each).
-    static const QString CheckpointNotification;          // "NSUndoManagerCheckpointNotification"
-    static const QString DidOpenUndoGroupNotification;    // "NSUndoManagerDidOpenUndoGroupNotification"
-    static const QString WillCloseUndoGroupNotification;  // "NSUndoManagerWillCloseUndoGroupNotification"
-    static const QString DidCloseUndoGroupNotification;   // "NSUndoManagerDidCloseUndoGroupNotification"
-    static const QString WillUndoChangeNotification;      // "NSUndoManagerWillUndoChangeNotification"
-    static const QString DidUndoChangeNotification;       // "NSUndoManagerDidUndoChangeNotification"
-    static const QString WillRedoChangeNotification;      // "NSUndoManagerWillRedoChangeNotification"
-    static const QString DidRedoChangeNotification;       // "NSUndoManagerDidRedoChangeNotification"
+    static const QString CheckpointNotification;         // "NSUndoManagerCheckpointNotification"
+    static const QString DidOpenUndoGroupNotification;   // "NSUndoManagerDidOpenUndoGroupNotification"
+    static const QString WillCloseUndoGroupNotification; // "NSUndoManagerWillCloseUndoGroupNotification"
+    static const QString DidCloseUndoGroupNotification;  // "NSUndoManagerDidCloseUndoGroupNotification"
+    static const QString WillUndoChangeNotification;     // "NSUndoManagerWillUndoChangeNotification"
+    static const QString DidUndoChangeNotification;      // "NSUndoManagerDidUndoChangeNotification"
+    static const QString WillRedoChangeNotification;     // "NSUndoManagerWillRedoChangeNotification"
+    static const QString DidRedoChangeNotification;      // "NSUndoManagerDidRedoChangeNotification"
     // userInfo key of DidCloseUndoGroupNotification: whether the group is discardable (bool).
-    static const QString GroupIsDiscardableKey;           // "NSUndoManagerGroupIsDiscardableKey"
+    static const QString GroupIsDiscardableKey; // "NSUndoManagerGroupIsDiscardableKey"
 
     struct Group;
 

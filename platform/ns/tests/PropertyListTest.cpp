@@ -5,8 +5,10 @@
 #include <QPointF>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <locale.h>
 
 using ns::PropertyList;
 using Format = PropertyList::Format;
@@ -116,6 +118,40 @@ TEST(PropertyList, WritesXMLInTheCLocaleAndReadsTopLevelScalars) {
     EXPECT_EQ(real.typeId(), QMetaType::Double);
 }
 
+TEST(PropertyList, NumbersIgnoreADecimalCommaLocale) {
+    locale_t comma = nullptr;
+    for (const char *name : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE.utf8", "fr_FR.utf8", "de_DE", "fr_FR"})
+        if ((comma = newlocale(LC_NUMERIC_MASK, name, nullptr))) break;
+    if (!comma) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const locale_t previous = uselocale(comma);
+    const QVariant read = PropertyList::propertyListWithData("<plist><real>3.25</real></plist>");
+    const QByteArray written = PropertyList::dataWithPropertyList(QVariantList{2.5, -1e-7}, Format::XML);
+    uselocale(previous);
+    freelocale(comma);
+    EXPECT_EQ(read, QVariant(3.25));
+    EXPECT_TRUE(written.contains("<real>2.5</real>"));
+    EXPECT_EQ(PropertyList::propertyListWithData(written).toList().value(1), QVariant(-1e-7));
+}
+
+TEST(PropertyList, SpecialRealsAndNulStrings) {
+    for (Format format : {Format::XML, Format::Binary}) {
+        const QVariantList reals{std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(), 0.1, -0.0, 1e300};
+        EXPECT_EQ(PropertyList::propertyListWithData(PropertyList::dataWithPropertyList(reals, format)),
+                  QVariant(reals));
+        const QVariant nan = PropertyList::propertyListWithData(
+            PropertyList::dataWithPropertyList(QVariantList{std::nan("")}, format));
+        EXPECT_TRUE(std::isnan(nan.toList().value(0).toDouble()));
+        // Written whole or not at all: never cut at the NUL.
+        ns::Error error;
+        EXPECT_TRUE(PropertyList::dataWithPropertyList(QString(QString("a") + QChar(0) + "b"), format, &error)
+                        .isEmpty());
+        EXPECT_TRUE(
+            PropertyList::dataWithPropertyList(QVariantMap{{QString(QString("k") + QChar(0)), 1}}, format)
+                .isEmpty());
+    }
+}
+
 TEST(PropertyList, DatesKeepMillisecondsInBinaryForm) {
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
     const QVariant back =
@@ -170,6 +206,11 @@ TEST(PropertyList, BadDataGivesAnError) {
         {"cyclic binary", cycle},
         {"reference outside", badRef},
         {"damaged trailer", badTrailer},
+        {"binary string with NUL", binaryPlist({QByteArray("\x52a\0", 3)}, 1)},
+        {"binary UTF-16 key with NUL",
+         binaryPlist({QByteArray("\xD1\x01\x02", 3), QByteArray("\x61\0\0", 3), QByteArray("\x09", 1)}, 1)},
+        {"XML string with NUL", QByteArray("<plist><string>a\0b</string></plist>", 36)},
+        {"XML reference to NUL", "<plist><dict><key>a&#x00;</key><true/></dict></plist>"},
     };
     for (const auto &[name, data] : cases) {
         ns::Error error;

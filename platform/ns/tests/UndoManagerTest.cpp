@@ -23,7 +23,9 @@ struct Box {
     }
 };
 
-void nextTurn() { QCoreApplication::sendPostedEvents(); }
+void nextTurn() {
+    QCoreApplication::sendPostedEvents();
+}
 
 class UndoManagerTest : public ::testing::Test {
 protected:
@@ -156,7 +158,8 @@ TEST_F(UndoManagerTest, LevelsOfUndoDropTheOldestSteps) {
     box.setValue(6);
     nextTurn();
     EXPECT_EQ(undo.undoCount(), 3);
-    while (undo.canUndo()) undo.undo();
+    while (undo.canUndo())
+        undo.undo();
     EXPECT_EQ(box.value, 3);
 }
 
@@ -209,7 +212,8 @@ TEST_F(UndoManagerTest, RemovingActions) {
 
     undo.removeAllActionsWithTarget(&other);
     EXPECT_EQ(undo.undoCount(), 1); // the step of `other` alone is gone
-    while (undo.canUndo()) undo.undo();
+    while (undo.canUndo())
+        undo.undo();
     EXPECT_EQ(box.value, 0);
     EXPECT_EQ(other.value, 11); // its actions were removed
 
@@ -220,7 +224,7 @@ TEST_F(UndoManagerTest, RemovingActions) {
     EXPECT_FALSE(undo.canUndo());
     EXPECT_FALSE(undo.canRedo());
     EXPECT_TRUE(undo.isUndoRegistrationEnabled()); // removing everything enables registration again
-    EXPECT_EQ(undo.groupingLevel(), 1);             // the open group stays open
+    EXPECT_EQ(undo.groupingLevel(), 1);            // the open group stays open
     undo.endUndoGrouping();
     EXPECT_EQ(undo.undoCount(), 0);
 }
@@ -269,7 +273,8 @@ TEST_F(UndoManagerTest, NotificationsInOrder) {
     center.addObserverForName("", &undo, [&](const ns::Notification &n) {
         QString name = n.name().mid(QString("NSUndoManager").size()).remove("Notification");
         if (n.name() == ns::UndoManager::DidCloseUndoGroupNotification)
-            name += n.userInfo().value(ns::UndoManager::GroupIsDiscardableKey).toBool() ? "(discardable)" : "";
+            name +=
+                n.userInfo().value(ns::UndoManager::GroupIsDiscardableKey).toBool() ? "(discardable)" : "";
         if (n.objectAs<ns::UndoManager>()->isUndoing()) name += "*";
         heard << name;
     });
@@ -278,9 +283,10 @@ TEST_F(UndoManagerTest, NotificationsInOrder) {
     undo.setActionIsDiscardable(true);
     undo.endUndoGrouping();
     undo.undo();
-    EXPECT_EQ(heard, QStringList({"Checkpoint", "DidOpenUndoGroup", "Checkpoint", "WillCloseUndoGroup",
-                                  "DidCloseUndoGroup(discardable)", "WillUndoChange", "DidOpenUndoGroup*",
-                                  "WillCloseUndoGroup*", "DidCloseUndoGroup(discardable)*", "DidUndoChange"}));
+    EXPECT_EQ(heard,
+              QStringList({"Checkpoint", "DidOpenUndoGroup", "Checkpoint", "WillCloseUndoGroup",
+                           "DidCloseUndoGroup(discardable)", "WillUndoChange", "DidOpenUndoGroup*",
+                           "WillCloseUndoGroup*", "DidCloseUndoGroup(discardable)*", "DidUndoChange"}));
     heard.clear();
     undo.redo();
     EXPECT_EQ(heard, QStringList({"WillRedoChange", "DidOpenUndoGroup", "WillCloseUndoGroup",
@@ -290,10 +296,12 @@ TEST_F(UndoManagerTest, NotificationsInOrder) {
 TEST_F(UndoManagerTest, ADocumentNamesEachStepWhenItsGroupCloses) {
     // The document keeps a pending name and hands it to the manager as the group closes.
     QString pending;
-    center.addObserverForName(ns::UndoManager::WillCloseUndoGroupNotification, &undo, [&](const ns::Notification &n) {
-        if (!pending.isEmpty()) n.objectAs<ns::UndoManager>()->setActionName(pending);
-        pending.clear();
-    });
+    center.addObserverForName(ns::UndoManager::WillCloseUndoGroupNotification, &undo,
+                              [&](const ns::Notification &n) {
+                                  if (!pending.isEmpty())
+                                      n.objectAs<ns::UndoManager>()->setActionName(pending);
+                                  pending.clear();
+                              });
     box.setValue(1);
     pending = "First";
     pending = "Second";
@@ -374,10 +382,12 @@ TEST(UndoManager, SubclassesCanOverrideUndo) {
     int value = 1;
     manager.registerUndoWithTarget(&value, [&] { value = 0; });
     manager.disabled = true;
-    while (manager.canUndo()) manager.undo();
+    while (manager.canUndo())
+        manager.undo();
     EXPECT_EQ(value, 1);
     manager.disabled = false;
-    while (manager.canUndo()) manager.undo();
+    while (manager.canUndo())
+        manager.undo();
     EXPECT_EQ(value, 0);
     QCoreApplication::sendPostedEvents();
 }
