@@ -15,11 +15,6 @@
 
 namespace {
 
-// The marker type of an explicit SQL NULL among values.
-struct KLNullMarker {
-    bool operator==(const KLNullMarker &) const { return true; }
-};
-
 double secondsNow() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -28,11 +23,11 @@ double secondsNow() {
 } // namespace
 
 QVariant KLNullValue() {
-    return QVariant::fromValue(KLNullMarker{});
+    return QVariant::fromValue(nullptr);
 }
 
 bool KLIsNullValue(const QVariant &value) {
-    return value.metaType() == QMetaType::fromType<KLNullMarker>();
+    return value.typeId() == QMetaType::Nullptr;
 }
 
 void KLDBAssertionFailure(const QString &message) {

@@ -24,7 +24,8 @@ class KLResultSet;
 class KLStatement;
 
 // Values given to and read from the database are QVariants: an invalid QVariant is "no value" (nil),
-// and the null marker below stands for an SQL NULL that a caller (or a row) gave explicitly.
+// and the null marker below (a valid QVariant holding std::nullptr_t, so isNull() is true) stands for
+// an SQL NULL that a row or a caller gave explicitly.
 QVariant KLNullValue();
 bool KLIsNullValue(const QVariant &value);
 

@@ -69,18 +69,20 @@ QString GVTracour::lastEvents(long count, const std::shared_ptr<KLDatabaseQueue>
     if (!from) return events;
     from->inDatabase([&](KLDatabase *db) {
         if (!db) return;
-        auto rs = db->executeQuery(QStringLiteral("select * from events order by 1 desc limit %1").arg(count));
+        auto rs =
+            db->executeQuery(QStringLiteral("select * from events order by 1 desc limit %1").arg(count));
         if (!rs) return;
         while (rs->next())
-            events += QString::asprintf("%f, ", rs->doubleForColumnIndex(0)) + rs->stringForColumnIndex(1) + "\n";
+            events +=
+                QString::asprintf("%f, ", rs->doubleForColumnIndex(0)) + rs->stringForColumnIndex(1) + "\n";
     });
     return events;
 }
 
 QString GVTracour::stringFromColor(const QColor &color) {
     const QColor rgb = color.toExtendedRgb();
-    return QString::asprintf("[NSColor colorWithCalibratedRed:%.4f green:%.4f blue:%.4f alpha:%.4f]", rgb.redF(),
-                             rgb.greenF(), rgb.blueF(), rgb.alphaF());
+    return QString::asprintf("[NSColor colorWithCalibratedRed:%.4f green:%.4f blue:%.4f alpha:%.4f]",
+                             rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF());
 }
 
 QString GVTracour::stringForNSMakePoint(const QPointF &point) {

@@ -47,7 +47,8 @@ TEST_F(GVTracourTest, OpeningDropsLinesOlderThanThreeDays) {
 
 TEST_F(GVTracourTest, LastEventsNewestFirst) {
     QList<std::pair<qint64, QString>> lines;
-    for (int i = 0; i < 1000; ++i) lines.append({1000 - i, QStringLiteral("line %1").arg(i)});
+    for (int i = 0; i < 1000; ++i)
+        lines.append({1000 - i, QStringLiteral("line %1").arg(i)});
     writeLines(tracePath(), lines);
     auto queue = GVTracour::openEventDatabase(tracePath());
     ASSERT_TRUE(queue);
