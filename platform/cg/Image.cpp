@@ -21,7 +21,9 @@ bool validMask(size_t width, size_t height, size_t bpc, size_t bpp, size_t bytes
     if (width == 0 || height == 0 || width > kMaximumBitmapDimension || height > kMaximumBitmapDimension)
         return false;
     if (bpc != 1 && bpc != 2 && bpc != 4 && bpc != 8) return false;
-    if (bpp != bpc) return false;
+    // Sub-byte samples are packed; 8-bit samples may be the first byte of a wider pixel (a mask
+    // over the memory of a context with more components).
+    if (bpc < 8 ? bpp != bpc : (bpp % 8 != 0 || bpp < 8 || bpp > 128)) return false;
     return bytesPerRow >= (width * bpp + 7) / 8;
 }
 
@@ -227,7 +229,7 @@ bool Image::copyPixels(const BitmapFormat &to, void *data, RenderingIntent inten
     return ColorConverter::convert(format_, constData(), target, data, intent);
 }
 
-QImage Image::toQImage(QImage::Format qtFormat, ColorSpaceRef space) const {
+QImage Image::toQImage(QImage::Format qtFormat, ColorSpaceRef space, RenderingIntent intent) const {
     if (mask_) {
         QImage coverage(int(width()), int(height()), QImage::Format_Alpha8);
         const unsigned maxSample = (1u << bitsPerComponent()) - 1;
@@ -236,7 +238,7 @@ QImage Image::toQImage(QImage::Format qtFormat, ColorSpaceRef space) const {
             const uint8_t *line = constScanLine(row);
             uchar *out = coverage.scanLine(int(row));
             for (size_t col = 0; col < width(); ++col) {
-                const size_t bit = col * bitsPerComponent();
+                const size_t bit = col * bitsPerPixel();
                 const unsigned sample = (line[bit / 8] >> (8 - bitsPerComponent() - bit % 8)) & maxSample;
                 const unsigned value = sample * 255 / maxSample;
                 // Sample 0 paints; the decode array {1, 0} turns that round.
@@ -257,7 +259,7 @@ QImage Image::toQImage(QImage::Format qtFormat, ColorSpaceRef space) const {
     QImage result(int(width()), int(height()), qtFormat);
     if (result.isNull()) return {};
     const BitmapFormat target = formatOfQt(result, layout, std::move(space));
-    if (!ColorConverter::convert(format_, constData(), target, result.bits())) return {};
+    if (!ColorConverter::convert(format_, constData(), target, result.bits(), intent)) return {};
     return result;
 }
 

@@ -30,7 +30,8 @@ public:
     static ImageRef createWithStorage(const BitmapFormat &format, PixelStorage storage, size_t offset = 0,
                                       bool shouldInterpolate = true,
                                       RenderingIntent intent = RenderingIntent::Default);
-    // An image mask: one component of 1, 2, 4 or 8 bits per pixel, no colour space. Sample 0 lets
+    // An image mask: one component of 1, 2, 4 or 8 bits (8-bit samples may be the first byte of a
+    // wider pixel: bitsPerPixel 8, 16, 32, ...), no colour space. Sample 0 lets
     // paint through and the maximum sample blocks it, unless `decode` is {1, 0}, which inverts that.
     // The pixels are copied.
     static ImageRef createMask(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
@@ -77,8 +78,8 @@ public:
     // A Qt image of the pixels in the given Qt format (RGBA8888, ARGB32, RGBA64, RGBA16FPx4,
     // RGBA32FPx4 and their premultiplied forms, Grayscale8/16), converted into `space` (default:
     // the image's own space for RGB and grey images, sRGB otherwise). Masks give Alpha8 coverage.
-    QImage toQImage(QImage::Format format = QImage::Format_RGBA8888_Premultiplied,
-                    ColorSpaceRef space = {}) const;
+    QImage toQImage(QImage::Format format = QImage::Format_RGBA8888_Premultiplied, ColorSpaceRef space = {},
+                    RenderingIntent intent = RenderingIntent::Default) const;
 
     Image(const Image &) = delete;
     Image &operator=(const Image &) = delete;

@@ -16,8 +16,8 @@ PixelCodec::PixelCodec(const BitmapFormat &format) : format_(format) {
     bytesPerPixel_ = format.bytesPerPixel();
     lab_ = format.colorSpace && format.colorSpace->model() == ColorSpaceModel::Lab;
     const AlphaInfo info = format.alphaInfo();
-    hasAlpha_ = hasAlpha(info);
-    premultiplied_ = isPremultiplied(info);
+    hasAlpha_ = cg::hasAlpha(info);
+    premultiplied_ = cg::isPremultiplied(info);
     if (info == AlphaInfo::Only) {
         alphaIndex_ = 0;
         firstColor_ = 1;

@@ -24,6 +24,16 @@ public:
     // and rounded; float components are stored as they are.
     void pack(const float *in, uint8_t *row, size_t width) const;
 
+    // Where the logical components lie: byte offset of a component within the pixel (logical order:
+    // an extra component first when the layout says so, then the colour, then an extra one last),
+    // the logical index of the alpha or skipped component (-1 when none), and of the first colour
+    // component.
+    int componentOffset(size_t logical) const { return offset_[logical]; }
+    int extraComponent() const { return alphaIndex_; }
+    size_t firstColorComponent() const { return firstColor_; }
+    bool hasAlpha() const { return hasAlpha_; }
+    bool isPremultiplied() const { return premultiplied_; }
+
 private:
     enum class Kind { UInt8, UInt16, Half, Float };
     float readComponent(const uint8_t *pixel, size_t logical) const;
