@@ -1,6 +1,7 @@
 #include "foundation/KLAlert.h"
 
 #include "foundation/KLLocalizedString.h"
+#include "ns/Log.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,13 +32,21 @@ int KLAlert::runModal() {
         return response.modalResponse;
     }
 
+    const QString cancel = KLLocalizedString("Cancel");
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // Nobody can answer a window here (headless runs): answer Cancel when offered, else the
+        // default button, rather than wait for ever.
+        ns::log(QStringLiteral("Alert answered without a window (offscreen): %1").arg(messageText_));
+        const qsizetype cancelIndex = titles.indexOf(cancel);
+        return FirstButtonReturn + int(cancelIndex >= 0 ? cancelIndex : 0);
+    }
+
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), messageText_,
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.setInformativeText(informativeText_);
     box.setTextFormat(Qt::PlainText);
     std::vector<QAbstractButton *> buttons;
-    const QString cancel = KLLocalizedString("Cancel");
     for (int i = 0; i < titles.size(); ++i) {
         const QMessageBox::ButtonRole role = i == 0                ? QMessageBox::AcceptRole
                                              : titles[i] == cancel ? QMessageBox::RejectRole

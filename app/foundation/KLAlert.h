@@ -9,7 +9,8 @@
 // the first button added, 1001 for the second, 1002 for the third.
 //
 // Tests (and unattended runs) install an automatic responder: every alert is then answered by it
-// and no window is shown.
+// and no window is shown. On the offscreen platform, where nobody could answer, an alert without a
+// responder is logged and answered with its "Cancel" button when it has one, else the first.
 class KLAlert {
 public:
     static constexpr int FirstButtonReturn = 1000;

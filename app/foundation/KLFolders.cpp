@@ -22,8 +22,12 @@ QString xdg(const char *variable, const QString &fallbackUnderHome) {
 
 } // namespace
 
+QString KLUserApplicationSupportFolder() {
+    return xdg("XDG_DATA_HOME", "/.local/share");
+}
+
 QString KLApplicationSupportFolder() {
-    return ensure(xdg("XDG_DATA_HOME", "/.local/share") + "/Orvia");
+    return ensure(KLUserApplicationSupportFolder() + "/Orvia");
 }
 
 QString KLPreferencesFolder() {

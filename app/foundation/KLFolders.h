@@ -9,6 +9,9 @@
 //   temporary            $TMPDIR/Orvia-<uid>     (private to the user, mode 0700: undo packages, scratch)
 
 QString KLApplicationSupportFolder();
+// The folder that holds the support folders of every application ($XDG_DATA_HOME), in which
+// KLAppicationSupportFolder makes its named folders.
+QString KLUserApplicationSupportFolder();
 QString KLPreferencesFolder();
 QString KLTemporaryFolder();
 

@@ -221,8 +221,10 @@ void KLTaskWrapper::deliverOutput() {
         chunks.swap(output_->chunks);
         ended = output_->ended;
     }
-    for (const QByteArray &chunk : chunks)
+    for (const QByteArray &chunk : chunks) {
+        if (!controller_) return; // the controller stopped the process from a callback
         controller->appendOutput(chunk, this);
+    }
     if (ended) stopProcess();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -22,6 +23,17 @@ inline void spinFor(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+} // namespace foundation_test
+
+namespace foundation_test {
+
+// For the child of a death test, which ends without the test main's clean-up: removes the private
+// home the test main made for this process.
+inline void removePrivateHomeBeforeDying() {
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.contains("/test-home/")) QDir(home).removeRecursively();
 }
 
 } // namespace foundation_test

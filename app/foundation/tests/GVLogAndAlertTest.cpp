@@ -121,7 +121,12 @@ TEST(GVCrash, ReturnsWhenTheUserDeclines) {
 
 TEST(GVCrash, KLCrashWithMessageStopsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(KLCrashWithMessage("row 7 does not exist"), "row 7 does not exist");
+    EXPECT_DEATH(
+        {
+            foundation_test::removePrivateHomeBeforeDying();
+            KLCrashWithMessage("row 7 does not exist");
+        },
+        "row 7 does not exist");
 }
 
 TEST(GVShowAlertPanelIfPrefNotSet, SuppressionPreferenceAndResponses) {
@@ -188,4 +193,19 @@ TEST(GVShouldContinueWithMakingImageWithPixelCount, AsksAboveFiftyMegapixels) {
         EXPECT_EQ(responder.requests.size(), 1u);
     }
     defaults.removeObjectForKey("hideMPWarning");
+}
+
+TEST(KLAlert, OffscreenWithoutResponderNeverBlocks) {
+    QStringList lines;
+    auto previous = ns::setLogSink([&](const QString &line) { lines.append(line); });
+    KLAlert withCancel;
+    withCancel.setMessageText("Reset?");
+    withCancel.addButtonWithTitle("Reset and Quit");
+    withCancel.addButtonWithTitle("Cancel");
+    EXPECT_EQ(withCancel.runModal(), KLAlert::SecondButtonReturn);
+    KLAlert plain;
+    plain.setMessageText("Note");
+    EXPECT_EQ(plain.runModal(), KLAlert::FirstButtonReturn);
+    ns::setLogSink(std::move(previous));
+    EXPECT_EQ(lines.size(), 2);
 }

@@ -2,6 +2,8 @@
 #include "foundation/KLAlert.h"
 #include "ns/UserDefaults.h"
 
+#include "FoundationTestSupport.h"
+
 #include <gtest/gtest.h>
 
 TEST(KLSystemInformation, VersionTextsBecomeVersionCodes) {
@@ -109,10 +111,14 @@ TEST(KLSystemInformation, ResetPreferencesRemovesThemAndExits) {
     if (qEnvironmentVariableIsEmpty("ORVIA_TEST_RESET_CONFIG"))
         qputenv("ORVIA_TEST_RESET_CONFIG", qgetenv("XDG_CONFIG_HOME"));
     ns::UserDefaults(ns::UserDefaults::standardFilePath()).setBool(true, "testGone");
+    ASSERT_TRUE(ns::UserDefaults(ns::UserDefaults::standardFilePath()).boolForKey("testGone"));
     EXPECT_EXIT(
         {
             qputenv("XDG_CONFIG_HOME", qgetenv("ORVIA_TEST_RESET_CONFIG"));
-            KLSetReviewDocumentsBeforeQuitHandler([] { return true; });
+            KLSetReviewDocumentsBeforeQuitHandler([] {
+                foundation_test::removePrivateHomeBeforeDying();
+                return true;
+            });
             KLResetPreferencesAndQuit();
         },
         testing::ExitedWithCode(0), "");

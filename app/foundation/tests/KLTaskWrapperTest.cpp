@@ -121,3 +121,19 @@ TEST(KLTaskWrapper, MissingExecutableFinishesWithMinusOne) {
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith("Could not start the process '/no/such/tool'"));
 }
+
+TEST(KLTaskWrapper, ControllerMayStopFromItsCallback) {
+    struct Stopper : Recorder {
+        void appendOutput(const QByteArray &bytes, KLTaskWrapper *wrapper) override {
+            Recorder::appendOutput(bytes, wrapper);
+            wrapper->stopProcess();
+        }
+    };
+    auto stopper = std::make_shared<Stopper>();
+    KLTaskWrapper wrapper(stopper, shell("echo first; sleep 0.2; echo second; exec sleep 60"));
+    wrapper.startProcess();
+    ASSERT_TRUE(spinUntil([&] { return stopper->finished > 0; }));
+    EXPECT_EQ(stopper->finished, 1);
+    EXPECT_TRUE(stopper->output.startsWith("first\n"));
+    EXPECT_FALSE(stopper->output.contains("second"));
+}
