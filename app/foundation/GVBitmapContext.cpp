@@ -6,8 +6,8 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 using namespace cg;
@@ -49,15 +49,18 @@ ci::CIFormat formatForLayout(size_t bitsPerPixel, BitmapInfo info) {
     if (bitsPerPixel == 64) return isFloatInfo(info) ? ci::CIFormat::RGBAh : ci::CIFormat::RGBA16;
     // Bit 1 of the alpha info is set for premultiplied-first, skip-first and alpha-only layouts.
     const bool alphaFirst = (static_cast<uint32_t>(alphaInfoOf(info)) & 2) != 0;
-    if (byteOrderOf(info) == kBitmapByteOrder32Little) return alphaFirst ? ci::CIFormat::BGRA8 : ci::CIFormat::ABGR8;
+    if (byteOrderOf(info) == kBitmapByteOrder32Little)
+        return alphaFirst ? ci::CIFormat::BGRA8 : ci::CIFormat::ABGR8;
     return alphaFirst ? ci::CIFormat::ARGB8 : ci::CIFormat::RGBA8;
 }
 
 // The given space, or the default colour space for none.
-ColorSpaceRef spaceOrDefault(ColorSpaceRef space) { return space ? std::move(space) : GVCreateDefaultColorSpace(); }
+ColorSpaceRef spaceOrDefault(ColorSpaceRef space) {
+    return space ? std::move(space) : GVCreateDefaultColorSpace();
+}
 
-BitmapContextRef createContext(const ColorSpaceRef &space, size_t bpc, BitmapInfo info, double width, double height,
-                               const char *caller) {
+BitmapContextRef createContext(const ColorSpaceRef &space, size_t bpc, BitmapInfo info, double width,
+                               double height, const char *caller) {
     size_t w = 0, h = 0;
     if (!KLCheckedBitmapSize(width, height, &w, &h, caller)) return nullptr;
     return BitmapContext::create(nullptr, w, h, bpc, 0, space, info);
@@ -76,21 +79,25 @@ ci::CIFormat GVCIFormatForContext(const cg::BitmapContextRef &context) {
 cg::BitmapContextRef GVCGBitmapContextCreate(cg::ColorSpaceRef given, double width, double height) {
     ColorSpaceRef space = spaceOrDefault(given);
     if (given && !KLCGColorSpaceSupportsOutput(given)) {
-        GV_LOG_HERE(QStringLiteral("%1 doesn't support output! Moving to sRGB").arg(given->debugDescription()));
+        GV_LOG_HERE(
+            QStringLiteral("%1 doesn't support output! Moving to sRGB").arg(given->debugDescription()));
         space = KLSharedSRGBColorSpace();
     }
     const size_t n = space->numberOfComponents();
     BitmapInfo info = AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big;
-    if (given && space == given && n == 4) info = AlphaInfo::None | kBitmapByteOrderDefault;
-    else if (n == 1) info = AlphaInfo::PremultipliedLast | kBitmapByteOrderDefault;
+    if (given && space == given && n == 4)
+        info = AlphaInfo::None | kBitmapByteOrderDefault;
+    else if (n == 1)
+        info = AlphaInfo::PremultipliedLast | kBitmapByteOrderDefault;
     return createContext(space, 8, info, width, height, __func__);
 }
 
 cg::BitmapContextRef GVCGBitmapContextCreate16hf(cg::ColorSpaceRef given, double width, double height) {
     const ColorSpaceRef space = spaceOrDefault(std::move(given));
-    const BitmapInfo info = space->numberOfComponents() == 1
-                                ? AlphaInfo::None | kBitmapByteOrder16Little | kBitmapFloatComponents
-                                : AlphaInfo::PremultipliedLast | kBitmapByteOrder16Little | kBitmapFloatComponents;
+    const BitmapInfo info =
+        space->numberOfComponents() == 1
+            ? AlphaInfo::None | kBitmapByteOrder16Little | kBitmapFloatComponents
+            : AlphaInfo::PremultipliedLast | kBitmapByteOrder16Little | kBitmapFloatComponents;
     return createContext(space, 16, info, width, height, __func__);
 }
 
@@ -105,27 +112,29 @@ cg::BitmapContextRef GVCGBitmapContextCreate16l(cg::ColorSpaceRef space, double 
 cg::BitmapContextRef GVCGBitmapFloatContextCreate(cg::ColorSpaceRef given, double width, double height) {
     const bool oneComponent = given && given->numberOfComponents() == 1;
     const ColorSpaceRef space = spaceOrDefault(std::move(given));
-    const BitmapInfo info = oneComponent
-                                ? AlphaInfo::None | kBitmapByteOrder32Little | kBitmapFloatComponents
-                                : AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little | kBitmapFloatComponents;
+    const BitmapInfo info =
+        oneComponent ? AlphaInfo::None | kBitmapByteOrder32Little | kBitmapFloatComponents
+                     : AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little | kBitmapFloatComponents;
     return createContext(space, 32, info, width, height, __func__);
 }
 
-cg::BitmapContextRef GVCGBitmapContextCreateWithDepth(cg::ColorSpaceRef space, int mode, double width, double height) {
+cg::BitmapContextRef GVCGBitmapContextCreateWithDepth(cg::ColorSpaceRef space, int mode, double width,
+                                                      double height) {
     if (mode == 2) return GVCGBitmapFloatContextCreate(std::move(space), width, height);
     if (mode == 1) return GVCGBitmapContextCreate16hf(std::move(space), width, height);
     return GVCGBitmapContextCreate(std::move(space), width, height);
 }
 
-cg::BitmapContextRef GVCGBitmapContextCreateWithCIFormat(cg::ColorSpaceRef space, ci::CIFormat format, double width,
-                                                         double height) {
+cg::BitmapContextRef GVCGBitmapContextCreateWithCIFormat(cg::ColorSpaceRef space, ci::CIFormat format,
+                                                         double width, double height) {
     if (format == ci::CIFormat::RGBAh) return GVCGBitmapContextCreate16hf(std::move(space), width, height);
     if (format == ci::CIFormat::RGBA16) return GVCGBitmapContextCreate16l(std::move(space), width, height);
     if (format == ci::CIFormat::RGBAf) return GVCGBitmapFloatContextCreate(std::move(space), width, height);
     if (format == ci::CIFormat::RGBA8) {
         const ColorSpaceRef used = spaceOrDefault(std::move(space));
-        const BitmapInfo info = used->numberOfComponents() == 1 ? AlphaInfo::PremultipliedLast | kBitmapByteOrderDefault
-                                                                : AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big;
+        const BitmapInfo info = used->numberOfComponents() == 1
+                                    ? AlphaInfo::PremultipliedLast | kBitmapByteOrderDefault
+                                    : AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big;
         return createContext(used, 8, info, width, height, __func__);
     }
     return GVCGBitmapContextCreate(std::move(space), width, height);
@@ -141,23 +150,27 @@ cg::BitmapContextRef GVCGBitmapContextCreateFromImageForSavingSkipAlpha(const cg
                          double(image->height()), __func__);
 }
 
-cg::BitmapContextRef GVCGBitmapContextCreateLegacy(void *data, cg::ColorSpaceRef space, double width, double height) {
+cg::BitmapContextRef GVCGBitmapContextCreateLegacy(void *data, cg::ColorSpaceRef space, double width,
+                                                   double height) {
     const double w = std::max(width, 1.0), h = std::max(height, 1.0);
     size_t pixelsWide = 0, pixelsHigh = 0;
     BitmapContextRef context;
     if (KLCheckedBitmapSize(w, h, &pixelsWide, &pixelsHigh, __func__)) {
         const size_t bytesPerRow = (size_t(4 * w) + 15) & ~size_t(15);
-        context = BitmapContext::create(data, pixelsWide, pixelsHigh, 8, bytesPerRow, spaceOrDefault(std::move(space)),
+        context = BitmapContext::create(data, pixelsWide, pixelsHigh, 8, bytesPerRow,
+                                        spaceOrDefault(std::move(space)),
                                         AlphaInfo::PremultipliedFirst | kBitmapByteOrderDefault);
     }
     if (!context) std::fputs("Could not create the context!\n", stderr);
     return context;
 }
 
-cg::BitmapContextRef GVCGBitmapContextCreateContextFromFrame(const cg::BitmapContextRef &context, const QRectF &frame) {
+cg::BitmapContextRef GVCGBitmapContextCreateContextFromFrame(const cg::BitmapContextRef &context,
+                                                             const QRectF &frame) {
     if (!context) return nullptr;
     const int mode = context->bitsPerPixel() == 64 ? 1 : context->bitsPerPixel() == 128 ? 2 : 0;
-    BitmapContextRef part = GVCGBitmapContextCreateWithDepth(context->colorSpace(), mode, frame.width(), frame.height());
+    BitmapContextRef part =
+        GVCGBitmapContextCreateWithDepth(context->colorSpace(), mode, frame.width(), frame.height());
     if (!part) return nullptr;
     part->setBlendMode(BlendMode::Copy);
     part->drawImage(QRectF(-frame.x(), -frame.y(), double(context->width()), double(context->height())),
@@ -189,10 +202,9 @@ cg::ImageRef GVCreateInvertedMaskFromContext(const cg::BitmapContextRef &context
     if (!context || context->bitsPerComponent() != 8) return nullptr;
     // The mask keeps the pixels of this moment alive: it never reads memory the context has freed.
     const ImageRef snapshot = context->createImage();
-    return Image::createMaskWithStorage(context->width(), context->height(), 8, context->bitsPerPixel(),
-                                        context->bytesPerRow(),
-                                        PixelStorage(snapshot->storage(), const_cast<uint8_t *>(snapshot->constData())),
-                                        {1.0, 0.0}, false);
+    return Image::createMaskWithStorage(
+        context->width(), context->height(), 8, context->bitsPerPixel(), context->bytesPerRow(),
+        PixelStorage(snapshot->storage(), const_cast<uint8_t *>(snapshot->constData())), {1.0, 0.0}, false);
 }
 
 cg::BitmapContextRef GVStatic1by1Context() {
@@ -221,14 +233,15 @@ uint32_t *GVPixelAddressForPointInLocalContext(const cg::BitmapContextRef &conte
 uint32_t GVPremultipliedPixelForPointInContext(const cg::BitmapContextRef &context, long x, long y) {
     uint32_t stored = 0;
     bool premultiplied = true;
-    if (!context ||
-        !KLStoredRGBA8(context->format(), KLPixelPointerForPoint(context, double(x), double(y)), &stored, &premultiplied))
+    if (!context || !KLStoredRGBA8(context->format(), KLPixelPointerForPoint(context, double(x), double(y)),
+                                   &stored, &premultiplied))
         return 0;
     if (premultiplied) return stored;
     // A straight layout: premultiply so that the answer has the same meaning in every layout.
     const uint32_t alpha = stored >> 24;
     uint32_t result = alpha << 24;
-    for (int shift = 0; shift < 24; shift += 8) result |= ((stored >> shift & 0xFF) * alpha + 127) / 255 << shift;
+    for (int shift = 0; shift < 24; shift += 8)
+        result |= ((stored >> shift & 0xFF) * alpha + 127) / 255 << shift;
     return result;
 }
 
@@ -236,14 +249,17 @@ namespace {
 
 // The pixel as premultiplied r, g, b, a floats, whatever the layout.
 bool premultipliedRGBA(const cg::BitmapContextRef &context, long x, long y, float rgba[4]) {
-    if (!context || !KLReadStraightRGBA(context->format(), KLPixelPointerForPoint(context, double(x), double(y)), rgba))
+    if (!context ||
+        !KLReadStraightRGBA(context->format(), KLPixelPointerForPoint(context, double(x), double(y)), rgba))
         return false;
-    for (int i = 0; i < 3; ++i) rgba[i] *= rgba[3];
+    for (int i = 0; i < 3; ++i)
+        rgba[i] *= rgba[3];
     return true;
 }
 
 bool straightRGBA(const cg::BitmapContextRef &context, long x, long y, float rgba[4]) {
-    return context && KLReadStraightRGBA(context->format(), KLPixelPointerForPoint(context, double(x), double(y)), rgba);
+    return context &&
+           KLReadStraightRGBA(context->format(), KLPixelPointerForPoint(context, double(x), double(y)), rgba);
 }
 
 } // namespace
@@ -286,9 +302,10 @@ uint32_t GVPixelForPointInContext(const cg::BitmapContextRef &context, long x, l
 
 uint32_t GVPixelForPointInImage(const cg::ImageRef &image, long x, long y) {
     if (!image || x < 0 || y < 0 || size_t(x) >= image->width() || size_t(y) >= image->height()) return 0;
-    const ImageRef one = Image::createWithImageInRect(image, QRectF(double(x), double(image->height() - 1 - size_t(y)), 1, 1));
-    const BitmapContextRef pixel =
-        BitmapContext::create(nullptr, 1, 1, 8, 0, KLSharedSRGBColorSpace(), AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big);
+    const ImageRef one =
+        Image::createWithImageInRect(image, QRectF(double(x), double(image->height() - 1 - size_t(y)), 1, 1));
+    const BitmapContextRef pixel = BitmapContext::create(
+        nullptr, 1, 1, 8, 0, KLSharedSRGBColorSpace(), AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big);
     if (!one || !pixel) return 0;
     pixel->setBlendMode(BlendMode::Copy);
     pixel->drawImage(QRectF(0, 0, 1, 1), one);

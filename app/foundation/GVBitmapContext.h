@@ -39,14 +39,17 @@ cg::BitmapContextRef GVCGBitmapContextCreate16hf(cg::ColorSpaceRef space, double
 cg::BitmapContextRef GVCGBitmapContextCreate16(cg::ColorSpaceRef space, double width, double height);
 cg::BitmapContextRef GVCGBitmapContextCreate16l(cg::ColorSpaceRef space, double width, double height);
 cg::BitmapContextRef GVCGBitmapFloatContextCreate(cg::ColorSpaceRef space, double width, double height);
-cg::BitmapContextRef GVCGBitmapContextCreateWithDepth(cg::ColorSpaceRef space, int mode, double width, double height);
-cg::BitmapContextRef GVCGBitmapContextCreateWithCIFormat(cg::ColorSpaceRef space, ci::CIFormat format, double width,
-                                                         double height);
+cg::BitmapContextRef GVCGBitmapContextCreateWithDepth(cg::ColorSpaceRef space, int mode, double width,
+                                                      double height);
+cg::BitmapContextRef GVCGBitmapContextCreateWithCIFormat(cg::ColorSpaceRef space, ci::CIFormat format,
+                                                         double width, double height);
 cg::BitmapContextRef GVCGBitmapContextCreateFromImageForSavingSkipAlpha(const cg::ImageRef &image);
 // An 8-bit ARGB (alpha first, premultiplied) context with rows of 4 × width rounded up to 16 bytes,
 // over the caller's memory (which must hold that many rows) or its own when data is null.
-cg::BitmapContextRef GVCGBitmapContextCreateLegacy(void *data, cg::ColorSpaceRef space, double width, double height);
-cg::BitmapContextRef GVCGBitmapContextCreateContextFromFrame(const cg::BitmapContextRef &context, const QRectF &frame);
+cg::BitmapContextRef GVCGBitmapContextCreateLegacy(void *data, cg::ColorSpaceRef space, double width,
+                                                   double height);
+cg::BitmapContextRef GVCGBitmapContextCreateContextFromFrame(const cg::BitmapContextRef &context,
+                                                             const QRectF &frame);
 cg::BitmapContextRef GVCGBitmapContextCopyLocal(const cg::BitmapContextRef &context);
 
 // Draws the image over (0, 0, width, height) in the copy blend mode, then sets the normal mode.

@@ -39,7 +39,9 @@ cg::ColorSpaceRef GVCreateDefaultColorSpace() {
     return fallback;
 }
 
-QColorSpace GVDefaultNSColorSpace() { return QColorSpace::fromIccProfile(GVCreateDefaultColorSpace()->iccData()); }
+QColorSpace GVDefaultNSColorSpace() {
+    return QColorSpace::fromIccProfile(GVCreateDefaultColorSpace()->iccData());
+}
 
 cg::ColorSpaceRef GVSharedSRGBColorSpace() {
     static const cg::ColorSpaceRef shared = cg::ColorSpace::createWithName(cg::ColorSpaceName::SRGB);
@@ -47,7 +49,8 @@ cg::ColorSpaceRef GVSharedSRGBColorSpace() {
 }
 
 cg::ColorSpaceRef GVSharedLinearRGBColorSpace() {
-    static const cg::ColorSpaceRef shared = cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericRGBLinear);
+    static const cg::ColorSpaceRef shared =
+        cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericRGBLinear);
     return shared;
 }
 
@@ -57,7 +60,8 @@ QString GVNameForColorSpace(const cg::ColorSpaceRef &space) {
 }
 
 bool GVIsValidColorSpace(const cg::ColorSpaceRef &space) {
-    return space && !space->isPQBased() && space->model() == cg::ColorSpaceModel::RGB && space->supportsOutput();
+    return space && !space->isPQBased() && space->model() == cg::ColorSpaceModel::RGB &&
+           space->supportsOutput();
 }
 
 bool GVColorSpaceEqualsColorSpace(const cg::ColorSpaceRef &a, const cg::ColorSpaceRef &b) {

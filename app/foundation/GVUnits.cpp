@@ -20,7 +20,8 @@ double GVConvertUnitToUnit(unsigned long fromUnit, unsigned long toUnit, double 
     case GVUnitInches:
         return toUnit == GVUnitPixels ? value * resolution : value * kCentimetersPerInch;
     default:
-        return toUnit == GVUnitPixels ? value * resolution / kCentimetersPerInch : value / kCentimetersPerInch;
+        return toUnit == GVUnitPixels ? value * resolution / kCentimetersPerInch
+                                      : value / kCentimetersPerInch;
     }
 }
 

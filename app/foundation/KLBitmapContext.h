@@ -21,21 +21,23 @@ bool KLCGColorSpaceSupportsOutput(const cg::ColorSpaceRef &space);
 
 // The context dimensions of two doubles: truncated toward zero; false (and a log line naming the
 // caller) for a size of 0, a negative or non-finite value, or one beyond the maximum.
-bool KLCheckedBitmapSize(double width, double height, size_t *outWidth, size_t *outHeight, const char *caller);
+bool KLCheckedBitmapSize(double width, double height, size_t *outWidth, size_t *outHeight,
+                         const char *caller);
 
-cg::BitmapContextRef KLCGBitmapContextCreateWithBPC(cg::ColorSpaceRef space, size_t bitsPerComponent, double width,
-                                                    double height);
+cg::BitmapContextRef KLCGBitmapContextCreateWithBPC(cg::ColorSpaceRef space, size_t bitsPerComponent,
+                                                    double width, double height);
 cg::BitmapContextRef KLCGBitmapContextCreate8(cg::ColorSpaceRef space, double width, double height);
 cg::BitmapContextRef KLCGBitmapContextCreate16(cg::ColorSpaceRef space, double width, double height);
 cg::BitmapContextRef KLCGBitmapContextCreate32F(cg::ColorSpaceRef space, double width, double height);
-cg::BitmapContextRef KLCGBitmapContextCreateSkipAlpha(cg::ColorSpaceRef space, size_t bitsPerComponent, double width,
-                                                      double height);
+cg::BitmapContextRef KLCGBitmapContextCreateSkipAlpha(cg::ColorSpaceRef space, size_t bitsPerComponent,
+                                                      double width, double height);
 
 // (0, 0, width, height); the zero rectangle for no image.
 QRectF KLCGImageGetCGRect(const cg::ImageRef &image);
 
 cg::BitmapContextRef KLCGBitmapContextCreateSRGBCopy(const cg::BitmapContextRef &context);
-cg::BitmapContextRef KLCGBitmapContextCreateContextFromFrame(const cg::BitmapContextRef &context, const QRectF &rect);
+cg::BitmapContextRef KLCGBitmapContextCreateContextFromFrame(const cg::BitmapContextRef &context,
+                                                             const QRectF &rect);
 // A second context over the same pixel memory; the first context must outlive it.
 cg::BitmapContextRef KLCGBitmapContextCopySharingData(const cg::BitmapContextRef &context);
 cg::BitmapContextRef KLCreateCGContextRefFromImage(const cg::ImageRef &image);

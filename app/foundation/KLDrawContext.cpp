@@ -28,17 +28,17 @@ QByteArray encodeTIFF(const QImage &rgbaPremultiplied) {
     const quint32 bitsOffset = pixelsOffset + pixelBytes + (pixelBytes & 1);
     const quint32 ifdOffset = bitsOffset + 8;
     const Entry entries[] = {
-        {256, kLong, 1, w},                // ImageWidth
-        {257, kLong, 1, h},                // ImageLength
-        {258, kShort, 4, bitsOffset},      // BitsPerSample 8, 8, 8, 8
-        {259, kShort, 1, 1},               // Compression: none
-        {262, kShort, 1, 2},               // PhotometricInterpretation: RGB
-        {273, kLong, 1, pixelsOffset},     // StripOffsets
-        {277, kShort, 1, 4},               // SamplesPerPixel
-        {278, kLong, 1, h},                // RowsPerStrip
-        {279, kLong, 1, pixelBytes},       // StripByteCounts
-        {284, kShort, 1, 1},               // PlanarConfiguration: contiguous
-        {338, kShort, 1, 1},               // ExtraSamples: associated alpha
+        {256, kLong, 1, w},            // ImageWidth
+        {257, kLong, 1, h},            // ImageLength
+        {258, kShort, 4, bitsOffset},  // BitsPerSample 8, 8, 8, 8
+        {259, kShort, 1, 1},           // Compression: none
+        {262, kShort, 1, 2},           // PhotometricInterpretation: RGB
+        {273, kLong, 1, pixelsOffset}, // StripOffsets
+        {277, kShort, 1, 4},           // SamplesPerPixel
+        {278, kLong, 1, h},            // RowsPerStrip
+        {279, kLong, 1, pixelBytes},   // StripByteCounts
+        {284, kShort, 1, 1},           // PlanarConfiguration: contiguous
+        {338, kShort, 1, 1},           // ExtraSamples: associated alpha
     };
     QByteArray out;
     out.reserve(int(ifdOffset + 2 + sizeof(entries) / sizeof(Entry) * 12 + 4));
@@ -53,9 +53,11 @@ QByteArray encodeTIFF(const QImage &rgbaPremultiplied) {
     out.append("II", 2);
     put16(42);
     put32(ifdOffset);
-    for (quint32 y = 0; y < h; ++y) out.append(reinterpret_cast<const char *>(image.constScanLine(int(y))), int(rowBytes));
+    for (quint32 y = 0; y < h; ++y)
+        out.append(reinterpret_cast<const char *>(image.constScanLine(int(y))), int(rowBytes));
     if (pixelBytes & 1) out.append('\0');
-    for (int i = 0; i < 4; ++i) put16(8);
+    for (int i = 0; i < 4; ++i)
+        put16(8);
     put16(quint16(sizeof(entries) / sizeof(Entry)));
     for (const Entry &e : entries) {
         put16(e.tag);
@@ -80,7 +82,8 @@ std::shared_ptr<KLDrawContext> KLDrawContext::drawContextWithSize(const QSizeF &
 
 std::shared_ptr<KLDrawContext> KLDrawContext::drawContextWithSize(const QSizeF &size, double scale) {
     size_t w = 0, h = 0;
-    if (!KLCheckedBitmapSize(size.width() * scale, size.height() * scale, &w, &h, "KLDrawContext")) return nullptr;
+    if (!KLCheckedBitmapSize(size.width() * scale, size.height() * scale, &w, &h, "KLDrawContext"))
+        return nullptr;
     static const ColorSpaceRef genericRGB = ColorSpace::createWithName(ColorSpaceName::GenericRGB);
     BitmapContextRef bitmap = BitmapContext::create(nullptr, w, h, 8, 0, genericRGB,
                                                     AlphaInfo::PremultipliedFirst | kBitmapByteOrder32Little);
@@ -94,7 +97,8 @@ std::shared_ptr<KLDrawContext> KLDrawContext::drawContextWithSize(const QSizeF &
 }
 
 void KLDrawContext::setContext(cg::BitmapContextRef context) {
-    if (context_) throw std::logic_error("There's already a draw context!  This guy is meant to be one-shot.");
+    if (context_)
+        throw std::logic_error("There's already a draw context!  This guy is meant to be one-shot.");
     context_ = std::move(context);
 }
 
@@ -119,7 +123,9 @@ void KLDrawContext::unlockFocus() {
     context_->restoreGState();
 }
 
-cg::ImageRef KLDrawContext::CGImage() const { return context_ ? context_->createImage() : nullptr; }
+cg::ImageRef KLDrawContext::CGImage() const {
+    return context_ ? context_->createImage() : nullptr;
+}
 
 QImage KLDrawContext::NSImage() const {
     const ImageRef image = CGImage();
@@ -135,7 +141,9 @@ QImage KLDrawContext::NSRetinaImage() const {
     return result;
 }
 
-QImage KLDrawContext::bitmapImageRep() const { return NSImage(); }
+QImage KLDrawContext::bitmapImageRep() const {
+    return NSImage();
+}
 
 QByteArray KLDrawContext::dataOfType(const QString &typeIdentifier) const {
     const QImage image = NSImage();
@@ -154,4 +162,6 @@ QByteArray KLDrawContext::dataOfType(const QString &typeIdentifier) const {
     return data;
 }
 
-QByteArray KLDrawContext::TIFFRepresentation() const { return dataOfType(QStringLiteral("public.tiff")); }
+QByteArray KLDrawContext::TIFFRepresentation() const {
+    return dataOfType(QStringLiteral("public.tiff"));
+}

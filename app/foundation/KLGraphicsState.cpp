@@ -34,22 +34,26 @@ void KLCGContextHoldGState(const cg::BitmapContextRef &context, const KLDrawingB
     if (block) block();
 }
 
-void KLNSContextHoldGState(const KLDrawingBlock &block) { KLCGContextHoldGState(GVCurrentCGContext(), block); }
+void KLNSContextHoldGState(const KLDrawingBlock &block) {
+    KLCGContextHoldGState(GVCurrentCGContext(), block);
+}
 
 cg::BitmapContextRef GVCurrentCGContext() {
     const auto &stack = currentStack();
     return stack.empty() ? nullptr : stack.back();
 }
 
-void KLPushCurrentCGContext(cg::BitmapContextRef context) { currentStack().push_back(std::move(context)); }
+void KLPushCurrentCGContext(cg::BitmapContextRef context) {
+    currentStack().push_back(std::move(context));
+}
 
 void KLPopCurrentCGContext() {
     if (!currentStack().empty()) currentStack().pop_back();
 }
 
-void KLDrawNSInContextAndClipToMaskUsingBounds(const cg::BitmapContextRef &context, const cg::ImageRef &maskImage,
-                                               const KLDrawingBlock &block, const QRectF &maskRect,
-                                               const QRectF &layerBounds) {
+void KLDrawNSInContextAndClipToMaskUsingBounds(const cg::BitmapContextRef &context,
+                                               const cg::ImageRef &maskImage, const KLDrawingBlock &block,
+                                               const QRectF &maskRect, const QRectF &layerBounds) {
     if (!context) return;
     KLCGContextHoldGState(context, [&] {
         CurrentContextScope current(context);
@@ -72,8 +76,10 @@ void GVContextSetColor(const cg::BitmapContextRef &context, const cg::Color &col
         ns::log(QStringLiteral("No context passed in GVContextSetColor"));
         return;
     }
-    if (stroke) context->setStrokeColor(color);
-    else context->setFillColor(color);
+    if (stroke)
+        context->setStrokeColor(color);
+    else
+        context->setFillColor(color);
 }
 
 void GVContextSetFillColor(const cg::BitmapContextRef &context, const cg::Color &color) {

@@ -23,9 +23,9 @@ void KLPopCurrentCGContext();
 // layer bounded by layerBounds that first receives the mask image in maskRect and then the block's
 // drawing in the source-in blend mode, so that the drawing survives only where the mask has
 // coverage, weighted by its alpha.
-void KLDrawNSInContextAndClipToMaskUsingBounds(const cg::BitmapContextRef &context, const cg::ImageRef &maskImage,
-                                               const KLDrawingBlock &block, const QRectF &maskRect,
-                                               const QRectF &layerBounds);
+void KLDrawNSInContextAndClipToMaskUsingBounds(const cg::BitmapContextRef &context,
+                                               const cg::ImageRef &maskImage, const KLDrawingBlock &block,
+                                               const QRectF &maskRect, const QRectF &layerBounds);
 
 // Sets the stroke (stroke true) or fill colour; a null context logs and changes nothing.
 void GVContextSetColor(const cg::BitmapContextRef &context, const cg::Color &color, bool stroke);

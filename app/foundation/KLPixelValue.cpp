@@ -14,7 +14,9 @@
 
 using namespace cg;
 
-KLPixelValue::KLPixelValue(const KLPixelValue &other) { *this = other; }
+KLPixelValue::KLPixelValue(const KLPixelValue &other) {
+    *this = other;
+}
 
 KLPixelValue &KLPixelValue::operator=(const KLPixelValue &other) {
     if (this == &other) return *this;
@@ -54,7 +56,8 @@ KLPixelValue KLPixelValue::pixelValueWith32(KLPixel32 pixel) {
 KLPixelValue KLPixelValue::pixelValueWithNSColor(const cg::Color &color) {
     KLPixelValue v;
     if (!color.isValid()) return v;
-    const Color rgb = color.colorSpace()->model() == ColorSpaceModel::RGB ? color : color.convertedTo(ColorSpace::sRGB());
+    const Color rgb =
+        color.colorSpace()->model() == ColorSpaceModel::RGB ? color : color.convertedTo(ColorSpace::sRGB());
     if (!rgb.isValid()) return v;
     const auto &c = rgb.components();
     const double channels[4] = {c[0], c[1], c[2], c[3]};
@@ -170,8 +173,8 @@ bool KLPixelValue::isEqual(const KLPixelValue &other) const {
     }
     if (is32FBit_ && other.is32FBit_) {
         const KLPixel32 a = pixel32F(), b = other.pixel32F();
-        return std::fabs(a.r - b.r) <= 1e-6f && std::fabs(a.g - b.g) <= 1e-6f && std::fabs(a.b - b.b) <= 1e-6f &&
-               std::fabs(a.a - b.a) <= 1e-6f;
+        return std::fabs(a.r - b.r) <= 1e-6f && std::fabs(a.g - b.g) <= 1e-6f &&
+               std::fabs(a.b - b.b) <= 1e-6f && std::fabs(a.a - b.a) <= 1e-6f;
     }
     return false;
 }
@@ -199,7 +202,9 @@ QString KLPixelValue::description() const {
     return d;
 }
 
-cg::Color KLPixelValue::debugQuickLookObject() const { return colorWithCGColorSpace(ColorSpace::sRGB()); }
+cg::Color KLPixelValue::debugQuickLookObject() const {
+    return colorWithCGColorSpace(ColorSpace::sRGB());
+}
 
 // Layout-aware access.
 
@@ -208,7 +213,8 @@ const uint8_t *KLPixelPointerForPoint(const cg::BitmapContextRef &context, doubl
     const double tx = std::trunc(x), ty = std::trunc(y);
     if (tx >= double(context->width()) || ty >= double(context->height())) return nullptr;
     const size_t row = context->height() - 1 - size_t(ty);
-    return context->constData() + row * context->bytesPerRow() + size_t(tx) * context->format().bytesPerPixel();
+    return context->constData() + row * context->bytesPerRow() +
+           size_t(tx) * context->format().bytesPerPixel();
 }
 
 bool KLReadStraightRGBA(const cg::BitmapFormat &format, const uint8_t *pixel, float rgba[4]) {
@@ -228,16 +234,19 @@ bool KLReadStraightRGBA(const cg::BitmapFormat &format, const uint8_t *pixel, fl
     return true;
 }
 
-bool KLStoredRGBA8(const cg::BitmapFormat &format, const uint8_t *pixel, uint32_t *rgba, bool *premultiplied) {
+bool KLStoredRGBA8(const cg::BitmapFormat &format, const uint8_t *pixel, uint32_t *rgba,
+                   bool *premultiplied) {
     if (!pixel || format.bitsPerComponent != 8) return false;
     const size_t colors = format.colorComponents();
     if (colors != 1 && colors != 3) return false;
     const PixelCodec codec(format);
     const size_t first = codec.firstColorComponent();
     uint8_t bytes[4];
-    for (size_t c = 0; c < 3; ++c) bytes[c] = pixel[codec.componentOffset(first + (colors == 3 ? c : 0))];
+    for (size_t c = 0; c < 3; ++c)
+        bytes[c] = pixel[codec.componentOffset(first + (colors == 3 ? c : 0))];
     bytes[3] = codec.hasAlpha() ? pixel[codec.componentOffset(size_t(codec.extraComponent()))] : 255;
-    *rgba = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    *rgba =
+        uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
     if (premultiplied) *premultiplied = codec.isPremultiplied();
     return true;
 }
@@ -262,12 +271,14 @@ KLPixel32 *KLPixelAddressForPointInLocalContext32F(const cg::BitmapContextRef &c
 uint32_t KLPixelForPointInContext(const cg::BitmapContextRef &context, double x, double y) {
     uint32_t stored = 0;
     bool premultiplied = true;
-    if (!context || !KLStoredRGBA8(context->format(), KLPixelPointerForPoint(context, x, y), &stored, &premultiplied))
+    if (!context ||
+        !KLStoredRGBA8(context->format(), KLPixelPointerForPoint(context, x, y), &stored, &premultiplied))
         return 0;
     return premultiplied ? GVUnpremultiplyPixel(stored) : stored;
 }
 
-std::optional<KLPixelValue> KLPixelValueForPointInContext(const cg::BitmapContextRef &context, double x, double y) {
+std::optional<KLPixelValue> KLPixelValueForPointInContext(const cg::BitmapContextRef &context, double x,
+                                                          double y) {
     if (!context) return std::nullopt;
     switch (context->bitsPerComponent()) {
     case 8: {
@@ -299,8 +310,9 @@ double GVPremultipliedAlphaForPointInBitmapContext(const cg::BitmapContextRef &c
 
 cg::Color GVColorForPointInBitmapContext(const cg::BitmapContextRef &context, double x, double y) {
     if (!context) {
-        ns::log(QStringLiteral("Empty context passed in GVColorForPointInBitmapContext. Please report this to ") +
-                QStringLiteral(ORVIA_SUPPORT_EMAIL));
+        ns::log(
+            QStringLiteral("Empty context passed in GVColorForPointInBitmapContext. Please report this to ") +
+            QStringLiteral(ORVIA_SUPPORT_EMAIL));
         return Color::clear();
     }
     const uint8_t *pixel = KLPixelPointerForPoint(context, x, y);

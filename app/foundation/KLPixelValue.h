@@ -116,7 +116,8 @@ KLPixel32 *KLPixelAddressForPointInLocalContext32F(const cg::BitmapContextRef &c
 // little-endian word); 0 outside or for contexts that are not 8-bit.
 uint32_t KLPixelForPointInContext(const cg::BitmapContextRef &context, double x, double y);
 // The pixel as a value of the context's depth; nothing for other depths.
-std::optional<KLPixelValue> KLPixelValueForPointInContext(const cg::BitmapContextRef &context, double x, double y);
+std::optional<KLPixelValue> KLPixelValueForPointInContext(const cg::BitmapContextRef &context, double x,
+                                                          double y);
 // The stored alpha (0...1); 0 outside the context.
 double GVPremultipliedAlphaForPointInBitmapContext(const cg::BitmapContextRef &context, double x, double y);
 // The pixel's colour (straight components and alpha) in the context's space; the clear colour,

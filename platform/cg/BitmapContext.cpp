@@ -6,7 +6,9 @@
 #include "ns/Log.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -223,14 +225,15 @@ void compositeOwnMode(BlendMode mode, QImage &dst, const QImage &src) {
     });
 }
 
-// dst = dst + (painted − dst) × coverage, within `bounds` (Qt device pixels); painted covers bounds.
-void lerpByCoverage(QImage &dst, const QImage &painted, const QImage &coverage, const QRect &bounds) {
-    ns::dispatchApply(size_t(bounds.height()), [&](size_t i) {
-        const int y = bounds.top() + int(i);
-        auto *d = reinterpret_cast<float *>(dst.scanLine(y)) + bounds.left() * 4;
+// dst = dst + (painted − dst) × coverage over `region` (the bitmap's Qt device pixels); dst's pixel
+// at dstTopLeft and painted's pixel (0, 0) lie at the region's top-left; coverage covers the bitmap.
+void lerpByCoverage(QImage &dst, QPoint dstTopLeft, const QImage &painted, const QImage &coverage,
+                    const QRect &region) {
+    ns::dispatchApply(size_t(region.height()), [&](size_t i) {
+        auto *d = reinterpret_cast<float *>(dst.scanLine(dstTopLeft.y() + int(i))) + dstTopLeft.x() * 4;
         const auto *p = reinterpret_cast<const float *>(painted.constScanLine(int(i)));
-        const uchar *m = coverage.constScanLine(y) + bounds.left();
-        for (int x = 0; x < bounds.width(); ++x, d += 4, p += 4) {
+        const uchar *m = coverage.constScanLine(region.top() + int(i)) + region.left();
+        for (int x = 0; x < region.width(); ++x, d += 4, p += 4) {
             const float t = m[x] * (1.0f / 255.0f);
             if (t <= 0) continue;
             for (int c = 0; c < 4; ++c)
@@ -257,10 +260,6 @@ struct BitmapContext::Private {
     BitmapContext *q = nullptr;
     PixelStorage storage; // the context's own memory
     uint8_t *external = nullptr;
-    // Float working planes standing in for the pixel memory while set (layouts QPainter cannot
-    // paint on, clipping to a mask, own blend modes); written back before the memory is read.
-    std::vector<QImage> working;
-    bool workingDirty = false;
     GState state;
     std::vector<GState> stack;
     std::vector<Layer> layers;
@@ -281,21 +280,26 @@ struct BitmapContext::Private {
         storage = std::move(copy);
     }
 
-    void loadWorking() {
-        if (!working.empty()) return;
+    // The pixels of `region` (Qt device pixels, row 0 on top) as premultiplied float planes: one for
+    // grey, RGB and alpha-only layouts (grey repeated in r, g and b), two for CMYK (c, m, y and k).
+    std::vector<QImage> loadRegion(const QRect &region) const {
         const BitmapFormat &f = q->format_;
         const size_t planes = planeCount(), colors = f.colorComponents();
+        std::vector<QImage> result;
         for (size_t i = 0; i < planes; ++i)
-            working.push_back(QImage(w(), h(), kWorkingFormat));
+            result.push_back(QImage(region.width(), region.height(), kWorkingFormat));
         const PixelCodec codec(f);
         const uint8_t *mem = memory();
-        ns::dispatchApply(size_t(h()), [&](size_t y) {
-            std::vector<float> row(size_t(w()) * (colors + 1));
-            codec.unpack(mem + y * f.bytesPerRow, row.data(), size_t(w()));
-            auto *p0 = reinterpret_cast<float *>(working[0].scanLine(int(y)));
-            float *p1 = planes > 1 ? reinterpret_cast<float *>(working[1].scanLine(int(y))) : nullptr;
-            for (int x = 0; x < w(); ++x) {
-                const float *px = row.data() + size_t(x) * (colors + 1);
+        const size_t width = size_t(region.width());
+        ns::dispatchApply(size_t(region.height()), [&](size_t i) {
+            const size_t y = size_t(region.top()) + i;
+            std::vector<float> row(width * (colors + 1));
+            codec.unpack(mem + y * f.bytesPerRow + size_t(region.left()) * f.bytesPerPixel(), row.data(),
+                         width);
+            auto *p0 = reinterpret_cast<float *>(result[0].scanLine(int(i)));
+            float *p1 = planes > 1 ? reinterpret_cast<float *>(result[1].scanLine(int(i))) : nullptr;
+            for (size_t x = 0; x < width; ++x) {
+                const float *px = row.data() + x * (colors + 1);
                 const float a = px[colors];
                 float *o = p0 + x * 4;
                 if (colors == 0) {
@@ -314,27 +318,29 @@ struct BitmapContext::Private {
                 }
             }
         });
-        workingDirty = false;
+        return result;
     }
 
-    void storeWorking() {
-        if (working.empty() || !workingDirty) return;
+    // Writes planes made by loadRegion back into the pixel memory.
+    void storeRegion(const std::vector<QImage> &planes, const QRect &region) {
         detach();
         const BitmapFormat &f = q->format_;
         const size_t colors = f.colorComponents();
         const PixelCodec codec(f);
         uint8_t *mem = memory();
-        ns::dispatchApply(size_t(h()), [&](size_t y) {
-            std::vector<float> row(size_t(w()) * (colors + 1));
-            const auto *p0 = reinterpret_cast<const float *>(working[0].constScanLine(int(y)));
-            const float *p1 = working.size() > 1
-                                  ? reinterpret_cast<const float *>(working[1].constScanLine(int(y)))
+        const size_t width = size_t(region.width());
+        ns::dispatchApply(size_t(region.height()), [&](size_t i) {
+            const size_t y = size_t(region.top()) + i;
+            std::vector<float> row(width * (colors + 1));
+            const auto *p0 = reinterpret_cast<const float *>(planes[0].constScanLine(int(i)));
+            const float *p1 = planes.size() > 1
+                                  ? reinterpret_cast<const float *>(planes[1].constScanLine(int(i)))
                                   : nullptr;
-            for (int x = 0; x < w(); ++x) {
+            for (size_t x = 0; x < width; ++x) {
                 const float *in = p0 + x * 4;
                 const float a = in[3];
                 const float inv = a > 0 ? 1.0f / a : 0.0f;
-                float *px = row.data() + size_t(x) * (colors + 1);
+                float *px = row.data() + x * (colors + 1);
                 if (colors == 1) {
                     px[0] = in[0] * inv;
                 } else if (colors >= 3) {
@@ -344,44 +350,61 @@ struct BitmapContext::Private {
                 if (p1) px[3] = p1[x * 4] * inv;
                 px[colors] = a;
             }
-            codec.pack(row.data(), mem + y * f.bytesPerRow, size_t(w()));
+            codec.pack(row.data(), mem + y * f.bytesPerRow + size_t(region.left()) * f.bytesPerPixel(),
+                       width);
         });
-        workingDirty = false;
     }
 
-    // Writes the working planes back and drops them, so the memory is the only copy.
-    void flushWorking() {
-        storeWorking();
-        working.clear();
-    }
-
-    // The QColor of a colour for each plane, the colour first matched into the context's space.
-    std::vector<QColor> planeColors(const Color &color) const {
+    // The colour for each plane as straight r, g, b, a, first matched into the context's space.
+    std::vector<std::array<float, 4>> planeColors(const Color &color) const {
         const BitmapFormat &f = q->format_;
-        std::vector<QColor> result;
+        std::vector<std::array<float, 4>> result;
         if (!f.colorSpace) {
-            result.push_back(QColor::fromRgbF(0, 0, 0, float(color.alpha())));
+            result.push_back({0, 0, 0, float(color.alpha())});
             return result;
         }
         const Color c = color.isValid() ? color.convertedTo(f.colorSpace, state.intent) : Color();
         const auto &v = c.components();
         if (v.empty()) {
-            result.push_back(QColor::fromRgbF(0, 0, 0, 1));
-            if (planeCount() > 1) result.push_back(QColor::fromRgbF(1, 1, 1, 1));
+            result.push_back({0, 0, 0, 1});
+            if (planeCount() > 1) result.push_back({1, 1, 1, 1});
             return result;
         }
         const float a = float(v.back());
         switch (v.size() - 1) {
         case 1:
-            result.push_back(QColor::fromRgbF(float(v[0]), float(v[0]), float(v[0]), a));
+            result.push_back({float(v[0]), float(v[0]), float(v[0]), a});
             break;
         case 4:
-            result.push_back(QColor::fromRgbF(float(v[0]), float(v[1]), float(v[2]), a));
-            result.push_back(QColor::fromRgbF(float(v[3]), float(v[3]), float(v[3]), a));
+            result.push_back({float(v[0]), float(v[1]), float(v[2]), a});
+            result.push_back({float(v[3]), float(v[3]), float(v[3]), a});
             break;
         default:
-            result.push_back(QColor::fromRgbF(float(v[0]), float(v[1]), float(v[2]), a));
+            result.push_back({float(v[0]), float(v[1]), float(v[2]), a});
             break;
+        }
+        return result;
+    }
+
+    // A brush of the colour for each plane. Float layouts paint with a one-pixel float texture, which
+    // QPainter carries at full float precision and outside 0...1 (its colours hold 16 bits, which
+    // suit the integer layouts).
+    std::vector<QBrush> planeBrushes(const Color &color) const {
+        std::vector<QBrush> result;
+        for (const auto &c : planeColors(color)) {
+            if (!q->format_.isFloat()) {
+                result.emplace_back(
+                    QColor::fromRgbF(std::clamp(c[0], 0.0f, 1.0f), std::clamp(c[1], 0.0f, 1.0f),
+                                     std::clamp(c[2], 0.0f, 1.0f), std::clamp(c[3], 0.0f, 1.0f)));
+                continue;
+            }
+            QImage texture(1, 1, kWorkingFormat);
+            auto *p = reinterpret_cast<float *>(texture.bits());
+            const float a = std::clamp(c[3], 0.0f, 1.0f);
+            for (int i = 0; i < 3; ++i)
+                p[i] = c[i] * a;
+            p[3] = a;
+            result.emplace_back(texture);
         }
         return result;
     }
@@ -404,14 +427,10 @@ struct BitmapContext::Private {
             return result;
         }
         // Grey, CMYK and Lab: convert into the space at float and spread over the planes.
-        BitmapFormat straight;
-        straight.width = image->width();
-        straight.height = image->height();
-        straight.bitsPerComponent = 32;
-        straight.bitmapInfo = AlphaInfo::Last | kBitmapByteOrder32Little | kBitmapFloatComponents;
-        straight.colorSpace = f.colorSpace;
-        straight.bitsPerPixel = 32 * (colors + 1);
-        straight.bytesPerRow = straight.width * straight.bitsPerPixel / 8;
+        const BitmapFormat straight =
+            BitmapFormat::make(image->width(), image->height(), 32,
+                               AlphaInfo::Last | kBitmapByteOrder32Little | kBitmapFloatComponents,
+                               f.colorSpace, image->width() * 4 * (colors + 1));
         std::vector<float> pixels(straight.width * straight.height * (colors + 1));
         if (!image->copyPixels(straight, pixels.data(), state.intent)) return result;
         const size_t planes = planeCount();
@@ -454,70 +473,85 @@ struct BitmapContext::Private {
 
     using PlaneOp = std::function<void(QPainter &, size_t plane)>;
 
+    // The Qt device pixels an operation may touch: its bounds (y-up pixels; none = everything),
+    // grown for antialiasing, within the bitmap, the clip and the mask.
+    QRect affectedRegion(const std::optional<QRectF> &bounds) const {
+        QRect region(0, 0, w(), h());
+        if (bounds) region &= flip().mapRect(*bounds).toAlignedRect().adjusted(-2, -2, 2, 2);
+        if (state.clipPath)
+            region &= flip().mapRect(state.clipPath->boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+        if (state.mask) region &= state.maskBounds;
+        return region;
+    }
+
     // Runs one drawing operation on the current target (the top transparency layer or the bitmap)
-    // with the graphics state's clip, mask, alpha and blend mode.
-    void paint(const PlaneOp &op, std::optional<BlendMode> modeOverride = std::nullopt) {
+    // with the graphics state's clip, mask, alpha and blend mode. `bounds` (y-up pixels) limits the
+    // pixels that are read and written where the layout needs a working copy.
+    void paint(const PlaneOp &op, const std::optional<QRectF> &bounds,
+               std::optional<BlendMode> modeOverride = std::nullopt) {
         const GState &s = state;
         const BlendMode mode = modeOverride.value_or(s.blend);
         const std::optional<QPainter::CompositionMode> qt = qtMode(mode);
         const bool masked = s.mask != nullptr;
-        if (masked && s.maskBounds.isEmpty()) return;
+        const QRect region = affectedRegion(bounds);
+        if (region.isEmpty()) return;
 
-        std::vector<QImage> *planes = nullptr;
-        std::vector<QImage> direct;
+        // The planes painted on and where their pixel (0, 0) lies in the bitmap's Qt device pixels.
+        std::vector<QImage> local;
+        std::vector<QImage> *planes = &local;
+        QPoint origin(0, 0);
+        bool writeBack = false;
         if (!layers.empty()) {
             planes = &layers.back().planes;
+        } else if (const std::optional<QImage::Format> fmt = directFormat(q->format_); fmt && qt && !masked) {
+            detach();
+            local.emplace_back(memory(), w(), h(), qsizetype(q->format_.bytesPerRow), *fmt);
         } else {
-            const std::optional<QImage::Format> fmt = directFormat(q->format_);
-            if (fmt && qt && !masked) {
-                flushWorking();
-                detach();
-                direct.emplace_back(memory(), w(), h(), qsizetype(q->format_.bytesPerRow), *fmt);
-                planes = &direct;
-            } else {
-                loadWorking();
-                workingDirty = true;
-                planes = &working;
-            }
+            // Layouts QPainter cannot paint on, masks and own blend modes work on a float copy of the
+            // region, written back at once, so that the memory stays the only copy of the pixels.
+            local = loadRegion(region);
+            origin = region.topLeft();
+            writeBack = true;
         }
 
         for (size_t i = 0; i < planes->size(); ++i) {
             QImage &target = (*planes)[i];
             if (!masked && qt) {
                 QPainter p(&target);
-                setupPainter(p, s);
+                setupPainter(p, s, QTransform::fromTranslate(-origin.x(), -origin.y()));
                 p.setCompositionMode(*qt);
                 op(p, i);
                 continue;
             }
-            // Paint into a scratch copy of the affected region, then bring it in by coverage.
-            const QRect bounds = masked ? s.maskBounds : target.rect();
+            // Paint into a scratch copy of the region, then bring it in by coverage.
+            const QRect inTarget = region.translated(-origin);
+            const QTransform shift = QTransform::fromTranslate(-region.left(), -region.top());
             QImage scratch;
-            const QTransform shift = QTransform::fromTranslate(-bounds.left(), -bounds.top());
             if (qt) {
-                scratch = target.copy(bounds);
+                scratch = target.copy(inTarget);
                 QPainter p(&scratch);
                 setupPainter(p, s, shift);
                 p.setCompositionMode(*qt);
                 op(p, i);
             } else {
-                QImage source = transparentPlane(bounds.width(), bounds.height());
+                QImage source = transparentPlane(region.width(), region.height());
                 {
                     QPainter p(&source);
                     setupPainter(p, s, shift);
                     op(p, i);
                 }
-                scratch = target.copy(bounds);
+                scratch = target.copy(inTarget);
                 compositeOwnMode(mode, scratch, source);
             }
             if (masked) {
-                lerpByCoverage(target, scratch, *s.mask, bounds);
+                lerpByCoverage(target, inTarget.topLeft(), scratch, *s.mask, region);
             } else {
                 QPainter p(&target);
                 p.setCompositionMode(QPainter::CompositionMode_Source);
-                p.drawImage(bounds.topLeft(), scratch);
+                p.drawImage(inTarget.topLeft(), scratch);
             }
         }
+        if (writeBack) storeRegion(local, region);
     }
 };
 
@@ -530,20 +564,14 @@ BitmapContext::~BitmapContext() = default;
 BitmapContextRef BitmapContext::create(void *data, size_t width, size_t height, size_t bitsPerComponent,
                                        size_t bytesPerRow, ColorSpaceRef space, BitmapInfo bitmapInfo,
                                        ns::Error *error) {
-    BitmapFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitsPerComponent = bitsPerComponent;
-    format.bitmapInfo = bitmapInfo;
-    format.colorSpace = alphaInfoOf(bitmapInfo) == AlphaInfo::Only ? nullptr : std::move(space);
-    if (alphaInfoOf(bitmapInfo) != AlphaInfo::Only && !format.colorSpace) {
+    if (alphaInfoOf(bitmapInfo) != AlphaInfo::Only && !space) {
         ns::log(QStringLiteral("cg::BitmapContext::create: no colour space"));
         ns::fail(error, ns::Error(kErrorDomain, 1, QStringLiteral("No colour space was given.")));
         return nullptr;
     }
-    format.bitsPerPixel = format.componentsPerPixel() * bitsPerComponent;
-    format.bytesPerRow = bytesPerRow;
-    return create(format, data, error);
+    return create(
+        BitmapFormat::make(width, height, bitsPerComponent, bitmapInfo, std::move(space), bytesPerRow), data,
+        error);
 }
 
 BitmapContextRef BitmapContext::create(const BitmapFormat &given, void *data, ns::Error *error) {
@@ -603,18 +631,15 @@ BitmapContextRef BitmapContext::create(const BitmapFormat &given, void *data, ns
 }
 
 uint8_t *BitmapContext::data() {
-    d_->flushWorking();
     d_->detach();
     return d_->memory();
 }
 
 const uint8_t *BitmapContext::constData() const {
-    d_->storeWorking();
     return d_->memory();
 }
 
 ImageRef BitmapContext::createImage() const {
-    d_->storeWorking();
     if (d_->external) return Image::create(format_, d_->external);
     return Image::createWithStorage(format_, d_->storage);
 }
@@ -780,34 +805,41 @@ void BitmapContext::strokePath() {
 void BitmapContext::fillPath(const QPainterPath &path, Qt::FillRule rule) {
     QPainterPath filled = path;
     filled.setFillRule(rule);
-    const std::vector<QColor> colors = d_->planeColors(d_->state.fill);
+    const std::vector<QBrush> brushes = d_->planeBrushes(d_->state.fill);
     d_->paint(
-        [&](QPainter &p, size_t plane) { p.fillPath(filled, colors[std::min(plane, colors.size() - 1)]); });
+        [&](QPainter &p, size_t plane) { p.fillPath(filled, brushes[std::min(plane, brushes.size() - 1)]); },
+        d_->state.ctm.mapRect(filled.boundingRect()));
 }
 
 void BitmapContext::strokePath(const QPainterPath &path) {
     const GState &s = d_->state;
-    const std::vector<QColor> colors = d_->planeColors(s.stroke);
-    d_->paint([&](QPainter &p, size_t plane) {
-        QPen pen(colors[std::min(plane, colors.size() - 1)]);
-        pen.setWidthF(s.lineWidth);
-        pen.setCapStyle(s.cap == LineCap::Round    ? Qt::RoundCap
-                        : s.cap == LineCap::Square ? Qt::SquareCap
-                                                   : Qt::FlatCap);
-        pen.setJoinStyle(s.join == LineJoin::Round   ? Qt::RoundJoin
-                         : s.join == LineJoin::Bevel ? Qt::BevelJoin
-                                                     : Qt::MiterJoin);
-        pen.setMiterLimit(s.miterLimit);
-        if (!s.dashes.empty() && s.lineWidth > 0) {
-            QList<qreal> pattern;
-            for (double len : s.dashes)
-                pattern.append(len / s.lineWidth);
-            if (pattern.size() % 2) pattern.append(pattern);
-            pen.setDashPattern(pattern);
-            pen.setDashOffset(s.dashPhase / s.lineWidth);
-        }
-        p.strokePath(path, pen);
-    });
+    const std::vector<QBrush> brushes = d_->planeBrushes(s.stroke);
+    QPen pen(brushes[0], s.lineWidth);
+    pen.setWidthF(s.lineWidth);
+    pen.setCapStyle(s.cap == LineCap::Round    ? Qt::RoundCap
+                    : s.cap == LineCap::Square ? Qt::SquareCap
+                                               : Qt::FlatCap);
+    pen.setJoinStyle(s.join == LineJoin::Round   ? Qt::RoundJoin
+                     : s.join == LineJoin::Bevel ? Qt::BevelJoin
+                                                 : Qt::MiterJoin);
+    pen.setMiterLimit(s.miterLimit);
+    if (!s.dashes.empty() && s.lineWidth > 0) {
+        QList<qreal> pattern;
+        for (double len : s.dashes)
+            pattern.append(len / s.lineWidth);
+        if (pattern.size() % 2) pattern.append(pattern);
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(s.dashPhase / s.lineWidth);
+    }
+    QPainterPathStroker stroker(pen);
+    const QRectF outline = s.ctm.mapRect(stroker.createStroke(path).boundingRect());
+    d_->paint(
+        [&](QPainter &p, size_t plane) {
+            QPen planePen = pen;
+            planePen.setBrush(brushes[std::min(plane, brushes.size() - 1)]);
+            p.strokePath(path, planePen);
+        },
+        outline);
 }
 
 void BitmapContext::fillRect(const QRectF &rect) {
@@ -833,7 +865,8 @@ void BitmapContext::clearRect(const QRectF &rect) {
     area.addRect(rect.normalized());
     const double alpha = d_->state.alpha;
     d_->state.alpha = 1.0;
-    d_->paint([&](QPainter &p, size_t) { p.fillPath(area, Qt::black); }, BlendMode::Clear);
+    d_->paint([&](QPainter &p, size_t) { p.fillPath(area, Qt::black); },
+              d_->state.ctm.mapRect(rect.normalized()), BlendMode::Clear);
     d_->state.alpha = alpha;
 }
 
@@ -850,12 +883,11 @@ void BitmapContext::drawImage(const QRectF &rect, const ImageRef &image) {
     const bool smooth = image->shouldInterpolate() && s.interpolation != InterpolationQuality::None;
     if (image->isMask()) {
         const QImage coverage = image->toQImage();
-        const std::vector<QColor> colors = d_->planeColors(s.fill);
         std::vector<QImage> stencils;
-        for (const QColor &c : colors) {
+        for (const auto &c : d_->planeColors(s.fill)) {
             QImage stencil(coverage.size(), kWorkingFormat);
             stencil.fill(Qt::transparent);
-            const float r = c.redF(), g = c.greenF(), b = c.blueF(), a = c.alphaF();
+            const float r = c[0], g = c[1], b = c[2], a = std::clamp(c[3], 0.0f, 1.0f);
             for (int y = 0; y < coverage.height(); ++y) {
                 const uchar *m = coverage.constScanLine(y);
                 auto *o = reinterpret_cast<float *>(stencil.scanLine(y));
@@ -869,20 +901,24 @@ void BitmapContext::drawImage(const QRectF &rect, const ImageRef &image) {
             }
             stencils.push_back(std::move(stencil));
         }
-        d_->paint([&](QPainter &p, size_t plane) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-            p.setTransform(imageFlip * p.transform());
-            p.drawImage(rect, stencils[std::min(plane, stencils.size() - 1)]);
-        });
+        d_->paint(
+            [&](QPainter &p, size_t plane) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+                p.setTransform(imageFlip * p.transform());
+                p.drawImage(rect, stencils[std::min(plane, stencils.size() - 1)]);
+            },
+            s.ctm.mapRect(rect));
         return;
     }
     const std::vector<QImage> planes = d_->planeImages(image);
     if (planes.empty() || planes[0].isNull()) return;
-    d_->paint([&](QPainter &p, size_t plane) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        p.setTransform(imageFlip * p.transform());
-        p.drawImage(rect, planes[std::min(plane, planes.size() - 1)]);
-    });
+    d_->paint(
+        [&](QPainter &p, size_t plane) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            p.setTransform(imageFlip * p.transform());
+            p.drawImage(rect, planes[std::min(plane, planes.size() - 1)]);
+        },
+        s.ctm.mapRect(rect));
 }
 
 // Clipping.
@@ -997,11 +1033,13 @@ void BitmapContext::endTransparencyLayer() {
     const QTransform ctm = d_->state.ctm;
     d_->state = layer.saved;
     d_->state.ctm = ctm;
-    d_->paint([&](QPainter &p, size_t plane) {
-        // The painter maps user space; the layer is in the bitmap's Qt device pixels.
-        p.setTransform((d_->state.ctm * d_->flip()).inverted() * p.transform());
-        p.drawImage(QPointF(0, 0), layer.planes[plane]);
-    });
+    d_->paint(
+        [&](QPainter &p, size_t plane) {
+            // The painter maps user space; the layer is in the bitmap's Qt device pixels.
+            p.setTransform((d_->state.ctm * d_->flip()).inverted() * p.transform());
+            p.drawImage(QPointF(0, 0), layer.planes[plane]);
+        },
+        std::nullopt);
 }
 
 } // namespace cg

@@ -4,6 +4,19 @@
 
 namespace cg {
 
+BitmapFormat BitmapFormat::make(size_t width, size_t height, size_t bitsPerComponent, BitmapInfo bitmapInfo,
+                                ColorSpaceRef colorSpace, size_t bytesPerRow) {
+    BitmapFormat f;
+    f.width = width;
+    f.height = height;
+    f.bitsPerComponent = bitsPerComponent;
+    f.bitmapInfo = bitmapInfo;
+    f.colorSpace = alphaInfoOf(bitmapInfo) == AlphaInfo::Only ? nullptr : std::move(colorSpace);
+    f.bitsPerPixel = f.componentsPerPixel() * bitsPerComponent;
+    f.bytesPerRow = bytesPerRow ? bytesPerRow : f.minimumBytesPerRow();
+    return f;
+}
+
 size_t BitmapFormat::colorComponents() const {
     if (alphaInfo() == AlphaInfo::Only || !colorSpace) return 0;
     return colorSpace->numberOfComponents();

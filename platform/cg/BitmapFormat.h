@@ -18,6 +18,11 @@ struct BitmapFormat {
     BitmapInfo bitmapInfo = 0;
     ColorSpaceRef colorSpace; // nullptr for alpha-only and mask bitmaps
 
+    // A format whose pixel size follows from the components and whose rows are the given length, or
+    // the minimum rounded up to 16 bytes for 0.
+    static BitmapFormat make(size_t width, size_t height, size_t bitsPerComponent, BitmapInfo bitmapInfo,
+                             ColorSpaceRef colorSpace, size_t bytesPerRow = 0);
+
     AlphaInfo alphaInfo() const { return alphaInfoOf(bitmapInfo); }
     bool isFloat() const { return isFloatInfo(bitmapInfo); }
     // Colour components per pixel (0 for alpha-only).

@@ -6,7 +6,10 @@
 #include <QThread>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <lcms2.h>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace cg {
@@ -81,11 +84,42 @@ struct Transform {
     }
 };
 
+// Recently made transforms, so that colours and images converted again and again between the same
+// spaces do not build a new transform each time. Entries hold the spaces weakly.
+std::shared_ptr<const Transform> transformFor(const ColorSpaceRef &from, const ColorSpaceRef &to,
+                                              RenderingIntent intent) {
+    struct Entry {
+        std::weak_ptr<const ColorSpace> from, to;
+        const ColorSpace *fromKey, *toKey;
+        RenderingIntent intent;
+        std::shared_ptr<const Transform> transform;
+    };
+    static std::mutex mutex;
+    static std::deque<Entry> cache;
+    constexpr size_t kCapacity = 32;
+    {
+        std::lock_guard lock(mutex);
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if (it->fromKey != from.get() || it->toKey != to.get() || it->intent != intent) continue;
+            if (it->from.expired() || it->to.expired()) {
+                cache.erase(it);
+                break;
+            }
+            return it->transform;
+        }
+    }
+    auto transform = std::make_shared<const Transform>(*from, *to, intent);
+    if (!transform->handle) return nullptr;
+    std::lock_guard lock(mutex);
+    cache.push_front({from, to, from.get(), to.get(), intent, transform});
+    if (cache.size() > kCapacity) cache.pop_back();
+    return transform;
+}
+
 bool sameProfile(const ColorSpaceRef &a, const ColorSpaceRef &b) {
     if (a == b) return true;
     if (!a || !b) return false;
-    if (a->isExtended() == b->isExtended()) return a->equals(*b);
-    return ColorSpace::createNonExtended(a)->equals(*ColorSpace::createNonExtended(b));
+    return a->hasSameProfile(*b);
 }
 
 void clampColor(float *pixels, size_t n, size_t colorComponents) {
@@ -104,11 +138,11 @@ bool ColorConverter::convertFloatPixels(const ColorSpaceRef &from, const float *
     if (sameProfile(from, to)) {
         if (in != out) std::memcpy(out, in, count * inChannels * sizeof(float));
     } else {
-        Transform transform(*from, *to, intent);
-        if (!transform.handle) return false;
-        std::vector<float> scratch;
         if (in == out && inChannels != outChannels) return false;
-        transform.run(in, out, count, scratch);
+        const auto transform = transformFor(from, to, intent);
+        if (!transform) return false;
+        std::vector<float> scratch;
+        transform->run(in, out, count, scratch);
     }
     if (!to->isExtended() && to->model() != ColorSpaceModel::Lab) clampColor(out, count, outChannels - 1);
     return true;
@@ -135,10 +169,10 @@ bool ColorConverter::convert(const BitmapFormat &from, const void *src, const Bi
 
     const PixelCodec reader(from), writer(to);
     const size_t inColors = reader.colorComponents(), outColors = writer.colorComponents();
-    std::unique_ptr<Transform> transform;
+    std::shared_ptr<const Transform> transform;
     if (inColors > 0 && outColors > 0 && !sameProfile(from.colorSpace, to.colorSpace)) {
-        transform = std::make_unique<Transform>(*from.colorSpace, *to.colorSpace, intent);
-        if (!transform->handle) return false;
+        transform = transformFor(from.colorSpace, to.colorSpace, intent);
+        if (!transform) return false;
     }
     const bool clampInput = inColors > 0 && from.isFloat() && !from.colorSpace->isExtended() &&
                             from.colorSpace->model() != ColorSpaceModel::Lab;

@@ -411,6 +411,11 @@ bool ColorSpace::equals(const ColorSpace &other) const {
     return comparableProfile(icc_) == comparableProfile(other.icc_);
 }
 
+bool ColorSpace::hasSameProfile(const ColorSpace &other) const {
+    if (this == &other || (!name_.isEmpty() && name_ == other.name_)) return true;
+    return comparableProfile(icc_) == comparableProfile(other.icc_);
+}
+
 bool ColorSpace::equal(const ColorSpaceRef &a, const ColorSpaceRef &b) {
     if (!a || !b) return false;
     return a->equals(*b);

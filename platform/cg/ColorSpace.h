@@ -98,6 +98,8 @@ public:
     // profile identifier are not compared), with the same extended range.
     bool equals(const ColorSpace &other) const;
     bool operator==(const ColorSpace &other) const { return equals(other); }
+    // True when the two spaces have the same profile, whatever their extended range.
+    bool hasSameProfile(const ColorSpace &other) const;
     // Null-safe equality of two references (two nulls are not equal).
     static bool equal(const ColorSpaceRef &a, const ColorSpaceRef &b);
 

@@ -16,7 +16,9 @@ void store(const BitmapContextRef &ctx, size_t x, size_t y, std::array<uint8_t, 
     std::memcpy(ctx->data() + (ctx->height() - 1 - y) * ctx->bytesPerRow() + x * 4, bytes.data(), 4);
 }
 
-std::array<uint8_t, 4> bytesOf(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::array<uint8_t, 4> bytesOf(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 
 struct LogCapture {
     QStringList lines;
@@ -44,7 +46,8 @@ TEST(GVBitmapContext, DepthModesAndFormats) {
     EXPECT_EQ(GVCIFormatForContext(GVCGBitmapContextCreate16hf(nullptr, 2, 2)), ci::CIFormat::RGBAh);
     EXPECT_EQ(GVCIFormatForContext(GVCGBitmapContextCreate16l(nullptr, 2, 2)), ci::CIFormat::RGBA16);
     EXPECT_EQ(GVCIFormatForContext(GVCGBitmapFloatContextCreate(nullptr, 2, 2)), ci::CIFormat::RGBAf);
-    EXPECT_EQ(GVCIFormatForContext(GVCGBitmapContextCreateLegacy(nullptr, nullptr, 2, 2)), ci::CIFormat::ARGB8);
+    EXPECT_EQ(GVCIFormatForContext(GVCGBitmapContextCreateLegacy(nullptr, nullptr, 2, 2)),
+              ci::CIFormat::ARGB8);
     const auto bgra = BitmapContext::create(nullptr, 2, 2, 8, 0, ColorSpace::sRGB(),
                                             AlphaInfo::PremultipliedFirst | kBitmapByteOrder32Little);
     EXPECT_EQ(GVCIFormatForContext(bgra), ci::CIFormat::BGRA8);
@@ -69,7 +72,8 @@ TEST(GVBitmapContext, CreatorsReportTheListedLayouts) {
         {"float grey", GVCGBitmapFloatContextCreate(ColorSpace::deviceGray(), 4, 4), 32, 0x2100},
         {"mode 7", GVCGBitmapContextCreateWithDepth(nullptr, 7, 4, 4), 8, 0x4001},
         {"BGRA8 format", GVCGBitmapContextCreateWithCIFormat(nullptr, ci::CIFormat::BGRA8, 4, 4), 8, 0x4001},
-        {"RGBA8 format grey", GVCGBitmapContextCreateWithCIFormat(ColorSpace::deviceGray(), ci::CIFormat::RGBA8, 4, 4), 8, 1},
+        {"RGBA8 format grey",
+         GVCGBitmapContextCreateWithCIFormat(ColorSpace::deviceGray(), ci::CIFormat::RGBA8, 4, 4), 8, 1},
         {"legacy", GVCGBitmapContextCreateLegacy(nullptr, nullptr, 10, 4), 8, 2},
     };
     for (const Case &c : cases) {
@@ -117,14 +121,16 @@ TEST(GVBitmapContext, UnpremultipliedReads) {
     EXPECT_EQ(bytesOf(KLPixelForPointInContext(ctx, 0, 0)), (std::array<uint8_t, 4>{128, 64, 0, 128}));
     EXPECT_EQ(bytesOf(GVPixelForPointInContext(ctx, 1, 0)), (std::array<uint8_t, 4>{10, 20, 30, 0}));
     EXPECT_EQ(bytesOf(GVPixelForPointInContext(ctx, 2, 1)), (std::array<uint8_t, 4>{128, 0, 0, 128}));
-    EXPECT_EQ(bytesOf(GVPremultipliedPixelForPointInContext(ctx, 0, 0)), (std::array<uint8_t, 4>{64, 32, 0, 128}));
+    EXPECT_EQ(bytesOf(GVPremultipliedPixelForPointInContext(ctx, 0, 0)),
+              (std::array<uint8_t, 4>{64, 32, 0, 128}));
     // (0, 0) is the bottom-left pixel: the last row in memory.
     EXPECT_EQ(ctx->constData()[ctx->bytesPerRow()], 64);
     // Outside the context: nothing.
     EXPECT_EQ(GVPixelForPointInContext(ctx, 3, 0), 0u);
     EXPECT_EQ(GVPixelAddressForPointInLocalContext(ctx, 0, 2), nullptr);
     // Through an image: the same answer.
-    EXPECT_EQ(bytesOf(GVPixelForPointInImage(ctx->createImage(), 0, 0)), (std::array<uint8_t, 4>{128, 64, 0, 128}));
+    EXPECT_EQ(bytesOf(GVPixelForPointInImage(ctx->createImage(), 0, 0)),
+              (std::array<uint8_t, 4>{128, 64, 0, 128}));
 }
 
 TEST(GVBitmapContext, ReadsHonourAlphaFirstLayouts) {

@@ -10,15 +10,9 @@ using namespace cg;
 namespace {
 
 BitmapFormat format(size_t w, size_t h, size_t bpc, BitmapInfo info, ColorSpaceRef space) {
-    BitmapFormat f;
-    f.width = w;
-    f.height = h;
-    f.bitsPerComponent = bpc;
-    f.bitmapInfo = info;
-    f.colorSpace = std::move(space);
-    f.bitsPerPixel = f.componentsPerPixel() * bpc;
-    f.bytesPerRow = w * f.bitsPerPixel / 8;
-    return f;
+    // Rows without padding.
+    const BitmapFormat f = BitmapFormat::make(w, h, bpc, info, space, 1);
+    return BitmapFormat::make(w, h, bpc, info, std::move(space), w * f.bitsPerPixel / 8);
 }
 
 const BitmapInfo kRGBA8 = AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big;

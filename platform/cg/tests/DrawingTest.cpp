@@ -21,14 +21,7 @@ std::array<int, 4> at(const BitmapContextRef &ctx, size_t x, size_t y) {
 // A 2 × 2 image: top row red, green; bottom row blue, white.
 ImageRef quadrants() {
     const uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    BitmapFormat f;
-    f.width = f.height = 2;
-    f.bitsPerComponent = 8;
-    f.bitsPerPixel = 32;
-    f.bytesPerRow = 8;
-    f.bitmapInfo = kRGBA8;
-    f.colorSpace = ColorSpace::sRGB();
-    return Image::create(f, pixels);
+    return Image::create(BitmapFormat::make(2, 2, 8, kRGBA8, ColorSpace::sRGB(), 8), pixels);
 }
 
 } // namespace
@@ -67,14 +60,9 @@ TEST(Drawing, CropAndRetag) {
 TEST(Drawing, ClipToMaskWeightsByCoverage) {
     // A grey mask: left half white (paint), right half black (no paint).
     const uint8_t maskPixels[4] = {255, 0, 255, 0};
-    BitmapFormat f;
-    f.width = f.height = 2;
-    f.bitsPerComponent = 8;
-    f.bitsPerPixel = 8;
-    f.bytesPerRow = 2;
-    f.bitmapInfo = static_cast<BitmapInfo>(AlphaInfo::None);
-    f.colorSpace = ColorSpace::deviceGray();
-    const ImageRef mask = Image::create(f, maskPixels, false);
+    const ImageRef mask = Image::create(
+        BitmapFormat::make(2, 2, 8, AlphaInfo::None | kBitmapByteOrderDefault, ColorSpace::deviceGray(), 2),
+        maskPixels, false);
     const auto ctx = rgba(4, 4);
     ctx->saveGState();
     ctx->clipToMask(QRectF(0, 0, 4, 4), mask);
@@ -180,4 +168,80 @@ TEST(Drawing, GStateSaveAndRestore) {
     ctx->fillRect(QRectF(0, 0, 4, 4));
     EXPECT_EQ(at(ctx, 3, 3), (std::array<int, 4>{0, 255, 0, 255}));
     EXPECT_EQ(ctx->clipBoundingBox(), QRectF(0, 0, 4, 4));
+}
+
+TEST(Drawing, MemoryWritesBetweenDrawingsSurvive) {
+    // A layout QPainter cannot paint on: drawing works on a copy of only the pixels it touches and
+    // writes them back at once, so writes through the data pointer are never overwritten.
+    const auto grey = BitmapContext::create(nullptr, 4, 1, 8, 0, ColorSpace::deviceGray(),
+                                            static_cast<BitmapInfo>(AlphaInfo::None));
+    uint8_t *memory = grey->data();
+    grey->setFillColor(std::vector<double>{1.0, 1.0});
+    grey->fillRect(QRectF(0, 0, 1, 1));
+    memory[3] = 77;
+    grey->fillRect(QRectF(1, 0, 1, 1));
+    EXPECT_EQ(grey->constData()[0], 255);
+    EXPECT_EQ(grey->constData()[1], 255);
+    EXPECT_EQ(grey->constData()[3], 77);
+    EXPECT_EQ(grey->constData()[2], 0);
+}
+
+TEST(Drawing, StrokesAndClipPaths) {
+    const auto ctx = BitmapContext::create(nullptr, 10, 10, 8, 0, ColorSpace::deviceGray(),
+                                           static_cast<BitmapInfo>(AlphaInfo::PremultipliedLast));
+    ctx->setStrokeColor(std::vector<double>{1.0, 1.0});
+    ctx->setLineWidth(2);
+    ctx->setShouldAntialias(false);
+    ctx->saveGState();
+    ctx->clipToRect(QRectF(0, 0, 5, 10));
+    ctx->moveToPoint(0, 5);
+    ctx->addLineToPoint(10, 5);
+    ctx->strokePath();
+    ctx->restoreGState();
+    EXPECT_TRUE(ctx->isPathEmpty());
+    // Row y = 5 from the bottom is memory row 4; 2 bytes per pixel.
+    const uint8_t *row = ctx->constData() + 4 * ctx->bytesPerRow();
+    EXPECT_EQ(row[2 * 2 + 1], 255) << "inside the clip";
+    EXPECT_EQ(row[7 * 2 + 1], 0) << "outside the clip";
+}
+
+TEST(Drawing, FloatFillsKeepFullPrecision) {
+    const auto ctx = BitmapContext::create(nullptr, 2, 2, 32, 0, ColorSpace::sRGB(),
+                                           AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little |
+                                               kBitmapFloatComponents);
+    ctx->setFillColor(std::vector<double>{0.3, 0.123456, 0.9, 0.7});
+    ctx->fillRect(QRectF(0, 0, 2, 2));
+    const float *p = reinterpret_cast<const float *>(ctx->constData());
+    EXPECT_NEAR(p[0], 0.3f * 0.7f, 1e-7);
+    EXPECT_NEAR(p[1], 0.123456f * 0.7f, 1e-7);
+    EXPECT_NEAR(p[3], 0.7f, 1e-7);
+}
+
+TEST(Drawing, InterpolationQuality) {
+    // A black and a white pixel stretched over 8 pixels: hard edges without interpolation, a ramp
+    // with it.
+    const uint8_t pixels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    const ImageRef image = Image::create(BitmapFormat::make(2, 1, 8, kRGBA8, ColorSpace::sRGB(), 8), pixels);
+    const auto sharp = rgba(8, 1), smooth = rgba(8, 1);
+    sharp->setInterpolationQuality(InterpolationQuality::None);
+    sharp->drawImage(QRectF(0, 0, 8, 1), image);
+    smooth->setInterpolationQuality(InterpolationQuality::High);
+    smooth->drawImage(QRectF(0, 0, 8, 1), image);
+    EXPECT_EQ(at(sharp, 3, 0)[0], 0);
+    EXPECT_EQ(at(sharp, 4, 0)[0], 255);
+    EXPECT_GT(at(smooth, 3, 0)[0], 0);
+    EXPECT_LT(at(smooth, 4, 0)[0], 255);
+}
+
+TEST(Drawing, AlphaOnlyContexts) {
+    const auto ctx =
+        BitmapContext::create(nullptr, 2, 1, 8, 0, nullptr, static_cast<BitmapInfo>(AlphaInfo::Only));
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(ctx->bitsPerPixel(), 8u);
+    ctx->setFillColor(Color::rgb(1, 0, 0, 0.5));
+    ctx->fillRect(QRectF(0, 0, 1, 1));
+    ctx->setFillColor(Color::rgb(1, 0, 0, 1));
+    ctx->drawImage(QRectF(1, 0, 1, 1), quadrants());
+    EXPECT_NEAR(ctx->constData()[0], 128, 1);
+    EXPECT_EQ(ctx->constData()[1], 255);
 }
