@@ -1,0 +1,1007 @@
+#include "cg/BitmapContext.h"
+
+#include "cg/ColorConverter.h"
+#include "cg/PixelCodec.h"
+#include "ns/Dispatch.h"
+#include "ns/Log.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <optional>
+
+namespace cg {
+
+namespace {
+
+const QString kErrorDomain = QStringLiteral("CGBitmapContextErrorDomain");
+constexpr QImage::Format kWorkingFormat = QImage::Format_RGBA32FPx4_Premultiplied;
+
+struct GState {
+    QTransform ctm;                       // user space → y-up pixels
+    std::optional<QPainterPath> clipPath; // y-up pixels; none = no clip
+    std::shared_ptr<const QImage> mask;   // Alpha8 coverage in memory orientation (row 0 on top)
+    QRect maskBounds;                     // Qt device pixels where the coverage is not 0
+    double alpha = 1.0;
+    BlendMode blend = BlendMode::Normal;
+    InterpolationQuality interpolation = InterpolationQuality::Default;
+    bool antialias = true;
+    RenderingIntent intent = RenderingIntent::Default;
+    Color fill;
+    Color stroke;
+    double lineWidth = 1.0;
+    LineCap cap = LineCap::Butt;
+    LineJoin join = LineJoin::Miter;
+    double miterLimit = 10.0;
+    double dashPhase = 0.0;
+    std::vector<double> dashes;
+};
+
+struct Layer {
+    std::vector<QImage> planes;
+    GState saved;
+};
+
+// The Qt image format of a layout that QPainter can paint on in place (RGB only).
+std::optional<QImage::Format> directFormat(const BitmapFormat &f) {
+    if (!f.colorSpace || f.colorSpace->model() != ColorSpaceModel::RGB) return std::nullopt;
+    const AlphaInfo a = f.alphaInfo();
+    const BitmapInfo order = byteOrderOf(f.bitmapInfo);
+    if (f.bitsPerComponent == 8 && !f.isFloat()) {
+        if (order == kBitmapByteOrder32Big || order == kBitmapByteOrderDefault) {
+            if (a == AlphaInfo::PremultipliedLast) return QImage::Format_RGBA8888_Premultiplied;
+            if (a == AlphaInfo::NoneSkipLast) return QImage::Format_RGBX8888;
+        } else if (order == kBitmapByteOrder32Little) {
+            if (a == AlphaInfo::PremultipliedFirst) return QImage::Format_ARGB32_Premultiplied;
+            if (a == AlphaInfo::NoneSkipFirst) return QImage::Format_RGB32;
+        }
+    } else if (f.bitsPerComponent == 16 && order == kBitmapByteOrder16Little) {
+        if (!f.isFloat()) {
+            if (a == AlphaInfo::PremultipliedLast) return QImage::Format_RGBA64_Premultiplied;
+            if (a == AlphaInfo::NoneSkipLast) return QImage::Format_RGBX64;
+        } else {
+            if (a == AlphaInfo::PremultipliedLast) return QImage::Format_RGBA16FPx4_Premultiplied;
+            if (a == AlphaInfo::NoneSkipLast) return QImage::Format_RGBX16FPx4;
+        }
+    } else if (f.bitsPerComponent == 32 && f.isFloat() && order == kBitmapByteOrder32Little) {
+        if (a == AlphaInfo::PremultipliedLast) return QImage::Format_RGBA32FPx4_Premultiplied;
+        if (a == AlphaInfo::NoneSkipLast) return QImage::Format_RGBX32FPx4;
+    }
+    return std::nullopt;
+}
+
+std::optional<QPainter::CompositionMode> qtMode(BlendMode mode) {
+    using M = QPainter::CompositionMode;
+    switch (mode) {
+    case BlendMode::Normal:
+        return M::CompositionMode_SourceOver;
+    case BlendMode::Multiply:
+        return M::CompositionMode_Multiply;
+    case BlendMode::Screen:
+        return M::CompositionMode_Screen;
+    case BlendMode::Overlay:
+        return M::CompositionMode_Overlay;
+    case BlendMode::Darken:
+        return M::CompositionMode_Darken;
+    case BlendMode::Lighten:
+        return M::CompositionMode_Lighten;
+    case BlendMode::ColorDodge:
+        return M::CompositionMode_ColorDodge;
+    case BlendMode::ColorBurn:
+        return M::CompositionMode_ColorBurn;
+    case BlendMode::SoftLight:
+        return M::CompositionMode_SoftLight;
+    case BlendMode::HardLight:
+        return M::CompositionMode_HardLight;
+    case BlendMode::Difference:
+        return M::CompositionMode_Difference;
+    case BlendMode::Exclusion:
+        return M::CompositionMode_Exclusion;
+    case BlendMode::Clear:
+        return M::CompositionMode_Clear;
+    case BlendMode::Copy:
+        return M::CompositionMode_Source;
+    case BlendMode::SourceIn:
+        return M::CompositionMode_SourceIn;
+    case BlendMode::SourceOut:
+        return M::CompositionMode_SourceOut;
+    case BlendMode::SourceAtop:
+        return M::CompositionMode_SourceAtop;
+    case BlendMode::DestinationOver:
+        return M::CompositionMode_DestinationOver;
+    case BlendMode::DestinationIn:
+        return M::CompositionMode_DestinationIn;
+    case BlendMode::DestinationOut:
+        return M::CompositionMode_DestinationOut;
+    case BlendMode::DestinationAtop:
+        return M::CompositionMode_DestinationAtop;
+    case BlendMode::XOR:
+        return M::CompositionMode_Xor;
+    case BlendMode::PlusLighter:
+        return M::CompositionMode_Plus;
+    case BlendMode::Hue:
+    case BlendMode::Saturation:
+    case BlendMode::Color:
+    case BlendMode::Luminosity:
+    case BlendMode::PlusDarker:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Non-separable blend modes on straight colour (W3C compositing formulas).
+float lum(const float *c) {
+    return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+}
+void clipColor(float *c) {
+    const float l = lum(c), n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
+    for (int i = 0; i < 3; ++i) {
+        if (n < 0 && l - n > 1e-9f) c[i] = l + (c[i] - l) * l / (l - n);
+        if (x > 1 && x - l > 1e-9f) c[i] = l + (c[i] - l) * (1 - l) / (x - l);
+    }
+}
+void setLum(const float *c, float l, float *out) {
+    const float d = l - lum(c);
+    for (int i = 0; i < 3; ++i)
+        out[i] = c[i] + d;
+    clipColor(out);
+}
+float sat(const float *c) {
+    return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+}
+void setSat(const float *c, float s, float *out) {
+    int mx = 0, mn = 0;
+    for (int i = 1; i < 3; ++i) {
+        if (c[i] > c[mx]) mx = i;
+        if (c[i] < c[mn]) mn = i;
+    }
+    if (mx == mn) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
+    const int mid = 3 - mx - mn;
+    out[mid] = (c[mid] - c[mn]) * s / (c[mx] - c[mn]);
+    out[mx] = s;
+    out[mn] = 0;
+}
+
+void blendNonSeparable(BlendMode mode, const float *cb, const float *cs, float *out) {
+    float t[3];
+    switch (mode) {
+    case BlendMode::Hue:
+        setSat(cs, sat(cb), t);
+        setLum(t, lum(cb), out);
+        return;
+    case BlendMode::Saturation:
+        setSat(cb, sat(cs), t);
+        setLum(t, lum(cb), out);
+        return;
+    case BlendMode::Color:
+        setLum(cs, lum(cb), out);
+        return;
+    case BlendMode::Luminosity:
+        setLum(cb, lum(cs), out);
+        return;
+    default:
+        for (int i = 0; i < 3; ++i)
+            out[i] = cs[i];
+        return;
+    }
+}
+
+// Composites the premultiplied float source onto the premultiplied float destination with one of
+// the blend modes QPainter lacks.
+void compositeOwnMode(BlendMode mode, QImage &dst, const QImage &src) {
+    const int w = dst.width(), h = dst.height();
+    ns::dispatchApply(size_t(h), [&](size_t row) {
+        auto *d = reinterpret_cast<float *>(dst.scanLine(int(row)));
+        const auto *s = reinterpret_cast<const float *>(src.constScanLine(int(row)));
+        for (int x = 0; x < w; ++x, d += 4, s += 4) {
+            const float as = s[3], ad = d[3];
+            if (as <= 0) continue;
+            if (mode == BlendMode::PlusDarker) {
+                // R = max(0, 1 - ((1 - D) + (1 - S))) on premultiplied values.
+                const float ao = std::min(1.0f, as + ad);
+                for (int i = 0; i < 3; ++i)
+                    d[i] = std::max(0.0f, ao - ((ad - d[i]) + (as - s[i])));
+                d[3] = ao;
+                continue;
+            }
+            float cb[3] = {0, 0, 0}, cs[3], b[3];
+            for (int i = 0; i < 3; ++i) {
+                cs[i] = s[i] / as;
+                if (ad > 0) cb[i] = d[i] / ad;
+            }
+            blendNonSeparable(mode, cb, cs, b);
+            for (int i = 0; i < 3; ++i)
+                d[i] = s[i] * (1 - ad) + d[i] * (1 - as) + as * ad * b[i];
+            d[3] = as + ad - as * ad;
+        }
+    });
+}
+
+// dst = dst + (painted − dst) × coverage, within `bounds` (Qt device pixels); painted covers bounds.
+void lerpByCoverage(QImage &dst, const QImage &painted, const QImage &coverage, const QRect &bounds) {
+    ns::dispatchApply(size_t(bounds.height()), [&](size_t i) {
+        const int y = bounds.top() + int(i);
+        auto *d = reinterpret_cast<float *>(dst.scanLine(y)) + bounds.left() * 4;
+        const auto *p = reinterpret_cast<const float *>(painted.constScanLine(int(i)));
+        const uchar *m = coverage.constScanLine(y) + bounds.left();
+        for (int x = 0; x < bounds.width(); ++x, d += 4, p += 4) {
+            const float t = m[x] * (1.0f / 255.0f);
+            if (t <= 0) continue;
+            for (int c = 0; c < 4; ++c)
+                d[c] += (p[c] - d[c]) * t;
+        }
+    });
+}
+
+QImage transparentPlane(int w, int h) {
+    QImage image(w, h, kWorkingFormat);
+    if (!image.isNull()) image.fill(Qt::transparent);
+    return image;
+}
+
+PixelStorage allocateZeroed(size_t bytes) {
+    uint8_t *memory = new (std::nothrow) uint8_t[bytes]();
+    if (!memory) return nullptr;
+    return PixelStorage(memory, [](uint8_t *p) { delete[] p; });
+}
+
+} // namespace
+
+struct BitmapContext::Private {
+    BitmapContext *q = nullptr;
+    PixelStorage storage; // the context's own memory
+    uint8_t *external = nullptr;
+    // Float working planes standing in for the pixel memory while set (layouts QPainter cannot
+    // paint on, clipping to a mask, own blend modes); written back before the memory is read.
+    std::vector<QImage> working;
+    bool workingDirty = false;
+    GState state;
+    std::vector<GState> stack;
+    std::vector<Layer> layers;
+    QPainterPath path; // the current path, y-up pixels
+
+    uint8_t *memory() const { return external ? external : storage.get(); }
+    int w() const { return int(q->format_.width); }
+    int h() const { return int(q->format_.height); }
+    size_t planeCount() const { return q->format_.colorComponents() == 4 ? 2 : 1; }
+    QTransform flip() const { return QTransform(1, 0, 0, -1, 0, h()); }
+
+    // Takes a private copy of the memory when an image shares it.
+    void detach() {
+        if (external || !storage || storage.use_count() <= 1) return;
+        PixelStorage copy = allocateZeroed(q->format_.byteCount());
+        if (!copy) throw std::bad_alloc();
+        std::memcpy(copy.get(), storage.get(), q->format_.byteCount());
+        storage = std::move(copy);
+    }
+
+    void loadWorking() {
+        if (!working.empty()) return;
+        const BitmapFormat &f = q->format_;
+        const size_t planes = planeCount(), colors = f.colorComponents();
+        for (size_t i = 0; i < planes; ++i)
+            working.push_back(QImage(w(), h(), kWorkingFormat));
+        const PixelCodec codec(f);
+        const uint8_t *mem = memory();
+        ns::dispatchApply(size_t(h()), [&](size_t y) {
+            std::vector<float> row(size_t(w()) * (colors + 1));
+            codec.unpack(mem + y * f.bytesPerRow, row.data(), size_t(w()));
+            auto *p0 = reinterpret_cast<float *>(working[0].scanLine(int(y)));
+            float *p1 = planes > 1 ? reinterpret_cast<float *>(working[1].scanLine(int(y))) : nullptr;
+            for (int x = 0; x < w(); ++x) {
+                const float *px = row.data() + size_t(x) * (colors + 1);
+                const float a = px[colors];
+                float *o = p0 + x * 4;
+                if (colors == 0) {
+                    o[0] = o[1] = o[2] = 0;
+                } else if (colors == 1) {
+                    o[0] = o[1] = o[2] = px[0] * a;
+                } else {
+                    for (int c = 0; c < 3; ++c)
+                        o[c] = px[c] * a;
+                }
+                o[3] = a;
+                if (p1) {
+                    float *k = p1 + x * 4;
+                    k[0] = k[1] = k[2] = px[3] * a;
+                    k[3] = a;
+                }
+            }
+        });
+        workingDirty = false;
+    }
+
+    void storeWorking() {
+        if (working.empty() || !workingDirty) return;
+        detach();
+        const BitmapFormat &f = q->format_;
+        const size_t colors = f.colorComponents();
+        const PixelCodec codec(f);
+        uint8_t *mem = memory();
+        ns::dispatchApply(size_t(h()), [&](size_t y) {
+            std::vector<float> row(size_t(w()) * (colors + 1));
+            const auto *p0 = reinterpret_cast<const float *>(working[0].constScanLine(int(y)));
+            const float *p1 = working.size() > 1
+                                  ? reinterpret_cast<const float *>(working[1].constScanLine(int(y)))
+                                  : nullptr;
+            for (int x = 0; x < w(); ++x) {
+                const float *in = p0 + x * 4;
+                const float a = in[3];
+                const float inv = a > 0 ? 1.0f / a : 0.0f;
+                float *px = row.data() + size_t(x) * (colors + 1);
+                if (colors == 1) {
+                    px[0] = in[0] * inv;
+                } else if (colors >= 3) {
+                    for (int c = 0; c < 3; ++c)
+                        px[c] = in[c] * inv;
+                }
+                if (p1) px[3] = p1[x * 4] * inv;
+                px[colors] = a;
+            }
+            codec.pack(row.data(), mem + y * f.bytesPerRow, size_t(w()));
+        });
+        workingDirty = false;
+    }
+
+    // Writes the working planes back and drops them, so the memory is the only copy.
+    void flushWorking() {
+        storeWorking();
+        working.clear();
+    }
+
+    // The QColor of a colour for each plane, the colour first matched into the context's space.
+    std::vector<QColor> planeColors(const Color &color) const {
+        const BitmapFormat &f = q->format_;
+        std::vector<QColor> result;
+        if (!f.colorSpace) {
+            result.push_back(QColor::fromRgbF(0, 0, 0, float(color.alpha())));
+            return result;
+        }
+        const Color c = color.isValid() ? color.convertedTo(f.colorSpace, state.intent) : Color();
+        const auto &v = c.components();
+        if (v.empty()) {
+            result.push_back(QColor::fromRgbF(0, 0, 0, 1));
+            if (planeCount() > 1) result.push_back(QColor::fromRgbF(1, 1, 1, 1));
+            return result;
+        }
+        const float a = float(v.back());
+        switch (v.size() - 1) {
+        case 1:
+            result.push_back(QColor::fromRgbF(float(v[0]), float(v[0]), float(v[0]), a));
+            break;
+        case 4:
+            result.push_back(QColor::fromRgbF(float(v[0]), float(v[1]), float(v[2]), a));
+            result.push_back(QColor::fromRgbF(float(v[3]), float(v[3]), float(v[3]), a));
+            break;
+        default:
+            result.push_back(QColor::fromRgbF(float(v[0]), float(v[1]), float(v[2]), a));
+            break;
+        }
+        return result;
+    }
+
+    // The image matched into the context's space as premultiplied Qt planes (memory orientation).
+    std::vector<QImage> planeImages(const ImageRef &image) const {
+        const BitmapFormat &f = q->format_;
+        std::vector<QImage> result;
+        if (!f.colorSpace) {
+            // Alpha-only destination: only the source's coverage counts.
+            result.push_back(image->toQImage(QImage::Format_RGBA8888_Premultiplied));
+            return result;
+        }
+        const size_t colors = f.colorComponents();
+        if (colors == 3 && f.colorSpace->model() == ColorSpaceModel::RGB) {
+            const QImage::Format fmt = f.bitsPerComponent == 8 && image->bitsPerComponent() == 8
+                                           ? QImage::Format_RGBA8888_Premultiplied
+                                           : kWorkingFormat;
+            result.push_back(image->toQImage(fmt, f.colorSpace));
+            return result;
+        }
+        // Grey, CMYK and Lab: convert into the space at float and spread over the planes.
+        BitmapFormat straight;
+        straight.width = image->width();
+        straight.height = image->height();
+        straight.bitsPerComponent = 32;
+        straight.bitmapInfo = AlphaInfo::Last | kBitmapByteOrder32Little | kBitmapFloatComponents;
+        straight.colorSpace = f.colorSpace;
+        straight.bitsPerPixel = 32 * (colors + 1);
+        straight.bytesPerRow = straight.width * straight.bitsPerPixel / 8;
+        std::vector<float> pixels(straight.width * straight.height * (colors + 1));
+        if (!image->copyPixels(straight, pixels.data(), state.intent)) return result;
+        const size_t planes = planeCount();
+        for (size_t i = 0; i < planes; ++i)
+            result.push_back(QImage(int(straight.width), int(straight.height), kWorkingFormat));
+        for (size_t y = 0; y < straight.height; ++y) {
+            auto *p0 = reinterpret_cast<float *>(result[0].scanLine(int(y)));
+            float *p1 = planes > 1 ? reinterpret_cast<float *>(result[1].scanLine(int(y))) : nullptr;
+            for (size_t x = 0; x < straight.width; ++x) {
+                const float *px = pixels.data() + (y * straight.width + x) * (colors + 1);
+                const float a = px[colors];
+                float *o = p0 + x * 4;
+                if (colors == 1)
+                    o[0] = o[1] = o[2] = px[0] * a;
+                else
+                    for (int c = 0; c < 3; ++c)
+                        o[c] = px[c] * a;
+                o[3] = a;
+                if (p1) {
+                    p1[x * 4] = p1[x * 4 + 1] = p1[x * 4 + 2] = px[3] * a;
+                    p1[x * 4 + 3] = a;
+                }
+            }
+        }
+        return result;
+    }
+
+    // Antialiasing, interpolation, clip, transform and alpha of the state; `shift` maps Qt device
+    // pixels of the bitmap into the painted image (a region copy).
+    void setupPainter(QPainter &p, const GState &s, const QTransform &shift = QTransform()) const {
+        p.setRenderHint(QPainter::Antialiasing, s.antialias);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, s.interpolation != InterpolationQuality::None);
+        if (s.clipPath) {
+            p.setTransform(flip() * shift);
+            p.setClipPath(*s.clipPath);
+        }
+        p.setTransform(s.ctm * flip() * shift);
+        p.setOpacity(std::clamp(s.alpha, 0.0, 1.0));
+    }
+
+    using PlaneOp = std::function<void(QPainter &, size_t plane)>;
+
+    // Runs one drawing operation on the current target (the top transparency layer or the bitmap)
+    // with the graphics state's clip, mask, alpha and blend mode.
+    void paint(const PlaneOp &op, std::optional<BlendMode> modeOverride = std::nullopt) {
+        const GState &s = state;
+        const BlendMode mode = modeOverride.value_or(s.blend);
+        const std::optional<QPainter::CompositionMode> qt = qtMode(mode);
+        const bool masked = s.mask != nullptr;
+        if (masked && s.maskBounds.isEmpty()) return;
+
+        std::vector<QImage> *planes = nullptr;
+        std::vector<QImage> direct;
+        if (!layers.empty()) {
+            planes = &layers.back().planes;
+        } else {
+            const std::optional<QImage::Format> fmt = directFormat(q->format_);
+            if (fmt && qt && !masked) {
+                flushWorking();
+                detach();
+                direct.emplace_back(memory(), w(), h(), qsizetype(q->format_.bytesPerRow), *fmt);
+                planes = &direct;
+            } else {
+                loadWorking();
+                workingDirty = true;
+                planes = &working;
+            }
+        }
+
+        for (size_t i = 0; i < planes->size(); ++i) {
+            QImage &target = (*planes)[i];
+            if (!masked && qt) {
+                QPainter p(&target);
+                setupPainter(p, s);
+                p.setCompositionMode(*qt);
+                op(p, i);
+                continue;
+            }
+            // Paint into a scratch copy of the affected region, then bring it in by coverage.
+            const QRect bounds = masked ? s.maskBounds : target.rect();
+            QImage scratch;
+            const QTransform shift = QTransform::fromTranslate(-bounds.left(), -bounds.top());
+            if (qt) {
+                scratch = target.copy(bounds);
+                QPainter p(&scratch);
+                setupPainter(p, s, shift);
+                p.setCompositionMode(*qt);
+                op(p, i);
+            } else {
+                QImage source = transparentPlane(bounds.width(), bounds.height());
+                {
+                    QPainter p(&source);
+                    setupPainter(p, s, shift);
+                    op(p, i);
+                }
+                scratch = target.copy(bounds);
+                compositeOwnMode(mode, scratch, source);
+            }
+            if (masked) {
+                lerpByCoverage(target, scratch, *s.mask, bounds);
+            } else {
+                QPainter p(&target);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.drawImage(bounds.topLeft(), scratch);
+            }
+        }
+    }
+};
+
+BitmapContext::BitmapContext() : d_(std::make_unique<Private>()) {
+    d_->q = this;
+}
+
+BitmapContext::~BitmapContext() = default;
+
+BitmapContextRef BitmapContext::create(void *data, size_t width, size_t height, size_t bitsPerComponent,
+                                       size_t bytesPerRow, ColorSpaceRef space, BitmapInfo bitmapInfo,
+                                       ns::Error *error) {
+    BitmapFormat format;
+    format.width = width;
+    format.height = height;
+    format.bitsPerComponent = bitsPerComponent;
+    format.bitmapInfo = bitmapInfo;
+    format.colorSpace = alphaInfoOf(bitmapInfo) == AlphaInfo::Only ? nullptr : std::move(space);
+    if (alphaInfoOf(bitmapInfo) != AlphaInfo::Only && !format.colorSpace) {
+        ns::log(QStringLiteral("cg::BitmapContext::create: no colour space"));
+        ns::fail(error, ns::Error(kErrorDomain, 1, QStringLiteral("No colour space was given.")));
+        return nullptr;
+    }
+    format.bitsPerPixel = format.componentsPerPixel() * bitsPerComponent;
+    format.bytesPerRow = bytesPerRow;
+    return create(format, data, error);
+}
+
+BitmapContextRef BitmapContext::create(const BitmapFormat &given, void *data, ns::Error *error) {
+    BitmapFormat format = given;
+    if (format.bytesPerRow == 0) format.bytesPerRow = format.minimumBytesPerRow();
+    QString why;
+    if (!format.isValid(&why)) {
+        ns::log(QStringLiteral(
+                    "cg::BitmapContext::create: refused %1 × %2, %3 bits per component, bitmap info 0x%4: %5")
+                    .arg(format.width)
+                    .arg(format.height)
+                    .arg(format.bitsPerComponent)
+                    .arg(format.bitmapInfo, 0, 16)
+                    .arg(why));
+        ns::fail(error, ns::Error(kErrorDomain, 2, why));
+        return nullptr;
+    }
+    if (format.colorSpace && !format.colorSpace->supportsOutput()) {
+        ns::log(QStringLiteral("cg::BitmapContext::create: %1 cannot be an output space")
+                    .arg(format.colorSpace->debugDescription()));
+        ns::fail(error,
+                 ns::Error(kErrorDomain, 3, QStringLiteral("The colour space cannot be an output space.")));
+        return nullptr;
+    }
+    if (!data && format.byteCount() > kMaximumBitmapBytes) {
+        ns::log(QStringLiteral("cg::BitmapContext::create: %1 bytes is more than a context allocates")
+                    .arg(format.byteCount()));
+        ns::fail(error, ns::Error(kErrorDomain, 4, QStringLiteral("The bitmap is too large.")));
+        return nullptr;
+    }
+    auto context = BitmapContextRef(new BitmapContext);
+    context->format_ = format;
+    if (data) {
+        context->d_->external = static_cast<uint8_t *>(data);
+    } else {
+        context->d_->storage = allocateZeroed(format.byteCount());
+        if (!context->d_->storage) {
+            ns::log(QStringLiteral("cg::BitmapContext::create: out of memory for %1 bytes")
+                        .arg(format.byteCount()));
+            ns::fail(error, ns::Error(kErrorDomain, 5, QStringLiteral("Out of memory.")));
+            return nullptr;
+        }
+        context->ownsData_ = true;
+    }
+    const size_t colors = format.colorComponents();
+    std::vector<double> black(colors, 0.0);
+    if (format.colorSpace && format.colorSpace->model() == ColorSpaceModel::CMYK) black[3] = 1.0;
+    black.push_back(1.0);
+    if (format.colorSpace) {
+        context->d_->state.fill = Color(format.colorSpace, black);
+        context->d_->state.stroke = Color(format.colorSpace, black);
+    } else {
+        context->d_->state.fill = Color::gray(0, 1);
+        context->d_->state.stroke = Color::gray(0, 1);
+    }
+    return context;
+}
+
+uint8_t *BitmapContext::data() {
+    d_->flushWorking();
+    d_->detach();
+    return d_->memory();
+}
+
+const uint8_t *BitmapContext::constData() const {
+    d_->storeWorking();
+    return d_->memory();
+}
+
+ImageRef BitmapContext::createImage() const {
+    d_->storeWorking();
+    if (d_->external) return Image::create(format_, d_->external);
+    return Image::createWithStorage(format_, d_->storage);
+}
+
+// Graphics state.
+
+void BitmapContext::saveGState() {
+    d_->stack.push_back(d_->state);
+}
+
+void BitmapContext::restoreGState() {
+    if (d_->stack.empty()) return;
+    d_->state = std::move(d_->stack.back());
+    d_->stack.pop_back();
+}
+
+void BitmapContext::translateCTM(double tx, double ty) {
+    d_->state.ctm = QTransform::fromTranslate(tx, ty) * d_->state.ctm;
+}
+void BitmapContext::scaleCTM(double sx, double sy) {
+    d_->state.ctm = QTransform::fromScale(sx, sy) * d_->state.ctm;
+}
+void BitmapContext::rotateCTM(double radians) {
+    QTransform r;
+    r.rotateRadians(radians);
+    d_->state.ctm = r * d_->state.ctm;
+}
+void BitmapContext::concatCTM(const QTransform &transform) {
+    d_->state.ctm = transform * d_->state.ctm;
+}
+QTransform BitmapContext::getCTM() const {
+    return d_->state.ctm;
+}
+void BitmapContext::setAlpha(double alpha) {
+    d_->state.alpha = std::clamp(alpha, 0.0, 1.0);
+}
+void BitmapContext::setBlendMode(BlendMode mode) {
+    d_->state.blend = mode;
+}
+BlendMode BitmapContext::blendMode() const {
+    return d_->state.blend;
+}
+void BitmapContext::setInterpolationQuality(InterpolationQuality quality) {
+    d_->state.interpolation = quality;
+}
+InterpolationQuality BitmapContext::interpolationQuality() const {
+    return d_->state.interpolation;
+}
+void BitmapContext::setShouldAntialias(bool antialias) {
+    d_->state.antialias = antialias;
+}
+void BitmapContext::setRenderingIntent(RenderingIntent intent) {
+    d_->state.intent = intent;
+}
+void BitmapContext::setFillColor(const Color &color) {
+    d_->state.fill = color;
+}
+void BitmapContext::setStrokeColor(const Color &color) {
+    d_->state.stroke = color;
+}
+void BitmapContext::setFillColor(std::vector<double> components) {
+    d_->state.fill = format_.colorSpace ? Color(format_.colorSpace, std::move(components))
+                                        : Color::gray(0, components.empty() ? 1.0 : components.back());
+}
+void BitmapContext::setStrokeColor(std::vector<double> components) {
+    d_->state.stroke = format_.colorSpace ? Color(format_.colorSpace, std::move(components))
+                                          : Color::gray(0, components.empty() ? 1.0 : components.back());
+}
+Color BitmapContext::fillColor() const {
+    return d_->state.fill;
+}
+Color BitmapContext::strokeColor() const {
+    return d_->state.stroke;
+}
+void BitmapContext::setLineWidth(double width) {
+    d_->state.lineWidth = width;
+}
+void BitmapContext::setLineCap(LineCap cap) {
+    d_->state.cap = cap;
+}
+void BitmapContext::setLineJoin(LineJoin join) {
+    d_->state.join = join;
+}
+void BitmapContext::setMiterLimit(double limit) {
+    d_->state.miterLimit = limit;
+}
+void BitmapContext::setLineDash(double phase, std::vector<double> lengths) {
+    d_->state.dashPhase = phase;
+    d_->state.dashes = std::move(lengths);
+}
+
+// Paths.
+
+void BitmapContext::beginPath() {
+    d_->path = QPainterPath();
+}
+void BitmapContext::addPath(const QPainterPath &path) {
+    d_->path.addPath(d_->state.ctm.map(path));
+}
+void BitmapContext::addRect(const QRectF &rect) {
+    QPainterPath p;
+    p.addRect(rect);
+    addPath(p);
+}
+void BitmapContext::addEllipseInRect(const QRectF &rect) {
+    QPainterPath p;
+    p.addEllipse(rect);
+    addPath(p);
+}
+void BitmapContext::moveToPoint(double x, double y) {
+    d_->path.moveTo(d_->state.ctm.map(QPointF(x, y)));
+}
+void BitmapContext::addLineToPoint(double x, double y) {
+    d_->path.lineTo(d_->state.ctm.map(QPointF(x, y)));
+}
+void BitmapContext::addCurveToPoint(double c1x, double c1y, double c2x, double c2y, double x, double y) {
+    const QTransform &m = d_->state.ctm;
+    d_->path.cubicTo(m.map(QPointF(c1x, c1y)), m.map(QPointF(c2x, c2y)), m.map(QPointF(x, y)));
+}
+void BitmapContext::closePath() {
+    d_->path.closeSubpath();
+}
+bool BitmapContext::isPathEmpty() const {
+    return d_->path.isEmpty();
+}
+
+void BitmapContext::drawPath(PathDrawingMode mode) {
+    const QPainterPath device = d_->path;
+    d_->path = QPainterPath();
+    const QPainterPath user = d_->state.ctm.inverted().map(device);
+    switch (mode) {
+    case PathDrawingMode::Fill:
+        fillPath(user, Qt::WindingFill);
+        break;
+    case PathDrawingMode::EOFill:
+        fillPath(user, Qt::OddEvenFill);
+        break;
+    case PathDrawingMode::Stroke:
+        strokePath(user);
+        break;
+    case PathDrawingMode::FillStroke:
+        fillPath(user, Qt::WindingFill);
+        strokePath(user);
+        break;
+    case PathDrawingMode::EOFillStroke:
+        fillPath(user, Qt::OddEvenFill);
+        strokePath(user);
+        break;
+    }
+}
+void BitmapContext::fillPath() {
+    drawPath(PathDrawingMode::Fill);
+}
+void BitmapContext::eoFillPath() {
+    drawPath(PathDrawingMode::EOFill);
+}
+void BitmapContext::strokePath() {
+    drawPath(PathDrawingMode::Stroke);
+}
+
+// Painting.
+
+void BitmapContext::fillPath(const QPainterPath &path, Qt::FillRule rule) {
+    QPainterPath filled = path;
+    filled.setFillRule(rule);
+    const std::vector<QColor> colors = d_->planeColors(d_->state.fill);
+    d_->paint(
+        [&](QPainter &p, size_t plane) { p.fillPath(filled, colors[std::min(plane, colors.size() - 1)]); });
+}
+
+void BitmapContext::strokePath(const QPainterPath &path) {
+    const GState &s = d_->state;
+    const std::vector<QColor> colors = d_->planeColors(s.stroke);
+    d_->paint([&](QPainter &p, size_t plane) {
+        QPen pen(colors[std::min(plane, colors.size() - 1)]);
+        pen.setWidthF(s.lineWidth);
+        pen.setCapStyle(s.cap == LineCap::Round    ? Qt::RoundCap
+                        : s.cap == LineCap::Square ? Qt::SquareCap
+                                                   : Qt::FlatCap);
+        pen.setJoinStyle(s.join == LineJoin::Round   ? Qt::RoundJoin
+                         : s.join == LineJoin::Bevel ? Qt::BevelJoin
+                                                     : Qt::MiterJoin);
+        pen.setMiterLimit(s.miterLimit);
+        if (!s.dashes.empty() && s.lineWidth > 0) {
+            QList<qreal> pattern;
+            for (double len : s.dashes)
+                pattern.append(len / s.lineWidth);
+            if (pattern.size() % 2) pattern.append(pattern);
+            pen.setDashPattern(pattern);
+            pen.setDashOffset(s.dashPhase / s.lineWidth);
+        }
+        p.strokePath(path, pen);
+    });
+}
+
+void BitmapContext::fillRect(const QRectF &rect) {
+    QPainterPath p;
+    p.addRect(rect.normalized());
+    fillPath(p);
+}
+
+void BitmapContext::strokeRect(const QRectF &rect) {
+    QPainterPath p;
+    p.addRect(rect.normalized());
+    strokePath(p);
+}
+
+void BitmapContext::fillEllipseInRect(const QRectF &rect) {
+    QPainterPath p;
+    p.addEllipse(rect.normalized());
+    fillPath(p);
+}
+
+void BitmapContext::clearRect(const QRectF &rect) {
+    QPainterPath area;
+    area.addRect(rect.normalized());
+    const double alpha = d_->state.alpha;
+    d_->state.alpha = 1.0;
+    d_->paint([&](QPainter &p, size_t) { p.fillPath(area, Qt::black); }, BlendMode::Clear);
+    d_->state.alpha = alpha;
+}
+
+void BitmapContext::fillAll() {
+    const QRectF device(0, 0, double(width()), double(height()));
+    fillRect(d_->state.ctm.inverted().mapRect(device));
+}
+
+void BitmapContext::drawImage(const QRectF &rect, const ImageRef &image) {
+    if (!image || rect.isEmpty()) return;
+    const GState &s = d_->state;
+    // The image's top row goes to the top (largest y) of rect.
+    const QTransform imageFlip(1, 0, 0, -1, 0, rect.top() + rect.bottom());
+    const bool smooth = image->shouldInterpolate() && s.interpolation != InterpolationQuality::None;
+    if (image->isMask()) {
+        const QImage coverage = image->toQImage();
+        const std::vector<QColor> colors = d_->planeColors(s.fill);
+        std::vector<QImage> stencils;
+        for (const QColor &c : colors) {
+            QImage stencil(coverage.size(), kWorkingFormat);
+            stencil.fill(Qt::transparent);
+            const float r = c.redF(), g = c.greenF(), b = c.blueF(), a = c.alphaF();
+            for (int y = 0; y < coverage.height(); ++y) {
+                const uchar *m = coverage.constScanLine(y);
+                auto *o = reinterpret_cast<float *>(stencil.scanLine(y));
+                for (int x = 0; x < coverage.width(); ++x) {
+                    const float t = a * m[x] * (1.0f / 255.0f);
+                    o[x * 4] = r * t;
+                    o[x * 4 + 1] = g * t;
+                    o[x * 4 + 2] = b * t;
+                    o[x * 4 + 3] = t;
+                }
+            }
+            stencils.push_back(std::move(stencil));
+        }
+        d_->paint([&](QPainter &p, size_t plane) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            p.setTransform(imageFlip * p.transform());
+            p.drawImage(rect, stencils[std::min(plane, stencils.size() - 1)]);
+        });
+        return;
+    }
+    const std::vector<QImage> planes = d_->planeImages(image);
+    if (planes.empty() || planes[0].isNull()) return;
+    d_->paint([&](QPainter &p, size_t plane) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        p.setTransform(imageFlip * p.transform());
+        p.drawImage(rect, planes[std::min(plane, planes.size() - 1)]);
+    });
+}
+
+// Clipping.
+
+void BitmapContext::clipToRect(const QRectF &rect) {
+    QPainterPath p;
+    p.addRect(rect.normalized());
+    clipToPath(p);
+}
+
+void BitmapContext::clipToPath(const QPainterPath &path, Qt::FillRule rule) {
+    QPainterPath device = d_->state.ctm.map(path);
+    device.setFillRule(rule);
+    auto &clip = d_->state.clipPath;
+    clip = clip ? clip->intersected(device) : device;
+}
+
+void BitmapContext::clip() {
+    QPainterPath device = d_->path;
+    d_->path = QPainterPath();
+    device.setFillRule(Qt::WindingFill);
+    auto &clip = d_->state.clipPath;
+    clip = clip ? clip->intersected(device) : device;
+}
+
+void BitmapContext::eoClip() {
+    QPainterPath device = d_->path;
+    d_->path = QPainterPath();
+    device.setFillRule(Qt::OddEvenFill);
+    auto &clip = d_->state.clipPath;
+    clip = clip ? clip->intersected(device) : device;
+}
+
+void BitmapContext::clipToMask(const QRectF &rect, const ImageRef &mask) {
+    if (!mask) return;
+    GState &s = d_->state;
+    // The mask's coverage as alpha: image masks by their decoded samples, grey images without alpha
+    // by their grey value, other images by their alpha.
+    QImage source;
+    if (mask->isMask()) {
+        source = mask->toQImage();
+    } else if (mask->colorSpace() && mask->colorSpace()->model() == ColorSpaceModel::Monochrome &&
+               !hasAlpha(mask->alphaInfo())) {
+        source = mask->toQImage(QImage::Format_Grayscale8, mask->colorSpace());
+        source.reinterpretAsFormat(QImage::Format_Alpha8);
+    } else {
+        source = mask->toQImage(QImage::Format_RGBA8888_Premultiplied).convertToFormat(QImage::Format_Alpha8);
+    }
+    QImage coverage(d_->w(), d_->h(), QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    {
+        QPainter p(&coverage);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, mask->shouldInterpolate());
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const QTransform imageFlip(1, 0, 0, -1, 0, rect.top() + rect.bottom());
+        p.setTransform(imageFlip * s.ctm * d_->flip());
+        p.drawImage(rect, source.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    QImage alpha = coverage.convertToFormat(QImage::Format_Alpha8);
+    if (s.mask) {
+        for (int y = 0; y < alpha.height(); ++y) {
+            uchar *a = alpha.scanLine(y);
+            const uchar *b = s.mask->constScanLine(y);
+            for (int x = 0; x < alpha.width(); ++x)
+                a[x] = uchar((a[x] * b[x] + 127) / 255);
+        }
+    }
+    // Bounds of the coverage.
+    int top = alpha.height(), bottom = -1, left = alpha.width(), right = -1;
+    for (int y = 0; y < alpha.height(); ++y) {
+        const uchar *a = alpha.constScanLine(y);
+        for (int x = 0; x < alpha.width(); ++x) {
+            if (!a[x]) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    s.maskBounds = bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    s.mask = std::make_shared<const QImage>(std::move(alpha));
+}
+
+QRectF BitmapContext::clipBoundingBox() const {
+    QRectF device(0, 0, double(width()), double(height()));
+    if (d_->state.clipPath) device = device.intersected(d_->state.clipPath->boundingRect());
+    if (d_->state.mask)
+        device = device.intersected(d_->flip().inverted().mapRect(QRectF(d_->state.maskBounds)));
+    return d_->state.ctm.inverted().mapRect(device);
+}
+
+// Transparency layers.
+
+void BitmapContext::beginTransparencyLayer(const QRectF &) {
+    Layer layer;
+    layer.saved = d_->state;
+    for (size_t i = 0; i < d_->planeCount(); ++i)
+        layer.planes.push_back(transparentPlane(d_->w(), d_->h()));
+    d_->layers.push_back(std::move(layer));
+    // Inside the layer: full alpha, normal blending, no clip (the clip applies when the layer ends).
+    d_->state.alpha = 1.0;
+    d_->state.blend = BlendMode::Normal;
+    d_->state.clipPath.reset();
+    d_->state.mask.reset();
+    d_->state.maskBounds = QRect();
+}
+
+void BitmapContext::endTransparencyLayer() {
+    if (d_->layers.empty()) return;
+    Layer layer = std::move(d_->layers.back());
+    d_->layers.pop_back();
+    const QTransform ctm = d_->state.ctm;
+    d_->state = layer.saved;
+    d_->state.ctm = ctm;
+    d_->paint([&](QPainter &p, size_t plane) {
+        // The painter maps user space; the layer is in the bitmap's Qt device pixels.
+        p.setTransform((d_->state.ctm * d_->flip()).inverted() * p.transform());
+        p.drawImage(QPointF(0, 0), layer.planes[plane]);
+    });
+}
+
+} // namespace cg

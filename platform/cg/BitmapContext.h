@@ -1,0 +1,150 @@
+#pragma once
+
+#include "cg/Color.h"
+#include "cg/Image.h"
+
+#include <QPainterPath>
+#include <QRectF>
+#include <QTransform>
+#include <memory>
+
+namespace cg {
+
+class BitmapContext;
+using BitmapContextRef = std::shared_ptr<BitmapContext>;
+
+// A bitmap drawing context over pixel memory of any layout that BitmapFormat accepts: 8-bit RGBA,
+// ARGB, BGRA, XRGB (premultiplied or not, alpha first or last, skip-alpha), 16-bit integers, 16-bit
+// half floats, 32-bit floats, grey, grey + alpha, CMYK. Coordinates are y-up: the origin is the
+// bottom-left corner of the bitmap and one unit is one pixel until the transform is changed.
+//
+// Drawing runs through QPainter where Qt has the layout and through a float working copy where it has
+// not; clipping to a mask, transparency layers and colour matching of drawn images are done here.
+// Pixel memory is either the caller's (it must outlive the context) or the context's own.
+class BitmapContext {
+public:
+    ~BitmapContext();
+    BitmapContext(const BitmapContext &) = delete;
+    BitmapContext &operator=(const BitmapContext &) = delete;
+
+    // A context over `data` (the caller's, not copied) or, when data is null, over new zeroed memory.
+    // bytesPerRow 0 chooses the minimum rounded up to 16 bytes. A null space is accepted only for
+    // alpha-only layouts. Returns nullptr, logs a line and fills the error when the size is 0 or
+    // beyond kMaximumBitmapDimension, when the layout is not valid, when the space cannot be an
+    // output, or when memory cannot be had.
+    static BitmapContextRef create(void *data, size_t width, size_t height, size_t bitsPerComponent,
+                                   size_t bytesPerRow, ColorSpaceRef space, BitmapInfo bitmapInfo,
+                                   ns::Error *error = nullptr);
+    // The same with the pixel size given (for layouts whose pixel size is not implied).
+    static BitmapContextRef create(const BitmapFormat &format, void *data, ns::Error *error = nullptr);
+
+    size_t width() const { return format_.width; }
+    size_t height() const { return format_.height; }
+    size_t bitsPerComponent() const { return format_.bitsPerComponent; }
+    size_t bitsPerPixel() const { return format_.bitsPerPixel; }
+    size_t bytesPerRow() const { return format_.bytesPerRow; }
+    BitmapInfo bitmapInfo() const { return format_.bitmapInfo; }
+    AlphaInfo alphaInfo() const { return format_.alphaInfo(); }
+    const ColorSpaceRef &colorSpace() const { return format_.colorSpace; }
+    const BitmapFormat &format() const { return format_; }
+    bool ownsData() const { return ownsData_; }
+
+    // The pixel memory for writing (first byte of the top row). Images snapshotted earlier keep their
+    // pixels: the context takes a private copy first when one shares its memory, so take the pointer
+    // again after a snapshot instead of keeping an old one.
+    uint8_t *data();
+    const uint8_t *constData() const;
+    uint8_t *scanLine(size_t row) { return data() + row * format_.bytesPerRow; }
+
+    // An immutable image of the current pixels. The context's own memory is shared until either side
+    // changes (copy on write); caller-owned memory is copied.
+    ImageRef createImage() const;
+
+    // Graphics state.
+    void saveGState();
+    void restoreGState();
+    void translateCTM(double tx, double ty);
+    void scaleCTM(double sx, double sy);
+    void rotateCTM(double radians);
+    void concatCTM(const QTransform &transform);
+    // The user-to-pixel transform in y-up pixel coordinates.
+    QTransform getCTM() const;
+    void setAlpha(double alpha);
+    void setBlendMode(BlendMode mode);
+    BlendMode blendMode() const;
+    void setInterpolationQuality(InterpolationQuality quality);
+    InterpolationQuality interpolationQuality() const;
+    void setShouldAntialias(bool antialias);
+    void setRenderingIntent(RenderingIntent intent);
+    void setFillColor(const Color &color);
+    void setStrokeColor(const Color &color);
+    // Components in the context's own colour space, then alpha.
+    void setFillColor(std::vector<double> components);
+    void setStrokeColor(std::vector<double> components);
+    Color fillColor() const;
+    Color strokeColor() const;
+    void setLineWidth(double width);
+    void setLineCap(LineCap cap);
+    void setLineJoin(LineJoin join);
+    void setMiterLimit(double limit);
+    void setLineDash(double phase, std::vector<double> lengths);
+
+    // Paths (in user space).
+    void beginPath();
+    void addPath(const QPainterPath &path);
+    void addRect(const QRectF &rect);
+    void addEllipseInRect(const QRectF &rect);
+    void moveToPoint(double x, double y);
+    void addLineToPoint(double x, double y);
+    void addCurveToPoint(double c1x, double c1y, double c2x, double c2y, double x, double y);
+    void closePath();
+    bool isPathEmpty() const;
+    void drawPath(PathDrawingMode mode);
+    void fillPath();
+    void eoFillPath();
+    void strokePath();
+
+    // Painting.
+    void fillRect(const QRectF &rect);
+    void strokeRect(const QRectF &rect);
+    void fillEllipseInRect(const QRectF &rect);
+    void fillPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill);
+    void strokePath(const QPainterPath &path);
+    // Sets the covered pixels to transparent (or to zero in layouts without alpha), whatever the
+    // blend mode.
+    void clearRect(const QRectF &rect);
+    // Draws the image scaled into rect, colour-matched into the context's space; masks paint the fill
+    // colour through their coverage.
+    void drawImage(const QRectF &rect, const ImageRef &image);
+    // Fills every pixel inside the clip with the fill colour using the blend mode.
+    void fillAll();
+
+    // Clipping (intersects the current clip; restored by restoreGState).
+    void clipToRect(const QRectF &rect);
+    void clipToPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill);
+    // Clips to the current path and clears it.
+    void clip();
+    void eoClip();
+    // Clips to an image mapped onto rect: an image mask by its decoded samples, a grey image without
+    // alpha by its grey value, any other image by its alpha.
+    void clipToMask(const QRectF &rect, const ImageRef &mask);
+    // The bounding box of the clip in user space.
+    QRectF clipBoundingBox() const;
+
+    // Transparency layers: drawing goes into a transparent layer that is composited onto the context
+    // with the alpha, blend mode and clip in effect at begin when it ends.
+    void beginTransparencyLayer(const QRectF &bounds = QRectF());
+    void endTransparencyLayer();
+
+    void flush() {}
+
+    struct Private;
+
+private:
+    BitmapContext();
+    BitmapFormat format_;
+    bool ownsData_ = false;
+    std::unique_ptr<Private> d_;
+};
+
+} // namespace cg

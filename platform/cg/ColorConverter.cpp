@@ -1,0 +1,177 @@
+#include "cg/ColorConverter.h"
+
+#include "cg/PixelCodec.h"
+#include "ns/Dispatch.h"
+
+#include <QThread>
+#include <algorithm>
+#include <cstring>
+#include <lcms2.h>
+#include <vector>
+
+namespace cg {
+
+namespace {
+
+cmsUInt32Number floatFormatWithAlpha(ColorSpaceModel model) {
+    switch (model) {
+    case ColorSpaceModel::Monochrome:
+        return COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | EXTRA_SH(1) | BYTES_SH(4) | FLOAT_SH(1);
+    case ColorSpaceModel::RGB:
+        return TYPE_RGBA_FLT;
+    case ColorSpaceModel::CMYK:
+        return COLORSPACE_SH(PT_CMYK) | CHANNELS_SH(4) | EXTRA_SH(1) | BYTES_SH(4) | FLOAT_SH(1);
+    case ColorSpaceModel::Lab:
+        return COLORSPACE_SH(PT_Lab) | CHANNELS_SH(3) | EXTRA_SH(1) | BYTES_SH(4) | FLOAT_SH(1);
+    case ColorSpaceModel::Unknown:
+        break;
+    }
+    return 0;
+}
+
+cmsUInt32Number lcmsIntent(RenderingIntent intent) {
+    switch (intent) {
+    case RenderingIntent::AbsoluteColorimetric:
+        return INTENT_ABSOLUTE_COLORIMETRIC;
+    case RenderingIntent::RelativeColorimetric:
+        return INTENT_RELATIVE_COLORIMETRIC;
+    case RenderingIntent::Saturation:
+        return INTENT_SATURATION;
+    case RenderingIntent::Perceptual:
+    case RenderingIntent::Default:
+        break;
+    }
+    return INTENT_PERCEPTUAL;
+}
+
+// One transform shared by every band: without the one-pixel cache LittleCMS transforms may run on
+// several threads at once.
+struct Transform {
+    cmsHTRANSFORM handle = nullptr;
+    ColorSpaceModel fromModel = ColorSpaceModel::Unknown;
+    ColorSpaceModel toModel = ColorSpaceModel::Unknown;
+    Transform(const ColorSpace &from, const ColorSpace &to, RenderingIntent intent)
+        : fromModel(from.model()), toModel(to.model()) {
+        handle = cmsCreateTransform(from.lcmsProfile(), floatFormatWithAlpha(from.model()), to.lcmsProfile(),
+                                    floatFormatWithAlpha(to.model()), lcmsIntent(intent),
+                                    cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+    }
+    ~Transform() {
+        if (handle) cmsDeleteTransform(handle);
+    }
+    Transform(const Transform &) = delete;
+    Transform &operator=(const Transform &) = delete;
+
+    // in and out hold n pixels of (components + alpha) floats in this module's ranges; CMYK is
+    // 0...100 for LittleCMS.
+    void run(const float *in, float *out, size_t n, std::vector<float> &scratch) const {
+        const float *source = in;
+        if (fromModel == ColorSpaceModel::CMYK) {
+            scratch.assign(in, in + n * 5);
+            for (size_t i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c)
+                    scratch[i * 5 + c] *= 100.0f;
+            source = scratch.data();
+        }
+        cmsDoTransform(handle, source, out, cmsUInt32Number(n));
+        if (toModel == ColorSpaceModel::CMYK)
+            for (size_t i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c)
+                    out[i * 5 + c] *= 0.01f;
+    }
+};
+
+bool sameProfile(const ColorSpaceRef &a, const ColorSpaceRef &b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    if (a->isExtended() == b->isExtended()) return a->equals(*b);
+    return ColorSpace::createNonExtended(a)->equals(*ColorSpace::createNonExtended(b));
+}
+
+void clampColor(float *pixels, size_t n, size_t colorComponents) {
+    const size_t channels = colorComponents + 1;
+    for (size_t i = 0; i < n; ++i)
+        for (size_t c = 0; c < colorComponents; ++c)
+            pixels[i * channels + c] = std::clamp(pixels[i * channels + c], 0.0f, 1.0f);
+}
+
+} // namespace
+
+bool ColorConverter::convertFloatPixels(const ColorSpaceRef &from, const float *in, const ColorSpaceRef &to,
+                                        float *out, size_t count, RenderingIntent intent) {
+    if (!from || !to) return false;
+    const size_t inChannels = from->numberOfComponents() + 1, outChannels = to->numberOfComponents() + 1;
+    if (sameProfile(from, to)) {
+        if (in != out) std::memcpy(out, in, count * inChannels * sizeof(float));
+    } else {
+        Transform transform(*from, *to, intent);
+        if (!transform.handle) return false;
+        std::vector<float> scratch;
+        if (in == out && inChannels != outChannels) return false;
+        transform.run(in, out, count, scratch);
+    }
+    if (!to->isExtended() && to->model() != ColorSpaceModel::Lab) clampColor(out, count, outChannels - 1);
+    return true;
+}
+
+bool ColorConverter::convert(const BitmapFormat &from, const void *src, const BitmapFormat &to, void *dst,
+                             RenderingIntent intent) {
+    if (!src || !dst || !from.isValid() || !to.isValid()) return false;
+    if (from.width != to.width || from.height != to.height) return false;
+    const auto *source = static_cast<const uint8_t *>(src);
+    auto *destination = static_cast<uint8_t *>(dst);
+    const size_t width = from.width, height = from.height;
+
+    // The same layout in the same space: a copy of the rows.
+    if (from.bitsPerComponent == to.bitsPerComponent && from.bitsPerPixel == to.bitsPerPixel &&
+        from.bitmapInfo == to.bitmapInfo &&
+        (from.colorSpace == to.colorSpace || ColorSpace::equal(from.colorSpace, to.colorSpace))) {
+        if (source == destination && from.bytesPerRow == to.bytesPerRow) return true;
+        const size_t rowLength = width * from.bytesPerPixel();
+        for (size_t y = 0; y < height; ++y)
+            std::memmove(destination + y * to.bytesPerRow, source + y * from.bytesPerRow, rowLength);
+        return true;
+    }
+
+    const PixelCodec reader(from), writer(to);
+    const size_t inColors = reader.colorComponents(), outColors = writer.colorComponents();
+    std::unique_ptr<Transform> transform;
+    if (inColors > 0 && outColors > 0 && !sameProfile(from.colorSpace, to.colorSpace)) {
+        transform = std::make_unique<Transform>(*from.colorSpace, *to.colorSpace, intent);
+        if (!transform->handle) return false;
+    }
+    const bool clampInput = inColors > 0 && from.isFloat() && !from.colorSpace->isExtended() &&
+                            from.colorSpace->model() != ColorSpaceModel::Lab;
+    const bool clampOutput = outColors > 0 && to.isFloat() && !to.colorSpace->isExtended() &&
+                             to.colorSpace->model() != ColorSpaceModel::Lab;
+
+    const size_t threads = size_t(std::max(1, QThread::idealThreadCount()));
+    const size_t bands = std::min(height, threads * 4);
+    const size_t rowsPerBand = (height + bands - 1) / bands;
+    ns::dispatchApply(bands, [&](size_t band) {
+        std::vector<float> in(width * (inColors + 1)), out(width * (outColors + 1)), scratch;
+        const size_t first = band * rowsPerBand, last = std::min(height, first + rowsPerBand);
+        for (size_t y = first; y < last; ++y) {
+            reader.unpack(source + y * from.bytesPerRow, in.data(), width);
+            if (clampInput) clampColor(in.data(), width, inColors);
+            if (transform) {
+                transform->run(in.data(), out.data(), width, scratch);
+            } else if (inColors == outColors) {
+                out.swap(in);
+            } else {
+                // Colour to alpha-only, or alpha-only to colour (black).
+                for (size_t x = 0; x < width; ++x) {
+                    for (size_t c = 0; c < outColors; ++c)
+                        out[x * (outColors + 1) + c] = 0.0f;
+                    out[x * (outColors + 1) + outColors] = in[x * (inColors + 1) + inColors];
+                }
+            }
+            if (clampOutput) clampColor(out.data(), width, outColors);
+            writer.pack(out.data(), destination + y * to.bytesPerRow, width);
+            if (!transform && inColors == outColors) out.swap(in);
+        }
+    });
+    return true;
+}
+
+} // namespace cg

@@ -1,0 +1,428 @@
+#include "cg/ColorSpace.h"
+
+#include "ns/Log.h"
+
+#include <QHash>
+#include <cmath>
+#include <lcms2.h>
+#include <mutex>
+#include <vector>
+
+namespace cg {
+
+namespace {
+
+const QString kErrorDomain = QStringLiteral("CGColorSpaceErrorDomain");
+
+void installLogHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number code, const char *text) {
+            ns::log(QStringLiteral("Colour management: %1 (%2)").arg(QString::fromUtf8(text)).arg(code));
+        });
+    });
+}
+
+void setDescription(cmsHPROFILE profile, const char *text) {
+    cmsMLU *mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", text);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+    cmsMLU *copyright = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(copyright, "en", "US", "No copyright, use freely");
+    cmsWriteTag(profile, cmsSigCopyrightTag, copyright);
+    cmsMLUfree(copyright);
+}
+
+void setVideoSignal(cmsHPROFILE profile, int primaries, int transfer) {
+    cmsVideoSignalType signal{static_cast<cmsUInt8Number>(primaries), static_cast<cmsUInt8Number>(transfer),
+                              0, 1};
+    cmsWriteTag(profile, cmsSigcicpTag, &signal);
+}
+
+enum class Curve { SRGB, Linear, Gamma18, Gamma22, PQ };
+
+cmsToneCurve *buildCurve(Curve curve) {
+    switch (curve) {
+    case Curve::SRGB: {
+        // IEC 61966-2.1: Y = ((X + 0.055) / 1.055)^2.4 above 0.04045, X / 12.92 below.
+        const cmsFloat64Number p[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+        return cmsBuildParametricToneCurve(nullptr, 4, p);
+    }
+    case Curve::Linear:
+        return cmsBuildGamma(nullptr, 1.0);
+    case Curve::Gamma18:
+        return cmsBuildGamma(nullptr, 1.8);
+    case Curve::Gamma22:
+        return cmsBuildGamma(nullptr, 2.2);
+    case Curve::PQ: {
+        // SMPTE ST 2084 EOTF, 1.0 = 10000 cd/m².
+        constexpr int n = 4096;
+        std::vector<cmsFloat32Number> table(n);
+        const double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128, c1 = 3424.0 / 4096,
+                     c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
+        for (int i = 0; i < n; ++i) {
+            const double e = std::pow(double(i) / (n - 1), 1.0 / m2);
+            table[i] = float(std::pow(std::max(e - c1, 0.0) / (c2 - c3 * e), 1.0 / m1));
+        }
+        return cmsBuildTabulatedToneCurveFloat(nullptr, n, table.data());
+    }
+    }
+    return nullptr;
+}
+
+struct Primaries {
+    double rx, ry, gx, gy, bx, by;
+};
+constexpr Primaries kRec709{0.640, 0.330, 0.300, 0.600, 0.150, 0.060};
+constexpr Primaries kP3{0.680, 0.320, 0.265, 0.690, 0.150, 0.060};
+constexpr Primaries kRec2020{0.708, 0.292, 0.170, 0.797, 0.131, 0.046};
+// The phosphors of the classic generic RGB monitor space.
+constexpr Primaries kGenericPhosphors{0.630, 0.340, 0.295, 0.605, 0.155, 0.077};
+
+cmsHPROFILE buildRGB(const Primaries &p, Curve curve, const char *description) {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{p.rx, p.ry, 1.0}, {p.gx, p.gy, 1.0}, {p.bx, p.by, 1.0}};
+    cmsToneCurve *c = buildCurve(curve);
+    cmsToneCurve *curves[3] = {c, c, c};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(c);
+    if (profile) setDescription(profile, description);
+    return profile;
+}
+
+cmsHPROFILE buildGray(Curve curve, const char *description) {
+    cmsToneCurve *c = buildCurve(curve);
+    cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), c);
+    cmsFreeToneCurve(c);
+    if (profile) setDescription(profile, description);
+    return profile;
+}
+
+// A plain CMYK printing space built from the naive relation between CMYK and sRGB with full grey
+// component replacement: enough for documents and tests that need a CMYK space without a vendor
+// profile.
+struct SamplerCargo {
+    cmsHTRANSFORM transform;
+};
+
+cmsInt32Number sampleCMYKToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void *cargo) {
+    const double c = in[0] / 65535.0, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
+    const cmsUInt16Number rgb[3] = {cmsUInt16Number(std::lround((1 - c) * (1 - k) * 65535)),
+                                    cmsUInt16Number(std::lround((1 - m) * (1 - k) * 65535)),
+                                    cmsUInt16Number(std::lround((1 - y) * (1 - k) * 65535))};
+    cmsDoTransform(static_cast<SamplerCargo *>(cargo)->transform, rgb, out, 1);
+    return 1;
+}
+
+cmsInt32Number sampleLabToCMYK(const cmsUInt16Number in[], cmsUInt16Number out[], void *cargo) {
+    cmsUInt16Number rgb[3];
+    cmsDoTransform(static_cast<SamplerCargo *>(cargo)->transform, in, rgb, 1);
+    const double r = rgb[0] / 65535.0, g = rgb[1] / 65535.0, b = rgb[2] / 65535.0;
+    const double k = 1 - std::max({r, g, b});
+    double c = 0, m = 0, y = 0;
+    if (k < 1) {
+        c = (1 - r - k) / (1 - k);
+        m = (1 - g - k) / (1 - k);
+        y = (1 - b - k) / (1 - k);
+    }
+    const double v[4] = {c, m, y, k};
+    for (int i = 0; i < 4; ++i)
+        out[i] = cmsUInt16Number(std::lround(std::clamp(v[i], 0.0, 1.0) * 65535));
+    return 1;
+}
+
+cmsHPROFILE buildCMYK(const char *description) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    SamplerCargo toLab{cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_Lab_16, INTENT_RELATIVE_COLORIMETRIC,
+                                          cmsFLAGS_NOCACHE)};
+    SamplerCargo fromLab{cmsCreateTransform(lab, TYPE_Lab_16, srgb, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC,
+                                            cmsFLAGS_NOCACHE)};
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+
+    // The v4 LUT tags need curves around the table: identity ones here.
+    cmsPipeline *aToB = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage *clutA = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+    cmsStageSampleCLut16bit(clutA, sampleCMYKToLab, &toLab, 0);
+    cmsPipelineInsertStage(aToB, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(aToB, cmsAT_END, clutA);
+    cmsPipelineInsertStage(aToB, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipeline *bToA = cmsPipelineAlloc(nullptr, 3, 4);
+    cmsStage *clutB = cmsStageAllocCLut16bit(nullptr, 33, 3, 4, nullptr);
+    cmsStageSampleCLut16bit(clutB, sampleLabToCMYK, &fromLab, 0);
+    cmsPipelineInsertStage(bToA, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(bToA, cmsAT_END, clutB);
+    cmsPipelineInsertStage(bToA, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsWriteTag(profile, cmsSigAToB0Tag, aToB);
+    cmsWriteTag(profile, cmsSigBToA0Tag, bToA);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipelineFree(aToB);
+    cmsPipelineFree(bToA);
+    setDescription(profile, description);
+
+    cmsDeleteTransform(toLab.transform);
+    cmsDeleteTransform(fromLab.transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    return profile;
+}
+
+struct NamedSpace {
+    cmsHPROFILE profile = nullptr;
+    bool extended = false;
+    bool linear = false;
+    bool pq = false;
+};
+
+NamedSpace buildNamed(const QString &name) {
+    namespace N = ColorSpaceName;
+    if (name == N::SRGB || name == N::ExtendedSRGB || name == N::DeviceRGB)
+        return {buildRGB(kRec709, Curve::SRGB, "sRGB IEC61966-2.1"), name == N::ExtendedSRGB};
+    if (name == N::LinearSRGB || name == N::ExtendedLinearSRGB)
+        return {buildRGB(kRec709, Curve::Linear, "sRGB Linear"), name == N::ExtendedLinearSRGB, true};
+    if (name == N::DisplayP3 || name == N::ExtendedDisplayP3)
+        return {buildRGB(kP3, Curve::SRGB, "Display P3"), name == N::ExtendedDisplayP3};
+    if (name == N::LinearDisplayP3 || name == N::ExtendedLinearDisplayP3)
+        return {buildRGB(kP3, Curve::Linear, "Display P3 Linear"), name == N::ExtendedLinearDisplayP3, true};
+    if (name == N::DisplayP3_PQ || name == N::ITUR_2100_PQ) {
+        const bool p3 = name == N::DisplayP3_PQ;
+        cmsHPROFILE profile =
+            buildRGB(p3 ? kP3 : kRec2020, Curve::PQ, p3 ? "Display P3 PQ" : "Rec. ITU-R BT.2100 PQ");
+        setVideoSignal(profile, p3 ? 12 : 9, 16);
+        return {profile, false, false, true};
+    }
+    if (name == N::GenericRGB) return {buildRGB(kGenericPhosphors, Curve::Gamma18, "Generic RGB Profile")};
+    if (name == N::GenericRGBLinear || name == N::ExtendedGenericRGBLinear)
+        return {buildRGB(kGenericPhosphors, Curve::Linear, "Generic RGB Linear Profile"),
+                name == N::ExtendedGenericRGBLinear, true};
+    if (name == N::GenericGray || name == N::GenericGrayGamma2_2 || name == N::DeviceGray)
+        return {buildGray(Curve::Gamma22, "Generic Gray Gamma 2.2 Profile")};
+    if (name == N::LinearGray || name == N::ExtendedGray)
+        return {buildGray(Curve::Linear, "Linear Gray"), name == N::ExtendedGray, true};
+    if (name == N::GenericCMYK || name == N::DeviceCMYK) return {buildCMYK("Generic CMYK Profile")};
+    if (name == N::GenericLab) return {cmsCreateLab4Profile(nullptr)};
+    return {};
+}
+
+QByteArray saveProfile(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    if (!cmsSaveProfileToMem(profile, nullptr, &size) || size == 0) return {};
+    QByteArray data(qsizetype(size), Qt::Uninitialized);
+    if (!cmsSaveProfileToMem(profile, data.data(), &size)) return {};
+    data.truncate(qsizetype(size));
+    return data;
+}
+
+QString readDescription(cmsHPROFILE profile) {
+    const cmsUInt32Number bytes = cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", nullptr, 0);
+    if (bytes < sizeof(wchar_t)) return {};
+    std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
+    cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", text.data(), bytes);
+    return QString::fromWCharArray(text.data()).trimmed();
+}
+
+bool curveIsLinear(cmsHPROFILE profile, cmsTagSignature tag) {
+    auto *curve = static_cast<cmsToneCurve *>(cmsReadTag(profile, tag));
+    return curve && cmsIsToneCurveLinear(curve);
+}
+
+// The profile bytes without the fields that change between two savings of one profile: the
+// creation date (bytes 24..35) and the profile identifier (bytes 84..99).
+QByteArray comparableProfile(const QByteArray &icc) {
+    QByteArray copy = icc;
+    if (copy.size() >= 128) {
+        std::fill(copy.begin() + 24, copy.begin() + 36, '\0');
+        std::fill(copy.begin() + 84, copy.begin() + 100, '\0');
+    }
+    return copy;
+}
+
+} // namespace
+
+ColorSpace::~ColorSpace() {
+    if (profile_) cmsCloseProfile(profile_);
+}
+
+ColorSpaceRef ColorSpace::make(void *profile, QString name, bool extended, bool linear, bool pq) {
+    if (!profile) return nullptr;
+    auto space = std::shared_ptr<ColorSpace>(new ColorSpace);
+    space->profile_ = profile;
+    space->name_ = std::move(name);
+    space->extended_ = extended;
+    space->linear_ = linear;
+    space->pq_ = pq;
+    switch (cmsGetColorSpace(profile)) {
+    case cmsSigGrayData:
+        space->model_ = ColorSpaceModel::Monochrome;
+        break;
+    case cmsSigRgbData:
+        space->model_ = ColorSpaceModel::RGB;
+        break;
+    case cmsSigCmykData:
+        space->model_ = ColorSpaceModel::CMYK;
+        break;
+    case cmsSigLabData:
+        space->model_ = ColorSpaceModel::Lab;
+        break;
+    default:
+        space->model_ = ColorSpaceModel::Unknown;
+        break;
+    }
+    space->description_ = readDescription(profile);
+    space->icc_ = saveProfile(profile);
+    return space;
+}
+
+ColorSpaceRef ColorSpace::createWithName(const QString &name) {
+    installLogHandler();
+    const NamedSpace named = buildNamed(name);
+    if (!named.profile) return nullptr;
+    return make(named.profile, name, named.extended, named.linear, named.pq);
+}
+
+ColorSpaceRef ColorSpace::createWithICCData(const QByteArray &icc, ns::Error *error) {
+    installLogHandler();
+    if (icc.size() < 128) {
+        ns::fail(error,
+                 ns::Error(kErrorDomain, 1, QStringLiteral("The data is too short to be an ICC profile.")));
+        return nullptr;
+    }
+    cmsHPROFILE profile = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!profile) {
+        ns::fail(error, ns::Error(kErrorDomain, 2, QStringLiteral("The data is not a valid ICC profile.")));
+        return nullptr;
+    }
+    const cmsColorSpaceSignature sig = cmsGetColorSpace(profile);
+    if (sig != cmsSigGrayData && sig != cmsSigRgbData && sig != cmsSigCmykData && sig != cmsSigLabData) {
+        cmsCloseProfile(profile);
+        ns::fail(error,
+                 ns::Error(kErrorDomain, 3, QStringLiteral("The profile's colour model is not supported.")));
+        return nullptr;
+    }
+    bool pq = false;
+    if (auto *signal = static_cast<cmsVideoSignalType *>(cmsReadTag(profile, cmsSigcicpTag)))
+        pq = signal->TransferCharacteristics == 16;
+    bool linear = false;
+    if (sig == cmsSigRgbData)
+        linear = curveIsLinear(profile, cmsSigRedTRCTag) && curveIsLinear(profile, cmsSigGreenTRCTag) &&
+                 curveIsLinear(profile, cmsSigBlueTRCTag);
+    else if (sig == cmsSigGrayData)
+        linear = curveIsLinear(profile, cmsSigGrayTRCTag);
+    auto space = make(profile, {}, false, linear, pq);
+    // Keep the caller's bytes: they are what gets embedded in files again.
+    if (space) const_cast<ColorSpace *>(space.get())->icc_ = icc;
+    return space;
+}
+
+ColorSpaceRef ColorSpace::createExtended(const ColorSpaceRef &space) {
+    if (!space || space->extended_) return space;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(space->icc_.constData(), cmsUInt32Number(space->icc_.size()));
+    auto result = make(profile, {}, true, space->linear_, space->pq_);
+    if (!result) return nullptr;
+    auto *mutableResult = const_cast<ColorSpace *>(result.get());
+    namespace N = ColorSpaceName;
+    static const QHash<QString, QString> extendedNames{{N::SRGB, N::ExtendedSRGB},
+                                                       {N::LinearSRGB, N::ExtendedLinearSRGB},
+                                                       {N::DisplayP3, N::ExtendedDisplayP3},
+                                                       {N::LinearDisplayP3, N::ExtendedLinearDisplayP3},
+                                                       {N::GenericRGBLinear, N::ExtendedGenericRGBLinear},
+                                                       {N::LinearGray, N::ExtendedGray}};
+    mutableResult->name_ = extendedNames.value(space->name_);
+    mutableResult->icc_ = space->icc_;
+    return result;
+}
+
+ColorSpaceRef ColorSpace::createNonExtended(const ColorSpaceRef &space) {
+    if (!space || !space->extended_) return space;
+    namespace N = ColorSpaceName;
+    static const QHash<QString, QString> plainNames{{N::ExtendedSRGB, N::SRGB},
+                                                    {N::ExtendedLinearSRGB, N::LinearSRGB},
+                                                    {N::ExtendedDisplayP3, N::DisplayP3},
+                                                    {N::ExtendedLinearDisplayP3, N::LinearDisplayP3},
+                                                    {N::ExtendedGenericRGBLinear, N::GenericRGBLinear},
+                                                    {N::ExtendedGray, N::LinearGray}};
+    if (plainNames.contains(space->name_)) return createWithName(plainNames.value(space->name_));
+    cmsHPROFILE profile = cmsOpenProfileFromMem(space->icc_.constData(), cmsUInt32Number(space->icc_.size()));
+    auto result = make(profile, {}, false, space->linear_, space->pq_);
+    if (result) const_cast<ColorSpace *>(result.get())->icc_ = space->icc_;
+    return result;
+}
+
+#define CG_SHARED_SPACE(function, spaceName)                                                                 \
+    ColorSpaceRef ColorSpace::function() {                                                                   \
+        static const ColorSpaceRef shared = createWithName(spaceName);                                       \
+        return shared;                                                                                       \
+    }
+CG_SHARED_SPACE(sRGB, ColorSpaceName::SRGB)
+CG_SHARED_SPACE(linearSRGB, ColorSpaceName::LinearSRGB)
+CG_SHARED_SPACE(extendedSRGB, ColorSpaceName::ExtendedSRGB)
+CG_SHARED_SPACE(extendedLinearSRGB, ColorSpaceName::ExtendedLinearSRGB)
+CG_SHARED_SPACE(displayP3, ColorSpaceName::DisplayP3)
+CG_SHARED_SPACE(extendedLinearDisplayP3, ColorSpaceName::ExtendedLinearDisplayP3)
+CG_SHARED_SPACE(genericRGB, ColorSpaceName::GenericRGB)
+CG_SHARED_SPACE(genericRGBLinear, ColorSpaceName::GenericRGBLinear)
+CG_SHARED_SPACE(deviceRGB, ColorSpaceName::DeviceRGB)
+CG_SHARED_SPACE(deviceGray, ColorSpaceName::DeviceGray)
+CG_SHARED_SPACE(genericGrayGamma22, ColorSpaceName::GenericGrayGamma2_2)
+CG_SHARED_SPACE(linearGray, ColorSpaceName::LinearGray)
+CG_SHARED_SPACE(deviceCMYK, ColorSpaceName::DeviceCMYK)
+CG_SHARED_SPACE(genericCMYK, ColorSpaceName::GenericCMYK)
+#undef CG_SHARED_SPACE
+
+QString ColorSpace::localizedName() const {
+    return description_.isEmpty() ? name_ : description_;
+}
+
+size_t ColorSpace::numberOfComponents() const {
+    switch (model_) {
+    case ColorSpaceModel::Monochrome:
+        return 1;
+    case ColorSpaceModel::CMYK:
+        return 4;
+    case ColorSpaceModel::RGB:
+    case ColorSpaceModel::Lab:
+        return 3;
+    case ColorSpaceModel::Unknown:
+        break;
+    }
+    return cmsChannelsOf(cmsGetColorSpace(profile_));
+}
+
+bool ColorSpace::supportsOutput() const {
+    const cmsProfileClassSignature deviceClass = cmsGetDeviceClass(profile_);
+    if (deviceClass == cmsSigLinkClass || deviceClass == cmsSigAbstractClass ||
+        deviceClass == cmsSigNamedColorClass)
+        return false;
+    if (model_ == ColorSpaceModel::Unknown) return false;
+    if (cmsIsMatrixShaper(profile_)) return true;
+    return cmsIsIntentSupported(profile_, INTENT_PERCEPTUAL, LCMS_USED_AS_OUTPUT) ||
+           cmsIsIntentSupported(profile_, INTENT_RELATIVE_COLORIMETRIC, LCMS_USED_AS_OUTPUT);
+}
+
+bool ColorSpace::equals(const ColorSpace &other) const {
+    if (this == &other) return true;
+    if (extended_ != other.extended_) return false;
+    if (!name_.isEmpty() && name_ == other.name_) return true;
+    return comparableProfile(icc_) == comparableProfile(other.icc_);
+}
+
+bool ColorSpace::equal(const ColorSpaceRef &a, const ColorSpaceRef &b) {
+    if (!a || !b) return false;
+    return a->equals(*b);
+}
+
+QString ColorSpace::debugDescription() const {
+    static const char *models[] = {"Gray", "RGB", "CMYK", "Lab"};
+    const int m = static_cast<int>(model_);
+    return QStringLiteral("<ColorSpace %1 (%2%3)>")
+        .arg(name_.isEmpty() ? localizedName() : name_)
+        .arg(m >= 0 && m < 4 ? models[m] : "unknown")
+        .arg(extended_ ? ", extended" : "");
+}
+
+} // namespace cg

@@ -1,0 +1,145 @@
+#include "cg/ColorConverter.h"
+#include "cg/Image.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace cg;
+
+namespace {
+
+BitmapFormat format(size_t w, size_t h, size_t bpc, BitmapInfo info, ColorSpaceRef space) {
+    BitmapFormat f;
+    f.width = w;
+    f.height = h;
+    f.bitsPerComponent = bpc;
+    f.bitmapInfo = info;
+    f.colorSpace = std::move(space);
+    f.bitsPerPixel = f.componentsPerPixel() * bpc;
+    f.bytesPerRow = w * f.bitsPerPixel / 8;
+    return f;
+}
+
+const BitmapInfo kRGBA8 = AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big;
+const BitmapInfo kRGBAf = AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little | kBitmapFloatComponents;
+
+} // namespace
+
+TEST(ColorConverter, GradientSurvivesSRGBToDisplayP3AndBack) {
+    const size_t w = 256, h = 3;
+    std::vector<uint8_t> src(w * h * 4);
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            uint8_t *p = &src[(y * w + x) * 4];
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y == 0 ? x : 255 - x);
+            p[2] = uint8_t(y == 2 ? 128 : x / 2);
+            p[3] = 255;
+        }
+    // The middle is kept at 16 or 32 bits: 8-bit Display P3 itself cannot hold every sRGB value apart.
+    for (size_t bpc : {size_t(16), size_t(32)}) {
+        SCOPED_TRACE(bpc);
+        const BitmapInfo info = bpc == 16 ? (AlphaInfo::PremultipliedLast | kBitmapByteOrder16Little) : kRGBAf;
+        const BitmapFormat srgb = format(w, h, 8, kRGBA8, ColorSpace::sRGB());
+        const BitmapFormat p3 = format(w, h, bpc, info, ColorSpace::displayP3());
+        std::vector<uint8_t> middle(p3.byteCount()), back(src.size());
+        ASSERT_TRUE(ColorConverter::convert(srgb, src.data(), p3, middle.data()));
+        ASSERT_TRUE(ColorConverter::convert(p3, middle.data(), srgb, back.data()));
+        int worst = 0;
+        for (size_t i = 0; i < src.size(); ++i) worst = std::max(worst, std::abs(int(src[i]) - int(back[i])));
+        EXPECT_LE(worst, 1);
+    }
+    // The middle really is another space: pure sRGB red is not (1, 0, 0) in Display P3.
+    const float red[4] = {1, 0, 0, 1};
+    float p3Red[4];
+    ASSERT_TRUE(ColorConverter::convertFloatPixels(ColorSpace::sRGB(), red, ColorSpace::displayP3(), p3Red, 1));
+    EXPECT_LT(p3Red[0], 0.95f);
+    EXPECT_GT(p3Red[1], 0.1f);
+}
+
+TEST(ColorConverter, ExtendedSpacesKeepValuesOutsideTheUnitRange) {
+    // Display P3 green lies outside sRGB: in extended linear sRGB it has a negative red.
+    const float p3Green[4] = {0, 1, 0, 1};
+    float out[4];
+    ASSERT_TRUE(ColorConverter::convertFloatPixels(ColorSpace::displayP3(), p3Green, ColorSpace::extendedLinearSRGB(), out, 1));
+    EXPECT_LT(out[0], -0.1f);
+    EXPECT_GT(out[1], 0.99f);
+    float clamped[4];
+    ASSERT_TRUE(ColorConverter::convertFloatPixels(ColorSpace::displayP3(), p3Green, ColorSpace::linearSRGB(), clamped, 1));
+    EXPECT_EQ(clamped[0], 0.0f);
+    // And back again.
+    float again[4];
+    ASSERT_TRUE(ColorConverter::convertFloatPixels(ColorSpace::extendedLinearSRGB(), out, ColorSpace::displayP3(), again, 1));
+    EXPECT_NEAR(again[0], 0.0f, 1e-3);
+    EXPECT_NEAR(again[1], 1.0f, 1e-3);
+    EXPECT_NEAR(again[2], 0.0f, 1e-3);
+}
+
+TEST(ColorConverter, LayoutsAndByteOrders) {
+    // One straight pixel (R 200, G 100, B 50, A 128) written in each layout reads back the same.
+    struct Case {
+        const char *what;
+        size_t bpc;
+        BitmapInfo info;
+    };
+    const Case cases[] = {
+        {"RGBA premultiplied", 8, kRGBA8},
+        {"ARGB premultiplied", 8, AlphaInfo::PremultipliedFirst | kBitmapByteOrder32Big},
+        {"BGRA premultiplied", 8, AlphaInfo::PremultipliedFirst | kBitmapByteOrder32Little},
+        {"ABGR straight", 8, AlphaInfo::Last | kBitmapByteOrder32Little},
+        {"RGBA straight", 8, AlphaInfo::Last | kBitmapByteOrderDefault},
+        {"ARGB straight", 8, AlphaInfo::First | kBitmapByteOrderDefault},
+        {"RGBA16 little", 16, AlphaInfo::PremultipliedLast | kBitmapByteOrder16Little},
+        {"RGBA16 big", 16, AlphaInfo::Last | kBitmapByteOrderDefault},
+        {"RGBAh", 16, AlphaInfo::PremultipliedLast | kBitmapByteOrder16Little | kBitmapFloatComponents},
+        {"RGBAf", 32, kRGBAf},
+        {"ARGBf big", 32, AlphaInfo::First | kBitmapFloatComponents},
+    };
+    const uint8_t straight[4] = {200, 100, 50, 128};
+    const BitmapFormat reference = format(1, 1, 8, AlphaInfo::Last | kBitmapByteOrder32Big, ColorSpace::sRGB());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const BitmapFormat f = format(1, 1, c.bpc, c.info, ColorSpace::sRGB());
+        ASSERT_TRUE(f.isValid());
+        std::vector<uint8_t> pixel(f.byteCount());
+        ASSERT_TRUE(ColorConverter::convert(reference, straight, f, pixel.data()));
+        uint8_t back[4];
+        ASSERT_TRUE(ColorConverter::convert(f, pixel.data(), reference, back));
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(back[i], straight[i], 1) << i;
+    }
+    // The memory order of the 8-bit layouts.
+    auto bytesOf = [&](BitmapInfo info) {
+        const BitmapFormat f = format(1, 1, 8, info, ColorSpace::sRGB());
+        std::array<uint8_t, 4> out{};
+        EXPECT_TRUE(ColorConverter::convert(reference, straight, f, out.data()));
+        return out;
+    };
+    EXPECT_EQ(bytesOf(AlphaInfo::Last | kBitmapByteOrder32Big), (std::array<uint8_t, 4>{200, 100, 50, 128}));
+    EXPECT_EQ(bytesOf(AlphaInfo::First | kBitmapByteOrder32Big), (std::array<uint8_t, 4>{128, 200, 100, 50}));
+    EXPECT_EQ(bytesOf(AlphaInfo::First | kBitmapByteOrder32Little), (std::array<uint8_t, 4>{50, 100, 200, 128}));
+    EXPECT_EQ(bytesOf(AlphaInfo::PremultipliedLast | kBitmapByteOrderDefault), (std::array<uint8_t, 4>{100, 50, 25, 128}));
+    EXPECT_EQ(bytesOf(AlphaInfo::NoneSkipFirst | kBitmapByteOrder32Big), (std::array<uint8_t, 4>{255, 200, 100, 50}));
+}
+
+TEST(ColorConverter, GreyAndCMYK) {
+    const uint8_t white[4] = {255, 255, 255, 255}, black[4] = {0, 0, 0, 255};
+    const BitmapFormat rgb = format(1, 1, 8, kRGBA8, ColorSpace::sRGB());
+    const BitmapFormat grey = format(1, 1, 8, static_cast<BitmapInfo>(AlphaInfo::None), ColorSpace::deviceGray());
+    const BitmapFormat cmyk = format(1, 1, 8, static_cast<BitmapInfo>(AlphaInfo::None), ColorSpace::genericCMYK());
+    uint8_t g = 0;
+    ASSERT_TRUE(ColorConverter::convert(rgb, white, grey, &g));
+    EXPECT_GE(g, 254);
+    uint8_t ink[4];
+    ASSERT_TRUE(ColorConverter::convert(rgb, black, cmyk, ink));
+    EXPECT_GE(ink[3], 230) << "black is printed mostly with black ink";
+    ASSERT_TRUE(ColorConverter::convert(rgb, white, cmyk, ink));
+    EXPECT_LE(ink[0] + ink[1] + ink[2] + ink[3], 4) << "white is no ink";
+}
+
+TEST(ColorConverter, RefusesMismatchedFormats) {
+    uint8_t a[16] = {}, b[16] = {};
+    EXPECT_FALSE(ColorConverter::convert(format(2, 2, 8, kRGBA8, ColorSpace::sRGB()), a,
+                                         format(1, 1, 8, kRGBA8, ColorSpace::sRGB()), b));
+    EXPECT_FALSE(ColorConverter::convert(format(1, 1, 8, kRGBA8, nullptr), a, format(1, 1, 8, kRGBA8, ColorSpace::sRGB()), b));
+}

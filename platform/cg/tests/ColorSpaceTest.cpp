@@ -1,0 +1,81 @@
+#include "cg/ColorSpace.h"
+
+#include <gtest/gtest.h>
+
+using namespace cg;
+
+TEST(ColorSpace, NamedSpacesDescribeThemselves) {
+    struct Case {
+        QString name;
+        ColorSpaceModel model;
+        size_t components;
+        bool extended;
+        bool linear;
+    };
+    const Case cases[] = {
+        {ColorSpaceName::SRGB, ColorSpaceModel::RGB, 3, false, false},
+        {ColorSpaceName::LinearSRGB, ColorSpaceModel::RGB, 3, false, true},
+        {ColorSpaceName::ExtendedSRGB, ColorSpaceModel::RGB, 3, true, false},
+        {ColorSpaceName::ExtendedLinearSRGB, ColorSpaceModel::RGB, 3, true, true},
+        {ColorSpaceName::DisplayP3, ColorSpaceModel::RGB, 3, false, false},
+        {ColorSpaceName::ExtendedLinearDisplayP3, ColorSpaceModel::RGB, 3, true, true},
+        {ColorSpaceName::GenericRGB, ColorSpaceModel::RGB, 3, false, false},
+        {ColorSpaceName::GenericRGBLinear, ColorSpaceModel::RGB, 3, false, true},
+        {ColorSpaceName::DeviceGray, ColorSpaceModel::Monochrome, 1, false, false},
+        {ColorSpaceName::LinearGray, ColorSpaceModel::Monochrome, 1, false, true},
+        {ColorSpaceName::GenericCMYK, ColorSpaceModel::CMYK, 4, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const ColorSpaceRef space = ColorSpace::createWithName(c.name);
+        ASSERT_TRUE(space);
+        EXPECT_EQ(space->name(), c.name);
+        EXPECT_EQ(space->model(), c.model);
+        EXPECT_EQ(space->numberOfComponents(), c.components);
+        EXPECT_EQ(space->isExtended(), c.extended);
+        EXPECT_TRUE(space->supportsOutput());
+        EXPECT_FALSE(space->isPQBased());
+        EXPECT_FALSE(space->iccData().isEmpty());
+        EXPECT_FALSE(space->localizedName().isEmpty());
+        // The profile data makes the same space again.
+        const ColorSpaceRef again = ColorSpace::createWithICCData(space->iccData());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->model(), c.model);
+        EXPECT_EQ(again->isLinear(), c.linear);
+    }
+    EXPECT_FALSE(ColorSpace::createWithName("kCGColorSpaceNoSuchThing"));
+}
+
+TEST(ColorSpace, ValueEquality) {
+    const ColorSpaceRef a = ColorSpace::createWithName(ColorSpaceName::SRGB);
+    const ColorSpaceRef b = ColorSpace::createWithName(ColorSpaceName::SRGB);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(ColorSpace::equal(a, b));
+    EXPECT_TRUE(ColorSpace::equal(a, ColorSpace::sRGB()));
+    EXPECT_FALSE(ColorSpace::equal(a, ColorSpace::displayP3()));
+    EXPECT_FALSE(ColorSpace::equal(a, ColorSpace::extendedSRGB()));
+    EXPECT_FALSE(ColorSpace::equal(a, nullptr));
+    EXPECT_FALSE(ColorSpace::equal(nullptr, nullptr));
+    // A space read back from its own profile equals the named one.
+    EXPECT_TRUE(ColorSpace::equal(ColorSpace::createWithICCData(ColorSpace::displayP3()->iccData()),
+                                  ColorSpace::displayP3()));
+    EXPECT_TRUE(ColorSpace::equal(ColorSpace::createExtended(a), ColorSpace::extendedSRGB()));
+    EXPECT_TRUE(ColorSpace::equal(ColorSpace::createNonExtended(ColorSpace::extendedSRGB()), a));
+}
+
+TEST(ColorSpace, PQTransferIsRecognised) {
+    const ColorSpaceRef pq = ColorSpace::createWithName(ColorSpaceName::ITUR_2100_PQ);
+    ASSERT_TRUE(pq);
+    EXPECT_TRUE(pq->isPQBased());
+    const ColorSpaceRef fromData = ColorSpace::createWithICCData(pq->iccData());
+    ASSERT_TRUE(fromData);
+    EXPECT_TRUE(fromData->isPQBased());
+}
+
+TEST(ColorSpace, BadProfileDataIsRefused) {
+    ns::Error error;
+    EXPECT_FALSE(ColorSpace::createWithICCData(QByteArray("not a profile"), &error));
+    EXPECT_EQ(error.domain(), "CGColorSpaceErrorDomain");
+    QByteArray garbage(400, 'x');
+    EXPECT_FALSE(ColorSpace::createWithICCData(garbage, &error));
+}
