@@ -1,0 +1,174 @@
+#include "io/EXRCodec.h"
+
+#include "cg/ColorSpace.h"
+
+#include "io/ImageIOError.h"
+#include "io/ImageProperties.h"
+#include "io/ImageTypes.h"
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfIO.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfStandardAttributes.h>
+#include <OpenEXR/ImfTiledInputFile.h>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+namespace io {
+
+namespace {
+
+class MemoryInput : public Imf::IStream {
+public:
+    explicit MemoryInput(const QByteArray &data) : Imf::IStream("memory"), data_(data) {}
+    bool read(char c[], int n) override {
+        if (n < 0 || position_ + n > uint64_t(data_.size()))
+            throw std::runtime_error("The OpenEXR data is truncated");
+        memcpy(c, data_.constData() + position_, size_t(n));
+        position_ += uint64_t(n);
+        return position_ < uint64_t(data_.size());
+    }
+    uint64_t tellg() override { return position_; }
+    void seekg(uint64_t position) override { position_ = position; }
+    void clear() override {}
+
+private:
+    const QByteArray &data_;
+    uint64_t position_ = 0;
+};
+
+class MemoryOutput : public Imf::OStream {
+public:
+    explicit MemoryOutput(QByteArray &data) : Imf::OStream("memory"), data_(data) {}
+    void write(const char c[], int n) override {
+        const qsizetype end = qsizetype(position_) + n;
+        if (end > data_.size()) data_.resize(end);
+        memcpy(data_.data() + position_, c, size_t(n));
+        position_ = uint64_t(end);
+    }
+    uint64_t tellp() override { return position_; }
+    void seekp(uint64_t position) override { position_ = position; }
+
+private:
+    QByteArray &data_;
+    uint64_t position_ = 0;
+};
+
+void setLimitsOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Imf::Header::setMaxImageSize(int(kMaxDimension), int(kMaxDimension));
+        Imf::Header::setMaxTileSize(8192, 8192);
+    });
+}
+
+} // namespace
+
+QString EXRCodec::type() const {
+    return kTypeOpenEXR;
+}
+
+bool EXRCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
+    setLimitsOnce();
+    DecodedFrame frame;
+    try {
+        MemoryInput stream(data);
+        Imf::InputFile file(stream);
+        const Imath::Box2i window = file.header().dataWindow();
+        const int64_t width = int64_t(window.max.x) - window.min.x + 1;
+        const int64_t height = int64_t(window.max.y) - window.min.y + 1;
+        if (!checkRasterSize(width, height, 16, error)) return false;
+        const Imf::ChannelList &list = file.header().channels();
+        const bool rgb = list.findChannel("R") || list.findChannel("G") || list.findChannel("B");
+        const bool grey = !rgb && list.findChannel("Y");
+        if (!rgb && !grey)
+            return fail(error, ErrorUnsupported, QStringLiteral("The OpenEXR file has no colour channels"));
+        const bool alpha = list.findChannel("A") != nullptr;
+        bool anyFloat = false;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            anyFloat |= it.channel().type != Imf::HALF;
+        const SampleFormat format = anyFloat ? SampleFormat::Float : SampleFormat::Half;
+        const int channels = (rgb ? 3 : 1) + (alpha ? 1 : 0);
+        if (!frame.raster.allocate(int(width), int(height), channels, format, error)) return false;
+        frame.raster.premultiplied = alpha; // OpenEXR stores associated alpha
+        const Imf::PixelType type = anyFloat ? Imf::FLOAT : Imf::HALF;
+        const size_t sample = size_t(bytesPerSample(format));
+        const size_t xStride = sample * size_t(channels);
+        Imf::FrameBuffer buffer;
+        const char *names[] = {"R", "G", "B"};
+        int c = 0;
+        if (rgb)
+            for (const char *name : names)
+                buffer.insert(name, Imf::Slice::Make(type, frame.raster.data() + sample * size_t(c++), window,
+                                                     xStride, size_t(frame.raster.rowBytes)));
+        else
+            buffer.insert("Y", Imf::Slice::Make(type, frame.raster.data() + sample * size_t(c++), window,
+                                                xStride, size_t(frame.raster.rowBytes)));
+        if (alpha)
+            buffer.insert("A", Imf::Slice::Make(type, frame.raster.data() + sample * size_t(c), window,
+                                                xStride, size_t(frame.raster.rowBytes), 1, 1, 1.0));
+        file.setFrameBuffer(buffer);
+        file.readPixels(window.min.y, window.max.y);
+    } catch (const std::exception &e) {
+        return fail(error, ErrorCorruptData,
+                    QStringLiteral("Could not decode the OpenEXR data: %1").arg(QString::fromUtf8(e.what())));
+    }
+    // OpenEXR pixels are scene-linear with the primaries of sRGB.
+    frame.raster.colorSpaceName = cg::ColorSpaceName::ExtendedLinearSRGB;
+    frames.push_back(std::move(frame));
+    return true;
+}
+
+bool EXRCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap &, QByteArray &out,
+                      ns::Error *error) const {
+    setLimitsOnce();
+    const EncodeFrame &frame = frames.front();
+    const int requested = codec::requestedDepth(frame.properties);
+    SampleFormat format =
+        frame.raster.format == SampleFormat::Float ? SampleFormat::Float : SampleFormat::Half;
+    if (requested == 32)
+        format = SampleFormat::Float;
+    else if (requested == 16)
+        format = SampleFormat::Half;
+    const bool alpha = frame.raster.hasAlpha() && frame.properties.value(kPropertyHasAlpha, true).toBool();
+    const int colour = frame.raster.colorChannels();
+    const Raster raster = frame.raster.converted(colour + (alpha ? 1 : 0), format, true);
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode OpenEXR"));
+    QByteArray buffer;
+    try {
+        Imf::Header header(raster.width, raster.height);
+        header.compression() = Imf::ZIP_COMPRESSION;
+        const Imf::PixelType type = format == SampleFormat::Float ? Imf::FLOAT : Imf::HALF;
+        std::vector<const char *> names =
+            colour == 3 ? std::vector<const char *>{"R", "G", "B"} : std::vector<const char *>{"Y"};
+        if (alpha) names.push_back("A");
+        for (const char *name : names)
+            header.channels().insert(name, Imf::Channel(type));
+        const double dpi = codec::dpiWidth(frame.properties);
+        if (dpi > 0) Imf::addXDensity(header, float(dpi));
+        MemoryOutput stream(buffer);
+        Imf::OutputFile file(stream, header);
+        Imf::FrameBuffer frameBuffer;
+        const size_t sample = size_t(bytesPerSample(format));
+        for (size_t c = 0; c < names.size(); ++c)
+            frameBuffer.insert(
+                names[c],
+                Imf::Slice(type,
+                           const_cast<char *>(reinterpret_cast<const char *>(raster.data())) + sample * c,
+                           sample * names.size(), size_t(raster.rowBytes)));
+        file.setFrameBuffer(frameBuffer);
+        file.writePixels(raster.height);
+    } catch (const std::exception &e) {
+        return fail(error, ErrorEncodingFailed,
+                    QStringLiteral("Could not encode OpenEXR: %1").arg(QString::fromUtf8(e.what())));
+    }
+    out = buffer;
+    return true;
+}
+
+} // namespace io

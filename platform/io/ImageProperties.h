@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+// The keys of the image property dictionaries that image sources hand out and image destinations
+// accept (QVariantMap). Top-level keys describe one image; the groups ("{Exif}", "{TIFF}", ...) hold
+// nested maps of the file's metadata.
+namespace io {
+
+inline const QString kPropertyPixelWidth = QStringLiteral("PixelWidth");
+inline const QString kPropertyPixelHeight = QStringLiteral("PixelHeight");
+inline const QString kPropertyDPIWidth = QStringLiteral("DPIWidth");
+inline const QString kPropertyDPIHeight = QStringLiteral("DPIHeight");
+inline const QString kPropertyOrientation = QStringLiteral("Orientation"); // EXIF 1…8
+inline const QString kPropertyColorModel = QStringLiteral("ColorModel");
+inline const QString kPropertyDepth = QStringLiteral("Depth"); // bits per component
+inline const QString kPropertyHasAlpha = QStringLiteral("HasAlpha");
+inline const QString kPropertyIsFloat = QStringLiteral("IsFloat");
+inline const QString kPropertyIsIndexed = QStringLiteral("IsIndexed");
+inline const QString kPropertyProfileName = QStringLiteral("ProfileName"); // embedded profile's description
+inline const QString kPropertyICCProfile = QStringLiteral("ICCProfile");   // embedded profile's bytes
+inline const QString kPropertyFileSize = QStringLiteral("FileSize");       // container property
+
+// Values of kPropertyColorModel.
+inline const QString kColorModelRGB = QStringLiteral("RGB");
+inline const QString kColorModelGray = QStringLiteral("Gray");
+inline const QString kColorModelCMYK = QStringLiteral("CMYK");
+
+// Metadata groups.
+inline const QString kPropertyExifDictionary = QStringLiteral("{Exif}");
+inline const QString kPropertyTIFFDictionary = QStringLiteral("{TIFF}");
+inline const QString kPropertyGPSDictionary = QStringLiteral("{GPS}");
+inline const QString kPropertyIPTCDictionary = QStringLiteral("{IPTC}");
+inline const QString kPropertyPNGDictionary = QStringLiteral("{PNG}");
+inline const QString kPropertyJFIFDictionary = QStringLiteral("{JFIF}");
+inline const QString kPropertyGIFDictionary = QStringLiteral("{GIF}");
+inline const QString kPropertyTGADictionary = QStringLiteral("{TGA}");
+
+// Keys within the groups that the codecs themselves read or write.
+inline const QString kPropertyTIFFCompression =
+    QStringLiteral("Compression"); // in {TIFF}: 1 none, 5 LZW, 8 deflate, 32773 PackBits
+inline const QString kPropertyTIFFXResolution = QStringLiteral("XResolution");
+inline const QString kPropertyTIFFYResolution = QStringLiteral("YResolution");
+inline const QString kPropertyTIFFResolutionUnit = QStringLiteral("ResolutionUnit");
+inline const QString kPropertyTIFFOrientation = QStringLiteral("Orientation");
+inline const QString kPropertyTGACompression = QStringLiteral("Compression"); // in {TGA}: 0 none, 1 RLE
+inline const QString kPropertyJFIFIsProgressive = QStringLiteral("IsProgressive");
+inline const QString kPropertyGIFDelayTime = QStringLiteral("DelayTime"); // seconds
+inline const QString kPropertyGIFLoopCount = QStringLiteral("LoopCount"); // 0 loops for ever
+inline const QString kPropertyIPTCByline = QStringLiteral("Byline");
+inline const QString kPropertyIPTCCreatorContactInfo = QStringLiteral("CreatorContactInfo");
+inline const QString kPropertyExifAuxOwnerName = QStringLiteral("OwnerName");
+
+// Encoding options, given with the image's properties to an image destination.
+inline const QString kDestinationLossyCompressionQuality =
+    QStringLiteral("kCGImageDestinationLossyCompressionQuality");
+inline const QString kDestinationLossless = QStringLiteral("lossless");
+inline const QString kDestinationBitsPerComponent = QStringLiteral("bitsPerComponent");
+
+// Decoding and thumbnail options of an image source.
+inline const QString kSourceTypeIdentifierHint = QStringLiteral("kCGImageSourceTypeIdentifierHint");
+inline const QString kSourceThumbnailMaxPixelSize = QStringLiteral("kCGImageSourceThumbnailMaxPixelSize");
+inline const QString kSourceCreateThumbnailWithTransform =
+    QStringLiteral("kCGImageSourceCreateThumbnailWithTransform");
+
+} // namespace io

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "io/Codec.h"
+
+namespace io {
+
+// PNG through libpng: grey, grey-alpha, RGB and RGBA at 8 or 16 bits; palette and low-depth images are
+// expanded to 8 bits; embedded profile and physical resolution are read and written.
+class PNGCodec : public Codec {
+public:
+    QString type() const override;
+    bool decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const override;
+    bool encode(const std::vector<EncodeFrame> &frames, const QVariantMap &containerProperties,
+                QByteArray &out, ns::Error *error) const override;
+};
+
+} // namespace io

@@ -1,0 +1,172 @@
+#include "IOTestSupport.h"
+
+#include "io/ImageIOError.h"
+#include "io/ImageProperties.h"
+#include "io/ImageTypes.h"
+
+#include <QtEndian>
+#include <random>
+#include <zlib.h>
+
+using namespace iotest;
+
+namespace {
+
+const QStringList kTypes = {io::kTypePNG,     io::kTypeJPEG,     io::kTypeTIFF, io::kTypeGIF,
+                            io::kTypeWebP,    io::kTypeHEIC,     io::kTypeAVIF, io::kTypeJPEGXL,
+                            io::kTypeOpenEXR, io::kTypeJPEG2000, io::kTypeBMP,  io::kTypeTGA};
+
+QByteArray sample(const QString &type) {
+    return encode(image(gradient(40, 30, type == io::kTypeJPEG ? 3 : 4)), type);
+}
+
+// Decodes the data as the type and expects a clean failure: no images, an error of the domain.
+void expectFailure(const QByteArray &data, const QString &type, const char *what) {
+    auto source = io::ImageSource::createWithData(data, {{io::kSourceTypeIdentifierHint, type}});
+    if (!source) return; // empty data
+    ns::Error error;
+    EXPECT_FALSE(source->createImageAtIndex(0, &error)) << type.toStdString() << ": " << what;
+    EXPECT_EQ(source->count(), 0u) << type.toStdString() << ": " << what;
+    EXPECT_EQ(error.domain(), io::ErrorDomain) << type.toStdString() << ": " << what;
+}
+
+TEST(MalformedData, truncatedFilesFailWithAnError) {
+    for (const QString &type : kTypes) {
+        const QByteArray data = sample(type);
+        ASSERT_FALSE(data.isEmpty()) << type.toStdString();
+        for (const double fraction : {0.0, 0.05, 0.3, 0.6}) {
+            const qsizetype length = std::max<qsizetype>(1, qsizetype(double(data.size()) * fraction));
+            expectFailure(data.left(length), type, "truncated");
+        }
+    }
+}
+
+// Every format's file with bytes changed at random must decode or fail, never crash or read out of
+// bounds (this runs under the sanitizers in CI).
+TEST(MalformedData, corruptedFilesNeverCrash) {
+    std::mt19937 random(20261217);
+    for (const QString &type : kTypes) {
+        const QByteArray data = sample(type);
+        for (int round = 0; round < 25; ++round) {
+            QByteArray damaged = data;
+            const int changes = 1 + int(random() % 8);
+            for (int i = 0; i < changes; ++i)
+                damaged[qsizetype(random() % uint32_t(damaged.size()))] = char(random());
+            auto source = io::ImageSource::createWithData(damaged, {{io::kSourceTypeIdentifierHint, type}});
+            ASSERT_TRUE(source);
+            for (size_t i = 0; i < source->count(); ++i) {
+                const cg::ImageRef decoded = source->createImageAtIndex(i);
+                if (decoded) EXPECT_GT(decoded->width(), 0u);
+            }
+        }
+    }
+}
+
+// Replaces the chunk data of a PNG's header and fixes its checksum, as a crafted file would.
+QByteArray pngWithSize(uint32_t width, uint32_t height) {
+    QByteArray data = sample(io::kTypePNG);
+    qToBigEndian(width, data.data() + 16);
+    qToBigEndian(height, data.data() + 20);
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data.constData() + 12), 17));
+    qToBigEndian(crc, data.data() + 29);
+    return data;
+}
+
+// Headers that promise huge images are refused before anything of that size is allocated.
+TEST(MalformedData, craftedHeadersAreRefusedBeforeAllocating) {
+    struct Crafted {
+        const char *name;
+        QString type;
+        QByteArray data;
+        io::ErrorCode code;
+    };
+    std::vector<Crafted> cases;
+    cases.push_back({"PNG 100000 × 100000", io::kTypePNG, pngWithSize(100000, 100000), io::ErrorCorruptData});
+    cases.push_back({"PNG 60000 × 60000", io::kTypePNG, pngWithSize(60000, 60000), io::ErrorTooLarge});
+    {
+        // A JPEG whose frame header claims 65000 × 65000 pixels.
+        QByteArray data = sample(io::kTypeJPEG);
+        const qsizetype sof = data.indexOf(QByteArray("\xff\xc0", 2));
+        ASSERT_GT(sof, 0);
+        qToBigEndian(uint16_t(65000), data.data() + sof + 5);
+        qToBigEndian(uint16_t(65000), data.data() + sof + 7);
+        cases.push_back({"JPEG 65000 × 65000", io::kTypeJPEG, data, io::ErrorTooLarge});
+    }
+    {
+        QByteArray data = sample(io::kTypeGIF);
+        qToLittleEndian(uint16_t(65535), data.data() + 6);
+        qToLittleEndian(uint16_t(65535), data.data() + 8);
+        cases.push_back({"GIF screen 65535 × 65535", io::kTypeGIF, data, io::ErrorTooLarge});
+    }
+    {
+        QByteArray data = sample(io::kTypeBMP);
+        qToLittleEndian(int32_t(1000000), data.data() + 18);
+        qToLittleEndian(int32_t(1000000), data.data() + 22);
+        cases.push_back({"BMP 10^6 × 10^6", io::kTypeBMP, data, io::ErrorTooLarge});
+        QByteArray shortData = sample(io::kTypeBMP);
+        qToLittleEndian(int32_t(20000), shortData.data() + 18);
+        qToLittleEndian(int32_t(20000), shortData.data() + 22);
+        cases.push_back(
+            {"BMP 20000 × 20000 with 40 × 30 pixels", io::kTypeBMP, shortData, io::ErrorCorruptData});
+    }
+    {
+        QByteArray data = sample(io::kTypeTGA);
+        qToLittleEndian(uint16_t(30000), data.data() + 12);
+        qToLittleEndian(uint16_t(30000), data.data() + 14);
+        cases.push_back({"TGA 30000 × 30000 with 40 × 30 pixels", io::kTypeTGA, data, io::ErrorCorruptData});
+    }
+    {
+        // A TIFF whose width tag says 200000.
+        QByteArray data;
+        auto destination = io::ImageDestination::createWithData(&data, io::kTypeTIFF, 1);
+        destination->addImage(image(gradient(40, 30, 3)));
+        ASSERT_TRUE(destination->finalize());
+        const qsizetype ifd = qFromLittleEndian<uint32_t>(data.constData() + 4);
+        const int entries = qFromLittleEndian<uint16_t>(data.constData() + ifd);
+        for (int i = 0; i < entries; ++i) {
+            char *entry = data.data() + ifd + 2 + i * 12;
+            if (qFromLittleEndian<uint16_t>(entry) == 256) { // ImageWidth
+                qToLittleEndian(uint16_t(4), entry + 2);     // as a LONG
+                qToLittleEndian(uint32_t(200000), entry + 8);
+            }
+        }
+        cases.push_back({"TIFF width 200000", io::kTypeTIFF, data, io::ErrorTooLarge});
+    }
+    {
+        // An OpenEXR data window of 10^6 × 10^6 pixels.
+        QByteArray data = sample(io::kTypeOpenEXR);
+        const qsizetype at = data.indexOf("dataWindow");
+        ASSERT_GT(at, 0);
+        char *box = data.data() + at + 11 + 6 + 4; // name, type "box2i", size
+        qToLittleEndian(int32_t(0), box);
+        qToLittleEndian(int32_t(0), box + 4);
+        qToLittleEndian(int32_t(999999), box + 8);
+        qToLittleEndian(int32_t(999999), box + 12);
+        cases.push_back({"OpenEXR 10^6 × 10^6", io::kTypeOpenEXR, data, io::ErrorCorruptData});
+    }
+    for (const Crafted &c : cases) {
+        auto source = io::ImageSource::createWithData(c.data, {{io::kSourceTypeIdentifierHint, c.type}});
+        ASSERT_TRUE(source) << c.name;
+        ns::Error error;
+        EXPECT_FALSE(source->createImageAtIndex(0, &error)) << c.name;
+        EXPECT_EQ(error.domain(), io::ErrorDomain) << c.name;
+        if (c.code == io::ErrorTooLarge) {
+            EXPECT_EQ(error.code(), io::ErrorTooLarge)
+                << c.name << ": " << error.localizedDescription().toStdString();
+        }
+    }
+}
+
+TEST(MalformedData, unknownDataMakesASourceWithoutImages) {
+    auto source = io::ImageSource::createWithData(QByteArray("just some text, no picture"));
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(source->type().isEmpty());
+    EXPECT_EQ(source->count(), 0u);
+    EXPECT_EQ(source->status().code(), io::ErrorUnknownType);
+    EXPECT_FALSE(io::ImageSource::createWithData(QByteArray()));
+    ns::Error error;
+    EXPECT_FALSE(io::ImageSource::createWithPath("/nonexistent/file.png", {}, &error));
+    EXPECT_FALSE(error.isNull());
+}
+
+} // namespace

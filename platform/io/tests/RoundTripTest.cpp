@@ -1,0 +1,281 @@
+#include "IOTestSupport.h"
+
+#include "io/ImageIOError.h"
+
+#include <QDir>
+
+#include "io/ImageProperties.h"
+#include "io/ImageTypes.h"
+
+using namespace iotest;
+
+namespace {
+
+struct Case {
+    const char *name;
+    QString type;
+    int channels;         // of the test picture
+    bool exact;           // lossless: every pixel comes back unchanged
+    double meanTolerance; // lossy: mean and largest difference per channel, 0…1
+    double maxTolerance;
+    QVariantMap options;
+};
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class RoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RoundTrip, decodesWhatWasEncoded) {
+    const Case &c = GetParam();
+    const io::Raster original = gradient(48, 32, c.channels);
+    ns::Error error;
+    const QByteArray data = encode(image(original), c.type, c.options, &error);
+    ASSERT_FALSE(data.isEmpty()) << error.localizedDescription().toStdString();
+    EXPECT_EQ(io::typeForData(data, c.type), c.type);
+
+    auto source = io::ImageSource::createWithData(data, {{io::kSourceTypeIdentifierHint, c.type}});
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->type(), c.type);
+    ASSERT_EQ(source->count(), 1u) << source->status().localizedDescription().toStdString();
+    const cg::ImageRef decoded = source->createImageAtIndex(0);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->width(), 48u);
+    EXPECT_EQ(decoded->height(), 32u);
+    const QVariantMap properties = source->copyPropertiesAtIndex(0);
+    EXPECT_EQ(properties.value(io::kPropertyPixelWidth).toInt(), 48);
+    EXPECT_EQ(properties.value(io::kPropertyPixelHeight).toInt(), 32);
+    EXPECT_EQ(properties.value(io::kPropertyHasAlpha).toBool(), original.hasAlpha());
+
+    // Grey stays in its own space; colour is compared in sRGB, the space the picture was made in.
+    const cg::ColorSpaceRef space = original.colorChannels() == 1 ? nullptr : cg::ColorSpace::sRGB();
+    const io::Raster back = pixels(decoded, space).converted(original.channels, io::SampleFormat::UInt8);
+    if (c.exact) {
+        EXPECT_TRUE(identical(original, back)) << "max difference " << compare(original, back).max;
+    } else {
+        const Difference d = compare(original, back);
+        EXPECT_LE(d.mean, c.meanTolerance);
+        EXPECT_LE(d.max, c.maxTolerance);
+    }
+}
+
+const QVariantMap kLossless{{io::kDestinationLossless, true}};
+const QVariantMap kHighQuality{{io::kDestinationLossyCompressionQuality, 0.95}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RoundTrip,
+    ::testing::Values(Case{"PNG", io::kTypePNG, 4, true, 0, 0, {}},
+                      Case{"PNGGrey", io::kTypePNG, 1, true, 0, 0, {}},
+                      Case{"JPEG", io::kTypeJPEG, 3, false, 0.01, 0.1, kHighQuality},
+                      Case{"TIFF", io::kTypeTIFF, 4, true, 0, 0, {}},
+                      Case{"TIFFLZW",
+                           io::kTypeTIFF,
+                           3,
+                           true,
+                           0,
+                           0,
+                           {{io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}}}},
+                      Case{"WebPLossless", io::kTypeWebP, 4, true, 0, 0, kLossless},
+                      Case{"WebPLossy", io::kTypeWebP, 3, false, 0.02, 0.15, kHighQuality},
+                      Case{"HEIC", io::kTypeHEIC, 3, false, 0.02, 0.2, kHighQuality},
+                      Case{"HEICAlpha", io::kTypeHEIC, 4, false, 0.03, 0.25, kHighQuality},
+                      Case{"AVIFLossless", io::kTypeAVIF, 4, true, 0, 0, kLossless},
+                      Case{"AVIFLossy", io::kTypeAVIF, 3, false, 0.02, 0.2, kHighQuality},
+                      Case{"JPEGXLLossless", io::kTypeJPEGXL, 4, true, 0, 0, kLossless},
+                      Case{"JPEGXLLossy", io::kTypeJPEGXL, 3, false, 0.02, 0.25, kHighQuality},
+                      Case{"OpenEXR", io::kTypeOpenEXR, 4, false, 0.002, 1.0 / 255, {}},
+                      Case{"JPEG2000Lossless", io::kTypeJPEG2000, 4, true, 0, 0, kLossless},
+                      Case{"JPEG2000Lossy", io::kTypeJPEG2000, 3, false, 0.02, 0.2, kHighQuality},
+                      Case{"BMP", io::kTypeBMP, 3, true, 0, 0, {}},
+                      Case{"BMPAlpha", io::kTypeBMP, 4, true, 0, 0, {}},
+                      Case{"TGA", io::kTypeTGA, 4, true, 0, 0, {}},
+                      Case{"TGARLE",
+                           io::kTypeTGA,
+                           3,
+                           true,
+                           0,
+                           0,
+                           {{io::kPropertyTGADictionary, QVariantMap{{io::kPropertyTGACompression, 1}}}}}),
+    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+// A GIF holds up to 256 colours and one-bit transparency: a picture within that comes back exactly.
+TEST(GIFRoundTrip, keepsAPictureOfFewColoursExactly) {
+    io::Raster original;
+    original.allocate(20, 12, 4, io::SampleFormat::UInt8, nullptr);
+    const uint8_t colours[4][4] = {{255, 0, 0, 255}, {0, 128, 255, 255}, {10, 20, 30, 255}, {0, 0, 0, 0}};
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 20; ++x)
+            memcpy(original.row(y) + x * 4, colours[(x / 5 + y / 3) % 4], 4);
+    const QByteArray data = encode(image(original), io::kTypeGIF);
+    auto source = io::ImageSource::createWithData(data);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->count(), 1u);
+    const io::Raster back =
+        pixels(source->createImageAtIndex(0), cg::ColorSpace::sRGB()).converted(4, io::SampleFormat::UInt8);
+    EXPECT_TRUE(identical(original, back));
+}
+
+// More colours than a palette holds are reduced, not refused.
+TEST(GIFRoundTrip, reducesAPictureOfManyColours) {
+    const io::Raster original = gradient(64, 48, 3);
+    const QByteArray data = encode(image(original), io::kTypeGIF);
+    auto source = io::ImageSource::createWithData(data);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->count(), 1u);
+    const io::Raster back =
+        pixels(source->createImageAtIndex(0), cg::ColorSpace::sRGB()).converted(3, io::SampleFormat::UInt8);
+    EXPECT_LE(compare(original, back, false).mean, 0.05);
+}
+
+TEST(Depth, sixteenBitPNGKeepsItsDepth) {
+    io::Raster original = gradient(40, 30, 4, io::SampleFormat::UInt16);
+    // Values that are no multiple of 257 would be lost by a trip through 8 bits.
+    reinterpret_cast<uint16_t *>(original.row(3))[5] = 12345;
+    const QByteArray data = encode(image(original), io::kTypePNG);
+    auto source = io::ImageSource::createWithData(data);
+    ASSERT_TRUE(source);
+    const cg::ImageRef decoded = source->createImageAtIndex(0);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->bitsPerComponent(), 16u);
+    EXPECT_EQ(source->copyPropertiesAtIndex(0).value(io::kPropertyDepth).toInt(), 16);
+    EXPECT_TRUE(identical(original, pixels(decoded)));
+}
+
+TEST(Depth, floatOpenEXRKeepsItsDepthAndRange) {
+    io::Raster original;
+    original.allocate(16, 8, 4, io::SampleFormat::Float, nullptr);
+    original.colorSpaceName = cg::ColorSpaceName::ExtendedLinearSRGB;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const float px[4] = {x * 0.37f, y * 1.5f + 0.001f, 12.25f,
+                                 1.0f}; // far above 1: high dynamic range
+            original.writePixel(x, y, px);
+        }
+    const QByteArray data =
+        encode(image(original), io::kTypeOpenEXR, {{io::kDestinationBitsPerComponent, 32}});
+    auto source = io::ImageSource::createWithData(data);
+    ASSERT_TRUE(source);
+    const cg::ImageRef decoded = source->createImageAtIndex(0);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->bitsPerComponent(), 32u);
+    EXPECT_TRUE(decoded->format().isFloat());
+    const QVariantMap properties = source->copyPropertiesAtIndex(0);
+    EXPECT_EQ(properties.value(io::kPropertyDepth).toInt(), 32);
+    EXPECT_TRUE(properties.value(io::kPropertyIsFloat).toBool());
+    EXPECT_TRUE(identical(original, pixels(decoded)));
+}
+
+TEST(Depth, halfFloatOpenEXRStaysHalf) {
+    const io::Raster original = gradient(16, 8, 4, io::SampleFormat::Half);
+    auto source = io::ImageSource::createWithData(encode(image(original), io::kTypeOpenEXR));
+    ASSERT_TRUE(source);
+    const cg::ImageRef decoded = source->createImageAtIndex(0);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->bitsPerComponent(), 16u);
+    EXPECT_TRUE(decoded->format().isFloat());
+}
+
+TEST(Depth, sixteenBitTIFFAndJPEGXLKeepTheirDepth) {
+    const io::Raster original = gradient(24, 16, 3, io::SampleFormat::UInt16);
+    for (const QString &type : {io::kTypeTIFF, io::kTypeJPEGXL}) {
+        auto source = io::ImageSource::createWithData(
+            encode(image(original), type, {{io::kDestinationLossless, true}}));
+        ASSERT_TRUE(source);
+        const cg::ImageRef decoded = source->createImageAtIndex(0);
+        ASSERT_TRUE(decoded) << type.toStdString();
+        EXPECT_EQ(decoded->bitsPerComponent(), 16u) << type.toStdString();
+        EXPECT_TRUE(identical(original, pixels(decoded, cg::ColorSpace::sRGB()))) << type.toStdString();
+    }
+}
+
+TEST(MultipleImages, everyPageOfATIFFComesBack) {
+    QByteArray data;
+    auto destination = io::ImageDestination::createWithData(&data, io::kTypeTIFF, 3);
+    ASSERT_TRUE(destination);
+    std::vector<io::Raster> pages = {gradient(10, 8, 3), gradient(30, 5, 4), gradient(7, 21, 1)};
+    for (const auto &page : pages)
+        destination->addImage(image(page));
+    ASSERT_TRUE(destination->finalize());
+    auto source = io::ImageSource::createWithData(data);
+    ASSERT_EQ(source->count(), 3u);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const cg::ImageRef page = source->createImageAtIndex(i);
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(identical(pages[i], pixels(page))) << "page " << i;
+        EXPECT_EQ(source->copyPropertiesAtIndex(i).value(io::kPropertyPixelWidth).toInt(), pages[i].width);
+    }
+    EXPECT_FALSE(source->createImageAtIndex(3));
+}
+
+TEST(MultipleImages, everyFrameOfAnAnimatedGIFComesBackComposed) {
+    QByteArray data;
+    auto destination = io::ImageDestination::createWithData(&data, io::kTypeGIF, 3);
+    ASSERT_TRUE(destination);
+    destination->setProperties({{io::kPropertyGIFDictionary, QVariantMap{{io::kPropertyGIFLoopCount, 0}}}});
+    const uint8_t colours[3][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    std::vector<io::Raster> frames;
+    for (int f = 0; f < 3; ++f) {
+        io::Raster frame;
+        frame.allocate(12, 9, 4, io::SampleFormat::UInt8, nullptr);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 12; ++x) {
+                // Each frame has a transparent hole: the previous frame must not show through it.
+                const bool hole = x == f && y == f;
+                const uint8_t none[4] = {0, 0, 0, 0};
+                memcpy(frame.row(y) + x * 4, hole ? none : colours[(f + (x > 6)) % 3], 4);
+            }
+        frames.push_back(frame);
+        destination->addImage(image(frame), {{io::kPropertyGIFDictionary,
+                                              QVariantMap{{io::kPropertyGIFDelayTime, 0.1 * (f + 1)}}}});
+    }
+    ASSERT_TRUE(destination->finalize());
+    auto source = io::ImageSource::createWithData(data);
+    ASSERT_EQ(source->count(), 3u);
+    for (size_t f = 0; f < 3; ++f) {
+        EXPECT_TRUE(
+            identical(frames[f], pixels(source->createImageAtIndex(f)).converted(4, io::SampleFormat::UInt8)))
+            << "frame " << f;
+        const QVariantMap gif = source->copyPropertiesAtIndex(f).value(io::kPropertyGIFDictionary).toMap();
+        EXPECT_NEAR(gif.value(io::kPropertyGIFDelayTime).toDouble(), 0.1 * double(f + 1), 1e-9);
+    }
+    EXPECT_EQ(source->copyProperties()
+                  .value(io::kPropertyGIFDictionary)
+                  .toMap()
+                  .value(io::kPropertyGIFLoopCount)
+                  .toInt(),
+              0);
+}
+
+TEST(Destination, refusesUnknownTypesAndWrongCounts) {
+    QByteArray data;
+    ns::Error error;
+    EXPECT_FALSE(io::ImageDestination::createWithData(&data, "public.unknown", 1, &error));
+    EXPECT_EQ(error.domain(), io::ErrorDomain);
+    EXPECT_FALSE(io::ImageDestination::createWithData(&data, io::kTypePNG, 2));
+    auto destination = io::ImageDestination::createWithData(&data, io::kTypeTIFF, 2);
+    ASSERT_TRUE(destination);
+    destination->addImage(image(gradient(4, 4, 3)));
+    EXPECT_FALSE(destination->finalize(&error)); // one image short
+    EXPECT_TRUE(data.isEmpty());
+}
+
+TEST(Destination, writesAFileAndFailsCleanlyWhereItCannot) {
+    const QString path = QDir::tempPath() + "/written.png";
+    auto destination = io::ImageDestination::createWithPath(path, io::kTypePNG, 1);
+    ASSERT_TRUE(destination);
+    destination->addImage(image(gradient(8, 8, 4)));
+    ASSERT_TRUE(destination->finalize());
+    ns::Error error;
+    auto source = io::ImageSource::createWithPath(path, {}, &error);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->count(), 1u);
+
+    auto unwritable = io::ImageDestination::createWithPath("/nonexistent-folder/x.png", io::kTypePNG, 1);
+    ASSERT_TRUE(unwritable);
+    unwritable->addImage(image(gradient(8, 8, 4)));
+    EXPECT_FALSE(unwritable->finalize(&error));
+    EXPECT_EQ(error.code(), io::ErrorWriteFailed);
+}
+
+} // namespace
