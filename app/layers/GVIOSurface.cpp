@@ -42,12 +42,13 @@ GVIOSurfaceRef GVIOSurface::create(size_t width, size_t height, size_t bytesPerE
                                    ns::Error *error) {
     const GVIOSurfaceLimits limits = gviosurface_limits();
     if (width > limits.maxWidth || height > limits.maxHeight)
-        return refuse(error, QStringLiteral("A pixel buffer of %1 × %2 exceeds the largest size.")
-                                 .arg(width)
-                                 .arg(height));
+        return refuse(
+            error,
+            QStringLiteral("A pixel buffer of %1 × %2 exceeds the largest size.").arg(width).arg(height));
     size_t rowBytes = 0;
     if (!multiply(width, bytesPerElement, &rowBytes) || roundUp(rowBytes, kAlignment) > limits.maxBytesPerRow)
-        return refuse(error, QStringLiteral("A pixel buffer row of %1 pixels exceeds the largest row.").arg(width));
+        return refuse(error,
+                      QStringLiteral("A pixel buffer row of %1 pixels exceeds the largest row.").arg(width));
     auto surface = std::make_shared<GVIOSurface>();
     surface->width_ = width;
     surface->height_ = height;
@@ -60,9 +61,9 @@ GVIOSurfaceRef GVIOSurface::create(size_t width, size_t height, size_t bytesPerE
     p.bytesPerRow = roundUp(rowBytes, kAlignment);
     size_t bytes = 0;
     if (!multiply(p.bytesPerRow, height, &bytes))
-        return refuse(error, QStringLiteral("A pixel buffer of %1 × %2 exceeds the largest size.")
-                                 .arg(width)
-                                 .arg(height));
+        return refuse(
+            error,
+            QStringLiteral("A pixel buffer of %1 × %2 exceeds the largest size.").arg(width).arg(height));
     if (bytes > 0) {
         surface->storage_ = allocatePixelMemory(bytes);
         if (!surface->storage_)
@@ -72,14 +73,15 @@ GVIOSurfaceRef GVIOSurface::create(size_t width, size_t height, size_t bytesPerE
     return surface;
 }
 
-GVIOSurfaceRef GVIOSurface::createBiPlanar(size_t width, size_t height, uint32_t pixelFormat, ns::Error *error) {
+GVIOSurfaceRef GVIOSurface::createBiPlanar(size_t width, size_t height, uint32_t pixelFormat,
+                                           ns::Error *error) {
     if (pixelFormat != GVFourCC("420v") && pixelFormat != GVFourCC("420f"))
         return refuse(error, QStringLiteral("Only the 4:2:0 formats have two planes."));
     const GVIOSurfaceLimits limits = gviosurface_limits();
     if (width == 0 || height == 0 || width > limits.maxWidth || height > limits.maxHeight)
-        return refuse(error, QStringLiteral("A pixel buffer of %1 × %2 is outside the sizes allowed.")
-                                 .arg(width)
-                                 .arg(height));
+        return refuse(
+            error,
+            QStringLiteral("A pixel buffer of %1 × %2 is outside the sizes allowed.").arg(width).arg(height));
     auto surface = std::make_shared<GVIOSurface>();
     surface->width_ = width;
     surface->height_ = height;

@@ -128,8 +128,8 @@ cg::BitmapContextRef GVCreateContextFromIOSurfaceWithFormat(GVIOSurface *surface
     const size_t bitsPerComponent = GVBitsPerComponentFromIOSurface(surface);
     surface->lock();
     cg::BitmapContextRef context =
-        cg::BitmapContext::create(surface->baseAddress(), surface->width(), surface->height(), bitsPerComponent,
-                                  surface->bytesPerRow(), colorSpace, bitmapInfo);
+        cg::BitmapContext::create(surface->baseAddress(), surface->width(), surface->height(),
+                                  bitsPerComponent, surface->bytesPerRow(), colorSpace, bitmapInfo);
     surface->unlock();
     return context;
 }
@@ -157,8 +157,8 @@ int GVCanvasSurfaceApplyPlaneBlock(GVIOSurface *surface, const GVPlaneBlock &blo
 void GVClearSurface(GVIOSurface *surface) {
     if (!surface) return;
     const uint8_t luma = surface->pixelFormat() == GVFourCC("420v") ? 16 : 0;
-    GVCanvasSurfaceApplyPlaneBlock(surface, [luma](uint8_t *base, size_t plane, size_t, size_t height,
-                                                   size_t bytesPerRow) {
-        std::memset(base, plane == 0 ? luma : 128, height * bytesPerRow);
-    });
+    GVCanvasSurfaceApplyPlaneBlock(
+        surface, [luma](uint8_t *base, size_t plane, size_t, size_t height, size_t bytesPerRow) {
+            std::memset(base, plane == 0 ? luma : 128, height * bytesPerRow);
+        });
 }

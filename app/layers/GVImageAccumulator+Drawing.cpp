@@ -67,8 +67,8 @@ void GVImageAccumulator::renderInto(const Buffer &buffer, const ci::CIImagePtr &
     const QRectF e = extent();
     const ci::CIFormat fmt = format();
     const size_t row = size_t(e.height()) - size_t(r.y() - int(e.y()) + r.height());
-    uint8_t *dst =
-        buffer.memory.get() + row * buffer.bytesPerRow + size_t(r.x() - int(e.x())) * ci::CIFormatBytesPerPixel(fmt);
+    uint8_t *dst = buffer.memory.get() + row * buffer.bytesPerRow +
+                   size_t(r.x() - int(e.x())) * ci::CIFormatBytesPerPixel(fmt);
     const ci::CIImagePtr cropped = image ? image->imageByCroppingToRect(QRectF(r)) : nullptr;
     context()->render(cropped, dst, ptrdiff_t(buffer.bytesPerRow), QRectF(r), fmt,
                       colorManaged ? colorSpace() : nullptr);
@@ -114,7 +114,8 @@ ci::CIImagePtr GVImageAccumulator::maskImage(const ci::CIImagePtr &image, bool m
     ci::CIImagePtr background = maskOutInput ? ci::CIImage::emptyImage() : backgroundImage();
     if (!background) background = this->image();
     std::lock_guard guard(propertyMutex_);
-    if (!blendWithMaskFilter_) blendWithMaskFilter_ = ci::CIFilter::filterWithName(QStringLiteral("CIBlendWithMask"));
+    if (!blendWithMaskFilter_)
+        blendWithMaskFilter_ = ci::CIFilter::filterWithName(QStringLiteral("CIBlendWithMask"));
     blendWithMaskFilter_->setValue(QVariant::fromValue(image), ci::kCIInputImageKey);
     blendWithMaskFilter_->setValue(QVariant::fromValue(m), ci::kCIInputMaskImageKey);
     blendWithMaskFilter_->setValue(QVariant::fromValue(background), ci::kCIInputBackgroundImageKey);
@@ -125,7 +126,8 @@ void GVImageAccumulator::copyOverImage(const ci::CIImagePtr &image, const QRectF
     setImage(maskImage(image, false), dirty);
 }
 
-void GVImageAccumulator::compositeOverImage(const ci::CIImagePtr &image, const QRectF &dirty, bool maskOutInput) {
+void GVImageAccumulator::compositeOverImage(const ci::CIImagePtr &image, const QRectF &dirty,
+                                            bool maskOutInput) {
     ci::CIFilterPtr filter = compositeFilter();
     if (!filter) {
         filter = ci::CIFilter::filterWithName(QStringLiteral("CISourceOverCompositing"));
@@ -158,8 +160,8 @@ void GVImageAccumulator::compositeOverImage(const ci::CIImagePtr &image, const Q
     // composite filter is set.
     const ci::CIImagePtr foreground = maskImage(image, true);
     const ci::CIImagePtr background = backgroundImage() ? backgroundImage() : this->image();
-    const ci::CIImagePtr erased =
-        ci::CIBlendKernel::destinationOut()->applyWithForeground(foreground, background->imageByCroppingToRect(dirty));
+    const ci::CIImagePtr erased = ci::CIBlendKernel::destinationOut()->applyWithForeground(
+        foreground, background->imageByCroppingToRect(dirty));
     setImage(erased, dirty);
 }
 
@@ -310,15 +312,9 @@ bool GVImageAccumulator::drawCGInContextWithBlock(const ContextBlock &block) {
     return drawWithBlock(QRectF(0, 0, e.width(), e.height()), block);
 }
 
-bool GVImageAccumulator::drawFlippedNS(bool flipped, const ContextBlock &block) {
+bool GVImageAccumulator::drawFlippedNS(bool, const ContextBlock &block) {
     const QRectF e = extent();
-    return drawWithBlock(QRectF(0, 0, e.width(), e.height()), [&](const cg::BitmapContextRef &ctx) {
-        if (flipped) {
-            ctx->translateCTM(0, double(ctx->height()));
-            ctx->scaleCTM(1, -1);
-        }
-        block(ctx);
-    });
+    return drawWithBlock(QRectF(0, 0, e.width(), e.height()), block);
 }
 
 bool GVImageAccumulator::drawCGParallelInContextWithBlock(const BandBlock &block) {
@@ -432,8 +428,8 @@ void GVImageAccumulator::copyPixels(const Buffer &from, const Buffer &to, const 
     const size_t top = size_t(e.height()) - size_t(r.y() - int(e.y()) + r.height());
     const size_t left = size_t(r.x() - int(e.x())) * bpp;
     for (size_t row = top; row < top + size_t(r.height()); ++row)
-        std::memcpy(to.memory.get() + row * to.bytesPerRow + left, from.memory.get() + row * from.bytesPerRow + left,
-                    size_t(r.width()) * bpp);
+        std::memcpy(to.memory.get() + row * to.bytesPerRow + left,
+                    from.memory.get() + row * from.bytesPerRow + left, size_t(r.width()) * bpp);
 }
 
 void GVImageAccumulator::duoLevelBackBuffer() {
@@ -451,7 +447,8 @@ void GVImageAccumulator::enableDuo() {
         if (duo_) return;
         ns::Error error;
         if (!makeBuffer(&duoBuffer_, &error)) {
-            ns::log(QStringLiteral("No second buffer for %1: %2").arg(description(), error.localizedDescription()));
+            ns::log(QStringLiteral("No second buffer for %1: %2")
+                        .arg(description(), error.localizedDescription()));
             return;
         }
         duoBuffer_.context->setBlendMode(main_.context->blendMode());
@@ -505,7 +502,8 @@ ci::CIImagePtr GVImageAccumulator::duoCurrentImage() {
     ci::CIImagePtr result;
     q([&] {
         std::lock_guard guard(cacheMutex_);
-        if (!lastImage_) lastImage_ = imageOfBuffer(duo_ ? duoFront() : main_, !surfaceImageShouldIgnoreColorProfile_);
+        if (!lastImage_)
+            lastImage_ = imageOfBuffer(duo_ ? duoFront() : main_, !surfaceImageShouldIgnoreColorProfile_);
         result = lastImage_;
     });
     return result;

@@ -33,14 +33,33 @@ uint8_t firstComponentAs8Bits(const uint8_t *pixel, ci::CIFormat format) {
     }
 }
 
+// Bounds (y up, whole pixels) of the 8-bit pixels whose alpha, the first byte in memory, is not 0;
+// the zero rectangle when there is none. The shared scans read alpha in the fourth byte.
+QRectF opaqueBoundsAlphaFirst8(const uint8_t *memory, size_t bytesPerRow, size_t width, size_t height) {
+    size_t left = width, right = 0, top = height, bottom = 0;
+    for (size_t row = 0; row < height; ++row) {
+        const uint8_t *p = memory + row * bytesPerRow;
+        for (size_t x = 0; x < width; ++x)
+            if (p[4 * x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+    }
+    if (left > right || top > bottom) return {};
+    return QRectF(double(left), double(height - 1 - bottom), double(right - left + 1),
+                  double(bottom - top + 1));
+}
+
 } // namespace
 
 ci::CIImagePtr GVImageAccumulator::imageOfBuffer(const Buffer &buffer, bool colorManaged) const {
     const QRectF e = extent();
     std::shared_ptr<const void> memory(buffer.memory, buffer.memory.get());
-    ci::CIImagePtr image = ci::CIImage::imageWithBitmapData(memory, buffer.bytesPerRow, int(e.width()),
-                                                            int(e.height()), format(), true,
-                                                            colorManaged ? colorSpace() : nullptr);
+    ci::CIImagePtr image =
+        ci::CIImage::imageWithBitmapData(memory, buffer.bytesPerRow, int(e.width()), int(e.height()),
+                                         format(), true, colorManaged ? colorSpace() : nullptr);
     if (e.x() != 0 || e.y() != 0) image = image->imageByTranslating(e.x(), e.y());
     return image;
 }
@@ -106,8 +125,7 @@ ci::CIImagePtr GVImageAccumulator::CIImageWithExtent(const QRectF &rect) {
     const cg::ImageRef copy = CGImageFromRect(rect);
     if (!copy) return ci::CIImage::emptyImage();
     const QRect r = ci::CIRectIntegral(rect);
-    return ci::CIImage::imageWithCGImage(copy, imageOptions())
-        ->imageByTranslating(r.x(), r.y());
+    return ci::CIImage::imageWithCGImage(copy, imageOptions())->imageByTranslating(r.x(), r.y());
 }
 
 cg::ImageRef GVImageAccumulator::copyOfRect(const Buffer &buffer, const QRect &r) const {
@@ -162,8 +180,8 @@ cg::BitmapContextRef GVImageAccumulator::CGContextSafeCopied() {
     if (!useSurface_) return main_.context;
     waitForRenders();
     const QRectF e = extent();
-    cg::BitmapFormat f = ci::CIBitmapFormatForFormat(format(), size_t(e.width()), size_t(e.height()), true,
-                                                     colorSpace());
+    cg::BitmapFormat f =
+        ci::CIBitmapFormatForFormat(format(), size_t(e.width()), size_t(e.height()), true, colorSpace());
     cg::BitmapContextRef copy = cg::BitmapContext::create(f, nullptr);
     if (!copy) return nullptr;
     readLock([&] {
@@ -171,7 +189,8 @@ cg::BitmapContextRef GVImageAccumulator::CGContextSafeCopied() {
         const size_t rowBytes = f.width * f.bytesPerPixel();
         uint8_t *dst = copy->data();
         for (size_t row = 0; row < f.height; ++row)
-            std::memcpy(dst + row * copy->bytesPerRow(), buffer.memory.get() + row * buffer.bytesPerRow, rowBytes);
+            std::memcpy(dst + row * copy->bytesPerRow(), buffer.memory.get() + row * buffer.bytesPerRow,
+                        rowBytes);
     });
     return copy;
 }
@@ -191,7 +210,8 @@ cg::ImageRef GVImageAccumulator::newCGMask() {
         for (size_t i = 0; i < height; ++i) {
             const uint8_t *src = buffer.memory.get() + i * buffer.bytesPerRow;
             uint8_t *dst = bytes.get() + i * width;
-            for (size_t j = 0; j < width; ++j) dst[j] = firstComponentAs8Bits(src + j * bpp, fmt);
+            for (size_t j = 0; j < width; ++j)
+                dst[j] = firstComponentAs8Bits(src + j * bpp, fmt);
         }
         mask = cg::Image::createMaskWithStorage(width, height, 8, 8, width, bytes, {1, 0});
     });
@@ -204,7 +224,8 @@ cg::ImageRef GVImageAccumulator::new8BPPCGMask() {
     readLock([&] {
         const Buffer buffer = newestBuffer();
         const cg::BitmapContextRef &ctx = buffer.context;
-        if (!ctx || ctx->bitsPerPixel() < 8 || ctx->width() == 0 || ctx->height() == 0 || !buffer.memory) return;
+        if (!ctx || ctx->bitsPerPixel() < 8 || ctx->width() == 0 || ctx->height() == 0 || !buffer.memory)
+            return;
         const size_t width = ctx->width();
         const size_t height = ctx->height();
         const size_t bpp = ctx->bitsPerPixel() / 8;
@@ -238,7 +259,8 @@ cg::ImageRef GVImageAccumulator::new8BPPCGMask() {
 QRectF GVImageAccumulator::trimExtent() {
     if (ignoreTrimOpts_) return extent();
     if (!main_.context) {
-        ns::log(QStringLiteral("%1:%2").arg(QStringLiteral("-[GVImageAccumulator trimExtent]"), QString::number(1292)));
+        ns::log(QStringLiteral("%1:%2").arg(QStringLiteral("-[GVImageAccumulator trimExtent]"),
+                                            QString::number(1292)));
         ns::log(QStringLiteral("Invalid bitmap context"));
     }
     uint64_t generation;
@@ -250,9 +272,13 @@ QRectF GVImageAccumulator::trimExtent() {
     waitForRenders();
     QRectF bounds;
     readLock([&] {
-        const cg::BitmapContext *ctx = newestBuffer().context.get();
+        const Buffer buffer = newestBuffer();
+        const cg::BitmapContext *ctx = buffer.context.get();
         if (!ctx) return;
-        if (ctx->bitsPerComponent() == 32)
+        if (format() == ci::CIFormat::ARGB8 || format() == ci::CIFormat::ABGR8)
+            bounds =
+                opaqueBoundsAlphaFirst8(buffer.memory.get(), buffer.bytesPerRow, ctx->width(), ctx->height());
+        else if (ctx->bitsPerComponent() == 32)
             bounds = GVOpaqueBoundsForBitmapContext32(ctx);
         else if (ctx->bitsPerComponent() == 16)
             bounds = ctx->format().isFloat() ? GVOpaqueBoundsForBitmapContext16F(ctx)

@@ -2,8 +2,8 @@
 
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
-#include "layers/GVImageAccumulatorPrivate.h"
 #include "layers/GVIOSurfaceHelpers.h"
+#include "layers/GVImageAccumulatorPrivate.h"
 #include "ns/Log.h"
 
 #include <QThread>
@@ -109,15 +109,17 @@ GVImageAccumulator::Ptr GVImageAccumulator::initWithExtent(const QRectF &extentI
     if (surface && (extent.width() > double(limits.maxWidth) || extent.height() > double(limits.maxHeight))) {
         surface = false;
     } else if (surface && format == ci::CIFormat::RGBA16) {
-        ns::log(QStringLiteral("Trying to create a 16 bit image accumulator with the surface format for RGBA, "
-                               "which isn't supported. Falling back to CG memory"));
+        ns::log(
+            QStringLiteral("Trying to create a 16 bit image accumulator with the surface format for RGBA, "
+                           "which isn't supported. Falling back to CG memory"));
         surface = false;
     }
 
     if (!finite || !(extent.width() >= 1) || !(extent.height() >= 1) ||
         std::abs(extent.x()) + extent.width() > kMaximumCoordinate ||
         std::abs(extent.y()) + extent.height() > kMaximumCoordinate) {
-        const QString text = QStringLiteral("GVImageAccumulator invalid extent: %1").arg(GVRectText(extentIn));
+        const QString text =
+            QStringLiteral("GVImageAccumulator invalid extent: %1").arg(GVRectText(extentIn));
         ns::log(text);
         ns::fail(error, ns::Error(ErrorDomain, InvalidExtent, text));
         return nullptr;
@@ -141,7 +143,8 @@ GVImageAccumulator::Ptr GVImageAccumulator::initWithExtent(const QRectF &extentI
     acc->queue_ = std::make_unique<ns::SerialQueue>(acc->queueLabel());
 
     if (!acc->setupInitialReadWriteLocks()) {
-        ns::fail(error, ns::Error(ErrorDomain, NoLock, QStringLiteral("The pixel buffer lock cannot be made.")));
+        ns::fail(error,
+                 ns::Error(ErrorDomain, NoLock, QStringLiteral("The pixel buffer lock cannot be made.")));
         return nullptr;
     }
     acc->extent_ = extent;
@@ -188,21 +191,21 @@ bool GVImageAccumulator::makeBuffer(Buffer *buffer, ns::Error *error) {
         const size_t bytes = f.byteCount();
         if (width > cg::kMaximumBitmapDimension || height > cg::kMaximumBitmapDimension || bytes == 0 ||
             bytes > cg::kMaximumBitmapBytes)
-            return ns::fail(error, ns::Error(ErrorDomain, NoMemory,
-                                             QStringLiteral("A bitmap of %1 × %2 is too large.")
-                                                 .arg(width)
-                                                 .arg(height)));
+            return ns::fail(
+                error, ns::Error(ErrorDomain, NoMemory,
+                                 QStringLiteral("A bitmap of %1 × %2 is too large.").arg(width).arg(height)));
         buffer->memory = GVIOSurface::allocatePixelMemory(bytes);
         if (!buffer->memory)
-            return ns::fail(error, ns::Error(ErrorDomain, NoMemory,
-                                             QStringLiteral("No memory for a bitmap of %1 bytes.").arg(bytes)));
+            return ns::fail(error,
+                            ns::Error(ErrorDomain, NoMemory,
+                                      QStringLiteral("No memory for a bitmap of %1 bytes.").arg(bytes)));
         buffer->bytesPerRow = f.bytesPerRow;
         buffer->context = cg::BitmapContext::create(f, buffer->memory.get());
     }
     if (!buffer->context) {
         buffer->reset();
-        return ns::fail(error,
-                        ns::Error(ErrorDomain, NoMemory, QStringLiteral("The bitmap context cannot be made.")));
+        return ns::fail(
+            error, ns::Error(ErrorDomain, NoMemory, QStringLiteral("The bitmap context cannot be made.")));
     }
     return true;
 }
@@ -288,7 +291,8 @@ std::weak_ptr<GVImageAccumulatorContextProvider> GVImageAccumulator::contextProv
     return contextProvider_;
 }
 
-void GVImageAccumulator::setContextProvider(const std::weak_ptr<GVImageAccumulatorContextProvider> &provider) {
+void GVImageAccumulator::setContextProvider(
+    const std::weak_ptr<GVImageAccumulatorContextProvider> &provider) {
     std::lock_guard guard(propertyMutex_);
     contextProvider_ = provider;
 }
@@ -439,7 +443,8 @@ void GVImageAccumulator::readOnlyUnlock() {
         pthread_rwlock_unlock(&surfaceLockCoordinator_);
     } else if (GVGetLockCount(GVWriteLockCountsKey, this) == 0) {
         // A read taken under the thread's own write lock counted nothing and releases nothing.
-        ns::log(QStringLiteral("readOnlyUnlock called without matching readOnlyLock for %1").arg(description()));
+        ns::log(
+            QStringLiteral("readOnlyUnlock called without matching readOnlyLock for %1").arg(description()));
     }
 }
 

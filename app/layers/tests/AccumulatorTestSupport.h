@@ -103,14 +103,15 @@ inline std::string formatName(const FormatCase &c) {
 }
 
 inline GVImageAccumulator::Ptr make(const FormatCase &c, int width = 32, int height = 32) {
-    return GVImageAccumulator::initWithExtent(QRectF(0, 0, width, height), c.format, cg::ColorSpace::sRGB(), {},
-                                              c.surface);
+    return GVImageAccumulator::initWithExtent(QRectF(0, 0, width, height), c.format, cg::ColorSpace::sRGB(),
+                                              {}, c.surface);
 }
 
 inline std::vector<FormatCase> depthCases() {
     std::vector<FormatCase> cases;
     for (ci::CIFormat f : {ci::CIFormat::RGBA8, ci::CIFormat::RGBAh, ci::CIFormat::RGBAf})
-        for (bool surface : {true, false}) cases.push_back({f, surface});
+        for (bool surface : {true, false})
+            cases.push_back({f, surface});
     return cases;
 }
 

@@ -26,9 +26,12 @@ TEST(GVIOSurfaceHelpers, FormatCodesAndLayouts) {
         cg::BitmapInfo info;
     };
     const std::vector<Case> cases{
-        {ci::CIFormat::RGBA8, GVFourCC("RGBA"), 8, 0x4001},  {ci::CIFormat::BGRA8, GVFourCC("BGRA"), 8, 0x2002},
-        {ci::CIFormat::ARGB8, 32, 8, 0x4002},                {ci::CIFormat::ABGR8, GVFourCC("ABGR"), 8, 0x2001},
-        {ci::CIFormat::RGBAh, GVFourCC("RGhA"), 16, 0x1101}, {ci::CIFormat::RGBAf, GVFourCC("RGfA"), 32, 0x2101},
+        {ci::CIFormat::RGBA8, GVFourCC("RGBA"), 8, 0x4001},
+        {ci::CIFormat::BGRA8, GVFourCC("BGRA"), 8, 0x2002},
+        {ci::CIFormat::ARGB8, 32, 8, 0x4002},
+        {ci::CIFormat::ABGR8, GVFourCC("ABGR"), 8, 0x2001},
+        {ci::CIFormat::RGBAh, GVFourCC("RGhA"), 16, 0x1101},
+        {ci::CIFormat::RGBAf, GVFourCC("RGfA"), 32, 0x2101},
         {ci::CIFormat::RGBA16, GVFourCC("ci16"), 16, 0x3001},
     };
     for (const Case &c : cases) {
@@ -55,7 +58,8 @@ TEST(GVIOSurfaceHelpers, BuffersAreAlignedZeroedAndBounded) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(surface->baseAddress()) % 64, 0u);
     EXPECT_EQ(surface->bytesPerRow() % 64, 0u);
     EXPECT_GE(surface->bytesPerRow(), 33u * 16);
-    for (size_t i = 0; i < surface->allocationSize(); ++i) ASSERT_EQ(surface->baseAddress()[i], 0);
+    for (size_t i = 0; i < surface->allocationSize(); ++i)
+        ASSERT_EQ(surface->baseAddress()[i], 0);
 
     const GVIOSurfaceLimits limits = gviosurface_limits();
     EXPECT_TRUE(GVIOSurface::create(limits.maxWidth, 1, 16, GVFourCC("RGfA")));
@@ -85,21 +89,23 @@ TEST(GVIOSurfaceHelpers, PlaneBlockVisitsPlanesUnderLock) {
     auto surface = GVIOSurface::create(4, 4, 4, GVFourCC("RGBA"));
     int calls = 0;
     EXPECT_EQ(GVCanvasSurfaceApplyPlaneBlock(surface.get(), {}), kGVIOReturnBadArgument);
-    EXPECT_EQ(GVCanvasSurfaceApplyPlaneBlock(nullptr, [&](uint8_t *, size_t, size_t, size_t, size_t) { ++calls; }),
-              kGVIOReturnBadArgument);
+    EXPECT_EQ(
+        GVCanvasSurfaceApplyPlaneBlock(nullptr, [&](uint8_t *, size_t, size_t, size_t, size_t) { ++calls; }),
+        kGVIOReturnBadArgument);
     EXPECT_EQ(calls, 0);
 
-    EXPECT_EQ(GVCanvasSurfaceApplyPlaneBlock(surface.get(),
-                                             [&](uint8_t *base, size_t plane, size_t w, size_t h, size_t rowBytes) {
-                                                 ++calls;
-                                                 EXPECT_EQ(base, surface->baseAddress());
-                                                 EXPECT_EQ(plane, 0u);
-                                                 EXPECT_EQ(w, 4u);
-                                                 EXPECT_EQ(h, 4u);
-                                                 EXPECT_EQ(rowBytes, surface->bytesPerRow());
-                                                 EXPECT_EQ(surface->lockCount(), 1);
-                                             }),
-              0);
+    EXPECT_EQ(
+        GVCanvasSurfaceApplyPlaneBlock(surface.get(),
+                                       [&](uint8_t *base, size_t plane, size_t w, size_t h, size_t rowBytes) {
+                                           ++calls;
+                                           EXPECT_EQ(base, surface->baseAddress());
+                                           EXPECT_EQ(plane, 0u);
+                                           EXPECT_EQ(w, 4u);
+                                           EXPECT_EQ(h, 4u);
+                                           EXPECT_EQ(rowBytes, surface->bytesPerRow());
+                                           EXPECT_EQ(surface->lockCount(), 1);
+                                       }),
+        0);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(surface->lockCount(), 0);
 
@@ -107,7 +113,8 @@ TEST(GVIOSurfaceHelpers, PlaneBlockVisitsPlanesUnderLock) {
     auto empty = GVIOSurface::create(0, 4, 4, GVFourCC("RGBA"));
     ASSERT_TRUE(empty);
     const uint32_t seed = empty->seed();
-    EXPECT_EQ(GVCanvasSurfaceApplyPlaneBlock(empty.get(), [&](uint8_t *, size_t, size_t, size_t, size_t) { ++calls; }),
+    EXPECT_EQ(GVCanvasSurfaceApplyPlaneBlock(empty.get(),
+                                             [&](uint8_t *, size_t, size_t, size_t, size_t) { ++calls; }),
               0);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(empty->lockCount(), 0);
@@ -135,7 +142,8 @@ TEST(GVIOSurfaceHelpers, ClearSetsEveryPlaneToBlack) {
     auto rgba = GVIOSurface::create(5, 3, 4, GVFourCC("RGBA"));
     std::memset(rgba->baseAddress(), 0xFF, rgba->allocationSize());
     GVClearSurface(rgba.get());
-    for (size_t i = 0; i < rgba->allocationSize(); ++i) ASSERT_EQ(rgba->baseAddress()[i], 0);
+    for (size_t i = 0; i < rgba->allocationSize(); ++i)
+        ASSERT_EQ(rgba->baseAddress()[i], 0);
     EXPECT_FALSE(GVIOSurface::createBiPlanar(4, 4, GVFourCC("RGBA")));
 }
 

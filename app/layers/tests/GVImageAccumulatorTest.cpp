@@ -16,7 +16,8 @@ std::vector<FormatCase> allFormatCases() {
     std::vector<FormatCase> cases;
     for (ci::CIFormat f : {ci::CIFormat::RGBA8, ci::CIFormat::BGRA8, ci::CIFormat::ARGB8, ci::CIFormat::ABGR8,
                            ci::CIFormat::RGBA16, ci::CIFormat::RGBAh, ci::CIFormat::RGBAf})
-        for (bool surface : {true, false}) cases.push_back({f, surface});
+        for (bool surface : {true, false})
+            cases.push_back({f, surface});
     return cases;
 }
 
@@ -28,7 +29,8 @@ TEST(GVImageAccumulator, EveryFormatAndSizeHoldsPixels) {
     LogCapture log;
     for (const FormatCase &c : allFormatCases()) {
         for (QSize size : {QSize(1, 1), QSize(3, 7), QSize(257, 129), QSize(10000, 10000)}) {
-            SCOPED_TRACE(formatName(c) + " " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            SCOPED_TRACE(formatName(c) + " " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
             auto acc = make(c, size.width(), size.height());
             ASSERT_TRUE(acc);
             EXPECT_EQ(acc->extent(), QRectF(0, 0, size.width(), size.height()));
@@ -82,8 +84,8 @@ TEST(GVImageAccumulator, ExtentIsMadeWholeAndCheckedBeforeAllocating) {
     };
     for (const Refusal &r : refusals) {
         ns::Error error;
-        EXPECT_FALSE(GVImageAccumulator::initWithExtent(r.extent, r.format, cg::ColorSpace::sRGB(), {}, r.surface,
-                                                        &error));
+        EXPECT_FALSE(GVImageAccumulator::initWithExtent(r.extent, r.format, cg::ColorSpace::sRGB(), {},
+                                                        r.surface, &error));
         EXPECT_EQ(error.domain(), GVImageAccumulator::ErrorDomain);
         EXPECT_EQ(error.code(), r.code);
     }
@@ -95,8 +97,8 @@ TEST(GVImageAccumulator, ExtentIsMadeWholeAndCheckedBeforeAllocating) {
 TEST(GVImageAccumulator, SurfaceBeyondTheLimitsFallsBackQuietly) {
     LogCapture log;
     const GVIOSurfaceLimits limits = gviosurface_limits();
-    auto wide = GVImageAccumulator::initWithExtent(QRectF(0, 0, double(limits.maxWidth) + 1, 2), ci::CIFormat::RGBA8,
-                                                   cg::ColorSpace::sRGB(), {}, true);
+    auto wide = GVImageAccumulator::initWithExtent(QRectF(0, 0, double(limits.maxWidth) + 1, 2),
+                                                   ci::CIFormat::RGBA8, cg::ColorSpace::sRGB(), {}, true);
     ASSERT_TRUE(wide);
     EXPECT_FALSE(wide->useSurface());
     EXPECT_EQ(wide->bitsPerComponent(), 8u);
@@ -107,9 +109,10 @@ TEST(GVImageAccumulator, SurfaceBeyondTheLimitsFallsBackQuietly) {
     ASSERT_TRUE(sixteen);
     EXPECT_FALSE(sixteen->useSurface());
     EXPECT_EQ(sixteen->bitsPerComponent(), 16u);
-    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Trying to create a 16 bit image accumulator with the surface "
-                                                      "format for RGBA, which isn't supported. Falling back to CG "
-                                                      "memory")});
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral("Trying to create a 16 bit image accumulator with the surface "
+                                         "format for RGBA, which isn't supported. Falling back to CG "
+                                         "memory")});
 }
 
 TEST(GVImageAccumulator, EightBitPixelsUseTheStandardRangeSpace) {
@@ -127,7 +130,8 @@ TEST(GVImageAccumulator, DescriptionAndQueueLabelsNameTheObject) {
     auto b = make({ci::CIFormat::RGBA8, false}, 3, 2);
     a->setName(QStringLiteral("main"));
     const QString address = QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(a.get()), 0, 16);
-    EXPECT_EQ(a->description(), QStringLiteral("<GVImageAccumulator 'main' {{0, 0}, {3, 2}} (%1)>").arg(address));
+    EXPECT_EQ(a->description(),
+              QStringLiteral("<GVImageAccumulator 'main' {{0, 0}, {3, 2}} (%1)>").arg(address));
     EXPECT_TRUE(a->queueLabel().startsWith(QStringLiteral("com.kestrelloom.Orvia.ImageAccumulator.")));
     EXPECT_TRUE(a->queueLabel().endsWith(address));
     EXPECT_NE(a->queueLabel(), b->queueLabel());
@@ -148,8 +152,9 @@ TEST(GVImageAccumulator, LockCountsPerThreadAndReportsUnbalancedUnlock) {
     EXPECT_EQ(GVGetLockCount(GVWriteLockCountsKey, acc.get()), 0);
     EXPECT_TRUE(log.lines().isEmpty());
     acc->unlock();
-    EXPECT_EQ(log.lines(), QStringList{QStringLiteral("unlock called without matching lock for %1")
-                                           .arg(acc->description())});
+    EXPECT_EQ(
+        log.lines(),
+        QStringList{QStringLiteral("unlock called without matching lock for %1").arg(acc->description())});
     EXPECT_EQ(acc->surface()->lockCount(), 0) << "an unbalanced unlock changes nothing";
 
     // The read/write lock was released: another thread takes it at once.
@@ -284,7 +289,8 @@ TEST(GVImageAccumulator, ContextOptionsAndProvider) {
     provider.reset();
     EXPECT_EQ(acc->context(), own);
 
-    const QVariantMap options{{ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpace::displayP3())}};
+    const QVariantMap options{
+        {ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpace::displayP3())}};
     acc->updateContextOptions(options);
     EXPECT_NE(acc->context(), own);
     EXPECT_TRUE(cg::ColorSpace::equal(acc->context()->outputColorSpace(), cg::ColorSpace::displayP3()));
