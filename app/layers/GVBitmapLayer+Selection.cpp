@@ -20,6 +20,14 @@ public:
     DrawingContextScope &operator=(const DrawingContextScope &) = delete;
 };
 
+// A context over its own copy of the pixels, independent of the buffer the source belongs to.
+cg::BitmapContextRef ownedCopy(const cg::BitmapContextRef &context) {
+    if (!context) return nullptr;
+    cg::BitmapContextRef copy = cg::BitmapContext::create(context->format(), nullptr);
+    if (copy) std::memcpy(copy->data(), context->constData(), context->format().byteCount());
+    return copy;
+}
+
 } // namespace
 
 QPointF GVBitmapLayer::translateCanvasPointToLayerPoint(QPointF point) const {
@@ -71,11 +79,8 @@ cg::BitmapContextRef GVBitmapLayer::newContextRefFromSelectionWithOptions(const 
     if (!selection) {
         // The whole committed layer; the layer's mask and filters are not applied here.
         cg::BitmapContextRef copy;
-        committed->readCGContextWithBlock([&](const cg::BitmapContextRef &context) {
-            if (!context) return;
-            copy = cg::BitmapContext::create(context->format(), nullptr);
-            if (copy) std::memcpy(copy->data(), context->constData(), context->format().byteCount());
-        });
+        committed->readCGContextWithBlock(
+            [&](const cg::BitmapContextRef &context) { copy = ownedCopy(context); });
         return copy;
     }
     const QRectF selected = services().canvasSelectionBounds();
@@ -93,7 +98,10 @@ cg::BitmapContextRef GVBitmapLayer::newContextRefFromSelectionWithOptions(const 
          {ci::kCIInputMaskImageKey, QVariant::fromValue(selection)}});
     picture = picture->imageByTranslating(-selected.x(), -selected.y());
     buffer->setImage(picture, GVExpandRect(buffer->extent(), 1));
-    return buffer->CGContextSafeCopied();
+    // The temporary buffer's own context shares its memory, which goes away with the buffer.
+    cg::BitmapContextRef copy;
+    buffer->readCGContextWithBlock([&](const cg::BitmapContextRef &context) { copy = ownedCopy(context); });
+    return copy;
 }
 
 cg::ImageRef GVBitmapLayer::newImageRefFromSelectionWithOptions(const QVariantMap &options) {
