@@ -55,7 +55,32 @@ struct PairKey {
 
 } // namespace
 
+namespace {
+constexpr int kDecodeTableSize = 1 << 12;
+struct DecodeTable {
+    float values[kDecodeTableSize + 2];
+    DecodeTable() {
+        for (int i = 0; i <= kDecodeTableSize + 1; ++i) {
+            double v = std::min(1.0, double(i) / kDecodeTableSize);
+            values[i] = float(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+    }
+};
+const DecodeTable &decodeTable() {
+    static const DecodeTable table;
+    return table;
+}
+} // namespace
+
 float CISRGBToLinear(float v) {
+    // In range: the table with linear interpolation (the curve is smooth: error below 1e-7).
+    if (v >= 0.04045f && v <= 1) {
+        const auto &t = decodeTable().values;
+        float x = v * kDecodeTableSize;
+        int i = int(x);
+        float f = x - float(i);
+        return t[i] + (t[i + 1] - t[i]) * f;
+    }
     double a = std::fabs(double(v));
     double l = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
     return float(v < 0 ? -l : l);
