@@ -21,7 +21,8 @@ cg::BitmapContextRef makeImage(Shape shape) {
         set(w - 1, h - 1);
         break;
     case Block:
-        for (size_t y = 500; y < 2500; ++y) std::memset(c->data() + (h - 1 - y) * c->bytesPerRow() + 4 * 700, 255, 4 * 2600);
+        for (size_t y = 500; y < 2500; ++y)
+            std::memset(c->data() + (h - 1 - y) * c->bytesPerRow() + 4 * 700, 255, 4 * 2600);
         break;
     case Speck:
         set(3, 5);
@@ -32,10 +33,16 @@ cg::BitmapContextRef makeImage(Shape shape) {
 
 void BM_OpaqueBounds(benchmark::State &state) {
     const auto context = makeImage(Shape(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(GVOpaqueBoundsForBitmapContext2(context.get()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GVOpaqueBoundsForBitmapContext2(context.get()));
     state.SetItemsProcessed(state.iterations() * 4000 * 3000);
 }
-BENCHMARK(BM_OpaqueBounds)->Arg(Corners)->Arg(Block)->Arg(Speck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpaqueBounds)
+    ->Arg(Corners)
+    ->Arg(Block)
+    ->Arg(Speck)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

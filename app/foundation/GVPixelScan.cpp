@@ -131,18 +131,18 @@ template <typename D> QRectF opaqueBounds(const cg::BitmapContext *context) {
     // Seeds: probe points spread over the image, so that the running bounds start wide and the row
     // scans touch only row ends.
     static constexpr std::array<std::array<double, 2>, 13> kProbes{{{0.5, 0.5},
-                                                                   {0.5, 0.75},
-                                                                   {0.5, 0.25},
-                                                                   {0.25, 0.5},
-                                                                   {0.75, 0.5},
-                                                                   {0.25, 0.25},
-                                                                   {0.75, 0.25},
-                                                                   {0.25, 0.75},
-                                                                   {0.75, 0.75},
-                                                                   {0.0, 0.5},
-                                                                   {1.0, 0.5},
-                                                                   {0.5, 1.0},
-                                                                   {0.5, 0.0}}};
+                                                                    {0.5, 0.75},
+                                                                    {0.5, 0.25},
+                                                                    {0.25, 0.5},
+                                                                    {0.75, 0.5},
+                                                                    {0.25, 0.25},
+                                                                    {0.75, 0.25},
+                                                                    {0.25, 0.75},
+                                                                    {0.75, 0.75},
+                                                                    {0.0, 0.5},
+                                                                    {1.0, 0.5},
+                                                                    {0.5, 1.0},
+                                                                    {0.5, 0.0}}};
     for (const auto &probe : kProbes) {
         const int64_t x = std::min(int64_t(std::floor(probe[0] * double(width))), width - 1);
         const int64_t y = std::min(int64_t(std::floor(probe[1] * double(height))), height - 1);
@@ -213,7 +213,8 @@ template <typename D> QRectF opaqueBounds(const cg::BitmapContext *context) {
     });
 
     if (maxX < 0 || maxY < 0) return {};
-    for (int64_t entry : rowMaxY) maxY = std::max(maxY, entry);
+    for (int64_t entry : rowMaxY)
+        maxY = std::max(maxY, entry);
     return rectFromExtremes(minX, minY, maxX, maxY);
 }
 
@@ -226,7 +227,8 @@ template <typename D> bool isMaskPixel(const typename D::T *p) {
     } else if constexpr (std::is_same_v<D, Depth16F>) {
         const float a = float(p[3]);
         auto c = [&](int i) { return a != 0.0f ? float(p[i]) / a : float(p[i]); };
-        const qfloat16 sum(float(qfloat16(float(qfloat16(c(0))) + float(qfloat16(c(1))))) + float(qfloat16(c(2))));
+        const qfloat16 sum(float(qfloat16(float(qfloat16(c(0))) + float(qfloat16(c(1))))) +
+                           float(qfloat16(c(2))));
         return float(sum) > 0.0f;
     } else {
         const float a = p[3];
@@ -240,14 +242,17 @@ template <typename D> QRectF maskBounds(const cg::BitmapContext *context) {
     const View<D> v(context);
     const size_t r = v.width - 1, t = v.height - 1;
     auto in = [&](size_t x, size_t y) { return isMaskPixel<D>(v.pixel(x, y)); };
-    if (everySideHasCorner(in(0, t), in(r, t), in(0, 0), in(r, 0))) return QRectF(0, 0, double(v.width), double(v.height));
+    if (everySideHasCorner(in(0, t), in(r, t), in(0, 0), in(r, 0)))
+        return QRectF(0, 0, double(v.width), double(v.height));
     return GVSixteenBandBounds(v.height, [&](size_t y, size_t &first, size_t &last) {
         size_t x = 0;
-        while (x < v.width && !in(x, y)) ++x;
+        while (x < v.width && !in(x, y))
+            ++x;
         if (x == v.width) return false;
         first = x;
         size_t e = v.width - 1;
-        while (e > x && !in(e, y)) --e;
+        while (e > x && !in(e, y))
+            --e;
         last = e;
         return true;
     });
@@ -325,7 +330,8 @@ template <typename D> int64_t countAboveHalfLight(const cg::BitmapContext *conte
         acc.count += count;
     });
     int64_t total = 0;
-    for (auto &acc : accumulators) total += acc.count;
+    for (auto &acc : accumulators)
+        total += acc.count;
     return total;
 }
 
@@ -508,10 +514,12 @@ QRectF GVTrimBoundsForBitmapContextUsingPixelC1(const cg::BitmapContext *context
     return GVSixteenBandBounds(height, [&](size_t y, size_t &first, size_t &last) {
         const uint8_t *row = base + (height - 1 - y) * bpr;
         size_t x = 0;
-        while (x < width && row[x] == byte) ++x;
+        while (x < width && row[x] == byte)
+            ++x;
         if (x == width) return false;
         size_t e = width - 1;
-        while (e > x && row[e] == byte) --e;
+        while (e > x && row[e] == byte)
+            --e;
         first = x;
         last = e;
         return true;
@@ -706,19 +714,26 @@ void GVCGContextDump(const cg::BitmapContext *context) {
     lines << QStringLiteral("CGImageGetHeight: %1").arg(context->height());
     lines << QStringLiteral("CGImageGetWidth:  %1").arg(context->width());
     lines << QStringLiteral("CGImageGetColorSpace: %1")
-                 .arg(context->colorSpace() ? context->colorSpace()->debugDescription() : QStringLiteral("(null)"));
+                 .arg(context->colorSpace() ? context->colorSpace()->debugDescription()
+                                            : QStringLiteral("(null)"));
     lines << QStringLiteral("CGImageGetBitsPerPixel:     %1").arg(context->bitsPerPixel());
     lines << QStringLiteral("CGImageGetBitsPerComponent: %1").arg(context->bitsPerComponent());
     lines << QStringLiteral("CGImageGetBytesPerRow:      %1").arg(context->bytesPerRow());
     lines << QStringLiteral("CGImageGetBitmapInfo: 0x%1").arg(hex8(info));
     lines << QStringLiteral("  kCGBitmapAlphaInfoMask     = %1").arg(yesNo(info & cg::kBitmapAlphaInfoMask));
-    lines << QStringLiteral("  kCGBitmapFloatComponents   = %1").arg(yesNo(info & cg::kBitmapFloatComponents));
+    lines
+        << QStringLiteral("  kCGBitmapFloatComponents   = %1").arg(yesNo(info & cg::kBitmapFloatComponents));
     lines << QStringLiteral("  kCGBitmapByteOrderMask     = %1").arg(yesNo(order != 0));
-    lines << QStringLiteral("  kCGBitmapByteOrderDefault  = %1").arg(yesNo(order == cg::kBitmapByteOrderDefault));
-    lines << QStringLiteral("  kCGBitmapByteOrder16Little = %1").arg(yesNo(order == cg::kBitmapByteOrder16Little));
-    lines << QStringLiteral("  kCGBitmapByteOrder32Little = %1").arg(yesNo(order == cg::kBitmapByteOrder32Little));
-    lines << QStringLiteral("  kCGBitmapByteOrder16Big    = %1").arg(yesNo(order == cg::kBitmapByteOrder16Big));
-    lines << QStringLiteral("  kCGBitmapByteOrder32Big    = %1").arg(yesNo(order == cg::kBitmapByteOrder32Big));
+    lines << QStringLiteral("  kCGBitmapByteOrderDefault  = %1")
+                 .arg(yesNo(order == cg::kBitmapByteOrderDefault));
+    lines << QStringLiteral("  kCGBitmapByteOrder16Little = %1")
+                 .arg(yesNo(order == cg::kBitmapByteOrder16Little));
+    lines << QStringLiteral("  kCGBitmapByteOrder32Little = %1")
+                 .arg(yesNo(order == cg::kBitmapByteOrder32Little));
+    lines
+        << QStringLiteral("  kCGBitmapByteOrder16Big    = %1").arg(yesNo(order == cg::kBitmapByteOrder16Big));
+    lines
+        << QStringLiteral("  kCGBitmapByteOrder32Big    = %1").arg(yesNo(order == cg::kBitmapByteOrder32Big));
     lines << QStringLiteral("CGImageGetAlphaInfo: 0x%1").arg(hex8(info & cg::kBitmapAlphaInfoMask));
     ns::log(lines.join(QLatin1Char('\n')));
 }

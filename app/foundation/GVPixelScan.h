@@ -107,4 +107,5 @@ void GVDispatch_apply_pixel_search(size_t rows, const std::function<void(size_t)
 // the bottom, the top row first). rowExtent(y, first, last) answers whether row y holds a counting
 // pixel and, when it does, the first and last counting columns. Each band keeps its own rectangle, so
 // nothing is shared; the answer is the union of the bands' rectangles, or the zero rectangle.
-QRectF GVSixteenBandBounds(size_t height, const std::function<bool(size_t y, size_t &first, size_t &last)> &rowExtent);
+QRectF GVSixteenBandBounds(size_t height,
+                           const std::function<bool(size_t y, size_t &first, size_t &last)> &rowExtent);

@@ -103,7 +103,8 @@ QRectF KLOpaqueInnerBoundsForBitmapContext(const cg::BitmapContext *context, con
     }
     switch (context->bitsPerComponent()) {
     case 16:
-        if (cg::isFloatInfo(context->bitmapInfo())) return KLOpaqueInnerBoundsForBitmapContext16F(context, rect);
+        if (cg::isFloatInfo(context->bitmapInfo()))
+            return KLOpaqueInnerBoundsForBitmapContext16F(context, rect);
         return KLOpaqueInnerBoundsForBitmapContext16(context, rect);
     case 32:
         return KLOpaqueInnerBoundsForBitmapContext32F(context, rect);

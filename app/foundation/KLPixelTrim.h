@@ -53,13 +53,14 @@ QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH8(const cg::BitmapContex
                                                           size_t w, size_t h, float tolerance);
 QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16(const cg::BitmapContext *context, KLPixel16 pixel,
                                                            size_t w, size_t h, float tolerance);
-QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16HF(const cg::BitmapContext *context, KLPixel16F pixel,
-                                                             size_t w, size_t h, float tolerance);
+QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16HF(const cg::BitmapContext *context,
+                                                             KLPixel16F pixel, size_t w, size_t h,
+                                                             float tolerance);
 QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH32(const cg::BitmapContext *context, KLPixel32 pixel,
                                                            size_t w, size_t h, float tolerance);
 // The KL function with the integer tolerance t (0 … 255) passed as t ÷ 255.
 QRectF GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(const cg::BitmapContext *context,
-                                                         const KLPixelValue &pixelValue, int toleranceInt, size_t w,
-                                                         size_t h);
+                                                         const KLPixelValue &pixelValue, int toleranceInt,
+                                                         size_t w, size_t h);
 // Trims an 8-bit context against its own edge pixel with tolerance 0.
 QRectF GVTrimBoundsForBitmapContext8(const cg::BitmapContext *context);

@@ -1,6 +1,7 @@
 #include "foundation/KLSRGBContextCopy.h"
 
-cg::BitmapContextRef KLCreateFourChannelContextWithImage(const cg::ImageRef &image, const cg::ColorSpaceRef &space) {
+cg::BitmapContextRef KLCreateFourChannelContextWithImage(const cg::ImageRef &image,
+                                                         const cg::ColorSpaceRef &space) {
     if (!image || image->width() == 0 || image->height() == 0 || !space) return nullptr;
     size_t bpc = image->bitsPerComponent();
     cg::BitmapInfo info = static_cast<cg::BitmapInfo>(cg::AlphaInfo::PremultipliedLast);

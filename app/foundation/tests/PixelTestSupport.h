@@ -76,7 +76,8 @@ inline void setAlpha(cg::BitmapContext &c, size_t x, size_t y, float a) {
 
 inline void fill(cg::BitmapContext &c, float r, float g, float b, float a) {
     for (size_t y = 0; y < c.height(); ++y)
-        for (size_t x = 0; x < c.width(); ++x) setPixel(c, x, y, r, g, b, a);
+        for (size_t x = 0; x < c.width(); ++x)
+            setPixel(c, x, y, r, g, b, a);
 }
 
 // The smallest rectangle of the pixels for which `counts(x, y)` holds, by visiting every pixel.
