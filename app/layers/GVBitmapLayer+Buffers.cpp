@@ -18,13 +18,15 @@ ci::CIFormat formatForMode(int mode) {
     }
 }
 
-size_t bitsPerComponentForMode(int mode) { return mode == 1 ? 16 : mode == 2 ? 32 : 8; }
+size_t bitsPerComponentForMode(int mode) {
+    return mode == 1 ? 16 : mode == 2 ? 32 : 8;
+}
 
 } // namespace
 
 GVImageAccumulator::Ptr GVBitmapLayer::emptyAccumulatorWithExtent(const QRectF &extent, bool useSurface) {
-    auto accumulator =
-        GVImageAccumulator::initWithExtent(extent, ciFormat(), colorSpace(), services().contextOptions(), useSurface);
+    auto accumulator = GVImageAccumulator::initWithExtent(extent, ciFormat(), colorSpace(),
+                                                          services().contextOptions(), useSurface);
     if (!accumulator) return nullptr;
     if (useSurface) accumulator->setContextProvider(services().accumulatorContextProvider());
     accumulator->setName(layerName());
@@ -36,11 +38,12 @@ cg::BitmapContextRef GVBitmapLayer::newContextOfSize(QSizeF size) const {
     const size_t width = size_t(std::ceil(size.width()));
     const size_t height = size_t(std::ceil(size.height()));
     if (width < 1 || height < 1) return nullptr;
-    return cg::BitmapContext::create(ci::CIBitmapFormatForFormat(ciFormat(), width, height, true, colorSpace()),
-                                     nullptr);
+    return cg::BitmapContext::create(
+        ci::CIBitmapFormatForFormat(ciFormat(), width, height, true, colorSpace()), nullptr);
 }
 
-void GVBitmapLayer::resizeContextToSize(QSizeF newSize, const GVBitmapSnapshotPtr &image, const QRectF &place) {
+void GVBitmapLayer::resizeContextToSize(QSizeF newSize, const GVBitmapSnapshotPtr &image,
+                                        const QRectF &place) {
     const QSizeF oldSize = size();
     // The committed pixels of the whole old layer, for the undo of this resize.
     GVBitmapSnapshotPtr old = undoImageFromFrame(QRectF(QPointF(0, 0), oldSize));
@@ -93,7 +96,9 @@ void GVBitmapLayer::commitDelta() {
     });
 }
 
-QRectF GVBitmapLayer::frame() const { return QRectF(drawDelta_, size()); }
+QRectF GVBitmapLayer::frame() const {
+    return QRectF(drawDelta_, size());
+}
 
 QRectF GVBitmapLayer::unionWithCanvasFrame() {
     if (!std::isfinite(drawDelta_.y())) drawDelta_ = QPointF(0, 0);
@@ -128,8 +133,8 @@ void GVBitmapLayer::setBitDepthMode(int mode) {
     if (!acc_ || acc_->bitsPerComponent() == bitsPerComponentForMode(mode)) return;
     const cg::ImageRef copy = acc_->CGImageFullCopyFromRect(acc_->extent());
     killContexts();
-    acc_ = GVImageAccumulator::initWithExtent(bounds(), formatForMode(mode), colorSpace(), services().contextOptions(),
-                                              useIOSurface());
+    acc_ = GVImageAccumulator::initWithExtent(bounds(), formatForMode(mode), colorSpace(),
+                                              services().contextOptions(), useIOSurface());
     if (!acc_) return;
     if (useIOSurface()) acc_->setContextProvider(services().accumulatorContextProvider());
     acc_->setName(layerName());

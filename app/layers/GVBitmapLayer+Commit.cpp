@@ -81,7 +81,8 @@ void GVBitmapLayer::commitFrameOfDrawableAccumulator(const QRectF &layerRect, co
     const auto context = GVDrawingContext::currentContext();
     if (!skipUndo && !(context && context->ignoreUndo())) {
         if (GVBitmapSnapshotPtr old = undoImageFromFrame(QRectF(rect))) {
-            registerUndo([old](GVLayer &layer) { static_cast<GVBitmapLayer &>(layer).copyUndoImageToAcc(old); });
+            registerUndo(
+                [old](GVLayer &layer) { static_cast<GVBitmapLayer &>(layer).copyUndoImageToAcc(old); });
             if (!actionName.isEmpty() && document()) document()->setUndoActionName(actionName);
         }
     }
@@ -89,7 +90,8 @@ void GVBitmapLayer::commitFrameOfDrawableAccumulator(const QRectF &layerRect, co
     didChangeInRect(translateLayerRectToCanvasRect(QRectF(rect)));
 }
 
-void GVBitmapLayer::commitFrameOfDrawableAccumulator(const QRectF &layerRect, const ci::CIImagePtr &placeImage) {
+void GVBitmapLayer::commitFrameOfDrawableAccumulator(const QRectF &layerRect,
+                                                     const ci::CIImagePtr &placeImage) {
     if (GVImageAccumulator::Ptr accumulator = drawableAccumulator())
         if (placeImage) accumulator->setImage(placeImage, layerRect);
     commitFrameOfDrawableAccumulator(layerRect);

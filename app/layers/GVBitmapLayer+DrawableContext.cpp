@@ -10,9 +10,9 @@ namespace {
 std::atomic<uint64_t> nextCheckoutToken{1};
 
 ci::CIImagePtr withOpacity(const ci::CIImagePtr &image, double opacity) {
-    return image->imageByApplyingFilter(QStringLiteral("CIColorMatrix"),
-                                        {{QStringLiteral("inputAVector"),
-                                          QVariant::fromValue(ci::CIVector::vectorWithX(0, 0, 0, opacity))}});
+    return image->imageByApplyingFilter(
+        QStringLiteral("CIColorMatrix"),
+        {{QStringLiteral("inputAVector"), QVariant::fromValue(ci::CIVector::vectorWithX(0, 0, 0, opacity))}});
 }
 
 } // namespace
@@ -35,11 +35,14 @@ GVBitmapLayer::DrawableContext &GVBitmapLayer::DrawableContext::operator=(Drawab
     return *this;
 }
 
-GVBitmapLayer::DrawableContext::~DrawableContext() { giveBack(); }
+GVBitmapLayer::DrawableContext::~DrawableContext() {
+    giveBack();
+}
 
 bool GVBitmapLayer::DrawableContext::isCheckedOut() const {
     auto layer = layer_.lock();
-    return token_ != 0 && layer && layer->drawableContextCheckedOut_ && layer->drawableContextToken_ == token_;
+    return token_ != 0 && layer && layer->drawableContextCheckedOut_ &&
+           layer->drawableContextToken_ == token_;
 }
 
 void GVBitmapLayer::DrawableContext::commitFrame(const QRectF &layerRect) {
@@ -79,7 +82,11 @@ GVBitmapLayer::DrawableContext GVBitmapLayer::drawableContext() {
 void GVBitmapLayer::giveBackDrawableContext(uint64_t token, bool commitEverything) {
     if (!drawableContextCheckedOut_ || token != drawableContextToken_) return;
     drawableContextCheckedOut_ = false;
-    if (acc_) acc_->unlock();
+    if (acc_) {
+        acc_->unlock();
+        // The lender drew past the buffer's own operations: its cached images are stale.
+        acc_->discardCaches();
+    }
     if (commitEverything) {
         // The lender ended without committing: what it drew is committed, so that the screen, the
         // committed copy and the saved file agree.
@@ -92,7 +99,10 @@ void GVBitmapLayer::giveBackDrawableContext(uint64_t token, bool commitEverythin
 void GVBitmapLayer::commitFrameOfDrawableContext(const QRectF &layerRect) {
     const bool wasCheckedOut = drawableContextCheckedOut_;
     drawableContextCheckedOut_ = false;
-    if (acc_ && wasCheckedOut) acc_->unlock();
+    if (acc_ && wasCheckedOut) {
+        acc_->unlock();
+        acc_->discardCaches();
+    }
     if (!GVIntersectsRect(layerRect, bounds())) return;
     killDrawableContext();
     commitFrameOfDrawableAccumulator(layerRect);

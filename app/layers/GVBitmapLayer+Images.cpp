@@ -10,7 +10,9 @@
 
 namespace {
 
-bool isNearZero(QPointF p) { return std::abs(p.x()) <= 1e-6 && std::abs(p.y()) <= 1e-6; }
+bool isNearZero(QPointF p) {
+    return std::abs(p.x()) <= 1e-6 && std::abs(p.y()) <= 1e-6;
+}
 
 ci::CIImagePtr translated(const ci::CIImagePtr &image, QPointF delta) {
     return image ? image->imageByTranslating(delta.x(), delta.y()) : nullptr;
@@ -18,19 +20,18 @@ ci::CIImagePtr translated(const ci::CIImagePtr &image, QPointF delta) {
 
 ci::CIImagePtr withOpacity(const ci::CIImagePtr &image, double opacity) {
     if (!image || opacity >= 1.0) return image;
-    return image->imageByApplyingFilter(QStringLiteral("CIColorMatrix"),
-                                        {{QStringLiteral("inputAVector"),
-                                          QVariant::fromValue(ci::CIVector::vectorWithX(0, 0, 0, opacity))}});
+    return image->imageByApplyingFilter(
+        QStringLiteral("CIColorMatrix"),
+        {{QStringLiteral("inputAVector"), QVariant::fromValue(ci::CIVector::vectorWithX(0, 0, 0, opacity))}});
 }
 
 // The image filter that blends in a drawing blend mode (the numbering of the graphics layer's modes).
 QString blendFilterName(int mode) {
-    static const char *names[] = {"CISourceOverCompositing", "CIMultiplyBlendMode",   "CIScreenBlendMode",
-                                  "CIOverlayBlendMode",      "CIDarkenBlendMode",     "CILightenBlendMode",
-                                  "CIColorDodgeBlendMode",   "CIColorBurnBlendMode",  "CISoftLightBlendMode",
-                                  "CIHardLightBlendMode",    "CIDifferenceBlendMode", "CIExclusionBlendMode",
-                                  "CIHueBlendMode",          "CISaturationBlendMode", "CIColorBlendMode",
-                                  "CILuminosityBlendMode"};
+    static const char *names[] = {
+        "CISourceOverCompositing", "CIMultiplyBlendMode",   "CIScreenBlendMode",     "CIOverlayBlendMode",
+        "CIDarkenBlendMode",       "CILightenBlendMode",    "CIColorDodgeBlendMode", "CIColorBurnBlendMode",
+        "CISoftLightBlendMode",    "CIHardLightBlendMode",  "CIDifferenceBlendMode", "CIExclusionBlendMode",
+        "CIHueBlendMode",          "CISaturationBlendMode", "CIColorBlendMode",      "CILuminosityBlendMode"};
     if (mode < 0 || mode >= int(std::size(names))) return QStringLiteral("CISourceOverCompositing");
     return QString::fromLatin1(names[mode]);
 }
@@ -55,9 +56,13 @@ ci::CIImagePtr GVBitmapLayer::CIImageFromAccumulator(const GVImageAccumulator::P
     return isNearZero(delta) ? image : translated(image, delta);
 }
 
-ci::CIImagePtr GVBitmapLayer::CIImage() { return CIImageFromAccumulator(undoAccumulator_ ? undoAccumulator_ : acc_); }
+ci::CIImagePtr GVBitmapLayer::CIImage() {
+    return CIImageFromAccumulator(undoAccumulator_ ? undoAccumulator_ : acc_);
+}
 
-ci::CIImagePtr GVBitmapLayer::realtimeCIImage() { return CIImageFromAccumulator(acc_); }
+ci::CIImagePtr GVBitmapLayer::realtimeCIImage() {
+    return CIImageFromAccumulator(acc_);
+}
 
 ci::CIImagePtr GVBitmapLayer::untrimmedCIImage() {
     GVImageAccumulator::Ptr source = undoAccumulator_ ? undoAccumulator_ : acc_;
@@ -104,8 +109,10 @@ ci::CIImagePtr GVBitmapLayer::CIImageAtScale(double scale) {
     return std::abs(scale - 1) > 1e-6 ? scaled(image, scale) : image;
 }
 
-ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background, double scale) {
-    if (auto context = GVDrawingContext::currentContext(); context && context->drawingMode() != 0) return background;
+ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background,
+                                                                  double scale) {
+    if (auto context = GVDrawingContext::currentContext(); context && context->drawingMode() != 0)
+        return background;
 
     ci::CIImagePtr image;
     if (previewCIImage_)
@@ -116,8 +123,9 @@ ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIIm
 
     if (floatImage_)
         if (ci::CIImagePtr floating = floatImage_->CIImage())
-            image = floating->imageByTranslating(floatImageFrame_.x() - floating->extent().x(),
-                                                 floatImageFrame_.y() - floating->extent().y())
+            image = floating
+                        ->imageByTranslating(floatImageFrame_.x() - floating->extent().x(),
+                                             floatImageFrame_.y() - floating->extent().y())
                         ->imageByCompositingOverImage(image);
 
     image = applyScratchPadBlendings(image);
@@ -125,10 +133,11 @@ ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIIm
     if (std::abs(scale - 1) > 1e-6) {
         const QRectF extent = image->extent();
         image = scaled(image, scale);
-        if (std::abs(image->extent().width() - extent.width() * scale) > 1e-6 && !ci::CIRectIsInfinite(extent))
-            image = image->imageByCroppingToRect(QRectF(image->extent().topLeft(),
-                                                        QSizeF(std::floor(extent.width() * scale),
-                                                               std::floor(extent.height() * scale))));
+        if (std::abs(image->extent().width() - extent.width() * scale) > 1e-6 &&
+            !ci::CIRectIsInfinite(extent))
+            image = image->imageByCroppingToRect(
+                QRectF(image->extent().topLeft(),
+                       QSizeF(std::floor(extent.width() * scale), std::floor(extent.height() * scale))));
     }
     if (PreviewBlock block = previewBlock()) image = block(image, scale);
     image = withOpacity(image, opacity());
@@ -165,7 +174,8 @@ void GVBitmapLayer::setPreviewCIImage(const ci::CIImagePtr &image, const QRectF 
     setPreviewCIImageCanvasDirtyRect(image, translateLayerRectToCanvasRect(layerDirtyRect));
 }
 
-void GVBitmapLayer::setPreviewCIImageCanvasDirtyRect(const ci::CIImagePtr &image, const QRectF &canvasDirtyRect) {
+void GVBitmapLayer::setPreviewCIImageCanvasDirtyRect(const ci::CIImagePtr &image,
+                                                     const QRectF &canvasDirtyRect) {
     ci::CIImagePtr preview = image;
     QRectF dirty = canvasDirtyRect;
     if (preview && ci::CIRectIsInfinite(preview->extent())) {

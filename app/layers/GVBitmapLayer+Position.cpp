@@ -3,7 +3,9 @@
 
 #include <cmath>
 
-QPointF GVBitmapLayer::drawDelta() const { return inChangeTransaction() ? directDrawDelta_ : drawDelta_; }
+QPointF GVBitmapLayer::drawDelta() const {
+    return inChangeTransaction() ? directDrawDelta_ : drawDelta_;
+}
 
 void GVBitmapLayer::setDrawDelta(QPointF delta) {
     const QPointF floored(std::floor(delta.x()), std::floor(delta.y()));
@@ -15,7 +17,9 @@ void GVBitmapLayer::setDrawDelta(QPointF delta) {
     didChangeInRect(GVUnionRect(before, frame()));
 }
 
-void GVBitmapLayer::setDrawDeltas(const QString &text) { setDrawDelta(GVBitmapLayerPointFromString(text)); }
+void GVBitmapLayer::setDrawDeltas(const QString &text) {
+    setDrawDelta(GVBitmapLayerPointFromString(text));
+}
 
 void GVBitmapLayer::beginChangeTransaction() {
     if (!inChangeTransaction()) directDrawDelta_ = drawDelta_;
@@ -25,7 +29,8 @@ void GVBitmapLayer::beginChangeTransaction() {
 void GVBitmapLayer::moveByDirectDelta(QPointF offset) {
     // A linked mask follows the layer; the base moves it and asks the compositor to redraw.
     if (mask() && maskIsLinked())
-        if (auto maskLayer = std::dynamic_pointer_cast<GVBitmapLayer>(mask())) maskLayer->moveByDirectDelta(offset);
+        if (auto maskLayer = std::dynamic_pointer_cast<GVBitmapLayer>(mask()))
+            maskLayer->moveByDirectDelta(offset);
     setCanvasNeedsDisplayInRect(frame());
     directDrawDelta_ = drawDelta_ + offset;
     setCanvasNeedsDisplayInRect(QRectF(directDrawDelta_, size()));

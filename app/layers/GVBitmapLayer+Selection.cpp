@@ -22,13 +22,21 @@ public:
 
 } // namespace
 
-QPointF GVBitmapLayer::translateCanvasPointToLayerPoint(QPointF point) const { return point - drawDelta(); }
+QPointF GVBitmapLayer::translateCanvasPointToLayerPoint(QPointF point) const {
+    return point - drawDelta();
+}
 
-QPointF GVBitmapLayer::translateLayerPointToCanvasPoint(QPointF point) const { return point + drawDelta(); }
+QPointF GVBitmapLayer::translateLayerPointToCanvasPoint(QPointF point) const {
+    return point + drawDelta();
+}
 
-QRectF GVBitmapLayer::translateCanvasRectToLayerRect(const QRectF &rect) const { return rect.translated(-drawDelta()); }
+QRectF GVBitmapLayer::translateCanvasRectToLayerRect(const QRectF &rect) const {
+    return rect.translated(-drawDelta());
+}
 
-QRectF GVBitmapLayer::translateLayerRectToCanvasRect(const QRectF &rect) const { return rect.translated(drawDelta()); }
+QRectF GVBitmapLayer::translateLayerRectToCanvasRect(const QRectF &rect) const {
+    return rect.translated(drawDelta());
+}
 
 QPointF GVBitmapLayer::translateLayerPointToCanvasViewPoint(QPointF point) const {
     auto canvas = this->canvas();
@@ -71,9 +79,8 @@ cg::BitmapContextRef GVBitmapLayer::newContextRefFromSelectionWithOptions(const 
         return copy;
     }
     const QRectF selected = services().canvasSelectionBounds();
-    GVImageAccumulator::Ptr buffer =
-        emptyAccumulatorWithExtent(QRectF(0, 0, std::ceil(selected.width()), std::ceil(selected.height())),
-                                   useIOSurface());
+    GVImageAccumulator::Ptr buffer = emptyAccumulatorWithExtent(
+        QRectF(0, 0, std::ceil(selected.width()), std::ceil(selected.height())), useIOSurface());
     if (!buffer) return nullptr;
     ci::CIImagePtr picture;
     {
@@ -106,7 +113,8 @@ ci::CIImagePtr GVBitmapLayer::newCIImageRefFromSelectionShouldAttachLayerStyles(
                                                        floatImageFrame_.y() - floating->extent().y())
                         : nullptr;
     }
-    cg::BitmapContextRef context = newContextRefFromSelectionWithOptions({{GVLayerShouldApplyLayerFiltersKey, attach}});
+    cg::BitmapContextRef context =
+        newContextRefFromSelectionWithOptions({{GVLayerShouldApplyLayerFiltersKey, attach}});
     if (!context) return nullptr;
     ci::CIImagePtr image = ci::CIImage::imageWithCGImage(context->createImage(), CIImageOptions());
     if (services().canvasSelectionMaskImage()) {

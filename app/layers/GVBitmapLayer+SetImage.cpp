@@ -6,14 +6,18 @@
 
 #include <algorithm>
 
-void GVBitmapLayer::setCIImage(const ci::CIImagePtr &image, bool) { setCIImage(image); }
+void GVBitmapLayer::setCIImage(const ci::CIImagePtr &image, bool) {
+    setCIImage(image);
+}
 
 void GVBitmapLayer::setCIImage(const ci::CIImagePtr &newImage) {
     if (acc_ && !undoAccumulator_ && document())
-        GVLog(QStringLiteral("Setting an image on _acc, when it probably didn't come from our undo accumulator (this "
-                             "might lead to drawing problems"));
+        GVLog(QStringLiteral(
+            "Setting an image on _acc, when it probably didn't come from our undo accumulator (this "
+            "might lead to drawing problems"));
     ci::CIImagePtr image = newImage;
-    if (image && ci::CIRectIsEmpty(image->extent())) image = ci::CIImage::emptyImage()->imageByCroppingToRect(bounds());
+    if (image && ci::CIRectIsEmpty(image->extent()))
+        image = ci::CIImage::emptyImage()->imageByCroppingToRect(bounds());
     if (image && (ci::CIRectIsInfinite(image->extent()) ||
                   image->extent().topLeft() == ci::CIRectInfinite().topLeft()))
         image = image->imageByCroppingToRect(unionWithCanvasFrame());
@@ -98,16 +102,19 @@ void GVBitmapLayer::trimOutFrame(const QRectF &canvasRect) {
     if (horizontal) {
         below = picture->imageByCroppingToRect(QRectF(0, 0, w, band.y()));
         const double top = band.y() + band.height();
-        above = picture->imageByCroppingToRect(QRectF(0, top, w, h - top))->imageByTranslating(0, -band.height());
+        above =
+            picture->imageByCroppingToRect(QRectF(0, top, w, h - top))->imageByTranslating(0, -band.height());
     } else {
         below = picture->imageByCroppingToRect(QRectF(0, 0, band.x(), h));
         const double right = band.x() + band.width();
-        above = picture->imageByCroppingToRect(QRectF(right, 0, w - right, h))->imageByTranslating(-band.width(), 0);
+        above = picture->imageByCroppingToRect(QRectF(right, 0, w - right, h))
+                    ->imageByTranslating(-band.width(), 0);
     }
     const QPointF delta = drawDelta();
     // The result keeps the layer's size: the vacated strip is transparent.
-    ci::CIImagePtr result = above->imageByCompositingOverImage(below)
-                                ->imageByCompositingOverImage(ci::CIImage::imageWithColor(ci::CIColor::clearColor()))
-                                ->imageByCroppingToRect(QRectF(0, 0, w, h));
+    ci::CIImagePtr result =
+        above->imageByCompositingOverImage(below)
+            ->imageByCompositingOverImage(ci::CIImage::imageWithColor(ci::CIColor::clearColor()))
+            ->imageByCroppingToRect(QRectF(0, 0, w, h));
     setCIImage(result->imageByTranslating(delta.x(), delta.y()));
 }

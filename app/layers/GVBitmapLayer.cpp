@@ -1,5 +1,7 @@
 #include "layers/GVBitmapLayer.h"
 
+#include "ci/CIContext.h"
+#include "ci/CIRect.h"
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
 #include "foundation/GVGeometry.h"
@@ -21,7 +23,8 @@
 #include <vector>
 
 const QString GVBitmapLayerFrameTag = QStringLiteral("frame");
-const QString GVBitmapLayerShouldApplyFiltersToSelectionTag = QStringLiteral("shouldApplyStyleChainToSelection");
+const QString GVBitmapLayerShouldApplyFiltersToSelectionTag =
+    QStringLiteral("shouldApplyStyleChainToSelection");
 const QString GVBitmapLayerImageDataKey = QStringLiteral("GVBitmapLayerImageDataKey");
 const QString GVBitmapLayerCompressedImageDataKey = QStringLiteral("GVBitmapLayerCompressedImageDataKey");
 const QString GVBitmapLayerSizeKey = QStringLiteral("GVBitmapLayerSizeKey");
@@ -33,7 +36,9 @@ namespace {
 
 thread_local bool currentThreadIsTesting = false;
 
-ns::UserDefaults &defaults() { return ns::UserDefaults::standardUserDefaults(); }
+ns::UserDefaults &defaults() {
+    return ns::UserDefaults::standardUserDefaults();
+}
 
 // The numbers of a "{x, y}" or "{{x, y}, {w, h}}" text, read in the C locale; missing ones are 0.
 std::vector<double> numbersInText(const QString &text, size_t count) {
@@ -45,15 +50,20 @@ std::vector<double> numbersInText(const QString &text, size_t count) {
     return values;
 }
 
-QString numberText(double value) { return QString::number(value, 'g', 17); }
+QString numberText(double value) {
+    return QString::number(value, 'g', 17);
+}
 
 // A size from outside data that a layer may take: finite, not negative, within the maximum.
 bool isAcceptableLayerSize(QSizeF size) {
-    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 0 && size.height() >= 0 &&
-           size.width() <= GVBitmapLayerMaximumDimension && size.height() <= GVBitmapLayerMaximumDimension;
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 0 &&
+           size.height() >= 0 && size.width() <= GVBitmapLayerMaximumDimension &&
+           size.height() <= GVBitmapLayerMaximumDimension;
 }
 
-bool isFinitePoint(QPointF p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+bool isFinitePoint(QPointF p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
 
 // Snapshots that keep their pixels in memory.
 class MemorySnapshot final : public GVBitmapSnapshot {
@@ -62,7 +72,8 @@ public:
         : image_(std::move(image)), recipe_(std::move(recipe)), frame_(frame) {}
 
     cg::ImageRef CGImage() override {
-        if (!image_ && recipe_ && !ci::CIRectIsEmpty(recipe_->extent()) && !ci::CIRectIsInfinite(recipe_->extent()))
+        if (!image_ && recipe_ && !ci::CIRectIsEmpty(recipe_->extent()) &&
+            !ci::CIRectIsInfinite(recipe_->extent()))
             image_ = ci::CIContext::context()->createCGImage(recipe_, recipe_->extent(), ci::CIFormat::RGBAf,
                                                              cg::ColorSpace::extendedSRGB());
         return image_;
@@ -95,7 +106,9 @@ bool GVIsTesting() {
     return currentThreadIsTesting;
 }
 
-void GVSetIsTestingOnCurrentThread(bool testing) { currentThreadIsTesting = testing; }
+void GVSetIsTestingOnCurrentThread(bool testing) {
+    currentThreadIsTesting = testing;
+}
 
 QString GVBitmapLayerRectString(const QRectF &r) {
     return QStringLiteral("{{%1, %2}, {%3, %4}}")
@@ -136,7 +149,9 @@ GVBitmapLayerDocument &GVBitmapLayer::services() const {
     return fallback;
 }
 
-int GVBitmapLayer::bitDepthMode() const { return services().bitDepthMode(); }
+int GVBitmapLayer::bitDepthMode() const {
+    return services().bitDepthMode();
+}
 
 ci::CIFormat GVBitmapLayer::ciFormat() const {
     switch (bitDepthMode()) {
@@ -154,17 +169,26 @@ cg::ColorSpaceRef GVBitmapLayer::colorSpace() const {
     return space ? space : cg::ColorSpace::sRGB();
 }
 
-bool GVBitmapLayer::useIOSurface() const { return services().useIOSurface(); }
+bool GVBitmapLayer::useIOSurface() const {
+    return services().useIOSurface();
+}
 
-QRectF GVBitmapLayer::canvasBounds() const { return document() ? document()->canvasBounds() : QRectF(); }
+QRectF GVBitmapLayer::canvasBounds() const {
+    return document() ? document()->canvasBounds() : QRectF();
+}
 
-QSizeF GVBitmapLayer::canvasSize() const { return canvasBounds().size(); }
+QSizeF GVBitmapLayer::canvasSize() const {
+    return canvasBounds().size();
+}
 
-ci::CIImagePtr GVBitmapLayer::emptyBaseImage() const { return services().emptyBaseImage(); }
+ci::CIImagePtr GVBitmapLayer::emptyBaseImage() const {
+    return services().emptyBaseImage();
+}
 
 QVariantMap GVBitmapLayer::CIImageOptions() const {
     const QString choice = defaults().stringForKey(QStringLiteral("bitmapLayerCIImageColorSpaceOption"));
-    if (choice == QLatin1String("docColorSpace")) return {{ci::kCIImageColorSpace, QVariant::fromValue(colorSpace())}};
+    if (choice == QLatin1String("docColorSpace"))
+        return {{ci::kCIImageColorSpace, QVariant::fromValue(colorSpace())}};
     if (choice == QLatin1String("nullColorSpace"))
         return {{ci::kCIImageColorSpace, QVariant::fromValue(cg::ColorSpaceRef())}};
     return {};
@@ -172,23 +196,26 @@ QVariantMap GVBitmapLayer::CIImageOptions() const {
 
 // ---- Life cycle ----------------------------------------------------------------------------------
 
-GVBitmapLayer::GVBitmapLayer() { setUti(io::kTypeTIFF); }
+GVBitmapLayer::GVBitmapLayer() {
+    setUti(io::kTypeTIFF);
+}
 
 GVBitmapLayer::~GVBitmapLayer() {
     // A context still lent out is given back: the lock belongs to the buffer that dies with us.
     if (drawableContextCheckedOut_ && acc_) acc_->unlock();
 }
 
-std::shared_ptr<GVBitmapLayer> GVBitmapLayer::layerWithSize(QSizeF size,
-                                                            const std::shared_ptr<GVDocumentInterface> &document) {
+std::shared_ptr<GVBitmapLayer>
+GVBitmapLayer::layerWithSize(QSizeF size, const std::shared_ptr<GVDocumentInterface> &document) {
     auto layer = std::make_shared<GVBitmapLayer>();
     layer->setSize(size);
     layer->setDocument(document);
     return layer;
 }
 
-std::shared_ptr<GVBitmapLayer> GVBitmapLayer::layerWithCIImage(const ci::CIImagePtr &image, QPointF drawDelta,
-                                                               const std::shared_ptr<GVDocumentInterface> &document) {
+std::shared_ptr<GVBitmapLayer>
+GVBitmapLayer::layerWithCIImage(const ci::CIImagePtr &image, QPointF drawDelta,
+                                const std::shared_ptr<GVDocumentInterface> &document) {
     ci::CIImagePtr placed = image;
     const QRectF extent = image ? image->extent() : QRectF();
     if (image && extent.topLeft() != QPointF(0, 0)) {
@@ -205,8 +232,9 @@ std::shared_ptr<GVBitmapLayer> GVBitmapLayer::layerWithCIImage(const ci::CIImage
     return layer;
 }
 
-std::shared_ptr<GVBitmapLayer> GVBitmapLayer::layerWithImage(const cg::ImageRef &image, QPointF drawDelta,
-                                                             const std::shared_ptr<GVDocumentInterface> &document) {
+std::shared_ptr<GVBitmapLayer>
+GVBitmapLayer::layerWithImage(const cg::ImageRef &image, QPointF drawDelta,
+                              const std::shared_ptr<GVDocumentInterface> &document) {
     auto layer = std::make_shared<GVBitmapLayer>();
     layer->setSize(image ? QSizeF(image->width(), image->height()) : QSizeF());
     layer->setDrawDelta(drawDelta);
@@ -223,7 +251,8 @@ std::shared_ptr<GVBitmapLayer> GVBitmapLayer::layerWithImage(const cg::ImageRef 
             if (image->copyPixels(to, storage.get())) converted = cg::Image::createWithStorage(to, storage);
         }
     }
-    if (converted) layer->setPixelBackedCIImage(ci::CIImage::imageWithCGImage(converted, layer->CIImageOptions()));
+    if (converted)
+        layer->setPixelBackedCIImage(ci::CIImage::imageWithCGImage(converted, layer->CIImageOptions()));
     layer->commitCIImageToBackingContext();
     return layer;
 }
@@ -277,7 +306,8 @@ void GVBitmapLayer::writeToDatabase(KLDatabase &database) {
                 if (asked == io::kTypeTIFF || asked == io::kTypePNG)
                     type = asked;
                 else
-                    GVLog(QStringLiteral("Invalid UTI (%1) for bitmapLayerSaveUTI pref. Switching to PNG.").arg(asked));
+                    GVLog(QStringLiteral("Invalid UTI (%1) for bitmapLayerSaveUTI pref. Switching to PNG.")
+                              .arg(asked));
             }
             if (bitDepthMode() == 2) {
                 GVLog(QStringLiteral("Force saving layer data as tiff as BPC is greater than 16"));
@@ -295,12 +325,13 @@ void GVBitmapLayer::writeToDatabase(KLDatabase &database) {
         }
         database.executeUpdate(QStringLiteral("delete from layers where id = ?"), layerId());
         database.executeUpdate(
-            QStringLiteral("insert into layers (id, parent_id, uti, name, data) values (?,?,?,?,?)"), layerId(),
-            parentLayerId().isNull() ? QVariant::fromValue(nullptr) : QVariant(parentLayerId()), type, layerName(),
-            data.isValid() ? data : QVariant::fromValue(nullptr));
+            QStringLiteral("insert into layers (id, parent_id, uti, name, data) values (?,?,?,?,?)"),
+            layerId(), parentLayerId().isNull() ? QVariant::fromValue(nullptr) : QVariant(parentLayerId()),
+            type, layerName(), data.isValid() ? data : QVariant::fromValue(nullptr));
         setAttribute(GVBitmapLayerFrameTag, GVBitmapLayerRectString(QRectF(drawDelta_, size())), database);
     }
-    setAttribute(GVBitmapLayerShouldApplyFiltersToSelectionTag, int(shouldApplyStyleChainToSelection()), database);
+    setAttribute(GVBitmapLayerShouldApplyFiltersToSelectionTag, int(shouldApplyStyleChainToSelection()),
+                 database);
 }
 
 void GVBitmapLayer::markDamaged(const QString &reason, KLDatabase *) {
@@ -322,7 +353,8 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
         markDamaged(QStringLiteral("no frame"), &database);
         return;
     }
-    setShouldApplyStyleChainToSelection(boolForAttribute(GVBitmapLayerShouldApplyFiltersToSelectionTag, database));
+    setShouldApplyStyleChainToSelection(
+        boolForAttribute(GVBitmapLayerShouldApplyFiltersToSelectionTag, database));
 
     const QRectF stored = GVBitmapLayerRectFromString(frameText);
     if (!isAcceptableLayerSize(stored.size()) || !isFinitePoint(stored.topLeft())) {
@@ -333,7 +365,8 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
         return;
     }
     setSize(stored.size());
-    const QPointF origin = GVIntegralRect(stored).topLeft();
+    // The smallest whole-pixel rectangle around an empty rectangle is the zero rectangle.
+    const QPointF origin = stored.isEmpty() ? QPointF() : GVIntegralRect(stored).topLeft();
 
     auto rows = database.executeQuery(QStringLiteral("select data from layers where id = ?"), layerId());
     if (!rows || !rows->next()) {
@@ -372,14 +405,18 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
 bool GVBitmapLayer::loadPropertyListRepresentation(const QVariantMap &dictionary) {
     GVLayer::loadPropertyListRepresentation(dictionary);
 
-    const QPointF sizeValues = GVBitmapLayerPointFromString(dictionary.value(GVBitmapLayerSizeKey).toString());
+    const QPointF sizeValues =
+        GVBitmapLayerPointFromString(dictionary.value(GVBitmapLayerSizeKey).toString());
     const QSizeF storedSize(sizeValues.x(), sizeValues.y());
-    const QPointF storedDelta = GVBitmapLayerPointFromString(dictionary.value(GVBitmapLayerDrawDeltaKey).toString());
+    const QPointF storedDelta =
+        GVBitmapLayerPointFromString(dictionary.value(GVBitmapLayerDrawDeltaKey).toString());
     QSizeF pixelSize = storedSize;
     if (dictionary.contains(GVBitmapLayerSaveFrameKey))
-        pixelSize = GVBitmapLayerRectFromString(dictionary.value(GVBitmapLayerSaveFrameKey).toString()).size();
+        pixelSize =
+            GVBitmapLayerRectFromString(dictionary.value(GVBitmapLayerSaveFrameKey).toString()).size();
 
-    if (!isAcceptableLayerSize(storedSize) || !isAcceptableLayerSize(pixelSize) || !isFinitePoint(storedDelta)) {
+    if (!isAcceptableLayerSize(storedSize) || !isAcceptableLayerSize(pixelSize) ||
+        !isFinitePoint(storedDelta)) {
         GVLog(QStringLiteral("Refusing the legacy layer %1: its size is beyond %2 pixels or not a number")
                   .arg(layerName())
                   .arg(GVBitmapLayerMaximumDimension));
@@ -396,7 +433,8 @@ bool GVBitmapLayer::loadPropertyListRepresentation(const QVariantMap &dictionary
     QByteArray bytes = dictionary.value(GVBitmapLayerImageDataKey).toByteArray();
     if (!dictionary.contains(GVBitmapLayerImageDataKey)) {
         const QByteArray compressed = dictionary.value(GVBitmapLayerCompressedImageDataKey).toByteArray();
-        bytes = compressed.isEmpty() ? QByteArray() : zlibInflate(compressed, qsizetype(length)).value_or(QByteArray());
+        bytes = compressed.isEmpty() ? QByteArray()
+                                     : zlibInflate(compressed, qsizetype(length)).value_or(QByteArray());
     }
 
     // 8-bit premultiplied ARGB, top row first, rows rounded up to 16 bytes; missing bytes stay clear.
@@ -411,7 +449,8 @@ bool GVBitmapLayer::loadPropertyListRepresentation(const QVariantMap &dictionary
     format.bitmapInfo = cg::AlphaInfo::PremultipliedFirst | cg::kBitmapByteOrderDefault;
     format.colorSpace = colorSpace();
     if (cg::ImageRef image = cg::Image::create(format, pixels.data()))
-        setCIImage(ci::CIImage::imageWithCGImage(image, {{ci::kCIImageColorSpace, QVariant::fromValue(colorSpace())}}));
+        setCIImage(ci::CIImage::imageWithCGImage(
+            image, {{ci::kCIImageColorSpace, QVariant::fromValue(colorSpace())}}));
 
     setSize(storedSize);
     drawDelta_ = storedDelta;

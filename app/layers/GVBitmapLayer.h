@@ -87,14 +87,18 @@ public:
     // The rendering-context options of new buffers (a fresh map each time).
     virtual QVariantMap contextOptions() const { return {}; }
     // Supplies the rendering context of surface buffers; none lets each buffer make its own.
-    virtual std::shared_ptr<GVImageAccumulatorContextProvider> accumulatorContextProvider() { return nullptr; }
+    virtual std::shared_ptr<GVImageAccumulatorContextProvider> accumulatorContextProvider() {
+        return nullptr;
+    }
     // A transparent 1 × 1 image at the origin.
     virtual ci::CIImagePtr emptyBaseImage() const;
     // Undo snapshots tied to the document's undo spill.
     virtual GVBitmapSnapshotPtr undoSnapshot(const cg::ImageRef &image, const QRectF &frame) {
         return GVBitmapSnapshot::inMemory(image, frame);
     }
-    virtual GVBitmapSnapshotPtr undoSnapshot(const ci::CIImagePtr &image) { return GVBitmapSnapshot::inMemory(image); }
+    virtual GVBitmapSnapshotPtr undoSnapshot(const ci::CIImagePtr &image) {
+        return GVBitmapSnapshot::inMemory(image);
+    }
 
     // ---- canvas facts (the canvas and the selection mask answer them once they exist) ----
     // The selection as a mask image in canvas coordinates, white where selected; none without one.
@@ -131,12 +135,14 @@ public:
                                                         const std::shared_ptr<GVDocumentInterface> &document);
     // A layer holding the image (canvas coordinates): the image's extent origin plus drawDelta becomes
     // the layer's origin.
-    static std::shared_ptr<GVBitmapLayer> layerWithCIImage(const ci::CIImagePtr &image, QPointF drawDelta,
-                                                           const std::shared_ptr<GVDocumentInterface> &document);
+    static std::shared_ptr<GVBitmapLayer>
+    layerWithCIImage(const ci::CIImagePtr &image, QPointF drawDelta,
+                     const std::shared_ptr<GVDocumentInterface> &document);
     // A layer holding the image at drawDelta; colour images in another space are converted into the
     // document's, grey ones are taken as they are.
-    static std::shared_ptr<GVBitmapLayer> layerWithImage(const cg::ImageRef &image, QPointF drawDelta,
-                                                         const std::shared_ptr<GVDocumentInterface> &document);
+    static std::shared_ptr<GVBitmapLayer>
+    layerWithImage(const cg::ImageRef &image, QPointF drawDelta,
+                   const std::shared_ptr<GVDocumentInterface> &document);
 
     QString className() const override { return QStringLiteral("GVBitmapLayer"); }
     int layerType() const override { return BitmapLayerType; }
@@ -295,7 +301,9 @@ public:
     QRectF translateLayerRectToCanvasRect(const QRectF &rect) const;
     QPointF translateLayerPointToCanvasViewPoint(QPointF point) const;
     // A canvas point (as the canvas reads it from an event) in layer coordinates; floored.
-    QPointF layerPointFromCanvasPoint(QPointF canvasPoint) const { return translateCanvasPointToLayerPoint(canvasPoint); }
+    QPointF layerPointFromCanvasPoint(QPointF canvasPoint) const {
+        return translateCanvasPointToLayerPoint(canvasPoint);
+    }
     QPointF flooredLayerPointFromCanvasPoint(QPointF canvasPoint) const;
     void appendToNeedsDisplayLayerRect(const QRectF &layerRect);
     QRectF translatedCanvasSelectionRectForLayer();
@@ -332,7 +340,8 @@ protected:
 private:
     void refreshUndoAccumulatorInRect(const QRect &rect);
     void giveBackDrawableContext(uint64_t token, bool commitEverything);
-    ci::CIImagePtr layerStylesApplied(const ci::CIImagePtr &image, const ci::CIImagePtr &background, double scale);
+    ci::CIImagePtr layerStylesApplied(const ci::CIImagePtr &image, const ci::CIImagePtr &background,
+                                      double scale);
     void markDamaged(const QString &reason, KLDatabase *database);
 
     ci::CIImagePtr previewCIImage_;
