@@ -50,8 +50,8 @@ struct Document {
 
 void BM_FlattenedComposite(benchmark::State &state) {
     Document d;
-    auto accumulator =
-        GVImageAccumulator::initWithExtent(QRectF(0, 0, kWidth, kHeight), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+    auto accumulator = GVImageAccumulator::initWithExtent(QRectF(0, 0, kWidth, kHeight), ci::CIFormat::RGBA8,
+                                                          cg::ColorSpace::sRGB());
     for (auto _ : state) {
         accumulator->fastCopyImage(d.document->baseGroup()->CIImageByBlendingOntoImage(nullptr, 1.0),
                                    accumulator->extent());
@@ -64,14 +64,15 @@ BENCHMARK(BM_FlattenedComposite)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_RenderFarmAfterAStroke(benchmark::State &state) {
     Document d;
     auto farm = GVRenderFarm::renderFarmForDocument(d.document);
-    auto screen =
-        GVImageAccumulator::initWithExtent(QRectF(0, 0, kWidth, kHeight), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+    auto screen = GVImageAccumulator::initWithExtent(QRectF(0, 0, kWidth, kHeight), ci::CIFormat::RGBA8,
+                                                     cg::ColorSpace::sRGB());
     screen->fastCopyImage(farm->compositeImage(), screen->extent());
     int step = 0;
     for (auto _ : state) {
         const QRectF dab((step * 97) % (kWidth - 256), (step * 61) % (kHeight - 256), 256, 256);
         ++step;
-        d.active->drawableAccumulator()->setImage(ci::CIImage::imageWithColor(ci::CIColor(0.9, 0.2, 0.1, 1)), dab);
+        d.active->drawableAccumulator()->setImage(ci::CIImage::imageWithColor(ci::CIColor(0.9, 0.2, 0.1, 1)),
+                                                  dab);
         d.active->commitFrameOfDrawableAccumulator(dab);
         // The canvas redraws the changed rectangle of the farm's screen image.
         screen->fastCopyImage(farm->compositeImage(), dab);

@@ -48,7 +48,8 @@ public:
 
 } // namespace
 
-GVGroupLayer::DocumentFacts GVGroupLayer::documentFacts(const std::shared_ptr<GVDocumentInterface> &document) {
+GVGroupLayer::DocumentFacts
+GVGroupLayer::documentFacts(const std::shared_ptr<GVDocumentInterface> &document) {
     DocumentFacts facts;
     if (document) facts.canvasBounds = document->canvasBounds();
     auto *services = dynamic_cast<GVBitmapLayerDocument *>(document.get());
@@ -122,7 +123,8 @@ ci::CIImagePtr GVGroupLayer::CIImageByBlendingOntoImage(const ci::CIImagePtr &ba
     return CIImageByBlendingOntoImage(background, scale, false, nullptr);
 }
 
-ci::CIImagePtr GVGroupLayer::CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background, double scale) {
+ci::CIImagePtr GVGroupLayer::CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background,
+                                                                 double scale) {
     return CIImageByBlendingOntoImage(background, scale, true, nullptr);
 }
 
@@ -150,8 +152,9 @@ ci::CIImagePtr GVGroupLayer::maskImage(const ci::CIImagePtr &image, double scale
     if (mask->opacity() < 1.0f)
         maskPicture = imageWithOpacity(maskPicture, mask->opacity())->imageByCompositingOverImage(white);
     return image->imageByApplyingFilter(
-        QStringLiteral("CIBlendWithMask"), {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(facts.emptyBaseImage)},
-                                            {ci::kCIInputMaskImageKey, QVariant::fromValue(maskPicture)}});
+        QStringLiteral("CIBlendWithMask"),
+        {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(facts.emptyBaseImage)},
+         {ci::kCIInputMaskImageKey, QVariant::fromValue(maskPicture)}});
 }
 
 ci::CIImagePtr GVGroupLayer::CIImageWithLayerStylesAppliedFromCIImage(const ci::CIImagePtr &image,

@@ -27,7 +27,8 @@ QRectF childUnionWithCanvasFrame(GVLayer &layer, const QRectF &canvas) {
 // The rectangle a child could be trimmed to. A bitmap layer is trimmed to its pixels that are not
 // transparent.
 QRectF childTrimableFrame(GVLayer &layer, int tolerance) {
-    if (auto *group = dynamic_cast<GVGroupLayer *>(&layer)) return group->trimableFrameWithTolerance(tolerance);
+    if (auto *group = dynamic_cast<GVGroupLayer *>(&layer))
+        return group->trimableFrameWithTolerance(tolerance);
     if (auto *bitmap = dynamic_cast<GVBitmapLayer *>(&layer)) return bitmap->opaqueFrame();
     return QRectF();
 }
@@ -67,8 +68,8 @@ QRectF GVGroupLayer::trimableFrameWithTolerance(int tolerance) {
     // With shown filters the group's filtered rendering decides; the tolerance is not used then.
     if (showStyleChain() && !styleChain().empty()) {
         const DocumentFacts facts = documentFacts(document());
-        auto accumulator = GVImageAccumulator::initWithExtent(facts.canvasBounds, facts.format, facts.colorSpace,
-                                                              facts.contextOptions);
+        auto accumulator = GVImageAccumulator::initWithExtent(facts.canvasBounds, facts.format,
+                                                              facts.colorSpace, facts.contextOptions);
         if (!accumulator) return QRectF();
         accumulator->fastCopyImage(CIImageByBlendingOntoImage(facts.emptyBaseImage, 1.0, false, nullptr),
                                    accumulator->extent());

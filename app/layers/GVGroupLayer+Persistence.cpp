@@ -40,12 +40,12 @@ bool failWith(ns::Error *error, KLDatabase &database) {
 
 void GVGroupLayer::collectWriteState(std::vector<std::function<void()>> &restore) {
     auto remember = [&restore](const std::shared_ptr<GVLayer> &layer) {
-        restore.push_back([layer, dirty = layer->dirty(), sequence = layer->sequence(),
-                           parent = layer->parentLayerId()] {
-            layer->setDirty(dirty);
-            layer->setSequence(sequence);
-            layer->setParentLayerId(parent);
-        });
+        restore.push_back(
+            [layer, dirty = layer->dirty(), sequence = layer->sequence(), parent = layer->parentLayerId()] {
+                layer->setDirty(dirty);
+                layer->setSequence(sequence);
+                layer->setParentLayerId(parent);
+            });
     };
     remember(shared_from_this());
     for (const auto &layer : allLayers()) {
@@ -81,17 +81,19 @@ bool GVGroupLayer::writeWalk(KLDatabase &database) {
         GVLayer::writeToDatabase(database);
         if (database.hadError()) return false;
         if (dirty()) {
-            if (!database.executeUpdate(QStringLiteral("delete from layers where id = ?"), layerId())) return false;
-            if (!database.executeUpdate(
-                    QStringLiteral("insert into layers (id, parent_id, uti, name) values (?,?,?,?)"), layerId(),
-                    nullable(parentLayerId()), GVGroupLayerUTI, layerName()))
-                return false;
-            if (!database.executeUpdate(QStringLiteral("delete from layer_attributes where id = ? and name = ?"),
-                                        layerId(), GVGroupLayerIsExpandedTag))
+            if (!database.executeUpdate(QStringLiteral("delete from layers where id = ?"), layerId()))
                 return false;
             if (!database.executeUpdate(
-                    QStringLiteral("insert into layer_attributes (id, name, value) values (?, ?, ?)"), layerId(),
-                    GVGroupLayerIsExpandedTag, qint64(isExpanded_ ? 1 : 0)))
+                    QStringLiteral("insert into layers (id, parent_id, uti, name) values (?,?,?,?)"),
+                    layerId(), nullable(parentLayerId()), GVGroupLayerUTI, layerName()))
+                return false;
+            if (!database.executeUpdate(
+                    QStringLiteral("delete from layer_attributes where id = ? and name = ?"), layerId(),
+                    GVGroupLayerIsExpandedTag))
+                return false;
+            if (!database.executeUpdate(
+                    QStringLiteral("insert into layer_attributes (id, name, value) values (?, ?, ?)"),
+                    layerId(), GVGroupLayerIsExpandedTag, qint64(isExpanded_ ? 1 : 0)))
                 return false;
         }
     }
@@ -141,16 +143,18 @@ bool GVGroupLayer::readFromDatabase(KLDatabase &database, ns::Error *error) {
 
 bool GVGroupLayer::readChildren(KLDatabase &database, ns::Error *error) {
     std::shared_ptr<KLResultSet> rows =
-        isBaseGroup_ ? database.executeQuery(QStringLiteral(
-                           "select id, sequence, uti, name from layers where parent_id is null order by sequence asc"))
-                     : database.executeQuery(QStringLiteral("select id, sequence, uti, name from layers where "
-                                                            "parent_id = ? order by sequence asc"),
-                                             layerId());
+        isBaseGroup_
+            ? database.executeQuery(QStringLiteral(
+                  "select id, sequence, uti, name from layers where parent_id is null order by sequence asc"))
+            : database.executeQuery(QStringLiteral("select id, sequence, uti, name from layers where "
+                                                   "parent_id = ? order by sequence asc"),
+                                    layerId());
     if (!rows) return failWith(error, database);
     // Collected first: the children's own reads run their statements on the same connection.
     std::vector<StoredRow> stored;
     while (rows->next()) {
-        StoredRow row{rows->stringForColumnIndex(0), rows->stringForColumnIndex(2), rows->stringForColumnIndex(3)};
+        StoredRow row{rows->stringForColumnIndex(0), rows->stringForColumnIndex(2),
+                      rows->stringForColumnIndex(3)};
         if (row.name.isNull()) row.name = QStringLiteral("");
         stored.push_back(row);
     }
@@ -165,7 +169,8 @@ bool GVGroupLayer::readChildren(KLDatabase &database, ns::Error *error) {
         } else if (row.uti != shapeLayerUTI && KLTypeConformsTo(row.uti, QStringLiteral("public.image"))) {
             layer = GVBitmapLayer::layerWithSize(canvasSize, document);
         } else {
-            if (row.uti != shapeLayerUTI) GVLog(QStringLiteral("I don't know the UTI type '%1'").arg(row.uti));
+            if (row.uti != shapeLayerUTI)
+                GVLog(QStringLiteral("I don't know the UTI type '%1'").arg(row.uti));
             layer = std::make_shared<GVStoredRowLayer>();
             layer->setDocument(document);
         }

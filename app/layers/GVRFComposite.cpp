@@ -12,8 +12,9 @@
 #include <algorithm>
 #include <cmath>
 
-std::shared_ptr<GVRFComposite> GVRFComposite::compositeWithRenderFarm(const std::shared_ptr<GVRenderFarm> &farm,
-                                                                      const std::shared_ptr<GVRFComposite> &parent) {
+std::shared_ptr<GVRFComposite>
+GVRFComposite::compositeWithRenderFarm(const std::shared_ptr<GVRenderFarm> &farm,
+                                       const std::shared_ptr<GVRFComposite> &parent) {
     auto node = std::make_shared<GVRFComposite>();
     node->farm_ = farm;
     node->parent_ = parent;
@@ -132,12 +133,14 @@ void GVRFComposite::compact() {
 }
 
 void GVRFComposite::removeCompositer(const GVRFComposite *node) {
-    items_.erase(std::remove_if(items_.begin(), items_.end(), [node](const Item &item) { return item.node.get() == node; }),
+    items_.erase(std::remove_if(items_.begin(), items_.end(),
+                                [node](const Item &item) { return item.node.get() == node; }),
                  items_.end());
 }
 
 void GVRFComposite::replaceCompositor(const GVRFComposite *node, const std::vector<Item> &items) {
-    auto at = std::find_if(items_.begin(), items_.end(), [node](const Item &item) { return item.node.get() == node; });
+    auto at = std::find_if(items_.begin(), items_.end(),
+                           [node](const Item &item) { return item.node.get() == node; });
     if (at == items_.end()) return;
     // Held until the replacement is complete: `node` may be the caller.
     const std::shared_ptr<GVRFComposite> keep = at->node;
@@ -264,7 +267,8 @@ void GVRFComposite::setNeedsRebuild() {
 
 QString GVRFComposite::description() const {
     return QStringLiteral("<%1 0x%2> %3 kids (%4 %5) %6")
-        .arg(QStringLiteral("GVRFComposite"), QString::number(quintptr(this), 16), QString::number(items_.size()),
+        .arg(QStringLiteral("GVRFComposite"), QString::number(quintptr(this), 16),
+             QString::number(items_.size()),
              workingComposites_ ? QStringLiteral("composites") : QStringLiteral("layers"),
              needsAcc() ? QStringLiteral("acc on") : QStringLiteral("acc off"),
              isBase_ ? QStringLiteral("(base)") : QString());
@@ -273,11 +277,11 @@ QString GVRFComposite::description() const {
 void GVRFComposite::printDescriptionAtLevel(int level) {
     spacer_ = QString(std::max(level, 0) * 2, QLatin1Char(' '));
     auto group = postPocessor();
-    const QString post =
-        group ? QStringLiteral("\"%1\" post process").arg(group->layerName()) : QString();
+    const QString post = group ? QStringLiteral("\"%1\" post process").arg(group->layerName()) : QString();
     GVLog(QStringLiteral("%1+%2 (%3 items) %4 %5%6")
               .arg(spacer_, description(), QString::number(items_.size()), post,
-                   GVStringForBlendMode(compositingMode_), hasActive_ ? QStringLiteral(" has active") : QString()));
+                   GVStringForBlendMode(compositingMode_),
+                   hasActive_ ? QStringLiteral(" has active") : QString()));
     for (const Item &item : items_) {
         if (item.node)
             item.node->printDescriptionAtLevel(level + 1);

@@ -29,8 +29,9 @@ public:
     };
 
     // A node with no items and the two weak links set.
-    static std::shared_ptr<GVRFComposite> compositeWithRenderFarm(const std::shared_ptr<GVRenderFarm> &farm,
-                                                                  const std::shared_ptr<GVRFComposite> &parent);
+    static std::shared_ptr<GVRFComposite>
+    compositeWithRenderFarm(const std::shared_ptr<GVRenderFarm> &farm,
+                            const std::shared_ptr<GVRFComposite> &parent);
 
     // ---- Building ----
     // Adds a layer under the grouping rules: a blend mode other than normal ends a run, the active

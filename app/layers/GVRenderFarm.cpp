@@ -18,7 +18,8 @@ GVRenderFarm::renderFarmForDocument(const std::shared_ptr<GVDocumentInterface> &
     std::weak_ptr<GVRenderFarm> weakFarm = farm;
     farm->changeObserver_ = ns::NotificationCenter::defaultCenter().addObserverForName(
         GVLayerChangeNotification, nullptr, [weakFarm](const ns::Notification &notification) {
-            if (auto farm = weakFarm.lock()) farm->layerDidChange(static_cast<const GVLayer *>(notification.object()));
+            if (auto farm = weakFarm.lock())
+                farm->layerDidChange(static_cast<const GVLayer *>(notification.object()));
         });
     if (document) farm->setCanvasNeedsDisplayInRect(document->canvasBounds());
     return farm;
@@ -49,7 +50,8 @@ ci::CIImagePtr GVRenderFarm::screenImageAtScale(double scale, double) {
         const bool scaleAtLayers =
             ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("scaleAtLayersForDisplay"));
         const double layerScale = !scaleAtLayers || scale > 1 ? 1.0 : scale;
-        if (auto root = baseComposite()) setScreenImageCache(root->CIImageForScreenByBlendingOntoImage(nullptr, layerScale));
+        if (auto root = baseComposite())
+            setScreenImageCache(root->CIImageForScreenByBlendingOntoImage(nullptr, layerScale));
     }
     return screenImageCache();
 }
@@ -77,7 +79,8 @@ ci::CIImagePtr GVRenderFarm::scaleImageForScreen(const ci::CIImagePtr &image, bo
         ci::CIImagePtr output = zoomer->outputImage();
         return output ? output : image;
     }
-    if (scale < 1 && !imageScaledAtLayers) return image->imageByApplyingTransform(QTransform::fromScale(scale, scale));
+    if (scale < 1 && !imageScaledAtLayers)
+        return image->imageByApplyingTransform(QTransform::fromScale(scale, scale));
     return image;
 }
 

@@ -28,7 +28,8 @@ class GVRFComposite;
 // Made with renderFarmForDocument; used on the main thread.
 class GVRenderFarm : public std::enable_shared_from_this<GVRenderFarm> {
 public:
-    static std::shared_ptr<GVRenderFarm> renderFarmForDocument(const std::shared_ptr<GVDocumentInterface> &document);
+    static std::shared_ptr<GVRenderFarm>
+    renderFarmForDocument(const std::shared_ptr<GVDocumentInterface> &document);
     ~GVRenderFarm();
     GVRenderFarm(const GVRenderFarm &) = delete;
     GVRenderFarm &operator=(const GVRenderFarm &) = delete;

@@ -79,7 +79,8 @@ TEST(GVGroupLayerCompositing, NestedGroupsApplyTheirOpacityAndBlendModes) {
          1,
          2,
          0.5f,
-         {0.5f * g + 0.5f * screen(g, c[0]), 0.5f * g + 0.5f * screen(g, c[1]), 0.5f * g + 0.5f * screen(g, c[2]), 1}},
+         {0.5f * g + 0.5f * screen(g, c[0]), 0.5f * g + 0.5f * screen(g, c[1]),
+          0.5f * g + 0.5f * screen(g, c[2]), 1}},
         // Inside a normal half-transparent group the screen acts on nothing: the colour at half over grey.
         {"normal half holds screen",
          0,
@@ -140,9 +141,11 @@ TEST(GVGroupLayerCompositing, StopLayerActsOnlyAmongTheGroupsOwnChildren) {
     auto inner = f.addBitmap(*group, 0, 1, 0);
     EXPECT_EQ(f.base().CIImageByBlendingOntoImage(background, bottom.get(), 1.0), background);
     // Stopping at the group leaves the red layer only.
-    EXPECT_TRUE(near(render(f.base().CIImageByBlendingOntoImage(background, group.get(), 1.0), 0, 0), {1, 0, 0, 1}));
+    EXPECT_TRUE(
+        near(render(f.base().CIImageByBlendingOntoImage(background, group.get(), 1.0), 0, 0), {1, 0, 0, 1}));
     // A stop layer inside a child group stops nothing.
-    EXPECT_TRUE(near(render(f.base().CIImageByBlendingOntoImage(background, inner.get(), 1.0), 0, 0), {0, 1, 0, 1}));
+    EXPECT_TRUE(
+        near(render(f.base().CIImageByBlendingOntoImage(background, inner.get(), 1.0), 0, 0), {0, 1, 0, 1}));
 }
 
 TEST(GVGroupLayerCompositing, OtherDrawingModesCompositeTheChildrenOnly) {
@@ -160,7 +163,8 @@ TEST(GVGroupLayerCompositing, OtherDrawingModesCompositeTheChildrenOnly) {
         EXPECT_TRUE(near(render(image, 0, 0), {0.2f, 0.4f, 0.6f, 1})) << mode;
     }
     // In the normal mode the group fades and blends: difference of half the colour with white.
-    EXPECT_TRUE(near(render(group->CIImageByBlendingOntoImage(background, 1.0), 0, 0), {0.9f, 0.8f, 0.7f, 1}));
+    EXPECT_TRUE(
+        near(render(group->CIImageByBlendingOntoImage(background, 1.0), 0, 0), {0.9f, 0.8f, 0.7f, 1}));
 }
 
 TEST(GVGroupLayerCompositing, CanDrawDirectToScreenLooksAtNonGroupLayersOnly) {
@@ -183,8 +187,8 @@ TEST(GVGroupLayerCompositing, FlattenedImagesCoverTheCanvasOrTheSelection) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 8u);
     EXPECT_EQ(image->height(), 6u);
-    EXPECT_TRUE(near(render(ci::CIImage::imageWithCGImage(image, {{ci::kCIImageColorSpace,
-                                                                    QVariant::fromValue(cg::ColorSpaceRef())}}),
+    EXPECT_TRUE(near(render(ci::CIImage::imageWithCGImage(
+                                image, {{ci::kCIImageColorSpace, QVariant::fromValue(cg::ColorSpaceRef())}}),
                             4, 3),
                      {0, 0, 1, 1}));
     // The group's composite is a recipe over the canvas; its CIImage is blended onto the empty base.

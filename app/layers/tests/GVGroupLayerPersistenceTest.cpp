@@ -13,11 +13,13 @@ namespace {
 // A native file on disk holding the two layer tables.
 struct LayerFile {
     LayerFile() {
-        path = QDir::temp().filePath(QStringLiteral("group-%1.orvia").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        path = QDir::temp().filePath(
+            QStringLiteral("group-%1.orvia").arg(QUuid::createUuid().toString(QUuid::Id128)));
         open();
-        for (const char *sql : {"create table layers (id text, parent_id text, sequence integer, uti text, name text, "
-                                "data blob)",
-                                "create table layer_attributes (id text, name text, value blob)"})
+        for (const char *sql :
+             {"create table layers (id text, parent_id text, sequence integer, uti text, name text, "
+              "data blob)",
+              "create table layer_attributes (id text, name text, value blob)"})
             EXPECT_TRUE(db->executeUpdate(QString::fromLatin1(sql)));
     }
     ~LayerFile() {
@@ -38,8 +40,8 @@ struct LayerFile {
         auto set = db->executeQuery(QStringLiteral("select id, parent_id, sequence, uti, name from layers"));
         while (set && set->next())
             result.insert(set->stringForColumnIndex(0),
-                          {set->stringForColumnIndex(1), set->stringForColumnIndex(2), set->stringForColumnIndex(3),
-                           set->stringForColumnIndex(4)});
+                          {set->stringForColumnIndex(1), set->stringForColumnIndex(2),
+                           set->stringForColumnIndex(3), set->stringForColumnIndex(4)});
         if (set) set->close();
         return result;
     }
@@ -183,11 +185,13 @@ TEST(GVGroupLayerPersistence, AFailingStatementRollsTheWholeWalkBackAndKeepsTheL
 TEST(GVGroupLayerPersistence, RowsOfUnknownKindsStayInTheTreeAndInTheFile) {
     LayerFile file;
     ASSERT_TRUE(file.db->executeUpdate(
-        QStringLiteral("insert into layers (id, parent_id, sequence, uti, name, data) values (?, NULL, ?, ?, ?, ?)"),
+        QStringLiteral(
+            "insert into layers (id, parent_id, sequence, uti, name, data) values (?, NULL, ?, ?, ?, ?)"),
         QStringLiteral("text-row"), qint64(0), QStringLiteral("public.plain-text"), QStringLiteral("notes"),
         QByteArray("payload")));
     ASSERT_TRUE(file.db->executeUpdate(
-        QStringLiteral("insert into layers (id, parent_id, sequence, uti, name) values (?, NULL, ?, ?, NULL)"),
+        QStringLiteral(
+            "insert into layers (id, parent_id, sequence, uti, name) values (?, NULL, ?, ?, NULL)"),
         QStringLiteral("shape-row"), qint64(1), QStringLiteral("com.kestrelloom.orvia.shapelayer")));
     GroupFixture f;
     {

@@ -1,6 +1,6 @@
+#include "layers/GVRenderFarm.h"
 #include "GroupTestSupport.h"
 #include "layers/GVRFComposite.h"
-#include "layers/GVRenderFarm.h"
 
 using namespace group_test;
 
@@ -43,7 +43,8 @@ void expectSameAsDirect(GroupFixture &f, GVRenderFarm &farm, const char *what) {
     const ci::CIImagePtr direct = f.screenComposite();
     const ci::CIImagePtr farmed = farm.compositeImage();
     for (QPoint p : {QPoint(0, 0), QPoint(3, 2), QPoint(7, 5)})
-        EXPECT_TRUE(near(render(farmed, p.x(), p.y(), managed), render(direct, p.x(), p.y(), managed), 0.012f))
+        EXPECT_TRUE(
+            near(render(farmed, p.x(), p.y(), managed), render(direct, p.x(), p.y(), managed), 0.012f))
             << what;
 }
 
