@@ -10,6 +10,7 @@
 #include "ns/UserDefaults.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -167,6 +168,8 @@ bool GVDocument::isNativeType(const QString &type) {
 // ---- Window and closing ---------------------------------------------------------------------------
 
 void GVDocument::makeWindowControllers() {
+    // A new image starts with no unsaved change.
+    if (baseGroup_ && baseGroup_->layers().empty()) updateChangeCount(ChangeType::ChangeCleared);
     if (baseGroup_) baseGroup_->setDocument(shared_from_this());
     ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentDidOpenNotification, this);
     if (!undoGroupObserver_ && undoManager())
@@ -238,6 +241,10 @@ QString GVDocument::undoBundlePath() {
         GVLog(QStringLiteral("Could not create undo package!"));
     }
     return theUndoPackage_;
+}
+
+void GVDocument::alertUndoDatabaseSizeAction() {
+    if (!theUndoPackage_.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(theUndoPackage_));
 }
 
 void GVDocument::setUndoActionNameSecondary(const QString &name) {

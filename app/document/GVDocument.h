@@ -81,6 +81,8 @@ public:
     // 0700): ".../com.kestrelloom.Orvia/Orvia-<uuid>.undopkg".
     QString undoBundlePath();
     const QString &theUndoPackage() const { return theUndoPackage_; }
+    // Shows the undo package folder in the file browser; nothing before the package exists.
+    void alertUndoDatabaseSizeAction();
     // A snapshot's file could not be read back: logs it and clears the undo history, because the
     // steps around it can no longer be undone faithfully.
     void undoSnapshotCouldNotBeRead(const QString &path);

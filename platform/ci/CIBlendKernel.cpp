@@ -18,6 +18,7 @@ public:
         : CIImage(extent), kernel_(std::move(kernel)), fg_(std::move(fg)), bg_(std::move(bg)) {}
     std::vector<CIImagePtr> inputs() const override { return {fg_, bg_}; }
     const char *kind() const override { return "blend"; }
+    bool writesWholeRegion() const override { return true; }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(CIRectIntegral(extent()));

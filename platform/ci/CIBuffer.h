@@ -13,6 +13,7 @@ class CIBuffer {
 public:
     CIBuffer() = default;
     explicit CIBuffer(const QRect &rect, bool zeroed = true);
+    ~CIBuffer();
     CIBuffer(CIBuffer &&) noexcept = default;
     CIBuffer &operator=(CIBuffer &&) noexcept = default;
     CIBuffer(const CIBuffer &) = delete;

@@ -13,8 +13,11 @@
 #include <cstring>
 #include <vector>
 
+// The vector helpers below pass AVX-sized values between inlined functions only.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define CI_HOT_LOOP __attribute__((target_clones("arch=haswell", "default")))
+#define CI_HOT_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define CI_HOT_LOOP
 #endif
@@ -83,18 +86,40 @@ Input colorInput(const QString &key, const CIColor &def, const QString &display)
                                          {}, {}, {}, display)};
 }
 
-// ---- hot loops, written so that the compiler vectorises them
+// ---- hot loops: eight floats at a time in vector registers (two pixels), with a clone for
+// processors with AVX2 chosen at load time
 
-CI_HOT_LOOP void scaleInto(float *dst, const float *src, float w, int n) {
-    for (int i = 0; i < n; ++i)
+using Float8 = float __attribute__((vector_size(32)));
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float8 load8(const float *p) {
+    Float8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store8(float *p, Float8 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+CI_HOT_LOOP void scaleInto(float *__restrict dst, const float *__restrict src, float w, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        store8(dst + i, load8(src + i) * w);
+    for (; i < n; ++i)
         dst[i] = src[i] * w;
 }
-CI_HOT_LOOP void addPairScaled(float *dst, const float *a, const float *b, float w, int n) {
-    for (int i = 0; i < n; ++i)
+CI_HOT_LOOP void addPairScaled(float *__restrict dst, const float *a, const float *b, float w, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        store8(dst + i, load8(dst + i) + (load8(a + i) + load8(b + i)) * w);
+    for (; i < n; ++i)
         dst[i] += (a[i] + b[i]) * w;
 }
-CI_HOT_LOOP void addScaled(float *dst, const float *a, float w, int n) {
-    for (int i = 0; i < n; ++i)
+CI_HOT_LOOP void addScaled(float *__restrict dst, const float *a, float w, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        store8(dst + i, load8(dst + i) + load8(a + i) * w);
+    for (; i < n; ++i)
         dst[i] += a[i] * w;
 }
 
@@ -259,17 +284,13 @@ CIImagePtr resample(const CIImagePtr &image, double sx, double sy, double suppor
             for (int i = 0; i < r.width(); ++i, d += 4) {
                 const float *w = &tx.weights[size_t(i) * size_t(tx.maxTaps)];
                 const float *p = src->pixel(tx.first[size_t(i)], y);
-                float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+                Float4 acc = {0, 0, 0, 0};
                 for (int j = 0; j < tx.count[size_t(i)]; ++j, p += 4) {
-                    a0 += p[0] * w[j];
-                    a1 += p[1] * w[j];
-                    a2 += p[2] * w[j];
-                    a3 += p[3] * w[j];
+                    Float4 v;
+                    std::memcpy(&v, p, sizeof v);
+                    acc += v * w[j];
                 }
-                d[0] = a0;
-                d[1] = a1;
-                d[2] = a2;
-                d[3] = a3;
+                std::memcpy(d, &acc, sizeof acc);
             }
         }
         const int n = r.width() * 4;

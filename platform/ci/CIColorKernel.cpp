@@ -13,6 +13,7 @@ public:
         : CIImage(extent), kernel_(std::move(kernel)), inputs_(std::move(inputs)) {}
     std::vector<CIImagePtr> inputs() const override { return inputs_; }
     const char *kind() const override { return "colorkernel"; }
+    bool writesWholeRegion() const override { return true; }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(CIRectIntegral(extent()));

@@ -20,20 +20,54 @@ public:
     ~CIColorTransform();
 
     void apply(float *rgba, int count) const;
+    // True for the sRGB-to-linear curve alone (sources take a fused path for it).
+    bool isSRGBToLinear() const { return fast_ && from_ == Curve::SRGB; }
 
     enum class Curve { Linear, SRGB };
     CIColorTransform(Curve from, Curve to);
     CIColorTransform(void *lcmsTransform, bool sourceGrey, bool destinationGrey);
+    // Between two RGB matrix-shaper profiles: tone curve, 3 × 3 matrix, inverse tone curve.
+    struct MatrixShaper;
+    explicit CIColorTransform(std::shared_ptr<const MatrixShaper> shaper);
 
 private:
     bool fast_ = false;
     Curve from_ = Curve::Linear, to_ = Curve::Linear;
     void *lcms_ = nullptr;
     bool sourceGrey_ = false, destinationGrey_ = false;
+    std::shared_ptr<const MatrixShaper> shaper_;
 };
 
-// The sRGB transfer functions, extended by symmetry.
-float CISRGBToLinear(float v);
-float CILinearToSRGB(float v);
+// The sRGB transfer functions, extended by symmetry. In range they read tables with linear
+// interpolation (error below 1e-7); outside they compute.
+namespace detail {
+constexpr int kSRGBDecodeTableSize = 1 << 12;
+constexpr int kSRGBEncodeTableSize = 1 << 14;
+extern const float *const gSRGBDecodeTable; // kSRGBDecodeTableSize + 2 entries
+extern const float *const gSRGBEncodeTable; // kSRGBEncodeTableSize + 2 entries
+float sRGBToLinearExact(float v);
+float linearToSRGBExact(float v);
+} // namespace detail
+
+inline float CISRGBToLinear(float v) {
+    if (v >= 0.04045f && v <= 1) {
+        const float x = v * detail::kSRGBDecodeTableSize;
+        const int i = int(x);
+        const float *t = detail::gSRGBDecodeTable;
+        return t[i] + (t[i + 1] - t[i]) * (x - float(i));
+    }
+    return detail::sRGBToLinearExact(v);
+}
+
+inline float CILinearToSRGB(float v) {
+    if (v > 0.0031308f && v <= 1) {
+        const float x = v * detail::kSRGBEncodeTableSize;
+        const int i = int(x);
+        const float *t = detail::gSRGBEncodeTable;
+        return t[i] + (t[i + 1] - t[i]) * (x - float(i));
+    }
+    if (v >= 0 && v <= 0.0031308f) return v * 12.92f;
+    return detail::linearToSRGBExact(v);
+}
 
 } // namespace ci

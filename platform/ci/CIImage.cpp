@@ -46,6 +46,7 @@ public:
 
     cg::ColorSpaceRef colorSpace() const override { return space_; }
     const char *kind() const override { return "bitmap"; }
+    bool writesWholeRegion() const override { return true; }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(QRect(0, 0, width_, height_));
@@ -54,9 +55,23 @@ public:
         const bool hasAlpha = CIFormatHasAlpha(format_);
         const size_t bpp = CIFormatBytesPerPixel(format_);
         const auto *base = static_cast<const uint8_t *>(memory_.get());
+        // 8-bit sRGB to linear in one pass: unpremultiply, decode, premultiply.
+        const bool fused =
+            format_ == CIFormat::RGBA8 && premultiplied_ && transform && transform->isSRGBToLinear();
         for (int y = r.y(); y <= r.bottom(); ++y) {
             const uint8_t *src = base + size_t(height_ - 1 - y) * bytesPerRow_ + size_t(r.x()) * bpp;
             float *dst = out.pixel(r.x(), y);
+            if (fused) {
+                for (int i = 0; i < r.width(); ++i, src += 4, dst += 4) {
+                    const float a = src[3] * (1.0f / 255.0f);
+                    const float inv = src[3] ? 1.0f / src[3] : 0.0f;
+                    dst[0] = CISRGBToLinear(src[0] * inv) * a;
+                    dst[1] = CISRGBToLinear(src[1] * inv) * a;
+                    dst[2] = CISRGBToLinear(src[2] * inv) * a;
+                    dst[3] = a;
+                }
+                continue;
+            }
             CILoadPixels(src, format_, dst, r.width());
             if (transform) {
                 if (hasAlpha && premultiplied_) CIUnpremultiply(dst, r.width());

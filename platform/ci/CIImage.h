@@ -100,6 +100,9 @@ public:
     virtual std::vector<CIImagePtr> inputs() const { return {}; }
     // The kind of node, for descriptions.
     virtual const char *kind() const = 0;
+    // True when render() writes every pixel of the requested region that lies inside the integral
+    // extent (the engine then skips clearing such buffers first).
+    virtual bool writesWholeRegion() const { return false; }
 
 protected:
     explicit CIImage(const QRectF &extent, QVariantMap properties = {});

@@ -38,7 +38,9 @@ std::shared_ptr<const CIBuffer> CIRenderPass::input(const CIImagePtr &image, con
         auto it = cache_.find(key);
         if (it != cache_.end()) return it->second;
     }
-    auto buffer = std::make_shared<CIBuffer>(region);
+    const bool covered =
+        image && image->writesWholeRegion() && CIRectIntegral(image->extent()).contains(region);
+    auto buffer = std::make_shared<CIBuffer>(region, !covered);
     renderInto(image, *buffer);
     if (shared) cache_[key] = buffer;
     return buffer;

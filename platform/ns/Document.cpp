@@ -55,11 +55,21 @@ void Document::setHasUndoManager(bool flag) {
 void Document::observeUndoManager() {
     auto &center = NotificationCenter::defaultCenter();
     UndoManager *manager = undoManager_.get();
-    // A top-level group closed outside undo and redo is a new change; the replays count both ways.
+    // A top-level group closed outside undo and redo with something recorded is a new change (a group
+    // left empty, for example by removeAllActions, adds no step); the replays count both ways.
+    undoTokens_.push_back(center.addObserverForName(UndoManager::DidOpenUndoGroupNotification, manager,
+                                                    [this, manager](const Notification &) {
+                                                        if (manager->groupingLevel() == 1)
+                                                            undoCountAtOpen_ = manager->undoCount();
+                                                    }));
     undoTokens_.push_back(center.addObserverForName(
         UndoManager::DidCloseUndoGroupNotification, manager, [this, manager](const Notification &) {
-            if (manager->groupingLevel() == 0 && !manager->isUndoing() && !manager->isRedoing())
-                updateChangeCount(ChangeType::ChangeDone);
+            if (manager->groupingLevel() != 0 || manager->isUndoing() || manager->isRedoing()) return;
+            // At the level limit the oldest step goes as the new one comes, so the count stays.
+            const int levels = manager->levelsOfUndo();
+            const bool pushed = manager->undoCount() > undoCountAtOpen_ ||
+                                (levels > 0 && manager->undoCount() == levels && undoCountAtOpen_ == levels);
+            if (pushed) updateChangeCount(ChangeType::ChangeDone);
         }));
     undoTokens_.push_back(center.addObserverForName(
         UndoManager::DidUndoChangeNotification, manager,

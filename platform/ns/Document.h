@@ -103,6 +103,7 @@ private:
     QString fileType_;
     int changeCount_ = 0;
     int autosavedChangeCount_ = 0;
+    int undoCountAtOpen_ = 0;
     bool autosavesInPlace_ = true;
     bool hasUndoManager_ = true;
     bool closed_ = false;

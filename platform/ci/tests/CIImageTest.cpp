@@ -2,8 +2,10 @@
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIImageAccumulator.h"
+#include "ci/CIKernel.h"
 #include "ci/CIRect.h"
 #include "ci/CIVector.h"
+#include "ci/CIWarpKernel.h"
 
 #include <gtest/gtest.h>
 
@@ -578,4 +580,96 @@ TEST(CIImageAccumulator, SnapshotsAndFormats) {
     acc->clear();
     EXPECT_EQ(renderf(ctx, acc->image(), QRectF(1, 1, 1, 1))[3], 0.0f);
     EXPECT_NEAR(renderf(ctx, before, QRectF(1, 1, 1, 1))[3], 1.0f, 1e-6);
+}
+
+TEST(CIImage, MatrixShaperMatchingAgreesWithLittleCMS) {
+    // Display P3 red rendered to sRGB: the fast matrix-shaper path against the graphics layer's
+    // own LittleCMS conversion.
+    auto p3 = cg::ColorSpace::displayP3();
+    std::vector<float> px{1, 0, 0, 1, 0.4f, 0.6f, 0.5f, 1, 0.5f, 0.5f, 0.5f, 1, 0, 0, 1, 1};
+    QByteArray data(reinterpret_cast<const char *>(px.data()), qsizetype(px.size() * sizeof(float)));
+    auto img = CIImage::imageWithData(data, 4 * 16, 4, 1, CIFormat::RGBAf, true, p3);
+    std::vector<float> out(16);
+    CIContext::context()->render(img, out.data(), 64, QRectF(0, 0, 4, 1), CIFormat::RGBAf,
+                                 cg::ColorSpace::extendedSRGB());
+    cg::BitmapFormat f = CIBitmapFormatForFormat(CIFormat::RGBAf, 4, 1, true, p3);
+    auto cgImage = cg::Image::create(f, px.data());
+    ASSERT_TRUE(cgImage);
+    cg::BitmapFormat to =
+        CIBitmapFormatForFormat(CIFormat::RGBAf, 4, 1, true, cg::ColorSpace::extendedSRGB());
+    std::vector<float> expected(16);
+    ASSERT_TRUE(cgImage->copyPixels(to, expected.data()));
+    // In-gamut colours agree; P3 red lies outside sRGB and keeps its extended values (negative
+    // components mirror the transfer curve, as the sRGB fast path does).
+    for (size_t i = 4; i < 12; ++i)
+        EXPECT_NEAR(out[i], expected[i], 2e-3) << i;
+    EXPECT_NEAR(out[0], expected[0], 2e-3);
+    EXPECT_GT(out[0], 1.0f);
+    EXPECT_LT(out[1], 0.0f);
+    EXPECT_LT(out[2], 0.0f);
+}
+
+TEST(CIKernels, WarpAndNearestSampling) {
+    auto ctx = CIContext::context(unmanaged());
+    // Left pixel 0.25 grey, right pixel 0.75 grey.
+    auto img = imagef(2, 1, {0.25f, 0.25f, 0.25f, 1, 0.75f, 0.75f, 0.75f, 1});
+    auto mirror = CIWarpKernel::kernelWithFunction(
+        QStringLiteral("mirror"), [](const QPointF &p) { return QPointF(2 - p.x(), p.y()); });
+    ASSERT_TRUE(mirror);
+    auto mirrored = mirror->applyWithExtent(
+        img->extent(), [](const QRectF &r) { return QRectF(2 - r.right(), r.y(), r.width(), r.height()); },
+        img);
+    auto m = renderf(ctx, mirrored, QRectF(0, 0, 2, 1));
+    EXPECT_FLOAT_EQ(m[0], 0.75f);
+    EXPECT_FLOAT_EQ(m[4], 0.25f);
+    // Nearest-neighbour zoom keeps hard edges where linear sampling blends.
+    auto nearest =
+        renderf(ctx, img->imageByApplyingTransformNearest(QTransform::fromScale(4, 1)), QRectF(0, 0, 8, 1));
+    auto linear =
+        renderf(ctx, img->imageByApplyingTransform(QTransform::fromScale(4, 1)), QRectF(0, 0, 8, 1));
+    EXPECT_FLOAT_EQ(nearest[3 * 4], 0.25f);
+    EXPECT_FLOAT_EQ(nearest[4 * 4], 0.75f);
+    EXPECT_GT(linear[3 * 4], 0.25f);
+    EXPECT_LT(linear[4 * 4], 0.75f);
+    // A general kernel reading a neighbour through its region of interest.
+    auto shift = CIKernel::kernelWithFunction(QStringLiteral("shift"),
+                                              [](const std::vector<CISampler> &s, CIBuffer &out) {
+                                                  for (int y = out.y(); y < out.y() + out.height(); ++y)
+                                                      for (int x = out.x(); x < out.x() + out.width(); ++x)
+                                                          s[0].pixel(x - 1, y, out.pixel(x, y));
+                                              });
+    auto shifted = shift->applyWithExtent(QRectF(0, 0, 3, 1),
+                                          [](int, const QRectF &r) { return r.translated(-1, 0); }, {img});
+    auto sh = renderf(ctx, shifted, QRectF(0, 0, 3, 1));
+    EXPECT_EQ(sh[3], 0.0f);
+    EXPECT_FLOAT_EQ(sh[4], 0.25f);
+    EXPECT_FLOAT_EQ(sh[8], 0.75f);
+}
+
+TEST(CIImage, EightBitCompositingByHand) {
+    auto ctx = CIContext::context(unmanaged());
+    struct Case {
+        const char *filter;
+        std::vector<uint8_t> s, d, expected;
+    } cases[] = {
+        // Half-transparent red over opaque blue: blue keeps 255 × (1 − 128/255) = 127.
+        {"CISourceOverCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
+        {"CISourceInCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 0, 128}},
+        {"CISourceOutCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {0, 0, 0, 0}},
+        {"CISourceAtopCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
+        {"CIMultiplyBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {128, 0, 0, 255}},
+        {"CIScreenBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {255, 128, 128, 255}},
+        {"CIDarkenBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {128, 0, 0, 255}},
+        {"CILightenBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {255, 128, 128, 255}},
+        {"CIDifferenceBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {127, 128, 128, 255}},
+        {"CIAdditionCompositing", {100, 0, 0, 100}, {100, 0, 0, 100}, {200, 0, 0, 200}},
+    };
+    for (const auto &c : cases) {
+        auto f =
+            CIFilter::filterWithName(QString::fromLatin1(c.filter),
+                                     {{kCIInputImageKey, QVariant::fromValue(image8(1, 1, c.s))},
+                                      {kCIInputBackgroundImageKey, QVariant::fromValue(image8(1, 1, c.d))}});
+        ASSERT_TRUE(f) << c.filter;
+        EXPECT_EQ(render8(ctx, f->outputImage(), QRectF(0, 0, 1, 1)), c.expected) << c.filter;
+    }
 }

@@ -54,6 +54,10 @@ TEST(DocumentTest, ChangeCountFollowsUndoAndRedo) {
     undo->endUndoGrouping();
     undo->endUndoGrouping();
     EXPECT_EQ(document.changeCount(), 2);
+    // A group that records nothing is no change.
+    undo->beginUndoGrouping();
+    undo->endUndoGrouping();
+    EXPECT_EQ(document.changeCount(), 2);
     undo->undo();
     undo->undo();
     EXPECT_FALSE(document.isDocumentEdited());
