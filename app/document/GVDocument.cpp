@@ -136,7 +136,8 @@ void GVDocument::init() {
 }
 
 GVDocument::~GVDocument() {
-    if (undoGroupObserver_) ns::NotificationCenter::defaultCenter().removeObserver(undoGroupObserver_);
+    if (undoGroupObserver_ && undoManager())
+        undoManager()->notificationCenter().removeObserver(undoGroupObserver_);
     if (undoWriteQueue_) undoWriteQueue_->waitUntilEmpty();
 }
 
@@ -168,7 +169,7 @@ void GVDocument::makeWindowControllers() {
     if (baseGroup_) baseGroup_->setDocument(shared_from_this());
     ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentDidOpenNotification, this);
     if (!undoGroupObserver_ && undoManager())
-        undoGroupObserver_ = ns::NotificationCenter::defaultCenter().addObserverForName(
+        undoGroupObserver_ = undoManager()->notificationCenter().addObserverForName(
             ns::UndoManager::WillCloseUndoGroupNotification, undoManager(),
             [this](const ns::Notification &) { undoManagerWillCloseGroup(); });
     removeAllUndoActions();
@@ -195,7 +196,8 @@ void GVDocument::close() {
         !QDir(theUndoPackage_).removeRecursively())
         GVLog(QStringLiteral("Could not remove undo package at %1").arg(theUndoPackage_));
 
-    if (undoGroupObserver_) ns::NotificationCenter::defaultCenter().removeObserver(undoGroupObserver_);
+    if (undoGroupObserver_ && undoManager())
+        undoManager()->notificationCenter().removeObserver(undoGroupObserver_);
     undoGroupObserver_ = {};
     ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentWillCloseNotification, this);
     storeDb_.reset();

@@ -420,10 +420,15 @@ struct BitmapContext::Private {
         }
         const size_t colors = f.colorComponents();
         if (colors == 3 && f.colorSpace->model() == ColorSpaceModel::RGB) {
+            // The narrowest Qt format that loses nothing: images of the context's own layout are
+            // then copied without conversion.
+            const bool halfFloats = f.bitsPerComponent == 16 && f.isFloat() &&
+                                    image->bitsPerComponent() == 16 && image->format().isFloat();
             const QImage::Format fmt = f.bitsPerComponent == 8 && image->bitsPerComponent() == 8
                                            ? QImage::Format_RGBA8888_Premultiplied
-                                           : kWorkingFormat;
-            result.push_back(image->toQImage(fmt, f.colorSpace));
+                                       : halfFloats ? QImage::Format_RGBA16FPx4_Premultiplied
+                                                    : kWorkingFormat;
+            result.push_back(image->toQImage(fmt, f.colorSpace, state.intent));
             return result;
         }
         // Grey, CMYK and Lab: convert into the space at float and spread over the planes.

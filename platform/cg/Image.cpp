@@ -229,7 +229,7 @@ bool Image::copyPixels(const BitmapFormat &to, void *data, RenderingIntent inten
     return ColorConverter::convert(format_, constData(), target, data, intent);
 }
 
-QImage Image::toQImage(QImage::Format qtFormat, ColorSpaceRef space) const {
+QImage Image::toQImage(QImage::Format qtFormat, ColorSpaceRef space, RenderingIntent intent) const {
     if (mask_) {
         QImage coverage(int(width()), int(height()), QImage::Format_Alpha8);
         const unsigned maxSample = (1u << bitsPerComponent()) - 1;
@@ -259,7 +259,7 @@ QImage Image::toQImage(QImage::Format qtFormat, ColorSpaceRef space) const {
     QImage result(int(width()), int(height()), qtFormat);
     if (result.isNull()) return {};
     const BitmapFormat target = formatOfQt(result, layout, std::move(space));
-    if (!ColorConverter::convert(format_, constData(), target, result.bits())) return {};
+    if (!ColorConverter::convert(format_, constData(), target, result.bits(), intent)) return {};
     return result;
 }
 

@@ -78,8 +78,8 @@ public:
     // A Qt image of the pixels in the given Qt format (RGBA8888, ARGB32, RGBA64, RGBA16FPx4,
     // RGBA32FPx4 and their premultiplied forms, Grayscale8/16), converted into `space` (default:
     // the image's own space for RGB and grey images, sRGB otherwise). Masks give Alpha8 coverage.
-    QImage toQImage(QImage::Format format = QImage::Format_RGBA8888_Premultiplied,
-                    ColorSpaceRef space = {}) const;
+    QImage toQImage(QImage::Format format = QImage::Format_RGBA8888_Premultiplied, ColorSpaceRef space = {},
+                    RenderingIntent intent = RenderingIntent::Default) const;
 
     Image(const Image &) = delete;
     Image &operator=(const Image &) = delete;

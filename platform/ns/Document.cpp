@@ -53,8 +53,9 @@ void Document::setHasUndoManager(bool flag) {
 }
 
 void Document::observeUndoManager() {
-    auto &center = NotificationCenter::defaultCenter();
     UndoManager *manager = undoManager_.get();
+    undoCenter_ = &manager->notificationCenter();
+    auto &center = *undoCenter_;
     // A top-level group closed outside undo and redo with something recorded is a new change (a group
     // left empty, for example by removeAllActions, adds no step); the replays count both ways.
     undoTokens_.push_back(center.addObserverForName(UndoManager::DidOpenUndoGroupNotification, manager,

@@ -109,6 +109,7 @@ private:
     bool closed_ = false;
     std::shared_ptr<UndoManager> undoManager_;
     std::vector<ObserverToken> undoTokens_;
+    NotificationCenter *undoCenter_ = &NotificationCenter::defaultCenter();
 };
 
 } // namespace ns

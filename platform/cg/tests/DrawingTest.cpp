@@ -1,5 +1,6 @@
 #include "cg/BitmapContext.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace cg;
@@ -244,4 +245,23 @@ TEST(Drawing, AlphaOnlyContexts) {
     ctx->drawImage(QRectF(1, 0, 1, 1), quadrants());
     EXPECT_NEAR(ctx->constData()[0], 128, 1);
     EXPECT_EQ(ctx->constData()[1], 255);
+}
+
+TEST(Drawing, SameLayoutImagesCopyExactly) {
+    for (const bool half : {true, false}) {
+        SCOPED_TRACE(half);
+        const BitmapInfo info =
+            half ? AlphaInfo::PremultipliedLast | kBitmapByteOrder16Little | kBitmapFloatComponents
+                 : AlphaInfo::PremultipliedLast | kBitmapByteOrder32Little | kBitmapFloatComponents;
+        const size_t bpc = half ? 16 : 32;
+        const auto source =
+            BitmapContext::create(nullptr, 3, 2, bpc, 0, ColorSpace::extendedLinearSRGB(), info);
+        source->setFillColor(std::vector<double>{1.75, -0.125, 0.3, 0.5});
+        source->fillRect(QRectF(0, 0, 3, 2));
+        const auto target =
+            BitmapContext::create(nullptr, 3, 2, bpc, 0, ColorSpace::extendedLinearSRGB(), info);
+        target->setBlendMode(BlendMode::Copy);
+        target->drawImage(QRectF(0, 0, 3, 2), source->createImage());
+        EXPECT_EQ(std::memcmp(source->constData(), target->constData(), source->bytesPerRow() * 2), 0);
+    }
 }
