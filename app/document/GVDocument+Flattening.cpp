@@ -3,7 +3,6 @@
 
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
-#include "ci/CIVector.h"
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
 #include "filters/GVBlendMode.h"
@@ -23,60 +22,6 @@ namespace {
 
 ci::CIFormat formatForMode(int mode) {
     return mode == 1 ? ci::CIFormat::RGBAh : mode == 2 ? ci::CIFormat::RGBAf : ci::CIFormat::RGBA8;
-}
-
-ci::CIImagePtr withOpacity(const ci::CIImagePtr &image, double opacity) {
-    if (!image || opacity >= 1.0) return image;
-    return image->imageByApplyingFilter(
-        QStringLiteral("CIColorMatrix"),
-        {{QStringLiteral("inputAVector"), QVariant::fromValue(ci::CIVector::vectorWithX(0, 0, 0, opacity))}});
-}
-
-ci::CIImagePtr blendOnto(const ci::CIImagePtr &image, const ci::CIImagePtr &background, int mode) {
-    ci::CIFilterPtr filter = GVCIFilterForCGBlendMode(mode);
-    filter->setValue(QVariant::fromValue(image), ci::kCIInputImageKey);
-    filter->setValue(QVariant::fromValue(background), ci::kCIInputBackgroundImageKey);
-    ci::CIImagePtr result = filter->outputImage();
-    return result ? result : background;
-}
-
-template <typename G>
-concept GroupBlendsItself = requires(G &group, const ci::CIImagePtr &image) {
-    { group.CIImageByBlendingOntoImage(image, 1.0) } -> std::convertible_to<ci::CIImagePtr>;
-};
-
-// The least compositing for a group class that does not composite itself: bitmap layers through
-// their own export path; a pass-through group at full opacity composites its children straight onto
-// the image below; any other group composites its children onto nothing, then applies its opacity
-// and blend mode against the image below.
-template <typename G> ci::CIImagePtr compositeChildren(G &group, ci::CIImagePtr background) {
-    for (const std::shared_ptr<GVLayer> &layer : group.layers()) {
-        if (!layer->visible()) continue;
-        if (auto *bitmap = dynamic_cast<GVBitmapLayer *>(layer.get())) {
-            background = bitmap->CIImageByBlendingOntoImage(background, 1.0);
-        } else if (auto child = layer->asGroup()) {
-            if constexpr (GroupBlendsItself<G>) {
-                background = static_cast<G &>(*child).CIImageByBlendingOntoImage(background, 1.0);
-            } else {
-                const int mode = child->compositingMode();
-                if (mode == -1 && child->opacity() >= 1.0f) {
-                    background = compositeChildren(*child, background);
-                } else {
-                    ci::CIImagePtr own = compositeChildren(*child, ci::CIImage::emptyImage());
-                    background =
-                        blendOnto(withOpacity(own, child->opacity()), background, mode == -1 ? 0 : mode);
-                }
-            }
-        }
-    }
-    return background;
-}
-
-template <typename G> ci::CIImagePtr compositeTree(G &base) {
-    if constexpr (GroupBlendsItself<G>)
-        return base.CIImageByBlendingOntoImage(ci::CIImage::emptyImage(), 1.0);
-    else
-        return compositeChildren(base, ci::CIImage::emptyImage());
 }
 
 // The drawing state of a composite: no draw handlers, this document current.
@@ -104,7 +49,7 @@ cg::ImageRef GVDocument::createCGImageFromCIImage(const ci::CIImagePtr &image, c
 ci::CIImagePtr GVDocument::unflattenedCIImage() {
     CompositeContext state(this, false);
     ci::CIImagePtr image;
-    if (baseGroup_) image = compositeTree(*baseGroup_);
+    if (baseGroup_) image = baseGroup_->CIImageByBlendingOntoImage(ci::CIImage::emptyImage(), 1.0);
     if (!image) image = ci::CIImage::emptyImage();
     return image->imageByCroppingToRect(canvasBounds());
 }

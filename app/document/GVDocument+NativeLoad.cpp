@@ -20,7 +20,6 @@
 
 #include <QFileInfo>
 #include <cmath>
-#include <type_traits>
 
 namespace {
 
@@ -28,65 +27,17 @@ ns::UserDefaults &defaults() {
     return ns::UserDefaults::standardUserDefaults();
 }
 
-constexpr bool groupReadsItsTree =
-    !std::is_same_v<decltype(&GVGroupLayer::readFromDatabase), decltype(&GVLayer::readFromDatabase)>;
-
 bool validCanvasSide(double side) {
     return std::isfinite(side) && side >= 1 && side <= GVOrviaMaximumCanvasDimension;
-}
-
-// One layer of a stored row, by its type.
-std::shared_ptr<GVLayer> layerForRow(const QString &uti, QSizeF canvas,
-                                     const std::shared_ptr<GVDocument> &document) {
-    if (uti == GVGroupLayerUTI) return GVGroupLayer::layerWithSize(canvas, document);
-    if (ns::TypeIdentifier::conformsTo(uti, QStringLiteral("public.image")))
-        return GVBitmapLayer::layerWithSize(canvas, document);
-    GVLog(QStringLiteral("I don't know the UTI type '%1'").arg(uti));
-    return nullptr;
-}
-
-// The least reading of the tree for a group class that does not read its children itself.
-void readChildren(GVGroupLayer &group, KLDatabase &database, QSizeF canvas,
-                  const std::shared_ptr<GVDocument> &document, int depth) {
-    if (depth > 64) return; // a cycle of parent identifiers would never end
-    const QString parentId = group.isBaseGroup() ? QString() : group.layerId();
-    auto results =
-        parentId.isNull()
-            ? database.executeQuery(QStringLiteral(
-                  "select id, sequence, uti, name from layers where parent_id is null order by sequence asc"))
-            : database.executeQuery(QStringLiteral("select id, sequence, uti, name from layers where "
-                                                   "parent_id = ? order by sequence asc"),
-                                    parentId);
-    struct Row {
-        QString id, uti, name;
-    };
-    std::vector<Row> rows;
-    while (results && results->next())
-        rows.push_back({results->stringForColumnIndex(0), results->stringForColumnIndex(2),
-                        results->stringForColumnIndex(3)});
-    if (results) results->close();
-    for (const Row &row : rows) {
-        std::shared_ptr<GVLayer> layer = layerForRow(row.uti, canvas, document);
-        if (!layer) continue;
-        layer->setLayerId(row.id);
-        layer->setUti(row.uti);
-        layer->setLayerName(row.name.isNull() ? QString(QLatin1String("")) : row.name);
-        layer->readFromDatabase(database);
-        layer->setParentLayerId(parentId);
-        layer->setDirty(false);
-        group.addLayer(layer);
-        if (auto child = layer->asGroup()) readChildren(*child, database, canvas, document, depth + 1);
-    }
 }
 
 } // namespace
 
 bool GVDocument::readTreeFromDatabase(KLDatabase &database) {
-    if constexpr (groupReadsItsTree)
-        baseGroup_->readFromDatabase(database);
-    else
-        readChildren(*baseGroup_, database, canvasSize_, sharedDocument(), 0);
-    return true;
+    ns::Error error;
+    if (baseGroup_->readFromDatabase(database, &error)) return true;
+    GVLog(QStringLiteral("Could not read the layers: %1").arg(error.description()));
+    return false;
 }
 
 bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path) {
@@ -196,7 +147,7 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path) {
 
     baseGroup_->setIsBaseGroup(true);
     baseGroup_->setLayerName(QStringLiteral("%1's base group").arg(QFileInfo(path).fileName()));
-    readTreeFromDatabase(*storeDb_);
+    if (!readTreeFromDatabase(*storeDb_)) return false;
 
     if (baseGroup_->layers().empty()) {
         GVLog(QStringLiteral("Warning: No layer data in Orvia image"));

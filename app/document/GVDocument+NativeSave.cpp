@@ -26,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <type_traits>
 
 namespace {
 
@@ -44,46 +43,6 @@ ns::Error orviaError(int code, const QString &description, const QString &sugges
 
 bool sameFile(const QString &a, const QString &b) {
     return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-// Whether the group class writes its own children (the full group layer) or only its attributes.
-constexpr bool groupWritesItsTree =
-    !std::is_same_v<decltype(&GVGroupLayer::writeToDatabase), decltype(&GVLayer::writeToDatabase)>;
-
-// The least walk of the tree for a group class that does not write its children itself: each child
-// bottom up, its parent identifier, its row when dirty (groups always pass the call on), its sequence
-// and its mask.
-void writeChildren(GVGroupLayer &group, KLDatabase &database) {
-    const QString parentId = group.isBaseGroup() ? QString() : group.layerId();
-    quint64 index = 0;
-    for (const std::shared_ptr<GVLayer> &child : group.layers()) {
-        child->setParentLayerId(parentId);
-        if (auto childGroup = child->asGroup()) {
-            if (childGroup->dirty()) {
-                childGroup->GVLayer::writeToDatabase(database);
-                database.executeUpdate(QStringLiteral("delete from layers where id = ?"),
-                                       childGroup->layerId());
-                database.executeUpdate(
-                    QStringLiteral("insert into layers (id, parent_id, uti, name) values (?,?,?,?)"),
-                    childGroup->layerId(),
-                    parentId.isNull() ? QVariant::fromValue(nullptr) : QVariant(parentId), GVGroupLayerUTI,
-                    childGroup->layerName());
-                childGroup->setAttribute(GVGroupIsExpandedTag, 0, database);
-            }
-            writeChildren(*childGroup, database);
-        } else if (child->dirty()) {
-            child->writeToDatabase(database);
-        }
-        child->setDirty(false);
-        database.executeUpdate(QStringLiteral("update layers set sequence = ? where id = ?"), qint64(index),
-                               child->layerId());
-        child->setSequence(index++);
-        if (const auto &mask = child->mask()) {
-            mask->setParentLayerId(QStringLiteral("mask-") + child->layerId());
-            mask->writeToDatabase(database);
-            mask->setDirty(false);
-        }
-    }
 }
 
 // Bitmap layers about to be written, with pixels: after the walk each must have data in its row.
@@ -252,12 +211,10 @@ void GVDocument::cullOrphanedLayersFromOrviaDatabase() {
 
 bool GVDocument::writeTreeToDatabase(KLDatabase &database) {
     if (!baseGroup_) return true;
-    if constexpr (groupWritesItsTree)
-        baseGroup_->writeToDatabase(database);
-    else
-        writeChildren(*baseGroup_, database);
-    return database.lastErrorCode() == 0 || database.lastErrorCode() == 100 ||
-           database.lastErrorCode() == 101;
+    ns::Error error;
+    if (baseGroup_->writeToDatabase(database, &error)) return true;
+    GVLog(QStringLiteral("Could not write the layers: %1").arg(error.description()));
+    return false;
 }
 
 bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error) {

@@ -16,7 +16,6 @@ class Error;
 
 inline const QString GVOrviaTypeIdentifier = QStringLiteral("com.kestrelloom.orvia");
 inline const QString GVOrviaTypeName = QStringLiteral("Orvia Image");
-inline const QString GVGroupLayerUTI = QStringLiteral("com.orvia.group");
 inline const QString GVShapeLayerUTI = QStringLiteral("com.kestrelloom.orvia.shapelayer");
 constexpr int GVOrviaApplicationID = 0x4F727661; // 'Orva'
 constexpr int GVOrviaUserVersion = 4;
@@ -58,7 +57,6 @@ inline const QString GVImageProfileData = QStringLiteral("orvia.profileData");
 inline const QString GVImageWorkingProfileName = QStringLiteral("orvia.workingColorSpaceName");
 inline const QString GVImageCompositeTag = QStringLiteral("composite");
 inline const QString GVImageThumbnailTag = QStringLiteral("thumbnail");
-inline const QString GVGroupIsExpandedTag = QStringLiteral("groupIsExpanded");
 inline const QString GVCanvasSelectionParentId = QStringLiteral("document.canvasSelection");
 
 // The version string written under "orvia.appVersion"; its first component is the major version.

@@ -203,12 +203,13 @@ TEST_F(NativeFormatTest, LayeredDocumentRoundTripsWithTreeAttributesAndComposite
     // Every layer's pixels come back exactly.
     const auto original = document->baseGroup()->allLayers(), restored = reopened->baseGroup()->allLayers();
     ASSERT_EQ(original.size(), restored.size());
-    for (size_t i = 0; i < original.size(); ++i)
-        if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(original[i]))
-            EXPECT_TRUE(
-                samePixels(bitmap->newSavableImageRef(),
-                           std::static_pointer_cast<GVBitmapLayer>(restored[i])->newSavableImageRef()))
-                << bitmap->layerName().toStdString();
+    for (size_t i = 0; i < original.size(); ++i) {
+        auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(original[i]);
+        if (!bitmap) continue;
+        EXPECT_TRUE(samePixels(bitmap->newSavableImageRef(),
+                               std::static_pointer_cast<GVBitmapLayer>(restored[i])->newSavableImageRef()))
+            << bitmap->layerName().toStdString();
+    }
     // The image engine composites pixels it holds in a layer's buffers and pixels it was handed as an
     // image along slightly different paths (at most one level apart where opacity meets transparency);
     // from the first reopening on, every generation is pixel-exact.
