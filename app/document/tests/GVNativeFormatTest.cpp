@@ -576,3 +576,44 @@ TEST(DocumentController, ClassesByTypeAndUntitledDocuments) {
     EXPECT_FALSE(controller.makeUntitledDocumentWithData(QByteArray("%PDF-")));
     EXPECT_FALSE(controller.newDocumentWithCGImage(nullptr));
 }
+
+TEST_F(NativeFormatTest, LegacyFormLayersAndRawPixelsAreChecked) {
+    // Two bitmap dictionaries, the top one first: one whose raw bytes fit its 4 × 2 size and one that
+    // claims a far larger size than its bytes hold.
+    const int width = 4, height = 2, rowBytes = ((4 * width + 15) / 16) * 16;
+    QByteArray pixels(rowBytes * height, '\0');
+    for (int i = 0; i < rowBytes * height; i += 4) {
+        pixels[i] = char(255); // alpha first, then red
+        pixels[i + 1] = char(200);
+    }
+    const QVariantMap good{{QStringLiteral("class"), QStringLiteral("GVBitmapLayer")},
+                           {QStringLiteral("layerName"), QStringLiteral("Good")},
+                           {QStringLiteral("GVBitmapLayerImageDataKey"), pixels},
+                           {QStringLiteral("GVBitmapLayerSizeKey"), QStringLiteral("{4, 2}")},
+                           {QStringLiteral("GVBitmapLayerDrawDelta"), QStringLiteral("{0, 0}")}};
+    QVariantMap lying = good;
+    lying.insert(QStringLiteral("layerName"), QStringLiteral("Lying"));
+    lying.insert(QStringLiteral("GVBitmapLayerSizeKey"), QStringLiteral("{40000, 30000}"));
+    const QVariantMap root{{QStringLiteral("canvasSize"), QStringLiteral("{4, 2}")},
+                           {QStringLiteral("LayersList"), QVariantList{lying, good}},
+                           {QStringLiteral("gridSpacing"), 12}};
+    const QString file = path(QStringLiteral("legacy.orvia"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ns::PropertyList::dataWithPropertyList(root, ns::PropertyList::Format::Binary));
+    out.close();
+
+    auto document = open(file);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->loadedOrviaLegacyFormat());
+    EXPECT_EQ(document->canvasSize(), QSizeF(4, 2));
+    EXPECT_EQ(document->gridSpacing(), 12);
+    ASSERT_EQ(document->layers().size(), 1u);
+    EXPECT_EQ(document->layers().front()->layerName(), QStringLiteral("Good"));
+
+    // Its first save writes a complete database in place of the property list.
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::Save));
+    EXPECT_FALSE(document->loadedOrviaLegacyFormat());
+    EXPECT_TRUE(fileBytes(file).startsWith("SQLite format 3"));
+    document->close();
+}
