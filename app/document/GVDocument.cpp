@@ -145,11 +145,6 @@ std::vector<std::shared_ptr<GVLayer>> GVDocument::layers() const {
     return baseGroup_ ? baseGroup_->layers() : std::vector<std::shared_ptr<GVLayer>>{};
 }
 
-QByteArray GVDocument::saveableDataForImageComposite(const cg::ImageRef &) {
-    // The native format's image encoding comes with the native save; until then no composite is kept.
-    return QByteArray();
-}
-
 void GVDocument::setSaveLayerCompositeImage(bool flag) {
     if (flag == saveLayerCompositeImage_) return;
     saveLayerCompositeImage_ = flag;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
+#include "ci/CIImage.h"
 #include "layers/GVDocumentInterface.h"
 #include "ns/Dispatch.h"
 
@@ -9,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -188,6 +191,80 @@ public:
     QVariant temporaryDataForKey(const QString &key) const { return tempDataDict_.value(key); }
     void setTemporaryData(const QVariant &value, const QString &key) { tempDataDict_.insert(key, value); }
 
+    // ---- Native file: reading and writing (GVDocument+NativeFormat.cpp, +NativeSave.cpp,
+    // +NativeLoad.cpp, +Reading.cpp) ----
+    // The native type and its older display name.
+    static bool isOrviaType(const QString &type);
+    // Makes storeDb an open handle on the file, creating the three tables in a new file. Keeps an open
+    // handle on the same file. The journal is always kept on disk.
+    bool setupDBAtURL(const QString &path);
+    QString stringForAttribute(const QString &key) const;
+    bool boolForAttribute(const QString &key) const;
+    int intForAttribute(const QString &key) const;
+    double floatForAttribute(const QString &key) const;
+    QByteArray dataForAttribute(const QString &key) const;
+    bool attributeExists(const QString &key) const;
+    // False (and *value NO) when the key has no row.
+    bool hasBool(bool *value, const QString &key) const;
+    // The key's data read as a plain property list; invalid when absent or unreadable.
+    QVariant propertyListForAttribute(const QString &key) const;
+    // Deletes the key's row, then stores the value when it is valid. False when the database refused.
+    bool setAttribute(const QString &key, const QVariant &value);
+    bool setAttributePropertyList(const QString &key, const QVariant &propertyList);
+
+    // ns::Document: saving, reading and reverting.
+    bool writeToFile(const QString &path, const QString &type, SaveOperationType operation,
+                     const QString &originalPath, ns::Error *error) override;
+    bool readFromFile(const QString &path, const QString &type, ns::Error *error) override;
+    bool revertToContentsOfFile(const QString &path, const QString &type,
+                                ns::Error *error = nullptr) override;
+    // Saves the native form to the path; a new file is written beside the target and renamed over it
+    // only once complete, the document's own file is updated in place in one transaction.
+    bool gvwriteOrviaFileToURL(const QString &path, SaveOperationType operation, ns::Error *error);
+    // The database writer proper (one transaction). False leaves the file as it was.
+    bool writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error = nullptr);
+    void cullOrphanedLayersFromOrviaDatabase();
+    bool loadOrviaDocumentFromDatabaseAtURL(const QString &path);
+    bool loadOrviaDocument(const QByteArray &data);
+    bool readFromData(const QByteArray &data, const QString &type, ns::Error *error);
+    // The flat data of a type (PNG, JPEG, TIFF, ...); empty when it cannot be made.
+    QByteArray dataOfType(const QString &type, ns::Error *error = nullptr);
+    // Guides as stored: plain dictionaries {"isVertical": bool, "location": integer}.
+    const QVariantList &guideDictionaries() const { return guideDictionaries_; }
+    void setGuideDictionaries(const QVariantList &guides) { guideDictionaries_ = guides; }
+    // Replaces the image encoder of the native file's image data (tests force failures with it);
+    // a null function restores the standard encoder.
+    using CompositeEncoder = std::function<QByteArray(const cg::ImageRef &image, const QString &type,
+                                                      const QVariantMap &properties)>;
+    static void setCompositeEncoderForTesting(CompositeEncoder encoder);
+
+    // ---- Import of other formats (GVDocument+Import.cpp) ----
+    bool loadBitmapDocument(const QByteArray &data);
+    bool loadWebPDocument(const QByteArray &data);
+    bool loadPSDDocument(const QByteArray &data, const QString &path, ns::Error *error);
+    bool loadPDFDocument(const QByteArray &data);
+    bool loadPDFDocument(const QByteArray &data, int pageNumber, double resolution, const QColor &background);
+
+    // ---- Flattened composites (GVDocument+Flattening.cpp) ----
+    // The base group's visible layers composited in canvas space; an empty image with the canvas
+    // extent when nothing draws.
+    ci::CIImagePtr unflattenedCIImage();
+    // A new bitmap context of the canvas size, in the document's depth and colour space, holding the
+    // composite over the colour (an invalid colour: no background).
+    cg::BitmapContextRef newContextRefUsingVisibleLayersIncludeShape(bool includeShape,
+                                                                     const QColor &background);
+    cg::BitmapContextRef newContextRefUsingVisibleLayersIncludeShape(bool includeShape, bool whiteBackground);
+    cg::BitmapContextRef newContextRefUsingVisibleLayers();
+    ci::CIImagePtr CIImage();
+    cg::ImageRef newCGImage();
+    // Renders the rectangle of the image in the document's pixel format and colour space.
+    cg::ImageRef createCGImageFromCIImage(const ci::CIImagePtr &image, const QRectF &rect) const;
+    // Encoded data of a flat type; options "CMYK" (not supported here) and "Compression" (TIFF).
+    QByteArray bitmapUsingType(const QString &type, const QVariantMap &options);
+    QByteArray BMPRepresentation();
+    // The thumbnail size the native file uses for a canvas (only meaningful above 256 pixels).
+    static QSize thumbnailSizeForCanvas(QSizeF canvas);
+
     GVDocument(const GVDocument &) = delete;
     GVDocument &operator=(const GVDocument &) = delete;
 
@@ -254,4 +331,10 @@ private:
     QVariantMap tempDataDict_;
     std::weak_ptr<GVCanvasInterface> canvas_;
     ns::ObserverToken undoGroupObserver_;
+
+    // Native file state (GVDocument+Native*.cpp).
+    bool adoptContentsOf(GVDocument &other);
+    bool writeTreeToDatabase(KLDatabase &database);
+    bool readTreeFromDatabase(KLDatabase &database);
+    QVariantList guideDictionaries_;
 };

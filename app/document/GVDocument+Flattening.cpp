@@ -1,0 +1,160 @@
+// The picture of a document: every visible layer composited in canvas space, handed out as a Core Image
+// image, a bitmap context, a bitmap image or encoded data of a flat type.
+
+#include "ci/CIContext.h"
+#include "ci/CIFilter.h"
+#include "document/GVDocument.h"
+#include "document/GVImageHelpers.h"
+#include "filters/GVBlendMode.h"
+#include "foundation/GVLog.h"
+#include "io/ImageProperties.h"
+#include "io/ImageTypes.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVDrawingContext.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/TypeIdentifier.h"
+#include "ns/UserDefaults.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+ci::CIFormat formatForMode(int mode) {
+    return mode == 1 ? ci::CIFormat::RGBAh : mode == 2 ? ci::CIFormat::RGBAf : ci::CIFormat::RGBA8;
+}
+
+// The drawing state of a composite: no draw handlers, this document current.
+struct CompositeContext {
+    CompositeContext(GVDocument *document, bool inCanvas) {
+        GVDrawingContext::push();
+        if (auto context = GVDrawingContext::currentContext()) {
+            context->setIgnoreDrawHandlers(true);
+            context->setCurrentDocument(document ? document->sharedDocument() : nullptr);
+            if (!inCanvas) context->setDrawingInCanvas(false);
+        }
+    }
+    ~CompositeContext() { GVDrawingContext::pop(); }
+};
+
+} // namespace
+
+cg::ImageRef GVDocument::createCGImageFromCIImage(const ci::CIImagePtr &image, const QRectF &rect) const {
+    if (!image) return nullptr;
+    auto context =
+        ci::CIContext::context({{ci::kCIContextOutputColorSpace, QVariant::fromValue(colorSpace_)}});
+    return context->createCGImage(image, rect, formatForMode(bitDepthMode_), colorSpace_);
+}
+
+ci::CIImagePtr GVDocument::unflattenedCIImage() {
+    CompositeContext state(this, false);
+    ci::CIImagePtr image;
+    if (baseGroup_) image = baseGroup_->CIImageByBlendingOntoImage(ci::CIImage::emptyImage(), 1.0);
+    if (!image) image = ci::CIImage::emptyImage();
+    return image->imageByCroppingToRect(canvasBounds());
+}
+
+cg::ImageRef GVDocument::newCGImage() {
+    const ci::CIImagePtr image = unflattenedCIImage();
+    return createCGImageFromCIImage(image, canvasBounds());
+}
+
+cg::BitmapContextRef GVDocument::newContextRefUsingVisibleLayersIncludeShape(bool, const QColor &background) {
+    ci::CIImagePtr image = unflattenedCIImage();
+    if (background.isValid()) {
+        const QColor c = background.toRgb();
+        image = image->imageByCompositingOverImage(
+            ci::CIImage::imageWithColor(ci::CIColor(c.redF(), c.greenF(), c.blueF(), c.alphaF()))
+                ->imageByCroppingToRect(canvasBounds()));
+    }
+    const cg::ImageRef picture = createCGImageFromCIImage(image, canvasBounds());
+    return picture ? GVCreateCGContextRefFromImage(picture) : nullptr;
+}
+
+cg::BitmapContextRef GVDocument::newContextRefUsingVisibleLayersIncludeShape(bool includeShape,
+                                                                             bool whiteBackground) {
+    return newContextRefUsingVisibleLayersIncludeShape(includeShape,
+                                                       whiteBackground ? QColor(Qt::white) : QColor());
+}
+
+cg::BitmapContextRef GVDocument::newContextRefUsingVisibleLayers() {
+    return newContextRefUsingVisibleLayersIncludeShape(true, QColor());
+}
+
+ci::CIImagePtr GVDocument::CIImage() {
+    if (!baseGroup_) return nullptr;
+    const cg::ImageRef image = newCGImage();
+    return image ? ci::CIImage::imageWithCGImage(image) : nullptr;
+}
+
+QByteArray GVDocument::bitmapUsingType(const QString &type, const QVariantMap &options) {
+    auto conforms = [&](const QString &super) { return ns::TypeIdentifier::conformsTo(type, super); };
+    const bool jpeg = conforms(io::kTypeJPEG), jp2 = conforms(QStringLiteral("public.jpeg-2000")),
+               tiff = conforms(io::kTypeTIFF), png = conforms(io::kTypePNG), heic = conforms(io::kTypeHEIC),
+               gif = conforms(io::kTypeGIF);
+
+    QVariantMap properties = exifDictionary_;
+    QVariantMap exif = properties.value(io::kPropertyExifDictionary).toMap();
+    QVariantMap tiffDictionary = properties.value(io::kPropertyTIFFDictionary).toMap();
+    if (tiff)
+        tiffDictionary.insert(io::kPropertyTIFFCompression, options.contains(QStringLiteral("Compression"))
+                                                                ? options.value(QStringLiteral("Compression"))
+                                                                : QVariant(5));
+    else
+        tiffDictionary.remove(io::kPropertyTIFFCompression);
+    const QString now = QLocale(QStringLiteral("en_US"))
+                            .toString(QDateTime::currentDateTime(), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+    exif.insert(QStringLiteral("DateTimeOriginal"), now);
+    exif.insert(QStringLiteral("DateTime"), now);
+    tiffDictionary.insert(QStringLiteral("DateTime"), now);
+    properties.insert(io::kPropertyExifDictionary, exif);
+    properties.insert(io::kPropertyTIFFDictionary, tiffDictionary);
+    properties.insert(io::kPropertyDepth, bitsPerComponent());
+    properties.remove(io::kPropertyOrientation);
+
+    if (options.value(QStringLiteral("CMYK")).toBool()) {
+        GVLog(QStringLiteral("CMYK export is not supported yet; writing RGB"));
+    }
+    const cg::BitmapContextRef context = newContextRefUsingVisibleLayersIncludeShape(true, jpeg);
+    if (!context) return QByteArray();
+    cg::ImageRef image = context->createImage();
+    if (png && bitsPerComponent() == 32)
+        GVLog(QStringLiteral("Warning: PNG does not support 32 bits per component images."));
+    if (png) {
+        QVariantMap pngDictionary = properties.value(io::kPropertyPNGDictionary).toMap();
+        pngDictionary.remove(QStringLiteral("InterlaceType"));
+        properties.insert(io::kPropertyPNGDictionary, pngDictionary);
+    }
+    if (jpeg || heic || jp2)
+        properties.insert(
+            io::kDestinationLossyCompressionQuality,
+            ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("jpegCompression")).isValid()
+                ? ns::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("jpegCompression"))
+                : 0.85);
+    Q_UNUSED(gif);
+    return GVImageDataFromImageRefWithType(image, type, properties);
+}
+
+QByteArray GVDocument::BMPRepresentation() {
+    const cg::BitmapContextRef context = newContextRefUsingVisibleLayers();
+    if (!context) return QByteArray();
+    return GVImageDataFromImageRefWithType(
+        context->createImage(), io::kTypeBMP,
+        {{io::kPropertyDPIWidth, float(dpi_.width())}, {io::kPropertyDPIHeight, float(dpi_.height())}});
+}
+
+QByteArray GVDocument::dataOfType(const QString &type, ns::Error *) {
+    if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("com.microsoft.ico"))) {
+        const int w = int(canvasSize_.width()), h = int(canvasSize_.height());
+        if (w != h || (w != 16 && w != 32 && w != 48 && w != 128 && w != 256)) {
+            GVLog(QStringLiteral(
+                "Can't save ICO: ICO files must be square and 16, 32, 48, 128, or 256 pixels in size."));
+            return QByteArray();
+        }
+    }
+    if (ns::TypeIdentifier::conformsTo(type, io::kTypePDF)) {
+        GVLog(QStringLiteral("Saving PDF is not supported yet"));
+        return QByteArray();
+    }
+    return bitmapUsingType(type, {});
+}

@@ -1,0 +1,161 @@
+// Import of other image formats into a document: one bitmap layer per frame or page.
+
+#include "document/GVDocument.h"
+#include "document/GVImageHelpers.h"
+#include "foundation/GVLog.h"
+#include "io/ImageProperties.h"
+#include "io/ImageSource.h"
+#include "io/ImageTypes.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/Error.h"
+#include "ns/UserDefaults.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+namespace {
+
+// Frames beyond this count are not read; sides beyond the bitmap limit are refused.
+constexpr size_t kMaximumFrames = 4096;
+
+bool validSide(size_t side) {
+    return side >= 1 && side <= cg::kMaximumBitmapDimension;
+}
+
+} // namespace
+
+bool GVDocument::loadBitmapDocument(const QByteArray &data) {
+    auto source = io::ImageSource::createWithData(data);
+    if (!source || source->count() == 0) {
+        GVLog(QStringLiteral("Could not turn the file into an image"));
+        return false;
+    }
+    QVariantMap properties = source->copyPropertiesAtIndex(0);
+    const QVariantMap frameProperties = properties;
+    const QString model = properties.value(io::kPropertyColorModel).toString();
+    if (model == io::kColorModelCMYK)
+        GVLog(QStringLiteral(
+            "CMYK Image: The image you are opening up is a CMYK image.  Saving the file will convert it "
+            "to RGB."));
+    else if (model == io::kColorModelGray)
+        GVLog(QStringLiteral(
+            "Gray Image: The image you are opening up is using the Gray color model.  Saving the file "
+            "will convert it to RGB."));
+
+    cg::ImageRef image = source->createImageAtIndex(0);
+    if (!image) {
+        GVLog(QStringLiteral("Could not create an image from CGImageSourceCreateImageAtIndex of type %1")
+                  .arg(fileType()));
+        return false;
+    }
+    if (!validSide(image->width()) || !validSide(image->height())) return false;
+    if (image->bitsPerComponent() == 16) bitDepthMode_ = 1;
+    if (image->bitsPerComponent() == 32) bitDepthMode_ = 2;
+
+    cg::ColorSpaceRef working = image->colorSpace();
+    if (working) originalColorProfile_ = working;
+    if (!properties.contains(io::kPropertyProfileName) || !working) working = cg::ColorSpace::sRGB();
+    if (properties.value(io::kPropertyIsIndexed).toBool() || model == io::kColorModelGray ||
+        model == io::kColorModelCMYK || working->numberOfComponents() != 3 || !working->supportsOutput())
+        working = cg::ColorSpace::sRGB();
+    if (working->isPQBased()) working = cg::ColorSpace::displayP3();
+    colorSpace_ = working;
+
+    const cg::ImageRef upright =
+        GVCreateFixOrientationForCGImage(image, properties, bitDepthMode_, colorSpace_);
+    if (upright) image = upright;
+    properties.remove(io::kPropertyOrientation);
+    QVariantMap tiff = properties.value(io::kPropertyTIFFDictionary).toMap();
+    tiff.remove(io::kPropertyTIFFOrientation);
+    tiff.remove(QStringLiteral("TileWidth"));
+    tiff.remove(QStringLiteral("TileLength"));
+    if (properties.contains(io::kPropertyTIFFDictionary))
+        properties.insert(io::kPropertyTIFFDictionary, tiff);
+    exifDictionary_ = properties;
+
+    if (properties.contains(io::kPropertyDPIWidth) && properties.contains(io::kPropertyDPIHeight)) {
+        const float x = properties.value(io::kPropertyDPIWidth).toFloat();
+        const float y = properties.value(io::kPropertyDPIHeight).toFloat();
+        dpi_ = (x <= 1e-7f || y <= 1e-7f || !std::isfinite(x) || !std::isfinite(y)) ? QSizeF(72, 72)
+                                                                                    : QSizeF(x, y);
+    }
+    canvasSize_ = QSizeF(image->width(), image->height());
+
+    const QString baseName =
+        filePath().isEmpty() ? QStringLiteral("Untitled") : QFileInfo(filePath()).completeBaseName();
+    auto first = GVBitmapLayer::layerWithImage(image, QPointF(0, 0), sharedDocument());
+    first->setLayerName(baseName);
+    first->setImageIOFrameProperties(frameProperties);
+    baseGroup_->addLayer(first);
+
+    double width = canvasSize_.width(), height = canvasSize_.height();
+    const size_t count = std::min(source->count(), kMaximumFrames);
+    for (size_t i = 1; i < count; ++i) {
+        cg::ImageRef frame = source->createImageAtIndex(i);
+        if (!frame || !validSide(frame->width()) || !validSide(frame->height())) continue;
+        width = std::max(width, double(frame->width()));
+        height = std::max(height, double(frame->height()));
+        auto layer = GVBitmapLayer::layerWithImage(frame, QPointF(0, 0), sharedDocument());
+        layer->setLayerName(QStringLiteral("%1 %2").arg(baseName).arg(i + 1));
+        layer->setImageIOFrameProperties(source->copyPropertiesAtIndex(i));
+        baseGroup_->addLayer(layer);
+    }
+    canvasSize_ = QSizeF(width, height);
+    for (const auto &layer : baseGroup_->layers())
+        layer->setDirty(false);
+    return true;
+}
+
+bool GVDocument::loadWebPDocument(const QByteArray &data) {
+    QVariantMap properties;
+    cg::ImageRef image =
+        GVCreateImageFromDataGettingPropertiesAndRotatingCorrectly(data, &properties, io::kTypeWebP);
+    if (!image) return false;
+    if (!image->colorSpace() || !image->colorSpace()->supportsOutput()) {
+        colorSpace_ = cg::ColorSpace::sRGB();
+    } else {
+        colorSpace_ = image->colorSpace();
+    }
+    originalColorProfile_ = colorSpace_;
+    canvasSize_ = QSizeF(image->width(), image->height());
+    const QString baseName =
+        filePath().isEmpty() ? QStringLiteral("Untitled") : QFileInfo(filePath()).completeBaseName();
+    auto layer = GVBitmapLayer::layerWithImage(image, QPointF(0, 0), sharedDocument());
+    layer->setLayerName(baseName);
+    baseGroup_->addLayer(layer);
+    if (!filePath().isEmpty()) {
+        proposedSaveFileName_ = baseName;
+        proposedSaveDirectoryURL_ = QUrl::fromLocalFile(QFileInfo(filePath()).absolutePath());
+    }
+    return true;
+}
+
+bool GVDocument::loadPSDDocument(const QByteArray &data, const QString &, ns::Error *error) {
+    // Layered PSD reading is not available yet: the file opens flat through the image decoder.
+    GVLog(QStringLiteral("Error reading PSD: reading PSD layers is not supported yet"));
+    if (loadBitmapDocument(data)) return true;
+    if (error)
+        *error =
+            ns::Error(QStringLiteral("Orvia"), 6, QStringLiteral("Opening PSD files is not supported yet."));
+    return false;
+}
+
+bool GVDocument::loadPDFDocument(const QByteArray &data) {
+    return loadPDFDocument(data, 1, 72, QColor());
+}
+
+bool GVDocument::loadPDFDocument(const QByteArray &data, int pageNumber, double resolution,
+                                 const QColor &background) {
+    const cg::ImageRef image = GVCreateCGImageFromPDFData(data, pageNumber, resolution, background);
+    if (!image) {
+        GVLog(QStringLiteral("Could not create PDF file in loadPDFDocument:(NSData*)data"));
+        return false;
+    }
+    canvasSize_ = QSizeF(image->width(), image->height());
+    dpi_ = QSizeF(resolution, resolution);
+    auto layer = GVBitmapLayer::layerWithImage(image, QPointF(0, 0), sharedDocument());
+    layer->setLayerName(QStringLiteral("Background"));
+    baseGroup_->addLayer(layer);
+    return true;
+}

@@ -1,0 +1,341 @@
+// Saving: the entry of every save, the native writer and the flat writer.
+//
+// A native save either updates the document's own file in place, inside one transaction with the
+// rollback journal on disk, or writes a complete new file beside the target and renames it over the
+// target once the transaction has committed. Whatever fails, the file on disk keeps its previous
+// content, the document stays changed, and every layer is marked dirty again so that the next save
+// writes what this one could not.
+
+#include "database/KLDatabase.h"
+#include "database/KLResultSet.h"
+#include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
+#include "document/GVNativeFormat.h"
+#include "filters/GVBlendMode.h"
+#include "foundation/GVLog.h"
+#include "io/ImageTypes.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/Error.h"
+#include "ns/NotificationCenter.h"
+#include "ns/PropertyList.h"
+#include "ns/TypeIdentifier.h"
+#include "ns/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+ns::UserDefaults &defaults() {
+    return ns::UserDefaults::standardUserDefaults();
+}
+
+ns::Error orviaError(int code, const QString &description, const QString &suggestion = QString()) {
+    ns::Error error(QStringLiteral("Orvia"), code, description);
+    error.setUserInfoValue(QStringLiteral("NSLocalizedFailureReason"), description);
+    if (!suggestion.isEmpty())
+        error.setUserInfoValue(QStringLiteral("NSLocalizedRecoverySuggestion"), suggestion);
+    return error;
+}
+
+bool sameFile(const QString &a, const QString &b) {
+    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// Bitmap layers about to be written, with pixels: after the walk each must have data in its row.
+void collectDirtyBitmaps(const GVGroupLayer &group, QStringList *ids) {
+    for (const std::shared_ptr<GVLayer> &child : group.allLayers()) {
+        if (!child->dirty() || !child->isBitmap()) continue;
+        const QRectF bounds = child->bounds();
+        if (bounds.width() >= 1 && bounds.height() >= 1) ids->append(child->layerId());
+    }
+}
+
+} // namespace
+
+// ---- The entry of every save ----------------------------------------------------------------------------
+
+bool GVDocument::writeToFile(const QString &path, const QString &type, SaveOperationType operation,
+                             const QString &, ns::Error *error) {
+    currentSavingOperationTypeKL_ = quint64(operation);
+    struct Reset {
+        GVDocument *document;
+        ~Reset() { document->currentSavingOperationTypeKL_ = ~quint64(0); }
+    } reset{this};
+
+    if (!isOrviaType(type) && QFileInfo(path).suffix() == QLatin1String("orvia")) {
+        GVLog(QStringLiteral("Trying to save as %1 to an Orvia file! %2").arg(type, path));
+        setFileType(GVOrviaTypeIdentifier);
+        if (error)
+            *error = orviaError(
+                3, QStringLiteral("It looks like your .orvia file was about to be overwritten as flat "
+                                  "data, so we'll keep that from happening.  Use the File ▸ Save As… "
+                                  "menu to save a copy of your file."));
+        return false;
+    }
+    if (operation == SaveOperationType::SaveAs || operation == SaveOperationType::SaveTo ||
+        operation == SaveOperationType::AutosaveInPlace)
+        if (baseGroup_) baseGroup_->markAllLayersAsDirty();
+
+    bool ok = false;
+    if (isOrviaType(type)) {
+        ok = gvwriteOrviaFileToURL(path, operation, error);
+    } else if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("com.adobe.photoshop-image"))) {
+        if (error) *error = orviaError(4, QStringLiteral("Saving PSD files is not supported yet."));
+    } else {
+        const QByteArray data = dataOfType(type, error);
+        if (data.isEmpty()) {
+            GVLog(QStringLiteral("Could not create data for bitmap of type: %1").arg(type));
+            if (error && error->domain().isEmpty())
+                *error =
+                    orviaError(5, QStringLiteral("Could not create data for bitmap of type: %1").arg(type));
+        } else {
+            ok = GVWriteDataReplacingFile(data, path, error);
+            if (!ok) GVLog(QStringLiteral("Could not write data of type %1 to %2").arg(type, path));
+        }
+    }
+    hasHadSuccessfulSave_ = ok;
+    if (ok) {
+        if (!proposedSaveFileName_.isEmpty()) {
+            proposedSaveFileName_.clear();
+            proposedSaveDirectoryURL_.clear();
+            proposedSaveUTI_.clear();
+        }
+        std::weak_ptr<GVDocumentInterface> weak = weak_from_this();
+        ns::dispatchAfterMain(100, [weak] {
+            if (auto document = weak.lock())
+                ns::NotificationCenter::defaultCenter().postNotificationName(
+                    QStringLiteral("GVDocumentProbablySavedNotification"), document.get());
+        });
+    }
+    return ok;
+}
+
+// ---- Native save ------------------------------------------------------------------------------------------
+
+bool GVDocument::gvwriteOrviaFileToURL(const QString &path, SaveOperationType operation, ns::Error *error) {
+    const bool autosave =
+        operation == SaveOperationType::AutosaveElsewhere || operation == SaveOperationType::AutosaveInPlace;
+    if (!autosave && filePath().isEmpty())
+        if (auto other = GVDocumentController::gvshared().documentForPath(path);
+            other && other.get() != this) {
+            if (error)
+                *error = orviaError(
+                    2, QStringLiteral("A document in that location is already open"),
+                    QStringLiteral("Try saving the file to a different location, or use another name."));
+            return false;
+        }
+
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    if ((target.exists() && !target.isWritable()) || !folder.isDir() || !folder.isWritable()) {
+        if (error) {
+            *error = ns::Error(QString(), 0, QStringLiteral("Could not write the file."));
+            error->setUserInfoValue(
+                QStringLiteral("NSLocalizedFailureReason"),
+                QStringLiteral("Orvia could not save the file because it can not write to the "
+                               "location."));
+            error->setUserInfoValue(
+                QStringLiteral("NSLocalizedRecoverySuggestion"),
+                QStringLiteral("Please save the document in a location where you have write "
+                               "permissions."));
+        }
+        return false;
+    }
+
+    const bool inPlace =
+        (operation == SaveOperationType::Save || operation == SaveOperationType::AutosaveInPlace) &&
+        sameFile(filePath(), path) && !loadedOrviaLegacyFormat_ && isSqliteStore_ && target.exists();
+    if (inPlace) {
+        if (!writeOrviaDataToSQLiteURL(path, error)) return false;
+        return true;
+    }
+
+    // A new file: written completely beside the target, then renamed over it.
+    const bool ownFile = sameFile(filePath(), path) || operation == SaveOperationType::SaveAs ||
+                         operation == SaveOperationType::Save;
+    const QString previousStore = storeDb_ ? storeDb_->databasePath() : QString();
+    if (storeDb_) storeDb_->close();
+    storeDb_.reset();
+    if (baseGroup_) baseGroup_->markAllLayersAsDirty();
+    const QString temporary = GVTemporaryPathBeside(path);
+    bool ok = writeOrviaDataToSQLiteURL(temporary, error);
+    if (storeDb_) storeDb_->close();
+    storeDb_.reset();
+    if (ok && !GVReplaceFile(temporary, path)) {
+        ok = false;
+        if (error) *error = orviaError(2, QStringLiteral("Orvia could not replace the existing file"));
+    }
+    if (!ok) {
+        QFile::remove(temporary);
+        QFile::remove(temporary + QStringLiteral("-journal"));
+        if (baseGroup_) baseGroup_->markAllLayersAsDirty();
+        if (!previousStore.isEmpty()) setupDBAtURL(previousStore);
+        return false;
+    }
+    loadedOrviaLegacyFormat_ = false;
+    if (ownFile && !autosave) {
+        setupDBAtURL(path);
+    } else {
+        // The document's own file did not get these changes: the next save writes everything.
+        if (baseGroup_) baseGroup_->markAllLayersAsDirty();
+        if (!previousStore.isEmpty() && !sameFile(previousStore, path))
+            setupDBAtURL(previousStore);
+        else if (operation == SaveOperationType::AutosaveInPlace)
+            setupDBAtURL(path);
+    }
+    return true;
+}
+
+void GVDocument::cullOrphanedLayersFromOrviaDatabase() {
+    if (!storeDb_ || !baseGroup_) return;
+    QSet<QString> known;
+    for (const std::shared_ptr<GVLayer> &layer : baseGroup_->allLayers()) {
+        known.insert(layer->layerId());
+        if (layer->mask()) known.insert(layer->mask()->layerId());
+    }
+    // The stored canvas selection belongs to the canvas, which rewrites it itself.
+    auto results = storeDb_->executeQuery(
+        QStringLiteral("select id from layers where parent_id is null or parent_id != ?"),
+        GVCanvasSelectionParentId);
+    while (results && results->next()) {
+        const QString id = results->stringForColumnIndex(0);
+        if (!known.contains(id) && !layersToDeleteOnDatabaseSave_.contains(id))
+            layersToDeleteOnDatabaseSave_.append(id);
+    }
+    if (results) results->close();
+}
+
+bool GVDocument::writeTreeToDatabase(KLDatabase &database) {
+    if (!baseGroup_) return true;
+    ns::Error error;
+    if (baseGroup_->writeToDatabase(database, &error)) return true;
+    GVLog(QStringLiteral("Could not write the layers: %1").arg(error.description()));
+    return false;
+}
+
+bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error) {
+    auto fail = [&](const QString &message) {
+        GVLog(message);
+        if (error && error->domain().isEmpty() && error->description().isEmpty())
+            *error = orviaError(1, message);
+        return false;
+    };
+    if (!setupDBAtURL(path)) return fail(QStringLiteral("Can't open the db at %1").arg(path));
+    KLDatabase &db = *storeDb_;
+    if (!db.beginTransaction()) return fail(QStringLiteral("Could not begin the save transaction"));
+
+    const QStringList deletionsBefore = layersToDeleteOnDatabaseSave_;
+    auto abandon = [&](const QString &message) {
+        db.rollback();
+        layersToDeleteOnDatabaseSave_ = deletionsBefore;
+        if (baseGroup_) baseGroup_->markAllLayersAsDirty();
+        return fail(message);
+    };
+
+    isSqliteStore_ = true;
+    db.executeUpdate(QStringLiteral("PRAGMA application_id = %1").arg(GVOrviaApplicationID));
+    db.executeUpdate(QStringLiteral("PRAGMA user_version=%1").arg(GVOrviaUserVersion));
+
+    setAttribute(GVImageSizeDatabaseTag, GVSizeString(canvasSize_));
+    setAttribute(GVImageDPITag, GVSizeString(dpi_));
+    setAttribute(GVImageBitsPerPixel, bitsPerPixel());
+    setAttribute(GVImageBitsPerComponent, bitsPerComponent());
+    setAttribute(GVImageShowsGridTag, int(showsGrid_));
+    setAttribute(GVImageGridUsesDotsTag, int(gridDrawsDots_));
+    setAttribute(GVImageScalesGridTag, int(scalesGrid_));
+    setAttribute(GVImageGridBlendModeTag, GVStringForBlendMode(gridBlendMode_));
+    setAttribute(GVImageGridSpacingTag, qint64(gridSpacing_));
+    setAttribute(GVImageFileVersionTag, GVOrviaFileVersion);
+    setAttribute(GVImageAppVersionTag, GVOrviaAppVersion);
+    if (defaults().boolForKey(QStringLiteral("enableEDR")))
+        setAttribute(GVEDREnabledTag, int(enableExtendedDynamicRange_));
+    setAttribute(GVImageGridColorTag, GVStringFromNonColorMatchedColor(gridColor()));
+    // Print settings and bookmarks have no counterpart here; rows written elsewhere are kept.
+    if (!guideDictionaries_.isEmpty())
+        setAttributePropertyList(GVImageGuidesTag, guideDictionaries_);
+    else
+        setAttribute(GVImageGuidesTag, QVariant());
+    setAttribute(GVImageGuidesVisibleTag, int(showGuides_));
+    setAttribute(GVImageGuidesLockedTag, int(lockGuides_));
+    setAttribute(GVImageSnapsToGridTag, int(snapsToGrid_));
+    setAttribute(GVImageSnapToGuidesTag, int(snapsToGuides_));
+    setAttribute(GVImageSnapToCanvasBoundsTag, int(snapsToCanvasBounds_));
+    setAttribute(GVImageSnapLayerBoundsTag, int(snapsToLayerBounds_));
+    setAttribute(GVImageSnapToShapesTag, int(snapsToShapes_));
+    setAttribute(GVImageSnapToSelectionTag, int(snapsToSelection_));
+    setAttribute(GVImageSnapToCanvasRulersTag, int(snapsToCanvasRulers_));
+    setAttribute(GVImageSaveLayerCompositeTag, int(saveLayerCompositeImage_));
+    if (!exifDictionary_.isEmpty()) {
+        // Values that are not property-list values are left out rather than failing the save.
+        if (!setAttributePropertyList(GVImageExifDataTag, exifDictionary_))
+            setAttribute(GVImageExifDataTag, QVariant());
+    } else {
+        setAttribute(GVImageExifDataTag, QVariant());
+    }
+
+    cullOrphanedLayersFromOrviaDatabase();
+    for (const QString &id : std::as_const(layersToDeleteOnDatabaseSave_)) {
+        db.executeUpdate(QStringLiteral("delete from layers where id = ?"), id);
+        db.executeUpdate(QStringLiteral("delete from layer_attributes where id = ?"), id);
+    }
+    const bool compact = !layersToDeleteOnDatabaseSave_.isEmpty() || vacuumNextSave_;
+    layersToDeleteOnDatabaseSave_.clear();
+
+    QStringList bitmapsToCheck;
+    if (baseGroup_) collectDirtyBitmaps(*baseGroup_, &bitmapsToCheck);
+    if (!writeTreeToDatabase(db))
+        return abandon(QStringLiteral("Could not write the layers: %1").arg(db.lastErrorMessage()));
+    for (const QString &id : std::as_const(bitmapsToCheck))
+        if (db.intForQuery(QStringLiteral("select count(*) from layers where id = ? and data is not null"),
+                           id) != 1)
+            return abandon(QStringLiteral("Could not encode the pixels of layer %1").arg(id));
+
+    if (colorSpace_ && !colorSpace_->iccData().isEmpty())
+        setAttribute(GVImageICCProfileData, colorSpace_->iccData());
+    if (auto profileImage = createCGImageFromCIImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 0)),
+                                                     QRectF(0, 0, 1, 1)))
+        setAttribute(GVImageProfileData, saveableDataForImageComposite(profileImage));
+    setAttribute(GVImageWorkingProfileName,
+                 workingColorSpaceName_.isEmpty() ? QVariant() : QVariant(workingColorSpaceName_));
+
+    if (!defaults().boolForKey(QStringLiteral("skipSaveComposite"))) {
+        const cg::ImageRef composite = newCGImage();
+        const QByteArray data = saveableDataForImageComposite(composite);
+        if (data.isEmpty()) return abandon(QStringLiteral("Could not encode the composite image"));
+        setAttribute(GVImageCompositeTag, data);
+        if (canvasSize_.width() > 256 || canvasSize_.height() > 256) {
+            const QSize size = thumbnailSizeForCanvas(canvasSize_);
+            ci::CIImagePtr image = ci::CIImage::imageWithCGImage(composite);
+            image = image->imageByApplyingTransform(QTransform::fromScale(
+                size.width() / canvasSize_.width(), size.height() / canvasSize_.height()));
+            const cg::ImageRef thumbnail =
+                createCGImageFromCIImage(image, QRectF(0, 0, size.width(), size.height()));
+            const QByteArray thumbnailData = saveableDataForImageComposite(thumbnail);
+            if (thumbnailData.isEmpty()) return abandon(QStringLiteral("Could not encode the thumbnail"));
+            setAttribute(GVImageThumbnailTag, thumbnailData);
+        } else {
+            // A thumbnail of an earlier, larger canvas would show the wrong picture.
+            setAttribute(GVImageThumbnailTag, QVariant());
+        }
+    } else {
+        setAttribute(GVImageCompositeTag, QVariant());
+        setAttribute(GVImageThumbnailTag, QVariant());
+    }
+
+    if (!db.commit()) return abandon(QStringLiteral("Could not commit save transaction"));
+
+    if (compact) {
+        vacuumNextSave_ = false;
+        db.executeUpdate(QStringLiteral("PRAGMA page_size = 8192"));
+        db.executeUpdate(QStringLiteral("vacuum"));
+        const QString reopen = db.databasePath();
+        storeDb_->close();
+        storeDb_.reset();
+        setupDBAtURL(reopen);
+    }
+    return true;
+}

@@ -1,0 +1,184 @@
+// Opening by type and reverting.
+
+#include "database/KLDatabase.h"
+#include "document/GVDocument.h"
+#include "document/GVNativeFormat.h"
+#include "foundation/GVLog.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/Error.h"
+#include "ns/NotificationCenter.h"
+#include "ns/TypeIdentifier.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+bool isInTrash(const QString &path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    return absolute.contains(QStringLiteral("/.Trash/")) ||
+           absolute.contains(QStringLiteral("/.local/share/Trash/")) ||
+           absolute.contains(QStringLiteral("/.Trash-"));
+}
+
+ns::Error notSupported(const QString &what) {
+    return ns::Error(QStringLiteral("Orvia"), 6,
+                     QStringLiteral("Opening %1 files is not supported yet.").arg(what));
+}
+
+// The whole file; files beyond this size are not read into memory as flat images.
+constexpr qint64 kMaximumFlatFileSize = qint64(2) << 30;
+
+} // namespace
+
+bool GVDocument::readFromFile(const QString &path, const QString &type, ns::Error *error) {
+    if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.svg-image"))) {
+        if (error) *error = notSupported(QStringLiteral("SVG"));
+        return false;
+    }
+    if (isInTrash(path)) {
+        GVLog(
+            QStringLiteral(
+                "Error Opening Image: The file “%1” is in the trash.  Please move it out of the trash before "
+                "opening it up.")
+                .arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = ns::Error(
+                QStringLiteral("NSCocoaErrorDomain"), 260,
+                QStringLiteral("The file “%1” couldn’t be opened.").arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    if (isOrviaType(type)) {
+        if (file.size() <= 5) return false;
+        const QByteArray head = file.peek(6);
+        if (head != "bplist" && head != "<?xml ") {
+            file.close();
+            isSqliteStore_ = true;
+            loadedOrviaLegacyFormat_ = false;
+            const bool ok = loadOrviaDocumentFromDatabaseAtURL(path);
+            if (ok) removeAllUndoActions();
+            return ok;
+        }
+        isSqliteStore_ = false;
+        loadedOrviaLegacyFormat_ = true;
+    }
+    if (file.size() > kMaximumFlatFileSize) {
+        if (error)
+            *error = ns::Error(QStringLiteral("Orvia"), 7, QStringLiteral("The file is too large to open."));
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    setFilePath(path);
+    return readFromData(data, type, error);
+}
+
+bool GVDocument::readFromData(const QByteArray &data, const QString &type, ns::Error *error) {
+    if (data.isEmpty()) {
+        if (error)
+            *error = ns::Error(QStringLiteral("NSOSStatusErrorDomain"), 0,
+                               QStringLiteral("The image appears to be a zero length file"));
+        return false;
+    }
+    baseGroup_->removeAllLayers();
+    auto conforms = [&](const char *super) {
+        return ns::TypeIdentifier::conformsTo(type, QString::fromLatin1(super));
+    };
+    bool ok = false;
+    if (isOrviaType(type))
+        ok = loadOrviaDocument(data);
+    else if (conforms("com.adobe.photoshop-image"))
+        ok = loadPSDDocument(data, filePath(), error);
+    else if (type.contains(QStringLiteral("raw-image"))) {
+        if (error) *error = notSupported(QStringLiteral("camera RAW"));
+    } else if (conforms("public.svg-image")) {
+        if (error) *error = notSupported(QStringLiteral("SVG"));
+    } else if (conforms("org.webmproject.webp") || type == QLatin1String("public.webp"))
+        ok = loadWebPDocument(data);
+    else if (conforms("public.image"))
+        ok = loadBitmapDocument(data);
+    else if (conforms("com.adobe.pdf"))
+        ok = loadPDFDocument(data);
+    if (ok) removeAllUndoActions();
+    return ok;
+}
+
+bool GVDocument::revertToContentsOfFile(const QString &path, const QString &type, ns::Error *error) {
+    // The file is read into a document of its own; only a complete read replaces this document's
+    // contents, so a failed revert leaves everything as it was.
+    std::shared_ptr<GVDocument> fresh = GVDocument::create();
+    fresh->setFilePath(path);
+    fresh->setFileType(type);
+    bool ok = false;
+    if (isOrviaType(type)) {
+        ok = fresh->loadOrviaDocumentFromDatabaseAtURL(path);
+    } else if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.image"))) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= kMaximumFlatFileSize)
+            ok = fresh->loadBitmapDocument(file.readAll());
+    }
+    if (ok) ok = adoptContentsOf(*fresh);
+    fresh->close();
+    if (ok) {
+        baseGroup_->markAllLayersAsDirty();
+        // An in-place save after a revert rewrites every row from the restored tree.
+        auto &center = ns::NotificationCenter::defaultCenter();
+        center.postNotificationName(GVLayerCountChangeNotification, this);
+        center.postNotificationName(GVDocumentActiveLayerChangedNotification, this);
+        removeAllUndoActions();
+    } else if (error) {
+        *error = ns::Error(QStringLiteral("Orvia"), 8, QStringLiteral("The document could not be reverted."));
+    }
+    updateChangeCount(ChangeType::ChangeCleared);
+    return ok;
+}
+
+bool GVDocument::adoptContentsOf(GVDocument &other) {
+    std::shared_ptr<GVGroupLayer> tree = other.baseGroup_;
+    if (!tree) return false;
+    other.baseGroup_ = GVGroupLayer::layerWithSize(QSizeF(), other.shared_from_this());
+    other.baseGroup_->setIsBaseGroup(true);
+    if (baseGroup_) baseGroup_->documentIsClosing();
+    baseGroup_ = tree;
+    baseGroup_->setIsBaseGroup(true);
+    baseGroup_->setDocument(shared_from_this());
+
+    canvasSize_ = other.canvasSize_;
+    dpi_ = other.dpi_;
+    bitDepthMode_ = other.bitDepthMode_;
+    colorSpace_ = other.colorSpace_;
+    originalColorProfile_ = other.originalColorProfile_;
+    workingColorSpaceName_ = other.workingColorSpaceName_;
+    enableExtendedDynamicRange_ = other.enableExtendedDynamicRange_;
+    showsGrid_ = other.showsGrid_;
+    gridDrawsDots_ = other.gridDrawsDots_;
+    scalesGrid_ = other.scalesGrid_;
+    showGuides_ = other.showGuides_;
+    lockGuides_ = other.lockGuides_;
+    snapsToGrid_ = other.snapsToGrid_;
+    snapsToGuides_ = other.snapsToGuides_;
+    snapsToCanvasBounds_ = other.snapsToCanvasBounds_;
+    snapsToLayerBounds_ = other.snapsToLayerBounds_;
+    snapsToShapes_ = other.snapsToShapes_;
+    snapsToSelection_ = other.snapsToSelection_;
+    snapsToCanvasRulers_ = other.snapsToCanvasRulers_;
+    gridBlendMode_ = other.gridBlendMode_;
+    gridSpacing_ = other.gridSpacing_;
+    gridColor_ = other.gridColor_;
+    guideDictionaries_ = other.guideDictionaries_;
+    exifDictionary_ = other.exifDictionary_;
+    orviaFileFormatVersion_ = other.orviaFileFormatVersion_;
+    majorVersionOfOrviaFileUgradedFrom_ = other.majorVersionOfOrviaFileUgradedFrom_;
+    saveLayerCompositeImage_ = other.saveLayerCompositeImage_;
+    layersToDeleteOnDatabaseSave_.clear();
+    if (other.storeDb_) {
+        if (storeDb_) storeDb_->close();
+        storeDb_ = other.storeDb_;
+        other.storeDb_.reset();
+        isSqliteStore_ = true;
+    }
+    return true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "cg/Image.h"
+#include "ci/CIImage.h"
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class GVDocument;
+namespace ns {
+class Error;
+}
+
+// The application's one document controller: which document class opens a type, the open documents,
+// and the single place where new untitled image documents are made from images, sizes and data.
+// Main thread only.
+class GVDocumentController {
+public:
+    static GVDocumentController &gvshared();
+
+    // "GVMiscDocument", "GVDocument", or an empty string for a type no document class opens.
+    QString documentClassForType(const QString &type) const;
+    // The type of a file's contents: by extension, else what the image decoder recognises.
+    QString typeForContentsOfURL(const QString &path, ns::Error *error = nullptr) const;
+    // The preference "defaultType" when set, else the native type.
+    QString defaultType() const;
+
+    // New untitled documents, changed, with one layer named "Background".
+    std::shared_ptr<GVDocument> makeUntitledDocumentWithCGImage(const cg::ImageRef &image);
+    std::shared_ptr<GVDocument> makeUntitledDocumentWithCIImage(const ci::CIImagePtr &image);
+    std::shared_ptr<GVDocument> makeUntitledDocumentWithSize(QSizeF size);
+    std::shared_ptr<GVDocument> makeUntitledDocumentWithData(const QByteArray &data);
+    std::shared_ptr<GVDocument> newDocumentWithCGImage(const cg::ImageRef &image);
+    std::shared_ptr<GVDocument> newDocumentWithCIImage(const ci::CIImagePtr &image);
+    std::shared_ptr<GVDocument> newDocumentWithImageData(const QByteArray &data);
+
+    // Opens the file as an image document (the one already open for it when there is one).
+    std::shared_ptr<GVDocument> klOpenDocAtURL(const QString &path, ns::Error *error = nullptr);
+
+    // ---- Open documents ----
+    const std::vector<std::shared_ptr<GVDocument>> &documents() const { return documents_; }
+    void addDocument(const std::shared_ptr<GVDocument> &document);
+    void removeDocument(const GVDocument *document);
+    std::shared_ptr<GVDocument> documentForPath(const QString &path) const;
+    // Recent files, newest first; brush presets, layer styles and compositions are left out.
+    void noteNewRecentDocument(const GVDocument &document);
+    const QStringList &recentDocumentPaths() const { return recentDocumentPaths_; }
+
+private:
+    GVDocumentController() = default;
+    std::shared_ptr<GVDocument> makeDocumentForType(const QString &type);
+
+    std::vector<std::shared_ptr<GVDocument>> documents_;
+    QStringList recentDocumentPaths_;
+};

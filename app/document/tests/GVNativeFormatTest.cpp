@@ -1,0 +1,619 @@
+#include "document/GVNativeFormat.h"
+#include "DocumentTestSupport.h"
+#include "database/KLDatabase.h"
+#include "database/KLResultSet.h"
+#include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
+#include "document/GVImageHelpers.h"
+#include "io/ImageDestination.h"
+#include "io/ImageProperties.h"
+#include "io/ImageTypes.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/Error.h"
+#include "ns/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An opaque 8-bit image of seeded noise.
+cg::ImageRef opaqueNoise(size_t width, size_t height, unsigned seed) {
+    cg::BitmapFormat format;
+    format.width = width;
+    format.height = height;
+    format.bitsPerComponent = 8;
+    format.bitsPerPixel = 32;
+    format.bytesPerRow = width * 4;
+    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
+    format.colorSpace = cg::ColorSpace::sRGB();
+    std::vector<uint8_t> pixels(format.byteCount());
+    std::mt19937 random(seed);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        for (int c = 0; c < 3; ++c)
+            pixels[i + c] = uint8_t(random());
+        pixels[i + 3] = 255;
+    }
+    return cg::Image::create(format, pixels.data());
+}
+
+std::shared_ptr<GVBitmapLayer> addBitmap(GVDocument &document, GVGroupLayer &group, const cg::ImageRef &image,
+                                         QPointF at, const QString &name) {
+    // The pixels as a decoded PNG, the form in which a layer read from a file holds them, so that
+    // both documents composite the same source pixels.
+    const cg::ImageRef decoded =
+        GVCreateImageFromData(GVImageDataFromImageRefWithType(image, io::kTypePNG, {}));
+    auto layer = GVBitmapLayer::layerWithImage(decoded, at, document.sharedDocument());
+    layer->setLayerName(name);
+    group.addLayer(layer);
+    return layer;
+}
+
+std::shared_ptr<GVGroupLayer> addGroup(GVDocument &document, GVGroupLayer &group, const QString &name) {
+    auto child = GVGroupLayer::layerWithSize(document.canvasSize(), document.sharedDocument());
+    child->setLayerName(name);
+    group.addLayer(child);
+    return child;
+}
+
+// The largest difference of any channel between two images of the same geometry; 256 when they differ.
+int maximumDifference(const cg::ImageRef &a, const cg::ImageRef &b) {
+    if (!a || !b || a->width() != b->width() || a->height() != b->height() ||
+        a->bitsPerPixel() != b->bitsPerPixel())
+        return 256;
+    int largest = 0;
+    for (size_t y = 0; y < a->height(); ++y)
+        for (size_t x = 0; x < a->width() * a->bitsPerPixel() / 8; ++x)
+            largest = std::max(largest, std::abs(int(a->constScanLine(y)[x]) - int(b->constScanLine(y)[x])));
+    return largest;
+}
+
+// The tree as text: kind, name, visibility, opacity, mode and frame of each layer, children indented.
+QString describe(const GVGroupLayer &group, int depth = 0) {
+    QString text;
+    for (const auto &layer : group.layers()) {
+        text += QString(depth * 2, QLatin1Char(' ')) + QStringLiteral("%1 '%2' v%3 o%4 m%5 ")
+                                                           .arg(layer->className(), layer->layerName())
+                                                           .arg(int(layer->visible()))
+                                                           .arg(double(layer->opacity()))
+                                                           .arg(layer->compositingMode());
+        const QRectF frame = layer->frame();
+        if (layer->isBitmap())
+            text += QStringLiteral("{%1,%2,%3,%4}")
+                        .arg(frame.x())
+                        .arg(frame.y())
+                        .arg(frame.width())
+                        .arg(frame.height());
+        text += QLatin1Char('\n');
+        if (auto child = std::const_pointer_cast<GVLayer>(layer)->asGroup())
+            text += describe(*child, depth + 1);
+    }
+    return text;
+}
+
+struct NativeFormatTest : ::testing::Test {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    QString path(const QString &name) const { return QDir(folder).filePath(name); }
+    void TearDown() override { GVDocument::setCompositeEncoderForTesting(nullptr); }
+
+    // Several bitmap layers, a pass-through group and a normal group, blend modes and opacities.
+    std::shared_ptr<GVDocument> layeredDocument() {
+        auto document = GVDocument::create();
+        document->setCanvasSize(QSizeF(64, 48));
+        document->makeWindowControllers();
+        GVGroupLayer &base = *document->baseGroup();
+        addBitmap(*document, base, opaqueNoise(64, 48, 1), QPointF(0, 0), QStringLiteral("Background"));
+        auto passThrough = addGroup(*document, base, QStringLiteral("Pass"));
+        passThrough->setCompositingMode(-1);
+        auto multiply = addBitmap(*document, *passThrough, opaqueNoise(30, 20, 2), QPointF(5, 7),
+                                  QStringLiteral("Multiply"));
+        multiply->setCompositingMode(1);
+        multiply->setOpacity(0.5f);
+        auto normal = addGroup(*document, base, QStringLiteral("Normal"));
+        normal->setOpacity(0.75f);
+        normal->setCompositingMode(2);
+        addBitmap(*document, *normal, opaqueNoise(20, 20, 3), QPointF(30, 10), QStringLiteral("Inner"));
+        auto hidden =
+            addBitmap(*document, *normal, opaqueNoise(10, 10, 4), QPointF(0, 0), QStringLiteral("Hidden"));
+        hidden->setVisible(false);
+        auto top = addBitmap(*document, base, opaqueNoise(16, 16, 5), QPointF(40, 30), QStringLiteral("Top"));
+        top->setCompositingMode(10);
+        top->setOpacity(0.25f);
+        document->removeAllUndoActions();
+        return document;
+    }
+
+    std::shared_ptr<GVDocument> open(const QString &file, const QString &type = GVOrviaTypeIdentifier) {
+        auto document = GVDocument::create();
+        ns::Error error;
+        if (!document->initWithContentsOfFile(file, type, &error)) {
+            ADD_FAILURE() << "could not open " << file.toStdString() << ": "
+                          << error.description().toStdString();
+            document->close();
+            return nullptr;
+        }
+        document->makeWindowControllers();
+        return document;
+    }
+
+    static std::shared_ptr<KLDatabase> database(const QString &file) {
+        auto db = KLDatabase::databaseWithPath(file);
+        EXPECT_TRUE(db->openWithFlags(1));
+        return db;
+    }
+};
+
+} // namespace
+
+TEST_F(NativeFormatTest, LayeredDocumentRoundTripsWithTreeAttributesAndComposite) {
+    auto document = layeredDocument();
+    const QString file = path(QStringLiteral("layered.orvia"));
+    ns::Error error;
+    ASSERT_TRUE(
+        document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs, &error))
+        << error.description().toStdString();
+    EXPECT_FALSE(document->isDocumentEdited());
+
+    {
+        auto db = database(file);
+        EXPECT_EQ(db->intForQuery(QStringLiteral("pragma application_id")), 1332901473);
+        EXPECT_EQ(db->intForQuery(QStringLiteral("pragma user_version")), 4);
+        for (const char *table : {"image_attributes", "layers", "layer_attributes"})
+            EXPECT_EQ(
+                db->intForQuery(
+                    QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = ?"),
+                    QString::fromLatin1(table)),
+                1)
+                << table;
+        EXPECT_EQ(
+            db->stringForQuery(QStringLiteral("select value from image_attributes where name = 'imageSize'")),
+            QStringLiteral("{64, 48}"));
+        EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from layers")), 7);
+        EXPECT_EQ(db->stringForQuery(
+                      QStringLiteral("select value from layer_attributes where name = 'blendMode' and id = "
+                                     "(select id from layers where name = 'Pass')")),
+                  QStringLiteral("passThrough"));
+        const QByteArray composite =
+            db->dataForQuery(QStringLiteral("select value from image_attributes where name = 'composite'"));
+        const cg::ImageRef stored = GVCreateImageFromData(composite);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->width(), 64u);
+        EXPECT_EQ(stored->height(), 48u);
+        EXPECT_TRUE(samePixels(stored, document->newCGImage()));
+        // A small canvas has no thumbnail.
+        EXPECT_EQ(
+            db->intForQuery(QStringLiteral("select count(*) from image_attributes where name = 'thumbnail'")),
+            0);
+    }
+
+    auto reopened = open(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->canvasSize(), QSizeF(64, 48));
+    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
+    EXPECT_TRUE(samePixels(GVCreateImageFromOrviaFilePath(file), document->newCGImage()));
+    // Every layer's pixels come back exactly.
+    const auto original = document->baseGroup()->allLayers(), restored = reopened->baseGroup()->allLayers();
+    ASSERT_EQ(original.size(), restored.size());
+    for (size_t i = 0; i < original.size(); ++i) {
+        auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(original[i]);
+        if (!bitmap) continue;
+        EXPECT_TRUE(samePixels(bitmap->newSavableImageRef(),
+                               std::static_pointer_cast<GVBitmapLayer>(restored[i])->newSavableImageRef()))
+            << bitmap->layerName().toStdString();
+    }
+    // The image engine composites pixels it holds in a layer's buffers and pixels it was handed as an
+    // image along slightly different paths (at most one level apart where opacity meets transparency);
+    // from the first reopening on, every generation is pixel-exact.
+    EXPECT_LE(maximumDifference(reopened->newCGImage(), document->newCGImage()), 1);
+    const QString second = path(QStringLiteral("layered-2.orvia"));
+    ASSERT_TRUE(reopened->saveToFile(second, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    auto again = open(second);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(describe(*again->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
+    EXPECT_TRUE(samePixels(again->newCGImage(), reopened->newCGImage()));
+    EXPECT_TRUE(samePixels(GVCreateImageFromOrviaFilePath(second), reopened->newCGImage()));
+    again->close();
+    reopened->close();
+    document->close();
+}
+
+TEST_F(NativeFormatTest, EditingOneLayerRewritesOnlyItsRowAndDeletingRemovesRows) {
+    auto document = layeredDocument();
+    const QString file = path(QStringLiteral("edit.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    // The first save of the document compacts; so does a save after a deletion.
+    auto rowids = [&] {
+        auto db = database(file);
+        std::map<QString, qint64> ids;
+        auto results = db->executeQuery(QStringLiteral("select name, rowid from layers"));
+        while (results->next())
+            ids[results->stringForColumnIndex(0)] = results->longLongIntForColumnIndex(1);
+        return ids;
+    };
+    const auto before = rowids();
+
+    // The bottom layer: its rewritten row gets a new row number.
+    auto edited = document->baseGroup()->layers().front();
+    ASSERT_EQ(edited->layerName(), QStringLiteral("Background"));
+    edited->setOpacity(0.5f);
+    ASSERT_TRUE(edited->dirty());
+    document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+    ASSERT_TRUE(document->saveDocument());
+    const auto after = rowids();
+    for (const auto &[name, id] : before) {
+        if (name == QLatin1String("Background"))
+            EXPECT_NE(after.at(name), id) << "the edited layer's row is rewritten";
+        else
+            EXPECT_EQ(after.at(name), id) << name.toStdString() << " was rewritten";
+    }
+
+    auto normal = document->baseGroup()->layers()[2]->asGroup();
+    ASSERT_TRUE(normal);
+    const QString innerId = normal->layers().front()->layerId();
+    normal->removeLayer(normal->layers().front());
+    document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+    ASSERT_TRUE(document->saveDocument());
+    {
+        auto db = database(file);
+        EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from layers where id = ?"), innerId), 0);
+        EXPECT_EQ(
+            db->intForQuery(QStringLiteral("select count(*) from layer_attributes where id = ?"), innerId),
+            0);
+        EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from layers")), 6);
+    }
+    auto reopened = open(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
+    EXPECT_LE(maximumDifference(reopened->newCGImage(), document->newCGImage()), 1);
+    reopened->close();
+    document->close();
+}
+
+TEST_F(NativeFormatTest, FailingEncoderLeavesTheFileByteIdenticalAndTheDocumentChanged) {
+    auto document = layeredDocument();
+    const QString file = path(QStringLiteral("failing.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    const QByteArray original = fileBytes(file);
+    ASSERT_FALSE(original.isEmpty());
+
+    GVDocument::setCompositeEncoderForTesting(
+        [](const cg::ImageRef &, const QString &, const QVariantMap &) { return QByteArray(); });
+    struct Case {
+        const char *name;
+        ns::Document::SaveOperationType operation;
+    };
+    for (const Case &c : {Case{"in place", ns::Document::SaveOperationType::Save},
+                          Case{"save as over the file", ns::Document::SaveOperationType::SaveAs}}) {
+        document->baseGroup()->layers().front()->setOpacity(0.3f + 0.1f * float(c.operation));
+        document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+        ASSERT_TRUE(document->isDocumentEdited());
+        ns::Error error;
+        EXPECT_FALSE(document->saveToFile(file, GVOrviaTypeIdentifier, c.operation, &error)) << c.name;
+        EXPECT_FALSE(error.description().isEmpty()) << c.name;
+        EXPECT_TRUE(document->isDocumentEdited()) << c.name;
+        EXPECT_EQ(fileBytes(file), original) << c.name;
+        EXPECT_EQ(
+            QDir(folder).entryList({QStringLiteral(".failing.orvia*")}, QDir::Files | QDir::Hidden).size(), 0)
+            << c.name;
+    }
+    // With the encoder back the next save writes every change.
+    GVDocument::setCompositeEncoderForTesting(nullptr);
+    ASSERT_TRUE(document->saveDocument());
+    auto reopened = open(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
+    reopened->close();
+    document->close();
+}
+
+TEST_F(NativeFormatTest, InPlaceSavesKeepTheJournalOnDisk) {
+    ScopedPreference memory(QStringLiteral("SQLiteMemoryJournalMode"), true);
+    auto document = layeredDocument();
+    const QString file = path(QStringLiteral("journal.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    ASSERT_TRUE(document->storeDb());
+    EXPECT_NE(document->storeDb()->stringForQuery(QStringLiteral("pragma journal_mode")).toLower(),
+              QStringLiteral("memory"));
+    document->close();
+}
+
+TEST_F(NativeFormatTest, ThumbnailIsWrittenForLargeCanvasesAndRemovedWhenTheCanvasShrinks) {
+    struct Case {
+        QSizeF canvas;
+        QSize thumbnail;
+    };
+    for (const Case &c : {Case{{1000, 10}, {256, 2}}, Case{{300, 300}, {256, 256}},
+                          Case{{282, 282}, {255, 256}}, Case{{100, 1000}, {25, 256}}})
+        EXPECT_EQ(GVDocument::thumbnailSizeForCanvas(c.canvas), c.thumbnail) << c.canvas.width();
+
+    auto document = GVDocument::create();
+    document->setCanvasSize(QSizeF(300, 200));
+    document->makeWindowControllers();
+    addBitmap(*document, *document->baseGroup(), opaqueNoise(300, 200, 9), QPointF(0, 0),
+              QStringLiteral("A"));
+    const QString file = path(QStringLiteral("thumb.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    {
+        auto db = database(file);
+        const cg::ImageRef thumbnail = GVCreateImageFromData(
+            db->dataForQuery(QStringLiteral("select value from image_attributes where name = 'thumbnail'")));
+        ASSERT_TRUE(thumbnail);
+        EXPECT_EQ(thumbnail->width(), 256u);
+        EXPECT_EQ(thumbnail->height(), 170u);
+    }
+    document->setCanvasSize(QSizeF(200, 100));
+    document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+    ASSERT_TRUE(document->saveDocument());
+    auto db = database(file);
+    EXPECT_EQ(
+        db->intForQuery(QStringLiteral("select count(*) from image_attributes where name = 'thumbnail'")), 0);
+    document->close();
+}
+
+TEST_F(NativeFormatTest, UntrustedValuesFromFilesAreBoundedOrIgnored) {
+    auto document = layeredDocument();
+    const QString file = path(QStringLiteral("hostile.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    document->close();
+
+    auto setAttribute = [&](const QString &key, const QVariant &value) {
+        auto db = KLDatabase::databaseWithPath(file);
+        ASSERT_TRUE(db->open());
+        db->executeUpdate(QStringLiteral("delete from image_attributes where name = ?"), key);
+        db->executeUpdate(QStringLiteral("insert into image_attributes (name, value) values (?,?)"), key,
+                          value);
+        db->close();
+    };
+    // Guides of the wrong shape and an archive that is not a plain property list are absent.
+    setAttribute(QStringLiteral("orvia.guides"), QByteArray("\x04\x0btypedstream\x81\x03\xe8", 16));
+    setAttribute(QStringLiteral("orvia.printInfo"), QByteArray("streamtyped junk"));
+    setAttribute(QStringLiteral("bitsPerPixel"), 100000);
+    auto reopened = open(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->guideDictionaries().isEmpty());
+    EXPECT_EQ(reopened->bitDepthMode(), 2);
+    reopened->close();
+
+    const QVariantList guides{
+        QVariantMap{{QStringLiteral("isVertical"), true}, {QStringLiteral("location"), 12}},
+        QStringLiteral("not a guide")};
+    setAttribute(QStringLiteral("orvia.guides"),
+                 ns::PropertyList::dataWithPropertyList(guides, ns::PropertyList::Format::XML));
+    reopened = open(file);
+    ASSERT_TRUE(reopened);
+    ASSERT_EQ(reopened->guideDictionaries().size(), 1);
+    EXPECT_EQ(reopened->guideDictionaries().front().toMap().value(QStringLiteral("location")).toInt(), 12);
+    reopened->close();
+
+    for (const char *size : {"{1e12, 10}", "{0, 10}", "{-5, 5}", "nonsense"}) {
+        setAttribute(QStringLiteral("imageSize"), QString::fromLatin1(size));
+        auto refused = GVDocument::create();
+        EXPECT_FALSE(refused->initWithContentsOfFile(file, GVOrviaTypeIdentifier)) << size;
+        refused->close();
+    }
+    setAttribute(QStringLiteral("imageSize"), QStringLiteral("{100.2, 50.5}"));
+    reopened = open(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->canvasSize(), QSizeF(101, 51));
+    reopened->close();
+}
+
+TEST_F(NativeFormatTest, FailedRevertLeavesTheDocumentUntouched) {
+    auto document = layeredDocument();
+    const QString file = path(QStringLiteral("revert.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    document->baseGroup()->layers().front()->setLayerName(QStringLiteral("Renamed"));
+    const QString tree = describe(*document->baseGroup());
+
+    QFile::remove(file);
+    QFile broken(file);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("SQLite format 3 but not really a database at all");
+    broken.close();
+    EXPECT_FALSE(document->revertToContentsOfFile(file, GVOrviaTypeIdentifier));
+    EXPECT_EQ(describe(*document->baseGroup()).toStdString(), tree.toStdString());
+    EXPECT_EQ(document->canvasSize(), QSizeF(64, 48));
+
+    // A good file reverts: the stored tree comes back with no change and no undo step.
+    auto other = layeredDocument();
+    const QString good = path(QStringLiteral("revert-good.orvia"));
+    ASSERT_TRUE(other->saveToFile(good, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    EXPECT_TRUE(document->revertToContentsOfFile(good, GVOrviaTypeIdentifier));
+    EXPECT_EQ(describe(*document->baseGroup()).toStdString(), describe(*other->baseGroup()).toStdString());
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_LE(maximumDifference(document->newCGImage(), other->newCGImage()), 1);
+    other->close();
+    document->close();
+}
+
+TEST_F(NativeFormatTest, FlatImagesOpenAsDocumentsOneLayerPerFrame) {
+    // PNG
+    const QString png = path(QStringLiteral("flat.png"));
+    const cg::ImageRef pngImage = opaqueNoise(40, 30, 11);
+    ASSERT_TRUE(GVWriteCGImageToFileWithUTI(pngImage, png, io::kTypePNG));
+    auto document = open(png, io::kTypePNG);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->layers().size(), 1u);
+    EXPECT_EQ(document->layers().front()->layerName(), QStringLiteral("flat"));
+    EXPECT_EQ(document->canvasSize(), QSizeF(40, 30));
+    EXPECT_TRUE(samePixels(document->newCGImage(), pngImage));
+
+    // ... saved as a native file, which opens again.
+    const QString native = path(QStringLiteral("flat.orvia"));
+    ASSERT_TRUE(document->saveToFile(native, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    auto reopened = open(native);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(samePixels(reopened->newCGImage(), pngImage));
+    reopened->close();
+    document->close();
+
+    // The minimal writer's file opens as one bitmap layer.
+    const QString minimal = path(QStringLiteral("minimal.orvia"));
+    ASSERT_TRUE(GVWriteCGImageToOrviaFile(opaqueNoise(10, 20, 12), minimal));
+    reopened = open(minimal);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->layers().size(), 1u);
+    EXPECT_EQ(reopened->canvasSize(), QSizeF(10, 20));
+    EXPECT_EQ(reopened->dpi(), QSizeF(72, 72));
+    EXPECT_TRUE(samePixels(reopened->newCGImage(), opaqueNoise(10, 20, 12)));
+    reopened->close();
+
+    // JPEG with EXIF orientation 6 opens upright and forgets the orientation.
+    const QString jpeg = path(QStringLiteral("rotated.jpg"));
+    {
+        auto destination = io::ImageDestination::createWithPath(jpeg, io::kTypeJPEG, 1);
+        ASSERT_TRUE(destination);
+        destination->addImage(opaqueNoise(40, 30, 13), {{io::kPropertyOrientation, 6}});
+        ASSERT_TRUE(destination->finalize());
+    }
+    document = open(jpeg, io::kTypeJPEG);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->canvasSize(), QSizeF(30, 40));
+    EXPECT_FALSE(document->exifDictionary().contains(io::kPropertyOrientation));
+    document->close();
+
+    // A three-page TIFF gives three layers and the largest canvas.
+    const QString tiff = path(QStringLiteral("Scan.tiff"));
+    {
+        auto destination = io::ImageDestination::createWithPath(tiff, io::kTypeTIFF, 3);
+        ASSERT_TRUE(destination);
+        destination->addImage(opaqueNoise(100, 100, 14), {});
+        destination->addImage(opaqueNoise(200, 50, 15), {});
+        destination->addImage(opaqueNoise(80, 300, 16), {});
+        ASSERT_TRUE(destination->finalize());
+    }
+    document = open(tiff, io::kTypeTIFF);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->layers().size(), 3u);
+    EXPECT_EQ(document->layers()[0]->layerName(), QStringLiteral("Scan"));
+    EXPECT_EQ(document->layers()[1]->layerName(), QStringLiteral("Scan 2"));
+    EXPECT_EQ(document->layers()[2]->layerName(), QStringLiteral("Scan 3"));
+    EXPECT_EQ(document->canvasSize(), QSizeF(200, 300));
+    document->close();
+
+    // A 16-bit PNG opens in the 16-bit mode.
+    const QString deep = path(QStringLiteral("deep.png"));
+    {
+        auto context =
+            cg::BitmapContext::create(nullptr, 8, 6, 16, 0, cg::ColorSpace::sRGB(),
+                                      cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder16Host);
+        ASSERT_TRUE(context);
+        ASSERT_TRUE(GVWriteCGImageToFileWithUTI(context->createImage(), deep, io::kTypePNG));
+    }
+    document = open(deep, io::kTypePNG);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->bitDepthMode(), 1);
+    EXPECT_EQ(document->layers().size(), 1u);
+    document->close();
+
+    // An empty file of any type fails with the zero-length message.
+    const QString empty = path(QStringLiteral("empty.png"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    auto refused = GVDocument::create();
+    ns::Error error;
+    EXPECT_FALSE(refused->initWithContentsOfFile(empty, io::kTypePNG, &error));
+    EXPECT_EQ(error.description(), QStringLiteral("The image appears to be a zero length file"));
+    refused->close();
+}
+
+TEST(NativeFormatText, ColourTextAutosaveAndSizes) {
+    EXPECT_EQ(GVStringFromNonColorMatchedColor(QColor::fromRgbF(1, 1, 1, 1)),
+              QStringLiteral("{1.000000, 1.000000, 1.000000, 1.000000}"));
+    EXPECT_EQ(GVStringFromNonColorMatchedColor(QColor()), QString());
+    const QColor parsed =
+        GVNonColorMatchedColorFromString(QStringLiteral("{1.000000, 0.500000, 0.000000, 1.000000}"));
+    ASSERT_TRUE(parsed.isValid());
+    EXPECT_NEAR(parsed.greenF(), 0.5, 1e-3);
+    for (const char *bad : {"{1, 0, 0}", "", "{"})
+        EXPECT_FALSE(GVNonColorMatchedColorFromString(QString::fromLatin1(bad)).isValid()) << bad;
+
+    EXPECT_EQ(GVSizeFromString(QStringLiteral("{1024, 768}")), QSizeF(1024, 768));
+    EXPECT_EQ(GVSizeString(QSizeF(1024, 768)), QStringLiteral("{1024, 768}"));
+
+    {
+        ScopedPreference all(QStringLiteral("autosaveBehavior"), QStringLiteral("All"));
+        EXPECT_EQ(GVAutosaveBehavior(), 1);
+        EXPECT_TRUE(GVAutosavesType(GVOrviaTypeIdentifier));
+        EXPECT_FALSE(GVAutosavesType(io::kTypePNG));
+    }
+    GVSetAutosaveBehavior(0);
+    EXPECT_EQ(GVAutosaveBehavior(), 0);
+    GVSetAutosaveBehavior(7);
+    EXPECT_EQ(GVAutosaveBehavior(), 0);
+    GVSetAutosaveBehavior(2);
+    EXPECT_TRUE(GVAutosavesType(io::kTypePNG));
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("autosaveBehavior"));
+}
+
+TEST(DocumentController, ClassesByTypeAndUntitledDocuments) {
+    GVDocumentController &controller = GVDocumentController::gvshared();
+    EXPECT_EQ(controller.documentClassForType(QStringLiteral("public.camera-raw-image")),
+              QStringLiteral("GVMiscDocument"));
+    EXPECT_EQ(controller.documentClassForType(QStringLiteral("public.svg-image")),
+              QStringLiteral("GVMiscDocument"));
+    EXPECT_EQ(controller.documentClassForType(GVOrviaTypeIdentifier), QStringLiteral("GVDocument"));
+    EXPECT_EQ(controller.documentClassForType(io::kTypePNG), QStringLiteral("GVDocument"));
+
+    EXPECT_FALSE(controller.makeUntitledDocumentWithSize(QSizeF(0.5, 100)));
+    auto document = controller.makeUntitledDocumentWithSize(QSizeF(100, 80));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->canvasSize(), QSizeF(100, 80));
+    ASSERT_EQ(document->layers().size(), 1u);
+    EXPECT_EQ(document->layers().front()->layerName(), QStringLiteral("Background"));
+    EXPECT_TRUE(document->isDocumentEdited());
+    controller.removeDocument(document.get());
+    document->close();
+
+    EXPECT_FALSE(controller.makeUntitledDocumentWithData(QByteArray("%PDF-")));
+    EXPECT_FALSE(controller.newDocumentWithCGImage(nullptr));
+}
+
+TEST_F(NativeFormatTest, LegacyFormLayersAndRawPixelsAreChecked) {
+    // Two bitmap dictionaries, the top one first: one whose raw bytes fit its 4 × 2 size and one that
+    // claims a far larger size than its bytes hold.
+    const int width = 4, height = 2, rowBytes = ((4 * width + 15) / 16) * 16;
+    QByteArray pixels(rowBytes * height, '\0');
+    for (int i = 0; i < rowBytes * height; i += 4) {
+        pixels[i] = char(255); // alpha first, then red
+        pixels[i + 1] = char(200);
+    }
+    const QVariantMap good{{QStringLiteral("class"), QStringLiteral("GVBitmapLayer")},
+                           {QStringLiteral("layerName"), QStringLiteral("Good")},
+                           {QStringLiteral("GVBitmapLayerImageDataKey"), pixels},
+                           {QStringLiteral("GVBitmapLayerSizeKey"), QStringLiteral("{4, 2}")},
+                           {QStringLiteral("GVBitmapLayerDrawDelta"), QStringLiteral("{0, 0}")}};
+    QVariantMap lying = good;
+    lying.insert(QStringLiteral("layerName"), QStringLiteral("Lying"));
+    lying.insert(QStringLiteral("GVBitmapLayerSizeKey"), QStringLiteral("{40000, 30000}"));
+    const QVariantMap root{{QStringLiteral("canvasSize"), QStringLiteral("{4, 2}")},
+                           {QStringLiteral("LayersList"), QVariantList{lying, good}},
+                           {QStringLiteral("gridSpacing"), 12}};
+    const QString file = path(QStringLiteral("legacy.orvia"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ns::PropertyList::dataWithPropertyList(root, ns::PropertyList::Format::Binary));
+    out.close();
+
+    auto document = open(file);
+    ASSERT_TRUE(document);
+    EXPECT_TRUE(document->loadedOrviaLegacyFormat());
+    EXPECT_EQ(document->canvasSize(), QSizeF(4, 2));
+    EXPECT_EQ(document->gridSpacing(), 12);
+    ASSERT_EQ(document->layers().size(), 1u);
+    EXPECT_EQ(document->layers().front()->layerName(), QStringLiteral("Good"));
+
+    // Its first save writes a complete database in place of the property list.
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::Save));
+    EXPECT_FALSE(document->loadedOrviaLegacyFormat());
+    EXPECT_TRUE(fileBytes(file).startsWith("SQLite format 3"));
+    document->close();
+}

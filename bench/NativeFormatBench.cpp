@@ -1,0 +1,128 @@
+// The native file with a large document: 10 bitmap layers of 4000 × 3000 pixels (one of them in a
+// group), saved as a new file, reopened, and composited. Reports each phase and the file size.
+#include "document/GVDocument.h"
+#include "document/GVNativeFormat.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/UserDefaults.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr size_t Width = 4000, Height = 3000, Layers = 10;
+
+// A layer's picture: smooth gradients with some noise, which compresses as photographs do.
+cg::ImageRef layerImage(unsigned seed) {
+    cg::BitmapFormat format;
+    format.width = Width;
+    format.height = Height;
+    format.bitsPerComponent = 8;
+    format.bitsPerPixel = 32;
+    format.bytesPerRow = Width * 4;
+    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
+    format.colorSpace = cg::ColorSpace::sRGB();
+    std::vector<uint8_t> pixels(format.byteCount());
+    std::mt19937 random(seed);
+    for (size_t y = 0; y < Height; ++y)
+        for (size_t x = 0; x < Width; ++x) {
+            uint8_t *p = pixels.data() + y * format.bytesPerRow + x * 4;
+            const unsigned noise = random() & 7;
+            p[0] = uint8_t((x * 255 / Width + seed * 20 + noise) & 255);
+            p[1] = uint8_t((y * 255 / Height + noise) & 255);
+            p[2] = uint8_t(((x + y) * 255 / (Width + Height) + seed * 7) & 255);
+            p[3] = 255;
+        }
+    return cg::Image::create(format, pixels.data());
+}
+
+std::shared_ptr<GVDocument> makeDocument() {
+    auto document = GVDocument::create();
+    document->setCanvasSize(QSizeF(Width, Height));
+    document->makeWindowControllers();
+    auto group = GVGroupLayer::layerWithSize(document->canvasSize(), document);
+    for (size_t i = 0; i < Layers; ++i) {
+        auto layer = GVBitmapLayer::layerWithImage(layerImage(unsigned(i)), QPointF(0, 0), document);
+        layer->setLayerName(QStringLiteral("Layer %1").arg(i + 1));
+        layer->setOpacity(i == 0 ? 1.0f : 0.5f);
+        layer->setCompositingMode(int(i % 3));
+        if (i == Layers - 1) {
+            group->addLayer(layer);
+            document->baseGroup()->addLayer(group);
+        } else {
+            document->baseGroup()->addLayer(layer);
+        }
+    }
+    document->removeAllUndoActions();
+    return document;
+}
+
+double seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_NativeSaveOpenComposite(benchmark::State &state) {
+    const QString folder = QDir::tempPath();
+    double save = 0, open = 0, composite = 0, size = 0;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = makeDocument();
+        const QString file = QDir(folder).filePath(QStringLiteral("bench-%1.orvia").arg(n));
+        state.ResumeTiming();
+
+        auto start = std::chrono::steady_clock::now();
+        const bool saved =
+            document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs);
+        save += seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        auto reopened = GVDocument::create();
+        const bool opened = saved && reopened->initWithContentsOfFile(file, GVOrviaTypeIdentifier);
+        open += seconds(start);
+
+        start = std::chrono::steady_clock::now();
+        const cg::ImageRef image = opened ? reopened->newCGImage() : nullptr;
+        composite += seconds(start);
+        benchmark::DoNotOptimize(image);
+
+        state.PauseTiming();
+        if (!saved || !opened || !image)
+            state.SkipWithError("the save, the reopening or the composite failed");
+        size += double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+        reopened->close();
+        document->close();
+        QFile::remove(file);
+        ++n;
+        state.ResumeTiming();
+    }
+    if (n == 0) return;
+    state.counters["save_s"] = save / n;
+    state.counters["open_s"] = open / n;
+    state.counters["composite_s"] = composite / n;
+    state.counters["file_MB"] = size / n;
+}
+BENCHMARK(BM_NativeSaveOpenComposite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
+    QTemporaryDir home;
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
+        qputenv(variable, QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
