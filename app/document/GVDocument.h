@@ -1,0 +1,257 @@
+#pragma once
+
+#include "cg/ColorSpace.h"
+#include "layers/GVDocumentInterface.h"
+#include "ns/Dispatch.h"
+
+#include <QColor>
+#include <QSizeF>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class GVCanvasInterface;
+class GVGroupLayer;
+class GVLayer;
+class GVUndoManager;
+class KLDatabase;
+class QTimer;
+
+extern const QString GVDocumentDidOpenNotification;
+extern const QString GVDocumentWillCloseNotification;
+
+// The image document: canvas size, resolution, bit depth and colour space, the layer tree under its
+// base group, grid and snapping switches, metadata and undo (a GVUndoManager, the naming of undo
+// steps, and the undo package into which pixel snapshots spill on a repeating timer).
+//
+// Made with create(); used on the main thread. The document owns its base group, which owns the
+// layers; the layers hold the document until it closes.
+class GVDocument : public GVDocumentInterface {
+public:
+    // A new, empty document (no layers yet).
+    static std::shared_ptr<GVDocument> create();
+    ~GVDocument() override;
+
+    std::shared_ptr<GVDocument> sharedDocument() {
+        return std::static_pointer_cast<GVDocument>(shared_from_this());
+    }
+
+    // ---- Window (the model's part: the window itself is made by the window controller) ----
+    // Gives the base group the document, posts GVDocumentDidOpenNotification, starts naming undo
+    // steps from setUndoActionName, removes every undo action and ends the opening state.
+    void makeWindowControllers();
+    void setCanvas(const std::shared_ptr<GVCanvasInterface> &canvas) { canvas_ = canvas; }
+
+    // Closes the document once: detaches the layers, stops the undo timer, waits for the undo writes
+    // and removes the undo package, posts GVDocumentWillCloseNotification and drops the undo manager.
+    void close() override;
+
+    // The types edited in place and saved back in their own type: the native type and every type that
+    // conforms to JPEG, JPEG 2000, TIFF, PNG, HEIC, GIF, BMP or ICO.
+    static bool isNativeType(const QString &type);
+
+    // ---- GVDocumentInterface ----
+    std::shared_ptr<GVGroupLayer> baseGroup() const override { return baseGroup_; }
+    QRectF canvasBounds() const override { return QRectF(QPointF(0, 0), canvasSize_); }
+    void setUndoActionName(const QString &name) override { undoActionName_ = name; }
+    QStringList selectedLayerIDs() const override { return selectedLayerIDs_; }
+    bool saveLayerCompositeImage() const override { return saveLayerCompositeImage_; }
+    QByteArray saveableDataForImageComposite(const cg::ImageRef &image) override;
+    QStringList &layersToDeleteOnDatabaseSave() override { return layersToDeleteOnDatabaseSave_; }
+    std::shared_ptr<GVCanvasInterface> canvas() const override { return canvas_.lock(); }
+
+    // ---- Undo ----
+    GVUndoManager *gvUndoManager();
+    // The pending name of the undo step being recorded; null when none.
+    const QString &undoActionName() const { return undoActionName_; }
+    // Names the step only when no name is pending.
+    void setUndoActionNameSecondary(const QString &name);
+    void removeAllUndoActions();
+    void undoToBeginning();
+    void redoToEnd();
+    // The interval of the undo timer in milliseconds: the preference "undoWriteFrequencySec" (10
+    // when unset), at least 2 seconds.
+    int undoWriteInterval() const;
+    // Posts GVImageWriteToDatabaseNotification with the document (every undo-timer tick).
+    void sendUndoWriteNotifications();
+    const std::shared_ptr<ns::SerialQueue> &undoWriteQueue() const { return undoWriteQueue_; }
+    // The undo package folder, created on first use in the user's private temporary folder (mode
+    // 0700): ".../com.kestrelloom.Orvia/Orvia-<uuid>.undopkg".
+    QString undoBundlePath();
+    const QString &theUndoPackage() const { return theUndoPackage_; }
+    // Shows the undo package folder in the file browser; nothing before the package exists.
+    void alertUndoDatabaseSizeAction();
+    // A snapshot's file could not be read back: logs it and clears the undo history, because the
+    // steps around it can no longer be undone faithfully.
+    void undoSnapshotCouldNotBeRead(const QString &path);
+
+    // ---- Canvas and image settings ----
+    QSizeF canvasSize() const { return canvasSize_; }
+    void setCanvasSize(QSizeF size) { canvasSize_ = size; }
+    QSizeF dpi() const { return dpi_; }
+    void setDpi(QSizeF dpi) { dpi_ = dpi; }
+    // 0 8 bits per component, 1 16-bit half float, 2 32-bit float.
+    int bitDepthMode() const { return bitDepthMode_; }
+    void setBitDepthMode(int mode) { bitDepthMode_ = mode; }
+    int bitsPerComponent() const { return bitDepthMode_ == 1 ? 16 : bitDepthMode_ == 2 ? 32 : 8; }
+    int bitsPerPixel() const { return bitsPerComponent() * 4; }
+    const cg::ColorSpaceRef &colorSpace() const { return colorSpace_; }
+    void setColorSpace(const cg::ColorSpaceRef &space) { colorSpace_ = space; }
+    const cg::ColorSpaceRef &originalColorProfile() const { return originalColorProfile_; }
+    void setOriginalColorProfile(const cg::ColorSpaceRef &space) { originalColorProfile_ = space; }
+    const QString &workingColorSpaceName() const { return workingColorSpaceName_; }
+    void setWorkingColorSpaceName(const QString &name) { workingColorSpaceName_ = name; }
+    bool enableExtendedDynamicRange() const { return enableExtendedDynamicRange_; }
+    void setEnableExtendedDynamicRange(bool flag) { enableExtendedDynamicRange_ = flag; }
+    // The layers of the base group, bottom first.
+    std::vector<std::shared_ptr<GVLayer>> layers() const;
+
+    // ---- Grid, guides and snapping switches ----
+    bool showsGrid() const { return showsGrid_; }
+    void setShowsGrid(bool flag) { showsGrid_ = flag; }
+    bool gridDrawsDots() const { return gridDrawsDots_; }
+    void setGridDrawsDots(bool flag) { gridDrawsDots_ = flag; }
+    bool scalesGrid() const { return scalesGrid_; }
+    void setScalesGrid(bool flag) { scalesGrid_ = flag; }
+    bool showGuides() const { return showGuides_; }
+    void setShowGuides(bool flag) { showGuides_ = flag; }
+    bool lockGuides() const { return lockGuides_; }
+    void setLockGuides(bool flag) { lockGuides_ = flag; }
+    bool snapsToGrid() const { return snapsToGrid_; }
+    void setSnapsToGrid(bool flag) { snapsToGrid_ = flag; }
+    bool snapsToGuides() const { return snapsToGuides_; }
+    void setSnapsToGuides(bool flag) { snapsToGuides_ = flag; }
+    bool snapsToCanvasBounds() const { return snapsToCanvasBounds_; }
+    void setSnapsToCanvasBounds(bool flag) { snapsToCanvasBounds_ = flag; }
+    bool snapsToLayerBounds() const { return snapsToLayerBounds_; }
+    void setSnapsToLayerBounds(bool flag) { snapsToLayerBounds_ = flag; }
+    bool snapsToShapes() const { return snapsToShapes_; }
+    void setSnapsToShapes(bool flag) { snapsToShapes_ = flag; }
+    bool snapsToSelection() const { return snapsToSelection_; }
+    void setSnapsToSelection(bool flag) { snapsToSelection_ = flag; }
+    bool snapsToCanvasRulers() const { return snapsToCanvasRulers_; }
+    void setSnapsToCanvasRulers(bool flag) { snapsToCanvasRulers_ = flag; }
+    bool disableSnapping() const { return disableSnapping_; }
+    void setDisableSnapping(bool flag) { disableSnapping_ = flag; }
+    int gridBlendMode() const { return gridBlendMode_; }
+    void setGridBlendMode(int mode) { gridBlendMode_ = mode; }
+    qint64 gridSpacing() const { return gridSpacing_; }
+    void setGridSpacing(qint64 spacing) { gridSpacing_ = spacing; }
+    // A grey of white 0.2 at alpha 0.5 while none was set.
+    QColor gridColor() const { return gridColor_.value_or(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.5f)); }
+    void setGridColor(std::optional<QColor> color) { gridColor_ = std::move(color); }
+
+    // ---- File and state ----
+    const std::shared_ptr<KLDatabase> &storeDb() const { return storeDb_; }
+    void setStoreDb(std::shared_ptr<KLDatabase> database) { storeDb_ = std::move(database); }
+    bool isSqliteStore() const { return isSqliteStore_; }
+    void setIsSqliteStore(bool flag) { isSqliteStore_ = flag; }
+    bool loadedOrviaLegacyFormat() const { return loadedOrviaLegacyFormat_; }
+    void setLoadedOrviaLegacyFormat(bool flag) { loadedOrviaLegacyFormat_ = flag; }
+    bool vacuumNextSave() const { return vacuumNextSave_; }
+    void setVacuumNextSave(bool flag) { vacuumNextSave_ = flag; }
+    bool shownFormatLayerProblemError() const { return shownFormatLayerProblemError_; }
+    void setShownFormatLayerProblemError(bool flag) { shownFormatLayerProblemError_ = flag; }
+    quint64 orviaFileFormatVersion() const { return orviaFileFormatVersion_; }
+    void setOrviaFileFormatVersion(quint64 version) { orviaFileFormatVersion_ = version; }
+    qint64 majorVersionOfOrviaFileUgradedFrom() const { return majorVersionOfOrviaFileUgradedFrom_; }
+    void setMajorVersionOfOrviaFileUgradedFrom(qint64 version) {
+        majorVersionOfOrviaFileUgradedFrom_ = version;
+    }
+    bool hasHadSuccessfulSave() const { return hasHadSuccessfulSave_; }
+    void setHasHadSuccessfulSave(bool flag) { hasHadSuccessfulSave_ = flag; }
+    quint64 currentSavingOperationTypeKL() const { return currentSavingOperationTypeKL_; }
+    void setCurrentSavingOperationTypeKL(quint64 type) { currentSavingOperationTypeKL_ = type; }
+    // Every layer stores its own composite; changing it marks every layer dirty.
+    void setSaveLayerCompositeImage(bool flag);
+    int drawMode() const { return drawMode_; }
+    void setDrawMode(int mode) { drawMode_ = mode; }
+    bool isClosing() const { return isClosing_; }
+    bool isOpening() const { return isOpening_; }
+    const QString &sessionUUID() const { return sessionUUID_; }
+    void setSessionUUID(const QString &uuid) { sessionUUID_ = uuid; }
+    void setSelectedLayerIDs(const QStringList &ids) { selectedLayerIDs_ = ids; }
+    QStringList &lastSelectedLayerIds() { return lastSelectedLayerIds_; }
+    QVariantMap &exifDictionary() { return exifDictionary_; }
+    const QVariantMap &previewColorProfileChanges() const { return previewColorProfileChanges_; }
+    void setPreviewColorProfileChanges(const QVariantMap &changes) { previewColorProfileChanges_ = changes; }
+    const QString &proposedSaveFileName() const { return proposedSaveFileName_; }
+    void setProposedSaveFileName(const QString &name) { proposedSaveFileName_ = name; }
+    const QUrl &proposedSaveDirectoryURL() const { return proposedSaveDirectoryURL_; }
+    void setProposedSaveDirectoryURL(const QUrl &url) { proposedSaveDirectoryURL_ = url; }
+    const QUrl &lastExportedDirectoryURL() const { return lastExportedDirectoryURL_; }
+    void setLastExportedDirectoryURL(const QUrl &url) { lastExportedDirectoryURL_ = url; }
+    const QString &proposedSaveUTI() const { return proposedSaveUTI_; }
+    void setProposedSaveUTI(const QString &uti) { proposedSaveUTI_ = uti; }
+    QVariant temporaryDataForKey(const QString &key) const { return tempDataDict_.value(key); }
+    void setTemporaryData(const QVariant &value, const QString &key) { tempDataDict_.insert(key, value); }
+
+    GVDocument(const GVDocument &) = delete;
+    GVDocument &operator=(const GVDocument &) = delete;
+
+protected:
+    GVDocument();
+    // The initialiser's steps after the object exists (the base group needs the shared pointer).
+    void init();
+
+private:
+    void setupUndoDatabase();
+    void undoManagerWillCloseGroup();
+
+    QStringList layersToDeleteOnDatabaseSave_;
+    QSizeF canvasSize_;
+    bool shownFormatLayerProblemError_ = false;
+    std::unique_ptr<QTimer> undoWriteTimer_;
+    std::shared_ptr<KLDatabase> storeDb_;
+    bool showsGrid_ = false;
+    bool gridDrawsDots_ = false;
+    bool scalesGrid_ = true;
+    bool showGuides_ = true;
+    bool lockGuides_ = false;
+    bool snapsToGrid_ = false;
+    bool snapsToGuides_ = false;
+    bool snapsToCanvasBounds_ = false;
+    bool snapsToLayerBounds_ = false;
+    bool snapsToShapes_ = false;
+    bool snapsToSelection_ = false;
+    bool snapsToCanvasRulers_ = false;
+    bool disableSnapping_ = false;
+    bool enableExtendedDynamicRange_ = false;
+    int bitDepthMode_ = 0;
+    int gridBlendMode_ = 0;
+    qint64 gridSpacing_ = 20;
+    std::optional<QColor> gridColor_;
+    QSizeF dpi_{72, 72};
+    cg::ColorSpaceRef colorSpace_;
+    cg::ColorSpaceRef originalColorProfile_;
+    QString workingColorSpaceName_;
+    bool isSqliteStore_ = false;
+    bool loadedOrviaLegacyFormat_ = false;
+    bool vacuumNextSave_ = true;
+    QStringList lastSelectedLayerIds_;
+    QStringList selectedLayerIDs_;
+    std::shared_ptr<GVGroupLayer> baseGroup_;
+    quint64 orviaFileFormatVersion_ = 0;
+    bool hasHadSuccessfulSave_ = false;
+    std::shared_ptr<ns::SerialQueue> undoWriteQueue_;
+    QVariantMap exifDictionary_;
+    QVariantMap previewColorProfileChanges_;
+    bool isClosing_ = false;
+    bool isOpening_ = true;
+    bool saveLayerCompositeImage_ = false;
+    int drawMode_ = 0;
+    QString sessionUUID_;
+    QString proposedSaveFileName_;
+    QUrl proposedSaveDirectoryURL_;
+    QUrl lastExportedDirectoryURL_;
+    QString proposedSaveUTI_;
+    QString undoActionName_;
+    qint64 majorVersionOfOrviaFileUgradedFrom_ = 0;
+    quint64 currentSavingOperationTypeKL_ = ~quint64(0);
+    QString theUndoPackage_;
+    QVariantMap tempDataDict_;
+    std::weak_ptr<GVCanvasInterface> canvas_;
+    ns::ObserverToken undoGroupObserver_;
+};

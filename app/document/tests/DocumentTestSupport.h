@@ -1,0 +1,73 @@
+#pragma once
+
+#include "cg/Image.h"
+#include "document/GVDocument.h"
+#include "ns/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+// Turns the event loop until `done` answers true or the time is up; answers `done`.
+inline bool spinUntil(const std::function<bool()> &done, int milliseconds = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// An 8-bit premultiplied RGBA image of seeded noise.
+inline cg::ImageRef noiseImage(size_t width, size_t height, unsigned seed) {
+    cg::BitmapFormat format;
+    format.width = width;
+    format.height = height;
+    format.bitsPerComponent = 8;
+    format.bitsPerPixel = 32;
+    format.bytesPerRow = width * 4;
+    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
+    format.colorSpace = cg::ColorSpace::sRGB();
+    std::vector<uint8_t> pixels(format.byteCount());
+    std::mt19937 random(seed);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const uint8_t alpha = uint8_t(random());
+        for (int c = 0; c < 3; ++c)
+            pixels[i + c] = uint8_t(random() % (unsigned(alpha) + 1));
+        pixels[i + 3] = alpha;
+    }
+    return cg::Image::create(format, pixels.data());
+}
+
+// True when both images have the same geometry and the same bytes in every pixel.
+inline bool samePixels(const cg::ImageRef &a, const cg::ImageRef &b) {
+    if (!a || !b || a->width() != b->width() || a->height() != b->height() ||
+        a->bitsPerPixel() != b->bitsPerPixel())
+        return false;
+    const size_t rowBytes = a->width() * a->bitsPerPixel() / 8;
+    for (size_t y = 0; y < a->height(); ++y)
+        if (std::memcmp(a->constScanLine(y), b->constScanLine(y), rowBytes) != 0) return false;
+    return true;
+}
+
+// Sets a preference for the life of the object.
+class ScopedPreference {
+public:
+    ScopedPreference(const QString &key, const QVariant &value) : key_(key) {
+        ns::UserDefaults::standardUserDefaults().setObject(value, key);
+    }
+    ~ScopedPreference() { ns::UserDefaults::standardUserDefaults().removeObjectForKey(key_); }
+
+private:
+    QString key_;
+};
+
+// A document made for a test and closed at the end of it.
+struct OpenDocument {
+    OpenDocument() : document(GVDocument::create()) { document->makeWindowControllers(); }
+    ~OpenDocument() { document->close(); }
+    GVDocument *operator->() const { return document.get(); }
+    std::shared_ptr<GVDocument> document;
+};

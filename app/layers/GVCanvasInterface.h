@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QRectF>
+
+// What the layers ask of the canvas that shows their document: redraws, render-farm rebuilds and the
+// zoom. The canvas view implements it; layers reach it through their document (GVDocumentInterface),
+// which answers none while the document has no window.
+class GVCanvasInterface {
+public:
+    virtual ~GVCanvasInterface() = default;
+
+    // Redraw a rectangle in canvas coordinates.
+    virtual void setCanvasNeedsDisplayInRect(const QRectF &canvasRect) = 0;
+    // Redraw the whole canvas.
+    virtual void setNeedsDisplay() = 0;
+    // The compositing of the layers changed (visibility, opacity, blend mode).
+    virtual void rebuildRF() = 0;
+    // Redraw the overlay surface.
+    virtual void setSurfaceNeedsDisplay() = 0;
+    virtual void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &canvasRect) = 0;
+    virtual void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &canvasRect) = 0;
+    // The zoom: 1 is one screen point per canvas pixel.
+    virtual double scale() const = 0;
+};

@@ -1,0 +1,263 @@
+#include "ci/CIBlendKernel.h"
+
+#include "ci/CIRect.h"
+#include "ci/CIRenderPass.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ci {
+
+namespace {
+
+using KernelPtr = std::shared_ptr<const CIBlendKernel>;
+
+class BlendNode final : public CIImage {
+public:
+    BlendNode(KernelPtr kernel, const QRectF &extent, CIImagePtr fg, CIImagePtr bg)
+        : CIImage(extent), kernel_(std::move(kernel)), fg_(std::move(fg)), bg_(std::move(bg)) {}
+    std::vector<CIImagePtr> inputs() const override { return {fg_, bg_}; }
+    const char *kind() const override { return "blend"; }
+    bool writesWholeRegion() const override { return true; }
+
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        QRect r = out.rect().intersected(CIRectIntegral(extent()));
+        if (r.isEmpty()) return;
+        auto s = pass.input(fg_, r);
+        auto d = pass.input(bg_, r);
+        const auto &f = kernel_->function();
+        for (int y = r.y(); y <= r.bottom(); ++y)
+            f(s->pixel(r.x(), y), d->pixel(r.x(), y), out.pixel(r.x(), y), r.width());
+    }
+
+private:
+    KernelPtr kernel_;
+    CIImagePtr fg_, bg_;
+};
+
+KernelPtr make(const char *name, CIBlendKernel::Function f,
+               CIBlendKernel::ExtentRule rule = CIBlendKernel::ExtentRule::Union) {
+    return std::make_shared<CIBlendKernel>(QString::fromLatin1(name), std::move(f), rule);
+}
+
+// A blend mode B(cb, cs) of unpremultiplied colour, composited the standard way on premultiplied
+// values: co = cs (1 − ab) + cb (1 − as) + as ab B(cb / ab, cs / as); ao = as + ab − as ab.
+template <typename B> CIBlendKernel::Function separable(B blend) {
+    return [blend](const float *s, const float *d, float *o, int n) {
+        for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
+            const float as = s[3], ab = d[3];
+            const float is = as > 0 ? 1.0f / as : 0.0f, ib = ab > 0 ? 1.0f / ab : 0.0f;
+            const float both = as * ab;
+            for (int c = 0; c < 3; ++c) {
+                const float cs = s[c] * is, cb = d[c] * ib;
+                o[c] = s[c] * (1 - ab) + d[c] * (1 - as) + both * blend(cb, cs);
+            }
+            o[3] = as + ab - both;
+        }
+    };
+}
+
+// Non-separable modes: B takes and answers whole colours.
+struct RGB {
+    float r, g, b;
+};
+inline float lum(RGB c) {
+    return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
+inline RGB clipColor(RGB c) {
+    const float l = lum(c);
+    const float n = std::min({c.r, c.g, c.b}), x = std::max({c.r, c.g, c.b});
+    if (n < 0) {
+        const float k = l - n;
+        if (k != 0) c = {l + (c.r - l) * l / k, l + (c.g - l) * l / k, l + (c.b - l) * l / k};
+    }
+    if (x > 1) {
+        const float k = x - l;
+        if (k != 0)
+            c = {l + (c.r - l) * (1 - l) / k, l + (c.g - l) * (1 - l) / k, l + (c.b - l) * (1 - l) / k};
+    }
+    return c;
+}
+inline RGB setLum(RGB c, float l) {
+    const float d = l - lum(c);
+    return clipColor({c.r + d, c.g + d, c.b + d});
+}
+inline float sat(RGB c) {
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+}
+inline RGB setSat(RGB c, float s) {
+    float *v[3] = {&c.r, &c.g, &c.b};
+    std::sort(v, v + 3, [](float *a, float *b) { return *a < *b; });
+    float &mn = *v[0], &mid = *v[1], &mx = *v[2];
+    if (mx > mn) {
+        mid = (mid - mn) * s / (mx - mn);
+        mx = s;
+    } else {
+        mid = mx = 0;
+    }
+    mn = 0;
+    return c;
+}
+
+template <typename B> CIBlendKernel::Function nonSeparable(B blend) {
+    return [blend](const float *s, const float *d, float *o, int n) {
+        for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
+            const float as = s[3], ab = d[3];
+            const float is = as > 0 ? 1.0f / as : 0.0f, ib = ab > 0 ? 1.0f / ab : 0.0f;
+            const RGB cs{s[0] * is, s[1] * is, s[2] * is}, cb{d[0] * ib, d[1] * ib, d[2] * ib};
+            const RGB m = blend(cb, cs);
+            const float both = as * ab;
+            const float mv[3] = {m.r, m.g, m.b};
+            for (int c = 0; c < 3; ++c)
+                o[c] = s[c] * (1 - ab) + d[c] * (1 - as) + both * mv[c];
+            o[3] = as + ab - both;
+        }
+    };
+}
+
+// A Porter-Duff operator: o = s Fa + d Fb with the factors from the two alphas.
+template <typename F> CIBlendKernel::Function porterDuff(F factors) {
+    return [factors](const float *s, const float *d, float *o, int n) {
+        for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4) {
+            float fa, fb;
+            factors(s[3], d[3], fa, fb);
+            for (int c = 0; c < 4; ++c)
+                o[c] = s[c] * fa + d[c] * fb;
+        }
+    };
+}
+
+float screenF(float cb, float cs) {
+    return cb + cs - cb * cs;
+}
+float hardLightF(float cb, float cs) {
+    return cs <= 0.5f ? cb * 2 * cs : screenF(cb, 2 * cs - 1);
+}
+
+} // namespace
+
+KernelPtr CIBlendKernel::kernelWithFunction(QString name, Function function, ExtentRule rule) {
+    if (!function) return nullptr;
+    return std::make_shared<CIBlendKernel>(std::move(name), std::move(function), rule);
+}
+
+CIImagePtr CIBlendKernel::applyWithForeground(const CIImagePtr &foreground,
+                                              const CIImagePtr &background) const {
+    CIImagePtr fg = foreground ? foreground : CIImage::emptyImage();
+    CIImagePtr bg = background ? background : CIImage::emptyImage();
+    QRectF e;
+    switch (rule_) {
+    case ExtentRule::Union:
+        e = CIRectUnion(fg->extent(), bg->extent());
+        break;
+    case ExtentRule::Intersection:
+        e = CIRectIntersection(fg->extent(), bg->extent());
+        break;
+    case ExtentRule::Source:
+        e = fg->extent();
+        break;
+    case ExtentRule::Destination:
+        e = bg->extent();
+        break;
+    }
+    if (CIRectIsEmpty(e)) return CIImage::emptyImage();
+    return std::make_shared<BlendNode>(std::make_shared<CIBlendKernel>(name_, function_, rule_), e, fg, bg);
+}
+
+KernelPtr CIBlendKernel::sourceOver() {
+    static const KernelPtr k = make("sourceOver", [](const float *s, const float *d, float *o, int n) {
+        for (int i = 0; i < n * 4; i += 4) {
+            const float f = 1 - s[i + 3];
+            o[i] = s[i] + d[i] * f;
+            o[i + 1] = s[i + 1] + d[i + 1] * f;
+            o[i + 2] = s[i + 2] + d[i + 2] * f;
+            o[i + 3] = s[i + 3] + d[i + 3] * f;
+        }
+    });
+    return k;
+}
+
+#define CI_PD(fn, rule, expr)                                                                                \
+    KernelPtr CIBlendKernel::fn() {                                                                          \
+        static const KernelPtr k =                                                                           \
+            make(#fn, porterDuff([](float as, float ab, float &fa, float &fb) { expr; }), ExtentRule::rule); \
+        return k;                                                                                            \
+    }
+
+CI_PD(sourceIn, Intersection, fa = ab; fb = 0)
+CI_PD(sourceOut, Source, fa = 1 - ab; fb = 0)
+CI_PD(sourceAtop, Destination, fa = ab; fb = 1 - as)
+CI_PD(destinationOver, Union, fa = 1 - ab; fb = 1)
+CI_PD(destinationIn, Intersection, fa = 0; fb = as)
+CI_PD(destinationOut, Destination, fa = 0; fb = 1 - as)
+CI_PD(destinationAtop, Source, fa = 1 - ab; fb = as)
+CI_PD(exclusiveOr, Union, fa = 1 - ab; fb = 1 - as)
+CI_PD(clear, Union, (void)as; (void)ab; fa = 0; fb = 0)
+#undef CI_PD
+
+#define CI_COMPONENT(fn, expr)                                                                               \
+    KernelPtr CIBlendKernel::fn() {                                                                          \
+        static const KernelPtr k = make(#fn, [](const float *s, const float *d, float *o, int n) {           \
+            for (int i = 0; i < n * 4; ++i) {                                                                \
+                const float a = s[i], b = d[i];                                                              \
+                o[i] = (expr);                                                                               \
+            }                                                                                                \
+        });                                                                                                  \
+        return k;                                                                                            \
+    }
+
+CI_COMPONENT(componentAdd, a + b)
+CI_COMPONENT(componentMultiply, a *b)
+CI_COMPONENT(componentMin, std::min(a, b))
+CI_COMPONENT(componentMax, std::max(a, b))
+#undef CI_COMPONENT
+
+#define CI_SEPARABLE(fn, expr)                                                                               \
+    KernelPtr CIBlendKernel::fn() {                                                                          \
+        static const KernelPtr k = make(#fn, separable([](float cb, float cs) -> float { return expr; }));   \
+        return k;                                                                                            \
+    }
+
+CI_SEPARABLE(multiply, cb *cs)
+CI_SEPARABLE(screen, screenF(cb, cs))
+CI_SEPARABLE(overlay, hardLightF(cs, cb))
+CI_SEPARABLE(darken, std::min(cb, cs))
+CI_SEPARABLE(lighten, std::max(cb, cs))
+CI_SEPARABLE(colorDodge, cb <= 0 ? 0.0f : (cs >= 1 ? 1.0f : std::min(1.0f, cb / (1 - cs))))
+CI_SEPARABLE(colorBurn, cb >= 1 ? 1.0f : (cs <= 0 ? 0.0f : 1 - std::min(1.0f, (1 - cb) / cs)))
+CI_SEPARABLE(softLight, cs <= 0.5f ? cb - (1 - 2 * cs) * cb * (1 - cb)
+                                   : cb + (2 * cs - 1) * ((cb <= 0.25f ? ((16 * cb - 12) * cb + 4) * cb
+                                                                       : std::sqrt(std::max(cb, 0.0f))) -
+                                                          cb))
+CI_SEPARABLE(hardLight, hardLightF(cb, cs))
+CI_SEPARABLE(difference, std::fabs(cb - cs))
+CI_SEPARABLE(exclusion, cb + cs - 2 * cb * cs)
+CI_SEPARABLE(linearDodge, std::min(1.0f, cb + cs))
+CI_SEPARABLE(linearBurn, std::max(0.0f, cb + cs - 1))
+CI_SEPARABLE(pinLight, cs <= 0.5f ? std::min(cb, 2 * cs) : std::max(cb, 2 * cs - 1))
+CI_SEPARABLE(subtract, std::max(0.0f, cb - cs))
+CI_SEPARABLE(divide, cs > 0 ? std::min(1.0f, cb / cs) : (cb > 0 ? 1.0f : 0.0f))
+#undef CI_SEPARABLE
+
+KernelPtr CIBlendKernel::hue() {
+    static const KernelPtr k =
+        make("hue", nonSeparable([](RGB cb, RGB cs) { return setLum(setSat(cs, sat(cb)), lum(cb)); }));
+    return k;
+}
+KernelPtr CIBlendKernel::saturation() {
+    static const KernelPtr k =
+        make("saturation", nonSeparable([](RGB cb, RGB cs) { return setLum(setSat(cb, sat(cs)), lum(cb)); }));
+    return k;
+}
+KernelPtr CIBlendKernel::color() {
+    static const KernelPtr k =
+        make("color", nonSeparable([](RGB cb, RGB cs) { return setLum(cs, lum(cb)); }));
+    return k;
+}
+KernelPtr CIBlendKernel::luminosity() {
+    static const KernelPtr k =
+        make("luminosity", nonSeparable([](RGB cb, RGB cs) { return setLum(cb, lum(cs)); }));
+    return k;
+}
+
+} // namespace ci

@@ -1,0 +1,722 @@
+// The built-in filters: their attribute dictionaries and how each builds its output recipe.
+
+#include "ci/CIBlendKernel.h"
+#include "ci/CIColorKernel.h"
+#include "ci/CIFilter.h"
+#include "ci/CIKernel.h"
+#include "ci/CIRect.h"
+#include "ci/CIVector.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+// The vector helpers below pass AVX-sized values between inlined functions only.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define CI_HOT_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define CI_HOT_LOOP
+#endif
+
+namespace ci {
+
+namespace {
+
+// ---- the generic built-in filter: attributes plus a function from its inputs to its output
+
+using Builder = std::function<CIImagePtr(const CIFilter &)>;
+
+class BuiltinFilter final : public CIFilter {
+public:
+    BuiltinFilter(QVariantMap attributes, QStringList keys, Builder builder)
+        : CIFilter(std::move(attributes), std::move(keys)), builder_(std::move(builder)) {}
+    CIImagePtr outputImage() const override { return builder_(*this); }
+
+private:
+    Builder builder_;
+};
+
+struct Input {
+    QString key;
+    QVariantMap attributes;
+};
+
+void define(const QString &name, const QString &displayName, const QStringList &categories,
+            const std::vector<Input> &inputs, Builder builder) {
+    QVariantMap attributes;
+    attributes.insert(kCIAttributeFilterName, name);
+    attributes.insert(kCIAttributeFilterDisplayName, displayName);
+    QStringList cats = categories;
+    cats << kCICategoryStillImage << kCICategoryBuiltIn;
+    attributes.insert(kCIAttributeFilterCategories, cats);
+    QStringList keys;
+    for (const auto &in : inputs) {
+        keys << in.key;
+        attributes.insert(in.key, in.attributes);
+    }
+    CIFilter::registerFilterName(name, [attributes, keys, builder] {
+        return std::make_shared<BuiltinFilter>(attributes, keys, builder);
+    });
+}
+
+const QString kImageClass = QStringLiteral("CIImage");
+const QString kNumberClass = QStringLiteral("NSNumber");
+const QString kVectorClass = QStringLiteral("CIVector");
+const QString kColorClass = QStringLiteral("CIColor");
+const QString kTransformClass = QStringLiteral("NSAffineTransform");
+
+Input imageInput(const QString &key = kCIInputImageKey, const QString &display = QStringLiteral("Image")) {
+    return {key,
+            CIFilterInputAttributes(kImageClass, kCIAttributeTypeImage, {}, {}, {}, {}, {}, {}, display)};
+}
+Input numberInput(const QString &key, const QString &type, double def, QVariant min, QVariant max,
+                  double smin, double smax, QVariant identity, const QString &display) {
+    return {key, CIFilterInputAttributes(kNumberClass, type, def, min, max, smin, smax, identity, display)};
+}
+Input vectorInput(const QString &key, const QString &type, const CIVector &def, const QString &display) {
+    return {key, CIFilterInputAttributes(kVectorClass, type, QVariant::fromValue(def), {}, {}, {}, {}, {},
+                                         display)};
+}
+Input colorInput(const QString &key, const CIColor &def, const QString &display) {
+    return {key, CIFilterInputAttributes(kColorClass, kCIAttributeTypeColor, QVariant::fromValue(def), {}, {},
+                                         {}, {}, {}, display)};
+}
+
+// ---- hot loops: eight floats at a time in vector registers (two pixels), with a clone for
+// processors with AVX2 chosen at load time
+
+using Float8 = float __attribute__((vector_size(32)));
+using Float4 = float __attribute__((vector_size(16)));
+
+inline Float8 load8(const float *p) {
+    Float8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store8(float *p, Float8 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+CI_HOT_LOOP void scaleInto(float *__restrict dst, const float *__restrict src, float w, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        store8(dst + i, load8(src + i) * w);
+    for (; i < n; ++i)
+        dst[i] = src[i] * w;
+}
+CI_HOT_LOOP void addPairScaled(float *__restrict dst, const float *a, const float *b, float w, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        store8(dst + i, load8(dst + i) + (load8(a + i) + load8(b + i)) * w);
+    for (; i < n; ++i)
+        dst[i] += (a[i] + b[i]) * w;
+}
+CI_HOT_LOOP void addScaled(float *__restrict dst, const float *a, float w, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        store8(dst + i, load8(dst + i) + load8(a + i) * w);
+    for (; i < n; ++i)
+        dst[i] += a[i] * w;
+}
+
+// ---- colour-kernel helpers on unpremultiplied values
+
+template <typename F> CIColorKernel::Function unpremultiplied(F f) {
+    return [f](const float *const *in, float *out, int n, int, int) {
+        const float *s = in[0];
+        for (int i = 0; i < n; ++i, s += 4, out += 4) {
+            const float a = s[3];
+            const float inv = a > 0 ? 1.0f / a : 0.0f;
+            float c[4] = {s[0] * inv, s[1] * inv, s[2] * inv, a};
+            f(c);
+            out[0] = c[0] * c[3];
+            out[1] = c[1] * c[3];
+            out[2] = c[2] * c[3];
+            out[3] = c[3];
+        }
+    };
+}
+
+CIImagePtr applyColor(const CIFilter &f, const char *name, CIColorKernel::Function fn) {
+    CIImagePtr image = f.imageValue(kCIInputImageKey);
+    if (!image) return nullptr;
+    CIColorKernel kernel(QString::fromLatin1(name), std::move(fn));
+    return kernel.applyWithExtent(image->extent(), {image});
+}
+
+// ---- Gaussian blur: separable, on a padded copy of the region it needs
+
+std::vector<float> gaussianWeights(double sigma, int *halfWidth) {
+    const int k = std::max(1, int(std::ceil(sigma * 3.0)));
+    std::vector<float> w(size_t(k) + 1);
+    double sum = 0;
+    for (int i = 0; i <= k; ++i) {
+        double v = std::exp(-(double(i) * i) / (2 * sigma * sigma));
+        w[size_t(i)] = float(v);
+        sum += i == 0 ? v : 2 * v;
+    }
+    for (auto &v : w)
+        v = float(v / sum);
+    *halfWidth = k;
+    return w;
+}
+
+CIImagePtr gaussianBlur(const CIImagePtr &image, double sigma) {
+    if (!image) return nullptr;
+    if (!(sigma > 0) || CIRectIsEmpty(image->extent())) return image;
+    int k = 0;
+    auto weights = std::make_shared<std::vector<float>>(gaussianWeights(sigma, &k));
+    QRectF extent =
+        CIRectIsInfinite(image->extent()) ? image->extent() : image->extent().adjusted(-k, -k, k, k);
+    auto fn = [weights, k](const std::vector<CISampler> &s, CIBuffer &out) {
+        const QRect r = out.rect();
+        const QRect padded = r.adjusted(-k, -k, k, k);
+        const CIBuffer &given = s[0].buffer();
+        CIBuffer local;
+        const CIBuffer *src = &given;
+        if (!given.rect().contains(padded)) {
+            local.reset(padded);
+            local.copyFrom(given);
+            src = &local;
+        }
+        const float *w = weights->data();
+        const int n = r.width() * 4;
+        // Horizontal pass over every row the vertical pass needs.
+        CIBuffer tmp(QRect(r.x(), padded.y(), r.width(), padded.height()), false);
+        for (int y = padded.y(); y <= padded.bottom(); ++y) {
+            const float *c = src->pixel(r.x(), y);
+            float *d = tmp.row(y);
+            scaleInto(d, c, w[0], n);
+            for (int t = 1; t <= k; ++t)
+                addPairScaled(d, c - t * 4, c + t * 4, w[t], n);
+        }
+        for (int y = r.y(); y <= r.bottom(); ++y) {
+            float *d = out.row(y);
+            scaleInto(d, tmp.row(y), w[0], n);
+            for (int t = 1; t <= k; ++t)
+                addPairScaled(d, tmp.row(y - t), tmp.row(y + t), w[t], n);
+        }
+    };
+    CIKernel kernel(QStringLiteral("gaussianBlur"), fn);
+    return kernel.applyWithExtent(extent, [k](int, const QRectF &r) { return r.adjusted(-k, -k, k, k); },
+                                  {image});
+}
+
+// ---- separable resampling (Lanczos, bicubic)
+
+struct Taps {
+    std::vector<int> first;     // first input index per output index
+    std::vector<int> count;     // taps per output index
+    std::vector<float> weights; // count × outputs, row by row (stride maxTaps)
+    int maxTaps = 0;
+};
+
+// Weights for output pixels [o0, o0 + n) of an axis scaled by s (output = input × s).
+template <typename K> Taps makeTaps(int o0, int n, double s, double support, K kernel) {
+    Taps t;
+    const double stretch = s < 1 ? 1 / s : 1.0;
+    const double radius = support * stretch;
+    t.maxTaps = int(std::ceil(radius * 2)) + 2;
+    t.first.resize(size_t(n));
+    t.count.resize(size_t(n));
+    t.weights.assign(size_t(n) * size_t(t.maxTaps), 0.0f);
+    for (int i = 0; i < n; ++i) {
+        const double u = (o0 + i + 0.5) / s; // input coordinate of the output pixel centre
+        int lo = int(std::floor(u - radius - 0.5)) + 1;
+        int hi = int(std::floor(u + radius - 0.5));
+        if (hi - lo + 1 > t.maxTaps) hi = lo + t.maxTaps - 1;
+        double sum = 0;
+        float *w = &t.weights[size_t(i) * size_t(t.maxTaps)];
+        for (int j = lo; j <= hi; ++j) {
+            double v = kernel((j + 0.5 - u) / stretch);
+            w[j - lo] = float(v);
+            sum += v;
+        }
+        if (sum != 0)
+            for (int j = 0; j <= hi - lo; ++j)
+                w[j] = float(w[j] / sum);
+        t.first[size_t(i)] = lo;
+        t.count[size_t(i)] = std::max(0, hi - lo + 1);
+    }
+    return t;
+}
+
+double lanczos3(double x) {
+    x = std::fabs(x);
+    if (x < 1e-9) return 1;
+    if (x >= 3) return 0;
+    const double px = M_PI * x;
+    return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+}
+
+CIImagePtr resample(const CIImagePtr &image, double sx, double sy, double support,
+                    std::function<double(double)> kernelFn, const char *name) {
+    if (!image) return nullptr;
+    if (!(sx > 0) || !(sy > 0)) return CIImage::emptyImage();
+    if (sx == 1 && sy == 1) return image;
+    QRectF e = image->extent();
+    QRectF extent = CIRectIsInfinite(e) ? e : QRectF(e.x() * sx, e.y() * sy, e.width() * sx, e.height() * sy);
+    const double rx = support * (sx < 1 ? 1 / sx : 1.0), ry = support * (sy < 1 ? 1 / sy : 1.0);
+    auto fn = [sx, sy, support, kernelFn](const std::vector<CISampler> &s, CIBuffer &out) {
+        const QRect r = out.rect();
+        Taps tx = makeTaps(r.x(), r.width(), sx, support, kernelFn);
+        Taps ty = makeTaps(r.y(), r.height(), sy, support, kernelFn);
+        const int iy0 = ty.first.front();
+        const int iy1 = ty.first.back() + ty.count.back();
+        const int ix0 = tx.first.front();
+        const int ix1 = tx.first.back() + tx.count.back();
+        const QRect need(ix0, iy0, std::max(1, ix1 - ix0), std::max(1, iy1 - iy0));
+        const CIBuffer &given = s[0].buffer();
+        CIBuffer local;
+        const CIBuffer *src = &given;
+        if (!given.rect().contains(need)) {
+            local.reset(need);
+            local.copyFrom(given);
+            src = &local;
+        }
+        CIBuffer tmp(QRect(r.x(), need.y(), r.width(), need.height()), false);
+        for (int y = need.y(); y <= need.bottom(); ++y) {
+            float *d = tmp.row(y);
+            for (int i = 0; i < r.width(); ++i, d += 4) {
+                const float *w = &tx.weights[size_t(i) * size_t(tx.maxTaps)];
+                const float *p = src->pixel(tx.first[size_t(i)], y);
+                Float4 acc = {0, 0, 0, 0};
+                for (int j = 0; j < tx.count[size_t(i)]; ++j, p += 4) {
+                    Float4 v;
+                    std::memcpy(&v, p, sizeof v);
+                    acc += v * w[j];
+                }
+                std::memcpy(d, &acc, sizeof acc);
+            }
+        }
+        const int n = r.width() * 4;
+        for (int i = 0; i < r.height(); ++i) {
+            float *d = out.row(r.y() + i);
+            const float *w = &ty.weights[size_t(i) * size_t(ty.maxTaps)];
+            std::memset(d, 0, size_t(n) * sizeof(float));
+            for (int j = 0; j < ty.count[size_t(i)]; ++j)
+                addScaled(d, tmp.row(ty.first[size_t(i)] + j), w[j], n);
+        }
+    };
+    CIKernel kernel(QString::fromLatin1(name), fn);
+    return kernel.applyWithExtent(extent,
+                                  [sx, sy, rx, ry](int, const QRectF &r) {
+                                      return QRectF(r.x() / sx - rx - 1, r.y() / sy - ry - 1,
+                                                    r.width() / sx + 2 * rx + 2,
+                                                    r.height() / sy + 2 * ry + 2);
+                                  },
+                                  {image});
+}
+
+// ---- morphology maximum over a disc
+
+CIImagePtr morphologyMaximum(const CIImagePtr &image, double radius) {
+    if (!image) return nullptr;
+    const int k = int(std::floor(radius));
+    if (k < 1 || CIRectIsEmpty(image->extent())) return image;
+    QRectF extent =
+        CIRectIsInfinite(image->extent()) ? image->extent() : image->extent().adjusted(-k, -k, k, k);
+    auto fn = [k, radius](const std::vector<CISampler> &s, CIBuffer &out) {
+        const QRect r = out.rect();
+        const QRect padded = r.adjusted(-k, -k, k, k);
+        const CIBuffer &given = s[0].buffer();
+        CIBuffer local;
+        const CIBuffer *src = &given;
+        if (!given.rect().contains(padded)) {
+            local.reset(padded);
+            local.copyFrom(given);
+            src = &local;
+        }
+        const int n = r.width() * 4;
+        // Row maxima over [x − w, x + w] for each half-width w the disc has, then the maximum over rows.
+        std::vector<float> rowMax(static_cast<size_t>(n));
+        bool first = true;
+        for (int dy = -k; dy <= k; ++dy) {
+            const int w = int(std::floor(std::sqrt(std::max(0.0, radius * radius - double(dy) * dy))));
+            for (int y = r.y(); y <= r.bottom(); ++y) {
+                const float *c = src->pixel(r.x(), y + dy);
+                float *d = out.row(y);
+                std::memcpy(rowMax.data(), c, size_t(n) * sizeof(float));
+                for (int t = 1; t <= w; ++t) {
+                    const float *a = c - t * 4, *b = c + t * 4;
+                    for (int i = 0; i < n; ++i)
+                        rowMax[size_t(i)] = std::max(rowMax[size_t(i)], std::max(a[i], b[i]));
+                }
+                if (first)
+                    std::memcpy(d, rowMax.data(), size_t(n) * sizeof(float));
+                else
+                    for (int i = 0; i < n; ++i)
+                        d[i] = std::max(d[i], rowMax[size_t(i)]);
+            }
+            first = false;
+        }
+    };
+    CIKernel kernel(QStringLiteral("morphologyMaximum"), fn);
+    return kernel.applyWithExtent(extent, [k](int, const QRectF &r) { return r.adjusted(-k, -k, k, k); },
+                                  {image});
+}
+
+// ---- generators: colour kernels over the two colours as constant images, so that the colours are
+// matched to the working space by the render
+
+CIImagePtr twoColorGenerator(const CIFilter &f, const char *name, std::function<float(double, double)> t) {
+    CIImagePtr c0 = CIImage::imageWithColor(f.colorValue(QStringLiteral("inputColor0")));
+    CIImagePtr c1 = CIImage::imageWithColor(f.colorValue(QStringLiteral("inputColor1")));
+    CIColorKernel kernel(QString::fromLatin1(name),
+                         [t](const float *const *in, float *out, int n, int x, int y) {
+                             const float *a = in[0], *b = in[1];
+                             const double cy = y + 0.5;
+                             for (int i = 0; i < n; ++i, a += 4, b += 4, out += 4) {
+                                 const float u = t(x + i + 0.5, cy);
+                                 for (int c = 0; c < 4; ++c)
+                                     out[c] = a[c] + (b[c] - a[c]) * u;
+                             }
+                         });
+    return kernel.applyWithExtent(CIRectInfinite(), {c0, c1});
+}
+
+CIImagePtr compositing(const CIFilter &f, const std::shared_ptr<const CIBlendKernel> &kernel) {
+    CIImagePtr fg = f.imageValue(kCIInputImageKey), bg = f.imageValue(kCIInputBackgroundImageKey);
+    if (!fg || !bg) return nullptr;
+    return kernel->applyWithForeground(fg, bg);
+}
+
+CIImagePtr blendWithMask(const CIFilter &f, bool alphaMask) {
+    CIImagePtr fg = f.imageValue(kCIInputImageKey), mask = f.imageValue(kCIInputMaskImageKey);
+    if (!fg || !mask) return nullptr;
+    CIImagePtr bg = f.imageValue(kCIInputBackgroundImageKey);
+    if (!bg) bg = CIImage::emptyImage();
+    CIColorKernel kernel(
+        QStringLiteral("blendWithMask"), [alphaMask](const float *const *in, float *out, int n, int, int) {
+            const float *s = in[0], *d = in[1], *m = in[2];
+            for (int i = 0; i < n; ++i, s += 4, d += 4, m += 4, out += 4) {
+                const float w = alphaMask ? m[3] : 0.2126f * m[0] + 0.7152f * m[1] + 0.0722f * m[2];
+                for (int c = 0; c < 4; ++c)
+                    out[c] = s[c] * w + d[c] * (1 - w);
+            }
+        });
+    return kernel.applyWithExtent(CIRectUnion(fg->extent(), bg->extent()), {fg, bg, mask});
+}
+
+QString tr(const char *text) {
+    return QCoreApplication::translate("CIFilter", text);
+}
+
+} // namespace
+
+void CIRegisterBuiltinFilters() {
+    const QStringList composite{kCICategoryCompositeOperation, kCICategoryVideo, kCICategoryInterlaced,
+                                kCICategoryNonSquarePixels, kCICategoryHighDynamicRange};
+    const std::vector<Input> twoImages{imageInput(),
+                                       imageInput(kCIInputBackgroundImageKey, tr("Background Image"))};
+
+    struct BlendEntry {
+        const char *name;
+        const char *display;
+        std::shared_ptr<const CIBlendKernel> (*kernel)();
+    };
+    const BlendEntry blends[] = {
+        {"CISourceOverCompositing", "Source Over", &CIBlendKernel::sourceOver},
+        {"CISourceInCompositing", "Source In", &CIBlendKernel::sourceIn},
+        {"CISourceOutCompositing", "Source Out", &CIBlendKernel::sourceOut},
+        {"CISourceAtopCompositing", "Source Atop", &CIBlendKernel::sourceAtop},
+        {"CIAdditionCompositing", "Addition", &CIBlendKernel::componentAdd},
+        {"CIMultiplyCompositing", "Multiply", &CIBlendKernel::componentMultiply},
+        {"CIMinimumCompositing", "Minimum", &CIBlendKernel::componentMin},
+        {"CIMaximumCompositing", "Maximum", &CIBlendKernel::componentMax},
+        {"CIMultiplyBlendMode", "Multiply Blend Mode", &CIBlendKernel::multiply},
+        {"CIScreenBlendMode", "Screen Blend Mode", &CIBlendKernel::screen},
+        {"CIOverlayBlendMode", "Overlay Blend Mode", &CIBlendKernel::overlay},
+        {"CIDarkenBlendMode", "Darken Blend Mode", &CIBlendKernel::darken},
+        {"CILightenBlendMode", "Lighten Blend Mode", &CIBlendKernel::lighten},
+        {"CIColorDodgeBlendMode", "Color Dodge Blend Mode", &CIBlendKernel::colorDodge},
+        {"CIColorBurnBlendMode", "Color Burn Blend Mode", &CIBlendKernel::colorBurn},
+        {"CISoftLightBlendMode", "Soft Light Blend Mode", &CIBlendKernel::softLight},
+        {"CIHardLightBlendMode", "Hard Light Blend Mode", &CIBlendKernel::hardLight},
+        {"CIDifferenceBlendMode", "Difference Blend Mode", &CIBlendKernel::difference},
+        {"CIExclusionBlendMode", "Exclusion Blend Mode", &CIBlendKernel::exclusion},
+        {"CIHueBlendMode", "Hue Blend Mode", &CIBlendKernel::hue},
+        {"CISaturationBlendMode", "Saturation Blend Mode", &CIBlendKernel::saturation},
+        {"CIColorBlendMode", "Color Blend Mode", &CIBlendKernel::color},
+        {"CILuminosityBlendMode", "Luminosity Blend Mode", &CIBlendKernel::luminosity},
+        {"CILinearDodgeBlendMode", "Linear Dodge Blend Mode", &CIBlendKernel::linearDodge},
+        {"CILinearBurnBlendMode", "Linear Burn Blend Mode", &CIBlendKernel::linearBurn},
+        {"CIPinLightBlendMode", "Pin Light Blend Mode", &CIBlendKernel::pinLight},
+        {"CISubtractBlendMode", "Subtract Blend Mode", &CIBlendKernel::subtract},
+        {"CIDivideBlendMode", "Divide Blend Mode", &CIBlendKernel::divide},
+    };
+    for (const auto &b : blends) {
+        auto kernel = b.kernel();
+        define(QString::fromLatin1(b.name), tr(b.display), composite, twoImages,
+               [kernel](const CIFilter &f) { return compositing(f, kernel); });
+    }
+
+    define(QStringLiteral("CIBlendWithMask"), tr("Blend With Mask"), composite,
+           {imageInput(), imageInput(kCIInputBackgroundImageKey, tr("Background Image")),
+            imageInput(kCIInputMaskImageKey, tr("Mask Image"))},
+           [](const CIFilter &f) { return blendWithMask(f, false); });
+    define(QStringLiteral("CIBlendWithAlphaMask"), tr("Blend With Alpha Mask"), composite,
+           {imageInput(), imageInput(kCIInputBackgroundImageKey, tr("Background Image")),
+            imageInput(kCIInputMaskImageKey, tr("Mask Image"))},
+           [](const CIFilter &f) { return blendWithMask(f, true); });
+
+    define(QStringLiteral("CIConstantColorGenerator"), tr("Constant Color"), {kCICategoryGenerator},
+           {colorInput(kCIInputColorKey, CIColor(1, 0, 0, 1), tr("Color"))},
+           [](const CIFilter &f) { return CIImage::imageWithColor(f.colorValue(kCIInputColorKey)); });
+
+    const QStringList colorCats{kCICategoryColorAdjustment, kCICategoryVideo, kCICategoryInterlaced,
+                                kCICategoryNonSquarePixels, kCICategoryHighDynamicRange};
+    define(QStringLiteral("CIColorInvert"), tr("Color Invert"), {kCICategoryColorEffect}, {imageInput()},
+           [](const CIFilter &f) {
+               return applyColor(f, "colorInvert", unpremultiplied([](float *c) {
+                                     c[0] = 1 - c[0];
+                                     c[1] = 1 - c[1];
+                                     c[2] = 1 - c[2];
+                                 }));
+           });
+    const QString posVec = kCIAttributeTypePosition;
+    define(
+        QStringLiteral("CIColorMatrix"), tr("Color Matrix"), colorCats,
+        {imageInput(),
+         vectorInput(QStringLiteral("inputRVector"), {}, CIVector::vectorWithX(1, 0, 0, 0), tr("Red Vector")),
+         vectorInput(QStringLiteral("inputGVector"), {}, CIVector::vectorWithX(0, 1, 0, 0),
+                     tr("Green Vector")),
+         vectorInput(QStringLiteral("inputBVector"), {}, CIVector::vectorWithX(0, 0, 1, 0),
+                     tr("Blue Vector")),
+         vectorInput(QStringLiteral("inputAVector"), {}, CIVector::vectorWithX(0, 0, 0, 1),
+                     tr("Alpha Vector")),
+         vectorInput(QStringLiteral("inputBiasVector"), {}, CIVector::vectorWithX(0, 0, 0, 0),
+                     tr("Bias Vector"))},
+        [](const CIFilter &f) {
+            float m[5][4];
+            const char *keys[5] = {"inputRVector", "inputGVector", "inputBVector", "inputAVector",
+                                   "inputBiasVector"};
+            for (int i = 0; i < 5; ++i) {
+                CIVector v = f.vectorValue(QString::fromLatin1(keys[i]));
+                for (int j = 0; j < 4; ++j)
+                    m[i][j] = float(v.valueAtIndex(j));
+            }
+            return applyColor(f, "colorMatrix", unpremultiplied([m](float *c) {
+                                  float o[4];
+                                  for (int i = 0; i < 4; ++i)
+                                      o[i] = m[i][0] * c[0] + m[i][1] * c[1] + m[i][2] * c[2] +
+                                             m[i][3] * c[3] + m[4][i];
+                                  std::memcpy(c, o, sizeof o);
+                                  c[3] = std::clamp(c[3], 0.0f, 1.0f);
+                              }));
+        });
+    define(QStringLiteral("CIColorControls"), tr("Color Controls"), colorCats,
+           {imageInput(),
+            numberInput(kCIInputSaturationKey, kCIAttributeTypeScalar, 1, 0, {}, 0, 2, 1, tr("Saturation")),
+            numberInput(kCIInputBrightnessKey, kCIAttributeTypeScalar, 0, {}, {}, -1, 1, 0, tr("Brightness")),
+            numberInput(kCIInputContrastKey, kCIAttributeTypeScalar, 1, 0, {}, 0.25, 4, 1, tr("Contrast"))},
+           [](const CIFilter &f) {
+               const float sat = float(f.doubleValue(kCIInputSaturationKey, 1));
+               const float bri = float(f.doubleValue(kCIInputBrightnessKey, 0));
+               const float con = float(f.doubleValue(kCIInputContrastKey, 1));
+               return applyColor(f, "colorControls", unpremultiplied([sat, bri, con](float *c) {
+                                     const float l = 0.2125f * c[0] + 0.7154f * c[1] + 0.0721f * c[2];
+                                     for (int i = 0; i < 3; ++i) {
+                                         float v = l + (c[i] - l) * sat;
+                                         v += bri;
+                                         c[i] = (v - 0.5f) * con + 0.5f;
+                                     }
+                                 }));
+           });
+    define(QStringLiteral("CIMaskToAlpha"), tr("Mask to Alpha"), {kCICategoryColorEffect}, {imageInput()},
+           [](const CIFilter &f) {
+               CIImagePtr image = f.imageValue(kCIInputImageKey);
+               if (!image) return CIImagePtr();
+               CIColorKernel kernel(QStringLiteral("maskToAlpha"),
+                                    [](const float *const *in, float *out, int n, int, int) {
+                                        const float *s = in[0];
+                                        for (int i = 0; i < n; ++i, s += 4, out += 4) {
+                                            const float a = 0.2126f * s[0] + 0.7152f * s[1] + 0.0722f * s[2];
+                                            out[0] = out[1] = out[2] = out[3] = a;
+                                        }
+                                    });
+               return kernel.applyWithExtent(image->extent(), {image});
+           });
+
+    const QStringList geometry{kCICategoryGeometryAdjustment, kCICategoryVideo, kCICategoryHighDynamicRange};
+    const Input transformInput{kCIInputTransformKey,
+                               CIFilterInputAttributes(kTransformClass, kCIAttributeTypeTransform,
+                                                       QVariant::fromValue(QTransform()), {}, {}, {}, {},
+                                                       QVariant::fromValue(QTransform()), tr("Transform"))};
+    define(QStringLiteral("CIAffineTransform"), tr("Affine Transform"), geometry,
+           {imageInput(), transformInput}, [](const CIFilter &f) {
+               CIImagePtr image = f.imageValue(kCIInputImageKey);
+               return image ? image->imageByApplyingTransform(f.transformValue(kCIInputTransformKey))
+                            : nullptr;
+           });
+    define(QStringLiteral("CIAffineClamp"), tr("Affine Clamp"), {kCICategoryTileEffect},
+           {imageInput(), transformInput}, [](const CIFilter &f) {
+               CIImagePtr image = f.imageValue(kCIInputImageKey);
+               if (!image) return CIImagePtr();
+               return image->imageByClampingToExtent()->imageByApplyingTransform(
+                   f.transformValue(kCIInputTransformKey));
+           });
+    define(QStringLiteral("CICrop"), tr("Crop"), geometry,
+           {imageInput(), vectorInput(QStringLiteral("inputRectangle"), kCIAttributeTypeRectangle,
+                                      CIVector::vectorWithRect(CIRectInfinite()), tr("Rectangle"))},
+           [](const CIFilter &f) {
+               CIImagePtr image = f.imageValue(kCIInputImageKey);
+               if (!image) return CIImagePtr();
+               return image->imageByCroppingToRect(
+                   f.vectorValue(QStringLiteral("inputRectangle")).rectValue());
+           });
+    define(QStringLiteral("CILanczosScaleTransform"), tr("Lanczos Scale Transform"), geometry,
+           {imageInput(),
+            numberInput(kCIInputScaleKey, kCIAttributeTypeScalar, 1, 0, {}, 0.05, 1.5, 1, tr("Scale")),
+            numberInput(kCIInputAspectRatioKey, kCIAttributeTypeScalar, 1, 0, {}, 0.05, 2, 1,
+                        tr("Aspect Ratio"))},
+           [](const CIFilter &f) {
+               const double s = f.doubleValue(kCIInputScaleKey, 1),
+                            a = f.doubleValue(kCIInputAspectRatioKey, 1);
+               return resample(f.imageValue(kCIInputImageKey), s * a, s, 3.0, lanczos3, "lanczosScale");
+           });
+    define(
+        QStringLiteral("CIBicubicScaleTransform"), tr("Bicubic Scale Transform"), geometry,
+        {imageInput(),
+         numberInput(kCIInputScaleKey, kCIAttributeTypeScalar, 1, 0, {}, 0.05, 1.5, 1, tr("Scale")),
+         numberInput(kCIInputAspectRatioKey, kCIAttributeTypeScalar, 1, 0, {}, 0.05, 2, 1,
+                     tr("Aspect Ratio")),
+         numberInput(QStringLiteral("inputB"), kCIAttributeTypeScalar, 0, 0, 1, 0, 1, {}, tr("B")),
+         numberInput(QStringLiteral("inputC"), kCIAttributeTypeScalar, 0.75, 0, 1, 0, 1, {}, tr("C"))},
+        [](const CIFilter &f) {
+            const double s = f.doubleValue(kCIInputScaleKey, 1), a = f.doubleValue(kCIInputAspectRatioKey, 1);
+            const double B = f.doubleValue(QStringLiteral("inputB"), 0);
+            const double C = f.doubleValue(QStringLiteral("inputC"), 0.75);
+            auto cubic = [B, C](double x) {
+                x = std::fabs(x);
+                if (x < 1)
+                    return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) /
+                           6;
+                if (x < 2)
+                    return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x +
+                            (8 * B + 24 * C)) /
+                           6;
+                return 0.0;
+            };
+            return resample(f.imageValue(kCIInputImageKey), s * a, s, 2.0, cubic, "bicubicScale");
+        });
+
+    define(QStringLiteral("CIGaussianBlur"), tr("Gaussian Blur"),
+           {kCICategoryBlur, kCICategoryVideo, kCICategoryHighDynamicRange},
+           {imageInput(),
+            numberInput(kCIInputRadiusKey, kCIAttributeTypeScalar, 10, 0, {}, 0, 100, 0, tr("Radius"))},
+           [](const CIFilter &f) {
+               return gaussianBlur(f.imageValue(kCIInputImageKey), f.doubleValue(kCIInputRadiusKey, 10));
+           });
+    define(QStringLiteral("CIMorphologyMaximum"), tr("Morphology Maximum"),
+           {kCICategoryBlur, kCICategoryVideo},
+           {imageInput(),
+            numberInput(kCIInputRadiusKey, kCIAttributeTypeScalar, 0, 0, {}, 0, 50, 0, tr("Radius"))},
+           [](const CIFilter &f) {
+               return morphologyMaximum(f.imageValue(kCIInputImageKey), f.doubleValue(kCIInputRadiusKey, 0));
+           });
+    define(QStringLiteral("CIAreaAverage"), tr("Area Average"), {kCICategoryReduction, kCICategoryVideo},
+           {imageInput(), vectorInput(kCIInputExtentKey, kCIAttributeTypeRectangle,
+                                      CIVector::vectorWithX(0, 0, 640, 80), tr("Extent"))},
+           [](const CIFilter &f) {
+               CIImagePtr image = f.imageValue(kCIInputImageKey);
+               if (!image) return CIImagePtr();
+               const QRect area = CIRectIntegral(f.vectorValue(kCIInputExtentKey).rectValue());
+               if (area.isEmpty()) return CIImage::emptyImage();
+               CIKernel kernel(QStringLiteral("areaAverage"),
+                               [area](const std::vector<CISampler> &s, CIBuffer &out) {
+                                   double sum[4] = {0, 0, 0, 0};
+                                   const CIBuffer &b = s[0].buffer();
+                                   QRect r = b.rect().intersected(area);
+                                   for (int y = r.y(); y <= r.bottom() && !r.isEmpty(); ++y) {
+                                       const float *p = b.pixel(r.x(), y);
+                                       for (int x = 0; x < r.width(); ++x, p += 4)
+                                           for (int c = 0; c < 4; ++c)
+                                               sum[c] += p[c];
+                                   }
+                                   const double count = double(area.width()) * double(area.height());
+                                   float *o = out.pixel(0, 0);
+                                   for (int c = 0; c < 4; ++c)
+                                       o[c] = float(sum[c] / count);
+                               });
+               return kernel.applyWithExtent(QRectF(0, 0, 1, 1),
+                                             [area](int, const QRectF &) { return QRectF(area); }, {image});
+           });
+
+    const std::vector<Input> twoColors{
+        colorInput(QStringLiteral("inputColor0"), CIColor(1, 1, 1, 1), tr("Color 1")),
+        colorInput(QStringLiteral("inputColor1"), CIColor(0, 0, 0, 1), tr("Color 2"))};
+    {
+        std::vector<Input> in{
+            vectorInput(kCIInputCenterKey, posVec, CIVector::vectorWithX(150, 150), tr("Center"))};
+        in.insert(in.end(), twoColors.begin(), twoColors.end());
+        in.push_back(
+            numberInput(kCIInputWidthKey, kCIAttributeTypeDistance, 80, 0, {}, 0, 800, {}, tr("Width")));
+        in.push_back(
+            numberInput(kCIInputSharpnessKey, kCIAttributeTypeScalar, 1, 0, 1, 0, 1, {}, tr("Sharpness")));
+        define(QStringLiteral("CICheckerboardGenerator"), tr("Checkerboard"), {kCICategoryGenerator}, in,
+               [](const CIFilter &f) {
+                   const QPointF c = f.vectorValue(kCIInputCenterKey).pointValue();
+                   const double w = f.doubleValue(kCIInputWidthKey, 80);
+                   const double sharp = std::clamp(f.doubleValue(kCIInputSharpnessKey, 1), 0.0, 1.0);
+                   if (!(w > 0)) return CIImage::imageWithColor(f.colorValue(QStringLiteral("inputColor0")));
+                   return twoColorGenerator(f, "checkerboard", [c, w, sharp](double x, double y) -> float {
+                       // Signed distance to the nearest square edge along each axis decides the blend.
+                       const double u = (x - c.x()) / w, v = (y - c.y()) / w;
+                       const bool odd = ((long long)(std::floor(u)) + (long long)(std::floor(v))) & 1;
+                       if (sharp >= 1) return odd ? 1.0f : 0.0f;
+                       const double du = 0.5 - std::fabs(u - std::floor(u) - 0.5);
+                       const double dv = 0.5 - std::fabs(v - std::floor(v) - 0.5);
+                       const double d = std::min(du, dv) * w;
+                       const double soft = (1 - sharp) * w * 0.5;
+                       const double k = soft > 0 ? std::clamp(0.5 + d / (2 * soft), 0.5, 1.0) : 1.0;
+                       return float(odd ? k : 1 - k);
+                   });
+               });
+    }
+    {
+        std::vector<Input> in{
+            vectorInput(QStringLiteral("inputPoint0"), posVec, CIVector::vectorWithX(0, 0), tr("Point 1")),
+            vectorInput(QStringLiteral("inputPoint1"), posVec, CIVector::vectorWithX(200, 200),
+                        tr("Point 2"))};
+        in.insert(in.end(), twoColors.begin(), twoColors.end());
+        define(QStringLiteral("CILinearGradient"), tr("Linear Gradient"),
+               {kCICategoryGenerator, kCICategoryGradient}, in, [](const CIFilter &f) {
+                   const QPointF p0 = f.vectorValue(QStringLiteral("inputPoint0")).pointValue();
+                   const QPointF p1 = f.vectorValue(QStringLiteral("inputPoint1")).pointValue();
+                   const double dx = p1.x() - p0.x(), dy = p1.y() - p0.y();
+                   const double len2 = dx * dx + dy * dy;
+                   return twoColorGenerator(
+                       f, "linearGradient", [p0, dx, dy, len2](double x, double y) -> float {
+                           if (len2 <= 0) return 0.0f;
+                           return float(std::clamp(((x - p0.x()) * dx + (y - p0.y()) * dy) / len2, 0.0, 1.0));
+                       });
+               });
+    }
+    {
+        std::vector<Input> in{
+            vectorInput(kCIInputCenterKey, posVec, CIVector::vectorWithX(150, 150), tr("Center")),
+            numberInput(QStringLiteral("inputRadius0"), kCIAttributeTypeDistance, 5, 0, {}, 0, 800, {},
+                        tr("Radius 1")),
+            numberInput(QStringLiteral("inputRadius1"), kCIAttributeTypeDistance, 100, 0, {}, 0, 800, {},
+                        tr("Radius 2"))};
+        in.insert(in.end(), twoColors.begin(), twoColors.end());
+        define(QStringLiteral("CIRadialGradient"), tr("Radial Gradient"),
+               {kCICategoryGenerator, kCICategoryGradient}, in, [](const CIFilter &f) {
+                   const QPointF c = f.vectorValue(kCIInputCenterKey).pointValue();
+                   const double r0 = f.doubleValue(QStringLiteral("inputRadius0"), 5);
+                   const double r1 = f.doubleValue(QStringLiteral("inputRadius1"), 100);
+                   return twoColorGenerator(f, "radialGradient", [c, r0, r1](double x, double y) -> float {
+                       const double d = std::hypot(x - c.x(), y - c.y());
+                       if (r1 == r0) return d < r0 ? 0.0f : 1.0f;
+                       return float(std::clamp((d - r0) / (r1 - r0), 0.0, 1.0));
+                   });
+               });
+    }
+}
+
+} // namespace ci

@@ -1,0 +1,271 @@
+#include "ci/CIColorTransform.h"
+
+#include <lcms2.h>
+
+#include <QHash>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace ci {
+
+namespace {
+
+bool sRGBFamily(const cg::ColorSpaceRef &s, CIColorTransform::Curve *curve) {
+    const QString &n = s->name();
+    if (n == cg::ColorSpaceName::SRGB || n == cg::ColorSpaceName::ExtendedSRGB) {
+        *curve = CIColorTransform::Curve::SRGB;
+        return true;
+    }
+    if (n == cg::ColorSpaceName::LinearSRGB || n == cg::ColorSpaceName::ExtendedLinearSRGB) {
+        *curve = CIColorTransform::Curve::Linear;
+        return true;
+    }
+    return false;
+}
+
+// A tone curve as a table over [0, 1] with linear interpolation; values outside are evaluated
+// directly (mirrored for negative values), so that extended values survive.
+struct CurveTable {
+    static constexpr int kSize = 4096;
+    std::vector<float> values;
+    cmsToneCurve *curve = nullptr; // owned
+    CurveTable() = default;
+    // Takes ownership of the curve.
+    void init(cmsToneCurve *c) {
+        curve = c;
+        values.resize(kSize + 2);
+        for (int i = 0; i <= kSize + 1; ++i)
+            values[size_t(i)] = cmsEvalToneCurveFloat(curve, float(std::min(1.0, double(i) / kSize)));
+    }
+    CurveTable(const CurveTable &) = delete;
+    ~CurveTable() {
+        if (curve) cmsFreeToneCurve(curve);
+    }
+    float operator()(float v) const {
+        if (v >= 0 && v <= 1) {
+            float x = v * kSize;
+            int i = int(x);
+            return values[size_t(i)] + (values[size_t(i) + 1] - values[size_t(i)]) * (x - float(i));
+        }
+        const float a = cmsEvalToneCurveFloat(curve, std::fabs(v));
+        return v < 0 ? -a : a;
+    }
+};
+
+bool readMatrixShaper(cmsHPROFILE p, double m[3][3], cmsToneCurve *curves[3]) {
+    if (!p || cmsGetColorSpace(p) != cmsSigRgbData || !cmsIsMatrixShaper(p)) return false;
+    const cmsTagSignature colorants[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                          cmsSigBlueColorantTag};
+    const cmsTagSignature trcs[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    for (int c = 0; c < 3; ++c) {
+        auto *xyz = static_cast<cmsCIEXYZ *>(cmsReadTag(p, colorants[c]));
+        auto *trc = static_cast<cmsToneCurve *>(cmsReadTag(p, trcs[c]));
+        if (!xyz || !trc) return false;
+        m[0][c] = xyz->X;
+        m[1][c] = xyz->Y;
+        m[2][c] = xyz->Z;
+        curves[c] = trc;
+    }
+    return true;
+}
+
+bool invert3(const double a[3][3], double out[3][3]) {
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    if (std::fabs(det) < 1e-12) return false;
+    out[0][0] = (a[1][1] * a[2][2] - a[1][2] * a[2][1]) / det;
+    out[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) / det;
+    out[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) / det;
+    out[1][0] = (a[1][2] * a[2][0] - a[1][0] * a[2][2]) / det;
+    out[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+    out[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) / det;
+    out[2][0] = (a[1][0] * a[2][1] - a[1][1] * a[2][0]) / det;
+    out[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) / det;
+    out[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / det;
+    return true;
+}
+
+struct PairKey {
+    const cg::ColorSpace *a, *b;
+    bool operator<(const PairKey &o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+
+} // namespace
+
+namespace {
+std::vector<float> makeTable(int size, bool decode) {
+    std::vector<float> t(size_t(size) + 2);
+    for (int i = 0; i <= size + 1; ++i) {
+        const double v = std::min(1.0, double(i) / size);
+        t[size_t(i)] = float(decode ? (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4))
+                                    : (v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055));
+    }
+    return t;
+}
+const std::vector<float> &decodeTable() {
+    static const std::vector<float> t = makeTable(detail::kSRGBDecodeTableSize, true);
+    return t;
+}
+const std::vector<float> &encodeTable() {
+    static const std::vector<float> t = makeTable(detail::kSRGBEncodeTableSize, false);
+    return t;
+}
+} // namespace
+
+namespace detail {
+const float *const gSRGBDecodeTable = decodeTable().data();
+const float *const gSRGBEncodeTable = encodeTable().data();
+
+float sRGBToLinearExact(float v) {
+    const double a = std::fabs(double(v));
+    const double l = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
+    return float(v < 0 ? -l : l);
+}
+
+float linearToSRGBExact(float v) {
+    const double a = std::fabs(double(v));
+    const double e = a <= 0.0031308 ? a * 12.92 : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
+    return float(v < 0 ? -e : e);
+}
+} // namespace detail
+
+struct CIColorTransform::MatrixShaper {
+    CurveTable decode[3];
+    CurveTable encode[3];
+    float matrix[3][3];
+};
+
+namespace {
+std::shared_ptr<const CIColorTransform::MatrixShaper> makeMatrixShaper(cmsHPROFILE from, cmsHPROFILE to) {
+    double ms[3][3], md[3][3], mdInv[3][3];
+    cmsToneCurve *cs[3], *cd[3];
+    if (!readMatrixShaper(from, ms, cs) || !readMatrixShaper(to, md, cd) || !invert3(md, mdInv))
+        return nullptr;
+    auto shaper = std::make_shared<CIColorTransform::MatrixShaper>();
+    for (int c = 0; c < 3; ++c) {
+        cmsToneCurve *reversed = cmsReverseToneCurve(cd[c]);
+        cmsToneCurve *forward = cmsDupToneCurve(cs[c]);
+        if (!reversed || !forward) {
+            if (reversed) cmsFreeToneCurve(reversed);
+            if (forward) cmsFreeToneCurve(forward);
+            return nullptr;
+        }
+        shaper->decode[c].init(forward);
+        shaper->encode[c].init(reversed);
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k)
+                v += mdInv[i][k] * ms[k][j];
+            shaper->matrix[i][j] = float(v);
+        }
+    return shaper;
+}
+} // namespace
+
+CIColorTransform::CIColorTransform(std::shared_ptr<const MatrixShaper> shaper) : shaper_(std::move(shaper)) {}
+
+CIColorTransform::CIColorTransform(Curve from, Curve to) : fast_(true), from_(from), to_(to) {}
+
+CIColorTransform::CIColorTransform(void *lcmsTransform, bool sourceGrey, bool destinationGrey)
+    : lcms_(lcmsTransform), sourceGrey_(sourceGrey), destinationGrey_(destinationGrey) {}
+
+CIColorTransform::~CIColorTransform() {
+    if (lcms_) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(lcms_));
+}
+
+std::shared_ptr<const CIColorTransform> CIColorTransform::transform(const cg::ColorSpaceRef &source,
+                                                                    const cg::ColorSpaceRef &destination) {
+    if (!source || !destination) return nullptr;
+    if (source == destination) return nullptr;
+    Curve cs, cd;
+    if (sRGBFamily(source, &cs) && sRGBFamily(destination, &cd)) {
+        if (cs == cd) return nullptr;
+        return std::make_shared<CIColorTransform>(cs, cd);
+    }
+    static std::mutex mutex;
+    // Keeps the spaces alive alongside their transform so that the key pointers stay valid.
+    static std::map<PairKey,
+                    std::tuple<cg::ColorSpaceRef, cg::ColorSpaceRef, std::shared_ptr<CIColorTransform>>>
+        cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find({source.get(), destination.get()});
+    if (it != cache.end()) return std::get<2>(it->second);
+
+    std::shared_ptr<CIColorTransform> result;
+    const bool sg = source->model() == cg::ColorSpaceModel::Monochrome;
+    const bool dg = destination->model() == cg::ColorSpaceModel::Monochrome;
+    const bool sOk = sg || source->model() == cg::ColorSpaceModel::RGB;
+    const bool dOk = dg || destination->model() == cg::ColorSpaceModel::RGB;
+    if (!sg && !dg && sOk && dOk) {
+        if (auto shaper = makeMatrixShaper(static_cast<cmsHPROFILE>(source->lcmsProfile()),
+                                           static_cast<cmsHPROFILE>(destination->lcmsProfile())))
+            result = std::make_shared<CIColorTransform>(shaper);
+    }
+    if (!result && sOk && dOk && source->lcmsProfile() && destination->lcmsProfile()) {
+        cmsHTRANSFORM t = cmsCreateTransform(
+            static_cast<cmsHPROFILE>(source->lcmsProfile()), sg ? TYPE_GRAY_FLT : TYPE_RGB_FLT,
+            static_cast<cmsHPROFILE>(destination->lcmsProfile()), dg ? TYPE_GRAY_FLT : TYPE_RGB_FLT,
+            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+        if (t) result = std::make_shared<CIColorTransform>(t, sg, dg);
+    }
+    cache[{source.get(), destination.get()}] = {source, destination, result};
+    return result;
+}
+
+void CIColorTransform::apply(float *rgba, int count) const {
+    if (fast_) {
+        if (from_ == Curve::SRGB) {
+            for (int i = 0; i < count; ++i, rgba += 4)
+                for (int c = 0; c < 3; ++c)
+                    rgba[c] = CISRGBToLinear(rgba[c]);
+        } else {
+            for (int i = 0; i < count; ++i, rgba += 4)
+                for (int c = 0; c < 3; ++c)
+                    rgba[c] = CILinearToSRGB(rgba[c]);
+        }
+        return;
+    }
+    if (shaper_) {
+        const MatrixShaper &s = *shaper_;
+        for (int i = 0; i < count; ++i, rgba += 4) {
+            const float r = s.decode[0](rgba[0]), g = s.decode[1](rgba[1]), b = s.decode[2](rgba[2]);
+            for (int c = 0; c < 3; ++c)
+                rgba[c] = s.encode[c](s.matrix[c][0] * r + s.matrix[c][1] * g + s.matrix[c][2] * b);
+        }
+        return;
+    }
+    if (!lcms_) return;
+    // Colour components packed without alpha, converted, and spread back.
+    constexpr int kChunk = 256;
+    float in[kChunk * 3], out[kChunk * 3];
+    for (int start = 0; start < count; start += kChunk) {
+        int n = std::min(kChunk, count - start);
+        float *p = rgba + size_t(start) * 4;
+        for (int i = 0; i < n; ++i) {
+            if (sourceGrey_) {
+                in[i] = p[i * 4];
+            } else {
+                in[i * 3] = p[i * 4];
+                in[i * 3 + 1] = p[i * 4 + 1];
+                in[i * 3 + 2] = p[i * 4 + 2];
+            }
+        }
+        cmsDoTransform(static_cast<cmsHTRANSFORM>(lcms_), in, out, cmsUInt32Number(n));
+        for (int i = 0; i < n; ++i) {
+            if (destinationGrey_) {
+                p[i * 4] = p[i * 4 + 1] = p[i * 4 + 2] = out[i];
+            } else {
+                p[i * 4] = out[i * 3];
+                p[i * 4 + 1] = out[i * 3 + 1];
+                p[i * 4 + 2] = out[i * 3 + 2];
+            }
+        }
+    }
+}
+
+} // namespace ci

@@ -1,0 +1,172 @@
+#include "ci/CIFilter.h"
+
+#include "ns/Log.h"
+
+#include <QHash>
+#include <mutex>
+
+namespace ci {
+
+void CIRegisterBuiltinFilters();
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    QHash<QString, CIFilter::Factory> factories;
+    QHash<QString, QVariantMap> attributes;
+};
+
+Registry &registry() {
+    static Registry r;
+    return r;
+}
+
+void ensureBuiltins() {
+    static std::once_flag once;
+    std::call_once(once, [] { CIRegisterBuiltinFilters(); });
+}
+
+} // namespace
+
+CIFilter::CIFilter(QVariantMap attributes, QStringList inputKeys)
+    : attributes_(std::move(attributes)), inputKeys_(std::move(inputKeys)) {}
+
+CIFilter::~CIFilter() = default;
+
+CIFilterPtr CIFilter::filterWithName(const QString &name) {
+    ensureBuiltins();
+    Factory factory;
+    {
+        auto &r = registry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.factories.constFind(name);
+        if (it == r.factories.constEnd()) return nullptr;
+        factory = it.value();
+    }
+    CIFilterPtr filter = factory();
+    if (filter) filter->setDefaults();
+    return filter;
+}
+
+CIFilterPtr CIFilter::filterWithName(const QString &name, const QVariantMap &parameters) {
+    CIFilterPtr filter = filterWithName(name);
+    if (!filter) return nullptr;
+    for (auto it = parameters.begin(); it != parameters.end(); ++it)
+        filter->setValue(it.value(), it.key());
+    return filter;
+}
+
+void CIFilter::registerFilterName(const QString &name, Factory factory) {
+    if (name.isEmpty() || !factory) return;
+    // The attributes are read once from a sample so that category queries need no instances.
+    CIFilterPtr sample = factory();
+    auto &r = registry();
+    std::lock_guard lock(r.mutex);
+    r.factories.insert(name, std::move(factory));
+    r.attributes.insert(name, sample ? sample->attributes() : QVariantMap());
+}
+
+QStringList CIFilter::filterNamesInCategories(const QStringList &categories) {
+    ensureBuiltins();
+    auto &r = registry();
+    std::lock_guard lock(r.mutex);
+    QStringList names;
+    for (auto it = r.attributes.constBegin(); it != r.attributes.constEnd(); ++it) {
+        const QStringList own = it.value().value(kCIAttributeFilterCategories).toStringList();
+        bool all = true;
+        for (const QString &c : categories)
+            if (!own.contains(c)) all = false;
+        if (all) names << it.key();
+    }
+    names.sort();
+    return names;
+}
+
+QStringList CIFilter::filterNamesInCategory(const QString &category) {
+    return filterNamesInCategories(category.isEmpty() ? QStringList() : QStringList{category});
+}
+
+QString CIFilter::localizedNameForFilterName(const QString &name) {
+    ensureBuiltins();
+    auto &r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.attributes.value(name).value(kCIAttributeFilterDisplayName).toString();
+}
+
+void CIFilter::setDefaults() {
+    for (const QString &key : inputKeys_) {
+        const QVariant d = attributes_.value(key).toMap().value(kCIAttributeDefault);
+        if (d.isValid()) values_.insert(key, d);
+    }
+}
+
+void CIFilter::setValue(const QVariant &value, const QString &key) {
+    if (!inputKeys_.contains(key)) {
+        ns::log(QStringLiteral("%1: no input named %2").arg(name(), key));
+        return;
+    }
+    if (!value.isValid() || value.isNull())
+        values_.remove(key);
+    else
+        values_.insert(key, value);
+}
+
+QVariant CIFilter::valueForKey(const QString &key) const {
+    if (key == kCIOutputImageKey) {
+        CIImagePtr out = outputImage();
+        return out ? QVariant::fromValue(out) : QVariant();
+    }
+    return values_.value(key);
+}
+
+CIImagePtr CIFilter::imageValue(const QString &key) const {
+    const QVariant v = values_.value(key);
+    return v.canConvert<CIImagePtr>() ? v.value<CIImagePtr>() : nullptr;
+}
+
+double CIFilter::doubleValue(const QString &key, double fallback) const {
+    const QVariant v = values_.value(key);
+    bool ok = false;
+    double d = v.toDouble(&ok);
+    return ok ? d : fallback;
+}
+
+CIVector CIFilter::vectorValue(const QString &key) const {
+    const QVariant v = values_.value(key);
+    if (v.canConvert<CIVector>()) return v.value<CIVector>();
+    if (v.canConvert<QRectF>() && v.typeId() == QMetaType::QRectF)
+        return CIVector::vectorWithRect(v.toRectF());
+    if (v.typeId() == QMetaType::QPointF) return CIVector::vectorWithPoint(v.toPointF());
+    return CIVector();
+}
+
+CIColor CIFilter::colorValue(const QString &key) const {
+    const QVariant v = values_.value(key);
+    return v.canConvert<CIColor>() ? v.value<CIColor>() : CIColor();
+}
+
+QTransform CIFilter::transformValue(const QString &key) const {
+    const QVariant v = values_.value(key);
+    return v.typeId() == QMetaType::QTransform ? v.value<QTransform>() : QTransform();
+}
+
+QVariantMap CIFilterInputAttributes(const QString &className, const QString &type,
+                                    const QVariant &defaultValue, const QVariant &minimum,
+                                    const QVariant &maximum, const QVariant &sliderMinimum,
+                                    const QVariant &sliderMaximum, const QVariant &identity,
+                                    const QString &displayName) {
+    QVariantMap m;
+    m.insert(kCIAttributeClass, className);
+    if (!type.isEmpty()) m.insert(kCIAttributeType, type);
+    if (defaultValue.isValid()) m.insert(kCIAttributeDefault, defaultValue);
+    if (minimum.isValid()) m.insert(kCIAttributeMin, minimum);
+    if (maximum.isValid()) m.insert(kCIAttributeMax, maximum);
+    if (sliderMinimum.isValid()) m.insert(kCIAttributeSliderMin, sliderMinimum);
+    if (sliderMaximum.isValid()) m.insert(kCIAttributeSliderMax, sliderMaximum);
+    if (identity.isValid()) m.insert(kCIAttributeIdentity, identity);
+    if (!displayName.isEmpty()) m.insert(kCIAttributeDisplayName, displayName);
+    return m;
+}
+
+} // namespace ci

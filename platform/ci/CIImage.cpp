@@ -1,0 +1,420 @@
+#include "ci/CIImage.h"
+
+#include "ci/CIBlendKernel.h"
+#include "ci/CIColorTransform.h"
+#include "ci/CIFilter.h"
+#include "ci/CIPixelIO.h"
+#include "ci/CIRect.h"
+#include "ci/CIRenderPass.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ci {
+
+namespace {
+
+class EmptyNode final : public CIImage {
+public:
+    EmptyNode() : CIImage(QRectF()) {}
+    void render(CIBuffer &, CIRenderPass &) const override {}
+    const char *kind() const override { return "empty"; }
+};
+
+class ConstantNode final : public CIImage {
+public:
+    explicit ConstantNode(const CIColor &color) : CIImage(CIRectInfinite()), color_(color) {}
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        float px[4] = {float(color_.red()), float(color_.green()), float(color_.blue()),
+                       float(color_.alpha())};
+        if (auto t = CIColorTransform::transform(color_.colorSpace(), pass.workingSpace())) t->apply(px, 1);
+        out.fill(px[0] * px[3], px[1] * px[3], px[2] * px[3], px[3]);
+    }
+    const char *kind() const override { return "constant"; }
+
+private:
+    CIColor color_;
+};
+
+class BitmapNode final : public CIImage {
+public:
+    BitmapNode(std::shared_ptr<const void> memory, size_t bytesPerRow, int width, int height, CIFormat format,
+               bool premultiplied, cg::ColorSpaceRef space, const QVariantMap &properties)
+        : CIImage(QRectF(0, 0, width, height), properties), memory_(std::move(memory)),
+          bytesPerRow_(bytesPerRow), width_(width), height_(height), format_(format),
+          premultiplied_(premultiplied), space_(std::move(space)) {}
+
+    cg::ColorSpaceRef colorSpace() const override { return space_; }
+    const char *kind() const override { return "bitmap"; }
+    bool writesWholeRegion() const override { return true; }
+
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        QRect r = out.rect().intersected(QRect(0, 0, width_, height_));
+        if (r.isEmpty()) return;
+        auto transform = CIColorTransform::transform(space_, pass.workingSpace());
+        const bool hasAlpha = CIFormatHasAlpha(format_);
+        const size_t bpp = CIFormatBytesPerPixel(format_);
+        const auto *base = static_cast<const uint8_t *>(memory_.get());
+        // 8-bit sRGB to linear in one pass: unpremultiply, decode, premultiply.
+        const bool fused =
+            format_ == CIFormat::RGBA8 && premultiplied_ && transform && transform->isSRGBToLinear();
+        for (int y = r.y(); y <= r.bottom(); ++y) {
+            const uint8_t *src = base + size_t(height_ - 1 - y) * bytesPerRow_ + size_t(r.x()) * bpp;
+            float *dst = out.pixel(r.x(), y);
+            if (fused) {
+                for (int i = 0; i < r.width(); ++i, src += 4, dst += 4) {
+                    const float a = src[3] * (1.0f / 255.0f);
+                    const float inv = src[3] ? 1.0f / src[3] : 0.0f;
+                    dst[0] = CISRGBToLinear(src[0] * inv) * a;
+                    dst[1] = CISRGBToLinear(src[1] * inv) * a;
+                    dst[2] = CISRGBToLinear(src[2] * inv) * a;
+                    dst[3] = a;
+                }
+                continue;
+            }
+            CILoadPixels(src, format_, dst, r.width());
+            if (transform) {
+                if (hasAlpha && premultiplied_) CIUnpremultiply(dst, r.width());
+                transform->apply(dst, r.width());
+                if (hasAlpha) CIPremultiply(dst, r.width());
+            } else if (hasAlpha && !premultiplied_) {
+                CIPremultiply(dst, r.width());
+            }
+        }
+    }
+
+private:
+    std::shared_ptr<const void> memory_;
+    size_t bytesPerRow_;
+    int width_, height_;
+    CIFormat format_;
+    bool premultiplied_;
+    cg::ColorSpaceRef space_;
+};
+
+class WorkingBufferNode final : public CIImage {
+public:
+    explicit WorkingBufferNode(std::shared_ptr<const CIBuffer> buffer)
+        : CIImage(QRectF(buffer->rect())), buffer_(std::move(buffer)) {}
+    void render(CIBuffer &out, CIRenderPass &) const override { out.copyFrom(*buffer_); }
+    const char *kind() const override { return "buffer"; }
+
+private:
+    std::shared_ptr<const CIBuffer> buffer_;
+};
+
+class TransformNode final : public CIImage {
+public:
+    TransformNode(CIImagePtr input, const QTransform &t, bool nearest)
+        : CIImage(CIRectApplyTransform(input->extent(), t)), input_(std::move(input)), transform_(t),
+          inverse_(t.inverted()), nearest_(nearest) {}
+    std::vector<CIImagePtr> inputs() const override { return {input_}; }
+    const char *kind() const override { return "transform"; }
+
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        const QTransform &t = transform_;
+        const bool translation = t.m11() == 1 && t.m22() == 1 && t.m12() == 0 && t.m21() == 0;
+        if (translation && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy())) {
+            const int dx = int(t.dx()), dy = int(t.dy());
+            QRect need = out.rect().translated(-dx, -dy).intersected(CIRectIntegral(input_->extent()));
+            if (need.isEmpty()) return;
+            auto in = pass.input(input_, need);
+            for (int y = need.y(); y <= need.bottom(); ++y)
+                std::memcpy(out.pixel(need.x() + dx, y + dy), in->pixel(need.x(), y),
+                            size_t(need.width()) * 4 * sizeof(float));
+            return;
+        }
+        // Input pixels the region's sample points reach (one pixel more for the linear filter).
+        QRectF back = CIRectApplyTransform(QRectF(out.rect()), inverse_);
+        QRect need =
+            CIRectIntegral(back.adjusted(-1, -1, 1, 1)).intersected(CIRectIntegral(input_->extent()));
+        if (need.isEmpty()) return;
+        auto in = pass.input(input_, need);
+        const QTransform &inv = inverse_;
+        for (int y = out.y(); y < out.y() + out.height(); ++y) {
+            float *dst = out.row(y);
+            const double cy = y + 0.5;
+            for (int x = out.x(); x < out.x() + out.width(); ++x, dst += 4) {
+                const double cx = x + 0.5;
+                const double sx = inv.m11() * cx + inv.m21() * cy + inv.dx();
+                const double sy = inv.m12() * cx + inv.m22() * cy + inv.dy();
+                if (nearest_)
+                    CISampleNearest(*in, sx, sy, dst);
+                else
+                    CISampleLinear(*in, sx, sy, dst);
+            }
+        }
+    }
+
+private:
+    CIImagePtr input_;
+    QTransform transform_, inverse_;
+    bool nearest_;
+};
+
+class CropNode final : public CIImage {
+public:
+    CropNode(CIImagePtr input, const QRectF &rect)
+        : CIImage(CIRectIntersection(input->extent(), rect)), input_(std::move(input)), rect_(rect) {}
+    std::vector<CIImagePtr> inputs() const override { return {input_}; }
+    const char *kind() const override { return "crop"; }
+
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        // Pixels whose centres lie inside the crop rectangle are kept.
+        QRect keep = keptPixels().intersected(out.rect());
+        if (keep.isEmpty()) return;
+        auto in = pass.input(input_, keep);
+        for (int y = keep.y(); y <= keep.bottom(); ++y)
+            std::memcpy(out.pixel(keep.x(), y), in->pixel(keep.x(), y),
+                        size_t(keep.width()) * 4 * sizeof(float));
+    }
+
+private:
+    QRect keptPixels() const {
+        if (CIRectIsInfinite(rect_)) return CIRectIntegral(CIRectInfinite());
+        if (CIRectIsEmpty(rect_)) return QRect();
+        const double x0 = std::ceil(rect_.x() - 0.5), y0 = std::ceil(rect_.y() - 0.5);
+        const double x1 = std::ceil(rect_.x() + rect_.width() - 0.5);
+        const double y1 = std::ceil(rect_.y() + rect_.height() - 0.5);
+        QRect all = CIRectIntegral(CIRectInfinite());
+        QRectF r(x0, y0, x1 - x0, y1 - y0);
+        return CIRectIntegral(r).intersected(all);
+    }
+    CIImagePtr input_;
+    QRectF rect_;
+};
+
+class ClampNode final : public CIImage {
+public:
+    explicit ClampNode(CIImagePtr input) : CIImage(CIRectInfinite()), input_(std::move(input)) {}
+    std::vector<CIImagePtr> inputs() const override { return {input_}; }
+    const char *kind() const override { return "clamp"; }
+
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        const QRectF e = input_->extent();
+        if (CIRectIsEmpty(e)) return;
+        if (CIRectIsInfinite(e)) {
+            pass.renderInto(input_, out);
+            return;
+        }
+        const QRect ie = CIRectIntegral(e);
+        const bool integral = QRectF(ie) == e;
+        // The clamped sample points of the region, and the input pixels around them.
+        auto clampX = [&](double cx) {
+            return e.width() < 1 ? e.x() + e.width() / 2
+                                 : std::clamp(cx, e.x() + 0.5, e.x() + e.width() - 0.5);
+        };
+        auto clampY = [&](double cy) {
+            return e.height() < 1 ? e.y() + e.height() / 2
+                                  : std::clamp(cy, e.y() + 0.5, e.y() + e.height() - 0.5);
+        };
+        const QRect o = out.rect();
+        QRectF pts(QPointF(clampX(o.x() + 0.5), clampY(o.y() + 0.5)),
+                   QPointF(clampX(o.x() + o.width() - 0.5), clampY(o.y() + o.height() - 0.5)));
+        QRect need = CIRectIntegral(pts.adjusted(-1, -1, 1, 1)).intersected(ie);
+        if (need.isEmpty()) return;
+        auto in = pass.input(input_, need);
+        for (int y = o.y(); y <= o.bottom(); ++y) {
+            float *dst = out.row(y);
+            if (integral) {
+                const int sy = std::clamp(y, ie.y(), ie.bottom());
+                for (int x = o.x(); x <= o.right(); ++x, dst += 4)
+                    std::memcpy(dst, in->pixel(std::clamp(x, ie.x(), ie.right()), sy), 4 * sizeof(float));
+            } else {
+                const double cy = clampY(y + 0.5);
+                for (int x = o.x(); x <= o.right(); ++x, dst += 4)
+                    CISampleLinear(*in, clampX(x + 0.5), cy, dst);
+            }
+        }
+    }
+
+private:
+    CIImagePtr input_;
+};
+
+// Moves colour values between the working space and another space, through unpremultiplied values.
+class ColorMatchNode final : public CIImage {
+public:
+    ColorMatchNode(CIImagePtr input, cg::ColorSpaceRef space, bool toWorking)
+        : CIImage(input->extent()), input_(std::move(input)), space_(std::move(space)),
+          toWorking_(toWorking) {}
+    std::vector<CIImagePtr> inputs() const override { return {input_}; }
+    const char *kind() const override { return "colormatch"; }
+
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        pass.renderInto(input_, out);
+        auto t = toWorking_ ? CIColorTransform::transform(space_, pass.workingSpace())
+                            : CIColorTransform::transform(pass.workingSpace(), space_);
+        if (!t) return;
+        for (int y = out.y(); y < out.y() + out.height(); ++y) {
+            CIUnpremultiply(out.row(y), out.width());
+            t->apply(out.row(y), out.width());
+            CIPremultiply(out.row(y), out.width());
+        }
+    }
+
+private:
+    CIImagePtr input_;
+    cg::ColorSpaceRef space_;
+    bool toWorking_;
+};
+
+class AlphaNode final : public CIImage {
+public:
+    AlphaNode(CIImagePtr input, bool premultiply)
+        : CIImage(input->extent()), input_(std::move(input)), premultiply_(premultiply) {}
+    std::vector<CIImagePtr> inputs() const override { return {input_}; }
+    const char *kind() const override { return premultiply_ ? "premultiply" : "unpremultiply"; }
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        pass.renderInto(input_, out);
+        for (int y = out.y(); y < out.y() + out.height(); ++y) {
+            if (premultiply_)
+                CIPremultiply(out.row(y), out.width());
+            else
+                CIUnpremultiply(out.row(y), out.width());
+        }
+    }
+
+private:
+    CIImagePtr input_;
+    bool premultiply_;
+};
+
+} // namespace
+
+CIImage::CIImage(const QRectF &extent, QVariantMap properties)
+    : extent_(CIRectIsEmpty(extent) ? QRectF() : extent), properties_(std::move(properties)) {}
+
+CIImage::~CIImage() = default;
+
+CIImagePtr CIImage::emptyImage() {
+    static const CIImagePtr empty = std::make_shared<EmptyNode>();
+    return empty;
+}
+
+CIImagePtr CIImage::imageWithColor(const CIColor &color) {
+    return std::make_shared<ConstantNode>(color);
+}
+
+CIImagePtr CIImage::imageWithBitmapData(std::shared_ptr<const void> memory, size_t bytesPerRow, int width,
+                                        int height, CIFormat format, bool premultiplied,
+                                        cg::ColorSpaceRef colorSpace, const QVariantMap &properties) {
+    if (!memory || width <= 0 || height <= 0 || bytesPerRow < size_t(width) * CIFormatBytesPerPixel(format))
+        return emptyImage();
+    return std::make_shared<BitmapNode>(std::move(memory), bytesPerRow, width, height, format, premultiplied,
+                                        std::move(colorSpace), properties);
+}
+
+CIImagePtr CIImage::imageWithData(const QByteArray &data, size_t bytesPerRow, int width, int height,
+                                  CIFormat format, bool premultiplied, cg::ColorSpaceRef colorSpace) {
+    if (width <= 0 || height <= 0 || size_t(data.size()) < bytesPerRow * size_t(height)) return emptyImage();
+    auto holder = std::make_shared<QByteArray>(data);
+    std::shared_ptr<const void> memory(holder, holder->constData());
+    return imageWithBitmapData(memory, bytesPerRow, width, height, format, premultiplied,
+                               std::move(colorSpace));
+}
+
+CIImagePtr CIImage::imageWithCGImage(const cg::ImageRef &image, const QVariantMap &options) {
+    if (!image) return nullptr;
+    cg::ColorSpaceRef space = image->colorSpace();
+    if (options.contains(kCIImageColorSpace)) {
+        const QVariant v = options.value(kCIImageColorSpace);
+        space =
+            v.metaType() == QMetaType::fromType<cg::ColorSpaceRef>() ? v.value<cg::ColorSpaceRef>() : nullptr;
+    }
+    const QVariantMap properties = options.value(kCIImageProperties).toMap();
+    CIFormat format;
+    bool premultiplied = true;
+    if (!image->isMask() && CIFormatForBitmapFormat(image->format(), &format, &premultiplied)) {
+        std::shared_ptr<const void> memory(image->storage(), image->constData());
+        return imageWithBitmapData(memory, image->bytesPerRow(), int(image->width()), int(image->height()),
+                                   format, premultiplied, space, properties);
+    }
+    // Converted once by the graphics layer.
+    cg::ColorSpaceRef floatSpace = cg::ColorSpace::extendedSRGB();
+    cg::BitmapFormat f =
+        CIBitmapFormatForFormat(CIFormat::RGBAf, image->width(), image->height(), true, floatSpace);
+    const size_t bytes = f.byteCount();
+    if (!bytes) return emptyImage();
+    std::shared_ptr<uint8_t[]> pixels(new uint8_t[bytes]);
+    if (!image->copyPixels(f, pixels.get())) return emptyImage();
+    std::shared_ptr<const void> memory(pixels, pixels.get());
+    return imageWithBitmapData(memory, f.bytesPerRow, int(image->width()), int(image->height()),
+                               CIFormat::RGBAf, true, space ? floatSpace : nullptr, properties);
+}
+
+CIImagePtr CIImage::imageWithCGBitmapContext(const cg::BitmapContextRef &context,
+                                             const QVariantMap &options) {
+    if (!context) return nullptr;
+    return imageWithCGImage(context->createImage(), options);
+}
+
+CIImagePtr CIImage::imageWithWorkingBuffer(std::shared_ptr<const CIBuffer> buffer) {
+    if (!buffer || buffer->isEmpty()) return emptyImage();
+    return std::make_shared<WorkingBufferNode>(std::move(buffer));
+}
+
+CIImagePtr CIImage::imageByApplyingTransform(const QTransform &transform) const {
+    if (transform.isIdentity()) return shared_from_this();
+    if (CIRectIsEmpty(extent())) return emptyImage();
+    if (!transform.isInvertible()) return emptyImage();
+    return std::make_shared<TransformNode>(shared_from_this(), transform, false);
+}
+
+CIImagePtr CIImage::imageByApplyingTransformNearest(const QTransform &transform) const {
+    if (transform.isIdentity()) return shared_from_this();
+    if (CIRectIsEmpty(extent()) || !transform.isInvertible()) return emptyImage();
+    return std::make_shared<TransformNode>(shared_from_this(), transform, true);
+}
+
+CIImagePtr CIImage::imageByTranslating(double dx, double dy) const {
+    return imageByApplyingTransform(QTransform::fromTranslate(dx, dy));
+}
+
+CIImagePtr CIImage::imageByCroppingToRect(const QRectF &rect) const {
+    if (CIRectIsEmpty(CIRectIntersection(extent(), rect))) return emptyImage();
+    return std::make_shared<CropNode>(shared_from_this(), rect);
+}
+
+CIImagePtr CIImage::imageByClampingToExtent() const {
+    if (CIRectIsEmpty(extent())) return emptyImage();
+    if (CIRectIsInfinite(extent())) return shared_from_this();
+    return std::make_shared<ClampNode>(shared_from_this());
+}
+
+CIImagePtr CIImage::imageByCompositingOverImage(const CIImagePtr &destination) const {
+    return CIBlendKernel::sourceOver()->applyWithForeground(shared_from_this(), destination);
+}
+
+CIImagePtr CIImage::imageByApplyingFilter(const QString &filterName, const QVariantMap &parameters) const {
+    auto filter = CIFilter::filterWithName(filterName);
+    if (!filter) return nullptr;
+    filter->setValue(QVariant::fromValue<CIImagePtr>(shared_from_this()), kCIInputImageKey);
+    for (auto it = parameters.begin(); it != parameters.end(); ++it)
+        filter->setValue(it.value(), it.key());
+    return filter->outputImage();
+}
+
+CIImagePtr CIImage::imageByColorMatchingColorSpaceToWorkingSpace(const cg::ColorSpaceRef &colorSpace) const {
+    if (!colorSpace) return shared_from_this();
+    return std::make_shared<ColorMatchNode>(shared_from_this(), colorSpace, true);
+}
+
+CIImagePtr CIImage::imageByColorMatchingWorkingSpaceToColorSpace(const cg::ColorSpaceRef &colorSpace) const {
+    if (!colorSpace) return shared_from_this();
+    return std::make_shared<ColorMatchNode>(shared_from_this(), colorSpace, false);
+}
+
+CIImagePtr CIImage::imageByPremultiplyingAlpha() const {
+    return std::make_shared<AlphaNode>(shared_from_this(), true);
+}
+
+CIImagePtr CIImage::imageByUnpremultiplyingAlpha() const {
+    return std::make_shared<AlphaNode>(shared_from_this(), false);
+}
+
+QString CIImage::debugDescription() const {
+    return QStringLiteral("<CIImage %1 %2>").arg(QString::fromLatin1(kind()), CIRectDescription(extent_));
+}
+
+} // namespace ci

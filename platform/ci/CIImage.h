@@ -1,0 +1,117 @@
+#pragma once
+
+#include "cg/BitmapContext.h"
+#include "cg/ColorSpace.h"
+#include "cg/Image.h"
+#include "ci/CIBuffer.h"
+#include "ci/CIColor.h"
+#include "ci/CIFormat.h"
+
+#include <QMetaType>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <QVariantMap>
+#include <memory>
+#include <vector>
+
+namespace ci {
+
+class CIImage;
+class CIRenderPass;
+// Images are immutable recipes shared by pointer.
+using CIImagePtr = std::shared_ptr<const CIImage>;
+
+// Option keys of image creation.
+inline const QString kCIImageColorSpace = QStringLiteral("kCIImageColorSpace");
+inline const QString kCIImageProperties = QStringLiteral("kCIImageProperties");
+
+// An image recipe: an extent (y-up pixel coordinates; may be infinite, empty or fractional) and a
+// way to produce the premultiplied working-space pixels of any region. Nothing is computed until a
+// render context renders it; every operation answers a new image and leaves the receiver alone.
+//
+// The engine side: render() fills a buffer covering whole pixels with the recipe's values at the
+// pixel centres (x + 0.5, y + 0.5), transparent outside the extent. A node asks its inputs for the
+// regions it needs through the render pass.
+class CIImage : public std::enable_shared_from_this<CIImage> {
+public:
+    virtual ~CIImage();
+    CIImage(const CIImage &) = delete;
+    CIImage &operator=(const CIImage &) = delete;
+
+    const QRectF &extent() const { return extent_; }
+    // Properties given at creation (metadata of a decoded file), empty otherwise.
+    const QVariantMap &properties() const { return properties_; }
+    // The colour space the source pixels are in; null for generated or derived images.
+    virtual cg::ColorSpaceRef colorSpace() const { return nullptr; }
+
+    // ---- creation
+    // An image with no pixels and an empty extent.
+    static CIImagePtr emptyImage();
+    // An infinite image of one colour.
+    static CIImagePtr imageWithColor(const CIColor &color);
+    // An image over pixel memory: `height` rows of `bytesPerRow` bytes, the first row being the
+    // top of the image; its extent is (0, 0, width, height). `colorSpace` null = the values are
+    // used as they are (no colour management). The memory is shared, not copied: the holder keeps
+    // it alive and it must not change while the image is used.
+    static CIImagePtr imageWithBitmapData(std::shared_ptr<const void> memory, size_t bytesPerRow, int width,
+                                          int height, CIFormat format, bool premultiplied,
+                                          cg::ColorSpaceRef colorSpace, const QVariantMap &properties = {});
+    // The same over a copy of the bytes.
+    static CIImagePtr imageWithData(const QByteArray &data, size_t bytesPerRow, int width, int height,
+                                    CIFormat format, bool premultiplied, cg::ColorSpaceRef colorSpace);
+    // An image of a graphics image, sharing its pixels. Options: kCIImageColorSpace replaces the
+    // image's colour space (a null value: no colour management), kCIImageProperties is kept.
+    // Layouts the engine does not read directly (CMYK, Lab, masks, ...) are converted once into
+    // extended sRGB floats by the graphics layer. nullptr for a null image.
+    static CIImagePtr imageWithCGImage(const cg::ImageRef &image, const QVariantMap &options = {});
+    // An image of a bitmap context's current pixels (a snapshot: later drawing does not reach it).
+    static CIImagePtr imageWithCGBitmapContext(const cg::BitmapContextRef &context,
+                                               const QVariantMap &options = {});
+    // An image of a working-space buffer (premultiplied floats, no further colour matching).
+    static CIImagePtr imageWithWorkingBuffer(std::shared_ptr<const CIBuffer> buffer);
+
+    // ---- derived images
+    CIImagePtr imageByApplyingTransform(const QTransform &transform) const;
+    // Transform with nearest-neighbour sampling instead of linear.
+    CIImagePtr imageByApplyingTransformNearest(const QTransform &transform) const;
+    CIImagePtr imageByTranslating(double dx, double dy) const;
+    CIImagePtr imageByCroppingToRect(const QRectF &rect) const;
+    // Edge pixels extended infinitely.
+    CIImagePtr imageByClampingToExtent() const;
+    // Receiver source-over the destination.
+    CIImagePtr imageByCompositingOverImage(const CIImagePtr &destination) const;
+    // The named filter with the receiver as "inputImage" and the given inputs; nullptr for an
+    // unknown filter name.
+    CIImagePtr imageByApplyingFilter(const QString &filterName, const QVariantMap &parameters = {}) const;
+    // Colour values moved from `colorSpace` to the working space, or back (no-op without spaces).
+    CIImagePtr imageByColorMatchingColorSpaceToWorkingSpace(const cg::ColorSpaceRef &colorSpace) const;
+    CIImagePtr imageByColorMatchingWorkingSpaceToColorSpace(const cg::ColorSpaceRef &colorSpace) const;
+    CIImagePtr imageByPremultiplyingAlpha() const;
+    CIImagePtr imageByUnpremultiplyingAlpha() const;
+
+    // A short text for logs: "<CIImage kind extent>".
+    QString debugDescription() const;
+
+    // ---- engine
+    // Fills `out` (already sized to the requested region and zeroed) with the recipe's pixels.
+    virtual void render(CIBuffer &out, CIRenderPass &pass) const = 0;
+    // The recipe's inputs (for sharing analysis).
+    virtual std::vector<CIImagePtr> inputs() const { return {}; }
+    // The kind of node, for descriptions.
+    virtual const char *kind() const = 0;
+    // True when render() writes every pixel of the requested region that lies inside the integral
+    // extent (the engine then skips clearing such buffers first).
+    virtual bool writesWholeRegion() const { return false; }
+
+protected:
+    explicit CIImage(const QRectF &extent, QVariantMap properties = {});
+
+private:
+    QRectF extent_;
+    QVariantMap properties_;
+};
+
+} // namespace ci
+
+Q_DECLARE_METATYPE(ci::CIImagePtr)

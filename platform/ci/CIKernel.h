@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ci/CIImage.h"
+#include "ci/CISampler.h"
+
+#include <QRectF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ci {
+
+// A general kernel: it fills a region of the output from samplers over its inputs, reading any
+// pixels it asked for through its region-of-interest function (input index, destination rect →
+// input rect it needs).
+class CIKernel {
+public:
+    using Function = std::function<void(const std::vector<CISampler> &samplers, CIBuffer &out)>;
+    using ROIFunction = std::function<QRectF(int index, const QRectF &destination)>;
+
+    static std::shared_ptr<const CIKernel> kernelWithFunction(QString name, Function function);
+    CIImagePtr applyWithExtent(const QRectF &extent, const ROIFunction &roi,
+                               const std::vector<CIImagePtr> &inputs,
+                               CISampler::Filter filter = CISampler::Filter::Linear) const;
+
+    const QString &name() const { return name_; }
+    const Function &function() const { return function_; }
+    CIKernel(QString name, Function function) : name_(std::move(name)), function_(std::move(function)) {}
+
+private:
+    QString name_;
+    Function function_;
+};
+
+} // namespace ci

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ci/CIFormat.h"
+
+#include <cstdint>
+
+namespace ci {
+
+// Reads `count` pixels of `format` into four floats each (red, green, blue, alpha) as stored:
+// integers scaled to 0...1, alpha 1 when the format has none, grey spread to red, green and blue,
+// colour 0 for alpha-only formats.
+void CILoadPixels(const uint8_t *source, CIFormat format, float *destination, int count);
+// Writes `count` float pixels as `format`: integers clamped to 0...1 and rounded, grey from red.
+void CIStorePixels(const float *source, CIFormat format, uint8_t *destination, int count);
+
+// Divides colour by alpha (colour 0 where alpha is 0) / multiplies colour by alpha.
+void CIUnpremultiply(float *rgba, int count);
+void CIPremultiply(float *rgba, int count);
+
+} // namespace ci

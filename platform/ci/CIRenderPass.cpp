@@ -1,0 +1,81 @@
+#include "ci/CIRenderPass.h"
+#include "ci/CIRect.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace ci {
+
+void CIRenderJob::analyse(const CIImagePtr &root) {
+    std::unordered_map<const CIImage *, int> visits;
+    std::vector<const CIImage *> stack;
+    if (root) stack.push_back(root.get());
+    while (!stack.empty()) {
+        const CIImage *node = stack.back();
+        stack.pop_back();
+        if (++visits[node] > 1) {
+            sharedNodes.insert(node);
+            continue;
+        }
+        for (const auto &in : node->inputs())
+            if (in) stack.push_back(in.get());
+    }
+}
+
+void CIRenderPass::renderInto(const CIImagePtr &image, CIBuffer &out) {
+    if (out.isEmpty() || !image) return;
+    QRect ext = CIRectIntegral(image->extent());
+    if (ext.intersected(out.rect()).isEmpty()) return;
+    image->render(out, *this);
+}
+
+std::shared_ptr<const CIBuffer> CIRenderPass::input(const CIImagePtr &image, const QRect &region) {
+    const bool shared = image && job_.sharedNodes.count(image.get());
+    std::pair<const CIImage *, std::array<int, 4>> key{
+        image.get(), {region.x(), region.y(), region.width(), region.height()}};
+    if (shared) {
+        auto it = cache_.find(key);
+        if (it != cache_.end()) return it->second;
+    }
+    const bool covered =
+        image && image->writesWholeRegion() && CIRectIntegral(image->extent()).contains(region);
+    auto buffer = std::make_shared<CIBuffer>(region, !covered);
+    renderInto(image, *buffer);
+    if (shared) cache_[key] = buffer;
+    return buffer;
+}
+
+void CISampleNearest(const CIBuffer &b, double x, double y, float out[4]) {
+    int ix = int(std::floor(x)), iy = int(std::floor(y));
+    if (ix < b.x() || iy < b.y() || ix >= b.x() + b.width() || iy >= b.y() + b.height()) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    std::memcpy(out, b.pixel(ix, iy), 4 * sizeof(float));
+}
+
+void CISampleLinear(const CIBuffer &b, double x, double y, float out[4]) {
+    const double u = x - 0.5, v = y - 0.5;
+    const double fu = std::floor(u), fv = std::floor(v);
+    const int i0 = int(fu), j0 = int(fv);
+    const float ax = float(u - fu), ay = float(v - fv);
+    const int bx0 = b.x(), by0 = b.y(), bx1 = b.x() + b.width(), by1 = b.y() + b.height();
+    float acc[4] = {0, 0, 0, 0};
+    const float wx[2] = {1 - ax, ax}, wy[2] = {1 - ay, ay};
+    for (int dj = 0; dj < 2; ++dj) {
+        int j = j0 + dj;
+        if (j < by0 || j >= by1 || wy[dj] == 0) continue;
+        for (int di = 0; di < 2; ++di) {
+            int i = i0 + di;
+            if (i < bx0 || i >= bx1 || wx[di] == 0) continue;
+            const float *p = b.pixel(i, j);
+            const float w = wx[di] * wy[dj];
+            for (int c = 0; c < 4; ++c)
+                acc[c] += p[c] * w;
+        }
+    }
+    std::memcpy(out, acc, sizeof acc);
+}
+
+} // namespace ci

@@ -1,0 +1,675 @@
+#include "ci/CIBlendKernel.h"
+#include "ci/CIContext.h"
+#include "ci/CIFilter.h"
+#include "ci/CIImageAccumulator.h"
+#include "ci/CIKernel.h"
+#include "ci/CIRect.h"
+#include "ci/CIVector.h"
+#include "ci/CIWarpKernel.h"
+
+#include <gtest/gtest.h>
+
+#include <QFloat16>
+#include <QTransform>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace ci;
+
+namespace {
+
+QVariantMap unmanaged() {
+    return {{kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
+            {kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())}};
+}
+
+// An RGBA8 premultiplied image from pixels listed top row first.
+CIImagePtr image8(int w, int h, const std::vector<uint8_t> &px, cg::ColorSpaceRef space = nullptr) {
+    QByteArray data(reinterpret_cast<const char *>(px.data()), qsizetype(px.size()));
+    return CIImage::imageWithData(data, size_t(w) * 4, w, h, CIFormat::RGBA8, true, std::move(space));
+}
+
+CIImagePtr imagef(int w, int h, const std::vector<float> &px) {
+    QByteArray data(reinterpret_cast<const char *>(px.data()), qsizetype(px.size() * sizeof(float)));
+    return CIImage::imageWithData(data, size_t(w) * 16, w, h, CIFormat::RGBAf, true, nullptr);
+}
+
+std::vector<uint8_t> render8(const CIContextPtr &c, const CIImagePtr &img, const QRectF &r) {
+    std::vector<uint8_t> out(size_t(r.width() * r.height() * 4), 0xEE);
+    c->render(img, out.data(), ptrdiff_t(r.width() * 4), r, CIFormat::RGBA8, nullptr);
+    return out;
+}
+
+std::vector<float> renderf(const CIContextPtr &c, const CIImagePtr &img, const QRectF &r) {
+    std::vector<float> out(size_t(r.width() * r.height() * 4), -7.0f);
+    c->render(img, out.data(), ptrdiff_t(r.width() * 16), r, CIFormat::RGBAf, nullptr);
+    return out;
+}
+
+} // namespace
+
+TEST(CIImage, ExtentsOfRecipes) {
+    auto img = image8(3, 3, std::vector<uint8_t>(36, 255));
+    EXPECT_EQ(img->extent(), QRectF(0, 0, 3, 3));
+    EXPECT_EQ(img->imageByTranslating(0.5, 0.5)->extent(), QRectF(0.5, 0.5, 3, 3));
+    EXPECT_EQ(img->imageByApplyingTransform(QTransform::fromScale(2, -1))->extent(), QRectF(0, -3, 6, 3));
+    EXPECT_TRUE(CIRectIsInfinite(img->imageByClampingToExtent()->extent()));
+    EXPECT_TRUE(CIRectIsInfinite(CIImage::imageWithColor(CIColor(1, 0, 0))->extent()));
+    EXPECT_TRUE(CIRectIsEmpty(CIImage::emptyImage()->extent()));
+    EXPECT_TRUE(CIRectIsEmpty(img->imageByCroppingToRect(QRectF(10, 10, 2, 2))->extent()));
+    EXPECT_EQ(img->imageByCroppingToRect(QRectF(1, 1, 10, 10))->extent(), QRectF(1, 1, 2, 2));
+    // Cropping an infinite image gives the crop rectangle; compositing takes the union.
+    auto red = CIImage::imageWithColor(CIColor(1, 0, 0))->imageByCroppingToRect(QRectF(-2, 0, 1, 1));
+    EXPECT_EQ(red->extent(), QRectF(-2, 0, 1, 1));
+    EXPECT_EQ(red->imageByCompositingOverImage(img)->extent(), QRectF(-2, 0, 5, 3));
+    // Identity transforms answer the receiver itself.
+    EXPECT_EQ(img->imageByApplyingTransform(QTransform()).get(), img.get());
+}
+
+TEST(CIImage, HalfPixelTranslationSpreadsOverFourPixels) {
+    auto ctx = CIContext::context(unmanaged());
+    auto one = imagef(1, 1, {1, 1, 1, 1});
+    auto moved = one->imageByTranslating(0.5, 0.5);
+    auto out = renderf(ctx, moved, QRectF(0, 0, 2, 2));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(out[size_t(i) * 4 + 3], 0.25f) << i;
+}
+
+TEST(CIImage, ClampRepeatsEdgePixels) {
+    auto ctx = CIContext::context(unmanaged());
+    // Top row red, bottom row blue.
+    auto img = image8(1, 2, {255, 0, 0, 255, 0, 0, 255, 255});
+    auto out = render8(ctx, img->imageByClampingToExtent(), QRectF(-2, -2, 1, 6));
+    // Rows top first: y = 3, 2, 1 red; y = 0, -1, -2 blue.
+    for (int row = 0; row < 6; ++row) {
+        const uint8_t *p = &out[size_t(row) * 4];
+        EXPECT_EQ(p[0], row < 3 ? 255 : 0) << row;
+        EXPECT_EQ(p[2], row < 3 ? 0 : 255) << row;
+        EXPECT_EQ(p[3], 255);
+    }
+}
+
+struct BlendCase {
+    const char *filter;
+    float s[4], d[4], expected[4];
+};
+
+TEST(CIImage, CompositingAndBlendModesOnPremultipliedValues) {
+    // Source (0.4, 0.2, 0, 0.5) premultiplied = colour (0.8, 0.4, 0) at alpha 0.5; destination
+    // (0.3, 0.6, 0.15, 0.75) = colour (0.4, 0.8, 0.2) at alpha 0.75. Expected values by hand from
+    // co = cs (1 − ab) + cb (1 − as) + as ab B(Cb, Cs), ao = as + ab − as ab.
+    const float s[4] = {0.4f, 0.2f, 0.0f, 0.5f}, d[4] = {0.3f, 0.6f, 0.15f, 0.75f};
+    auto mix = [&](float b0, float b1, float b2) {
+        return std::vector<float>{0.4f * 0.25f + 0.3f * 0.5f + 0.375f * b0,
+                                  0.2f * 0.25f + 0.6f * 0.5f + 0.375f * b1,
+                                  0.0f * 0.25f + 0.15f * 0.5f + 0.375f * b2, 0.875f};
+    };
+    struct Case {
+        const char *name;
+        std::vector<float> expected;
+    } cases[] = {
+        {"CISourceOverCompositing", {0.4f + 0.3f * 0.5f, 0.2f + 0.6f * 0.5f, 0.15f * 0.5f, 0.875f}},
+        {"CISourceInCompositing", {0.4f * 0.75f, 0.2f * 0.75f, 0, 0.5f * 0.75f}},
+        {"CISourceOutCompositing", {0.4f * 0.25f, 0.2f * 0.25f, 0, 0.5f * 0.25f}},
+        {"CISourceAtopCompositing",
+         {0.4f * 0.75f + 0.3f * 0.5f, 0.2f * 0.75f + 0.6f * 0.5f, 0.15f * 0.5f, 0.75f}},
+        {"CIAdditionCompositing", {0.7f, 0.8f, 0.15f, 1.25f}},
+        {"CIMultiplyBlendMode", mix(0.4f * 0.8f, 0.8f * 0.4f, 0.0f)},
+        {"CIScreenBlendMode", mix(0.4f + 0.8f - 0.32f, 0.8f + 0.4f - 0.32f, 0.2f)},
+        {"CIOverlayBlendMode", mix(2 * 0.4f * 0.8f, 1 - 2 * 0.2f * 0.6f, 2 * 0.2f * 0.0f)},
+        {"CIDarkenBlendMode", mix(0.4f, 0.4f, 0.0f)},
+        {"CILightenBlendMode", mix(0.8f, 0.8f, 0.2f)},
+        {"CIColorDodgeBlendMode", mix(1.0f, std::min(1.0f, 0.8f / 0.6f), 0.2f)},
+        {"CIColorBurnBlendMode", mix(1 - std::min(1.0f, 0.6f / 0.8f), 1 - std::min(1.0f, 0.2f / 0.4f), 0.0f)},
+        {"CIHardLightBlendMode", mix(1 - 2 * 0.6f * 0.2f, 0.8f * 0.8f, 0.0f)},
+        {"CISoftLightBlendMode",
+         mix(0.4f + 0.6f * (std::sqrt(0.4f) - 0.4f), 0.8f - 0.2f * 0.8f * 0.2f, 0.2f - 1.0f * 0.2f * 0.8f)},
+        {"CIDifferenceBlendMode", mix(0.4f, 0.4f, 0.2f)},
+        {"CIExclusionBlendMode", mix(0.4f + 0.8f - 2 * 0.32f, 0.8f + 0.4f - 2 * 0.32f, 0.2f)},
+        {"CILinearDodgeBlendMode", mix(1.0f, 1.0f, 0.2f)},
+        {"CILinearBurnBlendMode", mix(0.2f, 0.2f, 0.0f)},
+        {"CIPinLightBlendMode", mix(0.6f, 0.8f, 0.0f)},
+        {"CISubtractBlendMode", mix(0.0f, 0.4f, 0.2f)},
+        {"CIDivideBlendMode", mix(0.5f, 1.0f, 1.0f)},
+    };
+    auto ctx = CIContext::context(unmanaged());
+    auto src = imagef(1, 1, {s[0], s[1], s[2], s[3]});
+    auto dst = imagef(1, 1, {d[0], d[1], d[2], d[3]});
+    for (const auto &c : cases) {
+        auto f = CIFilter::filterWithName(QString::fromLatin1(c.name));
+        ASSERT_TRUE(f) << c.name;
+        f->setValue(QVariant::fromValue(src), kCIInputImageKey);
+        f->setValue(QVariant::fromValue(dst), kCIInputBackgroundImageKey);
+        auto out = renderf(ctx, f->outputImage(), QRectF(0, 0, 1, 1));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(out[size_t(i)], c.expected[size_t(i)], 1e-5) << c.name << " " << i;
+        // The same in 8 bits: the float result rounded.
+        auto out8 = render8(ctx, f->outputImage(), QRectF(0, 0, 1, 1));
+        for (int i = 0; i < 4; ++i) {
+            const float e = std::clamp(c.expected[size_t(i)], 0.0f, 1.0f) * 255.0f;
+            EXPECT_NEAR(out8[size_t(i)], e, 0.51 + 255 * 2e-3) << c.name << " " << i;
+        }
+    }
+}
+
+TEST(CIImage, NonSeparableBlendModesKeepTheirDefiningProperty) {
+    auto ctx = CIContext::context(unmanaged());
+    // Opaque: luminosity of grey source onto a colour gives the grey's luminance with the colour's hue.
+    auto grey = imagef(1, 1, {0.5f, 0.5f, 0.5f, 1});
+    auto red = imagef(1, 1, {1, 0, 0, 1});
+    auto lum = renderf(ctx, CIBlendKernel::luminosity()->applyWithForeground(grey, red), QRectF(0, 0, 1, 1));
+    EXPECT_NEAR(0.3f * lum[0] + 0.59f * lum[1] + 0.11f * lum[2], 0.5f, 1e-5);
+    EXPECT_GT(lum[0], lum[1]);
+    auto hue = renderf(ctx, CIBlendKernel::hue()->applyWithForeground(red, grey), QRectF(0, 0, 1, 1));
+    // A grey backdrop has no saturation: the hue result is grey of the backdrop's luminance.
+    EXPECT_NEAR(hue[0], 0.5f, 1e-5);
+    EXPECT_NEAR(hue[1], 0.5f, 1e-5);
+    auto color = renderf(ctx, CIBlendKernel::color()->applyWithForeground(red, grey), QRectF(0, 0, 1, 1));
+    EXPECT_NEAR(0.3f * color[0] + 0.59f * color[1] + 0.11f * color[2], 0.5f, 1e-5);
+    EXPECT_GT(color[0], color[1]);
+}
+
+TEST(CIImage, RenderedWholeEqualsRenderedTileByTile) {
+    // A recipe with a shared node, a blur, a fractional transform, a clamp and blend modes.
+    const int w = 300, h = 200;
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t((i * 2654435761u) >> 24);
+    for (size_t i = 3; i < px.size(); i += 4)
+        px[i] = 255;
+    auto base = image8(w, h, px, cg::ColorSpace::sRGB());
+    auto blurred = base->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{kCIInputRadiusKey, 3.5}});
+    auto rotated = base->imageByClampingToExtent()
+                       ->imageByApplyingTransform(QTransform().rotate(13).scale(0.7, 0.8))
+                       ->imageByCroppingToRect(QRectF(0, 0, w, h));
+    auto recipe = CIBlendKernel::overlay()->applyWithForeground(rotated, blurred);
+    recipe = CIBlendKernel::multiply()->applyWithForeground(recipe, base);
+    recipe =
+        recipe->imageByApplyingFilter(QStringLiteral("CILanczosScaleTransform"), {{kCIInputScaleKey, 0.9}});
+    ASSERT_TRUE(recipe);
+    auto ctx = CIContext::context();
+    const QRectF all(0, 0, 256, 176);
+    std::vector<float> whole(size_t(256 * 176 * 4));
+    ctx->render(recipe, whole.data(), 256 * 16, all, CIFormat::RGBAf, cg::ColorSpace::sRGB());
+    std::vector<float> tiled(whole.size(), -1);
+    for (int y = 0; y < 176; y += 37) {
+        for (int x = 0; x < 256; x += 29) {
+            const QRectF piece(x, y, std::min(29, 256 - x), std::min(37, 176 - y));
+            // The piece's top row sits at memory row 176 − (y + height).
+            const size_t row = size_t(176 - (y + piece.height()));
+            ctx->render(recipe, &tiled[(row * 256 + size_t(x)) * 4], 256 * 16, piece, CIFormat::RGBAf,
+                        cg::ColorSpace::sRGB());
+        }
+    }
+    ASSERT_EQ(std::memcmp(whole.data(), tiled.data(), whole.size() * sizeof(float)), 0);
+}
+
+TEST(CIImage, SRGBRoundTripThroughTheLinearWorkingSpaceIsExact) {
+    std::vector<uint8_t> px(256 * 4);
+    for (int i = 0; i < 256; ++i) {
+        px[size_t(i) * 4] = uint8_t(i);
+        px[size_t(i) * 4 + 1] = uint8_t(255 - i);
+        px[size_t(i) * 4 + 2] = uint8_t(i / 2);
+        px[size_t(i) * 4 + 3] = 255;
+    }
+    auto img = image8(256, 1, px, cg::ColorSpace::sRGB());
+    auto ctx = CIContext::context();
+    std::vector<uint8_t> out(px.size());
+    ctx->render(img, out.data(), 256 * 4, QRectF(0, 0, 256, 1), CIFormat::RGBA8, cg::ColorSpace::sRGB());
+    EXPECT_EQ(out, px);
+    // Mid grey in sRGB is about 0.214 in the linear working space.
+    auto lin =
+        renderf(CIContext::context({{kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())}}),
+                img->imageByCroppingToRect(QRectF(128, 0, 1, 1)), QRectF(128, 0, 1, 1));
+    EXPECT_NEAR(lin[0], 0.2158605f, 1e-4);
+}
+
+TEST(CIImage, RendersIntoEveryLayout) {
+    auto ctx = CIContext::context(unmanaged());
+    auto img = imagef(1, 1, {0.2f, 0.4f, 0.6f, 1.0f});
+    struct Layout {
+        CIFormat format;
+        std::vector<double> expected; // memory order
+    } layouts[] = {
+        {CIFormat::RGBA8, {51, 102, 153, 255}}, {CIFormat::BGRA8, {153, 102, 51, 255}},
+        {CIFormat::ARGB8, {255, 51, 102, 153}}, {CIFormat::RGBA16, {13107, 26214, 39321, 65535}},
+        {CIFormat::RGBAf, {0.2, 0.4, 0.6, 1}},  {CIFormat::RGBAh, {0.2, 0.4, 0.6, 1}},
+    };
+    for (const auto &l : layouts) {
+        std::vector<uint8_t> mem(16, 0);
+        ctx->render(img, mem.data(), 16, QRectF(0, 0, 1, 1), l.format, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            double v = 0;
+            switch (CIFormatGetLayout(l.format).type) {
+            case CIComponentType::UInt8:
+                v = mem[size_t(i)];
+                break;
+            case CIComponentType::UInt16:
+                v = reinterpret_cast<uint16_t *>(mem.data())[i];
+                break;
+            case CIComponentType::Float:
+                v = reinterpret_cast<float *>(mem.data())[i];
+                break;
+            case CIComponentType::Half:
+                v = float(reinterpret_cast<qfloat16 *>(mem.data())[i]);
+                break;
+            }
+            EXPECT_NEAR(v, l.expected[size_t(i)], l.expected[size_t(i)] > 2 ? 0.5 : 1e-3)
+                << CIFormatName(l.format) << " " << i;
+        }
+    }
+    // Unpremultiplied output.
+    auto half = imagef(1, 1, {0.1f, 0.2f, 0.3f, 0.5f});
+    QVariantMap o = unmanaged();
+    o.insert(kCIContextOutputPremultiplied, false);
+    auto out = renderf(CIContext::context(o), half, QRectF(0, 0, 1, 1));
+    EXPECT_NEAR(out[0], 0.2f, 1e-6);
+    EXPECT_NEAR(out[2], 0.6f, 1e-6);
+    EXPECT_FLOAT_EQ(out[3], 0.5f);
+}
+
+TEST(CIImage, GraphicsImagesInAndOut) {
+    auto ctx = CIContext::context();
+    auto bitmap = cg::BitmapContext::create(nullptr, 4, 2, 8, 0, cg::ColorSpace::sRGB(),
+                                            cg::AlphaInfo::PremultipliedFirst | cg::kBitmapByteOrder32Little);
+    ASSERT_TRUE(bitmap);
+    auto green = CIImage::imageWithColor(CIColor(0, 1, 0, 1));
+    ASSERT_TRUE(ctx->render(green, *bitmap, QRectF(0, 0, 4, 2)));
+    const uint8_t *p = bitmap->constData();
+    EXPECT_EQ(p[0], 0);   // blue
+    EXPECT_EQ(p[1], 255); // green
+    EXPECT_EQ(p[3], 255); // alpha
+    auto img = CIImage::imageWithCGBitmapContext(bitmap);
+    EXPECT_EQ(img->extent(), QRectF(0, 0, 4, 2));
+    auto cgImage = ctx->createCGImage(img, img->extent());
+    ASSERT_TRUE(cgImage);
+    EXPECT_EQ(cgImage->width(), 4u);
+    EXPECT_EQ(cgImage->constData()[1], 255);
+    EXPECT_EQ(ctx->createCGImage(green, CIRectInfinite()), nullptr);
+    // A float image in a wide space comes back to sRGB through colour matching.
+    auto p3 = cg::BitmapContext::create(nullptr, 1, 1, 32, 0, cg::ColorSpace::displayP3(),
+                                        cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Little |
+                                            cg::kBitmapFloatComponents);
+    ASSERT_TRUE(p3);
+    ASSERT_TRUE(ctx->render(CIImage::imageWithColor(CIColor(1, 0, 0, 1)), *p3, QRectF(0, 0, 1, 1)));
+    const float *f = reinterpret_cast<const float *>(p3->constData());
+    EXPECT_LT(f[0], 0.95f); // sRGB red is inside P3
+    EXPECT_GT(f[1], 0.1f);
+}
+
+TEST(CIImage, GaussianBlurMatchesDirectConvolution) {
+    auto ctx = CIContext::context(unmanaged());
+    auto dot = imagef(1, 1, {1, 1, 1, 1});
+    auto blurred = dot->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{kCIInputRadiusKey, 2.0}});
+    EXPECT_EQ(blurred->extent(), QRectF(-6, -6, 13, 13));
+    auto out = renderf(ctx, blurred, blurred->extent());
+    double sum = 0, norm = 0;
+    for (int i = -6; i <= 6; ++i)
+        norm += std::exp(-i * i / 8.0);
+    for (int y = 0; y < 13; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            const double dx = x - 6, dy = 6 - y;
+            const double e = std::exp(-(dx * dx + dy * dy) / 8.0) / (norm * norm);
+            EXPECT_NEAR(out[size_t(y * 13 + x) * 4 + 3], e, 1e-6);
+            sum += out[size_t(y * 13 + x) * 4 + 3];
+        }
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-5);
+    // A constant image stays constant.
+    auto flat = CIImage::imageWithColor(CIColor(0.25, 0.5, 0.75, 1, nullptr))
+                    ->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"));
+    auto c = renderf(ctx, flat, QRectF(100, 100, 3, 3));
+    for (size_t i = 0; i < c.size(); i += 4)
+        EXPECT_NEAR(c[i + 1], 0.5f, 1e-5);
+}
+
+TEST(CIImage, ScalingFilters) {
+    auto ctx = CIContext::context(unmanaged());
+    std::vector<float> grey(40 * 20 * 4, 0.5f);
+    for (size_t i = 3; i < grey.size(); i += 4)
+        grey[i] = 1;
+    auto flat = imagef(40, 20, grey);
+    for (const char *name : {"CILanczosScaleTransform", "CIBicubicScaleTransform"}) {
+        auto scaled = flat->imageByClampingToExtent()
+                          ->imageByApplyingFilter(QString::fromLatin1(name), {{kCIInputScaleKey, 0.5}})
+                          ->imageByCroppingToRect(QRectF(0, 0, 20, 10));
+        EXPECT_EQ(scaled->extent(), QRectF(0, 0, 20, 10)) << name;
+        auto out = renderf(ctx, scaled, scaled->extent());
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], (i % 4 == 3) ? 1.0f : 0.5f, 1e-4) << name << i;
+    }
+    auto f = CIFilter::filterWithName(QStringLiteral("CILanczosScaleTransform"));
+    f->setValue(QVariant::fromValue(flat), kCIInputImageKey);
+    f->setValue(0.25, kCIInputScaleKey);
+    f->setValue(2.0, kCIInputAspectRatioKey);
+    EXPECT_EQ(f->outputImage()->extent(), QRectF(0, 0, 20, 5));
+}
+
+TEST(CIImage, MorphologyAreaAverageAndMasks) {
+    auto ctx = CIContext::context(unmanaged());
+    auto dot = imagef(1, 1, {1, 1, 1, 1});
+    auto grown =
+        dot->imageByApplyingFilter(QStringLiteral("CIMorphologyMaximum"), {{kCIInputRadiusKey, 2.0}});
+    EXPECT_EQ(grown->extent(), QRectF(-2, -2, 5, 5));
+    auto g = renderf(ctx, grown, grown->extent());
+    auto alphaAt = [&](int x, int y) { return g[size_t((2 - y) * 5 + (x + 2)) * 4 + 3]; };
+    EXPECT_EQ(alphaAt(0, 0), 1.0f);
+    EXPECT_EQ(alphaAt(2, 0), 1.0f);
+    EXPECT_EQ(alphaAt(1, 1), 1.0f);
+    EXPECT_EQ(alphaAt(2, 2), 0.0f); // outside the disc of radius 2
+
+    auto img = imagef(2, 1, {1, 0, 0, 1, 0, 0, 0, 0});
+    auto avg = img->imageByApplyingFilter(
+        QStringLiteral("CIAreaAverage"),
+        {{kCIInputExtentKey, QVariant::fromValue(CIVector::vectorWithX(0, 0, 2, 1))}});
+    EXPECT_EQ(avg->extent(), QRectF(0, 0, 1, 1));
+    auto a = renderf(ctx, avg, QRectF(0, 0, 1, 1));
+    EXPECT_FLOAT_EQ(a[0], 0.5f);
+    EXPECT_FLOAT_EQ(a[3], 0.5f);
+
+    auto fg = imagef(1, 1, {1, 0, 0, 1}), bg = imagef(1, 1, {0, 0, 1, 1});
+    auto mask = imagef(1, 1, {0.25f, 0.25f, 0.25f, 1});
+    auto blended = CIFilter::filterWithName(QStringLiteral("CIBlendWithMask"),
+                                            {{kCIInputImageKey, QVariant::fromValue(fg)},
+                                             {kCIInputBackgroundImageKey, QVariant::fromValue(bg)},
+                                             {kCIInputMaskImageKey, QVariant::fromValue(mask)}})
+                       ->outputImage();
+    auto b = renderf(ctx, blended, QRectF(0, 0, 1, 1));
+    EXPECT_NEAR(b[0], 0.25f, 1e-6);
+    EXPECT_NEAR(b[2], 0.75f, 1e-6);
+    auto alphaMask = imagef(1, 1, {0, 0, 0, 0.5f});
+    auto ab = CIFilter::filterWithName(QStringLiteral("CIBlendWithAlphaMask"),
+                                       {{kCIInputImageKey, QVariant::fromValue(fg)},
+                                        {kCIInputBackgroundImageKey, QVariant::fromValue(bg)},
+                                        {kCIInputMaskImageKey, QVariant::fromValue(alphaMask)}})
+                  ->outputImage();
+    EXPECT_NEAR(renderf(ctx, ab, QRectF(0, 0, 1, 1))[0], 0.5f, 1e-6);
+
+    auto m2a = mask->imageByApplyingFilter(QStringLiteral("CIMaskToAlpha"));
+    auto m = renderf(ctx, m2a, QRectF(0, 0, 1, 1));
+    EXPECT_NEAR(m[3], 0.25f, 1e-6);
+    EXPECT_NEAR(m[0], 0.25f, 1e-6);
+}
+
+TEST(CIImage, ColorFilters) {
+    auto ctx = CIContext::context(unmanaged());
+    auto px = imagef(1, 1, {0.1f, 0.2f, 0.3f, 0.5f}); // colour (0.2, 0.4, 0.6)
+    auto inv = renderf(ctx, px->imageByApplyingFilter(QStringLiteral("CIColorInvert")), QRectF(0, 0, 1, 1));
+    EXPECT_NEAR(inv[0], 0.4f, 1e-6);
+    EXPECT_NEAR(inv[2], 0.2f, 1e-6);
+    EXPECT_FLOAT_EQ(inv[3], 0.5f);
+    auto swap = px->imageByApplyingFilter(
+        QStringLiteral("CIColorMatrix"),
+        {{QStringLiteral("inputRVector"), QVariant::fromValue(CIVector::vectorWithX(0, 0, 1, 0))},
+         {QStringLiteral("inputBiasVector"), QVariant::fromValue(CIVector::vectorWithX(0.1, 0, 0, 0))}});
+    auto s = renderf(ctx, swap, QRectF(0, 0, 1, 1));
+    EXPECT_NEAR(s[0], (0.6f + 0.1f) * 0.5f, 1e-6);
+    auto identity =
+        renderf(ctx, px->imageByApplyingFilter(QStringLiteral("CIColorControls")), QRectF(0, 0, 1, 1));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(identity[size_t(i)], (std::vector<float>{0.1f, 0.2f, 0.3f, 0.5f})[size_t(i)], 1e-6);
+    auto grey = renderf(
+        ctx, px->imageByApplyingFilter(QStringLiteral("CIColorControls"), {{kCIInputSaturationKey, 0.0}}),
+        QRectF(0, 0, 1, 1));
+    EXPECT_NEAR(grey[0], grey[1], 1e-6);
+    EXPECT_NEAR(grey[1], grey[2], 1e-6);
+}
+
+TEST(CIImage, Generators) {
+    auto ctx = CIContext::context(unmanaged());
+    auto none = [](double r, double g, double b) {
+        return QVariant::fromValue(CIColor(r, g, b, 1, nullptr));
+    };
+    auto checker =
+        CIFilter::filterWithName(QStringLiteral("CICheckerboardGenerator"),
+                                 {{kCIInputCenterKey, QVariant::fromValue(CIVector::vectorWithX(0, 0))},
+                                  {kCIInputWidthKey, 2.0},
+                                  {QStringLiteral("inputColor0"), none(1, 1, 1)},
+                                  {QStringLiteral("inputColor1"), none(0, 0, 0)}})
+            ->outputImage();
+    EXPECT_TRUE(CIRectIsInfinite(checker->extent()));
+    auto c = renderf(ctx, checker, QRectF(0, 0, 4, 1));
+    EXPECT_EQ(c[0], 1.0f);
+    EXPECT_EQ(c[4], 1.0f);
+    EXPECT_EQ(c[8], 0.0f);
+    auto linear = CIFilter::filterWithName(
+                      QStringLiteral("CILinearGradient"),
+                      {{QStringLiteral("inputPoint0"), QVariant::fromValue(CIVector::vectorWithX(0, 0))},
+                       {QStringLiteral("inputPoint1"), QVariant::fromValue(CIVector::vectorWithX(10, 0))},
+                       {QStringLiteral("inputColor0"), none(0, 0, 0)},
+                       {QStringLiteral("inputColor1"), none(1, 1, 1)}})
+                      ->outputImage();
+    auto l = renderf(ctx, linear, QRectF(4, 0, 1, 1));
+    EXPECT_NEAR(l[0], 0.45f, 1e-6);
+    auto radial =
+        CIFilter::filterWithName(QStringLiteral("CIRadialGradient"),
+                                 {{kCIInputCenterKey, QVariant::fromValue(CIVector::vectorWithX(0.5, 0.5))},
+                                  {QStringLiteral("inputRadius0"), 0.0},
+                                  {QStringLiteral("inputRadius1"), 10.0},
+                                  {QStringLiteral("inputColor0"), none(0, 0, 0)},
+                                  {QStringLiteral("inputColor1"), none(1, 1, 1)}})
+            ->outputImage();
+    auto r = renderf(ctx, radial, QRectF(5, 0, 1, 1));
+    EXPECT_NEAR(r[0], 0.5f, 1e-6);
+    // The constant colour generator's default is opaque red.
+    auto red = CIFilter::filterWithName(QStringLiteral("CIConstantColorGenerator"))->outputImage();
+    auto rr = render8(CIContext::context(), red, QRectF(0, 0, 1, 1));
+    EXPECT_EQ(rr, (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+TEST(CIFilter, RegistryAttributesAndValues) {
+    EXPECT_EQ(CIFilter::filterWithName(QStringLiteral("NoSuchFilter")), nullptr);
+    EXPECT_EQ(CIFilter::filterWithName(QString()), nullptr);
+    auto blur = CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"));
+    ASSERT_TRUE(blur);
+    EXPECT_EQ(blur->name(), QStringLiteral("CIGaussianBlur"));
+    EXPECT_EQ(blur->attributes().value(kCIAttributeFilterDisplayName).toString(),
+              QStringLiteral("Gaussian Blur"));
+    EXPECT_TRUE(
+        blur->attributes().value(kCIAttributeFilterCategories).toStringList().contains(kCICategoryBlur));
+    EXPECT_EQ(blur->inputKeys(), (QStringList{kCIInputImageKey, kCIInputRadiusKey}));
+    const QVariantMap radius = blur->attributes().value(kCIInputRadiusKey).toMap();
+    EXPECT_EQ(radius.value(kCIAttributeClass).toString(), QStringLiteral("NSNumber"));
+    EXPECT_EQ(radius.value(kCIAttributeDefault).toDouble(), 10.0);
+    EXPECT_EQ(radius.value(kCIAttributeMin).toDouble(), 0.0);
+    EXPECT_EQ(radius.value(kCIAttributeSliderMax).toDouble(), 100.0);
+    EXPECT_EQ(radius.value(kCIAttributeIdentity).toDouble(), 0.0);
+    EXPECT_EQ(blur->valueForKey(kCIInputRadiusKey).toDouble(), 10.0);
+    // Without an input image there is no output.
+    EXPECT_FALSE(blur->valueForKey(kCIOutputImageKey).isValid());
+    blur->setValue(3.0, kCIInputRadiusKey);
+    EXPECT_EQ(blur->valueForKey(kCIInputRadiusKey).toDouble(), 3.0);
+    blur->setDefaults();
+    EXPECT_EQ(blur->valueForKey(kCIInputRadiusKey).toDouble(), 10.0);
+    blur->setValue(1, QStringLiteral("inputNotThere"));
+    EXPECT_FALSE(blur->valueForKey(QStringLiteral("inputNotThere")).isValid());
+    blur->setValue(QVariant::fromValue(CIImage::imageWithColor(CIColor(1, 1, 1))), kCIInputImageKey);
+    EXPECT_TRUE(blur->valueForKey(kCIOutputImageKey).value<CIImagePtr>());
+
+    const QStringList names = CIFilter::filterNamesInCategory(QString());
+    for (const char *n : {"CIConstantColorGenerator",
+                          "CISourceOverCompositing",
+                          "CISourceInCompositing",
+                          "CISourceOutCompositing",
+                          "CISourceAtopCompositing",
+                          "CIBlendWithMask",
+                          "CIBlendWithAlphaMask",
+                          "CIColorInvert",
+                          "CIColorMatrix",
+                          "CIColorControls",
+                          "CIMaskToAlpha",
+                          "CIAffineTransform",
+                          "CIAffineClamp",
+                          "CICrop",
+                          "CILanczosScaleTransform",
+                          "CIBicubicScaleTransform",
+                          "CIGaussianBlur",
+                          "CIMorphologyMaximum",
+                          "CIAreaAverage",
+                          "CICheckerboardGenerator",
+                          "CILinearGradient",
+                          "CIRadialGradient",
+                          "CIMultiplyBlendMode",
+                          "CIScreenBlendMode",
+                          "CIOverlayBlendMode",
+                          "CIDarkenBlendMode",
+                          "CILightenBlendMode",
+                          "CIColorDodgeBlendMode",
+                          "CIColorBurnBlendMode",
+                          "CISoftLightBlendMode",
+                          "CIHardLightBlendMode",
+                          "CIDifferenceBlendMode",
+                          "CIExclusionBlendMode",
+                          "CIHueBlendMode",
+                          "CISaturationBlendMode",
+                          "CIColorBlendMode",
+                          "CILuminosityBlendMode",
+                          "CILinearDodgeBlendMode",
+                          "CILinearBurnBlendMode",
+                          "CIPinLightBlendMode",
+                          "CISubtractBlendMode",
+                          "CIDivideBlendMode",
+                          "CIAdditionCompositing"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n;
+    EXPECT_TRUE(
+        CIFilter::filterNamesInCategory(kCICategoryGradient).contains(QStringLiteral("CILinearGradient")));
+    EXPECT_FALSE(
+        CIFilter::filterNamesInCategory(kCICategoryGradient).contains(QStringLiteral("CIGaussianBlur")));
+}
+
+TEST(CIFilter, RegisteredFiltersJoinTheTable) {
+    class Half final : public CIFilter {
+    public:
+        Half()
+            : CIFilter({{kCIAttributeFilterName, QStringLiteral("TestHalfFilter")},
+                        {kCIAttributeFilterCategories, QStringList{kCICategoryColorEffect}},
+                        {kCIInputImageKey,
+                         CIFilterInputAttributes(QStringLiteral("CIImage"), kCIAttributeTypeImage)}},
+                       {kCIInputImageKey}) {}
+        CIImagePtr outputImage() const override {
+            auto img = imageValue(kCIInputImageKey);
+            return img ? img->imageByApplyingTransform(QTransform::fromScale(0.5, 0.5)) : nullptr;
+        }
+    };
+    CIFilter::registerFilterName(QStringLiteral("TestHalfFilter"), [] { return std::make_shared<Half>(); });
+    auto f = CIFilter::filterWithName(QStringLiteral("TestHalfFilter"));
+    ASSERT_TRUE(f);
+    f->setValue(QVariant::fromValue(CIImage::emptyImage()->imageByCroppingToRect(QRectF())),
+                kCIInputImageKey);
+    EXPECT_TRUE(
+        CIFilter::filterNamesInCategory(kCICategoryColorEffect).contains(QStringLiteral("TestHalfFilter")));
+}
+
+TEST(CIImageAccumulator, SnapshotsAndFormats) {
+    EXPECT_EQ(CIImageAccumulator::imageAccumulatorWithExtent(CIRectInfinite(), CIFormat::RGBA8), nullptr);
+    EXPECT_EQ(CIImageAccumulator::imageAccumulatorWithExtent(QRectF(), CIFormat::RGBA8), nullptr);
+    auto acc = CIImageAccumulator::imageAccumulatorWithExtent(QRectF(0, 0, 4, 4), CIFormat::RGBA8);
+    ASSERT_TRUE(acc);
+    EXPECT_EQ(acc->extent(), QRectF(0, 0, 4, 4));
+    EXPECT_EQ(acc->format(), CIFormat::RGBA8);
+    auto ctx = CIContext::context(unmanaged());
+    acc->setImage(CIImage::imageWithColor(CIColor(0.3, 0.3, 0.3, 1, nullptr)));
+    auto before = acc->image();
+    acc->setImage(CIImage::imageWithColor(CIColor(1, 0, 0, 1, nullptr)), QRectF(0, 0, 1, 1));
+    auto b = renderf(ctx, before, QRectF(0, 0, 1, 1));
+    EXPECT_NEAR(b[0], 77 / 255.0f, 1e-6); // stored at 8-bit precision
+    auto a = renderf(ctx, acc->image(), QRectF(0, 0, 2, 1));
+    EXPECT_EQ(a[0], 1.0f);
+    EXPECT_NEAR(a[4], 77 / 255.0f, 1e-6);
+    acc->clear();
+    EXPECT_EQ(renderf(ctx, acc->image(), QRectF(1, 1, 1, 1))[3], 0.0f);
+    EXPECT_NEAR(renderf(ctx, before, QRectF(1, 1, 1, 1))[3], 1.0f, 1e-6);
+}
+
+TEST(CIImage, MatrixShaperMatchingAgreesWithLittleCMS) {
+    // Display P3 red rendered to sRGB: the fast matrix-shaper path against the graphics layer's
+    // own LittleCMS conversion.
+    auto p3 = cg::ColorSpace::displayP3();
+    std::vector<float> px{1, 0, 0, 1, 0.4f, 0.6f, 0.5f, 1, 0.5f, 0.5f, 0.5f, 1, 0, 0, 1, 1};
+    QByteArray data(reinterpret_cast<const char *>(px.data()), qsizetype(px.size() * sizeof(float)));
+    auto img = CIImage::imageWithData(data, 4 * 16, 4, 1, CIFormat::RGBAf, true, p3);
+    std::vector<float> out(16);
+    CIContext::context()->render(img, out.data(), 64, QRectF(0, 0, 4, 1), CIFormat::RGBAf,
+                                 cg::ColorSpace::extendedSRGB());
+    cg::BitmapFormat f = CIBitmapFormatForFormat(CIFormat::RGBAf, 4, 1, true, p3);
+    auto cgImage = cg::Image::create(f, px.data());
+    ASSERT_TRUE(cgImage);
+    cg::BitmapFormat to =
+        CIBitmapFormatForFormat(CIFormat::RGBAf, 4, 1, true, cg::ColorSpace::extendedSRGB());
+    std::vector<float> expected(16);
+    ASSERT_TRUE(cgImage->copyPixels(to, expected.data()));
+    // In-gamut colours agree; P3 red lies outside sRGB and keeps its extended values (negative
+    // components mirror the transfer curve, as the sRGB fast path does).
+    for (size_t i = 4; i < 12; ++i)
+        EXPECT_NEAR(out[i], expected[i], 2e-3) << i;
+    EXPECT_NEAR(out[0], expected[0], 2e-3);
+    EXPECT_GT(out[0], 1.0f);
+    EXPECT_LT(out[1], 0.0f);
+    EXPECT_LT(out[2], 0.0f);
+}
+
+TEST(CIKernels, WarpAndNearestSampling) {
+    auto ctx = CIContext::context(unmanaged());
+    // Left pixel 0.25 grey, right pixel 0.75 grey.
+    auto img = imagef(2, 1, {0.25f, 0.25f, 0.25f, 1, 0.75f, 0.75f, 0.75f, 1});
+    auto mirror = CIWarpKernel::kernelWithFunction(
+        QStringLiteral("mirror"), [](const QPointF &p) { return QPointF(2 - p.x(), p.y()); });
+    ASSERT_TRUE(mirror);
+    auto mirrored = mirror->applyWithExtent(
+        img->extent(), [](const QRectF &r) { return QRectF(2 - r.right(), r.y(), r.width(), r.height()); },
+        img);
+    auto m = renderf(ctx, mirrored, QRectF(0, 0, 2, 1));
+    EXPECT_FLOAT_EQ(m[0], 0.75f);
+    EXPECT_FLOAT_EQ(m[4], 0.25f);
+    // Nearest-neighbour zoom keeps hard edges where linear sampling blends.
+    auto nearest =
+        renderf(ctx, img->imageByApplyingTransformNearest(QTransform::fromScale(4, 1)), QRectF(0, 0, 8, 1));
+    auto linear =
+        renderf(ctx, img->imageByApplyingTransform(QTransform::fromScale(4, 1)), QRectF(0, 0, 8, 1));
+    EXPECT_FLOAT_EQ(nearest[3 * 4], 0.25f);
+    EXPECT_FLOAT_EQ(nearest[4 * 4], 0.75f);
+    EXPECT_GT(linear[3 * 4], 0.25f);
+    EXPECT_LT(linear[4 * 4], 0.75f);
+    // A general kernel reading a neighbour through its region of interest.
+    auto shift = CIKernel::kernelWithFunction(QStringLiteral("shift"),
+                                              [](const std::vector<CISampler> &s, CIBuffer &out) {
+                                                  for (int y = out.y(); y < out.y() + out.height(); ++y)
+                                                      for (int x = out.x(); x < out.x() + out.width(); ++x)
+                                                          s[0].pixel(x - 1, y, out.pixel(x, y));
+                                              });
+    auto shifted = shift->applyWithExtent(QRectF(0, 0, 3, 1),
+                                          [](int, const QRectF &r) { return r.translated(-1, 0); }, {img});
+    auto sh = renderf(ctx, shifted, QRectF(0, 0, 3, 1));
+    EXPECT_EQ(sh[3], 0.0f);
+    EXPECT_FLOAT_EQ(sh[4], 0.25f);
+    EXPECT_FLOAT_EQ(sh[8], 0.75f);
+}
+
+TEST(CIImage, EightBitCompositingByHand) {
+    auto ctx = CIContext::context(unmanaged());
+    struct Case {
+        const char *filter;
+        std::vector<uint8_t> s, d, expected;
+    } cases[] = {
+        // Half-transparent red over opaque blue: blue keeps 255 × (1 − 128/255) = 127.
+        {"CISourceOverCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
+        {"CISourceInCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 0, 128}},
+        {"CISourceOutCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {0, 0, 0, 0}},
+        {"CISourceAtopCompositing", {128, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
+        {"CIMultiplyBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {128, 0, 0, 255}},
+        {"CIScreenBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {255, 128, 128, 255}},
+        {"CIDarkenBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {128, 0, 0, 255}},
+        {"CILightenBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {255, 128, 128, 255}},
+        {"CIDifferenceBlendMode", {255, 0, 0, 255}, {128, 128, 128, 255}, {127, 128, 128, 255}},
+        {"CIAdditionCompositing", {100, 0, 0, 100}, {100, 0, 0, 100}, {200, 0, 0, 200}},
+    };
+    for (const auto &c : cases) {
+        auto f =
+            CIFilter::filterWithName(QString::fromLatin1(c.filter),
+                                     {{kCIInputImageKey, QVariant::fromValue(image8(1, 1, c.s))},
+                                      {kCIInputBackgroundImageKey, QVariant::fromValue(image8(1, 1, c.d))}});
+        ASSERT_TRUE(f) << c.filter;
+        EXPECT_EQ(render8(ctx, f->outputImage(), QRectF(0, 0, 1, 1)), c.expected) << c.filter;
+    }
+}
