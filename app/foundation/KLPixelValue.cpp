@@ -162,21 +162,23 @@ KLPixelValue KLPixelValue::average32With(const KLPixelValue &other) const {
 bool KLPixelValue::isEqual(const KLPixelValue &other) const {
     if (is8Bit_ && other.is8Bit_) return pixel8() == other.pixel8();
     if (is16UBit_ && other.is16UBit_) return pixel16U() == other.pixel16U();
-    if (is16FBit_ && other.is16FBit_) {
-        const KLPixel16F a = pixel16F(), b = other.pixel16F();
-        const qfloat16 pairs[4][2] = {{a.a, b.a}, {a.r, b.r}, {a.g, b.g}, {a.b, b.b}};
-        for (const auto &pair : pairs) {
-            const qfloat16 difference = qfloat16(float(pair[0]) - float(pair[1]));
-            if (float(qfloat16(std::fabs(float(difference)))) > 1e-6f) return false;
-        }
-        return true;
-    }
-    if (is32FBit_ && other.is32FBit_) {
-        const KLPixel32 a = pixel32F(), b = other.pixel32F();
-        return std::fabs(a.r - b.r) <= 1e-6f && std::fabs(a.g - b.g) <= 1e-6f &&
-               std::fabs(a.b - b.b) <= 1e-6f && std::fabs(a.a - b.a) <= 1e-6f;
-    }
+    if (is16FBit_ && other.is16FBit_) return KLPixel16FEqual(pixel16F(), other.pixel16F());
+    if (is32FBit_ && other.is32FBit_) return KLPixel32Equal(pixel32F(), other.pixel32F());
     return false;
+}
+
+bool KLPixel16FEqual(const KLPixel16F &a, const KLPixel16F &b) {
+    const qfloat16 pairs[4][2] = {{a.a, b.a}, {a.r, b.r}, {a.g, b.g}, {a.b, b.b}};
+    for (const auto &pair : pairs) {
+        const qfloat16 difference = qfloat16(float(pair[0]) - float(pair[1]));
+        if (float(qfloat16(std::fabs(float(difference)))) > 1e-6f) return false;
+    }
+    return true;
+}
+
+bool KLPixel32Equal(const KLPixel32 &a, const KLPixel32 &b) {
+    return std::fabs(a.r - b.r) <= 1e-6f && std::fabs(a.g - b.g) <= 1e-6f && std::fabs(a.b - b.b) <= 1e-6f &&
+           std::fabs(a.a - b.a) <= 1e-6f;
 }
 
 QString KLPixelValue::description() const {

@@ -4,6 +4,7 @@
 
 #include <QFloat16>
 #include <QString>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -100,6 +101,14 @@ private:
     KLPixel16F pixel16F_;
     KLPixel32 pixel32F_;
 };
+
+using KLPixelValueRef = std::shared_ptr<KLPixelValue>;
+
+// Half-precision channel comparison: the channels in the order a, r, g, b, each difference and its
+// magnitude taken in half precision, equal when at most 1e-6.
+bool KLPixel16FEqual(const KLPixel16F &a, const KLPixel16F &b);
+// Float channel comparison: every channel within 1e-6.
+bool KLPixel32Equal(const KLPixel32 &a, const KLPixel32 &b);
 
 // Point readers. (x, y) counts from the bottom-left (the pixel lies in memory row height − 1 − y);
 // floating coordinates are truncated; points outside the context read as nothing (null or 0).

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ci/CIFilter.h"
+#include "filters/GVKernelLibrary.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <utility>
+#include <vector>
+
+// The frame every own image filter shares: the own attribute keys, the renderer switches, the base
+// class, registration in the filter registry and the image operations the filters build on.
+
+// ---- Own attribute keys (in an input's attribute dictionary) ----
+inline const QString GVDisplayAsPercentage = QStringLiteral("GVDisplayAsPercentage");
+inline const QString GVIsPlainDisplay = QStringLiteral("GVIsPlainDisplay");
+inline const QString GVNeutralValue = QStringLiteral("GVNeutralValue");
+inline const QString GVSliderTrackColor = QStringLiteral("GVSliderTrackColor");
+inline const QString GVSliderTrackGradient = QStringLiteral("GVSliderTrackGradient");
+inline const QString GVMenuOptions = QStringLiteral("GVMenuOptions");
+inline const QString GVMenuOptionsAndValues = QStringLiteral("GVMenuOptionsAndValues");
+inline const QString GVUsesBlendMenu = QStringLiteral("GVUsesBlendMenu");
+inline const QString GVHideController = QStringLiteral("GVHideController");
+inline const QString GVInputKeyControllerClassName = QStringLiteral("GVInputKeyControllerClassName");
+inline const QString GVShouldDrawRadialGradient = QStringLiteral("GVShouldDrawRadialGradient");
+// The input through which the filter stack hands a filter the composite of everything below its layer.
+inline const QString kGVCIInputBackgroundCompositeImageKey = QStringLiteral("inputBackgroundCompositeImage");
+
+// ---- Switches ----
+// Every filter uses its library kernels.
+bool GVUseMetalShaders();
+// No kernel problems are known.
+bool GVMetalHasProblems();
+// "sw" when the user default "renderer86" holds exactly "sw", else "metal".
+QString GVCIRenderer();
+
+// ---- Base class ----
+// An own filter: input values by key (as every filter of the registry), an attribute dictionary given
+// at construction, and the optional questions the filter stack asks.
+class GVImageFilter : public ci::CIFilter {
+public:
+    using Input = std::pair<QString, QVariantMap>;
+
+    // The instance's own attributes beyond the class's (empty unless a filter says otherwise).
+    virtual QVariantMap customAttributes() const { return {}; }
+    // Whether distance inputs scale with the image.
+    virtual bool shouldScaleWithCanvas() const { return true; }
+
+    // A class attribute dictionary: name, display name, categories, description and the inputs.
+    static QVariantMap classAttributes(const QString &name, const QString &displayName,
+                                       const QStringList &categories, const QString &description,
+                                       const std::vector<Input> &inputs);
+    // The input keys of a list of inputs, in order.
+    static QStringList keysOf(const std::vector<Input> &inputs);
+    // Attributes of an image input ("inputImage", "inputBackgroundImage" ...).
+    static Input imageInput(const QString &key);
+    // A number input; invalid values are left out; `own` adds own keys (GVDisplayAsPercentage ...).
+    static Input numberInput(const QString &key, const QString &type, const QString &displayName,
+                             const QVariant &defaultValue, const QVariant &minimum, const QVariant &maximum,
+                             const QVariant &sliderMinimum, const QVariant &sliderMaximum,
+                             const QVariantMap &own = {}, const QVariant &identity = {});
+    static Input colorInput(const QString &key, const QString &displayName, const ci::CIColor &defaultValue,
+                            const QString &type = ci::kCIAttributeTypeColor);
+    static Input vectorInput(const QString &key, const QString &type, const QString &displayName,
+                             const ci::CIVector &defaultValue);
+
+protected:
+    GVImageFilter(QVariantMap attributes, QStringList inputKeys);
+    // An internal filter with no attribute dictionary: only its name and input keys.
+    GVImageFilter(const QString &name, const QStringList &inputKeys);
+    // The number input, or `fallback` when unset.
+    double number(const QString &key, double fallback) const { return doubleValue(key, fallback); }
+    bool hasValue(const QString &key) const { return values_.contains(key); }
+};
+
+// Adds every own filter that is created by name to the filter registry: the filters users add from
+// the Filter menu and the internal filters other subsystems ask for by name (GVDestinationOutFilter,
+// GVSelectionExpandFilter). Names resolve only through the registry's table. Idempotent.
+void GVRegisterFilters();
+
+// ---- Image operations the filters build on ----
+// The rectangle grown by d on every side; an infinite rectangle stays infinite.
+QRectF GVGrowExtent(const QRectF &extent, double d);
+// The image at an opacity; the image itself when the opacity is within 2^-23 of 1.
+ci::CIImagePtr GVImageWithOpacity(const ci::CIImagePtr &image, double opacity);
+// The image masked by the luminance of a mask image.
+ci::CIImagePtr GVImageByApplyingMask(const ci::CIImagePtr &image, const ci::CIImagePtr &mask);
+// The image's pixels with another extent.
+ci::CIImagePtr GVImageByReassigningExtent(const ci::CIImagePtr &image, const QRectF &extent);
+// `top` composited source-over `bottom` (null images count as empty).
+ci::CIImagePtr GVImageSourceOver(const ci::CIImagePtr &top, const ci::CIImagePtr &bottom);
+// The named registry filter applied with the inputs; nullptr when it is unknown.
+ci::CIImagePtr GVApplyFilter(const QString &name, const QVariantMap &inputs);
+// A two-image kernel (arguments background, image) over the union of the two extents, or over the
+// background's extent only; nullptr without a kernel or an input.
+ci::CIImagePtr GVApplyTwoImageKernel(const GVKernelRef &kernel, const ci::CIImagePtr &background,
+                                     const ci::CIImagePtr &image, bool backgroundExtentOnly = false);
+// An image as a filter input value.
+QVariant GVImageValue(const ci::CIImagePtr &image);

@@ -1,0 +1,45 @@
+#include "filters/GVFilterRegistry.h"
+
+#include "filters/GVAlphaFilter.h"
+#include "filters/GVCIBevelFilter.h"
+#include "filters/GVColorOverlayFilter.h"
+#include "filters/GVDestinationOutFilter.h"
+#include "filters/GVEdgeStrokeFilter.h"
+#include "filters/GVFuzzStrokeFilter.h"
+#include "filters/GVGrayscaleFilter.h"
+#include "filters/GVInnerShadowFilter.h"
+#include "filters/GVMaskToAlphaFilter.h"
+#include "filters/GVMatteColorFilter.h"
+#include "filters/GVMirrorFilter.h"
+#include "filters/GVMonotoneFilter.h"
+#include "filters/GVRGBMultiplierFilter.h"
+#include "filters/GVReblendFilter.h"
+#include "filters/GVSelectionBlendZaredaFilter.h"
+#include "filters/GVSelectionExpandFilter.h"
+#include "filters/GVTableReflectFilter.h"
+
+namespace {
+template <typename Filter> void add(const char *name) {
+    ci::CIFilter::registerFilterName(QString::fromLatin1(name), [] { return std::make_shared<Filter>(); });
+}
+} // namespace
+
+void GVRegisterFilterClasses() {
+    add<GVAlphaFilter>("GVAlphaFilter");
+    add<GVMaskToAlphaFilter>("GVMaskToAlphaFilter");
+    add<GVSelectionExpandFilter>("GVSelectionExpandFilter");
+    add<GVReblendFilter>("GVReblendFilter");
+    add<GVSelectionBlendZaredaFilter>("GVSelectionBlendZaredaFilter");
+    add<GVCIBevelFilter>("GVCIBevelFilter");
+    add<GVInnerShadowFilter>("GVInnerShadowFilter");
+    add<GVColorOverlayFilter>("GVColorOverlayFilter");
+    add<GVEdgeStrokeFilter>("GVEdgeStrokeFilter");
+    add<GVFuzzStrokeFilter>("GVFuzzStrokeFilter");
+    add<GVMonotoneFilter>("GVMonotoneFilter");
+    add<GVMatteColorFilter>("GVMatteColorFilter");
+    add<GVRGBMultiplierFilter>("GVRGBMultiplierFilter");
+    add<GVMirrorFilter>("GVMirrorFilter");
+    add<GVTableReflectFilter>("GVTableReflectFilter");
+    add<GVGrayscaleFilter>("GVGrayscaleFilter");
+    add<GVDestinationOutFilter>("GVDestinationOutFilter");
+}

@@ -1,0 +1,368 @@
+#pragma once
+
+#include "cg/BitmapContext.h"
+#include "cg/ColorSpace.h"
+#include "cg/Image.h"
+#include "ci/CIFilter.h"
+#include "ci/CIFormat.h"
+#include "ci/CIImage.h"
+#include "layers/GVImageAccumulator.h"
+#include "layers/GVLayer.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVariantMap>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class GVBitmapLayer;
+class KLDatabase;
+
+// Attribute names of a bitmap layer's rows in the native file.
+extern const QString GVBitmapLayerFrameTag;                         // "frame"
+extern const QString GVBitmapLayerShouldApplyFiltersToSelectionTag; // "shouldApplyStyleChainToSelection"
+// Keys of the legacy property-list form.
+extern const QString GVBitmapLayerImageDataKey;           // "GVBitmapLayerImageDataKey"
+extern const QString GVBitmapLayerCompressedImageDataKey; // "GVBitmapLayerCompressedImageDataKey"
+extern const QString GVBitmapLayerSizeKey;                // "GVBitmapLayerSizeKey"
+extern const QString GVBitmapLayerDrawDeltaKey;           // "GVBitmapLayerDrawDelta"
+extern const QString GVBitmapLayerSaveFrameKey;           // "GVBitmapLayerSaveFrame"
+// Image option keys of the layer pictures.
+extern const QString GVLayerShouldApplyMaskKey; // "applyMask"
+
+// The largest width or height a bitmap layer takes from a file (native rows and legacy dictionaries);
+// larger sizes are refused before anything is allocated.
+constexpr double GVBitmapLayerMaximumDimension = double(cg::kMaximumBitmapDimension);
+
+// The platform's text forms of rectangles and points, "{{x, y}, {w, h}}" and "{x, y}", written and
+// read in the C locale; numbers that are missing read as 0.
+QString GVBitmapLayerRectString(const QRectF &rect);
+QRectF GVBitmapLayerRectFromString(const QString &text);
+QPointF GVBitmapLayerPointFromString(const QString &text);
+
+// YES when the preference "GVIsTesting" is set, or the calling thread's test entry "GVTesting" is
+// (GVSetIsTestingOnCurrentThread). Code that behaves differently in test runs asks it.
+bool GVIsTesting();
+// Sets or removes the calling thread's "GVTesting" entry (the developer diagnostics' test context).
+void GVSetIsTestingOnCurrentThread(bool testing);
+
+// An undo snapshot of a bitmap layer's pixels: an image and the rectangle, in layer coordinates, that
+// it covers. The document makes them (it may spill their pixels into its undo package); a layer
+// outside a document keeps them in memory.
+class GVBitmapSnapshot {
+public:
+    virtual ~GVBitmapSnapshot() = default;
+    // The pixels; none when they cannot be read back.
+    virtual cg::ImageRef CGImage() = 0;
+    // The image placed at the frame's origin (a snapshot made from a recipe answers the recipe).
+    virtual ci::CIImagePtr CIImage() = 0;
+    virtual QRectF frame() const = 0;
+    // YES when made from a Core Image recipe rather than from pixels.
+    virtual bool createdWithCIImage() const = 0;
+
+    // Snapshots kept in memory, for layers without a document and documents without a spill.
+    static std::shared_ptr<GVBitmapSnapshot> inMemory(const cg::ImageRef &image, const QRectF &frame);
+    static std::shared_ptr<GVBitmapSnapshot> inMemory(const ci::CIImagePtr &image);
+};
+using GVBitmapSnapshotPtr = std::shared_ptr<GVBitmapSnapshot>;
+
+// What a bitmap layer asks of its document beyond GVDocumentInterface: the pixel depth and colour
+// space of new buffers, the rendering options, the undo snapshots, and the few canvas facts the
+// layer's pictures depend on. The document implements it next to GVDocumentInterface; a layer whose
+// document does not (or that has none) works with the defaults below: 8-bit RGBA in sRGB in plain
+// memory, snapshots in memory, no selection and no tool.
+class GVBitmapLayerDocument {
+public:
+    virtual ~GVBitmapLayerDocument() = default;
+
+    // 0 8-bit RGBA, 1 16-bit half-float RGBA, 2 32-bit float RGBA.
+    virtual int bitDepthMode() const = 0;
+    virtual cg::ColorSpaceRef colorSpace() const = 0;
+    // New pixel buffers live in shared surfaces.
+    virtual bool useIOSurface() const { return false; }
+    // The rendering-context options of new buffers (a fresh map each time).
+    virtual QVariantMap contextOptions() const { return {}; }
+    // Supplies the rendering context of surface buffers; none lets each buffer make its own.
+    virtual std::shared_ptr<GVImageAccumulatorContextProvider> accumulatorContextProvider() {
+        return nullptr;
+    }
+    // A transparent 1 × 1 image at the origin.
+    virtual ci::CIImagePtr emptyBaseImage() const;
+    // Undo snapshots tied to the document's undo spill.
+    virtual GVBitmapSnapshotPtr undoSnapshot(const cg::ImageRef &image, const QRectF &frame) {
+        return GVBitmapSnapshot::inMemory(image, frame);
+    }
+    virtual GVBitmapSnapshotPtr undoSnapshot(const ci::CIImagePtr &image) {
+        return GVBitmapSnapshot::inMemory(image);
+    }
+
+    // ---- canvas facts (the canvas and the selection mask answer them once they exist) ----
+    // The selection as a mask image in canvas coordinates, white where selected; none without one.
+    virtual ci::CIImagePtr canvasSelectionMaskImage() const { return nullptr; }
+    // The selection's bounds in canvas coordinates; only read while a mask image exists.
+    virtual QRectF canvasSelectionBounds() const { return {}; }
+    // The canvas's shared scratch buffer of the canvas size; none without a canvas.
+    virtual GVImageAccumulator::Ptr canvasSizedScratchAccumulator() { return nullptr; }
+    // The tool palette's selected tool tag; -1 without a window.
+    virtual int selectedToolTag() const { return -1; }
+    // A stored layer could not be read; the document tells the user once per opening.
+    virtual void layerCouldNotBeRead(const GVBitmapLayer &, const QString &) {}
+};
+
+// The pixel layer of a document: a rectangle of pixels placed on the canvas by its draw delta (the
+// canvas position of its bottom-left pixel, whole pixels). Its pixels live in two buffers of the
+// layer's size made on first use: the main buffer that tools draw into, and the committed copy that
+// undo snapshots, saving and the layer's public pictures read. Until the first use they wait as a
+// pending image.
+//
+// Every change of pixels is drawn into drawableAccumulator() and then committed
+// (commitFrameOfDrawableAccumulator): the commit records the old pixels of the rectangle as one undo
+// step, brings the committed copy level and announces the change.
+//
+// Layers are made with the factories (std::shared_ptr) and used on the main thread.
+class GVBitmapLayer : public GVLayer {
+public:
+    GVBitmapLayer();
+    ~GVBitmapLayer() override;
+
+    // ---- Factories ----
+    // A layer of the size without pixels (the first use makes a transparent buffer); registers no undo.
+    static std::shared_ptr<GVBitmapLayer> layerWithSize(QSizeF size,
+                                                        const std::shared_ptr<GVDocumentInterface> &document);
+    // A layer holding the image (canvas coordinates): the image's extent origin plus drawDelta becomes
+    // the layer's origin.
+    static std::shared_ptr<GVBitmapLayer>
+    layerWithCIImage(const ci::CIImagePtr &image, QPointF drawDelta,
+                     const std::shared_ptr<GVDocumentInterface> &document);
+    // A layer holding the image at drawDelta; colour images in another space are converted into the
+    // document's, grey ones are taken as they are.
+    static std::shared_ptr<GVBitmapLayer>
+    layerWithImage(const cg::ImageRef &image, QPointF drawDelta,
+                   const std::shared_ptr<GVDocumentInterface> &document);
+
+    QString className() const override { return QStringLiteral("GVBitmapLayer"); }
+    int layerType() const override { return BitmapLayerType; }
+
+    // ---- Document facts ----
+    // The document's bitmap services, or none (the defaults apply).
+    GVBitmapLayerDocument *bitmapDocument() const;
+    int bitDepthMode() const;
+    ci::CIFormat ciFormat() const;
+    cg::ColorSpaceRef colorSpace() const;
+    bool useIOSurface() const;
+    QSizeF canvasSize() const;
+    QRectF canvasBounds() const;
+    ci::CIImagePtr emptyBaseImage() const;
+    // Options used whenever a layer image is made from a bitmap image (preference
+    // "bitmapLayerCIImageColorSpaceOption": "docColorSpace" or "nullColorSpace").
+    QVariantMap CIImageOptions() const;
+
+    // ---- Native file and legacy form ----
+    void writeToDatabase(KLDatabase &database) override;
+    void readFromDatabase(KLDatabase &database) override;
+    bool loadPropertyListRepresentation(const QVariantMap &dictionary) override;
+    // A bitmap layer has no property-list form of its own.
+    QVariantMap propertyListRepresentation() const override { return {}; }
+    // The main buffer's pixels, with floating pixels drawn in where they show.
+    cg::ImageRef newSavableImageRef();
+    // YES when the layer's stored row could not be read; such a layer keeps its stored row and frame
+    // untouched on save until its pixels are changed.
+    bool isDamaged() const { return damaged_; }
+
+    // ---- Extent and buffers ----
+    GVImageAccumulator::Ptr emptyAccumulatorWithExtent(const QRectF &extent, bool useSurface);
+    cg::BitmapContextRef newContextOfSize(QSizeF size) const;
+    void resizeContextToSize(QSizeF newSize, const GVBitmapSnapshotPtr &image, const QRectF &place);
+    // Grows the layer to cover the canvas, keeping its pixels where they show.
+    void commitDelta();
+    // (draw delta, size) in canvas coordinates, with the committed position.
+    QRectF frame() const override;
+    QRectF unionWithCanvasFrame();
+    QRectF intersectionWithCanvasFrame();
+    QRectF expansionFrame();
+    void canvasDidResize();
+    void willChangeBitDepthModeTo(int mode);
+    // Converts the buffers to the document's new depth (the document stores the mode first).
+    void setBitDepthMode(int mode);
+
+    // ---- Pixel commit and undo ----
+    void willUseAccumulator();
+    void commitCIImageToBackingContext() { willUseAccumulator(); }
+    GVImageAccumulator::Ptr drawableAccumulator();
+    void willUseUndoAccumulator();
+    GVImageAccumulator::Ptr readOnlyAccumulator();
+    bool hasAccumulator() const { return acc_ != nullptr; }
+    bool hasUndoAccumulator() const { return undoAccumulator_ != nullptr; }
+    void killContexts();
+    void commitFrameOfDrawableAccumulator(const QRectF &layerRect, const QString &actionName = QString());
+    void commitFrameOfDrawableAccumulator(const QRectF &layerRect, const ci::CIImagePtr &placeImage);
+    GVBitmapSnapshotPtr undoImageFromFrame(const QRectF &layerRect);
+    GVBitmapSnapshotPtr redoImageFromFrame(const QRectF &layerRect) { return undoImageFromFrame(layerRect); }
+    cg::ImageRef newCGImageFromUndoContextWithFrame(const QRectF &layerRect);
+    ci::CIImagePtr CIImageFromUndoContext();
+    ci::CIImagePtr translatedCIImageFromUndoContext();
+    ci::CIImagePtr CIImageFromUndoContextWithDrawDeltaApplied();
+    ci::CIImagePtr CIImageFromUndoContextWithFrame(const QRectF &layerRect);
+    // Undo of a commit; subclasses extend it after this behaviour.
+    virtual void copyUndoImageToAcc(const GVBitmapSnapshotPtr &snapshot);
+    // Redo of a commit.
+    void drawAndCommitUndoImageToMain(const GVBitmapSnapshotPtr &snapshot);
+    // Replaces the whole picture with the snapshot's (same size); its own inverse.
+    void changeGVImage(const GVBitmapSnapshotPtr &snapshot);
+    void replaceAccumulatorWithImage(const ci::CIImagePtr &image);
+    void didChangeInRect(const QRectF &canvasRect) override;
+
+    // ---- Drawable context for outside code ----
+    // The main buffer's context lent to a plug-in or script. The main buffer's write lock is held
+    // until the handle commits, or until the handle ends (the caller's scope closes), whichever comes
+    // first: a caller that never commits gives the context back, with what it drew committed, when
+    // its handle goes away. Move-only; release it on the thread that took it.
+    class DrawableContext {
+    public:
+        DrawableContext() = default;
+        DrawableContext(DrawableContext &&other) noexcept;
+        DrawableContext &operator=(DrawableContext &&other) noexcept;
+        DrawableContext(const DrawableContext &) = delete;
+        DrawableContext &operator=(const DrawableContext &) = delete;
+        ~DrawableContext();
+
+        const cg::BitmapContextRef &context() const { return context_; }
+        bool isCheckedOut() const;
+        // Gives the context back and commits the rectangle (layer coordinates) when it meets the layer.
+        void commitFrame(const QRectF &layerRect);
+
+    private:
+        friend class GVBitmapLayer;
+        void giveBack();
+        std::weak_ptr<GVBitmapLayer> layer_;
+        cg::BitmapContextRef context_;
+        uint64_t token_ = 0;
+    };
+    DrawableContext drawableContext();
+    // Gives back the context checked out last and commits the rectangle when it meets the layer.
+    void commitFrameOfDrawableContext(const QRectF &layerRect);
+    bool drawableContextCheckedOutForPlugin() const { return drawableContextCheckedOut_; }
+    void killDrawableContext();
+
+    // ---- Scratch pad ----
+    GVImageAccumulator::Ptr scratchAccumulator();
+    bool drawWithScrachPad() const { return drawWithScrachPad_; }
+    void setDrawWithScrachPad(bool flag) { drawWithScrachPad_ = flag; }
+    double scrachPadOpactiy() const { return scrachPadOpactiy_; }
+    void setScrachPadOpactiy(double opacity) { scrachPadOpactiy_ = opacity; }
+    ci::CIFilterPtr scratchPadBlendFilter() const;
+    void setScratchPadBlendFilter(const ci::CIFilterPtr &filter);
+    ci::CIImagePtr applyScratchPadBlendings(const ci::CIImagePtr &layerImage);
+    void updateWorkingColorSpace();
+
+    // ---- Images (canvas coordinates unless named otherwise) ----
+    ci::CIImagePtr CIImage();
+    ci::CIImagePtr realtimeCIImage();
+    ci::CIImagePtr CIImageFromAccumulator(const GVImageAccumulator::Ptr &accumulator);
+    ci::CIImagePtr untrimmedCIImage();
+    ci::CIImagePtr nontranslatedCIImage();
+    ci::CIImagePtr CIImageWithFullCopy();
+    ci::CIImagePtr CIImageWithNoFaults();
+    ci::CIImagePtr CIImageWithSelectionCutOut();
+    ci::CIImagePtr CIImageAtScale(double scale);
+    ci::CIImagePtr CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
+    ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
+    ci::CIImagePtr previewCIImage() const { return previewCIImage_; }
+    void setPreviewCIImage(const ci::CIImagePtr &image);
+    void setPreviewCIImage(const ci::CIImagePtr &image, const QRectF &layerDirtyRect);
+    void setPreviewCIImageCanvasDirtyRect(const ci::CIImagePtr &image, const QRectF &canvasDirtyRect);
+    using PreviewBlock = std::function<ci::CIImagePtr(const ci::CIImagePtr &image, double scale)>;
+    PreviewBlock previewBlock() const;
+    void setPreviewBlock(PreviewBlock block);
+    ci::CIImagePtr pixelBackedCIImage() const;
+    void setPixelBackedCIImage(const ci::CIImagePtr &image);
+    // The layer's pixels as a bitmap image: "applyLayerFilters" and "applyMask" are honoured only in so
+    // far as the layer has no filters or mask to apply; the result starts at the draw delta.
+    cg::ImageRef newCGImageRefWithOptions(const QVariantMap &options) override;
+
+    // ---- Replacing the image ----
+    void setCIImage(const ci::CIImagePtr &image);
+    void setCIImage(const ci::CIImagePtr &image, bool usingUndo);
+    void setCGImage(const cg::ImageRef &image);
+    std::shared_ptr<GVLayer> copy() const override;
+    void replaceImageFrameWithImage(const ci::CIImagePtr &image, const QString &metaID);
+    void trimOutFrame(const QRectF &canvasRect);
+    // The bounds of the pixels that are not transparent, in canvas coordinates; zero when none.
+    QRectF opaqueFrame();
+
+    // ---- Selection images and coordinates ----
+    QPointF translateCanvasPointToLayerPoint(QPointF point) const;
+    QPointF translateLayerPointToCanvasPoint(QPointF point) const;
+    QRectF translateCanvasRectToLayerRect(const QRectF &rect) const;
+    QRectF translateLayerRectToCanvasRect(const QRectF &rect) const;
+    QPointF translateLayerPointToCanvasViewPoint(QPointF point) const;
+    // A canvas point (as the canvas reads it from an event) in layer coordinates; floored.
+    QPointF layerPointFromCanvasPoint(QPointF canvasPoint) const {
+        return translateCanvasPointToLayerPoint(canvasPoint);
+    }
+    QPointF flooredLayerPointFromCanvasPoint(QPointF canvasPoint) const;
+    void appendToNeedsDisplayLayerRect(const QRectF &layerRect);
+    QRectF translatedCanvasSelectionRectForLayer();
+    ci::CIImagePtr translatedSelectionMaskForLayer();
+    cg::BitmapContextRef newContextRefFromSelectionWithOptions(const QVariantMap &options);
+    cg::ImageRef newImageRefFromSelectionWithOptions(const QVariantMap &options);
+    cg::ImageRef newImageRefFromSelectionShouldAttachLayerStyles(bool attach);
+    ci::CIImagePtr newCIImageRefFromSelectionShouldAttachLayerStyles(bool attach);
+    ci::CIImagePtr CIImageFromSelection();
+    ci::CIImagePtr translatedCIImageFromSelection();
+
+    // ---- Position, change transactions, small operations ----
+    QPointF drawDelta() const;
+    void setDrawDelta(QPointF delta);
+    void setDrawDeltas(const QString &text);
+    void setFrameOrigin(QPointF origin) { setDrawDelta(origin); }
+    QPointF frameOrigin() const { return drawDelta_; }
+    long xdelta() const { return long(drawDelta_.x()); }
+    long ydelta() const { return long(drawDelta_.y()); }
+    void beginChangeTransaction() override;
+    void moveByDirectDelta(QPointF offset);
+    void commitChangeTransaction() override;
+    void setNeedsDisplayInRect(const QRectF &layerRect);
+    bool isSelectionMask() const { return isSelectionMask_; }
+    void setIsSelectionMask(bool flag) { isSelectionMask_ = flag; }
+    const GVBitmapSnapshotPtr &floatImage() const { return floatImage_; }
+    const QRectF &floatImageFrame() const { return floatImageFrame_; }
+    QString description() const override;
+
+protected:
+    // The document's bitmap services with the defaults filled in.
+    GVBitmapLayerDocument &services() const;
+
+private:
+    void refreshUndoAccumulatorInRect(const QRect &rect);
+    void giveBackDrawableContext(uint64_t token, bool commitEverything);
+    ci::CIImagePtr layerStylesApplied(const ci::CIImagePtr &image, const ci::CIImagePtr &background,
+                                      double scale);
+    void markDamaged(const QString &reason, KLDatabase *database);
+
+    ci::CIImagePtr previewCIImage_;
+    GVImageAccumulator::Ptr acc_;
+    GVImageAccumulator::Ptr scratchAccumulator_;
+    GVImageAccumulator::Ptr undoAccumulator_;
+    GVImageAccumulator::Ptr hitTestAcc_;
+    GVBitmapSnapshotPtr floatImage_;
+    QRectF floatImageFrame_;
+    bool isSelectionMask_ = false;
+    QPointF drawDelta_;
+    QPointF directDrawDelta_;
+    GVImageAccumulator::Ptr gradientAccumulator_;
+    bool drawableContextCheckedOut_ = false;
+    uint64_t drawableContextToken_ = 0;
+    bool drawWithScrachPad_ = false;
+    double scrachPadOpactiy_ = 1.0;
+    ci::CIFilterPtr scratchPadBlendFilter_;
+    ci::CIImagePtr pixelBackedCIImage_;
+    PreviewBlock previewBlock_;
+    bool damaged_ = false;
+    // Guards the properties other threads may read: the pending image, the blend filter, the block.
+    mutable std::mutex propertyMutex_;
+};
