@@ -78,7 +78,8 @@ bool isZeroTolerance(float tolerance) {
 }
 
 template <typename P, typename Tolerance>
-bool colorAtPosEquals(const cg::BitmapContext *context, size_t x, size_t y, Tolerance tolerance, const P &pixel) {
+bool colorAtPosEquals(const cg::BitmapContext *context, size_t x, size_t y, Tolerance tolerance,
+                      const P &pixel) {
     if (!context || !context->constData()) return isZeroTolerance(tolerance) && samePixel(P{}, pixel);
     const P stored = storedPixel<P>(context, x, y);
     if (isZeroTolerance(tolerance)) return samePixel(unpremultiplied(stored), pixel);
@@ -132,10 +133,12 @@ QRectF trimBounds(const cg::BitmapContext *context, const P &pixel, size_t w, si
     auto differs = [&](size_t x, size_t y) { return !colorAtPosEquals(context, x, y, tolerance, pixel); };
     return GVSixteenBandBounds(height, [&](size_t y, size_t &first, size_t &last) {
         size_t x = 0;
-        while (x < width && !differs(x, y)) ++x;
+        while (x < width && !differs(x, y))
+            ++x;
         if (x == width) return false;
         size_t e = width - 1;
-        while (e > x && !differs(e, y)) --e;
+        while (e > x && !differs(e, y))
+            --e;
         first = x;
         last = e;
         return true;
@@ -144,12 +147,14 @@ QRectF trimBounds(const cg::BitmapContext *context, const P &pixel, size_t w, si
 
 // Runs `scan` on the context, or on its sRGB copy when its colour space does not have three
 // components; the zero rectangle when the copy cannot be made.
-template <typename Scan> QRectF onThreeComponentContext(const cg::BitmapContext *context, bool logUpgrade, Scan scan) {
+template <typename Scan>
+QRectF onThreeComponentContext(const cg::BitmapContext *context, bool logUpgrade, Scan scan) {
     if (!context) return {};
     if (KLContextHasThreeComponents(context)) return scan(context);
     if (logUpgrade) {
         ns::log(QStringLiteral("Upgrading from %1 to SRGB")
-                    .arg(context->colorSpace() ? context->colorSpace()->debugDescription() : QStringLiteral("(null)")));
+                    .arg(context->colorSpace() ? context->colorSpace()->debugDescription()
+                                               : QStringLiteral("(null)")));
     }
     const auto copy = KLCreateSRGBContextCopy(context);
     return copy ? scan(copy.get()) : QRectF();
@@ -179,13 +184,17 @@ KLPixelValueRef GVEdgePixelInBitmapContext(const cg::BitmapContext *context) {
     if (!context) return nullptr;
     switch (context->bitsPerComponent()) {
     case 8:
-        return std::make_shared<KLPixelValue>(KLPixelValue::pixelValueWith8(GVEdgePixelInBitmapContext8(context)));
+        return std::make_shared<KLPixelValue>(
+            KLPixelValue::pixelValueWith8(GVEdgePixelInBitmapContext8(context)));
     case 16:
         if (cg::isFloatInfo(context->bitmapInfo()))
-            return std::make_shared<KLPixelValue>(KLPixelValue::pixelValueWith16F(GVEdgePixelInBitmapContext16F(context)));
-        return std::make_shared<KLPixelValue>(KLPixelValue::pixelValueWith16U(GVEdgePixelInBitmapContext16(context)));
+            return std::make_shared<KLPixelValue>(
+                KLPixelValue::pixelValueWith16F(GVEdgePixelInBitmapContext16F(context)));
+        return std::make_shared<KLPixelValue>(
+            KLPixelValue::pixelValueWith16U(GVEdgePixelInBitmapContext16(context)));
     case 32:
-        return std::make_shared<KLPixelValue>(KLPixelValue::pixelValueWith32(GVEdgePixelInBitmapContext32(context)));
+        return std::make_shared<KLPixelValue>(
+            KLPixelValue::pixelValueWith32(GVEdgePixelInBitmapContext32(context)));
     default:
         return nullptr;
     }
@@ -213,13 +222,17 @@ KLPixelValueRef KLPixelValueForEdgeInBitmapContext(const cg::BitmapContext *cont
     }
     switch (context->bitsPerComponent()) {
     case 8:
-        return std::make_shared<KLPixelValue>(KLPixelValue::pixelValueWith8(KLPixelForEdgeInBitmapContextBGRA8(context)));
+        return std::make_shared<KLPixelValue>(
+            KLPixelValue::pixelValueWith8(KLPixelForEdgeInBitmapContextBGRA8(context)));
     case 16:
         if (cg::isFloatInfo(context->bitmapInfo()))
-            return std::make_shared<KLPixelValue>(KLPixelValue::pixelValueWith16F(GVEdgePixelInBitmapContext16F(context)));
-        return std::make_shared<KLPixelValue>(KLPixelValue::pixelValueWith16U(KLEdgePixelInBitmapContext16(context)));
+            return std::make_shared<KLPixelValue>(
+                KLPixelValue::pixelValueWith16F(GVEdgePixelInBitmapContext16F(context)));
+        return std::make_shared<KLPixelValue>(
+            KLPixelValue::pixelValueWith16U(KLEdgePixelInBitmapContext16(context)));
     case 32:
-        return std::make_shared<KLPixelValue>(KLPixelValue::pixelValueWith32(KLEdgePixelInBitmapContext32(context)));
+        return std::make_shared<KLPixelValue>(
+            KLPixelValue::pixelValueWith32(KLEdgePixelInBitmapContext32(context)));
     default:
         return nullptr;
     }
@@ -263,16 +276,17 @@ QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16(const cg::BitmapConte
     });
 }
 
-QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16HF(const cg::BitmapContext *context, KLPixel16F pixel,
-                                                             size_t w, size_t h, float tolerance) {
-    return onThreeComponentContext(context, false,
-                                   [&](const cg::BitmapContext *c) { return trimBounds(c, pixel, w, h, tolerance); });
+QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16HF(const cg::BitmapContext *context,
+                                                             KLPixel16F pixel, size_t w, size_t h,
+                                                             float tolerance) {
+    return onThreeComponentContext(
+        context, false, [&](const cg::BitmapContext *c) { return trimBounds(c, pixel, w, h, tolerance); });
 }
 
 QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH32(const cg::BitmapContext *context, KLPixel32 pixel,
                                                            size_t w, size_t h, float tolerance) {
-    return onThreeComponentContext(context, false,
-                                   [&](const cg::BitmapContext *c) { return trimBounds(c, pixel, w, h, tolerance); });
+    return onThreeComponentContext(
+        context, false, [&](const cg::BitmapContext *c) { return trimBounds(c, pixel, w, h, tolerance); });
 }
 
 QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(const cg::BitmapContext *context,
@@ -281,27 +295,32 @@ QRectF KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(const cg::BitmapContext
     if (!context) return {};
     switch (context->bitsPerComponent()) {
     case 8:
-        return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH8(context, pixelValue.pixel8(), w, h, tolerance);
+        return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH8(context, pixelValue.pixel8(), w, h,
+                                                                  tolerance);
     case 16:
         if (cg::isFloatInfo(context->bitmapInfo()))
             return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16HF(context, pixelValue.pixel16F(), w, h,
                                                                          tolerance);
-        return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16(context, pixelValue.pixel16U(), w, h, tolerance);
+        return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH16(context, pixelValue.pixel16U(), w, h,
+                                                                   tolerance);
     case 32:
-        return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH32(context, pixelValue.pixel32F(), w, h, tolerance);
+        return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH32(context, pixelValue.pixel32F(), w, h,
+                                                                   tolerance);
     default:
         return {};
     }
 }
 
 QRectF GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(const cg::BitmapContext *context,
-                                                         const KLPixelValue &pixelValue, int toleranceInt, size_t w,
-                                                         size_t h) {
-    return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(context, pixelValue, w, h, float(toleranceInt) / 255.0f);
+                                                         const KLPixelValue &pixelValue, int toleranceInt,
+                                                         size_t w, size_t h) {
+    return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(context, pixelValue, w, h,
+                                                             float(toleranceInt) / 255.0f);
 }
 
 QRectF GVTrimBoundsForBitmapContext8(const cg::BitmapContext *context) {
     if (!context) return {};
     const auto edge = KLPixelValue::pixelValueWith8(GVEdgePixelInBitmapContext8(context));
-    return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(context, edge, context->width(), context->height(), 0);
+    return KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(context, edge, context->width(),
+                                                             context->height(), 0);
 }

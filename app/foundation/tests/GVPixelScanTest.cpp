@@ -70,7 +70,8 @@ TEST(GVPixelScan, RowSplitVisitsEveryRowOnce) {
     for (size_t rows : {0u, 1u, 5u, 31u, 32u, 33u, 100u, 1001u}) {
         std::vector<std::atomic<int>> visits(rows);
         GVDispatch_apply_opaque_bounds_check(rows, [&](size_t r) { visits[r]++; });
-        for (size_t r = 0; r < rows; ++r) EXPECT_EQ(visits[r].load(), 1) << rows << " rows, row " << r;
+        for (size_t r = 0; r < rows; ++r)
+            EXPECT_EQ(visits[r].load(), 1) << rows << " rows, row " << r;
     }
 }
 
@@ -83,13 +84,15 @@ TEST(GVPixelScan, BoundsEqualABruteForceScanOnRandomImages) {
                 auto c = makeContext(depth, width, height);
                 ASSERT_TRUE(c);
                 scatter(*c, rng, round % 6); // round 0 leaves the image empty
-                SCOPED_TRACE(testing::Message() << depthName(depth) << " " << width << "x" << height << " round "
-                                                << round);
-                const QRectF opaque =
-                    bruteForceBounds(width, height, [&](size_t x, size_t y) { return storedAlpha(*c, x, y) > 0; });
+                SCOPED_TRACE(testing::Message()
+                             << depthName(depth) << " " << width << "x" << height << " round " << round);
+                const QRectF opaque = bruteForceBounds(
+                    width, height, [&](size_t x, size_t y) { return storedAlpha(*c, x, y) > 0; });
                 EXPECT_TRUE(SameRect(GVOpaqueBoundsForBitmapContext2(c.get()), opaque));
                 const QRectF mask = bruteForceBounds(width, height, [&](size_t x, size_t y) {
-                    return storedChannel(*c, x, y, 0) + storedChannel(*c, x, y, 1) + storedChannel(*c, x, y, 2) > 0;
+                    return storedChannel(*c, x, y, 0) + storedChannel(*c, x, y, 1) +
+                               storedChannel(*c, x, y, 2) >
+                           0;
                 });
                 EXPECT_TRUE(SameRect(GVMaskBoundsForBitmapContext(c.get()), mask));
                 // Trimming against the zero pixel keeps every pixel that is not transparent black,
@@ -98,9 +101,9 @@ TEST(GVPixelScan, BoundsEqualABruteForceScanOnRandomImages) {
                 if (depth == Depth::D16U) zeroValue = KLPixelValue::pixelValueWith16U({});
                 if (depth == Depth::D16F) zeroValue = KLPixelValue::pixelValueWith16F({});
                 if (depth == Depth::D32F) zeroValue = KLPixelValue::pixelValueWith32({});
-                EXPECT_TRUE(SameRect(KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), zeroValue, width,
-                                                                                       height, 0),
-                                     opaque));
+                EXPECT_TRUE(SameRect(
+                    KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), zeroValue, width, height, 0),
+                    opaque));
             }
         }
     }
@@ -114,18 +117,24 @@ TEST(GVPixelScan, OneChannelTrimEqualsABruteForceScan) {
                                            static_cast<cg::BitmapInfo>(cg::AlphaInfo::None));
         ASSERT_TRUE(c);
         std::memset(c->data(), 7, c->bytesPerRow() * height);
-        auto at = [&](size_t x, size_t y) -> uint8_t & { return c->data()[(height - 1 - y) * c->bytesPerRow() + x]; };
+        auto at = [&](size_t x, size_t y) -> uint8_t & {
+            return c->data()[(height - 1 - y) * c->bytesPerRow() + x];
+        };
         EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelC1(c.get(), 7), 0, 0, 0, 0));
-        EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelC1(c.get(), 0x107), 0, 0, 0, 0)); // low 8 bits
-        for (int i = 0; i < 4; ++i) at(rng() % width, rng() % height) = 200;
-        const QRectF expected = bruteForceBounds(width, height, [&](size_t x, size_t y) { return at(x, y) != 7; });
+        EXPECT_TRUE(
+            RectIs(GVTrimBoundsForBitmapContextUsingPixelC1(c.get(), 0x107), 0, 0, 0, 0)); // low 8 bits
+        for (int i = 0; i < 4; ++i)
+            at(rng() % width, rng() % height) = 200;
+        const QRectF expected =
+            bruteForceBounds(width, height, [&](size_t x, size_t y) { return at(x, y) != 7; });
         EXPECT_TRUE(SameRect(GVTrimBoundsForBitmapContextUsingPixelC1(c.get(), 7), expected)) << height;
     }
 }
 
 TEST(GVPixelScan, MaskPixelsOnlyInOneBand) {
     auto c = makeContext(Depth::D8, 20, 60);
-    for (size_t y = 5; y < 60; y += 16) setPixel(*c, 3 + y % 7, y, 1, 1, 1, 1);
+    for (size_t y = 5; y < 60; y += 16)
+        setPixel(*c, 3 + y % 7, y, 1, 1, 1, 1);
     EXPECT_TRUE(RectIs(GVMaskBoundsForBitmapContext(c.get()), 3, 5, 8 - 3 + 1, 53 - 5 + 1));
 }
 
@@ -223,13 +232,14 @@ TEST(GVPixelScan, NotFullyTransparentHonoursTheImageLayout) {
         std::vector<uint8_t> colourOnly(4 * 4 * 3, 0);
         colourOnly[16 + 4 + (layout.alphaByte == 3 ? 0 : 3)] = 255;
         if (!cg::isPremultiplied(cg::alphaInfoOf(layout.info))) continue;
-        EXPECT_FALSE(GVCGImageHasAtLeastOneNotFullyTransparentPixel(cg::Image::create(format, colourOnly.data())))
+        EXPECT_FALSE(
+            GVCGImageHasAtLeastOneNotFullyTransparentPixel(cg::Image::create(format, colourOnly.data())))
             << layout.info;
     }
     // No alpha channel: opaque.
     std::vector<uint8_t> rgbx(16 * 3, 0);
-    cg::BitmapFormat noAlpha{4, 3, 8, 32, 16, static_cast<cg::BitmapInfo>(cg::AlphaInfo::NoneSkipLast),
-                             cg::ColorSpace::sRGB()};
+    cg::BitmapFormat noAlpha{
+        4, 3, 8, 32, 16, static_cast<cg::BitmapInfo>(cg::AlphaInfo::NoneSkipLast), cg::ColorSpace::sRGB()};
     EXPECT_TRUE(GVCGImageHasAtLeastOneNotFullyTransparentPixel(cg::Image::create(noAlpha, rgbx.data())));
     // The float depths.
     for (Depth depth : {Depth::D16U, Depth::D16F, Depth::D32F}) {
@@ -291,13 +301,18 @@ TEST(KLPixelTrim, EdgePixelAndTrim) {
     // Tolerance 10: a pixel within 10 in every stored channel is trimmed away, 11 keeps it.
     const uint8_t near[4] = {245, 250, 255, 255}, far[4] = {244, 255, 255, 255};
     std::memcpy(pixelAddress(*c, 4, 2), near, 4);
-    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 10, 12, 9), 0, 0, 0, 0));
+    EXPECT_TRUE(
+        RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 10, 12, 9), 0, 0, 0, 0));
     std::memcpy(pixelAddress(*c, 4, 2), far, 4);
-    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 10, 12, 9), 4, 2, 1, 1));
+    EXPECT_TRUE(
+        RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 10, 12, 9), 4, 2, 1, 1));
     // The scanned region is cut to w × h.
-    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 0, 4, 9), 0, 0, 0, 0));
-    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 0, 100, 100), 4, 2, 1, 1));
-    EXPECT_TRUE(RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 0, 0, 9), 0, 0, 0, 0));
+    EXPECT_TRUE(
+        RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 0, 4, 9), 0, 0, 0, 0));
+    EXPECT_TRUE(
+        RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 0, 100, 100), 4, 2, 1, 1));
+    EXPECT_TRUE(
+        RectIs(GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(c.get(), *edge, 0, 0, 9), 0, 0, 0, 0));
 }
 
 TEST(KLPixelTrim, EdgePixelOrderAndTransparency) {
@@ -321,7 +336,8 @@ TEST(KLPixelTrim, IntegerToleranceMatchesFractionalTolerance) {
     for (Depth depth : {Depth::D8, Depth::D16U}) {
         auto c = makeContext(depth, 16, 16);
         for (size_t y = 0; y < 16; ++y)
-            for (size_t x = 0; x < 16; ++x) setPixel(*c, x, y, float(rng() % 256) / 255, 0.5f, 0.5f, 1);
+            for (size_t x = 0; x < 16; ++x)
+                setPixel(*c, x, y, float(rng() % 256) / 255, 0.5f, 0.5f, 1);
         auto value = depth == Depth::D8 ? KLPixelValue::pixelValueWith8({128, 128, 128, 255})
                                         : KLPixelValue::pixelValueWith16U({32896, 32896, 32896, 65535});
         for (int t = 0; t <= 255; t += 5) {
