@@ -38,9 +38,17 @@ QVariantMap inputAttributes(const ci::CIFilter &filter, const QString &key) {
     return filter.attributes().value(key).toMap();
 }
 
+// Inputs measured in canvas pixels: declared distances, and the radii and widths that some filters
+// declare as plain scalars.
 bool isDistanceInput(const ci::CIFilter &filter, const QString &key) {
-    const QString type = inputAttributes(filter, key).value(ci::kCIAttributeType).toString();
-    return type == ci::kCIAttributeTypeDistance;
+    const QVariantMap attributes = inputAttributes(filter, key);
+    const QString type = attributes.value(ci::kCIAttributeType).toString();
+    if (type == ci::kCIAttributeTypeDistance) return true;
+    if (type != ci::kCIAttributeTypeScalar ||
+        attributes.value(ci::kCIAttributeClass).toString() != QLatin1String("NSNumber"))
+        return false;
+    return key.startsWith(QLatin1String("inputRadius")) || key == QLatin1String("inputWidth") ||
+           key == QLatin1String("inputDistance");
 }
 
 // A stored value in the form the input takes; invalid when it does not fit.
@@ -55,7 +63,8 @@ QVariant storedToInput(const ci::CIFilter &filter, const QString &key, const QVa
     if (kind == QLatin1String("CIColor")) {
         if (stored.typeId() == QMetaType::QString)
             if (auto n = numbersFromText(stored.toString()); n && (n->size() == 3 || n->size() == 4))
-                return QVariant::fromValue(ci::CIColor((*n)[0], (*n)[1], (*n)[2], n->size() == 4 ? (*n)[3] : 1.0));
+                return QVariant::fromValue(
+                    ci::CIColor((*n)[0], (*n)[1], (*n)[2], n->size() == 4 ? (*n)[3] : 1.0));
         return {};
     }
     if (kind == QLatin1String("CIImage")) return {};
@@ -75,7 +84,8 @@ QVariant storedToInput(const ci::CIFilter &filter, const QString &key, const QVa
 QVariant inputToStored(const QVariant &value) {
     if (value.canConvert<ci::CIVector>() && value.typeId() == qMetaTypeId<ci::CIVector>())
         return value.value<ci::CIVector>().stringRepresentation();
-    if (value.typeId() == qMetaTypeId<ci::CIColor>()) return value.value<ci::CIColor>().stringRepresentation();
+    if (value.typeId() == qMetaTypeId<ci::CIColor>())
+        return value.value<ci::CIColor>().stringRepresentation();
     switch (value.typeId()) {
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -157,7 +167,8 @@ void GVZaredaFilter::installLayerCoders() {
     coders.imageFilterWithName = [](const QString &name) -> std::shared_ptr<GVLayerFilterInterface> {
         return imageFilterWithName(name);
     };
-    coders.imageFilterFromCIFilter = [](const ci::CIFilterPtr &filter) -> std::shared_ptr<GVLayerFilterInterface> {
+    coders.imageFilterFromCIFilter =
+        [](const ci::CIFilterPtr &filter) -> std::shared_ptr<GVLayerFilterInterface> {
         return imageFilterFromCIFilter(filter);
     };
     GVLayer::setFilterChainCoders(std::move(coders));
@@ -245,7 +256,8 @@ QString GVZaredaFilter::localizedNameForAttributeKey(const QString &key) const {
 }
 
 QStringList GVZaredaFilter::categories() const {
-    return filter_ ? filter_->attributes().value(ci::kCIAttributeFilterCategories).toStringList() : QStringList();
+    return filter_ ? filter_->attributes().value(ci::kCIAttributeFilterCategories).toStringList()
+                   : QStringList();
 }
 
 QStringList GVZaredaFilter::inputKeys() const {
@@ -267,7 +279,8 @@ void GVZaredaFilter::setDefaults() {
 ci::CIImagePtr GVZaredaFilter::filterOutputAtScale(double scale) {
     if (!filter_) return inputImage_;
     const QStringList keys = filter_->inputKeys();
-    if (keys.contains(ci::kCIInputImageKey)) filter_->setValue(QVariant::fromValue(inputImage_), ci::kCIInputImageKey);
+    if (keys.contains(ci::kCIInputImageKey))
+        filter_->setValue(QVariant::fromValue(inputImage_), ci::kCIInputImageKey);
     if (keys.contains(ci::kCIInputBackgroundImageKey) && backgroundImage_)
         filter_->setValue(QVariant::fromValue(backgroundImage_), ci::kCIInputBackgroundImageKey);
     // Distances are in canvas pixels: at another scale they are scaled for this output only.

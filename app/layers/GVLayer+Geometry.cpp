@@ -56,14 +56,16 @@ void GVLayer::flipCanvasVertical() {
     const QRectF frame = smartExportFrame();
     if (frame.isNull()) return;
     const double canvasHeight = document_ ? document_->canvasBounds().height() : 0;
-    setSmartExportFrame(QRectF(frame.x(), canvasHeight - (frame.y() + frame.height()), frame.width(), frame.height()));
+    setSmartExportFrame(
+        QRectF(frame.x(), canvasHeight - (frame.y() + frame.height()), frame.width(), frame.height()));
 }
 
 void GVLayer::flipCanvasHorizontal() {
     const QRectF frame = smartExportFrame();
     if (frame.isNull()) return;
     const double canvasWidth = document_ ? document_->canvasBounds().width() : 0;
-    setSmartExportFrame(QRectF(canvasWidth - (frame.x() + frame.width()), frame.y(), frame.width(), frame.height()));
+    setSmartExportFrame(
+        QRectF(canvasWidth - (frame.x() + frame.width()), frame.y(), frame.width(), frame.height()));
 }
 
 void GVLayer::scaleXBy(double x, double y, QSizeF, int) {

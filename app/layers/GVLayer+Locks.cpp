@@ -133,14 +133,11 @@ bool GVLayer::readLayerStyleFromPasteboard(const QMimeData *pasteboard) {
 QString GVLayer::descriptionForSupportWithIndent(int indent) const {
     const QString pad(indent * 2, QLatin1Char(' '));
     const QRectF f = frame();
-    QString text = QStringLiteral("%1<%2:0x%3 %4 visible: %5>")
-                       .arg(pad, className(), QString::number(quintptr(this), 16),
-                            QStringLiteral("{{%1, %2}, {%3, %4}}")
-                                .arg(f.x())
-                                .arg(f.y())
-                                .arg(f.width())
-                                .arg(f.height()),
-                            QString::number(visible_ ? 1 : 0));
+    QString text =
+        QStringLiteral("%1<%2:0x%3 %4 visible: %5>")
+            .arg(pad, className(), QString::number(quintptr(this), 16),
+                 QStringLiteral("{{%1, %2}, {%3, %4}}").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()),
+                 QString::number(visible_ ? 1 : 0));
     for (const auto &filter : styleChain_)
         if (filter)
             text += QStringLiteral("\n%1 - %2, enabled: %3")

@@ -12,7 +12,8 @@
 #include "layers/GVMaskLayer.h"
 #include "ns/NotificationCenter.h"
 
-const QString GVLayerMaskSelectionChangedNotification = QStringLiteral("GVLayerMaskSelectionChangedNotification");
+const QString GVLayerMaskSelectionChangedNotification =
+    QStringLiteral("GVLayerMaskSelectionChangedNotification");
 const QString GVLayerMaskLinkedChangedNotification = QStringLiteral("GVLayerMaskLinkedChangedNotification");
 
 namespace {
@@ -84,8 +85,7 @@ void GVLayer::addMask() {
     auto *bitmapDocument = dynamic_cast<GVBitmapLayerDocument *>(document_.get());
     if (ci::CIImagePtr selection = bitmapDocument ? bitmapDocument->canvasSelectionMaskImage() : nullptr) {
         // The new mask shows what was selected and hides the rest.
-        pixels = selection->imageByCompositingOverImage(
-                              ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1)))
+        pixels = selection->imageByCompositingOverImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1)))
                      ->imageByCroppingToRect(canvasBounds);
         if (auto *services = canvasServices(*this)) services->clearCanvasSelection();
     } else {
@@ -154,8 +154,8 @@ void GVLayer::injectMaskFromLayer(const std::shared_ptr<GVLayer> &layer) {
         pixels = grey->outputImage();
     } else {
         // Luminance as grey, alpha kept.
-        pixels = source->imageByApplyingFilter(
-            QStringLiteral("CIColorControls"), {{QStringLiteral("inputSaturation"), 0.0}});
+        pixels = source->imageByApplyingFilter(QStringLiteral("CIColorControls"),
+                                               {{QStringLiteral("inputSaturation"), 0.0}});
     }
     if (pixels) mask->setCIImage(pixels);
 }

@@ -24,14 +24,31 @@ namespace {
 
 // The filters that must see the layer at full size: they are never run on a scaled-down image.
 const QStringList &filtersThatForbidScaling() {
-    static const QStringList names{
-        "GVTiltShiftFilter",   "GVHistogramZaredaFilter", "CIDepthOfField",     "CICMYKHalftone",
-        "CISharpenLuminance",  "CIDotScreen",             "CILineScreen",       "CIVortexDistortion",
-        "CIEdges",             "GVCIBevelFilter",         "CIShadedMaterial",   "CIPointillize",
-        "CICrystallize",       "GVPerlinNoise",           "GVRandomNoise",      "CIRandomGenerator",
-        "GVFuzzStrokeFilter",  "CINoiseReduction",        "CIEdgeWork",         "CIHeightFieldFromMask",
-        "CIGlassDistortion",   "CILenticularHaloGenerator", "GVConvolutionFilter", "GVRadialMultistopGradient",
-        "VignetteFilter"};
+    static const QStringList names{"GVTiltShiftFilter",
+                                   "GVHistogramZaredaFilter",
+                                   "CIDepthOfField",
+                                   "CICMYKHalftone",
+                                   "CISharpenLuminance",
+                                   "CIDotScreen",
+                                   "CILineScreen",
+                                   "CIVortexDistortion",
+                                   "CIEdges",
+                                   "GVCIBevelFilter",
+                                   "CIShadedMaterial",
+                                   "CIPointillize",
+                                   "CICrystallize",
+                                   "GVPerlinNoise",
+                                   "GVRandomNoise",
+                                   "CIRandomGenerator",
+                                   "GVFuzzStrokeFilter",
+                                   "CINoiseReduction",
+                                   "CIEdgeWork",
+                                   "CIHeightFieldFromMask",
+                                   "CIGlassDistortion",
+                                   "CILenticularHaloGenerator",
+                                   "GVConvolutionFilter",
+                                   "GVRadialMultistopGradient",
+                                   "VignetteFilter"};
     return names;
 }
 
@@ -90,7 +107,8 @@ GVImageAccumulator::Ptr canvasAccumulator(const GVLayer &layer, const QRectF &ex
 } // namespace
 
 ci::CIImagePtr GVLayer::emptyBaseImageOfDocument() const {
-    if (auto *services = dynamic_cast<GVBitmapLayerDocument *>(document_.get())) return services->emptyBaseImage();
+    if (auto *services = dynamic_cast<GVBitmapLayerDocument *>(document_.get()))
+        return services->emptyBaseImage();
     return clearImage()->imageByCroppingToRect(QRectF(0, 0, 1, 1));
 }
 
@@ -120,7 +138,8 @@ ci::CIImagePtr GVLayer::maskImage(const ci::CIImagePtr &image, double scale) {
 }
 
 ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImage(const ci::CIImagePtr &image,
-                                                                 const ci::CIImagePtr &background, double scale) {
+                                                                 const ci::CIImagePtr &background,
+                                                                 double scale) {
     auto *services = dynamic_cast<GVBitmapLayerDocument *>(document_.get());
     if (services && services->canvasSelectionMaskImage() && shouldApplyStyleChainToSelection_ &&
         styleChainSelectionBlendMode_ != 2)
@@ -131,8 +150,9 @@ ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImage(const ci::CIIma
     ci::CIImagePtr running = image;
     const QRectF canvasBounds = document_ ? document_->canvasBounds() : QRectF();
     const QRectF extent = image->extent();
-    const bool coversCanvas = extent.left() <= canvasBounds.left() && extent.right() >= canvasBounds.right() &&
-                              extent.top() <= canvasBounds.top() && extent.bottom() >= canvasBounds.bottom();
+    const bool coversCanvas = extent.left() <= canvasBounds.left() &&
+                              extent.right() >= canvasBounds.right() && extent.top() <= canvasBounds.top() &&
+                              extent.bottom() >= canvasBounds.bottom();
     if (!coversCanvas && hasGeneratorInStyleChain())
         running = imageByReassigningExtent(running, extent.united(canvasBounds));
 
@@ -160,9 +180,8 @@ ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImage(const ci::CIIma
     return running;
 }
 
-ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImageMaskToSelection(const ci::CIImagePtr &image,
-                                                                                const ci::CIImagePtr &background,
-                                                                                double scale) {
+ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImageMaskToSelection(
+    const ci::CIImagePtr &image, const ci::CIImagePtr &background, double scale) {
     auto *services = dynamic_cast<GVBitmapLayerDocument *>(document_.get());
     ci::CIImagePtr selection = services ? services->canvasSelectionMaskImage() : nullptr;
     if (!image || !selection) return image;
@@ -237,7 +256,8 @@ bool GVLayer::canScaleBeforeStyleChainApplied() const {
 
 bool GVLayer::hasGeneratorInStyleChain() const {
     for (const auto &filter : styleChain_)
-        if (filter && filter->isEnabled() && filter->categories().contains(ci::kCICategoryGenerator)) return true;
+        if (filter && filter->isEnabled() && filter->categories().contains(ci::kCICategoryGenerator))
+            return true;
     return zaredaPreviewFilter_ && zaredaPreviewFilter_->categories().contains(ci::kCICategoryGenerator);
 }
 
@@ -298,8 +318,8 @@ std::shared_ptr<cg::BitmapContext> GVLayer::newCGContextRenderedAtScale(double s
         ci::CIImagePtr image = CIImageByBlendingOntoImage(emptyBaseImageOfDocument(), scale);
         if (image && isBitmap()) {
             const QRectF f = frame();
-            image = image->imageByCroppingToRect(QRectF(f.x() * scale, f.y() * scale, f.width() * scale,
-                                                         f.height() * scale));
+            image = image->imageByCroppingToRect(
+                QRectF(f.x() * scale, f.y() * scale, f.width() * scale, f.height() * scale));
         }
         if (image) accumulator->fastCopyImage(image, accumulator->extent());
     }

@@ -16,7 +16,8 @@
 #include <cmath>
 
 const QString GVLayerStyleDidChangeNotification = QStringLiteral("GVLayerStyleDidChangeNotification");
-const QString GVLayerStyleDisabledChangeNotification = QStringLiteral("GVLayerStyleDisabledChangeNotification");
+const QString GVLayerStyleDisabledChangeNotification =
+    QStringLiteral("GVLayerStyleDisabledChangeNotification");
 const QString GVLayerStyleFilterCountDidChangeNotification =
     QStringLiteral("GVLayerStyleFilterCountDidChangeNotification");
 
@@ -93,8 +94,8 @@ void GVLayer::insertStyleChainFilter(const std::shared_ptr<GVLayerFilterInterfac
     if (auto *services = canvasServices(*this)) services->updateCursorRects();
 }
 
-std::shared_ptr<GVLayerFilterInterface> GVLayer::insertStyleChainCIFilter(const std::shared_ptr<ci::CIFilter> &filter,
-                                                                          size_t index) {
+std::shared_ptr<GVLayerFilterInterface>
+GVLayer::insertStyleChainCIFilter(const std::shared_ptr<ci::CIFilter> &filter, size_t index) {
     const auto &coders = installedFilterChainCoders();
     if (!filter || !coders.imageFilterFromCIFilter) return nullptr;
     auto entry = coders.imageFilterFromCIFilter(filter);
@@ -102,7 +103,8 @@ std::shared_ptr<GVLayerFilterInterface> GVLayer::insertStyleChainCIFilter(const 
     return entry;
 }
 
-std::shared_ptr<GVLayerFilterInterface> GVLayer::addStyleChainCIFilter(const std::shared_ptr<ci::CIFilter> &filter) {
+std::shared_ptr<GVLayerFilterInterface>
+GVLayer::addStyleChainCIFilter(const std::shared_ptr<ci::CIFilter> &filter) {
     return insertStyleChainCIFilter(filter, styleChain_.size());
 }
 
@@ -113,7 +115,8 @@ void GVLayer::removeFilterFromStyleChainAtIndex(size_t index) {
     styleChain_.erase(styleChain_.begin() + std::ptrdiff_t(index));
     registerUndo([filter, index](GVLayer &layer) { layer.insertStyleChainFilter(filter, index); });
     if (document_ && filter && !filter->localizedName().isEmpty())
-        document_->setUndoActionName(KLLocalizedString("Remove %@").replace(QStringLiteral("%@"), filter->localizedName()));
+        document_->setUndoActionName(
+            KLLocalizedString("Remove %@").replace(QStringLiteral("%@"), filter->localizedName()));
     postNotification(GVLayerStyleDidChangeNotification);
     postNotification(GVLayerStyleFilterCountDidChangeNotification);
     setStyleChainNeedsDisplay();
@@ -140,7 +143,8 @@ void GVLayer::setShowStyleChain(bool flag) {
     postNotification(GVLayerStyleDisabledChangeNotification);
 }
 
-void GVLayer::setStyleChainFilterEnabled(bool enabled, const std::shared_ptr<GVLayerFilterInterface> &filter) {
+void GVLayer::setStyleChainFilterEnabled(bool enabled,
+                                         const std::shared_ptr<GVLayerFilterInterface> &filter) {
     if (!filter || filter->isEnabled() == enabled) return;
     registerUndo([filter, enabled](GVLayer &layer) { layer.setStyleChainFilterEnabled(!enabled, filter); });
     filter->setIsEnabled(enabled);
@@ -158,9 +162,9 @@ void GVLayer::setStyleChainValue(const QVariant &value, const QString &key,
     registerUndo([old, key, filter](GVLayer &layer) { layer.setStyleChainValue(old, key, filter); });
     if (document_ && !filter->localizedName().isEmpty()) {
         const QString keyName = filter->localizedNameForAttributeKey(key);
-        document_->setUndoActionName(keyName.isEmpty()
-                                         ? QStringLiteral("%1 change").arg(filter->localizedName())
-                                         : QStringLiteral("%1 %2 change").arg(filter->localizedName(), keyName));
+        document_->setUndoActionName(
+            keyName.isEmpty() ? QStringLiteral("%1 change").arg(filter->localizedName())
+                              : QStringLiteral("%1 %2 change").arg(filter->localizedName(), keyName));
     }
     filter->setValue(value, key);
     postNotification(GVLayerStyleDidChangeNotification);
@@ -171,14 +175,16 @@ void GVLayer::setStyleChainValue(const QVariant &value, const QString &key,
 void GVLayer::setStyleChainShouldPreserveTransparency(bool flag,
                                                       const std::shared_ptr<GVLayerFilterInterface> &filter) {
     if (!filter || filter->preserveTransparency() == flag) return;
-    registerUndo([flag, filter](GVLayer &layer) { layer.setStyleChainShouldPreserveTransparency(!flag, filter); });
+    registerUndo(
+        [flag, filter](GVLayer &layer) { layer.setStyleChainShouldPreserveTransparency(!flag, filter); });
     filter->setPreserveTransparency(flag);
     postNotification(GVLayerStyleDidChangeNotification);
     setStyleChainNeedsDisplay();
 }
 
 void GVLayer::setStyleChainOverlayBlendMode(const QString &blendName,
-                                            const std::shared_ptr<GVLayerFilterInterface> &filter, bool isPreview) {
+                                            const std::shared_ptr<GVLayerFilterInterface> &filter,
+                                            bool isPreview) {
     if (!filter || (isPreview && blendName == filter->blendFilterName())) return;
     const QString old = filter->blendFilterName();
     registerUndo([old, filter](GVLayer &layer) { layer.setStyleChainOverlayBlendMode(old, filter, false); });
@@ -199,12 +205,15 @@ void GVLayer::moveStyleChainLocationsByDelta(QPointF delta) {
         const QStringList keys = filter->inputKeys();
         if (keys.contains(ci::kCIInputCenterKey)) {
             const ci::CIVector v = filter->valueForKey(ci::kCIInputCenterKey).value<ci::CIVector>();
-            setStyleChainValue(QVariant::fromValue(ci::CIVector::vectorWithX(v.X() + delta.x(), v.Y() + delta.y())),
-                               ci::kCIInputCenterKey, filter);
+            setStyleChainValue(
+                QVariant::fromValue(ci::CIVector::vectorWithX(v.X() + delta.x(), v.Y() + delta.y())),
+                ci::kCIInputCenterKey, filter);
             moved = true;
         } else if (keys.contains(QStringLiteral("inputRectangle"))) {
-            const ci::CIVector v = filter->valueForKey(QStringLiteral("inputRectangle")).value<ci::CIVector>();
-            setStyleChainValue(QVariant::fromValue(ci::CIVector::vectorWithX(v.X() + delta.x(), v.Y() + delta.y(), v.Z(), v.W())),
+            const ci::CIVector v =
+                filter->valueForKey(QStringLiteral("inputRectangle")).value<ci::CIVector>();
+            setStyleChainValue(QVariant::fromValue(ci::CIVector::vectorWithX(
+                                   v.X() + delta.x(), v.Y() + delta.y(), v.Z(), v.W())),
                                QStringLiteral("inputRectangle"), filter);
             moved = true;
         }

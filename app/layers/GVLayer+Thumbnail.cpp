@@ -12,8 +12,12 @@
 #include "ns/Dispatch.h"
 #include "ns/NotificationCenter.h"
 
+#include <QCoreApplication>
 #include <QTransform>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 const QString GVLayerThumbnailChangeNotification = QStringLiteral("GVLayerThumbnailChangeNotification");
 
@@ -25,9 +29,54 @@ GVLayerCanvasServices *canvasServices(const GVLayer &layer) {
     return dynamic_cast<GVLayerCanvasServices *>(layer.canvas().get());
 }
 
+// Rebuilds in flight on the background pool. The application waits for them (briefly) when it
+// ends, and none starts afterwards, so that no rebuild outlives the objects it renders with.
+struct RebuildTracker {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int inFlight = 0;
+    bool ending = false;
+};
+
+RebuildTracker &rebuildTracker() {
+    static auto *tracker = new RebuildTracker; // never destroyed: background tasks may still ask
+    return *tracker;
+}
+
+void waitForThumbnailRebuilds() {
+    RebuildTracker &tracker = rebuildTracker();
+    std::unique_lock lock(tracker.mutex);
+    tracker.ending = true;
+    tracker.idle.wait_for(lock, std::chrono::seconds(10), [&] { return tracker.inFlight == 0; });
+}
+
+// Called on the main thread before a rebuild is handed to the background.
+void watchRebuildsAtExit() {
+    static bool registered = false;
+    if (registered || !QCoreApplication::instance()) return;
+    registered = true;
+    qAddPostRoutine(waitForThumbnailRebuilds);
+}
+
+bool beginRebuild() {
+    RebuildTracker &tracker = rebuildTracker();
+    std::lock_guard lock(tracker.mutex);
+    if (tracker.ending) return false;
+    ++tracker.inFlight;
+    return true;
+}
+
+void endRebuild() {
+    RebuildTracker &tracker = rebuildTracker();
+    std::lock_guard lock(tracker.mutex);
+    --tracker.inFlight;
+    tracker.idle.notify_all();
+}
+
 bool isValidExtent(const QRectF &extent) {
-    return extent.width() > 0 && extent.height() > 0 && std::isfinite(extent.x()) && std::isfinite(extent.y()) &&
-           std::isfinite(extent.width()) && std::isfinite(extent.height()) && !ci::CIRectIsInfinite(extent);
+    return extent.width() > 0 && extent.height() > 0 && std::isfinite(extent.x()) &&
+           std::isfinite(extent.y()) && std::isfinite(extent.width()) && std::isfinite(extent.height()) &&
+           !ci::CIRectIsInfinite(extent);
 }
 
 ci::CIImagePtr thumbnailBackground(bool mask, bool dark, double factor) {
@@ -38,8 +87,9 @@ ci::CIImagePtr thumbnailBackground(bool mask, bool dark, double factor) {
     ci::CIFilterPtr checkerboard = ci::CIFilter::filterWithName(QStringLiteral("CICheckerboardGenerator"));
     if (!checkerboard) return ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1));
     checkerboard->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(0, 0)), ci::kCIInputCenterKey);
-    checkerboard->setValue(QVariant::fromValue(dark ? ci::CIColor(0.20, 0.20, 0.20, 1.0) : ci::CIColor(1, 1, 1, 1)),
-                           QStringLiteral("inputColor0"));
+    checkerboard->setValue(
+        QVariant::fromValue(dark ? ci::CIColor(0.20, 0.20, 0.20, 1.0) : ci::CIColor(1, 1, 1, 1)),
+        QStringLiteral("inputColor0"));
     checkerboard->setValue(QVariant::fromValue(dark ? ci::CIColor(0.149020, 0.149020, 0.149020, 1.0)
                                                     : ci::CIColor(0.9, 0.9, 0.9, 1.0)),
                            QStringLiteral("inputColor1"));
@@ -76,7 +126,8 @@ cg::ImageRef GVLayer::thumbnail() {
     }
     std::weak_ptr<GVLayer> weakSelf = weak_from_this();
     ns::dispatchAsyncMain([weakSelf, image] {
-        if (auto self = weakSelf.lock(); self && !self->thumbnail_ && self->document_) self->thumbnail_ = image;
+        if (auto self = weakSelf.lock(); self && !self->thumbnail_ && self->document_)
+            self->thumbnail_ = image;
     });
     return image;
 }
@@ -120,10 +171,12 @@ cg::ImageRef GVLayer::newThumbnailImage(const ThumbnailInputs &inputs) {
     const int depth = bitmapServices ? bitmapServices->bitDepthMode() : 0;
     cg::ColorSpaceRef space = bitmapServices ? bitmapServices->colorSpace() : nullptr;
     if (!space) space = cg::ColorSpace::sRGB();
-    const ci::CIFormat format =
-        depth == 1 ? ci::CIFormat::RGBAh : depth == 2 ? ci::CIFormat::RGBAf : ci::CIFormat::RGBA8;
-    auto accumulator = GVImageAccumulator::initWithExtent(
-        QRectF(0, 0, side, side), format, space, bitmapServices ? bitmapServices->contextOptions() : QVariantMap());
+    const ci::CIFormat format = depth == 1   ? ci::CIFormat::RGBAh
+                                : depth == 2 ? ci::CIFormat::RGBAf
+                                             : ci::CIFormat::RGBA8;
+    auto accumulator =
+        GVImageAccumulator::initWithExtent(QRectF(0, 0, side, side), format, space,
+                                           bitmapServices ? bitmapServices->contextOptions() : QVariantMap());
     if (!accumulator) return nullptr;
     accumulator->clear();
 
@@ -139,7 +192,8 @@ void GVLayer::drawThumbnailInACC(const std::shared_ptr<GVImageAccumulator> &accu
     ci::CIImagePtr image = CIImageForThumbnail();
     if (!image || !accumulator) return;
     image = image->imageByApplyingTransformNearest(QTransform::fromScale(scale, scale));
-    if (ci::CIImagePtr extra = extraImageForThumbnailAtScale(scale)) image = extra->imageByCompositingOverImage(image);
+    if (ci::CIImagePtr extra = extraImageForThumbnailAtScale(scale))
+        image = extra->imageByCompositingOverImage(image);
     if (!isValidExtent(image->extent())) return;
     image = image->imageByTranslating(bounds.x(), bounds.y())->imageByCroppingToRect(bounds);
     if (image->extent().intersects(accumulator->extent())) accumulator->drawOverImage(image, image->extent());
@@ -161,7 +215,9 @@ void GVLayer::setThumbnail(const cg::ImageRef &thumbnail) {
         auto self = weakSelf.lock();
         if (!self) return;
         ThumbnailInputs inputs = self->thumbnailInputs();
+        watchRebuildsAtExit();
         ns::dispatchBackground([weakSelf, inputs] {
+            if (!beginRebuild()) return;
             cg::ImageRef image;
             if (auto self = weakSelf.lock()) image = self->newThumbnailImage(inputs);
             // Published on the main thread only: the layers list reads the field there.
@@ -172,6 +228,7 @@ void GVLayer::setThumbnail(const cg::ImageRef &thumbnail) {
                 if (image && !self->thumbnail_ && self->document_) self->thumbnail_ = image;
                 self->postThumbnailChangeNotification();
             });
+            endRebuild();
         });
     };
     if (auto *services = canvasServices(*this); services && services->isInMouseDown())

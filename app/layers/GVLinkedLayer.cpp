@@ -3,9 +3,9 @@
 #include "ci/CIImage.h"
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
+#include "layers/GVDocumentInterface.h"
 #include "ns/TypeIdentifier.h"
 #include "ns/UserDefaults.h"
-#include "layers/GVDocumentInterface.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -111,9 +111,9 @@ void GVLinkedLayer::writeToDatabase(KLDatabase &database) {
             if (image->toQImage().save(&buffer, "PNG")) data = png;
         }
         database.executeUpdate(
-            QStringLiteral("insert into layers (id, parent_id, uti, name, data) values (?,?,?,?,?)"), layerId(),
-            parentLayerId().isNull() ? KLNullValue() : QVariant(parentLayerId()), QStringLiteral("public.png"),
-            layerName(), data);
+            QStringLiteral("insert into layers (id, parent_id, uti, name, data) values (?,?,?,?,?)"),
+            layerId(), parentLayerId().isNull() ? KLNullValue() : QVariant(parentLayerId()),
+            QStringLiteral("public.png"), layerName(), data);
         const cg::ImageRef image = layerImage();
         const QString frame = QStringLiteral("{{0, 0}, {%1, %2}}")
                                   .arg(image ? image->width() : 0)

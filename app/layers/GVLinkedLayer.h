@@ -14,8 +14,8 @@ public:
     ~GVLinkedLayer() override;
 
     // A layer for the file, or none when the file's type cannot be read.
-    static std::shared_ptr<GVLinkedLayer> linkedLayerWithFileURL(const QUrl &url,
-                                                                 const std::shared_ptr<GVDocumentInterface> &document);
+    static std::shared_ptr<GVLinkedLayer>
+    linkedLayerWithFileURL(const QUrl &url, const std::shared_ptr<GVDocumentInterface> &document);
 
     QString className() const override { return QStringLiteral("GVLinkedLayer"); }
     int layerType() const override { return LinkedLayerType; }

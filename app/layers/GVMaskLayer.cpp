@@ -10,8 +10,8 @@ GVMaskLayer::GVMaskLayer() = default;
 
 GVMaskLayer::~GVMaskLayer() = default;
 
-std::shared_ptr<GVMaskLayer> GVMaskLayer::layerWithSize(QSizeF size,
-                                                        const std::shared_ptr<GVDocumentInterface> &document) {
+std::shared_ptr<GVMaskLayer>
+GVMaskLayer::layerWithSize(QSizeF size, const std::shared_ptr<GVDocumentInterface> &document) {
     auto mask = std::make_shared<GVMaskLayer>();
     mask->setSize(size);
     mask->setDocument(document);
