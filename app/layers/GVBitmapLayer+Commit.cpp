@@ -44,6 +44,12 @@ GVImageAccumulator::Ptr GVBitmapLayer::readOnlyAccumulator() {
     return undoAccumulator_ ? undoAccumulator_ : acc_;
 }
 
+cg::BitmapContextRef GVBitmapLayer::readOnlyContext() {
+    GVLog(QStringLiteral(
+        "readOnlyContext support was removed in Orvia 6.1, please use readOnlyAccumulator instead"));
+    return nullptr;
+}
+
 void GVBitmapLayer::killContexts() {
     killDrawableContext();
     if (drawableContextCheckedOut_ && acc_) {

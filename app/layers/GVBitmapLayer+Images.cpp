@@ -109,6 +109,15 @@ ci::CIImagePtr GVBitmapLayer::CIImageAtScale(double scale) {
     return std::abs(scale - 1) > 1e-6 ? scaled(image, scale) : image;
 }
 
+ci::CIImagePtr GVBitmapLayer::extraImageForThumbnailAtScale(double scale) {
+    if (!floatImage_) return nullptr;
+    ci::CIImagePtr floating = floatImage_->CIImage();
+    if (!floating) return nullptr;
+    floating = floating->imageByTranslating(floatImageFrame_.x() - floating->extent().x(),
+                                            floatImageFrame_.y() - floating->extent().y());
+    return scaled(floating, scale);
+}
+
 ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background,
                                                                   double scale) {
     if (auto context = GVDrawingContext::currentContext(); context && context->drawingMode() != 0)

@@ -1,4 +1,5 @@
 #include "foundation/GVGeometry.h"
+#include "foundation/KLEventAdditions.h"
 #include "layers/GVBitmapLayer.h"
 
 #include <cmath>
@@ -47,4 +48,10 @@ void GVBitmapLayer::commitChangeTransaction() {
 
 void GVBitmapLayer::setNeedsDisplayInRect(const QRectF &layerRect) {
     setCanvasNeedsDisplayInRect(translateLayerRectToCanvasRect(GVExpandRect(layerRect, 1)));
+}
+
+bool GVBitmapLayer::shouldDrawResizeRects() const {
+    const GVBitmapLayerDocument &document = services();
+    return !document.canvasSelectionMaskImage() && document.selectedToolTag() == 16 &&
+           !KLEventAdditions::mouseIsDown();
 }

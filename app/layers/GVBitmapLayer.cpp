@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 const QString GVBitmapLayerFrameTag = QStringLiteral("frame");
@@ -54,11 +55,17 @@ QString numberText(double value) {
     return QString::number(value, 'g', 17);
 }
 
-// A size from outside data that a layer may take: finite, not negative, within the maximum.
-bool isAcceptableLayerSize(QSizeF size) {
+// A size from outside data that a layer may take: finite, not negative, each side and the pixel memory
+// at the given bytes per pixel within the maxima.
+bool isAcceptableLayerSize(QSizeF size, double bytesPerPixel) {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 0 &&
            size.height() >= 0 && size.width() <= GVBitmapLayerMaximumDimension &&
-           size.height() <= GVBitmapLayerMaximumDimension;
+           size.height() <= GVBitmapLayerMaximumDimension &&
+           std::ceil(size.width()) * std::ceil(size.height()) * bytesPerPixel <= GVBitmapLayerMaximumBytes;
+}
+
+double bytesPerPixelOfMode(int mode) {
+    return mode == 1 ? 8 : mode == 2 ? 16 : 4;
 }
 
 bool isFinitePoint(QPointF p) {
@@ -357,7 +364,8 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
         boolForAttribute(GVBitmapLayerShouldApplyFiltersToSelectionTag, database));
 
     const QRectF stored = GVBitmapLayerRectFromString(frameText);
-    if (!isAcceptableLayerSize(stored.size()) || !isFinitePoint(stored.topLeft())) {
+    if (!isAcceptableLayerSize(stored.size(), bytesPerPixelOfMode(bitDepthMode())) ||
+        !isFinitePoint(stored.topLeft())) {
         GVLog(QStringLiteral("Refusing the frame %1 of %2: its size is beyond %3 pixels or not a number")
                   .arg(frameText, layerName())
                   .arg(GVBitmapLayerMaximumDimension));
@@ -415,8 +423,9 @@ bool GVBitmapLayer::loadPropertyListRepresentation(const QVariantMap &dictionary
         pixelSize =
             GVBitmapLayerRectFromString(dictionary.value(GVBitmapLayerSaveFrameKey).toString()).size();
 
-    if (!isAcceptableLayerSize(storedSize) || !isAcceptableLayerSize(pixelSize) ||
-        !isFinitePoint(storedDelta)) {
+    const double bytesPerPixel = std::max(4.0, bytesPerPixelOfMode(bitDepthMode()));
+    if (!isAcceptableLayerSize(storedSize, bytesPerPixel) ||
+        !isAcceptableLayerSize(pixelSize, bytesPerPixel) || !isFinitePoint(storedDelta)) {
         GVLog(QStringLiteral("Refusing the legacy layer %1: its size is beyond %2 pixels or not a number")
                   .arg(layerName())
                   .arg(GVBitmapLayerMaximumDimension));
@@ -438,8 +447,14 @@ bool GVBitmapLayer::loadPropertyListRepresentation(const QVariantMap &dictionary
     }
 
     // 8-bit premultiplied ARGB, top row first, rows rounded up to 16 bytes; missing bytes stay clear.
-    std::vector<uint8_t> pixels(length, 0);
-    std::memcpy(pixels.data(), bytes.constData(), std::min(length, size_t(bytes.size())));
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[length]);
+    if (!pixels) {
+        damaged_ = true;
+        GVLogUp(QStringLiteral("The layer \"%1\" could not be read (not enough memory).").arg(layerName()));
+        return true;
+    }
+    std::memset(pixels.get(), 0, length);
+    std::memcpy(pixels.get(), bytes.constData(), std::min(length, size_t(bytes.size())));
     cg::BitmapFormat format;
     format.width = width;
     format.height = height;
@@ -448,7 +463,7 @@ bool GVBitmapLayer::loadPropertyListRepresentation(const QVariantMap &dictionary
     format.bytesPerRow = rowBytes;
     format.bitmapInfo = cg::AlphaInfo::PremultipliedFirst | cg::kBitmapByteOrderDefault;
     format.colorSpace = colorSpace();
-    if (cg::ImageRef image = cg::Image::create(format, pixels.data()))
+    if (cg::ImageRef image = cg::Image::create(format, pixels.get()))
         setCIImage(ci::CIImage::imageWithCGImage(
             image, {{ci::kCIImageColorSpace, QVariant::fromValue(colorSpace())}}));
 

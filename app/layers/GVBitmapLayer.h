@@ -34,9 +34,11 @@ extern const QString GVBitmapLayerSaveFrameKey;           // "GVBitmapLayerSaveF
 // Image option keys of the layer pictures.
 extern const QString GVLayerShouldApplyMaskKey; // "applyMask"
 
-// The largest width or height a bitmap layer takes from a file (native rows and legacy dictionaries);
-// larger sizes are refused before anything is allocated.
+// The largest width or height a bitmap layer takes from a file (native rows and legacy dictionaries),
+// and the largest pixel memory such a layer may need; larger sizes are refused before anything is
+// allocated.
 constexpr double GVBitmapLayerMaximumDimension = double(cg::kMaximumBitmapDimension);
+constexpr double GVBitmapLayerMaximumBytes = double(cg::kMaximumBitmapBytes);
 
 // The platform's text forms of rectangles and points, "{{x, y}, {w, h}}" and "{x, y}", written and
 // read in the C locale; numbers that are missing read as 0.
@@ -195,6 +197,8 @@ public:
     GVImageAccumulator::Ptr drawableAccumulator();
     void willUseUndoAccumulator();
     GVImageAccumulator::Ptr readOnlyAccumulator();
+    // Retired: logs that the read-only accumulator replaces it and answers none.
+    cg::BitmapContextRef readOnlyContext();
     bool hasAccumulator() const { return acc_ != nullptr; }
     bool hasUndoAccumulator() const { return undoAccumulator_ != nullptr; }
     void killContexts();
@@ -269,6 +273,8 @@ public:
     ci::CIImagePtr CIImageWithNoFaults();
     ci::CIImagePtr CIImageWithSelectionCutOut();
     ci::CIImagePtr CIImageAtScale(double scale);
+    // The floating pixels at their frame, scaled, for the layer's thumbnail; none without them.
+    ci::CIImagePtr extraImageForThumbnailAtScale(double scale);
     ci::CIImagePtr CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
     ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
     ci::CIImagePtr previewCIImage() const { return previewCIImage_; }
@@ -331,6 +337,8 @@ public:
     void setIsSelectionMask(bool flag) { isSelectionMask_ = flag; }
     const GVBitmapSnapshotPtr &floatImage() const { return floatImage_; }
     const QRectF &floatImageFrame() const { return floatImageFrame_; }
+    // The canvas draws the layer's resize handles: Move tool, no selection, no mouse button down.
+    bool shouldDrawResizeRects() const;
     QString description() const override;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "foundation/GVLog.h"
 #include "foundation/KLLocalizedString.h"
+#include "layers/GVBitmapLayer.h"
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVDocumentInterface.h"
 #include "ns/NotificationCenter.h"
@@ -15,8 +16,14 @@ const QString GVLayerRemovedNotification = QStringLiteral("GVLayerRemovedNotific
 const QString GVDocumentActiveLayerChangedNotification =
     QStringLiteral("GVDocumentActiveLayerChangedNotification");
 
+const QString GVGroupLayerUTI = QStringLiteral("com.orvia.group");
+const QString GVGroupLayerIsExpandedTag = QStringLiteral("groupIsExpanded");
+
+// A new group is pass-through: it has no blend step of its own.
 GVGroupLayer::GVGroupLayer() {
-    setUti(QStringLiteral("com.orvia.group"));
+    setUti(GVGroupLayerUTI);
+    setCompositingMode(-1);
+    setLayerName(QStringLiteral("Group"));
 }
 
 GVGroupLayer::~GVGroupLayer() = default;
@@ -101,12 +108,46 @@ void GVGroupLayer::removeLayerAtIndex(size_t index) {
     ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerRemovedNotification, layer.get());
     postDocumentNotification(GVLayerCountChangeNotification);
     postDocumentNotification(GVDocumentActiveLayerChangedNotification);
+    if (auto c = canvas()) c->setSurfaceNeedsDisplay();
     didChange();
 }
 
 void GVGroupLayer::removeAllLayers() {
     while (!layers_.empty())
         removeLayerAtIndex(0);
+}
+
+void GVGroupLayer::addLayers(const std::vector<std::shared_ptr<GVLayer>> &layers, size_t outlineViewIndex) {
+    // The layers list numbers rows top first; the child list counts from the bottom.
+    const size_t n = outlineViewIndex <= layers_.size() ? layers_.size() - outlineViewIndex : 0;
+    size_t below = 0;
+    for (const auto &layer : layers) {
+        if (!layer) continue;
+        for (size_t i = 0; i < layers_.size() && i < n; ++i)
+            if (layers_[i] == layer) {
+                ++below;
+                break;
+            }
+        if (auto parent = layer->parentGroup()) parent->removeLayer(layer);
+    }
+    const size_t position = n >= below ? n - below : 0;
+    for (const auto &layer : layers)
+        if (layer) addLayer(layer, position);
+}
+
+std::shared_ptr<GVLayer> GVGroupLayer::addBitmapLayer() {
+    auto layer =
+        GVBitmapLayer::layerWithSize(document() ? document()->canvasBounds().size() : QSizeF(), document());
+    layer->setLayerName(KLLocalizedString("Bitmap Layer"));
+    addLayer(layer);
+    return layer;
+}
+
+std::shared_ptr<GVGroupLayer> GVGroupLayer::addGroupLayer() {
+    auto group = GVGroupLayer::layerWithSize(QSizeF(), document());
+    group->setLayerName(QStringLiteral("Group Layer"));
+    addLayer(group);
+    return group;
 }
 
 // ---- Searching ------------------------------------------------------------------------------------
@@ -153,13 +194,132 @@ std::shared_ptr<GVLayer> GVGroupLayer::layerForLayerId(const QString &layerId) {
 
 std::shared_ptr<GVLayer> GVGroupLayer::layerForSessionId(const QString &sessionId) {
     if (sessionId.isNull()) return nullptr;
-    for (const auto &layer : allLayers())
-        if (layer->sessionId() == sessionId) return layer;
+    for (const auto &child : layers_) {
+        if (child->sessionId() == sessionId) return child;
+        if (child->mask() && child->mask()->sessionId() == sessionId) return child->mask();
+        if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(child))
+            if (auto found = group->layerForSessionId(sessionId)) return found;
+    }
     return nullptr;
+}
+
+std::shared_ptr<GVLayer> GVGroupLayer::firstLayerNamed(const QString &name) const {
+    for (const auto &layer : allLayers())
+        if (layer->layerName() == name) return layer;
+    return nullptr;
+}
+
+bool GVGroupLayer::containsLayerNamed(const QString &name) const {
+    const QString lower = name.toLower();
+    for (const auto &child : layers_) {
+        if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(child);
+            group && group->containsLayerNamed(name))
+            return true;
+        if (child->layerName().toLower() == lower) return true;
+    }
+    return false;
+}
+
+std::shared_ptr<GVLayer> GVGroupLayer::firstAncestorLayerNamed(const QString &name) const {
+    for (const auto &child : layers_)
+        if (child->layerName() == name) return child;
+    if (isBaseGroup_) return nullptr;
+    auto parent = parentGroup();
+    return parent ? parent->firstAncestorLayerNamed(name) : nullptr;
+}
+
+std::vector<std::shared_ptr<GVGroupLayer>> GVGroupLayer::groupsForLayer(const GVLayer *layer) {
+    std::vector<std::shared_ptr<GVGroupLayer>> groups;
+    auto self = std::static_pointer_cast<GVGroupLayer>(shared_from_this());
+    for (const auto &child : layers_) {
+        if (child.get() == layer) return {self};
+        if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(child)) {
+            groups = group->groupsForLayer(layer);
+            if (!groups.empty()) {
+                groups.push_back(self);
+                return groups;
+            }
+        }
+    }
+    return {};
+}
+
+void GVGroupLayer::enumerateLayersUsingBlock(
+    const std::function<void(const std::shared_ptr<GVLayer> &, size_t, bool *)> &block) const {
+    const auto all = allLayers();
+    bool stop = false;
+    for (size_t i = 0; i < all.size() && !stop; ++i)
+        block(all[i], i, &stop);
+}
+
+void GVGroupLayer::putAllLayersInThisHereArray(std::vector<std::shared_ptr<GVLayer>> &array) const {
+    const auto all = allLayers();
+    array.insert(array.end(), all.begin(), all.end());
+}
+
+void GVGroupLayer::putAllVisibleLayersInThisHereArray(std::vector<std::shared_ptr<GVLayer>> &array) const {
+    for (const auto &child : layers_) {
+        if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(child))
+            group->putAllVisibleLayersInThisHereArray(array);
+        if (child->visible()) array.push_back(child);
+    }
+}
+
+std::shared_ptr<GVLayer> GVGroupLayer::layerAtFlippedIndex(size_t index) const {
+    if (index >= layers_.size()) return nullptr;
+    return layers_[layers_.size() - 1 - index];
+}
+
+std::shared_ptr<GVLayer> GVGroupLayer::activeLayer() const {
+    for (const auto &layer : allLayers())
+        if (layer->active()) return layer;
+    return nullptr;
+}
+
+bool GVGroupLayer::hasLayersWithFilters() const {
+    for (const auto &layer : allLayers())
+        if (!layer->styleChain().empty()) return true;
+    return false;
 }
 
 size_t GVGroupLayer::countOfSubLayers() const {
     return allLayers().size();
+}
+
+size_t GVGroupLayer::countOfNonGroupSubLayers() const {
+    size_t count = 0;
+    for (const auto &layer : allLayers())
+        if (!layer->isGroup()) ++count;
+    return count;
+}
+
+size_t GVGroupLayer::countOfVisibleLayers() const {
+    size_t count = 0;
+    for (const auto &child : layers_) {
+        if (!child->visible()) continue;
+        ++count;
+        if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(child))
+            count += group->countOfVisibleLayers();
+    }
+    return count;
+}
+
+size_t GVGroupLayer::countOfDirtyLayers() const {
+    size_t count = 0;
+    for (const auto &layer : allLayers())
+        if (!layer->isGroup() && layer->dirty()) ++count;
+    return count;
+}
+
+bool GVGroupLayer::hasMixOfVisibleAndNonVisibleLayers() const {
+    size_t visibleChildren = 0;
+    for (const auto &child : layers_) {
+        if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(child);
+            group && group->hasMixOfVisibleAndNonVisibleLayers())
+            return true;
+        if (child->visible()) ++visibleChildren;
+    }
+    return visibleChildren != layers_.size();
 }
 
 void GVGroupLayer::markAllLayersAsDirty() {
@@ -214,6 +374,8 @@ void GVGroupLayer::setPreviewColorProfileChanges(const QVariantMap &changes) {
 std::shared_ptr<GVLayer> GVGroupLayer::copy() const {
     auto group = std::make_shared<GVGroupLayer>();
     copyAttributesInto(*group);
+    // A copy starts closed in the layers list.
+    group->isBaseGroup_ = isBaseGroup_;
     for (const auto &child : layers_) {
         auto childCopy = child->copy();
         childCopy->setParentLayerId(group->layerId());

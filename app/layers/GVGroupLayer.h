@@ -1,8 +1,18 @@
 #pragma once
 
+#include "cg/ColorSpace.h"
+#include "ci/CIFormat.h"
+#include "ci/CIImage.h"
 #include "layers/GVLayer.h"
 
+#include <QPointF>
+#include <functional>
 #include <vector>
+
+class GVRenderFarm;
+namespace ns {
+class Error;
+}
 
 // Posted by groups around insertions and removals.
 extern const QString GVLayerCountChangeNotification;           // object: the document
@@ -10,6 +20,11 @@ extern const QString GVLayerAddedNotification;                 // object: the la
 extern const QString GVLayerWillDeleteNotification;            // object: the layer
 extern const QString GVLayerRemovedNotification;               // object: the layer
 extern const QString GVDocumentActiveLayerChangedNotification; // object: the document
+
+// The type identifier of a group's row.
+extern const QString GVGroupLayerUTI; // "com.orvia.group"
+// The attribute that stores whether the layers list shows the group opened.
+extern const QString GVGroupLayerIsExpandedTag; // "groupIsExpanded"
 
 // A group of layers, ordered bottom first (index 0 is the bottom of the stack). The document's root is
 // a base group: its children have no parent identifier, and its change announcements and redraw
@@ -28,6 +43,9 @@ public:
 
     bool isBaseGroup() const { return isBaseGroup_; }
     void setIsBaseGroup(bool flag) { isBaseGroup_ = flag; }
+    // Whether the layers list shows the group opened; saved with the group, not copied.
+    bool isExpanded() const { return isExpanded_; }
+    void setIsExpanded(bool flag) { isExpanded_ = flag; }
 
     // ---- Children ----
     const std::vector<std::shared_ptr<GVLayer>> &layers() const { return layers_; }
@@ -41,6 +59,14 @@ public:
     bool removeLayer(const std::shared_ptr<GVLayer> &layer);
     void removeLayerAtIndex(size_t index);
     void removeAllLayers();
+    // Moves layers (given top first, as the layers list shows them) into this group at the list
+    // position (counted top first): each leaves its current group, then all are inserted at one
+    // position so that they keep their order.
+    void addLayers(const std::vector<std::shared_ptr<GVLayer>> &layers, size_t outlineViewIndex);
+    // A new layer of the canvas size named "Bitmap Layer", appended on top.
+    std::shared_ptr<GVLayer> addBitmapLayer();
+    // A new empty group named "Group Layer", appended on top.
+    std::shared_ptr<GVGroupLayer> addGroupLayer();
 
     // ---- Searching the tree ----
     // True when the layer is a child of the group or of a group nested in it.
@@ -49,14 +75,146 @@ public:
     std::shared_ptr<GVGroupLayer> groupForLayer(const GVLayer *layer);
     // Every layer below the group at every depth, each group before its children; no masks.
     std::vector<std::shared_ptr<GVLayer>> allLayers() const;
+    // Masks are not searched.
     std::shared_ptr<GVLayer> layerForLayerId(const QString &layerId);
+    // A child whose session identifier matches, else its mask when the mask's does, else the match
+    // inside a child group; bottom first.
     std::shared_ptr<GVLayer> layerForSessionId(const QString &sessionId);
+    // The first layer below the group (pre-order, bottom first) with exactly that name.
+    std::shared_ptr<GVLayer> firstLayerNamed(const QString &name) const;
+    // A layer below the group whose name equals the text ignoring case.
+    bool containsLayerNamed(const QString &name) const;
+    // The first direct child with that name; else the same question put to the parent group, up to
+    // the base group.
+    std::shared_ptr<GVLayer> firstAncestorLayerNamed(const QString &name) const;
+    // Every group that contains the layer, innermost first, ending with the receiver.
+    std::vector<std::shared_ptr<GVGroupLayer>> groupsForLayer(const GVLayer *layer);
+    // Calls the block for each element of allLayers() with its index; the block may set the stop flag.
+    void enumerateLayersUsingBlock(const std::function<void(const std::shared_ptr<GVLayer> &layer,
+                                                            size_t index, bool *stop)> &block) const;
+    // Appends every layer below the group, each child before its descendants.
+    void putAllLayersInThisHereArray(std::vector<std::shared_ptr<GVLayer>> &array) const;
+    // Appends the visible layers below the group, a group's descendants before the group; visible
+    // descendants of hidden groups are included.
+    void putAllVisibleLayersInThisHereArray(std::vector<std::shared_ptr<GVLayer>> &array) const;
+    // The child at the layers-list position (0 is the top child); none when out of range.
+    std::shared_ptr<GVLayer> layerAtFlippedIndex(size_t index) const;
+    // The first layer below the group whose active flag is set.
+    std::shared_ptr<GVLayer> activeLayer() const;
+    bool containsActiveLayer() const { return activeLayer() != nullptr; }
+    // A layer below the group (groups included) with a non-empty filter chain.
+    bool hasLayersWithFilters() const;
     // Layers below the group at every depth, a group counting as one plus its contents.
     size_t countOfSubLayers() const;
+    // Layers below the group that are not groups, at every depth.
+    size_t countOfNonGroupSubLayers() const;
+    // Visible children, plus the visible contents of visible child groups.
+    size_t countOfVisibleLayers() const;
+    // Dirty layers below the group that are not groups.
+    size_t countOfDirtyLayers() const;
+    // A child group has a mix, or the visible children are not all the children.
+    bool hasMixOfVisibleAndNonVisibleLayers() const;
     // Sets `dirty` on every child, recursing into groups.
     void markAllLayersAsDirty();
     // Makes the group and all its ancestors visible (or hidden).
     void setVisiblityForAllParentGroups(bool visible);
+
+    // ---- Persistence (native file) ----
+    // Writes the group's row and attribute when the group is dirty, then walks the children bottom
+    // first: parent identifiers, the rows of dirty layers (and of every group, to reach deeper
+    // changes), sequences and masks. The walk runs inside a savepoint: every statement is checked,
+    // and at the first failure everything the walk wrote is rolled back, the layers keep their dirty
+    // flags and sequences, and false is answered with the database's error.
+    bool writeToDatabase(KLDatabase &database, ns::Error *error);
+    // The layer-base entry point: the same walk, its failure logged only.
+    void writeToDatabase(KLDatabase &database) override;
+    // Reads the group's attributes (not for the base group), then makes, reads and appends its
+    // children in stored order and attaches their masks. The caller made the group and set its
+    // identifier, type and name. False, with the database's error, when a query fails.
+    bool readFromDatabase(KLDatabase &database, ns::Error *error);
+    void readFromDatabase(KLDatabase &database) override;
+
+    // ---- Compositing ----
+    // Whether the group composites its children on their own (a real blend mode outside the base
+    // group, an enabled mask, shown filters, a preview filter or an opacity below 1) instead of letting
+    // them blend straight onto what lies below (pass-through).
+    bool needsSubComposite() const;
+    // The group's composite onto the background (none for nothing below): its visible children bottom
+    // first, up to but not including the stop layer (only among the receiver's own children); as
+    // pass-through onto the background, or as a sub-composite made into the group's own picture
+    // (mask, filters, opacity) and blended with the group's blend mode.
+    ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale,
+                                              bool isForScreen, const GVLayer *stopAtLayer);
+    ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
+    ci::CIImagePtr CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
+    ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, const GVLayer *stopAtLayer,
+                                              double scale);
+    // The group onto the document's empty base image at scale 1.
+    ci::CIImagePtr CIImage();
+    // The render farm's hooks: brackets the visible children with a sub-composite node when needed;
+    // and the group's own mask, filters (no background) and opacity applied to a node's image.
+    void addToCompositorInRenderer(GVRenderFarm &farm);
+    ci::CIImagePtr postProcessImageForCompositor(const ci::CIImagePtr &image, double scale);
+    // The image cut by the group's mask when the mask is enabled.
+    ci::CIImagePtr maskImage(const ci::CIImagePtr &image, double scale);
+    // The image through the group's filter chain. Applying filters belongs to the filter stack, which
+    // installs the applier; without one the image is answered unchanged.
+    ci::CIImagePtr CIImageWithLayerStylesAppliedFromCIImage(const ci::CIImagePtr &image,
+                                                            const ci::CIImagePtr &background, double scale);
+    using StyleChainApplier = std::function<ci::CIImagePtr(GVLayer &layer, const ci::CIImagePtr &image,
+                                                           const ci::CIImagePtr &background, double scale)>;
+    static void setStyleChainApplier(StyleChainApplier applier);
+    // The filter being previewed live on the group, if any (set by the filter palette).
+    bool hasPreviewFilter() const { return hasPreviewFilter_; }
+    void setHasPreviewFilter(bool flag) { hasPreviewFilter_ = flag; }
+    // The group flattened over the canvas bounds in the document's format (file variant; options are
+    // ignored); also the per-layer composite a saved group carries.
+    cg::ImageRef newCGImageRefWithOptions(const QVariantMap &options) override;
+    // The group (screen variant) cut to the canvas selection and moved to the origin; the whole canvas
+    // without a selection.
+    cg::ImageRef newCGImageRefFromSelection();
+    // Every non-group layer below the group has blend mode 0.
+    bool canDrawDirectToScreen() const;
+
+    // Any layer's composite onto the background, for the layer kinds of this subsystem; a kind
+    // without a picture of its own answers the background.
+    static ci::CIImagePtr layerCIImageByBlendingOntoImage(GVLayer &layer, const ci::CIImagePtr &background,
+                                                          double scale, bool isForScreen);
+    // Any layer's render-farm hook: a group brackets its children, any other layer joins the farm's
+    // current node.
+    static void layerAddToCompositorInRenderer(GVLayer &layer, GVRenderFarm &farm);
+
+    // What compositing needs of a document: the canvas, the pixel format, colour space and rendering
+    // options of new buffers, and the transparent 1 × 1 base image. A document without the bitmap
+    // services (or none) gives 8-bit RGBA in sRGB in plain memory.
+    struct DocumentFacts {
+        QRectF canvasBounds;
+        ci::CIFormat format = ci::CIFormat::RGBA8;
+        cg::ColorSpaceRef colorSpace;
+        QVariantMap contextOptions;
+        bool useSurface = false;
+        ci::CIImagePtr emptyBaseImage;
+    };
+    static DocumentFacts documentFacts(const std::shared_ptr<GVDocumentInterface> &document);
+
+    // ---- Frames, trimming and transforms ----
+    // The canvas bounds, always.
+    QRectF frame() const override;
+    // The union of the visible children's opaque frames; the zero rectangle when none (the base group:
+    // the canvas bounds).
+    QRectF opaqueFrame();
+    // The canvas bounds united with every child's union with the canvas.
+    QRectF unionWithCanvasFrame();
+    // The rectangle the group could be trimmed to.
+    QRectF trimableFrameWithTolerance(int tolerance);
+    QRectF trimableBounds() { return trimableFrameWithTolerance(0); }
+    // Every child trims the rectangle out of itself.
+    void trimOutFrame(const QRectF &canvasRect);
+    // Moves every layer below the group by the offset (linked masks with them) and the group's own
+    // smart-export frame.
+    void offsetLayersByPoint(QPointF offset);
+    // YES, after the "Group Locked" alert, when the group is locked.
+    bool alertIfLocked();
 
     // ---- Overrides ----
     void setDocument(const std::shared_ptr<GVDocumentInterface> &document) override;
@@ -70,6 +228,13 @@ public:
 private:
     void postDocumentNotification(const QString &name);
 
+    bool writeWalk(KLDatabase &database);
+    void collectWriteState(std::vector<std::function<void()>> &restore);
+    bool readChildren(KLDatabase &database, ns::Error *error);
+    ci::CIImagePtr emptyBaseImage() const;
+
     std::vector<std::shared_ptr<GVLayer>> layers_;
     bool isBaseGroup_ = false;
+    bool isExpanded_ = false;
+    bool hasPreviewFilter_ = false;
 };

@@ -312,15 +312,9 @@ bool GVImageAccumulator::drawCGInContextWithBlock(const ContextBlock &block) {
     return drawWithBlock(QRectF(0, 0, e.width(), e.height()), block);
 }
 
-bool GVImageAccumulator::drawFlippedNS(bool flipped, const ContextBlock &block) {
+bool GVImageAccumulator::drawFlippedNS(bool, const ContextBlock &block) {
     const QRectF e = extent();
-    return drawWithBlock(QRectF(0, 0, e.width(), e.height()), [&](const cg::BitmapContextRef &ctx) {
-        if (flipped) {
-            ctx->translateCTM(0, double(ctx->height()));
-            ctx->scaleCTM(1, -1);
-        }
-        block(ctx);
-    });
+    return drawWithBlock(QRectF(0, 0, e.width(), e.height()), block);
 }
 
 bool GVImageAccumulator::drawCGParallelInContextWithBlock(const BandBlock &block) {

@@ -187,7 +187,9 @@ public:
     bool drawCGInContextWithBlock(const ContextBlock &block);
     bool drawNSInContextWithBlock(const ContextBlock &block) { return drawFlippedNS(false, block); }
     bool drawNSInFlippedContextWithBlock(const ContextBlock &block) { return drawFlippedNS(true, block); }
-    // `flipped` = the block draws with y downwards from the top edge.
+    // As drawCGInContextWithBlock. `flipped` tells the block's drawing code which way y runs, as a
+    // flipped platform graphics context does; the context's transform is not changed by it, so a
+    // caller that draws y-down sets its own flip.
     bool drawFlippedNS(bool flipped, const ContextBlock &block);
     // The context in 100-row bands drawn in parallel, each clipped to its band.
     bool drawCGParallelInContextWithBlock(const BandBlock &block);

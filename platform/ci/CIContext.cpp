@@ -15,7 +15,8 @@ namespace ci {
 
 namespace {
 
-// Tiles: wide enough for long vectorised rows, several per core for balance.
+// Tiles: wide enough for long vectorised rows, several per core for balance, and small enough that
+// the buffers of a deep recipe (one per node along the chain) stay in the caches.
 QList<QRect> tilesFor(const QRect &r) {
     const int cores = std::max(1, QThread::idealThreadCount());
     const qint64 area = qint64(r.width()) * r.height();
@@ -24,8 +25,8 @@ QList<QRect> tilesFor(const QRect &r) {
         tiles << r;
         return tiles;
     }
-    int tw = std::min(r.width(), 1024);
-    qint64 perTile = std::max<qint64>(64 * 64, area / (qint64(cores) * 4));
+    int tw = std::min(r.width(), 512);
+    qint64 perTile = std::clamp<qint64>(area / (qint64(cores) * 4), 64 * 64, 512 * 128);
     int th = int(std::clamp<qint64>(perTile / tw, 32, 512));
     for (int y = r.y(); y <= r.bottom(); y += th)
         for (int x = r.x(); x <= r.right(); x += tw)

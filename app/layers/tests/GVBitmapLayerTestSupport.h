@@ -33,11 +33,17 @@ public:
     void layerCouldNotBeRead(const GVBitmapLayer &, const QString &reason) override {
         damageReports << reason;
     }
+    ci::CIImagePtr canvasSelectionMaskImage() const override { return selectionMask; }
+    QRectF canvasSelectionBounds() const override { return selectionBounds; }
+    int selectedToolTag() const override { return toolTag; }
 
     int mode = 0;
     bool surfaces = false;
     std::vector<QRectF> snapshotFrames;
     QStringList damageReports;
+    ci::CIImagePtr selectionMask;
+    QRectF selectionBounds;
+    int toolTag = -1;
 };
 
 // A layer of the given size in a fresh document, its undo history empty.

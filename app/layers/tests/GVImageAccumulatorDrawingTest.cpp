@@ -173,12 +173,20 @@ TEST_P(AccumulatorDrawing, SnapshotsAndBlocksDrawInContextCoordinates) {
     EXPECT_TRUE(near(pixelAt(*acc, 0, 0), kGreen));
     EXPECT_TRUE(near(pixelAt(*acc, 1, 0), kClear)) << "clipped";
 
-    // The flipped block draws from the top edge.
+    // The flipped variant leaves the transform to the block: it sets its own flip to draw y-down.
     acc->drawNSInFlippedContextWithBlock([](const cg::BitmapContextRef &ctx) {
+        ctx->translateCTM(0, double(ctx->height()));
+        ctx->scaleCTM(1, -1);
         ctx->setFillColor(cg::Color::rgb(0, 0, 1, 1));
         ctx->fillRect(QRectF(0, 0, 1, 1));
     });
     EXPECT_TRUE(near(pixelAt(*acc, 0, 7), kBlue));
+    acc->drawNSInContextWithBlock([](const cg::BitmapContextRef &ctx) {
+        ctx->setFillColor(cg::Color::rgb(0, 0, 1, 1));
+        ctx->fillRect(QRectF(7, 0, 1, 1));
+    });
+    EXPECT_TRUE(near(pixelAt(*acc, 7, 0), kBlue));
+    EXPECT_EQ(acc->drawableContext()->getCTM(), QTransform()) << "each block's state is restored";
     bool read = false;
     EXPECT_TRUE(
         acc->readCGContextWithBlock([&](const cg::BitmapContextRef &ctx) { read = ctx->width() == 8; }));
