@@ -31,6 +31,18 @@ GVLayerCanvasServices *canvasServices(const GVLayer &layer) {
 void GVLayer::setMask(const std::shared_ptr<GVLayer> &mask) {
     if (mask == mask_) return;
     std::shared_ptr<GVLayer> old = mask_;
+    // The reader attaching the mask row stored under this layer: nothing changed that an undo step
+    // or a rewrite at the next save would have to cover.
+    const bool storedMask =
+        mask && !old && !mask->dirty() && mask->parentLayerId() == QStringLiteral("mask-") + layerId_;
+    if (storedMask) {
+        mask_ = mask;
+        if (auto maskLayer = std::dynamic_pointer_cast<GVMaskLayer>(mask_))
+            maskLayer->setHostLayer(shared_from_this());
+        mask_->setDocument(document_);
+        postNotification(GVLayerMaskSelectionChangedNotification);
+        return;
+    }
     if (!mask && old) {
         // The removed mask's row goes at the next save.
         if (document_) document_->layersToDeleteOnDatabaseSave().append(old->layerId());

@@ -29,7 +29,8 @@ TEST(GVZaredaFilter, SavedFormRoundTrips) {
     auto second = GVZaredaFilter::imageFilterWithName(QStringLiteral("CIColorControls"));
     second->setValue(0.25, QStringLiteral("inputSaturation"));
     second->setIsEnabled(false);
-    auto blendable = std::make_shared<GVBlendableZaredaFilter>(ci::CIFilter::filterWithName(QStringLiteral("CICheckerboardGenerator")));
+    auto blendable = std::make_shared<GVBlendableZaredaFilter>(
+        ci::CIFilter::filterWithName(QStringLiteral("CICheckerboardGenerator")));
     blendable->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(3, 4)), QStringLiteral("inputCenter"));
     blendable->setBlendFilterName(QStringLiteral("CIMultiplyBlendMode"));
     blendable->setPreserveTransparency(false);
@@ -46,8 +47,8 @@ TEST(GVZaredaFilter, SavedFormRoundTrips) {
     // Through the stored bytes, as the native file keeps it.
     const QByteArray data = ns::PropertyList::dataWithPropertyList(list, ns::PropertyList::Format::XML);
     ASSERT_FALSE(data.isEmpty());
-    const GVLayerFilterChain back =
-        GVZaredaFilter::filterChainFromFilterParameterList(ns::PropertyList::propertyListWithData(data).toList());
+    const GVLayerFilterChain back = GVZaredaFilter::filterChainFromFilterParameterList(
+        ns::PropertyList::propertyListWithData(data).toList());
     ASSERT_EQ(back.size(), 3u);
     EXPECT_EQ(back[0]->name(), QStringLiteral("CIGaussianBlur"));
     EXPECT_DOUBLE_EQ(back[0]->valueForKey(QStringLiteral("inputRadius")).toDouble(), 7.0);
@@ -56,14 +57,19 @@ TEST(GVZaredaFilter, SavedFormRoundTrips) {
     ASSERT_TRUE(back[2]->isBlendable());
     EXPECT_EQ(back[2]->blendFilterName(), QStringLiteral("CIMultiplyBlendMode"));
     EXPECT_FALSE(back[2]->preserveTransparency());
-    EXPECT_EQ(back[2]->valueForKey(QStringLiteral("inputCenter")).value<ci::CIVector>().pointValue(), QPointF(3, 4));
+    EXPECT_EQ(back[2]->valueForKey(QStringLiteral("inputCenter")).value<ci::CIVector>().pointValue(),
+              QPointF(3, 4));
 }
 
 TEST(GVZaredaFilter, StoredEntriesThatCannotBeMadeAreLeftOut) {
     QVariantList list{
-        QVariantMap{{"class", "GVZaredaFilter"}, {"name", "NoSuchFilter"}, {"params", QVariantMap()}, {"enabled", true}},
+        QVariantMap{{"class", "GVZaredaFilter"},
+                    {"name", "NoSuchFilter"},
+                    {"params", QVariantMap()},
+                    {"enabled", true}},
         // A class name from the file never makes anything but the filter stack's own entries.
-        QVariantMap{{"class", "QProcess"}, {"name", "CIGaussianBlur"}, {"params", QVariantMap()}, {"enabled", true}},
+        QVariantMap{
+            {"class", "QProcess"}, {"name", "CIGaussianBlur"}, {"params", QVariantMap()}, {"enabled", true}},
         QStringLiteral("not a dictionary"),
         // A value of the wrong kind is ignored; the filter keeps its default.
         QVariantMap{{"class", "GVZaredaFilter"},
@@ -81,7 +87,8 @@ TEST(GVZaredaFilter, LayerChainRoundTripsThroughTheNativeAttributes) {
     GVZaredaFilter::installLayerCoders();
     auto database = KLDatabase::database();
     ASSERT_TRUE(database->open());
-    ASSERT_TRUE(database->executeUpdate(QStringLiteral("create table layer_attributes ( id text, name text, value blob)")));
+    ASSERT_TRUE(database->executeUpdate(
+        QStringLiteral("create table layer_attributes ( id text, name text, value blob)")));
     auto layer = std::make_shared<GVLayer>();
     layer->setStyleChain({blur(1), blur(2), blur(3)});
     layer->setShowStyleChain(true);
@@ -89,7 +96,8 @@ TEST(GVZaredaFilter, LayerChainRoundTripsThroughTheNativeAttributes) {
     layer->writeToDatabase(*database);
 
     const QVariantList stored =
-        ns::PropertyList::propertyListWithData(layer->dataForAttribute(QStringLiteral("orvia.layerStylesList"), *database))
+        ns::PropertyList::propertyListWithData(
+            layer->dataForAttribute(QStringLiteral("orvia.layerStylesList"), *database))
             .toList();
     ASSERT_EQ(stored.size(), 3);
     EXPECT_DOUBLE_EQ(stored[0].toMap().value("params").toMap().value("inputRadius").toDouble(), 3.0);
@@ -99,7 +107,8 @@ TEST(GVZaredaFilter, LayerChainRoundTripsThroughTheNativeAttributes) {
     reader->readFromDatabase(*database);
     ASSERT_EQ(reader->styleChain().size(), 3u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_DOUBLE_EQ(reader->styleChain()[size_t(i)]->valueForKey(QStringLiteral("inputRadius")).toDouble(), i + 1.0);
+        EXPECT_DOUBLE_EQ(
+            reader->styleChain()[size_t(i)]->valueForKey(QStringLiteral("inputRadius")).toDouble(), i + 1.0);
     EXPECT_TRUE(reader->showStyleChain());
     database->close();
 }
@@ -123,7 +132,8 @@ TEST(GVZaredaFilter, UpdateRectanglesAndOutput) {
     EXPECT_EQ(invert->expandRectForUpdate(QRectF(10, 10, 1, 1), layer), QRectF(10, 10, 1, 1));
     EXPECT_FALSE(invert->shouldUpdateWholeLayer());
 
-    invert->setInputImage(ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(QRectF(0, 0, 4, 4)));
+    invert->setInputImage(
+        ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(QRectF(0, 0, 4, 4)));
     ci::CIImagePtr output = invert->outputImageAtScale(1);
     ASSERT_TRUE(output);
     EXPECT_EQ(output->extent(), QRectF(0, 0, 4, 4));

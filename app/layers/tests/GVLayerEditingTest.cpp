@@ -86,8 +86,9 @@ TEST_F(GVLayerEditingTest, LockedLayerInLockedGroupUnlocksOnlyItself) {
     group->setLocked(true);
     leaf->setLocked(true);
     ns::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showModalLockedNotifications"));
-    KLAlert::setAutomaticResponder(
-        [](const KLAlert::Request &) { return KLAlert::Response{KLAlert::SecondButtonReturn, false}; });
+    KLAlert::setAutomaticResponder([](const KLAlert::Request &) {
+        return KLAlert::Response{KLAlert::SecondButtonReturn, false};
+    });
     EXPECT_FALSE(leaf->checkIfLockedAndStopIfUnlockDeclined());
     EXPECT_TRUE(document->servicesCanvas->notices.back().contains(QStringLiteral("Leaf")));
     EXPECT_FALSE(leaf->locked());
@@ -101,8 +102,9 @@ TEST_F(GVLayerEditingTest, MaskOfALockedLayerNamesAndUnlocksTheHost) {
     layer->setLocked(true);
     EXPECT_TRUE(mask->isLocked());
     ns::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("showModalLockedNotifications"));
-    KLAlert::setAutomaticResponder(
-        [](const KLAlert::Request &) { return KLAlert::Response{KLAlert::SecondButtonReturn, false}; });
+    KLAlert::setAutomaticResponder([](const KLAlert::Request &) {
+        return KLAlert::Response{KLAlert::SecondButtonReturn, false};
+    });
     EXPECT_FALSE(mask->checkIfLockedAndStopIfUnlockDeclined());
     EXPECT_TRUE(document->servicesCanvas->notices.back().contains(QStringLiteral("Host")));
     EXPECT_FALSE(layer->locked());
@@ -171,15 +173,18 @@ TEST_F(GVLayerEditingTest, InputValuesCompareNumbersWithinATolerance) {
     auto filter = std::make_shared<RecordingFilter>("a", &log, QStringLiteral("Blur"));
     filter->values.insert(QStringLiteral("inputRadius"), 2.0);
     layer->insertStyleChainFilter(filter, 0);
-    EXPECT_FALSE(recordsStep(undo(), [&] { layer->setStyleChainValue(2.000001, QStringLiteral("inputRadius"), filter); }));
-    EXPECT_TRUE(recordsStep(undo(), [&] { layer->setStyleChainValue(3.0, QStringLiteral("inputRadius"), filter); }));
+    EXPECT_FALSE(recordsStep(
+        undo(), [&] { layer->setStyleChainValue(2.000001, QStringLiteral("inputRadius"), filter); }));
+    EXPECT_TRUE(
+        recordsStep(undo(), [&] { layer->setStyleChainValue(3.0, QStringLiteral("inputRadius"), filter); }));
     EXPECT_EQ(document->lastActionName, QStringLiteral("Blur change"));
     undo().undo();
     EXPECT_DOUBLE_EQ(filter->values.value(QStringLiteral("inputRadius")).toDouble(), 2.0);
     // An equal colour given as another value still counts as a change.
     filter->values.insert(QStringLiteral("inputColor"), QVariant::fromValue(ci::CIColor(1, 0, 0, 1)));
     EXPECT_TRUE(recordsStep(undo(), [&] {
-        layer->setStyleChainValue(QVariant::fromValue(ci::CIColor(1, 0, 0, 1)), QStringLiteral("inputColor"), filter);
+        layer->setStyleChainValue(QVariant::fromValue(ci::CIColor(1, 0, 0, 1)), QStringLiteral("inputColor"),
+                                  filter);
     }));
 }
 
@@ -198,11 +203,13 @@ TEST_F(GVLayerEditingTest, FirstFilterWithASelectionOnABitmapLayerActsInsideIt) 
 TEST_F(GVLayerEditingTest, MovingTheLayerMovesCentreOrRectangleNeverBoth) {
     std::vector<std::string> log;
     auto centred = std::make_shared<RecordingFilter>("a", &log);
-    centred->values.insert(QStringLiteral("inputCenter"), QVariant::fromValue(ci::CIVector::vectorWithX(10, 20)));
+    centred->values.insert(QStringLiteral("inputCenter"),
+                           QVariant::fromValue(ci::CIVector::vectorWithX(10, 20)));
     centred->values.insert(QStringLiteral("inputRectangle"),
                            QVariant::fromValue(ci::CIVector::vectorWithX(1, 2, 3, 4)));
     auto boxed = std::make_shared<RecordingFilter>("b", &log);
-    boxed->values.insert(QStringLiteral("inputRectangle"), QVariant::fromValue(ci::CIVector::vectorWithX(1, 2, 3, 4)));
+    boxed->values.insert(QStringLiteral("inputRectangle"),
+                         QVariant::fromValue(ci::CIVector::vectorWithX(1, 2, 3, 4)));
     layer->setStyleChain({centred, boxed});
     layer->cropToRect(QRectF(30, 40, 10, 10));
     EXPECT_EQ(centred->values.value(QStringLiteral("inputCenter")).value<ci::CIVector>().pointValue(),
@@ -253,6 +260,17 @@ TEST_F(GVLayerEditingTest, AddMaskFromASelectionAndRemoveWithUndo) {
     EXPECT_TRUE(document->toDelete.contains(mask->layerId()));
     undo().undo();
     EXPECT_EQ(layer->mask(), mask);
+}
+
+TEST_F(GVLayerEditingTest, AttachingTheStoredMaskIsNoChange) {
+    auto mask = GVMaskLayer::layerWithSize(QSizeF(100, 100), document);
+    mask->setParentLayerId(QStringLiteral("mask-") + layer->layerId());
+    mask->setDirty(false);
+    layer->setDirty(false);
+    EXPECT_FALSE(recordsStep(undo(), [&] { layer->setMask(mask); }));
+    EXPECT_EQ(layer->mask(), mask);
+    EXPECT_EQ(mask->hostLayer(), layer);
+    EXPECT_FALSE(layer->dirty());
 }
 
 TEST_F(GVLayerEditingTest, LinkedMaskFollowsTheNudge) {

@@ -39,12 +39,12 @@ TEST_F(GVLayerRenderingTest, BaseLayerImageIsTheEmptyBaseImage) {
 
 TEST_F(GVLayerRenderingTest, MaskHidesWhereBlackAndRevealsOutsideItsOwnPixels) {
     // The mask covers the left 20 × 20 only: black on its left half, white on its right half.
-    ci::CIImagePtr pixels = solidImage(QRectF(0, 0, 10, 20), 0, 0, 0)->imageByCompositingOverImage(
-        solidImage(QRectF(0, 0, 20, 20), 1, 1, 1));
+    ci::CIImagePtr pixels = solidImage(QRectF(0, 0, 10, 20), 0, 0, 0)
+                                ->imageByCompositingOverImage(solidImage(QRectF(0, 0, 20, 20), 1, 1, 1));
     attachMask(pixels, QSizeF(20, 20));
     ASSERT_TRUE(layer->maskIsEnabled());
     ci::CIImagePtr masked = layer->maskImage(layer->CIImage());
-    EXPECT_EQ(pixelOf(masked, 5, 10).alpha(), 0);   // black: hidden
+    EXPECT_EQ(pixelOf(masked, 5, 10).alpha(), 0);    // black: hidden
     EXPECT_EQ(pixelOf(masked, 15, 10).alpha(), 255); // white: shown
     EXPECT_EQ(pixelOf(masked, 30, 10).alpha(), 255); // beyond the mask: shown
     EXPECT_EQ(pixelOf(masked, 30, 10).red(), 255);
@@ -153,10 +153,8 @@ TEST_F(GVLayerRenderingTest, SelectionOnlyStylesByMode) {
         QColor inside, outside;
     };
     const Case cases[] = {
-        {0, QColor(0, 0, 255), QColor(255, 0, 0)},
-        {1, QColor(0, 0, 255), QColor(255, 0, 0)},
-        {2, QColor(0, 0, 255), QColor(0, 0, 255)},
-        {7, QColor(0, 0, 255), QColor(255, 0, 0)},
+        {0, QColor(0, 0, 255), QColor(255, 0, 0)},  {1, QColor(0, 0, 255), QColor(255, 0, 0)},
+        {2, QColor(0, 0, 255), QColor(0, 0, 255)},  {7, QColor(0, 0, 255), QColor(255, 0, 0)},
         {-3, QColor(0, 0, 255), QColor(255, 0, 0)},
     };
     for (const Case &c : cases) {

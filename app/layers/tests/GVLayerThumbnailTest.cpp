@@ -32,9 +32,9 @@ TEST(GVLayerThumbnailSize, PointSizes) {
         QSizeF canvas, thumbnail;
     };
     const Case cases[] = {
-        {QSizeF(20, 10), QSizeF(20, 10)},   {QSizeF(1, 1), QSizeF(2, 2)},
-        {QSizeF(1000, 10), QSizeF(32, 2)},  {QSizeF(100, 80), QSizeF(32, 25)},
-        {QSizeF(40, 100), QSizeF(12, 32)},  {QSizeF(32, 32), QSizeF(32, 32)},
+        {QSizeF(20, 10), QSizeF(20, 10)},  {QSizeF(1, 1), QSizeF(2, 2)},
+        {QSizeF(1000, 10), QSizeF(32, 2)}, {QSizeF(100, 80), QSizeF(32, 25)},
+        {QSizeF(40, 100), QSizeF(12, 32)}, {QSizeF(32, 32), QSizeF(32, 32)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.canvas.width()).arg(c.canvas.height()).toStdString());
@@ -129,9 +129,9 @@ protected:
         document = BitmapFakeDocument::makeBitmap(QSizeF(40, 20));
         database = KLDatabase::database();
         ASSERT_TRUE(database->open());
-        ASSERT_TRUE(database->executeUpdate(
-            QStringLiteral("create table layers (id text, parent_id text, sequence integer, uti text, name text, "
-                           "data blob)")));
+        ASSERT_TRUE(database->executeUpdate(QStringLiteral(
+            "create table layers (id text, parent_id text, sequence integer, uti text, name text, "
+            "data blob)")));
         ASSERT_TRUE(database->executeUpdate(
             QStringLiteral("create table layer_attributes ( id text, name text, value blob)")));
     }
@@ -140,7 +140,8 @@ protected:
         document->close();
     }
     std::shared_ptr<KLResultSet> row(const QString &id) {
-        auto rows = database->executeQuery(QStringLiteral("select parent_id, uti, name, data from layers where id = ?"), id);
+        auto rows = database->executeQuery(
+            QStringLiteral("select parent_id, uti, name, data from layers where id = ?"), id);
         return rows && rows->next() ? rows : nullptr;
     }
     std::shared_ptr<BitmapFakeDocument> document;
@@ -151,8 +152,9 @@ TEST_F(GVLayerRowTest, UnknownLayerKeepsItsRowDataAndTakesNameAndParent) {
     auto unknown = std::make_shared<GVUnknownLayer>();
     unknown->setLayerId(QStringLiteral("u-1"));
     ASSERT_TRUE(database->executeUpdate(
-        QStringLiteral("insert into layers (id, parent_id, uti, name, data) values (?,?,?,?,?)"), QStringLiteral("u-1"),
-        KLNullValue(), QStringLiteral("com.example.future"), QStringLiteral("Old"), QByteArray("payload")));
+        QStringLiteral("insert into layers (id, parent_id, uti, name, data) values (?,?,?,?,?)"),
+        QStringLiteral("u-1"), KLNullValue(), QStringLiteral("com.example.future"), QStringLiteral("Old"),
+        QByteArray("payload")));
     unknown->setLayerName(QStringLiteral("New"));
     unknown->setParentLayerId(QStringLiteral("group-7"));
     unknown->setDirty(true);
@@ -192,12 +194,14 @@ TEST_F(GVLayerRowTest, LinkedLayerAddedWhileOpenGetsItsRow) {
     // Later saves only follow the name.
     linked->setLayerName(QStringLiteral("Renamed"));
     linked->writeToDatabase(*database);
-    auto count = database->executeQuery(QStringLiteral("select count(*) from layers where id = ?"), linked->layerId());
+    auto count =
+        database->executeQuery(QStringLiteral("select count(*) from layers where id = ?"), linked->layerId());
     ASSERT_TRUE(count && count->next());
     EXPECT_EQ(count->intForColumnIndex(0), 1);
     EXPECT_EQ(row(linked->layerId())->stringForColumnIndex(2), QStringLiteral("Renamed"));
 
-    EXPECT_FALSE(GVLinkedLayer::linkedLayerWithFileURL(QUrl::fromLocalFile(folder.filePath("missing.png")), document));
+    EXPECT_FALSE(
+        GVLinkedLayer::linkedLayerWithFileURL(QUrl::fromLocalFile(folder.filePath("missing.png")), document));
 }
 
 TEST_F(GVLayerRowTest, LinkedLayerThumbnailWithoutAPictureIsOnePixel) {

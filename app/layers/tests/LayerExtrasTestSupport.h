@@ -90,7 +90,8 @@ inline QColor pixelOf(const ci::CIImagePtr &image, int x, int y) {
 // colour over the input's extent (or passes the input on without a colour).
 class RecordingFilter : public GVLayerFilterInterface {
 public:
-    RecordingFilter(std::string id, std::vector<std::string> *log, QString name = QStringLiteral("CIRecording"))
+    RecordingFilter(std::string id, std::vector<std::string> *log,
+                    QString name = QStringLiteral("CIRecording"))
         : id(std::move(id)), log(log), filterName(std::move(name)) {}
     bool isEnabled() const override { return enabled; }
     void setIsEnabled(bool flag) override { enabled = flag; }
@@ -114,7 +115,8 @@ public:
     void setInputImage(const ci::CIImagePtr &image) override { input = image; }
     ci::CIImagePtr outputImageAtScale(double scale) override {
         if (log) log->push_back(id);
-        if (auto context = GVDrawingContext::currentContext()) sawLayer = context->currentCompositingLayer() != nullptr;
+        if (auto context = GVDrawingContext::currentContext())
+            sawLayer = context->currentCompositingLayer() != nullptr;
         lastScale = scale;
         if (!color.isValid() || !input) return input;
         return solidImage(input->extent(), color.redF(), color.greenF(), color.blueF(), color.alphaF());
