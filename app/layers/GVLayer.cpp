@@ -159,6 +159,10 @@ void GVLayer::setFilterChainCoders(GVLayerFilterChainCoders coders) {
     filterChainCoders() = std::move(coders);
 }
 
+const GVLayerFilterChainCoders &GVLayer::installedFilterChainCoders() {
+    return filterChainCoders();
+}
+
 // ---- Kind and tree ------------------------------------------------------------------------------
 
 std::shared_ptr<GVGroupLayer> GVLayer::asGroup() {
@@ -226,11 +230,6 @@ void GVLayer::postNotification(const QString &name) {
 
 void GVLayer::renewSessionId() {
     sessionId_ = klStringWithUUID();
-}
-
-void GVLayer::setMask(const std::shared_ptr<GVLayer> &mask) {
-    mask_ = mask;
-    if (mask_) mask_->setDocument(document_);
 }
 
 // ---- Setters with undo ----------------------------------------------------------------------------

@@ -4,20 +4,32 @@
 #include "layers/GVLayerFilterInterface.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QVariantMap>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class GVCanvasInterface;
 class GVDocumentInterface;
 class GVGroupLayer;
 class KLDatabase;
+class GVImageAccumulator;
+class QMimeData;
 namespace ns {
 class UndoManager;
+}
+namespace ci {
+class CIImage;
+}
+namespace cg {
+class BitmapContext;
 }
 
 // Notification names of the layers (each is its own string value); the object is the layer.
@@ -41,6 +53,17 @@ extern const QString GVLayerSmartExportTag;                  // "orvia.smartLaye
 extern const QString GVLayerCompositeTag;                    // "composite"
 // Rendering option: make the layer's picture through its filter chain.
 extern const QString GVLayerShouldApplyLayerFiltersKey; // "applyLayerFilters"
+// The other rendering options of the layers' image makers.
+extern const QString GVLayerBackgroundFillCIColorKey;    // "backgroundColor"
+extern const QString GVLayerCompositeTopImageKey;        // "compositeTopImage"
+extern const QString GVLayerShouldRenderAtCanvasSizeKey; // "renderCanvasSize"
+// Notifications of the mask, the filter chain and the thumbnail; the object is the layer unless noted.
+extern const QString GVLayerMaskSelectionChangedNotification;
+extern const QString GVLayerMaskLinkedChangedNotification;
+extern const QString GVLayerStyleDidChangeNotification;
+extern const QString GVLayerStyleDisabledChangeNotification;
+extern const QString GVLayerStyleFilterCountDidChangeNotification;
+extern const QString GVLayerThumbnailChangeNotification;
 
 // The base of every layer of an image document: visibility, lock, opacity, blend mode, mask, filter
 // chain, identity, name and the link to the document; the shared attributes' rows in the native file;
@@ -143,20 +166,22 @@ public:
     virtual QRectF bounds() const { return QRectF(QPointF(0, 0), size_); }
     virtual QRectF frame() const { return QRectF(QPointF(0, 0), size_); }
     bool maskIsSelected() const { return maskIsSelected_; }
-    void setMaskIsSelected(bool flag) { maskIsSelected_ = flag; }
+    void setMaskIsSelected(bool flag);
     bool maskIsLinked() const { return maskIsLinked_; }
-    void setMaskIsLinked(bool flag) { maskIsLinked_ = flag; }
+    void setMaskIsLinked(bool flag);
     // True only when a mask exists as well.
     bool maskIsEnabled() const { return maskIsEnabled_ && mask_; }
     bool maskIsEnabledFlag() const { return maskIsEnabled_; }
-    void setMaskIsEnabled(bool flag) { maskIsEnabled_ = flag; }
+    void setMaskIsEnabled(bool flag);
     const std::shared_ptr<GVLayer> &mask() const { return mask_; }
+    // Attaches (or with none removes) the mask, undoable; see GVLayer+Mask.cpp.
     void setMask(const std::shared_ptr<GVLayer> &mask);
     const GVLayerFilterChain &styleChain() const { return styleChain_; }
-    // Replaces the chain (index 0 is applied last).
-    virtual void setStyleChain(GVLayerFilterChain chain) { styleChain_ = std::move(chain); }
+    // Replaces the chain (index 0 is applied last), undoable; see GVLayer+StyleChain.cpp.
+    virtual void setStyleChain(GVLayerFilterChain chain);
     bool showStyleChain() const { return showStyleChain_; }
-    void setShowStyleChain(bool flag) { showStyleChain_ = flag; }
+    // Switches the chain on or off, undoable.
+    void setShowStyleChain(bool flag);
     bool shouldApplyStyleChainToSelection() const { return shouldApplyStyleChainToSelection_; }
     void setShouldApplyStyleChainToSelection(bool flag) { shouldApplyStyleChainToSelection_ = flag; }
     int styleChainSelectionBlendMode() const { return styleChainSelectionBlendMode_; }
@@ -167,8 +192,10 @@ public:
     virtual void setPreviewColorProfileChanges(const QVariantMap &changes) {
         previewColorProfileChanges_ = changes;
     }
+    // The cached thumbnail as it is (see thumbnail() for the one built on demand).
     const cg::ImageRef &thumbnail() const { return thumbnail_; }
-    virtual void setThumbnail(const cg::ImageRef &thumbnail) { thumbnail_ = thumbnail; }
+    // Stores a thumbnail, or with none drops it and schedules a rebuild; see GVLayer+Thumbnail.cpp.
+    virtual void setThumbnail(const cg::ImageRef &thumbnail);
     bool dirty() const { return dirty_; }
     void setDirty(bool dirty) { dirty_ = dirty; }
     bool active() const { return active_; }
@@ -255,6 +282,209 @@ public:
 
     // The coders of the filter chain's stored form (installed by the filter stack).
     static void setFilterChainCoders(GVLayerFilterChainCoders coders);
+    static const GVLayerFilterChainCoders &installedFilterChainCoders();
+
+    // ==== Geometry, transforms and default hooks (GVLayer+Geometry.cpp) ====
+    // The size's width and height cut toward zero.
+    int width() const { return int(size_.width()); }
+    int height() const { return int(size_.height()); }
+    virtual long xdelta() const { return 0; }
+    virtual long ydelta() const { return 0; }
+    // The document's canvas bounds (zero without a document).
+    virtual QRectF unionWithCanvasFrame();
+    virtual QRectF expansionFrame() { return unionWithCanvasFrame(); }
+    virtual QRectF intersectionWithCanvasFrame() { return QRectF(); }
+    // A layer kind without pixels has nothing opaque and nothing to trim.
+    virtual QRectF opaqueFrame() { return QRectF(); }
+    virtual QRectF trimableBounds() { return QRectF(); }
+    virtual QRectF trimableFrameWithTolerance(int) { return QRectF(); }
+    virtual QRectF opaqueBoundsWithLayerStyleExpansion();
+    virtual void trim() {}
+    // The colour under a canvas point; none in the base class.
+    virtual std::optional<QColor> colorAtCanvasPoint(QPointF) { return std::nullopt; }
+    virtual bool hitTestCanvasPoint(QPointF point);
+    virtual void cropToRect(const QRectF &canvasRect);
+    virtual void cropLayerToRect(const QRectF &rect);
+    virtual void canvasRotate(int direction);
+    void rotate(double angle);
+    virtual void rotate(double angle, QPointF point, const QVariantMap &options) {}
+    virtual void rotateRight() {}
+    virtual void rotateLeft() {}
+    virtual void flipVertical() {}
+    virtual void flipHorizontal() {}
+    virtual void flipCanvasVertical();
+    virtual void flipCanvasHorizontal();
+    void scaleXBy(double x, double y) { scaleXBy(x, y, QSizeF(), 0); }
+    virtual void scaleXBy(double x, double y, QSizeF target, int algorithm);
+    virtual void canvasWillResizeTo(QSizeF) {}
+    virtual void canvasDidResize() {}
+    virtual void moveByOffset(QPointF) {}
+    virtual void moveByOffset(QPointF, bool moveLinkedMask) {}
+    virtual void moveUp() {}
+    virtual void moveDown() {}
+    virtual void moveLeft() {}
+    virtual void moveRight() {}
+    virtual void commitDelta() {}
+    virtual void moveByDirectDelta(QPointF offset);
+    // Responder defaults: nothing handled, nothing done.
+    virtual bool keyDownInCanvasWithEvent(const QVariantMap &) { return false; }
+    virtual void copyAction() {}
+    virtual void deleteAction() {}
+    virtual void pasteAction() {}
+    virtual void pasteColor() {}
+    // copyAction, then deleteAction, named "Cut".
+    void cut();
+    virtual void pasteLayerOnTop();
+    virtual void selectAll() {}
+    virtual void clearSelection() {}
+    virtual void fillSelection() {}
+    virtual void updateSelectionRect() {}
+    void canvasSelectionDidMoveWithMouse() { didChange(); }
+    virtual void canvasSelectionWillBeginMovingWithMouse() {}
+    virtual void canvasSelectionWillNudgeByOffset(QPointF) {}
+    virtual void canvasSelectionWillClear() {}
+    virtual void canvasSelectionDidClear() {}
+    virtual void commitPreviewColorProfileChanges() {}
+    virtual void updateWorkingColorSpace() {}
+    virtual bool validateMenuItem(const QString &) { return true; }
+    virtual bool canUseTool(int) { return false; }
+    virtual void layerWasSelected() {}
+    virtual void layerWasUnselected() {}
+    virtual void convertToMode(int) {}
+    virtual void willChangeBitDepthModeTo(int) {}
+    virtual void setBitDepthMode(int) {}
+    virtual quint64 countOfPixels() { return 0; }
+    virtual void commandEnter() {}
+    virtual void replaceOccurrencesOfString(const QString &, const QString &) {}
+    virtual void setTextBoxContentsTo(const QString &, const QString &, const QString &) {}
+    virtual void replaceImageFrameWithImage(const std::shared_ptr<const ci::CIImage> &, const QString &) {}
+    // The smart-layer export frame kept in smartLayerExportSettings under "frame" ("{{x, y}, {w, h}}").
+    QRectF smartExportFrame() const;
+    void setSmartExportFrame(const QRectF &frame);
+    void offsetSmartLayerExportFrameBy(QPointF delta);
+    void scaleSmartLayerExportFrameBy(double x, double y);
+
+    // ==== Mask (GVLayer+Mask.cpp) ====
+    // Adds a white (or, with a selection, the selection's) canvas-sized mask, enabled and selected.
+    void addMask();
+    void nudgeMaskBy(QPointF offset);
+    void toggleMaskDirectVisible();
+    void cancelMaskDirectVisible();
+    void ejectLayerMaskToParentGroup();
+    void injectMaskFromLayer(const std::shared_ptr<GVLayer> &layer);
+
+    // ==== Lock checks and services (GVLayer+Locks.cpp) ====
+    // Locked itself, through its host (a mask) or through any group above it.
+    bool isLocked() const;
+    // YES when the caller must stop (locked, and the user did not unlock).
+    bool checkIfLockedAndStopIfUnlockDeclined() {
+        return checkIfLockedAndStopIfUnlockDeclinedShouldSuppress(false);
+    }
+    bool checkIfLockedAndStopIfUnlockDeclinedShouldSuppress(bool suppress);
+    void showLockedWarning() { checkIfLockedAndStopIfUnlockDeclined(); }
+    // The PSD model is not part of this program yet: both answer false and change nothing.
+    bool loadPSDLayer(const QVariantMap &record);
+    QVariantMap psdLayerForPSD(const QVariantMap &psd);
+    // The chain on a clipboard: "orvia.layerStylesList" and a source-code text form.
+    bool copyLayerStyleToPasteboard(QMimeData *pasteboard);
+    void copyLayerStyle();
+    bool readLayerStyleFromPasteboard(const QMimeData *pasteboard);
+    virtual QString descriptionForSupportWithIndent(int indent) const;
+    void activate(qint64 currentEventNumber = 0, int currentEventType = 0);
+    void unactivate() { setActive(false); }
+
+    // ==== Image and style-chain rendering (GVLayer+Rendering.cpp) ====
+    // The source image; the base answers the document's empty base image.
+    virtual std::shared_ptr<const ci::CIImage> CIImage();
+    virtual std::shared_ptr<const ci::CIImage> CIImageAtScale(double scale);
+    std::shared_ptr<const ci::CIImage> maskImage(const std::shared_ptr<const ci::CIImage> &image,
+                                                 double scale = 1);
+    std::shared_ptr<const ci::CIImage>
+    CIImageWithLayerStylesAppliedFromCIImage(const std::shared_ptr<const ci::CIImage> &image,
+                                             const std::shared_ptr<const ci::CIImage> &background,
+                                             double scale);
+    std::shared_ptr<const ci::CIImage> CIImageWithLayerStylesAppliedFromCIImageMaskToSelection(
+        const std::shared_ptr<const ci::CIImage> &image, const std::shared_ptr<const ci::CIImage> &background,
+        double scale);
+    virtual std::shared_ptr<const ci::CIImage>
+    CIImageForScreenByBlendingOntoImage(const std::shared_ptr<const ci::CIImage> &background, double scale);
+    virtual std::shared_ptr<const ci::CIImage>
+    CIImageByBlendingOntoImage(const std::shared_ptr<const ci::CIImage> &background, double scale);
+    std::shared_ptr<const ci::CIImage> renderedCIImage();
+    std::shared_ptr<const ci::CIImage> CIImageForCompositorAtScale(double scale);
+    bool canScaleBeforeStyleChainApplied() const;
+    bool hasGeneratorInStyleChain() const;
+    bool hasFilterWhichHatesCroppedImages() const;
+    virtual bool containsFilterWithName(const QString &name) const;
+    std::shared_ptr<const ci::CIImage> cropImage(const std::shared_ptr<const ci::CIImage> &image,
+                                                 const QRectF &rect) const;
+    std::shared_ptr<GVImageAccumulator> imageAccumulatorWithOptions(const QVariantMap &options);
+    std::shared_ptr<cg::BitmapContext> newCGContextWithOptions(const QVariantMap &options);
+    std::shared_ptr<cg::BitmapContext> newCGContextRenderedAtScale(double scale);
+    QRectF frameWithLayerStyles();
+    QRectF fancySplitFrame() { return opaqueBoundsWithLayerStyleExpansion(); }
+    bool isVisibleIncludingParentGroups() const;
+    virtual void startBoundsManipulation() {}
+    virtual void stopBoundsManipulation() {}
+    virtual void trimOutFrame(const QRectF &) {}
+    virtual void writeCodeToString(QString &) {}
+    virtual void commitStyleChainToSelection() {}
+    // The document's transparent 1 × 1 image at the origin.
+    std::shared_ptr<const ci::CIImage> emptyBaseImageOfDocument() const;
+
+    // ==== Style chain (GVLayer+StyleChain.cpp) ====
+    void loadStyleChainFromList(const QVariantList &list);
+    void insertStyleChainFilter(const std::shared_ptr<GVLayerFilterInterface> &filter, size_t index);
+    std::shared_ptr<GVLayerFilterInterface>
+    insertStyleChainCIFilter(const std::shared_ptr<ci::CIFilter> &filter, size_t index);
+    std::shared_ptr<GVLayerFilterInterface>
+    addStyleChainCIFilter(const std::shared_ptr<ci::CIFilter> &filter);
+    void removeFilterFromStyleChainAtIndex(size_t index);
+    void removeFilterFromStyleChain(const std::shared_ptr<GVLayerFilterInterface> &filter);
+    void setStyleChainFilterEnabled(bool enabled, const std::shared_ptr<GVLayerFilterInterface> &filter);
+    void setStyleChainValue(const QVariant &value, const QString &key,
+                            const std::shared_ptr<GVLayerFilterInterface> &filter);
+    void setStyleChainShouldPreserveTransparency(bool flag,
+                                                 const std::shared_ptr<GVLayerFilterInterface> &filter);
+    void setStyleChainOverlayBlendMode(const QString &blendName,
+                                       const std::shared_ptr<GVLayerFilterInterface> &filter, bool isPreview);
+    void setStyleChainNeedsDisplay();
+    void moveStyleChainLocationsByDelta(QPointF delta);
+    std::shared_ptr<GVLayerFilterInterface> firstOverlayGeneratingZaredaFilter() const;
+    const std::shared_ptr<GVLayerFilterInterface> &zaredaPreviewFilter() const {
+        return zaredaPreviewFilter_;
+    }
+    void setZaredaPreviewFilter(const std::shared_ptr<GVLayerFilterInterface> &filter);
+    void setShouldApplyStyleChainToSelectionWithUndo(bool flag);
+    // Adds the named image filter at index 0 with the parameters, switching the chain on; logs and
+    // returns none for an unknown name.
+    std::shared_ptr<GVLayerFilterInterface> appendFilterWithName(const QString &name,
+                                                                 const QVariantMap &parameters = {});
+
+    // ==== Thumbnails (GVLayer+Thumbnail.cpp) ====
+    // The cached thumbnail, built first when there is none (none without a document or an image).
+    virtual cg::ImageRef thumbnail();
+    bool waitingToRebuildThumbnail() const { return waitingToRebuildThumbnail_; }
+    void postThumbnailChangeNotification();
+    void drawThumbnailInACC(const std::shared_ptr<GVImageAccumulator> &accumulator, double scale,
+                            const QRectF &bounds);
+    virtual std::shared_ptr<const ci::CIImage> CIImageForThumbnail() { return CIImage(); }
+    virtual std::shared_ptr<const ci::CIImage> extraImageForThumbnailAtScale(double) { return nullptr; }
+    virtual cg::ImageRef thumbnailLayersListSelected() { return thumbnail(); }
+    // The thumbnail's size in points for a canvas size: at most 32 on the long side, at least 2.
+    static QSizeF thumbnailPointSizeForCanvasSize(QSizeF canvasSize);
+    // A new thumbnail picture (pixels: the point size times the palette's scale factor), not cached.
+    cg::ImageRef newThumbnailImage();
+    // What a thumbnail is built from, read on the main thread.
+    struct ThumbnailInputs {
+        // Weak: a scheduled rebuild never keeps a closing document alive.
+        std::weak_ptr<GVDocumentInterface> document;
+        std::shared_ptr<const ci::CIImage> probe;
+        bool dark = false;
+        double factor = 1;
+    };
+    ThumbnailInputs thumbnailInputs();
+    cg::ImageRef newThumbnailImage(const ThumbnailInputs &inputs);
 
 protected:
     // Copies the attributes a copy shares with its source into `copy` (made with init by the caller).
@@ -298,4 +528,7 @@ private:
     QVariantMap imageIOFrameProperties_;
     int shouldHaltCanvasUpdatesCount_ = 0;
     QRectF lastCanvasUpdateRect_;
+    std::shared_ptr<GVLayerFilterInterface> zaredaPreviewFilter_;
+    std::atomic<bool> waitingToRebuildThumbnail_{false};
+    mutable std::mutex thumbnailMutex_;
 };

@@ -1,0 +1,347 @@
+// A layer as an image: its source image, its mask, its style chain (from the last filter to the
+// first), its opacity and its blend mode against the image below, always in that order.
+
+#include "ci/CIFilter.h"
+#include "ci/CIRect.h"
+#include "foundation/GVCIImageAdditions.h"
+#include "foundation/GVGeometry.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVDocumentInterface.h"
+#include "layers/GVDrawingContext.h"
+#include "layers/GVGroupLayer.h"
+#include "layers/GVImageAccumulator.h"
+#include "layers/GVLayer.h"
+#include "layers/GVMaskLayer.h"
+
+#include <QTransform>
+#include <cmath>
+
+const QString GVLayerBackgroundFillCIColorKey = QStringLiteral("backgroundColor");
+const QString GVLayerCompositeTopImageKey = QStringLiteral("compositeTopImage");
+const QString GVLayerShouldRenderAtCanvasSizeKey = QStringLiteral("renderCanvasSize");
+
+namespace {
+
+// The filters that must see the layer at full size: they are never run on a scaled-down image.
+const QStringList &filtersThatForbidScaling() {
+    static const QStringList names{"GVTiltShiftFilter",
+                                   "GVHistogramZaredaFilter",
+                                   "CIDepthOfField",
+                                   "CICMYKHalftone",
+                                   "CISharpenLuminance",
+                                   "CIDotScreen",
+                                   "CILineScreen",
+                                   "CIVortexDistortion",
+                                   "CIEdges",
+                                   "GVCIBevelFilter",
+                                   "CIShadedMaterial",
+                                   "CIPointillize",
+                                   "CICrystallize",
+                                   "GVPerlinNoise",
+                                   "GVRandomNoise",
+                                   "CIRandomGenerator",
+                                   "GVFuzzStrokeFilter",
+                                   "CINoiseReduction",
+                                   "CIEdgeWork",
+                                   "CIHeightFieldFromMask",
+                                   "CIGlassDistortion",
+                                   "CILenticularHaloGenerator",
+                                   "GVConvolutionFilter",
+                                   "GVRadialMultistopGradient",
+                                   "VignetteFilter"};
+    return names;
+}
+
+// One opaque white image of infinite extent, shared by every mask.
+const ci::CIImagePtr &whiteImage() {
+    static const ci::CIImagePtr white = ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1));
+    return white;
+}
+
+bool isUnitScale(double scale) {
+    return std::fabs(scale - 1) <= 1e-6;
+}
+
+ci::CIImagePtr scaled(const ci::CIImagePtr &image, double scale) {
+    if (!image || isUnitScale(scale)) return image;
+    return image->imageByApplyingTransform(QTransform::fromScale(scale, scale));
+}
+
+// `image` where the mask is white, `background` where it is black.
+ci::CIImagePtr blendWithMask(const ci::CIImagePtr &image, const ci::CIImagePtr &background,
+                             const ci::CIImagePtr &mask) {
+    ci::CIFilterPtr filter = ci::CIFilter::filterWithName(QStringLiteral("CIBlendWithMask"));
+    filter->setValue(QVariant::fromValue(image), ci::kCIInputImageKey);
+    filter->setValue(QVariant::fromValue(background), ci::kCIInputBackgroundImageKey);
+    filter->setValue(QVariant::fromValue(mask), ci::kCIInputMaskImageKey);
+    return filter->outputImage();
+}
+
+ci::CIImagePtr clearImage() {
+    return ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 0));
+}
+
+ci::CIFormat formatOfDepth(int mode) {
+    return mode == 1 ? ci::CIFormat::RGBAh : mode == 2 ? ci::CIFormat::RGBAf : ci::CIFormat::RGBA8;
+}
+
+// Pushes a drawing context for the document and pops it when it goes out of scope.
+struct ScopedDrawingContext {
+    explicit ScopedDrawingContext(const std::shared_ptr<GVDocumentInterface> &document) {
+        context = GVDrawingContext::push();
+        context->setCurrentDocument(document);
+    }
+    ~ScopedDrawingContext() { GVDrawingContext::pop(); }
+    std::shared_ptr<GVDrawingContext> context;
+};
+
+GVImageAccumulator::Ptr canvasAccumulator(const GVLayer &layer, const QRectF &extent) {
+    auto *services = dynamic_cast<GVBitmapLayerDocument *>(layer.document().get());
+    const int depth = services ? services->bitDepthMode() : 0;
+    cg::ColorSpaceRef space = services ? services->colorSpace() : nullptr;
+    if (!space) space = cg::ColorSpace::sRGB();
+    const QVariantMap options = services ? services->contextOptions() : QVariantMap();
+    return GVImageAccumulator::initWithExtent(extent, formatOfDepth(depth), space, options, false);
+}
+
+} // namespace
+
+ci::CIImagePtr GVLayer::emptyBaseImageOfDocument() const {
+    if (auto *services = dynamic_cast<GVBitmapLayerDocument *>(document_.get()))
+        return services->emptyBaseImage();
+    return clearImage()->imageByCroppingToRect(QRectF(0, 0, 1, 1));
+}
+
+ci::CIImagePtr GVLayer::CIImage() {
+    return emptyBaseImageOfDocument();
+}
+
+ci::CIImagePtr GVLayer::CIImageAtScale(double scale) {
+    return scaled(CIImage(), scale);
+}
+
+ci::CIImagePtr GVLayer::maskImage(const ci::CIImagePtr &image, double scale) {
+    if (!maskIsEnabled() || !image) return image;
+    const QRectF canvasBounds = document_ ? document_->canvasBounds() : QRectF();
+    ci::CIImagePtr maskPicture = mask_->CIImage();
+    if (!maskPicture) return image;
+    // Outside the mask's own pixels the host shows fully.
+    maskPicture = maskPicture->imageByCroppingToRect(mask_->frame().intersected(canvasBounds))
+                      ->imageByCompositingOverImage(whiteImage())
+                      ->imageByCroppingToRect(canvasBounds);
+    maskPicture = scaled(maskPicture, scale);
+    if (auto bitmapMask = std::dynamic_pointer_cast<GVBitmapLayer>(mask_))
+        if (auto block = bitmapMask->previewBlock()) maskPicture = block(maskPicture, scale);
+    maskPicture = mask_->CIImageWithLayerStylesAppliedFromCIImage(maskPicture, nullptr, scale);
+    maskPicture = imageWithOpacity(maskPicture, mask_->opacity());
+    return blendWithMask(image, emptyBaseImageOfDocument(), maskPicture);
+}
+
+ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImage(const ci::CIImagePtr &image,
+                                                                 const ci::CIImagePtr &background,
+                                                                 double scale) {
+    auto *services = dynamic_cast<GVBitmapLayerDocument *>(document_.get());
+    if (services && services->canvasSelectionMaskImage() && shouldApplyStyleChainToSelection_ &&
+        styleChainSelectionBlendMode_ != 2)
+        return CIImageWithLayerStylesAppliedFromCIImageMaskToSelection(image, background, scale);
+    if (!showStyleChain_ && !zaredaPreviewFilter_) return image;
+    if (!image) return image;
+
+    ci::CIImagePtr running = image;
+    const QRectF canvasBounds = document_ ? document_->canvasBounds() : QRectF();
+    const QRectF extent = image->extent();
+    const bool coversCanvas = extent.left() <= canvasBounds.left() &&
+                              extent.right() >= canvasBounds.right() && extent.top() <= canvasBounds.top() &&
+                              extent.bottom() >= canvasBounds.bottom();
+    if (!coversCanvas && hasGeneratorInStyleChain())
+        running = imageByReassigningExtent(running, extent.united(canvasBounds));
+
+    auto context = GVDrawingContext::currentContext();
+    if (context) {
+        context->setCurrentZaredaInputImage(running);
+        context->setCurrentCompositingLayer(shared_from_this());
+        context->setCurrentCompositingScale(scale);
+    }
+    auto apply = [&](const std::shared_ptr<GVLayerFilterInterface> &filter) {
+        filter->setCanvasBounds(canvasBounds);
+        filter->setInputImage(running);
+        filter->setInputBackgroundCompositeImage(background);
+        if (ci::CIImagePtr output = filter->outputImageAtScale(scale)) running = output;
+    };
+    if (showStyleChain_ || zaredaPreviewFilter_)
+        for (auto it = styleChain_.rbegin(); it != styleChain_.rend(); ++it)
+            if (*it && (*it)->isEnabled()) apply(*it);
+    if (zaredaPreviewFilter_) apply(zaredaPreviewFilter_);
+    if (context) {
+        context->setCurrentZaredaInputImage(nullptr);
+        context->setCurrentCompositingLayer(nullptr);
+        context->setCurrentCompositingScale(1);
+    }
+    return running;
+}
+
+ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImageMaskToSelection(
+    const ci::CIImagePtr &image, const ci::CIImagePtr &background, double scale) {
+    auto *services = dynamic_cast<GVBitmapLayerDocument *>(document_.get());
+    ci::CIImagePtr selection = services ? services->canvasSelectionMaskImage() : nullptr;
+    if (!image || !selection) return image;
+    if (styleChain_.empty() && !zaredaPreviewFilter_) return image;
+
+    const QRectF canvasBounds = document_ ? document_->canvasBounds() : QRectF();
+    auto context = GVDrawingContext::currentContext();
+    if (context) context->setCurrentZaredaInputImage(image);
+    ci::CIImagePtr styled = image;
+    auto apply = [&](const std::shared_ptr<GVLayerFilterInterface> &filter) {
+        filter->setCanvasBounds(canvasBounds);
+        filter->setInputImage(styled);
+        filter->setInputBackgroundCompositeImage(background);
+        if (ci::CIImagePtr output = filter->outputImageAtScale(scale)) styled = output;
+    };
+    for (auto it = styleChain_.rbegin(); it != styleChain_.rend(); ++it)
+        if (*it && (*it)->isEnabled()) apply(*it);
+    if (zaredaPreviewFilter_) apply(zaredaPreviewFilter_);
+    if (context) context->setCurrentZaredaInputImage(nullptr);
+
+    const ci::CIImagePtr mask = scaled(selection, scale);
+    const ci::CIImagePtr styledInside = blendWithMask(styled, clearImage(), mask);
+    // Mode 1 replaces the unstyled pixels inside the selection; every other mode (0, and values
+    // that no menu offers, as from a damaged file) lays the styled pixels over them.
+    if (styleChainSelectionBlendMode_ == 1) {
+        const ci::CIImagePtr cutOut = blendWithMask(clearImage(), image, mask);
+        return styledInside->imageByCompositingOverImage(cutOut);
+    }
+    return styledInside->imageByCompositingOverImage(image);
+}
+
+ci::CIImagePtr GVLayer::CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background, double scale) {
+    ci::CIImagePtr image = CIImage();
+    const bool scaleFirst = canScaleBeforeStyleChainApplied();
+    const double innerScale = scaleFirst ? scale : 1;
+    if (scaleFirst) image = scaled(image, scale);
+    image = maskImage(image, innerScale);
+    image = CIImageWithLayerStylesAppliedFromCIImage(image, background, innerScale);
+    image = imageWithOpacity(image, opacity_);
+    if (!scaleFirst) image = scaled(image, scale);
+    if (!background || !image) return image;
+    return imageByApplyingBlendWithCGBlendMode(background, compositingMode_, image);
+}
+
+ci::CIImagePtr GVLayer::CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale) {
+    ci::CIImagePtr image = CIImageAtScale(scale);
+    image = maskImage(image, scale);
+    image = CIImageWithLayerStylesAppliedFromCIImage(image, background, scale);
+    image = imageWithOpacity(image, opacity_);
+    if (!background || !image) return image;
+    return imageByApplyingBlendWithCGBlendMode(background, compositingMode_, image);
+}
+
+ci::CIImagePtr GVLayer::renderedCIImage() {
+    return CIImageByBlendingOntoImage(emptyBaseImageOfDocument(), 1);
+}
+
+ci::CIImagePtr GVLayer::CIImageForCompositorAtScale(double scale) {
+    return CIImageForScreenByBlendingOntoImage(nullptr, scale);
+}
+
+bool GVLayer::canScaleBeforeStyleChainApplied() const {
+    auto forbids = [](const std::shared_ptr<GVLayerFilterInterface> &filter) {
+        if (!filter || !filter->isEnabled()) return false;
+        const QString name = filter->name();
+        return name.isEmpty() || filtersThatForbidScaling().contains(name);
+    };
+    for (const auto &filter : styleChain_)
+        if (forbids(filter)) return false;
+    return !forbids(zaredaPreviewFilter_);
+}
+
+bool GVLayer::hasGeneratorInStyleChain() const {
+    for (const auto &filter : styleChain_)
+        if (filter && filter->isEnabled() && filter->categories().contains(ci::kCICategoryGenerator))
+            return true;
+    return zaredaPreviewFilter_ && zaredaPreviewFilter_->categories().contains(ci::kCICategoryGenerator);
+}
+
+bool GVLayer::hasFilterWhichHatesCroppedImages() const {
+    return containsFilterWithName(QStringLiteral("CICircularWrap"));
+}
+
+bool GVLayer::containsFilterWithName(const QString &name) const {
+    for (const auto &filter : styleChain_)
+        if (filter && filter->name() == name) return true;
+    return false;
+}
+
+ci::CIImagePtr GVLayer::cropImage(const ci::CIImagePtr &image, const QRectF &rect) const {
+    if (!image || showStyleChain_ || zaredaPreviewFilter_ || hasFilterWhichHatesCroppedImages()) return image;
+    return image->imageByCroppingToRect(rect);
+}
+
+std::shared_ptr<GVImageAccumulator> GVLayer::imageAccumulatorWithOptions(const QVariantMap &options) {
+    const QRectF canvasBounds = document_ ? document_->canvasBounds() : QRectF();
+    ci::CIImagePtr image;
+    {
+        ScopedDrawingContext scope(document_);
+        image = CIImage();
+        if (options.value(QStringLiteral("applyMask")).toBool()) image = maskImage(image, 1);
+        if (options.value(GVLayerShouldApplyLayerFiltersKey).toBool())
+            image = CIImageWithLayerStylesAppliedFromCIImage(image, nullptr, 1);
+        const QVariant fill = options.value(GVLayerBackgroundFillCIColorKey);
+        if (fill.canConvert<ci::CIColor>() && image)
+            image = image->imageByCompositingOverImage(
+                ci::CIImage::imageWithColor(fill.value<ci::CIColor>())->imageByCroppingToRect(canvasBounds));
+        const QVariant top = options.value(GVLayerCompositeTopImageKey);
+        if (top.canConvert<ci::CIImagePtr>() && image)
+            if (ci::CIImagePtr topImage = top.value<ci::CIImagePtr>())
+                image = topImage->imageByCompositingOverImage(image);
+    }
+    auto accumulator = canvasAccumulator(*this, canvasBounds);
+    if (accumulator && image) accumulator->fastCopyImage(image, accumulator->extent());
+    return accumulator;
+}
+
+std::shared_ptr<cg::BitmapContext> GVLayer::newCGContextWithOptions(const QVariantMap &options) {
+    auto accumulator = imageAccumulatorWithOptions(options);
+    return accumulator ? accumulator->drawableContext() : nullptr;
+}
+
+std::shared_ptr<cg::BitmapContext> GVLayer::newCGContextRenderedAtScale(double scale) {
+    const QRectF canvasBounds = document_ ? document_->canvasBounds() : QRectF();
+    QRectF extent = GVIntegralRect(QRectF(canvasBounds.x() * scale, canvasBounds.y() * scale,
+                                          canvasBounds.width() * scale, canvasBounds.height() * scale));
+    extent.setWidth(std::max(1.0, extent.width()));
+    extent.setHeight(std::max(1.0, extent.height()));
+    auto accumulator = canvasAccumulator(*this, extent);
+    if (!accumulator) return nullptr;
+    {
+        ScopedDrawingContext scope(document_);
+        scope.context->setDrawingInCanvas(false);
+        ci::CIImagePtr image = CIImageByBlendingOntoImage(emptyBaseImageOfDocument(), scale);
+        if (image && isBitmap()) {
+            const QRectF f = frame();
+            image = image->imageByCroppingToRect(
+                QRectF(f.x() * scale, f.y() * scale, f.width() * scale, f.height() * scale));
+        }
+        if (image) accumulator->fastCopyImage(image, accumulator->extent());
+    }
+    return accumulator->drawableContext();
+}
+
+QRectF GVLayer::frameWithLayerStyles() {
+    if (!styleChain_.empty() && !isMask()) {
+        std::unique_ptr<ScopedDrawingContext> scope;
+        if (!GVDrawingContext::currentContext()) scope = std::make_unique<ScopedDrawingContext>(document_);
+        ci::CIImagePtr image = renderedCIImage();
+        if (image) {
+            const QRectF extent = image->extent();
+            if (!ci::CIRectIsInfinite(extent)) return extent;
+        }
+    }
+    return opaqueFrame();
+}
+
+bool GVLayer::isVisibleIncludingParentGroups() const {
+    if (!visible_) return false;
+    for (auto group = parentGroup(); group; group = group->parentGroup())
+        if (!group->visible()) return false;
+    return true;
+}
