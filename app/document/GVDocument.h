@@ -3,6 +3,7 @@
 #include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
 #include "ci/CIImage.h"
+#include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "ns/Dispatch.h"
 
@@ -30,8 +31,10 @@ extern const QString GVDocumentWillCloseNotification;
 // steps, and the undo package into which pixel snapshots spill on a repeating timer).
 //
 // Made with create(); used on the main thread. The document owns its base group, which owns the
-// layers; the layers hold the document until it closes.
-class GVDocument : public GVDocumentInterface {
+// layers; the layers hold the document until it closes. Its bitmap layers take their pixel depth,
+// colour space and rendering options from it, and their undo snapshots are GVImages of its undo
+// package (GVDocument+BitmapLayers.cpp).
+class GVDocument : public GVDocumentInterface, public GVBitmapLayerDocument {
 public:
     // A new, empty document (no layers yet).
     static std::shared_ptr<GVDocument> create();
@@ -96,11 +99,11 @@ public:
     QSizeF dpi() const { return dpi_; }
     void setDpi(QSizeF dpi) { dpi_ = dpi; }
     // 0 8 bits per component, 1 16-bit half float, 2 32-bit float.
-    int bitDepthMode() const { return bitDepthMode_; }
+    int bitDepthMode() const override { return bitDepthMode_; }
     void setBitDepthMode(int mode) { bitDepthMode_ = mode; }
     int bitsPerComponent() const { return bitDepthMode_ == 1 ? 16 : bitDepthMode_ == 2 ? 32 : 8; }
     int bitsPerPixel() const { return bitsPerComponent() * 4; }
-    const cg::ColorSpaceRef &colorSpace() const { return colorSpace_; }
+    cg::ColorSpaceRef colorSpace() const override { return colorSpace_; }
     void setColorSpace(const cg::ColorSpaceRef &space) { colorSpace_ = space; }
     const cg::ColorSpaceRef &originalColorProfile() const { return originalColorProfile_; }
     void setOriginalColorProfile(const cg::ColorSpaceRef &space) { originalColorProfile_ = space; }
@@ -110,6 +113,22 @@ public:
     void setEnableExtendedDynamicRange(bool flag) { enableExtendedDynamicRange_ = flag; }
     // The layers of the base group, bottom first.
     std::vector<std::shared_ptr<GVLayer>> layers() const;
+
+    // ---- Bitmap layer services (GVDocument+BitmapLayers.cpp) ----
+    // Pixel buffers live in plain memory.
+    bool useIOSurface() const override { return false; }
+    // Output colour space: the document's; working colour space after workingColorSpaceName
+    // ("genericRGBLinear", "genericRGB", "document"; any other name switches colour management of the
+    // working space off); the preferences "documentkCIContextWorkingColorSpace" and
+    // "documentkCIContextOutputColorSpace" override them; "kCIContextName" is the file's name.
+    QVariantMap contextOptions() const override;
+    // GVImages registered with the document: pixel snapshots spill into the undo package at the next
+    // tick of the undo timer and are read back when an undo or redo needs them.
+    GVBitmapSnapshotPtr undoSnapshot(const cg::ImageRef &image, const QRectF &frame) override;
+    GVBitmapSnapshotPtr undoSnapshot(const ci::CIImagePtr &image) override;
+    // Tells the user once per opening: a line in the log window, and an alert when the application
+    // has windows (shown after the reading ends, never in its middle).
+    void layerCouldNotBeRead(const GVBitmapLayer &layer, const QString &reason) override;
 
     // ---- Grid, guides and snapping switches ----
     bool showsGrid() const { return showsGrid_; }
@@ -280,6 +299,7 @@ private:
     QStringList layersToDeleteOnDatabaseSave_;
     QSizeF canvasSize_;
     bool shownFormatLayerProblemError_ = false;
+    bool toldLayerCouldNotBeRead_ = false;
     std::unique_ptr<QTimer> undoWriteTimer_;
     std::shared_ptr<KLDatabase> storeDb_;
     bool showsGrid_ = false;
