@@ -5,6 +5,7 @@
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
+#include "layers/GVMaskLayer.h"
 #include "ns/Error.h"
 
 namespace {
@@ -190,18 +191,26 @@ bool GVGroupLayer::readChildren(KLDatabase &database, ns::Error *error) {
     for (const auto &child : layers_) {
         const QString maskParent = QStringLiteral("mask-") + child->layerId();
         auto maskRows = database.executeQuery(
-            QStringLiteral("select id from layers where parent_id = ? order by sequence asc"), maskParent);
+            QStringLiteral("select id, uti, name from layers where parent_id = ? order by sequence asc"),
+            maskParent);
         if (!maskRows) return failWith(error, database);
         // Only the first mask row of a host is used.
-        QString maskId;
-        if (maskRows->next()) maskId = maskRows->stringForColumnIndex(0);
+        StoredRow row;
+        if (maskRows->next())
+            row = {maskRows->stringForColumnIndex(0), maskRows->stringForColumnIndex(1),
+                   maskRows->stringForColumnIndex(2)};
         maskRows->close();
-        if (maskId.isNull()) continue;
-        auto mask = GVBitmapLayer::layerWithSize(canvasSize, document);
-        mask->setLayerId(maskId);
+        if (row.id.isNull()) continue;
+        auto mask = GVMaskLayer::layerWithSize(canvasSize, document);
+        mask->setLayerId(row.id);
+        // The stored type tells the decoder what the pixel data is.
+        if (!row.uti.isNull()) mask->setUti(row.uti);
+        mask->setLayerName(row.name.isNull() ? QStringLiteral("") : row.name);
         mask->setParentLayerId(maskParent);
         mask->readFromDatabase(database);
         mask->setDirty(false);
+        // With its parent identifier set and its dirty flag clear, the host takes it as the stored
+        // mask: no undo step and no change to save.
         child->setMask(mask);
     }
     return true;

@@ -10,6 +10,7 @@
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
+#include "layers/GVMaskLayer.h"
 #include "ns/Error.h"
 #include "ns/PropertyList.h"
 
@@ -221,6 +222,111 @@ TEST_F(NativeFormatTest, LayeredDocumentRoundTripsWithTreeAttributesAndComposite
     EXPECT_EQ(describe(*again->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
     EXPECT_TRUE(samePixels(again->newCGImage(), reopened->newCGImage()));
     EXPECT_TRUE(samePixels(GVCreateImageFromOrviaFilePath(second), reopened->newCGImage()));
+    again->close();
+    reopened->close();
+    document->close();
+}
+
+TEST_F(NativeFormatTest, LayerMasksRoundTripAsMaskLayersAndKeepTheirRows) {
+    auto document = GVDocument::create();
+    document->setCanvasSize(QSizeF(64, 48));
+    document->makeWindowControllers();
+    GVGroupLayer &base = *document->baseGroup();
+    addBitmap(*document, base, opaqueNoise(64, 48, 21), QPointF(0, 0), QStringLiteral("Background"));
+    auto group = addGroup(*document, base, QStringLiteral("Group"));
+    auto inner =
+        addBitmap(*document, *group, opaqueNoise(40, 30, 22), QPointF(10, 8), QStringLiteral("Inner"));
+    auto top = addBitmap(*document, base, opaqueNoise(30, 30, 23), QPointF(30, 10), QStringLiteral("Top"));
+    // Canvas-sized masks, white with a black rectangle that hides part of the host.
+    auto attachMask = [&](GVLayer &host, QRectF hidden, bool linked) {
+        auto mask = GVMaskLayer::layerWithSize(document->canvasSize(), document->sharedDocument());
+        mask->setCIImage(
+            ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1))
+                ->imageByCroppingToRect(hidden)
+                ->imageByCompositingOverImage(ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1)))
+                ->imageByCroppingToRect(mask->bounds()),
+            false);
+        host.setMaskIsEnabled(true);
+        host.setMaskIsLinked(linked);
+        host.setMask(mask);
+    };
+    attachMask(*inner, QRectF(0, 0, 32, 20), true);
+    attachMask(*top, QRectF(40, 0, 24, 48), false);
+    document->removeAllUndoActions();
+
+    const QString file = path(QStringLiteral("masks.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    auto expectMaskRows = [&](const char *when) {
+        auto db = database(file);
+        for (const auto &host :
+             {std::static_pointer_cast<GVLayer>(inner), std::static_pointer_cast<GVLayer>(top)}) {
+            const QString id = host->mask()->layerId();
+            EXPECT_EQ(db->stringForQuery(QStringLiteral("select parent_id from layers where id = ?"), id),
+                      QStringLiteral("mask-") + host->layerId())
+                << when;
+            EXPECT_GT(
+                db->intForQuery(QStringLiteral("select count(*) from layer_attributes where id = ?"), id), 0)
+                << when;
+        }
+    };
+    expectMaskRows("after the first save");
+    EXPECT_TRUE(samePixels(GVCreateImageFromOrviaFilePath(file), document->newCGImage()));
+
+    // A second save in place, with a change elsewhere, keeps the mask rows; so does one with no change.
+    document->baseGroup()->layers().front()->setOpacity(0.8f);
+    document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+    ASSERT_TRUE(document->saveDocument());
+    expectMaskRows("after the second save");
+    document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+    ASSERT_TRUE(document->saveDocument());
+    expectMaskRows("after the third save");
+
+    auto reopened = open(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
+    EXPECT_FALSE(reopened->isDocumentEdited());
+    EXPECT_FALSE(reopened->undoManager()->canUndo());
+    const auto &layers = reopened->baseGroup()->layers();
+    ASSERT_EQ(layers.size(), 3u);
+    auto reopenedGroup = layers[1]->asGroup();
+    ASSERT_TRUE(reopenedGroup);
+    ASSERT_EQ(reopenedGroup->layers().size(), 1u);
+    struct Pair {
+        std::shared_ptr<GVLayer> original, restored;
+    };
+    for (const Pair &pair : {Pair{inner, reopenedGroup->layers().front()}, Pair{top, layers[2]}}) {
+        const std::string name = pair.original->layerName().toStdString();
+        auto mask = std::dynamic_pointer_cast<GVMaskLayer>(pair.restored->mask());
+        ASSERT_TRUE(mask) << name;
+        EXPECT_EQ(mask->layerId(), pair.original->mask()->layerId()) << name;
+        EXPECT_EQ(mask->hostLayer(), pair.restored) << name;
+        EXPECT_EQ(mask->parentLayerId(), QStringLiteral("mask-") + pair.restored->layerId()) << name;
+        EXPECT_FALSE(mask->dirty()) << name;
+        EXPECT_FALSE(pair.restored->dirty()) << name;
+        EXPECT_EQ(pair.restored->maskIsEnabled(), pair.original->maskIsEnabled()) << name;
+        EXPECT_EQ(pair.restored->maskIsLinked(), pair.original->maskIsLinked()) << name;
+        EXPECT_EQ(mask->frame(), pair.original->mask()->frame()) << name;
+        EXPECT_TRUE(
+            samePixels(mask->newSavableImageRef(),
+                       std::static_pointer_cast<GVBitmapLayer>(pair.original->mask())->newSavableImageRef()))
+            << name;
+    }
+    EXPECT_TRUE(layers[2]->maskIsEnabled());
+    EXPECT_FALSE(layers[2]->maskIsLinked());
+    EXPECT_LE(maximumDifference(reopened->newCGImage(), document->newCGImage()), 1);
+
+    // The reopened document saved in place keeps them too, and they come back once more.
+    reopened->baseGroup()->layers().front()->setOpacity(0.6f);
+    reopened->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+    ASSERT_TRUE(reopened->saveDocument());
+    expectMaskRows("after saving the reopened document");
+    auto again = open(file);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(std::dynamic_pointer_cast<GVMaskLayer>(again->baseGroup()->layers()[2]->mask()));
+    ASSERT_TRUE(again->baseGroup()->layers()[1]->asGroup());
+    EXPECT_TRUE(std::dynamic_pointer_cast<GVMaskLayer>(
+        again->baseGroup()->layers()[1]->asGroup()->layers().front()->mask()));
+    EXPECT_TRUE(samePixels(again->newCGImage(), reopened->newCGImage()));
     again->close();
     reopened->close();
     document->close();
