@@ -32,7 +32,8 @@ private:
 cg::ColorSpaceRef workingColorSpaceNamed(const QString &name, const cg::ColorSpaceRef &document) {
     if (name == QLatin1String("genericRGBLinear"))
         return cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericRGBLinear);
-    if (name == QLatin1String("genericRGB")) return cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericRGB);
+    if (name == QLatin1String("genericRGB"))
+        return cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericRGB);
     if (name == QLatin1String("document")) return document;
     return nullptr;
 }

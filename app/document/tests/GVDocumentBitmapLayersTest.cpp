@@ -48,7 +48,8 @@ TEST(GVDocumentBitmapLayers, PNGDepthReachesTheLayerPixels) {
 
         auto document = GVDocument::create();
         ns::Error error;
-        ASSERT_TRUE(document->readFromFile(path, QStringLiteral("public.png"), &error)) << error.description().toStdString();
+        ASSERT_TRUE(document->readFromFile(path, QStringLiteral("public.png"), &error))
+            << error.description().toStdString();
         document->makeWindowControllers();
         EXPECT_EQ(document->bitDepthMode(), c.mode);
         auto layer = onlyBitmapLayer(*document);
@@ -102,9 +103,11 @@ TEST(GVDocumentBitmapLayers, UndoSnapshotsSpillIntoTheUndoPackageAndUndoRestores
 
     ASSERT_TRUE(document->undoManager()->canUndo());
     document->undoManager()->undo();
-    EXPECT_TRUE(samePixels(layer->readOnlyAccumulator()->CGImageFullCopyFromRect(QRectF(0, 0, 40, 30)), before));
+    EXPECT_TRUE(
+        samePixels(layer->readOnlyAccumulator()->CGImageFullCopyFromRect(QRectF(0, 0, 40, 30)), before));
     document->undoManager()->redo();
-    EXPECT_TRUE(samePixels(layer->readOnlyAccumulator()->CGImageFullCopyFromRect(QRectF(0, 0, 40, 30)), after));
+    EXPECT_TRUE(
+        samePixels(layer->readOnlyAccumulator()->CGImageFullCopyFromRect(QRectF(0, 0, 40, 30)), after));
 }
 
 // However many layers fail, the user is told once per opening.
