@@ -8,9 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <array>
 #include <cmath>
 #include <functional>
-#include <array>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,8 +82,8 @@ TEST(GVDocumentComposite, InPlaceSaveStoresThePictureAfterTheChange) {
     document->setCanvasSize(QSizeF(8, 6));
     const QRectF all(0, 0, 8, 6);
     auto solid = [&](const std::shared_ptr<GVBitmapLayer> &layer, const ci::CIColor &colour) {
-        layer->drawableAccumulator()->setImage(ci::CIImage::imageWithColor(colour)->imageByCroppingToRect(all),
-                                               all);
+        layer->drawableAccumulator()->setImage(
+            ci::CIImage::imageWithColor(colour)->imageByCroppingToRect(all), all);
         layer->commitFrameOfDrawableAccumulator(all, QStringLiteral("Paint"));
     };
     auto below = GVBitmapLayer::layerWithSize(QSizeF(8, 6), document.document);
