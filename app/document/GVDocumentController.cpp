@@ -31,9 +31,7 @@ QString GVDocumentController::documentClassForType(const QString &type) const {
         conforms("public.directory") || conforms("com.netscape.javascript-source"))
         return misc;
     if (conforms("com.kestrelloom.orvia") || conforms("public.image")) return image;
-    if (conforms("org.webmproject.webp") || type == QLatin1String("public.webp") ||
-        type == QLatin1String("com.pixelmator-team.image.webp"))
-        return image;
+    if (conforms("org.webmproject.webp") || type == QLatin1String("public.webp")) return image;
     if (conforms("com.adobe.pdf")) return image;
     return QString();
 }
