@@ -3,6 +3,8 @@
 #include "foundation/GVLog.h"
 #include "foundation/KLFolders.h"
 #include "foundation/KLLocalizedString.h"
+#include "foundation/KLNSDataAdditions.h"
+#include "foundation/KLNSStringAdditions.h"
 #include "ns/Log.h"
 #include "ns/PropertyList.h"
 #include "ns/TypeIdentifier.h"
@@ -49,12 +51,6 @@ QString supportAddress() {
 }
 
 // Strict UTF-8; nullopt for anything else.
-std::optional<QString> decodeUtf8(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text.isNull() ? QString(QLatin1String("")) : text;
-}
 
 } // namespace
 
@@ -70,7 +66,7 @@ QByteArray GVBookmarkDataFromURL(const QUrl &url) {
 
 QUrl GVResoloveBookmarkDataRelative(const QByteArray &data, const QUrl &relativeURL) {
     if (data.isEmpty()) return {};
-    const std::optional<QString> path = data.contains('\0') ? std::nullopt : decodeUtf8(data);
+    const std::optional<QString> path = data.contains('\0') ? std::nullopt : utf8String(data);
     if (path && QDir::isAbsolutePath(*path) && QFileInfo::exists(*path)) return QUrl::fromLocalFile(*path);
     if (path && !QDir::isAbsolutePath(*path) && relativeURL.isLocalFile()) {
         const QString resolved = QDir::cleanPath(QDir(relativeURL.toLocalFile()).filePath(*path));
@@ -194,52 +190,24 @@ QString KLUTIForFileAtURL(const QUrl &url) {
 }
 
 QString KLStringUUID() {
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    return klStringWithUUID();
 }
-
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = char(c | 0x20);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// Replaces every percent escape; nullopt for an incomplete escape or bytes that are not UTF-8.
-std::optional<QString> decodePercentEscapes(const QString &text) {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray bytes;
-    bytes.reserve(utf8.size());
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] != '%') {
-            bytes.append(utf8[i]);
-            continue;
-        }
-        if (i + 2 >= utf8.size()) return std::nullopt;
-        const int high = hexDigit(utf8[i + 1]), low = hexDigit(utf8[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.append(char(high * 16 + low));
-        i += 2;
-    }
-    return decodeUtf8(bytes);
-}
-
-} // namespace
 
 QVariantMap KLBreakupURI(const QString &text) {
     QVariantMap result;
     if (text.isNull()) return result;
     const qsizetype question = text.indexOf('?');
     if (question < 0) {
-        if (const std::optional<QString> path = decodePercentEscapes(text)) result.insert("path", *path);
+        if (const std::optional<QString> path = klStringByReplacingPercentEscapes(text))
+            result.insert("path", *path);
         return result;
     }
     result.insert("path", text.left(question));
     for (const QString &piece : text.mid(question + 1).split('&')) {
         const QStringList parts = piece.split('=');
         if (parts.size() != 2) continue;
-        const std::optional<QString> key = decodePercentEscapes(parts[0]);
-        const std::optional<QString> value = decodePercentEscapes(parts[1]);
+        const std::optional<QString> key = klStringByReplacingPercentEscapes(parts[0]);
+        const std::optional<QString> value = klStringByReplacingPercentEscapes(parts[1]);
         if (key && value) result.insert(*key, *value);
     }
     return result;
