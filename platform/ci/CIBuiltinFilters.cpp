@@ -26,6 +26,15 @@ namespace ci {
 
 namespace {
 
+// The sampler's buffer when it covers `rect`, else a copy of it widened to `rect` (the part outside
+// the given buffer transparent) made in `local`.
+const CIBuffer &coveringBuffer(const CIBuffer &given, const QRect &rect, CIBuffer &local) {
+    if (given.rect().contains(rect)) return given;
+    local.reset(rect);
+    local.copyFrom(given);
+    return local;
+}
+
 // ---- the generic built-in filter: attributes plus a function from its inputs to its output
 
 using Builder = std::function<CIImagePtr(const CIFilter &)>;
@@ -177,12 +186,7 @@ CIImagePtr gaussianBlur(const CIImagePtr &image, double sigma) {
         const QRect padded = r.adjusted(-k, -k, k, k);
         const CIBuffer &given = s[0].buffer();
         CIBuffer local;
-        const CIBuffer *src = &given;
-        if (!given.rect().contains(padded)) {
-            local.reset(padded);
-            local.copyFrom(given);
-            src = &local;
-        }
+        const CIBuffer *src = &coveringBuffer(given, padded, local);
         const float *w = weights->data();
         const int n = r.width() * 4;
         // Horizontal pass over every row the vertical pass needs.
@@ -272,12 +276,7 @@ CIImagePtr resample(const CIImagePtr &image, double sx, double sy, double suppor
         const QRect need(ix0, iy0, std::max(1, ix1 - ix0), std::max(1, iy1 - iy0));
         const CIBuffer &given = s[0].buffer();
         CIBuffer local;
-        const CIBuffer *src = &given;
-        if (!given.rect().contains(need)) {
-            local.reset(need);
-            local.copyFrom(given);
-            src = &local;
-        }
+        const CIBuffer *src = &coveringBuffer(given, need, local);
         CIBuffer tmp(QRect(r.x(), need.y(), r.width(), need.height()), false);
         for (int y = need.y(); y <= need.bottom(); ++y) {
             float *d = tmp.row(y);
@@ -325,12 +324,7 @@ CIImagePtr morphologyMaximum(const CIImagePtr &image, double radius) {
         const QRect padded = r.adjusted(-k, -k, k, k);
         const CIBuffer &given = s[0].buffer();
         CIBuffer local;
-        const CIBuffer *src = &given;
-        if (!given.rect().contains(padded)) {
-            local.reset(padded);
-            local.copyFrom(given);
-            src = &local;
-        }
+        const CIBuffer *src = &coveringBuffer(given, padded, local);
         const int n = r.width() * 4;
         // Row maxima over [x − w, x + w] for each half-width w the disc has, then the maximum over rows.
         std::vector<float> rowMax(static_cast<size_t>(n));
