@@ -11,14 +11,17 @@ GVAwesomeView::GVAwesomeView(QWidget *parent) : QWidget(parent) {
 }
 
 std::shared_ptr<GVCanvasCursorRectBlock>
-GVAwesomeView::addCursorRect(const QRectF &rect, ns::CursorPtr cursor, std::function<void(QWidget *, QMouseEvent *)> block) {
+GVAwesomeView::addCursorRect(const QRectF &rect, ns::CursorPtr cursor,
+                             std::function<void(QWidget *, QMouseEvent *)> block) {
     ns::CursorRects::of(this)->addCursorRect(rect, cursor);
-    auto entry = std::make_shared<GVCanvasCursorRectBlock>(GVCanvasCursorRectBlock{rect, cursor, std::move(block)});
+    auto entry =
+        std::make_shared<GVCanvasCursorRectBlock>(GVCanvasCursorRectBlock{rect, cursor, std::move(block)});
     entries_.push_back(entry);
     return entry;
 }
 
-std::shared_ptr<GVCanvasCursorRectBlock> GVAwesomeView::addCursorRect(const QRectF &rect, ns::CursorPtr cursor) {
+std::shared_ptr<GVCanvasCursorRectBlock> GVAwesomeView::addCursorRect(const QRectF &rect,
+                                                                      ns::CursorPtr cursor) {
     return addCursorRect(rect, std::move(cursor), {});
 }
 
@@ -37,7 +40,8 @@ bool GVAwesomeView::executeCursorRectForEvent(QMouseEvent *event) {
 
 void GVAwesomeView::discardCursorRects() {
     // A block running now may belong to one of these entries: keep them until the event ends.
-    for (auto &entry : entries_) GVRetAuto(entry);
+    for (auto &entry : entries_)
+        GVRetAuto(entry);
     entries_.clear();
     ns::CursorRects::of(this)->discardCursorRects();
 }
@@ -59,6 +63,7 @@ void GVAwesomeView::drawCursorRects(QPainter &painter) {
     painter.save();
     painter.setPen(QPen(Qt::green, 1));
     painter.setBrush(Qt::NoBrush);
-    for (const auto &entry : entries_) painter.drawRect(ns::convertRectToQt(this, entry->rect));
+    for (const auto &entry : entries_)
+        painter.drawRect(ns::convertRectToQt(this, entry->rect));
     painter.restore();
 }

@@ -26,8 +26,9 @@ public:
     explicit GVAwesomeView(QWidget *parent = nullptr);
 
     // Registers the rectangle with the platform and records an entry; answers the entry.
-    std::shared_ptr<GVCanvasCursorRectBlock> addCursorRect(const QRectF &rect, ns::CursorPtr cursor,
-                                                           std::function<void(QWidget *, QMouseEvent *)> block);
+    std::shared_ptr<GVCanvasCursorRectBlock>
+    addCursorRect(const QRectF &rect, ns::CursorPtr cursor,
+                  std::function<void(QWidget *, QMouseEvent *)> block);
     // The same without a block: the entry shows a cursor but never answers a click.
     std::shared_ptr<GVCanvasCursorRectBlock> addCursorRect(const QRectF &rect, ns::CursorPtr cursor);
 

@@ -53,7 +53,8 @@ QColor GVToolPaletteWidgetBackgroundColor() {
 namespace {
 
 // Named images are cached under their name, since each load is a new image object.
-QImage tinted(const QColor &color, const QImage &image, const QString &identity, const QString &tag, double scale) {
+QImage tinted(const QColor &color, const QImage &image, const QString &identity, const QString &tag,
+              double scale) {
     if (image.isNull()) return {};
     const int wholeScale = std::max(1, int(std::lround(scale)));
     const QString key = QStringLiteral("%1-%2-%3-%4")
@@ -64,8 +65,9 @@ QImage tinted(const QColor &color, const QImage &image, const QString &identity,
     auto &cache = templateCache();
     if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     const QSizeF points = image.deviceIndependentSize();
-    QImage result(QSize(int(std::ceil(points.width() * wholeScale)), int(std::ceil(points.height() * wholeScale))),
-                  QImage::Format_ARGB32_Premultiplied);
+    QImage result(
+        QSize(int(std::ceil(points.width() * wholeScale)), int(std::ceil(points.height() * wholeScale))),
+        QImage::Format_ARGB32_Premultiplied);
     result.fill(Qt::transparent);
     {
         QPainter p(&result);
@@ -86,7 +88,8 @@ QImage namedTinted(const QColor &color, const QString &name, const QString &tag,
 
 } // namespace
 
-QImage GVTemplatedImageWithColorName(const QColor &color, const QImage &image, const QString &tag, double scale) {
+QImage GVTemplatedImageWithColorName(const QColor &color, const QImage &image, const QString &tag,
+                                     double scale) {
     return tinted(color, image, QString::number(image.cacheKey()), tag, scale);
 }
 
@@ -107,7 +110,8 @@ QImage GVUnSelectedTemplateImageWithName(const QString &name, double scale) {
 }
 
 QImage GVDisabledTemplateImageWithBaseImage(const QImage &image, double scale) {
-    return GVTemplatedImageWithColorName(QColor::fromRgbF(0.6f, 0.6f, 0.6f), image, QStringLiteral("disabled"), scale);
+    return GVTemplatedImageWithColorName(QColor::fromRgbF(0.6f, 0.6f, 0.6f), image,
+                                         QStringLiteral("disabled"), scale);
 }
 
 QImage GVAccentedTemplateImageWithBaseImage(const QImage &image, double scale) {

@@ -37,7 +37,8 @@ QColor GVToolPaletteWidgetBackgroundColor();
 // (the result's device pixel ratio; its size in points is the base image's). Cached under the base
 // image's identity, the whole-number scale, the appearance and the tag, so repeated calls in one
 // appearance answer the same image. Named images come from GVImageNamed.
-QImage GVTemplatedImageWithColorName(const QColor &color, const QImage &image, const QString &tag, double scale);
+QImage GVTemplatedImageWithColorName(const QColor &color, const QImage &image, const QString &tag,
+                                     double scale);
 QImage GVSelectedTemplateImageWithName(const QString &name, double scale);
 QImage GVSelectedTemplateImageWithBaseImage(const QImage &image, double scale);
 // Tinted grey: 0.75 in dark appearance, 0.22 in light appearance.

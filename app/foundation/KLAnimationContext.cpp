@@ -41,7 +41,8 @@ void KLAnimationContext::run(int runAt) {
 
 QString KLAnimationContext::currentContextKeyForDuration(double duration, int runAt) {
     const qint64 stamp = qint64(std::trunc(KLEventAdditions::currentEventTimestamp() * 100000));
-    const QString computed = QString::asprintf("%d-%lld-%.2f", runAt, static_cast<long long>(stamp), duration);
+    const QString computed =
+        QString::asprintf("%d-%lld-%.2f", runAt, static_cast<long long>(stamp), duration);
     QString *stored = nullptr;
     if (runAt == 0 && queueingMouseUpAnimations) stored = &queuedMouseUpContextKey;
     if (runAt == 1 && queueingEndEventAnimations) stored = &queuedEndEventContextKey;
@@ -50,7 +51,8 @@ QString KLAnimationContext::currentContextKeyForDuration(double duration, int ru
     return *stored;
 }
 
-std::shared_ptr<KLAnimationContextGroup> KLAnimationContext::animationsForDuration(double duration, int runAt) {
+std::shared_ptr<KLAnimationContextGroup> KLAnimationContext::animationsForDuration(double duration,
+                                                                                   int runAt) {
     const QString key = currentContextKeyForDuration(duration, runAt);
     Groups *groups = nullptr;
     bool heldBack = false;

@@ -21,7 +21,8 @@ void KLSimpleBlockAnimation::setCurrentProgress(float progress) {
 }
 
 double KLSpringBlockAnimation::springValue(double t) {
-    return 1 - 1.0482848367219182 * std::exp(-9 * t) * std::sin(28.61817604250837 * t + std::atan(3.1797973380564857));
+    return 1 - 1.0482848367219182 * std::exp(-9 * t) *
+                   std::sin(28.61817604250837 * t + std::atan(3.1797973380564857));
 }
 
 void KLSpringBlockAnimation::animateWithSpringBlock(SpringBlock block) {
@@ -94,15 +95,18 @@ std::shared_ptr<KLSimpleBlockAnimation> startTimer(KLProgressBlock block, float 
 
 } // namespace
 
-std::shared_ptr<KLSimpleBlockAnimation> KLLinearTimerWithBlock(KLProgressBlock block, float fps, double duration) {
+std::shared_ptr<KLSimpleBlockAnimation> KLLinearTimerWithBlock(KLProgressBlock block, float fps,
+                                                               double duration) {
     return startTimer(std::move(block), fps, duration, ns::Animation::Curve::Linear, nullptr);
 }
 
-std::shared_ptr<KLSimpleBlockAnimation> KLBounceTimerWithBlock(KLProgressBlock block, float fps, double duration) {
+std::shared_ptr<KLSimpleBlockAnimation> KLBounceTimerWithBlock(KLProgressBlock block, float fps,
+                                                               double duration) {
     return startTimer(std::move(block), fps, duration, ns::Animation::Curve::Linear, KLBounceValue);
 }
 
-std::shared_ptr<KLSimpleBlockAnimation> KLElasticInWithBlock(KLProgressBlock block, float fps, double duration) {
+std::shared_ptr<KLSimpleBlockAnimation> KLElasticInWithBlock(KLProgressBlock block, float fps,
+                                                             double duration) {
     return startTimer(std::move(block), fps, duration, ns::Animation::Curve::EaseOut, KLElasticValue);
 }
 
@@ -130,7 +134,8 @@ bool KLRepeatingTimer::isRunning() const {
     return id_ && ns::AnimationClock::isScheduled(id_);
 }
 
-std::shared_ptr<KLRepeatingTimer> KLEaseInAndOutTimerWithBlock(KLProgressBlock block, double fps, double period) {
+std::shared_ptr<KLRepeatingTimer> KLEaseInAndOutTimerWithBlock(KLProgressBlock block, double fps,
+                                                               double period) {
     if (!(fps > 0) || !block) return std::make_shared<KLRepeatingTimer>(0);
     const double start = ns::AnimationClock::now();
     const double interval = 1.0 / fps;

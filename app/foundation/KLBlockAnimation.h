@@ -61,11 +61,14 @@ float KLEaseInAndOutValue(double elapsed, double period);
 // Non-blocking animations of the duration at the frame rate, kept alive until they end; each frame
 // p above 0.99999 gives block(1.0, true), else block(value, false) with the value of p:
 // linear curve, p itself;
-std::shared_ptr<KLSimpleBlockAnimation> KLLinearTimerWithBlock(KLProgressBlock block, float fps, double duration);
+std::shared_ptr<KLSimpleBlockAnimation> KLLinearTimerWithBlock(KLProgressBlock block, float fps,
+                                                               double duration);
 // linear curve, KLBounceValue(p);
-std::shared_ptr<KLSimpleBlockAnimation> KLBounceTimerWithBlock(KLProgressBlock block, float fps, double duration);
+std::shared_ptr<KLSimpleBlockAnimation> KLBounceTimerWithBlock(KLProgressBlock block, float fps,
+                                                               double duration);
 // ease-out curve, KLElasticValue(p).
-std::shared_ptr<KLSimpleBlockAnimation> KLElasticInWithBlock(KLProgressBlock block, float fps, double duration);
+std::shared_ptr<KLSimpleBlockAnimation> KLElasticInWithBlock(KLProgressBlock block, float fps,
+                                                             double duration);
 
 // With a positive rate and duration and a block: a timer firing at once and then every 1/fps
 // seconds; each firing passes t = elapsed / duration, and t of 1 or more ends it with (1.0, true).
@@ -87,4 +90,5 @@ private:
 // A running timer firing every 1/fps seconds (first after one interval) with
 // block(KLEaseInAndOutValue(elapsed, period), false), until cancelled (or the handle is dropped).
 // It fires on the main thread's animation clock, so its block may touch the interface directly.
-std::shared_ptr<KLRepeatingTimer> KLEaseInAndOutTimerWithBlock(KLProgressBlock block, double fps, double period);
+std::shared_ptr<KLRepeatingTimer> KLEaseInAndOutTimerWithBlock(KLProgressBlock block, double fps,
+                                                               double period);

@@ -43,7 +43,8 @@ QString KLFloatFormatter::stringForObjectValue(const QVariant &value) const {
     if (f < 0.001 || f > 0.999999999) {
         text = trimZero(QString::asprintf("%.0f", std::floor(double(v))));
     } else {
-        const int places = numberOfDecimalPlaces >= 0 && numberOfDecimalPlaces <= 5 ? int(numberOfDecimalPlaces) : 2;
+        const int places =
+            numberOfDecimalPlaces >= 0 && numberOfDecimalPlaces <= 5 ? int(numberOfDecimalPlaces) : 2;
         text = trimZero(QString::asprintf("%.*f", places, double(v)));
     }
     if (v < 1 && numberOfDecimalPlacesBelowOne != 0) {

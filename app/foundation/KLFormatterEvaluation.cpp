@@ -17,17 +17,20 @@ bool isDigit(QChar c) {
 int numberLength(const QString &s, int pos) {
     int i = pos;
     int digits = 0;
-    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    while (i < s.size() && isDigit(s[i]))
+        ++i, ++digits;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+        while (i < s.size() && isDigit(s[i]))
+            ++i, ++digits;
     }
     if (digits == 0) return 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         int j = i + 1;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
         if (j < s.size() && isDigit(s[j])) {
-            while (j < s.size() && isDigit(s[j])) ++j;
+            while (j < s.size() && isDigit(s[j]))
+                ++j;
             i = j;
         }
     }
@@ -48,7 +51,8 @@ public:
 
 private:
     void skipSpace() {
-        while (pos_ < s_.size() && s_[pos_].isSpace()) ++pos_;
+        while (pos_ < s_.size() && s_[pos_].isSpace())
+            ++pos_;
     }
     bool take(QChar c) {
         skipSpace();
@@ -159,7 +163,8 @@ std::optional<double> KLEvaluateArithmetic(const QString &text) {
 
 float KLLeadingNumber(const QString &text) {
     int pos = 0;
-    while (pos < text.size() && text[pos].isSpace()) ++pos;
+    while (pos < text.size() && text[pos].isSpace())
+        ++pos;
     const int start = pos;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
     const int length = numberLength(text, pos);
@@ -200,7 +205,8 @@ bool KLExpressionShouldEvaluate(const QString &text) {
 double KLFormatterEvaluate(const QString &input) {
     if (input.isEmpty()) return 0;
     QString text = removeSymbols(input);
-    while (text.endsWith('.')) text.chop(1);
+    while (text.endsWith('.'))
+        text.chop(1);
     if (!KLExpressionCanEvaluate(text)) return KLLeadingNumber(text);
     if (KLExpressionShouldEvaluate(text)) {
         if (const auto value = KLEvaluateArithmetic(text)) return float(*value);

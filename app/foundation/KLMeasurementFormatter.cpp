@@ -109,7 +109,8 @@ QString KLMeasurementFormatter::fractionalPixelsToFormattedString(double pixels)
     case Inches:
     case Centimetres:
     case Millimetres:
-        return stringByTrimmingForKLMeasurement(QString::asprintf("%.3f", fractionalPixelsToMeasurement(pixels))) +
+        return stringByTrimmingForKLMeasurement(
+                   QString::asprintf("%.3f", fractionalPixelsToMeasurement(pixels))) +
                markForFormat(format_);
     case PlainNumber:
         return stringByTrimmingForKLMeasurement(QString::asprintf("%.3f", pixels));
@@ -121,9 +122,11 @@ QString KLMeasurementFormatter::fractionalPixelsToFormattedString(double pixels)
 QString stringByTrimmingForKLMeasurement(const QString &input) {
     QString text = input;
     if (text.contains('.') && text.endsWith('0')) {
-        while (text.endsWith('0')) text.chop(1);
+        while (text.endsWith('0'))
+            text.chop(1);
     }
-    while (text.endsWith('.')) text.chop(1);
+    while (text.endsWith('.'))
+        text.chop(1);
     return text;
 }
 
@@ -177,8 +180,9 @@ QColor KLMeasurementFieldFormatter::markColor() {
     return QColor::fromRgbF(2.0f / 3, 2.0f / 3, 2.0f / 3);
 }
 
-ns::AttributedDisplayString KLMeasurementFieldFormatter::attributedStringForObjectValue(
-    const QVariant &value, const ns::TextAttributes &defaults) const {
+ns::AttributedDisplayString
+KLMeasurementFieldFormatter::attributedStringForObjectValue(const QVariant &value,
+                                                            const ns::TextAttributes &defaults) const {
     const auto active = activeFormatter();
     qint64 i = ns::saturatingInteger(value.toDouble());
     if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int) i = value.toLongLong();
@@ -188,7 +192,8 @@ ns::AttributedDisplayString KLMeasurementFieldFormatter::attributedStringForObje
     bool appended = false;
     if (shouldShowDegreeSymbol) text += QChar(0x00B0), appended = true;
     if (shouldShowPercentSymbol) text += '%', appended = true;
-    const int markLength = (active->measurementFormat() == KLMeasurementFormatter::Inches || appended) ? 1 : 2;
+    const int markLength =
+        (active->measurementFormat() == KLMeasurementFormatter::Inches || appended) ? 1 : 2;
     setLastEditingString(QString());
 
     ns::AttributedDisplayString result;
@@ -210,7 +215,8 @@ QString KLMeasurementFieldFormatter::editingStringForObjectValue(const QVariant 
     if (code != KLMeasurementFormatter::Pixels && code != KLMeasurementFormatter::PlainNumber)
         return stringByTrimmingForKLMeasurement(
             QString::asprintf("%.3f", active->fractionalPixelsToMeasurement(value.toDouble())));
-    if (usesFractionalPixels) return stringByTrimmingForKLMeasurement(QString::asprintf("%.3f", value.toDouble()));
+    if (usesFractionalPixels)
+        return stringByTrimmingForKLMeasurement(QString::asprintf("%.3f", value.toDouble()));
     return QString::number(value.typeId() == QMetaType::LongLong ? value.toLongLong()
                                                                  : ns::saturatingInteger(value.toDouble()));
 }
@@ -224,7 +230,8 @@ bool KLMeasurementFieldFormatter::isPartialStringValid(const QString &partialStr
 bool KLMeasurementFieldFormatter::getObjectValue(QVariant *value, const QString &string, QString *) const {
     const auto active = activeFormatter();
     const double m = KLMeasurementFieldFormatterEvaluate(string);
-    double p = usesFractionalPixels ? active->fractionalMeasurementToPixels(m) : double(active->measurementToPixels(m));
+    double p = usesFractionalPixels ? active->fractionalMeasurementToPixels(m)
+                                    : double(active->measurementToPixels(m));
     if (shouldShowDegreeSymbol && minimumInteger() == 0) {
         const double lo = minimumDouble();
         const double range = maximumDouble() - lo;
@@ -236,7 +243,8 @@ bool KLMeasurementFieldFormatter::getObjectValue(QVariant *value, const QString 
     } else {
         p = std::clamp(p, double(minimumInteger()), double(maximumInteger()));
     }
-    if (value) *value = usesFractionalPixels ? QVariant(p) : QVariant(ns::saturatingInteger(std::nearbyint(p)));
+    if (value)
+        *value = usesFractionalPixels ? QVariant(p) : QVariant(ns::saturatingInteger(std::nearbyint(p)));
     return true;
 }
 

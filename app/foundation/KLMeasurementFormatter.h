@@ -76,8 +76,8 @@ public:
     // The colour of the unit mark.
     static QColor markColor();
 
-    ns::AttributedDisplayString attributedStringForObjectValue(const QVariant &value,
-                                                               const ns::TextAttributes &defaults) const override;
+    ns::AttributedDisplayString
+    attributedStringForObjectValue(const QVariant &value, const ns::TextAttributes &defaults) const override;
     QString editingStringForObjectValue(const QVariant &value) const override;
     bool isPartialStringValid(const QString &partialString, QString *newString,
                               QString *errorDescription) const override;

@@ -86,14 +86,18 @@ int naturalCompare(const QString &a, const QString &b) {
     while (i < a.size() && j < b.size()) {
         const bool digitA = isDigit(a[i]), digitB = isDigit(b[j]);
         qsizetype ei = i, ej = j;
-        while (ei < a.size() && isDigit(a[ei]) == digitA) ++ei;
-        while (ej < b.size() && isDigit(b[ej]) == digitB) ++ej;
+        while (ei < a.size() && isDigit(a[ei]) == digitA)
+            ++ei;
+        while (ej < b.size() && isDigit(b[ej]) == digitB)
+            ++ej;
         const QStringView runA = QStringView(a).mid(i, ei - i), runB = QStringView(b).mid(j, ej - j);
         int result = 0;
         if (digitA && digitB) {
             qsizetype za = 0, zb = 0;
-            while (za + 1 < runA.size() && runA[za] == '0') ++za;
-            while (zb + 1 < runB.size() && runB[zb] == '0') ++zb;
+            while (za + 1 < runA.size() && runA[za] == '0')
+                ++za;
+            while (zb + 1 < runB.size() && runB[zb] == '0')
+                ++zb;
             const QStringView numA = runA.mid(za), numB = runB.mid(zb);
             result = numA.size() != numB.size() ? (numA.size() < numB.size() ? -1 : 1) : numA.compare(numB);
         } else {
@@ -117,7 +121,8 @@ void klRemoveFromMenu(ns::MenuItem *item) {
 }
 
 void klPerformAction(ns::MenuItem *item) {
-    if (ns::Menu *menu = item ? item->menu() : nullptr) menu->performActionForItemAtIndex(menu->indexOfItem(item));
+    if (ns::Menu *menu = item ? item->menu() : nullptr)
+        menu->performActionForItemAtIndex(menu->indexOfItem(item));
 }
 
 bool kl_shouldShowImage(const QAction *item) {
@@ -167,16 +172,21 @@ void klRemoveAllItems(ns::Menu *menu) {
 
 void klSort(ns::Menu *menu) {
     QList<ns::MenuItem *> withSubmenus, others;
-    for (ns::MenuItem *item : menu->items()) (item->hasSubmenu() ? withSubmenus : others).append(item);
-    const auto less = [](const ns::MenuItem *a, const ns::MenuItem *b) { return klcaseInsensitiveCompare(a, b) < 0; };
+    for (ns::MenuItem *item : menu->items())
+        (item->hasSubmenu() ? withSubmenus : others).append(item);
+    const auto less = [](const ns::MenuItem *a, const ns::MenuItem *b) {
+        return klcaseInsensitiveCompare(a, b) < 0;
+    };
     std::stable_sort(withSubmenus.begin(), withSubmenus.end(), less);
     std::stable_sort(others.begin(), others.end(), less);
-    for (ns::MenuItem *item : menu->items()) menu->removeItem(item);
+    for (ns::MenuItem *item : menu->items())
+        menu->removeItem(item);
     for (ns::MenuItem *item : withSubmenus) {
         menu->addItem(item);
         klSort(item->submenu());
     }
-    for (ns::MenuItem *item : others) menu->addItem(item);
+    for (ns::MenuItem *item : others)
+        menu->addItem(item);
 }
 
 void klRemoveMenuItemsWithSelector(ns::Menu *menu, const QString &action) {
@@ -226,9 +236,11 @@ void klRecursivelyRemoveItemWithRepresentedObject(ns::Menu *menu, const QVariant
 ns::MenuItem *menuItemWithKeyEquivalentModifierMask(quint64 mask, const QString &key, ns::Menu *menu) {
     if (!menu) return nullptr;
     for (ns::MenuItem *item : menu->items()) {
-        if (item->keyEquivalentModifierMask() == mask && item->keyEquivalent().compare(key, Qt::CaseInsensitive) == 0)
+        if (item->keyEquivalentModifierMask() == mask &&
+            item->keyEquivalent().compare(key, Qt::CaseInsensitive) == 0)
             return item;
-        if (ns::MenuItem *found = menuItemWithKeyEquivalentModifierMask(mask, key, item->submenu())) return found;
+        if (ns::MenuItem *found = menuItemWithKeyEquivalentModifierMask(mask, key, item->submenu()))
+            return found;
     }
     return nullptr;
 }
@@ -265,7 +277,8 @@ ns::MenuItem *klFirstMenuItemWithTag(ns::Menu *menu, qint64 tag) {
     return menu ? menu->itemWithTag(tag) : nullptr;
 }
 
-void klAssignAllItemsToTarget(ns::Menu *menu, QObject *target, const QString &action, ns::MenuDelegate *delegate) {
+void klAssignAllItemsToTarget(ns::Menu *menu, QObject *target, const QString &action,
+                              ns::MenuDelegate *delegate) {
     if (!menu) return;
     for (ns::MenuItem *item : menu->items()) {
         item->setTarget(target);
@@ -295,7 +308,8 @@ void loadFolder(ns::Menu *menu, const QString &path, const KLMenuTitleHandler &t
     const QString canonical = QFileInfo(path).canonicalFilePath();
     if (canonical.isEmpty() || ancestors.contains(canonical)) return;
     ancestors.insert(canonical);
-    QStringList names = QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QStringList names =
+        QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     for (const QString &name : names) {
@@ -354,8 +368,8 @@ void klloadItemsAtFolderURL(ns::Menu *menu, const QUrl &folder, const KLMenuTitl
     loadFolder(menu, folder.toLocalFile(), titleHandler, itemHandler, ancestors);
 }
 
-void klenumerateItemsRecursivelyUsingBlock(ns::Menu *menu,
-                                           const std::function<void(ns::Menu *, ns::MenuItem *, bool *stop)> &block) {
+void klenumerateItemsRecursivelyUsingBlock(
+    ns::Menu *menu, const std::function<void(ns::Menu *, ns::MenuItem *, bool *stop)> &block) {
     if (menu && block) enumerate(menu, block);
 }
 
@@ -372,7 +386,8 @@ ns::MenuItem *kladdItemWithTitle(ns::PopUpButton *popUp, const QString &title, q
     return item;
 }
 
-ns::MenuItem *kladdItemWithTitle(ns::PopUpButton *popUp, const QString &title, const QVariant &representedObject) {
+ns::MenuItem *kladdItemWithTitle(ns::PopUpButton *popUp, const QString &title,
+                                 const QVariant &representedObject) {
     ns::MenuItem *item = popUp->addItemWithTitle(title);
     item->setRepresentedObject(representedObject);
     return item;
@@ -385,7 +400,8 @@ ns::MenuItem *kladdDisabledItemWithTitle(ns::PopUpButton *popUp, const QString &
     QFont font = QApplication::font();
     font.setPointSizeF(14);
     item->setFont(font);
-    item->setProperty("klDisabledTextColor", QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+    item->setProperty("klDisabledTextColor",
+                      QApplication::palette().color(QPalette::Disabled, QPalette::Text));
     return item;
 }
 
@@ -424,9 +440,10 @@ void selectRowAndDontTellDelegate(QTableView *table, int row) {
 // --- Toolbar items ------------------------------------------------------------------------------
 
 ns::ToolbarItem *KLAddToolbarItemOfClass(QMap<QString, ns::ToolbarItem *> &items, const QString &identifier,
-                                         const QString &label, const QString &paletteLabel, const QString &toolTip,
-                                         QObject *target, const KLToolbarItemSetting &setting,
-                                         const QString &action, ns::Menu *menu, const KLToolbarItemFactory &itemClass) {
+                                         const QString &label, const QString &paletteLabel,
+                                         const QString &toolTip, QObject *target,
+                                         const KLToolbarItemSetting &setting, const QString &action,
+                                         ns::Menu *menu, const KLToolbarItemFactory &itemClass) {
     ns::ToolbarItem *item = itemClass ? itemClass(identifier) : new ns::ToolbarItem(identifier);
     item->setLabel(label);
     item->setPaletteLabel(paletteLabel);
@@ -447,16 +464,18 @@ ns::ToolbarItem *KLAddToolbarItem(QMap<QString, ns::ToolbarItem *> &items, const
                                   const QString &label, const QString &paletteLabel, const QString &toolTip,
                                   QObject *target, const KLToolbarItemSetting &setting, const QString &action,
                                   ns::Menu *menu) {
-    return KLAddToolbarItemOfClass(items, identifier, label, paletteLabel, toolTip, target, setting, action, menu, {});
+    return KLAddToolbarItemOfClass(items, identifier, label, paletteLabel, toolTip, target, setting, action,
+                                   menu, {});
 }
 
 ns::MenuToolbarItem *KLAddMenuToolbarItem(QMap<QString, ns::ToolbarItem *> &items, const QString &identifier,
-                                          const QString &label, const QString &paletteLabel, const QString &toolTip,
-                                          QObject *target, const KLToolbarItemSetting &setting,
-                                          const QString &action, ns::Menu *menu) {
+                                          const QString &label, const QString &paletteLabel,
+                                          const QString &toolTip, QObject *target,
+                                          const KLToolbarItemSetting &setting, const QString &action,
+                                          ns::Menu *menu) {
     return static_cast<ns::MenuToolbarItem *>(
-        KLAddToolbarItemOfClass(items, identifier, label, paletteLabel, toolTip, target, setting, action, menu,
-                                [](const QString &id) { return new ns::MenuToolbarItem(id); }));
+        KLAddToolbarItemOfClass(items, identifier, label, paletteLabel, toolTip, target, setting, action,
+                                menu, [](const QString &id) { return new ns::MenuToolbarItem(id); }));
 }
 
 // --- Others -------------------------------------------------------------------------------------
@@ -496,9 +515,11 @@ void localizeObject(QObject *object, QSet<QObject *> &seen) {
         if (auto *field = qobject_cast<QLineEdit *>(widget))
             field->setPlaceholderText(localized(field->placeholderText()));
         if (auto *menu = qobject_cast<QMenu *>(widget)) menu->setTitle(localized(menu->title()));
-        for (QAction *action : widget->actions()) localizeObject(action, seen);
+        for (QAction *action : widget->actions())
+            localizeObject(action, seen);
     }
-    for (QObject *child : object->children()) localizeObject(child, seen);
+    for (QObject *child : object->children())
+        localizeObject(child, seen);
 }
 
 void localizeAction(QAction *action, QSet<QObject *> &seen) {
@@ -506,9 +527,11 @@ void localizeAction(QAction *action, QSet<QObject *> &seen) {
         item->setTitle(localized(item->title()));
     else
         action->setText(localized(action->text()));
-    action->setToolTip(action->toolTip() == action->text() ? action->toolTip() : localized(action->toolTip()));
+    action->setToolTip(action->toolTip() == action->text() ? action->toolTip()
+                                                           : localized(action->toolTip()));
     if (auto *item = qobject_cast<ns::MenuItem *>(action)) localizeObject(item->submenu(), seen);
-    for (QObject *child : action->children()) localizeObject(child, seen);
+    for (QObject *child : action->children())
+        localizeObject(child, seen);
 }
 
 } // namespace

@@ -82,14 +82,15 @@ using KLMenuItemHandler = std::function<void(ns::MenuItem *item)>;
 void klloadItemsAtFolderURL(ns::Menu *menu, const QUrl &folder, const KLMenuTitleHandler &titleHandler,
                             const KLMenuItemHandler &itemHandler = {});
 // Depth-first until the block sets *stop.
-void klenumerateItemsRecursivelyUsingBlock(ns::Menu *menu,
-                                           const std::function<void(ns::Menu *, ns::MenuItem *, bool *stop)> &block);
+void klenumerateItemsRecursivelyUsingBlock(
+    ns::Menu *menu, const std::function<void(ns::Menu *, ns::MenuItem *, bool *stop)> &block);
 
 // --- Pop-up buttons ---
 
 bool klselectItemWithTag(ns::PopUpButton *popUp, qint64 tag);
 ns::MenuItem *kladdItemWithTitle(ns::PopUpButton *popUp, const QString &title, qint64 tag);
-ns::MenuItem *kladdItemWithTitle(ns::PopUpButton *popUp, const QString &title, const QVariant &representedObject);
+ns::MenuItem *kladdItemWithTitle(ns::PopUpButton *popUp, const QString &title,
+                                 const QVariant &representedObject);
 // An item with an empty title shown as `title` in the disabled text colour, 14 points; the item
 // itself stays enabled.
 ns::MenuItem *kladdDisabledItemWithTitle(ns::PopUpButton *popUp, const QString &title);
@@ -110,17 +111,19 @@ void selectRowAndDontTellDelegate(QTableView *table, int row);
 using KLToolbarItemSetting = std::function<void(ns::ToolbarItem *item)>;
 using KLToolbarItemFactory = std::function<ns::ToolbarItem *(const QString &identifier)>;
 ns::ToolbarItem *KLAddToolbarItemOfClass(QMap<QString, ns::ToolbarItem *> &items, const QString &identifier,
-                                         const QString &label, const QString &paletteLabel, const QString &toolTip,
-                                         QObject *target, const KLToolbarItemSetting &setting,
-                                         const QString &action, ns::Menu *menu, const KLToolbarItemFactory &itemClass);
+                                         const QString &label, const QString &paletteLabel,
+                                         const QString &toolTip, QObject *target,
+                                         const KLToolbarItemSetting &setting, const QString &action,
+                                         ns::Menu *menu, const KLToolbarItemFactory &itemClass);
 ns::ToolbarItem *KLAddToolbarItem(QMap<QString, ns::ToolbarItem *> &items, const QString &identifier,
                                   const QString &label, const QString &paletteLabel, const QString &toolTip,
                                   QObject *target, const KLToolbarItemSetting &setting, const QString &action,
                                   ns::Menu *menu);
 ns::MenuToolbarItem *KLAddMenuToolbarItem(QMap<QString, ns::ToolbarItem *> &items, const QString &identifier,
-                                          const QString &label, const QString &paletteLabel, const QString &toolTip,
-                                          QObject *target, const KLToolbarItemSetting &setting,
-                                          const QString &action, ns::Menu *menu);
+                                          const QString &label, const QString &paletteLabel,
+                                          const QString &toolTip, QObject *target,
+                                          const KLToolbarItemSetting &setting, const QString &action,
+                                          ns::Menu *menu);
 
 // --- Others ---
 

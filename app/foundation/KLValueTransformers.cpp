@@ -70,7 +70,10 @@ void KLRegisterValueTransformers() {
     ValueTransformer::setValueTransformer(std::make_shared<KLIntegerTransformer>(), "KLIntegerTransformer");
     ValueTransformer::setValueTransformer(std::make_shared<KLCloseEnoughSliderTransformer>(),
                                           "KLCloseEnoughSliderTransformer");
-    ValueTransformer::setValueTransformer(std::make_shared<GVFloatToIntTransformer>(), "GVFloatToIntTransformer");
-    ValueTransformer::setValueTransformer(std::make_shared<KLPercentageTransformer>(), "KLPercentageTransformer");
-    ValueTransformer::setValueTransformer(std::make_shared<KLExponentialTransformer>(), "KLExponentialTransformer");
+    ValueTransformer::setValueTransformer(std::make_shared<GVFloatToIntTransformer>(),
+                                          "GVFloatToIntTransformer");
+    ValueTransformer::setValueTransformer(std::make_shared<KLPercentageTransformer>(),
+                                          "KLPercentageTransformer");
+    ValueTransformer::setValueTransformer(std::make_shared<KLExponentialTransformer>(),
+                                          "KLExponentialTransformer");
 }

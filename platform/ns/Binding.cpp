@@ -25,7 +25,7 @@ bool isNilValue(const QVariant &value) {
 // One step of a resolved key path.
 struct Step {
     QObject *object = nullptr;
-    QString key;             // property name, or the preference key for a defaults step
+    QString key; // property name, or the preference key for a defaults step
     UserDefaults *defaults = nullptr;
 };
 
@@ -117,7 +117,8 @@ UserDefaultsController &UserDefaultsController::sharedUserDefaultsController() {
 class BindingObject : public QObject {
     Q_OBJECT
 public:
-    BindingObject(QObject *control, QString binding, QObject *observable, QString keyPath, BindingOptions options)
+    BindingObject(QObject *control, QString binding, QObject *observable, QString keyPath,
+                  BindingOptions options)
         : QObject(control), control_(control), binding_(std::move(binding)), observable_(observable),
           keyPath_(std::move(keyPath)), options_(std::move(options)) {
         setObjectName(bindingObjectName(binding_));
@@ -171,7 +172,8 @@ public slots:
 
 private:
     void dropModelObservers() {
-        for (const auto &connection : modelConnections_) disconnect(connection);
+        for (const auto &connection : modelConnections_)
+            disconnect(connection);
         modelConnections_.clear();
         if (defaults_ && defaultsToken_) defaults_->removeObserver(defaultsToken_);
         defaults_ = nullptr;
@@ -184,16 +186,17 @@ private:
             if (step.defaults) {
                 defaults_ = step.defaults;
                 QPointer<BindingObject> self(this);
-                defaultsToken_ = step.defaults->addObserverForKey(step.key, [self](const QVariant &, const QVariant &) {
-                    if (!self) return;
-                    QMetaObject::invokeMethod(self, [self] {
-                        if (self && !self->writing_) self->modelChanged();
+                defaultsToken_ =
+                    step.defaults->addObserverForKey(step.key, [self](const QVariant &, const QVariant &) {
+                        if (!self) return;
+                        QMetaObject::invokeMethod(self, [self] {
+                            if (self && !self->writing_) self->modelChanged();
+                        });
                     });
-                });
                 continue;
             }
-            modelConnections_.push_back(connect(step.object, &QObject::destroyed, this, &BindingObject::modelChanged,
-                                                Qt::QueuedConnection));
+            modelConnections_.push_back(connect(step.object, &QObject::destroyed, this,
+                                                &BindingObject::modelChanged, Qt::QueuedConnection));
             const QMetaObject *meta = step.object->metaObject();
             const int index = meta->indexOfProperty(step.key.toUtf8().constData());
             if (index < 0) continue;
@@ -224,8 +227,8 @@ private:
                    field && (binding_ == ValueBinding || binding_ == TextBinding)) {
             const auto format = formatter(field);
             const QString text = isNilValue(value) ? QString()
-                                 : format         ? format->stringForObjectValue(value)
-                                                  : describeValue(value);
+                                 : format          ? format->stringForObjectValue(value)
+                                                   : describeValue(value);
             if (field->text() != text) field->setText(text);
         } else {
             writeProperty(control_, controlPropertyName(), value);
@@ -257,9 +260,10 @@ private:
     void connectControl() {
         const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("controlChanged()"));
         if (auto *field = qobject_cast<QLineEdit *>(control_)) {
-            controlConnection_ = options_.validatesImmediately
-                                     ? connect(field, &QLineEdit::textEdited, this, &BindingObject::controlChanged)
-                                     : connect(field, &QLineEdit::editingFinished, this, &BindingObject::controlChanged);
+            controlConnection_ =
+                options_.validatesImmediately
+                    ? connect(field, &QLineEdit::textEdited, this, &BindingObject::controlChanged)
+                    : connect(field, &QLineEdit::editingFinished, this, &BindingObject::controlChanged);
             return;
         }
         if (binding_ == EnabledBinding || binding_ == HiddenBinding) return;
@@ -267,7 +271,8 @@ private:
         const int index = meta->indexOfProperty(controlPropertyName().toUtf8().constData());
         if (index < 0) return;
         const QMetaProperty property = meta->property(index);
-        if (property.hasNotifySignal()) controlConnection_ = connect(control_, property.notifySignal(), this, slot);
+        if (property.hasNotifySignal())
+            controlConnection_ = connect(control_, property.notifySignal(), this, slot);
     }
 
     QObject *control_;

@@ -78,7 +78,8 @@ double AnimationClock::now() {
     return s.manual ? s.manualNow : double(s.elapsed.nsecsElapsed()) / 1e9;
 }
 
-AnimationClock::TimerId AnimationClock::schedule(double firstDelay, double interval, std::function<void()> tick) {
+AnimationClock::TimerId AnimationClock::schedule(double firstDelay, double interval,
+                                                 std::function<void()> tick) {
     ClockState &s = state();
     const TimerId id = s.nextId++;
     Timer timer;
@@ -120,8 +121,10 @@ bool AnimationClock::isScheduled(TimerId id) {
 void AnimationClock::setManual(bool manual) {
     ClockState &s = state();
     std::vector<TimerId> ids;
-    for (const auto &[id, timer] : s.timers) ids.push_back(id);
-    for (TimerId id : ids) cancel(id);
+    for (const auto &[id, timer] : s.timers)
+        ids.push_back(id);
+    for (TimerId id : ids)
+        cancel(id);
     if (manual && !s.manual) s.manualNow = double(s.elapsed.nsecsElapsed()) / 1e9;
     s.manual = manual;
 }

@@ -39,7 +39,8 @@ CursorRects::CursorRects(QWidget *widget) : QObject(widget), widget_(widget) {
 
 CursorRects *CursorRects::of(QWidget *widget) {
     if (!widget) return nullptr;
-    if (auto *existing = widget->findChild<CursorRects *>(QStringLiteral("ns_cursorRects"), Qt::FindDirectChildrenOnly))
+    if (auto *existing =
+            widget->findChild<CursorRects *>(QStringLiteral("ns_cursorRects"), Qt::FindDirectChildrenOnly))
         return existing;
     return new CursorRects(widget);
 }

@@ -34,7 +34,8 @@ public:
 FormatterHolder *holder(const QObject *control) {
     if (!control) return nullptr;
     for (QObject *child : control->children())
-        if (child->objectName() == QLatin1String(FormatterHolder::kName)) return static_cast<FormatterHolder *>(child);
+        if (child->objectName() == QLatin1String(FormatterHolder::kName))
+            return static_cast<FormatterHolder *>(child);
     return nullptr;
 }
 
@@ -148,9 +149,12 @@ QString NumberFormatter::stringForObjectValue(const QVariant &value) const {
         QString text = QLocale::c().toString(v, 'g', digits);
         // The platform never prints an exponent for decimal style: reprint the rounded value.
         const double rounded = QLocale::c().toDouble(text);
-        text = QString::number(rounded, 'f', std::max(0, digits - 1 - int(std::floor(std::log10(std::fabs(rounded == 0 ? 1 : rounded))))));
+        text = QString::number(
+            rounded, 'f',
+            std::max(0, digits - 1 - int(std::floor(std::log10(std::fabs(rounded == 0 ? 1 : rounded))))));
         if (text.contains('.')) {
-            while (text.endsWith('0')) text.chop(1);
+            while (text.endsWith('0'))
+                text.chop(1);
             if (text.endsWith('.')) text.chop(1);
         }
         if (text == QLatin1String("-0")) text = QStringLiteral("0");
@@ -158,14 +162,16 @@ QString NumberFormatter::stringForObjectValue(const QVariant &value) const {
     }
     QString text = QString::number(v, 'f', std::max(0, maximumFractionDigits_));
     if (text.contains('.')) {
-        while (text.endsWith('0')) text.chop(1);
+        while (text.endsWith('0'))
+            text.chop(1);
         if (text.endsWith('.')) text.chop(1);
     }
     if (text == QLatin1String("-0")) text = QStringLiteral("0");
     return text;
 }
 
-bool NumberFormatter::getObjectValue(QVariant *value, const QString &string, QString *errorDescription) const {
+bool NumberFormatter::getObjectValue(QVariant *value, const QString &string,
+                                     QString *errorDescription) const {
     double v = 0;
     if (!readNumber(string, &v)) {
         if (errorDescription) *errorDescription = QStringLiteral("Invalid number");

@@ -42,7 +42,8 @@ void MenuItem::updateShortcut() {
         setShortcut({});
         return;
     }
-    QKeyCombination combination = QKeyCombination::fromCombined(QKeySequence(keyEquivalent_.toUpper())[0].toCombined());
+    QKeyCombination combination =
+        QKeyCombination::fromCombined(QKeySequence(keyEquivalent_.toUpper())[0].toCombined());
     Qt::KeyboardModifiers modifiers;
     if (modifierMask_ & CommandKeyMask) modifiers |= Qt::ControlModifier;
     if (modifierMask_ & OptionKeyMask) modifiers |= Qt::AltModifier;
@@ -143,14 +144,15 @@ void Menu::insertItem(MenuItem *item, int index) {
     QMenu::insertAction(before, item);
 }
 
-MenuItem *Menu::addItemWithTitle(const QString &title, const QString &actionName, const QString &keyEquivalent) {
+MenuItem *Menu::addItemWithTitle(const QString &title, const QString &actionName,
+                                 const QString &keyEquivalent) {
     auto *item = new MenuItem(title, actionName, keyEquivalent);
     addItem(item);
     return item;
 }
 
-MenuItem *Menu::insertItemWithTitle(const QString &title, const QString &actionName, const QString &keyEquivalent,
-                                    int index) {
+MenuItem *Menu::insertItemWithTitle(const QString &title, const QString &actionName,
+                                    const QString &keyEquivalent, int index) {
     auto *item = new MenuItem(title, actionName, keyEquivalent);
     insertItem(item, index);
     return item;

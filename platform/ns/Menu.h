@@ -27,7 +27,8 @@ public:
         CommandKeyMask = 1 << 20,
     };
 
-    explicit MenuItem(const QString &title = {}, const QString &actionName = {}, const QString &keyEquivalent = {});
+    explicit MenuItem(const QString &title = {}, const QString &actionName = {},
+                      const QString &keyEquivalent = {});
     ~MenuItem() override;
     static MenuItem *separatorItem();
 
@@ -107,9 +108,10 @@ public:
     // The menu takes the item (from any menu it was in).
     void addItem(MenuItem *item);
     void insertItem(MenuItem *item, int index);
-    MenuItem *addItemWithTitle(const QString &title, const QString &actionName = {}, const QString &keyEquivalent = {});
-    MenuItem *insertItemWithTitle(const QString &title, const QString &actionName, const QString &keyEquivalent,
-                                  int index);
+    MenuItem *addItemWithTitle(const QString &title, const QString &actionName = {},
+                               const QString &keyEquivalent = {});
+    MenuItem *insertItemWithTitle(const QString &title, const QString &actionName,
+                                  const QString &keyEquivalent, int index);
     // Removes the item from the menu; the caller owns it afterwards.
     void removeItem(MenuItem *item);
     void removeItemAtIndex(int index);

@@ -18,7 +18,8 @@ MenuItem *PopUpButton::addItemWithTitle(const QString &title) {
 }
 
 void PopUpButton::addItemsWithTitles(const QStringList &titles) {
-    for (const QString &title : titles) addItemWithTitle(title);
+    for (const QString &title : titles)
+        addItemWithTitle(title);
 }
 
 MenuItem *PopUpButton::insertItemWithTitle(const QString &title, int index) {
@@ -100,7 +101,9 @@ void PopUpButton::setTitle(const QString &title) {
 
 void PopUpButton::setAlignment(Qt::Alignment alignment) {
     alignment_ = alignment;
-    const char *align = alignment & Qt::AlignRight ? "right" : alignment & Qt::AlignHCenter ? "center" : "left";
+    const char *align = alignment & Qt::AlignRight     ? "right"
+                        : alignment & Qt::AlignHCenter ? "center"
+                                                       : "left";
     setStyleSheet(QStringLiteral("text-align: %1;").arg(QLatin1String(align)));
 }
 

@@ -76,7 +76,8 @@ void Toolbar::setDelegate(ToolbarDelegate *delegate) {
 
 void Toolbar::reloadItems() {
     clear();
-    for (ToolbarItem *item : std::as_const(items_)) delete item;
+    for (ToolbarItem *item : std::as_const(items_))
+        delete item;
     items_.clear();
     if (!delegate_) return;
     for (const QString &identifier : delegate_->defaultItemIdentifiers(this)) {

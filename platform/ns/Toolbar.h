@@ -97,7 +97,8 @@ class ToolbarDelegate {
 public:
     virtual ~ToolbarDelegate() = default;
     // A new item for the identifier (the toolbar takes it), or null to leave it out.
-    virtual ToolbarItem *itemForItemIdentifier(Toolbar *toolbar, const QString &identifier, bool willBeInserted) = 0;
+    virtual ToolbarItem *itemForItemIdentifier(Toolbar *toolbar, const QString &identifier,
+                                               bool willBeInserted) = 0;
     virtual QStringList defaultItemIdentifiers(Toolbar *toolbar) = 0;
     virtual QStringList allowedItemIdentifiers(Toolbar *toolbar) { return defaultItemIdentifiers(toolbar); }
 };

@@ -48,7 +48,8 @@ QMap<QString, std::shared_ptr<ValueTransformer>> &registry() {
 
 } // namespace
 
-void ValueTransformer::setValueTransformer(std::shared_ptr<ValueTransformer> transformer, const QString &name) {
+void ValueTransformer::setValueTransformer(std::shared_ptr<ValueTransformer> transformer,
+                                           const QString &name) {
     if (transformer)
         registry().insert(name, std::move(transformer));
     else

@@ -54,7 +54,8 @@ QRectF convertRectToQt(const QWidget *widget, const QRectF &r) {
 }
 
 bool pointInRect(QPointF p, const QRectF &r) {
-    return p.x() >= r.left() && p.y() >= r.top() && p.x() < r.left() + r.width() && p.y() < r.top() + r.height();
+    return p.x() >= r.left() && p.y() >= r.top() && p.x() < r.left() + r.width() &&
+           p.y() < r.top() + r.height();
 }
 
 } // namespace ns

@@ -16,7 +16,8 @@
 namespace {
 
 // Black shape with a white outline, the look of the system's cursors.
-void strokeAndFill(QPainter &p, const QPainterPath &path, QColor fill = Qt::black, QColor outline = Qt::white) {
+void strokeAndFill(QPainter &p, const QPainterPath &path, QColor fill = Qt::black,
+                   QColor outline = Qt::white) {
     p.setPen(QPen(outline, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
@@ -29,7 +30,8 @@ QPainterPath arrowPointer(double x, double y, double scale = 1) {
     QPainterPath path;
     const QPointF pts[] = {{0, 0}, {0, 15}, {4, 11}, {7, 17}, {9, 16}, {6, 10}, {11, 10}};
     path.moveTo(QPointF(x, y) + pts[0] * scale);
-    for (int i = 1; i < 7; ++i) path.lineTo(QPointF(x, y) + pts[i] * scale);
+    for (int i = 1; i < 7; ++i)
+        path.lineTo(QPointF(x, y) + pts[i] * scale);
     path.closeSubpath();
     return path;
 }
@@ -104,7 +106,8 @@ const Drawing kDrawings[] = {
          cross.addPath(doubleArrow({16.5, 12.5}, {16.5, 23}, 3, 0.8));
          strokeAndFill(p, cross.simplified());
      }},
-    {"cursor-bezier-direct-select", 20, 22, [](QPainter &p) { strokeAndFill(p, arrowPointer(4, 4), Qt::white, Qt::black); }},
+    {"cursor-bezier-direct-select", 20, 22,
+     [](QPainter &p) { strokeAndFill(p, arrowPointer(4, 4), Qt::white, Qt::black); }},
     {"cursor-move-knob", 22, 24,
      [](QPainter &p) {
          strokeAndFill(p, arrowPointer(4, 4));
@@ -159,10 +162,22 @@ const Drawing kDrawings[] = {
          p.setPen(QPen(Qt::black, 1));
          p.drawEllipse(QPointF(8.5, 8.5), 4, 4);
      }},
-    {"cursor-nw-resize", 23, 23, [](QPainter &p) { strokeAndFill(p, doubleArrow({3, 3}, {20, 20})); }},
-    {"cursor-ne-resize", 23, 23, [](QPainter &p) { strokeAndFill(p, doubleArrow({20, 3}, {3, 20})); }},
-    {"cursor-se-resize", 23, 23, [](QPainter &p) { strokeAndFill(p, doubleArrow({20, 20}, {3, 3})); }},
-    {"cursor-sw-resize", 23, 23, [](QPainter &p) { strokeAndFill(p, doubleArrow({3, 20}, {20, 3})); }},
+    {"cursor-nw-resize", 23, 23,
+     [](QPainter &p) {
+         strokeAndFill(p, doubleArrow({3, 3}, {20, 20}));
+     }},
+    {"cursor-ne-resize", 23, 23,
+     [](QPainter &p) {
+         strokeAndFill(p, doubleArrow({20, 3}, {3, 20}));
+     }},
+    {"cursor-se-resize", 23, 23,
+     [](QPainter &p) {
+         strokeAndFill(p, doubleArrow({20, 20}, {3, 3}));
+     }},
+    {"cursor-sw-resize", 23, 23,
+     [](QPainter &p) {
+         strokeAndFill(p, doubleArrow({3, 20}, {20, 3}));
+     }},
     {"zoom-in-icon", 24, 24, [](QPainter &p) { magnifier(p, true); }},
     {"zoom-out-icon", 24, 24, [](QPainter &p) { magnifier(p, false); }},
 };

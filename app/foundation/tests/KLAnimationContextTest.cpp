@@ -23,7 +23,8 @@ protected:
     }
     // Delivers an input event with the timestamp, which becomes the current event.
     void deliverEvent(quint64 timestampMs) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         move.setTimestamp(timestampMs);
         QApplication::sendEvent(&target, &move);
     }
@@ -111,7 +112,8 @@ TEST_F(KLAnimationTest, EasingCurves) {
     EXPECT_FLOAT_EQ(KLElasticValue(1), 1);
     EXPECT_NEAR(KLSpringBlockAnimation::springValue(0), 0, 1e-12);
     double maxSpring = 0;
-    for (int i = 0; i <= 100; ++i) maxSpring = std::max(maxSpring, KLSpringBlockAnimation::springValue(i / 100.0));
+    for (int i = 0; i <= 100; ++i)
+        maxSpring = std::max(maxSpring, KLSpringBlockAnimation::springValue(i / 100.0));
     EXPECT_GT(maxSpring, 1);
     EXPECT_NEAR(KLSpringBlockAnimation::springValue(1), 1, 0.001);
     EXPECT_FLOAT_EQ(KLEaseInAndOutValue(0, 2), 0);
@@ -124,8 +126,10 @@ TEST_F(KLAnimationTest, TimerFunctionsDeliverTheirCurves) {
     KLBounceTimerWithBlock(bounce.block(), 60, 0.5);
     KLElasticInWithBlock(elastic.block(), 60, 0.5);
     ns::AnimationClock::advance(1);
-    for (const auto &[p, finished] : bounce.calls) EXPECT_GE(p, 0);
-    EXPECT_TRUE(std::any_of(elastic.calls.begin(), elastic.calls.end(), [](const auto &c) { return c.first > 1; }));
+    for (const auto &[p, finished] : bounce.calls)
+        EXPECT_GE(p, 0);
+    EXPECT_TRUE(
+        std::any_of(elastic.calls.begin(), elastic.calls.end(), [](const auto &c) { return c.first > 1; }));
     EXPECT_EQ(bounce.calls.back(), std::make_pair(1.0f, true));
     EXPECT_EQ(elastic.calls.back(), std::make_pair(1.0f, true));
 

@@ -28,10 +28,10 @@ TEST(KLFormatterEvaluation, ArithmeticAndItsFallbacks) {
         double pixel;  // KLPixelFormatterEvaluate
         double floatF; // KLFormatterEvaluate
     } cases[] = {
-        {"1024/2", 512, 512},   {"100+", 100, 100},    {"50%", 50, 50},     {"(1+2)*3", 9, 9},
-        {"-5", -5, -5},         {"7/2", 3.5, 3.5},     {"2+3*4", 14, 14},   {"10-4-3", 3, 3},
-        {"1/0", 1, 1},          {"2+x", 2, 2},         {"", 0, 0},          {"45°", 45, 45},
-        {"-(2+3)", -5, -5},     {"(4)", 4, 4},        {"3*(", 3, 3},       {"1.5.", 1.5, 1.5},    {"  12", 12, 12},    {"abc", 0, 0},
+        {"1024/2", 512, 512}, {"100+", 100, 100}, {"50%", 50, 50},    {"(1+2)*3", 9, 9}, {"-5", -5, -5},
+        {"7/2", 3.5, 3.5},    {"2+3*4", 14, 14},  {"10-4-3", 3, 3},   {"1/0", 1, 1},     {"2+x", 2, 2},
+        {"", 0, 0},           {"45°", 45, 45},    {"-(2+3)", -5, -5}, {"(4)", 4, 4},     {"3*(", 3, 3},
+        {"1.5.", 1.5, 1.5},   {"  12", 12, 12},   {"abc", 0, 0},
     };
     for (const Case &c : cases) {
         EXPECT_FLOAT_EQ(KLPixelFormatterEvaluate(c.text), c.pixel) << c.text;
@@ -71,7 +71,8 @@ TEST(KLSizeFormatter, ShowsFloatsAndKeepsTypedExpressions) {
         double value;
         const char *shown;
     } cases[] = {{12.25, "12.25"}, {12.99995, "13"}, {12.00001, "12.00"}, {12, "12"}};
-    for (const Case &c : cases) EXPECT_EQ(f.stringForObjectValue(c.value), c.shown) << c.value;
+    for (const Case &c : cases)
+        EXPECT_EQ(f.stringForObjectValue(c.value), c.shown) << c.value;
 
     const QVariant value = read(f, "10*3");
     EXPECT_FLOAT_EQ(value.toFloat(), 30);
@@ -121,8 +122,8 @@ TEST(KLFloatFormatter, InputRefusesUnfinishedExpressions) {
         const char *text;
         bool accepted;
         double value;
-    } cases[] = {{"3*", false, 0},      {"-", false, 0},   {"", false, 0},      {"-5", true, -5},
-                 {"(1+2)*3", true, 9},  {"2*3", true, 6},  {"500", true, 100},  {"12.", true, 12}};
+    } cases[] = {{"3*", false, 0},     {"-", false, 0},  {"", false, 0},     {"-5", true, -5},
+                 {"(1+2)*3", true, 9}, {"2*3", true, 6}, {"500", true, 100}, {"12.", true, 12}};
     for (const Case &c : cases) {
         bool accepted = false;
         const QVariant value = read(f, c.text, &accepted);
@@ -135,9 +136,10 @@ TEST(KLFloatFormatter, InputRefusesUnfinishedExpressions) {
 
 TEST(KLFloatFormatter, TrimZero) {
     KLFloatFormatter f;
-    const std::pair<const char *, const char *> cases[] = {
-        {"1.500", "1.5"}, {"2.000", "2"}, {"10.0", "10"}, {"100", "100"}, {"0.0", "0"}, {".0", "0"}};
-    for (const auto &[in, out] : cases) EXPECT_EQ(f.trimZero(in), out) << in;
+    const std::pair<const char *, const char *> cases[] = {{"1.500", "1.5"}, {"2.000", "2"}, {"10.0", "10"},
+                                                           {"100", "100"},   {"0.0", "0"},   {".0", "0"}};
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(f.trimZero(in), out) << in;
     f.shouldTrimZeros = false;
     EXPECT_EQ(f.trimZero("1.500"), "1.500");
 }
@@ -227,14 +229,10 @@ TEST(KLMeasurementFieldFormatter, ReadingWrapsAnglesAndClampsBounds) {
         const char *typed;
         qint64 pixels;
     } cases[] = {
-        {"angleAbove", true, 0, 360, 74, "370", 10},
-        {"angleBelow", true, 0, 360, 74, "-30", 330},
-        {"angleFull", true, 0, 360, 74, "360", 0},
-        {"boundsLow", false, 1, 100, 74, "0", 1},
-        {"boundsHigh", false, 1, 100, 74, "250", 100},
-        {"halfDown", false, -1000, 1000, 0, "2.5", 2},
-        {"halfUp", false, -1000, 1000, 0, "3.5", 4},
-        {"arithmetic", false, -1000, 1000, 0, "2+1", 3},
+        {"angleAbove", true, 0, 360, 74, "370", 10},         {"angleBelow", true, 0, 360, 74, "-30", 330},
+        {"angleFull", true, 0, 360, 74, "360", 0},           {"boundsLow", false, 1, 100, 74, "0", 1},
+        {"boundsHigh", false, 1, 100, 74, "250", 100},       {"halfDown", false, -1000, 1000, 0, "2.5", 2},
+        {"halfUp", false, -1000, 1000, 0, "3.5", 4},         {"arithmetic", false, -1000, 1000, 0, "2+1", 3},
         {"centimetres", false, 0, 100000, 2, "10 cm", 1181},
     };
     for (const Case &c : cases) {

@@ -1,5 +1,5 @@
-#include "foundation/GVTheme.h"
 #include "foundation/KLGlobalColors.h"
+#include "foundation/GVTheme.h"
 #include "ns/Clock.h"
 
 #include <QPainter>

@@ -13,7 +13,8 @@ namespace {
 
 QStringList titles(const ns::Menu *menu) {
     QStringList result;
-    for (const ns::MenuItem *item : menu->items()) result << item->title();
+    for (const ns::MenuItem *item : menu->items())
+        result << item->title();
     return result;
 }
 
@@ -32,7 +33,8 @@ QString scriptTitle(const QString &name, bool, bool *) {
 
 TEST(KLNSMenuAdditions, SortPutsSubmenusFirstAndComparesNumbersByValue) {
     ns::Menu menu;
-    for (const char *title : {"Zeta", "alpha", "beta", "Alpha 10", "Alpha 9"}) menu.addItemWithTitle(title);
+    for (const char *title : {"Zeta", "alpha", "beta", "Alpha 10", "Alpha 9"})
+        menu.addItemWithTitle(title);
     auto *sub = new ns::Menu("alpha");
     sub->addItemWithTitle("b");
     sub->addItemWithTitle("A");
@@ -63,7 +65,8 @@ TEST(KLNSMenuAdditions, LoadingFoldersNumbersClashesAndMergesFolders) {
     EXPECT_EQ(titles(&menu), QStringList({"Blur", "Blur (2)", "Sharpen", "Tools"}));
     ASSERT_TRUE(menu.itemWithTitle("Blur")->hasSubmenu());
     EXPECT_EQ(titles(menu.itemWithTitle("Blur")->submenu()), QStringList({"Gaussian"}));
-    EXPECT_EQ(menu.itemWithTitle("Blur (2)")->representedObject().toUrl(), QUrl::fromLocalFile(first.filePath("Blur.js")));
+    EXPECT_EQ(menu.itemWithTitle("Blur (2)")->representedObject().toUrl(),
+              QUrl::fromLocalFile(first.filePath("Blur.js")));
     EXPECT_EQ(titles(menu.itemWithTitle("Tools")->submenu()), QStringList({"One", "Two"}));
     EXPECT_EQ(handled.size(), 6); // Blur, Gaussian, Blur (2), Sharpen, Tools, One
     EXPECT_TRUE(menu.itemWithTitle("Sharpen")->actionName().isEmpty());
@@ -89,12 +92,9 @@ TEST(KLNSMenuAdditions, IconRuleWithIconsHidden) {
         ns::MenuItem *item;
         bool shows;
     } cases[] = {
-        {add("Open", "openDocument:", false), false},
-        {add("", "openDocument:", false), true},
-        {add("Flagged", "openDocument:", true), true},
-        {add("Arrange", "_zoomLeft:", false), true},
-        {add("Fill", "_zoomFill:", false), false},
-        {add("Centre", "_zoomCenter:", false), false},
+        {add("Open", "openDocument:", false), false},  {add("", "openDocument:", false), true},
+        {add("Flagged", "openDocument:", true), true}, {add("Arrange", "_zoomLeft:", false), true},
+        {add("Fill", "_zoomFill:", false), false},     {add("Centre", "_zoomCenter:", false), false},
     };
     ns::MenuItem loose("Toolbar form");
     EXPECT_TRUE(kl_isToolbarItemRepresentation(&loose));
@@ -117,7 +117,8 @@ TEST(KLNSMenuAdditions, SearchesAndRemovals) {
     blur->setKeyEquivalentModifierMask(ns::MenuItem::CommandKeyMask | ns::MenuItem::ShiftKeyMask);
     menu.addItemWithTitle("Filters", "openFilters:")->setSubmenu(sub);
     EXPECT_EQ(menuItemWithKeyEquivalentModifierMask(ns::MenuItem::CommandKeyMask, "C", &menu), copy);
-    EXPECT_EQ(menuItemWithKeyEquivalentModifierMask(ns::MenuItem::CommandKeyMask | ns::MenuItem::ShiftKeyMask, "b", &menu),
+    EXPECT_EQ(menuItemWithKeyEquivalentModifierMask(ns::MenuItem::CommandKeyMask | ns::MenuItem::ShiftKeyMask,
+                                                    "b", &menu),
               blur);
     EXPECT_EQ(menuItemWithActionTitleInMenu("runFilter:", "Blur", &menu), blur);
     EXPECT_EQ(menuItemWithActionTitleInMenu("runFilter:", "Sharpen", &menu), nullptr);
@@ -126,7 +127,8 @@ TEST(KLNSMenuAdditions, SearchesAndRemovals) {
     EXPECT_EQ(blur->actionName(), "doIt:");
     EXPECT_EQ(blur->target(), &menu);
     int visited = 0;
-    klenumerateItemsRecursivelyUsingBlock(&menu, [&](ns::Menu *, ns::MenuItem *, bool *stop) { *stop = ++visited == 2; });
+    klenumerateItemsRecursivelyUsingBlock(
+        &menu, [&](ns::Menu *, ns::MenuItem *, bool *stop) { *stop = ++visited == 2; });
     EXPECT_EQ(visited, 2);
     klRecursivelyRemoveItemWithRepresentedObject(&menu, "blur");
     EXPECT_EQ(sub->numberOfItems(), 0);
@@ -138,7 +140,9 @@ TEST(KLNSMenuAdditions, PopUpSelectionByTagAndRepresentedObject) {
     struct Delegate : ns::MenuDelegate {
         QStringList highlighted;
         int closed = 0;
-        void menuWillHighlightItem(ns::Menu *, ns::MenuItem *item) override { highlighted << (item ? item->title() : "-"); }
+        void menuWillHighlightItem(ns::Menu *, ns::MenuItem *item) override {
+            highlighted << (item ? item->title() : "-");
+        }
         void menuDidClose(ns::Menu *) override { ++closed; }
     } delegate;
     ns::PopUpButton popUp;
@@ -193,10 +197,11 @@ TEST(KLNSMenuAdditions, ToolbarItemsStoredUnderTheirIdentifiers) {
     menu->addItemWithTitle("100%");
     ns::ToolbarItem *zoom = KLAddMenuToolbarItem(
         items, "zoom", "Zoom", "Zoom Level", "Zoom in or out", nullptr,
-        [](ns::ToolbarItem *item) { static_cast<ns::MenuToolbarItem *>(item)->setShowsIndicator(false); }, "zoomTo:",
-        menu);
-    ns::ToolbarItem *share = KLAddToolbarItem(items, "share", "Share", "Share", "Share the image", nullptr,
-                                              [](ns::ToolbarItem *item) { item->setBordered(true); }, "share:", nullptr);
+        [](ns::ToolbarItem *item) { static_cast<ns::MenuToolbarItem *>(item)->setShowsIndicator(false); },
+        "zoomTo:", menu);
+    ns::ToolbarItem *share = KLAddToolbarItem(
+        items, "share", "Share", "Share", "Share the image", nullptr,
+        [](ns::ToolbarItem *item) { item->setBordered(true); }, "share:", nullptr);
     EXPECT_EQ(items.value("zoom"), zoom);
     EXPECT_EQ(items.value("share"), share);
     EXPECT_TRUE(qobject_cast<ns::MenuToolbarItem *>(zoom));

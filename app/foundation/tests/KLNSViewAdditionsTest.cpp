@@ -1,5 +1,5 @@
-#include "foundation/GVNSViewAdditions.h"
 #include "foundation/KLNSViewAdditions.h"
+#include "foundation/GVNSViewAdditions.h"
 #include "ns/View.h"
 
 #include <QApplication>
@@ -39,12 +39,26 @@ TEST(KLNSViewAdditions, FrameArithmeticKeepsTheNamedEdge) {
         std::function<void(QWidget *)> op;
         QRectF expected;
     } cases[] = {
-        {"setWidthGrowingLeft", {10, 0, 100, 20}, [](QWidget *v) { klSetWidthGrowingLeft(v, 150); }, {-40, 0, 150, 20}},
-        {"setHeightGrowingBottom", {0, 10, 50, 20}, [](QWidget *v) { klSetHeightGrowingBottom(v, 30); }, {0, 0, 50, 30}},
-        {"setWidthGrowingRight", {10, 0, 100, 20}, [](QWidget *v) { klSetWidthGrowingRight(v, 150); }, {10, 0, 150, 20}},
+        {"setWidthGrowingLeft",
+         {10, 0, 100, 20},
+         [](QWidget *v) { klSetWidthGrowingLeft(v, 150); },
+         {-40, 0, 150, 20}},
+        {"setHeightGrowingBottom",
+         {0, 10, 50, 20},
+         [](QWidget *v) { klSetHeightGrowingBottom(v, 30); },
+         {0, 0, 50, 30}},
+        {"setWidthGrowingRight",
+         {10, 0, 100, 20},
+         [](QWidget *v) { klSetWidthGrowingRight(v, 150); },
+         {10, 0, 150, 20}},
         {"growWidthLeft", {10, 0, 100, 20}, [](QWidget *v) { klGrowWidthLeft(v, 5); }, {5, 0, 105, 20}},
         {"growHeightTop", {0, 10, 50, 20}, [](QWidget *v) { klGrowHeightTop(v, 5); }, {0, 10, 50, 25}},
-        {"offsetBy", {1, 2, 3, 4}, [](QWidget *v) { klOffsetBy(v, {10, 20}); }, {11, 22, 3, 4}},
+        {"offsetBy",
+         {1, 2, 3, 4},
+         [](QWidget *v) {
+             klOffsetBy(v, {10, 20});
+         },
+         {11, 22, 3, 4}},
         {"setFrameY", {1, 2, 3, 4}, [](QWidget *v) { klSetFrameY(v, 50); }, {1, 50, 3, 4}},
         {"centerInParent", {0, 0, 20, 10}, [](QWidget *v) { klCenterInParentView(v); }, {90, 45, 20, 10}},
     };
@@ -109,7 +123,8 @@ TEST(KLNSViewAdditions, ShouldDrawKeyInActiveAndPaletteWindowsOnly) {
     EXPECT_TRUE(klShouldDrawKey(&unshown));
     QWidget document, background, palette;
     palette.setProperty(GVPaletteWindowProperty, true);
-    for (QWidget *w : {&document, &background, &palette}) w->show();
+    for (QWidget *w : {&document, &background, &palette})
+        w->show();
     QApplication::setActiveWindow(&document);
     EXPECT_TRUE(klShouldDrawKey(&document));
     EXPECT_FALSE(klShouldDrawKey(&background));
@@ -157,7 +172,8 @@ TEST(KLNSViewAdditions, LayoutCompatAdjustsControls) {
     auto *box = new QWidget(&root);
     auto *field = new QLineEdit(box);
     box->setGeometry(0, 0, 200, 200);
-    for (QWidget *w : std::initializer_list<QWidget *>{popUp, button, flat, field}) ns::setFrame(w, {50, 50, 100, 20});
+    for (QWidget *w : std::initializer_list<QWidget *>{popUp, button, flat, field})
+        ns::setFrame(w, {50, 50, 100, 20});
     klTransmorgifyLiquidGlassToPreControlsForLayoutCompat(&root);
     EXPECT_EQ(ns::frame(popUp), QRectF(48, 49, 105, 20));
     EXPECT_EQ(ns::frame(button), QRectF(44, 50, 112, 20));

@@ -1,5 +1,5 @@
-#include "foundation/GVAwesomeView.h"
 #include "foundation/NSCursorAdditions.h"
+#include "foundation/GVAwesomeView.h"
 #include "ns/View.h"
 
 #include <QMouseEvent>
@@ -35,14 +35,17 @@ TEST(NSCursorAdditions, ImagesAndHotSpots) {
 }
 
 TEST(NSCursorAdditions, ResizeCursorsForCornerKnobsOnly) {
-    const std::pair<int, Qt::CursorShape> corners[] = {
-        {1, Qt::SizeFDiagCursor}, {3, Qt::SizeBDiagCursor}, {6, Qt::SizeBDiagCursor}, {8, Qt::SizeFDiagCursor}};
+    const std::pair<int, Qt::CursorShape> corners[] = {{1, Qt::SizeFDiagCursor},
+                                                       {3, Qt::SizeBDiagCursor},
+                                                       {6, Qt::SizeBDiagCursor},
+                                                       {8, Qt::SizeFDiagCursor}};
     for (const auto &[knob, shape] : corners) {
         const auto cursor = gv_resizeCursorForKnob(knob);
         ASSERT_TRUE(cursor) << knob;
         EXPECT_EQ(cursor->qcursor().shape(), shape) << knob;
     }
-    for (int knob : {0, 2, 4, 5, 7, 9, -1}) EXPECT_FALSE(gv_resizeCursorForKnob(knob)) << knob;
+    for (int knob : {0, 2, 4, 5, 7, 9, -1})
+        EXPECT_FALSE(gv_resizeCursorForKnob(knob)) << knob;
 }
 
 TEST(NSCursorAdditions, PushAndPopKeepTheDebugCount) {
@@ -68,8 +71,10 @@ public:
     void resetCursorRects() override {
         GVAwesomeView::resetCursorRects();
         ++resets;
-        addCursorRect({0, 0, 50, 50}, gv_moveCursor(), [this](QWidget *, QMouseEvent *) { clicks.push_back("first"); });
-        addCursorRect({25, 25, 50, 50}, gv_rotateCursor(), [this](QWidget *, QMouseEvent *) { clicks.push_back("second"); });
+        addCursorRect({0, 0, 50, 50}, gv_moveCursor(),
+                      [this](QWidget *, QMouseEvent *) { clicks.push_back("first"); });
+        addCursorRect({25, 25, 50, 50}, gv_rotateCursor(),
+                      [this](QWidget *, QMouseEvent *) { clicks.push_back("second"); });
         addCursorRect({100, 0, 50, 50}, gv_tinyBrushCursor());
     }
 };
@@ -77,7 +82,8 @@ public:
 // A press at a point in the view's own coordinates (y up).
 bool clickAt(HandleView &view, QPointF point) {
     const QPointF qt = ns::convertPointToQt(&view, point);
-    QMouseEvent press(QEvent::MouseButtonPress, qt, view.mapToGlobal(qt), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, qt, view.mapToGlobal(qt), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     return view.executeCursorRectForEvent(&press);
 }
 

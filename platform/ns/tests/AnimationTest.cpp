@@ -95,7 +95,8 @@ TEST_F(AnimationTest, AnimatorChangesInAGroupAnimateAndCompleteOnce) {
     // Outside a group the change is immediate; hiding in a group fades out, then hides.
     ns::animator::setValue(&control, "highlightT", 0);
     EXPECT_EQ(control.highlightT, 0);
-    ns::AnimationContext::runAnimationGroup([&](ns::AnimationContext &) { ns::animator::setHidden(child, true); });
+    ns::AnimationContext::runAnimationGroup(
+        [&](ns::AnimationContext &) { ns::animator::setHidden(child, true); });
     EXPECT_FALSE(child->isHidden());
     ns::AnimationClock::advance(1);
     EXPECT_TRUE(child->isHidden());
