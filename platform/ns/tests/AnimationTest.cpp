@@ -2,6 +2,8 @@
 #include "ns/Clock.h"
 #include "ns/View.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <vector>
@@ -101,6 +103,24 @@ TEST_F(AnimationTest, AnimatorChangesInAGroupAnimateAndCompleteOnce) {
     ns::AnimationClock::advance(1);
     EXPECT_TRUE(child->isHidden());
     EXPECT_EQ(ns::animator::alphaValue(child), 0.5);
+}
+
+TEST(AnimationRealTime, FramesComeFromTheEventLoop) {
+    ASSERT_FALSE(ns::AnimationClock::isManual());
+    ns::Animation animation(0.05, ns::Animation::Curve::Linear);
+    animation.setAnimationBlockingMode(ns::Animation::BlockingMode::Nonblocking);
+    std::vector<float> progress;
+    bool ended = false;
+    animation.progressHandler = [&](float p) { progress.push_back(p); };
+    animation.didEndHandler = [&] { ended = true; };
+    animation.startAnimation();
+    QElapsedTimer timer;
+    timer.start();
+    while (!ended && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(progress.back(), 1.0f);
+    EXPECT_FALSE(animation.isAnimating());
 }
 
 #include "AnimationTest.moc"
