@@ -9,7 +9,7 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus sqlite3
   # Qt
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev
   # foundation
   zlib1g-dev libplist-dev libsqlite3-dev libssl-dev
   # graphics, colour and image codecs

@@ -36,8 +36,15 @@ public:
     Qt::MouseButton button = Qt::NoButton;
     Qt::MouseButtons buttons;
     std::unique_ptr<QKeyEvent> keyEvent;
+    // The timestamp of the input event (milliseconds) and whether one was seen.
+    quint64 timestamp = 0;
+    bool seenTimestamp = false;
 
     bool eventFilter(QObject *, QEvent *event) override {
+        if (event->isInputEvent()) {
+            timestamp = static_cast<const QInputEvent *>(event)->timestamp();
+            seenTimestamp = true;
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -179,6 +186,12 @@ bool KLEventAdditions::currentEventIsMouse() {
     default:
         return false;
     }
+}
+
+double KLEventAdditions::currentEventTimestamp() {
+    const CurrentEventTracker *current = tracker();
+    if (!current || !current->seenTimestamp) return 0;
+    return double(current->timestamp) / 1000.0;
 }
 
 std::unique_ptr<QKeyEvent> KLEventAdditions::currentKeyDownEvent() {

@@ -71,6 +71,9 @@ public:
     // True when the current event is a primary-button press or release, or a move with no button or
     // with the primary one held.
     static bool currentEventIsMouse();
+    // The timestamp of the current event in seconds (the input event's own clock); 0 before the
+    // first one.
+    static double currentEventTimestamp();
     // A copy of the current event when it is a key press, else null.
     static std::unique_ptr<QKeyEvent> currentKeyDownEvent();
 };

@@ -1,0 +1,119 @@
+#include "foundation/GVTheme.h"
+
+#include "foundation/GVNamedResources.h"
+
+#include <QHash>
+#include <QPainter>
+#include <cmath>
+
+namespace {
+
+std::shared_ptr<GVThemeProvider> &installed() {
+    static std::shared_ptr<GVThemeProvider> provider = std::make_shared<GVThemeProvider>();
+    return provider;
+}
+
+QHash<QString, QImage> &templateCache() {
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+QColor unselectedGrey() {
+    const float g = KLIsDarkMode() ? 0.75f : 0.22f;
+    return QColor::fromRgbF(g, g, g, 1);
+}
+
+} // namespace
+
+void GVInstallThemeProvider(std::shared_ptr<GVThemeProvider> provider) {
+    installed() = provider ? std::move(provider) : std::make_shared<GVThemeProvider>();
+    templateCache().clear();
+}
+
+const GVThemeProvider &GVCurrentThemeProvider() {
+    return *installed();
+}
+
+bool KLIsDarkMode() {
+    return installed()->isDarkMode();
+}
+
+QColor GVControlAccentColor() {
+    return installed()->controlAccentColor();
+}
+
+QColor GVControlUnsaturatedAccentColor() {
+    return KLIsDarkMode() ? QColor::fromRgbF(0.38f, 0.35f, 0.36f, 1) : QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1);
+}
+
+QColor GVToolPaletteWidgetBackgroundColor() {
+    return installed()->toolPaletteWidgetBackgroundColor();
+}
+
+namespace {
+
+// Named images are cached under their name, since each load is a new image object.
+QImage tinted(const QColor &color, const QImage &image, const QString &identity, const QString &tag,
+              double scale) {
+    if (image.isNull()) return {};
+    const int wholeScale = std::max(1, int(std::lround(scale)));
+    const QString key = QStringLiteral("%1-%2-%3-%4")
+                            .arg(identity)
+                            .arg(wholeScale)
+                            .arg(KLIsDarkMode() ? "dark" : "light")
+                            .arg(tag);
+    auto &cache = templateCache();
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    const QSizeF points = image.deviceIndependentSize();
+    QImage result(
+        QSize(int(std::ceil(points.width() * wholeScale)), int(std::ceil(points.height() * wholeScale))),
+        QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    {
+        QPainter p(&result);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(result.rect(), image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(result.rect(), color);
+    }
+    result.setDevicePixelRatio(wholeScale);
+    cache.insert(key, result);
+    return result;
+}
+
+QImage namedTinted(const QColor &color, const QString &name, const QString &tag, double scale) {
+    const QString identity = QStringLiteral("name:") + name;
+    return tinted(color, GVImageNamed(name).toImage(), identity, tag, scale);
+}
+
+} // namespace
+
+QImage GVTemplatedImageWithColorName(const QColor &color, const QImage &image, const QString &tag,
+                                     double scale) {
+    return tinted(color, image, QString::number(image.cacheKey()), tag, scale);
+}
+
+QImage GVSelectedTemplateImageWithBaseImage(const QImage &image, double scale) {
+    return GVTemplatedImageWithColorName(Qt::white, image, QStringLiteral("selected"), scale);
+}
+
+QImage GVSelectedTemplateImageWithName(const QString &name, double scale) {
+    return namedTinted(Qt::white, name, QStringLiteral("selected"), scale);
+}
+
+QImage GVUnSelectedTemplateImageWithBaseImage(const QImage &image, double scale) {
+    return GVTemplatedImageWithColorName(unselectedGrey(), image, QStringLiteral("unselected"), scale);
+}
+
+QImage GVUnSelectedTemplateImageWithName(const QString &name, double scale) {
+    return namedTinted(unselectedGrey(), name, QStringLiteral("unselected"), scale);
+}
+
+QImage GVDisabledTemplateImageWithBaseImage(const QImage &image, double scale) {
+    return GVTemplatedImageWithColorName(QColor::fromRgbF(0.6f, 0.6f, 0.6f), image,
+                                         QStringLiteral("disabled"), scale);
+}
+
+QImage GVAccentedTemplateImageWithBaseImage(const QImage &image, double scale) {
+    return GVTemplatedImageWithColorName(GVControlAccentColor(), image, QStringLiteral("accented"), scale);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <memory>
+
+// The appearance questions the controls ask. The answers come from one installed theme: the
+// application's themes install theirs at launch; until then (and in tests) plain defaults answer: the
+// light appearance, a blue accent and a light grey palette background. Template images are tinted
+// here, whatever theme is installed. Main thread.
+class GVThemeProvider {
+public:
+    virtual ~GVThemeProvider() = default;
+    // Whether the application's effective appearance is the dark one.
+    virtual bool isDarkMode() const { return false; }
+    // The current theme's control accent colour.
+    virtual QColor controlAccentColor() const { return QColor::fromRgbF(0.0f, 0.478f, 1.0f); }
+    // The current theme's colour behind palette widgets, for the current appearance.
+    virtual QColor toolPaletteWidgetBackgroundColor() const {
+        return isDarkMode() ? QColor::fromRgbF(0.2f, 0.2f, 0.2f) : QColor::fromRgbF(0.93f, 0.93f, 0.93f);
+    }
+};
+
+// Installs the theme (null restores the defaults). The template-image cache is emptied.
+void GVInstallThemeProvider(std::shared_ptr<GVThemeProvider> provider);
+const GVThemeProvider &GVCurrentThemeProvider();
+
+bool KLIsDarkMode();
+QColor GVControlAccentColor();
+// The accent of selected controls in an inactive window: RGB (0.38, 0.35, 0.36) in dark appearance,
+// white 0.8 in light appearance.
+QColor GVControlUnsaturatedAccentColor();
+QColor GVToolPaletteWidgetBackgroundColor();
+
+// Template images (shapes drawn in their alpha) tinted in a colour, rendered at the backing scale
+// (the result's device pixel ratio; its size in points is the base image's). Cached under the base
+// image's identity, the whole-number scale, the appearance and the tag, so repeated calls in one
+// appearance answer the same image. Named images come from GVImageNamed.
+QImage GVTemplatedImageWithColorName(const QColor &color, const QImage &image, const QString &tag,
+                                     double scale);
+QImage GVSelectedTemplateImageWithName(const QString &name, double scale);
+QImage GVSelectedTemplateImageWithBaseImage(const QImage &image, double scale);
+// Tinted grey: 0.75 in dark appearance, 0.22 in light appearance.
+QImage GVUnSelectedTemplateImageWithName(const QString &name, double scale);
+QImage GVUnSelectedTemplateImageWithBaseImage(const QImage &image, double scale);
+// Tinted white 0.6.
+QImage GVDisabledTemplateImageWithBaseImage(const QImage &image, double scale);
+QImage GVAccentedTemplateImageWithBaseImage(const QImage &image, double scale);
+
+// Posted (no object) after the interface colours were re-applied.
+inline const QString GVColorUIDidChangeNotification = QStringLiteral("GVColorUIDidChangeNotification");

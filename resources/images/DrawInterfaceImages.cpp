@@ -1,0 +1,248 @@
+// Draws the interface images of the program (cursors, zoom icons) and its click sound at build time,
+// so that the repository holds their recipe rather than binary files. Usage:
+//   orvia_draw_interface_images <output folder>
+// Writes <name>.png for every image and tick.wav. Shapes only (no text), so that no font or display
+// is needed.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtEndian>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Black shape with a white outline, the look of the system's cursors.
+void strokeAndFill(QPainter &p, const QPainterPath &path, QColor fill = Qt::black,
+                   QColor outline = Qt::white) {
+    p.setPen(QPen(outline, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(path);
+}
+
+QPainterPath arrowPointer(double x, double y, double scale = 1) {
+    QPainterPath path;
+    const QPointF pts[] = {{0, 0}, {0, 15}, {4, 11}, {7, 17}, {9, 16}, {6, 10}, {11, 10}};
+    path.moveTo(QPointF(x, y) + pts[0] * scale);
+    for (int i = 1; i < 7; ++i)
+        path.lineTo(QPointF(x, y) + pts[i] * scale);
+    path.closeSubpath();
+    return path;
+}
+
+// A straight double-headed arrow from a to b.
+QPainterPath doubleArrow(QPointF a, QPointF b, double head = 4, double shaft = 1.2) {
+    const QPointF d = b - a;
+    const double length = std::hypot(d.x(), d.y());
+    const QPointF u = d / length, n(-u.y(), u.x());
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(a + u * head + n * head);
+    path.lineTo(a + u * head + n * shaft);
+    path.lineTo(b - u * head + n * shaft);
+    path.lineTo(b - u * head + n * head);
+    path.lineTo(b);
+    path.lineTo(b - u * head - n * head);
+    path.lineTo(b - u * head - n * shaft);
+    path.lineTo(a + u * head - n * shaft);
+    path.lineTo(a + u * head - n * head);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath penNib(double x, double y) {
+    QPainterPath path;
+    path.moveTo(x, y);
+    path.lineTo(x + 4, y + 9);
+    path.lineTo(x + 3, y + 13);
+    path.lineTo(x - 3, y + 13);
+    path.lineTo(x - 4, y + 9);
+    path.closeSubpath();
+    return path;
+}
+
+QImage canvas(int w, int h) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+struct Drawing {
+    const char *name;
+    int width, height;
+    std::function<void(QPainter &)> draw;
+};
+
+void magnifier(QPainter &p, bool plus) {
+    QPainterPath handle;
+    handle.moveTo(15, 14);
+    handle.lineTo(22, 21);
+    p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(handle);
+    p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(handle);
+    p.setPen(QPen(Qt::white, 4));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(11, 11), 7, 7);
+    p.setPen(QPen(Qt::black, 2));
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(QPointF(11, 11), 7, 7);
+    p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(7.5, 11), QPointF(14.5, 11));
+    if (plus) p.drawLine(QPointF(11, 7.5), QPointF(11, 14.5));
+}
+
+const Drawing kDrawings[] = {
+    {"cursor-move", 24, 24,
+     [](QPainter &p) {
+         strokeAndFill(p, arrowPointer(3, 2));
+         QPainterPath cross = doubleArrow({11, 18}, {22, 18}, 3, 0.8);
+         cross.addPath(doubleArrow({16.5, 12.5}, {16.5, 23}, 3, 0.8));
+         strokeAndFill(p, cross.simplified());
+     }},
+    {"cursor-bezier-direct-select", 20, 22,
+     [](QPainter &p) { strokeAndFill(p, arrowPointer(4, 4), Qt::white, Qt::black); }},
+    {"cursor-move-knob", 22, 24,
+     [](QPainter &p) {
+         strokeAndFill(p, arrowPointer(4, 4));
+         QPainterPath knob;
+         knob.addRect(13, 16, 6, 6);
+         strokeAndFill(p, knob, Qt::white, Qt::black);
+     }},
+    {"cursor-rotate", 22, 20,
+     [](QPainter &p) {
+         QPainterPath arc;
+         arc.arcMoveTo(QRectF(3, 3, 14, 14), 200);
+         arc.arcTo(QRectF(3, 3, 14, 14), 200, -220);
+         p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
+         p.drawPath(arc);
+         p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap));
+         p.drawPath(arc);
+         QPainterPath heads;
+         heads.addPolygon(QPolygonF({QPointF(0, 12), QPointF(7, 12), QPointF(3, 17)}));
+         heads.addPolygon(QPolygonF({QPointF(14, 0), QPointF(18, 6), QPointF(11, 6)}));
+         strokeAndFill(p, heads);
+     }},
+    {"cursor-convert-anchor", 22, 18,
+     [](QPainter &p) {
+         QPainterPath caret;
+         caret.moveTo(3, 16);
+         caret.lineTo(11, 8);
+         caret.lineTo(19, 16);
+         p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+         p.drawPath(caret);
+         p.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+         p.drawPath(caret);
+     }},
+    {"cursor-bezier-close", 20, 20,
+     [](QPainter &p) {
+         strokeAndFill(p, penNib(6, 1));
+         p.setPen(QPen(Qt::black, 1.5));
+         p.setBrush(Qt::white);
+         p.drawEllipse(QPointF(14, 15), 3, 3);
+     }},
+    {"cursor-bezier-add", 20, 20,
+     [](QPainter &p) {
+         strokeAndFill(p, penNib(6, 0));
+         p.setPen(QPen(Qt::black, 1.5));
+         p.drawLine(QPointF(11, 15), QPointF(18, 15));
+         p.drawLine(QPointF(14.5, 11.5), QPointF(14.5, 18.5));
+     }},
+    {"cursor-tiny-brush", 17, 17,
+     [](QPainter &p) {
+         p.setPen(QPen(Qt::white, 3));
+         p.setBrush(Qt::NoBrush);
+         p.drawEllipse(QPointF(8.5, 8.5), 4, 4);
+         p.setPen(QPen(Qt::black, 1));
+         p.drawEllipse(QPointF(8.5, 8.5), 4, 4);
+     }},
+    {"cursor-nw-resize", 23, 23,
+     [](QPainter &p) {
+         strokeAndFill(p, doubleArrow({3, 3}, {20, 20}));
+     }},
+    {"cursor-ne-resize", 23, 23,
+     [](QPainter &p) {
+         strokeAndFill(p, doubleArrow({20, 3}, {3, 20}));
+     }},
+    {"cursor-se-resize", 23, 23,
+     [](QPainter &p) {
+         strokeAndFill(p, doubleArrow({20, 20}, {3, 3}));
+     }},
+    {"cursor-sw-resize", 23, 23,
+     [](QPainter &p) {
+         strokeAndFill(p, doubleArrow({3, 20}, {20, 3}));
+     }},
+    {"zoom-in-icon", 24, 24, [](QPainter &p) { magnifier(p, true); }},
+    {"zoom-out-icon", 24, 24, [](QPainter &p) { magnifier(p, false); }},
+};
+
+// A short click: a 2.5 kHz tone with a fast exponential decay, 40 ms of 16-bit mono at 44.1 kHz.
+QByteArray tickSound() {
+    const int rate = 44100, samples = rate / 25;
+    QByteArray pcm(samples * 2, '\0');
+    for (int i = 0; i < samples; ++i) {
+        const double t = double(i) / rate;
+        const double v = std::sin(2 * M_PI * 2500 * t) * std::exp(-t * 150) * 0.6;
+        qToLittleEndian<qint16>(qint16(std::lround(v * 32767)), pcm.data() + 2 * i);
+    }
+    QByteArray wav;
+    auto u32 = [&](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        wav.append(b, 4);
+    };
+    auto u16 = [&](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        wav.append(b, 2);
+    };
+    wav.append("RIFF");
+    u32(36 + pcm.size());
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(pcm.size());
+    wav.append(pcm);
+    return wav;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+    for (const Drawing &d : kDrawings) {
+        QImage image = canvas(d.width, d.height);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            d.draw(p);
+        }
+        if (!image.save(folder + "/" + d.name + ".png")) {
+            std::fprintf(stderr, "cannot write %s\n", d.name);
+            return 1;
+        }
+    }
+    QFile wav(folder + "/tick.wav");
+    if (!wav.open(QIODevice::WriteOnly) || wav.write(tickSound()) < 0) {
+        std::fprintf(stderr, "cannot write tick.wav\n");
+        return 1;
+    }
+    return 0;
+}
