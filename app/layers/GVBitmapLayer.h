@@ -348,8 +348,12 @@ protected:
 private:
     void refreshUndoAccumulatorInRect(const QRect &rect);
     void giveBackDrawableContext(uint64_t token, bool commitEverything);
+    // The filter chain step of the layer's compositing (screen and plain forms), between the mask and
+    // the opacity.
     ci::CIImagePtr layerStylesApplied(const ci::CIImagePtr &image, const ci::CIImagePtr &background,
                                       double scale);
+    ci::CIImagePtr placedFloatImage() const;
+    bool stylesFloatingPixelsOnly() const;
     void markDamaged(const QString &reason, KLDatabase *database);
 
     ci::CIImagePtr previewCIImage_;
