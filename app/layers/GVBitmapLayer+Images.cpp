@@ -104,8 +104,8 @@ ci::CIImagePtr GVBitmapLayer::extraImageForThumbnailAtScale(double scale) {
     return floating ? scaled(floating, scale) : nullptr;
 }
 
-ci::CIImagePtr GVBitmapLayer::layerStylesApplied(const ci::CIImagePtr &image, const ci::CIImagePtr &background,
-                                                 double scale) {
+ci::CIImagePtr GVBitmapLayer::layerStylesApplied(const ci::CIImagePtr &image,
+                                                 const ci::CIImagePtr &background, double scale) {
     return CIImageWithLayerStylesAppliedFromCIImage(image, background, scale);
 }
 
@@ -153,9 +153,9 @@ ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIIm
         image = scaled(image, innerScale);
         if (std::abs(image->extent().width() - extent.width() * innerScale) > 1e-6 &&
             !ci::CIRectIsInfinite(extent))
-            image = image->imageByCroppingToRect(QRectF(
-                image->extent().topLeft(),
-                QSizeF(std::floor(extent.width() * innerScale), std::floor(extent.height() * innerScale))));
+            image = image->imageByCroppingToRect(
+                QRectF(image->extent().topLeft(), QSizeF(std::floor(extent.width() * innerScale),
+                                                         std::floor(extent.height() * innerScale))));
     }
     if (PreviewBlock block = previewBlock()) image = block(image, innerScale);
     image = maskImage(image, innerScale);
