@@ -113,6 +113,9 @@ public:
     virtual int selectedToolTag() const { return -1; }
     // A stored layer could not be read; the document tells the user once per opening.
     virtual void layerCouldNotBeRead(const GVBitmapLayer &, const QString &) {}
+    // A stored layer's pixel data ended early; the layer was read with the missing pixels transparent.
+    // The document tells the user once per opening.
+    virtual void layerPixelDataWasShort(const GVBitmapLayer &) {}
 };
 
 // The pixel layer of a document: a rectangle of pixels placed on the canvas by its draw delta (the
