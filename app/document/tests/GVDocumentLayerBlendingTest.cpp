@@ -17,6 +17,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -114,13 +115,18 @@ struct Pictures {
     }
 };
 
-struct LayerBlendingTest : ::testing::TestWithParam<int> {
+// Where the blend mode sits: on the top layer itself, on the top layer inside a pass-through group, or
+// on a group holding the top layer in normal mode.
+enum class Arrangement { Layer, InPassThroughGroup, OnGroup };
+
+struct LayerBlendingTest : ::testing::TestWithParam<std::tuple<int, Arrangement>> {
     QString file =
         QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("blending.orvia");
 
     // A document with an opaque background and, above it, a smaller layer whose left part is opaque
-    // and whose right part is half transparent.
-    static std::shared_ptr<GVDocument> twoLayerDocument(int mode) {
+    // and whose right part is half transparent. Answers the layer or group that carries the mode.
+    static std::shared_ptr<GVDocument> twoLayerDocument(int mode,
+                                                        Arrangement arrangement = Arrangement::Layer) {
         auto document = GVDocument::create();
         document->setCanvasSize(QSizeF(kWidth, kHeight));
         document->makeWindowControllers();
@@ -140,25 +146,47 @@ struct LayerBlendingTest : ::testing::TestWithParam<int> {
                                                            }),
                                                  QPointF(3, 1), document->sharedDocument());
         top->setLayerName(QStringLiteral("Top"));
-        top->setCompositingMode(mode);
-        document->baseGroup()->addLayer(top);
+        if (arrangement == Arrangement::Layer) {
+            top->setCompositingMode(mode);
+            document->baseGroup()->addLayer(top);
+        } else {
+            auto group = GVGroupLayer::layerWithSize(document->canvasSize(), document->sharedDocument());
+            group->setLayerName(QStringLiteral("Group"));
+            group->setCompositingMode(arrangement == Arrangement::OnGroup ? mode : -1);
+            top->setCompositingMode(arrangement == Arrangement::OnGroup ? 0 : mode);
+            group->addLayer(top);
+            document->baseGroup()->addLayer(group);
+        }
         document->removeAllUndoActions();
         return document;
+    }
+
+    // The layer that carries the mode in the arrangement.
+    static std::shared_ptr<GVLayer> modeCarrier(GVDocument &document, Arrangement arrangement) {
+        std::shared_ptr<GVLayer> layer = document.baseGroup()->layers().back();
+        if (arrangement == Arrangement::InPassThroughGroup) layer = layer->asGroup()->layers().back();
+        return layer;
+    }
+    // The top bitmap layer.
+    static std::shared_ptr<GVLayer> topLayer(GVDocument &document) {
+        std::shared_ptr<GVLayer> layer = document.baseGroup()->layers().back();
+        if (auto group = layer->asGroup()) layer = group->layers().back();
+        return layer;
     }
 };
 
 } // namespace
 
 // Every blend mode of the table (and the unused numbers among the system's own) gives, on every path,
-// the pixels of the mode's filter applied directly to the two layers' pictures.
-TEST_P(LayerBlendingTest, EveryPathGivesTheBlendModeFilterOfTheLayersMode) {
-    const int mode = GetParam();
-    auto document = twoLayerDocument(mode);
-    const auto &layers = document->baseGroup()->layers();
-    ASSERT_EQ(layers.size(), 2u);
+// the pixels of the mode's filter applied directly to the two layers' pictures, whether the mode is
+// the bitmap layer's own (alone or inside a pass-through group) or its group's.
+TEST_P(LayerBlendingTest, EveryPathGivesTheBlendModeFilterOfTheMode) {
+    const auto [mode, arrangement] = GetParam();
+    auto document = twoLayerDocument(mode, arrangement);
     ci::CIFilterPtr filter = GVCIFilterForCGBlendMode(mode);
-    filter->setValue(QVariant::fromValue(layers[0]->CIImage()), ci::kCIInputBackgroundImageKey);
-    filter->setValue(QVariant::fromValue(layers[1]->CIImage()), ci::kCIInputImageKey);
+    filter->setValue(QVariant::fromValue(document->baseGroup()->layers().front()->CIImage()),
+                     ci::kCIInputBackgroundImageKey);
+    filter->setValue(QVariant::fromValue(topLayer(*document)->CIImage()), ci::kCIInputImageKey);
     const cg::ImageRef expected =
         document->createCGImageFromCIImage(filter->outputImage()->imageByCroppingToRect(kCanvas), kCanvas);
     ASSERT_TRUE(expected);
@@ -171,10 +199,11 @@ TEST_P(LayerBlendingTest, EveryPathGivesTheBlendModeFilterOfTheLayersMode) {
     EXPECT_EQ(firstDifference(storedComposite(file), expected, 2), "") << "stored composite";
     auto reopened = openDocument(file);
     ASSERT_TRUE(reopened);
-    // Numbers without a name (500, 502, 503) are stored as unknown and read back as normal: the same
-    // source-over picture.
-    EXPECT_EQ(reopened->baseGroup()->layers().back()->compositingMode(),
-              GVBlendModeForString(GVStringForBlendMode(mode)));
+    // Numbers without a name (500, 502, 503) are stored as unknown and read back as normal (a group:
+    // pass-through): the same source-over picture.
+    const bool unnamed = GVStringForBlendMode(mode) == QLatin1String("unknown");
+    EXPECT_EQ(modeCarrier(*reopened, arrangement)->compositingMode(),
+              unnamed ? (arrangement == Arrangement::OnGroup ? -1 : 0) : mode);
     for (const auto &[form, picture] : Pictures(*reopened).forms)
         EXPECT_EQ(firstDifference(picture, expected, 2), "") << form << " after reopening";
     reopened->close();
@@ -189,11 +218,24 @@ std::vector<int> allBlendModes() {
     return modes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, LayerBlendingTest, ::testing::ValuesIn(allBlendModes()),
-    [](const ::testing::TestParamInfo<int> &info) {
-        return QStringLiteral("%1_%2").arg(info.param).arg(GVStringForBlendMode(info.param)).toStdString();
-    });
+std::string caseName(const ::testing::TestParamInfo<std::tuple<int, Arrangement>> &info) {
+    const int mode = std::get<0>(info.param);
+    const Arrangement arrangement = std::get<1>(info.param);
+    const char *where = arrangement == Arrangement::Layer                ? "Layer"
+                        : arrangement == Arrangement::InPassThroughGroup ? "InPassThroughGroup"
+                                                                         : "OnGroup";
+    return QStringLiteral("%1_%2_%3")
+        .arg(mode)
+        .arg(GVStringForBlendMode(mode), QLatin1String(where))
+        .toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LayerBlendingTest,
+                         ::testing::Combine(::testing::ValuesIn(allBlendModes()),
+                                            ::testing::Values(Arrangement::Layer,
+                                                              Arrangement::InPassThroughGroup,
+                                                              Arrangement::OnGroup)),
+                         caseName);
 
 // A layer whose mask is black over its left half shows the background there, and itself on the right,
 // on every path, in the stored composite and after opening the file again.
