@@ -59,6 +59,15 @@ TEST(GVDocumentFlattening, OpaquePictureIsWrittenWithoutAlpha) {
         EXPECT_NEAR(topLeft[0], 51, 1);
         EXPECT_NEAR(topLeft[1], 102, 1);
         EXPECT_NEAR(topLeft[2], 204, 1);
+
+        // The other formats that drop the channel still encode the picture.
+        for (const QString &type : {io::kTypeGIF, io::kTypeJPEG2000}) {
+            auto other = io::ImageSource::createWithData(document->bitmapUsingType(type, {}));
+            ASSERT_TRUE(other) << type.toStdString();
+            const cg::ImageRef image = other->createImageAtIndex(0);
+            ASSERT_TRUE(image) << type.toStdString();
+            EXPECT_EQ(image->width(), 6u);
+        }
     }
 }
 
