@@ -1,5 +1,6 @@
-// The Orvia program: starts Qt and opens the main window.
-#include "foundation/KLValueTransformers.h"
+// The Orvia program: makes every registration before any document opens, then starts Qt and opens the
+// main window.
+#include "GVStartup.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -8,8 +9,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Orvia");
     QCoreApplication::setApplicationName("Orvia");
-    // Bindings find their value transformers by name.
-    KLRegisterValueTransformers();
+    GVRegisterAtStartup();
     QMainWindow window;
     window.setWindowTitle("Orvia");
     window.resize(1024, 768);

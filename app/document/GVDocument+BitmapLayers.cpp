@@ -77,3 +77,16 @@ void GVDocument::layerCouldNotBeRead(const GVBitmapLayer &layer, const QString &
     if (qobject_cast<QApplication *>(QCoreApplication::instance()))
         ns::dispatchAsyncMain([title, message] { GVRunAlertPanel(title, message); });
 }
+
+void GVDocument::layerPixelDataWasShort(const GVBitmapLayer &layer) {
+    if (toldLayerPixelDataWasShort_) return;
+    toldLayerPixelDataWasShort_ = true;
+    const QString title = QStringLiteral("The image is damaged");
+    const QString message =
+        QStringLiteral("The pixel data of at least one layer of “%1” ends early (the first: “%2”). Every "
+                       "layer was opened; the missing part of such a layer is transparent.")
+            .arg(displayName(), layer.layerName());
+    GVLogUp(message);
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        ns::dispatchAsyncMain([title, message] { GVRunAlertPanel(title, message); });
+}

@@ -7,6 +7,7 @@
 #include "document/GVImageHelpers.h"
 #include "filters/GVBlendMode.h"
 #include "foundation/GVLog.h"
+#include "foundation/GVPixelScan.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
@@ -17,6 +18,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,28 @@ struct CompositeContext {
     ~CompositeContext() { GVDrawingContext::pop(); }
 };
 
+// The picture without its alpha channel, for a picture whose every pixel is opaque: the same size,
+// depth and colour space, the fourth component of each pixel skipped. nullptr when it cannot be made.
+cg::ImageRef imageWithoutAlpha(const cg::ImageRef &image) {
+    if (!image) return nullptr;
+    const size_t depth = image->bitsPerComponent();
+    cg::BitmapFormat format;
+    format.width = image->width();
+    format.height = image->height();
+    format.bitsPerComponent = depth;
+    format.bitsPerPixel = 4 * depth;
+    format.bytesPerRow = format.width * format.bitsPerPixel / 8;
+    format.bitmapInfo = static_cast<cg::BitmapInfo>(cg::AlphaInfo::NoneSkipLast);
+    if (image->format().isFloat()) format.bitmapInfo |= cg::kBitmapFloatComponents;
+    if (depth == 16) format.bitmapInfo |= cg::kBitmapByteOrder16Host;
+    if (depth == 32) format.bitmapInfo |= cg::kBitmapByteOrder32Host;
+    format.colorSpace = image->colorSpace();
+    if (!format.isValid()) return nullptr;
+    std::vector<uint8_t> pixels(format.byteCount());
+    if (!image->copyPixels(format, pixels.data())) return nullptr;
+    return cg::Image::create(format, pixels.data());
+}
+
 } // namespace
 
 cg::ImageRef GVDocument::createCGImageFromCIImage(const ci::CIImagePtr &image, const QRectF &rect) const {
@@ -50,8 +74,11 @@ ci::CIImagePtr GVDocument::unflattenedCIImage() {
     CompositeContext state(this, false);
     ci::CIImagePtr image;
     if (baseGroup_) image = baseGroup_->CIImageByBlendingOntoImage(ci::CIImage::emptyImage(), 1.0);
-    if (!image) image = ci::CIImage::emptyImage();
-    return image->imageByCroppingToRect(canvasBounds());
+    if (image) image = image->imageByCroppingToRect(canvasBounds());
+    // Nothing visible draws: a clear picture that still covers the canvas.
+    if (!image || image->extent().isEmpty())
+        image = ci::CIImage::imageWithColor(ci::CIColor::clearColor())->imageByCroppingToRect(canvasBounds());
+    return image;
 }
 
 cg::ImageRef GVDocument::newCGImage() {
@@ -118,6 +145,12 @@ QByteArray GVDocument::bitmapUsingType(const QString &type, const QVariantMap &o
     const cg::BitmapContextRef context = newContextRefUsingVisibleLayersIncludeShape(true, jpeg);
     if (!context) return QByteArray();
     cg::ImageRef image = context->createImage();
+    // Formats that can do without alpha get none when every pixel is opaque.
+    if ((jp2 || tiff || png || gif || heic) && !KLCGContextHasAlphaPixels(context))
+        if (cg::ImageRef opaque = imageWithoutAlpha(image)) {
+            image = opaque;
+            properties.insert(io::kPropertyHasAlpha, false);
+        }
     if (png && bitsPerComponent() == 32)
         GVLog(QStringLiteral("Warning: PNG does not support 32 bits per component images."));
     if (png) {
@@ -131,7 +164,6 @@ QByteArray GVDocument::bitmapUsingType(const QString &type, const QVariantMap &o
             ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("jpegCompression")).isValid()
                 ? ns::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("jpegCompression"))
                 : 0.85);
-    Q_UNUSED(gif);
     return GVImageDataFromImageRefWithType(image, type, properties);
 }
 

@@ -171,18 +171,14 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path) {
 
 namespace {
 
-// A legacy bitmap dictionary whose raw pixels do not fit the size they claim is refused.
-bool legacyBitmapIsConsistent(const QVariantMap &dictionary) {
-    const QByteArray raw = dictionary.value(GVBitmapLayerImageDataKey).toByteArray();
-    if (raw.isEmpty()) return true; // compressed data is checked by the layer after inflating
+// A legacy bitmap dictionary whose pixel size is out of range is refused. Pixel data shorter than the
+// size is read by the layer, the missing part transparent.
+bool legacyBitmapSizeIsValid(const QVariantMap &dictionary) {
     QSizeF size = GVSizeFromString(dictionary.value(GVBitmapLayerSizeKey).toString());
     if (dictionary.contains(GVBitmapLayerSaveFrameKey))
         size = GVBitmapLayerRectFromString(dictionary.value(GVBitmapLayerSaveFrameKey).toString()).size();
-    const double width = std::max(1.0, std::floor(size.width())),
-                 height = std::max(1.0, std::floor(size.height()));
-    if (!validCanvasSide(width) || !validCanvasSide(height)) return false;
-    const double rowBytes = std::floor((4 * width + 15) / 16) * 16;
-    return double(raw.size()) >= rowBytes * height;
+    return validCanvasSide(std::max(1.0, std::floor(size.width()))) &&
+           validCanvasSide(std::max(1.0, std::floor(size.height())));
 }
 
 } // namespace
@@ -216,8 +212,8 @@ bool GVDocument::loadOrviaDocument(const QByteArray &data) {
                 GVLog(QStringLiteral("Skipping a legacy layer of class %1").arg(className));
             continue;
         }
-        if (!legacyBitmapIsConsistent(entry)) {
-            GVLog(QStringLiteral("Skipping a legacy bitmap layer whose pixel data does not match its size"));
+        if (!legacyBitmapSizeIsValid(entry)) {
+            GVLog(QStringLiteral("Skipping a legacy bitmap layer whose size is out of range"));
             continue;
         }
         auto layer = GVBitmapLayer::layerWithSize(canvasSize_, sharedDocument());

@@ -129,6 +129,8 @@ public:
     // Tells the user once per opening: a line in the log window, and an alert when the application
     // has windows (shown after the reading ends, never in its middle).
     void layerCouldNotBeRead(const GVBitmapLayer &layer, const QString &reason) override;
+    // The same telling, once per opening, of layers whose pixel data ended early.
+    void layerPixelDataWasShort(const GVBitmapLayer &layer) override;
 
     // ---- Grid, guides and snapping switches ----
     bool showsGrid() const { return showsGrid_; }
@@ -300,6 +302,7 @@ private:
     QSizeF canvasSize_;
     bool shownFormatLayerProblemError_ = false;
     bool toldLayerCouldNotBeRead_ = false;
+    bool toldLayerPixelDataWasShort_ = false;
     std::unique_ptr<QTimer> undoWriteTimer_;
     std::shared_ptr<KLDatabase> storeDb_;
     bool showsGrid_ = false;

@@ -1,4 +1,7 @@
+#include "ci/CIFilter.h"
 #include "ci/CIRect.h"
+#include "filters/GVBlendMode.h"
+#include "foundation/GVCIImageAdditions.h"
 #include "foundation/GVGeometry.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
@@ -18,28 +21,15 @@ ci::CIImagePtr translated(const ci::CIImagePtr &image, QPointF delta) {
     return image ? image->imageByTranslating(delta.x(), delta.y()) : nullptr;
 }
 
-ci::CIImagePtr withOpacity(const ci::CIImagePtr &image, double opacity) {
-    if (!image || opacity >= 1.0) return image;
-    return image->imageByApplyingFilter(
-        QStringLiteral("CIColorMatrix"),
-        {{QStringLiteral("inputAVector"), QVariant::fromValue(ci::CIVector::vectorWithX(0, 0, 0, opacity))}});
-}
-
-// The image filter that blends in a drawing blend mode (the numbering of the graphics layer's modes).
-QString blendFilterName(int mode) {
-    static const char *names[] = {
-        "CISourceOverCompositing", "CIMultiplyBlendMode",   "CIScreenBlendMode",     "CIOverlayBlendMode",
-        "CIDarkenBlendMode",       "CILightenBlendMode",    "CIColorDodgeBlendMode", "CIColorBurnBlendMode",
-        "CISoftLightBlendMode",    "CIHardLightBlendMode",  "CIDifferenceBlendMode", "CIExclusionBlendMode",
-        "CIHueBlendMode",          "CISaturationBlendMode", "CIColorBlendMode",      "CILuminosityBlendMode"};
-    if (mode < 0 || mode >= int(std::size(names))) return QStringLiteral("CISourceOverCompositing");
-    return QString::fromLatin1(names[mode]);
-}
-
+// The image blended onto the background with the filter of the blend-mode table, the same filter the
+// group layers and the render farm use, so that every path shows a mode alike.
 ci::CIImagePtr blendOnto(const ci::CIImagePtr &image, const ci::CIImagePtr &background, int mode) {
-    if (!background) return image;
-    return image->imageByApplyingFilter(blendFilterName(mode),
-                                        {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(background)}});
+    if (!background || !image) return image ? image : background;
+    ci::CIFilterPtr filter = GVCIFilterForCGBlendMode(mode);
+    filter->setValue(QVariant::fromValue(background), ci::kCIInputBackgroundImageKey);
+    filter->setValue(QVariant::fromValue(image), ci::kCIInputImageKey);
+    ci::CIImagePtr output = filter->outputImage();
+    return output ? output : background;
 }
 
 ci::CIImagePtr scaled(const ci::CIImagePtr &image, double scale) {
@@ -110,12 +100,28 @@ ci::CIImagePtr GVBitmapLayer::CIImageAtScale(double scale) {
 }
 
 ci::CIImagePtr GVBitmapLayer::extraImageForThumbnailAtScale(double scale) {
+    ci::CIImagePtr floating = placedFloatImage();
+    return floating ? scaled(floating, scale) : nullptr;
+}
+
+ci::CIImagePtr GVBitmapLayer::layerStylesApplied(const ci::CIImagePtr &image,
+                                                 const ci::CIImagePtr &background, double scale) {
+    return CIImageWithLayerStylesAppliedFromCIImage(image, background, scale);
+}
+
+// The floating pixels placed at their frame, or nullptr when nothing floats.
+ci::CIImagePtr GVBitmapLayer::placedFloatImage() const {
     if (!floatImage_) return nullptr;
     ci::CIImagePtr floating = floatImage_->CIImage();
     if (!floating) return nullptr;
-    floating = floating->imageByTranslating(floatImageFrame_.x() - floating->extent().x(),
-                                            floatImageFrame_.y() - floating->extent().y());
-    return scaled(floating, scale);
+    return floating->imageByTranslating(floatImageFrame_.x() - floating->extent().x(),
+                                        floatImageFrame_.y() - floating->extent().y());
+}
+
+// The layer's filter chain acts on the floating pixels alone while they are moved inside a selection
+// that the chain is limited to.
+bool GVBitmapLayer::stylesFloatingPixelsOnly() const {
+    return floatImage_ && shouldApplyStyleChainToSelection();
 }
 
 ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background,
@@ -130,39 +136,44 @@ ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIIm
         image = translated(acc_->image(), drawDelta());
     if (!image) image = CIImage();
 
-    if (floatImage_)
-        if (ci::CIImagePtr floating = floatImage_->CIImage())
-            image = floating
-                        ->imageByTranslating(floatImageFrame_.x() - floating->extent().x(),
-                                             floatImageFrame_.y() - floating->extent().y())
-                        ->imageByCompositingOverImage(image);
+    if (ci::CIImagePtr floating = placedFloatImage()) {
+        if (stylesFloatingPixelsOnly() && services().canvasSelectionMaskImage() &&
+            styleChainSelectionBlendMode() != 2)
+            floating = layerStylesApplied(floating, background, 1.0);
+        image = floating->imageByCompositingOverImage(image);
+    }
 
     image = applyScratchPadBlendings(image);
 
-    if (std::abs(scale - 1) > 1e-6) {
+    // A layer whose filters must see it at full size is scaled only after them (and never enlarged).
+    const bool scaleFirst = canScaleBeforeStyleChainApplied();
+    const double innerScale = scaleFirst ? scale : 1.0;
+    if (std::abs(innerScale - 1) > 1e-6) {
         const QRectF extent = image->extent();
-        image = scaled(image, scale);
-        if (std::abs(image->extent().width() - extent.width() * scale) > 1e-6 &&
+        image = scaled(image, innerScale);
+        if (std::abs(image->extent().width() - extent.width() * innerScale) > 1e-6 &&
             !ci::CIRectIsInfinite(extent))
             image = image->imageByCroppingToRect(
-                QRectF(image->extent().topLeft(),
-                       QSizeF(std::floor(extent.width() * scale), std::floor(extent.height() * scale))));
+                QRectF(image->extent().topLeft(), QSizeF(std::floor(extent.width() * innerScale),
+                                                         std::floor(extent.height() * innerScale))));
     }
-    if (PreviewBlock block = previewBlock()) image = block(image, scale);
-    image = withOpacity(image, opacity());
+    if (PreviewBlock block = previewBlock()) image = block(image, innerScale);
+    image = maskImage(image, innerScale);
+    if (!stylesFloatingPixelsOnly()) image = layerStylesApplied(image, background, innerScale);
+    image = imageWithOpacity(image, opacity());
+    if (!scaleFirst && scale < 1) image = scaled(image, scale);
     return blendOnto(image, background, compositingMode());
 }
 
 ci::CIImagePtr GVBitmapLayer::CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale) {
     ci::CIImagePtr image = CIImageAtScale(scale);
-    if (floatImage_)
-        if (ci::CIImagePtr floating = floatImage_->CIImage()) {
-            floating = floating->imageByTranslating(floatImageFrame_.x() - floating->extent().x(),
-                                                    floatImageFrame_.y() - floating->extent().y());
-            if (std::abs(scale - 1) > 1e-6) floating = scaled(floating, scale);
-            image = floating->imageByCompositingOverImage(image);
-        }
-    image = withOpacity(image, opacity());
+    if (ci::CIImagePtr floating = placedFloatImage()) {
+        if (std::abs(scale - 1) > 1e-6) floating = scaled(floating, scale);
+        image = floating->imageByCompositingOverImage(image);
+    }
+    image = maskImage(image, scale);
+    image = layerStylesApplied(image, background, scale);
+    image = imageWithOpacity(image, opacity());
     return blendOnto(image, background, compositingMode());
 }
 

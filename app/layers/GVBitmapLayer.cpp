@@ -446,6 +446,15 @@ bool GVBitmapLayer::loadPropertyListRepresentation(const QVariantMap &dictionary
                                      : zlibInflate(compressed, qsizetype(length)).value_or(QByteArray());
     }
 
+    if (size_t(bytes.size()) < length) {
+        GVLog(QStringLiteral(
+                  "The legacy layer %1 holds %2 of its %3 bytes of pixels; the rest stays transparent")
+                  .arg(layerName())
+                  .arg(bytes.size())
+                  .arg(qulonglong(length)));
+        services().layerPixelDataWasShort(*this);
+    }
+
     // 8-bit premultiplied ARGB, top row first, rows rounded up to 16 bytes; missing bytes stay clear.
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[length]);
     if (!pixels) {

@@ -113,6 +113,9 @@ public:
     virtual int selectedToolTag() const { return -1; }
     // A stored layer could not be read; the document tells the user once per opening.
     virtual void layerCouldNotBeRead(const GVBitmapLayer &, const QString &) {}
+    // A stored layer's pixel data ended early; the layer was read with the missing pixels transparent.
+    // The document tells the user once per opening.
+    virtual void layerPixelDataWasShort(const GVBitmapLayer &) {}
 };
 
 // The pixel layer of a document: a rectangle of pixels placed on the canvas by its draw delta (the
@@ -348,8 +351,12 @@ protected:
 private:
     void refreshUndoAccumulatorInRect(const QRect &rect);
     void giveBackDrawableContext(uint64_t token, bool commitEverything);
+    // The filter chain step of the layer's compositing (screen and plain forms), between the mask and
+    // the opacity.
     ci::CIImagePtr layerStylesApplied(const ci::CIImagePtr &image, const ci::CIImagePtr &background,
                                       double scale);
+    ci::CIImagePtr placedFloatImage() const;
+    bool stylesFloatingPixelsOnly() const;
     void markDamaged(const QString &reason, KLDatabase *database);
 
     ci::CIImagePtr previewCIImage_;

@@ -175,6 +175,9 @@ public:
     cg::ImageRef newCGImageRefFromSelection();
     // Every non-group layer below the group has blend mode 0.
     bool canDrawDirectToScreen() const;
+    // A group's thumbnail is the group icon, never a picture of its content: the thumbnail is drawn on
+    // a background thread, where compositing the children would read a list the main thread changes.
+    ci::CIImagePtr CIImageForThumbnail() override { return nullptr; }
 
     // Any layer's composite onto the background, for the layer kinds of this subsystem; a kind
     // without a picture of its own answers the background.

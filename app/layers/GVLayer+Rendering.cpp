@@ -3,6 +3,7 @@
 
 #include "ci/CIFilter.h"
 #include "ci/CIRect.h"
+#include "filters/GVBlendMode.h"
 #include "foundation/GVCIImageAdditions.h"
 #include "foundation/GVGeometry.h"
 #include "layers/GVBitmapLayer.h"
@@ -75,6 +76,16 @@ ci::CIImagePtr blendWithMask(const ci::CIImagePtr &image, const ci::CIImagePtr &
     filter->setValue(QVariant::fromValue(background), ci::kCIInputBackgroundImageKey);
     filter->setValue(QVariant::fromValue(mask), ci::kCIInputMaskImageKey);
     return filter->outputImage();
+}
+
+// The image blended onto the background with the filter of the blend-mode table (every mode, the
+// platform's and the system's own), as the bitmap and group layers blend.
+ci::CIImagePtr blendOnto(const ci::CIImagePtr &image, const ci::CIImagePtr &background, int mode) {
+    ci::CIFilterPtr filter = GVCIFilterForCGBlendMode(mode);
+    filter->setValue(QVariant::fromValue(background), ci::kCIInputBackgroundImageKey);
+    filter->setValue(QVariant::fromValue(image), ci::kCIInputImageKey);
+    ci::CIImagePtr output = filter->outputImage();
+    return output ? output : background;
 }
 
 ci::CIImagePtr clearImage() {
@@ -223,7 +234,7 @@ ci::CIImagePtr GVLayer::CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr
     image = imageWithOpacity(image, opacity_);
     if (!scaleFirst) image = scaled(image, scale);
     if (!background || !image) return image;
-    return imageByApplyingBlendWithCGBlendMode(background, compositingMode_, image);
+    return blendOnto(image, background, compositingMode_);
 }
 
 ci::CIImagePtr GVLayer::CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale) {
@@ -232,7 +243,7 @@ ci::CIImagePtr GVLayer::CIImageByBlendingOntoImage(const ci::CIImagePtr &backgro
     image = CIImageWithLayerStylesAppliedFromCIImage(image, background, scale);
     image = imageWithOpacity(image, opacity_);
     if (!background || !image) return image;
-    return imageByApplyingBlendWithCGBlendMode(background, compositingMode_, image);
+    return blendOnto(image, background, compositingMode_);
 }
 
 ci::CIImagePtr GVLayer::renderedCIImage() {

@@ -5,6 +5,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVImageHelpers.h"
+#include "foundation/KLAlert.h"
 #include "io/ImageDestination.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
@@ -683,25 +684,32 @@ TEST(DocumentController, ClassesByTypeAndUntitledDocuments) {
     EXPECT_FALSE(controller.newDocumentWithCGImage(nullptr));
 }
 
-TEST_F(NativeFormatTest, LegacyFormLayersAndRawPixelsAreChecked) {
-    // Two bitmap dictionaries, the top one first: one whose raw bytes fit its 4 × 2 size and one that
-    // claims a far larger size than its bytes hold.
-    const int width = 4, height = 2, rowBytes = ((4 * width + 15) / 16) * 16;
-    QByteArray pixels(rowBytes * height, '\0');
-    for (int i = 0; i < rowBytes * height; i += 4) {
-        pixels[i] = char(255); // alpha first, then red
-        pixels[i + 1] = char(200);
-    }
-    const QVariantMap good{{QStringLiteral("class"), QStringLiteral("GVBitmapLayer")},
-                           {QStringLiteral("layerName"), QStringLiteral("Good")},
+TEST_F(NativeFormatTest, LegacyFileWithShortLayersOpensEveryLayerPaddedAndTellsOnce) {
+    // Three bitmap dictionaries of 4 × 6 pixels, the top one first: two whose raw bytes hold only
+    // their top two rows (red), and a complete one below them (green). Legacy bytes are premultiplied
+    // ARGB, top row first, rows padded to 16 bytes.
+    const int width = 4, height = 6, rowBytes = ((4 * width + 15) / 16) * 16;
+    auto rows = [&](int count, int channel) {
+        QByteArray pixels(rowBytes * count, '\0');
+        for (int i = 0; i < rowBytes * count; i += 4) {
+            pixels[i] = char(255);
+            pixels[i + channel] = char(200);
+        }
+        return pixels;
+    };
+    auto layer = [&](const char *name, const QByteArray &pixels) {
+        return QVariantMap{{QStringLiteral("class"), QStringLiteral("GVBitmapLayer")},
+                           {QStringLiteral("layerName"), QString::fromLatin1(name)},
                            {QStringLiteral("GVBitmapLayerImageDataKey"), pixels},
-                           {QStringLiteral("GVBitmapLayerSizeKey"), QStringLiteral("{4, 2}")},
+                           {QStringLiteral("GVBitmapLayerSizeKey"), QStringLiteral("{4, 6}")},
                            {QStringLiteral("GVBitmapLayerDrawDelta"), QStringLiteral("{0, 0}")}};
-    QVariantMap lying = good;
-    lying.insert(QStringLiteral("layerName"), QStringLiteral("Lying"));
-    lying.insert(QStringLiteral("GVBitmapLayerSizeKey"), QStringLiteral("{40000, 30000}"));
-    const QVariantMap root{{QStringLiteral("canvasSize"), QStringLiteral("{4, 2}")},
-                           {QStringLiteral("LayersList"), QVariantList{lying, good}},
+    };
+    QVariantMap outOfRange = layer("Out of range", rows(2, 1));
+    outOfRange.insert(QStringLiteral("GVBitmapLayerSizeKey"), QStringLiteral("{400000, 3}"));
+    const QVariantMap root{{QStringLiteral("canvasSize"), QStringLiteral("{4, 6}")},
+                           {QStringLiteral("LayersList"),
+                            QVariantList{outOfRange, layer("Short", rows(2, 1)),
+                                         layer("Also short", rows(1, 1)), layer("Whole", rows(6, 2))}},
                            {QStringLiteral("gridSpacing"), 12}};
     const QString file = path(QStringLiteral("legacy.orvia"));
     QFile out(file);
@@ -709,13 +717,38 @@ TEST_F(NativeFormatTest, LegacyFormLayersAndRawPixelsAreChecked) {
     out.write(ns::PropertyList::dataWithPropertyList(root, ns::PropertyList::Format::Binary));
     out.close();
 
+    QStringList alerts;
+    auto previous = KLAlert::setAutomaticResponder([&](const KLAlert::Request &request) {
+        alerts << request.informativeText;
+        return KLAlert::Response{};
+    });
     auto document = open(file);
     ASSERT_TRUE(document);
+    spinUntil([&] { return !alerts.isEmpty(); }, 5000);
+    QCoreApplication::processEvents();
+    KLAlert::setAutomaticResponder(std::move(previous));
+    ASSERT_EQ(alerts.size(), 1);
+    // The list is read from its last entry up, so the lower short layer is named.
+    EXPECT_TRUE(alerts[0].contains(QStringLiteral("“Also short”"))) << alerts[0].toStdString();
+
     EXPECT_TRUE(document->loadedOrviaLegacyFormat());
-    EXPECT_EQ(document->canvasSize(), QSizeF(4, 2));
+    EXPECT_EQ(document->canvasSize(), QSizeF(4, 6));
     EXPECT_EQ(document->gridSpacing(), 12);
-    ASSERT_EQ(document->layers().size(), 1u);
-    EXPECT_EQ(document->layers().front()->layerName(), QStringLiteral("Good"));
+    QStringList names;
+    for (const auto &each : document->layers())
+        names << each->layerName();
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Whole"), QStringLiteral("Also short"), QStringLiteral("Short")}));
+    // The short layers keep their top rows; below them the whole layer shows through.
+    const cg::ImageRef picture = document->newCGImage();
+    ASSERT_TRUE(picture);
+    for (size_t y = 0; y < 6; ++y) {
+        const uint8_t *pixel = picture->constScanLine(y);
+        const bool red = y < 2;
+        EXPECT_EQ(pixel[0], red ? 200 : 0) << "row " << y;
+        EXPECT_EQ(pixel[1], red ? 0 : 200) << "row " << y;
+        EXPECT_EQ(pixel[3], 255) << "row " << y;
+    }
 
     // Its first save writes a complete database in place of the property list.
     ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::Save));

@@ -137,3 +137,69 @@ TEST(GVBitmapLayerPosition, ResizeHandlesOnlyWithTheMoveToolAndNoSelection) {
     f.document->toolTag = 26;
     EXPECT_FALSE(f.layer->shouldDrawResizeRects());
 }
+
+namespace {
+
+// A filter-chain entry that records the image and scale it ran on and answers its input unchanged.
+class ScaleRecordingFilter : public GVLayerFilterInterface {
+public:
+    explicit ScaleRecordingFilter(QString name) : filterName(std::move(name)) {}
+    bool isEnabled() const override { return true; }
+    void setIsEnabled(bool) override {}
+    bool isPositionIndependent() const override { return false; }
+    bool shouldUpdateWholeLayer() const override { return false; }
+    QRectF expandRectForUpdate(const QRectF &rect, const GVLayer &) const override { return rect; }
+    std::shared_ptr<GVLayerFilterInterface> copy() const override {
+        return std::make_shared<ScaleRecordingFilter>(*this);
+    }
+    std::shared_ptr<GVLayerFilterInterface> copyWithScale(double) const override { return copy(); }
+    QString name() const override { return filterName; }
+    QString localizedName() const override { return filterName; }
+    QStringList categories() const override { return {}; }
+    QStringList inputKeys() const override { return {}; }
+    QVariant valueForKey(const QString &) const override { return {}; }
+    void setValue(const QVariant &, const QString &) override {}
+    void setInputImage(const ci::CIImagePtr &image) override { input = image; }
+    ci::CIImagePtr outputImageAtScale(double scale) override {
+        lastScale = scale;
+        return input;
+    }
+
+    QString filterName;
+    ci::CIImagePtr input;
+    double lastScale = 0;
+};
+
+} // namespace
+
+// The layer's own filter chain runs on the masked layer in both the screen and the plain forms; a
+// filter that must see the layer at full size gets it so on the screen, and only its result is
+// reduced (never enlarged).
+TEST(GVBitmapLayerImages, FilterChainRunsOnTheScreenAndPlainImagesAtTheScaleItAllows) {
+    BitmapFixture f(QSizeF(10, 10), QSizeF(20, 20));
+    paint(*f.layer, QRectF(0, 0, 10, 10), 1, 0, 0);
+    f.layer->commitFrameOfDrawableAccumulator(f.layer->bounds());
+    auto plain = std::make_shared<ScaleRecordingFilter>(QStringLiteral("CIGaussianBlur"));
+    f.layer->setStyleChain({plain});
+    f.layer->setShowStyleChain(true);
+
+    for (const bool screen : {true, false}) {
+        SCOPED_TRACE(screen ? "screen" : "plain");
+        plain->input.reset();
+        const ci::CIImagePtr image = screen ? f.layer->CIImageForScreenByBlendingOntoImage(nullptr, 0.5)
+                                            : f.layer->CIImageByBlendingOntoImage(nullptr, 0.5);
+        ASSERT_TRUE(plain->input);
+        EXPECT_DOUBLE_EQ(plain->lastScale, 0.5);
+        EXPECT_EQ(plain->input->extent(), QRectF(0, 0, 5, 5));
+        EXPECT_EQ(image->extent(), QRectF(0, 0, 5, 5));
+    }
+
+    auto fullSize = std::make_shared<ScaleRecordingFilter>(QStringLiteral("CIEdges"));
+    f.layer->setStyleChain({fullSize});
+    ci::CIImagePtr image = f.layer->CIImageForScreenByBlendingOntoImage(nullptr, 0.5);
+    EXPECT_DOUBLE_EQ(fullSize->lastScale, 1.0);
+    EXPECT_EQ(fullSize->input->extent(), QRectF(0, 0, 10, 10));
+    EXPECT_EQ(image->extent(), QRectF(0, 0, 5, 5));
+    image = f.layer->CIImageForScreenByBlendingOntoImage(nullptr, 2.0);
+    EXPECT_EQ(image->extent(), QRectF(0, 0, 10, 10));
+}

@@ -283,6 +283,7 @@ TEST(GVBitmapLayerLegacy, PropertyListLayerLoads) {
     EXPECT_FLOAT_EQ(f.layer->opacity(), 0.5f);
     EXPECT_TRUE(near(committedPixel(*f.layer, 0, 0), kRed));
     EXPECT_TRUE(near(committedPixel(*f.layer, 5, 3), kRed));
+    EXPECT_TRUE(f.document->shortLayers.isEmpty()); // complete data is no damage
 }
 
 TEST(GVBitmapLayerLegacy, ShortDataLeavesTheMissingRowsTransparent) {
@@ -292,9 +293,13 @@ TEST(GVBitmapLayerLegacy, ShortDataLeavesTheMissingRowsTransparent) {
         {GVBitmapLayerSizeKey, "{4, 4}"},
         {GVBitmapLayerDrawDeltaKey, "{0, 0}"},
     };
+    f.layer->setLayerName(QStringLiteral("Short"));
     f.layer->loadPropertyListRepresentation(dictionary);
     EXPECT_TRUE(near(committedPixel(*f.layer, 1, 3), kBlue));  // top row
     EXPECT_TRUE(near(committedPixel(*f.layer, 1, 0), kClear)); // bottom row
+    // The document hears of it (and tells the user); the layer is not damaged: its pixels are saved.
+    EXPECT_EQ(f.document->shortLayers, QStringList{QStringLiteral("Short")});
+    EXPECT_FALSE(f.layer->isDamaged());
 }
 
 TEST(GVBitmapLayerLegacy, OversizedLegacySizeIsRefused) {

@@ -33,6 +33,7 @@ public:
     void layerCouldNotBeRead(const GVBitmapLayer &, const QString &reason) override {
         damageReports << reason;
     }
+    void layerPixelDataWasShort(const GVBitmapLayer &layer) override { shortLayers << layer.layerName(); }
     ci::CIImagePtr canvasSelectionMaskImage() const override { return selectionMask; }
     QRectF canvasSelectionBounds() const override { return selectionBounds; }
     int selectedToolTag() const override { return toolTag; }
@@ -41,6 +42,7 @@ public:
     bool surfaces = false;
     std::vector<QRectF> snapshotFrames;
     QStringList damageReports;
+    QStringList shortLayers;
     ci::CIImagePtr selectionMask;
     QRectF selectionBounds;
     int toolTag = -1;
