@@ -143,7 +143,9 @@ void AnimationClock::advance(double seconds) {
         TimerId next = 0;
         double due = 0;
         for (const auto &[id, timer] : s.timers) {
-            if (timer.due <= target + epsilon && (next == 0 || timer.due < due)) {
+            // Dues within the tolerance count as equal and fire in the order they were scheduled
+            // (the map is ordered by id): the clock's start time must not decide that order.
+            if (timer.due <= target + epsilon && (next == 0 || timer.due < due - epsilon)) {
                 next = id;
                 due = timer.due;
             }
