@@ -46,6 +46,10 @@ enum class KLBezierPathError : int {
 // move up to the next move; anchors are the segments that are neither a close nor followed by one.
 // Coordinates are y-up doubles. A path is used by one thread at a time (as a rule the main thread);
 // even the measuring questions write its caches. Held by std::shared_ptr; anchors keep a weak link.
+// Replaces how openAsSVGDocument opens the file it wrote (by default this program, started with the
+// file as its one argument); tests install a recorder.
+void KLBezierPathSetSVGOpener(std::function<void(const QString &)> opener);
+
 class KLBezierPath : public std::enable_shared_from_this<KLBezierPath> {
 public:
     KLBezierPath();
