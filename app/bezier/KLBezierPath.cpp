@@ -87,6 +87,7 @@ KLBezierPathRef KLBezierPath::copy() const {
 // ---- Linking ---------------------------------------------------------------------------------------
 
 void KLBezierPath::linkAfter(KLBezierSegment *after, KLBezierSegment *s) {
+    if (after == tail_) tail_ = s;
     s->previous = after;
     if (after) {
         s->next = after->next;
@@ -100,6 +101,7 @@ void KLBezierPath::linkAfter(KLBezierSegment *after, KLBezierSegment *s) {
 }
 
 void KLBezierPath::unlink(KLBezierSegment *s) {
+    if (s == tail_) tail_ = s->previous;
     if (s->previous) s->previous->next = s->next;
     else head_ = s->next;
     if (s->next) s->next->previous = s->previous;
@@ -113,7 +115,8 @@ KLBezierSegment *KLBezierPath::newSegmentAfterLast(uint64_t type, QPointF end) {
     s->startPoint = last ? last->endPoint : QPointF();
     s->endPoint = end;
     linkAfter(last, s);
-    segmentWasAdded();
+    // Appended at the end: only the new record needs its index.
+    s->index = segmentCount_++;
     return s;
 }
 
@@ -260,7 +263,7 @@ void KLBezierPath::removeAllPoints() {
         delete s;
         s = n;
     }
-    head_ = nullptr;
+    head_ = tail_ = nullptr;
     segmentCount_ = 0;
     updateIndexes();
     clearCache();
@@ -341,9 +344,7 @@ KLBezierSegment *KLBezierPath::fsegmentAtIndex(int64_t index) const {
 }
 
 KLBezierSegment *KLBezierPath::flastSegment() const {
-    KLBezierSegment *s = head_;
-    while (s && s->next) s = s->next;
-    return s;
+    return tail_;
 }
 
 int64_t KLBezierPath::indexOfFSegment(const KLBezierSegment *segment) const {

@@ -290,6 +290,7 @@ private:
 
     uint64_t segmentCount_ = 0;
     KLBezierSegment *head_ = nullptr;
+    KLBezierSegment *tail_ = nullptr; // the last segment, so that appending does not walk the list
     mutable std::optional<cg::Path> cache_;
     mutable std::optional<cg::Path> outlineCache_;
     std::vector<KLBezierBucketLocation> brushPts_;

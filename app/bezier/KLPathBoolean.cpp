@@ -228,6 +228,33 @@ private:
     const Flattener &f_;
 };
 
+// Rings of the engine's output may touch themselves at a vertex (weakly simple). Each such ring is
+// split at the repeated vertex into two rings that keep their direction of travel, so a loop that
+// encloses a hole stays a hole under either fill rule.
+ClipperLib::Paths splitRingsWhereTheyTouchThemselves(ClipperLib::Paths rings) {
+    ClipperLib::Paths out;
+    while (!rings.empty()) {
+        ClipperLib::Path ring = std::move(rings.back());
+        rings.pop_back();
+        std::unordered_map<GridKey, size_t, GridKeyHash> seen;
+        seen.reserve(ring.size());
+        bool split = false;
+        for (size_t k = 0; k < ring.size() && !split; ++k) {
+            const auto [it, inserted] = seen.emplace(GridKey{ring[k].X, ring[k].Y}, k);
+            if (inserted) continue;
+            const size_t i = it->second;
+            ClipperLib::Path first(ring.begin() + long(i), ring.begin() + long(k));
+            ClipperLib::Path second(ring.begin() + long(k), ring.end());
+            second.insert(second.end(), ring.begin(), ring.begin() + long(i));
+            if (first.size() >= 3) rings.push_back(std::move(first));
+            if (second.size() >= 3) rings.push_back(std::move(second));
+            split = true;
+        }
+        if (!split) out.push_back(std::move(ring));
+    }
+    return out;
+}
+
 ClipperLib::ClipType clipType(KLPathOperation op) {
     switch (op) {
     case KLPathOperation::Union: return ClipperLib::ctUnion;
@@ -253,13 +280,19 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
     }
     ClipperLib::Paths solution;
     try {
-        ClipperLib::Clipper clipper;
-        clipper.StrictlySimple(true);
-        clipper.PreserveCollinear(true);
-        clipper.AddPaths(a, ClipperLib::ptSubject, true);
-        clipper.AddPaths(b, ClipperLib::ptClip, true);
         const ClipperLib::PolyFillType fill = rule == cg::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
-        if (!clipper.Execute(clipType(op), solution, fill, fill)) throw ClipperLib::clipperException("Execute failed");
+        const auto execute = [&] {
+            ClipperLib::Clipper clipper;
+            clipper.PreserveCollinear(true);
+            clipper.AddPaths(a, ClipperLib::ptSubject, true);
+            clipper.AddPaths(b, ClipperLib::ptClip, true);
+            solution.clear();
+            if (!clipper.Execute(clipType(op), solution, fill, fill)) throw ClipperLib::clipperException("Execute failed");
+        };
+        // The engine's own strictly simple pass costs time quadratic in a ring's length; splitting the
+        // rings where they touch themselves gives the same rings in linear time.
+        execute();
+        solution = splitRingsWhereTheyTouchThemselves(std::move(solution));
     } catch (const std::exception &e) {
         ns::log(QStringLiteral("Path operation failed in the polygon engine: %1").arg(QString::fromUtf8(e.what())));
         ns::fail(error, ns::Error(KLBezierPathErrorDomain, int(KLBezierPathError::EngineFailed),
