@@ -204,7 +204,7 @@ public:
     const std::vector<KLBezierBucketLocation> &brushPoints() const { return brushPts_; }
     bool lengthIsValid() const { return lastDistanceIsValid_; }
     // The most samples one path may hold (a guard against runaway sampling; adjustable for tests).
-    static inline uint64_t maximumSampleCount = uint64_t(1) << 26;
+    static inline uint64_t maximumSampleCount = uint64_t(1) << 22;
 
     // ---- Editing and cleanup ----
     int64_t insertAnchorAtPoint(QPointF p, int64_t inSegmentIndex, double tolerance);
