@@ -34,8 +34,10 @@ KLBezierPathRef freehand(int count) {
     for (int i = 0; i < count; ++i) {
         const double a = 2 * M_PI * i / count, r = 400 + 60 * std::sin(5 * a);
         const QPointF q(500 + r * std::cos(a) + jitter(rng), 500 + r * std::sin(a) + jitter(rng));
-        if (i == 0) p->moveToPoint(q);
-        else p->lineToPoint(q);
+        if (i == 0)
+            p->moveToPoint(q);
+        else
+            p->lineToPoint(q);
     }
     p->closePath();
     return p;
@@ -43,13 +45,15 @@ KLBezierPathRef freehand(int count) {
 
 void BM_UnionOfTwo1000CurvePaths(benchmark::State &state) {
     auto a = wavyRing(1000, 500, 500, 300, 20), b = wavyRing(1000, 650, 520, 300, 25);
-    for (auto _ : state) benchmark::DoNotOptimize(a->unionWithPaths({b}, QRectF()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a->unionWithPaths({b}, QRectF()));
 }
 BENCHMARK(BM_UnionOfTwo1000CurvePaths)->Unit(benchmark::kMillisecond);
 
 void BM_Subtract100AnchorsFrom5000PointFreehand(benchmark::State &state) {
     auto a = freehand(5000), b = wavyRing(100, 600, 450, 150, 15);
-    for (auto _ : state) benchmark::DoNotOptimize(a->subtractWith(*b, QRectF()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(a->subtractWith(*b, QRectF()));
 }
 BENCHMARK(BM_Subtract100AnchorsFrom5000PointFreehand)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,8 @@
 #include <cmath>
 
 KLBezierAnchor::KLBezierAnchor(KLBezierPath *path, KLBezierSegment *segment, bool runIsClosed)
-    : runIsClosed_(runIsClosed), segment_(segment), pathPointer_(path), path_(path ? path->weak_from_this() : std::weak_ptr<KLBezierPath>()) {}
+    : runIsClosed_(runIsClosed), segment_(segment), pathPointer_(path),
+      path_(path ? path->weak_from_this() : std::weak_ptr<KLBezierPath>()) {}
 
 std::shared_ptr<KLBezierPath> KLBezierAnchor::path() const {
     return path_.lock();
@@ -40,9 +41,14 @@ void KLBezierAnchor::setLocation(QPointF p) {
         }
         break;
     case KLBezierLineTo:
-    case KLBezierCurveTo: s->endPoint = p; break;
-    case KLBezierClose: break;
-    default: ns::log(QStringLiteral("Unknown segment type: %1").arg(qint64(s->type))); return;
+    case KLBezierCurveTo:
+        s->endPoint = p;
+        break;
+    case KLBezierClose:
+        break;
+    default:
+        ns::log(QStringLiteral("Unknown segment type: %1").arg(qint64(s->type)));
+        return;
     }
     if (s->next) s->next->startPoint = p;
     changed();
@@ -137,7 +143,8 @@ QString KLBezierAnchor::description() const {
              KLBezierSegmentDescriptionFromType(rightSegmentType()), KLStringFromPoint(rightCP()));
 }
 
-std::shared_ptr<KLBezierSegmentTrampoline> KLBezierSegmentTrampoline::segmentWithSegment(KLBezierSegment *segment) {
+std::shared_ptr<KLBezierSegmentTrampoline>
+KLBezierSegmentTrampoline::segmentWithSegment(KLBezierSegment *segment) {
     if (!segment) return nullptr;
     return std::make_shared<KLBezierSegmentTrampoline>(segment);
 }

@@ -66,7 +66,9 @@ public:
     uint64_t type() const { return segment_->type; }
     void setType(uint64_t t) { segment_->type = t; }
     std::shared_ptr<KLBezierSegmentTrampoline> next() const { return segmentWithSegment(segment_->next); }
-    std::shared_ptr<KLBezierSegmentTrampoline> previous() const { return segmentWithSegment(segment_->previous); }
+    std::shared_ptr<KLBezierSegmentTrampoline> previous() const {
+        return segmentWithSegment(segment_->previous);
+    }
     QString description() const;
 
 private:

@@ -69,20 +69,25 @@ double computeXIntercept(const QPointF *v, int degree) {
 
 QPointF Bezier(const QPointF *points, int degree, double t, QPointF *left, QPointF *right) {
     QPointF vtemp[6][6];
-    for (int j = 0; j <= degree; ++j) vtemp[0][j] = points[j];
+    for (int j = 0; j <= degree; ++j)
+        vtemp[0][j] = points[j];
     for (int i = 1; i <= degree; ++i)
-        for (int j = 0; j <= degree - i; ++j) vtemp[i][j] = (1.0 - t) * vtemp[i - 1][j] + t * vtemp[i - 1][j + 1];
+        for (int j = 0; j <= degree - i; ++j)
+            vtemp[i][j] = (1.0 - t) * vtemp[i - 1][j] + t * vtemp[i - 1][j + 1];
     if (left)
-        for (int j = 0; j <= degree; ++j) left[j] = vtemp[j][0];
+        for (int j = 0; j <= degree; ++j)
+            left[j] = vtemp[j][0];
     if (right)
-        for (int j = 0; j <= degree; ++j) right[j] = vtemp[degree - j][j];
+        for (int j = 0; j <= degree; ++j)
+            right[j] = vtemp[degree - j][j];
     return vtemp[degree][0];
 }
 
 int FindRoots(const QPointF w[6], double *roots, int depth) {
     constexpr int degree = 5;
     switch (crossingCount(w, degree)) {
-    case 0: return 0;
+    case 0:
+        return 0;
     case 1:
         if (depth >= kMaxDepth) {
             roots[0] = (w[0].x() + w[degree].x()) / 2.0;
@@ -104,21 +109,27 @@ int FindRoots(const QPointF w[6], double *roots, int depth) {
     const int nr = FindRoots(right, rightT, depth + 1);
     // A quintic has at most five roots; keep the first five found.
     int n = 0;
-    for (int i = 0; i < nl && n < 5; ++i) roots[n++] = leftT[i];
-    for (int i = 0; i < nr && n < 5; ++i) roots[n++] = rightT[i];
+    for (int i = 0; i < nl && n < 5; ++i)
+        roots[n++] = leftT[i];
+    for (int i = 0; i < nr && n < 5; ++i)
+        roots[n++] = rightT[i];
     return n;
 }
 
 QPointF GVNearestPointOnCurve(const QPointF v[4], double *t, QPointF point) {
     static const double z[3][4] = {{1.0, 0.6, 0.3, 0.1}, {0.4, 0.6, 0.6, 0.4}, {0.1, 0.3, 0.6, 1.0}};
     QPointF c[4], d[3];
-    for (int i = 0; i < 4; ++i) c[i] = v[i] - point;
-    for (int i = 0; i < 3; ++i) d[i] = 3.0 * (v[i + 1] - v[i]);
+    for (int i = 0; i < 4; ++i)
+        c[i] = v[i] - point;
+    for (int i = 0; i < 3; ++i)
+        d[i] = 3.0 * (v[i + 1] - v[i]);
     double cd[3][4];
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 4; ++col) cd[row][col] = float(dot(d[row], c[col]));
+        for (int col = 0; col < 4; ++col)
+            cd[row][col] = float(dot(d[row], c[col]));
     QPointF w[6];
-    for (int i = 0; i <= 5; ++i) w[i] = QPointF(double(i) / 5.0, 0.0);
+    for (int i = 0; i <= 5; ++i)
+        w[i] = QPointF(double(i) / 5.0, 0.0);
     for (int k = 0; k <= 5; ++k) {
         const int lb = std::max(0, k - 2), ub = std::min(k, 3);
         for (int i = lb; i <= ub; ++i) {
@@ -164,7 +175,8 @@ QPointF GVInterpolate(QPointF a, QPointF b, float t) {
 
 void GVSubdivideBezierAtT(const QPointF p[4], QPointF first[4], QPointF second[4], float tf) {
     const double t = tf;
-    const QPointF p01 = (1 - t) * p[0] + t * p[1], p12 = (1 - t) * p[1] + t * p[2], p23 = (1 - t) * p[2] + t * p[3];
+    const QPointF p01 = (1 - t) * p[0] + t * p[1], p12 = (1 - t) * p[1] + t * p[2],
+                  p23 = (1 - t) * p[2] + t * p[3];
     const QPointF p012 = (1 - t) * p01 + t * p12, p123 = (1 - t) * p12 + t * p23;
     const QPointF p0123 = (1 - t) * p012 + t * p123;
     const QPointF a[4] = {p[0], p01, p012, p0123}, b[4] = {p0123, p123, p23, p[3]};
@@ -175,7 +187,8 @@ void GVSubdivideBezierAtT(const QPointF p[4], QPointF first[4], QPointF second[4
 }
 
 QRectF GVNSRectFromTwoPoints(QPointF a, QPointF b) {
-    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()), std::abs(a.y() - b.y()));
+    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()),
+                  std::abs(a.y() - b.y()));
 }
 
 QPointF KLCubicPoint(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double t) {
@@ -238,16 +251,19 @@ std::vector<double> KLFindCubicRootsForBezierSegmentFilterList(const std::vector
         }
     }
     std::vector<double> mids;
-    for (size_t i = 0; i + 1 < v.size(); ++i) mids.push_back((v[i] + v[i + 1]) / 2.0);
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+        mids.push_back((v[i] + v[i + 1]) / 2.0);
     return mids;
 }
 
-double KLCubicNewtonRaphsonRecursive(int depth, double t, double p0, double p1, double p2, double p3, double target) {
+double KLCubicNewtonRaphsonRecursive(int depth, double t, double p0, double p1, double p2, double p3,
+                                     double target) {
     const int steps = depth <= 13 ? 14 - depth : 1;
     for (int step = 1; step <= steps; ++step) {
         const double u = 1 - t;
         const double y = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
-        const double dy = (9 * t * t - 12 * t + 3) * p1 + (6 * t - 9 * t * t) * p2 + 3 * t * t * p3 - 3 * (t - 1) * (t - 1) * p0;
+        const double dy = (9 * t * t - 12 * t + 3) * p1 + (6 * t - 9 * t * t) * p2 + 3 * t * t * p3 -
+                          3 * (t - 1) * (t - 1) * p0;
         if (std::abs(dy) <= 1e-6) return -1;
         const double tn = t - (y - target) / dy;
         if (step == steps) return std::abs(t - tn) < 0.001 ? tn : -1;
@@ -284,7 +300,8 @@ std::vector<double> KLFindCubicRootsForBezierSegment(double target, const KLBezi
     return result;
 }
 
-std::vector<double> KLFindLineAndCurveIntersections(const KLBezierSegment &line, const KLBezierSegment &curve) {
+std::vector<double> KLFindLineAndCurveIntersections(const KLBezierSegment &line,
+                                                    const KLBezierSegment &curve) {
     KLBezierSegment c = curve;
     KLTranslateBezierSegment(&c, -line.startPoint.x(), -line.startPoint.y());
     KLRotateBezierSegment(&c, -KLAngleForPoints(line.startPoint, line.endPoint));
@@ -321,10 +338,13 @@ QRectF KLRectFromPoints4(QPointF a, QPointF b, QPointF c, QPointF d) {
 QRectF KLConvexHullForBezierSegment(KLBezierSegment s) {
     const double inf = std::numeric_limits<double>::infinity();
     switch (s.type) {
-    case KLBezierLineTo: return GVNSRectFromTwoPoints(s.startPoint, s.endPoint);
-    case KLBezierCurveTo: return KLRectFromPoints4(s.startPoint, s.cp1, s.cp2, s.endPoint);
+    case KLBezierLineTo:
+        return GVNSRectFromTwoPoints(s.startPoint, s.endPoint);
+    case KLBezierCurveTo:
+        return KLRectFromPoints4(s.startPoint, s.cp1, s.cp2, s.endPoint);
     case KLBezierMoveTo:
-    case KLBezierClose: return QRectF(inf, inf, 0, 0);
+    case KLBezierClose:
+        return QRectF(inf, inf, 0, 0);
     default:
         ns::log(QStringLiteral("Invalid type for KLConvexHullForBezierSegment: %1").arg(qint64(s.type)));
         return QRectF(inf, inf, 0, 0);
@@ -357,7 +377,8 @@ double KLAngleForPoints(QPointF a, QPointF b) {
 }
 
 cg::Path KLBNSBezierOvalWithBounds(const QRectF &r) {
-    const double cx = r.x() + r.width() / 2, cy = r.y() + r.height() / 2, rx = r.width() / 2, ry = r.height() / 2;
+    const double cx = r.x() + r.width() / 2, cy = r.y() + r.height() / 2, rx = r.width() / 2,
+                 ry = r.height() / 2;
     constexpr double k = 0.55228475;
     cg::Path p;
     p.moveTo({cx - rx, cy});

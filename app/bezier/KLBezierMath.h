@@ -40,7 +40,8 @@ std::vector<double> KLFindCubicRootsForBezierSegmentFilterList(const std::vector
 double KLCubicNewtonRaphsonRecursive(int depth, double t, double p0, double p1, double p2, double p3,
                                      double target);
 // Parameters on the curve where it crosses the (infinite) line through the line segment.
-std::vector<double> KLFindLineAndCurveIntersections(const KLBezierSegment &line, const KLBezierSegment &curve);
+std::vector<double> KLFindLineAndCurveIntersections(const KLBezierSegment &line,
+                                                    const KLBezierSegment &curve);
 // Whether the curve crosses one of the rectangle's edges at a point inside the rectangle.
 bool KLBezierSegmentIntersectsRectP(const KLBezierSegment &segment, const QRectF &rect);
 

@@ -28,14 +28,20 @@ QString KLBezierPath::description() const {
     lines << QStringLiteral("<KLBezierPath:%1> %2 segments").arg(address).arg(qint64(segmentCount_));
     for (const KLBezierSegment *s = head_; s; s = s->next) {
         switch (s->type) {
-        case KLBezierMoveTo: lines << QStringLiteral("  moveto: %1").arg(KLStringFromPoint(s->endPoint)); break;
-        case KLBezierLineTo: lines << QStringLiteral("  lineto: %1").arg(KLStringFromPoint(s->endPoint)); break;
+        case KLBezierMoveTo:
+            lines << QStringLiteral("  moveto: %1").arg(KLStringFromPoint(s->endPoint));
+            break;
+        case KLBezierLineTo:
+            lines << QStringLiteral("  lineto: %1").arg(KLStringFromPoint(s->endPoint));
+            break;
         case KLBezierCurveTo:
             lines << QStringLiteral("  curveto: %1 cp1: %2, cp2: %3 (sp: %4)")
-                         .arg(KLStringFromPoint(s->endPoint), KLStringFromPoint(s->cp1), KLStringFromPoint(s->cp2),
-                              KLStringFromPoint(s->startPoint));
+                         .arg(KLStringFromPoint(s->endPoint), KLStringFromPoint(s->cp1),
+                              KLStringFromPoint(s->cp2), KLStringFromPoint(s->startPoint));
             break;
-        default: lines << QStringLiteral("  close"); break;
+        default:
+            lines << QStringLiteral("  close");
+            break;
         }
     }
     return lines.join(u'\n');
@@ -48,17 +54,22 @@ QString KLBezierPath::jsDescription() const {
     for (const KLBezierSegment *s = head_; s; s = s->next) {
         switch (s->type) {
         case KLBezierMoveTo:
-            lines << QString::asprintf("p.moveToPoint(NSMakePoint(%f, %f));", s->endPoint.x(), s->endPoint.y());
+            lines << QString::asprintf("p.moveToPoint(NSMakePoint(%f, %f));", s->endPoint.x(),
+                                       s->endPoint.y());
             break;
         case KLBezierLineTo:
-            lines << QString::asprintf("p.lineToPoint(NSMakePoint(%f, %f));", s->endPoint.x(), s->endPoint.y());
+            lines << QString::asprintf("p.lineToPoint(NSMakePoint(%f, %f));", s->endPoint.x(),
+                                       s->endPoint.y());
             break;
         case KLBezierCurveTo:
             lines << QString::asprintf("p.curveToPoint_controlPoint1_controlPoint2(NSMakePoint(%f, %f), "
                                        "NSMakePoint(%f, %f), NSMakePoint(%f, %f));",
-                                       s->endPoint.x(), s->endPoint.y(), s->cp1.x(), s->cp1.y(), s->cp2.x(), s->cp2.y());
+                                       s->endPoint.x(), s->endPoint.y(), s->cp1.x(), s->cp1.y(), s->cp2.x(),
+                                       s->cp2.y());
             break;
-        default: lines << QStringLiteral("p.closePath();"); break;
+        default:
+            lines << QStringLiteral("p.closePath();");
+            break;
         }
     }
     return js + lines.join(u'\n');
@@ -68,7 +79,8 @@ QString KLBezierPath::SVGDocument() const {
     const QRectF r = GVUnionRect(GVIntegralRect(bounds()), QRectF());
     QString svg = QString::asprintf("<svg width=\"%ldpx\" height=\"%ldpx\" ", long(std::lround(r.width())),
                                     long(std::lround(r.height())));
-    svg += QStringLiteral("xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+    svg +=
+        QStringLiteral("xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
     svg += QStringLiteral(">\n<g>");
     const auto coder = KLBezierPathDataCoderInstalled();
     svg += QStringLiteral("<path d=\"%1\" ").arg(coder ? coder->flippedSVGDataForPath(*this, r) : QString());
@@ -130,7 +142,8 @@ void KLBezierPath::drawControlPoints() const {
         ctx->strokePath(p.toQPainterPath());
         ctx->restoreGState();
     };
-    const cg::Color black = cg::Color::rgb(0, 0, 0), red = cg::Color::rgb(1, 0, 0), blue = cg::Color::rgb(0, 0, 1);
+    const cg::Color black = cg::Color::rgb(0, 0, 0), red = cg::Color::rgb(1, 0, 0),
+                    blue = cg::Color::rgb(0, 0, 1);
     for (const KLBezierSegment *s = head_; s; s = s->next) {
         if (s->type != KLBezierCurveTo) continue;
         cg::Path handles;
@@ -142,5 +155,6 @@ void KLBezierPath::drawControlPoints() const {
         strokeWith(bezierCircleAroundPoint(s->cp1, 4), red);
         strokeWith(bezierCircleAroundPoint(s->cp2, 4), blue);
     }
-    for (const KLBezierSegment *s = head_; s; s = s->next) strokeWith(bezierCircleAroundPoint(s->endPoint, 4), black);
+    for (const KLBezierSegment *s = head_; s; s = s->next)
+        strokeWith(bezierCircleAroundPoint(s->endPoint, 4), black);
 }

@@ -68,7 +68,9 @@ int64_t KLBezierPath::insertAnchorAtPoint(QPointF p, int64_t hint, double tolera
             rebuilt.lineTo(GVInterpolate(start, subpathStart, float(t)));
             rebuilt.closePath();
             break;
-        case cg::PathElementType::MoveTo: rebuilt.appendElement(el); break;
+        case cg::PathElementType::MoveTo:
+            rebuilt.appendElement(el);
+            break;
         }
     }
     removeAllPoints();
@@ -79,7 +81,8 @@ int64_t KLBezierPath::insertAnchorAtPoint(QPointF p, int64_t hint, double tolera
 void KLBezierPath::removeAnchorAtIndex(uint64_t index) {
     const uint64_t count = anchorCount();
     if (index == KLBezierNotFound || index >= count) {
-        GVLogUp(QStringLiteral("removeAnchorAtIndex: invalid anchor index %1 (count=%2)").arg(index).arg(count));
+        GVLogUp(
+            QStringLiteral("removeAnchorAtIndex: invalid anchor index %1 (count=%2)").arg(index).arg(count));
         return;
     }
     const int64_t s = int64_t(segmentIndexForAnchorAtIndex(index));
@@ -224,7 +227,8 @@ void KLBezierPath::fixObviouslyClosedSegmentRuns() {
         GVLog(QStringLiteral("Could not fix closed segment runs because segment %1 is missing").arg(q));
         return;
     }
-    if (last->type != KLBezierClose && last->endPoint == first->endPoint && q + 1 == segmentCount_) closePath();
+    if (last->type != KLBezierClose && last->endPoint == first->endPoint && q + 1 == segmentCount_)
+        closePath();
 }
 
 // ---- Smoothing -------------------------------------------------------------------------------------
@@ -247,7 +251,8 @@ void KLBezierPath::smoothWithBias(double b) {
         if (S->type == KLBezierMoveTo || S->type == KLBezierClose || !P) continue;
         S->type = KLBezierCurveTo;
         if (P->type == KLBezierMoveTo) P->startPoint = P->endPoint;
-        const double theta = std::atan2(S->endPoint.y() - P->startPoint.y(), S->endPoint.x() - P->startPoint.x());
+        const double theta =
+            std::atan2(S->endPoint.y() - P->startPoint.y(), S->endPoint.x() - P->startPoint.x());
         const QPointF dir(std::cos(theta), std::sin(theta));
         if (P->type == KLBezierCurveTo) S->cp1 = S->startPoint + b * length(P->endPoint, S->endPoint) * dir;
         if (P->type == KLBezierLineTo || P->type == KLBezierCurveTo) {
@@ -281,8 +286,10 @@ void KLBezierPath::movingAverageWithCount(uint64_t n) {
     if (segmentCount_ < n) return;
     auto p = bezierPath();
     for (const KLBezierSegment *s = head_; s; s = s->next) {
-        if (s->type == KLBezierMoveTo) p->moveToPoint(s->endPoint);
-        else if (KLBezierSegmentDraws(s)) p->lineToPoint(averageSegment(s, n));
+        if (s->type == KLBezierMoveTo)
+            p->moveToPoint(s->endPoint);
+        else if (KLBezierSegmentDraws(s))
+            p->lineToPoint(averageSegment(s, n));
     }
     p->smoothWithBias(1.0 / 3.0);
     removeAllPoints();
@@ -293,9 +300,11 @@ void KLBezierPath::movingAverageWithCount(uint64_t n) {
 KLBezierPathRef KLBezierPath::smoothOutForCurvesRamp(double b) const {
     if (segmentCount_ <= 2) return copy();
     std::vector<const KLBezierSegment *> el;
-    for (const KLBezierSegment *s = head_; s; s = s->next) el.push_back(s);
+    for (const KLBezierSegment *s = head_; s; s = s->next)
+        el.push_back(s);
     std::vector<QPointF> P;
-    for (const KLBezierSegment *s : el) P.push_back(s->endPoint);
+    for (const KLBezierSegment *s : el)
+        P.push_back(s->endPoint);
     auto out = bezierPath();
     out->setLineWidth(lineWidth_);
     const size_t n = el.size();
@@ -356,49 +365,56 @@ template <typename F> void mapPoints(KLBezierSegment *head, F f, bool controlsOf
 } // namespace
 
 void KLBezierPath::nearByIntAllPoints() {
-    mapPoints(head_, [](QPointF p) { return QPointF(std::nearbyint(p.x()), std::nearbyint(p.y())); }, true);
+    mapPoints(
+        head_, [](QPointF p) { return QPointF(std::nearbyint(p.x()), std::nearbyint(p.y())); }, true);
     clearCache();
 }
 
 void KLBezierPath::nearByIntHalfAllPoints() {
-    mapPoints(head_, [](QPointF p) { return GVNearByHalfIntPoint(p); }, true);
+    mapPoints(
+        head_, [](QPointF p) { return GVNearByHalfIntPoint(p); }, true);
     clearCache();
 }
 
 void KLBezierPath::translatePointsByPoint(QPointF d) {
-    mapPoints(head_, [d](QPointF p) { return p + d; }, false);
+    mapPoints(
+        head_, [d](QPointF p) { return p + d; }, false);
     clearCache();
 }
 
 void KLBezierPath::transformUsingAffineTransform(const QTransform &t) {
-    mapPoints(head_, [&t](QPointF p) { return t.map(p); }, false);
+    mapPoints(
+        head_, [&t](QPointF p) { return t.map(p); }, false);
     clearCache();
 }
 
 void KLBezierPath::rotateAroundPoint(QPointF c, double angle) {
     if (std::abs(angle) <= 1e-6) return;
     const double a = angle * M_PI / 180.0, cs = std::cos(a), sn = std::sin(a);
-    mapPoints(head_,
-              [&](QPointF p) {
-                  const QPointF d = p - c;
-                  return c + QPointF(d.x() * cs - d.y() * sn, d.x() * sn + d.y() * cs);
-              },
-              false);
+    mapPoints(
+        head_,
+        [&](QPointF p) {
+            const QPointF d = p - c;
+            return c + QPointF(d.x() * cs - d.y() * sn, d.x() * sn + d.y() * cs);
+        },
+        false);
     clearCache();
 }
 
 void KLBezierPath::flipInBounds(const QRectF &r) {
-    mapPoints(head_, [&r](QPointF p) { return QPointF(p.x(), r.height() - p.y()); }, false);
+    mapPoints(
+        head_, [&r](QPointF p) { return QPointF(p.x(), r.height() - p.y()); }, false);
     clearCache();
 }
 
 void KLBezierPath::iRenameThisPleaseButFixTheXYUpTo(const QRectF &r) {
-    mapPoints(head_,
-              [&r](QPointF p) {
-                  return QPointF(std::clamp(p.x(), r.x(), std::max(r.x(), r.x() + r.width())),
-                                 std::clamp(p.y(), r.y(), std::max(r.y(), r.y() + r.height())));
-              },
-              true);
+    mapPoints(
+        head_,
+        [&r](QPointF p) {
+            return QPointF(std::clamp(p.x(), r.x(), std::max(r.x(), r.x() + r.width())),
+                           std::clamp(p.y(), r.y(), std::max(r.y(), r.y() + r.height())));
+        },
+        true);
     clearCache();
 }
 
@@ -419,7 +435,8 @@ void KLBezierPath::offsetPathByLength(double d) {
         s->cp1 = moved(s->cp1, a);
         s->endPoint = moved(s->endPoint, g);
         s->cp2 = moved(s->cp2, g);
-        if (s->previous && s->previous->type == KLBezierMoveTo) s->previous->startPoint = s->previous->endPoint = s->startPoint;
+        if (s->previous && s->previous->type == KLBezierMoveTo)
+            s->previous->startPoint = s->previous->endPoint = s->startPoint;
     }
     clearCache();
 }
@@ -437,9 +454,12 @@ QList<KLBezierPathRef> KLBezierPath::contiguousPaths() const {
             continue;
         }
         if (!current) continue;
-        if (s->type == KLBezierLineTo) current->lineToPoint(s->endPoint);
-        else if (s->type == KLBezierCurveTo) current->curveToPoint(s->endPoint, s->cp1, s->cp2);
-        else if (s->type == KLBezierClose) current->closePath();
+        if (s->type == KLBezierLineTo)
+            current->lineToPoint(s->endPoint);
+        else if (s->type == KLBezierCurveTo)
+            current->curveToPoint(s->endPoint, s->cp1, s->cp2);
+        else if (s->type == KLBezierClose)
+            current->closePath();
     }
     return paths;
 }

@@ -89,8 +89,8 @@ double KLBezierPath::miterExpansion() const {
     if (lineJoinStyle_ != 0 || lineWidth_ <= 0) return 0;
     const QRectF b = bounds(), o = boundsWithStroke();
     if (isNull(b) || isNull(o)) return 0;
-    return std::max({std::abs(o.left() - b.left()), std::abs(o.right() - b.right()), std::abs(o.top() - b.top()),
-                     std::abs(o.bottom() - b.bottom())});
+    return std::max({std::abs(o.left() - b.left()), std::abs(o.right() - b.right()),
+                     std::abs(o.top() - b.top()), std::abs(o.bottom() - b.bottom())});
 }
 
 QRectF KLBezierPath::boundsForSegment(KLBezierSegment s) {
@@ -141,7 +141,8 @@ bool KLBezierPath::containsPoint(QPointF p, bool considerStroke) const {
 
 int64_t KLBezierPath::segmentIndexForPoint(QPointF p, double tolerance) const {
     for (const KLBezierSegment *s = head_; s; s = s->next)
-        if (KLBezierSegmentDraws(s) && KLNSPointInRect(p, grow(boundsForSegment(*s), tolerance))) return int64_t(s->index);
+        if (KLBezierSegmentDraws(s) && KLNSPointInRect(p, grow(boundsForSegment(*s), tolerance)))
+            return int64_t(s->index);
     return -1;
 }
 
@@ -221,11 +222,15 @@ QRectF KLBezierPath::boundingBoxForElement(int64_t index) const {
     if (e.type == cg::PathElementType::MoveTo) return QRectF();
     const QPointF prev = index > 0 ? elementEnd(p, int(index) - 1) : QPointF();
     switch (e.type) {
-    case cg::PathElementType::Close: return GVNSRectFromTwoPoints(prev, subpathMovePoint(p, int(index)));
-    case cg::PathElementType::LineTo: return GVNSRectFromTwoPoints(prev, e.points[0]);
+    case cg::PathElementType::Close:
+        return GVNSRectFromTwoPoints(prev, subpathMovePoint(p, int(index)));
+    case cg::PathElementType::LineTo:
+        return GVNSRectFromTwoPoints(prev, e.points[0]);
     default: {
-        const float xs[4] = {float(prev.x()), float(e.points[0].x()), float(e.points[1].x()), float(e.points[2].x())};
-        const float ys[4] = {float(prev.y()), float(e.points[0].y()), float(e.points[1].y()), float(e.points[2].y())};
+        const float xs[4] = {float(prev.x()), float(e.points[0].x()), float(e.points[1].x()),
+                             float(e.points[2].x())};
+        const float ys[4] = {float(prev.y()), float(e.points[0].y()), float(e.points[1].y()),
+                             float(e.points[2].y())};
         const float x0 = std::min({xs[0], xs[1], xs[2], xs[3]}), x1 = std::max({xs[0], xs[1], xs[2], xs[3]});
         const float y0 = std::min({ys[0], ys[1], ys[2], ys[3]}), y1 = std::max({ys[0], ys[1], ys[2], ys[3]});
         return QRectF(x0, y0, std::abs(x1 - x0), std::abs(y1 - y0));
@@ -256,14 +261,16 @@ int64_t KLBezierPath::elementHitByPoint(QPointF p, double tolerance, double *tVa
     QPointF nearest;
     double t = 0;
     switch (e.type) {
-    case cg::PathElementType::MoveTo: break;
+    case cg::PathElementType::MoveTo:
+        break;
     case cg::PathElementType::CurveTo: {
         const QPointF c[4] = {prev, e.points[0], e.points[1], e.points[2]};
         nearest = GVNearestPointOnCurve(c, &t, p);
         break;
     }
     default: {
-        const QPointF end = e.type == cg::PathElementType::Close ? subpathMovePoint(path, int(hint)) : e.points[0];
+        const QPointF end =
+            e.type == cg::PathElementType::Close ? subpathMovePoint(path, int(hint)) : e.points[0];
         nearest = GVNearestPointOnLine(p, prev, end);
         t = GVRelPoint(nearest, prev, end);
         break;
@@ -295,7 +302,8 @@ bool KLBezierPath::appendSample(const KLBezierBucketLocation &sample) {
 
 void KLBezierPath::bucket(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double fidelity, uint64_t index,
                           double &total) {
-    while (!samplingFailed_ && (length(p0, p3) > fidelity || length(p0, p1) > fidelity || length(p2, p3) > fidelity)) {
+    while (!samplingFailed_ &&
+           (length(p0, p3) > fidelity || length(p0, p1) > fidelity || length(p2, p3) > fidelity)) {
         const QPointF p01 = (p0 + p1) / 2, p12 = (p1 + p2) / 2, p23 = (p2 + p3) / 2;
         const QPointF p012 = (p01 + p12) / 2, p123 = (p12 + p23) / 2, mid = (p012 + p123) / 2;
         bucket(p0, p01, p012, mid, fidelity, index, total);
@@ -350,12 +358,13 @@ double KLBezierPath::lengthWithFidelity(double fidelity) {
     return updateBrushPointsWithFidelity(fidelity) ? lastDistance_ : 0;
 }
 
-void KLBezierPath::enumeratePathWithFidelty(double fidelity,
-                                            const std::function<void(const KLBezierBucketLocation &, uint64_t, bool *)> &handler) {
+void KLBezierPath::enumeratePathWithFidelty(
+    double fidelity, const std::function<void(const KLBezierBucketLocation &, uint64_t, bool *)> &handler) {
     if (!handler) return;
     updateBrushPointsWithFidelity(fidelity);
     bool stop = false;
-    for (size_t i = 0; i < brushPts_.size() && !stop; ++i) handler(brushPts_[i], i, &stop);
+    for (size_t i = 0; i < brushPts_.size() && !stop; ++i)
+        handler(brushPts_[i], i, &stop);
 }
 
 QPointF KLBezierPath::locationAlongPathAtDistance(double distance, double fidelity, double *angle) {
@@ -407,7 +416,8 @@ double KLBezierPath::distanceOnPathClosestToPoint(QPointF p, double fidelity, QP
     return answer;
 }
 
-QPointF KLBezierPath::locationOnPathClosestToPoint(QPointF p, double fidelity, double tolerance, int64_t *found) {
+QPointF KLBezierPath::locationOnPathClosestToPoint(QPointF p, double fidelity, double tolerance,
+                                                   int64_t *found) {
     if (found) *found = -1;
     const QPointF infiniteOrigin(-DBL_MAX / 2, -DBL_MAX / 2);
     const QRectF b = bounds();
@@ -466,7 +476,8 @@ KLBezierPathRef KLBezierPath::subPathWithStartAtLengthLocation(double start, dou
     // Snapshots of the segments: locationAlongPathAtDistance may not change them, but walking records
     // while asking the path questions is easier to follow with plain values.
     std::vector<KLBezierSegment> segments;
-    for (const KLBezierSegment *s = head_; s; s = s->next) segments.push_back(*s);
+    for (const KLBezierSegment *s = head_; s; s = s->next)
+        segments.push_back(*s);
     const auto parameterOn = [&](const QPointF c[4], double distance) {
         const QPointF target = locationAlongPathAtDistance(distance, fidelity);
         double t = 0;
@@ -496,9 +507,12 @@ KLBezierPathRef KLBezierPath::subPathWithStartAtLengthLocation(double start, dou
             if (started) out->curveToPoint(a[3], a[1], a[2]);
             break;
         } else if (started) {
-            if (s.type == KLBezierLineTo) out->lineToPoint(s.endPoint);
-            else if (s.type == KLBezierCurveTo) out->curveToPoint(s.endPoint, s.cp1, s.cp2);
-            else if (s.type == KLBezierClose) out->moveToPoint(s.endPoint);
+            if (s.type == KLBezierLineTo)
+                out->lineToPoint(s.endPoint);
+            else if (s.type == KLBezierCurveTo)
+                out->curveToPoint(s.endPoint, s.cp1, s.cp2);
+            else if (s.type == KLBezierClose)
+                out->moveToPoint(s.endPoint);
         }
     }
     return out;

@@ -50,7 +50,8 @@ void unknownCommand(const QString &name, ns::Error *error) {
 
 // ---- Platform-engine forms (even-odd) --------------------------------------------------------------
 
-KLBezierPathRef KLBezierPath::unionWithPaths(const QList<KLBezierPathRef> &paths, const QRectF &bounds, ns::Error *error) {
+KLBezierPathRef KLBezierPath::unionWithPaths(const QList<KLBezierPathRef> &paths, const QRectF &bounds,
+                                             ns::Error *error) {
     if (paperBoolPreferred()) return paperUniteWithPaths(paths, bounds, error);
     KLBezierPathRef result = weak_from_this().lock();
     if (paths.isEmpty()) return result ? result : copy();
@@ -90,8 +91,10 @@ KLBezierPathRef KLBezierPath::paperSimpleBoolCommand(const QString &command, con
                                                      const QRectF &bounds, ns::Error *error) {
     if (command == QLatin1String("divide")) {
         // The receiver outside the other and the overlap, as one path.
-        KLBezierPathRef outside = combine(*this, path, KLPathOperation::Difference, cg::FillRule::NonZero, error);
-        KLBezierPathRef overlap = combine(*this, path, KLPathOperation::Intersection, cg::FillRule::NonZero, error);
+        KLBezierPathRef outside =
+            combine(*this, path, KLPathOperation::Difference, cg::FillRule::NonZero, error);
+        KLBezierPathRef overlap =
+            combine(*this, path, KLPathOperation::Intersection, cg::FillRule::NonZero, error);
         if (!outside || !overlap) return nullptr;
         outside->appendKLPath(*overlap);
         return nonEmptyOrNull(outside);
@@ -104,7 +107,8 @@ KLBezierPathRef KLBezierPath::paperSimpleBoolCommand(const QString &command, con
     return nonEmptyOrNull(combine(*this, path, *op, cg::FillRule::NonZero, error));
 }
 
-KLBezierPathRef KLBezierPath::paperSimpleBoolCommand(const QString &command, const QList<KLBezierPathRef> &paths,
+KLBezierPathRef KLBezierPath::paperSimpleBoolCommand(const QString &command,
+                                                     const QList<KLBezierPathRef> &paths,
                                                      const QRectF &bounds, ns::Error *error) {
     KLBezierPathRef running = copy();
     for (const KLBezierPathRef &p : paths) {
@@ -120,7 +124,8 @@ QList<KLBezierPathRef> KLBezierPath::paperComplexBoolCommand(const QString &comm
     QList<KLBezierPathRef> result;
     if (command == QLatin1String("divide")) {
         for (KLPathOperation op : {KLPathOperation::Difference, KLPathOperation::Intersection})
-            if (KLBezierPathRef p = nonEmptyOrNull(combine(*this, path, op, cg::FillRule::NonZero, error))) result << p;
+            if (KLBezierPathRef p = nonEmptyOrNull(combine(*this, path, op, cg::FillRule::NonZero, error)))
+                result << p;
     } else if (const auto op = operationNamed(command)) {
         if (KLBezierPathRef p = nonEmptyOrNull(combine(*this, path, *op, cg::FillRule::NonZero, error))) {
             // The result's first two runs, as the script's first two children.
@@ -131,7 +136,8 @@ QList<KLBezierPathRef> KLBezierPath::paperComplexBoolCommand(const QString &comm
         unknownCommand(command, error);
         return result;
     }
-    if (result.isEmpty()) ns::log(QStringLiteral("Could not create boolean shapes with command: %1").arg(command));
+    if (result.isEmpty())
+        ns::log(QStringLiteral("Could not create boolean shapes with command: %1").arg(command));
     return result;
 }
 
@@ -140,21 +146,24 @@ KLBezierPathRef KLBezierPath::paperUniteWithPaths(const QList<KLBezierPathRef> &
     return paperSimpleBoolCommand(QStringLiteral("unite"), paths, bounds, error);
 }
 
-KLBezierPathRef KLBezierPath::paperIntersectWithPaths(const QList<KLBezierPathRef> &paths, const QRectF &bounds,
-                                                      ns::Error *error) {
+KLBezierPathRef KLBezierPath::paperIntersectWithPaths(const QList<KLBezierPathRef> &paths,
+                                                      const QRectF &bounds, ns::Error *error) {
     return paperSimpleBoolCommand(QStringLiteral("intersect"), paths, bounds, error);
 }
 
-KLBezierPathRef KLBezierPath::paperSubtractWith(const KLBezierPath &path, const QRectF &bounds, ns::Error *error) {
+KLBezierPathRef KLBezierPath::paperSubtractWith(const KLBezierPath &path, const QRectF &bounds,
+                                                ns::Error *error) {
     return paperSimpleBoolCommand(QStringLiteral("subtract"), path, bounds, error);
 }
 
-QList<KLBezierPathRef> KLBezierPath::paperExcludeWith(const KLBezierPath &path, const QRectF &bounds, ns::Error *error) {
+QList<KLBezierPathRef> KLBezierPath::paperExcludeWith(const KLBezierPath &path, const QRectF &bounds,
+                                                      ns::Error *error) {
     KLBezierPathRef p = paperSimpleBoolCommand(QStringLiteral("exclude"), path, bounds, error);
     return p ? QList<KLBezierPathRef>{p} : QList<KLBezierPathRef>{};
 }
 
-QList<KLBezierPathRef> KLBezierPath::paperDivideWith(const KLBezierPath &path, const QRectF &bounds, ns::Error *error) {
+QList<KLBezierPathRef> KLBezierPath::paperDivideWith(const KLBezierPath &path, const QRectF &bounds,
+                                                     ns::Error *error) {
     KLBezierPathRef a = paperSubtractWith(path, bounds, error);
     if (!a) return {};
     auto other = path.copy();
@@ -173,7 +182,8 @@ KLBezierPathRef KLBezierPath::paperSimplifyInBounds(const QRectF &) const {
         const auto curves = KLFitCubicCurves(points, 2.5);
         if (!curves.empty()) {
             out->moveToPoint(curves.front()[0]);
-            for (const auto &c : curves) out->curveToPoint(c[3], c[1], c[2]);
+            for (const auto &c : curves)
+                out->curveToPoint(c[3], c[1], c[2]);
             if (closed) out->closePath();
         }
         points.clear();
@@ -211,13 +221,19 @@ QString KLBezierPath::paperExportJSON() const {
         const QPointF e = s->endPoint;
         switch (s->type) {
         case KLBezierMoveTo:
-        case KLBezierLineTo: segments.append(QJsonArray{e.x(), e.y()}); break;
+        case KLBezierLineTo:
+            segments.append(QJsonArray{e.x(), e.y()});
+            break;
         case KLBezierCurveTo:
-            segments.append(QJsonArray{QJsonArray{e.x(), e.y()}, QJsonArray{s->cp1.x() - e.x(), s->cp1.y() - e.y()},
+            segments.append(QJsonArray{QJsonArray{e.x(), e.y()},
+                                       QJsonArray{s->cp1.x() - e.x(), s->cp1.y() - e.y()},
                                        QJsonArray{s->cp2.x() - e.x(), s->cp2.y() - e.y()}});
             break;
-        case KLBezierClose: closed = true; break;
-        default: break;
+        case KLBezierClose:
+            closed = true;
+            break;
+        default:
+            break;
         }
     }
     const QJsonArray item{QStringLiteral("Path"),

@@ -28,7 +28,8 @@ bool pointFromString(const QVariant &value, QPointF *out) {
     static const QRegularExpression number(QStringLiteral(R"([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)"));
     double v[2] = {0, 0};
     int n = 0;
-    for (auto it = number.globalMatch(value.toString()); it.hasNext() && n < 2;) v[n++] = it.next().captured(0).toDouble();
+    for (auto it = number.globalMatch(value.toString()); it.hasNext() && n < 2;)
+        v[n++] = it.next().captured(0).toDouble();
     if (n < 2 || !std::isfinite(v[0]) || !std::isfinite(v[1])) return false;
     *out = QPointF(v[0], v[1]);
     return true;
@@ -102,8 +103,10 @@ void KLBezierPath::linkAfter(KLBezierSegment *after, KLBezierSegment *s) {
 
 void KLBezierPath::unlink(KLBezierSegment *s) {
     if (s == tail_) tail_ = s->previous;
-    if (s->previous) s->previous->next = s->next;
-    else head_ = s->next;
+    if (s->previous)
+        s->previous->next = s->next;
+    else
+        head_ = s->next;
     if (s->next) s->next->previous = s->previous;
     s->next = s->previous = nullptr;
 }
@@ -154,7 +157,8 @@ void KLBezierPath::lineToPoint(QPointF p) {
 
 void KLBezierPath::curveToPoint(QPointF end, QPointF c1, QPointF c2) {
     if (!flastSegment()) {
-        ns::log(QStringLiteral("Could not find last segment in curveToPoint:controlPoint1:controlPoint2:. Bailing"));
+        ns::log(QStringLiteral(
+            "Could not find last segment in curveToPoint:controlPoint1:controlPoint2:. Bailing"));
         return;
     }
     KLBezierSegment *s = newSegmentAfterLast(KLBezierCurveTo, end);
@@ -186,7 +190,8 @@ void KLBezierPath::closePathWithStitch() {
     if (last->type == KLBezierClose) return;
     if (segmentCount_ > 1) {
         KLBezierSegment *move = KLBezierFirstMoveToSegmentInRun(last);
-        if (move && std::hypot(last->endPoint.x() - move->endPoint.x(), last->endPoint.y() - move->endPoint.y()) > 1e-5) {
+        if (move && std::hypot(last->endPoint.x() - move->endPoint.x(),
+                               last->endPoint.y() - move->endPoint.y()) > 1e-5) {
             const QPointF m = move->endPoint;
             if (last->type == KLBezierCurveTo) {
                 const QPointF c1 = 2 * last->endPoint - last->cp2;
@@ -222,7 +227,8 @@ void KLBezierPath::relativeLineToPoint(QPointF d) {
 void KLBezierPath::relativeCurveToPoint(QPointF end, QPointF c1, QPointF c2) {
     KLBezierSegment *last = flastSegment();
     if (!last) {
-        ns::log(QStringLiteral("Could not find last segment in relativeCurveToPoint:controlPoint1:controlPoint2:. Bailing"));
+        ns::log(QStringLiteral(
+            "Could not find last segment in relativeCurveToPoint:controlPoint1:controlPoint2:. Bailing"));
         return;
     }
     const QPointF o = last->endPoint;
@@ -232,14 +238,24 @@ void KLBezierPath::relativeCurveToPoint(QPointF end, QPointF c1, QPointF c2) {
 void KLBezierPath::appendKLPath(const KLBezierPath &other) {
     // A snapshot first: appending a path to itself must not chase its own new segments.
     std::vector<KLBezierSegment> records;
-    for (const KLBezierSegment *s = other.head_; s; s = s->next) records.push_back(*s);
+    for (const KLBezierSegment *s = other.head_; s; s = s->next)
+        records.push_back(*s);
     for (const KLBezierSegment &s : records) {
         switch (s.type) {
-        case KLBezierMoveTo: moveToPoint(s.endPoint); break;
-        case KLBezierLineTo: lineToPoint(s.endPoint); break;
-        case KLBezierCurveTo: curveToPoint(s.endPoint, s.cp1, s.cp2); break;
-        case KLBezierClose: closePath(); break;
-        default: break;
+        case KLBezierMoveTo:
+            moveToPoint(s.endPoint);
+            break;
+        case KLBezierLineTo:
+            lineToPoint(s.endPoint);
+            break;
+        case KLBezierCurveTo:
+            curveToPoint(s.endPoint, s.cp1, s.cp2);
+            break;
+        case KLBezierClose:
+            closePath();
+            break;
+        default:
+            break;
         }
     }
 }
@@ -247,10 +263,18 @@ void KLBezierPath::appendKLPath(const KLBezierPath &other) {
 void KLBezierPath::appendBezierPath(const cg::Path &path) {
     for (const cg::PathElement &e : path.elements()) {
         switch (e.type) {
-        case cg::PathElementType::MoveTo: moveToPoint(e.points[0]); break;
-        case cg::PathElementType::LineTo: lineToPoint(e.points[0]); break;
-        case cg::PathElementType::CurveTo: curveToPoint(e.points[2], e.points[0], e.points[1]); break;
-        case cg::PathElementType::Close: closePath(); break;
+        case cg::PathElementType::MoveTo:
+            moveToPoint(e.points[0]);
+            break;
+        case cg::PathElementType::LineTo:
+            lineToPoint(e.points[0]);
+            break;
+        case cg::PathElementType::CurveTo:
+            curveToPoint(e.points[2], e.points[0], e.points[1]);
+            break;
+        case cg::PathElementType::Close:
+            closePath();
+            break;
         }
     }
     trim();
@@ -332,7 +356,8 @@ KLBezierSegment *KLBezierPath::fsegmentAtIndex(int64_t index) const {
     }
     KLBezierSegment *s = head_;
     int64_t i = 0;
-    for (; i < index && s; ++i) s = s->next;
+    for (; i < index && s; ++i)
+        s = s->next;
     if (!s) {
         ns::log(QStringLiteral("Could not find segment at index %1 of %2 (currentIndex %3)")
                     .arg(index)
@@ -422,7 +447,8 @@ void KLBezierPath::setSegment(const KLBezierSegment &segment, uint64_t index) {
 }
 
 std::shared_ptr<KLBezierSegmentTrampoline> KLBezierPath::segmentTAtIndex(uint64_t index) const {
-    return KLBezierSegmentTrampoline::segmentWithSegment(index < segmentCount_ ? fsegmentAtIndex(int64_t(index)) : nullptr);
+    return KLBezierSegmentTrampoline::segmentWithSegment(
+        index < segmentCount_ ? fsegmentAtIndex(int64_t(index)) : nullptr);
 }
 
 uint64_t KLBezierPath::lastIndexOfContinuousSegmentsStartingWithIndex(uint64_t index) const {
@@ -493,15 +519,17 @@ KLBezierAnchorRef KLBezierPath::lastAnchor() {
 QList<KLBezierAnchorRef> KLBezierPath::anchors() {
     QList<KLBezierAnchorRef> list;
     for (KLBezierSegment *s = head_; s; s = s->next)
-        if (isAnchor(s)) list.append(std::make_shared<KLBezierAnchor>(this, s, KLBezierRunForSegmentIsClosed(s)));
+        if (isAnchor(s))
+            list.append(std::make_shared<KLBezierAnchor>(this, s, KLBezierRunForSegmentIsClosed(s)));
     return list;
 }
 
-void KLBezierPath::enumerateAnchorTsUsingBlock(const std::function<void(const KLBezierAnchorRef &, uint64_t, bool *)> &block,
-                                               bool shouldClearCache) {
+void KLBezierPath::enumerateAnchorTsUsingBlock(
+    const std::function<void(const KLBezierAnchorRef &, uint64_t, bool *)> &block, bool shouldClearCache) {
     bool stop = false;
     const QList<KLBezierAnchorRef> all = anchors();
-    for (qsizetype i = 0; i < all.size() && !stop; ++i) block(all[i], uint64_t(i), &stop);
+    for (qsizetype i = 0; i < all.size() && !stop; ++i)
+        block(all[i], uint64_t(i), &stop);
     if (shouldClearCache) clearCache();
 }
 
@@ -548,8 +576,10 @@ bool KLBezierPath::controlsForAnchorAtIndexAreMirrored(uint64_t index) {
 void KLBezierPath::convertAnchorAtIndexToCurve(uint64_t index) {
     KLBezierAnchorRef a = anchorAtIndex(index);
     if (!a) return;
-    if (a->hasLeftSegment() && a->leftSegmentType() != KLBezierCurveTo) a->setLeftSegmentType(KLBezierCurveTo);
-    if (a->hasRightSegment() && a->rightSegmentType() != KLBezierCurveTo) a->setRightSegmentType(KLBezierCurveTo);
+    if (a->hasLeftSegment() && a->leftSegmentType() != KLBezierCurveTo)
+        a->setLeftSegmentType(KLBezierCurveTo);
+    if (a->hasRightSegment() && a->rightSegmentType() != KLBezierCurveTo)
+        a->setRightSegmentType(KLBezierCurveTo);
     clearCache();
 }
 
@@ -575,24 +605,28 @@ QPointF KLBezierPath::mirroredControlPointAngle(int side, const KLBezierAnchor &
 
 // ---- Enumeration -----------------------------------------------------------------------------------
 
-void KLBezierPath::enumeratefSegmentsUsingBlock(const std::function<void(KLBezierSegment *, uint64_t, bool *)> &block,
-                                                bool shouldClearCache, bool) {
+void KLBezierPath::enumeratefSegmentsUsingBlock(
+    const std::function<void(KLBezierSegment *, uint64_t, bool *)> &block, bool shouldClearCache, bool) {
     bool stop = false;
     uint64_t i = 0;
-    for (KLBezierSegment *s = head_; s && !stop; s = s->next) block(s, i++, &stop);
+    for (KLBezierSegment *s = head_; s && !stop; s = s->next)
+        block(s, i++, &stop);
     if (shouldClearCache) clearCache();
 }
 
-void KLBezierPath::enumeratefSegmentsUsingBlock(const std::function<void(KLBezierSegment *, uint64_t, bool *)> &block,
-                                                bool, bool) const {
+void KLBezierPath::enumeratefSegmentsUsingBlock(
+    const std::function<void(KLBezierSegment *, uint64_t, bool *)> &block, bool, bool) const {
     bool stop = false;
     uint64_t i = 0;
-    for (KLBezierSegment *s = head_; s && !stop; s = s->next) block(s, i++, &stop);
+    for (KLBezierSegment *s = head_; s && !stop; s = s->next)
+        block(s, i++, &stop);
 }
 
-void KLBezierPath::enumerateSegmentsUsingBlock(const std::function<void(KLBezierSegment, uint64_t, bool *)> &block) const {
+void KLBezierPath::enumerateSegmentsUsingBlock(
+    const std::function<void(KLBezierSegment, uint64_t, bool *)> &block) const {
     bool stop = false;
-    for (uint64_t i = 0; i < segmentCount_ && !stop; ++i) block(segmentAtIndex(i), i, &stop);
+    for (uint64_t i = 0; i < segmentCount_ && !stop; ++i)
+        block(segmentAtIndex(i), i, &stop);
 }
 
 // ---- Platform path ---------------------------------------------------------------------------------
@@ -602,11 +636,20 @@ const cg::Path &KLBezierPath::nspath() const {
         cg::Path p;
         for (const KLBezierSegment *s = head_; s; s = s->next) {
             switch (s->type) {
-            case KLBezierMoveTo: p.moveTo(s->endPoint); break;
-            case KLBezierLineTo: p.lineTo(s->endPoint); break;
-            case KLBezierCurveTo: p.curveTo(s->cp1, s->cp2, s->endPoint); break;
-            case KLBezierClose: p.closePath(); break;
-            default: break;
+            case KLBezierMoveTo:
+                p.moveTo(s->endPoint);
+                break;
+            case KLBezierLineTo:
+                p.lineTo(s->endPoint);
+                break;
+            case KLBezierCurveTo:
+                p.curveTo(s->cp1, s->cp2, s->endPoint);
+                break;
+            case KLBezierClose:
+                p.closePath();
+                break;
+            default:
+                break;
             }
         }
         cache_ = std::move(p);
@@ -650,7 +693,8 @@ void KLBezierPath::invalidateLength() {
 
 void KLBezierPath::updateIndexes() {
     uint64_t i = 0;
-    for (KLBezierSegment *s = head_; s; s = s->next) s->index = i++;
+    for (KLBezierSegment *s = head_; s; s = s->next)
+        s->index = i++;
 }
 
 void KLBezierPath::segmentWasAdded() {
@@ -669,7 +713,8 @@ bool KLBezierPath::isEqualToPath(const KLBezierPath &other) const {
         if (a->type != b->type) return false;
         if (a->type == KLBezierClose) continue;
         if (!pointsAgree(a->endPoint, b->endPoint)) return false;
-        if (a->type == KLBezierCurveTo && (!pointsAgree(a->cp1, b->cp1) || !pointsAgree(a->cp2, b->cp2))) return false;
+        if (a->type == KLBezierCurveTo && (!pointsAgree(a->cp1, b->cp1) || !pointsAgree(a->cp2, b->cp2)))
+            return false;
     }
     return true;
 }
@@ -704,7 +749,8 @@ void KLBezierPath::loadDictionary(const QVariantMap &dictionary) {
             closePath();
             continue;
         }
-        if (type != QLatin1String("moveto") && type != QLatin1String("lineto") && type != QLatin1String("curveto")) {
+        if (type != QLatin1String("moveto") && type != QLatin1String("lineto") &&
+            type != QLatin1String("curveto")) {
             ns::log(QStringLiteral("Unknown element type: %1").arg(type));
             continue;
         }
@@ -712,7 +758,9 @@ void KLBezierPath::loadDictionary(const QVariantMap &dictionary) {
         // drawing or files.
         QPointF ep;
         if (!pointFromString(e.value(QStringLiteral("ep")), &ep)) {
-            ns::log(QStringLiteral("Skipping path element %1 (%2) without a readable end point").arg(i).arg(type));
+            ns::log(QStringLiteral("Skipping path element %1 (%2) without a readable end point")
+                        .arg(i)
+                        .arg(type));
             continue;
         }
         if (type == QLatin1String("moveto")) {
@@ -723,7 +771,8 @@ void KLBezierPath::loadDictionary(const QVariantMap &dictionary) {
             QPointF c1, c2;
             const QVariant v1 = e.value(QStringLiteral("cp1")), v2 = e.value(QStringLiteral("cp2"));
             if ((v1.isValid() && !pointFromString(v1, &c1)) || (v2.isValid() && !pointFromString(v2, &c2))) {
-                ns::log(QStringLiteral("Skipping path element %1 (curveto) with an unreadable control point").arg(i));
+                ns::log(QStringLiteral("Skipping path element %1 (curveto) with an unreadable control point")
+                            .arg(i));
                 continue;
             }
             curveToPoint(ep, c1, c2);

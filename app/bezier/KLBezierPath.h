@@ -110,8 +110,9 @@ public:
     KLBezierAnchorRef lastAnchor();
     QList<KLBezierAnchorRef> anchors();
     uint64_t segmentIndexForAnchorAtIndex(uint64_t index) const;
-    void enumerateAnchorTsUsingBlock(const std::function<void(const KLBezierAnchorRef &, uint64_t, bool *)> &block,
-                                     bool shouldClearCache = false);
+    void
+    enumerateAnchorTsUsingBlock(const std::function<void(const KLBezierAnchorRef &, uint64_t, bool *)> &block,
+                                bool shouldClearCache = false);
     QPointF locationForAnchorAtIndex(uint64_t index) const;
     void setLocation(QPointF location, uint64_t anchorIndex);
     void moveAnchorAtIndex(int64_t index, QPointF location, bool shouldMoveControlPoints);
@@ -127,7 +128,8 @@ public:
                                       bool shouldClearCache = true, bool parallel = false);
     void enumeratefSegmentsUsingBlock(const std::function<void(KLBezierSegment *, uint64_t, bool *)> &block,
                                       bool shouldClearCache, bool parallel) const;
-    void enumerateSegmentsUsingBlock(const std::function<void(KLBezierSegment, uint64_t, bool *)> &block) const;
+    void
+    enumerateSegmentsUsingBlock(const std::function<void(KLBezierSegment, uint64_t, bool *)> &block) const;
 
     // ---- Platform path and drawing ----
     // The cached platform path (one element per segment) with the path's current stroke attributes.
@@ -192,8 +194,9 @@ public:
     // "nothing" values (length 0, no samples) rather than a short length.
     bool updateBrushPointsWithFidelity(double fidelity);
     double lengthWithFidelity(double fidelity);
-    void enumeratePathWithFidelty(double fidelity,
-                                  const std::function<void(const KLBezierBucketLocation &, uint64_t, bool *)> &handler);
+    void enumeratePathWithFidelty(
+        double fidelity,
+        const std::function<void(const KLBezierBucketLocation &, uint64_t, bool *)> &handler);
     QPointF locationAlongPathAtDistance(double distance, double fidelity, double *angle = nullptr);
     double angleOfFirstSegmentWithFidelity(double fidelity);
     double angleOfLastSegmentWithFidelity(double fidelity);
@@ -240,7 +243,8 @@ public:
     // for the exact grid, engine error) answers null with a log line and fills the error; an empty
     // combination is a path without elements (platform-engine forms) or null without an error (the
     // paper… forms).
-    KLBezierPathRef unionWithPaths(const QList<KLBezierPathRef> &paths, const QRectF &bounds, ns::Error *error = nullptr);
+    KLBezierPathRef unionWithPaths(const QList<KLBezierPathRef> &paths, const QRectF &bounds,
+                                   ns::Error *error = nullptr);
     KLBezierPathRef intersectWithPaths(const QList<KLBezierPathRef> &paths, const QRectF &bounds,
                                        ns::Error *error = nullptr);
     KLBezierPathRef subtractWith(const KLBezierPath &path, const QRectF &bounds, ns::Error *error = nullptr);
@@ -248,16 +252,18 @@ public:
                                         ns::Error *error = nullptr);
     KLBezierPathRef paperIntersectWithPaths(const QList<KLBezierPathRef> &paths, const QRectF &bounds,
                                             ns::Error *error = nullptr);
-    KLBezierPathRef paperSubtractWith(const KLBezierPath &path, const QRectF &bounds, ns::Error *error = nullptr);
+    KLBezierPathRef paperSubtractWith(const KLBezierPath &path, const QRectF &bounds,
+                                      ns::Error *error = nullptr);
     // The receiver outside the other, the other outside the receiver and the overlap; empty when any
     // of the three is empty.
-    QList<KLBezierPathRef> paperDivideWith(const KLBezierPath &path, const QRectF &bounds, ns::Error *error = nullptr);
+    QList<KLBezierPathRef> paperDivideWith(const KLBezierPath &path, const QRectF &bounds,
+                                           ns::Error *error = nullptr);
     QList<KLBezierPathRef> paperExcludeWith(const KLBezierPath &path, const QRectF &bounds,
                                             ns::Error *error = nullptr);
     // Cubic curves fitted through the path's points with a maximum error of 2.5 canvas units.
     KLBezierPathRef paperSimplifyInBounds(const QRectF &bounds) const;
-    KLBezierPathRef paperSimpleBoolCommand(const QString &command, const KLBezierPath &path, const QRectF &bounds,
-                                           ns::Error *error = nullptr);
+    KLBezierPathRef paperSimpleBoolCommand(const QString &command, const KLBezierPath &path,
+                                           const QRectF &bounds, ns::Error *error = nullptr);
     KLBezierPathRef paperSimpleBoolCommand(const QString &command, const QList<KLBezierPathRef> &paths,
                                            const QRectF &bounds, ns::Error *error = nullptr);
     QList<KLBezierPathRef> paperComplexBoolCommand(const QString &command, const KLBezierPath &path,

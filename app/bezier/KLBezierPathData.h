@@ -15,7 +15,8 @@ public:
     // One command per segment, every y written as bounds' height − y, six decimals.
     virtual QString flippedSVGDataForPath(const KLBezierPath &path, const QRectF &bounds) const = 0;
     // The path of the data, sanitized; null when the data has no element or cannot be read.
-    virtual std::shared_ptr<KLBezierPath> pathFromDAttribute(const QString &data, const QRectF &bounds) const = 0;
+    virtual std::shared_ptr<KLBezierPath> pathFromDAttribute(const QString &data,
+                                                             const QRectF &bounds) const = 0;
 };
 
 // Installs the coder (replacing any earlier one); null removes it.

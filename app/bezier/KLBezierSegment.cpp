@@ -15,12 +15,14 @@ bool KLBezierRunForSegmentIsClosed(const KLBezierSegment *s) {
 
 KLBezierSegment *KLBezierLastDrawingSegmentInRun(KLBezierSegment *s) {
     if (!s) return nullptr;
-    while (s->next && KLBezierSegmentDraws(s->next)) s = s->next;
+    while (s->next && KLBezierSegmentDraws(s->next))
+        s = s->next;
     return s;
 }
 
 KLBezierSegment *KLBezierFirstMoveToSegmentInRun(KLBezierSegment *s) {
-    while (s && s->type != KLBezierMoveTo) s = s->previous;
+    while (s && s->type != KLBezierMoveTo)
+        s = s->previous;
     return s;
 }
 
@@ -31,11 +33,16 @@ KLBezierSegment *KLBezierFirstDrawingSegmentInRun(KLBezierSegment *s) {
 
 QString KLBezierSegmentDescriptionFromType(uint64_t type) {
     switch (type) {
-    case KLBezierMoveTo: return QStringLiteral("moveto");
-    case KLBezierLineTo: return QStringLiteral("lineto");
-    case KLBezierCurveTo: return QStringLiteral("curveto");
-    case KLBezierClose: return QStringLiteral("close");
-    default: return QStringLiteral("unknown");
+    case KLBezierMoveTo:
+        return QStringLiteral("moveto");
+    case KLBezierLineTo:
+        return QStringLiteral("lineto");
+    case KLBezierCurveTo:
+        return QStringLiteral("curveto");
+    case KLBezierClose:
+        return QStringLiteral("close");
+    default:
+        return QStringLiteral("unknown");
     }
 }
 
@@ -45,6 +52,6 @@ QString KLStringFromPoint(QPointF p) {
 
 QString KLBezierDescriptionFromSegment(const KLBezierSegment *s) {
     return QStringLiteral("%1 start: %2, cp1: %3 cp2:%4 end:%5")
-        .arg(KLBezierSegmentDescriptionFromType(s->type), KLStringFromPoint(s->startPoint), KLStringFromPoint(s->cp1),
-             KLStringFromPoint(s->cp2), KLStringFromPoint(s->endPoint));
+        .arg(KLBezierSegmentDescriptionFromType(s->type), KLStringFromPoint(s->startPoint),
+             KLStringFromPoint(s->cp1), KLStringFromPoint(s->cp2), KLStringFromPoint(s->endPoint));
 }

@@ -17,16 +17,26 @@ QPointF normalized(QPointF v) {
 
 QPointF evaluate(const QPointF *q, int degree, double t) {
     QPointF v[4];
-    for (int i = 0; i <= degree; ++i) v[i] = q[i];
+    for (int i = 0; i <= degree; ++i)
+        v[i] = q[i];
     for (int i = 1; i <= degree; ++i)
-        for (int j = 0; j <= degree - i; ++j) v[j] = (1 - t) * v[j] + t * v[j + 1];
+        for (int j = 0; j <= degree - i; ++j)
+            v[j] = (1 - t) * v[j] + t * v[j + 1];
     return v[0];
 }
 
-double B0(double u) { return (1 - u) * (1 - u) * (1 - u); }
-double B1(double u) { return 3 * u * (1 - u) * (1 - u); }
-double B2(double u) { return 3 * u * u * (1 - u); }
-double B3(double u) { return u * u * u; }
+double B0(double u) {
+    return (1 - u) * (1 - u) * (1 - u);
+}
+double B1(double u) {
+    return 3 * u * (1 - u) * (1 - u);
+}
+double B2(double u) {
+    return 3 * u * u * (1 - u);
+}
+double B3(double u) {
+    return u * u * u;
+}
 
 class Fitter {
 public:
@@ -73,20 +83,24 @@ private:
     std::vector<double> chordLengthParameterize(int first, int last) const {
         std::vector<double> u(size_t(last - first + 1), 0.0);
         for (int i = first + 1; i <= last; ++i)
-            u[size_t(i - first)] = u[size_t(i - first - 1)] + std::hypot(d_[i].x() - d_[i - 1].x(), d_[i].y() - d_[i - 1].y());
+            u[size_t(i - first)] =
+                u[size_t(i - first - 1)] + std::hypot(d_[i].x() - d_[i - 1].x(), d_[i].y() - d_[i - 1].y());
         const double total = u.back();
-        for (double &v : u) v = total > 0 ? v / total : 0;
+        for (double &v : u)
+            v = total > 0 ? v / total : 0;
         return u;
     }
 
-    Cubic generateBezier(int first, int last, const std::vector<double> &u, QPointF tHat1, QPointF tHat2) const {
+    Cubic generateBezier(int first, int last, const std::vector<double> &u, QPointF tHat1,
+                         QPointF tHat2) const {
         double C[2][2] = {{0, 0}, {0, 0}}, X[2] = {0, 0};
         for (size_t i = 0; i < u.size(); ++i) {
             const QPointF A0 = tHat1 * B1(u[i]), A1 = tHat2 * B2(u[i]);
             C[0][0] += dot(A0, A0);
             C[0][1] += dot(A0, A1);
             C[1][1] += dot(A1, A1);
-            const QPointF tmp = d_[first + int(i)] - (d_[first] * (B0(u[i]) + B1(u[i])) + d_[last] * (B2(u[i]) + B3(u[i])));
+            const QPointF tmp =
+                d_[first + int(i)] - (d_[first] * (B0(u[i]) + B1(u[i])) + d_[last] * (B2(u[i]) + B3(u[i])));
             X[0] += dot(A0, tmp);
             X[1] += dot(A1, tmp);
         }
@@ -102,11 +116,14 @@ private:
         return {d_[first], d_[first] + tHat1 * alphaL, d_[last] + tHat2 * alphaR, d_[last]};
     }
 
-    std::vector<double> reparameterize(int first, int last, const std::vector<double> &u, const Cubic &bez) const {
+    std::vector<double> reparameterize(int first, int last, const std::vector<double> &u,
+                                       const Cubic &bez) const {
         std::vector<double> out(u.size());
         QPointF q1[3], q2[2];
-        for (int i = 0; i < 3; ++i) q1[i] = 3 * (bez[size_t(i + 1)] - bez[size_t(i)]);
-        for (int i = 0; i < 2; ++i) q2[i] = 2 * (q1[i + 1] - q1[i]);
+        for (int i = 0; i < 3; ++i)
+            q1[i] = 3 * (bez[size_t(i + 1)] - bez[size_t(i)]);
+        for (int i = 0; i < 2; ++i)
+            q2[i] = 2 * (q1[i + 1] - q1[i]);
         for (int i = first; i <= last; ++i) {
             const double t = u[size_t(i - first)];
             const QPointF q = evaluate(bez.data(), 3, t), d1 = evaluate(q1, 2, t), d2 = evaluate(q2, 1, t);
@@ -117,7 +134,8 @@ private:
         return out;
     }
 
-    double computeMaxError(int first, int last, const Cubic &bez, const std::vector<double> &u, int *split) const {
+    double computeMaxError(int first, int last, const Cubic &bez, const std::vector<double> &u,
+                           int *split) const {
         *split = (last - first + 1) / 2 + first;
         double maxDist = 0;
         for (int i = first + 1; i < last; ++i) {

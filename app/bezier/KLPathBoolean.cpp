@@ -47,7 +47,8 @@ public:
     bool outOfRange = false;
 
     ClipperLib::IntPoint grid(QPointF p) {
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || std::abs(p.x()) > KLPathBooleanMaximumCoordinate ||
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()) ||
+            std::abs(p.x()) > KLPathBooleanMaximumCoordinate ||
             std::abs(p.y()) > KLPathBooleanMaximumCoordinate) {
             outOfRange = true;
             return ClipperLib::IntPoint(0, 0);
@@ -95,7 +96,8 @@ public:
                 curves.push_back(c);
                 for (int i = 0; i <= c.pieces; ++i) {
                     const double t = double(i) / c.pieces;
-                    add(ring, i == c.pieces ? c.p[3] : KLCubicPoint(c.p[0], c.p[1], c.p[2], c.p[3], t), index, t);
+                    add(ring, i == c.pieces ? c.p[3] : KLCubicPoint(c.p[0], c.p[1], c.p[2], c.p[3], t), index,
+                        t);
                 }
                 current = e.points[2];
                 break;
@@ -174,7 +176,8 @@ public:
             pieces.front().start = pieces.back().start;
             pieces.pop_back();
         }
-        out.moveTo(pieces.front().curve >= 0 ? pointAt(pieces.front().curve, pieces.front().t0) : pieces.front().start);
+        out.moveTo(pieces.front().curve >= 0 ? pointAt(pieces.front().curve, pieces.front().t0)
+                                             : pieces.front().start);
         for (const Piece &p : pieces) {
             if (p.curve < 0) {
                 out.lineTo(p.end);
@@ -209,15 +212,19 @@ private:
         double a = std::min(t0, t1), b = std::max(t0, t1);
         QPointF first[4], second[4], piece[4];
         split(c.p, b, first, second);
-        if (b > 0) split(first, a / b, second, piece);
-        else std::copy(first, first + 4, piece);
+        if (b > 0)
+            split(first, a / b, second, piece);
+        else
+            std::copy(first, first + 4, piece);
         // Exact end points where the parameters are the curve's own ends.
         if (a == 0) piece[0] = c.p[0];
         if (b == 1) piece[3] = c.p[3];
-        for (int i = 0; i < 4; ++i) out[i] = reversed ? piece[3 - i] : piece[i];
+        for (int i = 0; i < 4; ++i)
+            out[i] = reversed ? piece[3 - i] : piece[i];
     }
     static void split(const QPointF p[4], double t, QPointF a[4], QPointF b[4]) {
-        const QPointF p01 = (1 - t) * p[0] + t * p[1], p12 = (1 - t) * p[1] + t * p[2], p23 = (1 - t) * p[2] + t * p[3];
+        const QPointF p01 = (1 - t) * p[0] + t * p[1], p12 = (1 - t) * p[1] + t * p[2],
+                      p23 = (1 - t) * p[2] + t * p[3];
         const QPointF p012 = (1 - t) * p01 + t * p12, p123 = (1 - t) * p12 + t * p23;
         const QPointF m = (1 - t) * p012 + t * p123;
         const QPointF first[4] = {p[0], p01, p012, m}, second[4] = {m, p123, p23, p[3]};
@@ -257,44 +264,52 @@ ClipperLib::Paths splitRingsWhereTheyTouchThemselves(ClipperLib::Paths rings) {
 
 ClipperLib::ClipType clipType(KLPathOperation op) {
     switch (op) {
-    case KLPathOperation::Union: return ClipperLib::ctUnion;
-    case KLPathOperation::Intersection: return ClipperLib::ctIntersection;
-    case KLPathOperation::Difference: return ClipperLib::ctDifference;
-    case KLPathOperation::SymmetricDifference: return ClipperLib::ctXor;
+    case KLPathOperation::Union:
+        return ClipperLib::ctUnion;
+    case KLPathOperation::Intersection:
+        return ClipperLib::ctIntersection;
+    case KLPathOperation::Difference:
+        return ClipperLib::ctDifference;
+    case KLPathOperation::SymmetricDifference:
+        return ClipperLib::ctXor;
     }
     return ClipperLib::ctUnion;
 }
 
 } // namespace
 
-std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg::Path &clip, KLPathOperation op,
-                                               cg::FillRule rule, ns::Error *error) {
+std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg::Path &clip,
+                                               KLPathOperation op, cg::FillRule rule, ns::Error *error) {
     Flattener flattener;
     const ClipperLib::Paths a = flattener.flatten(subject);
     const ClipperLib::Paths b = flattener.flatten(clip);
     if (flattener.outOfRange) {
-        ns::log(QStringLiteral("Path operation refused: a coordinate is not finite or beyond %1").arg(KLPathBooleanMaximumCoordinate));
+        ns::log(QStringLiteral("Path operation refused: a coordinate is not finite or beyond %1")
+                    .arg(KLPathBooleanMaximumCoordinate));
         ns::fail(error, ns::Error(KLBezierPathErrorDomain, int(KLBezierPathError::CoordinatesOutOfRange),
                                   QStringLiteral("The path has coordinates too far out to be combined.")));
         return std::nullopt;
     }
     ClipperLib::Paths solution;
     try {
-        const ClipperLib::PolyFillType fill = rule == cg::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
+        const ClipperLib::PolyFillType fill =
+            rule == cg::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
         const auto execute = [&] {
             ClipperLib::Clipper clipper;
             clipper.PreserveCollinear(true);
             clipper.AddPaths(a, ClipperLib::ptSubject, true);
             clipper.AddPaths(b, ClipperLib::ptClip, true);
             solution.clear();
-            if (!clipper.Execute(clipType(op), solution, fill, fill)) throw ClipperLib::clipperException("Execute failed");
+            if (!clipper.Execute(clipType(op), solution, fill, fill))
+                throw ClipperLib::clipperException("Execute failed");
         };
         // The engine's own strictly simple pass costs time quadratic in a ring's length; splitting the
         // rings where they touch themselves gives the same rings in linear time.
         execute();
         solution = splitRingsWhereTheyTouchThemselves(std::move(solution));
     } catch (const std::exception &e) {
-        ns::log(QStringLiteral("Path operation failed in the polygon engine: %1").arg(QString::fromUtf8(e.what())));
+        ns::log(QStringLiteral("Path operation failed in the polygon engine: %1")
+                    .arg(QString::fromUtf8(e.what())));
         ns::fail(error, ns::Error(KLBezierPathErrorDomain, int(KLBezierPathError::EngineFailed),
                                   QStringLiteral("The paths could not be combined.")));
         return std::nullopt;
@@ -302,6 +317,7 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
     cg::Path out;
     out.setWindingRule(rule);
     Rebuilder rebuilder(flattener);
-    for (const ClipperLib::Path &ring : solution) rebuilder.appendRing(ring, out);
+    for (const ClipperLib::Path &ring : solution)
+        rebuilder.appendRing(ring, out);
     return out;
 }

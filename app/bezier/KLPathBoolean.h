@@ -19,8 +19,9 @@ enum class KLPathOperation { Union, Intersection, Difference, SymmetricDifferenc
 //
 // Answers nothing and fills the error (KLBezierPathErrorDomain) when a coordinate is not finite or too
 // far out for the grid (|v| > 2^32 units), or when the engine fails. The operands are not changed.
-std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg::Path &clip, KLPathOperation operation,
-                                               cg::FillRule rule, ns::Error *error = nullptr);
+std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg::Path &clip,
+                                               KLPathOperation operation, cg::FillRule rule,
+                                               ns::Error *error = nullptr);
 
 // The largest coordinate (in canvas units) the operations accept.
 constexpr double KLPathBooleanMaximumCoordinate = 4294967296.0;

@@ -21,10 +21,12 @@ void logError(const QString &message) {
 std::optional<double> scanFloat(const QString &token) {
     const QByteArray bytes = token.toUtf8();
     const char *p = bytes.constData(), *end = p + bytes.size();
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')) ++p;
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v'))
+        ++p;
     if (p < end && *p == '+') ++p;
     // Only a digit, a point or a sign may start a number: from_chars would also take "inf" and "nan".
-    if (p >= end || !(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-')) return std::nullopt;
+    if (p >= end || !(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-'))
+        return std::nullopt;
     float value = 0;
     const auto result = std::from_chars(p, end, value, std::chars_format::general);
     if (result.ec != std::errc() || result.ptr == p || !std::isfinite(value)) return std::nullopt;
@@ -36,7 +38,8 @@ public:
     QString flippedSVGDataForPath(const KLBezierPath &path, const QRectF &bounds) const override {
         return GVSVGPath::flippedSVGDataForPath(path, bounds);
     }
-    std::shared_ptr<KLBezierPath> pathFromDAttribute(const QString &data, const QRectF &bounds) const override {
+    std::shared_ptr<KLBezierPath> pathFromDAttribute(const QString &data,
+                                                     const QRectF &bounds) const override {
         return GVSVGPath::KLBezierPathFromDAttribute(data, bounds);
     }
 };
@@ -71,7 +74,9 @@ std::optional<QList<std::shared_ptr<Token>>> GVSVGPath::parsePath(const QString 
             ++i;
         } else {
             qsizetype j = i + 1;
-            while (j < data.size() && !(isSeparator(data[j]) && !(data[j - 1] == u'e' || data[j - 1] == u'E'))) ++j;
+            while (j < data.size() &&
+                   !(isSeparator(data[j]) && !(data[j - 1] == u'e' || data[j - 1] == u'E')))
+                ++j;
             pieces << data.mid(i, j - i);
             i = j;
         }
@@ -82,7 +87,8 @@ std::optional<QList<std::shared_ptr<Token>>> GVSVGPath::parsePath(const QString 
     }
     const QByteArray utf8 = data.toUtf8();
     if (!(pieces[0].size() == 1 && isCommand(pieces[0][0]))) {
-        logError(QStringLiteral("Path string parse error: found float where expecting command at token %1 in path %2.")
+        logError(QStringLiteral(
+                     "Path string parse error: found float where expecting command at token %1 in path %2.")
                      .arg(0)
                      .arg(QString::fromUtf8(utf8)));
         return std::nullopt;
@@ -96,7 +102,8 @@ std::optional<QList<std::shared_ptr<Token>>> GVSVGPath::parsePath(const QString 
         }
         const std::optional<double> value = scanFloat(piece);
         if (!value) {
-            logError(QStringLiteral("Path string parse error: expected float or command at token %1 (but found %2) in path %3.")
+            logError(QStringLiteral("Path string parse error: expected float or command at token %1 (but "
+                                    "found %2) in path %3.")
                          .arg(i)
                          .arg(piece, QString::fromUtf8(utf8)));
             return std::nullopt;
@@ -111,26 +118,38 @@ cg::Path GVSVGPath::generatePath(const QList<std::shared_ptr<Token>> &tokens) {
     for (const auto &token : tokens) {
         switch (token->command().toLatin1()) {
         case 'M':
-        case 'm': appendSVGMCommand(*token, path); break;
+        case 'm':
+            appendSVGMCommand(*token, path);
+            break;
         case 'L':
         case 'l':
         case 'H':
         case 'h':
         case 'V':
-        case 'v': appendSVGLCommand(*token, path); break;
+        case 'v':
+            appendSVGLCommand(*token, path);
+            break;
         case 'C':
-        case 'c': appendSVGCCommand(*token, path); break;
+        case 'c':
+            appendSVGCCommand(*token, path);
+            break;
         case 'S':
-        case 's': appendSVGSCommand(*token, path); break;
+        case 's':
+            appendSVGSCommand(*token, path);
+            break;
         case 'Q':
         case 'q':
         case 'T':
-        case 't': appendSVGQCommand(*token, path); break;
+        case 't':
+            appendSVGQCommand(*token, path);
+            break;
         case 'Z':
         case 'z':
             if (!path.isEmpty()) path.closePath();
             break;
-        default: logError(QStringLiteral("Cannot process command : '%1'").arg(token->command())); break;
+        default:
+            logError(QStringLiteral("Cannot process command : '%1'").arg(token->command()));
+            break;
         }
     }
     return path;
@@ -156,10 +175,14 @@ void GVSVGPath::appendSVGLCommand(const Token &token, cg::Path &path) {
     if (c == u'H' || c == u'h' || c == u'V' || c == u'v') {
         if (!token.doesValenceMatch(1)) return;
         const double v = token.parameter(0);
-        if (c == u'H') p = QPointF(v, lastPoint_.y());
-        else if (c == u'h') p = QPointF(lastPoint_.x() + v, lastPoint_.y());
-        else if (c == u'V') p = QPointF(lastPoint_.x(), v);
-        else p = QPointF(lastPoint_.x(), lastPoint_.y() + v);
+        if (c == u'H')
+            p = QPointF(v, lastPoint_.y());
+        else if (c == u'h')
+            p = QPointF(lastPoint_.x() + v, lastPoint_.y());
+        else if (c == u'V')
+            p = QPointF(lastPoint_.x(), v);
+        else
+            p = QPointF(lastPoint_.x(), lastPoint_.y() + v);
     } else {
         if (!token.doesValenceMatch(2)) return;
         p = QPointF(token.parameter(0), token.parameter(1));
@@ -242,14 +265,21 @@ QString GVSVGPath::flippedSVGDataForPath(const KLBezierPath &path, const QRectF 
     path.enumeratefSegmentsUsingBlock(
         [&](KLBezierSegment *s, uint64_t, bool *) {
             switch (s->type) {
-            case KLBezierMoveTo: out += QString::asprintf("M%f,%f ", s->endPoint.x(), h - s->endPoint.y()); break;
-            case KLBezierLineTo: out += QString::asprintf("L%f,%f ", s->endPoint.x(), h - s->endPoint.y()); break;
-            case KLBezierCurveTo:
-                out += QString::asprintf("C%f,%f,%f,%f,%f,%f ", s->cp1.x(), h - s->cp1.y(), s->cp2.x(), h - s->cp2.y(),
-                                         s->endPoint.x(), h - s->endPoint.y());
+            case KLBezierMoveTo:
+                out += QString::asprintf("M%f,%f ", s->endPoint.x(), h - s->endPoint.y());
                 break;
-            case KLBezierClose: out += QStringLiteral("Z "); break;
-            default: break;
+            case KLBezierLineTo:
+                out += QString::asprintf("L%f,%f ", s->endPoint.x(), h - s->endPoint.y());
+                break;
+            case KLBezierCurveTo:
+                out += QString::asprintf("C%f,%f,%f,%f,%f,%f ", s->cp1.x(), h - s->cp1.y(), s->cp2.x(),
+                                         h - s->cp2.y(), s->endPoint.x(), h - s->endPoint.y());
+                break;
+            case KLBezierClose:
+                out += QStringLiteral("Z ");
+                break;
+            default:
+                break;
             }
         },
         false, false);

@@ -48,15 +48,24 @@ void Path::closePath() {
 
 void Path::appendElement(const PathElement &element) {
     switch (element.type) {
-    case PathElementType::MoveTo: moveTo(element.points[0]); break;
-    case PathElementType::LineTo: lineTo(element.points[0]); break;
-    case PathElementType::CurveTo: curveTo(element.points[0], element.points[1], element.points[2]); break;
-    case PathElementType::Close: closePath(); break;
+    case PathElementType::MoveTo:
+        moveTo(element.points[0]);
+        break;
+    case PathElementType::LineTo:
+        lineTo(element.points[0]);
+        break;
+    case PathElementType::CurveTo:
+        curveTo(element.points[0], element.points[1], element.points[2]);
+        break;
+    case PathElementType::Close:
+        closePath();
+        break;
     }
 }
 
 void Path::append(const Path &other) {
-    for (const PathElement &e : other.elements_) appendElement(e);
+    for (const PathElement &e : other.elements_)
+        appendElement(e);
 }
 
 void Path::removeAllPoints() {
@@ -66,7 +75,8 @@ void Path::removeAllPoints() {
 
 void Path::transform(const QTransform &t) {
     for (PathElement &e : elements_)
-        for (QPointF &p : e.points) p = t.map(p);
+        for (QPointF &p : e.points)
+            p = t.map(p);
     subpathStart_ = t.map(subpathStart_);
 }
 
@@ -74,7 +84,8 @@ int Path::elementAtIndex(int index, QPointF *points) const {
     if (index < 0 || index >= elementCount()) return -1;
     const PathElement &e = elements_[size_t(index)];
     if (points)
-        for (int i = 0; i < 3; ++i) points[i] = e.points[size_t(i)];
+        for (int i = 0; i < 3; ++i)
+            points[i] = e.points[size_t(i)];
     return int(e.type);
 }
 
@@ -82,9 +93,12 @@ QPointF Path::currentPoint() const {
     if (elements_.empty()) return QPointF();
     const PathElement &e = elements_.back();
     switch (e.type) {
-    case PathElementType::CurveTo: return e.points[2];
-    case PathElementType::Close: return subpathStart_;
-    default: return e.points[0];
+    case PathElementType::CurveTo:
+        return e.points[2];
+    case PathElementType::Close:
+        return subpathStart_;
+    default:
+        return e.points[0];
     }
 }
 
@@ -150,10 +164,18 @@ QPainterPath Path::toQPainterPath(FillRule rule) const {
     qp.setFillRule(qtRule(rule));
     for (const PathElement &e : elements_) {
         switch (e.type) {
-        case PathElementType::MoveTo: qp.moveTo(e.points[0]); break;
-        case PathElementType::LineTo: qp.lineTo(e.points[0]); break;
-        case PathElementType::CurveTo: qp.cubicTo(e.points[0], e.points[1], e.points[2]); break;
-        case PathElementType::Close: qp.closeSubpath(); break;
+        case PathElementType::MoveTo:
+            qp.moveTo(e.points[0]);
+            break;
+        case PathElementType::LineTo:
+            qp.lineTo(e.points[0]);
+            break;
+        case PathElementType::CurveTo:
+            qp.cubicTo(e.points[0], e.points[1], e.points[2]);
+            break;
+        case PathElementType::Close:
+            qp.closeSubpath();
+            break;
         }
     }
     return qp;
@@ -179,7 +201,9 @@ Path Path::fromQPainterPath(const QPainterPath &qp) {
             path.moveTo(start);
             open = true;
             break;
-        case QPainterPath::LineToElement: path.lineTo(QPointF(e.x, e.y)); break;
+        case QPainterPath::LineToElement:
+            path.lineTo(QPointF(e.x, e.y));
+            break;
         case QPainterPath::CurveToElement:
             if (i + 2 < qp.elementCount()) {
                 const QPainterPath::Element c2 = qp.elementAt(i + 1), end = qp.elementAt(i + 2);
@@ -187,7 +211,8 @@ Path Path::fromQPainterPath(const QPainterPath &qp) {
                 i += 2;
             }
             break;
-        case QPainterPath::CurveToDataElement: break;
+        case QPainterPath::CurveToDataElement:
+            break;
         }
     }
     closeIfReturned();

@@ -25,8 +25,10 @@ inline KLBezierPathRef polygon(std::initializer_list<QPointF> points, bool close
     auto p = KLBezierPath::bezierPath();
     bool first = true;
     for (QPointF q : points) {
-        if (first) p->moveToPoint(q);
-        else p->lineToPoint(q);
+        if (first)
+            p->moveToPoint(q);
+        else
+            p->lineToPoint(q);
         first = false;
     }
     if (closed) p->closePath();

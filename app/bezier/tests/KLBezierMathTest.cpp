@@ -1,7 +1,7 @@
 #include "bezier/KLBezierMath.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -51,7 +51,8 @@ TEST(KLBezierMath, CrossingsOfAHorizontalLine) {
     const KLBezierSegment s = curve({0, 0}, {3, 10}, {6, 0}, {10, 10});
     const auto roots = KLFindCubicRootsForBezierSegment(5, s);
     ASSERT_FALSE(roots.empty());
-    for (double t : roots) EXPECT_NEAR(KLPointForTInBezierSegment(s, t).y(), 5, 1e-3);
+    for (double t : roots)
+        EXPECT_NEAR(KLPointForTInBezierSegment(s, t).y(), 5, 1e-3);
     KLBezierSegment line;
     line.type = KLBezierLineTo;
     line.startPoint = {0, 0};
@@ -64,8 +65,10 @@ TEST(KLBezierMath, CrossingsOfAHorizontalLine) {
 
 TEST(KLBezierMath, SegmentCrossingOnlyTheLeftEdgeIsFound) {
     // Enters the rectangle (10, 0, 20, 20) through its left edge only and ends inside.
-    EXPECT_TRUE(KLBezierSegmentIntersectsRectP(curve({0, 10}, {4, 12}, {8, 8}, {15, 10}), QRectF(10, 0, 20, 20)));
-    EXPECT_FALSE(KLBezierSegmentIntersectsRectP(curve({0, 30}, {4, 32}, {8, 28}, {15, 30}), QRectF(10, 0, 20, 20)));
+    EXPECT_TRUE(
+        KLBezierSegmentIntersectsRectP(curve({0, 10}, {4, 12}, {8, 8}, {15, 10}), QRectF(10, 0, 20, 20)));
+    EXPECT_FALSE(
+        KLBezierSegmentIntersectsRectP(curve({0, 30}, {4, 32}, {8, 28}, {15, 30}), QRectF(10, 0, 20, 20)));
 }
 
 TEST(KLBezierMath, QuickBoxesAndRecordTransforms) {
@@ -89,7 +92,8 @@ TEST(KLBezierMath, SubdivisionKeepsTheCurve) {
     EXPECT_EQ(a[3], b[0]);
     const QPointF mid = KLCubicPoint(c[0], c[1], c[2], c[3], 0.25);
     EXPECT_NEAR(a[3].x(), mid.x(), 1e-12);
-    EXPECT_NEAR(KLCubicPoint(b[0], b[1], b[2], b[3], 0.5).x(), KLCubicPoint(c[0], c[1], c[2], c[3], 0.625).x(), 1e-9);
+    EXPECT_NEAR(KLCubicPoint(b[0], b[1], b[2], b[3], 0.5).x(),
+                KLCubicPoint(c[0], c[1], c[2], c[3], 0.625).x(), 1e-9);
 }
 
 TEST(KLBezierMath, OvalStartsOnTheLeftAndRisesFirst) {

@@ -34,17 +34,22 @@ bool nearBoundary(const QImage &image, int x, int y) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             const int nx = x + dx, ny = y + dy;
-            if (nx >= 0 && ny >= 0 && nx < image.width() && ny < image.height() && inside(image, nx, ny) != v) return true;
+            if (nx >= 0 && ny >= 0 && nx < image.width() && ny < image.height() && inside(image, nx, ny) != v)
+                return true;
         }
     return false;
 }
 
 bool apply(KLPathOperation op, bool a, bool b) {
     switch (op) {
-    case KLPathOperation::Union: return a || b;
-    case KLPathOperation::Intersection: return a && b;
-    case KLPathOperation::Difference: return a && !b;
-    case KLPathOperation::SymmetricDifference: return a != b;
+    case KLPathOperation::Union:
+        return a || b;
+    case KLPathOperation::Intersection:
+        return a && b;
+    case KLPathOperation::Difference:
+        return a && !b;
+    case KLPathOperation::SymmetricDifference:
+        return a != b;
     }
     return false;
 }
@@ -65,7 +70,8 @@ int expectMatchesOracle(const KLBezierPath &a, const KLBezierPath &b, KLPathOper
                         const KLBezierPath &result, const std::string &name) {
     const QRectF rect = unitedBounds(a, b);
     const QImage ra = raster(a, rule, rect), rb = raster(b, rule, rect);
-    const QImage rn = raster(result, cg::FillRule::NonZero, rect), re = raster(result, cg::FillRule::EvenOdd, rect);
+    const QImage rn = raster(result, cg::FillRule::NonZero, rect),
+                 re = raster(result, cg::FillRule::EvenOdd, rect);
     int bad = 0, count = 0;
     for (int y = 0; y < ra.height(); ++y)
         for (int x = 0; x < ra.width(); ++x) {
@@ -139,23 +145,27 @@ TEST_P(BooleanOracle, ResultMatchesTheRasterOfTheOperands) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BooleanOracle,
-    testing::Values(
-        BooleanCase{"OverlappingSquaresUnion", [] { return rectPath(0, 0, 10, 10); }, [] { return rectPath(5, 5, 10, 10); },
-                    KLPathOperation::Union, cg::FillRule::EvenOdd},
-        BooleanCase{"OverlappingSquaresXor", [] { return rectPath(0, 0, 10, 10); }, [] { return rectPath(5, 5, 10, 10); },
-                    KLPathOperation::SymmetricDifference, cg::FillRule::EvenOdd},
-        BooleanCase{"SelfOverlapEvenOdd", selfOverlapping, [] { return rectPath(30, 30, 1, 1); }, KLPathOperation::Union,
-                    cg::FillRule::EvenOdd},
-        BooleanCase{"SelfOverlapNonZero", selfOverlapping, [] { return rectPath(30, 30, 1, 1); }, KLPathOperation::Union,
-                    cg::FillRule::NonZero},
-        BooleanCase{"HoleMinusSquare", squareWithHole, [] { return rectPath(12, 2, 6, 6); }, KLPathOperation::Difference,
-                    cg::FillRule::NonZero},
-        BooleanCase{"OvalMinusRect", [] { return oval(QRectF(0, 0, 40, 20)); }, [] { return rectPath(20, -5, 30, 30); },
-                    KLPathOperation::Difference, cg::FillRule::EvenOdd},
-        BooleanCase{"OvalsIntersect", [] { return oval(QRectF(0, 0, 20, 20)); }, [] { return oval(QRectF(10, 5, 20, 10)); },
-                    KLPathOperation::Intersection, cg::FillRule::NonZero},
-        BooleanCase{"EmptyOperand", [] { return rectPath(0, 0, 10, 10); }, [] { return KLBezierPath::bezierPath(); },
-                    KLPathOperation::Union, cg::FillRule::EvenOdd}),
+    testing::Values(BooleanCase{"OverlappingSquaresUnion", [] { return rectPath(0, 0, 10, 10); },
+                                [] { return rectPath(5, 5, 10, 10); }, KLPathOperation::Union,
+                                cg::FillRule::EvenOdd},
+                    BooleanCase{"OverlappingSquaresXor", [] { return rectPath(0, 0, 10, 10); },
+                                [] { return rectPath(5, 5, 10, 10); }, KLPathOperation::SymmetricDifference,
+                                cg::FillRule::EvenOdd},
+                    BooleanCase{"SelfOverlapEvenOdd", selfOverlapping, [] { return rectPath(30, 30, 1, 1); },
+                                KLPathOperation::Union, cg::FillRule::EvenOdd},
+                    BooleanCase{"SelfOverlapNonZero", selfOverlapping, [] { return rectPath(30, 30, 1, 1); },
+                                KLPathOperation::Union, cg::FillRule::NonZero},
+                    BooleanCase{"HoleMinusSquare", squareWithHole, [] { return rectPath(12, 2, 6, 6); },
+                                KLPathOperation::Difference, cg::FillRule::NonZero},
+                    BooleanCase{"OvalMinusRect", [] { return oval(QRectF(0, 0, 40, 20)); },
+                                [] { return rectPath(20, -5, 30, 30); }, KLPathOperation::Difference,
+                                cg::FillRule::EvenOdd},
+                    BooleanCase{"OvalsIntersect", [] { return oval(QRectF(0, 0, 20, 20)); },
+                                [] { return oval(QRectF(10, 5, 20, 10)); }, KLPathOperation::Intersection,
+                                cg::FillRule::NonZero},
+                    BooleanCase{"EmptyOperand", [] { return rectPath(0, 0, 10, 10); },
+                                [] { return KLBezierPath::bezierPath(); }, KLPathOperation::Union,
+                                cg::FillRule::EvenOdd}),
     [](const testing::TestParamInfo<BooleanCase> &info) { return info.param.name; });
 
 TEST(KLBezierPathBoolean, OverlappingSquaresGiveOneClosedOutline) {
@@ -183,7 +193,8 @@ TEST(KLBezierPathBoolean, SquaresSharingAnEdgeMergeIntoOneRun) {
     auto u = a->unionWithPaths({b}, QRectF());
     ASSERT_TRUE(u);
     EXPECT_EQ(u->countOfMoveToSegments(), 1u);
-    const int area = expectMatchesOracle(*a, *b, KLPathOperation::Union, cg::FillRule::EvenOdd, *u, "shared edge");
+    const int area =
+        expectMatchesOracle(*a, *b, KLPathOperation::Union, cg::FillRule::EvenOdd, *u, "shared edge");
     EXPECT_NEAR(area / (kSamples * kSamples), 200, 1);
     for (const auto &anchor : u->anchors()) {
         const QPointF p = anchor->location();
@@ -266,8 +277,10 @@ TEST(KLBezierPathBoolean, RandomPolygonAndCurvePairsUnderAllOperations) {
         p->moveToPoint({coord(rng), coord(rng)});
         const int n = 3 + int(rng() % 5);
         for (int i = 0; i < n; ++i) {
-            if (curves && rng() % 2) p->curveToPoint({coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)});
-            else p->lineToPoint({coord(rng), coord(rng)});
+            if (curves && rng() % 2)
+                p->curveToPoint({coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)});
+            else
+                p->lineToPoint({coord(rng), coord(rng)});
         }
         p->closePath();
         return p;
@@ -312,7 +325,8 @@ TEST(KLBezierPathBoolean, SimplifyingAFreehandPolyline) {
         points.emplace_back(100 * t + 3 * std::sin(7 * t), 50 * std::sin(t) + 0.3 * std::sin(40 * t));
     }
     p->moveToPoint(points[0]);
-    for (size_t i = 1; i < points.size(); ++i) p->lineToPoint(points[i]);
+    for (size_t i = 1; i < points.size(); ++i)
+        p->lineToPoint(points[i]);
     auto s = p->paperSimplifyInBounds(QRectF());
     ASSERT_TRUE(s);
     EXPECT_LT(s->elementCount(), 60u);

@@ -14,9 +14,10 @@ TEST(KLBezierPathDescription, HeadlessAndSegmentLines) {
     p->moveToPoint({1, 2});
     p->curveToPoint({5, 6}, {2, 3}, {4, 5});
     p->closePath();
-    EXPECT_EQ(p->description(), "<KLBezierPath:" + address +
-                                    "> 3 segments\n  moveto: {1, 2}\n  curveto: {5, 6} cp1: {2, 3}, cp2: {4, 5} (sp: "
-                                    "{1, 2})\n  close");
+    EXPECT_EQ(p->description(),
+              "<KLBezierPath:" + address +
+                  "> 3 segments\n  moveto: {1, 2}\n  curveto: {5, 6} cp1: {2, 3}, cp2: {4, 5} (sp: "
+                  "{1, 2})\n  close");
 }
 
 TEST(KLBezierPathDescription, ScriptForm) {
@@ -25,8 +26,9 @@ TEST(KLBezierPathDescription, ScriptForm) {
     p->moveToPoint({1, 2});
     p->lineToPoint({3, 4});
     p->closePath();
-    EXPECT_EQ(p->jsDescription(), "var p = KLBezierPath.alloc().init();\np.moveToPoint(NSMakePoint(1.000000, 2.000000));\n"
-                                  "p.lineToPoint(NSMakePoint(3.000000, 4.000000));\np.closePath();");
+    EXPECT_EQ(p->jsDescription(),
+              "var p = KLBezierPath.alloc().init();\np.moveToPoint(NSMakePoint(1.000000, 2.000000));\n"
+              "p.lineToPoint(NSMakePoint(3.000000, 4.000000));\np.closePath();");
 }
 
 TEST(KLBezierPathDescription, TypeNames) {
@@ -49,8 +51,8 @@ TEST(KLBezierPathDescription, SVGDocumentGoesIntoAPrivateFolderUnderItsBaseName)
     EXPECT_EQ(QFileInfo(file).fileName(), "evil.svg");
     EXPECT_EQ(opened, QStringList{file});
     const QFileInfo folder(QFileInfo(file).absolutePath());
-    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther),
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
               QFile::Permissions());
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,8 +1,8 @@
 #include "BezierTestSupport.h"
 #include "bezier/KLBezierAnchor.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -145,7 +145,8 @@ TEST(KLBezierPathModel, PropertyListRoundTripsAndSkipsUnreadableElements) {
 
     LogCapture log;
     QVariantList bad = {QVariantMap{{"type", "moveto"}, {"ep", "{0, 0}"}}, QVariantMap{{"type", "lineto"}},
-                        QVariantMap{{"type", "lineto"}, {"ep", "{inf, 1}"}}, QVariantMap{{"type", "arc"}, {"ep", "{1, 1}"}},
+                        QVariantMap{{"type", "lineto"}, {"ep", "{inf, 1}"}},
+                        QVariantMap{{"type", "arc"}, {"ep", "{1, 1}"}},
                         QVariantMap{{"type", "lineto"}, {"ep", "{3, 4}"}}};
     auto q = KLBezierPath::KLBezierPathWithDictionary({{"elements", bad}});
     ASSERT_EQ(q->elementCount(), 2u);

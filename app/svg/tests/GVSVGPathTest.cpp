@@ -1,6 +1,6 @@
+#include "svg/GVSVGPath.h"
 #include "bezier/KLBezierPathData.h"
 #include "ns/Log.h"
-#include "svg/GVSVGPath.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -85,7 +85,8 @@ TEST(GVSVGPath, ArcsAreSkippedAndTheRestIsDrawn) {
 TEST(GVSVGPath, UnreadableDataFails) {
     LogCapture log;
     EXPECT_FALSE(parse("X10"));
-    EXPECT_TRUE(log.contains("Path string parse error: found float where expecting command at token 0 in path X10."));
+    EXPECT_TRUE(
+        log.contains("Path string parse error: found float where expecting command at token 0 in path X10."));
     EXPECT_FALSE(parse(""));
     EXPECT_TRUE(log.contains("Path string is empty of tokens"));
     EXPECT_FALSE(parse("M0,0 L1,abc"));
@@ -121,5 +122,6 @@ TEST(GVSVGPath, RegistrationInstallsTheCoderAndTheSVGDocumentUsesIt) {
     EXPECT_TRUE(svg.startsWith("<svg width=\"16px\" height=\"26px\" xmlns=\"http://www.w3.org/2000/svg\""));
     EXPECT_TRUE(svg.contains("<path d=\"M10.200000,5.300000 L15.200000,0.300000 \" />"));
     EXPECT_TRUE(svg.endsWith("</g></svg>"));
-    EXPECT_EQ(p->flippedPaperPathDataInBounds(QRectF(0, 0, 100, 100)), "M10.200000,79.300000 L15.200000,74.300000 ");
+    EXPECT_EQ(p->flippedPaperPathDataInBounds(QRectF(0, 0, 100, 100)),
+              "M10.200000,79.300000 L15.200000,74.300000 ");
 }

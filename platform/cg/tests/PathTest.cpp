@@ -1,8 +1,8 @@
-#include "cg/BitmapContext.h"
 #include "cg/Path.h"
+#include "cg/BitmapContext.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace cg;
 
