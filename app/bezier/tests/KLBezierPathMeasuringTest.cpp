@@ -1,5 +1,6 @@
 #include "BezierTestSupport.h"
 #include "bezier/KLBezierMath.h"
+#include "cg/BitmapContext.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,21 @@ TEST(KLBezierPathMeasuring, ElementHitsOnTheCachedPath) {
     EXPECT_EQ(p->elementHitByPoint({5, 5}, 0.5, &t, &nearest, 3), 3) << "the close is a line to the start";
     EXPECT_EQ(p->elementHitByPoint({50, 50}, 1, nullptr, nullptr, -1), -1);
     EXPECT_EQ(p->subpathStartingElementForElement(3), 0);
+}
+
+TEST(KLBezierPathMeasuring, FillAndClearInAContext) {
+    const auto ctx = cg::BitmapContext::create(nullptr, 20, 20, 8, 0, cg::ColorSpace::sRGB(),
+                                               cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big);
+    ASSERT_TRUE(ctx);
+    const auto alpha = [&](size_t x, size_t y) {
+        return ctx->constData()[(19 - y) * ctx->bytesPerRow() + x * 4 + 3];
+    };
+    ctx->setFillColor(cg::Color::rgb(0, 0, 0));
+    ctx->fillRect(QRectF(0, 0, 20, 20));
+    auto triangle = polygon({{0, 0}, {20, 0}, {0, 20}});
+    triangle->clearInContext(*ctx);
+    EXPECT_EQ(alpha(2, 2), 0) << "inside the path is cleared";
+    EXPECT_EQ(alpha(18, 18), 255) << "inside the bounds but outside the path stays";
+    rectPath(10, 10, 5, 5)->fill(*ctx);
+    EXPECT_EQ(alpha(12, 12), 255);
 }
