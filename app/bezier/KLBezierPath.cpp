@@ -1,0 +1,782 @@
+// The path model: the segment list and its building operations, trim and sanitize, element and
+// anchor access, the caches, equality and the property-list form. The building operations keep the
+// list well formed: consecutive moves collapse, a close ends at its run's move point, and every
+// record's start point is its predecessor's end point at the time it was linked in.
+#include "bezier/KLBezierPath.h"
+
+#include "bezier/KLBezierAnchor.h"
+#include "foundation/GVLog.h"
+#include "foundation/GVRotation.h"
+#include "foundation/KLGraphicsState.h"
+#include "ns/Log.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const double kInfinity = std::numeric_limits<double>::infinity();
+
+bool pointsAgree(QPointF a, QPointF b) {
+    return std::abs(a.x() - b.x()) <= 1e-6 && std::abs(a.y() - b.y()) <= 1e-6;
+}
+
+// The numbers of a "{x, y}" text (C locale); false unless it holds two finite numbers.
+bool pointFromString(const QVariant &value, QPointF *out) {
+    if (!value.isValid() || value.typeId() != QMetaType::QString) return false;
+    static const QRegularExpression number(QStringLiteral(R"([-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)"));
+    double v[2] = {0, 0};
+    int n = 0;
+    for (auto it = number.globalMatch(value.toString()); it.hasNext() && n < 2;)
+        v[n++] = it.next().captured(0).toDouble();
+    if (n < 2 || !std::isfinite(v[0]) || !std::isfinite(v[1])) return false;
+    *out = QPointF(v[0], v[1]);
+    return true;
+}
+
+cg::LineCap capOf(uint64_t s) {
+    return s == 1 ? cg::LineCap::Round : s == 2 ? cg::LineCap::Square : cg::LineCap::Butt;
+}
+
+cg::LineJoin joinOf(uint64_t s) {
+    return s == 1 ? cg::LineJoin::Round : s == 2 ? cg::LineJoin::Bevel : cg::LineJoin::Miter;
+}
+
+} // namespace
+
+KLBezierPath::KLBezierPath() = default;
+
+KLBezierPath::~KLBezierPath() {
+    for (KLBezierSegment *s = head_; s;) {
+        KLBezierSegment *n = s->next;
+        delete s;
+        s = n;
+    }
+}
+
+KLBezierPathRef KLBezierPath::bezierPath() {
+    return std::make_shared<KLBezierPath>();
+}
+
+KLBezierPathRef KLBezierPath::KLBezierPathWithPath(const cg::Path *path) {
+    if (!path) return nullptr;
+    auto p = bezierPath();
+    p->appendBezierPath(*path);
+    p->sanitize();
+    return p;
+}
+
+KLBezierPathRef KLBezierPath::KLBezierPathWithDictionary(const QVariantMap &dictionary) {
+    auto p = bezierPath();
+    p->loadDictionary(dictionary);
+    return p;
+}
+
+KLBezierPathRef KLBezierPath::copy() const {
+    auto p = bezierPath();
+    p->appendKLPath(*this);
+    p->lineWidth_ = lineWidth_;
+    p->miterLimit_ = miterLimit_;
+    p->lineCapStyle_ = lineCapStyle_;
+    p->lineJoinStyle_ = lineJoinStyle_;
+    p->cache_ = cache_;
+    p->outlineCache_ = outlineCache_;
+    return p;
+}
+
+// ---- Linking ---------------------------------------------------------------------------------------
+
+void KLBezierPath::linkAfter(KLBezierSegment *after, KLBezierSegment *s) {
+    if (after == tail_) tail_ = s;
+    s->previous = after;
+    if (after) {
+        s->next = after->next;
+        if (after->next) after->next->previous = s;
+        after->next = s;
+    } else {
+        s->next = head_;
+        if (head_) head_->previous = s;
+        head_ = s;
+    }
+}
+
+void KLBezierPath::unlink(KLBezierSegment *s) {
+    if (s == tail_) tail_ = s->previous;
+    if (s->previous)
+        s->previous->next = s->next;
+    else
+        head_ = s->next;
+    if (s->next) s->next->previous = s->previous;
+    s->next = s->previous = nullptr;
+}
+
+KLBezierSegment *KLBezierPath::newSegmentAfterLast(uint64_t type, QPointF end) {
+    KLBezierSegment *last = flastSegment();
+    auto *s = new KLBezierSegment();
+    s->type = type;
+    s->startPoint = last ? last->endPoint : QPointF();
+    s->endPoint = end;
+    linkAfter(last, s);
+    // Appended at the end: only the new record needs its index.
+    s->index = segmentCount_++;
+    return s;
+}
+
+void KLBezierPath::appendToCache(const cg::PathElement &element) {
+    if (cache_) cache_->appendElement(element);
+    outlineCache_.reset();
+    invalidateLength();
+}
+
+// ---- Building --------------------------------------------------------------------------------------
+
+void KLBezierPath::moveToPoint(QPointF p) {
+    KLBezierSegment *last = flastSegment();
+    if (last && last->type == KLBezierMoveTo) {
+        last->endPoint = p;
+        clearCache();
+        return;
+    }
+    KLBezierSegment *s = newSegmentAfterLast(KLBezierMoveTo, p);
+    s->cp1 = s->startPoint;
+    s->cp2 = p;
+    appendToCache({cg::PathElementType::MoveTo, {p, {}, {}}});
+}
+
+void KLBezierPath::lineToPoint(QPointF p) {
+    if (!flastSegment()) {
+        ns::log(QStringLiteral("Could not find last segment in lineToPoint:. Bailing"));
+        return;
+    }
+    KLBezierSegment *s = newSegmentAfterLast(KLBezierLineTo, p);
+    s->cp1 = s->startPoint;
+    s->cp2 = p;
+    appendToCache({cg::PathElementType::LineTo, {p, {}, {}}});
+}
+
+void KLBezierPath::curveToPoint(QPointF end, QPointF c1, QPointF c2) {
+    if (!flastSegment()) {
+        ns::log(QStringLiteral(
+            "Could not find last segment in curveToPoint:controlPoint1:controlPoint2:. Bailing"));
+        return;
+    }
+    KLBezierSegment *s = newSegmentAfterLast(KLBezierCurveTo, end);
+    s->cp1 = c1;
+    s->cp2 = c2;
+    appendToCache({cg::PathElementType::CurveTo, {c1, c2, end}});
+}
+
+void KLBezierPath::closePath() {
+    KLBezierSegment *last = flastSegment();
+    if (!last) {
+        ns::log(QStringLiteral("Could not find last segment in closePath. Bailing"));
+        return;
+    }
+    if (last->type == KLBezierClose) return;
+    KLBezierSegment *move = KLBezierFirstMoveToSegmentInRun(last);
+    KLBezierSegment *s = newSegmentAfterLast(KLBezierClose, move ? move->endPoint : QPointF());
+    s->cp1 = s->startPoint;
+    s->cp2 = s->endPoint;
+    appendToCache({cg::PathElementType::Close, {}});
+}
+
+void KLBezierPath::closePathWithStitch() {
+    KLBezierSegment *last = flastSegment();
+    if (!last) {
+        ns::log(QStringLiteral("Could not find last segment in closePathWithStitch. Bailing"));
+        return;
+    }
+    if (last->type == KLBezierClose) return;
+    if (segmentCount_ > 1) {
+        KLBezierSegment *move = KLBezierFirstMoveToSegmentInRun(last);
+        if (move && std::hypot(last->endPoint.x() - move->endPoint.x(),
+                               last->endPoint.y() - move->endPoint.y()) > 1e-5) {
+            const QPointF m = move->endPoint;
+            if (last->type == KLBezierCurveTo) {
+                const QPointF c1 = 2 * last->endPoint - last->cp2;
+                const KLBezierSegment *first = move->next;
+                const QPointF c2 = first && first->type == KLBezierCurveTo ? 2 * m - first->cp1 : m;
+                curveToPoint(m, c1, c2);
+            } else if (last->type == KLBezierLineTo) {
+                lineToPoint(m);
+            }
+        }
+    }
+    closePath();
+}
+
+void KLBezierPath::relativeMoveToPoint(QPointF d) {
+    KLBezierSegment *last = flastSegment();
+    if (!last) {
+        ns::log(QStringLiteral("Could not find last segment in relativeMoveToPoint:. Bailing"));
+        return;
+    }
+    moveToPoint(last->endPoint + d);
+}
+
+void KLBezierPath::relativeLineToPoint(QPointF d) {
+    KLBezierSegment *last = flastSegment();
+    if (!last) {
+        ns::log(QStringLiteral("Could not find last segment in relativeLineToPoint:. Bailing"));
+        return;
+    }
+    lineToPoint(last->endPoint + d);
+}
+
+void KLBezierPath::relativeCurveToPoint(QPointF end, QPointF c1, QPointF c2) {
+    KLBezierSegment *last = flastSegment();
+    if (!last) {
+        ns::log(QStringLiteral(
+            "Could not find last segment in relativeCurveToPoint:controlPoint1:controlPoint2:. Bailing"));
+        return;
+    }
+    const QPointF o = last->endPoint;
+    curveToPoint(o + end, o + c1, o + c2);
+}
+
+void KLBezierPath::appendKLPath(const KLBezierPath &other) {
+    // A snapshot first: appending a path to itself must not chase its own new segments.
+    std::vector<KLBezierSegment> records;
+    for (const KLBezierSegment *s = other.head_; s; s = s->next)
+        records.push_back(*s);
+    for (const KLBezierSegment &s : records) {
+        switch (s.type) {
+        case KLBezierMoveTo:
+            moveToPoint(s.endPoint);
+            break;
+        case KLBezierLineTo:
+            lineToPoint(s.endPoint);
+            break;
+        case KLBezierCurveTo:
+            curveToPoint(s.endPoint, s.cp1, s.cp2);
+            break;
+        case KLBezierClose:
+            closePath();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void KLBezierPath::appendBezierPath(const cg::Path &path) {
+    for (const cg::PathElement &e : path.elements()) {
+        switch (e.type) {
+        case cg::PathElementType::MoveTo:
+            moveToPoint(e.points[0]);
+            break;
+        case cg::PathElementType::LineTo:
+            lineToPoint(e.points[0]);
+            break;
+        case cg::PathElementType::CurveTo:
+            curveToPoint(e.points[2], e.points[0], e.points[1]);
+            break;
+        case cg::PathElementType::Close:
+            closePath();
+            break;
+        }
+    }
+    trim();
+    clearCache();
+}
+
+void KLBezierPath::removeAllPoints() {
+    for (KLBezierSegment *s = head_; s;) {
+        KLBezierSegment *n = s->next;
+        delete s;
+        s = n;
+    }
+    head_ = tail_ = nullptr;
+    segmentCount_ = 0;
+    updateIndexes();
+    clearCache();
+}
+
+void KLBezierPath::trim() {
+    if (!head_) return;
+    for (KLBezierSegment *last = flastSegment(); last && last->type == KLBezierMoveTo && last->previous;
+         last = flastSegment()) {
+        unlink(last);
+        delete last;
+        segmentWasRemoved();
+        clearCache();
+    }
+    for (KLBezierSegment *s = head_; s && s->next;) {
+        if (s->type == KLBezierMoveTo && s->next->type == KLBezierMoveTo) {
+            KLBezierSegment *n = s->next;
+            unlink(s);
+            delete s;
+            segmentWasRemoved();
+            s = n;
+        } else {
+            s = s->next;
+        }
+    }
+    clearCache();
+}
+
+void KLBezierPath::sanitize() {
+    trim();
+    if (!head_) return;
+    KLBezierSegment *runFirst = head_;
+    for (KLBezierSegment *s = head_; s; s = s->next) {
+        if (s->type != KLBezierClose) continue;
+        KLBezierSegment *prev = s->previous;
+        if (prev && runFirst && GVDistanceBetweenPoints(prev->endPoint, runFirst->endPoint) > 1e-5) {
+            auto *line = new KLBezierSegment();
+            line->type = KLBezierLineTo;
+            line->startPoint = prev->endPoint;
+            line->endPoint = runFirst->endPoint;
+            line->cp1 = line->startPoint;
+            line->cp2 = line->endPoint;
+            linkAfter(prev, line);
+            s->startPoint = line->endPoint;
+            segmentWasAdded();
+            invalidateLength();
+            clearCache();
+        }
+        runFirst = s->next;
+    }
+}
+
+// ---- Elements --------------------------------------------------------------------------------------
+
+KLBezierSegment *KLBezierPath::fsegmentAtIndex(int64_t index) const {
+    if (index < 0) return nullptr;
+    if (uint64_t(index) >= segmentCount_) {
+        ns::log(QStringLiteral("Requested segment at index %1, but path only has %2 elements")
+                    .arg(index)
+                    .arg(qint64(segmentCount_)));
+        return nullptr;
+    }
+    if (!head_) {
+        ns::log(QStringLiteral("Missing segment head for path with %1 elements").arg(qint64(segmentCount_)));
+        return nullptr;
+    }
+    KLBezierSegment *s = head_;
+    int64_t i = 0;
+    for (; i < index && s; ++i)
+        s = s->next;
+    if (!s) {
+        ns::log(QStringLiteral("Could not find segment at index %1 of %2 (currentIndex %3)")
+                    .arg(index)
+                    .arg(qint64(segmentCount_))
+                    .arg(i));
+        return nullptr;
+    }
+    return s;
+}
+
+KLBezierSegment *KLBezierPath::flastSegment() const {
+    return tail_;
+}
+
+int64_t KLBezierPath::indexOfFSegment(const KLBezierSegment *segment) const {
+    int64_t i = 0;
+    for (const KLBezierSegment *s = head_; s; s = s->next, ++i)
+        if (s == segment) return i;
+    return -1;
+}
+
+uint64_t KLBezierPath::elementAtIndex(uint64_t index) const {
+    return elementAtIndex(index, nullptr);
+}
+
+uint64_t KLBezierPath::elementAtIndex(uint64_t index, QPointF *points) const {
+    const KLBezierSegment *s = index < segmentCount_ ? fsegmentAtIndex(int64_t(index)) : nullptr;
+    if (!s) {
+        if (points) points[0] = points[1] = points[2] = QPointF();
+        return KLBezierNotFound;
+    }
+    if (points) {
+        if (s->type == KLBezierCurveTo) {
+            points[0] = s->cp1;
+            points[1] = s->cp2;
+            points[2] = s->endPoint;
+        } else {
+            points[0] = s->endPoint;
+        }
+    }
+    return s->type;
+}
+
+void KLBezierPath::setAssociatedPoints(const QPointF *, uint64_t) {
+    clearCache();
+}
+
+QPointF KLBezierPath::pointOfElementAtIndex(uint64_t index) const {
+    const KLBezierSegment *s = index < segmentCount_ ? fsegmentAtIndex(int64_t(index)) : nullptr;
+    if (!s || s->type == KLBezierClose) return QPointF(kInfinity, kInfinity);
+    return s->endPoint;
+}
+
+QPointF KLBezierPath::locationOfElementAtIndex(uint64_t index) const {
+    const KLBezierSegment *s = index < segmentCount_ ? fsegmentAtIndex(int64_t(index)) : nullptr;
+    return s ? s->endPoint : QPointF(kInfinity, kInfinity);
+}
+
+KLBezierSegment KLBezierPath::segmentAtIndex(uint64_t index) const {
+    KLBezierSegment copy;
+    const KLBezierSegment *s = index < segmentCount_ ? fsegmentAtIndex(int64_t(index)) : nullptr;
+    if (!s) {
+        copy.type = KLBezierNotFound;
+        return copy;
+    }
+    copy.startPoint = s->startPoint;
+    copy.endPoint = s->endPoint;
+    copy.cp1 = s->cp1;
+    copy.cp2 = s->cp2;
+    copy.type = s->type;
+    return copy;
+}
+
+KLBezierSegment KLBezierPath::lastSegment() const {
+    return segmentAtIndex(segmentCount_ - 1);
+}
+
+void KLBezierPath::setSegment(const KLBezierSegment &segment, uint64_t index) {
+    KLBezierSegment *s = index < segmentCount_ ? fsegmentAtIndex(int64_t(index)) : nullptr;
+    if (!s) return;
+    s->startPoint = segment.startPoint;
+    s->endPoint = segment.endPoint;
+    s->cp1 = segment.cp1;
+    s->cp2 = segment.cp2;
+    s->type = segment.type;
+    clearCache();
+}
+
+std::shared_ptr<KLBezierSegmentTrampoline> KLBezierPath::segmentTAtIndex(uint64_t index) const {
+    return KLBezierSegmentTrampoline::segmentWithSegment(
+        index < segmentCount_ ? fsegmentAtIndex(int64_t(index)) : nullptr);
+}
+
+uint64_t KLBezierPath::lastIndexOfContinuousSegmentsStartingWithIndex(uint64_t index) const {
+    uint64_t i = 0;
+    for (const KLBezierSegment *s = head_; s; s = s->next, ++i)
+        if (i > index && (s->type == KLBezierMoveTo || s->type == KLBezierClose)) return i;
+    return segmentCount_ ? segmentCount_ - 1 : 0;
+}
+
+bool KLBezierPath::isIndexLast(uint64_t index) const {
+    if (index + 1 == segmentCount_) return true;
+    return segmentCount_ > 2 && segmentCount_ == index + 2 && elementAtIndex(index) == KLBezierClose;
+}
+
+uint64_t KLBezierPath::runCount() const {
+    uint64_t n = 1;
+    for (const KLBezierSegment *s = head_; s; s = s->next)
+        if (s->type == KLBezierClose && s->next) ++n;
+    return n;
+}
+
+KLBezierSegment *KLBezierPath::lastDrawingSegmentInRun(KLBezierSegment *segment) const {
+    return KLBezierLastDrawingSegmentInRun(segment);
+}
+
+bool KLBezierPath::runForSegmentAtIndexIsClosed(uint64_t index) const {
+    return KLBezierRunForSegmentIsClosed(index < segmentCount_ ? fsegmentAtIndex(int64_t(index)) : nullptr);
+}
+
+KLBezierSegment *KLBezierPath::previousSegmentOfType(uint64_t type, KLBezierSegment *segment) const {
+    for (KLBezierSegment *s = segment ? segment->previous : nullptr; s; s = s->previous)
+        if (s->type == type) return s;
+    return nullptr;
+}
+
+// ---- Anchors ---------------------------------------------------------------------------------------
+
+uint64_t KLBezierPath::anchorCount() const {
+    uint64_t n = 0;
+    for (const KLBezierSegment *s = head_; s; s = s->next)
+        if (isAnchor(s)) ++n;
+    return n;
+}
+
+uint64_t KLBezierPath::segmentIndexForAnchorAtIndex(uint64_t index) const {
+    uint64_t n = 0;
+    for (const KLBezierSegment *s = head_; s; s = s->next) {
+        if (!isAnchor(s)) continue;
+        if (n++ == index) return s->index;
+    }
+    return KLBezierNotFound;
+}
+
+KLBezierAnchorRef KLBezierPath::anchorAtIndex(uint64_t index) {
+    uint64_t n = 0;
+    for (KLBezierSegment *s = head_; s; s = s->next) {
+        if (!isAnchor(s)) continue;
+        if (n++ == index) return std::make_shared<KLBezierAnchor>(this, s, KLBezierRunForSegmentIsClosed(s));
+    }
+    return nullptr;
+}
+
+KLBezierAnchorRef KLBezierPath::lastAnchor() {
+    const uint64_t n = anchorCount();
+    return n ? anchorAtIndex(n - 1) : nullptr;
+}
+
+QList<KLBezierAnchorRef> KLBezierPath::anchors() {
+    QList<KLBezierAnchorRef> list;
+    for (KLBezierSegment *s = head_; s; s = s->next)
+        if (isAnchor(s))
+            list.append(std::make_shared<KLBezierAnchor>(this, s, KLBezierRunForSegmentIsClosed(s)));
+    return list;
+}
+
+void KLBezierPath::enumerateAnchorTsUsingBlock(
+    const std::function<void(const KLBezierAnchorRef &, uint64_t, bool *)> &block, bool shouldClearCache) {
+    bool stop = false;
+    const QList<KLBezierAnchorRef> all = anchors();
+    for (qsizetype i = 0; i < all.size() && !stop; ++i)
+        block(all[i], uint64_t(i), &stop);
+    if (shouldClearCache) clearCache();
+}
+
+QPointF KLBezierPath::locationForAnchorAtIndex(uint64_t index) const {
+    if (index >= anchorCount()) {
+        ns::log(QStringLiteral("Index %1 beyond anchor count").arg(qint64(index)));
+        return QPointF(kInfinity, kInfinity);
+    }
+    return fsegmentAtIndex(int64_t(segmentIndexForAnchorAtIndex(index)))->endPoint;
+}
+
+void KLBezierPath::setLocation(QPointF location, uint64_t anchorIndex) {
+    if (anchorIndex >= anchorCount()) {
+        ns::log(QStringLiteral("Index %1 beyond anchor count").arg(qint64(anchorIndex)));
+        return;
+    }
+    moveAnchorAtIndex(int64_t(anchorIndex), location, true);
+}
+
+void KLBezierPath::moveAnchorAtIndex(int64_t index, QPointF location, bool moveControls) {
+    KLBezierAnchorRef a = index >= 0 ? anchorAtIndex(uint64_t(index)) : nullptr;
+    if (!a) return;
+    const QPointF delta = location - a->location();
+    const QPointF l = a->leftCP() + delta, r = a->rightCP() + delta;
+    a->setLocation(location);
+    if (moveControls) {
+        a->setLeftCP(l);
+        a->setRightCP(r);
+    }
+}
+
+void KLBezierPath::offsetPointAtIndex(int64_t index, QPointF delta, bool moveControls) {
+    if (index < 0) index = int64_t(anchorCount()) - 1;
+    KLBezierAnchorRef a = index >= 0 ? anchorAtIndex(uint64_t(index)) : nullptr;
+    if (!a) return;
+    moveAnchorAtIndex(index, a->location() + delta, moveControls);
+}
+
+bool KLBezierPath::controlsForAnchorAtIndexAreMirrored(uint64_t index) {
+    KLBezierAnchorRef a = anchorAtIndex(index);
+    return a && a->controlPointsAreMirrored();
+}
+
+void KLBezierPath::convertAnchorAtIndexToCurve(uint64_t index) {
+    KLBezierAnchorRef a = anchorAtIndex(index);
+    if (!a) return;
+    if (a->hasLeftSegment() && a->leftSegmentType() != KLBezierCurveTo)
+        a->setLeftSegmentType(KLBezierCurveTo);
+    if (a->hasRightSegment() && a->rightSegmentType() != KLBezierCurveTo)
+        a->setRightSegmentType(KLBezierCurveTo);
+    clearCache();
+}
+
+QPointF KLBezierPath::mirroredControlPoint(int side, const KLBezierAnchor &anchor) {
+    const QPointF l = anchor.location();
+    return side == 11 ? 2 * l - anchor.rightCP() : 2 * l - anchor.leftCP();
+}
+
+namespace {
+
+QPointF mirrorKeepingLength(QPointF handle, QPointF anchor, QPointF otherHandle) {
+    const double distance = GVDistanceBetweenPoints(anchor, handle);
+    const double angle = GVAngleBetweenPoints(anchor, otherHandle) + 180.0;
+    return GVRotatePointAroundCenterPointWithAngle(anchor + QPointF(distance, 0), anchor, angle);
+}
+
+} // namespace
+
+QPointF KLBezierPath::mirroredControlPointAngle(int side, const KLBezierAnchor &anchor) {
+    if (side == 11) return mirrorKeepingLength(anchor.leftCP(), anchor.location(), anchor.rightCP());
+    return mirrorKeepingLength(anchor.rightCP(), anchor.location(), anchor.leftCP());
+}
+
+// ---- Enumeration -----------------------------------------------------------------------------------
+
+void KLBezierPath::enumeratefSegmentsUsingBlock(
+    const std::function<void(KLBezierSegment *, uint64_t, bool *)> &block, bool shouldClearCache, bool) {
+    bool stop = false;
+    uint64_t i = 0;
+    for (KLBezierSegment *s = head_; s && !stop; s = s->next)
+        block(s, i++, &stop);
+    if (shouldClearCache) clearCache();
+}
+
+void KLBezierPath::enumeratefSegmentsUsingBlock(
+    const std::function<void(KLBezierSegment *, uint64_t, bool *)> &block, bool, bool) const {
+    bool stop = false;
+    uint64_t i = 0;
+    for (KLBezierSegment *s = head_; s && !stop; s = s->next)
+        block(s, i++, &stop);
+}
+
+void KLBezierPath::enumerateSegmentsUsingBlock(
+    const std::function<void(KLBezierSegment, uint64_t, bool *)> &block) const {
+    bool stop = false;
+    for (uint64_t i = 0; i < segmentCount_ && !stop; ++i)
+        block(segmentAtIndex(i), i, &stop);
+}
+
+// ---- Platform path ---------------------------------------------------------------------------------
+
+const cg::Path &KLBezierPath::nspath() const {
+    if (!cache_) {
+        cg::Path p;
+        for (const KLBezierSegment *s = head_; s; s = s->next) {
+            switch (s->type) {
+            case KLBezierMoveTo:
+                p.moveTo(s->endPoint);
+                break;
+            case KLBezierLineTo:
+                p.lineTo(s->endPoint);
+                break;
+            case KLBezierCurveTo:
+                p.curveTo(s->cp1, s->cp2, s->endPoint);
+                break;
+            case KLBezierClose:
+                p.closePath();
+                break;
+            default:
+                break;
+            }
+        }
+        cache_ = std::move(p);
+    }
+    cache_->setLineJoin(joinOf(lineJoinStyle_));
+    cache_->setMiterLimit(miterLimit_);
+    cache_->setLineCap(capOf(lineCapStyle_));
+    cache_->setLineWidth(lineWidth_);
+    return *cache_;
+}
+
+void KLBezierPath::fill(cg::BitmapContext &context) const {
+    nspath().fill(context);
+}
+
+void KLBezierPath::stroke(cg::BitmapContext &context) const {
+    nspath().stroke(context);
+}
+
+void KLBezierPath::fill() const {
+    if (auto ctx = GVCurrentCGContext()) fill(*ctx);
+}
+
+void KLBezierPath::stroke() const {
+    if (auto ctx = GVCurrentCGContext()) stroke(*ctx);
+}
+
+// ---- Caches ----------------------------------------------------------------------------------------
+
+void KLBezierPath::clearCache() {
+    cache_.reset();
+    outlineCache_.reset();
+    brushPts_.clear();
+    brushPts_.shrink_to_fit();
+    invalidateLength();
+}
+
+void KLBezierPath::invalidateLength() {
+    lastDistanceIsValid_ = false;
+}
+
+void KLBezierPath::updateIndexes() {
+    uint64_t i = 0;
+    for (KLBezierSegment *s = head_; s; s = s->next)
+        s->index = i++;
+}
+
+void KLBezierPath::segmentWasAdded() {
+    ++segmentCount_;
+    updateIndexes();
+}
+
+void KLBezierPath::segmentWasRemoved() {
+    --segmentCount_;
+    updateIndexes();
+}
+
+bool KLBezierPath::isEqualToPath(const KLBezierPath &other) const {
+    if (segmentCount_ != other.segmentCount_) return false;
+    for (const KLBezierSegment *a = head_, *b = other.head_; a && b; a = a->next, b = b->next) {
+        if (a->type != b->type) return false;
+        if (a->type == KLBezierClose) continue;
+        if (!pointsAgree(a->endPoint, b->endPoint)) return false;
+        if (a->type == KLBezierCurveTo && (!pointsAgree(a->cp1, b->cp1) || !pointsAgree(a->cp2, b->cp2)))
+            return false;
+    }
+    return true;
+}
+
+// ---- Property list ---------------------------------------------------------------------------------
+
+QVariantMap KLBezierPath::propertyListRepresentation() const {
+    QVariantList elements;
+    for (const KLBezierSegment *s = head_; s; s = s->next) {
+        QVariantMap e;
+        e.insert(QStringLiteral("type"), KLBezierSegmentDescriptionFromType(s->type));
+        if (s->type != KLBezierClose) e.insert(QStringLiteral("ep"), KLStringFromPoint(s->endPoint));
+        if (s->type == KLBezierCurveTo) {
+            e.insert(QStringLiteral("cp1"), KLStringFromPoint(s->cp1));
+            e.insert(QStringLiteral("cp2"), KLStringFromPoint(s->cp2));
+        }
+        elements.append(e);
+    }
+    QVariantMap plist;
+    plist.insert(QStringLiteral("v"), 1);
+    plist.insert(QStringLiteral("elements"), elements);
+    return plist;
+}
+
+void KLBezierPath::loadDictionary(const QVariantMap &dictionary) {
+    removeAllPoints();
+    const QVariantList elements = dictionary.value(QStringLiteral("elements")).toList();
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const QVariantMap e = elements[i].toMap();
+        const QString type = e.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("close")) {
+            closePath();
+            continue;
+        }
+        if (type != QLatin1String("moveto") && type != QLatin1String("lineto") &&
+            type != QLatin1String("curveto")) {
+            ns::log(QStringLiteral("Unknown element type: %1").arg(type));
+            continue;
+        }
+        // An element without a readable end point is left out: no infinite point may reach bounds,
+        // drawing or files.
+        QPointF ep;
+        if (!pointFromString(e.value(QStringLiteral("ep")), &ep)) {
+            ns::log(QStringLiteral("Skipping path element %1 (%2) without a readable end point")
+                        .arg(i)
+                        .arg(type));
+            continue;
+        }
+        if (type == QLatin1String("moveto")) {
+            moveToPoint(ep);
+        } else if (type == QLatin1String("lineto")) {
+            lineToPoint(ep);
+        } else {
+            QPointF c1, c2;
+            const QVariant v1 = e.value(QStringLiteral("cp1")), v2 = e.value(QStringLiteral("cp2"));
+            if ((v1.isValid() && !pointFromString(v1, &c1)) || (v2.isValid() && !pointFromString(v2, &c2))) {
+                ns::log(QStringLiteral("Skipping path element %1 (curveto) with an unreadable control point")
+                            .arg(i));
+                continue;
+            }
+            curveToPoint(ep, c1, c2);
+        }
+    }
+    sanitize();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QPointF>
+#include <array>
+#include <vector>
+
+// Fits a chain of cubic curves through a polyline so that every point lies within maxError of the
+// chain (the published least-squares algorithm with Newton reparameterisation). Each curve is
+// {start, control 1, control 2, end}; consecutive curves share their end points. Fewer than two
+// distinct points give no curve.
+std::vector<std::array<QPointF, 4>> KLFitCubicCurves(const std::vector<QPointF> &points, double maxError);

@@ -1,0 +1,348 @@
+#include "BezierTestSupport.h"
+#include "bezier/KLBezierAnchor.h"
+#include "bezier/KLBezierMath.h"
+#include "bezier/KLPathBoolean.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+constexpr double kSamples = 16; // raster samples per canvas unit
+
+// The inside of a path as a raster of `rect` at kSamples per unit, under the rule.
+QImage raster(const KLBezierPath &path, cg::FillRule rule, const QRectF &rect) {
+    QImage image(int(std::ceil(rect.width() * kSamples)), int(std::ceil(rect.height() * kSamples)),
+                 QImage::Format_Grayscale8);
+    image.fill(0);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.scale(kSamples, kSamples);
+    painter.translate(-rect.x(), -rect.y());
+    painter.fillPath(path.nspath().toQPainterPath(rule), Qt::white);
+    return image;
+}
+
+bool inside(const QImage &image, int x, int y) {
+    return qGray(image.pixel(x, y)) > 127;
+}
+
+bool nearBoundary(const QImage &image, int x, int y) {
+    const bool v = inside(image, x, y);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < image.width() && ny < image.height() && inside(image, nx, ny) != v)
+                return true;
+        }
+    return false;
+}
+
+bool apply(KLPathOperation op, bool a, bool b) {
+    switch (op) {
+    case KLPathOperation::Union:
+        return a || b;
+    case KLPathOperation::Intersection:
+        return a && b;
+    case KLPathOperation::Difference:
+        return a && !b;
+    case KLPathOperation::SymmetricDifference:
+        return a != b;
+    }
+    return false;
+}
+
+QRectF unitedBounds(const KLBezierPath &a, const KLBezierPath &b) {
+    QRectF r;
+    for (const KLBezierPath *p : {&a, &b}) {
+        const QRectF q = p->controlPointBounds();
+        if (std::isinf(q.x())) continue;
+        r = r.isNull() ? q : r.united(q);
+    }
+    return r.adjusted(-1, -1, 1, 1);
+}
+
+// Compares the result with the operands' rasters; mismatches are allowed only within one sample of
+// a boundary. The result must fill the same under both rules. Answers the number of inside samples.
+int expectMatchesOracle(const KLBezierPath &a, const KLBezierPath &b, KLPathOperation op, cg::FillRule rule,
+                        const KLBezierPath &result, const std::string &name) {
+    const QRectF rect = unitedBounds(a, b);
+    const QImage ra = raster(a, rule, rect), rb = raster(b, rule, rect);
+    const QImage rn = raster(result, cg::FillRule::NonZero, rect),
+                 re = raster(result, cg::FillRule::EvenOdd, rect);
+    int bad = 0, count = 0;
+    for (int y = 0; y < ra.height(); ++y)
+        for (int x = 0; x < ra.width(); ++x) {
+            const bool expected = apply(op, inside(ra, x, y), inside(rb, x, y));
+            count += inside(rn, x, y);
+            for (const QImage *r : {&rn, &re}) {
+                if (inside(*r, x, y) == expected) continue;
+                if (nearBoundary(ra, x, y) || nearBoundary(rb, x, y)) continue;
+                if (++bad <= 3)
+                    ADD_FAILURE() << name << ": sample (" << x << ", " << y << ") is " << inside(*r, x, y)
+                                  << ", expected " << expected;
+            }
+        }
+    EXPECT_EQ(bad, 0) << name;
+    return count;
+}
+
+KLBezierPathRef oval(const QRectF &r) {
+    return KLBezierPath::KLBezierPathWithPath(KLBNSBezierOvalWithBounds(r));
+}
+
+KLBezierPathRef run(const KLBezierPath &a, const KLBezierPath &b, KLPathOperation op, cg::FillRule rule) {
+    ns::Error error;
+    const auto result = KLPathBooleanOperation(a.nspath(), b.nspath(), op, rule, &error);
+    EXPECT_TRUE(result) << error.description().toStdString();
+    return result ? KLBezierPath::KLBezierPathWithPath(*result) : KLBezierPath::bezierPath();
+}
+
+// A square with a square hole (opposite directions, so it has the hole under both rules).
+KLBezierPathRef squareWithHole() {
+    auto p = rectPath(0, 0, 20, 20);
+    p->moveToPoint({5, 5});
+    p->lineToPoint({5, 15});
+    p->lineToPoint({15, 15});
+    p->lineToPoint({15, 5});
+    p->closePath();
+    return p;
+}
+
+// One path made of two overlapping squares drawn in the same direction.
+KLBezierPathRef selfOverlapping() {
+    auto p = rectPath(0, 0, 10, 10);
+    auto q = rectPath(5, 5, 10, 10);
+    p->appendKLPath(*q);
+    return p;
+}
+
+} // namespace
+
+struct BooleanCase {
+    std::string name;
+    std::function<KLBezierPathRef()> a, b;
+    KLPathOperation op;
+    cg::FillRule rule;
+};
+
+void PrintTo(const BooleanCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class BooleanOracle : public testing::TestWithParam<BooleanCase> {};
+
+TEST_P(BooleanOracle, ResultMatchesTheRasterOfTheOperands) {
+    const BooleanCase &c = GetParam();
+    auto a = c.a(), b = c.b();
+    auto a0 = a->copy(), b0 = b->copy();
+    auto result = run(*a, *b, c.op, c.rule);
+    expectMatchesOracle(*a, *b, c.op, c.rule, *result, c.name);
+    EXPECT_TRUE(a->isEqualToPath(*a0) && b->isEqualToPath(*b0)) << "operands unchanged";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BooleanOracle,
+    testing::Values(BooleanCase{"OverlappingSquaresUnion", [] { return rectPath(0, 0, 10, 10); },
+                                [] { return rectPath(5, 5, 10, 10); }, KLPathOperation::Union,
+                                cg::FillRule::EvenOdd},
+                    BooleanCase{"OverlappingSquaresXor", [] { return rectPath(0, 0, 10, 10); },
+                                [] { return rectPath(5, 5, 10, 10); }, KLPathOperation::SymmetricDifference,
+                                cg::FillRule::EvenOdd},
+                    BooleanCase{"SelfOverlapEvenOdd", selfOverlapping, [] { return rectPath(30, 30, 1, 1); },
+                                KLPathOperation::Union, cg::FillRule::EvenOdd},
+                    BooleanCase{"SelfOverlapNonZero", selfOverlapping, [] { return rectPath(30, 30, 1, 1); },
+                                KLPathOperation::Union, cg::FillRule::NonZero},
+                    BooleanCase{"HoleMinusSquare", squareWithHole, [] { return rectPath(12, 2, 6, 6); },
+                                KLPathOperation::Difference, cg::FillRule::NonZero},
+                    BooleanCase{"OvalMinusRect", [] { return oval(QRectF(0, 0, 40, 20)); },
+                                [] { return rectPath(20, -5, 30, 30); }, KLPathOperation::Difference,
+                                cg::FillRule::EvenOdd},
+                    BooleanCase{"OvalsIntersect", [] { return oval(QRectF(0, 0, 20, 20)); },
+                                [] { return oval(QRectF(10, 5, 20, 10)); }, KLPathOperation::Intersection,
+                                cg::FillRule::NonZero},
+                    BooleanCase{"EmptyOperand", [] { return rectPath(0, 0, 10, 10); },
+                                [] { return KLBezierPath::bezierPath(); }, KLPathOperation::Union,
+                                cg::FillRule::EvenOdd}),
+    [](const testing::TestParamInfo<BooleanCase> &info) { return info.param.name; });
+
+TEST(KLBezierPathBoolean, OverlappingSquaresGiveOneClosedOutline) {
+    auto a = rectPath(0, 0, 10, 10), b = rectPath(5, 5, 10, 10);
+    auto u = a->unionWithPaths({b}, QRectF());
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->countOfMoveToSegments(), 1u);
+    EXPECT_EQ(u->flastSegment()->type, KLBezierClose);
+    EXPECT_EQ(u->anchorCount(), 8u);
+}
+
+TEST(KLBezierPathBoolean, SelfOverlapFollowsTheRuleOfEachForm) {
+    auto p = selfOverlapping();
+    auto far = rectPath(30, 30, 1, 1);
+    auto evenOdd = p->unionWithPaths({far}, QRectF());
+    auto nonZero = p->paperUniteWithPaths({far}, QRectF());
+    ASSERT_TRUE(evenOdd && nonZero);
+    EXPECT_FALSE(evenOdd->containsPoint({7.5, 7.5})) << "doubly covered is outside under even-odd";
+    EXPECT_TRUE(nonZero->containsPoint({7.5, 7.5}));
+    EXPECT_TRUE(evenOdd->containsPoint({2, 2}));
+}
+
+TEST(KLBezierPathBoolean, SquaresSharingAnEdgeMergeIntoOneRun) {
+    auto a = rectPath(0, 0, 10, 10), b = rectPath(10, 0, 10, 10);
+    auto u = a->unionWithPaths({b}, QRectF());
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->countOfMoveToSegments(), 1u);
+    const int area =
+        expectMatchesOracle(*a, *b, KLPathOperation::Union, cg::FillRule::EvenOdd, *u, "shared edge");
+    EXPECT_NEAR(area / (kSamples * kSamples), 200, 1);
+    for (const auto &anchor : u->anchors()) {
+        const QPointF p = anchor->location();
+        EXPECT_TRUE(p.x() == 0 || p.x() == 20 || p.y() == 0 || p.y() == 10) << p.x() << ", " << p.y();
+    }
+}
+
+TEST(KLBezierPathBoolean, APathWithItself) {
+    auto a = oval(QRectF(0, 0, 30, 20));
+    auto u = a->unionWithPaths({a->copy()}, QRectF());
+    auto i = a->intersectWithPaths({a->copy()}, QRectF());
+    expectMatchesOracle(*a, *a, KLPathOperation::Union, cg::FillRule::EvenOdd, *u, "A u A");
+    expectMatchesOracle(*a, *a, KLPathOperation::Intersection, cg::FillRule::EvenOdd, *i, "A n A");
+    EXPECT_EQ(u->countOfMoveToSegments(), 1u);
+    auto d = a->subtractWith(*a->copy(), QRectF());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->elementCount(), 0u);
+}
+
+TEST(KLBezierPathBoolean, CirclesTouchingAtOnePoint) {
+    auto a = oval(QRectF(0, 0, 10, 10)), b = oval(QRectF(10, 0, 10, 10));
+    auto u = a->unionWithPaths({b}, QRectF());
+    EXPECT_EQ(u->countOfMoveToSegments(), 2u);
+    auto i = a->intersectWithPaths({b}, QRectF());
+    ASSERT_TRUE(i);
+    EXPECT_EQ(i->elementCount(), 0u);
+}
+
+TEST(KLBezierPathBoolean, OvalMinusRectangleKeepsCurvesOnTheOval) {
+    const QRectF r(0, 0, 40, 20);
+    const cg::Path ovalPath = KLBNSBezierOvalWithBounds(r);
+    auto a = oval(r);
+    auto d = a->subtractWith(*rectPath(20, -5, 30, 30), QRectF());
+    ASSERT_TRUE(d);
+    int curves = 0;
+    for (const KLBezierSegment *s = d->fhead(); s; s = s->next) {
+        if (s->type != KLBezierCurveTo) continue;
+        ++curves;
+        for (int k = 0; k <= 1000; ++k) {
+            const QPointF p = KLPointForTInBezierSegment(*s, k / 1000.0);
+            double best = 1e9;
+            for (int e = 1; e <= 4; ++e) {
+                const QPointF prev = ovalPath.element(e - 1).type == cg::PathElementType::MoveTo
+                                         ? ovalPath.element(e - 1).points[0]
+                                         : ovalPath.element(e - 1).points[2];
+                const QPointF c[4] = {prev, ovalPath.element(e).points[0], ovalPath.element(e).points[1],
+                                      ovalPath.element(e).points[2]};
+                const QPointF q = GVNearestPointOnCurve(c, nullptr, p);
+                best = std::min(best, std::hypot(q.x() - p.x(), q.y() - p.y()));
+            }
+            ASSERT_LE(best, 1.0 / 256) << "curve point " << k;
+        }
+    }
+    EXPECT_EQ(curves, 2) << "the left half of the oval stays two curves";
+    EXPECT_LE(d->elementCount(), 6u);
+}
+
+TEST(KLBezierPathBoolean, LargeCoordinatesAndTinyFeatures) {
+    auto a = rectPath(1e6, 1e6, 10, 10), b = rectPath(1e6 + 5, 1e6 + 5, 10, 10);
+    auto u = a->unionWithPaths({b}, QRectF());
+    expectMatchesOracle(*a, *b, KLPathOperation::Union, cg::FillRule::EvenOdd, *u, "1e6");
+    auto t1 = rectPath(0, 0, 0.004, 0.004), t2 = rectPath(0.002, 0.002, 0.004, 0.004);
+    auto ti = t1->intersectWithPaths({t2}, QRectF());
+    ASSERT_TRUE(ti);
+    const QRectF b2 = ti->bounds();
+    EXPECT_NEAR(b2.x(), 0.002, 1e-6);
+    EXPECT_NEAR(b2.width(), 0.002, 1e-6);
+    ns::Error error;
+    auto far = rectPath(1e12, 0, 1, 1);
+    EXPECT_FALSE(far->unionWithPaths({a}, QRectF(), &error));
+    EXPECT_EQ(error.domain(), KLBezierPathErrorDomain);
+    EXPECT_EQ(error.code(), int(KLBezierPathError::CoordinatesOutOfRange));
+}
+
+TEST(KLBezierPathBoolean, RandomPolygonAndCurvePairsUnderAllOperations) {
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<double> coord(0, 30);
+    const auto randomPath = [&](bool curves) {
+        auto p = KLBezierPath::bezierPath();
+        p->moveToPoint({coord(rng), coord(rng)});
+        const int n = 3 + int(rng() % 5);
+        for (int i = 0; i < n; ++i) {
+            if (curves && rng() % 2)
+                p->curveToPoint({coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)});
+            else
+                p->lineToPoint({coord(rng), coord(rng)});
+        }
+        p->closePath();
+        return p;
+    };
+    for (int round = 0; round < 12; ++round) {
+        auto a = randomPath(round % 2), b = randomPath(round % 3 == 0);
+        for (auto op : {KLPathOperation::Union, KLPathOperation::Intersection, KLPathOperation::Difference,
+                        KLPathOperation::SymmetricDifference})
+            for (auto rule : {cg::FillRule::EvenOdd, cg::FillRule::NonZero})
+                expectMatchesOracle(*a, *b, op, rule, *run(*a, *b, op, rule),
+                                    "round " + std::to_string(round) + " op " + std::to_string(int(op)));
+    }
+}
+
+TEST(KLBezierPathBoolean, EmptyArrayAnswersTheReceiverItself) {
+    auto a = rectPath(0, 0, 1, 1);
+    EXPECT_EQ(a->unionWithPaths({}, QRectF()), a);
+    EXPECT_EQ(a->intersectWithPaths({}, QRectF()), a);
+}
+
+TEST(KLBezierPathBoolean, PaperDivisionExclusionAndTheOperandsStayOpen) {
+    auto a = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false), b = rectPath(5, 5, 10, 10);
+    auto a0 = a->copy();
+    const auto parts = a->paperDivideWith(*b, QRectF());
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_NEAR(parts[2]->bounds().width(), 5, 1e-9) << "the overlap";
+    EXPECT_TRUE(a->isEqualToPath(*a0)) << "the receiver is not closed";
+    EXPECT_TRUE(a->paperDivideWith(*rectPath(50, 50, 5, 5), QRectF()).isEmpty());
+    EXPECT_EQ(a->paperExcludeWith(*b, QRectF()).size(), 1);
+    ns::Error error;
+    EXPECT_FALSE(a->paperSimpleBoolCommand("explode", *b, QRectF(), &error));
+    EXPECT_EQ(error.code(), int(KLBezierPathError::UnknownCommand));
+    EXPECT_FALSE(a->paperIntersectWithPaths({rectPath(50, 50, 5, 5)}, QRectF())) << "empty answers none";
+    EXPECT_EQ(a->paperComplexBoolCommand("divide", *b, QRectF()).size(), 2);
+}
+
+TEST(KLBezierPathBoolean, SimplifyingAFreehandPolyline) {
+    auto p = KLBezierPath::bezierPath();
+    std::vector<QPointF> points;
+    for (int i = 0; i < 500; ++i) {
+        const double t = i / 499.0 * 2 * M_PI;
+        points.emplace_back(100 * t + 3 * std::sin(7 * t), 50 * std::sin(t) + 0.3 * std::sin(40 * t));
+    }
+    p->moveToPoint(points[0]);
+    for (size_t i = 1; i < points.size(); ++i)
+        p->lineToPoint(points[i]);
+    auto s = p->paperSimplifyInBounds(QRectF());
+    ASSERT_TRUE(s);
+    EXPECT_LT(s->elementCount(), 60u);
+    for (QPointF q : points) {
+        int64_t segment = -1;
+        const QPointF near = s->locationOnPathClosestToPoint(q, 0.05, 3, &segment);
+        EXPECT_LE(std::hypot(near.x() - q.x(), near.y() - q.y()), 2.5 + 1e-3);
+    }
+    EXPECT_EQ(p->elementCount(), 500u);
+}
+
+TEST(KLBezierPathBoolean, JSONExport) {
+    auto p = KLBezierPath::bezierPath();
+    p->moveToPoint({1, 2});
+    p->curveToPoint({5, 6}, {2, 3}, {4, 5});
+    p->closePath();
+    EXPECT_EQ(p->paperExportJSON(),
+              R"(["Path",{"applyMatrix":true,"closed":true,"segments":[[1,2],[[5,6],[-3,-3],[-1,-1]]]}])");
+}

@@ -1,0 +1,147 @@
+#include "BezierTestSupport.h"
+#include "bezier/KLBezierMath.h"
+#include "cg/BitmapContext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+KLBezierPathRef line(QPointF a, QPointF b) {
+    return polygon({a, b}, false);
+}
+
+} // namespace
+
+TEST(KLBezierPathMeasuring, StraightLineSamplesAtFidelityOne) {
+    auto p = line({0, 0}, {10, 0});
+    EXPECT_DOUBLE_EQ(p->lengthWithFidelity(1), 10);
+    const auto &samples = p->brushPoints();
+    ASSERT_EQ(samples.size(), 14u);
+    EXPECT_DOUBLE_EQ(samples[0].location.x(), 0.4296875);
+    EXPECT_DOUBLE_EQ(samples[6].location.x(), 5);
+    EXPECT_EQ(p->locationAlongPathAtDistance(0, 1), QPointF(0.4296875, 0));
+    EXPECT_EQ(p->locationAlongPathAtDistance(50, 1), QPointF(10, 0)) << "beyond the length: the last anchor";
+    EXPECT_EQ(p->fsegmentAtIndex(1)->distanceEnd, 10);
+}
+
+TEST(KLBezierPathMeasuring, SamplingThatCannotStoreItsSamplesAnswersNoLength) {
+    auto p = line({0, 0}, {10000, 0});
+    const uint64_t saved = KLBezierPath::maximumSampleCount;
+    KLBezierPath::maximumSampleCount = 1024;
+    LogCapture log;
+    EXPECT_EQ(p->lengthWithFidelity(1), 0);
+    EXPECT_FALSE(p->lengthIsValid());
+    EXPECT_TRUE(p->brushPoints().empty());
+    EXPECT_TRUE(log.contains("Could not store the length samples"));
+    KLBezierPath::maximumSampleCount = saved;
+    EXPECT_NEAR(p->lengthWithFidelity(1), 10000, 1e-6);
+}
+
+TEST(KLBezierPathMeasuring, BoundsOfEmptyPathAndStrokeExpansion) {
+    auto empty = KLBezierPath::bezierPath();
+    EXPECT_TRUE(std::isinf(empty->bounds().x()));
+    EXPECT_EQ(empty->bounds().width(), 0);
+    auto sq = rectPath(0, 0, 100, 100);
+    sq->setLineWidth(10);
+    sq->setLineJoinStyle(0);
+    const QRectF b = sq->boundsWithStroke();
+    EXPECT_NEAR(b.x(), -5, 1e-9);
+    EXPECT_NEAR(b.y(), -5, 1e-9);
+    EXPECT_NEAR(b.width(), 110, 1e-9);
+    EXPECT_NEAR(b.height(), 110, 1e-9);
+    EXPECT_NEAR(sq->miterExpansion(), 5, 1e-9);
+    sq->setLineJoinStyle(1);
+    EXPECT_EQ(sq->miterExpansion(), 0);
+}
+
+TEST(KLBezierPathMeasuring, CurveBoundsAreTightAndControlBoundsAreNot) {
+    auto p = KLBezierPath::bezierPath();
+    p->moveToPoint({0, 0});
+    p->curveToPoint({10, 0}, {0, 10}, {10, 10});
+    EXPECT_NEAR(p->bounds().height(), 7.5, 1e-9);
+    EXPECT_NEAR(p->controlPointBounds().height(), 10, 1e-9);
+    EXPECT_NEAR(p->klBounds().height(), 7.5, 1e-9);
+}
+
+TEST(KLBezierPathMeasuring, HairlineContainsPointsJustBesideIt) {
+    auto p = line({0, 0}, {10, 0});
+    EXPECT_TRUE(p->containsPoint({5, 0.5}));
+    EXPECT_FALSE(p->containsPoint({5, 2}));
+    auto sq = rectPath(0, 0, 10, 10);
+    EXPECT_TRUE(sq->containsPoint({5, 5}));
+    EXPECT_FALSE(sq->containsPoint({15, 5}));
+    sq->setLineWidth(4);
+    EXPECT_FALSE(sq->containsPoint({10.5, 5}));
+}
+
+TEST(KLBezierPathMeasuring, RectangleTests) {
+    auto p = line({0, 0}, {10, 10});
+    EXPECT_TRUE(p->intersectsWithRect(QRectF(0, 5, 10, 0))) << "a rectangle of height 0 grows";
+    EXPECT_FALSE(p->intersectsWithRect(QRectF(8, 0, 2, 2)));
+    // A curve that passes through a small rectangle between samples is still found.
+    auto c = KLBezierPath::bezierPath();
+    c->moveToPoint({0, 0});
+    c->curveToPoint({100, 0}, {30, 60}, {70, 60});
+    EXPECT_TRUE(c->intersectsWithRect(QRectF(48, 40, 4, 10)));
+    EXPECT_FALSE(c->intersectsWithRect(QRectF(48, 60, 4, 10)));
+}
+
+TEST(KLBezierPathMeasuring, FirstYForXAndClosestPoints) {
+    auto p = line({0, 0}, {10, 10});
+    bool found = true;
+    EXPECT_TRUE(std::isinf(p->firstYForX(-1, 1, &found)));
+    EXPECT_FALSE(found);
+    EXPECT_NEAR(p->firstYForX(5, 1, &found), 5, 0.5);
+    EXPECT_TRUE(found);
+    QPointF curvePoint;
+    EXPECT_NEAR(p->distanceOnPathClosestToPoint({10, 0}, 1, &curvePoint), std::sqrt(50.0), 1);
+    int64_t segment = 7;
+    const QPointF q = p->locationOnPathClosestToPoint({6, 4}, 1, 2, &segment);
+    EXPECT_EQ(segment, 1);
+    EXPECT_NEAR(q.x(), 5, 1e-3);
+    EXPECT_NEAR(q.y(), 5, 1e-3);
+    EXPECT_EQ(p->indexOfAnchorClosestToPoint({10, 10}, 0), 1);
+    EXPECT_EQ(p->indexOfAnchorClosestToPoint({10, 10.1}, 0), -1);
+}
+
+TEST(KLBezierPathMeasuring, SubPathFromZeroBeyondTheLengthStartsAtTheFirstSample) {
+    auto p = polygon({{0, 0}, {10, 0}, {10, 10}}, false);
+    auto sub = p->subPathWithStartAtLengthLocation(0, 100, 1);
+    ASSERT_GE(sub->elementCount(), 3u);
+    EXPECT_NEAR(sub->fsegmentAtIndex(0)->endPoint.x(), 0.4296875, 1e-3);
+    EXPECT_EQ(sub->fsegmentAtIndex(1)->type, KLBezierCurveTo);
+    EXPECT_EQ(sub->fsegmentAtIndex(1)->endPoint, QPointF(10, 0));
+    EXPECT_EQ(sub->fsegmentAtIndex(2)->type, KLBezierLineTo);
+    EXPECT_EQ(sub->fsegmentAtIndex(2)->endPoint, QPointF(10, 10));
+}
+
+TEST(KLBezierPathMeasuring, ElementHitsOnTheCachedPath) {
+    auto p = polygon({{0, 0}, {10, 0}, {10, 10}});
+    double t = -1;
+    QPointF nearest;
+    EXPECT_EQ(p->elementHitByPoint({5, 1}, 2, &t, &nearest, 1), 1);
+    // Without a hint the first element whose box holds the point is tried: here the closing line.
+    EXPECT_EQ(p->elementHitByPoint({5, 1}, 2, nullptr, nullptr, -1), -1);
+    EXPECT_NEAR(t, 0.5, 1e-6);
+    EXPECT_EQ(nearest, QPointF(5, 0));
+    EXPECT_EQ(p->elementHitByPoint({5, 5}, 0.5, &t, &nearest, 3), 3) << "the close is a line to the start";
+    EXPECT_EQ(p->elementHitByPoint({50, 50}, 1, nullptr, nullptr, -1), -1);
+    EXPECT_EQ(p->subpathStartingElementForElement(3), 0);
+}
+
+TEST(KLBezierPathMeasuring, FillAndClearInAContext) {
+    const auto ctx = cg::BitmapContext::create(nullptr, 20, 20, 8, 0, cg::ColorSpace::sRGB(),
+                                               cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big);
+    ASSERT_TRUE(ctx);
+    const auto alpha = [&](size_t x, size_t y) {
+        return ctx->constData()[(19 - y) * ctx->bytesPerRow() + x * 4 + 3];
+    };
+    ctx->setFillColor(cg::Color::rgb(0, 0, 0));
+    ctx->fillRect(QRectF(0, 0, 20, 20));
+    auto triangle = polygon({{0, 0}, {20, 0}, {0, 20}});
+    triangle->clearInContext(*ctx);
+    EXPECT_EQ(alpha(2, 2), 0) << "inside the path is cleared";
+    EXPECT_EQ(alpha(18, 18), 255) << "inside the bounds but outside the path stays";
+    rectPath(10, 10, 5, 5)->fill(*ctx);
+    EXPECT_EQ(alpha(12, 12), 255);
+}

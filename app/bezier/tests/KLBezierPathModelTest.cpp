@@ -1,0 +1,188 @@
+#include "BezierTestSupport.h"
+#include "bezier/KLBezierAnchor.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+KLBezierPathRef closedTriangle() {
+    return polygon({{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+}
+
+} // namespace
+
+TEST(KLBezierPathModel, ConsecutiveMovesCollapseAndTheHeadStartsAtTheOrigin) {
+    auto p = KLBezierPath::bezierPath();
+    p->moveToPoint({5, 5});
+    EXPECT_EQ(p->fhead()->startPoint, QPointF(0, 0));
+    p->moveToPoint({7, 8});
+    ASSERT_EQ(p->elementCount(), 1u);
+    EXPECT_EQ(p->fhead()->endPoint, QPointF(7, 8));
+}
+
+TEST(KLBezierPathModel, LineAndCloseOnAnEmptyPathLogAndAddNothing) {
+    LogCapture log;
+    auto p = KLBezierPath::bezierPath();
+    p->lineToPoint({1, 1});
+    p->closePath();
+    EXPECT_EQ(p->elementCount(), 0u);
+    EXPECT_TRUE(log.contains("Could not find last segment in lineToPoint:. Bailing"));
+    EXPECT_TRUE(log.contains("Could not find last segment in closePath. Bailing"));
+    auto q = polygon({{0, 0}, {1, 0}});
+    q->closePath();
+    EXPECT_EQ(q->elementCount(), 3u) << "a second close adds nothing";
+}
+
+TEST(KLBezierPathModel, ClosedTriangleHasThreeAnchorsAndMovingTheFirstMovesTheClosingSegment) {
+    auto p = closedTriangle();
+    ASSERT_EQ(p->anchorCount(), 3u);
+    EXPECT_EQ(p->locationForAnchorAtIndex(0), QPointF(0, 0));
+    EXPECT_EQ(p->locationForAnchorAtIndex(1), QPointF(10, 0));
+    EXPECT_EQ(p->locationForAnchorAtIndex(2), QPointF(10, 10));
+    auto a0 = p->anchorAtIndex(0);
+    EXPECT_TRUE(a0->isFirstAnchorInClosedSegment());
+    EXPECT_EQ(a0->leftSegmentType(), KLBezierLineTo);
+    p->setLocation({-1, -2}, 0);
+    EXPECT_EQ(p->fsegmentAtIndex(0)->endPoint, QPointF(-1, -2));
+    EXPECT_EQ(p->fsegmentAtIndex(3)->endPoint, QPointF(-1, -2)) << "last drawing segment";
+    EXPECT_EQ(p->fsegmentAtIndex(4)->startPoint, QPointF(-1, -2));
+    EXPECT_EQ(p->fsegmentAtIndex(4)->endPoint, QPointF(-1, -2)) << "the close";
+    EXPECT_EQ(p->fsegmentAtIndex(1)->startPoint, QPointF(-1, -2));
+    LogCapture log;
+    EXPECT_TRUE(isInfinitePoint(p->locationForAnchorAtIndex(3)));
+    EXPECT_TRUE(log.contains("Index 3 beyond anchor count"));
+}
+
+TEST(KLBezierPathModel, AnchorSidesOfAnOpenRun) {
+    auto p = KLBezierPath::bezierPath();
+    p->moveToPoint({0, 0});
+    p->curveToPoint({10, 0}, {0, 5}, {10, 5});
+    p->lineToPoint({20, 0});
+    EXPECT_EQ(p->anchorAtIndex(2)->rightSegmentType(), KLBezierNotFound);
+    EXPECT_FALSE(p->anchorAtIndex(0)->hasLeftSegment());
+    EXPECT_EQ(p->anchorAtIndex(1)->leftCP(), QPointF(10, 5));
+    EXPECT_EQ(p->anchorAtIndex(0)->rightCP(), QPointF(0, 5));
+    EXPECT_EQ(p->anchorAtIndex(2)->rightCP(), QPointF(20, 0));
+    // Mirrored handles: left (5, 0) and right (15, 0) around (10, 0).
+    auto q = KLBezierPath::bezierPath();
+    q->moveToPoint({0, 0});
+    q->curveToPoint({10, 0}, {2, 2}, {5, 0});
+    q->curveToPoint({20, 0}, {15, 0}, {18, 2});
+    EXPECT_TRUE(q->controlsForAnchorAtIndexAreMirrored(1));
+    EXPECT_EQ(KLBezierPath::mirroredControlPoint(11, *q->anchorAtIndex(1)), QPointF(5, 0));
+    EXPECT_FALSE(p->controlsForAnchorAtIndexAreMirrored(1));
+}
+
+TEST(KLBezierPathModel, EqualityToleratesOneTenMillionthButNotOneHundredThousandth) {
+    auto a = KLBezierPath::bezierPath();
+    a->moveToPoint({1, 1});
+    a->curveToPoint({5, 5}, {2, 3}, {4, 4});
+    for (double d : {1e-7, 1e-5}) {
+        auto b = KLBezierPath::bezierPath();
+        b->moveToPoint({1, 1});
+        b->curveToPoint({5, 5}, {2 + d, 3}, {4, 4});
+        EXPECT_EQ(a->isEqualToPath(*b), d < 1e-6) << d;
+    }
+}
+
+TEST(KLBezierPathModel, SegmentAtIndexOutsideThePathHasAllBitsSetType) {
+    auto p = closedTriangle();
+    EXPECT_EQ(p->segmentAtIndex(p->elementCount()).type, KLBezierNotFound);
+    EXPECT_EQ(p->elementAtIndex(99), KLBezierNotFound);
+    QPointF pts[3];
+    EXPECT_EQ(p->elementAtIndex(4, pts), KLBezierClose);
+    EXPECT_EQ(pts[0], QPointF(0, 0)) << "a close gives its run's move point";
+    EXPECT_TRUE(isInfinitePoint(p->pointOfElementAtIndex(4)));
+}
+
+TEST(KLBezierPathModel, SanitizeInsertsTheMissingClosingLineOnce) {
+    auto p = polygon({{0, 0}, {10, 0}, {10, 10}});
+    p->sanitize();
+    ASSERT_EQ(p->elementCount(), 5u);
+    EXPECT_EQ(p->fsegmentAtIndex(3)->type, KLBezierLineTo);
+    EXPECT_EQ(p->fsegmentAtIndex(3)->startPoint, QPointF(10, 10));
+    EXPECT_EQ(p->fsegmentAtIndex(3)->endPoint, QPointF(0, 0));
+    auto q = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 1e-6}});
+    q->sanitize();
+    EXPECT_EQ(q->elementCount(), 5u) << "within 1e-5 nothing is inserted";
+}
+
+TEST(KLBezierPathModel, TrimDropsLeadingAndTrailingMoves) {
+    auto q = KLBezierPath::bezierPath();
+    q->moveToPoint({0, 0});
+    q->lineToPoint({5, 5});
+    q->moveToPoint({1, 1});
+    q->lineToPoint({2, 2});
+    q->moveToPoint({3, 3});
+    // Turn the line (0,0)-(5,5) into a move so that two moves follow each other.
+    KLBezierSegment s = q->segmentAtIndex(1);
+    s.type = KLBezierMoveTo;
+    q->setSegment(s, 1);
+    q->removeSegmentAtIndex(0);
+    ASSERT_EQ(q->elementCount(), 4u); // move, move, line, move
+    q->trim();
+    ASSERT_EQ(q->elementCount(), 2u);
+    EXPECT_EQ(q->fsegmentAtIndex(0)->type, KLBezierMoveTo);
+    EXPECT_EQ(q->fsegmentAtIndex(0)->endPoint, QPointF(1, 1));
+    EXPECT_EQ(q->fsegmentAtIndex(1)->type, KLBezierLineTo);
+}
+
+TEST(KLBezierPathModel, PropertyListRoundTripsAndSkipsUnreadableElements) {
+    auto p = KLBezierPath::bezierPath();
+    p->moveToPoint({0.1, 2});
+    p->curveToPoint({0.1, 2}, {5, 6}, {-7.25, 1e-9});
+    p->closePath();
+    const QVariantMap plist = p->propertyListRepresentation();
+    EXPECT_EQ(plist.value("v").toInt(), 1);
+    const QVariantList elements = plist.value("elements").toList();
+    ASSERT_EQ(elements.size(), 3);
+    EXPECT_EQ(elements[2].toMap(), (QVariantMap{{"type", "close"}}));
+    EXPECT_EQ(elements[0].toMap().value("ep").toString(), "{0.10000000000000001, 2}");
+    auto back = KLBezierPath::KLBezierPathWithDictionary(plist);
+    EXPECT_TRUE(back->isEqualToPath(*p));
+
+    LogCapture log;
+    QVariantList bad = {QVariantMap{{"type", "moveto"}, {"ep", "{0, 0}"}}, QVariantMap{{"type", "lineto"}},
+                        QVariantMap{{"type", "lineto"}, {"ep", "{inf, 1}"}},
+                        QVariantMap{{"type", "arc"}, {"ep", "{1, 1}"}},
+                        QVariantMap{{"type", "lineto"}, {"ep", "{3, 4}"}}};
+    auto q = KLBezierPath::KLBezierPathWithDictionary({{"elements", bad}});
+    ASSERT_EQ(q->elementCount(), 2u);
+    EXPECT_EQ(q->fsegmentAtIndex(1)->endPoint, QPointF(3, 4));
+    EXPECT_TRUE(std::isfinite(q->bounds().width()));
+    EXPECT_TRUE(log.contains("Unknown element type: arc"));
+    EXPECT_TRUE(log.contains("without a readable end point"));
+}
+
+TEST(KLBezierPathModel, StitchingMirrorsTheLastHandle) {
+    auto p = KLBezierPath::bezierPath();
+    p->moveToPoint({0, 0});
+    p->curveToPoint({10, 10}, {0, 5}, {8, 12});
+    p->closePathWithStitch();
+    ASSERT_EQ(p->elementCount(), 4u);
+    const KLBezierSegment s = p->segmentAtIndex(2);
+    EXPECT_EQ(s.type, KLBezierCurveTo);
+    EXPECT_EQ(s.cp1, QPointF(12, 8));
+    EXPECT_EQ(s.cp2, QPointF(0, -5));
+    EXPECT_EQ(s.endPoint, QPointF(0, 0));
+    auto q = polygon({{0, 0}, {10, 0}, {0, 1e-6}}, false);
+    q->closePathWithStitch();
+    EXPECT_EQ(q->elementCount(), 4u) << "only the close";
+}
+
+TEST(KLBezierPathModel, CopyKeepsAttributesAndRunsCount) {
+    auto p = closedTriangle();
+    p->setLineWidth(3);
+    p->setLineJoinStyle(1);
+    p->moveToPoint({20, 20});
+    p->lineToPoint({30, 20});
+    auto c = p->copy();
+    EXPECT_TRUE(c->isEqualToPath(*p));
+    EXPECT_EQ(c->lineWidth(), 3);
+    EXPECT_EQ(c->lineJoinStyle(), 1u);
+    EXPECT_EQ(p->runCount(), 2u);
+    EXPECT_EQ(KLBezierPath::bezierPath()->runCount(), 1u);
+    EXPECT_EQ(p->nspath().elementCount(), int(p->elementCount()));
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "cg/BitmapInfo.h"
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QTransform>
+#include <array>
+#include <vector>
+
+namespace cg {
+
+class BitmapContext;
+
+// The element kinds of a path, numbered as the platform numbers them.
+enum class PathElementType : int { MoveTo = 0, LineTo = 1, CurveTo = 2, Close = 3 };
+
+// One element: a move or line uses points[0]; a curve uses points[0] and points[1] as its control
+// points and points[2] as its end; a close uses none (its point is its subpath's move point).
+struct PathElement {
+    PathElementType type = PathElementType::MoveTo;
+    std::array<QPointF, 3> points{};
+};
+
+enum class FillRule { NonZero, EvenOdd };
+
+// A vector path of move, line, cubic and close elements, standing for the platform's bezier path and
+// its graphics path at once. Unlike QPainterPath it keeps an explicit close element and one element
+// per cubic, so element indexes match the segment indexes of the callers. Quadratic curves are turned
+// into the equal cubic on the way in. Coordinates are y-up user space. It also carries the stroke
+// attributes (line width, cap, join, miter limit) and the fill rule used by fill, stroke, clip and
+// containment. A plain value: copy it freely; not shared between threads while being changed.
+class Path {
+public:
+    Path() = default;
+
+    // ---- Building ----
+    void moveTo(QPointF p);
+    void lineTo(QPointF p);
+    void curveTo(QPointF cp1, QPointF cp2, QPointF end);
+    // The cubic that traces the quadratic from the current point through `control` to `end` exactly.
+    void quadTo(QPointF control, QPointF end);
+    void closePath();
+    void append(const Path &other);
+    void appendElement(const PathElement &element);
+    void removeAllPoints();
+    // Maps every point through the transform.
+    void transform(const QTransform &transform);
+
+    // ---- Elements ----
+    bool isEmpty() const { return elements_.empty(); }
+    int elementCount() const { return int(elements_.size()); }
+    const PathElement &element(int index) const { return elements_.at(size_t(index)); }
+    const std::vector<PathElement> &elements() const { return elements_; }
+    // The type of element `index` with its points copied into `points` (three points, or null); an
+    // index outside the path answers -1 and leaves the points alone.
+    int elementAtIndex(int index, QPointF *points = nullptr) const;
+    // The point where the path currently ends (the start of its open subpath after a close); (0, 0)
+    // for an empty path.
+    QPointF currentPoint() const;
+
+    // ---- Attributes ----
+    double lineWidth() const { return lineWidth_; }
+    void setLineWidth(double width) { lineWidth_ = width; }
+    LineCap lineCap() const { return lineCap_; }
+    void setLineCap(LineCap cap) { lineCap_ = cap; }
+    LineJoin lineJoin() const { return lineJoin_; }
+    void setLineJoin(LineJoin join) { lineJoin_ = join; }
+    double miterLimit() const { return miterLimit_; }
+    void setMiterLimit(double limit) { miterLimit_ = limit; }
+    FillRule windingRule() const { return windingRule_; }
+    void setWindingRule(FillRule rule) { windingRule_ = rule; }
+
+    // ---- Geometry ----
+    // The tight bounds including the exact extrema of curves but not their control points; the null
+    // rectangle (origin +infinity, size 0) when the path has no element.
+    QRectF bounds() const;
+    // The bounds of every point including control points; the null rectangle when empty.
+    QRectF controlPointBounds() const;
+    // Whether the point is inside under the rule; every subpath counts as closed.
+    bool contains(QPointF p, FillRule rule) const;
+    bool contains(QPointF p) const { return contains(p, windingRule_); }
+
+    // ---- Drawing into a context (user space of the context) ----
+    void fill(BitmapContext &context) const;
+    // Strokes with the path's own width, cap, join and miter limit; the context's state is kept.
+    void stroke(BitmapContext &context) const;
+    // Intersects the context's clip with the path's inside under the path's fill rule.
+    void clip(BitmapContext &context) const;
+
+    // ---- Conversions ----
+    QPainterPath toQPainterPath() const;
+    QPainterPath toQPainterPath(FillRule rule) const;
+    // A subpath whose last point returns to its move point comes back with a close element.
+    static Path fromQPainterPath(const QPainterPath &path);
+
+    // The outline of the stroke as a path to fill with the non-zero rule: the given width, cap and
+    // join, with the miter limit as the platform applies it (a join is mitred while the miter length
+    // over the width stays within the limit, else bevelled). Empty for an empty path or a width <= 0.
+    Path strokedOutline(double width, LineCap cap, LineJoin join, double miterLimit) const;
+
+    bool operator==(const Path &other) const;
+
+private:
+    std::vector<PathElement> elements_;
+    QPointF subpathStart_;
+    double lineWidth_ = 1.0;
+    LineCap lineCap_ = LineCap::Butt;
+    LineJoin lineJoin_ = LineJoin::Miter;
+    double miterLimit_ = 10.0;
+    FillRule windingRule_ = FillRule::NonZero;
+};
+
+} // namespace cg

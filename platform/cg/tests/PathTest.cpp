@@ -1,0 +1,126 @@
+#include "cg/Path.h"
+#include "cg/BitmapContext.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace cg;
+
+namespace {
+
+// Two squares, the second inside the first and drawn in the same direction.
+Path nestedSquares() {
+    Path p;
+    for (double o : {0.0, 2.0}) {
+        const double s = 10 - 2 * o;
+        p.moveTo({o, o});
+        p.lineTo({o + s, o});
+        p.lineTo({o + s, o + s});
+        p.lineTo({o, o + s});
+        p.closePath();
+    }
+    return p;
+}
+
+// An open polyline with a corner of the given angle at (0, 0).
+Path corner(double degrees) {
+    const double a = degrees * M_PI / 180;
+    Path p;
+    p.moveTo({10, 0});
+    p.lineTo({0, 0});
+    p.lineTo({10 * std::cos(a), 10 * std::sin(a)});
+    return p;
+}
+
+uint8_t alphaAt(const BitmapContextRef &ctx, size_t x, size_t y) {
+    return ctx->constData()[(ctx->height() - 1 - y) * ctx->bytesPerRow() + x * 4 + 3];
+}
+
+} // namespace
+
+TEST(Path, KeepsOneElementPerSegmentWithExplicitClose) {
+    Path p;
+    p.moveTo({0, 0});
+    p.curveTo({0, 10}, {10, 10}, {10, 0});
+    p.quadTo({15, 5}, {20, 0});
+    p.closePath();
+    ASSERT_EQ(p.elementCount(), 4);
+    QPointF pts[3];
+    EXPECT_EQ(p.elementAtIndex(2, pts), int(PathElementType::CurveTo));
+    EXPECT_NEAR(pts[0].x(), 10 + 10.0 / 3, 1e-12);
+    EXPECT_NEAR(pts[0].y(), 10.0 / 3, 1e-12);
+    EXPECT_EQ(p.elementAtIndex(3), int(PathElementType::Close));
+    EXPECT_EQ(p.elementAtIndex(4), -1);
+    EXPECT_EQ(p.currentPoint(), QPointF(0, 0));
+    Path triangle;
+    triangle.moveTo({0, 0});
+    triangle.curveTo({0, 10}, {10, 10}, {10, 0});
+    triangle.lineTo({0, 0});
+    triangle.closePath();
+    EXPECT_EQ(Path::fromQPainterPath(triangle.toQPainterPath()), triangle)
+        << "a subpath that returns to its start comes back closed";
+}
+
+TEST(Path, BoundsAreExactAndControlBoundsIncludeControls) {
+    Path p;
+    EXPECT_TRUE(std::isinf(p.bounds().x()));
+    p.moveTo({0, 0});
+    p.curveTo({0, 10}, {10, 10}, {10, 0});
+    EXPECT_NEAR(p.bounds().height(), 7.5, 1e-9);
+    EXPECT_NEAR(p.controlPointBounds().height(), 10, 1e-12);
+    p.transform(QTransform::fromTranslate(5, 5));
+    EXPECT_NEAR(p.bounds().y(), 5, 1e-9);
+}
+
+TEST(Path, ContainmentUnderBothRules) {
+    const Path p = nestedSquares();
+    EXPECT_TRUE(p.contains({5, 5}, FillRule::NonZero));
+    EXPECT_FALSE(p.contains({5, 5}, FillRule::EvenOdd));
+    EXPECT_TRUE(p.contains({1, 1}, FillRule::EvenOdd));
+    EXPECT_FALSE(p.contains({11, 1}, FillRule::NonZero));
+}
+
+TEST(Path, StrokeOutlineBevelsBelowTheMiterLimitTheWayThePlatformDoes) {
+    // A 60-degree corner has a miter length of 1 / sin(30°) = 2 widths: limit 1.9 bevels, 2.1 mitres.
+    const Path c = corner(60);
+    const double bevelled = c.strokedOutline(2, LineCap::Butt, LineJoin::Miter, 1.9).bounds().left();
+    const double mitred = c.strokedOutline(2, LineCap::Butt, LineJoin::Miter, 2.1).bounds().left();
+    EXPECT_NEAR(mitred, -std::sqrt(3.0), 1e-6) << "the miter tip lies two half-widths out on the bisector";
+    EXPECT_GT(bevelled, -1.5);
+    EXPECT_TRUE(Path().strokedOutline(2, LineCap::Butt, LineJoin::Miter, 10).isEmpty());
+    EXPECT_TRUE(c.strokedOutline(0, LineCap::Butt, LineJoin::Miter, 10).isEmpty());
+    const Path round = c.strokedOutline(2, LineCap::Round, LineJoin::Round, 10);
+    EXPECT_TRUE(round.contains({10.9, 0}, FillRule::NonZero)) << "round cap";
+}
+
+TEST(Path, FillStrokeAndClipIntoABitmapContext) {
+    const auto ctx = BitmapContext::create(nullptr, 20, 20, 8, 0, ColorSpace::sRGB(),
+                                           AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big);
+    ASSERT_TRUE(ctx);
+    Path p = nestedSquares();
+    p.setWindingRule(FillRule::EvenOdd);
+    ctx->setFillColor(Color::rgb(1, 0, 0));
+    p.fill(*ctx);
+    EXPECT_EQ(alphaAt(ctx, 1, 1), 255);
+    EXPECT_EQ(alphaAt(ctx, 5, 5), 0) << "even-odd leaves the inner square empty";
+    EXPECT_EQ(alphaAt(ctx, 15, 15), 0);
+    Path line;
+    line.moveTo({0, 15.5});
+    line.lineTo({20, 15.5});
+    line.setLineWidth(1);
+    ctx->setStrokeColor(Color::rgb(0, 0, 1));
+    line.stroke(*ctx);
+    EXPECT_EQ(alphaAt(ctx, 10, 15), 255);
+    ctx->saveGState();
+    Path clip;
+    clip.moveTo({12, 0});
+    clip.lineTo({20, 0});
+    clip.lineTo({20, 8});
+    clip.lineTo({12, 8});
+    clip.closePath();
+    clip.clip(*ctx);
+    ctx->fillRect(QRectF(0, 0, 20, 20));
+    ctx->restoreGState();
+    EXPECT_EQ(alphaAt(ctx, 14, 4), 255);
+    EXPECT_EQ(alphaAt(ctx, 5, 5), 0) << "outside the clip";
+}
