@@ -1,0 +1,135 @@
+// Two more built-in filters: CIAffineTile (the input's extent repeated over the plane through a
+// transform) and CIRandomGenerator (uniform noise that is a fixed function of the pixel position, so
+// that every render of the same region gives the same values).
+
+#include "ci/CIFilter.h"
+#include "ci/CIKernel.h"
+#include "ci/CIRect.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <cstring>
+
+namespace ci {
+
+namespace {
+
+QString tr(const char *text) {
+    return QCoreApplication::translate("CIFilter", text);
+}
+
+class SimpleFilter final : public CIFilter {
+public:
+    using Builder = std::function<CIImagePtr(const CIFilter &)>;
+    SimpleFilter(QVariantMap attributes, QStringList keys, Builder builder)
+        : CIFilter(std::move(attributes), std::move(keys)), builder_(std::move(builder)) {}
+    CIImagePtr outputImage() const override { return builder_(*this); }
+
+private:
+    Builder builder_;
+};
+
+void define(const QString &name, const QString &displayName, const QStringList &categories,
+            const QList<QPair<QString, QVariantMap>> &inputs, SimpleFilter::Builder builder) {
+    QVariantMap attributes{{kCIAttributeFilterName, name},
+                           {kCIAttributeFilterDisplayName, displayName},
+                           {kCIAttributeFilterCategories, QStringList(categories) << kCICategoryStillImage
+                                                                                  << kCICategoryBuiltIn}};
+    QStringList keys;
+    for (const auto &in : inputs) {
+        keys << in.first;
+        attributes.insert(in.first, in.second);
+    }
+    CIFilter::registerFilterName(name, [attributes, keys, builder] {
+        return std::make_shared<SimpleFilter>(attributes, keys, builder);
+    });
+}
+
+// x wrapped into [0, n).
+inline int wrap(long long x, int n) {
+    const long long r = x % n;
+    return int(r < 0 ? r + n : r);
+}
+
+// A 32-bit hash of a pixel position and channel (a few rounds of integer mixing).
+inline uint32_t mix(uint32_t x, uint32_t y, uint32_t c) {
+    uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ c * 0xcb1ab31fu;
+    h ^= h >> 16;
+    h *= 0x7feb352du;
+    h ^= h >> 15;
+    h *= 0x846ca68bu;
+    h ^= h >> 16;
+    return h;
+}
+
+CIImagePtr affineTile(const CIImagePtr &image, const QTransform &transform) {
+    if (!image) return nullptr;
+    const QRectF extent = image->extent();
+    if (extent.isEmpty() || CIRectIsInfinite(extent)) return image;
+    const QRect tile = CIRectIntegral(extent);
+    bool invertible = false;
+    const QTransform inverse = transform.inverted(&invertible);
+    if (!invertible) return CIImage::emptyImage();
+    const bool translationOnly = transform.type() <= QTransform::TxTranslate &&
+                                 transform.dx() == std::round(transform.dx()) &&
+                                 transform.dy() == std::round(transform.dy());
+    CIKernel kernel(QStringLiteral("affineTile"), [tile, inverse, translationOnly](
+                                                      const std::vector<CISampler> &s, CIBuffer &out) {
+        const CIBuffer &in = s[0].buffer();
+        const int w = tile.width(), h = tile.height();
+        auto source = [&](long long x, long long y) {
+            return in.pixel(tile.x() + wrap(x - tile.x(), w), tile.y() + wrap(y - tile.y(), h));
+        };
+        for (int y = out.y(); y < out.y() + out.height(); ++y) {
+            float *o = out.row(y);
+            for (int x = out.x(); x < out.x() + out.width(); ++x, o += 4) {
+                if (translationOnly) {
+                    std::memcpy(o, source(x + (long long)inverse.dx(), y + (long long)inverse.dy()), 16);
+                    continue;
+                }
+                // Bilinear between the four wrapped neighbours of the source point.
+                const QPointF p = inverse.map(QPointF(x + 0.5, y + 0.5));
+                const double fx = p.x() - 0.5, fy = p.y() - 0.5;
+                const long long x0 = (long long)std::floor(fx), y0 = (long long)std::floor(fy);
+                const float ax = float(fx - x0), ay = float(fy - y0);
+                const float *p00 = source(x0, y0), *p10 = source(x0 + 1, y0);
+                const float *p01 = source(x0, y0 + 1), *p11 = source(x0 + 1, y0 + 1);
+                for (int c = 0; c < 4; ++c) {
+                    const float top = p00[c] + (p10[c] - p00[c]) * ax;
+                    const float bottom = p01[c] + (p11[c] - p01[c]) * ax;
+                    o[c] = top + (bottom - top) * ay;
+                }
+            }
+        }
+    });
+    return kernel.applyWithExtent(CIRectInfinite(), [tile](int, const QRectF &) { return QRectF(tile); }, {image});
+}
+
+} // namespace
+
+void CIRegisterTileAndRandomFilters() {
+    define(QStringLiteral("CIAffineTile"), tr("Affine Tile"), {kCICategoryTileEffect, kCICategoryVideo},
+           {{kCIInputImageKey, CIFilterInputAttributes(QStringLiteral("CIImage"), kCIAttributeTypeImage, {}, {}, {},
+                                                       {}, {}, {}, tr("Image"))},
+            {kCIInputTransformKey,
+             CIFilterInputAttributes(QStringLiteral("NSAffineTransform"), kCIAttributeTypeTransform,
+                                     QVariant::fromValue(QTransform()), {}, {}, {}, {},
+                                     QVariant::fromValue(QTransform()), tr("Transform"))}},
+           [](const CIFilter &f) {
+               return affineTile(f.imageValue(kCIInputImageKey), f.transformValue(kCIInputTransformKey));
+           });
+    define(QStringLiteral("CIRandomGenerator"), tr("Random Generator"), {kCICategoryGenerator}, {},
+           [](const CIFilter &) {
+               CIKernel kernel(QStringLiteral("randomGenerator"), [](const std::vector<CISampler> &, CIBuffer &out) {
+                   for (int y = out.y(); y < out.y() + out.height(); ++y) {
+                       float *o = out.row(y);
+                       for (int x = out.x(); x < out.x() + out.width(); ++x, o += 4)
+                           for (uint32_t c = 0; c < 4; ++c)
+                               o[c] = float(mix(uint32_t(x), uint32_t(y), c) >> 8) * (1.0f / 16777216.0f);
+                   }
+               });
+               return kernel.applyWithExtent(CIRectInfinite(), {}, {});
+           });
+}
+
+} // namespace ci
