@@ -1,6 +1,7 @@
 #include "filters/GVLinearMultistopGradient.h"
 
 #include "cg/Gradient.h"
+#include "ci/CIKernel.h"
 #include "ci/CIRect.h"
 #include "filters/GVFilterDrawingContext.h"
 #include "filters/KLOKLabLinearGradientFilter.h"
@@ -9,7 +10,7 @@
 #include "ns/Log.h"
 
 #include <QCoreApplication>
-#include <cfloat>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -140,17 +141,36 @@ ci::CIImagePtr GVLinearMultistopGradient::outputImage() const {
         ++rampsDrawn_;
     }
 
-    const double angle = GVAngleBetweenPoints(p0, p1);
-    ci::CIImagePtr tiled =
-        GVApplyFilter(QStringLiteral("CIAffineTile"),
-                      {{ci::kCIInputImageKey, GVImageValue(ramp)}, {ci::kCIInputTransformKey, QVariant::fromValue(QTransform())}});
-    if (!tiled) return nullptr;
-    const double M = double(FLT_MAX);
-    tiled = tiled->imageByCroppingToRect(QRectF(0, -M / 2, U, M))->imageByClampingToExtent();
-    QTransform placement;
-    placement.translate(p0.x(), p0.y());
-    placement.rotateRadians(GVDegreesToRadian(angle));
-    return tiled->imageByApplyingTransform(placement);
+    // The ramp laid along the axis: rotated by the angle from the start to the end point and moved to
+    // the start point, its end columns repeating beyond both ends, every line across the axis of one
+    // colour. All rows of the ramp are alike, so one row read at each point's position along the axis
+    // (linearly between column centres) is the same as tiling the ramp, clamping it to its columns and
+    // transforming it, at a fraction of the cost.
+    const double radians = GVDegreesToRadian(GVAngleBetweenPoints(p0, p1));
+    const double ux = std::cos(radians), uy = std::sin(radians);
+    const int width = int(U);
+    ci::CIKernel along(QStringLiteral("GVLinearMultistopGradientRamp"),
+                       [p0, ux, uy, width](const std::vector<ci::CISampler> &s, ci::CIBuffer &out) {
+                           const ci::CIBuffer &in = s[0].buffer();
+                           if (!in.rect().contains(QRect(0, 0, width, 1))) return;
+                           const float *row = in.pixel(0, 0);
+                           const double last = width - 1;
+                           for (int y = out.y(); y < out.y() + out.height(); ++y) {
+                               float *o = out.row(y);
+                               // Ramp position (in column centres) of the first pixel, then one step per pixel.
+                               double u = (out.x() + 0.5 - p0.x()) * ux + (y + 0.5 - p0.y()) * uy - 0.5;
+                               for (int x = 0; x < out.width(); ++x, o += 4, u += ux) {
+                                   const double c = std::clamp(u, 0.0, last);
+                                   const int i = std::min(int(c), std::max(0, width - 2));
+                                   const float f = width > 1 ? float(c - i) : 0.0f;
+                                   const float *a = row + size_t(i) * 4, *b = width > 1 ? a + 4 : a;
+                                   for (int k = 0; k < 4; ++k)
+                                       o[k] = a[k] + (b[k] - a[k]) * f;
+                               }
+                           }
+                       });
+    return along.applyWithExtent(ci::CIRectInfinite(), [width](int, const QRectF &) { return QRectF(0, 0, width, 1); },
+                                 {ramp}, ci::CISampler::Filter::Nearest);
 }
 
 ci::CIImagePtr GVLinearMultistopGradient::OKLABOutputImageCO() const {

@@ -7,6 +7,7 @@
 #include "ci/CIRect.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -80,13 +81,27 @@ CIImagePtr affineTile(const CIImagePtr &image, const QTransform &transform) {
         auto source = [&](long long x, long long y) {
             return in.pixel(tile.x() + wrap(x - tile.x(), w), tile.y() + wrap(y - tile.y(), h));
         };
+        if (translationOnly) {
+            // Whole runs of a source row at a time.
+            const long long shiftX = (long long)inverse.dx(), shiftY = (long long)inverse.dy();
+            for (int y = out.y(); y < out.y() + out.height(); ++y) {
+                float *o = out.row(y);
+                int x = out.x();
+                const int end = out.x() + out.width();
+                while (x < end) {
+                    const int sx = wrap(x + shiftX - tile.x(), w);
+                    const int run = std::min(end - x, w - sx);
+                    std::memcpy(o, in.pixel(tile.x() + sx, tile.y() + wrap(y + shiftY - tile.y(), h)),
+                                size_t(run) * 16);
+                    o += size_t(run) * 4;
+                    x += run;
+                }
+            }
+            return;
+        }
         for (int y = out.y(); y < out.y() + out.height(); ++y) {
             float *o = out.row(y);
             for (int x = out.x(); x < out.x() + out.width(); ++x, o += 4) {
-                if (translationOnly) {
-                    std::memcpy(o, source(x + (long long)inverse.dx(), y + (long long)inverse.dy()), 16);
-                    continue;
-                }
                 // Bilinear between the four wrapped neighbours of the source point.
                 const QPointF p = inverse.map(QPointF(x + 0.5, y + 0.5));
                 const double fx = p.x() - 0.5, fy = p.y() - 0.5;
@@ -102,7 +117,28 @@ CIImagePtr affineTile(const CIImagePtr &image, const QTransform &transform) {
             }
         }
     });
-    return kernel.applyWithExtent(CIRectInfinite(), [tile](int, const QRectF &) { return QRectF(tile); }, {image});
+    // The part of the tile a region reads: for a whole-pixel translation only the wrapped span of each
+    // axis when it does not wrap around, else the whole tile.
+    const QTransform inv = inverse;
+    auto roi = [tile, inv, translationOnly](int, const QRectF &destination) {
+        if (!translationOnly || CIRectIsInfinite(destination)) return QRectF(tile);
+        const QRect d = CIRectIntegral(destination);
+        auto span = [](long long from, int length, int origin, int size, int *start, int *count) {
+            *start = origin;
+            *count = size;
+            if (length >= size) return;
+            const int s = wrap(from - origin, size);
+            if (s + length <= size) {
+                *start = origin + s;
+                *count = length;
+            }
+        };
+        int x, w, y, h;
+        span(d.x() + (long long)inv.dx(), d.width(), tile.x(), tile.width(), &x, &w);
+        span(d.y() + (long long)inv.dy(), d.height(), tile.y(), tile.height(), &y, &h);
+        return QRectF(x, y, w, h);
+    };
+    return kernel.applyWithExtent(CIRectInfinite(), roi, {image});
 }
 
 } // namespace
