@@ -38,7 +38,7 @@ template <typename Position> void fillRings(const Ramp &ramp, double cx, double 
         float *o = out.row(y);
         const double dy = y + 0.5 - cy;
         for (int x = out.x(); x < out.x() + out.width(); ++x, o += 4)
-            ramp.at(position(std::hypot(x + 0.5 - cx, dy)), o);
+            ramp.at(position(std::sqrt((x + 0.5 - cx) * (x + 0.5 - cx) + dy * dy)), o);
     }
 }
 

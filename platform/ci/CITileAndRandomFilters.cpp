@@ -159,9 +159,14 @@ void CIRegisterTileAndRandomFilters() {
                CIKernel kernel(QStringLiteral("randomGenerator"), [](const std::vector<CISampler> &, CIBuffer &out) {
                    for (int y = out.y(); y < out.y() + out.height(); ++y) {
                        float *o = out.row(y);
-                       for (int x = out.x(); x < out.x() + out.width(); ++x, o += 4)
-                           for (uint32_t c = 0; c < 4; ++c)
-                               o[c] = float(mix(uint32_t(x), uint32_t(y), c) >> 8) * (1.0f / 16777216.0f);
+                       for (int x = out.x(); x < out.x() + out.width(); ++x, o += 4) {
+                           // Two hashes give the four channels 16 bits each.
+                           const uint32_t a = mix(uint32_t(x), uint32_t(y), 0), b = mix(uint32_t(x), uint32_t(y), 1);
+                           o[0] = float(a & 0xffff) * (1.0f / 65536.0f);
+                           o[1] = float(a >> 16) * (1.0f / 65536.0f);
+                           o[2] = float(b & 0xffff) * (1.0f / 65536.0f);
+                           o[3] = float(b >> 16) * (1.0f / 65536.0f);
+                       }
                    }
                });
                return kernel.applyWithExtent(CIRectInfinite(), {}, {});
