@@ -46,7 +46,8 @@ void BM_LinearMultistop5(benchmark::State &state) {
     const ci::CIFilterPtr filter = ci::CIFilter::filterWithName(QStringLiteral("GVLinearMultistopGradient"));
     filter->setValue(fiveStops(0), kGVInputGradientConfigDataKey);
     filter->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(0, 0)), QStringLiteral("inputPoint0"));
-    filter->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(kWidth, kHeight)), QStringLiteral("inputPoint1"));
+    filter->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(kWidth, kHeight)),
+                     QStringLiteral("inputPoint1"));
     render(state, filter);
 }
 
@@ -56,7 +57,8 @@ void BM_RadialOKLab5(benchmark::State &state) {
     const ci::CIFilterPtr filter = ci::CIFilter::filterWithName(QStringLiteral("GVRadialMultistopGradient"));
     filter->setValue(fiveStops(1), kGVInputGradientConfigDataKey);
     filter->setValue(6, kGVInputColorInterpolationKey);
-    filter->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(kWidth / 2, kHeight / 2)), ci::kCIInputCenterKey);
+    filter->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(kWidth / 2, kHeight / 2)),
+                     ci::kCIInputCenterKey);
     filter->setValue(0.0, QStringLiteral("inputRadius0"));
     filter->setValue(2500.0, QStringLiteral("inputRadius1"));
     render(state, filter);

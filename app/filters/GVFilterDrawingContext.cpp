@@ -33,7 +33,8 @@ GVFilterDrawingContextState GVFilterDrawingContextService::current() {
 
 cg::ColorSpaceRef GVFilterDrawingContextService::documentColorSpace() {
     const GVFilterDrawingContextState state = current();
-    return state.hasDocument && state.documentColorSpace ? state.documentColorSpace : GVCreateDefaultColorSpace();
+    return state.hasDocument && state.documentColorSpace ? state.documentColorSpace
+                                                         : GVCreateDefaultColorSpace();
 }
 
 ci::CIFormat GVFilterDrawingContextService::documentFormat() {

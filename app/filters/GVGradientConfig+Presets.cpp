@@ -27,18 +27,22 @@ QVariantList GVGradientConfig::presetDictionaries(const QString &path) {
     return presets;
 }
 
-bool GVGradientConfig::writePresetDictionaries(const QVariantList &presets, const QString &path, ns::Error *error) {
+bool GVGradientConfig::writePresetDictionaries(const QVariantList &presets, const QString &path,
+                                               ns::Error *error) {
     ns::Error writeError;
-    if (ns::PropertyList::writePropertyList(presets, path, ns::PropertyList::Format::XML, &writeError)) return true;
+    if (ns::PropertyList::writePropertyList(presets, path, ns::PropertyList::Format::XML, &writeError))
+        return true;
     return ns::fail(error, ns::Error(PresetErrorDomain, PresetWriteError,
                                      QStringLiteral("The gradient presets could not be saved: %1")
                                          .arg(writeError.localizedDescription())));
 }
 
-bool GVGradientConfig::addPresetDictionary(const QVariantMap &dictionary, const QString &path, ns::Error *error) {
+bool GVGradientConfig::addPresetDictionary(const QVariantMap &dictionary, const QString &path,
+                                           ns::Error *error) {
     if (gradientConfigWithDictionary(dictionary, nullptr)->colors().empty())
-        return ns::fail(error, ns::Error(PresetErrorDomain, PresetNotAGradientError,
-                                         QStringLiteral("The preset is not a gradient with at least one colour.")));
+        return ns::fail(error,
+                        ns::Error(PresetErrorDomain, PresetNotAGradientError,
+                                  QStringLiteral("The preset is not a gradient with at least one colour.")));
     QVariantList presets = presetDictionaries(path);
     presets << dictionary;
     return writePresetDictionaries(presets, path, error);
@@ -47,7 +51,8 @@ bool GVGradientConfig::addPresetDictionary(const QVariantMap &dictionary, const 
 bool GVGradientConfig::removePresetAtIndex(int index, const QString &path, ns::Error *error) {
     QVariantList presets = presetDictionaries(path);
     if (index < 0 || index >= presets.size())
-        return ns::fail(error, ns::Error(PresetErrorDomain, PresetIndexError, QStringLiteral("There is no such preset.")));
+        return ns::fail(error, ns::Error(PresetErrorDomain, PresetIndexError,
+                                         QStringLiteral("There is no such preset.")));
     presets.removeAt(index);
     return writePresetDictionaries(presets, path, error);
 }

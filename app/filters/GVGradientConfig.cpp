@@ -52,8 +52,8 @@ GVGradientConfigPtr GVGradientConfig::gradientConfigWithArchivedData(const QByte
     if (!ns::KeyedArchive::isKeyedArchive(data)) return nullptr;
     const QVariant value = GVUnarchiveDataOfClasses(
         data, {QMetaType::fromType<QString>(), QMetaType::fromType<qint64>(), QMetaType::fromType<double>(),
-               QMetaType::fromType<bool>(), QMetaType::fromType<QVariantMap>(), QMetaType::fromType<QVariantList>(),
-               QMetaType::fromType<QByteArray>()});
+               QMetaType::fromType<bool>(), QMetaType::fromType<QVariantMap>(),
+               QMetaType::fromType<QVariantList>(), QMetaType::fromType<QByteArray>()});
     if (value.metaType().id() != QMetaType::QVariantMap) return nullptr;
     return gradientConfigWithDictionary(value.toMap(), colorSpace);
 }
@@ -72,7 +72,8 @@ GVGradientConfigPtr GVGradientConfig::copy() const {
     return c;
 }
 
-GVGradientConfigPtr GVGradientConfig::newConfigWithCS(const cg::ColorSpaceRef &space, bool shouldMatch) const {
+GVGradientConfigPtr GVGradientConfig::newConfigWithCS(const cg::ColorSpaceRef &space,
+                                                      bool shouldMatch) const {
     GVGradientConfigPtr c = copy();
     std::vector<cg::Color> converted;
     for (const cg::Color &color : colors()) {
@@ -92,11 +93,13 @@ GVGradientConfigPtr GVGradientConfig::newConfigWithCS(const cg::ColorSpaceRef &s
     return c;
 }
 
-GVGradientConfigPtr GVGradientConfig::gradientConfigByMatchingToColorSpace(const cg::ColorSpaceRef &space) const {
+GVGradientConfigPtr
+GVGradientConfig::gradientConfigByMatchingToColorSpace(const cg::ColorSpaceRef &space) const {
     return newConfigWithCS(space, true);
 }
 
-GVGradientConfigPtr GVGradientConfig::gradientConfigByAssigningToColorSpace(const cg::ColorSpaceRef &space) const {
+GVGradientConfigPtr
+GVGradientConfig::gradientConfigByAssigningToColorSpace(const cg::ColorSpaceRef &space) const {
     return newConfigWithCS(space, false);
 }
 
@@ -254,7 +257,8 @@ constexpr unsigned kExtendBoth = cg::kGradientDrawsBeforeStartLocation | cg::kGr
 
 void GVGradientConfig::drawInBounds(cg::BitmapContext &context, const QRectF &bounds,
                                     const cg::ColorSpaceRef &colorProfile, bool shouldFlip) const {
-    const cg::GradientRef gradient = cg::Gradient::create(calculatedCSWithDefault(colorProfile), colors(), locations());
+    const cg::GradientRef gradient =
+        cg::Gradient::create(calculatedCSWithDefault(colorProfile), colors(), locations());
     if (!gradient) return;
     auto place = [&](QPointF p) {
         if (shouldFlip) p.setY(bounds.height() - p.y());
@@ -271,10 +275,12 @@ void GVGradientConfig::drawInBounds(cg::BitmapContext &context, const QRectF &bo
 }
 
 void GVGradientConfig::drawInSwatchRect(cg::BitmapContext &context, const QRectF &rect) const {
-    const cg::GradientRef gradient = cg::Gradient::create(calculatedCSWithDefault(nullptr), colors(), locations());
+    const cg::GradientRef gradient =
+        cg::Gradient::create(calculatedCSWithDefault(nullptr), colors(), locations());
     if (!gradient) return;
     if (gradientType() != 0)
-        cg::drawRadialGradient(context, *gradient, rect.center(), 0, rect.center(), rect.width() * 0.5, kExtendBoth);
+        cg::drawRadialGradient(context, *gradient, rect.center(), 0, rect.center(), rect.width() * 0.5,
+                               kExtendBoth);
     else
         cg::drawLinearGradient(context, *gradient, {1, 0}, {rect.x() + rect.width() - 2, 0}, kExtendBoth);
 }
@@ -293,7 +299,8 @@ void GVGradientConfig::rotateAroundPoint(QPointF center, double angle) {
     if (gradientType_ == 0) endPoint_ = GVRotatePointAroundCenterPointWithAngle(endPoint_, center, angle);
 }
 
-void GVGradientConfig::applyTransform(const QTransform &transform, const QRectF &bounds, const QVariantMap &info) {
+void GVGradientConfig::applyTransform(const QTransform &transform, const QRectF &bounds,
+                                      const QVariantMap &info) {
     std::lock_guard lock(mutex_);
     const QPointF S = startPoint_, E = endPoint_;
     startPoint_ = transform.map(S);
@@ -347,7 +354,8 @@ void GVGradientConfig::writeCodeToString(QString &out, const QRectF &graphicBoun
         list += QString::asprintf("%0.3f", i < locations.size() ? locations[i] : 0.0) + QStringLiteral(", ");
     }
     list += QStringLiteral("nil");
-    out += QStringLiteral("NSGradient *%1Gradient = [[NSGradient alloc] initWithColorsAndLocations:%2];\n").arg(name, list);
+    out += QStringLiteral("NSGradient *%1Gradient = [[NSGradient alloc] initWithColorsAndLocations:%2];\n")
+               .arg(name, list);
     out += QStringLiteral("[NSGraphicsContext saveGraphicsState];\n");
     out += QStringLiteral("[%1 addClip];\n").arg(name);
     if (gradientType() != 0) {
@@ -357,8 +365,9 @@ void GVGradientConfig::writeCodeToString(QString &out, const QRectF &graphicBoun
             if (flip) p.setY(graphicBounds.height() - p.y());
             return p + graphicBounds.topLeft();
         };
-        out += QStringLiteral("[%1Gradient drawFromPoint:%2 toPoint:%3 options:NSGradientDrawsBeforeStartingLocation | "
-                              "NSGradientDrawsAfterEndingLocation];\n")
+        out += QStringLiteral(
+                   "[%1Gradient drawFromPoint:%2 toPoint:%3 options:NSGradientDrawsBeforeStartingLocation | "
+                   "NSGradientDrawsAfterEndingLocation];\n")
                    .arg(name, GVTracour::stringForNSMakePoint(place(startPoint())),
                         GVTracour::stringForNSMakePoint(place(endPoint())));
     }
@@ -380,9 +389,11 @@ QString GVGradientConfig::description() const {
     const QString self = QString::asprintf("<GVGradientConfig: %p>", static_cast<const void *>(this));
     if (gradientType() == 0)
         return QStringLiteral("%1 linear %2-%3\n%4\n%5")
-            .arg(self, GVStringFromPoint(startPoint()), GVStringFromPoint(endPoint()), colorList, locationList);
+            .arg(self, GVStringFromPoint(startPoint()), GVStringFromPoint(endPoint()), colorList,
+                 locationList);
     return QStringLiteral("%1 radial %2 %3\n%4\n%5")
-        .arg(self, GVStringFromPoint(startPoint()), QString::asprintf("%f", radius()), colorList, locationList);
+        .arg(self, GVStringFromPoint(startPoint()), QString::asprintf("%f", radius()), colorList,
+             locationList);
 }
 
 // ---- Accessors ----

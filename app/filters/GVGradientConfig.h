@@ -131,7 +131,8 @@ public:
     static bool addPresetDictionary(const QVariantMap &dictionary, const QString &path = presetFilePath(),
                                     ns::Error *error = nullptr);
     // Removes the entry at the index and writes the list.
-    static bool removePresetAtIndex(int index, const QString &path = presetFilePath(), ns::Error *error = nullptr);
+    static bool removePresetAtIndex(int index, const QString &path = presetFilePath(),
+                                    ns::Error *error = nullptr);
     static const QString PresetErrorDomain;
     enum PresetErrorCode { PresetNotAGradientError = 1, PresetIndexError = 2, PresetWriteError = 3 };
 

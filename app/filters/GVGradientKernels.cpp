@@ -32,7 +32,8 @@ Ramp rampOf(const ci::CISampler &sampler) {
 }
 
 // Fills `out` with ramp colours at position(distance) for every pixel.
-template <typename Position> void fillRings(const Ramp &ramp, double cx, double cy, ci::CIBuffer &out, Position position) {
+template <typename Position>
+void fillRings(const Ramp &ramp, double cx, double cy, ci::CIBuffer &out, Position position) {
     if (!ramp.row) return;
     for (int y = out.y(); y < out.y() + out.height(); ++y) {
         float *o = out.row(y);
@@ -49,25 +50,25 @@ std::vector<GVKernelRef> GVGradientKernels() {
         // Arguments: centre x, y, radius 0, radius 1.
         std::make_shared<GVKernel>(
             QStringLiteral("GVRadialMultistopGradient"), GVKernel::Class::General,
-            GVKernel::SamplerFunction([](const std::vector<ci::CISampler> &s, const GVKernel::Arguments &args,
-                                         ci::CIBuffer &out) {
-                if (s.empty() || args.size() < 4) return;
-                const Ramp ramp = rampOf(s[0]);
-                const double r0 = args[2], r1 = args[3], last = ramp.width - 1;
-                fillRings(ramp, args[0], args[1], out, [=](double d) {
-                    if (r1 == r0) return d < r0 ? 0.0 : last;
-                    return (d - r0) / (r1 - r0) * last;
-                });
-            })),
+            GVKernel::SamplerFunction(
+                [](const std::vector<ci::CISampler> &s, const GVKernel::Arguments &args, ci::CIBuffer &out) {
+                    if (s.empty() || args.size() < 4) return;
+                    const Ramp ramp = rampOf(s[0]);
+                    const double r0 = args[2], r1 = args[3], last = ramp.width - 1;
+                    fillRings(ramp, args[0], args[1], out, [=](double d) {
+                        if (r1 == r0) return d < r0 ? 0.0 : last;
+                        return (d - r0) / (r1 - r0) * last;
+                    });
+                })),
         // Arguments: centre x, y, radius 0, radius 1 − radius 0, last ramp position.
         std::make_shared<GVKernel>(
             QStringLiteral("GVOKlabRadialMultistopGradient"), GVKernel::Class::General,
-            GVKernel::SamplerFunction([](const std::vector<ci::CISampler> &s, const GVKernel::Arguments &args,
-                                         ci::CIBuffer &out) {
-                if (s.empty() || args.size() < 5 || args[3] == 0) return;
-                const Ramp ramp = rampOf(s[0]);
-                const double r0 = args[2], dr = args[3], last = args[4];
-                fillRings(ramp, args[0], args[1], out, [=](double d) { return (d - r0) / dr * last; });
-            })),
+            GVKernel::SamplerFunction(
+                [](const std::vector<ci::CISampler> &s, const GVKernel::Arguments &args, ci::CIBuffer &out) {
+                    if (s.empty() || args.size() < 5 || args[3] == 0) return;
+                    const Ramp ramp = rampOf(s[0]);
+                    const double r0 = args[2], dr = args[3], last = args[4];
+                    fillRings(ramp, args[0], args[1], out, [=](double d) { return (d - r0) / dr * last; });
+                })),
     };
 }

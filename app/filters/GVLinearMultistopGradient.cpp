@@ -32,7 +32,8 @@ QVariantMap filterAttributes() {
     return GVImageFilter::classAttributes(
         QStringLiteral("GVLinearMultistopGradient"),
         QCoreApplication::translate("GVFilters", "Linear Multi-Stop Gradient"), {ci::kCICategoryGradient},
-        QCoreApplication::translate("GVFilters", "Creates a nice multi-stop gradient for your image."), filterInputs());
+        QCoreApplication::translate("GVFilters", "Creates a nice multi-stop gradient for your image."),
+        filterInputs());
 }
 
 } // namespace
@@ -40,7 +41,8 @@ QVariantMap filterAttributes() {
 GVImageFilter::Input GVMultistopGradientDataInput(bool radial) {
     QVariantMap attributes{
         {ci::kCIAttributeClass, QStringLiteral("NSData")},
-        {ci::kCIAttributeDefault, GVMultistopGradientTwoStopData(cg::Color::rgb(0, 0, 0), cg::Color::rgb(1, 1, 1), radial)},
+        {ci::kCIAttributeDefault,
+         GVMultistopGradientTwoStopData(cg::Color::rgb(0, 0, 0), cg::Color::rgb(1, 1, 1), radial)},
         {GVInputKeyControllerClassName, QStringLiteral("GVZaredaAttributeMultiStopGradientViewController")}};
     if (radial) attributes.insert(GVShouldDrawRadialGradient, true);
     return {kGVInputGradientConfigDataKey, attributes};
@@ -79,7 +81,8 @@ std::shared_ptr<GVLinearMultistopGradient> GVLinearMultistopGradient::filterWith
     return std::make_shared<GVLinearMultistopGradient>();
 }
 
-void GVLinearMultistopGradient::resetFilterWithStartColor(const cg::Color &startColor, const cg::Color &endColor) {
+void GVLinearMultistopGradient::resetFilterWithStartColor(const cg::Color &startColor,
+                                                          const cg::Color &endColor) {
     setValue(GVMultistopGradientTwoStopData(startColor, endColor, false), kGVInputGradientConfigDataKey);
 }
 
@@ -107,7 +110,11 @@ ci::CIImagePtr GVLinearMultistopGradient::outputImage() const {
     const QVariant dataValue = values_.value(kGVInputGradientConfigDataKey);
     if (!dataValue.isValid() || dataValue.toByteArray().isEmpty()) return nullptr;
     const QPointF p0 = vectorValue(kPoint0).pointValue(), p1 = vectorValue(kPoint1).pointValue();
-    const CacheKey key{dataValue.toByteArray(), p0, p1, code, GVFilterDrawingContextService::documentColorSpace(),
+    const CacheKey key{dataValue.toByteArray(),
+                       p0,
+                       p1,
+                       code,
+                       GVFilterDrawingContextService::documentColorSpace(),
                        GVFilterDrawingContextService::documentFormat()};
 
     ci::CIImagePtr ramp;
@@ -117,7 +124,8 @@ ci::CIImagePtr GVLinearMultistopGradient::outputImage() const {
     }
     const double U = std::max(1.0, std::ceil(GVDistanceBetweenPoints(p0, p1)));
     if (!ramp) {
-        const GVGradientConfigPtr config = GVGradientConfig::gradientConfigWithArchivedData(key.data, key.space);
+        const GVGradientConfigPtr config =
+            GVGradientConfig::gradientConfigWithArchivedData(key.data, key.space);
         if (!config || config->colors().empty()) {
             ns::log(QStringLiteral("GVLinearMultistopGradient: the gradient data holds no usable stop"));
             return nullptr;
@@ -157,7 +165,8 @@ ci::CIImagePtr GVLinearMultistopGradient::outputImage() const {
                            const double last = width - 1;
                            for (int y = out.y(); y < out.y() + out.height(); ++y) {
                                float *o = out.row(y);
-                               // Ramp position (in column centres) of the first pixel, then one step per pixel.
+                               // Ramp position (in column centres) of the first pixel, then one step per
+                               // pixel.
                                double u = (out.x() + 0.5 - p0.x()) * ux + (y + 0.5 - p0.y()) * uy - 0.5;
                                for (int x = 0; x < out.width(); ++x, o += 4, u += ux) {
                                    const double c = std::clamp(u, 0.0, last);
@@ -169,19 +178,21 @@ ci::CIImagePtr GVLinearMultistopGradient::outputImage() const {
                                }
                            }
                        });
-    return along.applyWithExtent(ci::CIRectInfinite(), [width](int, const QRectF &) { return QRectF(0, 0, width, 1); },
-                                 {ramp}, ci::CISampler::Filter::Nearest);
+    return along.applyWithExtent(
+        ci::CIRectInfinite(), [width](int, const QRectF &) { return QRectF(0, 0, width, 1); }, {ramp},
+        ci::CISampler::Filter::Nearest);
 }
 
 ci::CIImagePtr GVLinearMultistopGradient::OKLABOutputImageCO() const {
     const QByteArray data = values_.value(kGVInputGradientConfigDataKey).toByteArray();
-    const GVGradientConfigPtr config =
-        GVGradientConfig::gradientConfigWithArchivedData(data, GVFilterDrawingContextService::documentColorSpace());
+    const GVGradientConfigPtr config = GVGradientConfig::gradientConfigWithArchivedData(
+        data, GVFilterDrawingContextService::documentColorSpace());
     if (!config) return nullptr;
     KLOKLabLinearGradientFilter oklab;
     oklab.setInputPoint0(vectorValue(kPoint0));
     oklab.setInputPoint1(vectorValue(kPoint1));
-    const double distance = GVDistanceBetweenPoints(vectorValue(kPoint0).pointValue(), vectorValue(kPoint1).pointValue());
+    const double distance =
+        GVDistanceBetweenPoints(vectorValue(kPoint0).pointValue(), vectorValue(kPoint1).pointValue());
     oklab.setInputRampSampleCount(std::max<qint64>(1, qint64(std::ceil(distance))));
     config->setColorInterpolation(quint64(std::max(0.0, number(kGVInputColorInterpolationKey, 0))));
     std::vector<OKLabColorStop> stops;

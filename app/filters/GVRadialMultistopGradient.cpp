@@ -18,9 +18,10 @@ GVKernelStatic kKernel(QStringLiteral("GVRadialMultistopGradient"), GVKernel::Cl
 std::vector<GVImageFilter::Input> filterInputs() {
     auto radius = [](const QString &key, const char *name, const char *description, double defaultValue) {
         GVImageFilter::Input input = GVImageFilter::numberInput(
-            key, ci::kCIAttributeTypeDistance, QCoreApplication::translate("GVFilters", name), defaultValue, 0, {}, 0,
-            2000);
-        input.second.insert(ci::kCIAttributeDescription, QCoreApplication::translate("GVFilters", description));
+            key, ci::kCIAttributeTypeDistance, QCoreApplication::translate("GVFilters", name), defaultValue,
+            0, {}, 0, 2000);
+        input.second.insert(ci::kCIAttributeDescription,
+                            QCoreApplication::translate("GVFilters", description));
         return input;
     };
     return {GVMultistopGradientDataInput(true), GVMultistopGradientInterpolationInput(),
@@ -35,7 +36,8 @@ QVariantMap filterAttributes() {
     return GVImageFilter::classAttributes(
         QStringLiteral("GVRadialMultistopGradient"),
         QCoreApplication::translate("GVFilters", "Radial Multi-Stop Gradient"), {ci::kCICategoryGradient},
-        QCoreApplication::translate("GVFilters", "Creates a nice multi-stop gradient for your image."), filterInputs());
+        QCoreApplication::translate("GVFilters", "Creates a nice multi-stop gradient for your image."),
+        filterInputs());
 }
 
 } // namespace
@@ -49,7 +51,8 @@ std::shared_ptr<GVRadialMultistopGradient> GVRadialMultistopGradient::filterWith
     return std::make_shared<GVRadialMultistopGradient>();
 }
 
-void GVRadialMultistopGradient::resetFilterWithStartColor(const cg::Color &startColor, const cg::Color &endColor) {
+void GVRadialMultistopGradient::resetFilterWithStartColor(const cg::Color &startColor,
+                                                          const cg::Color &endColor) {
     setValue(GVMultistopGradientTwoStopData(startColor, endColor, true), kGVInputGradientConfigDataKey);
 }
 
@@ -57,8 +60,8 @@ ci::CIImagePtr GVRadialMultistopGradient::outputImage() const {
     if (number(kGVInputColorInterpolationKey, 0) == 6) return OKLABOutputImageCO();
     const QByteArray data = values_.value(kGVInputGradientConfigDataKey).toByteArray();
     if (data.isEmpty()) return nullptr;
-    const GVGradientConfigPtr config =
-        GVGradientConfig::gradientConfigWithArchivedData(data, GVFilterDrawingContextService::documentColorSpace());
+    const GVGradientConfigPtr config = GVGradientConfig::gradientConfigWithArchivedData(
+        data, GVFilterDrawingContextService::documentColorSpace());
     if (!config) {
         ns::log(QStringLiteral("GVRadialMultistopGradient: the gradient data does not decode"));
         return nullptr;
@@ -75,8 +78,8 @@ ci::CIImagePtr GVRadialMultistopGradient::outputImage() const {
 
 ci::CIImagePtr GVRadialMultistopGradient::OKLABOutputImageCO() const {
     const QByteArray data = values_.value(kGVInputGradientConfigDataKey).toByteArray();
-    const GVGradientConfigPtr config =
-        GVGradientConfig::gradientConfigWithArchivedData(data, GVFilterDrawingContextService::documentColorSpace());
+    const GVGradientConfigPtr config = GVGradientConfig::gradientConfigWithArchivedData(
+        data, GVFilterDrawingContextService::documentColorSpace());
     if (!config) return nullptr;
     KLOKLabRadialGradientFilter oklab;
     oklab.setInputCenter(vectorValue(ci::kCIInputCenterKey));

@@ -36,7 +36,8 @@ ci::CIImagePtr GVReblendFilter::outputImage() const {
     const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
     const GVFilterDrawingContextState context = GVFilterDrawingContextService::current();
     if (!context.hasDrawingContext) return image;
-    ci::CIImagePtr replay = context.filterChainSnapshot ? context.filterChainSnapshot : ci::CIImage::emptyImage();
+    ci::CIImagePtr replay =
+        context.filterChainSnapshot ? context.filterChainSnapshot : ci::CIImage::emptyImage();
     replay = imageWithOpacity(replay, number(QStringLiteral("inputOpacity"), 0.0));
     if (hasValue(QStringLiteral("inputBlendFilterCode"))) {
         const ci::CIFilterPtr blend =
@@ -49,4 +50,3 @@ ci::CIImagePtr GVReblendFilter::outputImage() const {
     }
     return GVImageSourceOver(replay, image);
 }
-

@@ -2,7 +2,6 @@
 
 #include "filters/GVFilterFrame.h"
 
-
 // "Snapshot Reblend": Replays the last snapshot and blends it with the input image as a mask.
 class GVReblendFilter : public GVImageFilter {
 public:

@@ -10,8 +10,8 @@
 
 KLOKLabLinearGradientFilter::KLOKLabLinearGradientFilter()
     : GVImageFilter(QStringLiteral("KLOKLabLinearGradientFilter"),
-                    {QStringLiteral("inputPoint0"), QStringLiteral("inputPoint1"), QStringLiteral("inputColorStops"),
-                     QStringLiteral("inputRampSampleCount")}) {
+                    {QStringLiteral("inputPoint0"), QStringLiteral("inputPoint1"),
+                     QStringLiteral("inputColorStops"), QStringLiteral("inputRampSampleCount")}) {
     setInputPoint0(ci::CIVector::vectorWithX(0, 0));
     setInputPoint1(ci::CIVector::vectorWithX(640, 360));
     setInputRampSampleCount(512);
@@ -28,4 +28,3 @@ ci::CIImagePtr KLOKLabLinearGradientFilter::outputImage() const {
     const QTransform along(vx / (n - 1), vy / (n - 1), -vy / len, vx / len, p0.x(), p0.y());
     return OKLabDither(ramp->imageByClampingToExtent()->imageByApplyingTransform(along));
 }
-

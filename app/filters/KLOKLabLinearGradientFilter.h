@@ -13,12 +13,18 @@ public:
     KLOKLabLinearGradientFilter();
 
     ci::CIVector inputPoint0() const { return vectorValue(QStringLiteral("inputPoint0")); }
-    void setInputPoint0(const ci::CIVector &v) { setValue(QVariant::fromValue(v), QStringLiteral("inputPoint0")); }
+    void setInputPoint0(const ci::CIVector &v) {
+        setValue(QVariant::fromValue(v), QStringLiteral("inputPoint0"));
+    }
     ci::CIVector inputPoint1() const { return vectorValue(QStringLiteral("inputPoint1")); }
-    void setInputPoint1(const ci::CIVector &v) { setValue(QVariant::fromValue(v), QStringLiteral("inputPoint1")); }
+    void setInputPoint1(const ci::CIVector &v) {
+        setValue(QVariant::fromValue(v), QStringLiteral("inputPoint1"));
+    }
     const std::vector<OKLabColorStop> &inputColorStops() const { return stops_; }
     void setInputColorStops(std::vector<OKLabColorStop> stops) { stops_ = std::move(stops); }
-    qint64 inputRampSampleCount() const { return qint64(doubleValue(QStringLiteral("inputRampSampleCount"), 512)); }
+    qint64 inputRampSampleCount() const {
+        return qint64(doubleValue(QStringLiteral("inputRampSampleCount"), 512));
+    }
     void setInputRampSampleCount(qint64 n) { setValue(n, QStringLiteral("inputRampSampleCount")); }
 
     std::vector<OKLabRampStop> normalizedStops() const { return OKLabNormalizedStops(stops_); }

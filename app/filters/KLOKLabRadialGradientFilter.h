@@ -12,14 +12,18 @@ public:
     KLOKLabRadialGradientFilter();
 
     ci::CIVector inputCenter() const { return vectorValue(QStringLiteral("inputCenter")); }
-    void setInputCenter(const ci::CIVector &v) { setValue(QVariant::fromValue(v), QStringLiteral("inputCenter")); }
+    void setInputCenter(const ci::CIVector &v) {
+        setValue(QVariant::fromValue(v), QStringLiteral("inputCenter"));
+    }
     double inputRadius0() const { return doubleValue(QStringLiteral("inputRadius0"), 0); }
     void setInputRadius0(double r) { setValue(r, QStringLiteral("inputRadius0")); }
     double inputRadius1() const { return doubleValue(QStringLiteral("inputRadius1"), 300); }
     void setInputRadius1(double r) { setValue(r, QStringLiteral("inputRadius1")); }
     const std::vector<OKLabColorStop> &inputColorStops() const { return stops_; }
     void setInputColorStops(std::vector<OKLabColorStop> stops) { stops_ = std::move(stops); }
-    qint64 inputRampSampleCount() const { return qint64(doubleValue(QStringLiteral("inputRampSampleCount"), 512)); }
+    qint64 inputRampSampleCount() const {
+        return qint64(doubleValue(QStringLiteral("inputRampSampleCount"), 512));
+    }
     void setInputRampSampleCount(qint64 n) { setValue(n, QStringLiteral("inputRampSampleCount")); }
 
     std::vector<OKLabRampStop> normalizedStops() const { return OKLabNormalizedStops(stops_); }

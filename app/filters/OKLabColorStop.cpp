@@ -19,7 +19,8 @@ float encode(float v) {
 
 } // namespace
 
-bool ExtendedSRGBComponentsFromColor(const cg::Color &color, float *red, float *green, float *blue, float *alpha) {
+bool ExtendedSRGBComponentsFromColor(const cg::Color &color, float *red, float *green, float *blue,
+                                     float *alpha) {
     if (!color.isValid()) return false;
     const cg::ColorSpaceRef extended = cg::ColorSpace::extendedSRGB();
     if (!extended) return false;
@@ -102,7 +103,8 @@ ci::CIImagePtr OKLabFlatImage(const ci::CIImagePtr &ramp) {
 ci::CIImagePtr OKLabRampImage(const std::vector<OKLabRampStop> &stops, int n) {
     const std::vector<float> samples = OKLabRampSamples(stops, n);
     if (samples.empty()) return nullptr;
-    const QByteArray bytes(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size() * sizeof(float)));
+    const QByteArray bytes(reinterpret_cast<const char *>(samples.data()),
+                           qsizetype(samples.size() * sizeof(float)));
     return ci::CIImage::imageWithData(bytes, size_t(n) * 16, n, 1, ci::CIFormat::RGBAf, false,
                                       cg::ColorSpace::extendedSRGB());
 }
@@ -114,13 +116,14 @@ ci::CIImagePtr OKLabDither(const ci::CIImagePtr &image) {
     // The noise mapped to (value − ½) / 255 in each colour channel, zero alpha, added to the image: the
     // colour matrix and the addition of the platform folded into one pass, since a matrix that
     // answers zero alpha would premultiply the noise away.
-    ci::CIColorKernel kernel(QStringLiteral("oklabDither"), [](const float *const *in, float *out, int n, int, int) {
-        const float *g = in[0], *noise = in[1];
-        for (int i = 0; i < n; ++i, g += 4, noise += 4, out += 4) {
-            for (int c = 0; c < 3; ++c)
-                out[c] = g[c] + (noise[c] - 0.5f) * (1.0f / 255.0f);
-            out[3] = g[3];
-        }
-    });
+    ci::CIColorKernel kernel(QStringLiteral("oklabDither"),
+                             [](const float *const *in, float *out, int n, int, int) {
+                                 const float *g = in[0], *noise = in[1];
+                                 for (int i = 0; i < n; ++i, g += 4, noise += 4, out += 4) {
+                                     for (int c = 0; c < 3; ++c)
+                                         out[c] = g[c] + (noise[c] - 0.5f) * (1.0f / 255.0f);
+                                     out[3] = g[3];
+                                 }
+                             });
     return kernel.applyWithExtent(image->extent(), {image, random->outputImage()});
 }

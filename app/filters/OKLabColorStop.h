@@ -26,7 +26,8 @@ struct OKLabRampStop {
 
 // The colour in extended sRGB (default intent): false when it does not convert or has fewer than
 // three components.
-bool ExtendedSRGBComponentsFromColor(const cg::Color &color, float *red, float *green, float *blue, float *alpha);
+bool ExtendedSRGBComponentsFromColor(const cg::Color &color, float *red, float *green, float *blue,
+                                     float *alpha);
 // Encoded extended sRGB to OKLab and back (the published transforms).
 void OKLabFromExtendedSRGB(float red, float green, float blue, float *L, float *a, float *b);
 void ExtendedSRGBFromOKLab(float L, float a, float b, float *red, float *green, float *blue);

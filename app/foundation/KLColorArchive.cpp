@@ -56,9 +56,10 @@ cg::Color klColorFromArchivedData(const QByteArray &data, const cg::ColorSpaceRe
         const std::vector<double> grey{number("w"), number("a")};
         if (colorSpace) return cg::Color(genericGray(), grey).convertedTo(colorSpace);
         ns::Error iccError;
-        const cg::ColorSpaceRef icc = values.contains("icc")
-                                          ? cg::ColorSpace::createWithICCData(values.value("icc").toByteArray(), &iccError)
-                                          : nullptr;
+        const cg::ColorSpaceRef icc =
+            values.contains("icc")
+                ? cg::ColorSpace::createWithICCData(values.value("icc").toByteArray(), &iccError)
+                : nullptr;
         if (icc && icc->numberOfComponents() == 1) return cg::Color(icc, grey);
         return cg::Color(cg::ColorSpace::genericGrayGamma22(), grey);
     }
@@ -71,7 +72,9 @@ cg::Color klColorFromArchivedData(const QByteArray &data, const cg::ColorSpaceRe
     }
     ns::Error iccError;
     const cg::ColorSpaceRef icc =
-        values.contains("icc") ? cg::ColorSpace::createWithICCData(values.value("icc").toByteArray(), &iccError) : nullptr;
+        values.contains("icc")
+            ? cg::ColorSpace::createWithICCData(values.value("icc").toByteArray(), &iccError)
+            : nullptr;
     if (icc && icc->numberOfComponents() == 3) return cg::Color(icc, rgb);
     return cg::Color(cg::ColorSpace::sRGB(), rgb);
 }

@@ -26,15 +26,18 @@ constexpr int kTableSize = 4096;
 GradientRef Gradient::create(const ColorSpaceRef &space, const std::vector<Color> &colors,
                              const std::vector<double> &locations) {
     if (!space || colors.empty() || colors.size() != locations.size()) return nullptr;
-    if (space->model() != ColorSpaceModel::RGB && space->model() != ColorSpaceModel::Monochrome) return nullptr;
+    if (space->model() != ColorSpaceModel::RGB && space->model() != ColorSpaceModel::Monochrome)
+        return nullptr;
     std::shared_ptr<Gradient> g(new Gradient);
     g->space_ = space;
     std::vector<size_t> order(colors.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return locations[a] < locations[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return locations[a] < locations[b]; });
     const size_t n = space->numberOfComponents();
     for (size_t i : order) {
-        const Color c = colors[i].isValid() ? colors[i].convertedTo(space) : Color(space, std::vector<double>(n + 1, 0));
+        const Color c =
+            colors[i].isValid() ? colors[i].convertedTo(space) : Color(space, std::vector<double>(n + 1, 0));
         std::vector<float> stop(n + 1, 0.0f);
         for (size_t k = 0; k <= n && k < c.components().size(); ++k)
             stop[k] = float(c.components()[k]);
@@ -73,7 +76,8 @@ namespace {
 
 // The gradient's table converted into `target`, premultiplied: kTableSize + 1 RGBA (or grey-alpha
 // widened to RGBA) entries for t = 0 … 1.
-std::vector<float> premultipliedTable(const Gradient &gradient, const ColorSpaceRef &target, size_t targetComponents) {
+std::vector<float> premultipliedTable(const Gradient &gradient, const ColorSpaceRef &target,
+                                      size_t targetComponents) {
     const size_t n = gradient.numberOfComponents();
     std::vector<float> source(size_t(kTableSize + 1) * (n + 1));
     for (int i = 0; i <= kTableSize; ++i)
@@ -112,7 +116,8 @@ void paint(BitmapContext &context, const Gradient &gradient, unsigned options, P
         return;
     }
     ColorSpaceRef target = context.colorSpace();
-    if (!target || (target->model() != ColorSpaceModel::RGB && target->model() != ColorSpaceModel::Monochrome))
+    if (!target ||
+        (target->model() != ColorSpaceModel::RGB && target->model() != ColorSpaceModel::Monochrome))
         target = ColorSpace::extendedSRGB();
     const size_t nc = target->numberOfComponents();
     const std::vector<float> table = premultipliedTable(gradient, target, nc);
@@ -155,10 +160,9 @@ void paint(BitmapContext &context, const Gradient &gradient, unsigned options, P
         for (auto &worker : workers)
             worker->wait();
     }
-    const BitmapFormat format =
-        BitmapFormat::make(size_t(w), size_t(h), 32,
-                           BitmapInfo(AlphaInfo::PremultipliedLast) | kBitmapFloatComponents | kBitmapByteOrder32Host,
-                           target);
+    const BitmapFormat format = BitmapFormat::make(
+        size_t(w), size_t(h), 32,
+        BitmapInfo(AlphaInfo::PremultipliedLast) | kBitmapFloatComponents | kBitmapByteOrder32Host, target);
     const ImageRef image = Image::create(format, pixels.data(), false);
     context.setInterpolationQuality(InterpolationQuality::None);
     if (image) context.drawImage(QRectF(box), image);
@@ -177,13 +181,12 @@ void drawLinearGradient(BitmapContext &context, const Gradient &gradient, QPoint
         paint(context, gradient, options, [](double, double) { return 2.0; });
         return;
     }
-    paint(context, gradient, options, [=](double x, double y) {
-        return ((x - start.x()) * dx + (y - start.y()) * dy) / len2;
-    });
+    paint(context, gradient, options,
+          [=](double x, double y) { return ((x - start.x()) * dx + (y - start.y()) * dy) / len2; });
 }
 
-void drawRadialGradient(BitmapContext &context, const Gradient &gradient, QPointF startCenter, double startRadius,
-                        QPointF endCenter, double endRadius, unsigned options) {
+void drawRadialGradient(BitmapContext &context, const Gradient &gradient, QPointF startCenter,
+                        double startRadius, QPointF endCenter, double endRadius, unsigned options) {
     const double cdx = endCenter.x() - startCenter.x(), cdy = endCenter.y() - startCenter.y();
     const double dr = endRadius - startRadius;
     const double a = cdx * cdx + cdy * cdy - dr * dr;

@@ -40,7 +40,7 @@ public:
 private:
     Gradient() = default;
     ColorSpaceRef space_;
-    std::vector<double> locations_;        // sorted
+    std::vector<double> locations_;         // sorted
     std::vector<std::vector<float>> stops_; // straight components then alpha
 };
 

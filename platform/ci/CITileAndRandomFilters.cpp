@@ -34,8 +34,8 @@ void define(const QString &name, const QString &displayName, const QStringList &
             const QList<QPair<QString, QVariantMap>> &inputs, SimpleFilter::Builder builder) {
     QVariantMap attributes{{kCIAttributeFilterName, name},
                            {kCIAttributeFilterDisplayName, displayName},
-                           {kCIAttributeFilterCategories, QStringList(categories) << kCICategoryStillImage
-                                                                                  << kCICategoryBuiltIn}};
+                           {kCIAttributeFilterCategories,
+                            QStringList(categories) << kCICategoryStillImage << kCICategoryBuiltIn}};
     QStringList keys;
     for (const auto &in : inputs) {
         keys << in.first;
@@ -145,8 +145,8 @@ CIImagePtr affineTile(const CIImagePtr &image, const QTransform &transform) {
 
 void CIRegisterTileAndRandomFilters() {
     define(QStringLiteral("CIAffineTile"), tr("Affine Tile"), {kCICategoryTileEffect, kCICategoryVideo},
-           {{kCIInputImageKey, CIFilterInputAttributes(QStringLiteral("CIImage"), kCIAttributeTypeImage, {}, {}, {},
-                                                       {}, {}, {}, tr("Image"))},
+           {{kCIInputImageKey, CIFilterInputAttributes(QStringLiteral("CIImage"), kCIAttributeTypeImage, {},
+                                                       {}, {}, {}, {}, {}, tr("Image"))},
             {kCIInputTransformKey,
              CIFilterInputAttributes(QStringLiteral("NSAffineTransform"), kCIAttributeTypeTransform,
                                      QVariant::fromValue(QTransform()), {}, {}, {}, {},
@@ -156,19 +156,21 @@ void CIRegisterTileAndRandomFilters() {
            });
     define(QStringLiteral("CIRandomGenerator"), tr("Random Generator"), {kCICategoryGenerator}, {},
            [](const CIFilter &) {
-               CIKernel kernel(QStringLiteral("randomGenerator"), [](const std::vector<CISampler> &, CIBuffer &out) {
-                   for (int y = out.y(); y < out.y() + out.height(); ++y) {
-                       float *o = out.row(y);
-                       for (int x = out.x(); x < out.x() + out.width(); ++x, o += 4) {
-                           // Two hashes give the four channels 16 bits each.
-                           const uint32_t a = mix(uint32_t(x), uint32_t(y), 0), b = mix(uint32_t(x), uint32_t(y), 1);
-                           o[0] = float(a & 0xffff) * (1.0f / 65536.0f);
-                           o[1] = float(a >> 16) * (1.0f / 65536.0f);
-                           o[2] = float(b & 0xffff) * (1.0f / 65536.0f);
-                           o[3] = float(b >> 16) * (1.0f / 65536.0f);
-                       }
-                   }
-               });
+               CIKernel kernel(QStringLiteral("randomGenerator"),
+                               [](const std::vector<CISampler> &, CIBuffer &out) {
+                                   for (int y = out.y(); y < out.y() + out.height(); ++y) {
+                                       float *o = out.row(y);
+                                       for (int x = out.x(); x < out.x() + out.width(); ++x, o += 4) {
+                                           // Two hashes give the four channels 16 bits each.
+                                           const uint32_t a = mix(uint32_t(x), uint32_t(y), 0),
+                                                          b = mix(uint32_t(x), uint32_t(y), 1);
+                                           o[0] = float(a & 0xffff) * (1.0f / 65536.0f);
+                                           o[1] = float(a >> 16) * (1.0f / 65536.0f);
+                                           o[2] = float(b & 0xffff) * (1.0f / 65536.0f);
+                                           o[3] = float(b >> 16) * (1.0f / 65536.0f);
+                                       }
+                                   }
+                               });
                return kernel.applyWithExtent(CIRectInfinite(), {}, {});
            });
 }

@@ -106,8 +106,9 @@ public:
             return addObject(QVariantMap{{"NSColorSpace", qint64(space)}, {rgb ? "NSRGB" : "NSWhite", text}},
                              "NSColor", uid);
         }
-        *problem = QStringLiteral("A value of type %1 cannot be archived.")
-                       .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "(none)"));
+        *problem =
+            QStringLiteral("A value of type %1 cannot be archived.")
+                .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "(none)"));
         return false;
     }
 
@@ -120,7 +121,8 @@ public:
         const QByteArray data =
             PropertyList::dataWithPropertyList(archive, PropertyList::Format::Binary, &plistError);
         if (data.isEmpty())
-            fail(error, Error(KeyedArchive::ErrorDomain, KeyedArchive::WriteError, plistError.localizedDescription()));
+            fail(error, Error(KeyedArchive::ErrorDomain, KeyedArchive::WriteError,
+                              plistError.localizedDescription()));
         return data;
     }
 
@@ -137,8 +139,8 @@ private:
     PropertyListUID classRef(const QString &name) {
         auto it = classes_.find(name);
         if (it != classes_.end()) return it.value();
-        const PropertyListUID ref =
-            append(QVariantMap{{kClassName, name}, {kClasses, QVariantList{name, QStringLiteral("NSObject")}}});
+        const PropertyListUID ref = append(
+            QVariantMap{{kClassName, name}, {kClasses, QVariantList{name, QStringLiteral("NSObject")}}});
         classes_.insert(name, ref);
         return ref;
     }
@@ -152,26 +154,33 @@ private:
 enum class Kind { String, Number, Data, Array, Dictionary, Color };
 
 const QHash<QString, Kind> &knownClasses() {
-    static const QHash<QString, Kind> table{
-        {"NSString", Kind::String},         {"NSMutableString", Kind::String},
-        {"NSNumber", Kind::Number},         {"NSData", Kind::Data},
-        {"NSMutableData", Kind::Data},      {"NSArray", Kind::Array},
-        {"NSMutableArray", Kind::Array},    {"NSDictionary", Kind::Dictionary},
-        {"NSMutableDictionary", Kind::Dictionary}, {"NSColor", Kind::Color}};
+    static const QHash<QString, Kind> table{{"NSString", Kind::String},
+                                            {"NSMutableString", Kind::String},
+                                            {"NSNumber", Kind::Number},
+                                            {"NSData", Kind::Data},
+                                            {"NSMutableData", Kind::Data},
+                                            {"NSArray", Kind::Array},
+                                            {"NSMutableArray", Kind::Array},
+                                            {"NSDictionary", Kind::Dictionary},
+                                            {"NSMutableDictionary", Kind::Dictionary},
+                                            {"NSColor", Kind::Color}};
     return table;
 }
 
 class Reader {
 public:
-    Reader(QVariantList objects, const ArchiveReadLimits &limits) : objects_(std::move(objects)), limits_(limits) {}
+    Reader(QVariantList objects, const ArchiveReadLimits &limits)
+        : objects_(std::move(objects)), limits_(limits) {}
 
     // Decodes the object a reference names; an invalid QVariant (and problem_ set) on refusal. The
     // null object decodes as an invalid QVariant too, with *isNull set.
     QVariant decode(const QVariant &ref, int depth, bool *isNull = nullptr) {
-        if (!isUID(ref)) return refuse(KeyedArchive::BadReferenceError, "An object reference is not a reference.");
+        if (!isUID(ref))
+            return refuse(KeyedArchive::BadReferenceError, "An object reference is not a reference.");
         const quint64 index = uidOf(ref).value;
         if (index >= quint64(objects_.size()))
-            return refuse(KeyedArchive::BadReferenceError, "An object reference lies outside the object table.");
+            return refuse(KeyedArchive::BadReferenceError,
+                          "An object reference lies outside the object table.");
         if (depth > limits_.maximumDepth)
             return refuse(KeyedArchive::LimitError, "The archive is nested too deeply.");
         if (++visited_ > limits_.maximumObjects)
@@ -193,7 +202,8 @@ public:
             result = decodeObject(entry.toMap(), depth);
             inProgress_.remove(index);
         } else {
-            return refuse(KeyedArchive::ClassNotAllowedError, "An object of the archive has an unknown form.");
+            return refuse(KeyedArchive::ClassNotAllowedError,
+                          "An object of the archive has an unknown form.");
         }
         if (!result.isValid()) return {};
         done_.insert(index, result);
@@ -215,7 +225,8 @@ private:
         const QString name = classInfo.value(kClassName).toString();
         const auto known = knownClasses().find(name);
         if (known == knownClasses().end() || (known.value() == Kind::Color && !limits_.admitColors))
-            return refuse(KeyedArchive::ClassNotAllowedError, "The archive holds an object of a class not allowed.");
+            return refuse(KeyedArchive::ClassNotAllowedError,
+                          "The archive holds an object of a class not allowed.");
         switch (known.value()) {
         case Kind::String: {
             const QVariant s = object.value("NS.string");
@@ -249,9 +260,11 @@ private:
         }
         case Kind::Dictionary: {
             const QVariant keys = object.value("NS.keys"), values = object.value("NS.objects");
-            if (keys.metaType().id() != QMetaType::QVariantList || values.metaType().id() != QMetaType::QVariantList ||
+            if (keys.metaType().id() != QMetaType::QVariantList ||
+                values.metaType().id() != QMetaType::QVariantList ||
                 keys.toList().size() != values.toList().size())
-                return refuse(KeyedArchive::NotAnArchiveError, "A dictionary object's keys and values differ.");
+                return refuse(KeyedArchive::NotAnArchiveError,
+                              "A dictionary object's keys and values differ.");
             QVariantMap map;
             const QVariantList k = keys.toList(), v = values.toList();
             for (qsizetype i = 0; i < k.size(); ++i) {
@@ -259,7 +272,8 @@ private:
                 if (key.metaType().id() != QMetaType::QString)
                     return refuse(KeyedArchive::NotAnArchiveError, "A dictionary key is not a string.");
                 const QVariant value = decode(v[i], depth + 1);
-                if (!value.isValid()) return refuse(KeyedArchive::NotAnArchiveError, "A dictionary holds nil.");
+                if (!value.isValid())
+                    return refuse(KeyedArchive::NotAnArchiveError, "A dictionary holds nil.");
                 map.insert(key.toString(), value);
             }
             return map;
@@ -292,7 +306,8 @@ private:
             if (part.isEmpty()) continue;
             bool ok = false;
             const double v = part.toDouble(&ok);
-            if (!ok || !std::isfinite(v)) return refuse(KeyedArchive::NotAnArchiveError, "A colour component is no number.");
+            if (!ok || !std::isfinite(v))
+                return refuse(KeyedArchive::NotAnArchiveError, "A colour component is no number.");
             color.components.push_back(v);
         }
         if (color.components.size() == needed) color.components.push_back(1.0);
@@ -311,11 +326,13 @@ private:
 
 bool openArchive(const QByteArray &data, QVariantList *objects, QVariantMap *top, Error *error) {
     if (data.isEmpty())
-        return fail(error, Error(KeyedArchive::ErrorDomain, KeyedArchive::NotAnArchiveError, "The data is empty."));
+        return fail(error,
+                    Error(KeyedArchive::ErrorDomain, KeyedArchive::NotAnArchiveError, "The data is empty."));
     Error plistError;
     const QVariant plist = PropertyList::propertyListWithData(data, nullptr, &plistError);
     const QVariantMap root = plist.toMap();
-    if (plist.metaType().id() != QMetaType::QVariantMap || root.value(kArchiver).toString() != "NSKeyedArchiver" ||
+    if (plist.metaType().id() != QMetaType::QVariantMap ||
+        root.value(kArchiver).toString() != "NSKeyedArchiver" ||
         root.value(kObjects).metaType().id() != QMetaType::QVariantList ||
         root.value(kTop).metaType().id() != QMetaType::QVariantMap)
         return fail(error, Error(KeyedArchive::ErrorDomain, KeyedArchive::NotAnArchiveError,
@@ -346,7 +363,8 @@ QByteArray KeyedArchive::archivedDataWithTopLevelValues(const QVariantMap &value
         const QVariant &v = it.value();
         if (isNumberOrBool(v) || v.metaType().id() == QMetaType::QByteArray) {
             QVariant stored = v;
-            if (v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::UInt) stored = v.toLongLong();
+            if (v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::UInt)
+                stored = v.toLongLong();
             if (v.metaType().id() == QMetaType::Float) stored = v.toDouble();
             top.insert(it.key(), stored);
             continue;
@@ -368,15 +386,17 @@ bool KeyedArchive::isKeyedArchive(const QByteArray &data) {
     return openArchive(data, &objects, &top, nullptr);
 }
 
-QVariant KeyedArchive::unarchivedRootObject(const QByteArray &data, const ArchiveReadLimits &limits, Error *error) {
+QVariant KeyedArchive::unarchivedRootObject(const QByteArray &data, const ArchiveReadLimits &limits,
+                                            Error *error) {
     QVariantList objects;
     QVariantMap top;
     if (!openArchive(data, &objects, &top, error)) return {};
     Reader reader(std::move(objects), limits);
     const QVariant value = reader.decode(top.value("root"), 0);
     if (!value.isValid()) {
-        fail(error, reader.problem().isNull() ? Error(ErrorDomain, NotAnArchiveError, "The archive has no root object.")
-                                              : reader.problem());
+        fail(error, reader.problem().isNull()
+                        ? Error(ErrorDomain, NotAnArchiveError, "The archive has no root object.")
+                        : reader.problem());
         return {};
     }
     return value;

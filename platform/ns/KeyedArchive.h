@@ -41,8 +41,13 @@ struct ArchiveReadLimits {
 class KeyedArchive {
 public:
     static const QString ErrorDomain;
-    enum ErrorCode { NotAnArchiveError = 1, BadReferenceError = 2, ClassNotAllowedError = 3, LimitError = 4,
-                     WriteError = 5 };
+    enum ErrorCode {
+        NotAnArchiveError = 1,
+        BadReferenceError = 2,
+        ClassNotAllowedError = 3,
+        LimitError = 4,
+        WriteError = 5
+    };
 
     KeyedArchive() = delete;
 

@@ -34,12 +34,16 @@ struct Failure {
 enum class Kind { String, Number, Data, Array, Dictionary, Color };
 
 const QHash<QByteArray, Kind> &knownClasses() {
-    static const QHash<QByteArray, Kind> table{
-        {"NSString", Kind::String},         {"NSMutableString", Kind::String},
-        {"NSNumber", Kind::Number},         {"NSData", Kind::Data},
-        {"NSMutableData", Kind::Data},      {"NSArray", Kind::Array},
-        {"NSMutableArray", Kind::Array},    {"NSDictionary", Kind::Dictionary},
-        {"NSMutableDictionary", Kind::Dictionary}, {"NSColor", Kind::Color}};
+    static const QHash<QByteArray, Kind> table{{"NSString", Kind::String},
+                                               {"NSMutableString", Kind::String},
+                                               {"NSNumber", Kind::Number},
+                                               {"NSData", Kind::Data},
+                                               {"NSMutableData", Kind::Data},
+                                               {"NSArray", Kind::Array},
+                                               {"NSMutableArray", Kind::Array},
+                                               {"NSDictionary", Kind::Dictionary},
+                                               {"NSMutableDictionary", Kind::Dictionary},
+                                               {"NSColor", Kind::Color}};
     return table;
 }
 
@@ -139,7 +143,8 @@ private:
     }
 
     void expectType(const char *type) {
-        if (sharedString() != QByteArray(type)) corrupt("A value of the typed stream has an unexpected type.");
+        if (sharedString() != QByteArray(type))
+            corrupt("A value of the typed stream has an unexpected type.");
     }
 
     // A class description: new (name, version, superclass), nil or a back reference; answers the name.
@@ -172,8 +177,10 @@ private:
     }
 
     QVariant readObject(int depth) {
-        if (depth > limits_.maximumDepth) failWith(TypedStream::LimitError, "The typed stream is nested too deeply.");
-        if (++visited_ > limits_.maximumObjects) failWith(TypedStream::LimitError, "The typed stream holds too many objects.");
+        if (depth > limits_.maximumDepth)
+            failWith(TypedStream::LimitError, "The typed stream is nested too deeply.");
+        if (++visited_ > limits_.maximumObjects)
+            failWith(TypedStream::LimitError, "The typed stream holds too many objects.");
         const int head = byte();
         if (head == kTagNil) return {};
         if (head != kTagNew) {
@@ -187,7 +194,8 @@ private:
         const QByteArray className = readClass(0);
         const auto known = knownClasses().find(className);
         if (known == knownClasses().end() || (known.value() == Kind::Color && !limits_.admitColors))
-            failWith(TypedStream::ClassNotAllowedError, "The typed stream holds an object of a class not allowed.");
+            failWith(TypedStream::ClassNotAllowedError,
+                     "The typed stream holds an object of a class not allowed.");
         const QVariant value = readContents(known.value(), depth);
         if (byte() != kTagEndOfObject) corrupt("An object of the typed stream does not end where expected.");
         entries_[index].done = true;
@@ -215,8 +223,16 @@ private:
             if (type.size() != 1) corrupt("A number of the typed stream has an unknown type.");
             expectType(type.constData());
             switch (type[0]) {
-            case 'c': case 'C': case 's': case 'S': case 'i': case 'I':
-            case 'l': case 'L': case 'q': case 'Q':
+            case 'c':
+            case 'C':
+            case 's':
+            case 'S':
+            case 'i':
+            case 'I':
+            case 'l':
+            case 'L':
+            case 'q':
+            case 'Q':
                 return integer();
             case 'f':
                 return real(false);
@@ -298,7 +314,8 @@ bool TypedStream::isTypedStream(const QByteArray &data) {
     return data.startsWith(QByteArray("\x04\x0bstreamtyped", 13));
 }
 
-QVariant TypedStream::unarchivedRootObject(const QByteArray &data, const ArchiveReadLimits &limits, Error *error) {
+QVariant TypedStream::unarchivedRootObject(const QByteArray &data, const ArchiveReadLimits &limits,
+                                           Error *error) {
     if (!isTypedStream(data)) {
         fail(error, Error(ErrorDomain, NotATypedStreamError, "The data is not a typed stream."));
         return {};

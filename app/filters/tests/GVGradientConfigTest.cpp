@@ -37,8 +37,9 @@ GVGradientConfigPtr blackToWhite(qint64 type = 0) {
 }
 
 int srgbOfMidGrey(const cg::ColorSpaceRef &space) {
-    cmsHTRANSFORM t = cmsCreateTransform(space->lcmsProfile(), TYPE_RGB_DBL, ColorSpace::sRGB()->lcmsProfile(),
-                                         TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(space->lcmsProfile(), TYPE_RGB_DBL, ColorSpace::sRGB()->lcmsProfile(),
+                           TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
     double in[3] = {0.5, 0.5, 0.5}, out[3];
     cmsDoTransform(t, in, out, 1);
     cmsDeleteTransform(t);
@@ -96,18 +97,22 @@ TEST(GVGradientConfig, PropertyListLoadRules) {
     const QByteArray red = gvArchiveDataShouldIncludeColorSpace(Color::rgb(1, 0, 0), false);
     const QByteArray blue = GVArchiveObject(QVariant::fromValue(Color::rgb(0, 0, 1)));
     // Both lists: only "colorsV6" loads.
-    GVGradientConfigPtr g = GVGradientConfig::gradientConfigWithDictionary(
-        {{"colorsV6", QVariantList{red}}, {"colors", QVariantList{blue, blue}}, {"locations", QVariantList{0.0, 1.0}}},
-        nullptr);
+    GVGradientConfigPtr g =
+        GVGradientConfig::gradientConfigWithDictionary({{"colorsV6", QVariantList{red}},
+                                                        {"colors", QVariantList{blue, blue}},
+                                                        {"locations", QVariantList{0.0, 1.0}}},
+                                                       nullptr);
     ASSERT_EQ(g->colors().size(), 1u);
     EXPECT_EQ(g->colors()[0].components(), (std::vector<double>{1, 0, 0, 1}));
     // An empty "colorsV6" loads no colour.
-    g = GVGradientConfig::gradientConfigWithDictionary({{"colorsV6", QVariantList{}}, {"colors", QVariantList{blue}}},
-                                                       nullptr);
-    EXPECT_TRUE(g->colors().empty());
-    // Legacy "colors" alone load, converted into the load space; damaged entries are skipped with their location.
     g = GVGradientConfig::gradientConfigWithDictionary(
-        {{"colors", QVariantList{QByteArray("junk"), blue}}, {"locations", QVariantList{0.1, 0.9}}}, ColorSpace::displayP3());
+        {{"colorsV6", QVariantList{}}, {"colors", QVariantList{blue}}}, nullptr);
+    EXPECT_TRUE(g->colors().empty());
+    // Legacy "colors" alone load, converted into the load space; damaged entries are skipped with their
+    // location.
+    g = GVGradientConfig::gradientConfigWithDictionary(
+        {{"colors", QVariantList{QByteArray("junk"), blue}}, {"locations", QVariantList{0.1, 0.9}}},
+        ColorSpace::displayP3());
     ASSERT_EQ(g->colors().size(), 1u);
     EXPECT_EQ(g->locations(), std::vector<double>{0.9});
     EXPECT_TRUE(ColorSpace::equal(g->colors()[0].colorSpace(), ColorSpace::displayP3()));
@@ -120,14 +125,16 @@ TEST(GVGradientConfig, PropertyListLoadRules) {
     EXPECT_DOUBLE_EQ(g->radius(), -3.9);
     // A legacy entry naming a class outside the allow-list is absent.
     const QByteArray url = ns::PropertyList::dataWithPropertyList(
-        QVariantMap{{"$archiver", "NSKeyedArchiver"},
-                    {"$version", qint64(100000)},
-                    {"$objects", QVariantList{"$null", QVariantMap{{"$class", QVariant::fromValue(ns::PropertyListUID{2})}},
-                                              QVariantMap{{"$classname", "NSURL"}}}},
-                    {"$top", QVariantMap{{"root", QVariant::fromValue(ns::PropertyListUID{1})}}}},
+        QVariantMap{
+            {"$archiver", "NSKeyedArchiver"},
+            {"$version", qint64(100000)},
+            {"$objects",
+             QVariantList{"$null", QVariantMap{{"$class", QVariant::fromValue(ns::PropertyListUID{2})}},
+                          QVariantMap{{"$classname", "NSURL"}}}},
+            {"$top", QVariantMap{{"root", QVariant::fromValue(ns::PropertyListUID{1})}}}},
         ns::PropertyList::Format::Binary);
-    g = GVGradientConfig::gradientConfigWithDictionary({{"colors", QVariantList{url}}, {"locations", QVariantList{0.0}}},
-                                                       nullptr);
+    g = GVGradientConfig::gradientConfigWithDictionary(
+        {{"colors", QVariantList{url}}, {"locations", QVariantList{0.0}}}, nullptr);
     EXPECT_TRUE(g->colors().empty());
     EXPECT_EQ(GVGradientConfig::gradientConfigWithArchivedData(url, nullptr), nullptr);
     EXPECT_EQ(GVGradientConfig::gradientConfigWithArchivedData("junk", nullptr), nullptr);
@@ -191,7 +198,8 @@ TEST(GVGradientConfig, PresetFileRefusesNonGradientsAndReportsFailedWrites) {
     EXPECT_EQ(GVGradientConfig::presetDictionaries(path).size(), 1);
     EXPECT_FALSE(GVGradientConfig::removePresetAtIndex(5, path, &error));
     error = {};
-    EXPECT_FALSE(GVGradientConfig::addPresetDictionary(good, dir.filePath("missing/folder/Gradients.plist"), &error));
+    EXPECT_FALSE(
+        GVGradientConfig::addPresetDictionary(good, dir.filePath("missing/folder/Gradients.plist"), &error));
     EXPECT_EQ(error.code(), GVGradientConfig::PresetWriteError);
     // An unreadable file reads as an empty list.
     QFile junk(dir.filePath("junk.plist"));
@@ -202,11 +210,12 @@ TEST(GVGradientConfig, PresetFileRefusesNonGradientsAndReportsFailedWrites) {
 }
 
 TEST(GVGradientConfig, DefaultPresetListLoads) {
-    const QVariantList presets =
-        GVGradientConfig::presetDictionaries(QStringLiteral(ORVIA_TEST_DATA_DIR "/../../../../resources/Gradients.plist"));
+    const QVariantList presets = GVGradientConfig::presetDictionaries(
+        QStringLiteral(ORVIA_TEST_DATA_DIR "/../../../../resources/Gradients.plist"));
     ASSERT_FALSE(presets.isEmpty());
     for (const QVariant &preset : presets)
-        EXPECT_GE(GVGradientConfig::gradientConfigWithDictionary(preset.toMap(), nullptr)->colors().size(), 2u);
+        EXPECT_GE(GVGradientConfig::gradientConfigWithDictionary(preset.toMap(), nullptr)->colors().size(),
+                  2u);
 }
 
 TEST(GVGradientConfig, InterpolationSpaces) {
@@ -335,7 +344,8 @@ TEST(GVGradientConfig, CodeExportAndDescription) {
     blackToWhite(1)->writeCodeToString(code, QRectF(0, 0, 10, 10), "shape", false);
     const QStringList lines = code.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(lines[0].startsWith("NSGradient *shapeGradient = [[NSGradient alloc] initWithColorsAndLocations:"));
+    EXPECT_TRUE(
+        lines[0].startsWith("NSGradient *shapeGradient = [[NSGradient alloc] initWithColorsAndLocations:"));
     EXPECT_TRUE(lines[0].contains("1.000, [NSColor") && lines[0].endsWith("0.000, nil];"));
     EXPECT_EQ(lines[1], "[NSGraphicsContext saveGraphicsState];");
     EXPECT_EQ(lines[2], "[shape addClip];");
@@ -346,9 +356,10 @@ TEST(GVGradientConfig, CodeExportAndDescription) {
     const GVGradientConfigPtr linear = blackToWhite();
     linear->setEndPoint({10, 2});
     linear->writeCodeToString(code, QRectF(5, 5, 10, 10), "s", true);
-    EXPECT_TRUE(code.contains("[sGradient drawFromPoint:NSMakePoint(5.0000, 15.0000) toPoint:NSMakePoint(15.0000, "
-                              "13.0000) options:NSGradientDrawsBeforeStartingLocation | "
-                              "NSGradientDrawsAfterEndingLocation];\n"));
+    EXPECT_TRUE(
+        code.contains("[sGradient drawFromPoint:NSMakePoint(5.0000, 15.0000) toPoint:NSMakePoint(15.0000, "
+                      "13.0000) options:NSGradientDrawsBeforeStartingLocation | "
+                      "NSGradientDrawsAfterEndingLocation];\n"));
     EXPECT_TRUE(linear->description().contains(" linear {0, 0}-{10, 2}\n("));
     EXPECT_TRUE(blackToWhite(1)->description().contains(" radial {0, 0} 0.000000\n("));
 }

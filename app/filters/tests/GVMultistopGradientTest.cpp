@@ -55,7 +55,8 @@ std::array<double, 3> toLab(double r, double g, double b) {
     const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
     const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
     const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
-    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s, 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
             0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
 }
 std::array<double, 3> fromLab(double L, double a, double b) {
@@ -75,7 +76,8 @@ std::vector<float> ramp(const std::vector<OKLabColorStop> &list, qint64 count) {
 
 TEST(GVLinearMultistopGradient, RampRunsBetweenThePointsAndExtendsBeyond) {
     GVLinearMultistopGradient filter;
-    filter.setValue(stops({{Color::rgb(0, 0, 0), 0}, {Color::rgb(1, 1, 1), 1}}), kGVInputGradientConfigDataKey);
+    filter.setValue(stops({{Color::rgb(0, 0, 0), 0}, {Color::rgb(1, 1, 1), 1}}),
+                    kGVInputGradientConfigDataKey);
     filter.setValue(vec(0, 0), "inputPoint0");
     filter.setValue(vec(100, 0), "inputPoint1");
     const ci::CIImagePtr out = filter.outputImage();
@@ -92,13 +94,15 @@ TEST(GVLinearMultistopGradient, RampRunsBetweenThePointsAndExtendsBeyond) {
 
 TEST(GVLinearMultistopGradient, RotatedAxisAndEqualPoints) {
     GVLinearMultistopGradient filter;
-    filter.setValue(stops({{Color::rgb(1, 0, 0), 0}, {Color::rgb(0, 0, 1), 1}}), kGVInputGradientConfigDataKey);
+    filter.setValue(stops({{Color::rgb(1, 0, 0), 0}, {Color::rgb(0, 0, 1), 1}}),
+                    kGVInputGradientConfigDataKey);
     filter.setValue(vec(10, 10), "inputPoint0");
     filter.setValue(vec(10, 60), "inputPoint1");
     expectPixel(renderPixel(filter.outputImage(), 40, 0), {1, 0, 0, 1}, 1e-6f, "below the start");
     expectPixel(renderPixel(filter.outputImage(), -40, 80), {0, 0, 1, 1}, 1e-6f, "above the end");
     // Equal points: the colour at the largest location over the whole plane.
-    filter.setValue(stops({{Color::rgb(0, 1, 0), 0.7}, {Color::rgb(1, 0, 0), 0.2}}), kGVInputGradientConfigDataKey);
+    filter.setValue(stops({{Color::rgb(0, 1, 0), 0.7}, {Color::rgb(1, 0, 0), 0.2}}),
+                    kGVInputGradientConfigDataKey);
     filter.setValue(vec(50, 50), "inputPoint0");
     filter.setValue(vec(50, 50), "inputPoint1");
     for (const QPointF p : {QPointF(-300, 10), QPointF(50, 50), QPointF(500, -80)})
@@ -125,14 +129,17 @@ TEST(GVLinearMultistopGradient, RampCacheFollowsContentNotIdentity) {
     GVLinearMultistopGradient filter;
     filter.setValue(vec(0, 0), "inputPoint0");
     filter.setValue(vec(20, 0), "inputPoint1");
-    filter.setValue(stops({{Color::rgb(1, 0, 0), 0}, {Color::rgb(0, 0, 1), 1}}), kGVInputGradientConfigDataKey);
+    filter.setValue(stops({{Color::rgb(1, 0, 0), 0}, {Color::rgb(0, 0, 1), 1}}),
+                    kGVInputGradientConfigDataKey);
     ASSERT_TRUE(filter.outputImage());
     // A new data object with the same bytes reuses the ramp.
-    filter.setValue(stops({{Color::rgb(1, 0, 0), 0}, {Color::rgb(0, 0, 1), 1}}), kGVInputGradientConfigDataKey);
+    filter.setValue(stops({{Color::rgb(1, 0, 0), 0}, {Color::rgb(0, 0, 1), 1}}),
+                    kGVInputGradientConfigDataKey);
     ASSERT_TRUE(filter.outputImage());
     EXPECT_EQ(filter.rampsDrawn(), 1);
     // Other colours, or other points, draw a new one.
-    filter.setValue(stops({{Color::rgb(0, 1, 0), 0}, {Color::rgb(0, 0, 1), 1}}), kGVInputGradientConfigDataKey);
+    filter.setValue(stops({{Color::rgb(0, 1, 0), 0}, {Color::rgb(0, 0, 1), 1}}),
+                    kGVInputGradientConfigDataKey);
     expectPixel(renderPixel(filter.outputImage(), 0, 0), {0, 1, 0, 1}, 1e-6f, "new colours");
     filter.setValue(vec(30, 0), "inputPoint1");
     ASSERT_TRUE(filter.outputImage());
@@ -141,7 +148,8 @@ TEST(GVLinearMultistopGradient, RampCacheFollowsContentNotIdentity) {
 
 TEST(GVRadialMultistopGradient, RingsFromTheFirstToTheSecondRadius) {
     GVRadialMultistopGradient filter;
-    filter.setValue(stops({{Color::rgb(0, 0, 0), 0}, {Color::rgb(1, 1, 1), 1}}, 1), kGVInputGradientConfigDataKey);
+    filter.setValue(stops({{Color::rgb(0, 0, 0), 0}, {Color::rgb(1, 1, 1), 1}}, 1),
+                    kGVInputGradientConfigDataKey);
     filter.setValue(vec(50, 50), "inputCenter");
     filter.setValue(10.0, "inputRadius0");
     filter.setValue(40.0, "inputRadius1");
@@ -164,7 +172,8 @@ TEST(GVRadialMultistopGradient, RingsFromTheFirstToTheSecondRadius) {
 
 TEST(GVRadialMultistopGradient, PerceptualHandsOverWithTheSampleCountOfTheDistance) {
     GVRadialMultistopGradient filter;
-    filter.setValue(stops({{Color::rgb(1, 0, 0), 0}, {Color::rgb(0, 1, 0), 1}}, 1), kGVInputGradientConfigDataKey);
+    filter.setValue(stops({{Color::rgb(1, 0, 0), 0}, {Color::rgb(0, 1, 0), 1}}, 1),
+                    kGVInputGradientConfigDataKey);
     filter.setValue(6, kGVInputColorInterpolationKey);
     filter.setValue(vec(0, 0), "inputCenter");
     filter.setValue(10.0, "inputRadius0");
@@ -179,7 +188,8 @@ TEST(GVRadialMultistopGradient, PerceptualHandsOverWithTheSampleCountOfTheDistan
     EXPECT_EQ(render(filter.outputImage(), area), render(reference.outputImage(), area));
 
     GVLinearMultistopGradient linear;
-    linear.setValue(stops({{Color::rgb(1, 0, 0), 0}, {Color::rgb(0, 1, 0), 1}}), kGVInputGradientConfigDataKey);
+    linear.setValue(stops({{Color::rgb(1, 0, 0), 0}, {Color::rgb(0, 1, 0), 1}}),
+                    kGVInputGradientConfigDataKey);
     linear.setValue(6, kGVInputColorInterpolationKey);
     linear.setValue(vec(0, 0), "inputPoint0");
     linear.setValue(vec(40.2, 0), "inputPoint1");
@@ -188,21 +198,25 @@ TEST(GVRadialMultistopGradient, PerceptualHandsOverWithTheSampleCountOfTheDistan
     linearReference.setInputPoint1(ci::CIVector::vectorWithX(40.2, 0));
     linearReference.setInputRampSampleCount(41);
     linearReference.setInputColorStops({{0, Color::rgb(1, 0, 0)}, {1, Color::rgb(0, 1, 0)}});
-    EXPECT_EQ(render(linear.outputImage(), QRectF(0, 0, 48, 2)), render(linearReference.outputImage(), QRectF(0, 0, 48, 2)));
+    EXPECT_EQ(render(linear.outputImage(), QRectF(0, 0, 48, 2)),
+              render(linearReference.outputImage(), QRectF(0, 0, 48, 2)));
 }
 
 TEST(GVMultistopGradient, RegisteredWithTheirAttributes) {
     GVRegisterFilters();
-    EXPECT_TRUE(ci::CIFilter::filterNamesInCategory(ci::kCICategoryGradient).contains("GVLinearMultistopGradient"));
-    EXPECT_TRUE(ci::CIFilter::filterNamesInCategory(ci::kCICategoryGradient).contains("GVRadialMultistopGradient"));
+    EXPECT_TRUE(
+        ci::CIFilter::filterNamesInCategory(ci::kCICategoryGradient).contains("GVLinearMultistopGradient"));
+    EXPECT_TRUE(
+        ci::CIFilter::filterNamesInCategory(ci::kCICategoryGradient).contains("GVRadialMultistopGradient"));
     const ci::CIFilterPtr linear = ci::CIFilter::filterWithName("GVLinearMultistopGradient");
     const ci::CIFilterPtr radial = ci::CIFilter::filterWithName("GVRadialMultistopGradient");
     ASSERT_TRUE(linear && radial);
-    EXPECT_EQ(linear->inputKeys(),
-              (QStringList{"inputGradientConfigData", "inputColorInterpolation", "inputPoint0", "inputPoint1"}));
-    EXPECT_EQ(radial->inputKeys(), (QStringList{"inputGradientConfigData", "inputColorInterpolation", "inputCenter",
-                                                "inputRadius0", "inputRadius1"}));
-    EXPECT_EQ(linear->attributes().value(ci::kCIAttributeFilterDisplayName).toString(), "Linear Multi-Stop Gradient");
+    EXPECT_EQ(linear->inputKeys(), (QStringList{"inputGradientConfigData", "inputColorInterpolation",
+                                                "inputPoint0", "inputPoint1"}));
+    EXPECT_EQ(radial->inputKeys(), (QStringList{"inputGradientConfigData", "inputColorInterpolation",
+                                                "inputCenter", "inputRadius0", "inputRadius1"}));
+    EXPECT_EQ(linear->attributes().value(ci::kCIAttributeFilterDisplayName).toString(),
+              "Linear Multi-Stop Gradient");
     const QVariantMap interpolation = linear->attributes().value("inputColorInterpolation").toMap();
     EXPECT_EQ(interpolation.value(ci::kCIAttributeDisplayName).toString(), "Interpolation");
     QStringList labels;
@@ -213,20 +227,26 @@ TEST(GVMultistopGradient, RegisteredWithTheirAttributes) {
     }
     EXPECT_EQ(labels, (QStringList{"Document", "sRGB", "Perceptual (Oklab)", "Linear"}));
     EXPECT_EQ(values, (QList<int>{1, 2, 6, 3}));
-    EXPECT_TRUE(radial->attributes().value("inputGradientConfigData").toMap().value(GVShouldDrawRadialGradient).toBool());
-    EXPECT_FALSE(linear->attributes().value("inputGradientConfigData").toMap().contains(GVShouldDrawRadialGradient));
-    EXPECT_EQ(radial->attributes().value("inputRadius1").toMap().value(ci::kCIAttributeDefault).toDouble(), 100);
+    EXPECT_TRUE(radial->attributes()
+                    .value("inputGradientConfigData")
+                    .toMap()
+                    .value(GVShouldDrawRadialGradient)
+                    .toBool());
+    EXPECT_FALSE(
+        linear->attributes().value("inputGradientConfigData").toMap().contains(GVShouldDrawRadialGradient));
+    EXPECT_EQ(radial->attributes().value("inputRadius1").toMap().value(ci::kCIAttributeDefault).toDouble(),
+              100);
     // The default data is a black-to-white gradient of the filter's type.
-    const GVGradientConfigPtr defaults =
-        GVGradientConfig::gradientConfigWithArchivedData(radial->valueForKey("inputGradientConfigData").toByteArray(), nullptr);
+    const GVGradientConfigPtr defaults = GVGradientConfig::gradientConfigWithArchivedData(
+        radial->valueForKey("inputGradientConfigData").toByteArray(), nullptr);
     ASSERT_TRUE(defaults);
     EXPECT_EQ(defaults->gradientType(), 1);
     EXPECT_EQ(defaults->colors().size(), 2u);
 
     GVLinearMultistopGradient reset;
     reset.resetFilterWithStartColor(Color::rgb(1, 0, 0), Color::rgb(0, 0, 1));
-    const GVGradientConfigPtr two =
-        GVGradientConfig::gradientConfigWithArchivedData(reset.valueForKey("inputGradientConfigData").toByteArray(), nullptr);
+    const GVGradientConfigPtr two = GVGradientConfig::gradientConfigWithArchivedData(
+        reset.valueForKey("inputGradientConfigData").toByteArray(), nullptr);
     ASSERT_TRUE(two);
     EXPECT_EQ(two->locations(), (std::vector<double>{0, 1}));
     EXPECT_EQ(two->colors()[0].components(), (std::vector<double>{1, 0, 0, 1}));
@@ -289,7 +309,8 @@ TEST(OKLabGradient, FlatWithoutDitherAndRepeatableDitherElsewhere) {
     // Elsewhere: the same grey within half an 8-bit step, the same on a second render.
     linear.setInputPoint1(ci::CIVector::vectorWithX(200, 40));
     radial.setInputRadius1(200);
-    for (const ci::CIFilter *filter : {static_cast<const ci::CIFilter *>(&linear), static_cast<const ci::CIFilter *>(&radial)}) {
+    for (const ci::CIFilter *filter :
+         {static_cast<const ci::CIFilter *>(&linear), static_cast<const ci::CIFilter *>(&radial)}) {
         const std::vector<Pixel> first = render(filter->outputImage(), QRectF(0, 0, 64, 16));
         EXPECT_EQ(first, render(filter->outputImage(), QRectF(0, 0, 64, 16)));
         bool varies = false;

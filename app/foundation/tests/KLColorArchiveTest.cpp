@@ -62,7 +62,8 @@ TEST(KLColorArchive, ReadsBackGreyAsGreyAndRGBAsRGB) {
     back = klColorFromArchivedData(klArchiveColorDataShouldIncludeColorSpace(grey, false), nullptr);
     EXPECT_EQ(back.colorSpace()->model(), cg::ColorSpaceModel::Monochrome);
     expectComponents(back, {0.3, 0.5});
-    back = klColorFromArchivedData(klArchiveColorDataShouldIncludeColorSpace(grey, false), ColorSpace::sRGB());
+    back =
+        klColorFromArchivedData(klArchiveColorDataShouldIncludeColorSpace(grey, false), ColorSpace::sRGB());
     EXPECT_EQ(back.colorSpace()->model(), cg::ColorSpaceModel::RGB);
     EXPECT_EQ(back.numberOfComponents(), 4u);
     EXPECT_DOUBLE_EQ(back.alpha(), 0.5);
@@ -74,12 +75,14 @@ TEST(KLColorArchive, UnreadableOrVersionlessArchivesGiveNone) {
     EXPECT_FALSE(klColorFromArchivedData("garbage", nullptr).isValid());
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].startsWith("gvColorFromArchivedData error: '"));
-    EXPECT_FALSE(klColorFromArchivedData(ns::KeyedArchive::archivedDataWithTopLevelValues({{"m", 1}}), nullptr)
-                     .isValid());
+    EXPECT_FALSE(
+        klColorFromArchivedData(ns::KeyedArchive::archivedDataWithTopLevelValues({{"m", 1}}), nullptr)
+            .isValid());
     EXPECT_EQ(lines.size(), 1);
     ns::setLogSink(previous);
     // A colour without space archives with no components and reads back as transparent black grey.
-    const Color none = klColorFromArchivedData(klArchiveColorDataShouldIncludeColorSpace(Color(), false), nullptr);
+    const Color none =
+        klColorFromArchivedData(klArchiveColorDataShouldIncludeColorSpace(Color(), false), nullptr);
     expectComponents(none, {0, 0});
 }
 

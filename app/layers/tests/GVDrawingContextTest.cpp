@@ -109,7 +109,8 @@ TEST(GVDrawingContextTest, FiltersReadTheDocumentAndSnapshotOfTheCurrentContext)
     EXPECT_TRUE(state.hasDocument);
     EXPECT_EQ(state.filterChainSnapshot, snapshot);
     EXPECT_EQ(GVFilterDrawingContextService::documentFormat(), ci::CIFormat::RGBAh);
-    EXPECT_TRUE(cg::ColorSpace::equal(GVFilterDrawingContextService::documentColorSpace(), cg::ColorSpace::sRGB()));
+    EXPECT_TRUE(
+        cg::ColorSpace::equal(GVFilterDrawingContextService::documentColorSpace(), cg::ColorSpace::sRGB()));
     GVDrawingContext::pop();
     GVFilterDrawingContextService::install({});
 }

@@ -18,8 +18,9 @@ std::array<int, 4> at(const BitmapContextRef &ctx, size_t x, size_t y) {
 
 // The 8-bit sRGB value of the grey (v, v, v) of `space`, through LittleCMS.
 int srgbOf(const ColorSpaceRef &space, double v) {
-    cmsHTRANSFORM t = cmsCreateTransform(space->lcmsProfile(), TYPE_RGB_DBL, ColorSpace::sRGB()->lcmsProfile(),
-                                         TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(space->lcmsProfile(), TYPE_RGB_DBL, ColorSpace::sRGB()->lcmsProfile(),
+                           TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
     double in[3] = {v, v, v}, out[3];
     cmsDoTransform(t, in, out, 1);
     cmsDeleteTransform(t);
@@ -33,7 +34,8 @@ GradientRef blackToWhite(const ColorSpaceRef &space) {
 } // namespace
 
 TEST(Gradient, LinearInterpolatesInItsOwnSpace) {
-    for (const ColorSpaceRef &space : {ColorSpace::linearSRGB(), ColorSpace::genericRGB(), ColorSpace::sRGB()}) {
+    for (const ColorSpaceRef &space :
+         {ColorSpace::linearSRGB(), ColorSpace::genericRGB(), ColorSpace::sRGB()}) {
         const auto ctx = BitmapContext::create(nullptr, 101, 3, 8, 0, ColorSpace::sRGB(), kRGBA8);
         drawLinearGradient(*ctx, *blackToWhite(space), {0.5, 0}, {100.5, 0},
                            kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);
@@ -48,9 +50,8 @@ TEST(Gradient, LinearInterpolatesInItsOwnSpace) {
 
 TEST(Gradient, ExtendOptionsAndStopOrder) {
     // Stops out of order are taken by location; without the extend options nothing is painted outside.
-    const GradientRef g = Gradient::create(ColorSpace::sRGB(),
-                                           {Color::rgb(0, 0, 1), Color::rgb(1, 0, 0), Color::rgb(0, 1, 0)},
-                                           {1, 0, 0.5});
+    const GradientRef g = Gradient::create(
+        ColorSpace::sRGB(), {Color::rgb(0, 0, 1), Color::rgb(1, 0, 0), Color::rgb(0, 1, 0)}, {1, 0, 0.5});
     const auto ctx = BitmapContext::create(nullptr, 40, 1, 8, 0, ColorSpace::sRGB(), kRGBA8);
     drawLinearGradient(*ctx, *g, {10, 0}, {30, 0}, 0);
     EXPECT_EQ(at(ctx, 5, 0)[3], 0);
@@ -79,8 +80,9 @@ TEST(Gradient, RadialRunsFromTheCentreOutwards) {
 }
 
 TEST(Gradient, FillsHalfFloatContexts) {
-    const auto ctx = BitmapContext::create(nullptr, 4, 1, 16, 0, ColorSpace::extendedLinearSRGB(),
-                                           AlphaInfo::PremultipliedLast | kBitmapFloatComponents | kBitmapByteOrder16Host);
+    const auto ctx =
+        BitmapContext::create(nullptr, 4, 1, 16, 0, ColorSpace::extendedLinearSRGB(),
+                              AlphaInfo::PremultipliedLast | kBitmapFloatComponents | kBitmapByteOrder16Host);
     ASSERT_TRUE(ctx);
     drawLinearGradient(*ctx, *blackToWhite(ColorSpace::extendedLinearSRGB()), {0, 0}, {4, 0},
                        kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation);

@@ -103,19 +103,22 @@ TEST(KeyedArchive, RefusesCraftedArchives) {
                   QVariantMap{{"NS.objects", QVariantList{uid(1)}}, {"$class", uid(3)}}, arrayClass},
                  {{"root", uid(1)}})},
         {"reference out of range",
-         archive({"$null", QVariantMap{{"NS.objects", QVariantList{uid(99)}}, {"$class", uid(2)}}, arrayClass},
-                 {{"root", uid(1)}})},
+         archive(
+             {"$null", QVariantMap{{"NS.objects", QVariantList{uid(99)}}, {"$class", uid(2)}}, arrayClass},
+             {{"root", uid(1)}})},
         {"root out of range", archive({"$null"}, {{"root", uid(5)}})},
         {"class out of range",
-         archive({"$null", QVariantMap{{"NS.objects", QVariantList{}}, {"$class", uid(9)}}}, {{"root", uid(1)}})},
+         archive({"$null", QVariantMap{{"NS.objects", QVariantList{}}, {"$class", uid(9)}}},
+                 {{"root", uid(1)}})},
         {"class not allowed",
          archive({"$null", QVariantMap{{"$class", uid(2)}}, classEntry("NSURL")}, {{"root", uid(1)}})},
         {"colour not admitted",
-         archive({"$null", QVariantMap{{"NSColorSpace", 1}, {"NSRGB", QByteArray("1 0 0")}, {"$class", uid(2)}},
+         archive({"$null",
+                  QVariantMap{{"NSColorSpace", 1}, {"NSRGB", QByteArray("1 0 0")}, {"$class", uid(2)}},
                   classEntry("NSColor")},
                  {{"root", uid(1)}})},
-        {"not an archive", ns::PropertyList::dataWithPropertyList(QVariantMap{{"a", 1}},
-                                                                  ns::PropertyList::Format::Binary)},
+        {"not an archive",
+         ns::PropertyList::dataWithPropertyList(QVariantMap{{"a", 1}}, ns::PropertyList::Format::Binary)},
         {"garbage", QByteArray("bplist00 garbage")},
     };
     // 10 000 nested arrays, each the only element of the one before.
@@ -191,9 +194,7 @@ public:
         data_.append(t);
         return *this;
     }
-    StreamBuilder &reference(qsizetype index) {
-        return integer(-110 + index);
-    }
+    StreamBuilder &reference(qsizetype index) { return integer(-110 + index); }
     // Begins a new object of the class (with NSObject as its superclass, described once).
     StreamBuilder &object(const QByteArray &className) {
         data_.append(char(0x84));
@@ -243,7 +244,16 @@ ArchiveReadLimits withColors() {
 
 TEST(TypedStream, CalibratedRGBColourDecodes) {
     StreamBuilder b;
-    b.text("@").object("NSColor").text("c").integer(1).text("ffff").real(0.25f).real(0.5f).real(1.0f).real(0.75f).end();
+    b.text("@")
+        .object("NSColor")
+        .text("c")
+        .integer(1)
+        .text("ffff")
+        .real(0.25f)
+        .real(0.5f)
+        .real(1.0f)
+        .real(0.75f)
+        .end();
     ns::Error error;
     const QVariant value = TypedStream::unarchivedRootObject(b.data(), withColors(), &error);
     ASSERT_TRUE(value.isValid()) << error.localizedDescription().toStdString();

@@ -151,5 +151,6 @@ TEST(TypeIdentifier, GradientPasteboardType) {
     const QString gradient = "com.kestrelloom.orvia.GVGradient";
     EXPECT_TRUE(ns::TypeIdentifier::isDeclared(gradient));
     EXPECT_TRUE(ns::TypeIdentifier::conformsTo(gradient, "com.apple.property-list"));
-    EXPECT_EQ(ns::TypeIdentifier::typeWithMIMEType(ns::TypeIdentifier::preferredMIMEType(gradient)), gradient);
+    EXPECT_EQ(ns::TypeIdentifier::typeWithMIMEType(ns::TypeIdentifier::preferredMIMEType(gradient)),
+              gradient);
 }
