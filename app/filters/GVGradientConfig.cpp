@@ -9,6 +9,10 @@
 #include "foundation/KLColorArchive.h"
 #include "foundation/KLFileUtilities.h"
 #include "ns/KeyedArchive.h"
+#include "ns/PropertyList.h"
+#include "ns/TypeIdentifier.h"
+
+#include <QMimeData>
 
 #include <QStringList>
 #include <algorithm>
@@ -207,6 +211,21 @@ bool GVGradientConfig::loadPropertyListRepresentation(const QVariantMap &diction
 
 QByteArray GVGradientConfig::archivedData() const {
     return ns::KeyedArchive::archivedDataWithRootObject(propertyListRepresentationIncludeColorSpace(false));
+}
+
+void GVGradientConfig::writeToPasteboard(QMimeData &mimeData) const {
+    mimeData.setData(ns::TypeIdentifier::preferredMIMEType(kUTTypeOrviaGradient),
+                     ns::PropertyList::dataWithPropertyList(propertyListRepresentationIncludeColorSpace(true),
+                                                            ns::PropertyList::Format::Binary));
+}
+
+GVGradientConfigPtr GVGradientConfig::gradientConfigFromPasteboard(const QMimeData &mimeData,
+                                                                   const cg::ColorSpaceRef &colorSpace) {
+    const QString type = ns::TypeIdentifier::preferredMIMEType(kUTTypeOrviaGradient);
+    if (!mimeData.hasFormat(type)) return nullptr;
+    const QVariant plist = ns::PropertyList::propertyListWithData(mimeData.data(type));
+    if (plist.metaType().id() != QMetaType::QVariantMap) return nullptr;
+    return gradientConfigWithDictionary(plist.toMap(), colorSpace);
 }
 
 // ---- Drawing ----

@@ -21,6 +21,7 @@ inline const QString kUTTypeOrviaGradient = QStringLiteral("com.kestrelloom.orvi
 inline const QString GVGradientConfigKey = QStringLiteral("GradientConfig");
 
 class GVGradientConfig;
+class QMimeData;
 using GVGradientConfigPtr = std::shared_ptr<GVGradientConfig>;
 
 // The one colour gradient of the editor: colour stops (colours and locations, index-parallel, in
@@ -75,6 +76,11 @@ public:
     // space or sRGB. Entries that do not decode are skipped with their location. Answers true.
     bool loadPropertyListRepresentation(const QVariantMap &dictionary, const cg::ColorSpaceRef &colorSpace);
     QByteArray archivedData() const;
+    // The pasteboard form: the dictionary with colour spaces, as a property list under the gradient
+    // type's MIME type. Reading answers nullptr when the data holds no gradient dictionary.
+    void writeToPasteboard(QMimeData &mimeData) const;
+    static GVGradientConfigPtr gradientConfigFromPasteboard(const QMimeData &mimeData,
+                                                            const cg::ColorSpaceRef &colorSpace);
 
     // ---- Drawing ----
     // The colour space the model interpolates in, by its code; logs "GVGradientConfig can’t draw with

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -169,6 +170,12 @@ TEST(GVGradientConfig, EveryKeyRoundTripsThroughEachForm) {
     };
     check(GVGradientConfig::gradientConfigWithDictionary(plist, nullptr), "property list");
     check(GVGradientConfig::gradientConfigWithArchivedData(g->archivedData(), ColorSpace::sRGB()), "archive");
+
+    QMimeData pasteboard;
+    g->writeToPasteboard(pasteboard);
+    EXPECT_TRUE(pasteboard.hasFormat("application/x-orvia-gradient"));
+    check(GVGradientConfig::gradientConfigFromPasteboard(pasteboard, nullptr), "pasteboard");
+    EXPECT_EQ(GVGradientConfig::gradientConfigFromPasteboard(QMimeData(), nullptr), nullptr);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("Gradients.plist");
