@@ -113,4 +113,5 @@ TEST(GVDrawingContextTest, FiltersReadTheDocumentAndSnapshotOfTheCurrentContext)
         cg::ColorSpace::equal(GVFilterDrawingContextService::documentColorSpace(), cg::ColorSpace::sRGB()));
     GVDrawingContext::pop();
     GVFilterDrawingContextService::install({});
+    document->close();
 }
