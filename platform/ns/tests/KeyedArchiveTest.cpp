@@ -2,6 +2,7 @@
 #include "ns/PropertyList.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -327,4 +328,26 @@ TEST(TypedStream, RefusesOtherClassesAndDamage) {
     for (qsizetype n = 0; n < good.data().size(); ++n)
         EXPECT_FALSE(TypedStream::unarchivedRootObject(good.data().left(n)).isValid()) << n;
     EXPECT_FALSE(TypedStream::unarchivedRootObject("typedstream").isValid());
+}
+
+TEST(TypedStream, DamagedDataFailsCleanly) {
+    // A stream and a keyed archive damaged at random: any answer but a crash (run under the sanitizers).
+    StreamBuilder b;
+    b.text("@").object("NSMutableArray").text("i").integer(2);
+    b.text("@").object("NSDictionary").text("i").integer(1).text("@").string("k").text("@").string("v").end();
+    b.text("@").object("NSColor").text("c").integer(3).text("ff").real(0.5f).real(1).end();
+    b.end();
+    const QByteArray keyed = KeyedArchive::archivedDataWithRootObject(
+        QVariantMap{{"list", QVariantList{qint64(1), "two", QByteArray("3")}}, {"n", 2.5}});
+    QRandomGenerator random(18);
+    for (const QByteArray &good : {b.data(), keyed}) {
+        for (int i = 0; i < 300; ++i) {
+            QByteArray bad = good;
+            for (int k = 0; k < 1 + i % 4; ++k)
+                bad[random.bounded(int(bad.size()))] = char(random.bounded(256));
+            TypedStream::unarchivedRootObject(bad, withColors());
+            KeyedArchive::unarchivedRootObject(bad, withColors());
+        }
+    }
+    EXPECT_TRUE(TypedStream::unarchivedRootObject(b.data(), withColors()).isValid());
 }
