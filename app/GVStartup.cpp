@@ -3,11 +3,15 @@
 #include "filters/GVFilterFrame.h"
 #include "filterstack/GVZaredaFilter.h"
 #include "foundation/KLValueTransformers.h"
+#include "layers/GVFilterDrawingContextProvider.h"
 #include "svg/GVSVGPath.h"
 
 void GVRegisterAtStartup() {
     GVRegisterFilters();
     GVZaredaFilter::installLayerCoders();
+    // Filters read the document's colour space and pixel format from the rendering thread's drawing
+    // context through the service the layer model installs.
+    GVInstallFilterDrawingContextService();
     // Bindings find their value transformers by name.
     KLRegisterValueTransformers();
     // The path model reaches SVG path data through the coder the SVG library installs.

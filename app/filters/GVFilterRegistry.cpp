@@ -9,12 +9,14 @@
 #include "filters/GVFuzzStrokeFilter.h"
 #include "filters/GVGrayscaleFilter.h"
 #include "filters/GVInnerShadowFilter.h"
+#include "filters/GVLinearMultistopGradient.h"
 #include "filters/GVMaskFilter.h"
 #include "filters/GVMaskToAlphaFilter.h"
 #include "filters/GVMatteColorFilter.h"
 #include "filters/GVMirrorFilter.h"
 #include "filters/GVMonotoneFilter.h"
 #include "filters/GVRGBMultiplierFilter.h"
+#include "filters/GVRadialMultistopGradient.h"
 #include "filters/GVReExtentFilter.h"
 #include "filters/GVReblendFilter.h"
 #include "filters/GVSelectionBlendZaredaFilter.h"
@@ -44,6 +46,8 @@ void GVRegisterFilterClasses() {
     add<GVMirrorFilter>("GVMirrorFilter");
     add<GVTableReflectFilter>("GVTableReflectFilter");
     add<GVGrayscaleFilter>("GVGrayscaleFilter");
+    add<GVLinearMultistopGradient>("GVLinearMultistopGradient");
+    add<GVRadialMultistopGradient>("GVRadialMultistopGradient");
     // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");
     add<GVMaskFilter>("GVMaskFilter");

@@ -10,6 +10,9 @@
 
 using ci::CIImagePtr;
 
+// The kernels of the gradient filters (GVGradientKernels.cpp).
+std::vector<GVKernelRef> GVGradientKernels();
+
 // ---- GVKernel ----
 
 GVKernel::GVKernel(QString name, Class kernelClass, SamplerFunction function)
@@ -481,6 +484,8 @@ void addBevelKernels(Table &t) {
 const Table &library() {
     static const Table table = [] {
         Table t;
+        for (GVKernelRef kernel : GVGradientKernels())
+            add(t, std::move(kernel));
         addCompositing(t);
         addAlphaKernels(t);
         addGeometryKernels(t);

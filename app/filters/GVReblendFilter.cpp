@@ -1,12 +1,9 @@
 #include "filters/GVReblendFilter.h"
 #include "filters/GVBlendMode.h"
+#include "filters/GVFilterDrawingContext.h"
 #include <QCoreApplication>
 
 namespace {
-std::function<GVFilterChainSnapshot()> &provider() {
-    static std::function<GVFilterChainSnapshot()> p;
-    return p;
-}
 std::vector<GVImageFilter::Input> filterInputs() {
     return {{ci::kCIInputImageKey, ci::CIFilterInputAttributes(QStringLiteral("CIImage"), {})},
             GVImageFilter::numberInput(QStringLiteral("inputOpacity"), ci::kCIAttributeTypeScalar,
@@ -37,9 +34,10 @@ std::shared_ptr<GVReblendFilter> GVReblendFilter::filterWithName(const QString &
 
 ci::CIImagePtr GVReblendFilter::outputImage() const {
     const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
-    const GVFilterChainSnapshot snapshot = provider() ? provider()() : GVFilterChainSnapshot{};
-    if (!snapshot.hasDrawingContext) return image;
-    ci::CIImagePtr replay = snapshot.image ? snapshot.image : ci::CIImage::emptyImage();
+    const GVFilterDrawingContextState context = GVFilterDrawingContextService::current();
+    if (!context.hasDrawingContext) return image;
+    ci::CIImagePtr replay =
+        context.filterChainSnapshot ? context.filterChainSnapshot : ci::CIImage::emptyImage();
     replay = imageWithOpacity(replay, number(QStringLiteral("inputOpacity"), 0.0));
     if (hasValue(QStringLiteral("inputBlendFilterCode"))) {
         const ci::CIFilterPtr blend =
@@ -51,8 +49,4 @@ ci::CIImagePtr GVReblendFilter::outputImage() const {
         }
     }
     return GVImageSourceOver(replay, image);
-}
-
-void GVReblendFilter::setSnapshotProvider(std::function<GVFilterChainSnapshot()> snapshotProvider) {
-    provider() = std::move(snapshotProvider);
 }

@@ -1,10 +1,12 @@
 #include "foundation/KLFileUtilities.h"
 
 #include "foundation/GVLog.h"
+#include "foundation/KLColorArchive.h"
 #include "foundation/KLFolders.h"
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLNSDataAdditions.h"
 #include "foundation/KLNSStringAdditions.h"
+#include "ns/KeyedArchive.h"
 #include "ns/Log.h"
 #include "ns/PropertyList.h"
 #include "ns/TypeIdentifier.h"
@@ -82,20 +84,21 @@ QUrl GVResoloveBookmarkData(const QByteArray &data) {
 }
 
 QByteArray GVArchiveObject(const QVariant &object) {
+    if (object.metaType() == QMetaType::fromType<cg::Color>())
+        return klArchiveColorDataShouldIncludeColorSpace(object.value<cg::Color>(), false);
     ns::Error error;
-    const QByteArray data =
-        ns::PropertyList::dataWithPropertyList(object, ns::PropertyList::Format::Binary, &error);
+    const QByteArray data = ns::KeyedArchive::archivedDataWithRootObject(object, &error);
     if (data.isEmpty())
         ns::log(QStringLiteral("GVArchiveObject failure: '%1'").arg(error.localizedDescription()));
     return data;
 }
 
 QList<QMetaType> GVArchivableTypes() {
-    return {QMetaType::fromType<bool>(),       QMetaType::fromType<qint64>(),
-            QMetaType::fromType<quint64>(),    QMetaType::fromType<double>(),
-            QMetaType::fromType<QString>(),    QMetaType::fromType<QByteArray>(),
-            QMetaType::fromType<QDateTime>(),  QMetaType::fromType<QVariantList>(),
-            QMetaType::fromType<QVariantMap>()};
+    return {QMetaType::fromType<bool>(),         QMetaType::fromType<qint64>(),
+            QMetaType::fromType<quint64>(),      QMetaType::fromType<double>(),
+            QMetaType::fromType<QString>(),      QMetaType::fromType<QByteArray>(),
+            QMetaType::fromType<QVariantList>(), QMetaType::fromType<QVariantMap>(),
+            QMetaType::fromType<cg::Color>()};
 }
 
 namespace {
@@ -144,16 +147,60 @@ bool onlyAdmittedTypes(const QVariant &value, const QSet<int> &admitted) {
     return true;
 }
 
+// A colour of the platform's archives in our colour type: calibrated colours in the generic spaces,
+// device colours in the device spaces.
+cg::Color colorOfArchivedColor(const ns::ArchivedColor &color) {
+    using Model = ns::ArchivedColor::Model;
+    if (color.model == Model::RGB)
+        return cg::Color(color.calibrated ? cg::ColorSpace::genericRGB() : cg::ColorSpace::deviceRGB(),
+                         color.components);
+    return cg::Color(color.calibrated ? cg::ColorSpace::genericGrayGamma22() : cg::ColorSpace::deviceGray(),
+                     color.components);
+}
+
+QVariant withColors(const QVariant &value) {
+    const int type = value.metaType().id();
+    if (value.metaType() == QMetaType::fromType<ns::ArchivedColor>())
+        return QVariant::fromValue(colorOfArchivedColor(value.value<ns::ArchivedColor>()));
+    if (type == QMetaType::QVariantList) {
+        QVariantList list = value.toList();
+        for (QVariant &element : list)
+            element = withColors(element);
+        return list;
+    }
+    if (type == QMetaType::QVariantMap) {
+        QVariantMap map = value.toMap();
+        for (QVariant &element : map)
+            element = withColors(element);
+        return map;
+    }
+    return value;
+}
+
 } // namespace
 
 QVariant GVUnarchiveDataOfClasses(const QByteArray &data, const QList<QMetaType> &classes) {
     if (data.isEmpty()) return {};
-    const QVariant value = ns::PropertyList::propertyListWithData(data);
-    if (!value.isValid()) return {};
-    // A keyed archive of the platform names the classes of its objects: never decoded here.
-    if (value.metaType().id() == QMetaType::QVariantMap && value.toMap().contains("$archiver")) return {};
-    if (!onlyAdmittedTypes(value, admittedTypes(classes.isEmpty() ? GVArchivableTypes() : classes)))
-        return {};
+    const QSet<int> admitted = admittedTypes(classes.isEmpty() ? GVArchivableTypes() : classes);
+    ns::ArchiveReadLimits limits;
+    limits.admitColors = admitted.contains(qMetaTypeId<cg::Color>());
+    QVariant value;
+    if (ns::TypedStream::isTypedStream(data)) {
+        value = withColors(ns::TypedStream::unarchivedRootObject(data, limits));
+    } else if (ns::KeyedArchive::isKeyedArchive(data)) {
+        if (KLIsColorArchive(data)) {
+            if (!limits.admitColors) return {};
+            const cg::Color color = klColorFromArchivedData(data, nullptr);
+            value = color.isValid() ? QVariant::fromValue(color) : QVariant();
+        } else {
+            value = withColors(ns::KeyedArchive::unarchivedRootObject(data, limits));
+        }
+    } else {
+        value = ns::PropertyList::propertyListWithData(data);
+        // A damaged keyed archive is not read as a plain dictionary.
+        if (value.metaType().id() == QMetaType::QVariantMap && value.toMap().contains("$archiver")) return {};
+    }
+    if (!value.isValid() || !onlyAdmittedTypes(value, admitted)) return {};
     return value;
 }
 

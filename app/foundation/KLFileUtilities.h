@@ -32,16 +32,18 @@ QByteArray GVBookmarkDataFromURL(const QUrl &url);
 QUrl GVResoloveBookmarkDataRelative(const QByteArray &data, const QUrl &relativeURL);
 QUrl GVResoloveBookmarkData(const QByteArray &data);
 
-// Archives a value built of plain types (see GVArchivableTypes) as a binary property list. An
-// unarchivable value is logged ("GVArchiveObject failure: '…'") and gives a null byte array.
+// Archives a value built of plain types (see GVArchivableTypes) as the platform's keyed archive; a
+// colour (cg::Color) as its colour archive (KLColorArchive.h). An unarchivable value is logged
+// ("GVArchiveObject failure: '…'") and gives a null byte array.
 QByteArray GVArchiveObject(const QVariant &object);
-// The plain types an archive may hold: booleans, integers, reals, texts, data, dates, lists and
-// maps of them.
+// The plain types an archive may hold: booleans, integers, reals, texts, data, lists and maps of
+// them, and colours.
 QList<QMetaType> GVArchivableTypes();
-// Decodes an archive of GVArchiveObject. The data only ever yields values of the given types (every
-// nested value included; lists and maps must be allowed to be decoded); with an empty list, of
-// GVArchivableTypes. Anything else (other types, a platform object archive, damaged data) gives an
-// invalid QVariant: data never chooses what is instantiated.
+// Decodes a keyed archive, an old typed stream or a plain property list. The data only ever yields
+// values of the given types (every nested value included; lists and maps must be allowed to be
+// decoded); with an empty list, of GVArchivableTypes. The archive readers know a fixed list of
+// classes and turn them into plain values; anything else (other classes or types, damaged data)
+// gives an invalid QVariant: data never chooses what is instantiated.
 QVariant GVUnarchiveDataOfClasses(const QByteArray &data, const QList<QMetaType> &classes = {});
 
 // Whether `type` is `otherType` or conforms to it; false when either is empty.

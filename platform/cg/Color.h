@@ -4,6 +4,7 @@
 #include "cg/ColorSpace.h"
 
 #include <QColor>
+#include <QMetaType>
 #include <vector>
 
 namespace cg {
@@ -42,3 +43,5 @@ private:
 };
 
 } // namespace cg
+
+Q_DECLARE_METATYPE(cg::Color)

@@ -8,6 +8,7 @@
 namespace ci {
 
 void CIRegisterBuiltinFilters();
+void CIRegisterTileAndRandomFilters();
 
 namespace {
 
@@ -24,7 +25,10 @@ Registry &registry() {
 
 void ensureBuiltins() {
     static std::once_flag once;
-    std::call_once(once, [] { CIRegisterBuiltinFilters(); });
+    std::call_once(once, [] {
+        CIRegisterBuiltinFilters();
+        CIRegisterTileAndRandomFilters();
+    });
 }
 
 } // namespace

@@ -114,6 +114,9 @@ const Declaration Declarations[] = {
     {"com.kestrelloom.mozjpeg", "public.jpeg", "", "", "optimised JPEG image"},
     {"com.kestrelloom.orviabrush", "com.apple.xml-property-list", "ovbrush", "", "Orvia brush"},
     {"com.kestrelloom.orvialayerstyle", "com.apple.xml-property-list", "ovstyle", "", "Orvia layer style"},
+    // A gradient on the pasteboard: its dictionary as a property list.
+    {"com.kestrelloom.orvia.GVGradient", "com.apple.property-list", "", "application/x-orvia-gradient",
+     "Orvia gradient"},
 };
 
 struct Type {

@@ -2,6 +2,7 @@
 #include "filters/GVColorOverlayFilter.h"
 #include "filters/GVContiguousWandSelectionMaskSmootherFilter.h"
 #include "filters/GVEdgeStrokeFilter.h"
+#include "filters/GVFilterDrawingContext.h"
 #include "filters/GVFuzzStrokeFilter.h"
 #include "filters/GVGrayscaleFilter.h"
 #include "filters/GVInnerShadowFilter.h"
@@ -143,15 +144,24 @@ TEST(GVReblendFilter, OutsideAChainRenderPassesThrough) {
     EXPECT_EQ(reblend->outputImage(), image);
 
     // Inside a chain with no snapshot stored, an empty image is blended: the input shows.
-    GVReblendFilter::setSnapshotProvider([] { return GVFilterChainSnapshot{true, nullptr}; });
+    GVFilterDrawingContextService::install([] {
+        GVFilterDrawingContextState state;
+        state.hasDrawingContext = true;
+        return state;
+    });
     EXPECT_EQ(renderPixel(reblend->outputImage()), (Pixel{0, 0, 1, 1}));
     // A stored snapshot is laid over the input at the opacity.
-    GVReblendFilter::setSnapshotProvider([] { return GVFilterChainSnapshot{true, solid({1, 0, 0, 1})}; });
+    GVFilterDrawingContextService::install([] {
+        GVFilterDrawingContextState state;
+        state.hasDrawingContext = true;
+        state.filterChainSnapshot = solid({1, 0, 0, 1});
+        return state;
+    });
     reblend->setValue(0.5, "inputOpacity");
     const Pixel mixed = renderPixel(reblend->outputImage());
     EXPECT_NEAR(mixed[0], 0.5f, 1e-6);
     EXPECT_NEAR(mixed[2], 0.5f, 1e-6);
-    GVReblendFilter::setSnapshotProvider({});
+    GVFilterDrawingContextService::install({});
 }
 
 TEST(GVPencilFilter, DabFillsTheSquareFromTheOrigin) {

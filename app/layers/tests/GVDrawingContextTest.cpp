@@ -89,3 +89,29 @@ TEST(GVDrawingContextTest, ObjectFieldsAreWeak) {
 }
 
 } // namespace
+
+#include "GVBitmapLayerTestSupport.h"
+#include "filters/GVFilterDrawingContext.h"
+#include "layers/GVFilterDrawingContextProvider.h"
+
+TEST(GVDrawingContextTest, FiltersReadTheDocumentAndSnapshotOfTheCurrentContext) {
+    GVInstallFilterDrawingContextService();
+    EXPECT_FALSE(GVFilterDrawingContextService::current().hasDrawingContext);
+    EXPECT_EQ(GVFilterDrawingContextService::documentFormat(), ci::CIFormat::RGBA8);
+
+    const auto document = BitmapTestDocument::make(QSizeF(10, 10), 1);
+    const ci::CIImagePtr snapshot = ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1));
+    auto context = GVDrawingContext::push();
+    context->setCurrentDocument(document);
+    context->setCurrentZaredaSnapshotImage(snapshot);
+    const GVFilterDrawingContextState state = GVFilterDrawingContextService::current();
+    EXPECT_TRUE(state.hasDrawingContext);
+    EXPECT_TRUE(state.hasDocument);
+    EXPECT_EQ(state.filterChainSnapshot, snapshot);
+    EXPECT_EQ(GVFilterDrawingContextService::documentFormat(), ci::CIFormat::RGBAh);
+    EXPECT_TRUE(
+        cg::ColorSpace::equal(GVFilterDrawingContextService::documentColorSpace(), cg::ColorSpace::sRGB()));
+    GVDrawingContext::pop();
+    GVFilterDrawingContextService::install({});
+    document->close();
+}

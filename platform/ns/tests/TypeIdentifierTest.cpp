@@ -146,3 +146,11 @@ TEST(TypeIdentifier, TypeOfFileAtPath) {
     EXPECT_EQ(TypeIdentifier::typeOfFileAtPath(dir.filePath("plain")), "public.data");
     EXPECT_EQ(TypeIdentifier::typeOfFileAtPath(dir.filePath("folder.png")), "public.folder");
 }
+
+TEST(TypeIdentifier, GradientPasteboardType) {
+    const QString gradient = "com.kestrelloom.orvia.GVGradient";
+    EXPECT_TRUE(ns::TypeIdentifier::isDeclared(gradient));
+    EXPECT_TRUE(ns::TypeIdentifier::conformsTo(gradient, "com.apple.property-list"));
+    EXPECT_EQ(ns::TypeIdentifier::typeWithMIMEType(ns::TypeIdentifier::preferredMIMEType(gradient)),
+              gradient);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "cg/ColorSpace.h"
+#include "ci/CIFormat.h"
+#include "ci/CIImage.h"
+
+#include <functional>
+
+// What the filters read of the calling thread's drawing context. The drawing context lives in the
+// layer model, above the filters: the layer model installs a provider at start-up
+// (GVInstallFilterDrawingContextService) and the filters ask through here. Without a provider, or
+// outside any drawing, nothing is known. Thread-safe: the provider reads the calling thread's state.
+struct GVFilterDrawingContextState {
+    // False outside any drawing (no context pushed on the calling thread).
+    bool hasDrawingContext = false;
+    // The document of the drawing, when it has one: its colour space and pixel format.
+    bool hasDocument = false;
+    cg::ColorSpaceRef documentColorSpace;
+    ci::CIFormat documentFormat = ci::CIFormat::RGBA8;
+    // The filter chain's last stored snapshot, or null when none was stored.
+    ci::CIImagePtr filterChainSnapshot;
+};
+
+class GVFilterDrawingContextService {
+public:
+    using Provider = std::function<GVFilterDrawingContextState()>;
+
+    // Installs the provider (an empty function removes it).
+    static void install(Provider provider);
+    static GVFilterDrawingContextState current();
+
+    // The document's colour space, else the default colour space (GVCreateDefaultColorSpace).
+    static cg::ColorSpaceRef documentColorSpace();
+    // The document's pixel format, else 8-bit RGBA.
+    static ci::CIFormat documentFormat();
+};

@@ -1,0 +1,32 @@
+#include "layers/GVFilterDrawingContextProvider.h"
+
+#include "filters/GVFilterDrawingContext.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVDocumentInterface.h"
+#include "layers/GVDrawingContext.h"
+
+void GVInstallFilterDrawingContextService() {
+    GVFilterDrawingContextService::install([] {
+        GVFilterDrawingContextState state;
+        const std::shared_ptr<GVDrawingContext> context = GVDrawingContext::currentContext();
+        if (!context) return state;
+        state.hasDrawingContext = true;
+        state.filterChainSnapshot = context->currentZaredaSnapshotImage();
+        const std::shared_ptr<GVDocumentInterface> document = context->currentDocument();
+        if (const auto *bitmap = dynamic_cast<const GVBitmapLayerDocument *>(document.get())) {
+            state.hasDocument = true;
+            state.documentColorSpace = bitmap->colorSpace();
+            switch (bitmap->bitDepthMode()) {
+            case 1:
+                state.documentFormat = ci::CIFormat::RGBAh;
+                break;
+            case 2:
+                state.documentFormat = ci::CIFormat::RGBAf;
+                break;
+            default:
+                state.documentFormat = ci::CIFormat::RGBA8;
+            }
+        }
+        return state;
+    });
+}

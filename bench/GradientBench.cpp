@@ -1,0 +1,78 @@
+// The multi-stop gradient filters rendered 4000 × 3000 into 8-bit sRGB memory on all cores.
+// bench/README.md tells how to run the same work with gegl for comparison.
+
+#include "ci/CIContext.h"
+#include "filters/GVFilterFrame.h"
+#include "filters/GVLinearMultistopGradient.h"
+#include "filters/GVRadialMultistopGradient.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 4000, kHeight = 3000;
+
+QByteArray fiveStops(qint64 type) {
+    const GVGradientConfigPtr g = GVGradientConfig::gradientConfig();
+    g->addColor(cg::Color::rgb(0.9, 0.1, 0.1), 0);
+    g->addColor(cg::Color::rgb(1.0, 0.8, 0.2), 0.25);
+    g->addColor(cg::Color::rgb(0.2, 0.8, 0.3), 0.5);
+    g->addColor(cg::Color::rgb(0.1, 0.4, 0.9), 0.75);
+    g->addColor(cg::Color::rgb(0.5, 0.1, 0.6), 1);
+    g->setGradientType(type);
+    return g->archivedData();
+}
+
+void render(benchmark::State &state, const ci::CIFilterPtr &filter) {
+    const ci::CIContextPtr context = ci::CIContext::context();
+    std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
+    for (auto _ : state) {
+        // The filter's output is asked for each time, as the filter stack does for each render.
+        const ci::CIImagePtr image = filter->outputImage();
+        context->render(image, out.data(), kWidth * 4, QRectF(0, 0, kWidth, kHeight), ci::CIFormat::RGBA8,
+                        cg::ColorSpace::sRGB());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+}
+
+// Five stops from (0, 0) to (4000, 3000), interpolated in the document's space (code 0).
+void BM_LinearMultistop5(benchmark::State &state) {
+    GVRegisterFilters();
+    const ci::CIFilterPtr filter = ci::CIFilter::filterWithName(QStringLiteral("GVLinearMultistopGradient"));
+    filter->setValue(fiveStops(0), kGVInputGradientConfigDataKey);
+    filter->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(0, 0)), QStringLiteral("inputPoint0"));
+    filter->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(kWidth, kHeight)),
+                     QStringLiteral("inputPoint1"));
+    render(state, filter);
+}
+
+// Five stops in OKLab, centre (2000, 1500), radii 0 and 2500.
+void BM_RadialOKLab5(benchmark::State &state) {
+    GVRegisterFilters();
+    const ci::CIFilterPtr filter = ci::CIFilter::filterWithName(QStringLiteral("GVRadialMultistopGradient"));
+    filter->setValue(fiveStops(1), kGVInputGradientConfigDataKey);
+    filter->setValue(6, kGVInputColorInterpolationKey);
+    filter->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(kWidth / 2, kHeight / 2)),
+                     ci::kCIInputCenterKey);
+    filter->setValue(0.0, QStringLiteral("inputRadius0"));
+    filter->setValue(2500.0, QStringLiteral("inputRadius1"));
+    render(state, filter);
+}
+
+} // namespace
+
+BENCHMARK(BM_LinearMultistop5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RadialOKLab5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ns/Error.h"
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace ns {
+
+// A colour as the platform's archives hold it: RGB or white components then alpha, calibrated
+// (generic) or device. The archives know no other kind of colour.
+struct ArchivedColor {
+    enum class Model { RGB, White };
+    Model model = Model::RGB;
+    bool calibrated = true;
+    std::vector<double> components; // r, g, b, a or w, a
+    bool operator==(const ArchivedColor &) const = default;
+};
+
+// What a restricted archive reader admits. Plain values are always admitted: strings, numbers,
+// booleans, data, arrays and dictionaries (their mutable forms too); colours only when asked.
+struct ArchiveReadLimits {
+    bool admitColors = false;
+    // Deepest nesting of arrays and dictionaries.
+    int maximumDepth = 512;
+    // Most objects a decode may visit (shared references count each time they are followed).
+    int maximumObjects = 1 << 20;
+};
+
+// The platform's keyed archive: a binary property list with "$archiver" "NSKeyedArchiver",
+// "$version" 100000, the object table "$objects" (entry 0 is "$null") and the top-level values "$top".
+//
+// Writing handles plain values only (QString, bool, integers, double, QByteArray, QVariantList,
+// QVariantMap with string keys, and ArchivedColor). Reading never creates anything a class name in
+// the data asks for: it knows a fixed list of class names and turns their objects into plain values;
+// any other class, a reference out of range, a reference cycle, a nesting deeper or an object count
+// larger than the limits make the whole value absent (an invalid QVariant and an error).
+class KeyedArchive {
+public:
+    static const QString ErrorDomain;
+    enum ErrorCode {
+        NotAnArchiveError = 1,
+        BadReferenceError = 2,
+        ClassNotAllowedError = 3,
+        LimitError = 4,
+        WriteError = 5
+    };
+
+    KeyedArchive() = delete;
+
+    // An archive whose root object (the top-level key "root") is the value.
+    static QByteArray archivedDataWithRootObject(const QVariant &value, Error *error = nullptr);
+    // An archive of a flat keyed object: numbers, booleans and data are stored in "$top" itself (as
+    // the platform's encodeInt/encodeDouble/encodeBytes do), strings and containers as objects.
+    static QByteArray archivedDataWithTopLevelValues(const QVariantMap &values, Error *error = nullptr);
+
+    // True when the data is a property list shaped as a keyed archive (nothing else is checked).
+    static bool isKeyedArchive(const QByteArray &data);
+    // The root object, restricted as said above.
+    static QVariant unarchivedRootObject(const QByteArray &data, const ArchiveReadLimits &limits = {},
+                                         Error *error = nullptr);
+    // Every top-level value, objects decoded under the same restrictions; an empty map and an error
+    // when the archive is unreadable or one of them is refused.
+    static QVariantMap unarchivedTopLevelValues(const QByteArray &data, const ArchiveReadLimits &limits = {},
+                                                Error *error = nullptr, bool *ok = nullptr);
+};
+
+// The platform's old non-keyed archive (the "streamtyped" typed stream), read under the same
+// restrictions: strings, numbers, data, arrays, dictionaries and, when admitted, RGB and white
+// colours. Any other class, a truncated or damaged stream, a back reference to an object still being
+// read, or a limit exceeded makes the whole value absent. Nothing is ever written in this form.
+class TypedStream {
+public:
+    static const QString ErrorDomain;
+    enum ErrorCode { NotATypedStreamError = 1, CorruptError = 2, ClassNotAllowedError = 3, LimitError = 4 };
+
+    TypedStream() = delete;
+
+    // True when the data begins with the little-endian typed-stream signature.
+    static bool isTypedStream(const QByteArray &data);
+    // The first object of the stream.
+    static QVariant unarchivedRootObject(const QByteArray &data, const ArchiveReadLimits &limits = {},
+                                         Error *error = nullptr);
+};
+
+} // namespace ns
+
+Q_DECLARE_METATYPE(ns::ArchivedColor)

@@ -1,0 +1,353 @@
+#include "ns/KeyedArchive.h"
+#include "ns/PropertyList.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using ns::ArchivedColor;
+using ns::ArchiveReadLimits;
+using ns::KeyedArchive;
+using ns::PropertyListUID;
+using ns::TypedStream;
+
+namespace {
+
+QVariant uid(quint64 v) {
+    return QVariant::fromValue(PropertyListUID{v});
+}
+
+QByteArray archive(const QVariantList &objects, const QVariantMap &top) {
+    return ns::PropertyList::dataWithPropertyList(QVariantMap{{"$archiver", "NSKeyedArchiver"},
+                                                              {"$version", qint64(100000)},
+                                                              {"$objects", objects},
+                                                              {"$top", top}},
+                                                  ns::PropertyList::Format::Binary);
+}
+
+QVariantMap classEntry(const QString &name) {
+    return {{"$classname", name}, {"$classes", QVariantList{name, "NSObject"}}};
+}
+
+} // namespace
+
+TEST(KeyedArchive, PlainValuesRoundTrip) {
+    const QVariant values[] = {
+        QString("text"),
+        QString("$null"),
+        QString(),
+        qint64(-7),
+        3.25,
+        true,
+        QByteArray("\0\x01", 2),
+        QVariantList{},
+        QVariantMap{},
+        QVariantMap{{"list", QVariantList{qint64(1), "two", QVariantList{false, QVariantMap{{"k", 2.5}}}}},
+                    {"data", QByteArray("abc")},
+                    {"nested", QVariantMap{{"deeper", QVariantMap{{"x", "y"}}}}}},
+    };
+    for (const QVariant &value : values) {
+        const QByteArray data = KeyedArchive::archivedDataWithRootObject(value);
+        ASSERT_FALSE(data.isEmpty()) << value.typeName();
+        EXPECT_TRUE(KeyedArchive::isKeyedArchive(data));
+        const QVariantMap plist = ns::PropertyList::propertyListWithData(data).toMap();
+        EXPECT_EQ(plist.value("$archiver").toString(), "NSKeyedArchiver");
+        EXPECT_EQ(plist.value("$version").toLongLong(), 100000);
+        ns::Error error;
+        EXPECT_EQ(KeyedArchive::unarchivedRootObject(data, {}, &error), value)
+            << value.typeName() << " " << error.localizedDescription().toStdString();
+    }
+    EXPECT_TRUE(KeyedArchive::archivedDataWithRootObject(QDateTime::currentDateTimeUtc()).isEmpty());
+}
+
+TEST(KeyedArchive, ColoursOnlyWhenAdmitted) {
+    const ArchivedColor rgb{ArchivedColor::Model::RGB, true, {0.25, 0.5, 0.75, 1}};
+    const ArchivedColor white{ArchivedColor::Model::White, false, {0.3, 0.5}};
+    for (const ArchivedColor &color : {rgb, white}) {
+        const QByteArray data =
+            KeyedArchive::archivedDataWithRootObject(QVariantList{QVariant::fromValue(color)});
+        ArchiveReadLimits colors;
+        colors.admitColors = true;
+        const QVariantList back = KeyedArchive::unarchivedRootObject(data, colors).toList();
+        ASSERT_EQ(back.size(), 1);
+        EXPECT_EQ(back[0].value<ArchivedColor>(), color);
+        EXPECT_FALSE(KeyedArchive::unarchivedRootObject(data).isValid());
+    }
+}
+
+TEST(KeyedArchive, FlatTopLevelValues) {
+    const QByteArray data = KeyedArchive::archivedDataWithTopLevelValues(
+        {{"v", 1}, {"r", 0.5}, {"icc", QByteArray("profile")}, {"name", "n"}});
+    const QVariantMap top = ns::PropertyList::propertyListWithData(data).toMap().value("$top").toMap();
+    EXPECT_EQ(top.value("v"), QVariant(qint64(1)));
+    EXPECT_EQ(top.value("r"), QVariant(0.5));
+    EXPECT_EQ(top.value("icc"), QVariant(QByteArray("profile")));
+    bool ok = false;
+    const QVariantMap back = KeyedArchive::unarchivedTopLevelValues(data, {}, nullptr, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(back.value("name"), QVariant("n"));
+    EXPECT_EQ(back.value("v").toLongLong(), 1);
+}
+
+TEST(KeyedArchive, RefusesCraftedArchives) {
+    const QVariant arrayClass = classEntry("NSArray");
+    struct Case {
+        const char *name;
+        QByteArray data;
+    } cases[] = {
+        {"cycle",
+         archive({"$null", QVariantMap{{"NS.objects", QVariantList{uid(1)}}, {"$class", uid(2)}}, arrayClass},
+                 {{"root", uid(1)}})},
+        {"indirect cycle",
+         archive({"$null", QVariantMap{{"NS.objects", QVariantList{uid(2)}}, {"$class", uid(3)}},
+                  QVariantMap{{"NS.objects", QVariantList{uid(1)}}, {"$class", uid(3)}}, arrayClass},
+                 {{"root", uid(1)}})},
+        {"reference out of range",
+         archive(
+             {"$null", QVariantMap{{"NS.objects", QVariantList{uid(99)}}, {"$class", uid(2)}}, arrayClass},
+             {{"root", uid(1)}})},
+        {"root out of range", archive({"$null"}, {{"root", uid(5)}})},
+        {"class out of range",
+         archive({"$null", QVariantMap{{"NS.objects", QVariantList{}}, {"$class", uid(9)}}},
+                 {{"root", uid(1)}})},
+        {"class not allowed",
+         archive({"$null", QVariantMap{{"$class", uid(2)}}, classEntry("NSURL")}, {{"root", uid(1)}})},
+        {"colour not admitted",
+         archive({"$null",
+                  QVariantMap{{"NSColorSpace", 1}, {"NSRGB", QByteArray("1 0 0")}, {"$class", uid(2)}},
+                  classEntry("NSColor")},
+                 {{"root", uid(1)}})},
+        {"not an archive",
+         ns::PropertyList::dataWithPropertyList(QVariantMap{{"a", 1}}, ns::PropertyList::Format::Binary)},
+        {"garbage", QByteArray("bplist00 garbage")},
+    };
+    // 10 000 nested arrays, each the only element of the one before.
+    {
+        QVariantList objects{"$null", arrayClass};
+        const int levels = 10000;
+        for (int i = 0; i < levels; ++i) {
+            const QVariantList child = i + 1 < levels ? QVariantList{uid(quint64(i + 3))} : QVariantList{};
+            objects << QVariantMap{{"NS.objects", child}, {"$class", uid(1)}};
+        }
+        const QByteArray deep = archive(objects, {{"root", uid(2)}});
+        ASSERT_FALSE(deep.isEmpty());
+        ns::Error error;
+        EXPECT_FALSE(KeyedArchive::unarchivedRootObject(deep, {}, &error).isValid());
+        EXPECT_EQ(error.code(), KeyedArchive::LimitError);
+    }
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.data.isEmpty()) << c.name;
+        ns::Error error;
+        EXPECT_FALSE(KeyedArchive::unarchivedRootObject(c.data, {}, &error).isValid()) << c.name;
+        EXPECT_FALSE(error.isNull()) << c.name;
+    }
+}
+
+TEST(KeyedArchive, SharedReferencesCannotExpandWithoutBound) {
+    // Each level is an array holding the level below twice: 2^40 leaves if expanded naively.
+    QVariantList objects{"$null", classEntry("NSArray"), "leaf"};
+    for (int i = 0; i < 40; ++i) {
+        const quint64 below = quint64(objects.size() - 1);
+        objects << QVariantMap{{"NS.objects", QVariantList{uid(below), uid(below)}}, {"$class", uid(1)}};
+    }
+    const QByteArray data = archive(objects, {{"root", uid(quint64(objects.size() - 1))}});
+    const QVariant value = KeyedArchive::unarchivedRootObject(data);
+    ASSERT_TRUE(value.isValid()); // decoded objects are shared, not copied
+    EXPECT_EQ(value.toList().size(), 2);
+}
+
+// ---- typed streams, assembled by hand from the format's structure ----
+
+namespace {
+
+// A small assembler of typed streams: integers, shared texts, classes and objects.
+class StreamBuilder {
+public:
+    StreamBuilder() {
+        data_.append("\x04\x0bstreamtyped", 13);
+        integer(1000);
+    }
+    StreamBuilder &integer(qint64 v) {
+        if (v >= -109 && v <= 127) {
+            data_.append(char(v));
+        } else {
+            data_.append(char(0x81));
+            data_.append(char(v & 0xff));
+            data_.append(char((v >> 8) & 0xff));
+        }
+        return *this;
+    }
+    StreamBuilder &real(float f) {
+        data_.append(char(0x83));
+        char raw[4];
+        std::memcpy(raw, &f, 4);
+        data_.append(raw, 4);
+        return *this;
+    }
+    // A shared text: new the first time, a back reference afterwards.
+    StreamBuilder &text(const QByteArray &t) {
+        const qsizetype index = texts_.indexOf(t);
+        if (index >= 0) return reference(index);
+        texts_ << t;
+        data_.append(char(0x84));
+        integer(t.size());
+        data_.append(t);
+        return *this;
+    }
+    StreamBuilder &reference(qsizetype index) { return integer(-110 + index); }
+    // Begins a new object of the class (with NSObject as its superclass, described once).
+    StreamBuilder &object(const QByteArray &className) {
+        data_.append(char(0x84));
+        ++entries_;
+        if (const auto it = classes_.find(className); it != classes_.end()) return reference(it.value());
+        data_.append(char(0x84));
+        text(className);
+        integer(0);
+        classes_.insert(className, entries_++);
+        if (const auto it = classes_.find("NSObject"); it != classes_.end()) return reference(it.value());
+        data_.append(char(0x84));
+        text("NSObject");
+        integer(0);
+        classes_.insert("NSObject", entries_++);
+        data_.append(char(0x85));
+        return *this;
+    }
+    StreamBuilder &end() {
+        data_.append(char(0x86));
+        return *this;
+    }
+    StreamBuilder &string(const QByteArray &utf8) {
+        object("NSString").text("+").integer(utf8.size());
+        data_.append(utf8);
+        return end();
+    }
+    StreamBuilder &raw(const QByteArray &bytes) {
+        data_.append(bytes);
+        return *this;
+    }
+    const QByteArray &data() const { return data_; }
+
+private:
+    QByteArray data_;
+    QList<QByteArray> texts_;
+    QHash<QByteArray, qsizetype> classes_;
+    qsizetype entries_ = 0;
+};
+
+ArchiveReadLimits withColors() {
+    ArchiveReadLimits limits;
+    limits.admitColors = true;
+    return limits;
+}
+
+} // namespace
+
+TEST(TypedStream, CalibratedRGBColourDecodes) {
+    StreamBuilder b;
+    b.text("@")
+        .object("NSColor")
+        .text("c")
+        .integer(1)
+        .text("ffff")
+        .real(0.25f)
+        .real(0.5f)
+        .real(1.0f)
+        .real(0.75f)
+        .end();
+    ns::Error error;
+    const QVariant value = TypedStream::unarchivedRootObject(b.data(), withColors(), &error);
+    ASSERT_TRUE(value.isValid()) << error.localizedDescription().toStdString();
+    const ArchivedColor color = value.value<ArchivedColor>();
+    EXPECT_EQ(color.model, ArchivedColor::Model::RGB);
+    EXPECT_TRUE(color.calibrated);
+    EXPECT_EQ(color.components, (std::vector<double>{0.25, 0.5, 1.0, 0.75}));
+    EXPECT_FALSE(TypedStream::unarchivedRootObject(b.data()).isValid()); // colours not admitted
+}
+
+TEST(TypedStream, ArrayOfThreeDictionariesOfStringsDecodes) {
+    StreamBuilder b;
+    b.text("@").object("NSMutableArray").text("i").integer(3);
+    QVariantList expected;
+    for (int i = 0; i < 3; ++i) {
+        b.text("@").object("NSDictionary").text("i").integer(1);
+        const QByteArray key = "key" + QByteArray::number(i), value = "välue " + QByteArray::number(i);
+        b.text("@").string(key).text("@").string(value).end();
+        expected << QVariantMap{{QString(key), QString::fromUtf8(value)}};
+    }
+    b.end();
+    ns::Error error;
+    EXPECT_EQ(TypedStream::unarchivedRootObject(b.data(), {}, &error), QVariant(expected))
+        << error.localizedDescription().toStdString();
+}
+
+TEST(TypedStream, NumbersDataAndSharedObjects) {
+    StreamBuilder b;
+    b.text("@").object("NSArray").text("i").integer(4);
+    b.text("@").object("NSNumber").text("*").text("i").text("i").integer(300).end();
+    b.text("@").object("NSNumber").text("*").text("d").text("d").raw(QByteArray("\x83", 1));
+    const double d = 2.5;
+    char raw[8];
+    std::memcpy(raw, &d, 8);
+    b.raw(QByteArray(raw, 8)).end();
+    b.text("@").object("NSData").text("i").integer(3).text("[3c]").raw("xyz").end();
+    b.text("@").reference(3); // the first number again (entries: array, its class, NSObject, number)
+    b.end();
+    ns::Error error;
+    const QVariant value = TypedStream::unarchivedRootObject(b.data(), {}, &error);
+    ASSERT_TRUE(value.isValid()) << error.localizedDescription().toStdString();
+    const QVariantList list = value.toList();
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(list[3], list[0]);
+    EXPECT_EQ(list[0].toLongLong(), 300);
+    EXPECT_EQ(list[1].toDouble(), 2.5);
+    EXPECT_EQ(list[2].toByteArray(), QByteArray("xyz"));
+}
+
+TEST(TypedStream, RefusesOtherClassesAndDamage) {
+    StreamBuilder other;
+    other.text("@").object("NSURL").text("+").integer(1).raw("x").end();
+    EXPECT_FALSE(TypedStream::unarchivedRootObject(other.data()).isValid());
+
+    // An array naming another class inside makes the whole value absent.
+    StreamBuilder nested;
+    nested.text("@").object("NSArray").text("i").integer(2).text("@").string("ok");
+    nested.text("@").object("NSAttributedString").end().end();
+    EXPECT_FALSE(TypedStream::unarchivedRootObject(nested.data()).isValid());
+
+    // An array that refers to itself.
+    StreamBuilder cycle;
+    cycle.text("@").object("NSArray").text("i").integer(1).text("@").reference(0).end();
+    ns::Error error;
+    EXPECT_FALSE(TypedStream::unarchivedRootObject(cycle.data(), {}, &error).isValid());
+    EXPECT_FALSE(error.isNull());
+
+    StreamBuilder good;
+    good.text("@").string("hello");
+    ASSERT_EQ(TypedStream::unarchivedRootObject(good.data()), QVariant("hello"));
+    for (qsizetype n = 0; n < good.data().size(); ++n)
+        EXPECT_FALSE(TypedStream::unarchivedRootObject(good.data().left(n)).isValid()) << n;
+    EXPECT_FALSE(TypedStream::unarchivedRootObject("typedstream").isValid());
+}
+
+TEST(TypedStream, DamagedDataFailsCleanly) {
+    // A stream and a keyed archive damaged at random: any answer but a crash (run under the sanitizers).
+    StreamBuilder b;
+    b.text("@").object("NSMutableArray").text("i").integer(2);
+    b.text("@").object("NSDictionary").text("i").integer(1).text("@").string("k").text("@").string("v").end();
+    b.text("@").object("NSColor").text("c").integer(3).text("ff").real(0.5f).real(1).end();
+    b.end();
+    const QByteArray keyed = KeyedArchive::archivedDataWithRootObject(
+        QVariantMap{{"list", QVariantList{qint64(1), "two", QByteArray("3")}}, {"n", 2.5}});
+    QRandomGenerator random(18);
+    for (const QByteArray &good : {b.data(), keyed}) {
+        for (int i = 0; i < 300; ++i) {
+            QByteArray bad = good;
+            for (int k = 0; k < 1 + i % 4; ++k)
+                bad[random.bounded(int(bad.size()))] = char(random.bounded(256));
+            TypedStream::unarchivedRootObject(bad, withColors());
+            KeyedArchive::unarchivedRootObject(bad, withColors());
+        }
+    }
+    EXPECT_TRUE(TypedStream::unarchivedRootObject(b.data(), withColors()).isValid());
+}
