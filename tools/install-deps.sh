@@ -15,6 +15,8 @@ PACKAGES=(
   # graphics, colour and image codecs
   liblcms2-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
+  # PSD read-back in the PSD tests
+  python3-psd-tools
 )
 
 missing=()

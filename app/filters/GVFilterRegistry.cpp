@@ -19,6 +19,7 @@
 #include "filters/GVReblendFilter.h"
 #include "filters/GVSelectionBlendZaredaFilter.h"
 #include "filters/GVSelectionExpandFilter.h"
+#include "filters/GVShadowFilter.h"
 #include "filters/GVTableReflectFilter.h"
 
 namespace {
@@ -44,6 +45,7 @@ void GVRegisterFilterClasses() {
     add<GVMirrorFilter>("GVMirrorFilter");
     add<GVTableReflectFilter>("GVTableReflectFilter");
     add<GVGrayscaleFilter>("GVGrayscaleFilter");
+    GVRegisterShadowFilter();
     // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");
     add<GVMaskFilter>("GVMaskFilter");
