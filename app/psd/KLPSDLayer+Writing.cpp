@@ -207,7 +207,8 @@ QByteArray KLPSDLayer::extraDataForWriting(bool groupEnd) {
         putInt32(extra, 12);
         putInt32(extra, 1);
         putKey(extra, "8BIM");
-        putKey(extra, "pass");
+        // The group's own key: a normal group written as "pass" would composite differently elsewhere.
+        putInt32(extra, blendMode_);
     }
     appendUnicodeName(extra, name);
     if (!groupEnd && (dropShadow() || colorOverlay())) {
