@@ -9,7 +9,9 @@
 #include "psd/KLPSDStream.h"
 #include "psd/KLPSDUtils.h"
 
+#include <QtConcurrent/QtConcurrentMap>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -84,14 +86,51 @@ void appendUnicodeName(QByteArray &data, const QString &name) {
     if ((name.size() * 2 + 4) % 2) data.append('\0');
 }
 
+// Premultiplied 8-bit pixels of the same profile moved into BGRA order directly, without going through
+// the general converter; false for any other layout.
+bool copyAsBGRA(const cg::Image &image, const cg::ColorSpaceRef &space, uint8_t *out) {
+    if (image.isMask() || image.bitsPerComponent() != 8 || image.bitsPerPixel() != 32 || !image.colorSpace() ||
+        !space || !image.colorSpace()->hasSameProfile(*space) || image.colorSpace()->numberOfComponents() != 3)
+        return false;
+    const cg::AlphaInfo alpha = image.alphaInfo();
+    const bool little = cg::byteOrderOf(image.bitmapInfo()) == cg::kBitmapByteOrder32Little;
+    const bool big = cg::byteOrderOf(image.bitmapInfo()) == cg::kBitmapByteOrderDefault ||
+                     cg::byteOrderOf(image.bitmapInfo()) == cg::kBitmapByteOrder32Big;
+    int r, g, b, a;
+    if (alpha == cg::AlphaInfo::PremultipliedLast && big) {
+        r = 0, g = 1, b = 2, a = 3;
+    } else if (alpha == cg::AlphaInfo::PremultipliedFirst && little) {
+        r = 2, g = 1, b = 0, a = 3;
+    } else if (alpha == cg::AlphaInfo::PremultipliedLast && little) {
+        r = 3, g = 2, b = 1, a = 0;
+    } else if (alpha == cg::AlphaInfo::PremultipliedFirst && big) {
+        r = 1, g = 2, b = 3, a = 0;
+    } else {
+        return false;
+    }
+    for (size_t y = 0; y < image.height(); ++y) {
+        const uint8_t *in = image.constScanLine(y);
+        uint8_t *row = out + y * image.width() * 4;
+        for (size_t x = 0; x < image.width(); ++x, in += 4, row += 4) {
+            row[0] = in[b];
+            row[1] = in[g];
+            row[2] = in[r];
+            row[3] = in[a];
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray KLPSDEncodedPackBits(const uint8_t *plane, size_t rowStride, size_t rows, size_t rowLength) {
+    // Rows are encoded on all cores; each task writes only its own row.
     std::vector<QByteArray> encoded(rows);
-    for (size_t r = 0; r < rows; ++r) {
-        encoded[r] = encodeRow(plane + r * rowStride, rowLength);
-        if (encoded[r].size() > 0xFFFF) return QByteArray();
-    }
+    std::vector<size_t> indices(rows);
+    std::iota(indices.begin(), indices.end(), size_t(0));
+    QtConcurrent::blockingMap(indices, [&](size_t r) { encoded[r] = encodeRow(plane + r * rowStride, rowLength); });
+    for (const auto &row : encoded)
+        if (row.size() > 0xFFFF) return QByteArray();
     QByteArray channel;
     putInt16(channel, 1);
     for (const auto &row : encoded)
@@ -112,7 +151,8 @@ QByteArray KLPSDLayer::bgraPixelsForWriting() const {
     QByteArray pixels(qsizetype(format.byteCount()), '\0');
     bool drawn = false;
     if (image_->width() == size_t(width_) && image_->height() == size_t(height_) && !image_->isMask())
-        drawn = image_->copyPixels(format, pixels.data());
+        drawn = copyAsBGRA(*image_, space, reinterpret_cast<uint8_t *>(pixels.data())) ||
+                image_->copyPixels(format, pixels.data());
     if (!drawn) {
         auto context = cg::BitmapContext::create(format, pixels.data());
         if (!context) return QByteArray();
