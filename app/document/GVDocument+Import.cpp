@@ -142,7 +142,8 @@ bool GVDocument::loadPSDDocument(const QByteArray &data, const QString &path, ns
         proposedSaveFileName_ = QFileInfo(filePathOrGiven).completeBaseName();
         proposedSaveDirectoryURL_ = QUrl::fromLocalFile(QFileInfo(filePathOrGiven).absolutePath());
     }
-    if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier) && qobject_cast<QApplication *>(qApp)) {
+    if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier) &&
+        qobject_cast<QApplication *>(qApp)) {
         QMessageBox box;
         box.setText(QStringLiteral("Load \u201c%1\u201d with Layers?").arg(displayName()));
         box.setInformativeText(QStringLiteral(
@@ -170,10 +171,12 @@ bool GVDocument::loadPSDDocument(const QByteArray &data, const QString &path, ns
     }
     if (error) {
         if (readError.isNull())
-            readError = ns::Error(QStringLiteral("8BPS"), 1, QStringLiteral("The PSD file could not be read."));
+            readError =
+                ns::Error(QStringLiteral("8BPS"), 1, QStringLiteral("The PSD file could not be read."));
         GVLog(QStringLiteral("Error reading PSD: %1").arg(readError.localizedDescription()));
         // The canvas shows its notice once it exists; until then the log line stands for it.
-        GVLog(QStringLiteral("Unable to load layers from PSD file: %1").arg(readError.localizedDescription()));
+        GVLog(
+            QStringLiteral("Unable to load layers from PSD file: %1").arg(readError.localizedDescription()));
         *error = readError;
     }
     return loadFlatPSDDocument(data);
@@ -184,8 +187,9 @@ bool GVDocument::loadFlatPSDDocument(const QByteArray &data) {
     const GVPSDEntry &entry = GVInstalledPSDEntry();
     const cg::ImageRef image = entry.readComposite ? entry.readComposite(data, nullptr) : nullptr;
     if (!image) return loadBitmapDocument(data);
-    colorSpace_ = image->colorSpace() && image->colorSpace()->numberOfComponents() == 3 ? image->colorSpace()
-                                                                                         : cg::ColorSpace::sRGB();
+    colorSpace_ = image->colorSpace() && image->colorSpace()->numberOfComponents() == 3
+                      ? image->colorSpace()
+                      : cg::ColorSpace::sRGB();
     originalColorProfile_ = colorSpace_;
     bitDepthMode_ = image->bitsPerComponent() == 16 ? 1 : 0;
     canvasSize_ = QSizeF(image->width(), image->height());

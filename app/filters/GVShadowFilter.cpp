@@ -15,24 +15,25 @@ std::vector<GVImageFilter::Input> filterInputs() {
             GVImageFilter::colorInput(kShadowColor, QCoreApplication::translate("GVFilters", "Shadow Color"),
                                       ci::CIColor(0, 0, 0, 1)),
             GVImageFilter::numberInput(kOffsetX, ci::kCIAttributeTypeScalar,
-                                       QCoreApplication::translate("GVFilters", "X Offset"), 0.0, -100000.0, 100000.0,
-                                       -100.0, 100.0),
+                                       QCoreApplication::translate("GVFilters", "X Offset"), 0.0, -100000.0,
+                                       100000.0, -100.0, 100.0),
             GVImageFilter::numberInput(kOffsetY, ci::kCIAttributeTypeScalar,
                                        QCoreApplication::translate("GVFilters", "Y Offset"), -2.0, -100000.0,
                                        100000.0, -100.0, 100.0),
             GVImageFilter::numberInput(kRadius, ci::kCIAttributeTypeScalar,
-                                       QCoreApplication::translate("GVFilters", "Blur Radius"), 2.0, {}, {}, 0.0,
-                                       100.0),
+                                       QCoreApplication::translate("GVFilters", "Blur Radius"), 2.0, {}, {},
+                                       0.0, 100.0),
             GVImageFilter::numberInput(kOpacity, ci::kCIAttributeTypeScalar,
-                                       QCoreApplication::translate("GVFilters", "Opacity"), 0.5, {}, {}, 0.0, 1.0,
-                                       {{GVDisplayAsPercentage, true}})};
+                                       QCoreApplication::translate("GVFilters", "Opacity"), 0.5, {}, {}, 0.0,
+                                       1.0, {{GVDisplayAsPercentage, true}})};
 }
 
 QVariantMap filterAttributes() {
     return GVImageFilter::classAttributes(
         QStringLiteral("GVShadowFilter"), QCoreApplication::translate("GVFilters", "Drop Shadow"),
         {ci::kCICategoryStylize},
-        QCoreApplication::translate("GVFilters", "Creates a drop shadow for the transparent areas of your image."),
+        QCoreApplication::translate("GVFilters",
+                                    "Creates a drop shadow for the transparent areas of your image."),
         filterInputs());
 }
 
@@ -54,9 +55,10 @@ ci::CIImagePtr GVShadowFilter::outputImage() const {
     if (!image || !hasValue(kShadowColor)) return nullptr;
     const QVariant color = valueForKey(kShadowColor);
     // Every pixel takes the shadow colour and keeps its coverage.
-    ci::CIImagePtr shadow = GVApplyFilter(QStringLiteral("CIFalseColor"), {{ci::kCIInputImageKey, GVImageValue(image)},
-                                                                          {QStringLiteral("inputColor0"), color},
-                                                                          {QStringLiteral("inputColor1"), color}});
+    ci::CIImagePtr shadow =
+        GVApplyFilter(QStringLiteral("CIFalseColor"), {{ci::kCIInputImageKey, GVImageValue(image)},
+                                                       {QStringLiteral("inputColor0"), color},
+                                                       {QStringLiteral("inputColor1"), color}});
     if (!shadow) return nullptr;
     shadow = shadow->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"),
                                            {{ci::kCIInputRadiusKey, number(kRadius, 0)}});
@@ -70,5 +72,6 @@ ci::CIImagePtr GVShadowFilter::outputImage() const {
 }
 
 void GVRegisterShadowFilter() {
-    ci::CIFilter::registerFilterName(QStringLiteral("GVShadowFilter"), [] { return std::make_shared<GVShadowFilter>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("GVShadowFilter"),
+                                     [] { return std::make_shared<GVShadowFilter>(); });
 }

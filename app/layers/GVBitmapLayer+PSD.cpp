@@ -30,7 +30,8 @@ QColor qColor(const QVariant &value, bool keepAlpha) {
                             keepAlpha ? float(std::clamp(c.alpha(), 0.0, 1.0)) : 1.0f);
 }
 
-std::shared_ptr<GVLayerFilterInterface> firstEntryNamed(const GVLayerFilterChain &chain, const QString &name) {
+std::shared_ptr<GVLayerFilterInterface> firstEntryNamed(const GVLayerFilterChain &chain,
+                                                        const QString &name) {
     for (const auto &entry : chain)
         if (entry && entry->name() == name) return entry;
     return nullptr;
@@ -53,7 +54,8 @@ bool GVBitmapLayer::loadPSDLayer(const GVPSDLayerRecord &record) {
                 filter->setValue(shadow->opacity / 100.0, QStringLiteral("inputOpacity"));
                 filter->setValue(shadow->size, QStringLiteral("inputShadowRadius"));
                 if (shadow->color.isValid())
-                    filter->setValue(QVariant::fromValue(ciColor(shadow->color)), QStringLiteral("inputShadowColor"));
+                    filter->setValue(QVariant::fromValue(ciColor(shadow->color)),
+                                     QStringLiteral("inputShadowColor"));
                 const double a = shadow->angle * M_PI / 180.0;
                 filter->setValue(-shadow->distance * std::cos(a), QStringLiteral("inputShadowOffsetX"));
                 filter->setValue(-shadow->distance * std::sin(a), QStringLiteral("inputShadowOffsetY"));
@@ -70,7 +72,8 @@ bool GVBitmapLayer::loadPSDLayer(const GVPSDLayerRecord &record) {
             if (overlay->color.isValid())
                 filter->setValue(QVariant::fromValue(ciColor(overlay->color)), ci::kCIInputColorKey);
             filter->setValue(overlay->opacity / 100.0, QStringLiteral("inputOpacity"));
-            filter->setValue(GVCGBlendModeForPSBlendMode(overlay->blendMode), QStringLiteral("inputBlendFilterCode"));
+            filter->setValue(GVCGBlendModeForPSBlendMode(overlay->blendMode),
+                             QStringLiteral("inputBlendFilterCode"));
             if (auto entry = addStyleChainCIFilter(filter)) {
                 setStyleChainFilterEnabled(overlay->enabled, entry);
                 setShowStyleChain(true);
@@ -133,15 +136,17 @@ std::shared_ptr<GVPSDLayerRecord> GVBitmapLayer::psdLayerForPSD(GVPSDDocumentRec
         const double angle = std::atan2(-y, -x) * 180.0 / M_PI;
         const double opacity = shadowEntry->valueForKey(QStringLiteral("inputOpacity")).toDouble() * 100.0;
         const double radius = shadowEntry->valueForKey(QStringLiteral("inputShadowRadius")).toDouble();
-        record->setDropShadowEnabled(shadowEntry->isEnabled(),
-                                     qColor(shadowEntry->valueForKey(QStringLiteral("inputShadowColor")), false),
-                                     opacity, angle, distance, radius);
+        record->setDropShadowEnabled(
+            shadowEntry->isEnabled(),
+            qColor(shadowEntry->valueForKey(QStringLiteral("inputShadowColor")), false), opacity, angle,
+            distance, radius);
     }
     if (overlayEntry) {
         const QColor color = qColor(overlayEntry->valueForKey(ci::kCIInputColorKey), true);
         const int mode = overlayEntry->valueForKey(QStringLiteral("inputBlendFilterCode")).toInt();
         const double opacity = overlayEntry->valueForKey(QStringLiteral("inputOpacity")).toDouble() * 100.0;
-        record->setColorOverlayEnabled(overlayEntry->isEnabled(), color, opacity, GVPSBlendModeForCGBlendMode(mode));
+        record->setColorOverlayEnabled(overlayEntry->isEnabled(), color, opacity,
+                                       GVPSBlendModeForCGBlendMode(mode));
     }
     record->setImage(image);
     record->setFrame(frameOut);

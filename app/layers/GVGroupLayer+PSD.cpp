@@ -25,7 +25,8 @@ bool GVGroupLayer::loadPSDLayer(const GVPSDLayerRecord &record) {
         } else {
             // Text records come in as the pixels the file holds for them.
             const QSizeF size = child->frame().size();
-            layer = GVBitmapLayer::layerWithSize(size.width() >= 1 && size.height() >= 1 ? size : canvas, document());
+            layer = GVBitmapLayer::layerWithSize(size.width() >= 1 && size.height() >= 1 ? size : canvas,
+                                                 document());
         }
         addLayer(layer);
         layer->loadPSDLayer(*child);

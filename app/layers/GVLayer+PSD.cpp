@@ -19,7 +19,8 @@ bool GVLayer::loadPSDLayer(const GVPSDLayerRecord &record) {
     setLocked(record.transparencyProtected());
     setVisible(record.visible());
     setOpacity(float(record.opacity() / 255.0));
-    setCompositingMode(record.blendMode() == kPassThroughKey ? -1 : GVCGBlendModeForPSBlendMode(record.blendMode()));
+    setCompositingMode(
+        record.blendMode() == kPassThroughKey ? -1 : GVCGBlendModeForPSBlendMode(record.blendMode()));
 
     const cg::ImageRef maskImage = record.mask();
     if (!maskImage || !document_) return true;

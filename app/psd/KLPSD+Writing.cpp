@@ -85,22 +85,27 @@ ci::CIImagePtr imageForComposite(const KLPSDLayer &layer, const QRectF &document
         return result;
     }
     const QRectF frame = layer.frame();
-    ci::CIImagePtr image = layer.image() ? ci::CIImage::imageWithCGImage(layer.image())
-                                         : ci::CIImage::emptyImage()->imageByCroppingToRect(QRectF(QPointF(), frame.size()));
+    ci::CIImagePtr image =
+        layer.image() ? ci::CIImage::imageWithCGImage(layer.image())
+                      : ci::CIImage::emptyImage()->imageByCroppingToRect(QRectF(QPointF(), frame.size()));
     image = image->imageByTranslating(frame.x(), frame.y());
     if (layer.opacity() != 255)
-        image = image->imageByApplyingFilter(QStringLiteral("CIColorMatrix"),
-                                             {{QStringLiteral("inputAVector"),
-                                               QVariant::fromValue(ci::CIVector::vectorWithX(0, 0, 0, layer.opacity() / 255.0))}});
+        image = image->imageByApplyingFilter(
+            QStringLiteral("CIColorMatrix"),
+            {{QStringLiteral("inputAVector"),
+              QVariant::fromValue(ci::CIVector::vectorWithX(0, 0, 0, layer.opacity() / 255.0))}});
     if (layer.mask()) {
         const QRectF maskFrame = layer.maskFrame();
-        ci::CIImagePtr mask = ci::CIImage::imageWithCGImage(layer.mask())->imageByTranslating(maskFrame.x(), maskFrame.y());
+        ci::CIImagePtr mask =
+            ci::CIImage::imageWithCGImage(layer.mask())->imageByTranslating(maskFrame.x(), maskFrame.y());
         const ci::CIImagePtr outside = ci::CIImage::imageWithColor(
             layer.maskColor() ? ci::CIColor(1, 1, 1, 1) : ci::CIColor(0, 0, 0, 1));
         mask = mask->imageByCompositingOverImage(outside);
-        image = image->imageByApplyingFilter(QStringLiteral("CIBlendWithMask"),
-                                             {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(ci::CIImage::emptyImage())},
-                                              {ci::kCIInputMaskImageKey, QVariant::fromValue(mask)}})
+        image = image
+                    ->imageByApplyingFilter(
+                        QStringLiteral("CIBlendWithMask"),
+                        {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(ci::CIImage::emptyImage())},
+                         {ci::kCIInputMaskImageKey, QVariant::fromValue(mask)}})
                     ->imageByCroppingToRect(frame);
     }
     return image;

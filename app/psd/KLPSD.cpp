@@ -113,7 +113,8 @@ void KLPSD::loadColorSpaceFromProfile() {
     }
 }
 
-std::shared_ptr<KLPSD> KLPSD::imageWithContentsOfURL(const QString &path, ns::Error *error, bool printDebugInfo) {
+std::shared_ptr<KLPSD> KLPSD::imageWithContentsOfURL(const QString &path, ns::Error *error,
+                                                     bool printDebugInfo) {
     KLPSDSetDebug(printDebugInfo ||
                   ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("KLPSDDebug")));
     if (!QFileInfo::exists(path)) return nullptr;
@@ -190,23 +191,28 @@ bool KLPSD::readHeaderAndResources(KLPSDStream &stream, ns::Error *error) {
     KLPSDDebug(QStringLiteral("height: %1").arg(height_));
     KLPSDDebug(QStringLiteral("version: %1").arg(version_));
     const uint16_t minimumChannels = colorMode_ == 1 ? 1 : 3;
-    if (channels_ < minimumChannels || channels_ > 10 || height_ < 1 || height_ > kMaximumDimension || width_ < 1 ||
-        width_ > kMaximumDimension) {
+    if (channels_ < minimumChannels || channels_ > 10 || height_ < 1 || height_ > kMaximumDimension ||
+        width_ < 1 || width_ > kMaximumDimension) {
         if (error)
-            *error = psdError(KLPSDErrorDomain, 1, QStringLiteral("Unsupported PSD dimensions or channel count."));
+            *error =
+                psdError(KLPSDErrorDomain, 1, QStringLiteral("Unsupported PSD dimensions or channel count."));
         return false;
     }
-    const bool supported = (colorMode_ == 1 && depth_ == 8) || (colorMode_ == 3 && (depth_ == 8 || depth_ == 16)) ||
+    const bool supported = (colorMode_ == 1 && depth_ == 8) ||
+                           (colorMode_ == 3 && (depth_ == 8 || depth_ == 16)) ||
                            (colorMode_ == 4 && depth_ == 8);
     if (!supported) {
         if (error)
             *error = psdError(KLPSDErrorDomain, 1,
-                              QStringLiteral("Unsupported color mode (%1%2)").arg(colorModeName(colorMode_)).arg(colorMode_));
+                              QStringLiteral("Unsupported color mode (%1%2)")
+                                  .arg(colorModeName(colorMode_))
+                                  .arg(colorMode_));
         return false;
     }
     if (colorMode_ == 4 && channels_ < 4) {
         if (error)
-            *error = psdError(KLPSDErrorDomain, 1, QStringLiteral("Unsupported PSD dimensions or channel count."));
+            *error =
+                psdError(KLPSDErrorDomain, 1, QStringLiteral("Unsupported PSD dimensions or channel count."));
         return false;
     }
 
@@ -237,7 +243,8 @@ bool KLPSD::readHeaderAndResources(KLPSDStream &stream, ns::Error *error) {
             const QByteArray data = stream.readDataOfLength(padded);
             if (data.size() == 16) {
                 const auto *p = reinterpret_cast<const uint8_t *>(data.constData());
-                const int32_t h = int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+                const int32_t h =
+                    int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
                 if (h > 0) dpi_ = float(h / 65536.0);
             }
             break;

@@ -21,8 +21,8 @@ QString readIDText(KLPSDStream &stream) {
 
 } // namespace
 
-std::shared_ptr<KLPSDDescriptor> KLPSDDescriptor::descriptorWithStream(KLPSDStream &stream,
-                                                                       const std::shared_ptr<KLPSD> &psd, int depth) {
+std::shared_ptr<KLPSDDescriptor>
+KLPSDDescriptor::descriptorWithStream(KLPSDStream &stream, const std::shared_ptr<KLPSD> &psd, int depth) {
     if (depth >= kMaximumDepth) {
         GVLog(QStringLiteral("PSD descriptor nested too deeply"));
         return nullptr;
@@ -202,7 +202,8 @@ bool KLPSDDescriptor::readListElement(KLPSDStream &stream, uint32_t type, QVaria
     case KLPSDFourCC("Objc"):
         // An element that cannot be read is left out; the list goes on.
         if (depth + 1 >= kMaximumDepth) return false;
-        if (auto nested = descriptorWithStream(stream, psd(), depth + 1)) list.append(QVariant::fromValue(nested));
+        if (auto nested = descriptorWithStream(stream, psd(), depth + 1))
+            list.append(QVariant::fromValue(nested));
         return true;
     case KLPSDFourCC("TEXT"): {
         const QString text = stream.readPSDString16();
@@ -288,7 +289,8 @@ void KLPSDDescriptor::writeEffectDescriptor(const KLPSDDescriptor &effect, uint3
         stream.writeInt32(uint32_t(bytes.size()));
         stream.writeData(bytes);
     } else {
-        stream.writePSDStringOrFourByteID(classId == KLPSDFourCC("DrSh") ? KLPSDFourCC("Mltp") : KLPSDFourCC("Nrml"));
+        stream.writePSDStringOrFourByteID(classId == KLPSDFourCC("DrSh") ? KLPSDFourCC("Mltp")
+                                                                         : KLPSDFourCC("Nrml"));
     }
 
     if (color) {
@@ -298,7 +300,8 @@ void KLPSDDescriptor::writeEffectDescriptor(const KLPSDDescriptor &effect, uint3
         stream.writePSDStringOrFourByteID(KLPSDFourCC("RGBC"));
         stream.writeInt32(3);
         for (const char *key : {"Rd  ", "Grn ", "Bl  "}) {
-            stream.writePSDStringOrFourByteID((uint32_t(uint8_t(key[0])) << 24) | (uint32_t(uint8_t(key[1])) << 16) |
+            stream.writePSDStringOrFourByteID((uint32_t(uint8_t(key[0])) << 24) |
+                                              (uint32_t(uint8_t(key[1])) << 16) |
                                               (uint32_t(uint8_t(key[2])) << 8) | uint32_t(uint8_t(key[3])));
             stream.writeInt32(KLPSDFourCC("doub"));
             stream.writeDouble64(color->doubleValue(QString::fromLatin1(key), 0));

@@ -21,9 +21,8 @@ public:
 
     // Reads a descriptor at the stream's position (its name); none when the read fails. Stream
     // overruns propagate to the caller's entry point.
-    static std::shared_ptr<KLPSDDescriptor> descriptorWithStream(KLPSDStream &stream,
-                                                                 const std::shared_ptr<KLPSD> &psd,
-                                                                 int depth = 0);
+    static std::shared_ptr<KLPSDDescriptor>
+    descriptorWithStream(KLPSDStream &stream, const std::shared_ptr<KLPSD> &psd, int depth = 0);
     bool readStream(KLPSDStream &stream, int depth = 0);
     void readEnumFromStream(KLPSDStream &stream);
 
@@ -57,8 +56,8 @@ public:
 
     // ---- Writing ----
     // The effect descriptor with `additionalItemCount` items that the caller writes after it.
-    static void writeEffectDescriptor(const KLPSDDescriptor &effect, uint32_t classId, uint32_t additionalItemCount,
-                                      KLPSDStream &stream);
+    static void writeEffectDescriptor(const KLPSDDescriptor &effect, uint32_t classId,
+                                      uint32_t additionalItemCount, KLPSDStream &stream);
     static void writePSDDescriptorString(const QString &string, KLPSDStream &stream);
 
     bool boolValue(const QString &key) const { return attributes_.value(key).toUInt() != 0; }

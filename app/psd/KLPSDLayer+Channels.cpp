@@ -22,7 +22,8 @@ constexpr int64_t kMaximumImageBytes = int64_t(1) << 32;
 
 void channelError(ns::Error *error) {
     if (error)
-        *error = ns::Error(KLPSDChannelErrorDomain, 3, QStringLiteral("Invalid or unsupported PSD channel data."));
+        *error =
+            ns::Error(KLPSDChannelErrorDomain, 3, QStringLiteral("Invalid or unsupported PSD channel data."));
 }
 
 void zipError(ns::Error *error) {
@@ -139,8 +140,8 @@ bool KLPSDLayer::planeSize(int16_t id, int64_t *width, int64_t *height) const {
 }
 
 bool KLPSDLayer::readPlaneFromStream(KLPSDStream &stream, const std::vector<uint16_t> *lineLengths,
-                                     bool needReadPlaneInfo, int planeNum, int compositePlane, QByteArray *plane,
-                                     ns::Error *error) {
+                                     bool needReadPlaneInfo, int planeNum, int compositePlane,
+                                     QByteArray *plane, ns::Error *error) {
     const auto doc = psd();
     const int depth = doc ? doc->depth() : 8;
     const int bytesPerSample = depth / 8;
@@ -169,7 +170,8 @@ bool KLPSDLayer::readPlaneFromStream(KLPSDStream &stream, const std::vector<uint
         for (int64_t r = 0; r < height; ++r) {
             const qint64 count = counts[first + size_t(r)];
             const uint8_t *row = stream.readBytesInPlace(count);
-            if (!decodePackBitsRow(row, size_t(count), reinterpret_cast<uint8_t *>(result.data()) + r * rowBytes,
+            if (!decodePackBitsRow(row, size_t(count),
+                                   reinterpret_cast<uint8_t *>(result.data()) + r * rowBytes,
                                    size_t(rowBytes)))
                 return false;
         }
@@ -237,7 +239,8 @@ bool KLPSDLayer::readPlaneFromStream(KLPSDStream &stream, const std::vector<uint
         const qint64 n = end - stream.location();
         const uint8_t *data = stream.readBytesInPlace(n);
         if (!KLPSDInflate(data, size_t(n), size_t(planeBytes), plane, error)) return false;
-        if (code == 3) KLPSDDecodePrediction(reinterpret_cast<uint8_t *>(plane->data()), width, height, depth);
+        if (code == 3)
+            KLPSDDecodePrediction(reinterpret_cast<uint8_t *>(plane->data()), width, height, depth);
         break;
     }
     default:
@@ -332,14 +335,15 @@ bool KLPSDLayer::readCompositeImageDataFromStream(KLPSDStream &stream, uint16_t 
         QByteArray inflated;
         if (!KLPSDInflate(data, size_t(n), size_t(total), &inflated, error)) return false;
         if (encoding == 3)
-            KLPSDDecodePrediction(reinterpret_cast<uint8_t *>(inflated.data()), width_, int64_t(height_) * channels_,
-                                  depth);
+            KLPSDDecodePrediction(reinterpret_cast<uint8_t *>(inflated.data()), width_,
+                                  int64_t(height_) * channels_, depth);
         auto planes = KLPSDStream::PSDStreamForReadingData(inflated);
         return readImageDataFromStream(*planes, nullptr, false, error);
     }
     default:
         if (error)
-            *error = ns::Error(KLPSDChannelErrorDomain, 3, QStringLiteral("Unsupported composite compression."));
+            *error =
+                ns::Error(KLPSDChannelErrorDomain, 3, QStringLiteral("Unsupported composite compression."));
         return false;
     }
 }
@@ -357,9 +361,9 @@ bool KLPSDLayer::assemble8(const QByteArray planes[5], bool present[5], const QB
                            ns::Error *error) {
     const auto doc = psd();
     if (maskWidth_ > 0 && maskHeight_ > 0 && maskPlane.size() == qsizetype(maskWidth_) * maskHeight_) {
-        const auto format = cg::BitmapFormat::make(size_t(maskWidth_), size_t(maskHeight_), 8, cg::AlphaInfo::None | 0,
-                                                   cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericGray),
-                                                   size_t(maskWidth_));
+        const auto format = cg::BitmapFormat::make(
+            size_t(maskWidth_), size_t(maskHeight_), 8, cg::AlphaInfo::None | 0,
+            cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericGray), size_t(maskWidth_));
         mask_ = cg::Image::create(format, maskPlane.constData(), false);
     }
     const int64_t width = int64_t(right_) - left_, height = int64_t(bottom_) - top_;
@@ -375,12 +379,11 @@ bool KLPSDLayer::assemble8(const QByteArray planes[5], bool present[5], const QB
     cg::PixelStorage storage(new uint8_t[count * 4]);
     uint8_t *out = storage.get();
     const auto bgra = cg::BitmapFormat::make(size_t(width), size_t(height), 8,
-                                             cg::AlphaInfo::PremultipliedFirst | cg::kBitmapByteOrder32Little, space,
-                                             rowBytes);
+                                             cg::AlphaInfo::PremultipliedFirst | cg::kBitmapByteOrder32Little,
+                                             space, rowBytes);
     auto sample = [&](int index, size_t i, uint8_t fallback) -> uint8_t {
-        return present[index] && size_t(planes[index].size()) == count
-                   ? uint8_t(planes[index].constData()[i])
-                   : fallback;
+        return present[index] && size_t(planes[index].size()) == count ? uint8_t(planes[index].constData()[i])
+                                                                       : fallback;
     };
     if (mode == 3) {
         for (size_t i = 0; i < count; ++i) {
@@ -392,23 +395,25 @@ bool KLPSDLayer::assemble8(const QByteArray planes[5], bool present[5], const QB
         }
     } else {
         const auto bgrx = cg::BitmapFormat::make(size_t(width), size_t(height), 8,
-                                                 cg::AlphaInfo::NoneSkipFirst | cg::kBitmapByteOrder32Little, space,
-                                                 rowBytes);
+                                                 cg::AlphaInfo::NoneSkipFirst | cg::kBitmapByteOrder32Little,
+                                                 space, rowBytes);
         bool converted = false;
         if (mode == 1) {
             std::vector<uint8_t> gray(count);
             for (size_t i = 0; i < count; ++i)
                 gray[i] = sample(0, i, 0);
-            const auto from = cg::BitmapFormat::make(size_t(width), size_t(height), 8, cg::AlphaInfo::None | 0,
-                                                     doc ? doc->sourceGrayscaleColorSpace() : nullptr, size_t(width));
+            const auto from =
+                cg::BitmapFormat::make(size_t(width), size_t(height), 8, cg::AlphaInfo::None | 0,
+                                       doc ? doc->sourceGrayscaleColorSpace() : nullptr, size_t(width));
             converted = cg::ColorConverter::convert(from, gray.data(), bgrx, out);
         } else {
             std::vector<uint8_t> cmyk(count * 4);
             for (size_t i = 0; i < count; ++i)
                 for (int c = 0; c < 4; ++c)
                     cmyk[4 * i + size_t(c)] = uint8_t(255 - sample(c, i, 255));
-            const auto from = cg::BitmapFormat::make(size_t(width), size_t(height), 8, cg::AlphaInfo::None | 0,
-                                                     doc ? doc->sourceCMYKColorSpace() : nullptr, rowBytes);
+            const auto from =
+                cg::BitmapFormat::make(size_t(width), size_t(height), 8, cg::AlphaInfo::None | 0,
+                                       doc ? doc->sourceCMYKColorSpace() : nullptr, rowBytes);
             converted = cg::ColorConverter::convert(from, cmyk.data(), bgrx, out);
         }
         if (!converted) {
@@ -467,9 +472,9 @@ bool KLPSDLayer::assemble16(const QByteArray planes[5], bool present[5], const Q
             out[4 * i + size_t(c)] = uint16_t((a * sample(c, i, 0) + 32767) / 65535);
         out[4 * i + 3] = uint16_t(a);
     }
-    const auto format = cg::BitmapFormat::make(size_t(width), size_t(height), 16,
-                                               cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder16Little,
-                                               doc ? doc->colorSpace() : cg::ColorSpace::genericRGB(), size_t(width) * 8);
+    const auto format = cg::BitmapFormat::make(
+        size_t(width), size_t(height), 16, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder16Little,
+        doc ? doc->colorSpace() : cg::ColorSpace::genericRGB(), size_t(width) * 8);
     image_ = cg::Image::createWithStorage(format, storage);
     if (!image_) {
         channelError(error);

@@ -22,17 +22,28 @@ std::shared_ptr<KLPSDDescriptor> colorDescriptor(const QColor &color) {
 
 QString overlayModeValue(uint32_t key) {
     static const QHash<uint32_t, QString> table = {
-        {KLPSDFourCC("colr"), QStringLiteral("Clr ")},       {KLPSDFourCC("dark"), QStringLiteral("Drkn")},
-        {KLPSDFourCC("diff"), QStringLiteral("Dfrn")},       {KLPSDFourCC("diss"), QStringLiteral("Dslv")},
-        {KLPSDFourCC("div "), QStringLiteral("CDdg")},       {KLPSDFourCC("hLit"), QStringLiteral("HrdL")},
-        {KLPSDFourCC("hMix"), QStringLiteral("HrdM")},       {KLPSDFourCC("hue "), QStringLiteral("H   ")},
-        {KLPSDFourCC("idiv"), QStringLiteral("CBrn")},       {KLPSDFourCC("lLit"), QStringLiteral("LnrL")},
-        {KLPSDFourCC("smud"), QStringLiteral("Xclu")},       {KLPSDFourCC("lbrn"), QStringLiteral("linearBurn")},
-        {KLPSDFourCC("lddg"), QStringLiteral("linearDodge")}, {KLPSDFourCC("lite"), QStringLiteral("Lghn")},
-        {KLPSDFourCC("lum "), QStringLiteral("Lmns")},       {KLPSDFourCC("mul "), QStringLiteral("Mltp")},
-        {KLPSDFourCC("over"), QStringLiteral("Ovrl")},       {KLPSDFourCC("pLit"), QStringLiteral("PnLt")},
-        {KLPSDFourCC("sLit"), QStringLiteral("SftL")},       {KLPSDFourCC("sat "), QStringLiteral("Strt")},
-        {KLPSDFourCC("scrn"), QStringLiteral("Scrn")},       {KLPSDFourCC("vLit"), QStringLiteral("VvdL")},
+        {KLPSDFourCC("colr"), QStringLiteral("Clr ")},
+        {KLPSDFourCC("dark"), QStringLiteral("Drkn")},
+        {KLPSDFourCC("diff"), QStringLiteral("Dfrn")},
+        {KLPSDFourCC("diss"), QStringLiteral("Dslv")},
+        {KLPSDFourCC("div "), QStringLiteral("CDdg")},
+        {KLPSDFourCC("hLit"), QStringLiteral("HrdL")},
+        {KLPSDFourCC("hMix"), QStringLiteral("HrdM")},
+        {KLPSDFourCC("hue "), QStringLiteral("H   ")},
+        {KLPSDFourCC("idiv"), QStringLiteral("CBrn")},
+        {KLPSDFourCC("lLit"), QStringLiteral("LnrL")},
+        {KLPSDFourCC("smud"), QStringLiteral("Xclu")},
+        {KLPSDFourCC("lbrn"), QStringLiteral("linearBurn")},
+        {KLPSDFourCC("lddg"), QStringLiteral("linearDodge")},
+        {KLPSDFourCC("lite"), QStringLiteral("Lghn")},
+        {KLPSDFourCC("lum "), QStringLiteral("Lmns")},
+        {KLPSDFourCC("mul "), QStringLiteral("Mltp")},
+        {KLPSDFourCC("over"), QStringLiteral("Ovrl")},
+        {KLPSDFourCC("pLit"), QStringLiteral("PnLt")},
+        {KLPSDFourCC("sLit"), QStringLiteral("SftL")},
+        {KLPSDFourCC("sat "), QStringLiteral("Strt")},
+        {KLPSDFourCC("scrn"), QStringLiteral("Scrn")},
+        {KLPSDFourCC("vLit"), QStringLiteral("VvdL")},
     };
     return table.value(key, QStringLiteral("Nrml"));
 }
@@ -100,7 +111,8 @@ void KLPSDLayer::setDropShadowEnabled(bool enabled, const QColor &color, double 
     layerEffects_->attributes().insert(QStringLiteral("DrSh"), QVariant::fromValue(shadow));
 }
 
-void KLPSDLayer::setColorOverlayEnabled(bool enabled, const QColor &color, double opacity, uint32_t blendMode) {
+void KLPSDLayer::setColorOverlayEnabled(bool enabled, const QColor &color, double opacity,
+                                        uint32_t blendMode) {
     if (!layerEffects_) layerEffects_ = std::make_shared<KLPSDDescriptor>();
     auto overlay = std::make_shared<KLPSDDescriptor>();
     overlay->setPsd(psd());
@@ -130,7 +142,8 @@ void KLPSDLayer::writeLayerEffectsDescriptorToStream(KLPSDStream &stream) {
                                                            {"Ckmt", KLPSDFourCC("#Pxl")},
                                                            {"blur", KLPSDFourCC("#Pxl")}};
         for (const auto &[key, unit] : units) {
-            stream.writePSDStringOrFourByteID((uint32_t(uint8_t(key[0])) << 24) | (uint32_t(uint8_t(key[1])) << 16) |
+            stream.writePSDStringOrFourByteID((uint32_t(uint8_t(key[0])) << 24) |
+                                              (uint32_t(uint8_t(key[1])) << 16) |
                                               (uint32_t(uint8_t(key[2])) << 8) | uint32_t(uint8_t(key[3])));
             stream.writeInt32(KLPSDFourCC("UntF"));
             stream.writeInt32(unit);

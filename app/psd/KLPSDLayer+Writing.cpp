@@ -89,8 +89,9 @@ void appendUnicodeName(QByteArray &data, const QString &name) {
 // Premultiplied 8-bit pixels of the same profile moved into BGRA order directly, without going through
 // the general converter; false for any other layout.
 bool copyAsBGRA(const cg::Image &image, const cg::ColorSpaceRef &space, uint8_t *out) {
-    if (image.isMask() || image.bitsPerComponent() != 8 || image.bitsPerPixel() != 32 || !image.colorSpace() ||
-        !space || !image.colorSpace()->hasSameProfile(*space) || image.colorSpace()->numberOfComponents() != 3)
+    if (image.isMask() || image.bitsPerComponent() != 8 || image.bitsPerPixel() != 32 ||
+        !image.colorSpace() || !space || !image.colorSpace()->hasSameProfile(*space) ||
+        image.colorSpace()->numberOfComponents() != 3)
         return false;
     const cg::AlphaInfo alpha = image.alphaInfo();
     const bool little = cg::byteOrderOf(image.bitmapInfo()) == cg::kBitmapByteOrder32Little;
@@ -128,7 +129,8 @@ QByteArray KLPSDEncodedPackBits(const uint8_t *plane, size_t rowStride, size_t r
     std::vector<QByteArray> encoded(rows);
     std::vector<size_t> indices(rows);
     std::iota(indices.begin(), indices.end(), size_t(0));
-    QtConcurrent::blockingMap(indices, [&](size_t r) { encoded[r] = encodeRow(plane + r * rowStride, rowLength); });
+    QtConcurrent::blockingMap(indices,
+                              [&](size_t r) { encoded[r] = encodeRow(plane + r * rowStride, rowLength); });
     for (const auto &row : encoded)
         if (row.size() > 0xFFFF) return QByteArray();
     QByteArray channel;
@@ -144,9 +146,9 @@ QByteArray KLPSDLayer::bgraPixelsForWriting() const {
     if (!image_ || width_ < 1 || height_ < 1) return QByteArray();
     const auto doc = psd();
     const cg::ColorSpaceRef space = doc ? doc->colorSpace() : cg::ColorSpace::genericRGB();
-    const auto format = cg::BitmapFormat::make(size_t(width_), size_t(height_), 8,
-                                               cg::AlphaInfo::PremultipliedFirst | cg::kBitmapByteOrder32Little, space,
-                                               size_t(width_) * 4);
+    const auto format = cg::BitmapFormat::make(
+        size_t(width_), size_t(height_), 8, cg::AlphaInfo::PremultipliedFirst | cg::kBitmapByteOrder32Little,
+        space, size_t(width_) * 4);
     if (format.byteCount() == 0) return QByteArray();
     QByteArray pixels(qsizetype(format.byteCount()), '\0');
     bool drawn = false;
@@ -174,9 +176,9 @@ QByteArray KLPSDLayer::bgraPixelsForWriting() const {
 
 QByteArray KLPSDLayer::maskPlaneForWriting() const {
     if (!mask_ || maskWidth_ < 1 || maskHeight_ < 1) return QByteArray();
-    const auto format = cg::BitmapFormat::make(size_t(maskWidth_), size_t(maskHeight_), 8, cg::AlphaInfo::None | 0,
-                                               cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericGray),
-                                               size_t(maskWidth_));
+    const auto format = cg::BitmapFormat::make(
+        size_t(maskWidth_), size_t(maskHeight_), 8, cg::AlphaInfo::None | 0,
+        cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericGray), size_t(maskWidth_));
     QByteArray plane(qsizetype(format.byteCount()), '\0');
     bool drawn = false;
     if (mask_->width() == size_t(maskWidth_) && mask_->height() == size_t(maskHeight_) && !mask_->isMask())
@@ -209,8 +211,9 @@ void KLPSDLayer::packBitmapDataForWriting() {
     }
     const QByteArray mask = maskPlaneForWriting();
     if (!mask.isEmpty()) {
-        QByteArray channel = KLPSDEncodedPackBits(reinterpret_cast<const uint8_t *>(mask.constData()),
-                                                  size_t(maskWidth_), size_t(maskHeight_), size_t(maskWidth_));
+        QByteArray channel =
+            KLPSDEncodedPackBits(reinterpret_cast<const uint8_t *>(mask.constData()), size_t(maskWidth_),
+                                 size_t(maskHeight_), size_t(maskWidth_));
         if (channel.isEmpty()) return;
         entries.push_back(channel);
     }

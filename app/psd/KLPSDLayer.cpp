@@ -38,8 +38,8 @@ int64_t checkedSide(int32_t low, int32_t high) {
 KLPSDLayer::KLPSDLayer() = default;
 KLPSDLayer::~KLPSDLayer() = default;
 
-std::shared_ptr<KLPSDLayer> KLPSDLayer::layerWithStream(KLPSDStream &stream, const std::shared_ptr<KLPSD> &psd,
-                                                        ns::Error *error) {
+std::shared_ptr<KLPSDLayer> KLPSDLayer::layerWithStream(KLPSDStream &stream,
+                                                        const std::shared_ptr<KLPSD> &psd, ns::Error *error) {
     auto layer = std::make_shared<KLPSDLayer>();
     layer->setPsd(psd);
     if (!layer->readLayerInfo(stream, error)) return nullptr;
@@ -199,7 +199,8 @@ bool KLPSDLayer::readMaskData(KLPSDStream &stream) {
         stream.readInt8();
         maskColor_ = stream.readInt8();
         stream.skipLength(16);
-        if (length != 36) GVLog(QStringLiteral("Warning, got an unexpected mask info length: %1").arg(length));
+        if (length != 36)
+            GVLog(QStringLiteral("Warning, got an unexpected mask info length: %1").arg(length));
     } else {
         GVLog(QStringLiteral("Warning, got an unexpected mask info length: %1").arg(length));
     }
@@ -270,7 +271,8 @@ bool KLPSDLayer::readAdditionalInfo(KLPSDStream &stream, qint64 end, bool evenLe
                 } else if (length >= 8) {
                     block->readInt32();
                     block->readInt32();
-                    if (auto effects = KLPSDDescriptor::descriptorWithStream(*block, psd())) layerEffects_ = effects;
+                    if (auto effects = KLPSDDescriptor::descriptorWithStream(*block, psd()))
+                        layerEffects_ = effects;
                 }
             } catch (const KLPSDStreamOverrun &) {
                 GVLog(QStringLiteral("Could not read the descriptor of the layer '%1'").arg(layerName_));

@@ -46,7 +46,9 @@ public:
                                  bool needReadPlaneInfo, ns::Error *error);
     bool readCompositeImageDataFromStream(KLPSDStream &stream, uint16_t encoding, ns::Error *error);
     void setupChannelIdsForCompositeRead();
-    int16_t channelIdForRow(int slot) const { return slot >= 0 && slot < kMaximumChannels ? channelIds_[slot] : 0; }
+    int16_t channelIdForRow(int slot) const {
+        return slot >= 0 && slot < kMaximumChannels ? channelIds_[slot] : 0;
+    }
 
     // ---- Writing (KLPSDLayer+Writing.cpp) ----
     void writeLayerInfoToStream(KLPSDStream &stream);
@@ -93,9 +95,10 @@ public:
     bool hasDropShadow() const override;
     std::optional<GVPSDDropShadow> dropShadowEffect() const override;
     std::optional<GVPSDColorOverlay> colorOverlayEffect() const override;
-    void setDropShadowEnabled(bool enabled, const QColor &color, double opacity, double angle, double distance,
-                              double size) override;
-    void setColorOverlayEnabled(bool enabled, const QColor &color, double opacity, uint32_t blendMode) override;
+    void setDropShadowEnabled(bool enabled, const QColor &color, double opacity, double angle,
+                              double distance, double size) override;
+    void setColorOverlayEnabled(bool enabled, const QColor &color, double opacity,
+                                uint32_t blendMode) override;
 
     // ---- Plain fields ----
     int32_t top() const { return top_; }
@@ -141,8 +144,10 @@ private:
     bool readPlaneFromStream(KLPSDStream &stream, const std::vector<uint16_t> *lineLengths,
                              bool needReadPlaneInfo, int planeNum, int compositePlane, QByteArray *plane,
                              ns::Error *error);
-    bool assemble8(const QByteArray planes[5], bool present[5], const QByteArray &maskPlane, ns::Error *error);
-    bool assemble16(const QByteArray planes[5], bool present[5], const QByteArray &maskPlane, ns::Error *error);
+    bool assemble8(const QByteArray planes[5], bool present[5], const QByteArray &maskPlane,
+                   ns::Error *error);
+    bool assemble16(const QByteArray planes[5], bool present[5], const QByteArray &maskPlane,
+                    ns::Error *error);
     void writeChannelListEntry(KLPSDStream &stream, int16_t id, uint32_t length);
     QByteArray extraDataForWriting(bool groupEnd);
     // The layer's un-premultiplied BGRA pixels (or premultiplied for the composite) in the document's

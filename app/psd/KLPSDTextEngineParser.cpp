@@ -14,8 +14,8 @@ bool marksArray(const QString &key) {
 }
 
 bool isTextKey(const QString &key) {
-    return key == QStringLiteral("/Text") || key == QStringLiteral("/Name") || key == QStringLiteral("/NoStart") ||
-           key == QStringLiteral("/NoEnd");
+    return key == QStringLiteral("/Text") || key == QStringLiteral("/Name") ||
+           key == QStringLiteral("/NoStart") || key == QStringLiteral("/NoEnd");
 }
 
 } // namespace
@@ -140,7 +140,7 @@ QString KLPSDTextEngineParser::scanToEndOfLine() {
 
 QString KLPSDTextEngineParser::parseTextTag() {
     scanTillNextRealChar();
-    if (loc_ < len_) ++loc_;      // "("
+    if (loc_ < len_) ++loc_;         // "("
     loc_ = std::min(loc_ + 2, len_); // byte-order mark
     QString text;
     while (len_ - loc_ >= 2) {

@@ -27,35 +27,58 @@ QString KLPSDStringForHFSTypeCode(uint32_t code) {
 
 uint32_t KLPSDBlendModeFromDescriptorString(const QString &name) {
     static const QHash<QString, uint32_t> table = {
-        {QStringLiteral("Nrml"), KLPSDFourCC("norm")},   {QStringLiteral("normal"), KLPSDFourCC("norm")},
-        {QStringLiteral("Dslv"), KLPSDFourCC("diss")},   {QStringLiteral("dissolve"), KLPSDFourCC("diss")},
-        {QStringLiteral("Drkn"), KLPSDFourCC("dark")},   {QStringLiteral("darken"), KLPSDFourCC("dark")},
-        {QStringLiteral("Mltp"), KLPSDFourCC("mul ")},   {QStringLiteral("multiply"), KLPSDFourCC("mul ")},
-        {QStringLiteral("CBrn"), KLPSDFourCC("idiv")},   {QStringLiteral("colorBurn"), KLPSDFourCC("idiv")},
-        {QStringLiteral("linearBurn"), KLPSDFourCC("lbrn")}, {QStringLiteral("Lghn"), KLPSDFourCC("lite")},
-        {QStringLiteral("lighten"), KLPSDFourCC("lite")}, {QStringLiteral("Scrn"), KLPSDFourCC("scrn")},
-        {QStringLiteral("screen"), KLPSDFourCC("scrn")}, {QStringLiteral("CDdg"), KLPSDFourCC("div ")},
-        {QStringLiteral("colorDodge"), KLPSDFourCC("div ")}, {QStringLiteral("linearDodge"), KLPSDFourCC("lddg")},
-        {QStringLiteral("Ovrl"), KLPSDFourCC("over")},   {QStringLiteral("overlay"), KLPSDFourCC("over")},
-        {QStringLiteral("SftL"), KLPSDFourCC("sLit")},   {QStringLiteral("softLight"), KLPSDFourCC("sLit")},
-        {QStringLiteral("HrdL"), KLPSDFourCC("hLit")},   {QStringLiteral("hardLight"), KLPSDFourCC("hLit")},
-        {QStringLiteral("VvdL"), KLPSDFourCC("vLit")},   {QStringLiteral("vividLight"), KLPSDFourCC("vLit")},
-        {QStringLiteral("LnrL"), KLPSDFourCC("lLit")},   {QStringLiteral("linearLight"), KLPSDFourCC("lLit")},
-        {QStringLiteral("PnLt"), KLPSDFourCC("pLit")},   {QStringLiteral("pinLight"), KLPSDFourCC("pLit")},
-        {QStringLiteral("HrdM"), KLPSDFourCC("hMix")},   {QStringLiteral("hardMix"), KLPSDFourCC("hMix")},
-        {QStringLiteral("Dfrn"), KLPSDFourCC("diff")},   {QStringLiteral("difference"), KLPSDFourCC("diff")},
-        {QStringLiteral("Xclu"), KLPSDFourCC("smud")},   {QStringLiteral("exclusion"), KLPSDFourCC("smud")},
-        {QStringLiteral("H   "), KLPSDFourCC("hue ")},   {QStringLiteral("hue"), KLPSDFourCC("hue ")},
-        {QStringLiteral("Strt"), KLPSDFourCC("sat ")},   {QStringLiteral("saturation"), KLPSDFourCC("sat ")},
-        {QStringLiteral("Clr "), KLPSDFourCC("colr")},   {QStringLiteral("color"), KLPSDFourCC("colr")},
-        {QStringLiteral("Lmns"), KLPSDFourCC("lum ")},   {QStringLiteral("luminosity"), KLPSDFourCC("lum ")},
+        {QStringLiteral("Nrml"), KLPSDFourCC("norm")},
+        {QStringLiteral("normal"), KLPSDFourCC("norm")},
+        {QStringLiteral("Dslv"), KLPSDFourCC("diss")},
+        {QStringLiteral("dissolve"), KLPSDFourCC("diss")},
+        {QStringLiteral("Drkn"), KLPSDFourCC("dark")},
+        {QStringLiteral("darken"), KLPSDFourCC("dark")},
+        {QStringLiteral("Mltp"), KLPSDFourCC("mul ")},
+        {QStringLiteral("multiply"), KLPSDFourCC("mul ")},
+        {QStringLiteral("CBrn"), KLPSDFourCC("idiv")},
+        {QStringLiteral("colorBurn"), KLPSDFourCC("idiv")},
+        {QStringLiteral("linearBurn"), KLPSDFourCC("lbrn")},
+        {QStringLiteral("Lghn"), KLPSDFourCC("lite")},
+        {QStringLiteral("lighten"), KLPSDFourCC("lite")},
+        {QStringLiteral("Scrn"), KLPSDFourCC("scrn")},
+        {QStringLiteral("screen"), KLPSDFourCC("scrn")},
+        {QStringLiteral("CDdg"), KLPSDFourCC("div ")},
+        {QStringLiteral("colorDodge"), KLPSDFourCC("div ")},
+        {QStringLiteral("linearDodge"), KLPSDFourCC("lddg")},
+        {QStringLiteral("Ovrl"), KLPSDFourCC("over")},
+        {QStringLiteral("overlay"), KLPSDFourCC("over")},
+        {QStringLiteral("SftL"), KLPSDFourCC("sLit")},
+        {QStringLiteral("softLight"), KLPSDFourCC("sLit")},
+        {QStringLiteral("HrdL"), KLPSDFourCC("hLit")},
+        {QStringLiteral("hardLight"), KLPSDFourCC("hLit")},
+        {QStringLiteral("VvdL"), KLPSDFourCC("vLit")},
+        {QStringLiteral("vividLight"), KLPSDFourCC("vLit")},
+        {QStringLiteral("LnrL"), KLPSDFourCC("lLit")},
+        {QStringLiteral("linearLight"), KLPSDFourCC("lLit")},
+        {QStringLiteral("PnLt"), KLPSDFourCC("pLit")},
+        {QStringLiteral("pinLight"), KLPSDFourCC("pLit")},
+        {QStringLiteral("HrdM"), KLPSDFourCC("hMix")},
+        {QStringLiteral("hardMix"), KLPSDFourCC("hMix")},
+        {QStringLiteral("Dfrn"), KLPSDFourCC("diff")},
+        {QStringLiteral("difference"), KLPSDFourCC("diff")},
+        {QStringLiteral("Xclu"), KLPSDFourCC("smud")},
+        {QStringLiteral("exclusion"), KLPSDFourCC("smud")},
+        {QStringLiteral("H   "), KLPSDFourCC("hue ")},
+        {QStringLiteral("hue"), KLPSDFourCC("hue ")},
+        {QStringLiteral("Strt"), KLPSDFourCC("sat ")},
+        {QStringLiteral("saturation"), KLPSDFourCC("sat ")},
+        {QStringLiteral("Clr "), KLPSDFourCC("colr")},
+        {QStringLiteral("color"), KLPSDFourCC("colr")},
+        {QStringLiteral("Lmns"), KLPSDFourCC("lum ")},
+        {QStringLiteral("luminosity"), KLPSDFourCC("lum ")},
     };
     return table.value(name, KLPSDFourCC("norm"));
 }
 
 bool KLPSDDecodeRLE(const uint8_t *source, size_t start, size_t sourceLength, uint8_t *destination,
                     size_t destinationOffset, size_t destinationCapacity) {
-    if (!source || !destination || start > sourceLength || destinationOffset > destinationCapacity) return false;
+    if (!source || !destination || start > sourceLength || destinationOffset > destinationCapacity)
+        return false;
     size_t i = start, o = destinationOffset;
     while (i < sourceLength) {
         const int8_t c = int8_t(source[i]);
@@ -88,7 +111,8 @@ uint32_t *KLPSDPixelAddressForPointInLocalContext(const cg::BitmapContext &bitma
     if (!bitmap.constData() || bitmap.bitsPerPixel() != 32 || x < 0 || y < 0 || size_t(x) >= bitmap.width() ||
         size_t(y) >= bitmap.height())
         return nullptr;
-    auto *row = const_cast<uint8_t *>(bitmap.constData()) + (bitmap.height() - size_t(y) - 1) * bitmap.bytesPerRow();
+    auto *row =
+        const_cast<uint8_t *>(bitmap.constData()) + (bitmap.height() - size_t(y) - 1) * bitmap.bytesPerRow();
     return reinterpret_cast<uint32_t *>(row) + x;
 }
 
@@ -110,8 +134,8 @@ QString KLPSDUtils::stringWithUUID() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
-bool KLPSDUtils::writeComposite(const std::shared_ptr<const ci::CIImage> &image, const cg::ColorSpaceRef &space,
-                                const QRectF &bounds, const QString &path) {
+bool KLPSDUtils::writeComposite(const std::shared_ptr<const ci::CIImage> &image,
+                                const cg::ColorSpaceRef &space, const QRectF &bounds, const QString &path) {
     if (!image || bounds.isEmpty()) return false;
     auto context = ci::CIContext::context({{ci::kCIContextOutputColorSpace, QVariant::fromValue(space)}});
     const cg::ImageRef rendered = context->createCGImage(image, bounds, ci::CIFormat::RGBA8, space);
@@ -126,9 +150,9 @@ namespace {
 
 // BGRA premultiplied-first pixels of the image at the given size in the image's own space.
 std::shared_ptr<cg::BitmapContext> drawnContext(const cg::ImageRef &image, size_t width, size_t height) {
-    const auto format = cg::BitmapFormat::make(width, height, 8,
-                                               cg::AlphaInfo::PremultipliedFirst | cg::kBitmapByteOrder32Little,
-                                               image->colorSpace() ? image->colorSpace() : cg::ColorSpace::sRGB());
+    const auto format = cg::BitmapFormat::make(
+        width, height, 8, cg::AlphaInfo::PremultipliedFirst | cg::kBitmapByteOrder32Little,
+        image->colorSpace() ? image->colorSpace() : cg::ColorSpace::sRGB());
     auto context = cg::BitmapContext::create(format, nullptr);
     if (!context) return nullptr;
     if (image->width() == width && image->height() == height) image->copyPixels(format, context->data());
@@ -150,8 +174,8 @@ bool KLPSDUtils::compareComposite(KLPSD *psd, const QString &referencePath, int 
     static QTemporaryDir folder(base + QStringLiteral("/orvia-psd-XXXXXX"));
     if (!folder.isValid()) return false;
     const QString path = folder.filePath(stringWithUUID() + QStringLiteral(".tiff"));
-    if (!writeComposite(psd->compositeCIImage(), psd->colorSpace(), QRectF(0, 0, reference->width(), reference->height()),
-                        path))
+    if (!writeComposite(psd->compositeCIImage(), psd->colorSpace(),
+                        QRectF(0, 0, reference->width(), reference->height()), path))
         return false;
     auto writtenSource = io::ImageSource::createWithPath(path);
     const cg::ImageRef written = writtenSource ? writtenSource->createImageAtIndex(0) : nullptr;
@@ -164,7 +188,8 @@ bool KLPSDUtils::compareComposite(KLPSD *psd, const QString &referencePath, int 
     if (!a || !b) return false;
     for (int x = 0; x < int(written->width()); ++x)
         for (int y = 0; y < int(written->height()); ++y) {
-            const uint32_t p = KLPSDPixelForPointInContext(*a, x, y), q = KLPSDPixelForPointInContext(*b, x, y);
+            const uint32_t p = KLPSDPixelForPointInContext(*a, x, y),
+                           q = KLPSDPixelForPointInContext(*b, x, y);
             const int pa = int(p >> 24), qa = int(q >> 24);
             if (pa <= tolerance && pa == qa) continue;
             bool same = true;

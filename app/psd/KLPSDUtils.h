@@ -15,8 +15,8 @@ class CIImage;
 
 // Four characters as a number, the first in the most significant byte.
 constexpr uint32_t KLPSDFourCC(const char (&c)[5]) {
-    return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
-           uint32_t(uint8_t(c[3]));
+    return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) |
+           (uint32_t(uint8_t(c[2])) << 8) | uint32_t(uint8_t(c[3]));
 }
 
 // The four characters of a code, the highest byte first.
@@ -40,8 +40,8 @@ class KLPSDUtils {
 public:
     static QString stringWithUUID();
     // Renders the rectangle of the image as an 8-bit TIFF in the colour space at the path.
-    static bool writeComposite(const std::shared_ptr<const ci::CIImage> &image, const cg::ColorSpaceRef &space,
-                               const QRectF &bounds, const QString &path);
+    static bool writeComposite(const std::shared_ptr<const ci::CIImage> &image,
+                               const cg::ColorSpaceRef &space, const QRectF &bounds, const QString &path);
     // Developer check: the document's rendered composite against a reference image file. The
     // composite is written into a private temporary folder; a mismatch logs both paths.
     static bool compareComposite(KLPSD *psd, const QString &referencePath, int tolerance);

@@ -66,8 +66,7 @@ TEST(KLPSDColorModes, GrayscaleBecomesNeutralRGBWithItsCoverage) {
 
 TEST(KLPSDColorModes, CMYKInkBecomesRGBAndMissingBlackMeansNoInk) {
     // Stored values are inverted: 255 is no ink. Pixel 0: full cyan; pixel 1: no ink at all.
-    const QByteArray info =
-        layerInfo({{0, raw8({0, 255})}, {1, raw8({255, 255})}, {2, raw8({255, 255})}});
+    const QByteArray info = layerInfo({{0, raw8({0, 255})}, {1, raw8({255, 255})}, {2, raw8({255, 255})}});
     const QByteArray section = Bytes().block(info).u32(0).data;
     QByteArray composite = Bytes().u16(0).data + QByteArray(8, char(255));
     auto psd = KLPSD::imageWithData(fileOf(4, 8, 4, section, composite), nullptr);
@@ -129,7 +128,8 @@ TEST(KLPSDColorModes, ZipDataOfTheWrongSizeFails) {
         const QByteArray info = layerInfo({{0, Bytes().u16(2).raw(zlib(plane)).data}});
         ns::Error error;
         EXPECT_FALSE(KLPSD::imageWithData(
-            fileOf(3, 8, 3, Bytes().block(info).u32(0).data, Bytes().u16(0).data + QByteArray(6, '\0')), &error));
+            fileOf(3, 8, 3, Bytes().block(info).u32(0).data, Bytes().u16(0).data + QByteArray(6, '\0')),
+            &error));
         EXPECT_EQ(error.description(), QStringLiteral("Invalid ZIP channel data."));
     }
 }

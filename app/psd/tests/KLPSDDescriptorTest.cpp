@@ -1,5 +1,5 @@
-#include "PSDTestSupport.h"
 #include "psd/KLPSDDescriptor.h"
+#include "PSDTestSupport.h"
 #include "psd/KLPSDTextEngineParser.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +40,8 @@ TEST(KLPSDDescriptor, ReadsTheItemFormsItKeeps) {
     EXPECT_EQ(empty->classId(), KLPSDFourCC("null"));
 
     Bytes items = descriptorHead(6);
-    items.u32(0).key("Txt ").key("TEXT").u32(0);                             // layerText ""
-    items.u32(0).key("AntA").key("bool").u8(1);                              // AntA = 1
+    items.u32(0).key("Txt ").key("TEXT").u32(0);                                // layerText ""
+    items.u32(0).key("AntA").key("bool").u8(1);                                 // AntA = 1
     items.u32(0).key("AntA").key("enum").u32(0).key("Annt").u32(0).key("AnCr"); // nothing stored
     items.u32(0).key("Md  ").key("enum").u32(0).key("BlnM").u32(0).key("Nrml");
     items.u32(0).key("Opct").key("UntF").key("#Prc").raw(Bytes().u32(0x40554000).u32(0).data); // 85.0
@@ -110,7 +110,8 @@ TEST(KLPSDTextEngineParser, TextsArraysAndSingleLineValues) {
     QByteArray data("\n\n<<\n\t/EngineDict\n\t<<\n\t\t/Editor\n\t\t<<\n\t\t\t/Text (");
     data += utf16Text(QStringLiteral("H\ri\r")) + QByteArray(")\n");
     data += "\t\t>>\n\t\t/AutoKerning true\n\t\t/FontSize 12.0\n\t\t/RunLengthArray [ 6 ]\n\t>>\n";
-    data += "\t/ResourceDict\n\t<<\n\t\t/FontSet\n\t\t[\n\t\t\t<<\n\t\t\t\t/Name (" + utf16Text(QStringLiteral("Serif")) +
+    data += "\t/ResourceDict\n\t<<\n\t\t/FontSet\n\t\t[\n\t\t\t<<\n\t\t\t\t/Name (" +
+            utf16Text(QStringLiteral("Serif")) +
             ")\n\t\t\t>>\n\t\t\t<<\n\t\t\t>>\n\t\t\t<<\n\t\t\t\t/Name (" + utf16Text(QStringLiteral("Sans")) +
             ")\n\t\t\t>>\n\t\t]\n\t\t/StyleSheetSet [ ]\n\t>>\n>>\n";
     const QVariantMap result = parse(data);
@@ -130,12 +131,14 @@ TEST(KLPSDTextEngineParser, TextsArraysAndSingleLineValues) {
 
 TEST(KLPSDTextEngineParser, TextEndingsAndEscapes) {
     const QByteArray head("<<\n/Text (");
-    EXPECT_EQ(parse(head + utf16Text(QStringLiteral("Hi\r")) + ")\n>>\n").value(QStringLiteral("Text")).toString(),
-              QStringLiteral("Hi"));
-    EXPECT_EQ(parse(head + utf16Text(QStringLiteral("Hi")) + ")\n>>\n").value(QStringLiteral("Text")).toString(),
-              QStringLiteral("Hi"));
-    EXPECT_EQ(parse(head + utf16Text(QStringLiteral("a")) + QByteArray("\x00\x5C)", 3) + utf16Text(QStringLiteral("b")).mid(2) +
-                    ")\n>>\n")
+    EXPECT_EQ(
+        parse(head + utf16Text(QStringLiteral("Hi\r")) + ")\n>>\n").value(QStringLiteral("Text")).toString(),
+        QStringLiteral("Hi"));
+    EXPECT_EQ(
+        parse(head + utf16Text(QStringLiteral("Hi")) + ")\n>>\n").value(QStringLiteral("Text")).toString(),
+        QStringLiteral("Hi"));
+    EXPECT_EQ(parse(head + utf16Text(QStringLiteral("a")) + QByteArray("\x00\x5C)", 3) +
+                    utf16Text(QStringLiteral("b")).mid(2) + ")\n>>\n")
                   .value(QStringLiteral("Text"))
                   .toString(),
               QStringLiteral("a)b"));

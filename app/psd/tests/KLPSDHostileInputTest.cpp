@@ -28,10 +28,12 @@ QByteArray writtenFile(bool compress) {
     for (size_t i = 3; i < pixels.size(); i += 4)
         pixels[i] = 255;
     layer->setImage(cg::Image::create(
-        cg::BitmapFormat::make(5, 4, 8, cg::AlphaInfo::PremultipliedLast | 0, cg::ColorSpace::sRGB(), 20), pixels.data()));
+        cg::BitmapFormat::make(5, 4, 8, cg::AlphaInfo::PremultipliedLast | 0, cg::ColorSpace::sRGB(), 20),
+        pixels.data()));
     const uint8_t maskPixels[6] = {0, 50, 100, 150, 200, 250};
-    layer->setMask(cg::Image::create(cg::BitmapFormat::make(3, 2, 8, cg::AlphaInfo::None | 0, cg::ColorSpace::deviceGray(), 3),
-                                     maskPixels));
+    layer->setMask(cg::Image::create(
+        cg::BitmapFormat::make(3, 2, 8, cg::AlphaInfo::None | 0, cg::ColorSpace::deviceGray(), 3),
+        maskPixels));
     layer->setMaskFrame(QRectF(2, 2, 3, 2));
     layer->setDropShadowEnabled(true, QColor(10, 20, 30), 50, 120, 4, 2);
     layer->setColorOverlayEnabled(true, QColor(200, 0, 0), 40, KLPSDFourCC("scrn"));

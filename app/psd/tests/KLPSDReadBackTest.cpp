@@ -55,7 +55,8 @@ QByteArray layeredFile(bool compress) {
     for (size_t i = 0; i < maskPixels.size(); ++i)
         maskPixels[i] = uint8_t(i * 20);
     masked->setMask(cg::Image::create(
-        cg::BitmapFormat::make(4, 3, 8, cg::AlphaInfo::None | 0, cg::ColorSpace::deviceGray(), 4), maskPixels.data()));
+        cg::BitmapFormat::make(4, 3, 8, cg::AlphaInfo::None | 0, cg::ColorSpace::deviceGray(), 4),
+        maskPixels.data()));
     masked->setMaskFrame(QRectF(4, 5, 4, 3));
     auto hidden = KLPSDLayer::layerWithSize(QSizeF(2, 2), psd);
     hidden->setLayerName(QStringLiteral("hidden"));
@@ -80,10 +81,13 @@ void compareLayers(const std::vector<std::shared_ptr<KLPSDLayer>> &ours, const Q
         EXPECT_EQ(layer.layerName(), other.value(QStringLiteral("name")).toString()) << where;
         EXPECT_EQ(layer.isGroup(), other.value(QStringLiteral("group")).toBool()) << where;
         EXPECT_EQ(layer.opacity(), other.value(QStringLiteral("opacity")).toInt()) << where;
-        EXPECT_EQ(KLPSDStringForHFSTypeCode(layer.blendMode()), other.value(QStringLiteral("blend")).toString()) << where;
+        EXPECT_EQ(KLPSDStringForHFSTypeCode(layer.blendMode()),
+                  other.value(QStringLiteral("blend")).toString())
+            << where;
         EXPECT_EQ(layer.visible(), other.value(QStringLiteral("visible")).toBool()) << where;
         if (layer.isGroup()) {
-            compareLayers(layer.layers(), other.value(QStringLiteral("children")).toArray(), path + QLatin1Char('/') + layer.layerName());
+            compareLayers(layer.layers(), other.value(QStringLiteral("children")).toArray(),
+                          path + QLatin1Char('/') + layer.layerName());
             continue;
         }
         EXPECT_EQ(other.value(QStringLiteral("bbox")).toArray(),

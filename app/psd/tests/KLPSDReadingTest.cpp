@@ -50,7 +50,8 @@ TEST(KLPSDReading, DimensionsUpToThirtyThousandPass) {
     EXPECT_EQ(readError(psdHeader(10, 0).data), dimensions);
     EXPECT_EQ(readError(psdHeader(10, 10, 11).data), dimensions);
     EXPECT_EQ(readError(QByteArray("8BP")), QStringLiteral("Empty PSD file"));
-    EXPECT_TRUE(readError(QByteArray("GIF89a\0\0\0\0", 10)).contains(QStringLiteral("invalid start signature 'GIF8'")));
+    EXPECT_TRUE(readError(QByteArray("GIF89a\0\0\0\0", 10))
+                    .contains(QStringLiteral("invalid start signature 'GIF8'")));
 }
 
 TEST(KLPSDReading, AFileWithoutLayersReadsTheCompositeAsBackground) {
@@ -135,7 +136,8 @@ TEST(KLPSDReading, PackBitsChannelsAndTheirFailures) {
     auto file = [](const QByteArray &row, int width) {
         Bytes channel;
         channel.u16(1).u16(uint16_t(row.size())).raw(row);
-        QByteArray record = layerRecord(0, 0, 1, width, QStringLiteral("rle"), {}, uint32_t(channel.data.size()));
+        QByteArray record =
+            layerRecord(0, 0, 1, width, QStringLiteral("rle"), {}, uint32_t(channel.data.size()));
         return psdFile(uint32_t(width), 1,
                        layerSection({record}, channel.data + channel.data + channel.data + channel.data));
     };
@@ -166,8 +168,8 @@ TEST(KLPSDReading, CrazyBoundsAndRowTablesFailBeforeAllocating) {
     EXPECT_FALSE(KLPSD::imageWithData(psdFile(1, 1, layerSection({huge}, QByteArray(40, '\x01'))), nullptr));
     // A billion rows announced by a PackBits table of four bytes.
     QByteArray rows = layerRecord(0, 0, 1000000000, 1, QStringLiteral("rows"), {}, 6);
-    EXPECT_FALSE(KLPSD::imageWithData(psdFile(1, 1, layerSection({rows}, QByteArray::fromHex("000100010000").repeated(4))),
-                                      nullptr));
+    EXPECT_FALSE(KLPSD::imageWithData(
+        psdFile(1, 1, layerSection({rows}, QByteArray::fromHex("000100010000").repeated(4))), nullptr));
     // A composite whose ZIP data would inflate a thousand times its size is refused.
     Bytes zip = psdHeader(30000, 30000);
     zip.u32(0).u32(0).u32(0).u16(2).raw(QByteArray(64, '\x78'));

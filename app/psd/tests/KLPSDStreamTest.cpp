@@ -17,8 +17,15 @@ TEST(KLPSDStream, PascalStringsKeepTheirFieldEven) {
         qint64 consumed;
     } cases[] = {
         {QByteArray("\x00\x00", 2), QString(), 2},
-        {QByteArray("\x04" "abcd" "\x00", 6), QStringLiteral("abcd"), 6},
-        {QByteArray("\x05" "abcde", 6), QStringLiteral("abcde"), 6},
+        {QByteArray("\x04"
+                    "abcd"
+                    "\x00",
+                    6),
+         QStringLiteral("abcd"), 6},
+        {QByteArray("\x05"
+                    "abcde",
+                    6),
+         QStringLiteral("abcde"), 6},
     };
     for (const auto &c : cases) {
         auto stream = reading(c.bytes + QByteArray(4, 'x'));

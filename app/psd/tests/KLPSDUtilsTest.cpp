@@ -8,8 +8,8 @@ void KLPSDDecodePrediction(uint8_t *bytes, int64_t width, int64_t rows, int dept
 namespace {
 
 QByteArray packedRow(const QByteArray &row) {
-    const QByteArray channel =
-        KLPSDEncodedPackBits(reinterpret_cast<const uint8_t *>(row.constData()), size_t(row.size()), 1, size_t(row.size()));
+    const QByteArray channel = KLPSDEncodedPackBits(reinterpret_cast<const uint8_t *>(row.constData()),
+                                                    size_t(row.size()), 1, size_t(row.size()));
     return channel.mid(4);
 }
 
@@ -35,16 +35,19 @@ TEST(KLPSDUtils, PackBitsEncoderPackets) {
     EXPECT_EQ(uint8_t(packed[0]), 127);
     EXPECT_EQ(uint8_t(packed[129]), 0);
     // The channel starts with its compression code and one byte count per row.
-    const QByteArray channel = KLPSDEncodedPackBits(reinterpret_cast<const uint8_t *>(distinct.constData()), 129, 1, 129);
+    const QByteArray channel =
+        KLPSDEncodedPackBits(reinterpret_cast<const uint8_t *>(distinct.constData()), 129, 1, 129);
     EXPECT_EQ(channel.left(4), QByteArray::fromHex("00010083"));
 }
 
 TEST(KLPSDUtils, StandAloneRLEDecoderStopsAtTheDestinationsCapacity) {
     const QByteArray source = QByteArray::fromHex("FF0701414280");
     uint8_t out[8] = {};
-    ASSERT_TRUE(KLPSDDecodeRLE(reinterpret_cast<const uint8_t *>(source.constData()), 0, size_t(source.size()), out, 0, 4));
+    ASSERT_TRUE(KLPSDDecodeRLE(reinterpret_cast<const uint8_t *>(source.constData()), 0,
+                               size_t(source.size()), out, 0, 4));
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(out), 4), QByteArray::fromHex("07074142"));
-    EXPECT_FALSE(KLPSDDecodeRLE(reinterpret_cast<const uint8_t *>(source.constData()), 0, size_t(source.size()), out, 0, 3));
+    EXPECT_FALSE(KLPSDDecodeRLE(reinterpret_cast<const uint8_t *>(source.constData()), 0,
+                                size_t(source.size()), out, 0, 3));
     const QByteArray longRun = QByteArray::fromHex("8101");
     EXPECT_FALSE(KLPSDDecodeRLE(reinterpret_cast<const uint8_t *>(longRun.constData()), 0, 2, out, 0, 8));
     const QByteArray cut = QByteArray::fromHex("05414243");

@@ -15,18 +15,19 @@ namespace {
 const QString kLongName = QStringLiteral("Überschrift für das Ölgemälde — Fassung 2"); // 41 characters
 
 // A layer of one straight colour over the rectangle (canvas coordinates, y up).
-std::shared_ptr<GVBitmapLayer> solidLayer(GVDocument &document, const QRectF &rect, const ci::CIColor &color) {
+std::shared_ptr<GVBitmapLayer> solidLayer(GVDocument &document, const QRectF &rect,
+                                          const ci::CIColor &color) {
     auto layer = GVBitmapLayer::layerWithCIImage(
-        ci::CIImage::imageWithColor(color)->imageByCroppingToRect(QRectF(QPointF(), rect.size())), rect.topLeft(),
-        document.sharedDocument());
+        ci::CIImage::imageWithColor(color)->imageByCroppingToRect(QRectF(QPointF(), rect.size())),
+        rect.topLeft(), document.sharedDocument());
     return layer;
 }
 
 std::shared_ptr<GVMaskLayer> maskLayer(GVDocument &document, const QRectF &rect, double level) {
     auto mask = GVMaskLayer::layerWithSize(rect.size(), document.sharedDocument());
     mask->setDrawDelta(rect.topLeft());
-    mask->setPixelBackedCIImage(
-        ci::CIImage::imageWithColor(ci::CIColor(level, level, level, 1))->imageByCroppingToRect(QRectF(QPointF(), rect.size())));
+    mask->setPixelBackedCIImage(ci::CIImage::imageWithColor(ci::CIColor(level, level, level, 1))
+                                    ->imageByCroppingToRect(QRectF(QPointF(), rect.size())));
     mask->commitCIImageToBackingContext();
     return mask;
 }
@@ -80,11 +81,12 @@ void buildDocument(GVDocument &document) {
     effects->setStyleChainValue(-4.0, QStringLiteral("inputShadowOffsetY"), shadow);
     effects->setStyleChainValue(6.0, QStringLiteral("inputShadowRadius"), shadow);
     effects->setStyleChainValue(0.75, QStringLiteral("inputOpacity"), shadow);
-    effects->setStyleChainValue(QVariant::fromValue(ci::CIColor(0.2, 0.4, 0.8, 1)), QStringLiteral("inputShadowColor"),
-                                shadow);
+    effects->setStyleChainValue(QVariant::fromValue(ci::CIColor(0.2, 0.4, 0.8, 1)),
+                                QStringLiteral("inputShadowColor"), shadow);
     auto overlay = effects->appendFilterWithName(QStringLiteral("GVColorOverlayFilter"));
     ASSERT_TRUE(overlay);
-    effects->setStyleChainValue(QVariant::fromValue(ci::CIColor(1, 0, 0.5, 1)), ci::kCIInputColorKey, overlay);
+    effects->setStyleChainValue(QVariant::fromValue(ci::CIColor(1, 0, 0.5, 1)), ci::kCIInputColorKey,
+                                overlay);
     effects->setStyleChainValue(0.6, QStringLiteral("inputOpacity"), overlay);
     effects->setStyleChainValue(2, QStringLiteral("inputBlendFilterCode"), overlay);
 }
@@ -184,7 +186,8 @@ TEST_P(KLPSDWriting, OtherReadersSeeTheDocumentsTreeEffectsAndPicture) {
     for (const auto &value : found) {
         const QJsonObject effect = value.toObject();
         if (effect.value(QStringLiteral("kind")).toString() == QStringLiteral("DropShadow")) shadow = effect;
-        if (effect.value(QStringLiteral("kind")).toString() == QStringLiteral("ColorOverlay")) overlay = effect;
+        if (effect.value(QStringLiteral("kind")).toString() == QStringLiteral("ColorOverlay"))
+            overlay = effect;
     }
     ASSERT_FALSE(shadow.isEmpty());
     EXPECT_NEAR(shadow.value(QStringLiteral("distance")).toDouble(), 5.0, 1e-9);

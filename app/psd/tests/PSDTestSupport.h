@@ -31,12 +31,8 @@ struct Bytes {
         data.append(char(v));
         return *this;
     }
-    Bytes &u16(uint16_t v) {
-        return u8(uint8_t(v >> 8)).u8(uint8_t(v));
-    }
-    Bytes &u32(uint32_t v) {
-        return u16(uint16_t(v >> 16)).u16(uint16_t(v));
-    }
+    Bytes &u16(uint16_t v) { return u8(uint8_t(v >> 8)).u8(uint8_t(v)); }
+    Bytes &u32(uint32_t v) { return u16(uint16_t(v >> 16)).u16(uint16_t(v)); }
     Bytes &key(const char (&k)[5]) {
         data.append(k, 4);
         return *this;
@@ -45,9 +41,7 @@ struct Bytes {
         data.append(bytes);
         return *this;
     }
-    Bytes &block(const QByteArray &bytes) {
-        return u32(uint32_t(bytes.size())).raw(bytes);
-    }
+    Bytes &block(const QByteArray &bytes) { return u32(uint32_t(bytes.size())).raw(bytes); }
 };
 
 inline Bytes psdHeader(uint32_t width, uint32_t height, uint16_t channels = 3, uint16_t depth = 8,
@@ -108,6 +102,8 @@ inline QJsonObject psdToolsView(const QString &path, const QString &script) {
 
 inline bool psdToolsAvailable() {
     QProcess process;
-    process.start(QString::fromLatin1(kDebianPython), {QStringLiteral("-c"), QStringLiteral("import psd_tools")});
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    process.start(QString::fromLatin1(kDebianPython),
+                  {QStringLiteral("-c"), QStringLiteral("import psd_tools")});
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
 }

@@ -49,6 +49,7 @@ TEST(CIFalseColor, MapsLuminanceBetweenTwoColoursKeepingCoverage) {
         EXPECT_EQ(output->extent(), QRectF(0, 0, 1, 1));
         const Pixel got = render(output);
         for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(got[size_t(i)], c.out[size_t(i)], 1e-5) << "channel " << i << " of input alpha " << c.in[3];
+            EXPECT_NEAR(got[size_t(i)], c.out[size_t(i)], 1e-5)
+                << "channel " << i << " of input alpha " << c.in[3];
     }
 }
