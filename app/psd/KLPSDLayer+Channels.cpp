@@ -11,6 +11,7 @@
 #include "psd/KLPSDStream.h"
 #include "psd/KLPSDUtils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <zlib.h>
 
@@ -19,6 +20,8 @@ namespace {
 constexpr int16_t kIgnoredChannel = 0x7FFF;
 // The largest pixel memory one layer's assembled image may take.
 constexpr int64_t kMaximumImageBytes = int64_t(1) << 32;
+// The largest layer made from no channel data at all.
+constexpr int64_t kMaximumEmptyLayerPixels = int64_t(1) << 24;
 
 void channelError(ns::Error *error) {
     if (error)
@@ -308,6 +311,16 @@ bool KLPSDLayer::readImageDataFromStream(KLPSDStream &stream, const std::vector<
             planes[index] = plane;
             present[index] = !plane.isEmpty();
         }
+    }
+    // Every plane read so far was backed by data in the file; a layer without any would still ask for
+    // its whole bitmap, so a large one of that kind is refused instead of letting a few bytes allocate
+    // gigabytes.
+    const bool anyPlane = std::any_of(present, present + 5, [](bool p) { return p; });
+    const int64_t area =
+        std::max<int64_t>(0, int64_t(right_) - left_) * std::max<int64_t>(0, int64_t(bottom_) - top_);
+    if (!anyPlane && area > kMaximumEmptyLayerPixels) {
+        channelError(error);
+        return false;
     }
     return depth == 16 ? assemble16(planes, present, maskPlane, error)
                        : assemble8(planes, present, maskPlane, error);

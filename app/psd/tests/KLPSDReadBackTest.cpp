@@ -169,3 +169,27 @@ TEST(KLPSDWriteToFile, AFailedWriteReportsAndLeavesNoFile) {
     EXPECT_EQ(reread->width(), 5u);
     EXPECT_EQ(reread->baseLayerGroup()->layers().size(), 1u);
 }
+
+TEST(KLPSDUtilsComparison, CompositeAgainstAReferenceImage) {
+    auto psd = KLPSD::create();
+    psd->setWidth(5);
+    psd->setHeight(4);
+    psd->setColorSpace(cg::ColorSpace::sRGB());
+    auto layer = KLPSDLayer::layerWithSize(QSizeF(5, 4), psd);
+    layer->setImage(rgbaImage(5, 4, 4, false));
+    psd->baseLayerGroup()->addLayer(layer);
+    QTemporaryDir folder;
+    const QString same = folder.filePath(QStringLiteral("same.tiff"));
+    ASSERT_TRUE(
+        KLPSDUtils::writeComposite(psd->compositeCIImage(), psd->colorSpace(), QRectF(0, 0, 5, 4), same));
+    EXPECT_TRUE(KLPSDUtils::compareComposite(psd.get(), same, 1));
+    const QString other = folder.filePath(QStringLiteral("other.tiff"));
+    auto different = KLPSD::create();
+    different->setWidth(5);
+    different->setHeight(4);
+    ASSERT_TRUE(KLPSDUtils::writeComposite(different->compositeCIImage(), cg::ColorSpace::sRGB(),
+                                           QRectF(0, 0, 5, 4), other));
+    EXPECT_FALSE(KLPSDUtils::compareComposite(psd.get(), other, 0));
+    EXPECT_TRUE(KLPSDUtils::compareComposite(psd.get(), other, 255));
+    EXPECT_FALSE(KLPSDUtils::compareComposite(psd.get(), folder.filePath(QStringLiteral("none.tiff")), 255));
+}

@@ -170,6 +170,9 @@ TEST(KLPSDReading, CrazyBoundsAndRowTablesFailBeforeAllocating) {
     QByteArray rows = layerRecord(0, 0, 1000000000, 1, QStringLiteral("rows"), {}, 6);
     EXPECT_FALSE(KLPSD::imageWithData(
         psdFile(1, 1, layerSection({rows}, QByteArray::fromHex("000100010000").repeated(4))), nullptr));
+    // A 30000 × 30000 layer without any channel data.
+    QByteArray empty = layerRecord(0, 0, 30000, 30000, QStringLiteral("empty"), {}, 2);
+    EXPECT_FALSE(KLPSD::imageWithData(psdFile(1, 1, layerSection({empty}, QByteArray(8, '\0'))), nullptr));
     // A composite whose ZIP data would inflate a thousand times its size is refused.
     Bytes zip = psdHeader(30000, 30000);
     zip.u32(0).u32(0).u32(0).u16(2).raw(QByteArray(64, '\x78'));
