@@ -8,8 +8,6 @@
 #include "psd/KLPSDTextEngineParser.h"
 #include "psd/KLPSDUtils.h"
 
-#include <QDebug>
-
 namespace {
 
 // An ID in the string-or-ID form as text: the string, or the four characters of the code.

@@ -178,3 +178,51 @@ TEST(KLPSDReading, CrazyBoundsAndRowTablesFailBeforeAllocating) {
     zip.u32(0).u32(0).u32(0).u16(2).raw(QByteArray(64, '\x78'));
     EXPECT_FALSE(KLPSD::imageWithData(zip.data, nullptr));
 }
+
+TEST(KLPSDReading, MaskLengthsAndSectionDividerForms) {
+    // A record without pixels (bounds 0) whose extra data holds the given mask data and blocks.
+    auto readRecord = [](const QByteArray &maskData,
+                         const QByteArray &blocks) -> std::shared_ptr<KLPSDLayer> {
+        Bytes record;
+        record.u32(0).u32(0).u32(0).u32(0).u16(0).key("8BIM").key("norm").u8(255).u8(0).u8(8).u8(0);
+        record.block(Bytes().raw(maskData).u32(0).u8(0).u8(0).u16(0).raw(blocks).data);
+        auto stream = KLPSDStream::PSDStreamForReadingData(record.data);
+        auto psd = KLPSD::create();
+        return KLPSDLayer::layerWithStream(*stream, psd, nullptr);
+    };
+    Bytes rect;
+    rect.u32(1).u32(2).u32(5).u32(8);
+    struct MaskCase {
+        uint32_t length;
+        uint8_t color;
+    } masks[] = {{20, 255}, {36, 0}, {40, 0}};
+    for (const auto &c : masks) {
+        Bytes mask;
+        mask.u32(c.length).raw(rect.data).u8(255).u8(0);
+        if (c.length == 20)
+            mask.u16(0);
+        else
+            mask.u8(0).u8(0).raw(rect.data).raw(QByteArray(qsizetype(c.length) - 36, '\0'));
+        auto layer = readRecord(mask.data, {});
+        ASSERT_TRUE(layer) << c.length;
+        EXPECT_EQ(layer->maskColor(), c.color) << c.length;
+        EXPECT_EQ(layer->maskWidth(), 6) << c.length;
+        EXPECT_EQ(layer->maskHeight(), 4) << c.length;
+    }
+    const QByteArray noMask = Bytes().u32(0).data;
+    auto closed = readRecord(
+        noMask, Bytes().key("8BIM").key("lsct").u32(16).u32(2).key("8BIM").key("mul ").u32(1).data);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->dividerType(), 1u);
+    EXPECT_EQ(closed->blendMode(), KLPSDFourCC("mul "));
+    auto ordinary = readRecord(noMask, sectionDivider(0));
+    ASSERT_TRUE(ordinary);
+    EXPECT_EQ(ordinary->dividerType(), 0u);
+    ns::Error error;
+    Bytes bad;
+    bad.u32(0).u32(0).u32(0).u32(0).u16(0).key("8BIM").key("norm").u8(255).u8(0).u8(8).u8(0);
+    bad.block(Bytes().u32(0).u32(0).u8(0).u8(0).u16(0).raw(sectionDivider(7)).data);
+    auto stream = KLPSDStream::PSDStreamForReadingData(bad.data);
+    EXPECT_FALSE(KLPSDLayer::layerWithStream(*stream, KLPSD::create(), &error));
+    EXPECT_EQ(error.domain(), QStringLiteral("8BIM"));
+}
