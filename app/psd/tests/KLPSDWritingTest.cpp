@@ -269,6 +269,20 @@ TEST_P(KLPSDWriting, OpeningTheFileAgainGivesTheTreeAndTheEffectsBack) {
     EXPECT_EQ(overlay->valueForKey(QStringLiteral("inputBlendFilterCode")).toInt(), 2);
     EXPECT_NEAR(overlay->valueForKey(QStringLiteral("inputOpacity")).toDouble(), 0.6, 1e-9);
     EXPECT_TRUE(effects->showStyleChain());
+
+    // The reopened document draws the same picture.
+    const QImage before =
+        document->newCGImage()->toQImage(QImage::Format_RGBA8888_Premultiplied, document->colorSpace());
+    const QImage after =
+        reopened->newCGImage()->toQImage(QImage::Format_RGBA8888_Premultiplied, document->colorSpace());
+    ASSERT_EQ(before.size(), after.size());
+    int worst = 0, worstX = -1, worstY = -1;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width() * 4; ++x) {
+            const int diff = std::abs(int(before.constScanLine(y)[x]) - int(after.constScanLine(y)[x]));
+            if (diff > worst) worst = diff, worstX = x / 4, worstY = y;
+        }
+    EXPECT_LE(worst, 2) << "at pixel " << worstX << ", " << worstY;
 }
 
 INSTANTIATE_TEST_SUITE_P(CompressedAndRaw, KLPSDWriting, ::testing::Bool(),
