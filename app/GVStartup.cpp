@@ -4,6 +4,7 @@
 #include "filterstack/GVZaredaFilter.h"
 #include "foundation/KLValueTransformers.h"
 #include "layers/GVFilterDrawingContextProvider.h"
+#include "psd/KLPSDRegistration.h"
 #include "svg/GVSVGPath.h"
 
 void GVRegisterAtStartup() {
@@ -16,4 +17,6 @@ void GVRegisterAtStartup() {
     KLRegisterValueTransformers();
     // The path model reaches SVG path data through the coder the SVG library installs.
     GVSVGRegisterPathData();
+    // The document opens PSD files through the entry the PSD reader and writer install.
+    KLPSDRegister();
 }

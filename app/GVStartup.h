@@ -6,6 +6,7 @@
 // - the coders that turn a layer's stored filter chain into filter objects and back, and the drawing-
 //   context service through which filters read the document's colour space and pixel format;
 // - the value transformers that bindings find by name;
-// - the SVG path-data coder of the path model.
+// - the SVG path-data coder of the path model;
+// - the PSD reader and writer behind the document's PSD entry.
 // Safe to call more than once; main thread.
 void GVRegisterAtStartup();

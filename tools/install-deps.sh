@@ -17,6 +17,8 @@ PACKAGES=(
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
   # path boolean operations
   libpolyclipping-dev
+  # PSD read-back in the PSD tests
+  python3-psd-tools
 )
 
 missing=()

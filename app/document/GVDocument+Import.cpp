@@ -2,6 +2,7 @@
 
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
+#include "document/GVPSDEntry.h"
 #include "foundation/GVLog.h"
 #include "io/ImageProperties.h"
 #include "io/ImageSource.h"
@@ -11,7 +12,11 @@
 #include "ns/Error.h"
 #include "ns/UserDefaults.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <cmath>
 
 namespace {
@@ -131,14 +136,70 @@ bool GVDocument::loadWebPDocument(const QByteArray &data) {
     return true;
 }
 
-bool GVDocument::loadPSDDocument(const QByteArray &data, const QString &, ns::Error *error) {
-    // Layered PSD reading is not available yet: the file opens flat through the image decoder.
-    GVLog(QStringLiteral("Error reading PSD: reading PSD layers is not supported yet"));
-    if (loadBitmapDocument(data)) return true;
-    if (error)
-        *error =
-            ns::Error(QStringLiteral("Orvia"), 6, QStringLiteral("Opening PSD files is not supported yet."));
-    return false;
+bool GVDocument::loadPSDDocument(const QByteArray &data, const QString &path, ns::Error *error) {
+    const QString filePathOrGiven = path.isEmpty() ? filePath() : path;
+    if (!filePathOrGiven.isEmpty()) {
+        proposedSaveFileName_ = QFileInfo(filePathOrGiven).completeBaseName();
+        proposedSaveDirectoryURL_ = QUrl::fromLocalFile(QFileInfo(filePathOrGiven).absolutePath());
+    }
+    if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier) &&
+        qobject_cast<QApplication *>(qApp)) {
+        QMessageBox box;
+        box.setText(QStringLiteral("Load \u201c%1\u201d with Layers?").arg(displayName()));
+        box.setInformativeText(QStringLiteral(
+            "Would you like Orvia to open up this PSD with multiple layers, or a single layer?"));
+        QPushButton *multiple = box.addButton(QStringLiteral("Multiple Layers"), QMessageBox::AcceptRole);
+        QPushButton *single = box.addButton(QStringLiteral("Single Layer"), QMessageBox::RejectRole);
+        box.setDefaultButton(multiple);
+        box.exec();
+        if (box.clickedButton() == single) return loadFlatPSDDocument(data);
+    }
+
+    const GVPSDEntry &entry = GVInstalledPSDEntry();
+    ns::Error readError;
+    const std::shared_ptr<GVPSDDocumentRecord> psd = entry.read ? entry.read(data, &readError) : nullptr;
+    if (psd) {
+        colorSpace_ = psd->colorSpace();
+        originalColorProfile_ = colorSpace_;
+        bitDepthMode_ = psd->depth() == 16 ? 1 : psd->depth() == 32 ? 2 : 0;
+        canvasSize_ = QSizeF(psd->width(), psd->height());
+        dpi_ = QSizeF(psd->dpi(), psd->dpi());
+        if (auto root = psd->baseLayerGroupRecord()) baseGroup_->loadPSDLayer(*root);
+        for (const auto &layer : baseGroup_->layers())
+            layer->setDirty(false);
+        return true;
+    }
+    if (error) {
+        if (readError.isNull())
+            readError =
+                ns::Error(QStringLiteral("8BPS"), 1, QStringLiteral("The PSD file could not be read."));
+        GVLog(QStringLiteral("Error reading PSD: %1").arg(readError.localizedDescription()));
+        // The canvas shows its notice once it exists; until then the log line stands for it.
+        GVLog(
+            QStringLiteral("Unable to load layers from PSD file: %1").arg(readError.localizedDescription()));
+        *error = readError;
+    }
+    return loadFlatPSDDocument(data);
+}
+
+// The file's merged composite as one layer, for a PSD whose layers cannot be read.
+bool GVDocument::loadFlatPSDDocument(const QByteArray &data) {
+    const GVPSDEntry &entry = GVInstalledPSDEntry();
+    const cg::ImageRef image = entry.readComposite ? entry.readComposite(data, nullptr) : nullptr;
+    if (!image) return loadBitmapDocument(data);
+    colorSpace_ = image->colorSpace() && image->colorSpace()->numberOfComponents() == 3
+                      ? image->colorSpace()
+                      : cg::ColorSpace::sRGB();
+    originalColorProfile_ = colorSpace_;
+    bitDepthMode_ = image->bitsPerComponent() == 16 ? 1 : 0;
+    canvasSize_ = QSizeF(image->width(), image->height());
+    const QString baseName =
+        filePath().isEmpty() ? QStringLiteral("Untitled") : QFileInfo(filePath()).completeBaseName();
+    auto layer = GVBitmapLayer::layerWithImage(image, QPointF(0, 0), sharedDocument());
+    layer->setLayerName(baseName);
+    baseGroup_->addLayer(layer);
+    layer->setDirty(false);
+    return true;
 }
 
 bool GVDocument::loadPDFDocument(const QByteArray &data) {

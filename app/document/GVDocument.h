@@ -263,6 +263,7 @@ public:
     bool loadBitmapDocument(const QByteArray &data);
     bool loadWebPDocument(const QByteArray &data);
     bool loadPSDDocument(const QByteArray &data, const QString &path, ns::Error *error);
+    bool loadFlatPSDDocument(const QByteArray &data);
     bool loadPDFDocument(const QByteArray &data);
     bool loadPDFDocument(const QByteArray &data, int pageNumber, double resolution, const QColor &background);
 

@@ -21,6 +21,7 @@
 #include "filters/GVReblendFilter.h"
 #include "filters/GVSelectionBlendZaredaFilter.h"
 #include "filters/GVSelectionExpandFilter.h"
+#include "filters/GVShadowFilter.h"
 #include "filters/GVTableReflectFilter.h"
 
 namespace {
@@ -48,6 +49,7 @@ void GVRegisterFilterClasses() {
     add<GVGrayscaleFilter>("GVGrayscaleFilter");
     add<GVLinearMultistopGradient>("GVLinearMultistopGradient");
     add<GVRadialMultistopGradient>("GVRadialMultistopGradient");
+    GVRegisterShadowFilter();
     // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");
     add<GVMaskFilter>("GVMaskFilter");

@@ -170,6 +170,10 @@ public:
     void writeToDatabase(KLDatabase &database) override;
     void readFromDatabase(KLDatabase &database) override;
     bool loadPropertyListRepresentation(const QVariantMap &dictionary) override;
+    // PSD conversion (GVBitmapLayer+PSD.cpp): pixels and position, with a drop shadow and a colour
+    // overlay travelling as PSD effects and every other filter baked into the pixels.
+    bool loadPSDLayer(const GVPSDLayerRecord &record) override;
+    std::shared_ptr<GVPSDLayerRecord> psdLayerForPSD(GVPSDDocumentRecord &psd) override;
     // A bitmap layer has no property-list form of its own.
     QVariantMap propertyListRepresentation() const override { return {}; }
     // The main buffer's pixels, with floating pixels drawn in where they show.

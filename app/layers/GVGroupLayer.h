@@ -133,6 +133,10 @@ public:
     // identifier, type and name. False, with the database's error, when a query fails.
     bool readFromDatabase(KLDatabase &database, ns::Error *error);
     void readFromDatabase(KLDatabase &database) override;
+    // PSD conversion of the group and its subtree (GVGroupLayer+PSD.cpp); records list children top
+    // first.
+    bool loadPSDLayer(const GVPSDLayerRecord &record) override;
+    std::shared_ptr<GVPSDLayerRecord> psdLayerForPSD(GVPSDDocumentRecord &psd) override;
 
     // ---- Compositing ----
     // Whether the group composites its children on their own (a real blend mode outside the base

@@ -1,5 +1,5 @@
-// The lock check that every editing operation asks first, the shared part of PSD conversion, the
-// filter chain on the clipboard, the support description and the activation mark.
+// The lock check that every editing operation asks first, the filter chain on the clipboard, the
+// support description and the activation mark (the PSD conversion lives in GVLayer+PSD.cpp).
 
 #include "foundation/GVAlertPanels.h"
 #include "foundation/GVGeometry.h"
@@ -76,16 +76,6 @@ bool GVLayer::checkIfLockedAndStopIfUnlockDeclinedShouldSuppress(bool suppress) 
         }
     }
     return true;
-}
-
-bool GVLayer::loadPSDLayer(const QVariantMap &) {
-    GVLog(QStringLiteral("Reading PSD layers is not supported yet"));
-    return false;
-}
-
-QVariantMap GVLayer::psdLayerForPSD(const QVariantMap &) {
-    GVLog(QStringLiteral("Writing PSD layers is not supported yet"));
-    return {};
 }
 
 bool GVLayer::copyLayerStyleToPasteboard(QMimeData *pasteboard) {

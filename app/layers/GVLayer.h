@@ -19,6 +19,8 @@
 class GVCanvasInterface;
 class GVDocumentInterface;
 class GVGroupLayer;
+class GVPSDDocumentRecord;
+class GVPSDLayerRecord;
 class KLDatabase;
 class GVImageAccumulator;
 class QMimeData;
@@ -382,9 +384,11 @@ public:
     }
     bool checkIfLockedAndStopIfUnlockDeclinedShouldSuppress(bool suppress);
     void showLockedWarning() { checkIfLockedAndStopIfUnlockDeclined(); }
-    // The PSD model is not part of this program yet: both answer false and change nothing.
-    bool loadPSDLayer(const QVariantMap &record);
-    QVariantMap psdLayerForPSD(const QVariantMap &psd);
+    // The shared attributes from and to a PSD layer record (GVLayer+PSD.cpp): name, lock, visibility,
+    // opacity, blend mode and mask. The layer kinds extend both with their content.
+    virtual bool loadPSDLayer(const GVPSDLayerRecord &record);
+    // A new record for the PSD document; none when the layer has nothing to write.
+    virtual std::shared_ptr<GVPSDLayerRecord> psdLayerForPSD(GVPSDDocumentRecord &psd);
     // The chain on a clipboard: "orvia.layerStylesList" and a source-code text form.
     bool copyLayerStyleToPasteboard(QMimeData *pasteboard);
     void copyLayerStyle();

@@ -297,7 +297,8 @@ ColorSpaceRef ColorSpace::createWithICCData(const QByteArray &icc, ns::Error *er
         ns::fail(error, ns::Error(kErrorDomain, 2, QStringLiteral("The data is not a valid ICC profile.")));
         return nullptr;
     }
-    const cmsColorSpaceSignature sig = cmsGetColorSpace(profile);
+    // Kept as a plain number: a damaged profile may carry a value outside the signature enumeration.
+    const cmsUInt32Number sig = cmsUInt32Number(cmsGetColorSpace(profile));
     if (sig != cmsSigGrayData && sig != cmsSigRgbData && sig != cmsSigCmykData && sig != cmsSigLabData) {
         cmsCloseProfile(profile);
         ns::fail(error,

@@ -521,6 +521,34 @@ void CIRegisterBuiltinFilters() {
                                      }
                                  }));
            });
+    // Luminance mapped between two colours; the input's coverage is kept. The colours enter as
+    // constant images so that the render matches them to the working space.
+    define(QStringLiteral("CIFalseColor"), tr("False Color"), {kCICategoryColorEffect, kCICategoryVideo},
+           {imageInput(), colorInput(QStringLiteral("inputColor0"), CIColor(0.3, 0, 0, 1), tr("Color 1")),
+            colorInput(QStringLiteral("inputColor1"), CIColor(1, 0.9, 0.8, 1), tr("Color 2"))},
+           [](const CIFilter &f) {
+               CIImagePtr image = f.imageValue(kCIInputImageKey);
+               if (!image) return CIImagePtr();
+               CIImagePtr c0 = CIImage::imageWithColor(f.colorValue(QStringLiteral("inputColor0")));
+               CIImagePtr c1 = CIImage::imageWithColor(f.colorValue(QStringLiteral("inputColor1")));
+               CIColorKernel kernel(
+                   QStringLiteral("falseColor"), [](const float *const *in, float *out, int n, int, int) {
+                       const float *s = in[0], *a = in[1], *b = in[2];
+                       for (int i = 0; i < n; ++i, s += 4, a += 4, b += 4, out += 4) {
+                           const float alpha = s[3];
+                           const float l =
+                               alpha > 0 ? (0.2126f * s[0] + 0.7152f * s[1] + 0.0722f * s[2]) / alpha : 0.0f;
+                           const float t = std::clamp(l, 0.0f, 1.0f);
+                           // The two colours are premultiplied; mix them straight.
+                           float mixed[4];
+                           for (int c = 0; c < 4; ++c)
+                               mixed[c] = a[c] + (b[c] - a[c]) * t;
+                           for (int c = 0; c < 4; ++c)
+                               out[c] = mixed[c] * alpha;
+                       }
+                   });
+               return kernel.applyWithExtent(image->extent(), {image, c0, c1});
+           });
     define(QStringLiteral("CIMaskToAlpha"), tr("Mask to Alpha"), {kCICategoryColorEffect}, {imageInput()},
            [](const CIFilter &f) {
                CIImagePtr image = f.imageValue(kCIInputImageKey);
