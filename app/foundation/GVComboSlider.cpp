@@ -9,6 +9,7 @@
 #include "ns/View.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <cmath>
 
 namespace ns {
 
@@ -19,6 +20,27 @@ bool changesState(Button::ButtonType type) {
     }
 }
 } // namespace
+
+int ButtonCell::state() const { return button_ ? button_->state() : Button::OffState; }
+
+QRectF ButtonCell::imageRectForBounds(const QRectF &bounds) const {
+    if (!button_) return {};
+    const QSizeF size = button_->imageSize();
+    return QRectF(std::floor(bounds.x() + (bounds.width() - size.width()) / 2),
+                  std::floor(bounds.y() + (bounds.height() - size.height()) / 2), size.width(), size.height());
+}
+
+void ButtonCell::drawImage(QPainter &painter, const QImage &image, const QRectF &frame, Button *) {
+    if (!image.isNull()) painter.drawImage(frame, image);
+}
+
+Button::~Button() = default;
+
+void Button::setCell(std::unique_ptr<ButtonCell> cell) {
+    cell_ = std::move(cell);
+    if (cell_) cell_->button_ = this;
+    update();
+}
 
 Button::Button(QWidget *parent) : QAbstractButton(parent) {
     connect(this, &QAbstractButton::clicked, this, [this] { clickedInside(); });
@@ -98,6 +120,12 @@ QSize Button::sizeHint() const {
 }
 
 void Button::paintEvent(QPaintEvent *) {
+    if (cell_) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        cell_->drawImage(painter, image_, cell_->imageRectForBounds(rect()), this);
+        return;
+    }
     QStylePainter painter(this);
     QStyleOptionButton option;
     option.initFrom(this);

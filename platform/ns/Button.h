@@ -6,8 +6,31 @@
 #include <QImage>
 #include <QMenu>
 #include <QPointer>
+#include <memory>
+
+class QPainter;
 
 namespace ns {
+
+class Button;
+
+// The drawing object of a button: draws its image (and through that a subclass may draw behind it).
+// The button owns its cell. Coordinates are the button's Qt coordinates.
+class ButtonCell {
+public:
+    virtual ~ButtonCell() = default;
+    Button *controlView() const { return button_; }
+    // The button's state.
+    int state() const;
+    // The image at its own size centred in the bounds, with a floored origin.
+    QRectF imageRectForBounds(const QRectF &bounds) const;
+    // Draws the image in the frame.
+    virtual void drawImage(QPainter &painter, const QImage &image, const QRectF &frame, Button *controlView);
+
+private:
+    friend class Button;
+    Button *button_ = nullptr;
+};
 
 // The platform's button over QAbstractButton: a button type, an on/off state, an image (with the name
 // it was loaded under, for template tinting), target and action, and the choice of sending the action
@@ -23,6 +46,7 @@ public:
     enum SendMask : quint64 { LeftMouseDownMask = 1 << 1, LeftMouseUpMask = 1 << 2 };
 
     explicit Button(QWidget *parent = nullptr);
+    ~Button() override;
 
     ButtonType buttonType() const { return type_; }
     // Toggle, push-on-push-off, switch, radio and on-off buttons change their state on every click.
@@ -42,6 +66,10 @@ public:
     void setTitle(const QString &title) { setText(title); }
     bool isBordered() const { return bordered_; }
     void setBordered(bool bordered);
+
+    // With a cell, the button is drawn by it (image only); without, by the style.
+    ButtonCell *cell() const { return cell_.get(); }
+    void setCell(std::unique_ptr<ButtonCell> cell);
 
     // The menu a press opens when the button sends on mouse-down; not owned.
     QMenu *menu() const { return menu_; }
@@ -72,6 +100,7 @@ private:
     bool bordered_ = true;
     quint64 sendMask_ = LeftMouseUpMask;
     QPointer<QMenu> menu_;
+    std::unique_ptr<ButtonCell> cell_;
 };
 
 } // namespace ns
