@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -23,7 +24,35 @@ double leadingNumber(const QString &text) {
 
 } // namespace
 
+QSizeF TextFieldCell::cellSizeForBounds(const QRectF &bounds) const {
+    if (!field_) return bounds.size();
+    const QFontMetricsF metrics(field_->font());
+    return QSizeF(std::min(bounds.width(), metrics.horizontalAdvance(field_->text())), metrics.height());
+}
+
 TextField::TextField(QWidget *parent) : QLineEdit(parent) {}
+
+void TextField::setCell(std::unique_ptr<TextFieldCell> cell) {
+    cell_ = std::move(cell);
+    if (cell_) cell_->field_ = this;
+    layOutText();
+}
+
+QRectF TextField::textRect() const { return cell_ ? textRect_ : QRectF(rect()); }
+
+void TextField::layOutText() {
+    if (!cell_) return;
+    textRect_ = editing_ ? cell_->editWithFrame(rect()) : cell_->drawingRectForBounds(rect());
+    // The line edit draws its text from the top of the rectangle left after these margins.
+    const QRectF r = textRect_;
+    setAlignment((alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    setTextMargins(0, int(std::lround(r.top())), 0, std::max(0, int(std::lround(height() - r.bottom()))));
+}
+
+void TextField::resizeEvent(QResizeEvent *event) {
+    QLineEdit::resizeEvent(event);
+    layOutText();
+}
 
 TextField::~TextField() = default;
 
@@ -129,6 +158,7 @@ void TextField::beginEditing() {
     editing_ = true;
     value_ = value;
     showValue();
+    layOutText();
 }
 
 bool TextField::validateAndEndEditing() { return endEditing(EndReason::Other) || !editing_; }
@@ -145,6 +175,7 @@ bool TextField::endEditing(EndReason reason) {
     editing_ = false;
     value_ = value;
     showValue();
+    layOutText();
     emit editingFinished();
     if (reason == EndReason::Return || (changed && reason != EndReason::Other)) sendAction();
     return true;
@@ -154,6 +185,7 @@ void TextField::abortEditing() {
     if (!editing_) return;
     editing_ = false;
     showValue();
+    layOutText();
 }
 
 bool TextField::textView(QLineEdit *textView, const QString &command) {

@@ -4,6 +4,7 @@
 #include "ns/Formatter.h"
 
 #include <QLineEdit>
+#include <QRectF>
 #include <QVariant>
 #include <memory>
 
@@ -20,6 +21,26 @@ public:
     virtual bool control(TextField *control, QLineEdit *textView, const QString &doCommandBySelector);
     // Whether editing may end; false keeps the field editing.
     virtual bool control(TextField *control, QLineEdit *textShouldEndEditing);
+};
+
+// The drawing object of a text field: where its text is drawn and where its field editor is placed,
+// in the field's Qt coordinates. The field owns its cell; a field with a cell draws its text from the
+// top of the cell's drawing rectangle.
+class TextFieldCell {
+public:
+    virtual ~TextFieldCell() = default;
+    TextField *controlView() const { return field_; }
+    // The rectangle the text is drawn in: the bounds themselves.
+    virtual QRectF drawingRectForBounds(const QRectF &bounds) const { return bounds; }
+    // The natural size of the cell's text (one line of the field's font) within the bounds.
+    virtual QSizeF cellSizeForBounds(const QRectF &bounds) const;
+    // The rectangle the field editor is placed in when editing (or selecting) starts in the frame.
+    virtual QRectF editWithFrame(const QRectF &frame) { return drawingRectForBounds(frame); }
+    virtual QRectF selectWithFrame(const QRectF &frame) { return editWithFrame(frame); }
+
+private:
+    friend class TextField;
+    TextField *field_ = nullptr;
 };
 
 // The platform's text field over QLineEdit. It holds an object value and shows it through its
@@ -56,6 +77,12 @@ public:
     virtual void setFloatValue(float value);
     virtual void setIntegerValue(qint64 value);
     void setIntValue(int value) { setIntegerValue(value); }
+
+    TextFieldCell *cell() const { return cell_.get(); }
+    void setCell(std::unique_ptr<TextFieldCell> cell);
+    // The rectangle the text is currently laid out in (the cell's drawing or editing rectangle; the
+    // contents rectangle without a cell).
+    QRectF textRect() const;
 
     std::shared_ptr<Formatter> formatter() const { return ns::formatter(this); }
     // Redisplays the value through the new formatter.
@@ -104,6 +131,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     // Performs a command the hooks did not handle.
     virtual void performCommand(const QString &command);
 
@@ -120,6 +148,9 @@ private:
     bool selectable_ = true;
     bool drawsBackground_ = true;
     TextFieldDelegate *delegate_ = nullptr;
+    std::unique_ptr<TextFieldCell> cell_;
+    QRectF textRect_;
+    void layOutText();
 };
 
 } // namespace ns
