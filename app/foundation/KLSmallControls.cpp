@@ -71,24 +71,32 @@ QStyleOptionButton popUpOption(const ns::PopUpButton *button) {
 }
 } // namespace
 
+namespace {
+// The width of the selected item's image, 0 without one.
+double selectedImageWidth(const ns::PopUpButton *button) {
+    ns::MenuItem *item = button->selectedItem();
+    if (!item || item->image().isNull()) return 0;
+    const QIcon icon = item->image();
+    const QList<QSize> sizes = icon.availableSizes();
+    return sizes.isEmpty() ? icon.actualSize(QSize(16, 16)).width() : sizes.first().width();
+}
+} // namespace
+
 QRectF KLNoImageAtRestPopUpButton::titleRectForBounds(const QRectF &bounds) const {
     QStyleOptionButton option = popUpOption(this);
     option.rect = bounds.toRect();
     QRectF r = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-    // Room for the pop-up arrow on the right.
+    // Room for the pop-up arrow on the right, and for the selected item's image (with 4 points of
+    // space) on the left, where the platform draws it.
     const int indicator = style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
     r.setWidth(r.width() - indicator);
+    if (const double image = selectedImageWidth(this); image > 0) r.setLeft(r.left() + image + 4);
     return r;
 }
 
 QRectF KLNoImageAtRestPopUpButton::drawnTitleRect() const {
     QRectF r = titleRectForBounds(rect());
-    if (ns::MenuItem *item = selectedItem(); item && !item->image().isNull()) {
-        const QIcon icon = item->image();
-        const QList<QSize> sizes = icon.availableSizes();
-        const double width = sizes.isEmpty() ? icon.actualSize(QSize(16, 16)).width() : sizes.first().width();
-        r.setX(r.x() - (width + 4));
-    }
+    if (const double image = selectedImageWidth(this); image > 0) r.setX(r.x() - (image + 4));
     return r;
 }
 

@@ -41,8 +41,9 @@ TEST(KLNoImageAtRestPopUpButton, TheTitleTakesThePlaceOfTheImage) {
     const QRectF platform = button.titleRectForBounds(button.rect());
     EXPECT_EQ(button.drawnTitleRect(), platform);
     button.selectItem(withImage);
-    EXPECT_DOUBLE_EQ(button.drawnTitleRect().x(), platform.x() - 20);
-    EXPECT_DOUBLE_EQ(button.drawnTitleRect().right(), platform.right());
+    const QRectF platformWithImage = button.titleRectForBounds(button.rect());
+    EXPECT_DOUBLE_EQ(button.drawnTitleRect().x(), platformWithImage.x() - 20);
+    EXPECT_DOUBLE_EQ(button.drawnTitleRect().right(), platformWithImage.right());
     // No red image pixel is drawn.
     const QImage image = render(&button);
     for (int y = 0; y < image.height(); ++y)
