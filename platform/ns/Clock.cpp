@@ -142,8 +142,11 @@ void AnimationClock::advance(double seconds) {
     for (;;) {
         TimerId next = 0;
         double due = 0;
+        // Due times within the tolerance count as equal: the timers (in id order, which is the order
+        // they were scheduled) then fire in the order they were scheduled, whatever the rounding of
+        // the repeated intervals.
         for (const auto &[id, timer] : s.timers) {
-            if (timer.due <= target + epsilon && (next == 0 || timer.due < due)) {
+            if (timer.due <= target + epsilon && (next == 0 || timer.due < due - epsilon)) {
                 next = id;
                 due = timer.due;
             }
