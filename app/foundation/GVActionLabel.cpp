@@ -45,9 +45,13 @@ QPointF GVActionLabel::offsetFromPress(const QMouseEvent *event) const {
     return QPointF(d.x(), -d.y());
 }
 
-void GVActionLabel::mousePressEvent(QMouseEvent *event) { mouseDown(event, 1); }
+void GVActionLabel::mousePressEvent(QMouseEvent *event) {
+    mouseDown(event, 1);
+}
 
-void GVActionLabel::mouseDoubleClickEvent(QMouseEvent *event) { mouseDown(event, 2); }
+void GVActionLabel::mouseDoubleClickEvent(QMouseEvent *event) {
+    mouseDown(event, 2);
+}
 
 void GVActionLabel::mouseDown(QMouseEvent *event, int clickCount) {
     if (event->button() != Qt::LeftButton) {
@@ -94,7 +98,8 @@ void GVActionLabel::mouseMoveEvent(QMouseEvent *event) {
         valueDragHandler_(this, lastOffset_, 1);
         break;
     case Tracking::MoveWindow: {
-        const QPointF location(std::floor(event->globalPosition().x()), std::floor(event->globalPosition().y()));
+        const QPointF location(std::floor(event->globalPosition().x()),
+                               std::floor(event->globalPosition().y()));
         const QPointF delta = location - windowPrevious_;
         QWidget *w = window();
         w->move(w->pos() + delta.toPoint());

@@ -9,7 +9,6 @@
 #include "ns/View.h"
 
 #include <QApplication>
-#include <QWindow>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
@@ -20,7 +19,9 @@
 
 namespace {
 
-bool windowIsKey(const QWidget *view) { return view->window()->isActiveWindow(); }
+bool windowIsKey(const QWidget *view) {
+    return view->window()->isActiveWindow();
+}
 
 } // namespace
 
@@ -30,7 +31,8 @@ GVComboSlider::GVComboSlider(QWidget *parent) : QWidget(parent) {
     auto &center = ns::NotificationCenter::defaultCenter();
     center.addObserver(this, GVPaletteDetailViewWillChangeNotification, nullptr,
                        [this](const ns::Notification &) { hideSliderWindow(); });
-    center.addObserver(this, GVColorUIDidChangeNotification, nullptr, [this](const ns::Notification &) { update(); });
+    center.addObserver(this, GVColorUIDidChangeNotification, nullptr,
+                       [this](const ns::Notification &) { update(); });
     // The fill follows whether the window is the active one.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { update(); });
 }
@@ -129,14 +131,18 @@ void GVComboSlider::paintEvent(QPaintEvent *) {
 }
 
 GVComboSliderWindow::GVComboSliderWindow(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(parent,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 }
 
-GVComboSliderWindow::~GVComboSliderWindow() { cancelFadeTimer(); }
+GVComboSliderWindow::~GVComboSliderWindow() {
+    cancelFadeTimer();
+}
 
-GVComboSliderWindow *GVComboSliderWindow::comboSliderWindowWithComboMeal(GVComboSlider *comboSlider, double maxValue) {
+GVComboSliderWindow *GVComboSliderWindow::comboSliderWindowWithComboMeal(GVComboSlider *comboSlider,
+                                                                         double maxValue) {
     // A child window of the combo slider's window, so that it stays above it.
     auto *panel = new GVComboSliderWindow(comboSlider->window());
     panel->comboSlider_ = comboSlider;
@@ -162,7 +168,8 @@ GVComboSliderWindow *GVComboSliderWindow::comboSliderWindowWithComboMeal(GVCombo
     panel->windowSlider_ = slider;
     comboSlider->setSlider(slider);
 
-    if (GVComboSliderDelegate *delegate = comboSlider->delegate()) delegate->comboSliderWillShowSlider(slider);
+    if (GVComboSliderDelegate *delegate = comboSlider->delegate())
+        delegate->comboSliderWillShowSlider(slider);
 
     connect(qApp, &QGuiApplication::focusWindowChanged, panel, &GVComboSliderWindow::mainWindowChanged);
     panel->fadeTimer_ = ns::AnimationClock::schedule(3, 0, [p = QPointer(panel)] {
@@ -180,7 +187,9 @@ void GVComboSliderWindow::cancelFadeTimer() {
     fadeTimer_ = 0;
 }
 
-bool GVComboSliderWindow::eventFilter(QObject *, QEvent *event) { return sendEvent(event); }
+bool GVComboSliderWindow::eventFilter(QObject *, QEvent *event) {
+    return sendEvent(event);
+}
 
 bool GVComboSliderWindow::event(QEvent *event) {
     if (sendEvent(event)) return true;
@@ -211,8 +220,9 @@ bool GVComboSliderWindow::sendEvent(QEvent *event) {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        const bool ends = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                          (!text.isEmpty() && (text[0] == QChar(10) || text[0] == QChar(13) || text[0] == QChar(3)));
+        const bool ends =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            (!text.isEmpty() && (text[0] == QChar(10) || text[0] == QChar(13) || text[0] == QChar(3)));
         if (ends) {
             closeTheWindow();
             return true;
@@ -236,7 +246,9 @@ void GVComboSliderWindow::mouseEntered() {
         [this](ns::AnimationContext &) { ns::animator::setAlphaValue(this, 1); });
 }
 
-void GVComboSliderWindow::mouseExited() { rescheduleTimer(); }
+void GVComboSliderWindow::mouseExited() {
+    rescheduleTimer();
+}
 
 void GVComboSliderWindow::rescheduleTimer() {
     cancelFadeTimer();
@@ -273,7 +285,9 @@ void GVComboSliderWindow::mainWindowChanged(QWindow *window) {
     closeTheWindow();
 }
 
-void GVComboSliderWindow::cancelOperation() { closeTheWindow(); }
+void GVComboSliderWindow::cancelOperation() {
+    closeTheWindow();
+}
 
 void GVComboSliderWindow::selectNextKeyView() {
     if (comboSlider_) {

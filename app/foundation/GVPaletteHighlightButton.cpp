@@ -23,7 +23,9 @@ void GVDrawCenteredImage(QPainter &painter, const QImage &image, const QRectF &b
     painter.restore();
 }
 
-GVPaletteHighlightButton::GVPaletteHighlightButton(QWidget *parent) : ns::Button(parent) { commonInit(); }
+GVPaletteHighlightButton::GVPaletteHighlightButton(QWidget *parent) : ns::Button(parent) {
+    commonInit();
+}
 
 void GVPaletteHighlightButton::commonInit() {
     registerForNotifications();
@@ -81,7 +83,8 @@ void GVPaletteHighlightButton::mouseReleaseEvent(QMouseEvent *event) {
 
 QPainterPath GVPaletteHighlightButton::outlinePath() const {
     const double inset = 1 - 0.5 / klHiDPIScale(this);
-    return KLBezierPathWithRoundRectInRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), cornerRadius_);
+    return KLBezierPathWithRoundRectInRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                                           cornerRadius_);
 }
 
 QPainterPath GVSquircleHighlightButton::outlinePath() const {
@@ -94,7 +97,8 @@ QImage GVPaletteHighlightButton::selectedImage() const {
 
 QImage GVPaletteHighlightButton::regularImage() const {
     if (accentColor_.isValid())
-        return GVTemplatedImageWithColorName(accentColor_, image(), QStringLiteral("-[GVPaletteHighlightButton regularImage]"),
+        return GVTemplatedImageWithColorName(accentColor_, image(),
+                                             QStringLiteral("-[GVPaletteHighlightButton regularImage]"),
                                              klHiDPIScale(this));
     return GVUnSelectedTemplateImageWithBaseImage(image(), klHiDPIScale(this));
 }
@@ -139,6 +143,12 @@ void GVPaletteHighlightButton::paintEvent(QPaintEvent *) {
     GVDrawCenteredImage(painter, icon, rect(), imageAlpha_);
 }
 
-void GVPaletteHighlightButton::dragEnterEvent(QDragEnterEvent *event) { GVForwardDragEnter(this, dropDelegate_, event); }
-void GVPaletteHighlightButton::dragLeaveEvent(QDragLeaveEvent *event) { GVForwardDragLeave(this, dropDelegate_, event); }
-void GVPaletteHighlightButton::dropEvent(QDropEvent *event) { GVForwardDrop(this, dropDelegate_, event); }
+void GVPaletteHighlightButton::dragEnterEvent(QDragEnterEvent *event) {
+    GVForwardDragEnter(this, dropDelegate_, event);
+}
+void GVPaletteHighlightButton::dragLeaveEvent(QDragLeaveEvent *event) {
+    GVForwardDragLeave(this, dropDelegate_, event);
+}
+void GVPaletteHighlightButton::dropEvent(QDropEvent *event) {
+    GVForwardDrop(this, dropDelegate_, event);
+}

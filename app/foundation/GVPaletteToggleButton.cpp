@@ -6,12 +6,14 @@
 #include "foundation/KLNSViewAdditions.h"
 
 #include <QApplication>
-#include <QWindow>
 #include <QPainter>
+#include <QWindow>
 #include <cmath>
 
 namespace {
-QColor white(double level) { return QColor::fromRgbF(float(level), float(level), float(level)); }
+QColor white(double level) {
+    return QColor::fromRgbF(float(level), float(level), float(level));
+}
 } // namespace
 
 GVPaletteToggleButton::GVPaletteToggleButton(QWidget *parent) : ns::Button(parent) {
@@ -27,10 +29,18 @@ void GVPaletteToggleButton::setKllayout(qint64 layout) {
     update();
 }
 
-QColor GVPaletteToggleButton::backgroundColor() const { return KLIsDarkMode() ? white(0.2) : white(0.95); }
-QColor GVPaletteToggleButton::borderColor() const { return KLIsDarkMode() ? white(0.3) : white(0.8); }
-QColor GVPaletteToolbarToggleButton::backgroundColor() const { return KLIsDarkMode() ? white(0.3) : white(0.85); }
-QColor GVPaletteToolbarToggleButton::borderColor() const { return KLIsDarkMode() ? white(0.0) : white(0.7); }
+QColor GVPaletteToggleButton::backgroundColor() const {
+    return KLIsDarkMode() ? white(0.2) : white(0.95);
+}
+QColor GVPaletteToggleButton::borderColor() const {
+    return KLIsDarkMode() ? white(0.3) : white(0.8);
+}
+QColor GVPaletteToolbarToggleButton::backgroundColor() const {
+    return KLIsDarkMode() ? white(0.3) : white(0.85);
+}
+QColor GVPaletteToolbarToggleButton::borderColor() const {
+    return KLIsDarkMode() ? white(0.0) : white(0.7);
+}
 
 QImage GVPaletteToggleButton::selectedImage() const {
     return GVSelectedTemplateImageWithName(imageName(), klHiDPIScale(this));
@@ -68,7 +78,8 @@ void GVPaletteToggleButton::paintEvent(QPaintEvent *) {
     const QPainterPath box = KLBezierPathWithRoundRectInRect(r, 4);
     QImage icon;
     if (state() != OffState) {
-        painter.fillPath(box, window()->isActiveWindow() ? GVControlAccentColor() : GVControlUnsaturatedAccentColor());
+        painter.fillPath(box, window()->isActiveWindow() ? GVControlAccentColor()
+                                                         : GVControlUnsaturatedAccentColor());
         icon = selectedImage();
     } else {
         painter.fillPath(box, backgroundColor());
@@ -88,7 +99,8 @@ void GVToolbarToggleButtonCell::drawImage(QPainter &painter, const QImage &image
                                                          : QColor(Qt::white);
         painter.fillPath(KLBezierPathWithRoundRectInRect(frame, 4), plate);
         if (klBorderColor.isValid())
-            painter.strokePath(KLBezierPathWithRoundRectInRect(frame.adjusted(1, 1, -1, -1), 4), QPen(klBorderColor, 1));
+            painter.strokePath(KLBezierPathWithRoundRectInRect(frame.adjusted(1, 1, -1, -1), 4),
+                               QPen(klBorderColor, 1));
         painter.restore();
     }
     ns::ButtonCell::drawImage(painter, image, frame, controlView);

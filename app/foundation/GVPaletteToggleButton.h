@@ -48,7 +48,8 @@ public:
     QColor klSelectedColor;
     QColor klBorderColor;
     QColor klBackgroundColor;
-    void drawImage(QPainter &painter, const QImage &image, const QRectF &frame, ns::Button *controlView) override;
+    void drawImage(QPainter &painter, const QImage &image, const QRectF &frame,
+                   ns::Button *controlView) override;
 };
 
 // Marks the chosen icon in the preferences window with a ring (a continuous-corner outline in the

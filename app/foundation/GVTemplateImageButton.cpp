@@ -47,16 +47,22 @@ void GVTemplateImageButton::mouseReleaseEvent(QMouseEvent *event) {
 
 void GVTemplateImageButton::paintEvent(QPaintEvent *) {
     if (image().isNull()) return;
-    const QImage icon = !isEnabled()                               ? disabledImage()
+    const QImage icon = !isEnabled()                              ? disabledImage()
                         : klMouseIsDown_ && GVMouseIsInView(this) ? mouseDownImage()
-                                                                   : regularImage();
+                                                                  : regularImage();
     QPainter painter(this);
     GVDrawCenteredImage(painter, icon, rect());
 }
 
-void GVTemplateImageButton::dragEnterEvent(QDragEnterEvent *event) { GVForwardDragEnter(this, dropDelegate_, event); }
-void GVTemplateImageButton::dragLeaveEvent(QDragLeaveEvent *event) { GVForwardDragLeave(this, dropDelegate_, event); }
-void GVTemplateImageButton::dropEvent(QDropEvent *event) { GVForwardDrop(this, dropDelegate_, event); }
+void GVTemplateImageButton::dragEnterEvent(QDragEnterEvent *event) {
+    GVForwardDragEnter(this, dropDelegate_, event);
+}
+void GVTemplateImageButton::dragLeaveEvent(QDragLeaveEvent *event) {
+    GVForwardDragLeave(this, dropDelegate_, event);
+}
+void GVTemplateImageButton::dropEvent(QDropEvent *event) {
+    GVForwardDrop(this, dropDelegate_, event);
+}
 
 GVTemplateImageView::GVTemplateImageView(QWidget *parent) : QWidget(parent) {}
 

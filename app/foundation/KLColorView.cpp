@@ -4,21 +4,22 @@
 #include "foundation/KLControlPaths.h"
 
 #include <QApplication>
-#include <QWindow>
 #include <QEvent>
 #include <QPainter>
+#include <QWindow>
 #include <cmath>
 
 namespace {
 constexpr double kEpsilon = 1.1920928955078125e-7;
-QColor white(double level, double alpha = 1) { return QColor::fromRgbF(float(level), float(level), float(level), float(alpha)); }
+QColor white(double level, double alpha = 1) {
+    return QColor::fromRgbF(float(level), float(level), float(level), float(alpha));
+}
 } // namespace
 
 KLColorView::KLColorView(QWidget *parent) : QWidget(parent) {
-    ns::NotificationCenter::defaultCenter().addObserver(this, GVColorUIDidChangeNotification, nullptr,
-                                                        [this](const ns::Notification &) {
-                                                            viewDidChangeEffectiveAppearance();
-                                                        });
+    ns::NotificationCenter::defaultCenter().addObserver(
+        this, GVColorUIDidChangeNotification, nullptr,
+        [this](const ns::Notification &) { viewDidChangeEffectiveAppearance(); });
     // The window's activation reaches the view through the application's focus window.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { windowDidChangeKeyStatus(); });
 }
@@ -30,7 +31,9 @@ void KLColorView::windowDidChangeKeyStatus() {
     if (keyHandler_) keyHandler_(this, key);
 }
 
-KLColorView::~KLColorView() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
+KLColorView::~KLColorView() {
+    ns::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void KLColorView::setBorderColor(const QColor &color) {
     if (color == borderColor_) return;
@@ -65,14 +68,23 @@ void KLColorView::viewDidChangeEffectiveAppearance() {
 void KLColorView::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) windowDidChangeKeyStatus();
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ThemeChange) viewDidChangeEffectiveAppearance();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ThemeChange)
+        viewDidChangeEffectiveAppearance();
 }
 
 // The colours of the current system generation.
-QColor KLColorView::topSeparatorColor() { return QColor::fromRgbF(0.890196f, 0.890196f, 0.890196f, 1.0f); }
-QColor KLColorView::bottomSeparatorColor() { return white(0.98, 0.5); }
-QColor KLColorView::darkTopSeparatorColor() { return white(0.065); }
-QColor KLColorView::darkBottomSeparatorColor() { return white(0.1); }
+QColor KLColorView::topSeparatorColor() {
+    return QColor::fromRgbF(0.890196f, 0.890196f, 0.890196f, 1.0f);
+}
+QColor KLColorView::bottomSeparatorColor() {
+    return white(0.98, 0.5);
+}
+QColor KLColorView::darkTopSeparatorColor() {
+    return white(0.065);
+}
+QColor KLColorView::darkBottomSeparatorColor() {
+    return white(0.1);
+}
 
 void KLColorView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
@@ -90,7 +102,8 @@ void KLColorView::simpleBorderDrawRect(QPainter &painter) {
     } else if (backgroundColor.isValid()) {
         painter.fillPath(box, backgroundColor);
     }
-    if (borderColor_.isValid() && std::abs(borderWidth_) > kEpsilon) painter.strokePath(box, QPen(borderColor_, 1));
+    if (borderColor_.isValid() && std::abs(borderWidth_) > kEpsilon)
+        painter.strokePath(box, QPen(borderColor_, 1));
 }
 
 void KLColorView::drawRect(QPainter &painter) {
@@ -118,9 +131,11 @@ void KLColorView::drawRect(QPainter &painter) {
         }
     }
     if (rightBorderColor.isValid() && rightBorderWidth > 0)
-        painter.fillRect(QRectF(w - rightBorderWidth, 0, rightBorderWidth, h), pick(rightBorderColor, rightBorderColorDark));
+        painter.fillRect(QRectF(w - rightBorderWidth, 0, rightBorderWidth, h),
+                         pick(rightBorderColor, rightBorderColorDark));
     if (leftBorderColor.isValid() && leftBorderWidth > 0)
-        painter.fillRect(QRectF(0, 0, leftBorderWidth, h - leftBorderBottomInset), pick(leftBorderColor, leftBorderColorDark));
+        painter.fillRect(QRectF(0, 0, leftBorderWidth, h - leftBorderBottomInset),
+                         pick(leftBorderColor, leftBorderColorDark));
 
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QColor top = dark ? darkTopSeparatorColor() : topSeparatorColor();

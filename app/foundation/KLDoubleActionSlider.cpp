@@ -71,7 +71,8 @@ KLGradientBackgroundSlider::KLGradientBackgroundSlider(QWidget *parent) : ns::Sl
 void KLGradientBackgroundSlider::kl_installGradientCell() {
     // The range, value, ticks, target and flags live in the slider, so a new cell takes them over as
     // they are.
-    if (!dynamic_cast<KLGradientBackgroundSliderCell *>(cell())) setCell(std::make_unique<KLGradientBackgroundSliderCell>());
+    if (!dynamic_cast<KLGradientBackgroundSliderCell *>(cell()))
+        setCell(std::make_unique<KLGradientBackgroundSliderCell>());
     setBackgroundTrackHeight(8);
 }
 
@@ -90,7 +91,8 @@ void KLGradientBackgroundSlider::setBackgroundColors(const QList<QColor> &colors
     if (colors.size() == 1) {
         stops = {{0.0, colors[0]}, {1.0, colors[0]}};
     } else {
-        for (qsizetype i = 0; i < colors.size(); ++i) stops.append({double(i) / double(colors.size() - 1), colors[i]});
+        for (qsizetype i = 0; i < colors.size(); ++i)
+            stops.append({double(i) / double(colors.size() - 1), colors[i]});
     }
     setBackgroundGradient(stops);
 }

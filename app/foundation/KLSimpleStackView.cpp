@@ -34,7 +34,9 @@ void KLSimpleStackView::arrangeViews() {
     ns::setFrame(this, frame);
 }
 
-KLFlippedView::KLFlippedView(QWidget *parent) : QWidget(parent) { ns::setFlipped(this, true); }
+KLFlippedView::KLFlippedView(QWidget *parent) : QWidget(parent) {
+    ns::setFlipped(this, true);
+}
 
 KLFlippedAndFlipSubViewsView::KLFlippedAndFlipSubViewsView(QWidget *parent) : QWidget(parent) {
     ns::setFlipped(this, true);
@@ -61,7 +63,15 @@ void frame(QWidget *view, const QColor &color) {
 }
 } // namespace
 
-void KLRedView::paintEvent(QPaintEvent *) { fill(this, Qt::red); }
-void KLBlueView::paintEvent(QPaintEvent *) { fill(this, Qt::blue); }
-void KLRedOutlineView::paintEvent(QPaintEvent *) { frame(this, Qt::red); }
-void KLBlueOutlineView::paintEvent(QPaintEvent *) { frame(this, Qt::blue); }
+void KLRedView::paintEvent(QPaintEvent *) {
+    fill(this, Qt::red);
+}
+void KLBlueView::paintEvent(QPaintEvent *) {
+    fill(this, Qt::blue);
+}
+void KLRedOutlineView::paintEvent(QPaintEvent *) {
+    frame(this, Qt::red);
+}
+void KLBlueOutlineView::paintEvent(QPaintEvent *) {
+    frame(this, Qt::blue);
+}

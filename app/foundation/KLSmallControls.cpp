@@ -30,7 +30,9 @@ void KLTransparentWindow::mouseMoveEvent(QMouseEvent *event) {
     dragStart_ = event->globalPosition();
 }
 
-void KLTransparentWindow::mouseReleaseEvent(QMouseEvent *) { dragging_ = false; }
+void KLTransparentWindow::mouseReleaseEvent(QMouseEvent *) {
+    dragging_ = false;
+}
 
 QRectF KLVerticallyCenteredTextFieldCell::drawingRectForBounds(const QRectF &bounds) const {
     QRectF r = ns::TextFieldCell::drawingRectForBounds(bounds);
@@ -105,7 +107,8 @@ void KLNoImageAtRestPopUpButton::paintEvent(QPaintEvent *) {
     QStyleOptionButton option = popUpOption(this);
     if (isDown()) option.state |= QStyle::State_Sunken;
     style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     painter.drawText(drawnTitleRect(), int(Qt::AlignVCenter | alignment()), title());
 }
 
@@ -117,9 +120,9 @@ void GVNonScrollingWebView::wheelEvent(QWheelEvent *event) {
     }
     // The next responder is the parent widget.
     if (QWidget *next = parentWidget()) {
-        QWheelEvent copy(next->mapFromGlobal(event->globalPosition()), event->globalPosition(), event->pixelDelta(),
-                         event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
-                         event->inverted(), event->source());
+        QWheelEvent copy(next->mapFromGlobal(event->globalPosition()), event->globalPosition(),
+                         event->pixelDelta(), event->angleDelta(), event->buttons(), event->modifiers(),
+                         event->phase(), event->inverted(), event->source());
         QApplication::sendEvent(next, &copy);
     }
     event->accept();
@@ -167,7 +170,8 @@ void GVCloseButton::paintEvent(QPaintEvent *) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (mouseInside_) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(mouseDown_ ? QColor::fromRgbF(0.2f, 0.2f, 0.2f) : QColor::fromRgbF(0.5f, 0.5f, 0.5f));
+        painter.setBrush(mouseDown_ ? QColor::fromRgbF(0.2f, 0.2f, 0.2f)
+                                    : QColor::fromRgbF(0.5f, 0.5f, 0.5f));
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
     const QRectF cross = QRectF(rect()).adjusted(5, 5, -5, -5);

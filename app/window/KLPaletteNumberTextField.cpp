@@ -42,7 +42,9 @@ KLPaletteNumberTextField::KLPaletteNumberTextField(QWidget *parent) : ns::TextFi
     klRegisterDefaults();
 }
 
-KLPaletteNumberTextField::~KLPaletteNumberTextField() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
+KLPaletteNumberTextField::~KLPaletteNumberTextField() {
+    ns::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void KLPaletteNumberTextField::klRegisterDefaults() {
     if (registered_) return;
@@ -61,7 +63,9 @@ void KLPaletteNumberTextField::measurementsWillChange(const ns::Notification &) 
     if (!validateAndEndEditing()) abortEditing();
 }
 
-void KLPaletteNumberTextField::measurementsDidChange(const ns::Notification &) { update(); }
+void KLPaletteNumberTextField::measurementsDidChange(const ns::Notification &) {
+    update();
+}
 
 void KLPaletteNumberTextField::setBackgroundString(const QString &string,
                                                    const KLBackgroundStringAttributes &attributes,
@@ -186,7 +190,7 @@ bool KLPaletteNumberTextField::textView(QLineEdit *editor, const QString &comman
     bool keepsFraction = false;
     if (const auto *measurement = dynamic_cast<const KLMeasurementFieldFormatter *>(format.get())) {
         if (const auto active = measurement->activeFormatter()) {
-            const double unitStep = active->measurementFormat() == KLMeasurementFormatter::Inches        ? 0.25
+            const double unitStep = active->measurementFormat() == KLMeasurementFormatter::Inches ? 0.25
                                     : active->measurementFormat() == KLMeasurementFormatter::Centimetres ? 0.5
                                                                                                          : 1;
             step *= active->fractionalMeasurementToPixels(unitStep);
@@ -223,7 +227,7 @@ bool KLPaletteNumberTextField::textView(QLineEdit *editor, const QString &comman
             if (value > upper) value = std::floor(upper);
         }
         if (bound) {
-            const QVariant stored = isPercentage  ? QVariant(float(value / 100))
+            const QVariant stored = isPercentage    ? QVariant(float(value / 100))
                                     : keepsFraction ? QVariant(value)
                                                     : QVariant(qint64(value));
             ns::setValueForKeyPath(observed, keyPath, stored);
@@ -253,7 +257,8 @@ void KLPaletteNumberTextField::paintEvent(QPaintEvent *event) {
     title.translate(0, 1);
     QPainter painter(this);
     if (backgroundStringAttributes_.font) painter.setFont(*backgroundStringAttributes_.font);
-    painter.setPen(backgroundStringAttributes_.foregroundColor.isValid() ? backgroundStringAttributes_.foregroundColor
-                                                                         : palette().color(QPalette::Text));
+    painter.setPen(backgroundStringAttributes_.foregroundColor.isValid()
+                       ? backgroundStringAttributes_.foregroundColor
+                       : palette().color(QPalette::Text));
     painter.drawText(title, int(backgroundStringAttributes_.alignment | Qt::AlignVCenter), backgroundString_);
 }

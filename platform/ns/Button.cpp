@@ -21,13 +21,16 @@ bool changesState(Button::ButtonType type) {
 }
 } // namespace
 
-int ButtonCell::state() const { return button_ ? button_->state() : Button::OffState; }
+int ButtonCell::state() const {
+    return button_ ? button_->state() : Button::OffState;
+}
 
 QRectF ButtonCell::imageRectForBounds(const QRectF &bounds) const {
     if (!button_) return {};
     const QSizeF size = button_->imageSize();
     return QRectF(std::floor(bounds.x() + (bounds.width() - size.width()) / 2),
-                  std::floor(bounds.y() + (bounds.height() - size.height()) / 2), size.width(), size.height());
+                  std::floor(bounds.y() + (bounds.height() - size.height()) / 2), size.width(),
+                  size.height());
 }
 
 void ButtonCell::drawImage(QPainter &painter, const QImage &image, const QRectF &frame, Button *) {

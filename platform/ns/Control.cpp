@@ -12,7 +12,8 @@ bool sendAction(const QString &action, QObject *target, QObject *sender) {
     const QMetaObject *meta = target->metaObject();
     // Looked up first so that a method without the argument is taken without a warning.
     if (meta->indexOfMethod(QMetaObject::normalizedSignature(name + "(QObject*)")) >= 0)
-        return QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection, Q_ARG(QObject *, sender));
+        return QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection,
+                                         Q_ARG(QObject *, sender));
     if (meta->indexOfMethod(name + "()") >= 0)
         return QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection);
     return false;

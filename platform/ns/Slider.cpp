@@ -9,7 +9,9 @@
 
 namespace ns {
 
-bool SliderCell::isVertical() const { return slider_ && slider_->isVertical(); }
+bool SliderCell::isVertical() const {
+    return slider_ && slider_->isVertical();
+}
 
 namespace {
 QStyleOptionSlider styleOption(const Slider *slider) {
@@ -23,7 +25,7 @@ QStyleOptionSlider styleOption(const Slider *slider) {
     option.tickPosition = slider->tickPosition();
     option.tickInterval = slider->tickInterval();
     option.upsideDown = slider->orientation() == Qt::Horizontal ? slider->invertedAppearance()
-                                                                 : !slider->invertedAppearance();
+                                                                : !slider->invertedAppearance();
     option.direction = Qt::LeftToRight;
     option.sliderPosition = slider->sliderPosition();
     option.sliderValue = slider->value();

@@ -46,8 +46,8 @@ void Stepper::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     const QRect up(0, 0, width(), height() / 2);
     const QRect down(0, height() / 2, width(), height() - height() / 2);
-    for (const auto &[rect, element, direction] :
-         {std::tuple{up, QStyle::PE_IndicatorArrowUp, 1}, std::tuple{down, QStyle::PE_IndicatorArrowDown, -1}}) {
+    for (const auto &[rect, element, direction] : {std::tuple{up, QStyle::PE_IndicatorArrowUp, 1},
+                                                   std::tuple{down, QStyle::PE_IndicatorArrowDown, -1}}) {
         QStyleOptionButton option;
         option.initFrom(this);
         option.rect = rect;

@@ -1,22 +1,27 @@
 #include "ns/TextField.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
 namespace ns {
 
-bool TextFieldDelegate::control(TextField *, QLineEdit *, const QString &) { return false; }
-bool TextFieldDelegate::control(TextField *, QLineEdit *) { return true; }
+bool TextFieldDelegate::control(TextField *, QLineEdit *, const QString &) {
+    return false;
+}
+bool TextFieldDelegate::control(TextField *, QLineEdit *) {
+    return true;
+}
 
 namespace {
 
 // The leading number of a text in the C locale, as the platform's doubleValue of a string reads it.
 double leadingNumber(const QString &text) {
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
+    static const QRegularExpression number(
+        QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
     const auto match = number.match(text);
     if (!match.hasMatch()) return 0;
     return QLocale::c().toDouble(match.captured(1));
@@ -38,7 +43,9 @@ void TextField::setCell(std::unique_ptr<TextFieldCell> cell) {
     layOutText();
 }
 
-QRectF TextField::textRect() const { return cell_ ? textRect_ : QRectF(rect()); }
+QRectF TextField::textRect() const {
+    return cell_ ? textRect_ : QRectF(rect());
+}
 
 void TextField::layOutText() {
     if (!cell_) return;
@@ -79,7 +86,8 @@ void TextField::showValue() {
     QString text;
     if (value_.isValid() && !value_.isNull()) {
         if (const auto format = formatter())
-            text = editing_ ? format->editingStringForObjectValue(value_) : format->stringForObjectValue(value_);
+            text =
+                editing_ ? format->editingStringForObjectValue(value_) : format->stringForObjectValue(value_);
         else
             text = value_.typeId() == QMetaType::QString ? value_.toString() : describeValue(value_);
     }
@@ -107,11 +115,19 @@ double TextField::doubleValue() const {
     return leadingNumber(value.toString());
 }
 
-qint64 TextField::integerValue() const { return saturatingInteger(doubleValue()); }
+qint64 TextField::integerValue() const {
+    return saturatingInteger(doubleValue());
+}
 
-void TextField::setDoubleValue(double value) { setObjectValue(value); }
-void TextField::setFloatValue(float value) { setObjectValue(double(value)); }
-void TextField::setIntegerValue(qint64 value) { setObjectValue(value); }
+void TextField::setDoubleValue(double value) {
+    setObjectValue(value);
+}
+void TextField::setFloatValue(float value) {
+    setObjectValue(double(value));
+}
+void TextField::setIntegerValue(qint64 value) {
+    setObjectValue(value);
+}
 
 void TextField::setFormatter(std::shared_ptr<Formatter> formatter) {
     const QVariant value = objectValue();
@@ -143,7 +159,9 @@ void TextField::setDrawsBackground(bool draws) {
     setPalette(p);
 }
 
-QColor TextField::textColor() const { return palette().color(QPalette::Text); }
+QColor TextField::textColor() const {
+    return palette().color(QPalette::Text);
+}
 
 void TextField::setTextColor(const QColor &color) {
     QPalette p = palette();
@@ -161,7 +179,9 @@ void TextField::beginEditing() {
     layOutText();
 }
 
-bool TextField::validateAndEndEditing() { return endEditing(EndReason::Other) || !editing_; }
+bool TextField::validateAndEndEditing() {
+    return endEditing(EndReason::Other) || !editing_;
+}
 
 bool TextField::endEditing(EndReason reason) {
     if (!editing_) return true;

@@ -29,7 +29,9 @@ struct GalleryTheme : GVThemeProvider {
     bool isDarkMode() const override { return dark; }
 };
 
-QImage icon(const char *name) { return GVImageNamed(QString::fromLatin1(name)).toImage(); }
+QImage icon(const char *name) {
+    return GVImageNamed(QString::fromLatin1(name)).toImage();
+}
 
 template <class T> T *sized(T *widget, int w, int h) {
     widget->setFixedSize(w, h);
@@ -97,7 +99,8 @@ Gallery buildGallery(bool dark) {
     }
     // Highlight buttons.
     {
-        auto *box = row(grid, "Highlight buttons: rest, hover, selected, pressed look, disabled, squircle", dark);
+        auto *box =
+            row(grid, "Highlight buttons: rest, hover, selected, pressed look, disabled, squircle", dark);
         auto add = [&](GVPaletteHighlightButton *button, bool selected, double t, bool enabled) {
             button->setImage(icon("zoom-in-icon"));
             button->setSelected(selected);
@@ -124,7 +127,8 @@ Gallery buildGallery(bool dark) {
     }
     // Toggle buttons.
     {
-        auto *box = row(grid, "Toggle buttons: off, on, segmented row, toolbar shades, toolbar cell, dock icon", dark);
+        auto *box = row(
+            grid, "Toggle buttons: off, on, segmented row, toolbar shades, toolbar cell, dock icon", dark);
         auto toggle = [](GVPaletteToggleButton *button, qint64 layout, bool on) {
             button->setImageName("zoom-in-icon");
             button->setKllayout(layout);
@@ -160,7 +164,8 @@ Gallery buildGallery(bool dark) {
     }
     // Sliders and stepper.
     {
-        auto *box = row(grid, "Gradient sliders (enabled, disabled), double-action slider, option stepper", dark);
+        auto *box =
+            row(grid, "Gradient sliders (enabled, disabled), double-action slider, option stepper", dark);
         for (bool enabled : {true, false}) {
             auto *slider = new KLGradientBackgroundSlider;
             slider->setBackgroundColors({Qt::red, Qt::yellow, QColor(0, 170, 0)});

@@ -66,13 +66,15 @@ inline ::testing::AssertionResult pixelIs(const QImage &image, int x, int y, con
     for (int i = 0; i < 4; ++i)
         if (std::abs(d[i]) > tolerance)
             return ::testing::AssertionFailure()
-                   << "pixel (" << x << ", " << y << ") channel " << names[i] << " is off by " << d[i] << ": got "
-                   << actual.name(QColor::HexArgb).toStdString() << ", expected "
+                   << "pixel (" << x << ", " << y << ") channel " << names[i] << " is off by " << d[i]
+                   << ": got " << actual.name(QColor::HexArgb).toStdString() << ", expected "
                    << expected.name(QColor::HexArgb).toStdString();
     return ::testing::AssertionSuccess();
 }
 
-inline QColor white(double level, double alpha = 1) { return QColor::fromRgbF(level, level, level, alpha); }
+inline QColor white(double level, double alpha = 1) {
+    return QColor::fromRgbF(level, level, level, alpha);
+}
 
 // A target that counts the actions it receives, by name.
 class Receiver : public QObject {

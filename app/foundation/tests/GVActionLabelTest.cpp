@@ -1,5 +1,5 @@
-#include "ControlsTestSupport.h"
 #include "foundation/GVActionLabel.h"
+#include "ControlsTestSupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -36,8 +36,8 @@ struct LabelWindow {
     void doubleClick() {
         const QPoint at(5, 5);
         QTest::mouseClick(label, Qt::LeftButton, {}, at);
-        QMouseEvent second(QEvent::MouseButtonDblClick, at, label->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                           Qt::NoModifier);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, label->mapToGlobal(at), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(label, &second);
         QTest::mouseRelease(label, Qt::LeftButton, {}, at);
     }
@@ -88,7 +88,9 @@ TEST(GVActionLabel, AScrubReportsItsPhasesAndOffsets) {
     for (bool drags : {false, true}) {
         LabelWindow w;
         std::vector<Call> calls;
-        w.label->setValueDragHandler([&](GVActionLabel *, QPointF offset, int phase) { calls.push_back({offset, phase}); });
+        w.label->setValueDragHandler([&](GVActionLabel *, QPointF offset, int phase) {
+            calls.push_back({offset, phase});
+        });
         EXPECT_EQ(w.label->cursor().shape(), Qt::SizeHorCursor);
         QTest::mousePress(w.label, Qt::LeftButton, {}, QPoint(5, 5));
         if (drags) {

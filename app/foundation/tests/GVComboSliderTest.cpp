@@ -1,5 +1,5 @@
-#include "ControlsTestSupport.h"
 #include "foundation/GVComboSlider.h"
+#include "ControlsTestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -69,8 +69,8 @@ TEST(GVComboSlider, TheSliderWritesWholeNumbersAndSendsTheFieldsAction) {
 
     // One wheel notch raises the value by 1; the timer stays as it was.
     const auto timer = w.combo->sliderWindow()->fadeTimer();
-    QWheelEvent wheel(QPointF(50, 10), slider->mapToGlobal(QPointF(50, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(50, 10), slider->mapToGlobal(QPointF(50, 10)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(slider, &wheel);
     EXPECT_EQ(w.field->doubleValue(), 38);
     EXPECT_EQ(w.receiver.actions, 2);

@@ -35,7 +35,9 @@ struct ButtonWindow {
 const QPoint kCentre(15, 15);
 const QPoint kOutline(3, 15); // inside the outline, outside the icon
 
-QColor greyIcon() { return white(0.22); }
+QColor greyIcon() {
+    return white(0.22);
+}
 
 } // namespace
 
@@ -82,7 +84,8 @@ TEST(GVPaletteHighlightButton, PressingShowsTheAccentIconOnlyWhileThePointerIsIn
     QTest::mouseMove(w.button, QPoint(45, 15));
     image = render(w.button);
     EXPECT_TRUE(pixelIs(image, kCentre.x(), kCentre.y(), greyIcon()));
-    EXPECT_TRUE(pixelIs(image, kOutline.x(), kOutline.y(), white(0.93))) << "the highlight stays at full strength";
+    EXPECT_TRUE(pixelIs(image, kOutline.x(), kOutline.y(), white(0.93)))
+        << "the highlight stays at full strength";
     QTest::mouseRelease(w.button, Qt::LeftButton, {}, QPoint(45, 15));
     EXPECT_FALSE(w.button->klMouseIsDown());
 }

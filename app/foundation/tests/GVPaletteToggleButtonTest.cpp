@@ -1,5 +1,5 @@
-#include "ControlsTestSupport.h"
 #include "foundation/GVPaletteToggleButton.h"
+#include "ControlsTestSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -39,7 +39,8 @@ TEST(GVPaletteToggleButton, AnOffButtonInDarkAppearanceDrawsItsShades) {
     EXPECT_TRUE(pixelIs(image, 70, 0, white(0.3)));
     int brightest = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) brightest = std::max(brightest, image.pixelColor(x, y).red());
+        for (int x = 0; x < image.width(); ++x)
+            brightest = std::max(brightest, image.pixelColor(x, y).red());
     EXPECT_NEAR(brightest, 191, 2) << "the icon is the dark appearance's grey (0.75)";
 }
 
@@ -75,9 +76,11 @@ TEST(GVPaletteToggleButton, ASegmentedRowIsOneBoxWithRoundedOuterCorners) {
     const QImage image = render(&row);
     const QColor border = white(0.8), fill = white(0.95);
     // Straight top edge across both joins.
-    for (int x : {29, 30, 59, 60}) EXPECT_TRUE(pixelIs(image, x, 0, border)) << x;
+    for (int x : {29, 30, 59, 60})
+        EXPECT_TRUE(pixelIs(image, x, 0, border)) << x;
     // No outline between the segments.
-    for (int x : {29, 30, 59, 60}) EXPECT_TRUE(pixelIs(image, x, 10, fill)) << x;
+    for (int x : {29, 30, 59, 60})
+        EXPECT_TRUE(pixelIs(image, x, 10, fill)) << x;
     // The outer edges are outlined and their corners rounded away.
     EXPECT_TRUE(pixelIs(image, 0, 10, border));
     EXPECT_TRUE(pixelIs(image, 89, 10, border));

@@ -1,5 +1,5 @@
-#include "ControlsTestSupport.h"
 #include "foundation/KLColorView.h"
+#include "ControlsTestSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -52,7 +52,8 @@ TEST(KLColorView, LayeredLookReplacesAndBlends) {
         const QImage image = render(&view);
         EXPECT_TRUE(pixelIs(image, 50, 20, dark ? QColor(Qt::black) : QColor(255, 0, 0, 128))) << dark;
         EXPECT_TRUE(pixelIs(image, 50, 1, Qt::blue));
-        EXPECT_TRUE(pixelIs(image, 50, 38, dark ? KLColorView::darkTopSeparatorColor() : QColor(227, 227, 227, 255), 4));
+        EXPECT_TRUE(pixelIs(image, 50, 38,
+                            dark ? KLColorView::darkTopSeparatorColor() : QColor(227, 227, 227, 255), 4));
     }
 }
 

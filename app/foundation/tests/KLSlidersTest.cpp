@@ -26,7 +26,8 @@ int paintedRows(KLGradientBackgroundSlider &slider, double barHeight) {
         slider.cell()->drawBarInside(painter, QRectF(0, 0, 100, barHeight), true);
     }
     int rows = 0;
-    for (int y = 0; y < image.height(); ++y) rows += image.pixelColor(50, y).alpha() > 128;
+    for (int y = 0; y < image.height(); ++y)
+        rows += image.pixelColor(50, y).alpha() > 128;
     return rows;
 }
 
@@ -48,8 +49,8 @@ TEST(KLDoubleActionSlider, ADoubleClickSendsTheDoubleActionWithoutMovingOrTellin
     auto doubleClick = [&slider](QPoint at) {
         QTest::mousePress(&slider, Qt::LeftButton, {}, at);
         QTest::mouseRelease(&slider, Qt::LeftButton, {}, at);
-        QMouseEvent second(QEvent::MouseButtonDblClick, at, slider.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                           Qt::NoModifier);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, slider.mapToGlobal(at), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&slider, &second);
         QTest::mouseRelease(&slider, Qt::LeftButton, {}, at);
     };
@@ -99,7 +100,8 @@ TEST(KLGradientBackgroundSlider, OneColourIsASolidTrackAndDisabledIsFaded) {
         slider.cell()->drawBarInside(painter, QRectF(0, 0, 100, 21), true);
     };
     draw();
-    for (int x : {10, 50, 90}) EXPECT_TRUE(pixelIs(image, x, 10, Qt::red)) << x;
+    for (int x : {10, 50, 90})
+        EXPECT_TRUE(pixelIs(image, x, 10, Qt::red)) << x;
     slider.setEnabled(false);
     draw();
     EXPECT_TRUE(pixelIs(image, 50, 10, QColor(255, 0, 0, 115)));

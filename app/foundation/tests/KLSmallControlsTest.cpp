@@ -1,5 +1,5 @@
-#include "ControlsTestSupport.h"
 #include "foundation/KLSmallControls.h"
+#include "ControlsTestSupport.h"
 #include "ns/Menu.h"
 
 #include <QApplication>
@@ -47,11 +47,13 @@ TEST(KLNoImageAtRestPopUpButton, TheTitleTakesThePlaceOfTheImage) {
     // No red image pixel is drawn.
     const QImage image = render(&button);
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) ASSERT_FALSE(pixelIs(image, x, y, Qt::red, 10)) << x << "," << y;
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_FALSE(pixelIs(image, x, y, Qt::red, 10)) << x << "," << y;
 }
 
 TEST(KLTransparentWindow, HasNoTitleBarWhateverTheStyle) {
-    KLTransparentWindow window(QRect(10, 10, 100, 80), KLTransparentWindow::Titled | KLTransparentWindow::Closable);
+    KLTransparentWindow window(QRect(10, 10, 100, 80),
+                               KLTransparentWindow::Titled | KLTransparentWindow::Closable);
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_TRUE(window.canBecomeKeyWindow());
@@ -80,8 +82,8 @@ TEST(GVNonScrollingWebView, TheWheelGoesToTheContainer) {
     view->setHtml(QString("<p>line</p>").repeated(100));
     container.show();
     auto wheel = [&] {
-        QWheelEvent event(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(view->viewport(), &event);
     };
     wheel();

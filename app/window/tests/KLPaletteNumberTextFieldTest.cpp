@@ -1,9 +1,9 @@
+#include "window/KLPaletteNumberTextField.h"
 #include "foundation/GVUnits.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLFloatFormatter.h"
 #include "foundation/KLMeasurementFormatter.h"
 #include "ns/Binding.h"
-#include "window/KLPaletteNumberTextField.h"
 
 #include <QApplication>
 #include <QTest>
@@ -31,7 +31,8 @@ public:
     QString randomStringDuringAction;
     Q_INVOKABLE void fieldAction(QObject *sender) {
         ++actions;
-        if (auto *f = qobject_cast<KLPaletteNumberTextField *>(sender)) randomStringDuringAction = f->randomString();
+        if (auto *f = qobject_cast<KLPaletteNumberTextField *>(sender))
+            randomStringDuringAction = f->randomString();
     }
 };
 
@@ -221,7 +222,8 @@ TEST(KLPaletteNumberTextField, AChangeOfRulerUnitsEndsTheEditInProgress) {
     field.beginEditing();
     field.setText("12");
     ASSERT_TRUE(field.currentEditor());
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasBorderRulerUnitsWillChangeNotification);
+    ns::NotificationCenter::defaultCenter().postNotificationName(
+        GVCanvasBorderRulerUnitsWillChangeNotification);
     EXPECT_FALSE(field.currentEditor());
     EXPECT_EQ(field.doubleValue(), 12);
 }

@@ -1,7 +1,7 @@
+#include "ns/TextField.h"
 #include "ns/Button.h"
 #include "ns/Slider.h"
 #include "ns/Stepper.h"
-#include "ns/TextField.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
