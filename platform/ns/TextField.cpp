@@ -143,9 +143,9 @@ void TextField::setEditable(bool editable) {
 
 void TextField::setSelectable(bool selectable) {
     selectable_ = selectable || isEditable();
+    // A field that is neither editable nor selectable is a label: it takes no focus and passes presses
+    // on to its parent.
     setFocusPolicy(selectable_ ? Qt::StrongFocus : Qt::NoFocus);
-    // A field that is neither editable nor selectable is a label: the mouse goes through it.
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
 }
 
 void TextField::setDrawsBackground(bool draws) {

@@ -57,6 +57,16 @@ TEST(KLColorView, LayeredLookReplacesAndBlends) {
     }
 }
 
+TEST(KLColorView, WithOnlyTheLightColourDarkAppearanceDrawsIt) {
+    AppearanceScope dark(true);
+    KLColorView view;
+    view.resize(20, 20);
+    view.backgroundColor = Qt::red;
+    EXPECT_TRUE(pixelIs(render(&view), 10, 10, Qt::red));
+    view.setCornerRadius(2);
+    EXPECT_TRUE(pixelIs(render(&view), 10, 10, Qt::red));
+}
+
 TEST(KLColorView, AWidthWithinTheToleranceDoesNotRedisplay) {
     QWidget window;
     auto *view = new KLColorView(&window);

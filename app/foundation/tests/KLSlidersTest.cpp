@@ -76,6 +76,26 @@ TEST(KLDoubleActionSlider, ADoubleClickSendsTheDoubleActionWithoutMovingOrTellin
     (void)value;
 }
 
+TEST(KLNSSlider, TellsItsDelegateAboutThePressAndTheReleaseWithThePressEvent) {
+    struct Delegate : KLNSSliderDelegate {
+        std::vector<std::pair<QString, QPointF>> calls;
+        void sliderDidMouseDown(KLNSSlider *, const QMouseEvent *event) override {
+            calls.push_back({"down", event->position()});
+        }
+        void sliderDidMouseUp(KLNSSlider *, const QMouseEvent *event) override {
+            calls.push_back({"up", event->position()});
+        }
+    } delegate;
+    KLNSSlider slider;
+    slider.resize(200, 20);
+    slider.setKldelegate(&delegate);
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(30, 10));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(150, 10));
+    const std::vector<std::pair<QString, QPointF>> expected = {{"down", QPointF(30, 10)},
+                                                               {"up", QPointF(30, 10)}};
+    EXPECT_EQ(delegate.calls, expected);
+}
+
 TEST(KLGradientBackgroundSlider, TrackHeightIsLimitedToTheBar) {
     KLGradientBackgroundSlider slider;
     slider.setBackgroundColors({Qt::red});
