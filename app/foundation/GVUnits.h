@@ -24,3 +24,10 @@ double GVPixelsToUnit(long pixels, unsigned long unit, double resolution);
 QString GVFormatedStringForPixelsToUnit(long pixels, unsigned long unit, double resolution);
 // "300 px", "1.00\"" and "2.54 cm"; "0.00" for any other tag.
 QString GVFormatedStringForPixelsToUnit2(long pixels, unsigned long unit, double resolution);
+
+// Posted (any object) by the canvas rulers and the defaults before and after the measurement units
+// of the rulers change.
+inline const QString GVCanvasBorderRulerUnitsWillChangeNotification =
+    QStringLiteral("GVCanvasBorderRulerUnitsWillChangeNotification");
+inline const QString GVCanvasBorderRulerUnitsDidChangeNotification =
+    QStringLiteral("GVCanvasBorderRulerUnitsDidChangeNotification");

@@ -142,9 +142,10 @@ void AnimationClock::advance(double seconds) {
     for (;;) {
         TimerId next = 0;
         double due = 0;
+        // Due times within the tolerance count as equal: the timers (in id order, which is the order
+        // they were scheduled) then fire in the order they were scheduled, whatever the rounding of
+        // the repeated intervals.
         for (const auto &[id, timer] : s.timers) {
-            // Dues within the tolerance count as equal and fire in the order they were scheduled
-            // (the map is ordered by id): the clock's start time must not decide that order.
             if (timer.due <= target + epsilon && (next == 0 || timer.due < due - epsilon)) {
                 next = id;
                 due = timer.due;

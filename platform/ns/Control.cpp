@@ -1,0 +1,22 @@
+#include "ns/Control.h"
+
+#include <QMetaMethod>
+#include <QMetaObject>
+
+namespace ns {
+
+bool sendAction(const QString &action, QObject *target, QObject *sender) {
+    if (!target || action.isEmpty()) return false;
+    QByteArray name = action.toLatin1();
+    if (name.endsWith(':')) name.chop(1);
+    const QMetaObject *meta = target->metaObject();
+    // Looked up first so that a method without the argument is taken without a warning.
+    if (meta->indexOfMethod(QMetaObject::normalizedSignature(name + "(QObject*)")) >= 0)
+        return QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection,
+                                         Q_ARG(QObject *, sender));
+    if (meta->indexOfMethod(name + "()") >= 0)
+        return QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection);
+    return false;
+}
+
+} // namespace ns
