@@ -15,6 +15,7 @@ PACKAGES=(
   # graphics, colour and image codecs
   liblcms2-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
+  libdeflate-dev
 )
 
 missing=()

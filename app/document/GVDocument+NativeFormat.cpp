@@ -272,6 +272,11 @@ void GVDocument::setCompositeEncoderForTesting(CompositeEncoder encoder) {
     encoderOverride() = std::move(encoder);
 }
 
+GVDocument::CompositeEncoder GVDocument::compositeEncoderForTesting() {
+    std::lock_guard<std::mutex> guard(encoderMutex());
+    return encoderOverride();
+}
+
 QByteArray GVDocument::saveableDataForImageComposite(const cg::ImageRef &image) {
     if (!image) return QByteArray();
     QString type = io::kTypePNG;
@@ -289,8 +294,8 @@ QByteArray GVDocument::saveableDataForImageComposite(const cg::ImageRef &image) 
         GVLog(QStringLiteral("Force saving composite data as tiff as BPC is greater than 16"));
         type = io::kTypeTIFF;
     }
-    const QVariantMap properties{
-        {io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}}};
+    const QVariantMap properties{{io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}},
+                                 {io::kDestinationFastEncoding, true}};
     CompositeEncoder encoder;
     {
         std::lock_guard<std::mutex> guard(encoderMutex());

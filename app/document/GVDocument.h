@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -129,6 +130,7 @@ public:
     // Tells the user once per opening: a line in the log window, and an alert when the application
     // has windows (shown after the reading ends, never in its middle).
     void layerCouldNotBeRead(const GVBitmapLayer &layer, const QString &reason) override;
+    cg::ImageRef takeDecodedRowImage(const QString &layerId, const QByteArray &data) override;
 
     // ---- Grid, guides and snapping switches ----
     bool showsGrid() const { return showsGrid_; }
@@ -256,6 +258,36 @@ public:
     using CompositeEncoder = std::function<QByteArray(const cg::ImageRef &image, const QString &type,
                                                       const QVariantMap &properties)>;
     static void setCompositeEncoderForTesting(CompositeEncoder encoder);
+    // The encoder a test installed, or null.
+    static CompositeEncoder compositeEncoderForTesting();
+
+    // ---- The native file's pixel data, encoded and decoded in parallel (GVDocument+NativeEncoding.cpp) ----
+    // The composite and thumbnail of a save, encoded ahead of its transaction; invalid values store
+    // nothing (the rows are deleted).
+    struct EncodedImages {
+        QVariant composite;
+        QVariant thumbnail;
+    };
+    // Flattens the document, then encodes on the background pool, all at once, the row of every
+    // layer and mask that the save writes with pixels, the composite and the thumbnail, and hands each
+    // layer its row data. False when any encoding fails: then no layer keeps encoded data.
+    bool encodeNativeFileData(EncodedImages *images, ns::Error *error);
+    // Drops the encoded row data a failed save left in the layers.
+    void dropEncodedRowData();
+    // Decodes the pixel rows of the open database on the background pool, to be handed to the layers
+    // as they read themselves (takeDecodedRowImage); rows of other kinds are left to their layers.
+    void decodeRowsAhead();
+    // Seconds spent in each step of the last native save and opening (benchmarks report them).
+    struct NativeFileTimings {
+        double flatten = 0; // the composite for the file
+        double encode = 0;  // rows, composite and thumbnail
+        double write = 0;   // the statements of the transaction
+        double commit = 0;
+        double vacuum = 0;
+        double decode = 0;  // the rows, when opening
+        double build = 0;   // the layer tree, when opening
+    };
+    const NativeFileTimings &nativeFileTimings() const { return nativeFileTimings_; }
 
     // ---- Import of other formats (GVDocument+Import.cpp) ----
     bool loadBitmapDocument(const QByteArray &data);
@@ -327,6 +359,9 @@ private:
     bool isSqliteStore_ = false;
     bool loadedOrviaLegacyFormat_ = false;
     bool vacuumNextSave_ = true;
+    // Rows decoded ahead while a file is read: layer identifier → (row data, image).
+    std::map<QString, std::pair<QByteArray, cg::ImageRef>> decodedRows_;
+    NativeFileTimings nativeFileTimings_;
     QStringList lastSelectedLayerIds_;
     QStringList selectedLayerIDs_;
     std::shared_ptr<GVGroupLayer> baseGroup_;

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <libdeflate.h>
 #include <png.h>
+#include <vector>
 
 namespace io {
 
@@ -153,6 +155,111 @@ bool encodePNG(const Raster &raster, double dpiX, double dpiY, QByteArray &out, 
     return true;
 }
 
+// The fast form: every row filtered with Up and the whole stream deflated at once by libdeflate's
+// fastest level, written as one PNG with the same chunks as the libpng writer (header, profile,
+// resolution, data, end). Whole-buffer deflate needs the filtered rows in memory once more.
+void appendChunk(QByteArray &out, const char type[4], const uint8_t *data, size_t length) {
+    auto put32 = [&out](uint32_t v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        out.append(bytes, 4);
+    };
+    put32(uint32_t(length));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    if (length) out.append(reinterpret_cast<const char *>(data), qsizetype(length));
+    put32(uint32_t(libdeflate_crc32(0, out.constData() + start, size_t(out.size() - start))));
+}
+
+struct Compressor {
+    libdeflate_compressor *compressor = libdeflate_alloc_compressor(1);
+    ~Compressor() {
+        if (compressor) libdeflate_free_compressor(compressor);
+    }
+    // The zlib stream of the bytes; empty when memory is short.
+    std::vector<uint8_t> zlib(const uint8_t *data, size_t length) const {
+        std::vector<uint8_t> out;
+        if (!compressor) return out;
+        out.resize(libdeflate_zlib_compress_bound(compressor, length));
+        out.resize(libdeflate_zlib_compress(compressor, data, length, out.data(), out.size()));
+        return out;
+    }
+};
+
+bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &out, ns::Error *error) {
+    static const uint8_t kColorTypes[] = {0, 0, 4, 2, 6};
+    const int depth = raster.format == SampleFormat::UInt16 ? 16 : 8;
+    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
+    const size_t height = size_t(raster.height);
+    std::vector<uint8_t> filtered;
+    try {
+        filtered.resize((rowLength + 1) * height);
+    } catch (const std::bad_alloc &) {
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
+    }
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t *dst = filtered.data() + y * (rowLength + 1);
+        *dst++ = y == 0 ? 0 : 2; // None for the first row, Up for the others
+        const uint8_t *row = raster.row(int(y));
+        const uint8_t *above = y == 0 ? nullptr : raster.row(int(y) - 1);
+        if (depth == 8) {
+            if (!above)
+                std::memcpy(dst, row, rowLength);
+            else
+                for (size_t i = 0; i < rowLength; ++i)
+                    dst[i] = uint8_t(row[i] - above[i]);
+        } else {
+            // Samples are big-endian in the file: the bytes of each native sample swap places.
+            for (size_t i = 0; i < rowLength; i += 2) {
+                const uint8_t hi = row[i + 1], lo = row[i];
+                dst[i] = above ? uint8_t(hi - above[i + 1]) : hi;
+                dst[i + 1] = above ? uint8_t(lo - above[i]) : lo;
+            }
+        }
+    }
+    const Compressor compressor;
+    const std::vector<uint8_t> data = compressor.zlib(filtered.data(), filtered.size());
+    filtered = {};
+    if (data.empty()) return fail(error, ErrorEncodingFailed, QStringLiteral("Could not deflate the PNG data"));
+
+    out.clear();
+    out.reserve(qsizetype(data.size() + 1024 + size_t(raster.iccProfile.size())));
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    uint8_t header[13];
+    auto set32 = [](uint8_t *p, uint32_t v) {
+        p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+    };
+    set32(header, uint32_t(raster.width));
+    set32(header + 4, uint32_t(raster.height));
+    header[8] = uint8_t(depth);
+    header[9] = kColorTypes[raster.channels];
+    header[10] = header[11] = header[12] = 0;
+    appendChunk(out, "IHDR", header, sizeof header);
+    if (!raster.iccProfile.isEmpty()) {
+        const std::vector<uint8_t> profile =
+            compressor.zlib(reinterpret_cast<const uint8_t *>(raster.iccProfile.constData()),
+                            size_t(raster.iccProfile.size()));
+        if (!profile.empty()) {
+            static const char kName[] = "ICC Profile"; // its terminating zero, then method 0
+            std::vector<uint8_t> chunk(kName, kName + sizeof kName);
+            chunk.push_back(0);
+            chunk.insert(chunk.end(), profile.begin(), profile.end());
+            appendChunk(out, "iCCP", chunk.data(), chunk.size());
+        }
+    }
+    if (dpiX > 0 && dpiY > 0) {
+        uint8_t phys[9];
+        set32(phys, uint32_t(std::lround(dpiX / 0.0254)));
+        set32(phys + 4, uint32_t(std::lround(dpiY / 0.0254)));
+        phys[8] = 1; // per metre
+        appendChunk(out, "pHYs", phys, sizeof phys);
+    }
+    constexpr size_t kChunk = size_t(1) << 20;
+    for (size_t offset = 0; offset < data.size(); offset += kChunk)
+        appendChunk(out, "IDAT", data.data() + offset, std::min(kChunk, data.size() - offset));
+    appendChunk(out, "IEND", nullptr, 0);
+    return true;
+}
+
 } // namespace
 
 QString PNGCodec::type() const {
@@ -183,6 +290,9 @@ bool PNGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     const Raster raster = in.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
     if (raster.isNull())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
+    if (frame.properties.value(kDestinationFastEncoding).toBool())
+        return encodePNGFast(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties),
+                             out, error);
     ErrorState state;
     return encodePNG(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties), out,
                      state, error);
