@@ -61,7 +61,8 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
     *images = EncodedImages();
 
     std::vector<EncodingJob> jobs;
-    const bool withComposite = !ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("skipSaveComposite"));
+    const bool withComposite =
+        !ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("skipSaveComposite"));
     const bool withThumbnail = withComposite && (canvasSize_.width() > 256 || canvasSize_.height() > 256);
     if (withComposite) {
         // Flattening composites on all cores by itself; the encodings then share the pool.
@@ -71,9 +72,10 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
         if (withThumbnail) {
             const QSize size = thumbnailSizeForCanvas(canvasSize_);
             ci::CIImagePtr image = ci::CIImage::imageWithCGImage(composite);
-            image = image->imageByApplyingTransform(
-                QTransform::fromScale(size.width() / canvasSize_.width(), size.height() / canvasSize_.height()));
-            const cg::ImageRef thumbnail = createCGImageFromCIImage(image, QRectF(0, 0, size.width(), size.height()));
+            image = image->imageByApplyingTransform(QTransform::fromScale(
+                size.width() / canvasSize_.width(), size.height() / canvasSize_.height()));
+            const cg::ImageRef thumbnail =
+                createCGImageFromCIImage(image, QRectF(0, 0, size.width(), size.height()));
             if (!thumbnail) return failure(QStringLiteral("Could not encode the thumbnail"));
             jobs.push_back({nullptr, thumbnail, QString(), {}});
         }
@@ -113,7 +115,8 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
         if (!jobs[i].data.isEmpty()) continue;
         if (i == 0 && withComposite) return failure(QStringLiteral("Could not encode the composite image"));
         if (i == 1 && withThumbnail) return failure(QStringLiteral("Could not encode the thumbnail"));
-        return failure(QStringLiteral("Could not encode the pixels of layer %1").arg(jobs[i].layer->layerId()));
+        return failure(
+            QStringLiteral("Could not encode the pixels of layer %1").arg(jobs[i].layer->layerId()));
     }
     if (withComposite) images->composite = jobs[0].data;
     if (withThumbnail) images->thumbnail = jobs[1].data;
@@ -126,7 +129,8 @@ void GVDocument::dropEncodedRowData() {
     if (!baseGroup_) return;
     for (const std::shared_ptr<GVLayer> &layer : baseGroup_->allLayers())
         for (const std::shared_ptr<GVLayer> &each : {layer, layer->mask()})
-            if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(each)) bitmap->setEncodedRowData({}, {});
+            if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(each))
+                bitmap->setEncodedRowData({}, {});
 }
 
 void GVDocument::decodeRowsAhead() {
@@ -141,7 +145,8 @@ void GVDocument::decodeRowsAhead() {
         cg::ImageRef image;
     };
     std::vector<Row> rows;
-    auto results = storeDb_->executeQuery(QStringLiteral("select id, uti, data from layers where data is not null"));
+    auto results =
+        storeDb_->executeQuery(QStringLiteral("select id, uti, data from layers where data is not null"));
     while (results && results->next()) {
         const QString type = results->stringForColumnIndex(1);
         // Only the pixel rows; shape layers and unknown rows keep their data to themselves.

@@ -294,8 +294,9 @@ QByteArray GVDocument::saveableDataForImageComposite(const cg::ImageRef &image) 
         GVLog(QStringLiteral("Force saving composite data as tiff as BPC is greater than 16"));
         type = io::kTypeTIFF;
     }
-    const QVariantMap properties{{io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}},
-                                 {io::kDestinationFastEncoding, true}};
+    const QVariantMap properties{
+        {io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}},
+        {io::kDestinationFastEncoding, true}};
     CompositeEncoder encoder;
     {
         std::lock_guard<std::mutex> guard(encoderMutex());

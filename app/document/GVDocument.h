@@ -284,8 +284,8 @@ public:
         double write = 0;   // the statements of the transaction
         double commit = 0;
         double vacuum = 0;
-        double decode = 0;  // the rows, when opening
-        double build = 0;   // the layer tree, when opening
+        double decode = 0; // the rows, when opening
+        double build = 0;  // the layer tree, when opening
     };
     const NativeFileTimings &nativeFileTimings() const { return nativeFileTimings_; }
 

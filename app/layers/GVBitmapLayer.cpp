@@ -339,7 +339,8 @@ QString GVBitmapLayer::rowDataType() const {
         if (asked == io::kTypeTIFF || asked == io::kTypePNG)
             type = asked;
         else
-            GVLog(QStringLiteral("Invalid UTI (%1) for bitmapLayerSaveUTI pref. Switching to PNG.").arg(asked));
+            GVLog(
+                QStringLiteral("Invalid UTI (%1) for bitmapLayerSaveUTI pref. Switching to PNG.").arg(asked));
     }
     if (bitDepthMode() == 2) {
         GVLog(QStringLiteral("Force saving layer data as tiff as BPC is greater than 16"));
@@ -352,8 +353,9 @@ QByteArray GVBitmapLayer::encodeRowData(const cg::ImageRef &image, const QString
     QByteArray bytes;
     auto destination = io::ImageDestination::createWithData(&bytes, type, 1);
     if (!destination) return QByteArray();
-    destination->addImage(image, {{io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}},
-                                  {io::kDestinationFastEncoding, true}});
+    destination->addImage(image,
+                          {{io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}},
+                           {io::kDestinationFastEncoding, true}});
     return destination->finalize() ? bytes : QByteArray();
 }
 

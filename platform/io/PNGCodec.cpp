@@ -219,7 +219,8 @@ bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &o
     const Compressor compressor;
     const std::vector<uint8_t> data = compressor.zlib(filtered.data(), filtered.size());
     filtered = {};
-    if (data.empty()) return fail(error, ErrorEncodingFailed, QStringLiteral("Could not deflate the PNG data"));
+    if (data.empty())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Could not deflate the PNG data"));
 
     out.clear();
     out.reserve(qsizetype(data.size() + 1024 + size_t(raster.iccProfile.size())));

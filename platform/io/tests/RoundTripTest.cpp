@@ -66,38 +66,40 @@ const QVariantMap kHighQuality{{io::kDestinationLossyCompressionQuality, 0.95}};
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, RoundTrip,
-    ::testing::Values(Case{"PNG", io::kTypePNG, 4, true, 0, 0, {}},
-                      Case{"PNGGrey", io::kTypePNG, 1, true, 0, 0, {}},
-                      Case{"JPEG", io::kTypeJPEG, 3, false, 0.01, 0.1, kHighQuality},
-                      Case{"TIFF", io::kTypeTIFF, 4, true, 0, 0, {}},
-                      Case{"TIFFLZW",
-                           io::kTypeTIFF,
-                           3,
-                           true,
-                           0,
-                           0,
-                           {{io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}}}},
-                      Case{"WebPLossless", io::kTypeWebP, 4, true, 0, 0, kLossless},
-                      Case{"WebPLossy", io::kTypeWebP, 3, false, 0.02, 0.15, kHighQuality},
-                      Case{"HEIC", io::kTypeHEIC, 3, false, 0.02, 0.2, kHighQuality},
-                      Case{"HEICAlpha", io::kTypeHEIC, 4, false, 0.03, 0.25, kHighQuality},
-                      Case{"AVIFLossless", io::kTypeAVIF, 4, true, 0, 0, kLossless},
-                      Case{"AVIFLossy", io::kTypeAVIF, 3, false, 0.02, 0.2, kHighQuality},
-                      Case{"JPEGXLLossless", io::kTypeJPEGXL, 4, true, 0, 0, kLossless},
-                      Case{"JPEGXLLossy", io::kTypeJPEGXL, 3, false, 0.02, 0.25, kHighQuality},
-                      Case{"OpenEXR", io::kTypeOpenEXR, 4, false, 0.002, 1.0 / 255, {}},
-                      Case{"JPEG2000Lossless", io::kTypeJPEG2000, 4, true, 0, 0, kLossless},
-                      Case{"JPEG2000Lossy", io::kTypeJPEG2000, 3, false, 0.02, 0.2, kHighQuality},
-                      Case{"BMP", io::kTypeBMP, 3, true, 0, 0, {}},
-                      Case{"BMPAlpha", io::kTypeBMP, 4, true, 0, 0, {}},
-                      Case{"TGA", io::kTypeTGA, 4, true, 0, 0, {}},
-                      Case{"TGARLE",
-                           io::kTypeTGA,
-                           3,
-                           true,
-                           0,
-                           0,
-                           {{io::kPropertyTGADictionary, QVariantMap{{io::kPropertyTGACompression, 1}}}}}),
+    ::testing::Values(
+        Case{"PNG", io::kTypePNG, 4, true, 0, 0, {}}, Case{"PNGGrey", io::kTypePNG, 1, true, 0, 0, {}},
+        Case{"PNGFast", io::kTypePNG, 4, true, 0, 0, {{io::kDestinationFastEncoding, true}}},
+        Case{"PNGFastRGB", io::kTypePNG, 3, true, 0, 0, {{io::kDestinationFastEncoding, true}}},
+        Case{"PNGFastGreyAlpha", io::kTypePNG, 2, true, 0, 0, {{io::kDestinationFastEncoding, true}}},
+        Case{"JPEG", io::kTypeJPEG, 3, false, 0.01, 0.1, kHighQuality},
+        Case{"TIFF", io::kTypeTIFF, 4, true, 0, 0, {}},
+        Case{"TIFFLZW",
+             io::kTypeTIFF,
+             3,
+             true,
+             0,
+             0,
+             {{io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}}}},
+        Case{"WebPLossless", io::kTypeWebP, 4, true, 0, 0, kLossless},
+        Case{"WebPLossy", io::kTypeWebP, 3, false, 0.02, 0.15, kHighQuality},
+        Case{"HEIC", io::kTypeHEIC, 3, false, 0.02, 0.2, kHighQuality},
+        Case{"HEICAlpha", io::kTypeHEIC, 4, false, 0.03, 0.25, kHighQuality},
+        Case{"AVIFLossless", io::kTypeAVIF, 4, true, 0, 0, kLossless},
+        Case{"AVIFLossy", io::kTypeAVIF, 3, false, 0.02, 0.2, kHighQuality},
+        Case{"JPEGXLLossless", io::kTypeJPEGXL, 4, true, 0, 0, kLossless},
+        Case{"JPEGXLLossy", io::kTypeJPEGXL, 3, false, 0.02, 0.25, kHighQuality},
+        Case{"OpenEXR", io::kTypeOpenEXR, 4, false, 0.002, 1.0 / 255, {}},
+        Case{"JPEG2000Lossless", io::kTypeJPEG2000, 4, true, 0, 0, kLossless},
+        Case{"JPEG2000Lossy", io::kTypeJPEG2000, 3, false, 0.02, 0.2, kHighQuality},
+        Case{"BMP", io::kTypeBMP, 3, true, 0, 0, {}}, Case{"BMPAlpha", io::kTypeBMP, 4, true, 0, 0, {}},
+        Case{"TGA", io::kTypeTGA, 4, true, 0, 0, {}},
+        Case{"TGARLE",
+             io::kTypeTGA,
+             3,
+             true,
+             0,
+             0,
+             {{io::kPropertyTGADictionary, QVariantMap{{io::kPropertyTGACompression, 1}}}}}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 // A GIF holds up to 256 colours and one-bit transparency: a picture within that comes back exactly.
@@ -141,6 +143,25 @@ TEST(Depth, sixteenBitPNGKeepsItsDepth) {
     EXPECT_EQ(decoded->bitsPerComponent(), 16u);
     EXPECT_EQ(source->copyPropertiesAtIndex(0).value(io::kPropertyDepth).toInt(), 16);
     EXPECT_TRUE(identical(original, pixels(decoded)));
+}
+
+TEST(Depth, fastSixteenBitPNGKeepsItsDepthProfileAndResolution) {
+    io::Raster original = gradient(40, 30, 4, io::SampleFormat::UInt16);
+    reinterpret_cast<uint16_t *>(original.row(3))[5] = 12345;
+    const QByteArray data = encode(image(original), io::kTypePNG,
+                                   {{io::kDestinationFastEncoding, true},
+                                    {io::kPropertyDPIWidth, 144.0},
+                                    {io::kPropertyDPIHeight, 144.0}});
+    auto source = io::ImageSource::createWithData(data);
+    ASSERT_TRUE(source);
+    const cg::ImageRef decoded = source->createImageAtIndex(0);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->bitsPerComponent(), 16u);
+    EXPECT_TRUE(identical(original, pixels(decoded)));
+    const QVariantMap properties = source->copyPropertiesAtIndex(0);
+    EXPECT_NEAR(properties.value(io::kPropertyDPIWidth).toDouble(), 144.0, 0.01);
+    ASSERT_TRUE(decoded->colorSpace());
+    EXPECT_TRUE(cg::ColorSpace::equal(decoded->colorSpace(), cg::ColorSpace::sRGB()));
 }
 
 TEST(Depth, floatOpenEXRKeepsItsDepthAndRange) {
