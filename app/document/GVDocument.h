@@ -308,6 +308,9 @@ public:
     cg::BitmapContextRef newContextRefUsingVisibleLayers();
     ci::CIImagePtr CIImage();
     cg::ImageRef newCGImage();
+    // The composite made in one tiled pass (8-bit documents whose layers allow it, see
+    // GVGroupLayer::newFusedFlattenedImage8); null when the general composite must be rendered.
+    cg::ImageRef fusedFlattenedImage();
     // Renders the rectangle of the image in the document's pixel format and colour space.
     cg::ImageRef createCGImageFromCIImage(const ci::CIImagePtr &image, const QRectF &rect) const;
     // Encoded data of a flat type; options "CMYK" (not supported here) and "Compression" (TIFF).

@@ -1,6 +1,8 @@
 #include "ci/CIRect.h"
 #include "foundation/GVGeometry.h"
 #include "layers/GVBitmapLayer.h"
+
+#include "filters/GVBlendMode.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVDrawingContext.h"
 #include "ns/UserDefaults.h"
@@ -151,6 +153,15 @@ ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIIm
     if (PreviewBlock block = previewBlock()) image = block(image, scale);
     image = withOpacity(image, opacity());
     return blendOnto(image, background, compositingMode());
+}
+
+ci::CIImagePtr GVBitmapLayer::imageForFusedFlattening() {
+    if (floatImage_ || maskIsEnabled() || zaredaPreviewFilter() || (showStyleChain() && !styleChain().empty()))
+        return nullptr;
+    // The mode must blend here as the blend-mode table says.
+    const ci::CIFilterPtr filter = GVCIFilterForCGBlendMode(compositingMode());
+    if (!filter || filter->name() != blendFilterName(compositingMode())) return nullptr;
+    return CIImageAtScale(1);
 }
 
 ci::CIImagePtr GVBitmapLayer::CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale) {

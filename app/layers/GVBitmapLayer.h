@@ -293,6 +293,7 @@ public:
     ci::CIImagePtr CIImageWithNoFaults();
     ci::CIImagePtr CIImageWithSelectionCutOut();
     ci::CIImagePtr CIImageAtScale(double scale);
+    ci::CIImagePtr imageForFusedFlattening() override;
     // The floating pixels at their frame, scaled, for the layer's thumbnail; none without them.
     ci::CIImagePtr extraImageForThumbnailAtScale(double scale);
     ci::CIImagePtr CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
