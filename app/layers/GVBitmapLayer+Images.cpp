@@ -156,7 +156,8 @@ ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIIm
 }
 
 ci::CIImagePtr GVBitmapLayer::imageForFusedFlattening() {
-    if (floatImage_ || maskIsEnabled() || zaredaPreviewFilter() || (showStyleChain() && !styleChain().empty()))
+    if (floatImage_ || maskIsEnabled() || zaredaPreviewFilter() ||
+        (showStyleChain() && !styleChain().empty()))
         return nullptr;
     // The mode must blend here as the blend-mode table says.
     const ci::CIFilterPtr filter = GVCIFilterForCGBlendMode(compositingMode());

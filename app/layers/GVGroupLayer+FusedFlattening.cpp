@@ -110,7 +110,8 @@ bool compile(GVGroupLayer &group, bool &below, std::vector<Step> *program) {
         if (!image || !image->bitmapView(&step.view)) return false;
         const ci::CIImage::BitmapView &v = step.view;
         if (v.format != ci::CIFormat::RGBA8 || !v.premultiplied || !v.colorSpace || !v.memory) return false;
-        const auto toWorking = ci::CIColorTransform::transform(v.colorSpace, cg::ColorSpace::extendedLinearSRGB());
+        const auto toWorking =
+            ci::CIColorTransform::transform(v.colorSpace, cg::ColorSpace::extendedLinearSRGB());
         if (!toWorking || !toWorking->isSRGBToLinear()) return false;
         step.opacity = child->opacity();
         step.fade = child->opacity() < 1.0f;
@@ -140,8 +141,8 @@ struct TileBuffer {
 void loadRow(const Step &step, int y, int x0, int x1, float *out) {
     const ci::CIImage::BitmapView &v = step.view;
     const float *table = linearTable().data();
-    const uint8_t *src = v.memory + size_t(v.height - 1 - (y - v.origin.y())) * v.bytesPerRow +
-                         size_t(x0 - v.origin.x()) * 4;
+    const uint8_t *src =
+        v.memory + size_t(v.height - 1 - (y - v.origin.y())) * v.bytesPerRow + size_t(x0 - v.origin.x()) * 4;
     for (int x = x0; x < x1; ++x, src += 4, out += 4) {
         const float *lin = table + size_t(src[3]) * 256;
         const float a = src[3] * (1.0f / 255.0f);
@@ -164,7 +165,8 @@ void loadRow(const Step &step, int y, int x0, int x1, float *out) {
 
 cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg::ColorSpaceRef &space) {
     if (canvas.isEmpty() || canvas.x() != 0 || canvas.y() != 0 || !space) return nullptr;
-    if (auto context = GVDrawingContext::currentContext(); context && context->drawingMode() != 0) return nullptr;
+    if (auto context = GVDrawingContext::currentContext(); context && context->drawingMode() != 0)
+        return nullptr;
     if (needsSubComposite() || !groupIsPlain(*this)) return nullptr;
     // Filters that follow the canvas selection take the general path.
     if (auto *services = dynamic_cast<GVBitmapLayerDocument *>(document().get());
@@ -179,7 +181,7 @@ cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg
     if (!compile(*this, below, &program)) return nullptr;
 
     const cg::BitmapFormat format = ci::CIBitmapFormatForFormat(ci::CIFormat::RGBA8, size_t(canvas.width()),
-                                                                 size_t(canvas.height()), true, space);
+                                                                size_t(canvas.height()), true, space);
     const size_t bytes = format.byteCount();
     if (!bytes) return nullptr;
     std::shared_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
