@@ -22,6 +22,8 @@
 
 #include <QElapsedTimer>
 #include <atomic>
+#include <functional>
+#include <new>
 #include <vector>
 
 namespace {
@@ -31,6 +33,7 @@ struct EncodingJob {
     cg::ImageRef image;
     QString type;
     QByteArray data;
+    std::function<cg::ImageRef()> makeImage; // the thumbnail is made on the pool as well
 };
 
 // Every bitmap layer and mask whose row the coming save writes with pixels: dirty layers, and masks,
@@ -39,7 +42,7 @@ void collectRows(const GVGroupLayer &base, std::vector<EncodingJob> *jobs) {
     auto add = [jobs](const std::shared_ptr<GVLayer> &layer, bool always) {
         auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(layer);
         if (!bitmap || !(always || bitmap->dirty()) || !bitmap->writesRowPixels()) return;
-        jobs->push_back({bitmap, nullptr, bitmap->rowDataType(), {}});
+        jobs->push_back({bitmap, nullptr, bitmap->rowDataType(), {}, {}});
     };
     for (const std::shared_ptr<GVLayer> &layer : base.allLayers()) {
         if (!layer->isGroup()) add(layer, false);
@@ -65,19 +68,19 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
         !ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("skipSaveComposite"));
     const bool withThumbnail = withComposite && (canvasSize_.width() > 256 || canvasSize_.height() > 256);
     if (withComposite) {
-        // Flattening composites on all cores by itself; the encodings then share the pool.
+        // Flattening composites on all cores by itself; the thumbnail and the encodings then share the pool.
         const cg::ImageRef composite = newCGImage();
         if (!composite) return failure(QStringLiteral("Could not encode the composite image"));
-        jobs.push_back({nullptr, composite, QString(), {}});
+        jobs.push_back({nullptr, composite, QString(), {}, {}});
         if (withThumbnail) {
             const QSize size = thumbnailSizeForCanvas(canvasSize_);
             ci::CIImagePtr image = ci::CIImage::imageWithCGImage(composite);
             image = image->imageByApplyingTransform(QTransform::fromScale(
                 size.width() / canvasSize_.width(), size.height() / canvasSize_.height()));
-            const cg::ImageRef thumbnail =
-                createCGImageFromCIImage(image, QRectF(0, 0, size.width(), size.height()));
-            if (!thumbnail) return failure(QStringLiteral("Could not encode the thumbnail"));
-            jobs.push_back({nullptr, thumbnail, QString(), {}});
+            jobs.push_back({nullptr, nullptr, QString(), {}, [this, image, size] {
+                                return createCGImageFromCIImage(image,
+                                                                QRectF(0, 0, size.width(), size.height()));
+                            }});
         }
     }
     nativeFileTimings_.flatten = double(clock.nsecsElapsed()) / 1e9;
@@ -97,6 +100,7 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
     std::atomic<bool> failed{false};
     ns::dispatchApply(jobs.size(), [&](size_t i) {
         EncodingJob &job = jobs[i];
+        if (job.makeImage && !failed.load()) job.image = job.makeImage();
         if (failed.load() || !job.image) {
             failed = true;
             return;
@@ -145,6 +149,9 @@ void GVDocument::decodeRowsAhead() {
         cg::ImageRef image;
     };
     std::vector<Row> rows;
+    // 8-bit pixels are premultiplied here, in parallel, as the layers keep them: each layer then takes
+    // its image without converting it.
+    const bool premultiply = bitDepthMode_ == 0;
     auto results =
         storeDb_->executeQuery(QStringLiteral("select id, uti, data from layers where data is not null"));
     while (results && results->next()) {
@@ -154,8 +161,19 @@ void GVDocument::decodeRowsAhead() {
         rows.push_back({results->stringForColumnIndex(0), type, results->dataForColumnIndex(2), nullptr});
     }
     if (results) results->close();
-    ns::dispatchApply(rows.size(), [&rows](size_t i) {
-        rows[i].image = GVBitmapLayer::decodeRowData(rows[i].data, rows[i].type);
+    ns::dispatchApply(rows.size(), [&rows, premultiply](size_t i) {
+        cg::ImageRef image = GVBitmapLayer::decodeRowData(rows[i].data, rows[i].type);
+        if (premultiply && image && !image->isMask() && image->bitsPerComponent() == 8 &&
+            image->bitsPerPixel() == 32 && image->alphaInfo() == cg::AlphaInfo::Last && image->colorSpace()) {
+            cg::BitmapFormat format = image->format();
+            format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
+            format.bytesPerRow = format.minimumBytesPerRow();
+            cg::PixelStorage storage(new (std::nothrow) uint8_t[format.byteCount()]);
+            if (storage && image->copyPixels(format, storage.get()))
+                if (cg::ImageRef premultiplied = cg::Image::createWithStorage(format, storage))
+                    image = premultiplied;
+        }
+        rows[i].image = image;
     });
     for (Row &row : rows)
         if (row.image) decodedRows_[row.id] = {row.data, row.image};

@@ -224,8 +224,7 @@ cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg
                 continue;
             }
             const ci::CIImage::BitmapView &v = step.view;
-            const QRect layer(v.origin.x(), v.origin.y(), v.width, v.height);
-            const QRect part = layer.intersected(r);
+            const QRect part = v.valid.intersected(r);
             TileBuffer &below = stack[depth];
             if (part.isEmpty()) continue;
             const int n = part.width();

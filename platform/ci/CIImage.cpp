@@ -56,6 +56,7 @@ public:
                            premultiplied_,
                            space_,
                            QPoint(0, 0),
+                           QRect(0, 0, width_, height_),
                            memory_};
         return true;
     }
@@ -129,6 +130,7 @@ public:
             !input_->bitmapView(view))
             return false;
         view->origin += QPoint(int(t.dx()), int(t.dy()));
+        view->valid.translate(int(t.dx()), int(t.dy()));
         return true;
     }
 
@@ -179,6 +181,11 @@ public:
         : CIImage(CIRectIntersection(input->extent(), rect)), input_(std::move(input)), rect_(rect) {}
     std::vector<CIImagePtr> inputs() const override { return {input_}; }
     const char *kind() const override { return "crop"; }
+    bool bitmapView(BitmapView *view) const override {
+        if (!input_->bitmapView(view)) return false;
+        view->valid &= keptPixels();
+        return true;
+    }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         // Pixels whose centres lie inside the crop rectangle are kept.

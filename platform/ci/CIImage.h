@@ -116,6 +116,7 @@ public:
         bool premultiplied = true;
         cg::ColorSpaceRef colorSpace;
         QPoint origin; // where the bitmap's bottom-left pixel lies in the image's space
+        QRect valid;   // the pixels of the image's space that show the bitmap unchanged
         std::shared_ptr<const void> keepAlive;
     };
     // False for every other recipe.
