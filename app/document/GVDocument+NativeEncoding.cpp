@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <new>
 #include <vector>
 
@@ -93,26 +94,29 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
     for (size_t i = firstRow; i < jobs.size(); ++i)
         jobs[i].image = jobs[i].layer->newSavableImageRef();
 
-    const CompositeEncoder testing = compositeEncoderForTesting();
-    const QVariantMap rowProperties{
-        {io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}},
-        {io::kDestinationFastEncoding, true}};
+    const QString compositeType = compositeDataType();
     std::atomic<bool> failed{false};
-    ns::dispatchApply(jobs.size(), [&](size_t i) {
+    auto encode = [&](size_t i) {
         EncodingJob &job = jobs[i];
         if (job.makeImage && !failed.load()) job.image = job.makeImage();
         if (failed.load() || !job.image) {
             failed = true;
             return;
         }
-        if (!job.layer)
-            job.data = saveableDataForImageComposite(job.image);
-        else if (testing)
-            job.data = testing(job.image, job.type, rowProperties);
-        else
-            job.data = GVBitmapLayer::encodeRowData(job.image, job.type);
+        job.data = encodeImageDataForFile(job.image, job.layer ? job.type : compositeType);
         if (job.data.isEmpty()) failed = true;
+    };
+    // The pool encodes while this thread makes the layers' committed copies, which writing their rows
+    // would otherwise make one after the other inside the transaction.
+    std::promise<void> encoded;
+    std::future<void> done = encoded.get_future();
+    ns::dispatchBackground([&] {
+        ns::dispatchApply(jobs.size(), encode);
+        encoded.set_value();
     });
+    for (size_t i = firstRow; i < jobs.size(); ++i)
+        jobs[i].layer->willUseUndoAccumulator();
+    done.wait();
     nativeFileTimings_.encode = double(clock.nsecsElapsed()) / 1e9;
 
     for (size_t i = 0; i < jobs.size(); ++i) {

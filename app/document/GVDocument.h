@@ -260,6 +260,12 @@ public:
     static void setCompositeEncoderForTesting(CompositeEncoder encoder);
     // The encoder a test installed, or null.
     static CompositeEncoder compositeEncoderForTesting();
+    // The type the composite and the other image data of the file are stored as (PNG, or TIFF by the
+    // preference or for float depths); read on the main thread.
+    QString compositeDataType() const;
+    // Image data of the file in a type: PNG at the fast setting, TIFF with LZW; through the encoder a
+    // test installed. Safe on any thread.
+    static QByteArray encodeImageDataForFile(const cg::ImageRef &image, const QString &type);
 
     // ---- The native file's pixel data, encoded and decoded in parallel (GVDocument+NativeEncoding.cpp) ----
     // The composite and thumbnail of a save, encoded ahead of its transaction; invalid values store

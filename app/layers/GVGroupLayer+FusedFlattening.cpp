@@ -28,15 +28,16 @@
 
 namespace {
 
-// table[alpha * 256 + colour]: the linear value of an 8-bit premultiplied sRGB sample before it is
-// premultiplied again, computed as the engine's bitmap source computes it.
+// table[alpha * 256 + colour]: the premultiplied linear value of an 8-bit premultiplied sRGB sample,
+// computed with the operations of the engine's bitmap source (unpremultiply, decode, premultiply).
 const std::vector<float> &linearTable() {
     static const std::vector<float> table = [] {
         std::vector<float> t(256 * 256);
         for (int a = 0; a < 256; ++a) {
             const float inv = a ? 1.0f / float(a) : 0.0f;
+            const float alpha = float(a) * (1.0f / 255.0f);
             for (int c = 0; c < 256; ++c)
-                t[size_t(a) * 256 + size_t(c)] = ci::CISRGBToLinear(float(c) * inv);
+                t[size_t(a) * 256 + size_t(c)] = ci::CISRGBToLinear(float(c) * inv) * alpha;
         }
         return t;
     }();
@@ -145,11 +146,10 @@ void loadRow(const Step &step, int y, int x0, int x1, float *out) {
         v.memory + size_t(v.height - 1 - (y - v.origin.y())) * v.bytesPerRow + size_t(x0 - v.origin.x()) * 4;
     for (int x = x0; x < x1; ++x, src += 4, out += 4) {
         const float *lin = table + size_t(src[3]) * 256;
-        const float a = src[3] * (1.0f / 255.0f);
-        out[0] = lin[src[0]] * a;
-        out[1] = lin[src[1]] * a;
-        out[2] = lin[src[2]] * a;
-        out[3] = a;
+        out[0] = lin[src[0]];
+        out[1] = lin[src[1]];
+        out[2] = lin[src[2]];
+        out[3] = src[3] * (1.0f / 255.0f);
         if (step.fade) {
             const float inv = out[3] > 0 ? 1.0f / out[3] : 0.0f;
             const float faded = std::clamp(step.opacity * out[3], 0.0f, 1.0f);
