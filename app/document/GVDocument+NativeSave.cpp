@@ -327,8 +327,14 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
     nativeFileTimings_.commit = double(clock.nsecsElapsed()) / 1e9;
     clock.restart();
 
-    if (compact) {
-        vacuumNextSave_ = false;
+    // Compacting rewrites the whole file: only worth it when an eighth of it is free pages, or to bring
+    // an older file to the page size.
+    const bool worthCompacting =
+        compact && (qint64(db.intForQuery(QStringLiteral("pragma freelist_count"))) * 8 >=
+                        qint64(db.intForQuery(QStringLiteral("pragma page_count"))) ||
+                    db.intForQuery(QStringLiteral("pragma page_size")) != 8192);
+    if (compact) vacuumNextSave_ = false;
+    if (worthCompacting) {
         db.executeUpdate(QStringLiteral("PRAGMA page_size = 8192"));
         db.executeUpdate(QStringLiteral("vacuum"));
         const QString reopen = db.databasePath();
@@ -336,6 +342,6 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
         storeDb_.reset();
         setupDBAtURL(reopen);
     }
-    nativeFileTimings_.vacuum = compact ? double(clock.nsecsElapsed()) / 1e9 : 0;
+    nativeFileTimings_.vacuum = worthCompacting ? double(clock.nsecsElapsed()) / 1e9 : 0;
     return true;
 }

@@ -338,7 +338,7 @@ TEST_F(NativeFormatTest, EditingOneLayerRewritesOnlyItsRowAndDeletingRemovesRows
     auto document = layeredDocument();
     const QString file = path(QStringLiteral("edit.orvia"));
     ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
-    // The first save of the document compacts; so does a save after a deletion.
+    // A file written whole is not compacted; in-place saves compact only when many pages are free.
     auto rowids = [&] {
         auto db = database(file);
         std::map<QString, qint64> ids;
@@ -519,6 +519,35 @@ TEST_F(NativeFormatTest, NewFilesPassTheIntegrityCheckAndReadWithThePlainDecoder
     EXPECT_LE(maximumDifference(reopened->newCGImage(), earlier->newCGImage()), 1);
     reopened->close();
     earlier->close();
+}
+
+TEST_F(NativeFormatTest, InPlaceSavesCompactOnlyWhenManyPagesAreFree) {
+    auto document = GVDocument::create();
+    document->setCanvasSize(QSizeF(400, 300));
+    document->makeWindowControllers();
+    GVGroupLayer &base = *document->baseGroup();
+    addBitmap(*document, base, opaqueNoise(400, 300, 1), QPointF(0, 0), QStringLiteral("Big"));
+    auto small = addBitmap(*document, base, opaqueNoise(8, 8, 2), QPointF(0, 0), QStringLiteral("Small"));
+    const QString file = path(QStringLiteral("compact.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    auto pages = [&](const char *pragma) { return database(file)->intForQuery(QString::fromLatin1(pragma)); };
+
+    // Deleting a small layer frees a few pages: not worth rewriting the file for.
+    base.removeLayer(small);
+    document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+    ASSERT_TRUE(document->saveDocument());
+    EXPECT_EQ(document->nativeFileTimings().vacuum, 0.0);
+
+    // Deleting the big one frees most of the file: it is compacted.
+    base.removeLayer(base.layers().front());
+    addBitmap(*document, base, opaqueNoise(8, 8, 3), QPointF(0, 0), QStringLiteral("Other"));
+    document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+    ASSERT_TRUE(document->saveDocument());
+    EXPECT_GT(document->nativeFileTimings().vacuum, 0.0);
+    EXPECT_EQ(pages("pragma freelist_count"), 0);
+    EXPECT_EQ(pages("pragma page_size"), 8192);
+    EXPECT_EQ(database(file)->stringForQuery(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+    document->close();
 }
 
 TEST_F(NativeFormatTest, InPlaceSavesKeepTheJournalOnDisk) {
