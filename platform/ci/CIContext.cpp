@@ -59,7 +59,8 @@ bool copyBitmapRows(const CIImagePtr &image, uint8_t *base, ptrdiff_t rowBytes, 
     const int bands = std::clamp(int(qint64(r.height()) * r.width() / (256 * 1024)), 1, 64);
     const int rowsPerBand = (r.height() + bands - 1) / bands;
     ns::dispatchApply(size_t(bands), [&](size_t band) {
-        const int first = r.y() + int(band) * rowsPerBand, last = std::min(r.bottom(), first + rowsPerBand - 1);
+        const int first = r.y() + int(band) * rowsPerBand,
+                  last = std::min(r.bottom(), first + rowsPerBand - 1);
         for (int y = first; y <= last; ++y) {
             const uint8_t *from = v.memory + size_t(v.height - 1 - (y - v.origin.y())) * v.bytesPerRow +
                                   size_t(r.x() - v.origin.x()) * 4;

@@ -4,6 +4,7 @@
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <libdeflate.h>
@@ -113,6 +114,157 @@ bool decodePNG(const QByteArray &data, Raster &raster, double &dpiX, double &dpi
     png_read_end(png, nullptr);
     free(rows);
     png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// The common case read without libpng: 8- or 16-bit grey, grey-alpha, RGB or RGBA, not interlaced, no
+// palette or transparency chunk, every chunk's checksum right. The image data is inflated in one call
+// by libdeflate, several times faster than zlib's stream. Anything else, and any damage, is left to
+// the libpng reader (false), which reports it.
+bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double &dpiY, int &sourceDepth) {
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
+    const size_t size = size_t(data.size());
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return false;
+    auto be32 = [](const uint8_t *p) {
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    };
+    uint32_t width = 0, height = 0;
+    int depth = 0, channels = 0;
+    bool header = false, end = false;
+    QByteArray profile;
+    double resolutionX = 0, resolutionY = 0;
+    std::vector<uint8_t> compressed;
+    struct Decompressor {
+        libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+        ~Decompressor() {
+            if (d) libdeflate_free_decompressor(d);
+        }
+    } inflater;
+    if (!inflater.d) return false;
+
+    for (size_t at = 8; !end;) {
+        if (size - at < 12) return false;
+        const uint32_t length = be32(bytes + at);
+        if (length > size - at - 12) return false;
+        const uint8_t *type = bytes + at + 4, *body = bytes + at + 8;
+        if (be32(body + length) != uint32_t(libdeflate_crc32(0, type, size_t(length) + 4))) return false;
+        const auto is = [type](const char *name) { return std::memcmp(type, name, 4) == 0; };
+        if (!header) {
+            if (!is("IHDR") || length != 13) return false;
+            width = be32(body);
+            height = be32(body + 4);
+            depth = body[8];
+            static const int kChannels[] = {1, 0, 3, 0, 2, 0, 4};
+            channels = body[9] <= 6 ? kChannels[body[9]] : 0;
+            if (width == 0 || height == 0 || width > uint32_t(kMaxDimension) ||
+                height > uint32_t(kMaxDimension) || (depth != 8 && depth != 16) || channels == 0 ||
+                body[10] != 0 || body[11] != 0 || body[12] != 0)
+                return false;
+            header = true;
+        } else if (is("IDAT")) {
+            compressed.insert(compressed.end(), body, body + length);
+        } else if (is("IEND")) {
+            end = true;
+        } else if (is("PLTE") || is("tRNS") || is("IHDR")) {
+            return false;
+        } else if (is("iCCP") && profile.isEmpty()) {
+            const uint8_t *zero =
+                static_cast<const uint8_t *>(std::memchr(body, 0, std::min<size_t>(length, 80)));
+            if (!zero || size_t(zero - body) + 2 > length || zero[1] != 0) return false;
+            const uint8_t *stream = zero + 2;
+            const size_t streamLength = length - size_t(stream - body);
+            // As the libpng reader: no profile above 64 MB.
+            for (size_t capacity = 64 << 10; capacity <= (size_t(64) << 20); capacity *= 8) {
+                QByteArray out(qsizetype(capacity), Qt::Uninitialized);
+                size_t actual = 0;
+                const libdeflate_result result = libdeflate_zlib_decompress(inflater.d, stream, streamLength,
+                                                                            out.data(), capacity, &actual);
+                if (result == LIBDEFLATE_SUCCESS) {
+                    out.truncate(qsizetype(actual));
+                    profile = out;
+                    break;
+                }
+                if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return false;
+            }
+            if (profile.isEmpty()) return false;
+        } else if (is("pHYs") && length == 9 && body[8] == 1) {
+            resolutionX = be32(body) * 0.0254;
+            resolutionY = be32(body + 4) * 0.0254;
+        } else if (!(type[0] & 0x20)) {
+            return false; // an unknown critical chunk
+        }
+        at += size_t(length) + 12;
+    }
+    if (!header || compressed.empty()) return false;
+    const size_t pixelBytes = size_t(channels) * size_t(depth / 8);
+    if (!checkRasterSize(width, height, int64_t(pixelBytes), nullptr)) return false;
+    const size_t rowLength = size_t(width) * pixelBytes;
+    std::vector<uint8_t> filtered;
+    try {
+        filtered.resize((rowLength + 1) * size_t(height));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    size_t actual = 0;
+    if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), filtered.data(),
+                                   filtered.size(), &actual) != LIBDEFLATE_SUCCESS ||
+        actual != filtered.size())
+        return false;
+    compressed = {};
+
+    Raster out;
+    if (!out.allocate(int(width), int(height), channels,
+                      depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8, nullptr) ||
+        size_t(out.rowBytes) != rowLength)
+        return false;
+    const uint8_t *previous = nullptr;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t *in = filtered.data() + size_t(y) * (rowLength + 1);
+        uint8_t *row = out.row(int(y));
+        const uint8_t filter = *in++;
+        switch (filter) {
+        case 0:
+            std::memcpy(row, in, rowLength);
+            break;
+        case 1:
+            for (size_t i = 0; i < rowLength; ++i)
+                row[i] = uint8_t(in[i] + (i >= pixelBytes ? row[i - pixelBytes] : 0));
+            break;
+        case 2:
+            for (size_t i = 0; i < rowLength; ++i)
+                row[i] = uint8_t(in[i] + (previous ? previous[i] : 0));
+            break;
+        case 3:
+            for (size_t i = 0; i < rowLength; ++i) {
+                const int left = i >= pixelBytes ? row[i - pixelBytes] : 0, up = previous ? previous[i] : 0;
+                row[i] = uint8_t(in[i] + ((left + up) >> 1));
+            }
+            break;
+        case 4:
+            for (size_t i = 0; i < rowLength; ++i) {
+                const int a = i >= pixelBytes ? row[i - pixelBytes] : 0, b = previous ? previous[i] : 0,
+                          c = i >= pixelBytes && previous ? previous[i - pixelBytes] : 0;
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                row[i] = uint8_t(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+            }
+            break;
+        default:
+            return false;
+        }
+        previous = row;
+    }
+    if (depth == 16) // samples to native little-endian order, after unfiltering the file's bytes
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t *row = out.row(int(y));
+            for (size_t i = 0; i < rowLength; i += 2)
+                std::swap(row[i], row[i + 1]);
+        }
+    out.iccProfile = profile;
+    raster = out;
+    dpiX = resolutionX;
+    dpiY = resolutionY;
+    sourceDepth = depth;
     return true;
 }
 
@@ -273,7 +425,9 @@ bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     int sourceDepth = 8;
     bool indexed = false;
     ErrorState state;
-    if (!decodePNG(data, frame.raster, dpiX, dpiY, sourceDepth, indexed, state, error)) return false;
+    if (!decodePNGFast(data, frame.raster, dpiX, dpiY, sourceDepth) &&
+        !decodePNG(data, frame.raster, dpiX, dpiY, sourceDepth, indexed, state, error))
+        return false;
     codec::setDPI(frame.properties, dpiX, dpiY);
     if (indexed) frame.properties.insert(kPropertyIsIndexed, true);
     frames.push_back(std::move(frame));

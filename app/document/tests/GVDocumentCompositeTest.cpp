@@ -200,9 +200,11 @@ TEST(GVDocumentComposite, OnePassFlatteningEqualsTheGeneralComposite) {
     addLayer(base, QPointF(0, 0), QSize(300, 140), 1, 0, 1.0f);
     const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     unsigned seed = 2;
-    for (int mode : modes)
-        addLayer(base, QPointF(-20 + int(seed) * 17 % 280, -10 + int(seed) * 11 % 120), QSize(90, 50), seed++,
-                 mode, seed % 3 ? 0.6f : 1.0f);
+    for (int mode : modes) {
+        const QPointF at(-20 + int(seed) * 17 % 280, -10 + int(seed) * 11 % 120);
+        addLayer(base, at, QSize(90, 50), seed, mode, seed % 3 ? 0.6f : 1.0f);
+        ++seed;
+    }
     auto passThrough = GVGroupLayer::layerWithSize(document->canvasSize(), document.document);
     base.addLayer(passThrough);
     addLayer(*passThrough, QPointF(40, 30), QSize(120, 70), seed++, 1, 0.7f);
