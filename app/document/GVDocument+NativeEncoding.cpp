@@ -169,12 +169,14 @@ void GVDocument::decodeRowsAhead() {
         cg::ImageRef image = GVBitmapLayer::decodeRowData(rows[i].data, rows[i].type);
         if (premultiply && image && !image->isMask() && image->bitsPerComponent() == 8 &&
             image->bitsPerPixel() == 32 && image->alphaInfo() == cg::AlphaInfo::Last && image->colorSpace()) {
+            // The freshly decoded pixels belong to this image alone: they are premultiplied where they
+            // are, which spares touching another buffer of the layer's size.
             cg::BitmapFormat format = image->format();
             format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-            format.bytesPerRow = format.minimumBytesPerRow();
-            cg::PixelStorage storage(new (std::nothrow) uint8_t[format.byteCount()]);
-            if (storage && image->copyPixels(format, storage.get()))
-                if (cg::ImageRef premultiplied = cg::Image::createWithStorage(format, storage))
+            const auto offset = size_t(image->constData() - image->storage().get());
+            if (image->copyPixels(format, const_cast<uint8_t *>(image->constData())))
+                if (cg::ImageRef premultiplied =
+                        cg::Image::createWithStorage(format, image->storage(), offset))
                     image = premultiplied;
         }
         rows[i].image = image;
