@@ -131,6 +131,23 @@ void BM_NativeSaveOpenComposite(benchmark::State &state) {
 }
 BENCHMARK(BM_NativeSaveOpenComposite)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Flattening alone, repeated on one document: the figure least disturbed by other work on the machine
+// is the fastest of the runs (reported as flatten_min_s).
+void BM_Flatten(benchmark::State &state) {
+    auto document = makeDocument();
+    double fastest = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const cg::ImageRef image = document->newCGImage();
+        fastest = std::min(fastest, seconds(start));
+        benchmark::DoNotOptimize(image);
+        if (!image) state.SkipWithError("the composite failed");
+    }
+    state.counters["flatten_min_s"] = fastest;
+    document->close();
+}
+BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
 int main(int argc, char **argv) {

@@ -52,6 +52,8 @@ struct Step {
     // Layer: faded when below 1 (the colour-matrix fade of a bitmap layer). Group: the group's fade.
     float opacity = 1;
     bool fade = false;
+    // Layer with a fade: per alpha level, the reciprocal that unpremultiplies and the faded alpha.
+    std::vector<float> reciprocal, faded;
     // The blend onto what lies below; none when nothing lies below yet (the image is taken as it is).
     std::shared_ptr<const ci::CIBlendKernel> blend;
     // EndGroup: no visible child, so the group leaves what lies below unchanged.
@@ -116,6 +118,15 @@ bool compile(GVGroupLayer &group, bool &below, std::vector<Step> *program) {
         if (!toWorking || !toWorking->isSRGBToLinear()) return false;
         step.opacity = child->opacity();
         step.fade = child->opacity() < 1.0f;
+        if (step.fade) {
+            step.reciprocal.resize(256);
+            step.faded.resize(256);
+            for (int a = 0; a < 256; ++a) {
+                const float alpha = float(a) * (1.0f / 255.0f);
+                step.reciprocal[size_t(a)] = alpha > 0 ? 1.0f / alpha : 0.0f;
+                step.faded[size_t(a)] = std::clamp(step.opacity * alpha, 0.0f, 1.0f);
+            }
+        }
         if (below) {
             step.blend = kernelForMode(child->compositingMode());
             if (!step.blend) return false;
@@ -144,20 +155,26 @@ void loadRow(const Step &step, int y, int x0, int x1, float *out) {
     const float *table = linearTable().data();
     const uint8_t *src =
         v.memory + size_t(v.height - 1 - (y - v.origin.y())) * v.bytesPerRow + size_t(x0 - v.origin.x()) * 4;
+    if (!step.fade) {
+        for (int x = x0; x < x1; ++x, src += 4, out += 4) {
+            const float *lin = table + size_t(src[3]) * 256;
+            out[0] = lin[src[0]];
+            out[1] = lin[src[1]];
+            out[2] = lin[src[2]];
+            out[3] = src[3] * (1.0f / 255.0f);
+        }
+        return;
+    }
+    // The colour-matrix fade: unpremultiply, scale alpha (clamped), premultiply; the per-level values
+    // come from the step's tables, computed with the same operations.
+    const float *reciprocal = step.reciprocal.data(), *faded = step.faded.data();
     for (int x = x0; x < x1; ++x, src += 4, out += 4) {
         const float *lin = table + size_t(src[3]) * 256;
-        out[0] = lin[src[0]];
-        out[1] = lin[src[1]];
-        out[2] = lin[src[2]];
-        out[3] = src[3] * (1.0f / 255.0f);
-        if (step.fade) {
-            const float inv = out[3] > 0 ? 1.0f / out[3] : 0.0f;
-            const float faded = std::clamp(step.opacity * out[3], 0.0f, 1.0f);
-            out[0] = out[0] * inv * faded;
-            out[1] = out[1] * inv * faded;
-            out[2] = out[2] * inv * faded;
-            out[3] = faded;
-        }
+        const float inv = reciprocal[src[3]], alpha = faded[src[3]];
+        out[0] = lin[src[0]] * inv * alpha;
+        out[1] = lin[src[1]] * inv * alpha;
+        out[2] = lin[src[2]] * inv * alpha;
+        out[3] = alpha;
     }
 }
 
@@ -194,9 +211,13 @@ cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg
         const QRect tile(canvas.x() + int(index % size_t(columns)) * kTileWidth,
                          canvas.y() + int(index / size_t(columns)) * kTileHeight, kTileWidth, kTileHeight);
         const QRect r = tile.intersected(canvas);
-        std::vector<TileBuffer> stack(1);
+        // Buffers kept per thread from tile to tile: fresh ones of this size would each be new pages.
+        thread_local std::vector<TileBuffer> stack;
+        thread_local std::vector<float> source, blended;
+        if (stack.empty()) stack.emplace_back();
         stack[0].reset(r.width(), r.height());
-        std::vector<float> source(size_t(r.width()) * 4), blended(size_t(r.width()) * 4);
+        source.resize(size_t(r.width()) * 4);
+        blended.resize(size_t(r.width()) * 4);
         size_t depth = 0;
         for (const Step &step : program) {
             if (step.kind == Step::Kind::BeginGroup) {
