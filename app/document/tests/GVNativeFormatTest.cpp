@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <atomic>
@@ -495,7 +496,16 @@ TEST_F(NativeFormatTest, NewFilesPassTheIntegrityCheckAndReadWithThePlainDecoder
                                                                                 io::kTypePNG, {}))),
                       0)
                 << bitmap->layerName().toStdString();
+            // A reader of another make (Qt's) takes the row as well.
+            QImage other;
+            EXPECT_TRUE(other.loadFromData(row, "PNG")) << bitmap->layerName().toStdString();
+            EXPECT_EQ(other.size(), QSize(int(decoded->width()), int(decoded->height())));
         }
+        QImage composite;
+        EXPECT_TRUE(composite.loadFromData(
+            db->dataForQuery(QStringLiteral("select value from image_attributes where name = 'composite'")),
+            "PNG"));
+        EXPECT_EQ(composite.size(), QSize(64, 48));
     }
     // The minimal reader of other programs finds the composite.
     EXPECT_LE(maximumDifference(GVCreateImageFromOrviaFilePath(file), document->newCGImage()), 1);
