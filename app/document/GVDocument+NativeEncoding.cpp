@@ -21,9 +21,11 @@
 #include "ns/UserDefaults.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
-#include <future>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -107,16 +109,38 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
         if (job.data.isEmpty()) failed = true;
     };
     // The pool encodes while this thread makes the layers' committed copies, which writing their rows
-    // would otherwise make one after the other inside the transaction.
-    std::promise<void> encoded;
-    std::future<void> done = encoded.get_future();
-    ns::dispatchBackground([&] {
-        ns::dispatchApply(jobs.size(), encode);
-        encoded.set_value();
-    });
+    // would otherwise make one after the other inside the transaction; then this thread takes the
+    // encodings no pool thread has started, so the save never waits for a busy pool to begin.
+    struct Progress {
+        std::atomic<size_t> next{0};
+        size_t finished = 0;
+        std::mutex mutex;
+        std::condition_variable allDone;
+    };
+    auto progress = std::make_shared<Progress>();
+    const size_t count = jobs.size();
+    auto work = [progress, count, &encode] {
+        size_t here = 0;
+        for (size_t i; (i = progress->next.fetch_add(1)) < count; ++here)
+            encode(i);
+        if (here == 0) return;
+        std::lock_guard lock(progress->mutex);
+        progress->finished += here;
+        if (progress->finished == count) progress->allDone.notify_all();
+    };
+    const size_t helpers = std::min<size_t>(count, size_t(std::max(1, QThread::idealThreadCount())));
+    for (size_t h = 0; h < helpers; ++h)
+        ns::dispatchBackground([progress, count, work] {
+            // A helper that starts after every encoding was taken never touches the save's state.
+            if (progress->next.load() < count) work();
+        });
     for (size_t i = firstRow; i < jobs.size(); ++i)
         jobs[i].layer->willUseUndoAccumulator();
-    done.wait();
+    work();
+    {
+        std::unique_lock lock(progress->mutex);
+        progress->allDone.wait(lock, [&] { return progress->finished == count; });
+    }
     nativeFileTimings_.encode = double(clock.nsecsElapsed()) / 1e9;
 
     for (size_t i = 0; i < jobs.size(); ++i) {
