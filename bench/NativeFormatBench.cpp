@@ -1,5 +1,7 @@
 // The native file with a large document: 10 bitmap layers of 4000 × 3000 pixels (one of them in a
-// group), saved as a new file, reopened, and composited. Reports each phase and the file size.
+// group), saved as a new file, reopened, and composited. Reports the whole save, opening and composite,
+// the steps inside them (flattening for the file, encoding, writing, commit, compaction; decoding and
+// building the tree) and the file size.
 #include "document/GVDocument.h"
 #include "document/GVNativeFormat.h"
 #include "layers/GVBitmapLayer.h"
@@ -72,6 +74,7 @@ double seconds(std::chrono::steady_clock::time_point start) {
 void BM_NativeSaveOpenComposite(benchmark::State &state) {
     const QString folder = QDir::tempPath();
     double save = 0, open = 0, composite = 0, size = 0;
+    GVDocument::NativeFileTimings steps;
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -98,6 +101,15 @@ void BM_NativeSaveOpenComposite(benchmark::State &state) {
         if (!saved || !opened || !image)
             state.SkipWithError("the save, the reopening or the composite failed");
         size += double(QFileInfo(file).size()) / (1024.0 * 1024.0);
+        const GVDocument::NativeFileTimings &saving = document->nativeFileTimings();
+        const GVDocument::NativeFileTimings &opening = reopened->nativeFileTimings();
+        steps.flatten += saving.flatten;
+        steps.encode += saving.encode;
+        steps.write += saving.write;
+        steps.commit += saving.commit;
+        steps.vacuum += saving.vacuum;
+        steps.decode += opening.decode;
+        steps.build += opening.build;
         reopened->close();
         document->close();
         QFile::remove(file);
@@ -109,8 +121,32 @@ void BM_NativeSaveOpenComposite(benchmark::State &state) {
     state.counters["open_s"] = open / n;
     state.counters["composite_s"] = composite / n;
     state.counters["file_MB"] = size / n;
+    state.counters["save_flatten_s"] = steps.flatten / n;
+    state.counters["save_encode_s"] = steps.encode / n;
+    state.counters["save_write_s"] = steps.write / n;
+    state.counters["save_commit_s"] = steps.commit / n;
+    state.counters["save_vacuum_s"] = steps.vacuum / n;
+    state.counters["open_decode_s"] = steps.decode / n;
+    state.counters["open_build_s"] = steps.build / n;
 }
 BENCHMARK(BM_NativeSaveOpenComposite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Flattening alone, repeated on one document: the figure least disturbed by other work on the machine
+// is the fastest of the runs (reported as flatten_min_s).
+void BM_Flatten(benchmark::State &state) {
+    auto document = makeDocument();
+    double fastest = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const cg::ImageRef image = document->newCGImage();
+        fastest = std::min(fastest, seconds(start));
+        benchmark::DoNotOptimize(image);
+        if (!image) state.SkipWithError("the composite failed");
+    }
+    state.counters["flatten_min_s"] = fastest;
+    document->close();
+}
+BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -19,6 +19,8 @@ PACKAGES=(
   libpolyclipping-dev
   # PSD read-back in the PSD tests
   python3-psd-tools
+  # fast deflate for the native file's PNG rows
+  libdeflate-dev
 )
 
 missing=()

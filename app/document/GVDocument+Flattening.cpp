@@ -82,11 +82,20 @@ ci::CIImagePtr GVDocument::unflattenedCIImage() {
 }
 
 cg::ImageRef GVDocument::newCGImage() {
+    if (cg::ImageRef fused = fusedFlattenedImage()) return fused;
     const ci::CIImagePtr image = unflattenedCIImage();
     return createCGImageFromCIImage(image, canvasBounds());
 }
 
+cg::ImageRef GVDocument::fusedFlattenedImage() {
+    if (bitDepthMode_ != 0 || !baseGroup_) return nullptr;
+    CompositeContext state(this, false);
+    return baseGroup_->newFusedFlattenedImage8(canvasBounds().toAlignedRect(), colorSpace_);
+}
+
 cg::BitmapContextRef GVDocument::newContextRefUsingVisibleLayersIncludeShape(bool, const QColor &background) {
+    if (!background.isValid())
+        if (const cg::ImageRef fused = fusedFlattenedImage()) return GVCreateCGContextRefFromImage(fused);
     ci::CIImagePtr image = unflattenedCIImage();
     if (background.isValid()) {
         const QColor c = background.toRgb();

@@ -272,8 +272,12 @@ void GVDocument::setCompositeEncoderForTesting(CompositeEncoder encoder) {
     encoderOverride() = std::move(encoder);
 }
 
-QByteArray GVDocument::saveableDataForImageComposite(const cg::ImageRef &image) {
-    if (!image) return QByteArray();
+GVDocument::CompositeEncoder GVDocument::compositeEncoderForTesting() {
+    std::lock_guard<std::mutex> guard(encoderMutex());
+    return encoderOverride();
+}
+
+QString GVDocument::compositeDataType() const {
     QString type = io::kTypePNG;
     const QVariant preference = defaults().objectForKey(QStringLiteral("bitmapLayerSaveUTI"));
     if (preference.isValid()) {
@@ -289,15 +293,22 @@ QByteArray GVDocument::saveableDataForImageComposite(const cg::ImageRef &image) 
         GVLog(QStringLiteral("Force saving composite data as tiff as BPC is greater than 16"));
         type = io::kTypeTIFF;
     }
+    return type;
+}
+
+QByteArray GVDocument::encodeImageDataForFile(const cg::ImageRef &image, const QString &type) {
+    if (!image) return QByteArray();
     const QVariantMap properties{
-        {io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}}};
-    CompositeEncoder encoder;
-    {
-        std::lock_guard<std::mutex> guard(encoderMutex());
-        encoder = encoderOverride();
-    }
-    if (encoder) return encoder(image, type, properties);
+        {io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}},
+        {io::kDestinationFastEncoding, true}};
+    if (const CompositeEncoder encoder = compositeEncoderForTesting())
+        return encoder(image, type, properties);
     return GVImageDataFromImageRefWithType(image, type, properties);
+}
+
+QByteArray GVDocument::saveableDataForImageComposite(const cg::ImageRef &image) {
+    if (!image) return QByteArray();
+    return encodeImageDataForFile(image, compositeDataType());
 }
 
 QSize GVDocument::thumbnailSizeForCanvas(QSizeF canvas) {

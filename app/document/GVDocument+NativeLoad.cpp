@@ -18,6 +18,7 @@
 #include "ns/TypeIdentifier.h"
 #include "ns/UserDefaults.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <cmath>
 
@@ -147,7 +148,13 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path) {
 
     baseGroup_->setIsBaseGroup(true);
     baseGroup_->setLayerName(QStringLiteral("%1's base group").arg(QFileInfo(path).fileName()));
-    if (!readTreeFromDatabase(*storeDb_)) return false;
+    decodeRowsAhead();
+    QElapsedTimer clock;
+    clock.start();
+    const bool treeRead = readTreeFromDatabase(*storeDb_);
+    decodedRows_.clear();
+    nativeFileTimings_.build = double(clock.nsecsElapsed()) / 1e9;
+    if (!treeRead) return false;
 
     if (baseGroup_->layers().empty()) {
         GVLog(QStringLiteral("Warning: No layer data in Orvia image"));

@@ -23,6 +23,7 @@
 #include "ns/UserDefaults.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -178,6 +179,8 @@ bool GVDocument::gvwriteOrviaFileToURL(const QString &path, SaveOperationType op
     }
     loadedOrviaLegacyFormat_ = false;
     if (ownFile && !autosave) {
+        // The document's file was just written whole: nothing in it to compact.
+        vacuumNextSave_ = false;
         setupDBAtURL(path);
     } else {
         // The document's own file did not get these changes: the next save writes everything.
@@ -224,6 +227,18 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
             *error = orviaError(1, message);
         return false;
     };
+    // Pixels first, on the background pool: a failure here has not touched the file.
+    EncodedImages encoded;
+    if (!encodeNativeFileData(&encoded, error)) return false;
+    struct DropEncoded {
+        GVDocument *document;
+        ~DropEncoded() { document->dropEncodedRowData(); }
+    } dropEncoded{this};
+    QElapsedTimer clock;
+    clock.start();
+
+    // A file created by this save was written whole: compacting it would only copy it again.
+    const bool freshFile = !QFileInfo::exists(path);
     if (!setupDBAtURL(path)) return fail(QStringLiteral("Can't open the db at %1").arg(path));
     KLDatabase &db = *storeDb_;
     if (!db.beginTransaction()) return fail(QStringLiteral("Could not begin the save transaction"));
@@ -282,7 +297,7 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
         db.executeUpdate(QStringLiteral("delete from layers where id = ?"), id);
         db.executeUpdate(QStringLiteral("delete from layer_attributes where id = ?"), id);
     }
-    const bool compact = !layersToDeleteOnDatabaseSave_.isEmpty() || vacuumNextSave_;
+    const bool compact = !freshFile && (!layersToDeleteOnDatabaseSave_.isEmpty() || vacuumNextSave_);
     layersToDeleteOnDatabaseSave_.clear();
 
     QStringList bitmapsToCheck;
@@ -302,34 +317,24 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
     setAttribute(GVImageWorkingProfileName,
                  workingColorSpaceName_.isEmpty() ? QVariant() : QVariant(workingColorSpaceName_));
 
-    if (!defaults().boolForKey(QStringLiteral("skipSaveComposite"))) {
-        const cg::ImageRef composite = newCGImage();
-        const QByteArray data = saveableDataForImageComposite(composite);
-        if (data.isEmpty()) return abandon(QStringLiteral("Could not encode the composite image"));
-        setAttribute(GVImageCompositeTag, data);
-        if (canvasSize_.width() > 256 || canvasSize_.height() > 256) {
-            const QSize size = thumbnailSizeForCanvas(canvasSize_);
-            ci::CIImagePtr image = ci::CIImage::imageWithCGImage(composite);
-            image = image->imageByApplyingTransform(QTransform::fromScale(
-                size.width() / canvasSize_.width(), size.height() / canvasSize_.height()));
-            const cg::ImageRef thumbnail =
-                createCGImageFromCIImage(image, QRectF(0, 0, size.width(), size.height()));
-            const QByteArray thumbnailData = saveableDataForImageComposite(thumbnail);
-            if (thumbnailData.isEmpty()) return abandon(QStringLiteral("Could not encode the thumbnail"));
-            setAttribute(GVImageThumbnailTag, thumbnailData);
-        } else {
-            // A thumbnail of an earlier, larger canvas would show the wrong picture.
-            setAttribute(GVImageThumbnailTag, QVariant());
-        }
-    } else {
-        setAttribute(GVImageCompositeTag, QVariant());
-        setAttribute(GVImageThumbnailTag, QVariant());
-    }
+    // A thumbnail of an earlier, larger canvas would show the wrong picture: without one the row goes.
+    setAttribute(GVImageCompositeTag, encoded.composite);
+    setAttribute(GVImageThumbnailTag, encoded.thumbnail);
+    nativeFileTimings_.write = double(clock.nsecsElapsed()) / 1e9;
+    clock.restart();
 
     if (!db.commit()) return abandon(QStringLiteral("Could not commit save transaction"));
+    nativeFileTimings_.commit = double(clock.nsecsElapsed()) / 1e9;
+    clock.restart();
 
-    if (compact) {
-        vacuumNextSave_ = false;
+    // Compacting rewrites the whole file: only worth it when an eighth of it is free pages, or to bring
+    // an older file to the page size.
+    const bool worthCompacting =
+        compact && (qint64(db.intForQuery(QStringLiteral("pragma freelist_count"))) * 8 >=
+                        qint64(db.intForQuery(QStringLiteral("pragma page_count"))) ||
+                    db.intForQuery(QStringLiteral("pragma page_size")) != 8192);
+    if (compact) vacuumNextSave_ = false;
+    if (worthCompacting) {
         db.executeUpdate(QStringLiteral("PRAGMA page_size = 8192"));
         db.executeUpdate(QStringLiteral("vacuum"));
         const QString reopen = db.databasePath();
@@ -337,5 +342,6 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
         storeDb_.reset();
         setupDBAtURL(reopen);
     }
+    nativeFileTimings_.vacuum = worthCompacting ? double(clock.nsecsElapsed()) / 1e9 : 0;
     return true;
 }

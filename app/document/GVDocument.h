@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -131,6 +132,7 @@ public:
     void layerCouldNotBeRead(const GVBitmapLayer &layer, const QString &reason) override;
     // The same telling, once per opening, of layers whose pixel data ended early.
     void layerPixelDataWasShort(const GVBitmapLayer &layer) override;
+    cg::ImageRef takeDecodedRowImage(const QString &layerId, const QByteArray &data) override;
 
     // ---- Grid, guides and snapping switches ----
     bool showsGrid() const { return showsGrid_; }
@@ -258,6 +260,42 @@ public:
     using CompositeEncoder = std::function<QByteArray(const cg::ImageRef &image, const QString &type,
                                                       const QVariantMap &properties)>;
     static void setCompositeEncoderForTesting(CompositeEncoder encoder);
+    // The encoder a test installed, or null.
+    static CompositeEncoder compositeEncoderForTesting();
+    // The type the composite and the other image data of the file are stored as (PNG, or TIFF by the
+    // preference or for float depths); read on the main thread.
+    QString compositeDataType() const;
+    // Image data of the file in a type: PNG at the fast setting, TIFF with LZW; through the encoder a
+    // test installed. Safe on any thread.
+    static QByteArray encodeImageDataForFile(const cg::ImageRef &image, const QString &type);
+
+    // ---- The native file's pixel data, encoded and decoded in parallel (GVDocument+NativeEncoding.cpp) ----
+    // The composite and thumbnail of a save, encoded ahead of its transaction; invalid values store
+    // nothing (the rows are deleted).
+    struct EncodedImages {
+        QVariant composite;
+        QVariant thumbnail;
+    };
+    // Flattens the document, then encodes on the background pool, all at once, the row of every
+    // layer and mask that the save writes with pixels, the composite and the thumbnail, and hands each
+    // layer its row data. False when any encoding fails: then no layer keeps encoded data.
+    bool encodeNativeFileData(EncodedImages *images, ns::Error *error);
+    // Drops the encoded row data a failed save left in the layers.
+    void dropEncodedRowData();
+    // Decodes the pixel rows of the open database on the background pool, to be handed to the layers
+    // as they read themselves (takeDecodedRowImage); rows of other kinds are left to their layers.
+    void decodeRowsAhead();
+    // Seconds spent in each step of the last native save and opening (benchmarks report them).
+    struct NativeFileTimings {
+        double flatten = 0; // the composite for the file
+        double encode = 0;  // rows, composite and thumbnail
+        double write = 0;   // the statements of the transaction
+        double commit = 0;
+        double vacuum = 0;
+        double decode = 0; // the rows, when opening
+        double build = 0;  // the layer tree, when opening
+    };
+    const NativeFileTimings &nativeFileTimings() const { return nativeFileTimings_; }
 
     // ---- Import of other formats (GVDocument+Import.cpp) ----
     bool loadBitmapDocument(const QByteArray &data);
@@ -279,6 +317,9 @@ public:
     cg::BitmapContextRef newContextRefUsingVisibleLayers();
     ci::CIImagePtr CIImage();
     cg::ImageRef newCGImage();
+    // The composite made in one tiled pass (8-bit documents whose layers allow it, see
+    // GVGroupLayer::newFusedFlattenedImage8); null when the general composite must be rendered.
+    cg::ImageRef fusedFlattenedImage();
     // Renders the rectangle of the image in the document's pixel format and colour space.
     cg::ImageRef createCGImageFromCIImage(const ci::CIImagePtr &image, const QRectF &rect) const;
     // Encoded data of a flat type; options "CMYK" (not supported here) and "Compression" (TIFF).
@@ -331,6 +372,9 @@ private:
     bool isSqliteStore_ = false;
     bool loadedOrviaLegacyFormat_ = false;
     bool vacuumNextSave_ = true;
+    // Rows decoded ahead while a file is read: layer identifier → (row data, image).
+    std::map<QString, std::pair<QByteArray, cg::ImageRef>> decodedRows_;
+    NativeFileTimings nativeFileTimings_;
     QStringList lastSelectedLayerIds_;
     QStringList selectedLayerIDs_;
     std::shared_ptr<GVGroupLayer> baseGroup_;

@@ -4,6 +4,8 @@
 #include "foundation/GVCIImageAdditions.h"
 #include "foundation/GVGeometry.h"
 #include "layers/GVBitmapLayer.h"
+
+#include "filters/GVBlendMode.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVDrawingContext.h"
 #include "ns/UserDefaults.h"
@@ -163,6 +165,16 @@ ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIIm
     image = imageWithOpacity(image, opacity());
     if (!scaleFirst && scale < 1) image = scaled(image, scale);
     return blendOnto(image, background, compositingMode());
+}
+
+ci::CIImagePtr GVBitmapLayer::imageForFusedFlattening() {
+    if (floatImage_ || maskIsEnabled() || zaredaPreviewFilter() ||
+        (showStyleChain() && !styleChain().empty()))
+        return nullptr;
+    // The mode must blend here as the blend-mode table says.
+    const ci::CIFilterPtr filter = GVCIFilterForCGBlendMode(compositingMode());
+    if (!filter || filter->name() != blendFilterName(compositingMode())) return nullptr;
+    return CIImageAtScale(1);
 }
 
 ci::CIImagePtr GVBitmapLayer::CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale) {

@@ -304,32 +304,17 @@ void GVBitmapLayer::writeToDatabase(KLDatabase &database) {
     GVLayer::writeToDatabase(database);
 
     if (!damaged_) {
-        QString type = io::kTypePNG;
+        QString type = hasEncodedRowData() ? encodedRowType_ : rowDataType();
         QVariant data; // NULL when the layer has no pixels
         if (hasPixels) {
-            const QVariant preference = defaults().objectForKey(QStringLiteral("bitmapLayerSaveUTI"));
-            if (preference.isValid()) {
-                const QString asked = preference.toString();
-                if (asked == io::kTypeTIFF || asked == io::kTypePNG)
-                    type = asked;
-                else
-                    GVLog(QStringLiteral("Invalid UTI (%1) for bitmapLayerSaveUTI pref. Switching to PNG.")
-                              .arg(asked));
-            }
-            if (bitDepthMode() == 2) {
-                GVLog(QStringLiteral("Force saving layer data as tiff as BPC is greater than 16"));
-                type = io::kTypeTIFF;
-            }
-            if (cg::ImageRef image = newSavableImageRef()) {
-                QByteArray bytes;
-                auto destination = io::ImageDestination::createWithData(&bytes, type, 1);
-                if (destination) {
-                    destination->addImage(image, {{io::kPropertyTIFFDictionary,
-                                                   QVariantMap{{io::kPropertyTIFFCompression, 5}}}});
-                    if (destination->finalize()) data = bytes;
-                }
+            if (hasEncodedRowData())
+                data = encodedRowData_;
+            else if (cg::ImageRef image = newSavableImageRef()) {
+                const QByteArray bytes = encodeRowData(image, type);
+                if (!bytes.isEmpty()) data = bytes;
             }
         }
+        setEncodedRowData(QString(), QByteArray());
         database.executeUpdate(QStringLiteral("delete from layers where id = ?"), layerId());
         database.executeUpdate(
             QStringLiteral("insert into layers (id, parent_id, uti, name, data) values (?,?,?,?,?)"),
@@ -339,6 +324,50 @@ void GVBitmapLayer::writeToDatabase(KLDatabase &database) {
     }
     setAttribute(GVBitmapLayerShouldApplyFiltersToSelectionTag, int(shouldApplyStyleChainToSelection()),
                  database);
+}
+
+bool GVBitmapLayer::writesRowPixels() const {
+    const QRectF bounds = this->bounds();
+    return !damaged_ && bounds.width() >= 1 && bounds.height() >= 1;
+}
+
+QString GVBitmapLayer::rowDataType() const {
+    QString type = io::kTypePNG;
+    const QVariant preference = defaults().objectForKey(QStringLiteral("bitmapLayerSaveUTI"));
+    if (preference.isValid()) {
+        const QString asked = preference.toString();
+        if (asked == io::kTypeTIFF || asked == io::kTypePNG)
+            type = asked;
+        else
+            GVLog(
+                QStringLiteral("Invalid UTI (%1) for bitmapLayerSaveUTI pref. Switching to PNG.").arg(asked));
+    }
+    if (bitDepthMode() == 2) {
+        GVLog(QStringLiteral("Force saving layer data as tiff as BPC is greater than 16"));
+        type = io::kTypeTIFF;
+    }
+    return type;
+}
+
+QByteArray GVBitmapLayer::encodeRowData(const cg::ImageRef &image, const QString &type) {
+    QByteArray bytes;
+    auto destination = io::ImageDestination::createWithData(&bytes, type, 1);
+    if (!destination) return QByteArray();
+    destination->addImage(image,
+                          {{io::kPropertyTIFFDictionary, QVariantMap{{io::kPropertyTIFFCompression, 5}}},
+                           {io::kDestinationFastEncoding, true}});
+    return destination->finalize() ? bytes : QByteArray();
+}
+
+cg::ImageRef GVBitmapLayer::decodeRowData(const QByteArray &data, const QString &type) {
+    if (data.isEmpty()) return nullptr;
+    auto source = io::ImageSource::createWithData(data, {{io::kSourceTypeIdentifierHint, type}});
+    return source ? source->createImageAtIndex(0) : nullptr;
+}
+
+void GVBitmapLayer::setEncodedRowData(const QString &type, const QByteArray &data) {
+    encodedRowType_ = type;
+    encodedRowData_ = type.isEmpty() ? QByteArray() : data;
 }
 
 void GVBitmapLayer::markDamaged(const QString &reason, KLDatabase *) {
@@ -389,8 +418,8 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
 
     cg::ImageRef image;
     if (!data.isEmpty()) {
-        if (auto source = io::ImageSource::createWithData(data, {{io::kSourceTypeIdentifierHint, uti()}}))
-            image = source->createImageAtIndex(0);
+        image = services().takeDecodedRowImage(layerId(), data);
+        if (!image) image = decodeRowData(data, uti());
     }
     if (!image) {
         GVLog(QStringLiteral("Invalid image data for %1 - lenght of %2").arg(layerName()).arg(data.size()));

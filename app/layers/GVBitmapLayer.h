@@ -116,6 +116,10 @@ public:
     // A stored layer's pixel data ended early; the layer was read with the missing pixels transparent.
     // The document tells the user once per opening.
     virtual void layerPixelDataWasShort(const GVBitmapLayer &) {}
+    // The image of a layer's stored row when the document decoded it ahead of reading the tree (in
+    // parallel, see the document's reading); handed out once, and only for the same row data. None
+    // otherwise, and the layer decodes the data itself.
+    virtual cg::ImageRef takeDecodedRowImage(const QString &, const QByteArray &) { return nullptr; }
 };
 
 // The pixel layer of a document: a rectangle of pixels placed on the canvas by its draw delta (the
@@ -178,6 +182,22 @@ public:
     QVariantMap propertyListRepresentation() const override { return {}; }
     // The main buffer's pixels, with floating pixels drawn in where they show.
     cg::ImageRef newSavableImageRef();
+    // Whether writing the layer's row stores pixel data: it was readable and is at least one pixel
+    // wide and high.
+    bool writesRowPixels() const;
+    // The type identifier the row is written as: PNG, or TIFF when the preference asks for it or the
+    // depth needs float samples.
+    QString rowDataType() const;
+    // The row data of an image in a type: PNG at the fast setting, TIFF with LZW; empty on failure.
+    // Safe on any thread.
+    static QByteArray encodeRowData(const cg::ImageRef &image, const QString &type);
+    // The image of stored row data, the row's type identifier as hint; none when it does not decode.
+    // Safe on any thread.
+    static cg::ImageRef decodeRowData(const QByteArray &data, const QString &type);
+    // Row data encoded ahead of the save (on the background pool, see the document's save); the next
+    // writeToDatabase binds it instead of encoding and drops it. An empty type drops it unused.
+    void setEncodedRowData(const QString &type, const QByteArray &data);
+    bool hasEncodedRowData() const { return !encodedRowType_.isEmpty(); }
     // YES when the layer's stored row could not be read; such a layer keeps its stored row and frame
     // untouched on save until its pixels are changed.
     bool isDamaged() const { return damaged_; }
@@ -280,6 +300,7 @@ public:
     ci::CIImagePtr CIImageWithNoFaults();
     ci::CIImagePtr CIImageWithSelectionCutOut();
     ci::CIImagePtr CIImageAtScale(double scale);
+    ci::CIImagePtr imageForFusedFlattening() override;
     // The floating pixels at their frame, scaled, for the layer's thumbnail; none without them.
     ci::CIImagePtr extraImageForThumbnailAtScale(double scale);
     ci::CIImagePtr CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
@@ -382,6 +403,8 @@ private:
     ci::CIImagePtr pixelBackedCIImage_;
     PreviewBlock previewBlock_;
     bool damaged_ = false;
+    QString encodedRowType_;
+    QByteArray encodedRowData_;
     // Guards the properties other threads may read: the pending image, the blend filter, the block.
     mutable std::mutex propertyMutex_;
 };

@@ -143,6 +143,13 @@ public:
     // group, an enabled mask, shown filters, a preview filter or an opacity below 1) instead of letting
     // them blend straight onto what lies below (pass-through).
     bool needsSubComposite() const;
+    // The group's file composite over the canvas rectangle as an 8-bit image in the space, made in one
+    // pass over tiles: each tile takes every layer in turn (loaded into the working space, faded,
+    // blended) while it stays in cache, and is converted out once. The results equal those of the
+    // general composite. Only for trees of bitmap layers and groups whose file composite is their
+    // pixels, opacity and a blend mode of the engine (imageForFusedFlattening), in sRGB; null
+    // otherwise, and the caller renders the general composite. On the calling thread, using all cores.
+    cg::ImageRef newFusedFlattenedImage8(const QRect &canvas, const cg::ColorSpaceRef &space);
     // The group's composite onto the background (none for nothing below): its visible children bottom
     // first, up to but not including the stop layer (only among the receiver's own children); as
     // pass-through onto the background, or as a sub-composite made into the group's own picture

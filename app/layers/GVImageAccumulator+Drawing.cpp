@@ -173,6 +173,13 @@ bool GVImageAccumulator::setCGImage(const cg::ImageRef &image) {
     if (!image) return false;
     const QRectF r(0, 0, double(image->width()), double(image->height()));
     return drawWithBlock(r, [&](const cg::BitmapContextRef &ctx) {
+        // An image of the buffer's own size and layout replaces it row by row: no drawing needed.
+        const cg::BitmapFormat &own = ctx->format(), &theirs = image->format();
+        if (!image->isMask() && own.width == theirs.width && own.height == theirs.height &&
+            own.bitsPerComponent == theirs.bitsPerComponent && own.bitsPerPixel == theirs.bitsPerPixel &&
+            own.bitmapInfo == theirs.bitmapInfo && own.colorSpace && theirs.colorSpace &&
+            cg::ColorSpace::equal(own.colorSpace, theirs.colorSpace) && image->copyPixels(own, ctx->data()))
+            return;
         ctx->setBlendMode(cg::BlendMode::Copy);
         ctx->drawImage(r, image);
     });

@@ -401,6 +401,11 @@ public:
     // The source image; the base answers the document's empty base image.
     virtual std::shared_ptr<const ci::CIImage> CIImage();
     virtual std::shared_ptr<const ci::CIImage> CIImageAtScale(double scale);
+    // The picture a flattening pass may blend straight from pixel memory: the layer's image at scale 1
+    // when its file composite is exactly that image with its opacity applied, blended onto what lies
+    // below with the filter of its blend mode in the blend-mode table (no mask, no shown filters, no
+    // floating pixels). None when the layer needs its general rendering.
+    virtual std::shared_ptr<const ci::CIImage> imageForFusedFlattening() { return nullptr; }
     std::shared_ptr<const ci::CIImage> maskImage(const std::shared_ptr<const ci::CIImage> &image,
                                                  double scale = 1);
     std::shared_ptr<const ci::CIImage>

@@ -148,6 +148,76 @@ bool ColorConverter::convertFloatPixels(const ColorSpaceRef &from, const float *
     return true;
 }
 
+namespace {
+
+// 8-bit RGBA with alpha last, in one space, only changing between premultiplied and straight colour:
+// the commonest conversion of all (every PNG written or read), done through a table per direction
+// that gives exactly what the general float path gives, in parallel bands.
+enum class AlphaChange { None, Unpremultiply, Premultiply };
+
+AlphaChange alphaChangeBetween(const BitmapFormat &from, const BitmapFormat &to) {
+    auto rgba8 = [](const BitmapFormat &f) {
+        const BitmapInfo order = byteOrderOf(f.bitmapInfo);
+        return f.bitsPerComponent == 8 && f.bitsPerPixel == 32 && !f.isFloat() &&
+               (order == kBitmapByteOrderDefault || order == kBitmapByteOrder32Big) && f.colorSpace &&
+               f.colorSpace->model() == ColorSpaceModel::RGB;
+    };
+    if (!rgba8(from) || !rgba8(to)) return AlphaChange::None;
+    if (!(from.colorSpace == to.colorSpace || ColorSpace::equal(from.colorSpace, to.colorSpace)))
+        return AlphaChange::None;
+    if (from.alphaInfo() == AlphaInfo::PremultipliedLast && to.alphaInfo() == AlphaInfo::Last)
+        return AlphaChange::Unpremultiply;
+    if (from.alphaInfo() == AlphaInfo::Last && to.alphaInfo() == AlphaInfo::PremultipliedLast)
+        return AlphaChange::Premultiply;
+    return AlphaChange::None;
+}
+
+// table[alpha * 256 + colour], computed with the float operations of the pixel codec.
+const std::vector<uint8_t> &alphaTable(AlphaChange change) {
+    auto make = [](bool unpremultiply) {
+        std::vector<uint8_t> table(256 * 256);
+        for (int a = 0; a < 256; ++a)
+            for (int c = 0; c < 256; ++c) {
+                const float alpha = float(a) * (1.0f / 255.0f), colour = float(c) * (1.0f / 255.0f);
+                float v;
+                if (unpremultiply)
+                    v = alpha > 0 ? colour / alpha : 0.0f;
+                else
+                    v = colour * alpha;
+                table[size_t(a) * 256 + size_t(c)] = uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+            }
+        return table;
+    };
+    static const std::vector<uint8_t> unpremultiplied = make(true), premultiplied = make(false);
+    return change == AlphaChange::Unpremultiply ? unpremultiplied : premultiplied;
+}
+
+void changeAlpha(AlphaChange change, const BitmapFormat &from, const uint8_t *source, const BitmapFormat &to,
+                 uint8_t *destination) {
+    const uint8_t *table = alphaTable(change).data();
+    const size_t width = from.width, height = from.height;
+    const size_t threads = size_t(std::max(1, QThread::idealThreadCount()));
+    const size_t bands = std::min(height, threads * 4);
+    const size_t rowsPerBand = (height + bands - 1) / bands;
+    ns::dispatchApply(bands, [&](size_t band) {
+        const size_t first = band * rowsPerBand, last = std::min(height, first + rowsPerBand);
+        for (size_t y = first; y < last; ++y) {
+            const uint8_t *in = source + y * from.bytesPerRow;
+            uint8_t *out = destination + y * to.bytesPerRow;
+            for (size_t x = 0; x < width; ++x, in += 4, out += 4) {
+                const uint8_t a = in[3];
+                const uint8_t *row = table + size_t(a) * 256;
+                out[0] = row[in[0]];
+                out[1] = row[in[1]];
+                out[2] = row[in[2]];
+                out[3] = a;
+            }
+        }
+    });
+}
+
+} // namespace
+
 bool ColorConverter::convert(const BitmapFormat &from, const void *src, const BitmapFormat &to, void *dst,
                              RenderingIntent intent) {
     if (!src || !dst || !from.isValid() || !to.isValid()) return false;
@@ -164,6 +234,11 @@ bool ColorConverter::convert(const BitmapFormat &from, const void *src, const Bi
         const size_t rowLength = width * from.bytesPerPixel();
         for (size_t y = 0; y < height; ++y)
             std::memmove(destination + y * to.bytesPerRow, source + y * from.bytesPerRow, rowLength);
+        return true;
+    }
+
+    if (const AlphaChange change = alphaChangeBetween(from, to); change != AlphaChange::None) {
+        changeAlpha(change, from, source, to, destination);
         return true;
     }
 

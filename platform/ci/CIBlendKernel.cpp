@@ -3,6 +3,7 @@
 #include "ci/CIRect.h"
 #include "ci/CIRenderPass.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 
@@ -258,6 +259,47 @@ KernelPtr CIBlendKernel::luminosity() {
     static const KernelPtr k =
         make("luminosity", nonSeparable([](RGB cb, RGB cs) { return setLum(cb, lum(cs)); }));
     return k;
+}
+
+} // namespace ci
+
+namespace ci {
+
+KernelPtr CIBlendKernel::kernelForFilterName(const QString &filterName) {
+    // The one table of the engine's compositing filters and their kernels; the filter registry
+    // defines those filters from it.
+    static const QHash<QString, KernelPtr (*)()> table = {
+        {QStringLiteral("CISourceOverCompositing"), &CIBlendKernel::sourceOver},
+        {QStringLiteral("CISourceInCompositing"), &CIBlendKernel::sourceIn},
+        {QStringLiteral("CISourceOutCompositing"), &CIBlendKernel::sourceOut},
+        {QStringLiteral("CISourceAtopCompositing"), &CIBlendKernel::sourceAtop},
+        {QStringLiteral("CIAdditionCompositing"), &CIBlendKernel::componentAdd},
+        {QStringLiteral("CIMultiplyCompositing"), &CIBlendKernel::componentMultiply},
+        {QStringLiteral("CIMinimumCompositing"), &CIBlendKernel::componentMin},
+        {QStringLiteral("CIMaximumCompositing"), &CIBlendKernel::componentMax},
+        {QStringLiteral("CIMultiplyBlendMode"), &CIBlendKernel::multiply},
+        {QStringLiteral("CIScreenBlendMode"), &CIBlendKernel::screen},
+        {QStringLiteral("CIOverlayBlendMode"), &CIBlendKernel::overlay},
+        {QStringLiteral("CIDarkenBlendMode"), &CIBlendKernel::darken},
+        {QStringLiteral("CILightenBlendMode"), &CIBlendKernel::lighten},
+        {QStringLiteral("CIColorDodgeBlendMode"), &CIBlendKernel::colorDodge},
+        {QStringLiteral("CIColorBurnBlendMode"), &CIBlendKernel::colorBurn},
+        {QStringLiteral("CISoftLightBlendMode"), &CIBlendKernel::softLight},
+        {QStringLiteral("CIHardLightBlendMode"), &CIBlendKernel::hardLight},
+        {QStringLiteral("CIDifferenceBlendMode"), &CIBlendKernel::difference},
+        {QStringLiteral("CIExclusionBlendMode"), &CIBlendKernel::exclusion},
+        {QStringLiteral("CIHueBlendMode"), &CIBlendKernel::hue},
+        {QStringLiteral("CISaturationBlendMode"), &CIBlendKernel::saturation},
+        {QStringLiteral("CIColorBlendMode"), &CIBlendKernel::color},
+        {QStringLiteral("CILuminosityBlendMode"), &CIBlendKernel::luminosity},
+        {QStringLiteral("CILinearDodgeBlendMode"), &CIBlendKernel::linearDodge},
+        {QStringLiteral("CILinearBurnBlendMode"), &CIBlendKernel::linearBurn},
+        {QStringLiteral("CIPinLightBlendMode"), &CIBlendKernel::pinLight},
+        {QStringLiteral("CISubtractBlendMode"), &CIBlendKernel::subtract},
+        {QStringLiteral("CIDivideBlendMode"), &CIBlendKernel::divide},
+    };
+    const auto found = table.constFind(filterName);
+    return found == table.constEnd() ? nullptr : found.value()();
 }
 
 } // namespace ci

@@ -63,6 +63,10 @@ public:
     static std::shared_ptr<const CIBlendKernel> subtract();
     static std::shared_ptr<const CIBlendKernel> divide();
 
+    // The kernel of one of the engine's compositing and blend-mode filters, by filter name
+    // ("CIMultiplyBlendMode"); null for any other name.
+    static std::shared_ptr<const CIBlendKernel> kernelForFilterName(const QString &filterName);
+
     CIBlendKernel(QString name, Function function, ExtentRule rule)
         : name_(std::move(name)), function_(std::move(function)), rule_(rule) {}
 

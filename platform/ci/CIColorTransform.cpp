@@ -22,6 +22,12 @@ bool sRGBFamily(const cg::ColorSpaceRef &s, CIColorTransform::Curve *curve) {
         *curve = CIColorTransform::Curve::Linear;
         return true;
     }
+    // A space made from the sRGB profile's own bytes (as files embed it) is sRGB.
+    if (s->model() == cg::ColorSpaceModel::RGB && !s->isExtended() &&
+        cg::ColorSpace::equal(s, cg::ColorSpace::sRGB())) {
+        *curve = CIColorTransform::Curve::SRGB;
+        return true;
+    }
     return false;
 }
 

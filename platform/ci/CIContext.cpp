@@ -43,6 +43,33 @@ void forEachTile(const QRect &r, const std::function<void(const QRect &)> &body)
     ns::dispatchApply(size_t(tiles.size()), [&](size_t i) { body(tiles[qsizetype(i)]); });
 }
 
+// A bitmap image written in its own layout, and in its own colour space or without colour management:
+// the render would give back the same bytes, so they are copied.
+bool copyBitmapRows(const CIImagePtr &image, uint8_t *base, ptrdiff_t rowBytes, const QRect &r,
+                    CIFormat format, bool premultiplied, const cg::ColorSpaceRef &space,
+                    const cg::ColorSpaceRef &working) {
+    if (!image || format != CIFormat::RGBA8) return false;
+    CIImage::BitmapView v;
+    if (!image->bitmapView(&v) || v.format != format || v.premultiplied != premultiplied || !v.memory ||
+        !v.valid.contains(r))
+        return false;
+    if (working && (!space || !v.colorSpace || !cg::ColorSpace::equal(v.colorSpace, space))) return false;
+    const size_t length = size_t(r.width()) * 4;
+    // In bands on all cores: large copies are bound by touching fresh pages.
+    const int bands = std::clamp(int(qint64(r.height()) * r.width() / (256 * 1024)), 1, 64);
+    const int rowsPerBand = (r.height() + bands - 1) / bands;
+    ns::dispatchApply(size_t(bands), [&](size_t band) {
+        const int first = r.y() + int(band) * rowsPerBand,
+                  last = std::min(r.bottom(), first + rowsPerBand - 1);
+        for (int y = first; y <= last; ++y) {
+            const uint8_t *from = v.memory + size_t(v.height - 1 - (y - v.origin.y())) * v.bytesPerRow +
+                                  size_t(r.x() - v.origin.x()) * 4;
+            std::memcpy(base + ptrdiff_t(r.bottom() - y) * rowBytes, from, length);
+        }
+    });
+    return true;
+}
+
 } // namespace
 
 bool CIColorSpaceFromVariant(const QVariant &value, cg::ColorSpaceRef *space) {
@@ -96,6 +123,9 @@ void CIContext::render(const CIImagePtr &image, void *data, ptrdiff_t rowBytes, 
                        CIFormat format, const cg::ColorSpaceRef &colorSpace) const {
     if (!data || CIRectIsEmpty(bounds) || CIRectIsInfinite(bounds)) return;
     const QRect r = CIRectIntegral(bounds);
+    if (copyBitmapRows(image, static_cast<uint8_t *>(data), rowBytes, r, format,
+                       CIFormatHasAlpha(format) && premultiplied_, colorSpace, working_))
+        return;
     CIRenderJob job;
     job.workingSpace = working_;
     if (image) job.analyse(image);

@@ -47,6 +47,19 @@ public:
     cg::ColorSpaceRef colorSpace() const override { return space_; }
     const char *kind() const override { return "bitmap"; }
     bool writesWholeRegion() const override { return true; }
+    bool bitmapView(BitmapView *view) const override {
+        *view = BitmapView{static_cast<const uint8_t *>(memory_.get()),
+                           bytesPerRow_,
+                           width_,
+                           height_,
+                           format_,
+                           premultiplied_,
+                           space_,
+                           QPoint(0, 0),
+                           QRect(0, 0, width_, height_),
+                           memory_};
+        return true;
+    }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         QRect r = out.rect().intersected(QRect(0, 0, width_, height_));
@@ -110,6 +123,16 @@ public:
           inverse_(t.inverted()), nearest_(nearest) {}
     std::vector<CIImagePtr> inputs() const override { return {input_}; }
     const char *kind() const override { return "transform"; }
+    bool bitmapView(BitmapView *view) const override {
+        const QTransform &t = transform_;
+        if (t.m11() != 1 || t.m22() != 1 || t.m12() != 0 || t.m21() != 0 || t.dx() != std::floor(t.dx()) ||
+            t.dy() != std::floor(t.dy()) || std::fabs(t.dx()) > 1e9 || std::fabs(t.dy()) > 1e9 ||
+            !input_->bitmapView(view))
+            return false;
+        view->origin += QPoint(int(t.dx()), int(t.dy()));
+        view->valid.translate(int(t.dx()), int(t.dy()));
+        return true;
+    }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         const QTransform &t = transform_;
@@ -158,6 +181,11 @@ public:
         : CIImage(CIRectIntersection(input->extent(), rect)), input_(std::move(input)), rect_(rect) {}
     std::vector<CIImagePtr> inputs() const override { return {input_}; }
     const char *kind() const override { return "crop"; }
+    bool bitmapView(BitmapView *view) const override {
+        if (!input_->bitmapView(view)) return false;
+        view->valid &= keptPixels();
+        return true;
+    }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         // Pixels whose centres lie inside the crop rectangle are kept.

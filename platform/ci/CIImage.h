@@ -8,6 +8,7 @@
 #include "ci/CIFormat.h"
 
 #include <QMetaType>
+#include <QPoint>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
@@ -103,6 +104,23 @@ public:
     // True when render() writes every pixel of the requested region that lies inside the integral
     // extent (the engine then skips clearing such buffers first).
     virtual bool writesWholeRegion() const { return false; }
+
+    // Pixel memory an image shows unchanged, at a whole-pixel offset: what a bitmap image, perhaps
+    // moved by whole pixels, answers, so that callers compositing many such images can read their
+    // pixels directly. Rows are stored top first, as in imageWithBitmapData.
+    struct BitmapView {
+        const uint8_t *memory = nullptr;
+        size_t bytesPerRow = 0;
+        int width = 0, height = 0;
+        CIFormat format = CIFormat::RGBA8;
+        bool premultiplied = true;
+        cg::ColorSpaceRef colorSpace;
+        QPoint origin; // where the bitmap's bottom-left pixel lies in the image's space
+        QRect valid;   // the pixels of the image's space that show the bitmap unchanged
+        std::shared_ptr<const void> keepAlive;
+    };
+    // False for every other recipe.
+    virtual bool bitmapView(BitmapView *) const { return false; }
 
 protected:
     explicit CIImage(const QRectF &extent, QVariantMap properties = {});

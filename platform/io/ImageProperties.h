@@ -56,6 +56,9 @@ inline const QString kDestinationLossyCompressionQuality =
     QStringLiteral("kCGImageDestinationLossyCompressionQuality");
 inline const QString kDestinationLossless = QStringLiteral("lossless");
 inline const QString kDestinationBitsPerComponent = QStringLiteral("bitsPerComponent");
+// Speed over size (a boolean). PNG: every row with the Up filter, deflated at the fastest level of
+// libdeflate, which encodes several times faster than the default for about a fifth more bytes.
+inline const QString kDestinationFastEncoding = QStringLiteral("fastEncoding");
 
 // Decoding and thumbnail options of an image source.
 inline const QString kSourceTypeIdentifierHint = QStringLiteral("kCGImageSourceTypeIdentifierHint");

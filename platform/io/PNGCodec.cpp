@@ -4,9 +4,12 @@
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <libdeflate.h>
 #include <png.h>
+#include <vector>
 
 namespace io {
 
@@ -114,6 +117,157 @@ bool decodePNG(const QByteArray &data, Raster &raster, double &dpiX, double &dpi
     return true;
 }
 
+// The common case read without libpng: 8- or 16-bit grey, grey-alpha, RGB or RGBA, not interlaced, no
+// palette or transparency chunk, every chunk's checksum right. The image data is inflated in one call
+// by libdeflate, several times faster than zlib's stream. Anything else, and any damage, is left to
+// the libpng reader (false), which reports it.
+bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double &dpiY, int &sourceDepth) {
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
+    const size_t size = size_t(data.size());
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 8 || std::memcmp(bytes, kSignature, 8) != 0) return false;
+    auto be32 = [](const uint8_t *p) {
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+    };
+    uint32_t width = 0, height = 0;
+    int depth = 0, channels = 0;
+    bool header = false, end = false;
+    QByteArray profile;
+    double resolutionX = 0, resolutionY = 0;
+    std::vector<uint8_t> compressed;
+    struct Decompressor {
+        libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+        ~Decompressor() {
+            if (d) libdeflate_free_decompressor(d);
+        }
+    } inflater;
+    if (!inflater.d) return false;
+
+    for (size_t at = 8; !end;) {
+        if (size - at < 12) return false;
+        const uint32_t length = be32(bytes + at);
+        if (length > size - at - 12) return false;
+        const uint8_t *type = bytes + at + 4, *body = bytes + at + 8;
+        if (be32(body + length) != uint32_t(libdeflate_crc32(0, type, size_t(length) + 4))) return false;
+        const auto is = [type](const char *name) { return std::memcmp(type, name, 4) == 0; };
+        if (!header) {
+            if (!is("IHDR") || length != 13) return false;
+            width = be32(body);
+            height = be32(body + 4);
+            depth = body[8];
+            static const int kChannels[] = {1, 0, 3, 0, 2, 0, 4};
+            channels = body[9] <= 6 ? kChannels[body[9]] : 0;
+            if (width == 0 || height == 0 || width > uint32_t(kMaxDimension) ||
+                height > uint32_t(kMaxDimension) || (depth != 8 && depth != 16) || channels == 0 ||
+                body[10] != 0 || body[11] != 0 || body[12] != 0)
+                return false;
+            header = true;
+        } else if (is("IDAT")) {
+            compressed.insert(compressed.end(), body, body + length);
+        } else if (is("IEND")) {
+            end = true;
+        } else if (is("PLTE") || is("tRNS") || is("IHDR")) {
+            return false;
+        } else if (is("iCCP") && profile.isEmpty()) {
+            const uint8_t *zero =
+                static_cast<const uint8_t *>(std::memchr(body, 0, std::min<size_t>(length, 80)));
+            if (!zero || size_t(zero - body) + 2 > length || zero[1] != 0) return false;
+            const uint8_t *stream = zero + 2;
+            const size_t streamLength = length - size_t(stream - body);
+            // As the libpng reader: no profile above 64 MB.
+            for (size_t capacity = 64 << 10; capacity <= (size_t(64) << 20); capacity *= 8) {
+                QByteArray out(qsizetype(capacity), Qt::Uninitialized);
+                size_t actual = 0;
+                const libdeflate_result result = libdeflate_zlib_decompress(inflater.d, stream, streamLength,
+                                                                            out.data(), capacity, &actual);
+                if (result == LIBDEFLATE_SUCCESS) {
+                    out.truncate(qsizetype(actual));
+                    profile = out;
+                    break;
+                }
+                if (result != LIBDEFLATE_INSUFFICIENT_SPACE) return false;
+            }
+            if (profile.isEmpty()) return false;
+        } else if (is("pHYs") && length == 9 && body[8] == 1) {
+            resolutionX = be32(body) * 0.0254;
+            resolutionY = be32(body + 4) * 0.0254;
+        } else if (!(type[0] & 0x20)) {
+            return false; // an unknown critical chunk
+        }
+        at += size_t(length) + 12;
+    }
+    if (!header || compressed.empty()) return false;
+    const size_t pixelBytes = size_t(channels) * size_t(depth / 8);
+    if (!checkRasterSize(width, height, int64_t(pixelBytes), nullptr)) return false;
+    const size_t rowLength = size_t(width) * pixelBytes;
+    std::vector<uint8_t> filtered;
+    try {
+        filtered.resize((rowLength + 1) * size_t(height));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    size_t actual = 0;
+    if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), filtered.data(),
+                                   filtered.size(), &actual) != LIBDEFLATE_SUCCESS ||
+        actual != filtered.size())
+        return false;
+    compressed = {};
+
+    Raster out;
+    if (!out.allocate(int(width), int(height), channels,
+                      depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8, nullptr) ||
+        size_t(out.rowBytes) != rowLength)
+        return false;
+    const uint8_t *previous = nullptr;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t *in = filtered.data() + size_t(y) * (rowLength + 1);
+        uint8_t *row = out.row(int(y));
+        const uint8_t filter = *in++;
+        switch (filter) {
+        case 0:
+            std::memcpy(row, in, rowLength);
+            break;
+        case 1:
+            for (size_t i = 0; i < rowLength; ++i)
+                row[i] = uint8_t(in[i] + (i >= pixelBytes ? row[i - pixelBytes] : 0));
+            break;
+        case 2:
+            for (size_t i = 0; i < rowLength; ++i)
+                row[i] = uint8_t(in[i] + (previous ? previous[i] : 0));
+            break;
+        case 3:
+            for (size_t i = 0; i < rowLength; ++i) {
+                const int left = i >= pixelBytes ? row[i - pixelBytes] : 0, up = previous ? previous[i] : 0;
+                row[i] = uint8_t(in[i] + ((left + up) >> 1));
+            }
+            break;
+        case 4:
+            for (size_t i = 0; i < rowLength; ++i) {
+                const int a = i >= pixelBytes ? row[i - pixelBytes] : 0, b = previous ? previous[i] : 0,
+                          c = i >= pixelBytes && previous ? previous[i - pixelBytes] : 0;
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                row[i] = uint8_t(in[i] + (pa <= pb && pa <= pc ? a : pb <= pc ? b : c));
+            }
+            break;
+        default:
+            return false;
+        }
+        previous = row;
+    }
+    if (depth == 16) // samples to native little-endian order, after unfiltering the file's bytes
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t *row = out.row(int(y));
+            for (size_t i = 0; i < rowLength; i += 2)
+                std::swap(row[i], row[i + 1]);
+        }
+    out.iccProfile = profile;
+    raster = out;
+    dpiX = resolutionX;
+    dpiY = resolutionY;
+    sourceDepth = depth;
+    return true;
+}
+
 bool encodePNG(const Raster &raster, double dpiX, double dpiY, QByteArray &out, ErrorState &state,
                ns::Error *error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, onError, onWarning);
@@ -153,6 +307,112 @@ bool encodePNG(const Raster &raster, double dpiX, double dpiY, QByteArray &out, 
     return true;
 }
 
+// The fast form: every row filtered with Up and the whole stream deflated at once by libdeflate's
+// fastest level, written as one PNG with the same chunks as the libpng writer (header, profile,
+// resolution, data, end). Whole-buffer deflate needs the filtered rows in memory once more.
+void appendChunk(QByteArray &out, const char type[4], const uint8_t *data, size_t length) {
+    auto put32 = [&out](uint32_t v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        out.append(bytes, 4);
+    };
+    put32(uint32_t(length));
+    const qsizetype start = out.size();
+    out.append(type, 4);
+    if (length) out.append(reinterpret_cast<const char *>(data), qsizetype(length));
+    put32(uint32_t(libdeflate_crc32(0, out.constData() + start, size_t(out.size() - start))));
+}
+
+struct Compressor {
+    libdeflate_compressor *compressor = libdeflate_alloc_compressor(1);
+    ~Compressor() {
+        if (compressor) libdeflate_free_compressor(compressor);
+    }
+    // The zlib stream of the bytes; empty when memory is short.
+    std::vector<uint8_t> zlib(const uint8_t *data, size_t length) const {
+        std::vector<uint8_t> out;
+        if (!compressor) return out;
+        out.resize(libdeflate_zlib_compress_bound(compressor, length));
+        out.resize(libdeflate_zlib_compress(compressor, data, length, out.data(), out.size()));
+        return out;
+    }
+};
+
+bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &out, ns::Error *error) {
+    static const uint8_t kColorTypes[] = {0, 0, 4, 2, 6};
+    const int depth = raster.format == SampleFormat::UInt16 ? 16 : 8;
+    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
+    const size_t height = size_t(raster.height);
+    std::vector<uint8_t> filtered;
+    try {
+        filtered.resize((rowLength + 1) * height);
+    } catch (const std::bad_alloc &) {
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
+    }
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t *dst = filtered.data() + y * (rowLength + 1);
+        *dst++ = y == 0 ? 0 : 2; // None for the first row, Up for the others
+        const uint8_t *row = raster.row(int(y));
+        const uint8_t *above = y == 0 ? nullptr : raster.row(int(y) - 1);
+        if (depth == 8) {
+            if (!above)
+                std::memcpy(dst, row, rowLength);
+            else
+                for (size_t i = 0; i < rowLength; ++i)
+                    dst[i] = uint8_t(row[i] - above[i]);
+        } else {
+            // Samples are big-endian in the file: the bytes of each native sample swap places.
+            for (size_t i = 0; i < rowLength; i += 2) {
+                const uint8_t hi = row[i + 1], lo = row[i];
+                dst[i] = above ? uint8_t(hi - above[i + 1]) : hi;
+                dst[i + 1] = above ? uint8_t(lo - above[i]) : lo;
+            }
+        }
+    }
+    const Compressor compressor;
+    const std::vector<uint8_t> data = compressor.zlib(filtered.data(), filtered.size());
+    filtered = {};
+    if (data.empty())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Could not deflate the PNG data"));
+
+    out.clear();
+    out.reserve(qsizetype(data.size() + 1024 + size_t(raster.iccProfile.size())));
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    uint8_t header[13];
+    auto set32 = [](uint8_t *p, uint32_t v) {
+        p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+    };
+    set32(header, uint32_t(raster.width));
+    set32(header + 4, uint32_t(raster.height));
+    header[8] = uint8_t(depth);
+    header[9] = kColorTypes[raster.channels];
+    header[10] = header[11] = header[12] = 0;
+    appendChunk(out, "IHDR", header, sizeof header);
+    if (!raster.iccProfile.isEmpty()) {
+        const std::vector<uint8_t> profile =
+            compressor.zlib(reinterpret_cast<const uint8_t *>(raster.iccProfile.constData()),
+                            size_t(raster.iccProfile.size()));
+        if (!profile.empty()) {
+            static const char kName[] = "ICC Profile"; // its terminating zero, then method 0
+            std::vector<uint8_t> chunk(kName, kName + sizeof kName);
+            chunk.push_back(0);
+            chunk.insert(chunk.end(), profile.begin(), profile.end());
+            appendChunk(out, "iCCP", chunk.data(), chunk.size());
+        }
+    }
+    if (dpiX > 0 && dpiY > 0) {
+        uint8_t phys[9];
+        set32(phys, uint32_t(std::lround(dpiX / 0.0254)));
+        set32(phys + 4, uint32_t(std::lround(dpiY / 0.0254)));
+        phys[8] = 1; // per metre
+        appendChunk(out, "pHYs", phys, sizeof phys);
+    }
+    constexpr size_t kChunk = size_t(1) << 20;
+    for (size_t offset = 0; offset < data.size(); offset += kChunk)
+        appendChunk(out, "IDAT", data.data() + offset, std::min(kChunk, data.size() - offset));
+    appendChunk(out, "IEND", nullptr, 0);
+    return true;
+}
+
 } // namespace
 
 QString PNGCodec::type() const {
@@ -165,7 +425,9 @@ bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     int sourceDepth = 8;
     bool indexed = false;
     ErrorState state;
-    if (!decodePNG(data, frame.raster, dpiX, dpiY, sourceDepth, indexed, state, error)) return false;
+    if (!decodePNGFast(data, frame.raster, dpiX, dpiY, sourceDepth) &&
+        !decodePNG(data, frame.raster, dpiX, dpiY, sourceDepth, indexed, state, error))
+        return false;
     codec::setDPI(frame.properties, dpiX, dpiY);
     if (indexed) frame.properties.insert(kPropertyIsIndexed, true);
     frames.push_back(std::move(frame));
@@ -183,6 +445,9 @@ bool PNGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     const Raster raster = in.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
     if (raster.isNull())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
+    if (frame.properties.value(kDestinationFastEncoding).toBool())
+        return encodePNGFast(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties),
+                             out, error);
     ErrorState state;
     return encodePNG(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties), out,
                      state, error);

@@ -5,6 +5,7 @@
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
+#include "layers/GVMaskLayer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,9 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -138,4 +142,95 @@ TEST(GVDocumentComposite, InPlaceSaveStoresThePictureAfterTheChange) {
         ASSERT_TRUE(document->saveDocument());
         EXPECT_LE(storedDifference(), 1);
     }
+}
+
+namespace {
+
+// Seeded noise with every level of alpha, premultiplied, in sRGB.
+cg::ImageRef translucentNoise(size_t width, size_t height, unsigned seed) {
+    cg::BitmapFormat format;
+    format.width = width;
+    format.height = height;
+    format.bitsPerComponent = 8;
+    format.bitsPerPixel = 32;
+    format.bytesPerRow = width * 4;
+    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
+    format.colorSpace = cg::ColorSpace::sRGB();
+    std::vector<uint8_t> pixels(format.byteCount());
+    std::mt19937 random(seed);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        const unsigned alpha = (i / 4) % 7 == 0 ? 255 : random() & 255;
+        for (int c = 0; c < 3; ++c)
+            pixels[i + c] = uint8_t(alpha ? random() % (alpha + 1) : 0);
+        pixels[i + 3] = uint8_t(alpha);
+    }
+    return cg::Image::create(format, pixels.data());
+}
+
+// The first pixel and channel where two images differ, and by how much; empty when they are equal.
+std::string firstDifference(const cg::ImageRef &a, const cg::ImageRef &b) {
+    if (!a || !b || a->width() != b->width() || a->height() != b->height()) return "different geometry";
+    for (size_t y = 0; y < a->height(); ++y)
+        for (size_t x = 0; x < a->width() * 4; ++x) {
+            const int d = int(a->constScanLine(y)[x]) - int(b->constScanLine(y)[x]);
+            if (d != 0)
+                return "pixel (" + std::to_string(x / 4) + ", " + std::to_string(y) + ") channel " +
+                       std::to_string(x % 4) + " differs by " + std::to_string(d);
+        }
+    return {};
+}
+
+} // namespace
+
+// The one-pass flattening gives the general composite's pixels exactly, for every blend mode it takes,
+// with fades, layers partly off the canvas, pass-through and separately composited groups; trees it
+// cannot express (a mask here) are left to the general path.
+TEST(GVDocumentComposite, OnePassFlatteningEqualsTheGeneralComposite) {
+    OpenDocument document;
+    document->setCanvasSize(QSizeF(300, 140));
+    GVGroupLayer &base = *document->baseGroup();
+    auto addLayer = [&](GVGroupLayer &group, QPointF at, QSize size, unsigned seed, int mode, float opacity) {
+        auto layer = GVBitmapLayer::layerWithImage(
+            translucentNoise(size_t(size.width()), size_t(size.height()), seed), at, document.document);
+        layer->setCompositingMode(mode);
+        layer->setOpacity(opacity);
+        group.addLayer(layer);
+        return layer;
+    };
+    addLayer(base, QPointF(0, 0), QSize(300, 140), 1, 0, 1.0f);
+    const int modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    unsigned seed = 2;
+    for (int mode : modes) {
+        const QPointF at(-20 + int(seed) * 17 % 280, -10 + int(seed) * 11 % 120);
+        addLayer(base, at, QSize(90, 50), seed, mode, seed % 3 ? 0.6f : 1.0f);
+        ++seed;
+    }
+    auto passThrough = GVGroupLayer::layerWithSize(document->canvasSize(), document.document);
+    base.addLayer(passThrough);
+    addLayer(*passThrough, QPointF(40, 30), QSize(120, 70), seed++, 1, 0.7f);
+    addLayer(*passThrough, QPointF(100, 50), QSize(120, 70), seed++, 10, 1.0f);
+    auto separate = GVGroupLayer::layerWithSize(document->canvasSize(), document.document);
+    separate->setCompositingMode(2);
+    separate->setOpacity(0.55f);
+    base.addLayer(separate);
+    addLayer(*separate, QPointF(150, 20), QSize(140, 100), seed++, 9, 1.0f);
+    addLayer(*separate, QPointF(170, 60), QSize(140, 100), seed++, 1, 0.4f);
+    auto hiddenChildren = GVGroupLayer::layerWithSize(document->canvasSize(), document.document);
+    hiddenChildren->setOpacity(0.5f);
+    base.addLayer(hiddenChildren);
+    addLayer(*hiddenChildren, QPointF(0, 0), QSize(50, 50), seed++, 0, 1.0f)->setVisible(false);
+
+    const QRectF canvas(0, 0, 300, 140);
+    auto general = [&] { return document->createCGImageFromCIImage(document->unflattenedCIImage(), canvas); };
+    const cg::ImageRef fused = document->fusedFlattenedImage();
+    ASSERT_TRUE(fused);
+    EXPECT_EQ(firstDifference(fused, general()), "");
+    EXPECT_EQ(firstDifference(document->newCGImage(), general()), "");
+
+    // A layer with an enabled mask takes the general path.
+    auto masked = addLayer(base, QPointF(10, 10), QSize(60, 60), seed++, 0, 1.0f);
+    masked->setMask(GVMaskLayer::layerWithSize(QSizeF(60, 60), document.document));
+    masked->setMaskIsEnabled(true);
+    EXPECT_FALSE(document->fusedFlattenedImage());
+    EXPECT_EQ(firstDifference(document->newCGImage(), general()), "");
 }

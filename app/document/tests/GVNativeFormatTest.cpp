@@ -8,6 +8,7 @@
 #include "foundation/KLAlert.h"
 #include "io/ImageDestination.h"
 #include "io/ImageProperties.h"
+#include "io/ImageSource.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
@@ -17,8 +18,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -337,7 +340,7 @@ TEST_F(NativeFormatTest, EditingOneLayerRewritesOnlyItsRowAndDeletingRemovesRows
     auto document = layeredDocument();
     const QString file = path(QStringLiteral("edit.orvia"));
     ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
-    // The first save of the document compacts; so does a save after a deletion.
+    // A file written whole is not compacted; in-place saves compact only when many pages are free.
     auto rowids = [&] {
         auto db = database(file);
         std::map<QString, qint64> ids;
@@ -419,6 +422,142 @@ TEST_F(NativeFormatTest, FailingEncoderLeavesTheFileByteIdenticalAndTheDocumentC
     ASSERT_TRUE(reopened);
     EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
     reopened->close();
+    document->close();
+}
+
+TEST_F(NativeFormatTest, FailureInTheMiddleOfTheParallelEncodingLeavesTheFileAndTheLayersAsTheyWere) {
+    auto document = layeredDocument();
+    const QString file = path(QStringLiteral("parallel.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    const QByteArray original = fileBytes(file);
+    ASSERT_FALSE(original.isEmpty());
+
+    // The third of the encodings running on the pool fails; the others succeed.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    GVDocument::setCompositeEncoderForTesting(
+        [calls](const cg::ImageRef &image, const QString &type, const QVariantMap &properties) {
+            if (calls->fetch_add(1) == 2) return QByteArray();
+            return GVImageDataFromImageRefWithType(image, type, properties);
+        });
+    auto everyBitmap = [&] {
+        std::vector<std::shared_ptr<GVBitmapLayer>> bitmaps;
+        for (const auto &layer : document->baseGroup()->allLayers())
+            if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(layer)) bitmaps.push_back(bitmap);
+        return bitmaps;
+    };
+    for (const auto operation :
+         {ns::Document::SaveOperationType::Save, ns::Document::SaveOperationType::SaveAs}) {
+        calls->store(0);
+        for (const auto &bitmap : everyBitmap())
+            bitmap->setOpacity(0.4f);
+        document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+        ns::Error error;
+        EXPECT_FALSE(document->saveToFile(file, GVOrviaTypeIdentifier, operation, &error)) << int(operation);
+        EXPECT_GT(calls->load(), 2) << int(operation);
+        EXPECT_FALSE(error.description().isEmpty()) << int(operation);
+        EXPECT_TRUE(document->isDocumentEdited()) << int(operation);
+        EXPECT_EQ(fileBytes(file), original) << int(operation);
+        for (const auto &bitmap : everyBitmap()) {
+            EXPECT_TRUE(bitmap->dirty()) << bitmap->layerName().toStdString();
+            EXPECT_FALSE(bitmap->hasEncodedRowData()) << bitmap->layerName().toStdString();
+        }
+    }
+    GVDocument::setCompositeEncoderForTesting(nullptr);
+    ASSERT_TRUE(document->saveDocument());
+    auto reopened = open(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
+    reopened->close();
+    document->close();
+}
+
+TEST_F(NativeFormatTest, NewFilesPassTheIntegrityCheckAndReadWithThePlainDecoders) {
+    auto document = layeredDocument();
+    const QString file = path(QStringLiteral("plain.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    // Written whole: nothing to compact, now or at the next save.
+    EXPECT_EQ(document->nativeFileTimings().vacuum, 0.0);
+    EXPECT_FALSE(document->vacuumNextSave());
+    {
+        auto db = database(file);
+        EXPECT_EQ(db->stringForQuery(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
+        // Every row decodes with the plain decoder to the pixels the layer saved.
+        for (const auto &layer : document->baseGroup()->allLayers()) {
+            auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(layer);
+            if (!bitmap) continue;
+            const QByteArray row =
+                db->dataForQuery(QStringLiteral("select data from layers where id = ?"), bitmap->layerId());
+            auto source =
+                io::ImageSource::createWithData(row, {{io::kSourceTypeIdentifierHint, io::kTypePNG}});
+            ASSERT_TRUE(source) << bitmap->layerName().toStdString();
+            const cg::ImageRef decoded = source->createImageAtIndex(0);
+            EXPECT_EQ(maximumDifference(
+                          GVCreateImageFromData(GVImageDataFromImageRefWithType(decoded, io::kTypePNG, {})),
+                          GVCreateImageFromData(GVImageDataFromImageRefWithType(bitmap->newSavableImageRef(),
+                                                                                io::kTypePNG, {}))),
+                      0)
+                << bitmap->layerName().toStdString();
+            // A reader of another make (Qt's) takes the row as well.
+            QImage other;
+            EXPECT_TRUE(other.loadFromData(row, "PNG")) << bitmap->layerName().toStdString();
+            EXPECT_EQ(other.size(), QSize(int(decoded->width()), int(decoded->height())));
+        }
+        QImage composite;
+        EXPECT_TRUE(composite.loadFromData(
+            db->dataForQuery(QStringLiteral("select value from image_attributes where name = 'composite'")),
+            "PNG"));
+        EXPECT_EQ(composite.size(), QSize(64, 48));
+    }
+    // The minimal reader of other programs finds the composite.
+    EXPECT_LE(maximumDifference(GVCreateImageFromOrviaFilePath(file), document->newCGImage()), 1);
+    document->close();
+
+    // A file of the standard, slower encoding (as written before the fast setting) opens the same.
+    GVDocument::setCompositeEncoderForTesting(
+        [](const cg::ImageRef &image, const QString &type, const QVariantMap &properties) {
+            QVariantMap standard = properties;
+            standard.remove(io::kDestinationFastEncoding);
+            return GVImageDataFromImageRefWithType(image, type, standard);
+        });
+    auto earlier = layeredDocument();
+    const QString earlierFile = path(QStringLiteral("earlier.orvia"));
+    ASSERT_TRUE(
+        earlier->saveToFile(earlierFile, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    GVDocument::setCompositeEncoderForTesting(nullptr);
+    auto reopened = open(earlierFile);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*earlier->baseGroup()).toStdString());
+    EXPECT_LE(maximumDifference(reopened->newCGImage(), earlier->newCGImage()), 1);
+    reopened->close();
+    earlier->close();
+}
+
+TEST_F(NativeFormatTest, InPlaceSavesCompactOnlyWhenManyPagesAreFree) {
+    auto document = GVDocument::create();
+    document->setCanvasSize(QSizeF(400, 300));
+    document->makeWindowControllers();
+    GVGroupLayer &base = *document->baseGroup();
+    addBitmap(*document, base, opaqueNoise(400, 300, 1), QPointF(0, 0), QStringLiteral("Big"));
+    auto small = addBitmap(*document, base, opaqueNoise(8, 8, 2), QPointF(0, 0), QStringLiteral("Small"));
+    const QString file = path(QStringLiteral("compact.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    auto pages = [&](const char *pragma) { return database(file)->intForQuery(QString::fromLatin1(pragma)); };
+
+    // Deleting a small layer frees a few pages: not worth rewriting the file for.
+    base.removeLayer(small);
+    document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+    ASSERT_TRUE(document->saveDocument());
+    EXPECT_EQ(document->nativeFileTimings().vacuum, 0.0);
+
+    // Deleting the big one frees most of the file: it is compacted.
+    base.removeLayer(base.layers().front());
+    addBitmap(*document, base, opaqueNoise(8, 8, 3), QPointF(0, 0), QStringLiteral("Other"));
+    document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
+    ASSERT_TRUE(document->saveDocument());
+    EXPECT_GT(document->nativeFileTimings().vacuum, 0.0);
+    EXPECT_EQ(pages("pragma freelist_count"), 0);
+    EXPECT_EQ(pages("pragma page_size"), 8192);
+    EXPECT_EQ(database(file)->stringForQuery(QStringLiteral("pragma integrity_check")), QStringLiteral("ok"));
     document->close();
 }
 

@@ -1,9 +1,11 @@
 #include "IOTestSupport.h"
 
+#include "io/Codec.h"
 #include "io/ImageIOError.h"
 
 #include <QDir>
 #include <thread>
+#include <zlib.h>
 
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
@@ -101,6 +103,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 // A GIF holds up to 256 colours and one-bit transparency: a picture within that comes back exactly.
+// PNG at the fast setting (Up filter, fastest deflate) is as lossless as the standard one.
+INSTANTIATE_TEST_SUITE_P(
+    FastPNG, RoundTrip,
+    ::testing::Values(
+        Case{"PNGFast", io::kTypePNG, 4, true, 0, 0, {{io::kDestinationFastEncoding, true}}},
+        Case{"PNGFastRGB", io::kTypePNG, 3, true, 0, 0, {{io::kDestinationFastEncoding, true}}},
+        Case{"PNGFastGreyAlpha", io::kTypePNG, 2, true, 0, 0, {{io::kDestinationFastEncoding, true}}}));
+
+// A PNG whose rows use each of the five filters in turn, over noise, written by hand: the reader
+// undoes every filter exactly, for every layout it reads itself.
+TEST(PNGFilters, everyFilterTypeIsUndoneExactly) {
+    for (const int channels : {1, 2, 3, 4}) {
+        io::Raster original;
+        ASSERT_TRUE(original.allocate(37, 23, channels, io::SampleFormat::UInt8, nullptr));
+        uint32_t seed = 12345u + uint32_t(channels);
+        for (int y = 0; y < original.height; ++y)
+            for (qsizetype i = 0; i < original.rowBytes; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                original.row(y)[i] = uint8_t((seed >> 16) & 0xff);
+            }
+        const size_t bpp = size_t(channels), length = size_t(original.rowBytes);
+        std::vector<uint8_t> stream;
+        for (int y = 0; y < original.height; ++y) {
+            const uint8_t *row = original.row(y), *up = y ? original.row(y - 1) : nullptr;
+            const int filter = y % 5;
+            stream.push_back(uint8_t(filter));
+            for (size_t i = 0; i < length; ++i) {
+                const int a = i >= bpp ? row[i - bpp] : 0, b = up ? up[i] : 0,
+                          c = i >= bpp && up ? up[i - bpp] : 0;
+                int predictor = 0;
+                if (filter == 1) predictor = a;
+                if (filter == 2) predictor = b;
+                if (filter == 3) predictor = (a + b) / 2;
+                if (filter == 4) {
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                }
+                stream.push_back(uint8_t(row[i] - predictor));
+            }
+        }
+        uLongf packedLength = compressBound(uLong(stream.size()));
+        std::vector<uint8_t> packed(packedLength);
+        ASSERT_EQ(compress(packed.data(), &packedLength, stream.data(), uLong(stream.size())), Z_OK);
+        QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        auto chunk = [&png](const char *type, const QByteArray &body) {
+            auto put = [&png](uint32_t v) {
+                const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+                png.append(b, 4);
+            };
+            put(uint32_t(body.size()));
+            const QByteArray typed = QByteArray(type, 4) + body;
+            png.append(typed);
+            put(uint32_t(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))));
+        };
+        const int colourType[] = {0, 0, 4, 2, 6};
+        QByteArray header(13, 0);
+        header[3] = char(original.width);
+        header[7] = char(original.height);
+        header[8] = 8;
+        header[9] = char(colourType[channels]);
+        chunk("IHDR", header);
+        chunk("IDAT", QByteArray(reinterpret_cast<const char *>(packed.data()), qsizetype(packedLength)));
+        chunk("IEND", QByteArray());
+
+        std::vector<io::DecodedFrame> frames;
+        ns::Error error;
+        ASSERT_TRUE(io::Codec::forType(io::kTypePNG)->decode(png, frames, &error))
+            << error.localizedDescription().toStdString();
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_TRUE(identical(original, frames.front().raster)) << channels << " channels";
+    }
+}
+
 TEST(GIFRoundTrip, keepsAPictureOfFewColoursExactly) {
     io::Raster original;
     original.allocate(20, 12, 4, io::SampleFormat::UInt8, nullptr);
@@ -141,6 +216,25 @@ TEST(Depth, sixteenBitPNGKeepsItsDepth) {
     EXPECT_EQ(decoded->bitsPerComponent(), 16u);
     EXPECT_EQ(source->copyPropertiesAtIndex(0).value(io::kPropertyDepth).toInt(), 16);
     EXPECT_TRUE(identical(original, pixels(decoded)));
+}
+
+TEST(Depth, fastSixteenBitPNGKeepsItsDepthProfileAndResolution) {
+    io::Raster original = gradient(40, 30, 4, io::SampleFormat::UInt16);
+    reinterpret_cast<uint16_t *>(original.row(3))[5] = 12345;
+    const QByteArray data = encode(image(original), io::kTypePNG,
+                                   {{io::kDestinationFastEncoding, true},
+                                    {io::kPropertyDPIWidth, 144.0},
+                                    {io::kPropertyDPIHeight, 144.0}});
+    auto source = io::ImageSource::createWithData(data);
+    ASSERT_TRUE(source);
+    const cg::ImageRef decoded = source->createImageAtIndex(0);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->bitsPerComponent(), 16u);
+    EXPECT_TRUE(identical(original, pixels(decoded)));
+    const QVariantMap properties = source->copyPropertiesAtIndex(0);
+    EXPECT_NEAR(properties.value(io::kPropertyDPIWidth).toDouble(), 144.0, 0.01);
+    ASSERT_TRUE(decoded->colorSpace());
+    EXPECT_TRUE(cg::ColorSpace::equal(decoded->colorSpace(), cg::ColorSpace::sRGB()));
 }
 
 TEST(Depth, floatOpenEXRKeepsItsDepthAndRange) {

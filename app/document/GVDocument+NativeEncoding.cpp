@@ -1,0 +1,220 @@
+// The pixel data of the native file, encoded and decoded on the background pool.
+//
+// Saving encodes every row it will write with pixels, the composite and the thumbnail at once, before
+// its transaction begins; the transaction on the saving thread then only binds the bytes. When any
+// encoding fails nothing has been written yet and no layer keeps encoded data, so the file stays as it
+// was. Opening decodes the pixel rows at once, before the tree is read on the calling thread, and each
+// layer takes its image as it reads its row.
+
+#include "database/KLDatabase.h"
+#include "database/KLResultSet.h"
+#include "document/GVDocument.h"
+#include "document/GVNativeFormat.h"
+#include "foundation/GVLog.h"
+#include "io/ImageProperties.h"
+#include "io/ImageTypes.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/Dispatch.h"
+#include "ns/Error.h"
+#include "ns/TypeIdentifier.h"
+#include "ns/UserDefaults.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct EncodingJob {
+    std::shared_ptr<GVBitmapLayer> layer; // none for the composite and the thumbnail
+    cg::ImageRef image;
+    QString type;
+    QByteArray data;
+    std::function<cg::ImageRef()> makeImage; // the thumbnail is made on the pool as well
+};
+
+// Every bitmap layer and mask whose row the coming save writes with pixels: dirty layers, and masks,
+// which the tree's walk writes on every save.
+void collectRows(const GVGroupLayer &base, std::vector<EncodingJob> *jobs) {
+    auto add = [jobs](const std::shared_ptr<GVLayer> &layer, bool always) {
+        auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(layer);
+        if (!bitmap || !(always || bitmap->dirty()) || !bitmap->writesRowPixels()) return;
+        jobs->push_back({bitmap, nullptr, bitmap->rowDataType(), {}, {}});
+    };
+    for (const std::shared_ptr<GVLayer> &layer : base.allLayers()) {
+        if (!layer->isGroup()) add(layer, false);
+        if (layer->mask()) add(layer->mask(), true);
+    }
+}
+
+} // namespace
+
+bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
+    auto failure = [error](const QString &message) {
+        GVLog(message);
+        if (error && error->domain().isEmpty() && error->description().isEmpty())
+            *error = ns::Error(QStringLiteral("Orvia"), 1, message);
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    *images = EncodedImages();
+
+    std::vector<EncodingJob> jobs;
+    const bool withComposite =
+        !ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("skipSaveComposite"));
+    const bool withThumbnail = withComposite && (canvasSize_.width() > 256 || canvasSize_.height() > 256);
+    if (withComposite) {
+        // Flattening composites on all cores by itself; the thumbnail and the encodings then share the pool.
+        const cg::ImageRef composite = newCGImage();
+        if (!composite) return failure(QStringLiteral("Could not encode the composite image"));
+        jobs.push_back({nullptr, composite, QString(), {}, {}});
+        if (withThumbnail) {
+            const QSize size = thumbnailSizeForCanvas(canvasSize_);
+            ci::CIImagePtr image = ci::CIImage::imageWithCGImage(composite);
+            image = image->imageByApplyingTransform(QTransform::fromScale(
+                size.width() / canvasSize_.width(), size.height() / canvasSize_.height()));
+            jobs.push_back({nullptr, nullptr, QString(), {}, [this, image, size] {
+                                return createCGImageFromCIImage(image,
+                                                                QRectF(0, 0, size.width(), size.height()));
+                            }});
+        }
+    }
+    nativeFileTimings_.flatten = double(clock.nsecsElapsed()) / 1e9;
+    clock.restart();
+
+    const size_t firstRow = jobs.size();
+    if (baseGroup_) collectRows(*baseGroup_, &jobs);
+    // The pixels are taken on this thread, where the layers live; nothing changes them until the save
+    // has written them.
+    for (size_t i = firstRow; i < jobs.size(); ++i)
+        jobs[i].image = jobs[i].layer->newSavableImageRef();
+
+    const QString compositeType = compositeDataType();
+    std::atomic<bool> failed{false};
+    auto encode = [&](size_t i) {
+        EncodingJob &job = jobs[i];
+        if (job.makeImage && !failed.load()) job.image = job.makeImage();
+        if (failed.load() || !job.image) {
+            failed = true;
+            return;
+        }
+        job.data = encodeImageDataForFile(job.image, job.layer ? job.type : compositeType);
+        if (job.data.isEmpty()) failed = true;
+    };
+    // The pool encodes while this thread makes the layers' committed copies, which writing their rows
+    // would otherwise make one after the other inside the transaction; then this thread takes the
+    // encodings no pool thread has started, so the save never waits for a busy pool to begin.
+    struct Progress {
+        std::atomic<size_t> next{0};
+        size_t finished = 0;
+        std::mutex mutex;
+        std::condition_variable allDone;
+    };
+    auto progress = std::make_shared<Progress>();
+    const size_t count = jobs.size();
+    auto work = [progress, count, &encode] {
+        size_t here = 0;
+        for (size_t i; (i = progress->next.fetch_add(1)) < count; ++here)
+            encode(i);
+        if (here == 0) return;
+        std::lock_guard lock(progress->mutex);
+        progress->finished += here;
+        if (progress->finished == count) progress->allDone.notify_all();
+    };
+    const size_t helpers = std::min<size_t>(count, size_t(std::max(1, QThread::idealThreadCount())));
+    for (size_t h = 0; h < helpers; ++h)
+        ns::dispatchBackground([progress, count, work] {
+            // A helper that starts after every encoding was taken never touches the save's state.
+            if (progress->next.load() < count) work();
+        });
+    for (size_t i = firstRow; i < jobs.size(); ++i)
+        jobs[i].layer->willUseUndoAccumulator();
+    work();
+    {
+        std::unique_lock lock(progress->mutex);
+        progress->allDone.wait(lock, [&] { return progress->finished == count; });
+    }
+    nativeFileTimings_.encode = double(clock.nsecsElapsed()) / 1e9;
+
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].data.isEmpty()) continue;
+        if (i == 0 && withComposite) return failure(QStringLiteral("Could not encode the composite image"));
+        if (i == 1 && withThumbnail) return failure(QStringLiteral("Could not encode the thumbnail"));
+        return failure(
+            QStringLiteral("Could not encode the pixels of layer %1").arg(jobs[i].layer->layerId()));
+    }
+    if (withComposite) images->composite = jobs[0].data;
+    if (withThumbnail) images->thumbnail = jobs[1].data;
+    for (size_t i = firstRow; i < jobs.size(); ++i)
+        jobs[i].layer->setEncodedRowData(jobs[i].type, jobs[i].data);
+    return true;
+}
+
+void GVDocument::dropEncodedRowData() {
+    if (!baseGroup_) return;
+    for (const std::shared_ptr<GVLayer> &layer : baseGroup_->allLayers())
+        for (const std::shared_ptr<GVLayer> &each : {layer, layer->mask()})
+            if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(each))
+                bitmap->setEncodedRowData({}, {});
+}
+
+void GVDocument::decodeRowsAhead() {
+    decodedRows_.clear();
+    if (!storeDb_) return;
+    QElapsedTimer clock;
+    clock.start();
+    struct Row {
+        QString id;
+        QString type;
+        QByteArray data;
+        cg::ImageRef image;
+    };
+    std::vector<Row> rows;
+    // 8-bit pixels are premultiplied here, in parallel, as the layers keep them: each layer then takes
+    // its image without converting it.
+    const bool premultiply = bitDepthMode_ == 0;
+    auto results =
+        storeDb_->executeQuery(QStringLiteral("select id, uti, data from layers where data is not null"));
+    while (results && results->next()) {
+        const QString type = results->stringForColumnIndex(1);
+        // Only the pixel rows; shape layers and unknown rows keep their data to themselves.
+        if (!ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.image"))) continue;
+        rows.push_back({results->stringForColumnIndex(0), type, results->dataForColumnIndex(2), nullptr});
+    }
+    if (results) results->close();
+    ns::dispatchApply(rows.size(), [&rows, premultiply](size_t i) {
+        cg::ImageRef image = GVBitmapLayer::decodeRowData(rows[i].data, rows[i].type);
+        if (premultiply && image && !image->isMask() && image->bitsPerComponent() == 8 &&
+            image->bitsPerPixel() == 32 && image->alphaInfo() == cg::AlphaInfo::Last && image->colorSpace()) {
+            // The freshly decoded pixels belong to this image alone: they are premultiplied where they
+            // are, which spares touching another buffer of the layer's size.
+            cg::BitmapFormat format = image->format();
+            format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
+            const auto offset = size_t(image->constData() - image->storage().get());
+            if (image->copyPixels(format, const_cast<uint8_t *>(image->constData())))
+                if (cg::ImageRef premultiplied =
+                        cg::Image::createWithStorage(format, image->storage(), offset))
+                    image = premultiplied;
+        }
+        rows[i].image = image;
+    });
+    for (Row &row : rows)
+        if (row.image) decodedRows_[row.id] = {row.data, row.image};
+    nativeFileTimings_.decode = double(clock.nsecsElapsed()) / 1e9;
+}
+
+cg::ImageRef GVDocument::takeDecodedRowImage(const QString &layerId, const QByteArray &data) {
+    const auto found = decodedRows_.find(layerId);
+    if (found == decodedRows_.end()) return nullptr;
+    // Another row of the same identifier (a damaged file) is decoded by its layer as before.
+    cg::ImageRef image = found->second.first == data ? found->second.second : nullptr;
+    decodedRows_.erase(found);
+    return image;
+}
