@@ -171,9 +171,9 @@ ci::CIImagePtr GVBitmapLayer::imageForFusedFlattening() {
     if (floatImage_ || maskIsEnabled() || zaredaPreviewFilter() ||
         (showStyleChain() && !styleChain().empty()))
         return nullptr;
-    // The mode must blend here as the blend-mode table says.
-    const ci::CIFilterPtr filter = GVCIFilterForCGBlendMode(compositingMode());
-    if (!filter || filter->name() != blendFilterName(compositingMode())) return nullptr;
+    // The layer blends through the blend-mode table, as the fused pass does: a mode without a filter
+    // there takes the general path.
+    if (!GVCIFilterForCGBlendMode(compositingMode())) return nullptr;
     return CIImageAtScale(1);
 }
 
