@@ -1,0 +1,50 @@
+#pragma once
+
+#include "svg/GVSVGElement.h"
+
+#include <QRectF>
+#include <QUrl>
+
+// The "g" and "symbol" containers; base of the document root. A group owns its children.
+class GVSVGGroup : public GVSVGElement {
+public:
+    GVSVGGroup() = default;
+    GVSVGElementRef copy() const override { return copyOf(*this); }
+    QString kindName() const override { return QStringLiteral("group"); }
+
+    // Sets the child's parent to this group, then appends it.
+    void addChild(const GVSVGElementRef &child);
+    // Depth-first in document order over the descendants (not the group itself); a deeper match in an
+    // earlier child wins over a later sibling. Null when nothing matches.
+    GVSVGElementRef elementWithIdentifier(const QString &identifier) const;
+
+    QList<GVSVGElementRef> children;
+    // The group's resolved values of the attributes that its descendants inherit.
+    QMap<QString, QString> inheritableAttributes;
+
+protected:
+    GVSVGGroup(const GVSVGGroup &) = default;
+    void finishCopy() override;
+    friend class GVSVGElement;
+};
+
+// The parsed root "svg" element. The conversion's pending gradient table comes with the conversion.
+class GVSVGDocument : public GVSVGGroup {
+public:
+    GVSVGDocument() = default;
+    // A group copy plus width, height and view box; the URL and the final scale are not carried.
+    GVSVGElementRef copy() const override { return copyOf(*this); }
+    QString kindName() const override { return QStringLiteral("document"); }
+
+    double width = 0;
+    double height = 0;
+    QRectF viewBox;
+    QUrl svgURL;            // the file the data came from; empty for pasted data
+    float finalScale = 1.0f; // the factor by which loading scales the canvas and every graphic
+
+protected:
+    GVSVGDocument(const GVSVGDocument &) = default;
+    void finishCopy() override;
+    friend class GVSVGElement;
+};
+using GVSVGDocumentRef = std::shared_ptr<GVSVGDocument>;
