@@ -150,7 +150,7 @@ GVSVGElementRef GVSVGGroup::elementWithIdentifier(const QString &identifier) con
     // The reader keeps groups at most a few hundred levels deep, so the recursion is bounded.
     for (const GVSVGElementRef &child : children) {
         if (child->identifier == identifier) return child;
-        if (auto group = std::dynamic_pointer_cast<GVSVGGroup>(child))
+        if (const GVSVGGroup *group = child->asGroup())
             if (auto found = group->elementWithIdentifier(identifier)) return found;
     }
     return nullptr;

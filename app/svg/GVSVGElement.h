@@ -55,6 +55,8 @@ public:
     // A free copy (no parent, no created graphic) of the receiver's own class; groups copy their
     // children, gradients and the filter are copied.
     virtual GVSVGElementRef copy() const;
+    // The element as a group, or null: a cheap test for the walks over large trees.
+    virtual const GVSVGGroup *asGroup() const { return nullptr; }
     // A short name of the kind ("rect", "group", ...), for logs and text dumps.
     virtual QString kindName() const { return QStringLiteral("element"); }
 

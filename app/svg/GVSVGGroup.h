@@ -11,6 +11,7 @@ public:
     GVSVGGroup() = default;
     GVSVGElementRef copy() const override { return copyOf(*this); }
     QString kindName() const override { return QStringLiteral("group"); }
+    const GVSVGGroup *asGroup() const override { return this; }
 
     // Sets the child's parent to this group, then appends it.
     void addChild(const GVSVGElementRef &child);

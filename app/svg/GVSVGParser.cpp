@@ -36,21 +36,25 @@ std::optional<QString> attribute(const GVSVGAttributes &attributes, const char *
     return *it;
 }
 
-// The number of elements in the subtree (the element included).
-qsizetype subtreeSize(const GVSVGElement &element) {
-    qsizetype count = 1;
-    if (auto group = dynamic_cast<const GVSVGGroup *>(&element))
-        for (const auto &child : group->children) count += subtreeSize(*child);
-    return count;
-}
+// The number of elements in the subtree (the element included) and its levels of groups (0 for a
+// non-group, 1 for a group without groups inside), in one walk.
+struct SubtreeMeasure {
+    qsizetype size = 0;
+    int groupHeight = 0;
+};
 
-// The levels of groups in the subtree: 0 for a non-group, 1 for a group without groups inside.
-int subtreeGroupHeight(const GVSVGElement &element) {
-    auto group = dynamic_cast<const GVSVGGroup *>(&element);
-    if (!group) return 0;
-    int deepest = 0;
-    for (const auto &child : group->children) deepest = std::max(deepest, subtreeGroupHeight(*child));
-    return deepest + 1;
+SubtreeMeasure measureSubtree(const GVSVGElement &element) {
+    SubtreeMeasure measure{1, 0};
+    if (const GVSVGGroup *group = element.asGroup()) {
+        int deepest = 0;
+        for (const auto &child : group->children) {
+            const SubtreeMeasure m = measureSubtree(*child);
+            measure.size += m.size;
+            deepest = std::max(deepest, m.groupHeight);
+        }
+        measure.groupHeight = deepest + 1;
+    }
+    return measure;
 }
 
 // The levels of groups from the top of its chain down to the group (the top counts 1).
@@ -373,8 +377,9 @@ void GVSVGParser::resolveUseElement(const GVSVGAttributes &attributes, const GVS
     const auto element = std::get_if<GVSVGElementRef>(&referenced);
     if (!element || !*element) return;
     // The copy must keep the tree within its limits: count it and its depth below the parent first.
-    if (!admitElements(subtreeSize(**element))) return;
-    if (!admitDepth(chainDepth(parentGroup) + subtreeGroupHeight(**element) - 1)) return;
+    const SubtreeMeasure measure = measureSubtree(**element);
+    if (!admitElements(measure.size)) return;
+    if (!admitDepth(chainDepth(parentGroup) + measure.groupHeight - 1)) return;
     GVSVGElementRef copy = (*element)->copy();
 
     QList<GVSVGTransformEntry> entries;
