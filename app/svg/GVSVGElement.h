@@ -110,7 +110,11 @@ protected:
     // Called on a fresh member-wise copy: drops what a copy does not carry and deepens what it owns.
     virtual void finishCopy();
     template <class T> static GVSVGElementRef copyOf(const T &element) {
-        auto copy = std::shared_ptr<T>(new T(element));
+        // One allocation for the object and its count; the copy constructors stay protected.
+        struct Copy : T {
+            explicit Copy(const T &original) : T(original) {}
+        };
+        std::shared_ptr<T> copy = std::make_shared<Copy>(element);
         copy->finishCopy();
         return copy;
     }

@@ -82,9 +82,7 @@ GVSVGDocumentRef GVSVGParser::parseURL(const QUrl &url, ns::Error *error) {
                                                                                           file.errorString()));
         return nullptr;
     }
-    auto document = parseData(file.readAll(), error);
-    if (document) document->svgURL = url;
-    return document;
+    return parseData(file.readAll(), error);
 }
 
 GVSVGDocumentRef GVSVGParser::parse(const QByteArray &data, ns::Error *error) {

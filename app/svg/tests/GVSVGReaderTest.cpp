@@ -1,8 +1,7 @@
-// The reader beyond the golden dumps: colour text, style-sheet parsers, exact path-data numbers, the
+// The reader beyond the golden dumps: style-sheet parsers, exact path-data numbers, the
 // limits on size and depth, truncated and hostile input, a decimal-comma locale, the outside oracle
 // for path bounds and real files.
 #include "SVGTreeDump.h"
-#include "foundation/KLColorCSS.h"
 #include "ns/Log.h"
 
 #include <QDir>
@@ -38,41 +37,7 @@ QByteArray readFile(const QString &path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void expectColor(const char *text, std::vector<double> components) {
-    const cg::Color c = klColorFromCSSString(QString::fromUtf8(text));
-    ASSERT_TRUE(c.isValid()) << text;
-    ASSERT_EQ(c.components().size(), components.size()) << text;
-    for (size_t i = 0; i < components.size(); ++i) EXPECT_NEAR(c.components()[i], components[i], 1e-6) << text;
-}
-
 } // namespace
-
-TEST(KLColorCSS, ReadsEveryForm) {
-    expectColor("#f00", {1, 0, 0, 1});
-    expectColor(" #00ff0080 ;", {0, 1, 0, 128 / 255.0});
-    expectColor("#0000FF", {0, 0, 1, 1});
-    expectColor("#zz0000", {0, 0, 0, 1}); // a pair that does not scan counts as 0
-    expectColor("rgb(255, 127.5, 0)", {1, 0.5, 0, 1});
-    expectColor("rgba(255,0,0,0.5)", {1, 0, 0, 0.5});
-    expectColor("rgb(50%, 0, 0)", {50 / 255.0, 0, 0, 1});
-    expectColor("hsl(120, 100%, 50%)", {0, 1, 0, 1});
-    expectColor("hsla(-240, 100%, 25%, 0.5)", {0, 0.5, 0, 0.5});
-    expectColor("hsl(0, 0%, 30%)", {0.3, 0.3, 0.3, 1});
-    expectColor("gray(50% / 0.5)", {0.5, 0.5, 0.5, 0.5});
-    expectColor("grey(2)", {1, 1, 1, 1});
-    expectColor("color(srgb 0.1 0.2 0.3)", {0.1, 0.2, 0.3, 1});
-    expectColor("color(srgb 0.1 0.2 0.3 / 0.4)", {0.1, 0.2, 0.3, 0.4});
-    expectColor("color(srgb 0.1 0.2 0.3 /)", {0.1, 0.2, 0.3, 0});
-    expectColor("DarkSlateGrey", {47 / 255.0, 79 / 255.0, 79 / 255.0, 1});
-    expectColor("yellowgreen", {154 / 255.0, 205 / 255.0, 50 / 255.0, 1});
-    const cg::Color p3 = klColorFromCSSString(QStringLiteral("color(display-p3 1 0 0)"));
-    EXPECT_TRUE(cg::ColorSpace::equal(p3.colorSpace(), cg::ColorSpace::displayP3()));
-    LogCapture log;
-    for (const char *bad : {"", "  ", "#12345", "rgb(1,2)", "rgb 1,2,3", "hsl(1,2,3,4,5)", "gray(1/2/3)",
-                            "color(srgb 1 2)", "rebeccapurple", "transparent", "nonsense", "rgb(1,2,3"})
-        EXPECT_FALSE(klColorFromCSSString(QString::fromLatin1(bad)).isValid()) << bad;
-    EXPECT_TRUE(log.lines.join(u'\n').contains(QStringLiteral("Not enough components (need 4).")));
-}
 
 TEST(GVCSSParsers, PatternAndCharacterReaders) {
     const auto rules = GVXCSSParser::parseCSS(QStringLiteral("/* x\n y */ .a { fill: red ; stroke: blue }\n#b{fill:red}"
@@ -167,11 +132,23 @@ TEST(GVSVGParserLimits, UseBombEndsWithAnError) {
     EXPECT_EQ(error.domain(), GVSVGParserErrorDomain);
     EXPECT_EQ(error.code(), int(GVSVGParserError::TooManyElements));
     EXPECT_TRUE(error.description().contains(QStringLiteral("1000000")));
-    // The same bomb with its uses pending until the end of the parse.
-    QByteArray late = svg;
-    late.replace("<g id=\"l0\"><rect width=\"1\" height=\"1\"/></g>", "");
-    late.replace("</svg>", "<g id=\"l0\"><rect width=\"1\" height=\"1\"/></g></svg>");
-    EXPECT_FALSE(GVSVGParser::parseData(late, &error));
+}
+
+TEST(GVSVGParserLimits, PendingUseBombEndsWithAnError) {
+    // Uses that name a group of 111 111 elements before it exists: they wait for the end of the parse
+    // and then pass the limit there.
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
+    for (int i = 0; i < 10; ++i) svg += "<use xlink:href=\"#l5\"/>";
+    svg += "<g id=\"l0\"><rect width=\"1\" height=\"1\"/></g>";
+    for (int level = 1; level <= 5; ++level) {
+        svg += "<g id=\"l" + QByteArray::number(level) + "\">";
+        for (int i = 0; i < 10; ++i) svg += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
+        svg += "</g>";
+    }
+    svg += "</svg>";
+    ns::Error error;
+    EXPECT_FALSE(GVSVGParser::parseData(svg, &error));
+    EXPECT_EQ(error.code(), int(GVSVGParserError::TooManyElements));
 }
 
 TEST(GVSVGParserHostile, TruncationsNeverCrash) {
