@@ -14,19 +14,21 @@ QByteArray largeDrawing() {
     QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1000\" height=\"1000\">"
                      "<style>.a{stroke:#123456;stroke-width:2}.b{fill-opacity:0.5}</style><defs>";
     for (int g = 0; g < 50; ++g)
-        svg += "<linearGradient id=\"g" + QByteArray::number(g) + "\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\">"
+        svg += "<linearGradient id=\"g" + QByteArray::number(g) +
+               "\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\">"
                "<stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" style=\"stop-color:blue\"/>"
                "</linearGradient>";
     svg += "</defs>";
     for (int i = 0; i < 20000; ++i) {
         if (i % 100 == 0) {
             if (i) svg += "</g>";
-            svg += "<g transform=\"translate(" + n() + " " + n() + ") rotate(" + n() + ") scale(0.5)\" fill=\"red\">";
+            svg += "<g transform=\"translate(" + n() + " " + n() + ") rotate(" + n() +
+                   ") scale(0.5)\" fill=\"red\">";
         }
         QByteArray d = "M" + n() + " " + n();
         while (d.size() < 200)
-            d += " C" + n() + " " + n() + " " + n() + " " + n() + " " + n() + " " + n() + " l" + n() + "," + n() +
-                 " A 30 20 15 0 1 " + n() + " " + n();
+            d += " C" + n() + " " + n() + " " + n() + " " + n() + " " + n() + " " + n() + " l" + n() + "," +
+                 n() + " A 30 20 15 0 1 " + n() + " " + n();
         svg += "<path class=\"a b\" d=\"" + d + "Z\" fill=\"url(#g" + QByteArray::number(i % 50) +
                ")\" transform=\"matrix(1 0 0 1 " + n() + " " + n() + ")\"/>";
     }

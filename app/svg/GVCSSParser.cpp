@@ -8,8 +8,10 @@ namespace {
 // Trims spaces and tabs only (not line breaks) from both ends.
 QString trimBlanks(const QString &text) {
     qsizetype b = 0, e = text.size();
-    while (b < e && (text[b] == u' ' || text[b] == u'\t')) ++b;
-    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t')) --e;
+    while (b < e && (text[b] == u' ' || text[b] == u'\t'))
+        ++b;
+    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
+        --e;
     return text.mid(b, e - b);
 }
 
@@ -17,7 +19,8 @@ QString trimBlanks(const QString &text) {
 
 QString GVCSSRule::description() const {
     QStringList pairs;
-    for (auto it = declarations.cbegin(); it != declarations.cend(); ++it) pairs << it.key() + QStringLiteral(" = ") + it.value();
+    for (auto it = declarations.cbegin(); it != declarations.cend(); ++it)
+        pairs << it.key() + QStringLiteral(" = ") + it.value();
     return QStringLiteral("Selector: %1, Declarations: {%2}").arg(selector, pairs.join(QStringLiteral("; ")));
 }
 
@@ -72,8 +75,10 @@ QList<GVCSSRule> GVCSSParser::parseCSS(const QString &text) {
         if (c == u'\t' || c == u'\n' || c == u'\r' || c == u' ') {
             if (selectorStarted && !selector.isEmpty()) selector += u' ';
             if (inBlock) {
-                if (readingName && !name.isEmpty()) name += u' ';
-                else if (!readingName && !value.isEmpty()) value += u' ';
+                if (readingName && !name.isEmpty())
+                    name += u' ';
+                else if (!readingName && !value.isEmpty())
+                    value += u' ';
             }
             continue;
         }

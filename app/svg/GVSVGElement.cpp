@@ -17,13 +17,16 @@ QTransform GVSVGComposeTransformEntries(const QList<GVSVGTransformEntry> &entrie
     // QTransform maps row vectors, so "A applied after B" is B * A: with the first entry outermost
     // the product runs from the last entry to the first.
     QTransform result;
-    for (const GVSVGTransformEntry &entry : entries) result = entry.transform * result;
+    for (const GVSVGTransformEntry &entry : entries)
+        result = entry.transform * result;
     return result;
 }
 
 // ---- Element ----
 
-GVSVGElementRef GVSVGElement::copy() const { return copyOf(*this); }
+GVSVGElementRef GVSVGElement::copy() const {
+    return copyOf(*this);
+}
 
 void GVSVGElement::finishCopy() {
     parent.reset();
@@ -54,7 +57,8 @@ bool GVSVGElement::isPureRotation() const {
     if (!transform) return false;
     const double a = transform->m11(), b = transform->m12(), c = transform->m21(), d = transform->m22();
     if (std::abs(b) < kTolerance && std::abs(c) < kTolerance) return false;
-    return std::abs(a - d) < kTolerance && std::abs(b + c) < kTolerance && std::abs(a * a + b * b - 1) < kTolerance;
+    return std::abs(a - d) < kTolerance && std::abs(b + c) < kTolerance &&
+           std::abs(a * a + b * b - 1) < kTolerance;
 }
 
 double GVSVGElement::rotationAngle() const {
@@ -69,13 +73,16 @@ double GVSVGElement::calculatedOpacity() const {
 }
 
 void GVSVGElement::walkAncestorsUp(const std::function<void(GVSVGElement &)> &block) const {
-    for (auto group = parent.lock(); group; group = group->parent.lock()) block(*group);
+    for (auto group = parent.lock(); group; group = group->parent.lock())
+        block(*group);
 }
 
 void GVSVGElement::walkAncestorsDown(const std::function<void(GVSVGElement &)> &block) const {
     std::vector<GVSVGGroupRef> chain;
-    for (auto group = parent.lock(); group; group = group->parent.lock()) chain.push_back(group);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) block(**it);
+    for (auto group = parent.lock(); group; group = group->parent.lock())
+        chain.push_back(group);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        block(**it);
 }
 
 std::optional<QTransform> GVSVGElement::orviaTransformForDocumentHeight(double height) const {
@@ -120,14 +127,19 @@ std::optional<cg::Path> polyPath(const QList<QPointF> &points, bool close) {
     if (points.size() < 2) return std::nullopt;
     cg::Path path;
     path.moveTo(points.first());
-    for (qsizetype i = 1; i < points.size(); ++i) path.lineTo(points[i]);
+    for (qsizetype i = 1; i < points.size(); ++i)
+        path.lineTo(points[i]);
     if (close) path.closePath();
     return path;
 }
 } // namespace
 
-std::optional<cg::Path> GVSVGPolygon::bezierPath() const { return polyPath(points, true); }
-std::optional<cg::Path> GVSVGPolyline::bezierPath() const { return polyPath(points, false); }
+std::optional<cg::Path> GVSVGPolygon::bezierPath() const {
+    return polyPath(points, true);
+}
+std::optional<cg::Path> GVSVGPolyline::bezierPath() const {
+    return polyPath(points, false);
+}
 
 std::optional<cg::Path> GVSVGPathPath::bezierPath() const {
     if (!parsedPath) return std::nullopt;
@@ -161,7 +173,8 @@ void GVSVGGroup::finishCopy() {
     const QList<GVSVGElementRef> originals = children;
     children.clear();
     children.reserve(originals.size());
-    for (const GVSVGElementRef &child : originals) addChild(child->copy());
+    for (const GVSVGElementRef &child : originals)
+        addChild(child->copy());
 }
 
 void GVSVGDocument::finishCopy() {
@@ -180,5 +193,6 @@ GVSVGTextPathRef GVSVGTextPath::copy() const {
 
 void GVSVGText::finishCopy() {
     GVSVGElement::finishCopy();
-    for (GVSVGTextPathRef &path : textPaths) path = path->copy();
+    for (GVSVGTextPathRef &path : textPaths)
+        path = path->copy();
 }

@@ -31,14 +31,18 @@ public:
 
 class GVSVGLinearGradient : public GVSVGGradient {
 public:
-    std::shared_ptr<GVSVGGradient> copy() const override { return std::make_shared<GVSVGLinearGradient>(*this); }
+    std::shared_ptr<GVSVGGradient> copy() const override {
+        return std::make_shared<GVSVGLinearGradient>(*this);
+    }
     QString kindName() const override { return QStringLiteral("linearGradient"); }
     double x1 = 0, y1 = 0, x2 = 1, y2 = 0; // across the box from left to right
 };
 
 class GVSVGRadialGradient : public GVSVGGradient {
 public:
-    std::shared_ptr<GVSVGGradient> copy() const override { return std::make_shared<GVSVGRadialGradient>(*this); }
+    std::shared_ptr<GVSVGGradient> copy() const override {
+        return std::make_shared<GVSVGRadialGradient>(*this);
+    }
     QString kindName() const override { return QStringLiteral("radialGradient"); }
     double cx = 0.5, cy = 0.5, r = 0.5;
     double fx = 0, fy = 0;

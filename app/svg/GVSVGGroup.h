@@ -40,7 +40,7 @@ public:
     double width = 0;
     double height = 0;
     QRectF viewBox;
-    QUrl svgURL;            // the file the data came from; empty for pasted data
+    QUrl svgURL;             // the file the data came from; empty for pasted data
     float finalScale = 1.0f; // the factor by which loading scales the canvas and every graphic
 
 protected:

@@ -47,9 +47,10 @@ cg::ImageRef GVSVGImage::imageRelativeToURL(const QUrl &base) const {
     }
     const QString path = fileInsideFolder(href, base);
     if (path.isEmpty()) {
-        ns::log(QStringLiteral("SVG image reference '%1' is not loaded: only data: payloads and files inside the "
-                               "SVG file's folder are read")
-                    .arg(href.left(200)));
+        ns::log(
+            QStringLiteral("SVG image reference '%1' is not loaded: only data: payloads and files inside the "
+                           "SVG file's folder are read")
+                .arg(href.left(200)));
         return nullptr;
     }
     const auto source = io::ImageSource::createWithPath(path);

@@ -6,24 +6,29 @@
 #include <string>
 
 namespace {
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 } // namespace
 
 size_t GVSVGDecimalLength(const char *bytes, size_t pos, size_t length) {
     size_t i = pos;
     if (i < length && (bytes[i] == '+' || bytes[i] == '-')) ++i;
     size_t digits = 0;
-    while (i < length && isDigit(bytes[i])) ++i, ++digits;
+    while (i < length && isDigit(bytes[i]))
+        ++i, ++digits;
     if (i < length && bytes[i] == '.') {
         ++i;
-        while (i < length && isDigit(bytes[i])) ++i, ++digits;
+        while (i < length && isDigit(bytes[i]))
+            ++i, ++digits;
     }
     if (digits == 0) return 0;
     if (i < length && (bytes[i] == 'e' || bytes[i] == 'E')) {
         size_t j = i + 1;
         if (j < length && (bytes[j] == '+' || bytes[j] == '-')) ++j;
         if (j < length && isDigit(bytes[j])) {
-            while (j < length && isDigit(bytes[j])) ++j;
+            while (j < length && isDigit(bytes[j]))
+                ++j;
             i = j;
         }
     }
@@ -47,7 +52,8 @@ double GVSVGDecimalValue(const char *bytes, size_t count) {
 }
 
 void GVSVGNumberScanner::skipSeparators() {
-    while (pos_ < size_t(bytes_.size()) && bytes_[pos_] != 0 && std::strchr(separators_, bytes_[pos_])) ++pos_;
+    while (pos_ < size_t(bytes_.size()) && bytes_[pos_] != 0 && std::strchr(separators_, bytes_[pos_]))
+        ++pos_;
 }
 
 bool GVSVGNumberScanner::atEnd() {

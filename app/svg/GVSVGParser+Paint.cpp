@@ -29,7 +29,8 @@ bool hasHref(const GVSVGAttributes &attributes) {
 
 void GVSVGParser::takeOverCommonGradientAttributes(const GVSVGAttributes &a, GVSVGGradient &gradient) {
     if (a.value(QStringLiteral("gradientUnits")) == u"userSpaceOnUse") gradient.gradientUnits = 1;
-    if (auto transform = attribute(a, "gradientTransform")) gradient.gradientTransform = parseTransformAttribute(*transform);
+    if (auto transform = attribute(a, "gradientTransform"))
+        gradient.gradientTransform = parseTransformAttribute(*transform);
     const QString href = hrefOf(a);
     if (href.startsWith(u'#'))
         if (auto earlier = definitionOfType<GVSVGGradient>(href.mid(1)))
@@ -69,15 +70,18 @@ void GVSVGParser::handleGradientStop(const GVSVGAttributes &a) {
     if (!currentGradient_) return;
     GVSVGGradientStop stop;
     const QString offset = a.value(QStringLiteral("offset"));
-    stop.offset = offset.endsWith(u'%') ? double(leadingNumber(offset.chopped(1))) / 100 : leadingNumber(offset);
+    stop.offset =
+        offset.endsWith(u'%') ? double(leadingNumber(offset.chopped(1))) / 100 : leadingNumber(offset);
     GVSVGAttributes properties = a;
     if (a.contains(QStringLiteral("style"))) {
         for (const QString &piece : a.value(QStringLiteral("style")).split(u';')) {
             const qsizetype colon = piece.indexOf(u':');
             if (colon < 0) continue;
             auto trim = [](QString t) {
-                while (!t.isEmpty() && (t.front() == u' ' || t.front() == u'\t')) t.remove(0, 1);
-                while (!t.isEmpty() && (t.back() == u' ' || t.back() == u'\t')) t.chop(1);
+                while (!t.isEmpty() && (t.front() == u' ' || t.front() == u'\t'))
+                    t.remove(0, 1);
+                while (!t.isEmpty() && (t.back() == u' ' || t.back() == u'\t'))
+                    t.chop(1);
                 return t;
             };
             properties.insert(trim(piece.left(colon)), trim(piece.mid(colon + 1)));
@@ -156,12 +160,13 @@ void GVSVGParser::resolvePendingPatternFills() {
             if (pattern->patternContentUnits == u"userSpaceOnUse")
                 frame = QRectF(t.dx(), t.dy(), w * t.m11(), h * t.m22());
             else
-                frame = QRectF(rect.x + t.dx() * rect.width, rect.y + t.dy() * rect.height, rect.width * w * t.m11(),
-                               rect.height * h * t.m22());
+                frame = QRectF(rect.x + t.dx() * rect.width, rect.y + t.dy() * rect.height,
+                               rect.width * w * t.m11(), rect.height * h * t.m22());
         }
         auto image = std::make_shared<GVSVGImage>();
         image->href = href;
-        image->x = frame.x(), image->y = frame.y(), image->width = frame.width(), image->height = frame.height();
+        image->x = frame.x(), image->y = frame.y(), image->width = frame.width(),
+        image->height = frame.height();
         image->identifier = rect.identifier;
         image->transform = rect.transform;
         image->transformEntries = rect.transformEntries;

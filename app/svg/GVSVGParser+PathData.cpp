@@ -16,10 +16,13 @@ struct Scanner {
     size_t pos = 0;
 };
 
-bool isSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ','; }
+bool isSeparator(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',';
+}
 
 void skipSeparators(Scanner &s) {
-    while (s.pos < s.length && isSeparator(s.bytes[s.pos])) ++s.pos;
+    while (s.pos < s.length && isSeparator(s.bytes[s.pos]))
+        ++s.pos;
 }
 
 bool svgScanIsCommand(Scanner &s) {
@@ -79,7 +82,8 @@ void appendArc(cg::Path &path, QPointF from, double rx, double ry, double angle,
     }
     const double d = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
     double c = 0;
-    if (d > 1e-10) c = std::sqrt(std::max(0.0, (rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p) / d));
+    if (d > 1e-10)
+        c = std::sqrt(std::max(0.0, (rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p) / d));
     if (largeArc == sweep) c = -c;
     const double cxp = c * rx * y1p / ry, cyp = -c * ry * x1p / rx;
     const double cx = cosPhi * cxp - sinPhi * cyp + (x1 + x2) / 2;
@@ -141,8 +145,10 @@ KLBezierPathRef GVSVGParser::bezierPathFromDAttribute(const QString &text) {
             if (command == 'Z' || command == 'z') break;
             // No progress since the previous turn of this command: the scan ends here.
             if (lastTurnStart == turnStart && lastTurnCommand == command) break;
-            if (command == 'M') command = 'L';
-            else if (command == 'm') command = 'l';
+            if (command == 'M')
+                command = 'L';
+            else if (command == 'm')
+                command = 'l';
         }
         lastTurnStart = turnStart;
         lastTurnCommand = command;
@@ -213,7 +219,8 @@ KLBezierPathRef GVSVGParser::bezierPathFromDAttribute(const QString &text) {
                     ensureCurrentPoint(path);
                     const QPointF q = upper == 'Q' ? QPointF(v[0], v[1]) + offset
                                                    : (previousWasCurve ? 2 * current - lastControl : current);
-                    const QPointF end = upper == 'Q' ? QPointF(v[2], v[3]) + offset : QPointF(v[0], v[1]) + offset;
+                    const QPointF end =
+                        upper == 'Q' ? QPointF(v[2], v[3]) + offset : QPointF(v[0], v[1]) + offset;
                     path.curveTo(current + 2.0 / 3.0 * (q - current), end + 2.0 / 3.0 * (q - end), end);
                     lastControl = q, current = end, previousWasCurve = true;
                 }

@@ -12,21 +12,56 @@
 namespace {
 
 const QSet<QString> &knownAttributeNames() {
-    static const QSet<QString> names = {
-        "id",        "class",          "transform",      "fill",        "stroke",          "stroke-width",
-        "stroke-linecap", "stroke-linejoin", "stroke-dasharray", "opacity", "fill-opacity", "stroke-opacity",
-        "style",     "visibility",     "x",              "y",           "width",           "height",
-        "rx",        "ry",             "cx",             "cy",          "r",               "x1",
-        "y1",        "x2",             "y2",             "d",           "points",          "href",
-        "xlink:href", "font-family",   "font-size",      "font-weight", "font-style",      "text-anchor",
-        "text-decoration", "viewBox",  "filter",         "fill-rule",   "font"};
+    static const QSet<QString> names = {"id",
+                                        "class",
+                                        "transform",
+                                        "fill",
+                                        "stroke",
+                                        "stroke-width",
+                                        "stroke-linecap",
+                                        "stroke-linejoin",
+                                        "stroke-dasharray",
+                                        "opacity",
+                                        "fill-opacity",
+                                        "stroke-opacity",
+                                        "style",
+                                        "visibility",
+                                        "x",
+                                        "y",
+                                        "width",
+                                        "height",
+                                        "rx",
+                                        "ry",
+                                        "cx",
+                                        "cy",
+                                        "r",
+                                        "x1",
+                                        "y1",
+                                        "x2",
+                                        "y2",
+                                        "d",
+                                        "points",
+                                        "href",
+                                        "xlink:href",
+                                        "font-family",
+                                        "font-size",
+                                        "font-weight",
+                                        "font-style",
+                                        "text-anchor",
+                                        "text-decoration",
+                                        "viewBox",
+                                        "filter",
+                                        "fill-rule",
+                                        "font"};
     return names;
 }
 
 QString trimBlanks(const QString &text) {
     qsizetype b = 0, e = text.size();
-    while (b < e && (text[b] == u' ' || text[b] == u'\t')) ++b;
-    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t')) --e;
+    while (b < e && (text[b] == u' ' || text[b] == u'\t'))
+        ++b;
+    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
+        --e;
     return text.mid(b, e - b);
 }
 
@@ -36,7 +71,8 @@ QStringList splitAtBlanks(const QString &text) {
 }
 
 void mergeDeclarations(GVSVGAttributes &into, const QMap<QString, QString> &declarations) {
-    for (auto it = declarations.cbegin(); it != declarations.cend(); ++it) into.insert(it.key(), it.value());
+    for (auto it = declarations.cbegin(); it != declarations.cend(); ++it)
+        into.insert(it.key(), it.value());
 }
 
 } // namespace
@@ -46,7 +82,8 @@ void mergeDeclarations(GVSVGAttributes &into, const QMap<QString, QString> &decl
 GVSVGAttributes GVSVGParser::resolvedAttributesForElement(const GVSVGAttributes &attributes,
                                                           const QString &tagName) const {
     GVSVGAttributes result;
-    for (const GVSVGGroupRef &group : groupStack_) mergeDeclarations(result, group->inheritableAttributes);
+    for (const GVSVGGroupRef &group : groupStack_)
+        mergeDeclarations(result, group->inheritableAttributes);
     if (hasCSSRules_) {
         if (!tagName.isEmpty())
             for (const GVCSSRule &rule : cssRules_)
@@ -69,7 +106,8 @@ GVSVGAttributes GVSVGParser::resolvedAttributesForElement(const GVSVGAttributes 
             result.insert(trimBlanks(piece.left(colon)), trimBlanks(piece.mid(colon + 1)));
         }
     }
-    if (result.contains(QStringLiteral("font"))) expandFontShorthand(result.value(QStringLiteral("font")), result);
+    if (result.contains(QStringLiteral("font")))
+        expandFontShorthand(result.value(QStringLiteral("font")), result);
     return result;
 }
 
@@ -101,8 +139,10 @@ void GVSVGParser::expandFontShorthand(const QString &font, GVSVGAttributes &into
             QString family = tokens.mid(position).join(u' ');
             static const QString trimmed = QStringLiteral(",\"'");
             qsizetype b = 0, e = family.size();
-            while (b < e && trimmed.contains(family[b])) ++b;
-            while (e > b && trimmed.contains(family[e - 1])) --e;
+            while (b < e && trimmed.contains(family[b]))
+                ++b;
+            while (e > b && trimmed.contains(family[e - 1]))
+                --e;
             setIfMissing(QStringLiteral("font-family"), family.mid(b, e - b));
         }
     }
@@ -112,7 +152,8 @@ void GVSVGParser::expandFontShorthand(const QString &font, GVSVGAttributes &into
 
 void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttributes &attributes) {
     const GVSVGAttributes r = resolvedAttributesForElement(attributes);
-    for (auto it = r.cbegin(); it != r.cend(); ++it) element.explicitAttributes.insert(it.key());
+    for (auto it = r.cbegin(); it != r.cend(); ++it)
+        element.explicitAttributes.insert(it.key());
     auto value = [&](const char *name) -> std::optional<QString> {
         const auto it = r.constFind(QString::fromLatin1(name));
         if (it == r.constEnd()) return std::nullopt;
@@ -126,16 +167,21 @@ void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttribu
         element.transformEntries = entries;
     }
     if (auto fill = value("fill")) {
-        if (fill->startsWith(u"url(")) resolveGradientReference(*fill, element, true);
-        else if (*fill == u"none") element.drawsFill = false, element.fillColor = cg::Color();
-        else element.fillColor = klColorFromCSSString(*fill);
+        if (fill->startsWith(u"url("))
+            resolveGradientReference(*fill, element, true);
+        else if (*fill == u"none")
+            element.drawsFill = false, element.fillColor = cg::Color();
+        else
+            element.fillColor = klColorFromCSSString(*fill);
     }
     if (auto stroke = value("stroke")) {
         if (stroke->startsWith(u"url(")) {
             resolveGradientReference(*stroke, element, false);
             element.drawsStroke = true;
-        } else if (*stroke == u"none") element.drawsStroke = false, element.strokeColor = cg::Color();
-        else element.drawsStroke = true, element.strokeColor = klColorFromCSSString(*stroke);
+        } else if (*stroke == u"none")
+            element.drawsStroke = false, element.strokeColor = cg::Color();
+        else
+            element.drawsStroke = true, element.strokeColor = klColorFromCSSString(*stroke);
     }
     if (auto width = value("stroke-width")) element.strokeWidth = leadingNumber(*width);
     if (auto cap = value("stroke-linecap")) element.strokeLineCap = *cap;
@@ -152,7 +198,8 @@ void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttribu
     if (auto v = value("opacity")) element.opacity *= leadingNumber(*v);
     if (auto v = value("fill-opacity")) element.fillOpacity *= leadingNumber(*v);
     if (auto v = value("stroke-opacity")) element.strokeOpacity *= leadingNumber(*v);
-    if (auto visibility = value("visibility"); visibility && (*visibility == u"hidden" || *visibility == u"collapse"))
+    if (auto visibility = value("visibility");
+        visibility && (*visibility == u"hidden" || *visibility == u"collapse"))
         element.hidden = true;
     if (auto filter = value("filter"); filter && filter->startsWith(u"url(")) {
         const qsizetype hash = filter->indexOf(u'#'), close = filter->indexOf(u')');
@@ -161,7 +208,8 @@ void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttribu
                 element.filter = found->copy();
     }
     for (auto it = r.cbegin(); it != r.cend(); ++it)
-        if (!knownAttributeNames().contains(it.key())) element.unsupportedAttributes.insert(it.key(), it.value());
+        if (!knownAttributeNames().contains(it.key()))
+            element.unsupportedAttributes.insert(it.key(), it.value());
 }
 
 // ---- Gradient references ----
@@ -180,7 +228,8 @@ void GVSVGParser::resolveGradientReference(const QString &value, GVSVGElement &e
 void GVSVGParser::resolvePendingGradientReferences() {
     for (const PendingGradient &pending : pendingGradientReferences_)
         if (auto gradient = definitionOfType<GVSVGGradient>(pending.id))
-            (pending.isFill ? pending.element->fillGradient : pending.element->strokeGradient) = gradient->copy();
+            (pending.isFill ? pending.element->fillGradient : pending.element->strokeGradient) =
+                gradient->copy();
     pendingGradientReferences_.clear();
 }
 
@@ -202,9 +251,12 @@ double GVSVGParser::floatValue(const std::optional<QString> &text) {
         const char16_t *suffix;
         double factor;
     };
-    static const Unit units[] = {{u"cm", 37.79527559055118}, {u"mm", 3.7795275590551185},
-                                 {u"pt", 1.3333333333333333}, {u"px", 1},
-                                 {u"in", 96},                 {u"%", 1}};
+    static const Unit units[] = {{u"cm", 37.79527559055118},
+                                 {u"mm", 3.7795275590551185},
+                                 {u"pt", 1.3333333333333333},
+                                 {u"px", 1},
+                                 {u"in", 96},
+                                 {u"%", 1}};
     for (const Unit &unit : units) {
         const QString suffix = QString::fromUtf16(unit.suffix);
         if (text->endsWith(suffix)) return double(leadingNumber(text->chopped(suffix.size()))) * unit.factor;
@@ -222,7 +274,8 @@ std::optional<QList<QPointF>> GVSVGParser::parsePointsString(const QString &text
     }
     if (numbers.size() <= 3) return std::nullopt;
     QList<QPointF> points;
-    for (qsizetype i = 0; i + 1 < numbers.size(); i += 2) points.append(QPointF(numbers[i], numbers[i + 1]));
+    for (qsizetype i = 0; i + 1 < numbers.size(); i += 2)
+        points.append(QPointF(numbers[i], numbers[i + 1]));
     return points;
 }
 
@@ -252,7 +305,8 @@ std::optional<QTransform> GVSVGParser::parseTransformAttribute(const QString &te
         switch (function->type) {
         case GVSVGTransformEntry::Matrix: {
             bool ok = true;
-            for (float &value : v) ok = ok && scanner.scanFloat(&value);
+            for (float &value : v)
+                ok = ok && scanner.scanFloat(&value);
             if (!ok) continue;
             entry.transform = QTransform(v[0], v[1], v[2], v[3], v[4], v[5]);
             break;
@@ -278,7 +332,8 @@ std::optional<QTransform> GVSVGParser::parseTransformAttribute(const QString &te
             entry.cy = hasCY ? v[2] : 0;
             entry.hasRotationCenter = hasCX && hasCY;
             const double radians = entry.angle * M_PI / 180.0;
-            const QTransform rotation(std::cos(radians), std::sin(radians), -std::sin(radians), std::cos(radians), 0, 0);
+            const QTransform rotation(std::cos(radians), std::sin(radians), -std::sin(radians),
+                                      std::cos(radians), 0, 0);
             if (entry.hasRotationCenter)
                 entry.transform = QTransform::fromTranslate(-entry.cx, -entry.cy) * rotation *
                                   QTransform::fromTranslate(entry.cx, entry.cy);
@@ -292,7 +347,7 @@ std::optional<QTransform> GVSVGParser::parseTransformAttribute(const QString &te
             entry.angle = v[0];
             const double t = std::tan(entry.angle * M_PI / 180.0);
             entry.transform = function->type == GVSVGTransformEntry::SkewX ? QTransform(1, 0, t, 1, 0, 0)
-                                                                             : QTransform(1, t, 0, 1, 0, 0);
+                                                                           : QTransform(1, t, 0, 1, 0, 0);
             break;
         }
         }

@@ -15,8 +15,10 @@ std::optional<QString> attribute(const GVSVGAttributes &attributes, const char *
 
 QString trimBlanks(const QString &text) {
     qsizetype b = 0, e = text.size();
-    while (b < e && (text[b] == u' ' || text[b] == u'\t')) ++b;
-    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t')) --e;
+    while (b < e && (text[b] == u' ' || text[b] == u'\t'))
+        ++b;
+    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
+        --e;
     return text.mid(b, e - b);
 }
 
@@ -81,8 +83,9 @@ void GVSVGParser::handleTSpanStart(const GVSVGAttributes &attributes) {
 
 void GVSVGParser::handleTSpanEnd() {
     if (!currentTSpan_ || !currentTextElement_) return;
-    currentTSpan_->textContent = currentTextElement_->preserveWhitespace ? currentTextContent_
-                                                                         : collapseWhitespace(currentTextContent_);
+    currentTSpan_->textContent = currentTextElement_->preserveWhitespace
+                                     ? currentTextContent_
+                                     : collapseWhitespace(currentTextContent_);
     currentTextElement_->spans.append(*currentTSpan_);
     currentTSpan_.reset();
     currentTextContent_.clear();
@@ -92,8 +95,9 @@ void GVSVGParser::handleTextPathStart(const GVSVGAttributes &attributes) {
     flushLooseTextAsSpan();
     const GVSVGAttributes r = resolvedAttributesForElement(attributes, QStringLiteral("textPath"));
     auto path = std::make_shared<GVSVGTextPath>();
-    QString href = attributes.contains(QStringLiteral("href")) ? attributes.value(QStringLiteral("href"))
-                                                               : attributes.value(QStringLiteral("xlink:href"));
+    QString href = attributes.contains(QStringLiteral("href"))
+                       ? attributes.value(QStringLiteral("href"))
+                       : attributes.value(QStringLiteral("xlink:href"));
     if (href.startsWith(u'#')) href.remove(0, 1);
     path->href = href;
     if (auto offset = attribute(attributes, "startOffset")) {
@@ -130,7 +134,9 @@ void GVSVGParser::handleTextEnd() {
         const QString trimmed = currentTextContent_.trimmed();
         if (!trimmed.isEmpty()) text->textContent = trimmed;
     }
-    if (isInDefs_) registerDefinition(text->identifier, text);
-    else currentGroup()->addChild(text);
+    if (isInDefs_)
+        registerDefinition(text->identifier, text);
+    else
+        currentGroup()->addChild(text);
     currentTextElement_.reset();
 }

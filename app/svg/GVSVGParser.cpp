@@ -16,10 +16,12 @@ namespace {
 
 // The inheritable attribute names, in order.
 const QStringList &inheritableNames() {
-    static const QStringList names = {"fill",         "stroke",        "stroke-width", "stroke-linecap",
-                                      "stroke-linejoin", "stroke-dasharray", "opacity", "fill-opacity",
-                                      "stroke-opacity", "font-family", "font-size",    "font-weight",
-                                      "font-style",   "text-anchor",   "text-decoration", "visibility"};
+    static const QStringList names = {"fill",           "stroke",          "stroke-width",
+                                      "stroke-linecap", "stroke-linejoin", "stroke-dasharray",
+                                      "opacity",        "fill-opacity",    "stroke-opacity",
+                                      "font-family",    "font-size",       "font-weight",
+                                      "font-style",     "text-anchor",     "text-decoration",
+                                      "visibility"};
     return names;
 }
 
@@ -60,7 +62,8 @@ SubtreeMeasure measureSubtree(const GVSVGElement &element) {
 // The levels of groups from the top of its chain down to the group (the top counts 1).
 int chainDepth(const GVSVGGroupRef &group) {
     int depth = 0;
-    for (auto g = group; g; g = g->parent.lock()) ++depth;
+    for (auto g = group; g; g = g->parent.lock())
+        ++depth;
     return depth;
 }
 
@@ -78,8 +81,8 @@ GVSVGDocumentRef GVSVGParser::parseURL(const QUrl &url, ns::Error *error) {
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = ns::Error(QStringLiteral("NSCocoaErrorDomain"), 260,
-                               QStringLiteral("The file “%1” couldn’t be opened: %2").arg(file.fileName(),
-                                                                                          file.errorString()));
+                               QStringLiteral("The file “%1” couldn’t be opened: %2")
+                                   .arg(file.fileName(), file.errorString()));
         return nullptr;
     }
     return parseData(file.readAll(), error);
@@ -140,9 +143,10 @@ GVSVGDocumentRef GVSVGParser::parse(const QByteArray &data, ns::Error *error) {
 bool GVSVGParser::admitElements(qsizetype count) {
     if (limitError_) return false;
     if (elementCount_ + count > kMaximumElementCount) {
-        limitError_ = ns::Error(GVSVGParserErrorDomain, int(GVSVGParserError::TooManyElements),
-                                QStringLiteral("The SVG data makes more than %1 elements (use elements included).")
-                                    .arg(kMaximumElementCount));
+        limitError_ =
+            ns::Error(GVSVGParserErrorDomain, int(GVSVGParserError::TooManyElements),
+                      QStringLiteral("The SVG data makes more than %1 elements (use elements included).")
+                          .arg(kMaximumElementCount));
         return false;
     }
     elementCount_ += count;
@@ -152,9 +156,9 @@ bool GVSVGParser::admitElements(qsizetype count) {
 bool GVSVGParser::admitDepth(int depth) {
     if (limitError_) return false;
     if (depth > kMaximumGroupDepth) {
-        limitError_ = ns::Error(GVSVGParserErrorDomain, int(GVSVGParserError::NestingTooDeep),
-                                QStringLiteral("The SVG data nests groups more than %1 levels deep.")
-                                    .arg(kMaximumGroupDepth));
+        limitError_ = ns::Error(
+            GVSVGParserErrorDomain, int(GVSVGParserError::NestingTooDeep),
+            QStringLiteral("The SVG data nests groups more than %1 levels deep.").arg(kMaximumGroupDepth));
         return false;
     }
     return true;
@@ -181,7 +185,8 @@ template <class T> std::shared_ptr<T> GVSVGParser::definitionOfType(const QStrin
     if constexpr (std::is_base_of_v<GVSVGElement, T>) {
         if (auto element = std::get_if<GVSVGElementRef>(&*it)) return std::dynamic_pointer_cast<T>(*element);
     } else if constexpr (std::is_base_of_v<GVSVGGradient, T>) {
-        if (auto gradient = std::get_if<GVSVGGradientRef>(&*it)) return std::dynamic_pointer_cast<T>(*gradient);
+        if (auto gradient = std::get_if<GVSVGGradientRef>(&*it))
+            return std::dynamic_pointer_cast<T>(*gradient);
     } else if constexpr (std::is_same_v<GVSVGFilter, T>) {
         if (auto filter = std::get_if<GVSVGFilterRef>(&*it)) return *filter;
     } else if constexpr (std::is_same_v<GVSVGPatternRecord, T>) {
@@ -193,7 +198,8 @@ template <class T> std::shared_ptr<T> GVSVGParser::definitionOfType(const QStrin
 template std::shared_ptr<GVSVGElement> GVSVGParser::definitionOfType<GVSVGElement>(const QString &) const;
 template std::shared_ptr<GVSVGGradient> GVSVGParser::definitionOfType<GVSVGGradient>(const QString &) const;
 template std::shared_ptr<GVSVGFilter> GVSVGParser::definitionOfType<GVSVGFilter>(const QString &) const;
-template std::shared_ptr<GVSVGPatternRecord> GVSVGParser::definitionOfType<GVSVGPatternRecord>(const QString &) const;
+template std::shared_ptr<GVSVGPatternRecord>
+GVSVGParser::definitionOfType<GVSVGPatternRecord>(const QString &) const;
 template std::shared_ptr<GVSVGImage> GVSVGParser::definitionOfType<GVSVGImage>(const QString &) const;
 template std::shared_ptr<GVSVGPathPath> GVSVGParser::definitionOfType<GVSVGPathPath>(const QString &) const;
 
@@ -210,40 +216,65 @@ void GVSVGParser::startElement(const QString &name, const GVSVGAttributes &attri
         if (name == u"use") return handlePatternChildUse(attributes);
         if (name == u"image") return handlePatternChildImage(attributes);
     }
-    if (name == u"svg") handleSVGElement(attributes);
-    else if (name == u"g") handleGroupElement(attributes);
-    else if (name == u"defs") isInDefs_ = true;
-    else if (name == u"pattern") handlePatternStart(attributes);
-    else if (name == u"style") isInStyle_ = true;
-    else if (name == u"symbol") handleSymbolElement(attributes);
-    else if (name == u"use") handleUseElement(attributes);
-    else if (name == u"linearGradient") handleLinearGradientStart(attributes);
-    else if (name == u"radialGradient") handleRadialGradientStart(attributes);
-    else if (name == u"stop") handleGradientStop(attributes);
-    else if (name == u"filter") handleFilterStart(attributes);
-    else if (name.startsWith(u"fe")) handleFilterPrimitive(name, attributes);
-    else if (name == u"text") handleTextStart(attributes);
-    else if (name == u"tspan") handleTSpanStart(attributes);
-    else if (name == u"textPath") handleTextPathStart(attributes);
-    else handleShapeElement(name, attributes);
+    if (name == u"svg")
+        handleSVGElement(attributes);
+    else if (name == u"g")
+        handleGroupElement(attributes);
+    else if (name == u"defs")
+        isInDefs_ = true;
+    else if (name == u"pattern")
+        handlePatternStart(attributes);
+    else if (name == u"style")
+        isInStyle_ = true;
+    else if (name == u"symbol")
+        handleSymbolElement(attributes);
+    else if (name == u"use")
+        handleUseElement(attributes);
+    else if (name == u"linearGradient")
+        handleLinearGradientStart(attributes);
+    else if (name == u"radialGradient")
+        handleRadialGradientStart(attributes);
+    else if (name == u"stop")
+        handleGradientStop(attributes);
+    else if (name == u"filter")
+        handleFilterStart(attributes);
+    else if (name.startsWith(u"fe"))
+        handleFilterPrimitive(name, attributes);
+    else if (name == u"text")
+        handleTextStart(attributes);
+    else if (name == u"tspan")
+        handleTSpanStart(attributes);
+    else if (name == u"textPath")
+        handleTextPathStart(attributes);
+    else
+        handleShapeElement(name, attributes);
 }
 
 void GVSVGParser::endElement(const QString &name) {
-    if (name == u"g") popGroup();
+    if (name == u"g")
+        popGroup();
     else if (name == u"symbol") {
         popGroup();
         isInDefs_ = false;
-    } else if (name == u"defs") isInDefs_ = false;
-    else if (name == u"pattern") currentPattern_.reset();
+    } else if (name == u"defs")
+        isInDefs_ = false;
+    else if (name == u"pattern")
+        currentPattern_.reset();
     else if (name == u"style") {
         isInStyle_ = false;
         parseCSSFromAccumulatedText();
-    } else if (name == u"linearGradient" || name == u"radialGradient") finalizeCurrentGradient();
-    else if (name == u"filter") handleFilterEnd();
-    else if (name == u"feMerge") currentMergeIndex_ = -1;
-    else if (name == u"text") handleTextEnd();
-    else if (name == u"tspan") handleTSpanEnd();
-    else if (name == u"textPath") handleTextPathEnd();
+    } else if (name == u"linearGradient" || name == u"radialGradient")
+        finalizeCurrentGradient();
+    else if (name == u"filter")
+        handleFilterEnd();
+    else if (name == u"feMerge")
+        currentMergeIndex_ = -1;
+    else if (name == u"text")
+        handleTextEnd();
+    else if (name == u"tspan")
+        handleTSpanEnd();
+    else if (name == u"textPath")
+        handleTextPathEnd();
 }
 
 // ---- svg, g, symbol ----
@@ -271,8 +302,10 @@ void GVSVGParser::handleGroupElement(const GVSVGAttributes &attributes) {
     const GVSVGAttributes resolved = resolvedAttributesForElement(attributes);
     copyInheritableAttributes(resolved, *group);
     registerDefinition(group->identifier, group);
-    if (resolved.value(QStringLiteral("display")) == u"none") groupStack_.append(group);
-    else pushGroup(group);
+    if (resolved.value(QStringLiteral("display")) == u"none")
+        groupStack_.append(group);
+    else
+        pushGroup(group);
 }
 
 void GVSVGParser::handleSymbolElement(const GVSVGAttributes &attributes) {
@@ -292,7 +325,8 @@ GVSVGElementRef GVSVGParser::createShapeElement(const QString &name, const GVSVG
     if (name == u"rect") {
         if (!has("width") && !has("height")) return nullptr;
         auto rect = std::make_shared<GVSVGRect>();
-        rect->x = length("x"), rect->y = length("y"), rect->width = length("width"), rect->height = length("height");
+        rect->x = length("x"), rect->y = length("y"), rect->width = length("width"),
+        rect->height = length("height");
         rect->rx = length("rx"), rect->ry = length("ry");
         return rect;
     }
@@ -305,7 +339,8 @@ GVSVGElementRef GVSVGParser::createShapeElement(const QString &name, const GVSVG
     if (name == u"ellipse") {
         if (!has("rx") && !has("ry")) return nullptr;
         auto ellipse = std::make_shared<GVSVGEllipse>();
-        ellipse->cx = length("cx"), ellipse->cy = length("cy"), ellipse->rx = length("rx"), ellipse->ry = length("ry");
+        ellipse->cx = length("cx"), ellipse->cy = length("cy"), ellipse->rx = length("rx"),
+        ellipse->ry = length("ry");
         return ellipse;
     }
     if (name == u"line") {
@@ -338,7 +373,8 @@ GVSVGElementRef GVSVGParser::createShapeElement(const QString &name, const GVSVG
     if (name == u"image") {
         auto image = std::make_shared<GVSVGImage>();
         image->href = hrefOf(a);
-        image->x = length("x"), image->y = length("y"), image->width = length("width"), image->height = length("height");
+        image->x = length("x"), image->y = length("y"), image->width = length("width"),
+        image->height = length("height");
         return image;
     }
     return nullptr;
@@ -366,8 +402,10 @@ void GVSVGParser::handleUseElement(const GVSVGAttributes &attributes) {
     if (!reference.startsWith(u'#')) return;
     const QString identifier = reference.mid(1);
     const auto it = defs_.constFind(identifier);
-    if (it != defs_.constEnd()) resolveUseElement(attributes, *it, currentGroup());
-    else pendingUseElements_.append({attributes, currentGroup()});
+    if (it != defs_.constEnd())
+        resolveUseElement(attributes, *it, currentGroup());
+    else
+        pendingUseElements_.append({attributes, currentGroup()});
 }
 
 void GVSVGParser::resolveUseElement(const GVSVGAttributes &attributes, const GVSVGDefinition &referenced,
@@ -405,21 +443,28 @@ void GVSVGParser::resolveUseElement(const GVSVGAttributes &attributes, const GVS
     };
     if (present("fill")) {
         const QString fill = resolved.value(QStringLiteral("fill"));
-        if (fill.startsWith(u"url(")) resolveGradientReference(fill, *copy, true);
-        else if (fill == u"none") copy->drawsFill = false, copy->fillColor = cg::Color();
-        else copy->fillColor = klColorFromCSSString(fill), copy->drawsFill = true;
+        if (fill.startsWith(u"url("))
+            resolveGradientReference(fill, *copy, true);
+        else if (fill == u"none")
+            copy->drawsFill = false, copy->fillColor = cg::Color();
+        else
+            copy->fillColor = klColorFromCSSString(fill), copy->drawsFill = true;
     }
     if (present("stroke")) {
         const QString stroke = resolved.value(QStringLiteral("stroke"));
         if (stroke.startsWith(u"url(")) {
             resolveGradientReference(stroke, *copy, false);
             copy->drawsStroke = true;
-        } else if (stroke == u"none") copy->drawsStroke = false, copy->strokeColor = cg::Color();
-        else copy->drawsStroke = true, copy->strokeColor = klColorFromCSSString(stroke);
+        } else if (stroke == u"none")
+            copy->drawsStroke = false, copy->strokeColor = cg::Color();
+        else
+            copy->drawsStroke = true, copy->strokeColor = klColorFromCSSString(stroke);
     }
-    if (present("stroke-width")) copy->strokeWidth = leadingNumber(resolved.value(QStringLiteral("stroke-width")));
+    if (present("stroke-width"))
+        copy->strokeWidth = leadingNumber(resolved.value(QStringLiteral("stroke-width")));
     if (present("opacity")) copy->opacity = leadingNumber(resolved.value(QStringLiteral("opacity")));
-    if (present("fill-opacity")) copy->fillOpacity = leadingNumber(resolved.value(QStringLiteral("fill-opacity")));
+    if (present("fill-opacity"))
+        copy->fillOpacity = leadingNumber(resolved.value(QStringLiteral("fill-opacity")));
     if (present("stroke-opacity"))
         copy->strokeOpacity = leadingNumber(resolved.value(QStringLiteral("stroke-opacity")));
     if (present("filter")) {
@@ -441,7 +486,9 @@ void GVSVGParser::resolvePendingUseElements() {
         if (limitError_) return;
         const QString identifier = hrefOf(use.attrs).mid(1);
         const auto it = defs_.constFind(identifier);
-        if (it != defs_.constEnd()) resolveUseElement(use.attrs, *it, use.parentGroup);
-        else ns::log(QStringLiteral("SVG <use> element references unknown id '%1'").arg(identifier));
+        if (it != defs_.constEnd())
+            resolveUseElement(use.attrs, *it, use.parentGroup);
+        else
+            ns::log(QStringLiteral("SVG <use> element references unknown id '%1'").arg(identifier));
     }
 }

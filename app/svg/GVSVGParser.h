@@ -38,7 +38,8 @@ struct GVSVGPatternRecord {
 using GVSVGPatternRecordRef = std::shared_ptr<GVSVGPatternRecord>;
 
 // What the identifier table holds: an element, a gradient, a filter or a pattern record.
-using GVSVGDefinition = std::variant<GVSVGElementRef, GVSVGGradientRef, GVSVGFilterRef, GVSVGPatternRecordRef>;
+using GVSVGDefinition =
+    std::variant<GVSVGElementRef, GVSVGGradientRef, GVSVGFilterRef, GVSVGPatternRecordRef>;
 
 // Reads SVG text in one forward pass (Qt's stream reader, namespace processing off, CDATA sections
 // dropped, no DTD or external entity loaded) and builds the element tree under a GVSVGDocument.

@@ -1,8 +1,8 @@
 // The path stand-in: elements kept as the platform keeps them (one per move, line, cubic and close),
 // with Qt doing the geometry that it does exactly: curve extrema for bounds, point containment and the
 // stroke outline.
-#include <algorithm>
 #include "cg/Path.h"
+#include <algorithm>
 
 #include "cg/BitmapContext.h"
 

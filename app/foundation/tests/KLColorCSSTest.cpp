@@ -10,7 +10,9 @@ namespace {
 struct LogCapture {
     QStringList lines;
     ns::LogSink previous;
-    LogCapture() { previous = ns::setLogSink([this](const QString &line) { lines << line; }); }
+    LogCapture() {
+        previous = ns::setLogSink([this](const QString &line) { lines << line; });
+    }
     ~LogCapture() { ns::setLogSink(previous); }
 };
 
@@ -18,7 +20,8 @@ void expectColor(const char *text, std::vector<double> components) {
     const cg::Color c = klColorFromCSSString(QString::fromUtf8(text));
     ASSERT_TRUE(c.isValid()) << text;
     ASSERT_EQ(c.components().size(), components.size()) << text;
-    for (size_t i = 0; i < components.size(); ++i) EXPECT_NEAR(c.components()[i], components[i], 1e-6) << text;
+    for (size_t i = 0; i < components.size(); ++i)
+        EXPECT_NEAR(c.components()[i], components[i], 1e-6) << text;
 }
 
 } // namespace
@@ -49,4 +52,3 @@ TEST(KLColorCSS, ReadsEveryForm) {
         EXPECT_FALSE(klColorFromCSSString(QString::fromLatin1(bad)).isValid()) << bad;
     EXPECT_TRUE(log.lines.join(u'\n').contains(QStringLiteral("Not enough components (need 4).")));
 }
-

@@ -11,7 +11,8 @@ void walk(const GVSVGElement &element) {
     if (auto path = element.bezierPath()) path->bounds();
     element.calculatedOpacity();
     if (const GVSVGGroup *group = element.asGroup())
-        for (const auto &child : group->children) walk(*child);
+        for (const auto &child : group->children)
+            walk(*child);
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 // The element model: defaults, outlines, transform tests, opacity, ancestor walks, lookup, copying
 // and image loading with its folder rule.
-#include "svg/GVSVGParser.h"
 #include "ns/Log.h"
+#include "svg/GVSVGParser.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -43,7 +43,9 @@ QByteArray pngBytes() {
 struct LogCapture {
     QStringList lines;
     ns::LogSink previous;
-    LogCapture() { previous = ns::setLogSink([this](const QString &line) { lines << line; }); }
+    LogCapture() {
+        previous = ns::setLogSink([this](const QString &line) { lines << line; });
+    }
     ~LogCapture() { ns::setLogSink(previous); }
 };
 
@@ -85,7 +87,8 @@ TEST(GVSVGModel, RectangleCornerRadii) {
             EXPECT_EQ(path, cg::Path::bezierPathWithRect(frame));
             EXPECT_EQ(path.elementCount(), 5);
         } else {
-            EXPECT_EQ(path, cg::Path::bezierPathWithRoundedRect(frame, c.expectX, c.expectY)) << c.rx << " " << c.ry;
+            EXPECT_EQ(path, cg::Path::bezierPathWithRoundedRect(frame, c.expectX, c.expectY))
+                << c.rx << " " << c.ry;
             // The first move lies one (limited) x radius in from the left edge.
             EXPECT_EQ(path.element(0).points[0], QPointF(1 + std::min(c.expectX, 5.0), 2));
             EXPECT_EQ(path.element(2).points[2], QPointF(11, 2 + std::min(c.expectY, 3.0)));
@@ -127,12 +130,9 @@ TEST(GVSVGModel, TransformTests) {
         bool rotation, skew, pure;
         double angle;
     } cases[] = {
-        {"rotate(30)", true, false, true, 30},
-        {"rotate(30) scale(2 1)", true, true, false, 0},
-        {"skewX(20)", true, true, false, 0},
-        {"rotate(180)", false, false, false, 0},
-        {"scale(2)", false, false, false, 0},
-        {"rotate(-90)", true, false, true, -90},
+        {"rotate(30)", true, false, true, 30}, {"rotate(30) scale(2 1)", true, true, false, 0},
+        {"skewX(20)", true, true, false, 0},   {"rotate(180)", false, false, false, 0},
+        {"scale(2)", false, false, false, 0},  {"rotate(-90)", true, false, true, -90},
     };
     for (const Case &c : cases) {
         const auto e = withTransform(c.transform);
@@ -179,8 +179,10 @@ TEST(GVSVGModel, OpacityWalksAndLookup) {
     group->addChild(rect);
     EXPECT_DOUBLE_EQ(rect->calculatedOpacity(), 0.125);
     QStringList up, down;
-    leaf->walkAncestorsUp([&](GVSVGElement &a) { up << (a.identifier.isEmpty() ? QStringLiteral("root") : a.identifier); });
-    leaf->walkAncestorsDown([&](GVSVGElement &a) { down << (a.identifier.isEmpty() ? QStringLiteral("root") : a.identifier); });
+    leaf->walkAncestorsUp(
+        [&](GVSVGElement &a) { up << (a.identifier.isEmpty() ? QStringLiteral("root") : a.identifier); });
+    leaf->walkAncestorsDown(
+        [&](GVSVGElement &a) { down << (a.identifier.isEmpty() ? QStringLiteral("root") : a.identifier); });
     EXPECT_EQ(up, QStringList({"inner", "outer", "root"}));
     EXPECT_EQ(down, QStringList({"root", "outer", "inner"}));
     // The deeper match in the earlier child wins over the later sibling.
@@ -201,7 +203,8 @@ TEST(GVSVGModel, CopiesAreFreeAndDeep) {
     EXPECT_FALSE(copy->parent.lock());
     EXPECT_FALSE(copy->createdGraphic);
     ASSERT_EQ(copy->children.size(), 2);
-    for (const auto &child : copy->children) EXPECT_EQ(child->parent.lock(), copy);
+    for (const auto &child : copy->children)
+        EXPECT_EQ(child->parent.lock(), copy);
     const auto original = element<GVSVGPathPath>(document, "p");
     const auto path = std::dynamic_pointer_cast<GVSVGPathPath>(copy->children[0]);
     EXPECT_NE(path->fillGradient, original->fillGradient);
@@ -229,7 +232,8 @@ TEST(GVSVGModel, ImageLoadingStaysInsideTheFolder) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(png);
     }
-    QFile::link(dir.filePath(QStringLiteral("outside/secret.png")), dir.filePath(QStringLiteral("art/link.png")));
+    QFile::link(dir.filePath(QStringLiteral("outside/secret.png")),
+                dir.filePath(QStringLiteral("art/link.png")));
     const QUrl base = QUrl::fromLocalFile(dir.filePath(QStringLiteral("art/file.svg")));
 
     struct Case {

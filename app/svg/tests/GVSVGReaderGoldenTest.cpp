@@ -11,13 +11,18 @@ namespace {
 QString dumpOrError(const QByteArray &data) {
     ns::Error error;
     const auto document = GVSVGParser::parseData(data, &error);
-    if (!document) return QStringLiteral("error %1 %2: %3\n").arg(error.domain()).arg(error.code()).arg(error.description());
+    if (!document)
+        return QStringLiteral("error %1 %2: %3\n")
+            .arg(error.domain())
+            .arg(error.code())
+            .arg(error.description());
     return SVGTreeDump(*document);
 }
 
 std::vector<std::string> fixtureNames() {
     std::vector<std::string> names;
-    for (const QString &name : QDir(QStringLiteral(ORVIA_TEST_DATA_DIR)).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name))
+    for (const QString &name : QDir(QStringLiteral(ORVIA_TEST_DATA_DIR))
+                                   .entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name))
         names.push_back(name.chopped(4).toStdString());
     return names;
 }

@@ -20,7 +20,9 @@ namespace {
 struct LogCapture {
     QStringList lines;
     ns::LogSink previous;
-    LogCapture() { previous = ns::setLogSink([this](const QString &line) { lines << line; }); }
+    LogCapture() {
+        previous = ns::setLogSink([this](const QString &line) { lines << line; });
+    }
     ~LogCapture() { ns::setLogSink(previous); }
 };
 
@@ -40,8 +42,9 @@ QByteArray readFile(const QString &path) {
 } // namespace
 
 TEST(GVCSSParsers, PatternAndCharacterReaders) {
-    const auto rules = GVXCSSParser::parseCSS(QStringLiteral("/* x\n y */ .a { fill: red ; stroke: blue }\n#b{fill:red}"
-                                                             "\n.two\nlines{fill:a:b;stroke:c}"));
+    const auto rules =
+        GVXCSSParser::parseCSS(QStringLiteral("/* x\n y */ .a { fill: red ; stroke: blue }\n#b{fill:red}"
+                                              "\n.two\nlines{fill:a:b;stroke:c}"));
     ASSERT_EQ(rules.size(), 3);
     EXPECT_EQ(rules[0].selector, ".a");
     EXPECT_EQ(rules[0].declarations.value("stroke"), "blue");
@@ -55,7 +58,8 @@ TEST(GVCSSParsers, PatternAndCharacterReaders) {
     ASSERT_EQ(character.size(), 1);
     EXPECT_EQ(character[0].selector, ".a");
     EXPECT_EQ(character[0].declarations.value("fill"), "red");
-    const auto spaced = GVCSSParser::parseCSS(QStringLiteral("/**/ g   rect {font : 12px  Times ; fill:url(data:x)}"));
+    const auto spaced =
+        GVCSSParser::parseCSS(QStringLiteral("/**/ g   rect {font : 12px  Times ; fill:url(data:x)}"));
     ASSERT_EQ(spaced.size(), 1);
     // One pass joins pairs of blanks in the selector; blanks inside a value stay as written.
     EXPECT_EQ(spaced[0].selector, "g  rect");
@@ -87,9 +91,11 @@ TEST(GVSVGPathData, ExactNumbers) {
 TEST(GVSVGParserLimits, NestingDepth) {
     auto nested = [](int depth) {
         QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\">";
-        for (int i = 0; i < depth; ++i) svg += "<g>";
+        for (int i = 0; i < depth; ++i)
+            svg += "<g>";
         svg += "<rect width=\"1\" height=\"1\"/>";
-        for (int i = 0; i < depth; ++i) svg += "</g>";
+        for (int i = 0; i < depth; ++i)
+            svg += "</g>";
         return svg + "</svg>";
     };
     EXPECT_TRUE(GVSVGParser::parseData(nested(GVSVGParser::kMaximumGroupDepth)));
@@ -102,17 +108,20 @@ TEST(GVSVGParserLimits, NestingDepth) {
     EXPECT_TRUE(error.description().contains(QStringLiteral("512")));
 
     // Use elements cannot stack copies past the limit either.
-    QByteArray uses = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
+    QByteArray uses =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
     QByteArray close;
-    for (int i = 0; i < 300; ++i) uses += "<g id=\"a" + QByteArray::number(i) + "\">", close += "</g>";
+    for (int i = 0; i < 300; ++i)
+        uses += "<g id=\"a" + QByteArray::number(i) + "\">", close += "</g>";
     uses += close + "<g id=\"b\"><use xlink:href=\"#a0\"/><use xlink:href=\"#a0\"/></g>";
     uses += "<g><g><use xlink:href=\"#b\"/></g></g><use xlink:href=\"#b\"/></svg>";
     EXPECT_TRUE(GVSVGParser::parseData(uses.replace("<g><g><use xlink:href=\"#b\"/></g></g>", "")));
-    EXPECT_FALSE(GVSVGParser::parseData(
-        QByteArray("<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\">") +
-            QByteArray("<g id=\"a\">") + QByteArray("<g>").repeated(299) + QByteArray("</g>").repeated(300) +
-            QByteArray("<g>").repeated(300) + "<use xlink:href=\"#a\"/>" + QByteArray("</g>").repeated(300) + "</svg>",
-        &error));
+    EXPECT_FALSE(GVSVGParser::parseData(QByteArray("<svg xmlns:xlink=\"http://www.w3.org/1999/xlink\">") +
+                                            QByteArray("<g id=\"a\">") + QByteArray("<g>").repeated(299) +
+                                            QByteArray("</g>").repeated(300) +
+                                            QByteArray("<g>").repeated(300) + "<use xlink:href=\"#a\"/>" +
+                                            QByteArray("</g>").repeated(300) + "</svg>",
+                                        &error));
     EXPECT_EQ(error.code(), int(GVSVGParserError::NestingTooDeep));
 }
 
@@ -122,7 +131,8 @@ TEST(GVSVGParserLimits, UseBombEndsWithAnError) {
                      "<g id=\"l0\"><rect width=\"1\" height=\"1\"/></g>";
     for (int level = 1; level <= 7; ++level) {
         svg += "<g id=\"l" + QByteArray::number(level) + "\">";
-        for (int i = 0; i < 10; ++i) svg += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
+        for (int i = 0; i < 10; ++i)
+            svg += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
         svg += "</g>";
     }
     svg += "</svg>";
@@ -137,12 +147,15 @@ TEST(GVSVGParserLimits, UseBombEndsWithAnError) {
 TEST(GVSVGParserLimits, PendingUseBombEndsWithAnError) {
     // Uses that name a group of 111 111 elements before it exists: they wait for the end of the parse
     // and then pass the limit there.
-    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
-    for (int i = 0; i < 10; ++i) svg += "<use xlink:href=\"#l5\"/>";
+    QByteArray svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
+    for (int i = 0; i < 10; ++i)
+        svg += "<use xlink:href=\"#l5\"/>";
     svg += "<g id=\"l0\"><rect width=\"1\" height=\"1\"/></g>";
     for (int level = 1; level <= 5; ++level) {
         svg += "<g id=\"l" + QByteArray::number(level) + "\">";
-        for (int i = 0; i < 10; ++i) svg += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
+        for (int i = 0; i < 10; ++i)
+            svg += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
         svg += "</g>";
     }
     svg += "</svg>";
@@ -216,7 +229,8 @@ void collectPaths(const GVSVGElement &element, QList<std::pair<QString, QRectF>>
         if (path->parsedPath && path->parsedPath->nspath().elementCount() > 1)
             out.append({path->dAttribute, path->parsedPath->nspath().bounds()});
     if (auto group = dynamic_cast<const GVSVGGroup *>(&element))
-        for (const auto &child : group->children) collectPaths(*child, out);
+        for (const auto &child : group->children)
+            collectPaths(*child, out);
 }
 
 QStringList realSVGFiles() {
@@ -224,7 +238,8 @@ QStringList realSVGFiles() {
     for (const char *folder : {"/usr/share/libwacom", "/usr/share/gimp"}) {
         QDirIterator it(QString::fromLatin1(folder), {QStringLiteral("*.svg")}, QDir::Files,
                         QDirIterator::Subdirectories);
-        while (it.hasNext()) files << it.next();
+        while (it.hasNext())
+            files << it.next();
     }
     files.sort();
     return files;
@@ -240,14 +255,16 @@ const QSet<QString> kDeliberateDifferences = {
 
 TEST(GVSVGOracle, PathBoundsMatchTheOutsideReader) {
     if (!QFile::exists(QStringLiteral("/usr/bin/python3")) ||
-        QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import svgelements")}) != 0)
+        QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QStringLiteral("import svgelements")}) != 0)
         GTEST_SKIP() << "python3-svgelements is not installed";
     QList<std::pair<QString, QRectF>> paths;
     for (const QString &file : fixturePaths() + realSVGFiles())
         if (auto d = GVSVGParser::parseData(readFile(file))) collectPaths(*d, paths);
     QTemporaryFile input;
     ASSERT_TRUE(input.open());
-    for (const auto &p : paths) input.write(QString(p.first).replace(u'\n', u' ').toUtf8() + "\n");
+    for (const auto &p : paths)
+        input.write(QString(p.first).replace(u'\n', u' ').toUtf8() + "\n");
     input.flush();
     const char *script = R"(
 import sys, svgelements
@@ -259,15 +276,18 @@ for line in open(sys.argv[1], encoding='utf-8'):
         print('none')
 )";
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), input.fileName()});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(script), input.fileName()});
     ASSERT_TRUE(python.waitForFinished(60000));
-    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), paths.size());
     int compared = 0;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (lines[i] == u"none" || kDeliberateDifferences.contains(paths[i].first)) continue;
         const QStringList v = lines[i].split(u' ');
-        const QRectF theirs(QPointF(v[0].toDouble(), v[1].toDouble()), QPointF(v[2].toDouble(), v[3].toDouble()));
+        const QRectF theirs(QPointF(v[0].toDouble(), v[1].toDouble()),
+                            QPointF(v[2].toDouble(), v[3].toDouble()));
         const QRectF ours = paths[i].second;
         const double tolerance = 1e-3 * std::max({1.0, theirs.width(), theirs.height()});
         EXPECT_NEAR(ours.left(), theirs.left(), tolerance) << paths[i].first.left(120).toStdString();

@@ -32,8 +32,8 @@ QString pathText(const cg::Path &path) {
             break;
         case cg::PathElementType::CurveTo:
             parts << QStringLiteral("C%1,%2,%3,%4,%5,%6")
-                         .arg(num(e.points[0].x()), num(e.points[0].y()), num(e.points[1].x()), num(e.points[1].y()),
-                              num(e.points[2].x()), num(e.points[2].y()));
+                         .arg(num(e.points[0].x()), num(e.points[0].y()), num(e.points[1].x()),
+                              num(e.points[1].y()), num(e.points[2].x()), num(e.points[2].y()));
             break;
         case cg::PathElementType::Close:
             parts << QStringLiteral("Z");
@@ -45,7 +45,9 @@ QString pathText(const cg::Path &path) {
 
 QString quoted(const QString &s) {
     QString escaped = s;
-    escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")).replace(u'"', QStringLiteral("\\\""));
+    escaped.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'"', QStringLiteral("\\\""));
     return u'"' + escaped + u'"';
 }
 
@@ -57,7 +59,8 @@ QString gradientText(const GVSVGGradient &g) {
                      .arg(num(linear->x1), num(linear->y1), num(linear->x2), num(linear->y2));
     if (auto radial = dynamic_cast<const GVSVGRadialGradient *>(&g)) {
         parts << QStringLiteral("cx=%1 cy=%2 r=%3").arg(num(radial->cx), num(radial->cy), num(radial->r));
-        if (radial->hasFocalPoint) parts << QStringLiteral("focal=(%1 %2)").arg(num(radial->fx), num(radial->fy));
+        if (radial->hasFocalPoint)
+            parts << QStringLiteral("focal=(%1 %2)").arg(num(radial->fx), num(radial->fy));
     }
     parts << QStringLiteral("units=%1").arg(g.gradientUnits);
     if (g.gradientTransform) parts << QStringLiteral("gradientTransform=") + matrixText(*g.gradientTransform);
@@ -71,21 +74,25 @@ QString gradientText(const GVSVGGradient &g) {
 }
 
 QString primitiveText(const GVSVGFilterPrimitive &p) {
-    static const char *names[] = {"feOffset", "feGaussianBlur", "feColorMatrix", "feFlood", "feComposite",
+    static const char *names[] = {"feOffset", "feGaussianBlur", "feColorMatrix", "feFlood",     "feComposite",
                                   "feMerge",  "feMergeNode",    "feBlend",       "feDropShadow"};
     QStringList parts{QString::fromLatin1(names[p.type])};
     if (!p.in1.isEmpty()) parts << QStringLiteral("in=") + p.in1;
     if (!p.in2.isEmpty()) parts << QStringLiteral("in2=") + p.in2;
     if (!p.result.isEmpty()) parts << QStringLiteral("result=") + p.result;
     switch (p.type) {
-    case GVSVGFilterPrimitive::Offset: parts << QStringLiteral("dx=%1 dy=%2").arg(num(p.dx), num(p.dy)); break;
+    case GVSVGFilterPrimitive::Offset:
+        parts << QStringLiteral("dx=%1 dy=%2").arg(num(p.dx), num(p.dy));
+        break;
     case GVSVGFilterPrimitive::GaussianBlur:
         parts << QStringLiteral("std=(%1 %2)").arg(num(p.stdDeviationX), num(p.stdDeviationY));
         break;
     case GVSVGFilterPrimitive::ColorMatrix: {
         QStringList values;
-        for (double v : p.matrixValues) values << num(v);
-        parts << QStringLiteral("type=") + p.matrixType << QStringLiteral("values=[") + values.join(u' ') + u']';
+        for (double v : p.matrixValues)
+            values << num(v);
+        parts << QStringLiteral("type=") + p.matrixType
+              << QStringLiteral("values=[") + values.join(u' ') + u']';
         break;
     }
     case GVSVGFilterPrimitive::Flood:
@@ -97,17 +104,21 @@ QString primitiveText(const GVSVGFilterPrimitive &p) {
         break;
     case GVSVGFilterPrimitive::Merge: {
         QStringList nodes;
-        for (const auto &n : p.mergeNodes) nodes << n.in1;
+        for (const auto &n : p.mergeNodes)
+            nodes << n.in1;
         parts << QStringLiteral("nodes=[") + nodes.join(u' ') + u']';
         break;
     }
-    case GVSVGFilterPrimitive::Blend: parts << QStringLiteral("mode=") + p.blendMode; break;
+    case GVSVGFilterPrimitive::Blend:
+        parts << QStringLiteral("mode=") + p.blendMode;
+        break;
     case GVSVGFilterPrimitive::DropShadow:
         parts << QStringLiteral("d=(%1 %2) std=%3 color=%4 opacity=%5")
-                     .arg(num(p.shadowDx), num(p.shadowDy), num(p.shadowStdDeviation), SVGColorText(p.shadowColor),
-                          num(p.shadowOpacity));
+                     .arg(num(p.shadowDx), num(p.shadowDy), num(p.shadowStdDeviation),
+                          SVGColorText(p.shadowColor), num(p.shadowOpacity));
         break;
-    default: break;
+    default:
+        break;
     }
     return parts.join(u' ');
 }
@@ -134,12 +145,15 @@ void dumpElement(const GVSVGElement &e, int depth, QStringList &lines) {
     if (auto c = dynamic_cast<const GVSVGCircle *>(&e))
         parts << QStringLiteral("cx=%1 cy=%2 r=%3").arg(num(c->cx), num(c->cy), num(c->r));
     if (auto c = dynamic_cast<const GVSVGEllipse *>(&e))
-        parts << QStringLiteral("cx=%1 cy=%2 rx=%3 ry=%4").arg(num(c->cx), num(c->cy), num(c->rx), num(c->ry));
+        parts
+            << QStringLiteral("cx=%1 cy=%2 rx=%3 ry=%4").arg(num(c->cx), num(c->cy), num(c->rx), num(c->ry));
     if (auto l = dynamic_cast<const GVSVGLine *>(&e))
-        parts << QStringLiteral("x1=%1 y1=%2 x2=%3 y2=%4").arg(num(l->x1), num(l->y1), num(l->x2), num(l->y2));
+        parts
+            << QStringLiteral("x1=%1 y1=%2 x2=%3 y2=%4").arg(num(l->x1), num(l->y1), num(l->x2), num(l->y2));
     auto pointsText = [](const QList<QPointF> &points) {
         QStringList p;
-        for (const QPointF &pt : points) p << num(pt.x()) + u',' + num(pt.y());
+        for (const QPointF &pt : points)
+            p << num(pt.x()) + u',' + num(pt.y());
         return QStringLiteral("points=[") + p.join(u' ') + u']';
     };
     if (auto p = dynamic_cast<const GVSVGPolygon *>(&e)) parts << pointsText(p->points);
@@ -148,7 +162,8 @@ void dumpElement(const GVSVGElement &e, int depth, QStringList &lines) {
         parts << QStringLiteral("href=%1 x=%2 y=%3 w=%4 h=%5")
                      .arg(quoted(i->href.left(60)), num(i->x), num(i->y), num(i->width), num(i->height));
     if (auto d = dynamic_cast<const GVSVGDocument *>(&e))
-        parts << QStringLiteral("width=%1 height=%2 viewBox=%3").arg(num(d->width), num(d->height), rectText(d->viewBox));
+        parts << QStringLiteral("width=%1 height=%2 viewBox=%3")
+                     .arg(num(d->width), num(d->height), rectText(d->viewBox));
     if (!e.drawsFill) parts << QStringLiteral("drawsFill=NO");
     if (e.fillColor.isValid()) parts << QStringLiteral("fill=") + SVGColorText(e.fillColor);
     if (e.drawsStroke) parts << QStringLiteral("drawsStroke=YES");
@@ -158,7 +173,8 @@ void dumpElement(const GVSVGElement &e, int depth, QStringList &lines) {
     if (!e.strokeLineJoin.isEmpty()) parts << QStringLiteral("join=") + e.strokeLineJoin;
     if (e.strokeDashArray) {
         QStringList d;
-        for (float v : *e.strokeDashArray) d << num(v);
+        for (float v : *e.strokeDashArray)
+            d << num(v);
         parts << QStringLiteral("dash=[") + d.join(u' ') + u']';
     }
     if (e.opacity != 1) parts << QStringLiteral("opacity=") + num(e.opacity);
@@ -172,15 +188,22 @@ void dumpElement(const GVSVGElement &e, int depth, QStringList &lines) {
     for (const GVSVGTransformEntry &t : e.transformEntries) {
         QString text = QStringLiteral("entry type=%1").arg(t.type);
         switch (t.type) {
-        case 1: text += QStringLiteral(" t=(%1 %2)").arg(num(t.tx), num(t.ty)); break;
-        case 2: text += QStringLiteral(" s=(%1 %2)").arg(num(t.sx), num(t.sy)); break;
+        case 1:
+            text += QStringLiteral(" t=(%1 %2)").arg(num(t.tx), num(t.ty));
+            break;
+        case 2:
+            text += QStringLiteral(" s=(%1 %2)").arg(num(t.sx), num(t.sy));
+            break;
         case 3:
             text += QStringLiteral(" angle=%1 c=(%2 %3) hasCenter=%4")
                         .arg(num(t.angle), num(t.cx), num(t.cy), t.hasRotationCenter ? "YES" : "NO");
             break;
         case 4:
-        case 5: text += QStringLiteral(" angle=") + num(t.angle); break;
-        default: break;
+        case 5:
+            text += QStringLiteral(" angle=") + num(t.angle);
+            break;
+        default:
+            break;
         }
         lines << sub + text + u' ' + matrixText(t.transform);
     }
@@ -188,14 +211,17 @@ void dumpElement(const GVSVGElement &e, int depth, QStringList &lines) {
     if (e.strokeGradient) lines << sub + QStringLiteral("strokeGradient ") + gradientText(*e.strokeGradient);
     if (e.filter) {
         lines << sub + QStringLiteral("filter id=%1 units=%2 region=(%3 %4 %5 %6)")
-                           .arg(e.filter->identifier, e.filter->filterUnits, num(e.filter->x), num(e.filter->y),
-                                num(e.filter->width), num(e.filter->height));
-        for (const auto &p : e.filter->primitives) lines << sub + QStringLiteral("  ") + primitiveText(p);
+                           .arg(e.filter->identifier, e.filter->filterUnits, num(e.filter->x),
+                                num(e.filter->y), num(e.filter->width), num(e.filter->height));
+        for (const auto &p : e.filter->primitives)
+            lines << sub + QStringLiteral("  ") + primitiveText(p);
     }
     if (auto p = dynamic_cast<const GVSVGPathPath *>(&e)) {
         lines << sub + QStringLiteral("d=") + quoted(p->dAttribute.left(80));
-        if (auto path = p->bezierPath()) lines << sub + QStringLiteral("path ") + pathText(*path);
-        else lines << sub + QStringLiteral("path none");
+        if (auto path = p->bezierPath())
+            lines << sub + QStringLiteral("path ") + pathText(*path);
+        else
+            lines << sub + QStringLiteral("path none");
     }
     if (auto t = dynamic_cast<const GVSVGText *>(&e)) {
         QStringList f;
@@ -257,7 +283,8 @@ void dumpElement(const GVSVGElement &e, int depth, QStringList &lines) {
 QString SVGColorText(const cg::Color &color) {
     if (!color.isValid()) return QStringLiteral("none");
     QStringList c;
-    for (double v : color.components()) c << num(v);
+    for (double v : color.components())
+        c << num(v);
     return QStringLiteral("rgba(") + c.join(u' ') + u')';
 }
 
