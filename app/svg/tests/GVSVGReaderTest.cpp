@@ -9,11 +9,14 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -210,12 +213,23 @@ TEST(GVSVGParserLocale, DecimalCommaLocaleGivesTheSameNumbers) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const std::string cLocale = setlocale(LC_NUMERIC, nullptr);
-    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
-        if (setlocale(LC_NUMERIC, name)) break;
+    // The C library's German locale, compiled into a private folder when the system has none.
+    QTemporaryDir localeFolder;
+    bool commaLocale = setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (!commaLocale && localeFolder.isValid() &&
+        QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                        QStringLiteral("UTF-8"),
+                                                        localeFolder.filePath(QStringLiteral("de_DE.UTF-8"))}) >= 0) {
+        qputenv("LOCPATH", localeFolder.path().toLocal8Bit());
+        commaLocale = setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    }
+    if (commaLocale) EXPECT_EQ(strtod("1.5", nullptr), 1.0) << "the decimal-comma locale is in force";
+    else std::cerr << "no decimal-comma C locale here: only Qt's default locale is German\n";
     QStringList after;
     for (const QString &path : fixturePaths())
         if (auto d = GVSVGParser::parseData(readFile(path))) after << SVGTreeDump(*d);
     setlocale(LC_NUMERIC, cLocale.c_str());
+    qunsetenv("LOCPATH");
     QLocale::setDefault(previous);
     EXPECT_EQ(before, after);
     EXPECT_GT(before.size(), 20);
