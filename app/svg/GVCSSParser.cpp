@@ -1,8 +1,5 @@
 #include "svg/GVCSSParser.h"
 
-#include <QRegularExpression>
-#include <QStringList>
-
 namespace {
 
 // Trims spaces and tabs only (not line breaks) from both ends.
@@ -16,43 +13,6 @@ QString trimBlanks(const QString &text) {
 }
 
 } // namespace
-
-QString GVCSSRule::description() const {
-    QStringList pairs;
-    for (auto it = declarations.cbegin(); it != declarations.cend(); ++it)
-        pairs << it.key() + QStringLiteral(" = ") + it.value();
-    return QStringLiteral("Selector: %1, Declarations: {%2}").arg(selector, pairs.join(QStringLiteral("; ")));
-}
-
-QList<GVCSSRule> GVXCSSParser::parseCSS(const QString &input) {
-    static const QRegularExpression comment(QStringLiteral("/\\*.*?\\*/"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression rule(QStringLiteral("([^{]+)\\{([^}]+)\\}"));
-    QString text = input;
-    text.remove(comment);
-    text.remove(u'\n');
-    text.remove(u'\t');
-    text = trimBlanks(text);
-    QList<GVCSSRule> rules;
-    auto matches = rule.globalMatch(text);
-    while (matches.hasNext()) {
-        const auto match = matches.next();
-        rules.append(GVCSSRule(trimBlanks(match.captured(1)), parseDeclarations(match.captured(2))));
-    }
-    return rules;
-}
-
-QMap<QString, QString> GVXCSSParser::parseDeclarations(const QString &text) {
-    QMap<QString, QString> result;
-    for (const QString &rawPiece : text.split(u';')) {
-        const QString piece = trimBlanks(rawPiece);
-        if (piece.isEmpty()) continue;
-        const QStringList parts = piece.split(u':');
-        if (parts.size() != 2) continue;
-        result.insert(trimBlanks(parts[0]), trimBlanks(parts[1]));
-    }
-    return result;
-}
 
 QList<GVCSSRule> GVCSSParser::parseCSS(const QString &text) {
     QList<GVCSSRule> rules;

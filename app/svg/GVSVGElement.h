@@ -3,6 +3,7 @@
 #include "bezier/KLBezierPath.h"
 #include "cg/Color.h"
 #include "cg/Path.h"
+#include "svg/GVSVGTransformEntry.h"
 
 #include <QList>
 #include <QMap>
@@ -29,22 +30,6 @@ using GVSVGElementRef = std::shared_ptr<GVSVGElement>;
 using GVSVGGroupRef = std::shared_ptr<GVSVGGroup>;
 using GVSVGGradientRef = std::shared_ptr<GVSVGGradient>;
 using GVSVGFilterRef = std::shared_ptr<GVSVGFilter>;
-
-// One function of a "transform" list. Code that applies an entry applies its `transform`; the other
-// fields only describe the function.
-struct GVSVGTransformEntry {
-    enum Type : unsigned { Matrix = 0, Translate = 1, Scale = 2, Rotate = 3, SkewX = 4, SkewY = 5 };
-    unsigned type = Matrix;
-    QTransform transform;
-    double angle = 0; // degrees: rotate, skewX, skewY
-    double cx = 0, cy = 0;
-    bool hasRotationCenter = false;
-    double tx = 0, ty = 0;
-    double sx = 0, sy = 0;
-};
-
-// The composition of the entries with the first one outermost: for A then B a point p maps to A(B(p)).
-QTransform GVSVGComposeTransformEntries(const QList<GVSVGTransformEntry> &entries);
 
 // Any drawable element; base of all element kinds.
 class GVSVGElement : public std::enable_shared_from_this<GVSVGElement> {
@@ -118,99 +103,4 @@ protected:
         copy->finishCopy();
         return copy;
     }
-};
-
-class GVSVGRect : public GVSVGElement {
-public:
-    GVSVGRect() = default;
-    GVSVGElementRef copy() const override { return copyOf(*this); }
-    QString kindName() const override { return QStringLiteral("rect"); }
-    std::optional<cg::Path> bezierPath() const override;
-    double x = 0, y = 0, width = 0, height = 0, rx = 0, ry = 0;
-
-protected:
-    GVSVGRect(const GVSVGRect &) = default;
-    friend class GVSVGElement;
-};
-
-class GVSVGCircle : public GVSVGElement {
-public:
-    GVSVGCircle() = default;
-    GVSVGElementRef copy() const override { return copyOf(*this); }
-    QString kindName() const override { return QStringLiteral("circle"); }
-    std::optional<cg::Path> bezierPath() const override;
-    double cx = 0, cy = 0, r = 0;
-
-protected:
-    GVSVGCircle(const GVSVGCircle &) = default;
-    friend class GVSVGElement;
-};
-
-class GVSVGEllipse : public GVSVGElement {
-public:
-    GVSVGEllipse() = default;
-    GVSVGElementRef copy() const override { return copyOf(*this); }
-    QString kindName() const override { return QStringLiteral("ellipse"); }
-    std::optional<cg::Path> bezierPath() const override;
-    double cx = 0, cy = 0, rx = 0, ry = 0;
-
-protected:
-    GVSVGEllipse(const GVSVGEllipse &) = default;
-    friend class GVSVGElement;
-};
-
-class GVSVGLine : public GVSVGElement {
-public:
-    GVSVGLine() = default;
-    GVSVGElementRef copy() const override { return copyOf(*this); }
-    QString kindName() const override { return QStringLiteral("line"); }
-    std::optional<cg::Path> bezierPath() const override;
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-
-protected:
-    GVSVGLine(const GVSVGLine &) = default;
-    friend class GVSVGElement;
-};
-
-class GVSVGPolygon : public GVSVGElement {
-public:
-    GVSVGPolygon() = default;
-    GVSVGElementRef copy() const override { return copyOf(*this); }
-    QString kindName() const override { return QStringLiteral("polygon"); }
-    std::optional<cg::Path> bezierPath() const override;
-    QList<QPointF> points;
-
-protected:
-    GVSVGPolygon(const GVSVGPolygon &) = default;
-    friend class GVSVGElement;
-};
-
-class GVSVGPolyline : public GVSVGElement {
-public:
-    GVSVGPolyline() = default;
-    GVSVGElementRef copy() const override { return copyOf(*this); }
-    QString kindName() const override { return QStringLiteral("polyline"); }
-    std::optional<cg::Path> bezierPath() const override;
-    QList<QPointF> points;
-
-protected:
-    GVSVGPolyline(const GVSVGPolyline &) = default;
-    friend class GVSVGElement;
-};
-
-// A "path" element: the data text as written and the path the reader's scanner made of it.
-class GVSVGPathPath : public GVSVGElement {
-public:
-    GVSVGPathPath() = default;
-    // The copy parses the data text again instead of sharing the parsed path.
-    GVSVGElementRef copy() const override { return copyOf(*this); }
-    QString kindName() const override { return QStringLiteral("path"); }
-    std::optional<cg::Path> bezierPath() const override;
-    QString dAttribute;
-    KLBezierPathRef parsedPath;
-
-protected:
-    GVSVGPathPath(const GVSVGPathPath &) = default;
-    void finishCopy() override;
-    friend class GVSVGElement;
 };

@@ -2,9 +2,6 @@
 
 #include "svg/GVSVGElement.h"
 
-#include <QRectF>
-#include <QUrl>
-
 // The "g" and "symbol" containers; base of the document root. A group owns its children.
 class GVSVGGroup : public GVSVGElement {
 public:
@@ -28,24 +25,3 @@ protected:
     void finishCopy() override;
     friend class GVSVGElement;
 };
-
-// The parsed root "svg" element. The conversion's pending gradient table comes with the conversion.
-class GVSVGDocument : public GVSVGGroup {
-public:
-    GVSVGDocument() = default;
-    // A group copy plus width, height and view box; the URL and the final scale are not carried.
-    GVSVGElementRef copy() const override { return copyOf(*this); }
-    QString kindName() const override { return QStringLiteral("document"); }
-
-    double width = 0;
-    double height = 0;
-    QRectF viewBox;
-    QUrl svgURL;             // the file the data came from; empty for pasted data
-    float finalScale = 1.0f; // the factor by which loading scales the canvas and every graphic
-
-protected:
-    GVSVGDocument(const GVSVGDocument &) = default;
-    void finishCopy() override;
-    friend class GVSVGElement;
-};
-using GVSVGDocumentRef = std::shared_ptr<GVSVGDocument>;

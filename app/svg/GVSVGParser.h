@@ -2,11 +2,20 @@
 
 #include "ns/Error.h"
 #include "svg/GVCSSParser.h"
+#include "svg/GVSVGCircle.h"
+#include "svg/GVSVGDocument.h"
+#include "svg/GVSVGEllipse.h"
 #include "svg/GVSVGFilter.h"
-#include "svg/GVSVGGradient.h"
-#include "svg/GVSVGGroup.h"
 #include "svg/GVSVGImage.h"
+#include "svg/GVSVGLine.h"
+#include "svg/GVSVGLinearGradient.h"
+#include "svg/GVSVGPathPath.h"
+#include "svg/GVSVGPolygon.h"
+#include "svg/GVSVGPolyline.h"
+#include "svg/GVSVGRadialGradient.h"
+#include "svg/GVSVGRect.h"
 #include "svg/GVSVGText.h"
+#include "svg/GVXCSSParser.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -217,14 +217,17 @@ TEST(GVSVGParserLocale, DecimalCommaLocaleGivesTheSameNumbers) {
     QTemporaryDir localeFolder;
     bool commaLocale = setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     if (!commaLocale && localeFolder.isValid() &&
-        QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
-                                                        QStringLiteral("UTF-8"),
-                                                        localeFolder.filePath(QStringLiteral("de_DE.UTF-8"))}) >= 0) {
+        QProcess::execute(QStringLiteral("localedef"),
+                          {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                           QStringLiteral("UTF-8"), localeFolder.filePath(QStringLiteral("de_DE.UTF-8"))}) >=
+            0) {
         qputenv("LOCPATH", localeFolder.path().toLocal8Bit());
         commaLocale = setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     }
-    if (commaLocale) EXPECT_EQ(strtod("1.5", nullptr), 1.0) << "the decimal-comma locale is in force";
-    else std::cerr << "no decimal-comma C locale here: only Qt's default locale is German\n";
+    if (commaLocale)
+        EXPECT_EQ(strtod("1.5", nullptr), 1.0) << "the decimal-comma locale is in force";
+    else
+        std::cerr << "no decimal-comma C locale here: only Qt's default locale is German\n";
     QStringList after;
     for (const QString &path : fixturePaths())
         if (auto d = GVSVGParser::parseData(readFile(path))) after << SVGTreeDump(*d);

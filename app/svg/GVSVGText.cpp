@@ -1,0 +1,7 @@
+#include "svg/GVSVGText.h"
+
+void GVSVGText::finishCopy() {
+    GVSVGElement::finishCopy();
+    for (GVSVGTextPathRef &path : textPaths)
+        path = path->copy();
+}
