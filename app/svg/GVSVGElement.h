@@ -42,6 +42,9 @@ public:
     virtual GVSVGElementRef copy() const;
     // The element as a group, or null: a cheap test for the walks over large trees.
     virtual const GVSVGGroup *asGroup() const { return nullptr; }
+    // What a copy duplicates beyond the element itself (path segments, text paths with their
+    // paths), so that the reader can bound the content that use elements multiply.
+    virtual qsizetype contentSize() const { return 0; }
     // A short name of the kind ("rect", "group", ...), for logs and text dumps.
     virtual QString kindName() const { return QStringLiteral("element"); }
 

@@ -42,16 +42,18 @@ std::optional<QString> attribute(const GVSVGAttributes &attributes, const char *
 // non-group, 1 for a group without groups inside), in one walk.
 struct SubtreeMeasure {
     qsizetype size = 0;
+    qsizetype content = 0;
     int groupHeight = 0;
 };
 
 SubtreeMeasure measureSubtree(const GVSVGElement &element) {
-    SubtreeMeasure measure{1, 0};
+    SubtreeMeasure measure{1, element.contentSize(), 0};
     if (const GVSVGGroup *group = element.asGroup()) {
         int deepest = 0;
         for (const auto &child : group->children) {
             const SubtreeMeasure m = measureSubtree(*child);
             measure.size += m.size;
+            measure.content += m.content;
             deepest = std::max(deepest, m.groupHeight);
         }
         measure.groupHeight = deepest + 1;
@@ -150,6 +152,19 @@ bool GVSVGParser::admitElements(qsizetype count) {
         return false;
     }
     elementCount_ += count;
+    return true;
+}
+
+bool GVSVGParser::admitCopiedContent(qsizetype size) {
+    if (limitError_) return false;
+    if (copiedContentSize_ + size > kMaximumCopiedContentSize) {
+        limitError_ =
+            ns::Error(GVSVGParserErrorDomain, int(GVSVGParserError::TooMuchCopiedContent),
+                      QStringLiteral("The use elements of the SVG data copy more than %1 path elements.")
+                          .arg(kMaximumCopiedContentSize));
+        return false;
+    }
+    copiedContentSize_ += size;
     return true;
 }
 
@@ -414,7 +429,7 @@ void GVSVGParser::resolveUseElement(const GVSVGAttributes &attributes, const GVS
     if (!element || !*element) return;
     // The copy must keep the tree within its limits: count it and its depth below the parent first.
     const SubtreeMeasure measure = measureSubtree(**element);
-    if (!admitElements(measure.size)) return;
+    if (!admitElements(measure.size) || !admitCopiedContent(measure.content)) return;
     if (!admitDepth(chainDepth(parentGroup) + measure.groupHeight - 1)) return;
     GVSVGElementRef copy = (*element)->copy();
 

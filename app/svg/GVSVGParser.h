@@ -31,8 +31,9 @@ using GVSVGAttributes = QMap<QString, QString>;
 // Error domain of the reader's own refusals; malformed XML comes in "NSXMLParserErrorDomain".
 inline const QString GVSVGParserErrorDomain = QStringLiteral("GVSVGParserErrorDomain");
 enum class GVSVGParserError : int {
-    TooManyElements = 1, // the tree (copies of use elements included) would pass the element limit
-    NestingTooDeep = 2,  // groups nested deeper than the nesting limit
+    TooManyElements = 1,      // the tree (copies of use elements included) would pass the element limit
+    NestingTooDeep = 2,       // groups nested deeper than the nesting limit
+    TooMuchCopiedContent = 3, // use elements would copy more path elements than the copy limit
 };
 
 // An image pattern as read: the image that replaces a rect filled with it.
@@ -53,13 +54,17 @@ using GVSVGDefinition =
 // Reads SVG text in one forward pass (Qt's stream reader, namespace processing off, CDATA sections
 // dropped, no DTD or external entity loaded) and builds the element tree under a GVSVGDocument.
 // Unknown elements and attributes are never errors. The tree is bounded: at most
-// `kMaximumElementCount` elements (use copies included) and `kMaximumGroupDepth` levels of groups;
-// data that would pass either ends the parse with an error and keeps nothing. Numbers are read in the
+// `kMaximumElementCount` elements (use copies included), `kMaximumGroupDepth` levels of groups and
+// `kMaximumCopiedContentSize` path elements copied by use elements; data that would pass any of them
+// ends the parse with an error and keeps nothing. Numbers are read in the
 // C locale. One parser per parse, on one thread.
 class GVSVGParser {
 public:
     static constexpr qsizetype kMaximumElementCount = 1000000;
     static constexpr int kMaximumGroupDepth = 512;
+    // Path elements (and text paths) that use elements may copy in all: a copied path is parsed
+    // again, so a small path used through nested uses would otherwise multiply without bound.
+    static constexpr qsizetype kMaximumCopiedContentSize = 2000000;
 
     GVSVGParser();
 
@@ -145,6 +150,7 @@ private:
     // breach records the error that ends the parse.
     bool admitElements(qsizetype count);
     bool admitDepth(int depth);
+    bool admitCopiedContent(qsizetype size);
     void registerDefinition(const QString &identifier, const GVSVGDefinition &definition);
     template <class T> std::shared_ptr<T> definitionOfType(const QString &identifier) const;
 
@@ -182,5 +188,6 @@ private:
     };
     QList<PendingPattern> pendingPatternFills_;
     qsizetype elementCount_ = 0;
+    qsizetype copiedContentSize_ = 0;
     std::optional<ns::Error> limitError_;
 };

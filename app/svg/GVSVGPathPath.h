@@ -10,6 +10,7 @@ public:
     GVSVGElementRef copy() const override { return copyOf(*this); }
     QString kindName() const override { return QStringLiteral("path"); }
     std::optional<cg::Path> bezierPath() const override;
+    qsizetype contentSize() const override { return parsedPath ? qsizetype(parsedPath->elementCount()) : 0; }
     QString dAttribute;
     KLBezierPathRef parsedPath;
 

@@ -11,6 +11,7 @@ public:
     GVSVGText() = default;
     GVSVGElementRef copy() const override { return copyOf(*this); }
     QString kindName() const override { return QStringLiteral("text"); }
+    qsizetype contentSize() const override;
 
     bool preserveWhitespace = false;
     double x = 0, y = 0;

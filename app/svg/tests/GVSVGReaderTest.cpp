@@ -167,6 +167,24 @@ TEST(GVSVGParserLimits, PendingUseBombEndsWithAnError) {
     EXPECT_EQ(error.code(), int(GVSVGParserError::TooManyElements));
 }
 
+TEST(GVSVGParserLimits, UsesCannotMultiplyALongPath) {
+    // A path of 1000 segments in a few hundred bytes, used through three levels of ten uses each.
+    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+                     "<g id=\"l0\"><path d=\"M0 0" +
+                     QByteArray(" 1 1").repeated(1000) + "\"/></g>";
+    for (int level = 1; level <= 4; ++level) {
+        svg += "<g id=\"l" + QByteArray::number(level) + "\">";
+        for (int i = 0; i < 10; ++i)
+            svg += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
+        svg += "</g>";
+    }
+    svg += "</svg>";
+    ASSERT_LT(svg.size(), 8192);
+    ns::Error error;
+    EXPECT_FALSE(GVSVGParser::parseData(svg, &error));
+    EXPECT_EQ(error.code(), int(GVSVGParserError::TooMuchCopiedContent));
+}
+
 TEST(GVSVGParserHostile, TruncationsNeverCrash) {
     for (const QString &path : fixturePaths()) {
         const QByteArray data = readFile(path);
@@ -276,6 +294,7 @@ TEST(GVSVGOracle, PathBoundsMatchTheOutsideReader) {
                           {QStringLiteral("-c"), QStringLiteral("import svgelements")}) != 0)
         GTEST_SKIP() << "python3-svgelements is not installed";
     QList<std::pair<QString, QRectF>> paths;
+    LogCapture log;
     for (const QString &file : fixturePaths() + realSVGFiles())
         if (auto d = GVSVGParser::parseData(readFile(file))) collectPaths(*d, paths);
     QTemporaryFile input;
@@ -313,6 +332,8 @@ for line in open(sys.argv[1], encoding='utf-8'):
         EXPECT_NEAR(ours.bottom(), theirs.bottom(), tolerance) << paths[i].first.left(120).toStdString();
         ++compared;
     }
+    std::cout << "path bounds compared with the outside reader: " << compared << " of " << paths.size()
+              << "\n";
     EXPECT_GT(compared, 15);
 }
 
