@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus sqlite3
+  # outside oracle and real files for the SVG reader's tests (skipped when missing)
+  python3-svgelements libwacom-common
   # Qt
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev
   # foundation

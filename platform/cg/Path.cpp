@@ -2,6 +2,7 @@
 // with Qt doing the geometry that it does exactly: curve extrema for bounds, point containment and the
 // stroke outline.
 #include "cg/Path.h"
+#include <algorithm>
 
 #include "cg/BitmapContext.h"
 
@@ -247,6 +248,77 @@ bool Path::operator==(const Path &other) const {
             if (a.points[size_t(k)] != b.points[size_t(k)]) return false;
     }
     return true;
+}
+
+} // namespace cg
+
+namespace cg {
+
+namespace {
+// The distance of a cubic's control point from the end of a quarter ellipse, per unit radius.
+constexpr double kQuarterArcControl = 0.55228474983079339840;
+} // namespace
+
+void Path::appendBezierPathWithRect(const QRectF &r) {
+    const QRectF rect = r.normalized();
+    moveTo(rect.topLeft());
+    lineTo(QPointF(rect.right(), rect.top()));
+    lineTo(rect.bottomRight());
+    lineTo(QPointF(rect.left(), rect.bottom()));
+    closePath();
+}
+
+void Path::appendBezierPathWithRoundedRect(const QRectF &r, double xRadius, double yRadius) {
+    const QRectF rect = r.normalized();
+    const double rx = std::min(xRadius, rect.width() / 2);
+    const double ry = std::min(yRadius, rect.height() / 2);
+    if (!(rx > 0) || !(ry > 0)) {
+        appendBezierPathWithRect(rect);
+        return;
+    }
+    const double kx = rx * kQuarterArcControl, ky = ry * kQuarterArcControl;
+    const double x0 = rect.left(), y0 = rect.top(), x1 = rect.right(), y1 = rect.bottom();
+    moveTo(QPointF(x0 + rx, y0));
+    lineTo(QPointF(x1 - rx, y0));
+    curveTo(QPointF(x1 - rx + kx, y0), QPointF(x1, y0 + ry - ky), QPointF(x1, y0 + ry));
+    lineTo(QPointF(x1, y1 - ry));
+    curveTo(QPointF(x1, y1 - ry + ky), QPointF(x1 - rx + kx, y1), QPointF(x1 - rx, y1));
+    lineTo(QPointF(x0 + rx, y1));
+    curveTo(QPointF(x0 + rx - kx, y1), QPointF(x0, y1 - ry + ky), QPointF(x0, y1 - ry));
+    lineTo(QPointF(x0, y0 + ry));
+    curveTo(QPointF(x0, y0 + ry - ky), QPointF(x0 + rx - kx, y0), QPointF(x0 + rx, y0));
+    closePath();
+}
+
+void Path::appendBezierPathWithOvalInRect(const QRectF &r) {
+    const QRectF rect = r.normalized();
+    const double rx = rect.width() / 2, ry = rect.height() / 2;
+    const double cx = rect.center().x(), cy = rect.center().y();
+    const double kx = rx * kQuarterArcControl, ky = ry * kQuarterArcControl;
+    moveTo(QPointF(cx + rx, cy));
+    curveTo(QPointF(cx + rx, cy + ky), QPointF(cx + kx, cy + ry), QPointF(cx, cy + ry));
+    curveTo(QPointF(cx - kx, cy + ry), QPointF(cx - rx, cy + ky), QPointF(cx - rx, cy));
+    curveTo(QPointF(cx - rx, cy - ky), QPointF(cx - kx, cy - ry), QPointF(cx, cy - ry));
+    curveTo(QPointF(cx + kx, cy - ry), QPointF(cx + rx, cy - ky), QPointF(cx + rx, cy));
+    closePath();
+}
+
+Path Path::bezierPathWithRect(const QRectF &rect) {
+    Path path;
+    path.appendBezierPathWithRect(rect);
+    return path;
+}
+
+Path Path::bezierPathWithRoundedRect(const QRectF &rect, double xRadius, double yRadius) {
+    Path path;
+    path.appendBezierPathWithRoundedRect(rect, xRadius, yRadius);
+    return path;
+}
+
+Path Path::bezierPathWithOvalInRect(const QRectF &rect) {
+    Path path;
+    path.appendBezierPathWithOvalInRect(rect);
+    return path;
 }
 
 } // namespace cg

@@ -43,6 +43,18 @@ public:
     void quadTo(QPointF control, QPointF end);
     void closePath();
     void append(const Path &other);
+    // A closed subpath around the rectangle (anticlockwise in y-up space, from its origin).
+    void appendBezierPathWithRect(const QRectF &rect);
+    // A closed subpath around the rectangle with elliptical corners of the two radii; each radius is
+    // limited to half its side (x to half the width, y to half the height). With a radius of 0 or
+    // less the corners are square.
+    void appendBezierPathWithRoundedRect(const QRectF &rect, double xRadius, double yRadius);
+    // The closed oval inscribed in the rectangle: four cubics, starting at the right end of its
+    // horizontal axis; a side of 0 gives a flat oval.
+    void appendBezierPathWithOvalInRect(const QRectF &rect);
+    static Path bezierPathWithRect(const QRectF &rect);
+    static Path bezierPathWithRoundedRect(const QRectF &rect, double xRadius, double yRadius);
+    static Path bezierPathWithOvalInRect(const QRectF &rect);
     void appendElement(const PathElement &element);
     void removeAllPoints();
     // Maps every point through the transform.

@@ -124,3 +124,39 @@ TEST(Path, FillStrokeAndClipIntoABitmapContext) {
     EXPECT_EQ(alphaAt(ctx, 14, 4), 255);
     EXPECT_EQ(alphaAt(ctx, 5, 5), 0) << "outside the clip";
 }
+
+TEST(CGPath, RoundedRectanglesLimitEachRadiusToHalfItsSide) {
+    struct Case {
+        double rx, ry;
+        double expectX, expectY; // 0: square corners
+    } cases[] = {{2, 1, 2, 1}, {50, 50, 5, 3}, {50, 1, 5, 1}, {0, 2, 0, 0}, {-1, 2, 0, 0}};
+    const QRectF rect(10, 20, 10, 6);
+    for (const Case &c : cases) {
+        const cg::Path path = cg::Path::bezierPathWithRoundedRect(rect, c.rx, c.ry);
+        EXPECT_NEAR(path.bounds().left(), 10, 1e-9);
+        EXPECT_NEAR(path.bounds().bottom(), 26, 1e-9);
+        if (c.expectX == 0) {
+            EXPECT_EQ(path, cg::Path::bezierPathWithRect(rect));
+            continue;
+        }
+        EXPECT_EQ(path.elementCount(), 10); // move, four lines, four quarter curves, close
+        EXPECT_EQ(path.element(0).points[0], QPointF(10 + c.expectX, 20));
+        EXPECT_EQ(path.element(2).points[2], QPointF(20, 20 + c.expectY));
+        // The corner curve passes through the quarter ellipse's midpoint.
+        const QPointF mid = 0.125 * (path.element(1).points[0] + 3 * path.element(2).points[0] +
+                                     3 * path.element(2).points[1] + path.element(2).points[2]);
+        EXPECT_NEAR(mid.x(), 20 - c.expectX + c.expectX * std::sqrt(0.5), 1e-3);
+        EXPECT_NEAR(mid.y(), 20 + c.expectY - c.expectY * std::sqrt(0.5), 1e-3);
+    }
+}
+
+TEST(CGPath, OvalInRectangle) {
+    const cg::Path oval = cg::Path::bezierPathWithOvalInRect(QRectF(0, 0, 8, 4));
+    ASSERT_EQ(oval.elementCount(), 6);
+    EXPECT_EQ(oval.element(0).points[0], QPointF(8, 2));
+    const QRectF bounds = oval.bounds();
+    EXPECT_NEAR(bounds.width(), 8, 1e-9);
+    EXPECT_NEAR(bounds.height(), 4, 1e-9);
+    EXPECT_TRUE(oval.contains(QPointF(4, 2)));
+    EXPECT_FALSE(oval.contains(QPointF(0.3, 0.3)));
+}

@@ -1,0 +1,54 @@
+// Reading CSS colour text: every reader of the dispatch, the keyword table and what gives no colour.
+#include "foundation/KLColorCSS.h"
+#include "ns/Log.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LogCapture {
+    QStringList lines;
+    ns::LogSink previous;
+    LogCapture() {
+        previous = ns::setLogSink([this](const QString &line) { lines << line; });
+    }
+    ~LogCapture() { ns::setLogSink(previous); }
+};
+
+void expectColor(const char *text, std::vector<double> components) {
+    const cg::Color c = klColorFromCSSString(QString::fromUtf8(text));
+    ASSERT_TRUE(c.isValid()) << text;
+    ASSERT_EQ(c.components().size(), components.size()) << text;
+    for (size_t i = 0; i < components.size(); ++i)
+        EXPECT_NEAR(c.components()[i], components[i], 1e-6) << text;
+}
+
+} // namespace
+
+TEST(KLColorCSS, ReadsEveryForm) {
+    expectColor("#f00", {1, 0, 0, 1});
+    expectColor(" #00ff0080 ;", {0, 1, 0, 128 / 255.0});
+    expectColor("#0000FF", {0, 0, 1, 1});
+    expectColor("#zz0000", {0, 0, 0, 1}); // a pair that does not scan counts as 0
+    expectColor("rgb(255, 127.5, 0)", {1, 0.5, 0, 1});
+    expectColor("rgba(255,0,0,0.5)", {1, 0, 0, 0.5});
+    expectColor("rgb(50%, 0, 0)", {50 / 255.0, 0, 0, 1});
+    expectColor("hsl(120, 100%, 50%)", {0, 1, 0, 1});
+    expectColor("hsla(-240, 100%, 25%, 0.5)", {0, 0.5, 0, 0.5});
+    expectColor("hsl(0, 0%, 30%)", {0.3, 0.3, 0.3, 1});
+    expectColor("gray(50% / 0.5)", {0.5, 0.5, 0.5, 0.5});
+    expectColor("grey(2)", {1, 1, 1, 1});
+    expectColor("color(srgb 0.1 0.2 0.3)", {0.1, 0.2, 0.3, 1});
+    expectColor("color(srgb 0.1 0.2 0.3 / 0.4)", {0.1, 0.2, 0.3, 0.4});
+    expectColor("color(srgb 0.1 0.2 0.3 /)", {0.1, 0.2, 0.3, 0});
+    expectColor("DarkSlateGrey", {47 / 255.0, 79 / 255.0, 79 / 255.0, 1});
+    expectColor("yellowgreen", {154 / 255.0, 205 / 255.0, 50 / 255.0, 1});
+    const cg::Color p3 = klColorFromCSSString(QStringLiteral("color(display-p3 1 0 0)"));
+    EXPECT_TRUE(cg::ColorSpace::equal(p3.colorSpace(), cg::ColorSpace::displayP3()));
+    LogCapture log;
+    for (const char *bad : {"", "  ", "#12345", "rgb(1,2)", "rgb 1,2,3", "hsl(1,2,3,4,5)", "gray(1/2/3)",
+                            "color(srgb 1 2)", "rebeccapurple", "transparent", "nonsense", "rgb(1,2,3"})
+        EXPECT_FALSE(klColorFromCSSString(QString::fromLatin1(bad)).isValid()) << bad;
+    EXPECT_TRUE(log.lines.join(u'\n').contains(QStringLiteral("Not enough components (need 4).")));
+}

@@ -1,0 +1,7 @@
+#include "svg/GVSVGDocument.h"
+
+void GVSVGDocument::finishCopy() {
+    GVSVGGroup::finishCopy();
+    svgURL = QUrl();
+    finalScale = 1.0f;
+}
