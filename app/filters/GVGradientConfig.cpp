@@ -274,7 +274,7 @@ constexpr unsigned kExtendBoth = cg::kGradientDrawsBeforeStartLocation | cg::kGr
 
 } // namespace
 
-void GVGradientConfig::drawInBounds(cg::BitmapContext &context, const QRectF &bounds,
+void GVGradientConfig::drawInBounds(cg::BitmapContext &context, const QRectF &bounds, const cg::Path *path,
                                     const cg::ColorSpaceRef &colorProfile, bool shouldFlip) const {
     const cg::GradientRef gradient =
         cg::Gradient::create(calculatedCSWithDefault(colorProfile), colors(), locations());
@@ -284,6 +284,7 @@ void GVGradientConfig::drawInBounds(cg::BitmapContext &context, const QRectF &bo
         return p + bounds.topLeft();
     };
     context.saveGState();
+    if (path) path->clip(context);
     if (gradientType() != 0) {
         const QPointF centre = place(startPoint());
         cg::drawRadialGradient(context, *gradient, centre, 0, centre, radius(), kExtendBoth);
@@ -291,6 +292,11 @@ void GVGradientConfig::drawInBounds(cg::BitmapContext &context, const QRectF &bo
         cg::drawLinearGradient(context, *gradient, place(startPoint()), place(endPoint()), kExtendBoth);
     }
     context.restoreGState();
+}
+
+void GVGradientConfig::drawInBezierPath(cg::BitmapContext &context, const cg::Path &path,
+                                        const GVGraphicBase &graphic) const {
+    drawInBounds(context, graphic.unrotatedBounds(), &path, graphic.documentColorSpace(), false);
 }
 
 void GVGradientConfig::drawInSwatchRect(cg::BitmapContext &context, const QRectF &rect) const {
@@ -440,6 +446,12 @@ QPointF GVGradientConfig::startPoint() const {
 void GVGradientConfig::setStartPoint(QPointF point) {
     std::lock_guard lock(mutex_);
     startPoint_ = point;
+}
+void GVGradientConfig::setRelativeStartPoint(QPointF point, const GVGraphicBase *graphic) {
+    setStartPoint(graphic ? point - graphic->unrotatedBounds().topLeft() : point);
+}
+void GVGradientConfig::setRelativeEndPoint(QPointF point, const GVGraphicBase *graphic) {
+    setEndPoint(graphic ? point - graphic->unrotatedBounds().topLeft() : point);
 }
 QPointF GVGradientConfig::endPoint() const {
     std::lock_guard lock(mutex_);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "bezier/GVGraphicBase.h"
 #include "cg/BitmapContext.h"
 #include "cg/Color.h"
+#include "cg/Path.h"
 #include "ns/Error.h"
 
 #include <QByteArray>
@@ -88,9 +90,18 @@ public:
     // without three colour components is replaced by generic RGB.
     cg::ColorSpaceRef calculatedCSWithDefault(const cg::ColorSpaceRef &defaultSpace) const;
     // Draws over the bounds (start and end relative to its origin, flipped within its height when
-    // asked), extending both ends. Nothing is drawn without a stop.
+    // asked), extending both ends, clipped to the path when one is given. Nothing is drawn without a
+    // stop. The context's state is as before afterwards.
+    void drawInBounds(cg::BitmapContext &context, const QRectF &bounds, const cg::Path *path,
+                      const cg::ColorSpaceRef &colorProfile, bool shouldFlip) const;
     void drawInBounds(cg::BitmapContext &context, const QRectF &bounds, const cg::ColorSpaceRef &colorProfile,
-                      bool shouldFlip) const;
+                      bool shouldFlip) const {
+        drawInBounds(context, bounds, nullptr, colorProfile, shouldFlip);
+    }
+    // The gradient fill of a graphic: drawn over its unrotated bounds, clipped to the path, in its
+    // document's colour space, unflipped.
+    void drawInBezierPath(cg::BitmapContext &context, const cg::Path &path,
+                          const GVGraphicBase &graphic) const;
     // The preview in a swatch: radial from the centre to half the width, linear horizontally.
     void drawInSwatchRect(cg::BitmapContext &context, const QRectF &rect) const;
 
@@ -104,6 +115,9 @@ public:
     // ---- Other ----
     // Appends drawing source code for a graphic whose unrotated bounds are given.
     void writeCodeToString(QString &out, const QRectF &graphicBounds, const QString &name, bool flip) const;
+    void writeCodeToString(QString &out, const GVGraphicBase &graphic, const QString &name, bool flip) const {
+        writeCodeToString(out, graphic.unrotatedBounds(), name, flip);
+    }
     QString description() const;
 
     // ---- Accessors ----
@@ -117,6 +131,10 @@ public:
     void setRadius(double radius) { radius_ = radius; }
     QPointF startPoint() const;
     void setStartPoint(QPointF point);
+    // The point (canvas coordinates) relative to the origin of the graphic's unrotated bounds; the
+    // point itself without a graphic.
+    void setRelativeStartPoint(QPointF point, const GVGraphicBase *graphic);
+    void setRelativeEndPoint(QPointF point, const GVGraphicBase *graphic);
     QPointF endPoint() const;
     void setEndPoint(QPointF point);
     cg::ColorSpaceRef colorSpace() const;

@@ -56,6 +56,10 @@ int redAt(const cg::BitmapContextRef &ctx, int x, int y) {
     return ctx->constData()[(ctx->height() - 1 - size_t(y)) * ctx->bytesPerRow() + size_t(x) * 4];
 }
 
+int alphaAt(const cg::BitmapContextRef &ctx, int x, int y) {
+    return ctx->constData()[(ctx->height() - 1 - size_t(y)) * ctx->bytesPerRow() + size_t(x) * 4 + 3];
+}
+
 } // namespace
 
 TEST(GVGradientConfig, NewModelIsEmpty) {
@@ -299,6 +303,44 @@ TEST(GVGradientConfig, TypeTwoDrawsRadialAndFlipMovesPoints) {
     linear->drawInBounds(*ctx, QRectF(0, 0, 4, 20), ColorSpace::sRGB(), true);
     EXPECT_GT(redAt(ctx, 1, 0), 240);
     EXPECT_LT(redAt(ctx, 1, 19), 15);
+}
+
+// A graphic stand-in: the gradient takes only its unrotated bounds and its document's colour space.
+class FakeGraphic : public GVGraphicBase {
+public:
+    explicit FakeGraphic(QRectF bounds) : bounds_(bounds) {}
+    QRectF unrotatedBounds() const override { return bounds_; }
+    cg::ColorSpaceRef documentColorSpace() const override { return ColorSpace::sRGB(); }
+
+private:
+    QRectF bounds_;
+};
+
+TEST(GVGradientConfig, GraphicFillIsPlacedInTheGraphicsBoundsAndClippedToItsPath) {
+    const FakeGraphic graphic(QRectF(10, 0, 20, 4));
+    const GVGradientConfigPtr g = blackToWhite();
+    // Canvas points become points relative to the graphic's origin; without a graphic they stay.
+    g->setRelativeStartPoint({10, 0}, &graphic);
+    g->setRelativeEndPoint({30, 0}, &graphic);
+    EXPECT_EQ(g->startPoint(), QPointF(0, 0));
+    EXPECT_EQ(g->endPoint(), QPointF(20, 0));
+    GVGradientConfig plain;
+    plain.setRelativeStartPoint({10, 3}, nullptr);
+    EXPECT_EQ(plain.startPoint(), QPointF(10, 3));
+
+    // Clipped to the left half of the graphic: a ramp from black at x 10 there, untouched elsewhere.
+    const cg::Path clip = cg::Path::bezierPathWithRect(QRectF(10, 0, 10, 4));
+    const auto ctx = srgbContext(40, 4);
+    g->drawInBezierPath(*ctx, clip, graphic);
+    EXPECT_LT(redAt(ctx, 10, 1), 20);
+    EXPECT_GT(redAt(ctx, 19, 1), redAt(ctx, 12, 1));
+    for (int x : {5, 20, 35})
+        EXPECT_EQ(alphaAt(ctx, x, 1), 0) << x;
+    EXPECT_EQ(alphaAt(ctx, 15, 1), 255);
+
+    QString code;
+    g->writeCodeToString(code, graphic, "shape", false);
+    EXPECT_TRUE(code.contains("drawFromPoint:NSMakePoint(10")) << code.toStdString();
 }
 
 TEST(GVGradientConfig, Geometry) {
