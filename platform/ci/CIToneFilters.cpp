@@ -182,9 +182,23 @@ struct Isotherm {
     QPointF base;
     QPointF normal;
 };
+// The white of the working primaries (the sums of kRGBToXYZ's rows) in uv, and the daylight locus
+// shifted by its small distance (about 1e-4) from that white at 6500 K, so that 6500 K names exactly
+// the white that an sRGB grey has: a grey neutral and a 6500 K target then change nothing.
+QPointF daylightUV(double t) {
+    static const QPointF shift = [] {
+        const double X = kRGBToXYZ[0] + kRGBToXYZ[1] + kRGBToXYZ[2];
+        const double Y = kRGBToXYZ[3] + kRGBToXYZ[4] + kRGBToXYZ[5];
+        const double Z = kRGBToXYZ[6] + kRGBToXYZ[7] + kRGBToXYZ[8];
+        const double S = X + Y + Z;
+        return toUV(QPointF(X / S, Y / S)) - toUV(daylight(6500));
+    }();
+    return toUV(daylight(t)) + shift;
+}
+
 Isotherm isotherm(double kelvin) {
     const double t = std::clamp(kelvin, kMinKelvin, kMaxKelvin);
-    const QPointF base = toUV(t >= 4000 ? daylight(t) : planckian(t));
+    const QPointF base = t >= 4000 ? daylightUV(t) : toUV(planckian(t));
     const double mired = 1e6 / t;
     const QPointF a = toUV(planckian(1e6 / (mired - 0.5))), b = toUV(planckian(1e6 / (mired + 0.5)));
     QPointF tangent = b - a;
