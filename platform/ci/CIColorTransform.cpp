@@ -31,10 +31,13 @@ struct CurveTable {
     static constexpr int kSize = 4096;
     std::vector<float> values;
     cmsToneCurve *curve = nullptr; // owned
+    // The curve is the identity (linear profiles): values pass unchanged, also outside 0 … 1.
+    bool identity = false;
     CurveTable() = default;
     // Takes ownership of the curve.
     void init(cmsToneCurve *c) {
         curve = c;
+        identity = cmsIsToneCurveLinear(c);
         values.resize(kSize + 2);
         for (int i = 0; i <= kSize + 1; ++i)
             values[size_t(i)] = cmsEvalToneCurveFloat(curve, float(std::min(1.0, double(i) / kSize)));
@@ -44,6 +47,7 @@ struct CurveTable {
         if (curve) cmsFreeToneCurve(curve);
     }
     float operator()(float v) const {
+        if (identity) return v;
         if (v >= 0 && v <= 1) {
             float x = v * kSize;
             int i = int(x);
@@ -136,6 +140,8 @@ struct CIColorTransform::MatrixShaper {
     CurveTable decode[3];
     CurveTable encode[3];
     float matrix[3][3];
+    // Every curve is the identity: the transform is the matrix alone.
+    bool matrixOnly = false;
 };
 
 namespace {
@@ -156,6 +162,9 @@ std::shared_ptr<const CIColorTransform::MatrixShaper> makeMatrixShaper(cmsHPROFI
         shaper->decode[c].init(forward);
         shaper->encode[c].init(reversed);
     }
+    shaper->matrixOnly = true;
+    for (int c = 0; c < 3; ++c)
+        shaper->matrixOnly = shaper->matrixOnly && shaper->decode[c].identity && shaper->encode[c].identity;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double v = 0;
@@ -232,6 +241,19 @@ void CIColorTransform::apply(float *rgba, int count) const {
     }
     if (shaper_) {
         const MatrixShaper &s = *shaper_;
+        if (s.matrixOnly) {
+            // Between linear spaces: a plain 3 × 3 product the compiler can keep in registers.
+            float m[9];
+            for (int i = 0; i < 9; ++i)
+                m[i] = s.matrix[i / 3][i % 3];
+            for (int i = 0; i < count; ++i, rgba += 4) {
+                const float r = rgba[0], g = rgba[1], b = rgba[2];
+                rgba[0] = m[0] * r + m[1] * g + m[2] * b;
+                rgba[1] = m[3] * r + m[4] * g + m[5] * b;
+                rgba[2] = m[6] * r + m[7] * g + m[8] * b;
+            }
+            return;
+        }
         for (int i = 0; i < count; ++i, rgba += 4) {
             const float r = s.decode[0](rgba[0]), g = s.decode[1](rgba[1]), b = s.decode[2](rgba[2]);
             for (int c = 0; c < 3; ++c)

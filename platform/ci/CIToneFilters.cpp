@@ -4,9 +4,12 @@
 // light); the curves convert into the colour space they are given and back.
 
 #include "ci/CIColorKernel.h"
+#include "ci/CIColorTransform.h"
 #include "ci/CIFilter.h"
 #include "ci/CIKernel.h"
+#include "ci/CIPixelIO.h"
 #include "ci/CIRect.h"
+#include "ci/CIRenderPass.h"
 #include "ci/CIWhiteBalance.h"
 
 #include <QByteArray>
@@ -289,6 +292,51 @@ CIImagePtr convolution5x5(const CIFilter &f, bool rgbOnly) {
 
 // ---- colour curves
 
+// The curves in one pass over each row: unpremultiply, into the curves' colour space, the table,
+// back into the working space, premultiply.
+class CurvesNode final : public CIImage {
+public:
+    CurvesNode(CIImagePtr input, std::shared_ptr<const std::vector<float>> table, float low, float scale,
+               cg::ColorSpaceRef space)
+        : CIImage(input->extent()), input_(std::move(input)), table_(std::move(table)), low_(low),
+          scale_(scale), space_(std::move(space)) {}
+    std::vector<CIImagePtr> inputs() const override { return {input_}; }
+    const char *kind() const override { return "colorCurves"; }
+
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        pass.renderInto(input_, out);
+        const auto into = space_ ? CIColorTransform::transform(pass.workingSpace(), space_) : nullptr;
+        const auto back = space_ ? CIColorTransform::transform(space_, pass.workingSpace()) : nullptr;
+        const float *t = table_->data();
+        const int last = int(table_->size() / 3) - 1;
+        const float top = float(last);
+        for (int y = out.y(); y < out.y() + out.height(); ++y) {
+            float *row = out.row(y);
+            const int n = out.width();
+            CIUnpremultiply(row, n);
+            if (into) into->apply(row, n);
+            float *p = row;
+            for (int i = 0; i < n; ++i, p += 4) {
+                for (int ch = 0; ch < 3; ++ch) {
+                    float u = (p[ch] - low_) * scale_;
+                    u = u > 0 ? (u < top ? u : top) : 0.0f; // NaN reads entry 0
+                    const int k = std::min(int(u), std::max(0, last - 1));
+                    const float a = t[k * 3 + ch], b = t[std::min(k + 1, last) * 3 + ch];
+                    p[ch] = a + (b - a) * (u - float(k));
+                }
+            }
+            if (back) back->apply(row, n);
+            CIPremultiply(row, n);
+        }
+    }
+
+private:
+    CIImagePtr input_;
+    std::shared_ptr<const std::vector<float>> table_;
+    float low_, scale_;
+    cg::ColorSpaceRef space_;
+};
+
 CIImagePtr colorCurves(const CIFilter &f) {
     CIImagePtr in = f.imageValue(kCIInputImageKey);
     if (!in) return nullptr;
@@ -302,24 +350,11 @@ CIImagePtr colorCurves(const CIFilter &f) {
     const CIVector domain = f.vectorValue(QStringLiteral("inputCurvesDomain"));
     double d0 = domain.count() >= 2 ? domain.X() : 0, d1 = domain.count() >= 2 ? domain.Y() : 1;
     if (!std::isfinite(d0) || !std::isfinite(d1) || d1 == d0) d0 = 0, d1 = 1;
-    const float lo = float(d0), scale = float((entries - 1) / (d1 - d0));
     const QVariant spaceValue = f.valueForKey(QStringLiteral("inputColorSpace"));
     const cg::ColorSpaceRef space =
         spaceValue.canConvert<cg::ColorSpaceRef>() ? spaceValue.value<cg::ColorSpaceRef>() : nullptr;
-    const CIImagePtr converted = space ? in->imageByColorMatchingWorkingSpaceToColorSpace(space) : in;
-    const int last = entries - 1;
-    const CIImagePtr curved =
-        unpremultipliedKernel(converted, "colorCurves", [table, lo, scale, last](float *c) {
-            const float *t = table->data();
-            for (int ch = 0; ch < 3; ++ch) {
-                const float u = std::clamp((c[ch] - lo) * scale, 0.0f, float(last));
-                const int i = std::min(int(u), std::max(0, last - 1));
-                const float frac = last > 0 ? u - float(i) : 0.0f;
-                const float a = t[i * 3 + ch], b = t[std::min(i + 1, last) * 3 + ch];
-                c[ch] = a + (b - a) * frac;
-            }
-        });
-    return space ? curved->imageByColorMatchingColorSpaceToWorkingSpace(space) : curved;
+    return std::make_shared<CurvesNode>(in, std::move(table), float(d0), float((entries - 1) / (d1 - d0)),
+                                        space);
 }
 
 // ---- reductions
