@@ -6,7 +6,8 @@ GVKernelStatic kGreen(QStringLiteral("GVColorOnlyFilterKernelGreen"), GVKernel::
 GVKernelStatic kBlue(QStringLiteral("GVColorOnlyFilterKernelBlue"), GVKernel::Class::General);
 } // namespace
 
-GVColorOnlyFilter::GVColorOnlyFilter() : GVImageFilter(QStringLiteral("GVColorOnlyFilter"), {ci::kCIInputImageKey}) {
+GVColorOnlyFilter::GVColorOnlyFilter()
+    : GVImageFilter(QStringLiteral("GVColorOnlyFilter"), {ci::kCIInputImageKey}) {
     // The three kernels are fetched together on first use.
     kRed.fetch();
     kGreen.fetch();

@@ -22,13 +22,15 @@ std::vector<GVImageFilter::Input> filterInputs() {
         input.second.insert(ci::kCIAttributeName, input.first);
         return input;
     };
-    return {GVImageFilter::imageInput(ci::kCIInputImageKey),
-            named({kMatrix, ci::CIFilterInputAttributes(QStringLiteral("NSString"), QStringLiteral("matrixString"),
-                                                        kIdentity)}),
-            named(GVImageFilter::numberInput(kScale, ci::kCIAttributeTypeScalar, tr("Scale"), 1.0, {}, {}, {}, {})),
-            named(GVImageFilter::numberInput(kBias, ci::kCIAttributeTypeScalar, tr("Bias"), 0.0, {}, {}, {}, {})),
-            named(GVImageFilter::numberInput(kIncludeAlpha, ci::kCIAttributeTypeBoolean, tr("Include alpha"),
-                                             false, {}, {}, {}, {}))};
+    return {
+        GVImageFilter::imageInput(ci::kCIInputImageKey),
+        named({kMatrix, ci::CIFilterInputAttributes(QStringLiteral("NSString"),
+                                                    QStringLiteral("matrixString"), kIdentity)}),
+        named(
+            GVImageFilter::numberInput(kScale, ci::kCIAttributeTypeScalar, tr("Scale"), 1.0, {}, {}, {}, {})),
+        named(GVImageFilter::numberInput(kBias, ci::kCIAttributeTypeScalar, tr("Bias"), 0.0, {}, {}, {}, {})),
+        named(GVImageFilter::numberInput(kIncludeAlpha, ci::kCIAttributeTypeBoolean, tr("Include alpha"),
+                                         false, {}, {}, {}, {}))};
 }
 
 } // namespace
@@ -47,9 +49,9 @@ std::shared_ptr<GVConvolutionFilter> GVConvolutionFilter::filterWithName(const Q
 }
 
 QVariantMap GVConvolutionFilter::classCustomAttributes() {
-    QVariantMap attributes = classAttributes({}, tr("Custom Filter"), {tr("Misc")},
-                                             tr("Make a custom filter using a 5x5 convolution kernel."),
-                                             filterInputs());
+    QVariantMap attributes =
+        classAttributes({}, tr("Custom Filter"), {tr("Misc")},
+                        tr("Make a custom filter using a 5x5 convolution kernel."), filterInputs());
     attributes.remove(ci::kCIAttributeFilterName);
     return attributes;
 }

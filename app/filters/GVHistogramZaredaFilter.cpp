@@ -11,7 +11,8 @@ QString tr(const char *text) {
 std::vector<GVImageFilter::Input> filterInputs() {
     return {GVImageFilter::imageInput(ci::kCIInputImageKey),
             GVImageFilter::numberInput(QStringLiteral("inputHighFidelity"), ci::kCIAttributeTypeBoolean,
-                                       tr("High fidelity"), false, {}, {}, {}, {}, {{GVHideController, true}})};
+                                       tr("High fidelity"), false, {}, {}, {}, {},
+                                       {{GVHideController, true}})};
 }
 
 } // namespace

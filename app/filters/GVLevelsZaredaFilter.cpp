@@ -24,9 +24,12 @@ GVImageFilter::Input level(const QString &key, const char *displayName, double d
 }
 
 std::vector<GVImageFilter::Input> filterInputs() {
-    return {GVImageFilter::imageInput(ci::kCIInputImageKey), level(kInBlack, "In Black", 0),
-            level(kInWhite, "In White", 1),         level(kInGamma, "Gamma", 0.5),
-            level(kOutBlack, "Out Black", 0),       level(kOutWhite, "Out White", 1)};
+    return {GVImageFilter::imageInput(ci::kCIInputImageKey),
+            level(kInBlack, "In Black", 0),
+            level(kInWhite, "In White", 1),
+            level(kInGamma, "Gamma", 0.5),
+            level(kOutBlack, "Out Black", 0),
+            level(kOutWhite, "Out White", 1)};
 }
 
 } // namespace
@@ -63,5 +66,6 @@ ci::CIImagePtr GVLevelsZaredaFilter::outputImage() const {
     if (!levelled) return nullptr;
     double power = powerForGamma(number(kInGamma, 0.5));
     if (!std::isfinite(power)) power = 1;
-    return levelled->imageByApplyingFilter(QStringLiteral("CIGammaAdjust"), {{QStringLiteral("inputPower"), power}});
+    return levelled->imageByApplyingFilter(QStringLiteral("CIGammaAdjust"),
+                                           {{QStringLiteral("inputPower"), power}});
 }

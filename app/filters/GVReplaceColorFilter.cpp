@@ -27,17 +27,16 @@ std::vector<GVImageFilter::Input> filterInputs() {
     return {GVImageFilter::imageInput(ci::kCIInputImageKey),
             named(GVImageFilter::colorInput(kColor, tr("Remove"), ci::CIColor(1, 1, 1, 1), {})),
             named(GVImageFilter::colorInput(kColor2, tr("Replace"), ci::CIColor(0, 0, 0, 1), {})),
-            named(GVImageFilter::numberInput(kTolerance, ci::kCIAttributeTypeScalar, tr("Tolerance"), 32.0, {},
-                                             {}, 0.0, 255.0)),
-            named(GVImageFilter::numberInput(kIgnoreAlpha, ci::kCIAttributeTypeBoolean, tr("Ignore Alpha"), true,
-                                             {}, {}, {}, {}))};
+            named(GVImageFilter::numberInput(kTolerance, ci::kCIAttributeTypeScalar, tr("Tolerance"), 32.0,
+                                             {}, {}, 0.0, 255.0)),
+            named(GVImageFilter::numberInput(kIgnoreAlpha, ci::kCIAttributeTypeBoolean, tr("Ignore Alpha"),
+                                             true, {}, {}, {}, {}))};
 }
 
 QVariantMap filterAttributes() {
-    return GVImageFilter::classAttributes(QStringLiteral("GVReplaceColorFilter"), tr("Replace Color"),
-                                          {ci::kCICategoryColorAdjustment},
-                                          tr("Finds a specific color and replaces it with another."),
-                                          filterInputs());
+    return GVImageFilter::classAttributes(
+        QStringLiteral("GVReplaceColorFilter"), tr("Replace Color"), {ci::kCICategoryColorAdjustment},
+        tr("Finds a specific color and replaces it with another."), filterInputs());
 }
 
 } // namespace
@@ -66,7 +65,7 @@ ci::CIImagePtr GVReplaceColorFilter::outputImage() const {
     // picture's pixels are in.
     const ci::CIColor find = hasValue(kColor) ? colorValue(kColor) : ci::CIColor(1, 1, 1, 1);
     const ci::CIColor put = hasValue(kColor2) ? colorValue(kColor2) : ci::CIColor(0, 0, 0, 1);
-    return kernel->applyWithExtent(image->extent(),
-                                   {image, ci::CIImage::imageWithColor(find), ci::CIImage::imageWithColor(put)},
-                                   {number(kTolerance, 32)});
+    return kernel->applyWithExtent(
+        image->extent(), {image, ci::CIImage::imageWithColor(find), ci::CIImage::imageWithColor(put)},
+        {number(kTolerance, 32)});
 }

@@ -32,8 +32,7 @@ ci::CIImagePtr GVSimpleHistogramFilter::outputImage() const {
         {{ci::kCIInputExtentKey, QVariant::fromValue(ci::CIVector::vectorWithX(1, 0, 254, 1))}});
     if (!maximum) return nullptr;
     const QRectF rowExtent = row->extent();
-    return kernel->applyWithExtent(QRectF(0, 0, width, height), {row, maximum}, {height, width},
-                                   [rowExtent](int index, const QRectF &) {
-                                       return index == 0 ? rowExtent : QRectF(0, 0, 1, 1);
-                                   });
+    return kernel->applyWithExtent(
+        QRectF(0, 0, width, height), {row, maximum}, {height, width},
+        [rowExtent](int index, const QRectF &) { return index == 0 ? rowExtent : QRectF(0, 0, 1, 1); });
 }

@@ -18,9 +18,9 @@ QString tr(const char *text) {
 }
 
 std::vector<GVImageFilter::Input> filterInputs() {
-    GVImageFilter::Input neutral = GVImageFilter::colorInput(kNeutralColor, QStringLiteral("Grey"),
-                                                             ci::CIColor(0.5, 0.5, 0.5, 1),
-                                                             ci::kCIAttributeTypeOpaqueColor);
+    GVImageFilter::Input neutral =
+        GVImageFilter::colorInput(kNeutralColor, QStringLiteral("Grey"), ci::CIColor(0.5, 0.5, 0.5, 1),
+                                  ci::kCIAttributeTypeOpaqueColor);
     neutral.second.insert(ci::kCIAttributeDescription, tr("A neutral gray color."));
     neutral.second.insert(GVInputKeyControllerClassName,
                           QStringLiteral("GVZaredaCanvasColorSamplerViewController"));

@@ -37,7 +37,8 @@ void levels(const float *const *in, float *out, int n, int, int, const Args &a) 
         const float inv = 1.0f / alpha;
         for (int c = 0; c < 3; ++c) {
             const float v = p[c] * inv;
-            float t = threshold ? (v >= inBlack ? 1.0f : 0.0f) : std::clamp((v - inBlack) * scale, 0.0f, 1.0f);
+            float t =
+                threshold ? (v >= inBlack ? 1.0f : 0.0f) : std::clamp((v - inBlack) * scale, 0.0f, 1.0f);
             if (!std::isfinite(t)) t = 0;
             out[c] = (outBlack + t * span) * alpha;
         }

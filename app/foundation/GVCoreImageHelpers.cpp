@@ -9,8 +9,8 @@
 #include "ns/UserDefaults.h"
 
 #include <cmath>
-#include <vector>
 #include <cstring>
+#include <vector>
 
 namespace {
 ci::CIContextPtr &sharedContext() {

@@ -55,8 +55,8 @@ void expectSamePixels(const ci::CIImagePtr &a, const ci::CIImagePtr &b, const QR
 
 // A picture with a spread of colours and alphas.
 ci::CIImagePtr sample() {
-    return floatImage(4, 1,
-                      {{0.1f, 0.2f, 0.3f, 1}, {0.4f, 0.2f, 0.05f, 0.5f}, {0.9f, 0.8f, 0.7f, 1}, {0, 0, 0, 0}});
+    return floatImage(
+        4, 1, {{0.1f, 0.2f, 0.3f, 1}, {0.4f, 0.2f, 0.05f, 0.5f}, {0.9f, 0.8f, 0.7f, 1}, {0, 0, 0, 0}});
 }
 
 // ---- a small assembler of old typed-stream archives (integers, shared texts, classes, objects)
@@ -94,7 +94,8 @@ public:
         text(className);
         integer(0);
         classes_.insert(className, entries_++);
-        if (const auto it = classes_.find("NSObject"); it != classes_.end()) return integer(-110 + it.value());
+        if (const auto it = classes_.find("NSObject"); it != classes_.end())
+            return integer(-110 + it.value());
         data_.append(char(0x84));
         text("NSObject");
         integer(0);
@@ -256,7 +257,8 @@ TEST(GVCurvesFilter, BadDataIsLoggedAndMissingChannelsKeepTheIdentity) {
     LogLines log;
     EXPECT_TRUE(GVCurvesFilter::dataForCurvesArray({GVCurvesFilter::basePath(), GVCurvesFilter::basePath()})
                     .isNull());
-    EXPECT_TRUE(log.lines.contains("Wrong number of curves - got 2 expected 3")) << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(log.lines.contains("Wrong number of curves - got 2 expected 3"))
+        << log.lines.join('\n').toStdString();
 
     log.lines.clear();
     EXPECT_TRUE(GVCurvesFilter::curvesArrayForData(GVArchiveObject(QVariantMap{{"a", 1}})).isEmpty());
@@ -267,8 +269,8 @@ TEST(GVCurvesFilter, BadDataIsLoggedAndMissingChannelsKeepTheIdentity) {
     KLBezierPathRef inverted = KLBezierPath::bezierPath();
     inverted->moveToPoint({0, 255});
     inverted->lineToPoint({255, 0});
-    const QByteArray two = GVArchiveObject(
-        QVariantList{inverted->propertyListRepresentation(), GVCurvesFilter::basePath()->propertyListRepresentation()});
+    const QByteArray two = GVArchiveObject(QVariantList{
+        inverted->propertyListRepresentation(), GVCurvesFilter::basePath()->propertyListRepresentation()});
     const QByteArray table = GVCurvesFilter::colorCurvesDataForCurvesPathData(two);
     ASSERT_EQ(table.size(), 3072);
     const auto *t = reinterpret_cast<const float *>(table.constData());
@@ -357,7 +359,8 @@ TEST(GVSimpleHistogramFilter, DrawsBarsScaledByTheLargestInnerBin) {
     EXPECT_FALSE(filter.outputImage());
 
     // One quarter at level 64, three quarters at 192.
-    filter.setValue(img(greys({64 / 255.0f, 192 / 255.0f, 192 / 255.0f, 192 / 255.0f})), ci::kCIInputImageKey);
+    filter.setValue(img(greys({64 / 255.0f, 192 / 255.0f, 192 / 255.0f, 192 / 255.0f})),
+                    ci::kCIInputImageKey);
     const ci::CIImagePtr out = filter.outputImage();
     ASSERT_TRUE(out);
     EXPECT_EQ(out->extent(), QRectF(0, 0, 256, 90));
@@ -448,8 +451,9 @@ TEST(GVReplaceColorFilter, ReplacesWithinTheTolerance) {
     filter.setValue(QVariant::fromValue(ci::CIColor(0.5, 0.5, 0.5, 1, nullptr)), "inputColor");
     filter.setValue(QVariant::fromValue(ci::CIColor(1, 0, 0, 1, nullptr)), "inputColor2");
     const float near = 0.5f + 30.0f / 255 / std::sqrt(3.0f), far = 0.5f + 34.0f / 255 / std::sqrt(3.0f);
-    filter.setValue(img(floatImage(3, 1, {{near, near, near, 1}, {far, far, far, 1}, {0.25f, 0.25f, 0.25f, 0.5f}})),
-                    ci::kCIInputImageKey);
+    filter.setValue(
+        img(floatImage(3, 1, {{near, near, near, 1}, {far, far, far, 1}, {0.25f, 0.25f, 0.25f, 0.5f}})),
+        ci::kCIInputImageKey);
     std::vector<Pixel> out = render(filter.outputImage(), QRectF(0, 0, 3, 1));
     EXPECT_EQ(out[0], (Pixel{1, 0, 0, 1}));
     EXPECT_NEAR(out[1][0], far, 1e-6);
@@ -505,7 +509,9 @@ TEST(GVColorOnlyFilter, KeepsOneChannel) {
     const struct {
         bool red, green;
         Pixel expected;
-    } cases[] = {{true, false, {0.2f, 0, 0, 0.8f}}, {false, true, {0, 0.4f, 0, 0.8f}}, {false, false, {0, 0, 0.6f, 0.8f}}};
+    } cases[] = {{true, false, {0.2f, 0, 0, 0.8f}},
+                 {false, true, {0, 0.4f, 0, 0.8f}},
+                 {false, false, {0, 0, 0.6f, 0.8f}}};
     for (const auto &c : cases) {
         GVColorOnlyFilter filter;
         filter.redOnly = c.red;
