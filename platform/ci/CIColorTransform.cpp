@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -177,6 +178,18 @@ std::shared_ptr<const CIColorTransform::MatrixShaper> makeMatrixShaper(cmsHPROFI
 } // namespace
 
 CIColorTransform::CIColorTransform(std::shared_ptr<const MatrixShaper> shaper) : shaper_(std::move(shaper)) {}
+
+bool CIColorTransform::matrixOnly(float matrix[9]) const {
+    if (fast_ && from_ == to_) {
+        const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, matrix);
+        return true;
+    }
+    if (!shaper_ || !shaper_->matrixOnly) return false;
+    for (int i = 0; i < 9; ++i)
+        matrix[i] = shaper_->matrix[i / 3][i % 3];
+    return true;
+}
 
 CIColorTransform::CIColorTransform(Curve from, Curve to) : fast_(true), from_(from), to_(to) {}
 

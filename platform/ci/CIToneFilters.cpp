@@ -310,21 +310,49 @@ public:
         const float *t = table_->data();
         const int last = int(table_->size() / 3) - 1;
         const float top = float(last);
+        auto curve = [t, last, top, this](float v, int ch) {
+            float u = (v - low_) * scale_;
+            u = u > 0 ? (u < top ? u : top) : 0.0f; // NaN reads entry 0
+            const int k = std::min(int(u), std::max(0, last - 1));
+            const float a = t[k * 3 + ch], b = t[std::min(k + 1, last) * 3 + ch];
+            return a + (b - a) * (u - float(k));
+        };
+        // Between linear spaces both conversions are matrices: one loop does everything.
+        float mi[9], mb[9];
+        const bool identityInto = !into, identityBack = !back;
+        if ((identityInto || into->matrixOnly(mi)) && (identityBack || back->matrixOnly(mb))) {
+            const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+            if (identityInto) std::copy(id, id + 9, mi);
+            if (identityBack) std::copy(id, id + 9, mb);
+            for (int y = out.y(); y < out.y() + out.height(); ++y) {
+                float *p = out.row(y);
+                for (int i = 0; i < out.width(); ++i, p += 4) {
+                    const float a = p[3];
+                    if (!(a > 0)) {
+                        p[0] = p[1] = p[2] = p[3] = 0;
+                        continue;
+                    }
+                    const float inv = 1.0f / a;
+                    const float r = p[0] * inv, g = p[1] * inv, b = p[2] * inv;
+                    const float cr = curve(mi[0] * r + mi[1] * g + mi[2] * b, 0);
+                    const float cg = curve(mi[3] * r + mi[4] * g + mi[5] * b, 1);
+                    const float cb = curve(mi[6] * r + mi[7] * g + mi[8] * b, 2);
+                    p[0] = (mb[0] * cr + mb[1] * cg + mb[2] * cb) * a;
+                    p[1] = (mb[3] * cr + mb[4] * cg + mb[5] * cb) * a;
+                    p[2] = (mb[6] * cr + mb[7] * cg + mb[8] * cb) * a;
+                }
+            }
+            return;
+        }
         for (int y = out.y(); y < out.y() + out.height(); ++y) {
             float *row = out.row(y);
             const int n = out.width();
             CIUnpremultiply(row, n);
             if (into) into->apply(row, n);
             float *p = row;
-            for (int i = 0; i < n; ++i, p += 4) {
-                for (int ch = 0; ch < 3; ++ch) {
-                    float u = (p[ch] - low_) * scale_;
-                    u = u > 0 ? (u < top ? u : top) : 0.0f; // NaN reads entry 0
-                    const int k = std::min(int(u), std::max(0, last - 1));
-                    const float a = t[k * 3 + ch], b = t[std::min(k + 1, last) * 3 + ch];
-                    p[ch] = a + (b - a) * (u - float(k));
-                }
-            }
+            for (int i = 0; i < n; ++i, p += 4)
+                for (int ch = 0; ch < 3; ++ch)
+                    p[ch] = curve(p[ch], ch);
             if (back) back->apply(row, n);
             CIPremultiply(row, n);
         }
