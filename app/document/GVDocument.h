@@ -123,6 +123,7 @@ public:
     // working space off); the preferences "documentkCIContextWorkingColorSpace" and
     // "documentkCIContextOutputColorSpace" override them; "kCIContextName" is the file's name.
     QVariantMap contextOptions() const override;
+    QVariantMap previewColorProfileOptions() const override { return previewColorProfileChanges_; }
     // GVImages registered with the document: pixel snapshots spill into the undo package at the next
     // tick of the undo timer and are read back when an undo or redo needs them.
     GVBitmapSnapshotPtr undoSnapshot(const cg::ImageRef &image, const QRectF &frame) override;

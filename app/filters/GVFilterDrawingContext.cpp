@@ -37,6 +37,12 @@ cg::ColorSpaceRef GVFilterDrawingContextService::documentColorSpace() {
                                                          : GVCreateDefaultColorSpace();
 }
 
+cg::ColorSpaceRef GVFilterDrawingContextService::documentWorkingColorSpace() {
+    const GVFilterDrawingContextState state = current();
+    return state.hasDocument && state.documentWorkingColorSpace ? state.documentWorkingColorSpace
+                                                                : cg::ColorSpace::genericRGBLinear();
+}
+
 ci::CIFormat GVFilterDrawingContextService::documentFormat() {
     const GVFilterDrawingContextState state = current();
     return state.hasDocument ? state.documentFormat : ci::CIFormat::RGBA8;

@@ -17,6 +17,8 @@ struct GVFilterDrawingContextState {
     bool hasDocument = false;
     cg::ColorSpaceRef documentColorSpace;
     ci::CIFormat documentFormat = ci::CIFormat::RGBA8;
+    // The document's working colour space (its colour-profile preview's when one is shown), or null.
+    cg::ColorSpaceRef documentWorkingColorSpace;
     // The filter chain's last stored snapshot, or null when none was stored.
     ci::CIImagePtr filterChainSnapshot;
 };
@@ -33,4 +35,6 @@ public:
     static cg::ColorSpaceRef documentColorSpace();
     // The document's pixel format, else 8-bit RGBA.
     static ci::CIFormat documentFormat();
+    // The document's working colour space, else generic linear RGB.
+    static cg::ColorSpaceRef documentWorkingColorSpace();
 };

@@ -23,6 +23,14 @@
 #include "filters/GVSelectionExpandFilter.h"
 #include "filters/GVShadowFilter.h"
 #include "filters/GVTableReflectFilter.h"
+// Tone and colour filters.
+#include "filters/GVConvolutionFilter.h"
+#include "filters/GVCurvesFilter.h"
+#include "filters/GVHistogramZaredaFilter.h"
+#include "filters/GVLevelsZaredaFilter.h"
+#include "filters/GVRemoveColorCastFilter.h"
+#include "filters/GVReplaceColorFilter.h"
+#include "filters/GVTemperatureAndTintFilter.h"
 
 namespace {
 template <typename Filter> void add(const char *name) {
@@ -50,6 +58,14 @@ void GVRegisterFilterClasses() {
     add<GVLinearMultistopGradient>("GVLinearMultistopGradient");
     add<GVRadialMultistopGradient>("GVRadialMultistopGradient");
     GVRegisterShadowFilter();
+    // Tone and colour filters.
+    add<GVLevelsZaredaFilter>("GVLevelsZaredaFilter");
+    add<GVCurvesFilter>("GVCurvesFilter");
+    add<GVTemperatureAndTintFilter>("GVTemperatureAndTintFilter");
+    add<GVRemoveColorCastFilter>("GVRemoveColorCastFilter");
+    add<GVReplaceColorFilter>("GVReplaceColorFilter");
+    add<GVConvolutionFilter>("GVConvolutionFilter");
+    add<GVHistogramZaredaFilter>("GVHistogramZaredaFilter");
     // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");
     add<GVMaskFilter>("GVMaskFilter");

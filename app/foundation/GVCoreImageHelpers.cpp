@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 ci::CIContextPtr &sharedContext() {
@@ -125,18 +126,23 @@ cg::BitmapContextRef GVCGBitmapDataFloatContextHistogramFromCIImageCreate(const 
     pixels->setBlendMode(cg::BlendMode::Copy);
     context->render(image, pixels->data(), ptrdiff_t(pixels->bytesPerRow()),
                     QRectF(extent.topLeft(), QSizeF(w, h)), ci::CIFormat::RGBA8, nullptr);
-    auto *bin = reinterpret_cast<float *>(bins->data());
+    // Whole counts first, shares at the end: adding 1/count to a float bin pixel by pixel stops
+    // counting once the bin is large next to the step (a picture of millions of pixels).
+    std::vector<uint64_t> counts(256 * 3, 0);
     const uint8_t *base = pixels->constData();
     for (size_t y = 0; y < h; ++y) {
         const uint8_t *p = base + y * pixels->bytesPerRow();
         for (size_t x = 0; x < w; ++x, p += 4) {
             if (p[3] == 0) continue;
-            for (int c = 0; c < 3; ++c) {
-                float &v = bin[size_t(p[c]) * 4 + size_t(c)];
-                v = float(double(v) + 1.0 / count);
-            }
+            ++counts[size_t(p[0])];
+            ++counts[256 + size_t(p[1])];
+            ++counts[512 + size_t(p[2])];
         }
     }
+    auto *bin = reinterpret_cast<float *>(bins->data());
+    for (size_t k = 0; k < 256; ++k)
+        for (size_t c = 0; c < 3; ++c)
+            bin[k * 4 + c] = float(double(counts[c * 256 + k]) / count);
     return bins;
 }
 

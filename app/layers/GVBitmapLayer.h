@@ -88,6 +88,8 @@ public:
     virtual bool useIOSurface() const { return false; }
     // The rendering-context options of new buffers (a fresh map each time).
     virtual QVariantMap contextOptions() const { return {}; }
+    // The rendering options a colour-profile preview replaces them with; empty outside a preview.
+    virtual QVariantMap previewColorProfileOptions() const { return {}; }
     // Supplies the rendering context of surface buffers; none lets each buffer make its own.
     virtual std::shared_ptr<GVImageAccumulatorContextProvider> accumulatorContextProvider() {
         return nullptr;

@@ -1,5 +1,6 @@
 #include "layers/GVFilterDrawingContextProvider.h"
 
+#include "ci/CIContext.h"
 #include "filters/GVFilterDrawingContext.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
@@ -16,6 +17,11 @@ void GVInstallFilterDrawingContextService() {
         if (const auto *bitmap = dynamic_cast<const GVBitmapLayerDocument *>(document.get())) {
             state.hasDocument = true;
             state.documentColorSpace = bitmap->colorSpace();
+            const QVariantMap preview = bitmap->previewColorProfileOptions();
+            const QVariant working = (preview.isEmpty() ? bitmap->contextOptions() : preview)
+                                         .value(ci::kCIContextWorkingColorSpace);
+            if (working.canConvert<cg::ColorSpaceRef>())
+                state.documentWorkingColorSpace = working.value<cg::ColorSpaceRef>();
             switch (bitmap->bitDepthMode()) {
             case 1:
                 state.documentFormat = ci::CIFormat::RGBAh;

@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -37,10 +38,13 @@ struct CurveTable {
     static constexpr int kSize = 4096;
     std::vector<float> values;
     cmsToneCurve *curve = nullptr; // owned
+    // The curve is the identity (linear profiles): values pass unchanged, also outside 0 … 1.
+    bool identity = false;
     CurveTable() = default;
     // Takes ownership of the curve.
     void init(cmsToneCurve *c) {
         curve = c;
+        identity = cmsIsToneCurveLinear(c);
         values.resize(kSize + 2);
         for (int i = 0; i <= kSize + 1; ++i)
             values[size_t(i)] = cmsEvalToneCurveFloat(curve, float(std::min(1.0, double(i) / kSize)));
@@ -50,6 +54,7 @@ struct CurveTable {
         if (curve) cmsFreeToneCurve(curve);
     }
     float operator()(float v) const {
+        if (identity) return v;
         if (v >= 0 && v <= 1) {
             float x = v * kSize;
             int i = int(x);
@@ -142,6 +147,8 @@ struct CIColorTransform::MatrixShaper {
     CurveTable decode[3];
     CurveTable encode[3];
     float matrix[3][3];
+    // Every curve is the identity: the transform is the matrix alone.
+    bool matrixOnly = false;
 };
 
 namespace {
@@ -162,6 +169,9 @@ std::shared_ptr<const CIColorTransform::MatrixShaper> makeMatrixShaper(cmsHPROFI
         shaper->decode[c].init(forward);
         shaper->encode[c].init(reversed);
     }
+    shaper->matrixOnly = true;
+    for (int c = 0; c < 3; ++c)
+        shaper->matrixOnly = shaper->matrixOnly && shaper->decode[c].identity && shaper->encode[c].identity;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double v = 0;
@@ -174,6 +184,18 @@ std::shared_ptr<const CIColorTransform::MatrixShaper> makeMatrixShaper(cmsHPROFI
 } // namespace
 
 CIColorTransform::CIColorTransform(std::shared_ptr<const MatrixShaper> shaper) : shaper_(std::move(shaper)) {}
+
+bool CIColorTransform::matrixOnly(float matrix[9]) const {
+    if (fast_ && from_ == to_) {
+        const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        std::copy(identity, identity + 9, matrix);
+        return true;
+    }
+    if (!shaper_ || !shaper_->matrixOnly) return false;
+    for (int i = 0; i < 9; ++i)
+        matrix[i] = shaper_->matrix[i / 3][i % 3];
+    return true;
+}
 
 CIColorTransform::CIColorTransform(Curve from, Curve to) : fast_(true), from_(from), to_(to) {}
 
@@ -238,6 +260,19 @@ void CIColorTransform::apply(float *rgba, int count) const {
     }
     if (shaper_) {
         const MatrixShaper &s = *shaper_;
+        if (s.matrixOnly) {
+            // Between linear spaces: a plain 3 × 3 product the compiler can keep in registers.
+            float m[9];
+            for (int i = 0; i < 9; ++i)
+                m[i] = s.matrix[i / 3][i % 3];
+            for (int i = 0; i < count; ++i, rgba += 4) {
+                const float r = rgba[0], g = rgba[1], b = rgba[2];
+                rgba[0] = m[0] * r + m[1] * g + m[2] * b;
+                rgba[1] = m[3] * r + m[4] * g + m[5] * b;
+                rgba[2] = m[6] * r + m[7] * g + m[8] * b;
+            }
+            return;
+        }
         for (int i = 0; i < count; ++i, rgba += 4) {
             const float r = s.decode[0](rgba[0]), g = s.decode[1](rgba[1]), b = s.decode[2](rgba[2]);
             for (int c = 0; c < 3; ++c)

@@ -20,6 +20,9 @@ public:
     ~CIColorTransform();
 
     void apply(float *rgba, int count) const;
+    // True, with the row-major 3 × 3 matrix, when the transform is a matrix alone (between linear
+    // RGB spaces), so that callers can fuse it into their own loops.
+    bool matrixOnly(float matrix[9]) const;
     // True for the sRGB-to-linear curve alone (sources take a fused path for it).
     bool isSRGBToLinear() const { return fast_ && from_ == Curve::SRGB; }
 

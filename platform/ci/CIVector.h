@@ -21,6 +21,10 @@ public:
     static CIVector vectorWithRect(const QRectF &r) {
         return CIVector({r.x(), r.y(), r.width(), r.height()});
     }
+    // The numbers of a text "[a b c ...]" or plain "a b c ..." (C locale; spaces, tabs, new lines or
+    // commas between them). A token that is not a number counts as 0, so later values keep their
+    // positions; an empty text gives an empty vector.
+    static CIVector vectorWithString(const QString &text);
 
     int count() const { return int(values_.size()); }
     // The value at the index; 0 beyond the count.

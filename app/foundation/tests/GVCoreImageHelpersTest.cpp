@@ -193,6 +193,16 @@ TEST(GVCoreImageHelpers, LargeHistogramsAreMeasuredScaledDown) {
     EXPECT_NEAR(max[0], 1.0f, 1e-4); // bin[0].red holds every pixel
 }
 
+TEST(GVCoreImageHelpers, HighFidelityHistogramsOfMillionsOfPixelsKeepCounting) {
+    // A float bin fed 1/N per pixel stops growing long before N pixels; the shares must stay exact.
+    CIImagePtr big = solid(2000, 2000, 0, 255, 0, 255);
+    cg::BitmapContextRef bins = GVCGBitmapDataFloatContextHistogramFromCIImageCreate(big, true);
+    ASSERT_TRUE(bins);
+    const auto *b = reinterpret_cast<const float *>(bins->constData());
+    EXPECT_FLOAT_EQ(b[255 * 4 + 1], 1.0f);
+    EXPECT_FLOAT_EQ(b[0 * 4 + 0], 1.0f);
+}
+
 TEST(GVCoreImageHelpers, MaxValuesSkipTheLastThreePixels) {
     auto ctx = cg::BitmapContext::create(nullptr, 5, 1, 32, 0, cg::ColorSpace::linearSRGB(),
                                          cg::AlphaInfo::PremultipliedLast |
