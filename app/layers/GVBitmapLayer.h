@@ -3,6 +3,7 @@
 #include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
 #include "cg/Image.h"
+#include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIFormat.h"
 #include "ci/CIImage.h"
@@ -116,6 +117,11 @@ public:
     // A stored layer's pixel data ended early; the layer was read with the missing pixels transparent.
     // The document tells the user once per opening.
     virtual void layerPixelDataWasShort(const GVBitmapLayer &) {}
+    // The image the running super-resolution job prepared for the layer (scaled, at the origin);
+    // none when no such job runs.
+    virtual ci::CIImagePtr superResolutionImageForLayer(const GVBitmapLayer &) const { return nullptr; }
+    // The Core Image context for small renders (an average colour); the shared CPU context.
+    virtual ci::CIContextPtr metalContext() const;
 };
 
 // The pixel layer of a document: a rectangle of pixels placed on the canvas by its draw delta (the

@@ -17,6 +17,8 @@
 #include <optional>
 
 class GVCanvasInterface;
+class GVCanvasSurfaceInterface;
+class GVSnapShapeInterface;
 class GVDocumentInterface;
 class GVGroupLayer;
 class KLDatabase;
@@ -252,6 +254,16 @@ public:
     virtual void endEditing() {}
     // The layer's picture as a new image; the base class has none.
     virtual cg::ImageRef newCGImageRefWithOptions(const QVariantMap &options);
+    // Draws the layer's part of the canvas rectangle into a surface outside the screen path (a
+    // vector export's page, the canvas overlay); YES when anything drew. The base class draws nothing.
+    virtual bool drawSCTMRect(const QRectF &, GVCanvasSurfaceInterface &) { return false; }
+    // Adds the rectangles others snap to during a drag; the base class adds none.
+    virtual void addRectsToSnapShape(GVSnapShapeInterface &) {}
+    // The filter window remembers the chain applied last (its "apply again"); the filter stack
+    // installs the receiver, without which the chain is forgotten.
+    using LastAppliedFilterChainHook = std::function<void(const GVLayerFilterChain &)>;
+    static void setLastAppliedFilterChainHook(LastAppliedFilterChainHook hook);
+    static void setLastAppliedFilterChain(const GVLayerFilterChain &chain);
 
     // ---- Database ----
     QString stringForAttribute(const QString &name, KLDatabase &database) const;
