@@ -4,6 +4,8 @@
 #include "LayerExtrasTestSupport.h"
 #include "layers/GVGroupLayer.h"
 
+#include "ci/CIContext.h"
+
 #include <QImage>
 #include <functional>
 
@@ -46,12 +48,21 @@ public:
     }
     int bitDepthMode() const override { return 0; }
     cg::ColorSpaceRef colorSpace() const override { return cg::ColorSpace::sRGB(); }
+    // The document default: no working space of its own, so pixels blend as stored.
+    QVariantMap contextOptions() const override {
+        return {{ci::kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())}};
+    }
     ci::CIImagePtr canvasSelectionMaskImage() const override { return editingCanvas->selectionMask; }
     QRectF canvasSelectionBounds() const override { return editingCanvas->selectionBounds; }
     QString sessionUUID() const override { return QStringLiteral("document-session"); }
     ci::CIImagePtr superResolutionImageForLayer(const GVBitmapLayer &) const override { return superResolution; }
+    GVBitmapSnapshotPtr undoSnapshot(const cg::ImageRef &image, const QRectF &frame) override {
+        snapshotFrames.push_back(frame);
+        return GVBitmapSnapshot::inMemory(image, frame);
+    }
     void resize(QSizeF newSize) { size = newSize; }
 
+    std::vector<QRectF> snapshotFrames;
     std::shared_ptr<EditingCanvas> editingCanvas;
     ci::CIImagePtr superResolution;
 };
