@@ -70,7 +70,9 @@ cg::ImageRef GVBitmapLayer::newCGImageRefWithOptions(const QVariantMap &options)
 
     cg::ImageRef image;
     QPointF origin;
-    if (canvasSized || maskWanted || filtersWanted) {
+    // A plain layer that exactly covers the canvas is its own canvas-sized picture: no rendering.
+    const bool coversCanvas = drawDelta() == QPointF(0, 0) && size() == canvasSize();
+    if ((canvasSized && !coversCanvas) || maskWanted || filtersWanted) {
         QVariantMap rendering = options;
         rendering.remove(GVLayerCompositeTopImageKey);
         rendering.insert(GVLayerShouldApplyMaskKey, maskWanted);

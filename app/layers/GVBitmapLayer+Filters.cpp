@@ -166,7 +166,8 @@ void GVBitmapLayer::commitLayerMaskAction() {
 }
 
 void GVBitmapLayer::commitLayerOpacity() {
-    if (std::fabs(opacity() - 1.0) <= 0.000001) return;
+    // Within a millionth of 1 (the stored single-precision value of 0.999999 lies a little further).
+    if (std::fabs(double(opacity()) - 1.0) <= 0.000001 + 1e-7) return;
     willUseUndoAccumulator();
     GVImageAccumulator::Ptr main = drawableAccumulator();
     main->setImage(imageWithOpacity(main->image(), opacity()));
