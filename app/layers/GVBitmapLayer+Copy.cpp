@@ -98,7 +98,7 @@ bool GVBitmapLayer::copyToPasteboard(ns::Pasteboard &pasteboard) {
     if (!png.isEmpty()) pasteboard.setData(png, pngType);
     const QRectF from = selection ? services().canvasSelectionBounds() : frame();
     pasteboard.setString(GVBitmapLayerRectString(from), GVBitmapLayerCopyFramePasteboardType);
-    pasteboard.setString(services().sessionUUID(), GVDocumentSessionIdPasteboardType);
+    pasteboard.setString(services().documentSessionUUID(), GVDocumentSessionIdPasteboardType);
     return true;
 }
 

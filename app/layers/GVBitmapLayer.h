@@ -141,7 +141,7 @@ public:
     // The Core Image context for small renders (an average colour); the shared CPU context.
     virtual ci::CIContextPtr metalContext() const;
     // The document's session identifier (pasteboard provenance); empty when it has none.
-    virtual QString sessionUUID() const { return {}; }
+    virtual QString documentSessionUUID() const { return {}; }
     // The metadata written with exported images.
     virtual QVariantMap exifPropertiesForSaving() const { return {}; }
 };

@@ -54,7 +54,7 @@ public:
     }
     ci::CIImagePtr canvasSelectionMaskImage() const override { return editingCanvas->selectionMask; }
     QRectF canvasSelectionBounds() const override { return editingCanvas->selectionBounds; }
-    QString sessionUUID() const override { return QStringLiteral("document-session"); }
+    QString documentSessionUUID() const override { return QStringLiteral("document-session"); }
     ci::CIImagePtr superResolutionImageForLayer(const GVBitmapLayer &) const override { return superResolution; }
     GVBitmapSnapshotPtr undoSnapshot(const cg::ImageRef &image, const QRectF &frame) override {
         snapshotFrames.push_back(frame);
