@@ -58,10 +58,10 @@ struct Scene {
         document->base->setIsBaseGroup(true);
         layer = GVBitmapLayer::layerWithSize(QSizeF(Width, Height), document);
         document->base->addLayer(layer);
-        ci::CIImagePtr pattern =
-            ci::CIFilter::filterWithName(QStringLiteral("CICheckerboardGenerator"), {{QStringLiteral("inputWidth"), 37.0}})
-                ->outputImage()
-                ->imageByCroppingToRect(layer->bounds());
+        ci::CIImagePtr pattern = ci::CIFilter::filterWithName(QStringLiteral("CICheckerboardGenerator"),
+                                                              {{QStringLiteral("inputWidth"), 37.0}})
+                                     ->outputImage()
+                                     ->imageByCroppingToRect(layer->bounds());
         layer->drawableAccumulator()->setImage(pattern);
         layer->commitFrameOfDrawableAccumulator(layer->bounds());
         QCoreApplication::processEvents();

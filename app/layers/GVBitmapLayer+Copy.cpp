@@ -49,9 +49,11 @@ bool GVBitmapLayer::copyToPasteboard(ns::Pasteboard &pasteboard) {
                                       double(layerImage->height()) == canvasSize().height() &&
                                       (mask() || !styleChain().empty());
                 const QPointF origin = rendered ? QPointF(0, 0) : drawDelta();
-                ci::CIImagePtr picture = ci::CIImage::imageWithCGImage(layerImage, CIImageOptions())
-                                             ->imageByTranslating(origin.x() - crop.x(), origin.y() - crop.y());
-                GVImageAccumulator::Ptr buffer = emptyAccumulatorWithExtent(QRectF(QPointF(0, 0), crop.size()), false);
+                ci::CIImagePtr picture =
+                    ci::CIImage::imageWithCGImage(layerImage, CIImageOptions())
+                        ->imageByTranslating(origin.x() - crop.x(), origin.y() - crop.y());
+                GVImageAccumulator::Ptr buffer =
+                    emptyAccumulatorWithExtent(QRectF(QPointF(0, 0), crop.size()), false);
                 if (buffer) {
                     buffer->setImage(picture->imageByCroppingToRect(buffer->extent()));
                     image = buffer->CGImage();
@@ -71,7 +73,8 @@ bool GVBitmapLayer::copyToPasteboard(ns::Pasteboard &pasteboard) {
         return false;
     }
     if (opacity() < 1) {
-        cg::BitmapContextRef faded = newContextOfSize(QSizeF(double(image->width()), double(image->height())));
+        cg::BitmapContextRef faded =
+            newContextOfSize(QSizeF(double(image->width()), double(image->height())));
         if (faded) {
             faded->setAlpha(opacity());
             GVCGContextCopyImage(faded, image);
@@ -84,7 +87,8 @@ bool GVBitmapLayer::copyToPasteboard(ns::Pasteboard &pasteboard) {
     const QVariantMap metadata = services().exifPropertiesForSaving();
     const QByteArray png = KLImageDataFromImageRefWithType(image, pngType, metadata);
     const QByteArray tiff = KLImageDataFromImageRefWithType(image, tiffType, metadata);
-    if (png.isEmpty()) GVLog(QStringLiteral("Could not copy data from %1 / %2").arg(QStringLiteral("image"), description()));
+    if (png.isEmpty())
+        GVLog(QStringLiteral("Could not copy data from %1 / %2").arg(QStringLiteral("image"), description()));
 
     QStringList types;
     if (!png.isEmpty()) types << pngType;

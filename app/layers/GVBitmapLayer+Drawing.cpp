@@ -20,7 +20,8 @@ using bitmap_editing::DocumentContextScope;
 constexpr int mixedPDFDrawingMode = 3;
 
 cg::BlendMode cgBlendModeOf(int compositingMode) {
-    if (compositingMode < 0 || compositingMode > int(cg::BlendMode::PlusLighter)) return cg::BlendMode::Normal;
+    if (compositingMode < 0 || compositingMode > int(cg::BlendMode::PlusLighter))
+        return cg::BlendMode::Normal;
     return cg::BlendMode(compositingMode);
 }
 
@@ -28,7 +29,8 @@ cg::BlendMode cgBlendModeOf(int compositingMode) {
 
 bool GVBitmapLayer::drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &surface) {
     auto current = GVDrawingContext::currentContext();
-    if (!current || current->drawingMode() != mixedPDFDrawingMode) return GVLayer::drawSCTMRect(rect, surface);
+    if (!current || current->drawingMode() != mixedPDFDrawingMode)
+        return GVLayer::drawSCTMRect(rect, surface);
     ci::CIImagePtr image;
     {
         DocumentContextScope scope(document());
@@ -64,9 +66,11 @@ cg::ImageRef GVBitmapLayer::newImageRefFromFrame(const QRectF &layerRect) {
 cg::ImageRef GVBitmapLayer::newCGImageRefWithOptions(const QVariantMap &options) {
     const bool canvasSized = options.value(GVLayerShouldRenderAtCanvasSizeKey).toBool();
     const bool maskWanted = options.value(GVLayerShouldApplyMaskKey).toBool() && mask();
-    const bool filtersWanted = options.value(GVLayerShouldApplyLayerFiltersKey).toBool() && !styleChain().empty();
+    const bool filtersWanted =
+        options.value(GVLayerShouldApplyLayerFiltersKey).toBool() && !styleChain().empty();
     const QVariant topValue = options.value(GVLayerCompositeTopImageKey);
-    const ci::CIImagePtr top = topValue.canConvert<ci::CIImagePtr>() ? topValue.value<ci::CIImagePtr>() : nullptr;
+    const ci::CIImagePtr top =
+        topValue.canConvert<ci::CIImagePtr>() ? topValue.value<ci::CIImagePtr>() : nullptr;
 
     cg::ImageRef image;
     QPointF origin;
@@ -92,7 +96,8 @@ cg::ImageRef GVBitmapLayer::newCGImageRefWithOptions(const QVariantMap &options)
         return image;
     GVImageAccumulator::Ptr buffer = emptyAccumulatorWithExtent(canvasBounds(), false);
     if (!buffer) return nullptr;
-    ci::CIImagePtr picture = ci::CIImage::imageWithCGImage(image, CIImageOptions())->imageByTranslating(origin.x(), origin.y());
+    ci::CIImagePtr picture =
+        ci::CIImage::imageWithCGImage(image, CIImageOptions())->imageByTranslating(origin.x(), origin.y());
     if (top) picture = top->imageByCompositingOverImage(picture);
     buffer->fastCopyImage(picture, buffer->extent());
     return buffer->CGImage();
@@ -110,7 +115,8 @@ void GVBitmapLayer::layerWasSelected() {
     const int tool = services().selectedToolTag();
     const GVLayerCanvasServices *canvas = canvasServices();
     // Painting tools: the committed copy is ready before the first stroke.
-    if ((tool == 15 || tool == 26 || tool == 17) && canvas && canvas->isMainWindow()) willUseUndoAccumulator();
+    if ((tool == 15 || tool == 26 || tool == 17) && canvas && canvas->isMainWindow())
+        willUseUndoAccumulator();
 }
 
 void GVBitmapLayer::layerWasUnselected() {

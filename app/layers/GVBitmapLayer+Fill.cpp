@@ -54,11 +54,11 @@ void GVBitmapLayer::deleteAction(const void *sender, bool shouldIgnoreFillShortc
         if (!r.isEmpty()) {
             ci::CIImagePtr mask = translatedSelectionMaskForLayer()->imageByCroppingToRect(r);
             ci::CIImagePtr committed = CIImageFromUndoContext()->imageByCroppingToRect(r);
-            ci::CIImagePtr cleared =
-                committed->imageByApplyingFilter(QStringLiteral("CIBlendWithMask"),
-                                                 {{ci::kCIInputImageKey, QVariant::fromValue(emptyBaseImage())},
-                                                  {ci::kCIInputBackgroundImageKey, QVariant::fromValue(committed)},
-                                                  {ci::kCIInputMaskImageKey, QVariant::fromValue(mask)}});
+            ci::CIImagePtr cleared = committed->imageByApplyingFilter(
+                QStringLiteral("CIBlendWithMask"),
+                {{ci::kCIInputImageKey, QVariant::fromValue(emptyBaseImage())},
+                 {ci::kCIInputBackgroundImageKey, QVariant::fromValue(committed)},
+                 {ci::kCIInputMaskImageKey, QVariant::fromValue(mask)}});
             drawableAccumulator()->setImage(cleared->imageByCroppingToRect(r), r);
             commitFrameOfDrawableAccumulator(r);
         }
@@ -119,7 +119,8 @@ void GVBitmapLayer::uiFillSelection() {
         for (int i = 0; i < 4; ++i) {
             const QPointF p(std::floor(corners[i].x()), std::floor(corners[i].y()));
             std::optional<KLPixelValue> value;
-            if (p.x() >= 0 && p.y() >= 0 && p.x() < double(context->width()) && p.y() < double(context->height()))
+            if (p.x() >= 0 && p.y() >= 0 && p.x() < double(context->width()) &&
+                p.y() < double(context->height()))
                 value = KLPixelValueForPointInContext(context, p.x(), p.y());
             // Outside the pixels: transparent.
             pixels[i] = value ? *value : KLPixelValue::pixelValueWith32(KLPixel32{});
@@ -148,11 +149,14 @@ void GVBitmapLayer::fillSelectionWithAverageSelectedColor() {
     cg::BitmapContextRef selected = newContextRefFromSelectionWithOptions({});
     if (!selected) return;
     ci::CIImagePtr image = ci::CIImage::imageWithCGImage(selected->createImage(), CIImageOptions());
-    ci::CIImagePtr average = image->imageByApplyingFilter(
-        QStringLiteral("CIAreaAverage"), {{QStringLiteral("inputExtent"), QVariant::fromValue(ci::CIVector::vectorWithRect(image->extent()))}});
+    ci::CIImagePtr average =
+        image->imageByApplyingFilter(QStringLiteral("CIAreaAverage"),
+                                     {{QStringLiteral("inputExtent"),
+                                       QVariant::fromValue(ci::CIVector::vectorWithRect(image->extent()))}});
     if (!average) return;
     float rgba[4] = {0, 0, 0, 0};
-    services().metalContext()->render(average, rgba, 16, QRectF(0, 0, 1, 1), ci::CIFormat::RGBAf, colorSpace());
+    services().metalContext()->render(average, rgba, 16, QRectF(0, 0, 1, 1), ci::CIFormat::RGBAf,
+                                      colorSpace());
     // The average's alpha is dropped: the fill is opaque.
     fillSelectionWithColor(QColor::fromRgbF(std::clamp(rgba[0], 0.f, 1.f), std::clamp(rgba[1], 0.f, 1.f),
                                             std::clamp(rgba[2], 0.f, 1.f), 1.0f));

@@ -75,7 +75,8 @@ bool GVBitmapLayer::applyCIFilterNamed(const QString &name, const QVariantMap &p
         GVLog(QStringLiteral("Could not generate image from '%1'").arg(name));
         return false;
     }
-    if (ci::CIRectIsInfinite(output->extent())) output = output->imageByCroppingToRect(unionWithCanvasFrame());
+    if (ci::CIRectIsInfinite(output->extent()))
+        output = output->imageByCroppingToRect(unionWithCanvasFrame());
     if (!GVIsValidExtentForCIImage(output->extent())) return false;
     setCIImage(output);
     return true;
@@ -103,8 +104,7 @@ bool callFilter(GVBitmapLayer &layer, const QString &name, const QVariantMap &va
         return false;
     }
     ci::CIImagePtr result = output;
-    if (layer.document() && static_cast<GVBitmapLayerDocument *>(layer.bitmapDocument()) &&
-        layer.bitmapDocument()->canvasSelectionMaskImage()) {
+    if (layer.bitmapDocument() && layer.bitmapDocument()->canvasSelectionMaskImage()) {
         if (deleteFirst) layer.deleteAction(nullptr, false);
         const QRectF extent = layer.drawableAccumulator()->extent();
         const QPointF delta = layer.drawDelta();
@@ -113,8 +113,9 @@ bool callFilter(GVBitmapLayer &layer, const QString &name, const QVariantMap &va
         ci::CIImagePtr committed = layer.CIImageFromUndoContextWithFrame(extent);
         committed = committed->imageByTranslating(extent.x() + delta.x(), extent.y() + delta.y());
         ci::CIImagePtr selected = output->imageByApplyingFilter(
-            QStringLiteral("CIBlendWithMask"), {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(layer.emptyBaseImage())},
-                                                {ci::kCIInputMaskImageKey, QVariant::fromValue(mask)}});
+            QStringLiteral("CIBlendWithMask"),
+            {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(layer.emptyBaseImage())},
+             {ci::kCIInputMaskImageKey, QVariant::fromValue(mask)}});
         result = selected->imageByCompositingOverImage(committed)->imageByCroppingToRect(layer.frame());
     }
     layer.setCIImage(result);
@@ -135,8 +136,9 @@ void GVBitmapLayer::invertImage() {
     willUseUndoAccumulator();
     GVImageAccumulator::Ptr main = drawableAccumulator();
     QRectF r = main->extent();
-    ci::CIImagePtr inverted =
-        nontranslatedCIImage()->imageByApplyingFilter(QStringLiteral("CIColorInvert"))->imageByCroppingToRect(r);
+    ci::CIImagePtr inverted = nontranslatedCIImage()
+                                  ->imageByApplyingFilter(QStringLiteral("CIColorInvert"))
+                                  ->imageByCroppingToRect(r);
     if (hasCanvasSelection()) {
         r = GVIntegralRect(translatedCanvasSelectionRectForLayer().intersected(r));
         if (r.isEmpty()) return;
@@ -189,7 +191,8 @@ void GVBitmapLayer::commitLayerStyleAction() {
         // A layer inside the canvas keeps its filters' output within the canvas; one reaching beyond
         // keeps the whole extent.
         const QRectF canvas = canvasBounds();
-        if (GVContainsRect(canvas, frame()) || canvas == frame()) image = image->imageByCroppingToRect(canvas);
+        if (GVContainsRect(canvas, frame()) || canvas == frame())
+            image = image->imageByCroppingToRect(canvas);
         setCIImage(image);
         setActionName(KLLocalizedString("Flatten Layer Filters"));
         setStyleChain({});
@@ -211,10 +214,11 @@ bool GVBitmapLayer::flattenSelectionFiltersAfterAsking() {
 }
 
 bool GVBitmapLayer::flattenFiltersAfterAsking() {
-    const int answer = GVRunAlertPanel(KLLocalizedString("Flatten Layer Filters?"),
-                                       KLLocalizedString("In order to transform the selection, you must first "
-                                                         "flatten your filters."),
-                                       KLLocalizedString("Flatten"), KLLocalizedString("Cancel"));
+    const int answer =
+        GVRunAlertPanel(KLLocalizedString("Flatten Layer Filters?"),
+                        KLLocalizedString("In order to transform the selection, you must first "
+                                          "flatten your filters."),
+                        KLLocalizedString("Flatten"), KLLocalizedString("Cancel"));
     if (answer != 1) return false;
     commitLayerStyleAction();
     return true;
@@ -224,7 +228,8 @@ void GVBitmapLayer::askToFlattenGeneratorFilters() {
     if (!hasGeneratorInStyleChain()) return;
     const int answer = GVRunAlertPanel(
         KLLocalizedString("Flatten Layer Filters First?"),
-        KLLocalizedString("This layer has generator filters in it, would you like to flatten the filters first?"),
+        KLLocalizedString(
+            "This layer has generator filters in it, would you like to flatten the filters first?"),
         KLLocalizedString("Flatten"), KLLocalizedString("Cancel"));
     if (answer == 1) commitLayerStyleAction();
 }
@@ -240,8 +245,9 @@ cg::ImageRef convertedForProfileChanges(GVBitmapLayer &layer, const QVariantMap 
     layer.willUseUndoAccumulator();
     cg::ImageRef pixels = layer.readOnlyAccumulator()->CGImage();
     if (!pixels) return nullptr;
-    return changes.value(shouldMatchColorProfileKey).toBool() ? GVCreateCGImageWithMatchToColorSpace(pixels, target)
-                                                              : GVCreateCGImageWithTaggedColorSpace(pixels, target);
+    return changes.value(shouldMatchColorProfileKey).toBool()
+               ? GVCreateCGImageWithMatchToColorSpace(pixels, target)
+               : GVCreateCGImageWithTaggedColorSpace(pixels, target);
 }
 
 } // namespace

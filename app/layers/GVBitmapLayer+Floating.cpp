@@ -66,8 +66,8 @@ void GVBitmapLayer::placeFloatImageAndDestroyCache(bool destroy) {
     ci::CIImagePtr image = floatImage_->CIImage();
     if (image) {
         image = image->imageByTranslating(place.x() - image->extent().x(), place.y() - image->extent().y());
-        if (hasCanvasSelection() && shouldApplyStyleChainToSelection() && styleChainSelectionBlendMode() != 2 &&
-            !styleChain().empty()) {
+        if (hasCanvasSelection() && shouldApplyStyleChainToSelection() &&
+            styleChainSelectionBlendMode() != 2 && !styleChain().empty()) {
             image = CIImageWithLayerStylesAppliedFromCIImage(image, nullptr, 1);
             setStyleChain({});
         }
@@ -102,7 +102,8 @@ void GVBitmapLayer::canvasSelectionWillNudgeByOffset(QPointF offset, bool should
         const QRectF selected = services().canvasSelectionBounds();
         setFloatImage(
             services().undoSnapshot(pixels, QRectF(0, 0, double(pixels->width()), double(pixels->height()))));
-        setFloatImageFrame(QRectF(selected.topLeft(), QSizeF(double(pixels->width()), double(pixels->height()))));
+        setFloatImageFrame(
+            QRectF(selected.topLeft(), QSizeF(double(pixels->width()), double(pixels->height()))));
     }
     if (shouldCommitCurrentSelection) placeFloatImageAndDestroyCache(false);
     setFloatImageFrame(floatImageFrame_.translated(offset));

@@ -12,9 +12,11 @@ namespace {
 constexpr int maskBlendMode = 508;
 
 // The floating pixels' colour at a canvas point inside their frame.
-std::optional<QColor> floatingColor(const GVBitmapLayer &layer, const cg::ImageRef &image, QPointF canvasPoint) {
+std::optional<QColor> floatingColor(const GVBitmapLayer &layer, const cg::ImageRef &image,
+                                    QPointF canvasPoint) {
     if (!image) return QColor(0, 0, 0, 0);
-    cg::BitmapContextRef context = layer.newContextOfSize(QSizeF(double(image->width()), double(image->height())));
+    cg::BitmapContextRef context =
+        layer.newContextOfSize(QSizeF(double(image->width()), double(image->height())));
     if (!context) return std::nullopt;
     GVCGContextCopyImage(context, image);
     const QPointF p = canvasPoint - layer.floatImageFrame().topLeft();
@@ -60,7 +62,9 @@ bool GVBitmapLayer::hitTestCanvasPoint(QPointF canvasPoint) {
         return hit;
     }
     bool hit = false;
-    main->readLock([&] { hit = GVPremultipliedAlphaForPointInBitmapContext(main->drawableContext(), q.x(), q.y()) > 0; });
+    main->readLock([&] {
+        hit = GVPremultipliedAlphaForPointInBitmapContext(main->drawableContext(), q.x(), q.y()) > 0;
+    });
     return hit;
 }
 
@@ -72,6 +76,7 @@ std::optional<QColor> GVBitmapLayer::colorAtCanvasPoint(QPointF canvasPoint) {
     GVImageAccumulator::Ptr main = drawableAccumulator();
     if (!main) return QColor(0, 0, 0, 0);
     QColor color(0, 0, 0, 0);
-    main->readWriteLock([&] { color = GVColorForPointInBitmapContext(main->drawableContext(), q.x(), q.y()).toQColor(); });
+    main->readWriteLock(
+        [&] { color = GVColorForPointInBitmapContext(main->drawableContext(), q.x(), q.y()).toQColor(); });
     return color;
 }

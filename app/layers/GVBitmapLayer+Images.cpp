@@ -225,4 +225,3 @@ void GVBitmapLayer::setPixelBackedCIImage(const ci::CIImagePtr &image) {
     std::lock_guard<std::mutex> guard(propertyMutex_);
     pixelBackedCIImage_ = image;
 }
-

@@ -25,7 +25,8 @@ using bitmap_editing::DocumentContextScope;
 
 // The preference "resizeAlgorithm"; Lanczos (2) when it is not set.
 int preferredResizeAlgorithm() {
-    const QVariant value = ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("resizeAlgorithm"));
+    const QVariant value =
+        ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("resizeAlgorithm"));
     return value.isValid() ? value.toInt() : 2;
 }
 
@@ -125,7 +126,8 @@ void GVBitmapLayer::cropToRect(const QRectF &canvasRect, bool shouldCropMask) {
     willUseUndoAccumulator();
     ci::CIImagePtr image = untrimmedCIImage();
     if (!image) return;
-    setCIImage(image->imageByCroppingToRect(canvasRect)->imageByTranslating(-canvasRect.x(), -canvasRect.y()));
+    setCIImage(
+        image->imageByCroppingToRect(canvasRect)->imageByTranslating(-canvasRect.x(), -canvasRect.y()));
 }
 
 void GVBitmapLayer::cropLayerToRect(const QRectF &canvasRect) {
@@ -254,10 +256,10 @@ void GVBitmapLayer::flipIsVertical(bool vertical, bool isCanvasFlip) {
         ci::CIImagePtr committed = CIImageFromUndoContextWithFrame(selected);
         if (committed && flipped) {
             const QRectF committedExtent = committed->extent();
-            ci::CIImagePtr combined =
-                flipped->imageByTranslating(committedExtent.x() - flipped->extent().x(),
-                                            committedExtent.y() - flipped->extent().y())
-                    ->imageByCompositingOverImage(committed);
+            ci::CIImagePtr combined = flipped
+                                          ->imageByTranslating(committedExtent.x() - flipped->extent().x(),
+                                                               committedExtent.y() - flipped->extent().y())
+                                          ->imageByCompositingOverImage(committed);
             combined = combined->imageByTranslating(selected.x() - committedExtent.x(),
                                                     selected.y() - committedExtent.y());
             drawableAccumulator()->setImage(combined, selected);
@@ -277,7 +279,8 @@ void GVBitmapLayer::flipIsVertical(bool vertical, bool isCanvasFlip) {
             }
         }
     }
-    setActionName(vertical ? KLLocalizedString("Flip Layer Vertical") : KLLocalizedString("Flip Layer Horizontal"));
+    setActionName(vertical ? KLLocalizedString("Flip Layer Vertical")
+                           : KLLocalizedString("Flip Layer Horizontal"));
 }
 
 void GVBitmapLayer::flipVertical() {

@@ -32,8 +32,8 @@ QRectF GVBitmapLayer::trimableFrameWithTolerance(int tolerance) {
         if (filtered) {
             const std::optional<KLPixelValue> edge = GVEdgePixelInBitmapContext(filtered);
             if (!edge) return {};
-            return GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(filtered, *edge, tolerance, filtered->width(),
-                                                                     filtered->height());
+            return GVTrimBoundsForBitmapContextUsingPixelBoundedByWH(filtered, *edge, tolerance,
+                                                                     filtered->width(), filtered->height());
         }
     }
     GVImageAccumulator::Ptr committed = readOnlyAccumulator();

@@ -24,7 +24,8 @@ bool hasClipboard() {
 QMimeData *copyOf(const QMimeData *source) {
     auto *copy = new QMimeData;
     if (!source) return copy;
-    for (const QString &format : source->formats()) copy->setData(format, source->data(format));
+    for (const QString &format : source->formats())
+        copy->setData(format, source->data(format));
     return copy;
 }
 
@@ -46,7 +47,8 @@ Pasteboard &Pasteboard::dragPasteboard() {
 }
 
 std::shared_ptr<Pasteboard> Pasteboard::pasteboardWithUniqueName() {
-    const QString name = QStringLiteral("ns.pasteboard.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name =
+        QStringLiteral("ns.pasteboard.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     return std::shared_ptr<Pasteboard>(new Pasteboard(Kind::Private, name));
 }
 
@@ -57,7 +59,8 @@ const QMimeData *Pasteboard::contents() const {
 
 void Pasteboard::publish() {
     ++changeCount_;
-    if (kind_ == Kind::General && hasClipboard()) QGuiApplication::clipboard()->setMimeData(copyOf(local_.get()));
+    if (kind_ == Kind::General && hasClipboard())
+        QGuiApplication::clipboard()->setMimeData(copyOf(local_.get()));
 }
 
 long Pasteboard::clearContents() {
@@ -99,9 +102,11 @@ bool Pasteboard::setString(const QString &string, const QString &type) {
 
 bool Pasteboard::setPropertyList(const QVariant &propertyList, const QString &type) {
     Error error;
-    const QByteArray data = PropertyList::dataWithPropertyList(propertyList, PropertyList::Format::XML, &error);
+    const QByteArray data =
+        PropertyList::dataWithPropertyList(propertyList, PropertyList::Format::XML, &error);
     if (data.isEmpty()) {
-        log(QStringLiteral("Pasteboard: the value for %1 is not a property list: %2").arg(type, error.localizedDescription()));
+        log(QStringLiteral("Pasteboard: the value for %1 is not a property list: %2")
+                .arg(type, error.localizedDescription()));
         return false;
     }
     return setData(data, type);

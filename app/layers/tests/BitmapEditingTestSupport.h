@@ -55,7 +55,9 @@ public:
     ci::CIImagePtr canvasSelectionMaskImage() const override { return editingCanvas->selectionMask; }
     QRectF canvasSelectionBounds() const override { return editingCanvas->selectionBounds; }
     QString documentSessionUUID() const override { return QStringLiteral("document-session"); }
-    ci::CIImagePtr superResolutionImageForLayer(const GVBitmapLayer &) const override { return superResolution; }
+    ci::CIImagePtr superResolutionImageForLayer(const GVBitmapLayer &) const override {
+        return superResolution;
+    }
     GVBitmapSnapshotPtr undoSnapshot(const cg::ImageRef &image, const QRectF &frame) override {
         snapshotFrames.push_back(frame);
         return GVBitmapSnapshot::inMemory(image, frame);
@@ -106,7 +108,8 @@ struct EditingFixture {
                 const int v = qRound(255 * level(x, y));
                 mask.setPixelColor(x, mask.height() - 1 - y, QColor(v, v, v));
             }
-        canvas().selectionMask = ci::CIImage::imageWithCGImage(cg::Image::createFromQImage(mask, cg::ColorSpace::sRGB()));
+        canvas().selectionMask =
+            ci::CIImage::imageWithCGImage(cg::Image::createFromQImage(mask, cg::ColorSpace::sRGB()));
         canvas().selectionBounds = bounds;
     }
     void deselect() {

@@ -25,7 +25,8 @@ TEST(GVBitmapLayerCopy, ALayerCopyCarriesItsPixelsAndWhereTheyCameFrom) {
     for (const char *type : {"public.png", "public.tiff", "GVBitmapLayerCopyFramePasteboardType",
                              "com.kestrelloom.orvia.sessionid", "GVDocumentSessionIdPasteboardType"})
         EXPECT_TRUE(types.contains(type)) << type;
-    EXPECT_EQ(GVBitmapLayerRectFromString(pb.stringForType(GVBitmapLayerCopyFramePasteboardType)), f.layer->frame());
+    EXPECT_EQ(GVBitmapLayerRectFromString(pb.stringForType(GVBitmapLayerCopyFramePasteboardType)),
+              f.layer->frame());
     EXPECT_EQ(pb.stringForType(GVLayerSessionIdPasteboardTypeUTI), f.layer->sessionId());
     EXPECT_EQ(pb.stringForType(GVDocumentSessionIdPasteboardType), "document-session");
     EXPECT_EQ(copiedPNG().size(), QSize(30, 20));
@@ -40,7 +41,8 @@ TEST(GVBitmapLayerCopy, ASelectionCopyLeavesTheLayerOutAndRecordsTheSelection) {
     f.layer->copyAction();
     ns::Pasteboard &pb = ns::Pasteboard::generalPasteboard();
     EXPECT_FALSE(pb.types().contains(GVLayerSessionIdPasteboardTypeUTI));
-    EXPECT_EQ(GVBitmapLayerRectFromString(pb.stringForType(GVBitmapLayerCopyFramePasteboardType)), QRectF(2, 3, 8, 6));
+    EXPECT_EQ(GVBitmapLayerRectFromString(pb.stringForType(GVBitmapLayerCopyFramePasteboardType)),
+              QRectF(2, 3, 8, 6));
     const QImage image = copiedPNG();
     ASSERT_EQ(image.size(), QSize(8, 6));
     EXPECT_NEAR(image.pixelColor(4, 3).alpha(), 128, 2);

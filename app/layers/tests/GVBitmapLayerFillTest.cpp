@@ -86,7 +86,8 @@ TEST(GVBitmapLayerFill, CornerFillUsesTheCornerPixelOrTheMeanOfTheCorners) {
         EditingFixture f(QSizeF(20, 20), QSizeF(20, 20));
         const QPoint at[4] = {{2, 11}, {2, 2}, {11, 11}, {11, 2}};
         for (int i = 0; i < 4; ++i)
-            if (c.corners[i][3] > 0) f.fill(QRectF(at[i], QSizeF(1, 1)), c.corners[i][0], c.corners[i][1], c.corners[i][2]);
+            if (c.corners[i][3] > 0)
+                f.fill(QRectF(at[i], QSizeF(1, 1)), c.corners[i][0], c.corners[i][1], c.corners[i][2]);
         f.select(QRectF(2, 2, 10, 10));
         f.layer->uiFillSelection();
         EXPECT_TRUE(near(committedPixel(*f.layer, 6, 6), c.expected, 0.02f));

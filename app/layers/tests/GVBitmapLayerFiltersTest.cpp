@@ -58,9 +58,11 @@ TEST(GVBitmapLayerFilters, AProfilePreviewTowardsTheDocumentsSpaceShowsNoPreview
     EditingFixture f(QSizeF(10, 10));
     f.fill(QRectF(0, 0, 10, 10), 1, 0, 0);
     f.layer->setPreviewColorProfileChanges(
-        {{ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpace::createWithName(cg::ColorSpaceName::DisplayP3))}});
+        {{ci::kCIContextOutputColorSpace,
+          QVariant::fromValue(cg::ColorSpace::createWithName(cg::ColorSpaceName::DisplayP3))}});
     EXPECT_TRUE(f.layer->previewCIImage());
-    f.layer->setPreviewColorProfileChanges({{ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpace::sRGB())}});
+    f.layer->setPreviewColorProfileChanges(
+        {{ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpace::sRGB())}});
     EXPECT_FALSE(f.layer->previewCIImage());
 }
 
@@ -71,7 +73,8 @@ class BlurEntry : public RecordingFilter {
 public:
     BlurEntry() : RecordingFilter("blur", nullptr, QStringLiteral("CIGaussianBlur")) {}
     ci::CIImagePtr outputImageAtScale(double) override {
-        return input ? input->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{"inputRadius", 3.0}}) : nullptr;
+        return input ? input->imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{"inputRadius", 3.0}})
+                     : nullptr;
     }
 };
 
@@ -96,7 +99,8 @@ TEST(GVBitmapLayerFilters, FlatteningFiltersCropsAtTheCanvasOnlyForALayerInsideI
         EXPECT_EQ(f.document->lastActionName, "Flatten Layer Filters");
         const QRectF frame = f.layer->frame();
         if (c.cropped)
-            EXPECT_TRUE(QRectF(0, 0, 30, 30).contains(frame)) << frame.x() << ", " << frame.y() << " " << frame.width();
+            EXPECT_TRUE(QRectF(0, 0, 30, 30).contains(frame))
+                << frame.x() << ", " << frame.y() << " " << frame.width();
         else
             EXPECT_GT(frame.width(), 20 + 6);
     }

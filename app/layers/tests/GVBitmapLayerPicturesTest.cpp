@@ -9,14 +9,16 @@ namespace {
 class BitmapSurface : public GVCanvasSurfaceInterface {
 public:
     explicit BitmapSurface(QSizeF size)
-        : context_(cg::BitmapContext::create(nullptr, size_t(size.width()), size_t(size.height()), 8, 0,
-                                             cg::ColorSpace::sRGB(),
-                                             cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault)) {}
+        : context_(cg::BitmapContext::create(
+              nullptr, size_t(size.width()), size_t(size.height()), 8, 0, cg::ColorSpace::sRGB(),
+              cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault)) {}
     cg::Context &CGContext() override { return *context_; }
     QSizeF size() const override { return QSizeF(double(context_->width()), double(context_->height())); }
     cg::ColorSpaceRef colorSpace() const override { return context_->colorSpace(); }
     QColor pixel(int x, int y) const {
-        return context_->createImage()->toQImage(QImage::Format_RGBA8888).pixelColor(x, int(context_->height()) - 1 - y);
+        return context_->createImage()
+            ->toQImage(QImage::Format_RGBA8888)
+            .pixelColor(x, int(context_->height()) - 1 - y);
     }
 
 private:

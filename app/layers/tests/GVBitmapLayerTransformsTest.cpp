@@ -10,13 +10,16 @@ struct ResizePreference {
     explicit ResizePreference(int value) {
         ns::UserDefaults::standardUserDefaults().setInteger(value, QStringLiteral("resizeAlgorithm"));
     }
-    ~ResizePreference() { ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("resizeAlgorithm")); }
+    ~ResizePreference() {
+        ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("resizeAlgorithm"));
+    }
 };
 
 // A 4 × 3 checker of red and blue at the canvas origin.
 void paintChecker(EditingFixture &f) {
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) paint(*f.layer, QRectF(x, y, 1, 1), (x + y) % 2, 0, (x + y + 1) % 2);
+        for (int x = 0; x < 4; ++x)
+            paint(*f.layer, QRectF(x, y, 1, 1), (x + y) % 2, 0, (x + y + 1) % 2);
     f.layer->commitFrameOfDrawableAccumulator(f.layer->bounds());
     f.undo().removeAllActions();
 }
@@ -34,7 +37,8 @@ TEST(GVBitmapLayerTransforms, NearestNeighbourScalingMakesExactBlocksAndTheDefau
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) {
             const int sx = x / 2, sy = y / 2;
-            EXPECT_TRUE(near(committedPixel(*nearest.layer, x, y), Pixel{float((sx + sy) % 2), 0, float((sx + sy + 1) % 2), 1}, 0))
+            EXPECT_TRUE(near(committedPixel(*nearest.layer, x, y),
+                             Pixel{float((sx + sy) % 2), 0, float((sx + sy + 1) % 2), 1}, 0))
                 << x << ", " << y;
         }
 
