@@ -152,3 +152,20 @@ TEST(GVBitmapLayerTransforms, AQuarterTurnLandsTheLayerOnTheTurnedCanvas) {
     // A quarter turn anticlockwise takes the bottom-left corner to the bottom-right.
     EXPECT_TRUE(near(canvasPixel(*f.layer, 99, 0), kRed));
 }
+
+TEST(GVBitmapLayerTransforms, CropLayerUsesTheCropBoxOrDeletesOutsideTheSelection) {
+    EditingFixture f(QSizeF(40, 40), QSizeF(40, 40));
+    f.fill(QRectF(0, 0, 40, 40), 1, 0, 0);
+    f.canvas().crop = QRectF(5, 5, 10, 10);
+    f.layer->cropBitmapLayer();
+    EXPECT_EQ(f.layer->frame(), QRectF(5, 5, 10, 10));
+    EXPECT_TRUE(f.canvas().crop.isNull());
+
+    // Without a crop box the canvas inverts its selection and that is deleted; here the double keeps
+    // the mask it was given, standing for the inverted selection.
+    f.select(QRectF(5, 5, 5, 5));
+    f.layer->cropBitmapLayer();
+    EXPECT_EQ(f.canvas().inversions, 1);
+    EXPECT_TRUE(near(canvasPixel(*f.layer, 6, 6), kClear));
+    EXPECT_TRUE(near(canvasPixel(*f.layer, 12, 12), kRed));
+}
