@@ -492,13 +492,29 @@ public:
         // Weak: a scheduled rebuild never keeps a closing document alive.
         std::weak_ptr<GVDocumentInterface> document;
         std::shared_ptr<const ci::CIImage> probe;
+        // The layer's thumbnail picture and its extra (floating) picture at the thumbnail's scale,
+        // taken on the main thread: the background rebuild never reads the layer's buffers, which
+        // the main thread may replace meanwhile.
+        std::shared_ptr<const ci::CIImage> picture;
+        std::shared_ptr<const ci::CIImage> extra;
+        // The document's facts, so that the rebuild never holds the document (it would be the last
+        // owner, and destroy it, off the main thread when the document closes meanwhile).
+        QSizeF canvasSize;
+        int depth = 0;
+        cg::ColorSpaceRef colorSpace;
+        QVariantMap contextOptions;
         bool dark = false;
         double factor = 1;
     };
     ThumbnailInputs thumbnailInputs();
     cg::ImageRef newThumbnailImage(const ThumbnailInputs &inputs);
+    // The scale of the layer's picture inside its thumbnail; 0 when no thumbnail can be made.
+    static double thumbnailDrawingScale(QSizeF canvasSize, double factor);
 
 protected:
+    void drawThumbnailImages(const std::shared_ptr<GVImageAccumulator> &accumulator, double scale,
+                             const QRectF &bounds, std::shared_ptr<const ci::CIImage> image,
+                             const std::shared_ptr<const ci::CIImage> &extra);
     // Copies the attributes a copy shares with its source into `copy` (made with init by the caller).
     void copyAttributesInto(GVLayer &copy) const;
     void postNotification(const QString &name);
