@@ -3,6 +3,8 @@
 // change that bypassed the commit.
 
 #include "ci/CIContext.h"
+#include "foundation/GVDebug.h"
+#include "foundation/GVLog.h"
 #include "layers/GVBitmapLayer.h"
 
 #include <cstring>
@@ -31,5 +33,20 @@ bool GVBitmapLayer::testAccVsUndoImages() {
     if (committed->width() != main->width() || committed->height() != main->height()) return false;
     const QImage a = committed->toQImage(QImage::Format_RGBA8888_Premultiplied);
     const QImage b = main->toQImage(QImage::Format_RGBA8888_Premultiplied);
-    return a == b;
+    if (a == b) return true;
+    // A difference shows a change that bypassed the commit: both pictures are shown.
+    GVLog(QStringLiteral("The committed copy and the main buffer of %1 differ").arg(description()));
+    GVViewCGImage(committed, QStringLiteral("undo image"));
+    GVViewCGImage(main, QStringLiteral("acc image"));
+    return false;
+}
+
+void GVBitmapLayer::viewAccImage() {
+    GVViewCIImage(drawableAccumulator()->image(), nullptr, QStringLiteral("acc image"));
+}
+
+void GVBitmapLayer::viewUndoContext() {
+    willUseUndoAccumulator();
+    readOnlyAccumulator()->readCGContextWithBlock(
+        [](const cg::BitmapContextRef &context) { GVViewCGContext(context); });
 }

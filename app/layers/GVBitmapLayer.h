@@ -497,9 +497,13 @@ public:
 
     // ==== Script and test additions (GVBitmapLayer+Scripting.cpp) ====
     void setDrawDeltaX(double x, double y);
+    std::optional<QColor> colorAtPoint(QPointF canvasPoint) { return colorAtCanvasPoint(canvasPoint); }
     void testFillRect(const QRectF &layerRect, const QColor &color);
     // YES when the main buffer and the committed copy hold the same pixels.
     bool testAccVsUndoImages();
+    // Developer viewers: the main buffer's image ("acc image") and the committed copy's context.
+    void viewAccImage();
+    void viewUndoContext();
 
 protected:
     // The document's bitmap services with the defaults filled in.

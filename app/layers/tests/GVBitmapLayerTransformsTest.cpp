@@ -1,4 +1,5 @@
 #include "BitmapEditingTestSupport.h"
+#include "ci/CIFilter.h"
 #include "ns/UserDefaults.h"
 
 using namespace accumulator_test;
@@ -168,4 +169,29 @@ TEST(GVBitmapLayerTransforms, CropLayerUsesTheCropBoxOrDeletesOutsideTheSelectio
     EXPECT_EQ(f.canvas().inversions, 1);
     EXPECT_TRUE(near(canvasPixel(*f.layer, 6, 6), kClear));
     EXPECT_TRUE(near(canvasPixel(*f.layer, 12, 12), kRed));
+}
+
+TEST(GVBitmapLayerTransforms, BicubicScalingUsesTheSharpCubic) {
+    EditingFixture f(QSizeF(4, 3));
+    paintChecker(f);
+    const ci::CIImagePtr source = f.layer->CIImage()->imageByClampingToExtent();
+    f.layer->scaleXBy(2, 2, QSizeF(), 4);
+    auto bicubic = [&](double b, double c) {
+        return ci::CIFilter::filterWithName(QStringLiteral("CIBicubicScaleTransform"),
+                                            {{ci::kCIInputImageKey, QVariant::fromValue(source)},
+                                             {ci::kCIInputScaleKey, 2.0},
+                                             {"inputB", b},
+                                             {"inputC", c}})
+            ->outputImage();
+    };
+    // Rendered as the layer renders (the document's buffer options).
+    auto pixel = [&](const ci::CIImagePtr &image) {
+        GVImageAccumulator::Ptr buffer = f.layer->emptyAccumulatorWithExtent(QRectF(0, 0, 8, 6), false);
+        buffer->setImage(image->imageByCroppingToRect(buffer->extent()));
+        return pixelAt(*buffer, 3, 3);
+    };
+    const Pixel sharp = pixel(bicubic(0, 0.75));
+    const Pixel soft = pixel(bicubic(1.0 / 3, 1.0 / 3));
+    ASSERT_FALSE(near(sharp, soft, 0.01f));
+    EXPECT_TRUE(near(committedPixel(*f.layer, 3, 3), sharp, 1.5f / 255));
 }
