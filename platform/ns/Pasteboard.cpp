@@ -37,12 +37,12 @@ Pasteboard::Pasteboard(Kind kind, QString name)
 Pasteboard::~Pasteboard() = default;
 
 Pasteboard &Pasteboard::generalPasteboard() {
-    static Pasteboard *general = new Pasteboard(Kind::General, QStringLiteral("Apple CFPasteboard general"));
+    static Pasteboard *general = new Pasteboard(Kind::General, QStringLiteral("ns.pasteboard.general"));
     return *general;
 }
 
 Pasteboard &Pasteboard::dragPasteboard() {
-    static Pasteboard *drag = new Pasteboard(Kind::Drag, QStringLiteral("Apple CFPasteboard drag"));
+    static Pasteboard *drag = new Pasteboard(Kind::Drag, QStringLiteral("ns.pasteboard.drag"));
     return *drag;
 }
 
