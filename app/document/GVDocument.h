@@ -199,6 +199,8 @@ public:
     bool isOpening() const { return isOpening_; }
     const QString &sessionUUID() const { return sessionUUID_; }
     void setSessionUUID(const QString &uuid) { sessionUUID_ = uuid; }
+    // The session identifier as the layers ask for it (pasteboard provenance).
+    QString documentSessionUUID() const override { return sessionUUID_; }
     void setSelectedLayerIDs(const QStringList &ids) { selectedLayerIDs_ = ids; }
     QStringList &lastSelectedLayerIds() { return lastSelectedLayerIds_; }
     QVariantMap &exifDictionary() { return exifDictionary_; }

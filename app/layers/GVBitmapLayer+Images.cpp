@@ -237,11 +237,3 @@ void GVBitmapLayer::setPixelBackedCIImage(const ci::CIImagePtr &image) {
     std::lock_guard<std::mutex> guard(propertyMutex_);
     pixelBackedCIImage_ = image;
 }
-
-cg::ImageRef GVBitmapLayer::newCGImageRefWithOptions(const QVariantMap &) {
-    // The filter chain and the mask are applied by the layer base's rendering once it offers one;
-    // until then the layer's own pixels answer.
-    willUseUndoAccumulator();
-    willUseAccumulator();
-    return acc_ ? acc_->CGImage() : nullptr;
-}

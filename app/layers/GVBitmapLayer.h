@@ -3,12 +3,14 @@
 #include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
 #include "cg/Image.h"
+#include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIFormat.h"
 #include "ci/CIImage.h"
 #include "layers/GVImageAccumulator.h"
 #include "layers/GVLayer.h"
 
+#include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -21,6 +23,10 @@
 
 class GVBitmapLayer;
 class KLDatabase;
+class GVLayerCanvasServices;
+namespace ns {
+class Pasteboard;
+}
 
 // Attribute names of a bitmap layer's rows in the native file.
 extern const QString GVBitmapLayerFrameTag;                         // "frame"
@@ -33,6 +39,12 @@ extern const QString GVBitmapLayerDrawDeltaKey;           // "GVBitmapLayerDrawD
 extern const QString GVBitmapLayerSaveFrameKey;           // "GVBitmapLayerSaveFrame"
 // Image option keys of the layer pictures.
 extern const QString GVLayerShouldApplyMaskKey; // "applyMask"
+// Option of free rotation: turn the whole layer even when a selection exists.
+extern const QString GVBitmapLayerShouldIgnoreSelectionOnRotateKey; // "ignoreSelectionOnRotate"
+// Pasteboard types of a layer copy.
+extern const QString GVBitmapLayerCopyFramePasteboardType; // "GVBitmapLayerCopyFramePasteboardType"
+extern const QString GVLayerSessionIdPasteboardTypeUTI;    // "com.kestrelloom.orvia.sessionid"
+extern const QString GVDocumentSessionIdPasteboardType;    // "GVDocumentSessionIdPasteboardType"
 
 // The largest width or height a bitmap layer takes from a file (native rows and legacy dictionaries),
 // and the largest pixel memory such a layer may need; larger sizes are refused before anything is
@@ -65,10 +77,17 @@ public:
     virtual QRectF frame() const = 0;
     // YES when made from a Core Image recipe rather than from pixels.
     virtual bool createdWithCIImage() const = 0;
+    // The undo identifier: the document's undo spill writes only snapshots without one, so a
+    // snapshot marked "nowritefloat" (the floating pixels) always stays in memory.
+    const QString &undoIdentifier() const { return undoIdentifier_; }
+    void setUndoIdentifier(const QString &identifier) { undoIdentifier_ = identifier; }
 
     // Snapshots kept in memory, for layers without a document and documents without a spill.
     static std::shared_ptr<GVBitmapSnapshot> inMemory(const cg::ImageRef &image, const QRectF &frame);
     static std::shared_ptr<GVBitmapSnapshot> inMemory(const ci::CIImagePtr &image);
+
+private:
+    QString undoIdentifier_;
 };
 using GVBitmapSnapshotPtr = std::shared_ptr<GVBitmapSnapshot>;
 
@@ -122,6 +141,15 @@ public:
     // parallel, see the document's reading); handed out once, and only for the same row data. None
     // otherwise, and the layer decodes the data itself.
     virtual cg::ImageRef takeDecodedRowImage(const QString &, const QByteArray &) { return nullptr; }
+    // The image the running super-resolution job prepared for the layer (scaled, at the origin);
+    // none when no such job runs.
+    virtual ci::CIImagePtr superResolutionImageForLayer(const GVBitmapLayer &) const { return nullptr; }
+    // The Core Image context for small renders (an average colour); the shared CPU context.
+    virtual ci::CIContextPtr metalContext() const;
+    // The document's session identifier (pasteboard provenance); empty when it has none.
+    virtual QString documentSessionUUID() const { return {}; }
+    // The metadata written with exported images.
+    virtual QVariantMap exifPropertiesForSaving() const { return {}; }
 };
 
 // The pixel layer of a document: a rectangle of pixels placed on the canvas by its draw delta (the
@@ -371,6 +399,139 @@ public:
     bool shouldDrawResizeRects() const;
     QString description() const override;
 
+    // ==== Drawing and exported images (GVBitmapLayer+Drawing.cpp) ====
+    // In the vector-export drawing mode (3) draws the layer, filtered, masked and faded, as one
+    // raster into the surface with its blend mode and answers YES; otherwise the base class's answer.
+    bool drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &surface) override;
+    // The committed pixels of a rectangle in layer coordinates (y up from the bottom-left pixel).
+    cg::ImageRef newImageRefFromFrame(const QRectF &layerRect);
+    // The layer's pixels without filters encoded as one image of the type; empty when it cannot be.
+    QByteArray layerDataForUTI(const QString &type);
+    void layerWasSelected() override;
+    void layerWasUnselected() override;
+    // The opaque frame as a snap rectangle.
+    void addRectsToSnapShape(GVSnapShapeInterface &shape) override;
+
+    // ==== Floating pixels and moving (GVBitmapLayer+Floating.cpp) ====
+    // Both setters are undoable; the floating image is marked "nowritefloat".
+    void setFloatImage(const GVBitmapSnapshotPtr &image);
+    void setFloatImageFrame(const QRectF &canvasFrame);
+    // Composites the floating pixels into the layer (one pixel undo step); with destroy they go away.
+    void placeFloatImageAndDestroyCache(bool destroy);
+    void canvasSelectionWillBeginMovingWithMouse() override;
+    void canvasSelectionWillNudgeByOffset(QPointF offset) override;
+    void canvasSelectionWillNudgeByOffset(QPointF offset, bool shouldCommitCurrentSelection);
+    void canvasSelectionWillClear() override;
+    void canvasSelectionDidClear() override {}
+    void moveByOffset(QPointF offset) override { moveByOffset(offset, true); }
+    void moveByOffset(QPointF offset, bool moveLinkedMask) override;
+    void moveUp() override;
+    void moveDown() override;
+    void moveLeft() override;
+    void moveRight() override;
+    // Option (Alt) or Shift held, live or in the canvas's current synthetic event.
+    bool optionKeyDownForCanvas() const;
+    bool shiftKeyDownForCanvas() const;
+
+    // ==== Transforms (GVBitmapLayer+Transforms.cpp) ====
+    using GVLayer::rotate;
+    using GVLayer::scaleXBy;
+    // Algorithms: 0 the preference "resizeAlgorithm" (2 Lanczos when unset, 3 nearest neighbour),
+    // 1 affine, 2 Lanczos, 3 nearest neighbour, 4 bicubic, 5 the super-resolution job's image.
+    void scaleXBy(double x, double y, QSizeF target, int algorithm) override;
+    void ciscaleXBy(double x, double y, QSizeF target, int algorithm);
+    void cropToRect(const QRectF &canvasRect) override { cropToRect(canvasRect, true); }
+    void cropToRect(const QRectF &canvasRect, bool shouldCropMask);
+    void cropLayerToRect(const QRectF &canvasRect) override;
+    // The Crop Layer command: to the crop accessory's frame, else deletes outside the selection.
+    void cropBitmapLayer();
+    void canvasRotate(int direction) override;
+    void rotate(double degrees, QPointF point, const QVariantMap &options) override;
+    void rotateRight() override;
+    void rotateLeft() override;
+    void flipIsVertical(bool vertical, bool isCanvasFlip);
+    void flipVertical() override;
+    void flipHorizontal() override;
+    void flipCanvasVertical() override;
+    void flipCanvasHorizontal() override;
+
+    // ==== Fill and delete (GVBitmapLayer+Fill.cpp) ====
+    void deleteAction() override { deleteAction(nullptr, false); }
+    // The sender is whoever asked (the layer itself when it sends to itself); with Option held and
+    // another sender the selection is filled instead.
+    void deleteAction(const void *sender, bool shouldIgnoreFillShortcut);
+    // False when the colour is not valid (nothing changes).
+    bool fillWithColor(const QColor &color, bool shouldClipToSelection);
+    bool fillSelectionWithColor(const QColor &color) { return fillWithColor(color, true); }
+    void pasteColor(const QColor &color) { fillSelectionWithColor(color); }
+    void fillSelection() override { fillSelection(nullptr); }
+    void fillSelection(const void *sender);
+    void uiFillSelection();
+    void fillSelectionWithAverageSelectedColor();
+
+    // ==== Filters and whole-layer operations (GVBitmapLayer+Filters.cpp) ====
+    // Writes a computed image: replacing the layer (canvas coordinates), or with clipping composited
+    // over the selected rectangle (layer coordinates) through the selection mask.
+    void applyCIImageFromFilter(const ci::CIImagePtr &image, bool shouldClipToSelection = false);
+    // The named filter with the parameters, the layer's image as its input; false (logged) for an
+    // unknown name or no output. An output of unusable extent changes nothing.
+    bool applyCIFilterNamed(const QString &name, const QVariantMap &parameters = {});
+    // The same with the output limited to the selection over the committed pixels; a beep on failure.
+    bool callCIFilterWithName(const QString &name, const QVariantMap &keysAndValues = {});
+    // The same, the selected pixels deleted first.
+    bool testCallCIFilterWithName(const QString &name, const QVariantMap &keysAndValues = {});
+    void invertImage();
+    // Bakes the opacity into the pixels (opacity becomes 1); nothing within 0.000001 of 1.
+    void commitLayerOpacity();
+    // Bakes the mask into the pixels and removes it ("Apply Layer Mask").
+    void commitLayerMaskAction();
+    // Bakes the filter chain into the pixels over what lies below and removes it.
+    void commitLayerStyleAction();
+    void commitStyleChainToSelection() override;
+    // YES when the filters that apply to the selection are flattened, or there are none to flatten.
+    bool flattenSelectionFiltersAfterAsking();
+    bool flattenFiltersAfterAsking();
+    void askToFlattenGeneratorFilters();
+    void setPreviewColorProfileChanges(const QVariantMap &changes) override;
+    void commitPreviewColorProfileChanges() override;
+    bool validateMenuItem(const QString &action) override;
+
+    // ==== Trimming and opaque bounds (GVBitmapLayer+Trim.cpp) ====
+    QRectF opaqueInnerFrame();
+    QRectF trimableFrame() { return trimableFrameWithTolerance(0); }
+    QRectF trimableFrameWithTolerance(int tolerance) override;
+    QRectF trimableBounds() override { return trimableFrameWithTolerance(0); }
+    void trim() override;
+    void trimToOpaqueFrame();
+    void trimToInnerOpaqueFrame();
+    quint64 countOfPixels() override;
+
+    // ==== Hit testing and colour sampling (GVBitmapLayer+HitTest.cpp) ====
+    bool hitTestCanvasPoint(QPointF canvasPoint) override;
+    std::optional<QColor> colorAtCanvasPoint(QPointF canvasPoint) override;
+
+    // ==== Copy and merge (GVBitmapLayer+Copy.cpp) ====
+    // Copies to the general pasteboard.
+    void copyAction() override;
+    // Puts the layer's visible pixels (the selection's, or the crop box's) on the pasteboard as PNG
+    // and TIFF with the canvas rectangle they came from and the session identifiers; false (a beep)
+    // when no image can be made.
+    bool copyToPasteboard(ns::Pasteboard &pasteboard);
+    // Merges another layer down into this one: a bitmap layer (or shape) is blended in as one undo
+    // step; any other kind beeps and changes nothing (false).
+    bool pasteLayerOnTop(const std::shared_ptr<GVLayer> &other);
+    void pasteOnLayer(const std::shared_ptr<GVLayer> &other);
+
+    // ==== Script and test additions (GVBitmapLayer+Scripting.cpp) ====
+    void setDrawDeltaX(double x, double y);
+    std::optional<QColor> colorAtPoint(QPointF canvasPoint) { return colorAtCanvasPoint(canvasPoint); }
+    void testFillRect(const QRectF &layerRect, const QColor &color);
+    // YES when the main buffer and the committed copy hold the same pixels.
+    bool testAccVsUndoImages();
+    // Developer viewers: the main buffer's image ("acc image") and the committed copy's context.
+    void viewAccImage();
+    void viewUndoContext();
+
 protected:
     // The document's bitmap services with the defaults filled in.
     GVBitmapLayerDocument &services() const;
@@ -383,6 +544,10 @@ private:
     ci::CIImagePtr layerStylesApplied(const ci::CIImagePtr &image, const ci::CIImagePtr &background,
                                       double scale);
     ci::CIImagePtr placedFloatImage() const;
+    // The canvas's editing services; none without a window.
+    GVLayerCanvasServices *canvasServices() const;
+    bool hasCanvasSelection() const;
+    void setActionName(const QString &name);
     bool stylesFloatingPixelsOnly() const;
     void markDamaged(const QString &reason, KLDatabase *database);
 

@@ -230,6 +230,38 @@ public:
     // YES, after the "Group Locked" alert, when the group is locked.
     bool alertIfLocked();
 
+    // ---- Transforms passed down the tree (GVGroupLayer+Transforms.cpp) ----
+    // The group's own mask, filters and export frame first where the layer base handles them, then
+    // every child; flips and deletion of a locked group show the alert and change nothing.
+    using GVLayer::rotate;
+    using GVLayer::scaleXBy;
+    void cropToRect(const QRectF &canvasRect) override;
+    // Every child scales, and every child's mask with the same factors (super resolution, which has
+    // no image for masks, becomes Lanczos for them).
+    void scaleXBy(double x, double y, QSizeF target, int algorithm) override;
+    void rotate(double angle, QPointF point, const QVariantMap &options) override;
+    void canvasRotate(int direction) override;
+    void rotateRight() override;
+    void rotateLeft() override;
+    void flipVertical() override;
+    void flipHorizontal() override;
+    void flipCanvasVertical() override;
+    void flipCanvasHorizontal() override;
+    void deleteAction() override;
+    void trim() override;
+    // Draws the part of the rectangle of every visible child into the surface; YES when any drew.
+    bool drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &surface) override;
+
+    // ---- Hit tests (GVGroupLayer+Transforms.cpp) ----
+    // A visible child (not a group) is hit at the point, at any depth.
+    bool hitTestCanvasPoint(QPointF canvasPoint) override;
+    // Top first: the first visible child whose own hit test succeeds, else the match inside a child
+    // group.
+    std::shared_ptr<GVLayer> firstVisibleLayerUnderCanvasPoint(QPointF canvasPoint);
+    // The same skipping locked children (a locked group hides its subtree); none outside the canvas.
+    // A hit child whose mask is selected answers its mask.
+    std::shared_ptr<GVLayer> firstVisibleAndUnlockedLayerUnderCanvasPoint(QPointF canvasPoint);
+
     // ---- Overrides ----
     void setDocument(const std::shared_ptr<GVDocumentInterface> &document) override;
     void documentIsClosing() override;

@@ -9,11 +9,11 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "layers/GVLayerCanvasServices.h"
+#include "ns/Pasteboard.h"
 #include "ns/PropertyList.h"
 #include "ns/UserDefaults.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QMimeData>
 
 namespace {
@@ -103,11 +103,8 @@ bool GVLayer::copyLayerStyleToPasteboard(QMimeData *pasteboard) {
 }
 
 void GVLayer::copyLayerStyle() {
-    auto *data = new QMimeData;
-    if (copyLayerStyleToPasteboard(data))
-        QApplication::clipboard()->setMimeData(data);
-    else
-        delete data;
+    QMimeData data;
+    if (copyLayerStyleToPasteboard(&data)) ns::Pasteboard::generalPasteboard().setMimeData(&data);
 }
 
 bool GVLayer::readLayerStyleFromPasteboard(const QMimeData *pasteboard) {

@@ -150,15 +150,32 @@ GVLayer::ThumbnailInputs GVLayer::thumbnailInputs() {
         inputs.dark = services->darkAppearance();
         inputs.factor = services->paletteThumbnailScailingFactor();
     }
+    inputs.canvasSize = document_->canvasBounds().size();
+    if (auto *bitmapServices = dynamic_cast<GVBitmapLayerDocument *>(document_.get())) {
+        inputs.depth = bitmapServices->bitDepthMode();
+        inputs.colorSpace = bitmapServices->colorSpace();
+        inputs.contextOptions = bitmapServices->contextOptions();
+    }
+    inputs.picture = CIImageForThumbnail();
+    const double scale = thumbnailDrawingScale(inputs.canvasSize, inputs.factor);
+    if (scale > 0) inputs.extra = extraImageForThumbnailAtScale(scale);
     return inputs;
 }
 
+// The scale at which the layer's picture is drawn into its thumbnail (0 when none can be made).
+double GVLayer::thumbnailDrawingScale(QSizeF canvasSize, double factor) {
+    const double W = canvasSize.width(), H = canvasSize.height();
+    const double S = (W < longSide && H < longSide) ? std::trunc(std::max(W, H)) : longSide;
+    const float r = float(W > H ? S / W : S / H);
+    if (factor <= 1e-5 || !(r > 0) || !std::isfinite(r)) return 0;
+    return float(double(r) * factor);
+}
+
 cg::ImageRef GVLayer::newThumbnailImage(const ThumbnailInputs &inputs) {
-    const std::shared_ptr<GVDocumentInterface> document = inputs.document.lock();
-    if (!document || !inputs.probe) return nullptr;
+    if (inputs.document.expired() || !inputs.probe) return nullptr;
     const double factor = inputs.factor;
 
-    const QSizeF canvasSize = document->canvasBounds().size();
+    const QSizeF canvasSize = inputs.canvasSize;
     const QSizeF points = thumbnailPointSizeForCanvasSize(canvasSize);
     const double W = canvasSize.width(), H = canvasSize.height();
     const double S = (W < longSide && H < longSide) ? std::trunc(std::max(W, H)) : longSide;
@@ -167,33 +184,37 @@ cg::ImageRef GVLayer::newThumbnailImage(const ThumbnailInputs &inputs) {
     const int side = int(factor * longSide);
     if (side <= 0) return nullptr;
 
-    auto *bitmapServices = dynamic_cast<GVBitmapLayerDocument *>(document.get());
-    const int depth = bitmapServices ? bitmapServices->bitDepthMode() : 0;
-    cg::ColorSpaceRef space = bitmapServices ? bitmapServices->colorSpace() : nullptr;
+    const int depth = inputs.depth;
+    cg::ColorSpaceRef space = inputs.colorSpace;
     if (!space) space = cg::ColorSpace::sRGB();
     const ci::CIFormat format = depth == 1   ? ci::CIFormat::RGBAh
                                 : depth == 2 ? ci::CIFormat::RGBAf
                                              : ci::CIFormat::RGBA8;
     auto accumulator =
-        GVImageAccumulator::initWithExtent(QRectF(0, 0, side, side), format, space,
-                                           bitmapServices ? bitmapServices->contextOptions() : QVariantMap());
+        GVImageAccumulator::initWithExtent(QRectF(0, 0, side, side), format, space, inputs.contextOptions);
     if (!accumulator) return nullptr;
     accumulator->clear();
 
     const double pw = points.width() * factor, ph = points.height() * factor;
     const QRectF R(std::ceil((S * factor - pw) / 2), std::ceil((S * factor - ph) / 2), pw, ph);
     accumulator->setImage(thumbnailBackground(isMask(), inputs.dark, factor)->imageByCroppingToRect(R), R);
-    if (isValidExtent(inputs.probe->extent())) drawThumbnailInACC(accumulator, float(double(r) * factor), R);
+    if (isValidExtent(inputs.probe->extent()))
+        drawThumbnailImages(accumulator, float(double(r) * factor), R, inputs.picture, inputs.extra);
     return accumulator->CGImageFullCopyFromRect(R);
 }
 
 void GVLayer::drawThumbnailInACC(const std::shared_ptr<GVImageAccumulator> &accumulator, double scale,
                                  const QRectF &bounds) {
-    ci::CIImagePtr image = CIImageForThumbnail();
+    drawThumbnailImages(accumulator, scale, bounds, CIImageForThumbnail(),
+                        extraImageForThumbnailAtScale(scale));
+}
+
+void GVLayer::drawThumbnailImages(const std::shared_ptr<GVImageAccumulator> &accumulator, double scale,
+                                  const QRectF &bounds, std::shared_ptr<const ci::CIImage> image,
+                                  const std::shared_ptr<const ci::CIImage> &extra) {
     if (!image || !accumulator) return;
     image = image->imageByApplyingTransformNearest(QTransform::fromScale(scale, scale));
-    if (ci::CIImagePtr extra = extraImageForThumbnailAtScale(scale))
-        image = extra->imageByCompositingOverImage(image);
+    if (extra) image = extra->imageByCompositingOverImage(image);
     if (!isValidExtent(image->extent())) return;
     image = image->imageByTranslating(bounds.x(), bounds.y())->imageByCroppingToRect(bounds);
     if (image->extent().intersects(accumulator->extent())) accumulator->drawOverImage(image, image->extent());

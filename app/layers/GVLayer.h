@@ -17,6 +17,8 @@
 #include <optional>
 
 class GVCanvasInterface;
+class GVCanvasSurfaceInterface;
+class GVSnapShapeInterface;
 class GVDocumentInterface;
 class GVGroupLayer;
 class GVPSDDocumentRecord;
@@ -254,6 +256,16 @@ public:
     virtual void endEditing() {}
     // The layer's picture as a new image; the base class has none.
     virtual cg::ImageRef newCGImageRefWithOptions(const QVariantMap &options);
+    // Draws the layer's part of the canvas rectangle into a surface outside the screen path (a
+    // vector export's page, the canvas overlay); YES when anything drew. The base class draws nothing.
+    virtual bool drawSCTMRect(const QRectF &, GVCanvasSurfaceInterface &) { return false; }
+    // Adds the rectangles others snap to during a drag; the base class adds none.
+    virtual void addRectsToSnapShape(GVSnapShapeInterface &) {}
+    // The filter window remembers the chain applied last (its "apply again"); the filter stack
+    // installs the receiver, without which the chain is forgotten.
+    using LastAppliedFilterChainHook = std::function<void(const GVLayerFilterChain &)>;
+    static void setLastAppliedFilterChainHook(LastAppliedFilterChainHook hook);
+    static void setLastAppliedFilterChain(const GVLayerFilterChain &chain);
 
     // ---- Database ----
     QString stringForAttribute(const QString &name, KLDatabase &database) const;
@@ -489,13 +501,29 @@ public:
         // Weak: a scheduled rebuild never keeps a closing document alive.
         std::weak_ptr<GVDocumentInterface> document;
         std::shared_ptr<const ci::CIImage> probe;
+        // The layer's thumbnail picture and its extra (floating) picture at the thumbnail's scale,
+        // taken on the main thread: the background rebuild never reads the layer's buffers, which
+        // the main thread may replace meanwhile.
+        std::shared_ptr<const ci::CIImage> picture;
+        std::shared_ptr<const ci::CIImage> extra;
+        // The document's facts, so that the rebuild never holds the document (it would be the last
+        // owner, and destroy it, off the main thread when the document closes meanwhile).
+        QSizeF canvasSize;
+        int depth = 0;
+        cg::ColorSpaceRef colorSpace;
+        QVariantMap contextOptions;
         bool dark = false;
         double factor = 1;
     };
     ThumbnailInputs thumbnailInputs();
     cg::ImageRef newThumbnailImage(const ThumbnailInputs &inputs);
+    // The scale of the layer's picture inside its thumbnail; 0 when no thumbnail can be made.
+    static double thumbnailDrawingScale(QSizeF canvasSize, double factor);
 
 protected:
+    void drawThumbnailImages(const std::shared_ptr<GVImageAccumulator> &accumulator, double scale,
+                             const QRectF &bounds, std::shared_ptr<const ci::CIImage> image,
+                             const std::shared_ptr<const ci::CIImage> &extra);
     // Copies the attributes a copy shares with its source into `copy` (made with init by the caller).
     void copyAttributesInto(GVLayer &copy) const;
     void postNotification(const QString &name);

@@ -2,6 +2,8 @@
 
 #include "layers/GVCanvasInterface.h"
 
+#include <QColor>
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -32,4 +34,26 @@ public:
     virtual double paletteThumbnailScailingFactor() const { return 1.0; }
     // The application shows the dark appearance.
     virtual bool darkAppearance() const { return false; }
+
+    // ---- The selection as the canvas holds it ----
+    // Drawing is restricted to the selection (a selection exists and is in effect).
+    virtual bool shouldRestrictToSelection() const { return false; }
+    virtual bool hasSelection() const { return false; }
+    virtual void invertSelection() {}
+
+    // ---- Accessories, events and window ----
+    // The crop accessory's frame in canvas coordinates; the zero rectangle when the active accessory
+    // is not a crop.
+    virtual QRectF cropAccessoryFrame() const { return QRectF(); }
+    virtual void removeCropAccessory() {}
+    // The modifier flags of the canvas's current synthetic event (a script's or a test's); none
+    // without one. Callers combine them with the live keyboard state.
+    virtual Qt::KeyboardModifiers currentEventModifierFlags() const { return Qt::NoModifier; }
+    // The canvas's window is the main window.
+    virtual bool isMainWindow() const { return true; }
+    // The tool palette's fill and stroke colours (asked of the canvas's window).
+    virtual QColor paletteFillColor() const { return QColor(0, 0, 0); }
+    virtual QColor paletteStrokeColor() const { return QColor(255, 255, 255); }
+    // Beeps (the desktop bell).
+    virtual void beep();
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cg/Color.h"
+#include "cg/Context.h"
 #include "cg/Image.h"
 
 #include <QPainterPath>
@@ -21,9 +22,10 @@ using BitmapContextRef = std::shared_ptr<BitmapContext>;
 // Drawing runs through QPainter where Qt has the layout and through a float working copy where it has
 // not; clipping to a mask, transparency layers and colour matching of drawn images are done here.
 // Pixel memory is either the caller's (it must outlive the context) or the context's own.
-class BitmapContext {
+// One implementation of the abstract drawing context: the drawing calls are Context's.
+class BitmapContext : public Context {
 public:
-    ~BitmapContext();
+    ~BitmapContext() override;
     BitmapContext(const BitmapContext &) = delete;
     BitmapContext &operator=(const BitmapContext &) = delete;
 
@@ -61,82 +63,82 @@ public:
     ImageRef createImage() const;
 
     // Graphics state.
-    void saveGState();
-    void restoreGState();
-    void translateCTM(double tx, double ty);
-    void scaleCTM(double sx, double sy);
-    void rotateCTM(double radians);
-    void concatCTM(const QTransform &transform);
+    void saveGState() override;
+    void restoreGState() override;
+    void translateCTM(double tx, double ty) override;
+    void scaleCTM(double sx, double sy) override;
+    void rotateCTM(double radians) override;
+    void concatCTM(const QTransform &transform) override;
     // The user-to-pixel transform in y-up pixel coordinates.
-    QTransform getCTM() const;
-    void setAlpha(double alpha);
-    void setBlendMode(BlendMode mode);
-    BlendMode blendMode() const;
-    void setInterpolationQuality(InterpolationQuality quality);
-    InterpolationQuality interpolationQuality() const;
-    void setShouldAntialias(bool antialias);
-    void setRenderingIntent(RenderingIntent intent);
-    void setFillColor(const Color &color);
-    void setStrokeColor(const Color &color);
+    QTransform getCTM() const override;
+    void setAlpha(double alpha) override;
+    void setBlendMode(BlendMode mode) override;
+    BlendMode blendMode() const override;
+    void setInterpolationQuality(InterpolationQuality quality) override;
+    InterpolationQuality interpolationQuality() const override;
+    void setShouldAntialias(bool antialias) override;
+    void setRenderingIntent(RenderingIntent intent) override;
+    void setFillColor(const Color &color) override;
+    void setStrokeColor(const Color &color) override;
     // Components in the context's own colour space, then alpha.
     void setFillColor(std::vector<double> components);
     void setStrokeColor(std::vector<double> components);
-    Color fillColor() const;
-    Color strokeColor() const;
-    void setLineWidth(double width);
-    void setLineCap(LineCap cap);
-    void setLineJoin(LineJoin join);
-    void setMiterLimit(double limit);
-    void setLineDash(double phase, std::vector<double> lengths);
+    Color fillColor() const override;
+    Color strokeColor() const override;
+    void setLineWidth(double width) override;
+    void setLineCap(LineCap cap) override;
+    void setLineJoin(LineJoin join) override;
+    void setMiterLimit(double limit) override;
+    void setLineDash(double phase, std::vector<double> lengths) override;
 
     // Paths (in user space).
-    void beginPath();
-    void addPath(const QPainterPath &path);
-    void addRect(const QRectF &rect);
-    void addEllipseInRect(const QRectF &rect);
-    void moveToPoint(double x, double y);
-    void addLineToPoint(double x, double y);
-    void addCurveToPoint(double c1x, double c1y, double c2x, double c2y, double x, double y);
-    void closePath();
-    bool isPathEmpty() const;
-    void drawPath(PathDrawingMode mode);
-    void fillPath();
-    void eoFillPath();
-    void strokePath();
+    void beginPath() override;
+    void addPath(const QPainterPath &path) override;
+    void addRect(const QRectF &rect) override;
+    void addEllipseInRect(const QRectF &rect) override;
+    void moveToPoint(double x, double y) override;
+    void addLineToPoint(double x, double y) override;
+    void addCurveToPoint(double c1x, double c1y, double c2x, double c2y, double x, double y) override;
+    void closePath() override;
+    bool isPathEmpty() const override;
+    void drawPath(PathDrawingMode mode) override;
+    void fillPath() override;
+    void eoFillPath() override;
+    void strokePath() override;
 
     // Painting.
-    void fillRect(const QRectF &rect);
-    void strokeRect(const QRectF &rect);
-    void fillEllipseInRect(const QRectF &rect);
-    void fillPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill);
-    void strokePath(const QPainterPath &path);
+    void fillRect(const QRectF &rect) override;
+    void strokeRect(const QRectF &rect) override;
+    void fillEllipseInRect(const QRectF &rect) override;
+    void fillPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill) override;
+    void strokePath(const QPainterPath &path) override;
     // Sets the covered pixels to transparent (or to zero in layouts without alpha), whatever the
     // blend mode.
-    void clearRect(const QRectF &rect);
+    void clearRect(const QRectF &rect) override;
     // Draws the image scaled into rect, colour-matched into the context's space; masks paint the fill
     // colour through their coverage.
-    void drawImage(const QRectF &rect, const ImageRef &image);
+    void drawImage(const QRectF &rect, const ImageRef &image) override;
     // Fills every pixel inside the clip with the fill colour using the blend mode.
     void fillAll();
 
     // Clipping (intersects the current clip; restored by restoreGState).
-    void clipToRect(const QRectF &rect);
-    void clipToPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill);
+    void clipToRect(const QRectF &rect) override;
+    void clipToPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill) override;
     // Clips to the current path and clears it.
-    void clip();
-    void eoClip();
+    void clip() override;
+    void eoClip() override;
     // Clips to an image mapped onto rect: an image mask by its decoded samples, a grey image without
     // alpha by its grey value, any other image by its alpha.
-    void clipToMask(const QRectF &rect, const ImageRef &mask);
+    void clipToMask(const QRectF &rect, const ImageRef &mask) override;
     // The bounding box of the clip in user space.
-    QRectF clipBoundingBox() const;
+    QRectF clipBoundingBox() const override;
 
     // Transparency layers: drawing goes into a transparent layer that is composited onto the context
     // with the alpha, blend mode and clip in effect at begin when it ends.
-    void beginTransparencyLayer(const QRectF &bounds = QRectF());
-    void endTransparencyLayer();
+    void beginTransparencyLayer(const QRectF &bounds = QRectF()) override;
+    void endTransparencyLayer() override;
 
-    void flush() {}
+    void flush() override {}
 
     struct Private;
 

@@ -4,7 +4,7 @@
 #include "cg/Path.h"
 #include <algorithm>
 
-#include "cg/BitmapContext.h"
+#include "cg/Context.h"
 
 #include <QPainterPathStroker>
 #include <cmath>
@@ -138,11 +138,11 @@ bool Path::contains(QPointF p, FillRule rule) const {
     return toQPainterPath(rule).contains(p);
 }
 
-void Path::fill(BitmapContext &context) const {
+void Path::fill(Context &context) const {
     context.fillPath(toQPainterPath(), qtRule(windingRule_));
 }
 
-void Path::stroke(BitmapContext &context) const {
+void Path::stroke(Context &context) const {
     context.saveGState();
     context.setLineWidth(lineWidth_);
     context.setLineCap(lineCap_);
@@ -152,7 +152,7 @@ void Path::stroke(BitmapContext &context) const {
     context.restoreGState();
 }
 
-void Path::clip(BitmapContext &context) const {
+void Path::clip(Context &context) const {
     context.clipToPath(toQPainterPath(), qtRule(windingRule_));
 }
 

@@ -11,7 +11,7 @@
 
 namespace cg {
 
-class BitmapContext;
+class Context;
 
 // The element kinds of a path, numbered as the platform numbers them.
 enum class PathElementType : int { MoveTo = 0, LineTo = 1, CurveTo = 2, Close = 3 };
@@ -95,11 +95,11 @@ public:
     bool contains(QPointF p) const { return contains(p, windingRule_); }
 
     // ---- Drawing into a context (user space of the context) ----
-    void fill(BitmapContext &context) const;
+    void fill(Context &context) const;
     // Strokes with the path's own width, cap, join and miter limit; the context's state is kept.
-    void stroke(BitmapContext &context) const;
+    void stroke(Context &context) const;
     // Intersects the context's clip with the path's inside under the path's fill rule.
-    void clip(BitmapContext &context) const;
+    void clip(Context &context) const;
 
     // ---- Conversions ----
     QPainterPath toQPainterPath() const;

@@ -31,8 +31,10 @@ const Declaration Declarations[] = {
     {"com.apple.bundle", "public.directory", "", "", "bundle"},
     {"com.apple.application-bundle", "com.apple.bundle com.apple.package", "app", "", "application"},
     {"public.url", "public.data", "", "", "URL"},
-    {"public.file-url", "public.url", "", "", "file URL"},
+    {"public.file-url", "public.url", "", "text/uri-list", "file URL"},
     {"public.archive", "public.data", "", "", "archive"},
+    // A colour on the pasteboard (Qt's colour MIME type).
+    {"com.apple.cocoa.pasteboard.color", "public.data", "", "application/x-color", "colour"},
     {"public.zip-archive", "public.archive", "zip", "application/zip", "ZIP archive"},
     // Text.
     {"public.text", "public.data public.content", "", "", "text"},
