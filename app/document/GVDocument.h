@@ -18,6 +18,7 @@
 #include <optional>
 
 class GVCanvasInterface;
+class GVWindowControllerInterface;
 class GVGroupLayer;
 class GVLayer;
 class GVUndoManager;
@@ -50,6 +51,11 @@ public:
     // steps from setUndoActionName, removes every undo action and ends the opening state.
     void makeWindowControllers();
     void setCanvas(const std::shared_ptr<GVCanvasInterface> &canvas) { canvas_ = canvas; }
+    // The window controller showing the document; none without a window.
+    void setWindowController(const std::shared_ptr<GVWindowControllerInterface> &controller) {
+        windowController_ = controller;
+    }
+    std::shared_ptr<GVWindowControllerInterface> windowController() const { return windowController_.lock(); }
 
     // Closes the document once: detaches the layers, stops the undo timer, waits for the undo writes
     // and removes the undo package, posts GVDocumentWillCloseNotification and drops the undo manager.
@@ -401,6 +407,7 @@ private:
     QString theUndoPackage_;
     QVariantMap tempDataDict_;
     std::weak_ptr<GVCanvasInterface> canvas_;
+    std::weak_ptr<GVWindowControllerInterface> windowController_;
     ns::ObserverToken undoGroupObserver_;
 
     // Native file state (GVDocument+Native*.cpp).
