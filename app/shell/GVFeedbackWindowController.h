@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QVariantMap>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The feedback window: a report text the user can edit and send. With no collector address (a build
+// setting, empty by default) Send offers an e-mail draft, so nothing leaves the machine unless the
+// user sends it. Escape does not close the window; Cancel does. Main thread.
+class GVFeedbackWindowController : public QDialog {
+    Q_OBJECT
+public:
+    // A new window, shown. Without a message the template and the machine line are shown and Send
+    // stays disabled until the text changes.
+    static GVFeedbackWindowController *showFeedbackWindowControllerWithTitle(const QString &title,
+                                                                             const QString &message);
+    static QList<GVFeedbackWindowController *> openControllers();
+
+    void setRequireEmail(bool flag) { requireEmail_ = flag; }
+    void setExplanation(const QString &text);
+    void setHeading(const QString &text);
+    void moveCaretToStart();
+
+    QString text() const;
+    bool sendEnabled() const;
+    // Checks the fields and sends; answers the title of the alert shown ("Whoops", "Missing Email
+    // Address", "Thank You", "Error"), or an empty text when the e-mail draft was offered.
+    void send();
+    QString lastAlertTitle() const { return lastAlertTitle_; }
+
+    // The machine line: system name and version, processor, memory.
+    static QString machineLine();
+    static QString templateText();
+
+    // The window's property-list form and back (windows open at quit come back at the next launch).
+    QVariantMap propertyListRepresentation() const;
+    static GVFeedbackWindowController *fromPropertyList(const QVariantMap &plist);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void reject() override {}
+
+private:
+    GVFeedbackWindowController();
+    void showAlert(const QString &title, const QString &message);
+
+    QLabel *heading_;
+    QLabel *explanation_;
+    QLineEdit *email_;
+    QPlainTextEdit *text_;
+    QPushButton *send_;
+    QPushButton *cancel_;
+    bool requireEmail_ = true;
+    QString lastAlertTitle_;
+};
