@@ -12,6 +12,7 @@
 #include "ns/UserDefaults.h"
 #include "shell/GVApplication.h"
 #include "shell/GVDefaults.h"
+#include "shell/GVFeedbackWindowController.h"
 #include "shell/GVShellInfo.h"
 #include "shell/GVStartWindow.h"
 
@@ -149,6 +150,7 @@ void GVAppDelegate::applicationDidFinishLaunching() {
                 if (auto *app = GVApplication::sharedApplication()) app->activateIgnoringOtherApps(true);
                 activatedAfterUpgrade_ = true;
             }
+            loadFeedbackWindows();
             deferredWorkDone_ = true;
         });
     });
@@ -161,7 +163,23 @@ void GVAppDelegate::applicationDidFinishLaunching() {
     call(hooks().setupCommandBar);
 }
 
+void GVAppDelegate::saveFeedbackWindows() {
+    QVariantList saved;
+    for (auto *controller : GVFeedbackWindowController::openControllers())
+        if (controller->isVisible()) saved << controller->propertyListRepresentation();
+    if (saved.isEmpty())
+        defaults_.removeObjectForKey("openFeedbacks");
+    else
+        defaults_.setObject(saved, "openFeedbacks");
+}
+
+void GVAppDelegate::loadFeedbackWindows() {
+    for (const QVariant &entry : defaults_.arrayForKey("openFeedbacks"))
+        GVFeedbackWindowController::fromPropertyList(entry.toMap());
+}
+
 void GVAppDelegate::applicationWillTerminate() {
+    saveFeedbackWindows();
     defaults_.setObject(QString::number(GVBuildNumber()), "lastCFBundleVersion");
     defaults_.synchronize();
 }

@@ -32,6 +32,10 @@ public:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
 
+    // Feedback windows open at quit come back at the next launch ("openFeedbacks").
+    void saveFeedbackWindows();
+    void loadFeedbackWindows();
+
     // Opening from outside: files by absolute path, "x-orvia:" / "x-orvia-action:" URLs.
     void openFiles(const QStringList &paths);
     bool applicationShouldHandleReopen(bool hasVisibleWindows);

@@ -4,14 +4,21 @@
 #include "foundation/KLSystemInformation.h"
 #include "shell/GVShellInfo.h"
 
+#include "ns/UserDefaults.h"
+
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QHostAddress>
+#include <QHttpMultiPart>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -55,7 +62,9 @@ GVFeedbackWindowController::GVFeedbackWindowController() {
     explanation_ = new QLabel(this);
     explanation_->setWordWrap(true);
     email_ = new QLineEdit(this);
-    email_->setPlaceholderText(tr("Your e-mail address"));
+    email_->setPlaceholderText(tr("Email (so we can respond to you)"));
+    title_ = new QLineEdit(this);
+    title_->setPlaceholderText(tr("Title"));
     text_ = new QPlainTextEdit(this);
     auto *buttons = new QDialogButtonBox(this);
     send_ = buttons->addButton(tr("Send"), QDialogButtonBox::AcceptRole);
@@ -63,6 +72,7 @@ GVFeedbackWindowController::GVFeedbackWindowController() {
     layout->addWidget(heading_);
     layout->addWidget(explanation_);
     layout->addWidget(email_);
+    layout->addWidget(title_);
     layout->addWidget(text_, 1);
     layout->addWidget(buttons);
     resize(560, 480);
@@ -140,19 +150,80 @@ void GVFeedbackWindowController::showAlert(const QString &title, const QString &
     box->open();
 }
 
+#ifndef ORVIA_FEEDBACK_COLLECTOR_URL
+#define ORVIA_FEEDBACK_COLLECTOR_URL ""
+#endif
+
+QUrl GVFeedbackWindowController::collectorURL() {
+    const QUrl test(ns::UserDefaults::standardUserDefaults().stringForKey("testFeedbackURL"));
+    if (test.isValid() && !test.host().isEmpty()) {
+        // Only this machine: nothing may redirect a report elsewhere.
+        const QHostAddress host(test.host());
+        if (test.host() == "localhost" || (!host.isNull() && host.isLoopback())) {
+            GVLog(QStringLiteral("Using test URL '%1'").arg(test.toString()));
+            return test;
+        }
+        GVLog(QStringLiteral("Ignoring the test feedback address '%1': it is not on this machine")
+                  .arg(test.toString()));
+    }
+    return QUrl(QStringLiteral(ORVIA_FEEDBACK_COLLECTOR_URL));
+}
+
+void GVFeedbackWindowController::setTitleText(const QString &text) {
+    title_->setText(text);
+}
+void GVFeedbackWindowController::setEmailText(const QString &text) {
+    email_->setText(text);
+}
+void GVFeedbackWindowController::setFeedbackText(const QString &text) {
+    text_->setPlainText(text);
+}
+
+QList<std::pair<QString, QString>> GVFeedbackWindowController::formFields() const {
+    QString title = title_->text().trimmed();
+    if (title.isEmpty()) title = tr("Orvia Feedback");
+    QString report = text();
+    report += QStringLiteral("\nHW: %1").arg(GVHardwareModel());
+    report += QStringLiteral("\nRenderer: %1 (sw/%2)")
+                  .arg(KLGPUName().isEmpty() ? QStringLiteral("Unknown") : KLGPUName(),
+                       ns::UserDefaults::standardUserDefaults().stringForKey("pixelBacking86"));
+    if (ns::UserDefaults::standardUserDefaults().boolForKey("superComposite"))
+        report += "\nSuper compositing on";
+    const QString email = email_->text().trimmed();
+    return {{"os", QStringLiteral("%1-%2").arg(KLArchitecture()).arg(GVSystemVersion(), 0, 16)},
+            {"buildId", QString::number(GVBuildNumber())},
+            {"version", KLAppVersion()},
+            {"email", email.isEmpty() ? QStringLiteral("nobody@localhost") : email},
+            {"title", title},
+            {"feedback", report}};
+}
+
 void GVFeedbackWindowController::send() {
+    const QString email = email_->text().trimmed();
+    if (email.isEmpty() && requireEmail_) {
+        email_->setFocus();
+        showAlert("Missing Email Address",
+                  tr("Please enter an email address so we may respond with an answer."));
+        return;
+    }
+    if (!email.isEmpty()) ns::UserDefaults::standardUserDefaults().setObject(email, "feedbackEmail");
     if (text().trimmed().isEmpty()) {
-        showAlert("Whoops", tr("Please write something before sending."));
+        showAlert("Whoops", tr("You need to enter some feedback first."));
         return;
     }
-    if (requireEmail_ && email_->text().trimmed().isEmpty()) {
-        showAlert("Missing Email Address", tr("Please give an e-mail address so that we can answer you."));
+    const QUrl url = collectorURL();
+    if (url.isEmpty()) {
+        offerEmailDraft();
         return;
     }
-    // No collector address is built in: the report goes out only as an e-mail draft the user sends.
+    post(url);
+}
+
+void GVFeedbackWindowController::offerEmailDraft() {
     QUrl mail("mailto:");
     QUrlQuery query;
-    query.addQueryItem("subject", windowTitle());
+    query.addQueryItem("subject",
+                       title_->text().trimmed().isEmpty() ? tr("Orvia Feedback") : title_->text().trimmed());
     query.addQueryItem("body", text());
     mail.setQuery(query);
     lastAlertTitle_.clear();
@@ -160,20 +231,70 @@ void GVFeedbackWindowController::send() {
     close();
 }
 
+void GVFeedbackWindowController::post(const QUrl &url) {
+    send_->setEnabled(false);
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    for (const auto &[name, value] : formFields()) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"%1\"").arg(name));
+        part.setBody(value.toUtf8());
+        multipart->append(part);
+    }
+    auto *network = new QNetworkAccessManager(this);
+    QNetworkReply *reply = network->post(QNetworkRequest(url), multipart);
+    multipart->setParent(reply);
+    QPointer<GVFeedbackWindowController> self(this);
+    connect(reply, &QNetworkReply::finished, this, [self, reply, network] {
+        reply->deleteLater();
+        network->deleteLater();
+        if (!self) return;
+        if (reply->error() != QNetworkReply::NoError) {
+            GVLog("Error connecting to the network:");
+            GVLog(QStringLiteral("error: %1").arg(reply->errorString()));
+            self->showAlert("Network Error",
+                            tr("Sorry, but Orvia was unable to connect to submit the feedback.\n\n") +
+                                reply->errorString());
+            self->send_->setEnabled(true);
+            return;
+        }
+        const QString answer = QString::fromUtf8(reply->readAll()).trimmed();
+        if (answer == "All done") {
+            self->showAlert("Thank You",
+                            tr("Your message was received. Thanks for helping make Orvia better."));
+            return;
+        }
+        GVLog(QStringLiteral("\n-------------------------\nHere's the output I’m looking for:\n%1\n"
+                             "-------------------------\nThat's the end. THANK YOU!")
+                  .arg(answer));
+        self->showAlert("Error", tr("There seems to be an error sending the report."));
+    });
+}
+
 QVariantMap GVFeedbackWindowController::propertyListRepresentation() const {
+    QVariantMap plist;
+    if (!email_->text().isEmpty()) plist["email"] = email_->text();
+    if (!title_->text().isEmpty()) plist["title"] = title_->text();
+    if (!text().isEmpty()) plist["feedback"] = text();
     const QRect frame = geometry();
-    return {{"title", windowTitle()},
-            {"message", text()},
-            {"email", email_->text()},
-            {"frame", QVariantList{frame.x(), frame.y(), frame.width(), frame.height()}}};
+    plist["windowFrame"] = QStringLiteral("{{%1, %2}, {%3, %4}}")
+                               .arg(frame.x())
+                               .arg(frame.y())
+                               .arg(frame.width())
+                               .arg(frame.height());
+    return plist;
 }
 
 GVFeedbackWindowController *GVFeedbackWindowController::fromPropertyList(const QVariantMap &plist) {
-    auto *controller = showFeedbackWindowControllerWithTitle(plist.value("title").toString(),
-                                                             plist.value("message").toString());
+    auto *controller =
+        showFeedbackWindowControllerWithTitle(tr("Orvia Feedback"), plist.value("feedback").toString());
     controller->email_->setText(plist.value("email").toString());
-    const QVariantList frame = plist.value("frame").toList();
-    if (frame.size() == 4)
-        controller->setGeometry(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt());
+    controller->title_->setText(plist.value("title").toString());
+    QString numbers = plist.value("windowFrame").toString();
+    for (QChar c : {'{', '}', ','})
+        numbers.replace(c, ' ');
+    const QStringList parts = numbers.simplified().split(' ', Qt::SkipEmptyParts);
+    if (parts.size() == 4)
+        controller->setGeometry(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
     return controller;
 }

@@ -2,7 +2,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -33,6 +35,15 @@ public:
     void send();
     QString lastAlertTitle() const { return lastAlertTitle_; }
 
+    // Where reports go: "testFeedbackURL" when it names this machine (loopback), else the collector
+    // address of the build (empty by default: then Send offers an e-mail draft).
+    static QUrl collectorURL();
+    // The six form fields of a report.
+    QList<std::pair<QString, QString>> formFields() const;
+    void setTitleText(const QString &text);
+    void setEmailText(const QString &text);
+    void setFeedbackText(const QString &text);
+
     // The machine line: system name and version, processor, memory.
     static QString machineLine();
     static QString templateText();
@@ -48,10 +59,13 @@ protected:
 private:
     GVFeedbackWindowController();
     void showAlert(const QString &title, const QString &message);
+    void post(const QUrl &url);
+    void offerEmailDraft();
 
     QLabel *heading_;
     QLabel *explanation_;
     QLineEdit *email_;
+    QLineEdit *title_;
     QPlainTextEdit *text_;
     QPushButton *send_;
     QPushButton *cancel_;
