@@ -1,9 +1,12 @@
+#include "foundation/GVLog.h"
 #include "foundation/GVTheme.h"
+#include "foundation/KLColorView.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
 #include "shell/GVUI.h"
+#include "shell/KLColorView+Themes.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,4 +119,25 @@ TEST_F(ThemeFixture, DarkAquaMakesTheInterfaceDarkAndTheTemplateCacheFollowsTheA
     ns::UserDefaults::standardUserDefaults().removeObjectForKey("mojaveAppearance");
     app->updateMojaveAppearance();
     EXPECT_FALSE(KLIsDarkMode()); // the offscreen desktop is light
+}
+
+TEST_F(ThemeFixture, ThemeFollowingViewsTakeTheNewColoursWhenTheThemeChanges) {
+    const QString path = GVUI::userThemesFolder() + "/Blue.orviatheme";
+    writeTheme(path,
+               plistWith("<key>Colors</key><dict><key>windowBackgroundColor</key><string>#0000ff</string>"
+                         "<key>windowBackgroundColorDark</key><string>rgb(0, 0, 128)</string></dict>"));
+    GVUI::loadAvailableThemes();
+    KLColorView view;
+    registerBackgroundColorThemeChanges(&view);
+    EXPECT_EQ(view.backgroundColor, GVUI::systemTheme()->windowBackgroundColor);
+    GVUI::setCurrentTheme(GVUI::themeWithPath(path));
+    EXPECT_EQ(view.backgroundColor, QColor(0, 0, 255));
+    EXPECT_EQ(view.backgroundColorDark, QColor(0, 0, 128));
+    KLColorView other;
+    QStringList log;
+    auto previous = GVSetLogConsoleHandler([&](const QString &text, bool) { log << text; });
+    registerThemeChangeForKey(&other, "noSuchColor");
+    GVSetLogConsoleHandler(previous);
+    EXPECT_EQ(log.size(), 1);
+    GVUI::setCurrentTheme(GVUI::systemTheme());
 }
