@@ -4,8 +4,12 @@
 #include "foundation/KLSystemInformation.h"
 #include "shell/GVShellInfo.h"
 
+#include "ns/Error.h"
+#include "ns/PropertyList.h"
 #include "ns/UserDefaults.h"
+#include "shell/GVPreferenceRule.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -74,6 +78,8 @@ GVFeedbackWindowController::GVFeedbackWindowController() {
     layout->addWidget(email_);
     layout->addWidget(title_);
     layout->addWidget(text_, 1);
+    includePrefs_ = new QCheckBox(tr("Include preferences"), this);
+    layout->addWidget(includePrefs_);
     layout->addWidget(buttons);
     resize(560, 480);
     connect(send_, &QPushButton::clicked, this, &GVFeedbackWindowController::send);
@@ -177,6 +183,37 @@ void GVFeedbackWindowController::setEmailText(const QString &text) {
 }
 void GVFeedbackWindowController::setFeedbackText(const QString &text) {
     text_->setPlainText(text);
+}
+
+void GVFeedbackWindowController::setIncludePrefs(bool flag) {
+    includePrefs_->setChecked(flag);
+}
+
+bool GVFeedbackWindowController::isGoodPrefsPrefix(const QString &key) {
+    static const QStringList refused = {"NSWindow Frame",
+                                        "NSTableView",
+                                        "NSNavRecentPlaces",
+                                        "NavPanel",
+                                        "SGTRecentF",
+                                        "com.apple.ColorSync.Devices",
+                                        "NSPreferredWebServices",
+                                        "NSUserDictionaryReplacementItems"};
+    for (const QString &prefix : refused)
+        if (key.startsWith(prefix)) return false;
+    // Credentials and the other keys that may not leave the preferences window stay out of reports.
+    return GVPreferenceMayBeSetFromOutside(key) || key == "enableScriptRun" || key == "traceEvents";
+}
+
+QString GVFeedbackWindowController::prefsString() {
+    const QVariantMap all = ns::UserDefaults::standardUserDefaults().dictionaryRepresentation();
+    QVariantMap kept;
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        if (isGoodPrefsPrefix(it.key())) kept.insert(it.key(), it.value());
+    ns::Error error;
+    const QByteArray data =
+        ns::PropertyList::dataWithPropertyList(kept, ns::PropertyList::Format::XML, &error);
+    if (data.isEmpty()) return QStringLiteral("Error serializing prefs: %1").arg(error.description());
+    return QString::fromUtf8(data);
 }
 
 QList<std::pair<QString, QString>> GVFeedbackWindowController::formFields() const {

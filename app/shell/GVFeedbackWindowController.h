@@ -6,6 +6,7 @@
 #include <QVariantMap>
 #include <utility>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -44,6 +45,12 @@ public:
     void setEmailText(const QString &text);
     void setFeedbackText(const QString &text);
 
+    // The preferences as an XML property list, without window and panel state and without entries
+    // that hold credentials, addresses or paths of the outside-preference rule.
+    static QString prefsString();
+    static bool isGoodPrefsPrefix(const QString &key);
+    void setIncludePrefs(bool flag);
+
     // The machine line: system name and version, processor, memory.
     static QString machineLine();
     static QString templateText();
@@ -68,6 +75,7 @@ private:
     QLineEdit *title_;
     QPlainTextEdit *text_;
     QPushButton *send_;
+    QCheckBox *includePrefs_;
     QPushButton *cancel_;
     bool requireEmail_ = true;
     QString lastAlertTitle_;

@@ -103,3 +103,17 @@ TEST(FeedbackWindowTest, TheSavedFormBringsTheWindowBackAtItsFrame) {
     EXPECT_EQ(again->geometry(), QRect(40, 50, 500, 400));
     closeAll();
 }
+
+TEST(FeedbackWindowTest, ThePreferencesDumpLeavesOutPanelStateAndCredentials) {
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setObject(QString("secret"), "nanoBananaAPIKey");
+    defaults.setObject(QString("{{0, 0}, {1, 1}}"), "NSWindow Frame Main");
+    defaults.setBool(true, "showPixelGrid");
+    const QString dump = GVFeedbackWindowController::prefsString();
+    EXPECT_TRUE(dump.contains("showPixelGrid"));
+    EXPECT_FALSE(dump.contains("nanoBananaAPIKey"));
+    EXPECT_FALSE(dump.contains("secret"));
+    EXPECT_FALSE(dump.contains("NSWindow Frame"));
+    for (const char *key : {"nanoBananaAPIKey", "NSWindow Frame Main", "showPixelGrid"})
+        defaults.removeObjectForKey(key);
+}
