@@ -9,11 +9,15 @@
 #include "ns/UserDefaults.h"
 #include "shell/GVFeedbackWindowController.h"
 #include "shell/GVShellInfo.h"
+#include "shell/GVStartWindow.h"
 
 #include <QDir>
+#include <QFontDialog>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -228,6 +232,23 @@ void GVApplication::updateTahoeIcon() {
     const QString name = defaults.stringForKey("iconJailBreakName");
     QIcon icon = QIcon::fromTheme(name.isEmpty() ? QStringLiteral("orvia") : name);
     if (!icon.isNull()) setWindowIcon(icon);
+}
+
+void GVApplication::orderFrontFontPanel() {
+    static QPointer<QFontDialog> panel;
+    if (!panel) {
+        panel = new QFontDialog();
+        panel->setOption(QFontDialog::NoButtons);
+        panel->setWindowTitle(tr("Fonts"));
+    }
+    panel->show();
+    panel->raise();
+}
+
+void GVApplication::orderFrontStandardAboutPanel() {
+    GVStartWindow::closeWelcomeWindow();
+    QMessageBox::about(nullptr, tr("About Orvia"),
+                       tr("Orvia %1 (%2)\nA layered image editor.").arg(KLAppVersion()).arg(GVBuildNumber()));
 }
 
 void GVApplication::beginAutomatedTest() {

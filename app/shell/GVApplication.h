@@ -73,6 +73,14 @@ public:
     // The windows' icon: the named icon image, unless "skipTahoeIconInAppCheck" is on.
     void updateTahoeIcon();
 
+    // ---- Panels ----
+    // The shared, modeless font dialog.
+    void orderFrontFontPanel();
+    // Every mode and effect bit below bit 16 but the shadow effect (bit 12).
+    static constexpr quint32 validModesForFontPanel() { return 0xefff; }
+    // Closes the start window and shows the about box with the version and build.
+    void orderFrontStandardAboutPanel();
+
     // ---- Tests ----
     static void beginAutomatedTest();
     static void endAutomatedTest();

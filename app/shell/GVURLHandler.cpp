@@ -5,7 +5,11 @@
 #include "foundation/KLFileUtilities.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVDefaults.h"
+#include "shell/GVFeedChecker.h"
+#include "shell/GVShellInfo.h"
+
 #include "shell/GVPreferenceRule.h"
+#include <QCoreApplication>
 
 void GVHandleOpenURL(const QString &url, ns::UserDefaults &defaults) {
     QString text = url;
@@ -85,5 +89,17 @@ void GVCheckForUpdates(ns::UserDefaults &defaults, bool beta) {
                         "OK", "Cancel") != 1)
         return;
     defaults.setBool(beta, "updateChannelBeta");
-    GVLog(QStringLiteral("Checking %1 for a newer version").arg(feed));
+    GVFeedChecker::checkFeed(feed, QCoreApplication::instance(), [](const GVFeedChecker::Newest &newest) {
+        if (!newest.found) {
+            GVRunAlertPanel("Updates", "The update feed could not be read.", "OK");
+        } else if (newest.version > GVBuildNumber()) {
+            GVRunAlertPanel("A newer version of Orvia is available.",
+                            QStringLiteral("Version %1 (%2) is available from your system's packages.")
+                                .arg(newest.shortVersion)
+                                .arg(newest.version),
+                            "OK");
+        } else {
+            GVRunAlertPanel("Orvia is up to date.", "There is no newer version.", "OK");
+        }
+    });
 }

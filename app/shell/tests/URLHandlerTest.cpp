@@ -1,6 +1,7 @@
 #include "foundation/KLAlert.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
+#include "shell/GVFeedChecker.h"
 #include "shell/GVPreferenceRule.h"
 #include "shell/GVURLHandler.h"
 
@@ -110,4 +111,22 @@ TEST(URLHandlerTest, OutsideKeysThatHoldAddressesPathsCredentialsOrSwitchesAreRe
         EXPECT_FALSE(GVPreferenceMayBeSetFromOutside(key)) << key;
     for (const char *key : {"showPixelGrid", "canvasLayout", "FullScreenHotKeyCombo", "guideSnapTolerance"})
         EXPECT_TRUE(GVPreferenceMayBeSetFromOutside(key)) << key;
+}
+
+TEST(URLHandlerTest, TheFeedsNewestEnclosureAndTheSentParameters) {
+    const QByteArray feed = R"(<?xml version="1.0"?>
+<rss xmlns:up="http://example.org/up"><channel>
+<item><enclosure url="a" up:version="8100" up:shortVersionString="8.1"/></item>
+<item><enclosure url="b" up:version="8250" up:shortVersionString="8.2.5"/></item>
+<item><enclosure url="c" up:version="x"/></item>
+</channel></rss>)";
+    const auto newest = GVFeedChecker::newestInFeed(feed);
+    EXPECT_TRUE(newest.found);
+    EXPECT_EQ(newest.version, 8250);
+    EXPECT_EQ(newest.shortVersion, "8.2.5");
+    EXPECT_FALSE(GVFeedChecker::newestInFeed("<rss/>").found);
+    for (const auto &parameter : GVFeedChecker::feedParameters())
+        if (parameter.key == "u") EXPECT_EQ(parameter.displayValue, parameter.value);
+    EXPECT_TRUE(
+        GVFeedChecker::feedRequestURL("https://updates.example.org/feed.xml").query().contains("am="));
 }
