@@ -125,8 +125,10 @@ TEST(URLHandlerTest, TheFeedsNewestEnclosureAndTheSentParameters) {
     EXPECT_EQ(newest.version, 8250);
     EXPECT_EQ(newest.shortVersion, "8.2.5");
     EXPECT_FALSE(GVFeedChecker::newestInFeed("<rss/>").found);
-    for (const auto &parameter : GVFeedChecker::feedParameters())
-        if (parameter.key == "u") EXPECT_EQ(parameter.displayValue, parameter.value);
+    for (const auto &parameter : GVFeedChecker::feedParameters()) {
+        if (parameter.key != "u") continue;
+        EXPECT_EQ(parameter.displayValue, parameter.value);
+    }
     EXPECT_TRUE(
         GVFeedChecker::feedRequestURL("https://updates.example.org/feed.xml").query().contains("am="));
 }
