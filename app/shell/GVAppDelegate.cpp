@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QRectF>
 #include <unistd.h>
@@ -142,16 +143,11 @@ void GVAppDelegate::applicationDidFinishLaunching() {
     call(hooks().loadPlugins);
     // The quarantine check never finds a flag on this platform.
     defaults_.removeObjectForKey("quarantineCheck");
-    KLDispatchInBackground([this] {
-        KLDispatchAsyncOnMainThread([this] {
-            showStartWindowIfNeeded();
-            const qint64 last = defaults_.stringForKey("lastCFBundleVersion").toLongLong();
-            if (last < GVBuildNumber() && !defaults_.boolForKey("ignoreVersionUpgradeActivate")) {
-                if (auto *app = GVApplication::sharedApplication()) app->activateIgnoringOtherApps(true);
-                activatedAfterUpgrade_ = true;
-            }
-            loadFeedbackWindows();
-            deferredWorkDone_ = true;
+    // On a later turn of the main loop, after launch has returned.
+    QPointer<GVAppDelegate> self(this);
+    KLDispatchInBackground([self] {
+        KLDispatchAsyncOnMainThread([self] {
+            if (self) self->runDeferredLaunchWork();
         });
     });
     registerPreferenceObservers();
@@ -176,6 +172,17 @@ void GVAppDelegate::saveFeedbackWindows() {
 void GVAppDelegate::loadFeedbackWindows() {
     for (const QVariant &entry : defaults_.arrayForKey("openFeedbacks"))
         GVFeedbackWindowController::fromPropertyList(entry.toMap());
+}
+
+void GVAppDelegate::runDeferredLaunchWork() {
+    showStartWindowIfNeeded();
+    const qint64 last = defaults_.stringForKey("lastCFBundleVersion").toLongLong();
+    if (last < GVBuildNumber() && !defaults_.boolForKey("ignoreVersionUpgradeActivate")) {
+        if (auto *app = GVApplication::sharedApplication()) app->activateIgnoringOtherApps(true);
+        activatedAfterUpgrade_ = true;
+    }
+    loadFeedbackWindows();
+    deferredWorkDone_ = true;
 }
 
 void GVAppDelegate::applicationWillTerminate() {

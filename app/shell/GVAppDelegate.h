@@ -64,6 +64,8 @@ public:
     bool activatedAfterUpgrade() const { return activatedAfterUpgrade_; }
 
 private:
+    void runDeferredLaunchWork();
+
     ns::UserDefaults &defaults_;
     bool deferredWorkDone_ = false;
     bool activatedAfterUpgrade_ = false;

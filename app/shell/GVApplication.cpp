@@ -293,30 +293,38 @@ void GVApplication::reportSimpleError(const QString &text) {
 
 void GVApplication::reportSimpleError(const QString &text, bool shouldRestart) {
     const QString message = QStringLiteral("\n\n\n---Please do no delete below this line---\n") + text;
-    QTimer::singleShot(250, this, [this, message, shouldRestart] {
-        if (reporting_) {
-            GVLog("An error was reported while the previous report was being shown: " + message.left(200));
-            return;
-        }
-        reporting_ = true;
-        try {
-            auto *controller = GVFeedbackWindowController::showFeedbackWindowControllerWithTitle(
-                QStringLiteral("Orvia %1 %2/%3")
-                    .arg(tr("Internal Error"), KLAppVersion(), QString::number(GVBuildNumber())),
-                message);
-            controller->setRequireEmail(false);
-            controller->setExplanation(tr(
-                "Orvia has encountered an internal error. It would greatly help us if you could send this to "
-                "us "
-                "along with any additionaly information you can provide, such as how you were using Orvia."));
-            controller->setHeading(tr("Internal Error"));
-            controller->moveCaretToStart();
-            if (shouldRestart) GVLogUp("Please restart Orvia after sending in the report.");
-        } catch (...) {
-            GVLog("The error report itself failed; it is not reported again.");
-        }
-        reporting_ = false;
-    });
+    // Any thread: the window work goes to the main thread, 0.25 s later.
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, shouldRestart] {
+            QTimer::singleShot(250, this, [this, message, shouldRestart] {
+                if (reporting_) {
+                    GVLog("An error was reported while the previous report was being shown: " +
+                          message.left(200));
+                    return;
+                }
+                reporting_ = true;
+                try {
+                    auto *controller = GVFeedbackWindowController::showFeedbackWindowControllerWithTitle(
+                        QStringLiteral("Orvia %1 %2/%3")
+                            .arg(tr("Internal Error"), KLAppVersion(), QString::number(GVBuildNumber())),
+                        message);
+                    controller->setRequireEmail(false);
+                    controller->setExplanation(tr("Orvia has encountered an internal error. It would greatly "
+                                                  "help us if you could send this to "
+                                                  "us "
+                                                  "along with any additionaly information you can provide, "
+                                                  "such as how you were using Orvia."));
+                    controller->setHeading(tr("Internal Error"));
+                    controller->moveCaretToStart();
+                    if (shouldRestart) GVLogUp("Please restart Orvia after sending in the report.");
+                } catch (...) {
+                    GVLog("The error report itself failed; it is not reported again.");
+                }
+                reporting_ = false;
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void GVApplication::terminate() {

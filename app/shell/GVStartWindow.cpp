@@ -1,7 +1,10 @@
 #include "shell/GVStartWindow.h"
 
+#include "cg/Image.h"
 #include "document/GVDocumentController.h"
 #include "foundation/GVLog.h"
+#include "io/ImageProperties.h"
+#include "io/ImageSource.h"
 #include "ns/PropertyList.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
@@ -13,7 +16,6 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -133,11 +135,15 @@ void GVStartWindow::reloadRecentDocuments() {
         item->setData(Qt::UserRole, path);
         item->setToolTip(path);
         QThreadPool::globalInstance()->start([self, path, scale] {
-            QImageReader reader(path);
-            const QSize size = reader.size();
-            const int side = int(kThumbnailPoints * scale);
-            if (size.isValid()) reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
-            QImage image = reader.read();
+            // Our own decoders, reduced and turned upright; 45 points at the backing scale.
+            const auto source = io::ImageSource::createWithPath(path);
+            const cg::ImageRef thumbnail =
+                source ? source->createThumbnailAtIndex(
+                             0, {{io::kSourceThumbnailMaxPixelSize, int(kThumbnailPoints * scale)},
+                                 {io::kSourceCreateThumbnailWithTransform, true}})
+                       : nullptr;
+            if (!thumbnail) return;
+            QImage image = thumbnail->toQImage();
             if (image.isNull()) return;
             image.setDevicePixelRatio(scale);
             QMetaObject::invokeMethod(qApp, [self, path, image] {

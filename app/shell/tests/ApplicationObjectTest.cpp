@@ -115,3 +115,16 @@ TEST(ApplicationObjectTest, ThePicturesFolderIsMadeWhenMissing) {
     EXPECT_TRUE(folder.endsWith("/Orvia"));
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
+
+TEST(ApplicationObjectTest, AnErrorReportedOnABackgroundThreadOpensTheWindowOnTheMainThread) {
+    auto *app = GVApplication::sharedApplication();
+    QThread *thread = QThread::create([app] { app->reportSimpleError("background trouble"); });
+    thread->start();
+    thread->wait();
+    delete thread;
+    QTest::qWait(400);
+    const auto controllers = GVFeedbackWindowController::openControllers();
+    ASSERT_EQ(controllers.size(), 1);
+    EXPECT_TRUE(controllers.first()->text().contains("background trouble"));
+    closeFeedbackWindows();
+}
