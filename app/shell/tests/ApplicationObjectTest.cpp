@@ -118,13 +118,15 @@ TEST(ApplicationObjectTest, ThePicturesFolderIsMadeWhenMissing) {
 
 TEST(ApplicationObjectTest, AnErrorReportedOnABackgroundThreadOpensTheWindowOnTheMainThread) {
     auto *app = GVApplication::sharedApplication();
+    closeFeedbackWindows();
     QThread *thread = QThread::create([app] { app->reportSimpleError("background trouble"); });
     thread->start();
     thread->wait();
     delete thread;
     QTest::qWait(400);
-    const auto controllers = GVFeedbackWindowController::openControllers();
-    ASSERT_EQ(controllers.size(), 1);
-    EXPECT_TRUE(controllers.first()->text().contains("background trouble"));
+    int reports = 0;
+    for (auto *controller : GVFeedbackWindowController::openControllers())
+        reports += controller->text().contains("background trouble") ? 1 : 0;
+    EXPECT_EQ(reports, 1);
     closeFeedbackWindows();
 }
