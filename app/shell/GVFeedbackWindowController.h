@@ -61,7 +61,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void reject() override {}
 
 private:
     GVFeedbackWindowController();

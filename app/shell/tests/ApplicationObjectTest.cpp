@@ -6,6 +6,7 @@
 #include "shell/GVFeedbackWindowController.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -66,7 +67,10 @@ TEST(ApplicationObjectTest, TheFeedbackWindowWithoutAMessageShowsTheTemplateAndW
     EXPECT_FALSE(controller->sendEnabled());
     QTest::keyClick(controller, Qt::Key_Escape);
     EXPECT_TRUE(controller->isVisible());
-    closeFeedbackWindows();
+    QPointer<GVFeedbackWindowController> guarded(controller);
+    controller->close(); // what Cancel does
+    QTest::qWait(10);
+    EXPECT_TRUE(guarded.isNull());
 }
 
 TEST(ApplicationObjectTest, APinnedDocumentIsTheCurrentDocumentOfItsThread) {
