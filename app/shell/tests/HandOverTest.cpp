@@ -6,6 +6,7 @@
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVHandOver.h"
+#include "shell/GVStartWindow.h"
 
 #include <QDBusConnection>
 #include <QImage>
@@ -63,6 +64,18 @@ TEST(HandOverTest, TheRunningCopyOpensHandedFilesAndAsksAboutHandedURLs) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(alerts.value(0), "Change Preference?");
     EXPECT_FALSE(defaults.boolForKey("showPixelGrid"));
+
+    // A start without arguments asks the running copy to reopen: with no document, the start window.
+    if (auto document = GVDocumentController::gvshared().documentForPath(picture))
+        GVDocumentController::gvshared().removeDocument(document.get());
+    QProcess third;
+    third.start(QStringLiteral(ORVIA_HANDOVER_HELPER), {});
+    ASSERT_TRUE(third.waitForStarted());
+    while (third.state() != QProcess::NotRunning)
+        QTest::qWait(10);
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_NE(GVStartWindow::currentWindow(), nullptr);
+    GVStartWindow::closeWelcomeWindow();
 
     // A caller of another user is refused.
     manager.setCallerCheck([](uint) { return false; });
