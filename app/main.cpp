@@ -1,18 +1,41 @@
-// The Orvia program: makes every registration before any document opens, then starts Qt and opens the
-// main window.
+// The Orvia program: carries older preferences over, registers the defaults, makes the application
+// object, hands its command line to a copy already running (and exits) or becomes the running copy,
+// makes every registration before any document opens and runs the launch sequence.
 #include "GVStartup.h"
+#include "ae/AppleEvent.h"
+#include "ns/UserDefaults.h"
+#include "shell/GVAppDelegate.h"
+#include "shell/GVApplication.h"
+#include "shell/GVCrashReporter.h"
+#include "shell/GVHandOver.h"
+#include "shell/GVStartWindow.h"
+#include "shell/GVUI.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
 
 int main(int argc, char **argv) {
-    QApplication app(argc, argv);
+    GVInstallCrashHandler();
+    GVCopyOldPrefs();
+    ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    GVAppDelegate::setupDefaults(defaults);
+
+    GVApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Orvia");
-    QCoreApplication::setApplicationName("Orvia");
+    const GVCommandLine commandLine = GVParseCommandLine(app.arguments().mid(1));
+    // One running copy: the first process owns the bus name. Without a bus every process runs alone.
+    if (!ae::EventManager::sharedManager().registerService() && GVHandOverToRunningCopy(commandLine))
+        return 0;
+
     GVRegisterAtStartup();
-    QMainWindow window;
-    window.setWindowTitle("Orvia");
-    window.resize(1024, 768);
-    window.show();
+    GVUI::installAtLaunch(defaults);
+    auto *delegate = new GVAppDelegate(defaults, &app);
+    GVInstallEventHandlers(*delegate, defaults);
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    GVHandleCommandLine(*delegate, defaults, commandLine);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [delegate] {
+        GVStartWindow::saveRecentDocuments();
+        delegate->applicationWillTerminate();
+    });
     return app.exec();
 }

@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang-format
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus sqlite3
+  # the desktop entry is validated in the tests
+  desktop-file-utils
   # outside oracle and real files for the SVG reader's tests (skipped when missing)
   python3-svgelements libwacom-common
   # Qt

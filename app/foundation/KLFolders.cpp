@@ -41,3 +41,7 @@ QString KLTemporaryFolder() {
 QString KLApplicationSupportSubfolder(const QString &name) {
     return ensure(KLApplicationSupportFolder() + "/" + name);
 }
+
+QString KLCrashReportFolder() {
+    return ensure(xdg("XDG_STATE_HOME", "/.local/state") + "/Orvia/CrashReports", /*privateToUser=*/true);
+}

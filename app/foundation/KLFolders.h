@@ -7,6 +7,7 @@
 //   application support  $XDG_DATA_HOME/Orvia    (plug-ins, presets, look-up tables, models, traces)
 //   preferences          $XDG_CONFIG_HOME/Orvia  (the user defaults file)
 //   temporary            $TMPDIR/Orvia-<uid>     (private to the user, mode 0700: undo packages, scratch)
+//   crash reports        $XDG_STATE_HOME/Orvia/CrashReports
 
 QString KLApplicationSupportFolder();
 // The folder that holds the support folders of every application ($XDG_DATA_HOME), in which
@@ -14,6 +15,8 @@ QString KLApplicationSupportFolder();
 QString KLUserApplicationSupportFolder();
 QString KLPreferencesFolder();
 QString KLTemporaryFolder();
+// Crash reports: $XDG_STATE_HOME/Orvia/CrashReports (private to the user).
+QString KLCrashReportFolder();
 
 // A sub-folder of the application-support folder (e.g. "Plug-Ins"), created when missing.
 QString KLApplicationSupportSubfolder(const QString &name);

@@ -3,8 +3,36 @@
 // temporary folder for this process, so that no test touches the user's own settings or data.
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <memory>
 #include <unistd.h>
+
+// A test binary that needs its own application class defines this function (its definition wins over
+// this weak declaration); otherwise a plain QApplication is made.
+QApplication *orviaMakeTestApplication(int &argc, char **argv) __attribute__((weak));
+// A test binary that talks to the session bus defines this variable as true: the tests then run on a
+// private bus of their own, started here and stopped at the end.
+extern const bool orviaTestUsesPrivateSessionBus __attribute__((weak));
+
+namespace {
+
+// Starts a private session bus and points DBUS_SESSION_BUS_ADDRESS at it.
+std::unique_ptr<QProcess> startPrivateSessionBus() {
+    auto bus = std::make_unique<QProcess>();
+    bus->start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                               QStringLiteral("--print-address=1")});
+    if (!bus->waitForStarted(5000) || !bus->waitForReadyRead(5000)) {
+        qWarning("could not start a private session bus");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        return nullptr;
+    }
+    const QByteArray address = bus->readLine().trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    return bus;
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -25,10 +53,19 @@ int main(int argc, char **argv) {
     QFile::setPermissions(home + "/runtime",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    QApplication app(argc, argv);
+    std::unique_ptr<QProcess> bus;
+    if (&orviaTestUsesPrivateSessionBus && orviaTestUsesPrivateSessionBus) bus = startPrivateSessionBus();
+
+    std::unique_ptr<QApplication> app(orviaMakeTestApplication ? orviaMakeTestApplication(argc, argv)
+                                                               : new QApplication(argc, argv));
     QCoreApplication::setApplicationName("OrviaTests");
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    app.reset();
+    if (bus) {
+        bus->terminate();
+        bus->waitForFinished(2000);
+    }
     QDir(home).removeRecursively();
     return result;
 }

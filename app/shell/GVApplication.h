@@ -1,0 +1,112 @@
+#pragma once
+
+#include "ns/Application.h"
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class GVDocument;
+
+// The application object of Orvia: the platform application with the application's folders, its
+// documents, error reports through the feedback window, appearance and the operations scripts use.
+// Main thread unless a function says otherwise.
+class GVApplication : public ns::Application {
+    Q_OBJECT
+public:
+    GVApplication(int &argc, char **argv);
+    ~GVApplication() override;
+
+    static GVApplication *sharedApplication();
+
+    bool shouldActivate() const { return shouldActivate_; }
+    void setShouldActivate(bool flag) { shouldActivate_ = flag; }
+    qint64 scriptingCount() const { return scriptingCount_; }
+    void setScriptingCount(qint64 count) { scriptingCount_ = count; }
+
+    // ---- Folders (created on demand; see the header of each) ----
+    // $XDG_DATA_HOME/Orvia; empty when it cannot be created.
+    static QString orviaApplicationSupportFolder();
+    static QString applicationSupportFolder() { return orviaApplicationSupportFolder(); }
+    // Empty when they cannot be created.
+    static QString userBrushesFolder();
+    static QString workflowScriptsFolder();
+    static QString textStylesFolder();
+    // The path even when it cannot be created.
+    static QString orviaPluginsFolder();
+    static QString actionsFolder();
+    // "Orvia" in the desktop's pictures folder.
+    static QString orviaPicturesFolder();
+
+    // ---- Documents ----
+    // The document pinned on the calling thread (a plug-in filter at work), else the front document.
+    std::shared_ptr<GVDocument> currentDocument() const;
+    // Pins `document` as the calling thread's current document (null unpins).
+    static void setThreadCurrentDocument(const std::shared_ptr<GVDocument> &document);
+    std::vector<std::shared_ptr<GVDocument>> allDocuments() const;
+    void enumerateDocumentsUsingBlock(
+        const std::function<void(const std::shared_ptr<GVDocument> &, size_t, bool &)> &block) const;
+    std::shared_ptr<GVDocument> makeUntitledDocumentWithSize(QSizeF size);
+    std::shared_ptr<GVDocument> makeDocumentWithSize(QSizeF size) {
+        return makeUntitledDocumentWithSize(size);
+    }
+    // Closes every document. Unsaved documents are reviewed first (the review may cancel) unless
+    // `discardChanges` is Discard.
+    enum class UnsavedChanges { Review, Discard };
+    bool closeAllDocuments(UnsavedChanges unsaved = UnsavedChanges::Review);
+    // Uncompressed TIFF data of the open document's composite; any thread. Off the main thread it
+    // waits for the main thread at most `timeoutSeconds` (then logs and returns an empty array).
+    QByteArray tiffDataForOpenDocumentWithUUID(const QString &identifier, double timeoutSeconds = 10.0);
+    // Shows the document's window, when the window layer has installed a way to show it.
+    void showDocument(const std::shared_ptr<GVDocument> &document);
+    using DocumentShower = std::function<void(const std::shared_ptr<GVDocument> &)>;
+    static void setDocumentShower(DocumentShower shower);
+
+    // ---- Preferences and appearance ----
+    void setPreference(const QVariant &value, const QString &key);
+    void setPreferenceInteger(qint64 value, const QString &key);
+    // "aqua" forces the light, "darkAqua" the dark appearance; anything else follows the desktop.
+    void updateMojaveAppearance();
+    // The windows' icon: the named icon image, unless "skipTahoeIconInAppCheck" is on.
+    void updateTahoeIcon();
+
+    // ---- Panels ----
+    // The shared, modeless font dialog.
+    void orderFrontFontPanel();
+    // Every mode and effect bit below bit 16 but the shadow effect (bit 12).
+    static constexpr quint32 validModesForFontPanel() { return 0xefff; }
+    // Closes the start window and shows the about box with the version and build.
+    void orderFrontStandardAboutPanel();
+
+    // ---- Tests ----
+    static void beginAutomatedTest();
+    static void endAutomatedTest();
+    static bool isRunningAutomatedTest();
+
+    // ---- Errors ----
+    // Formats the exception and opens the feedback window 0.25 s later (asking for a restart). Any
+    // thread. An exception thrown while a report is made is logged and not reported again.
+    void reportException(const std::exception_ptr &exception) override;
+    void reportExceptionText(const QString &name, const QString &reason);
+    void reportSimpleError(const QString &text);
+    void reportSimpleError(const QString &text, bool shouldRestart);
+
+    // Quits after the will-terminate work (defaults written).
+    void terminate();
+
+    bool isDocumentWindow(const QWidget *window) const override;
+
+signals:
+    void willTerminate();
+
+private:
+    bool shouldActivate_ = true;
+    qint64 scriptingCount_ = 0;
+    bool reporting_ = false;
+};
+
+// Set while automated tests run.
+extern bool GVIsRunningAutomatedTest;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <vector>
+
+// The newer-version check against the update feed (an RSS file whose "enclosure" elements carry a
+// "version" (build number) and a "shortVersionString" attribute). It reads, compares and tells; it
+// downloads and installs nothing: Orvia comes with the system's packages. Main thread.
+class GVFeedChecker : public QObject {
+    Q_OBJECT
+public:
+    struct Parameter {
+        QString key, value, displayKey, displayValue;
+    };
+    // The parameters sent with a feed request; each shown value is the value actually sent.
+    static std::vector<Parameter> feedParameters();
+    // The feed address with the parameters as its query.
+    static QUrl feedRequestURL(const QString &feed);
+
+    struct Newest {
+        bool found = false;
+        qint64 version = 0;
+        QString shortVersion;
+    };
+    // The highest enclosure version in the feed's XML.
+    static Newest newestInFeed(const QByteArray &xml);
+
+    // Fetches the feed and answers with the newest release (found false when none was readable).
+    static void checkFeed(const QString &feed, QObject *context, std::function<void(const Newest &)> done);
+};

@@ -1,0 +1,74 @@
+#include "shell/GVHandOver.h"
+
+#include "ae/AppleEvent.h"
+#include "foundation/GVLog.h"
+#include "shell/GVAppDelegate.h"
+#include "shell/GVURLHandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+GVCommandLine GVParseCommandLine(const QStringList &arguments) {
+    static const QStringList takesValue = {"-skrivent", "-skriventa", "-javacript", "-plugin"};
+    GVCommandLine result;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (takesValue.contains(argument)) {
+            ++i;
+            continue;
+        }
+        const QString lower = argument.toLower();
+        if (lower.startsWith("x-orvia:") || lower.startsWith("x-orvia-action:")) {
+            result.urls << argument;
+        } else if (lower.startsWith("file://")) {
+            result.files << QUrl(argument).toLocalFile();
+        } else if (!argument.startsWith('-') && !argument.isEmpty()) {
+            result.files << QFileInfo(argument).absoluteFilePath();
+        }
+    }
+    return result;
+}
+
+bool GVHandOverToRunningCopy(const GVCommandLine &commandLine) {
+    if (!ae::EventManager::serviceIsRunning()) return false;
+    bool ok = true;
+    if (!commandLine.files.isEmpty())
+        ok &= ae::EventManager::sendEvent({"aevt", "odoc", {{ae::DirectObjectKeyword, commandLine.files}}});
+    for (const QString &url : commandLine.urls)
+        ok &= ae::EventManager::sendEvent({"GURL", "GURL", {{ae::DirectObjectKeyword, url}}});
+    if (commandLine.files.isEmpty() && commandLine.urls.isEmpty())
+        ok &= ae::EventManager::sendEvent({"aevt", "rapp", {}});
+    return ok;
+}
+
+void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults) {
+    auto &manager = ae::EventManager::sharedManager();
+    manager.setEventHandler("aevt", "odoc", [&delegate](const ae::AppleEvent &event) {
+        QStringList paths;
+        for (const QVariant &entry : event.directObject().toList()) {
+            const QString path = entry.toString();
+            // Only absolute paths: a relative one would depend on our own working folder.
+            if (QDir::isAbsolutePath(path)) paths << path;
+        }
+        delegate.openFiles(paths);
+    });
+    manager.setEventHandler("GURL", "GURL", [&defaults](const ae::AppleEvent &event) {
+        // The alerts are modal: answer the sender first.
+        const QString url = event.directObject().toString();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [url, &defaults] { GVHandleOpenURL(url, defaults); },
+            Qt::QueuedConnection);
+    });
+    manager.setEventHandler("aevt", "rapp", [&delegate](const ae::AppleEvent &) {
+        delegate.applicationShouldHandleReopen(false);
+    });
+}
+
+void GVHandleCommandLine(GVAppDelegate &delegate, ns::UserDefaults &defaults,
+                         const GVCommandLine &commandLine) {
+    if (!commandLine.files.isEmpty()) delegate.openFiles(commandLine.files);
+    for (const QString &url : commandLine.urls)
+        GVHandleOpenURL(url, defaults);
+}

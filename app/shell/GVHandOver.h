@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStringList>
+
+namespace ns {
+class UserDefaults;
+}
+class GVAppDelegate;
+
+// One running copy of Orvia. The first process owns the bus name; a later start hands its files
+// ('aevt'/'odoc', absolute paths), its "x-orvia:" and "x-orvia-action:" URLs ('GURL'/'GURL', one event
+// each) or, with neither, a reopen ('aevt'/'rapp') to the running copy and exits. Without a session bus
+// every process runs on its own.
+
+struct GVCommandLine {
+    QStringList files; // absolute paths
+    QStringList urls;
+};
+// The files and URLs of a command line (without the program name). The value after "-skrivent",
+// "-skriventa", "-javacript" and "-plugin" is never a file; other options are skipped.
+GVCommandLine GVParseCommandLine(const QStringList &arguments);
+
+// Hands the command line to the running copy; true when one took it (the caller exits with 0).
+bool GVHandOverToRunningCopy(const GVCommandLine &commandLine);
+
+// Installs the handlers of the three events, for the first process.
+void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults);
+// The first process treats its own command line as a hand-over, after launch.
+void GVHandleCommandLine(GVAppDelegate &delegate, ns::UserDefaults &defaults,
+                         const GVCommandLine &commandLine);

@@ -1,0 +1,136 @@
+#include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
+#include "foundation/GVLog.h"
+#include "io/ImageSource.h"
+#include "shell/GVApplication.h"
+#include "shell/GVFeedbackWindowController.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+class ThrowingWidget : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override {
+        if (++presses == 1) throw std::runtime_error("menu command failed");
+    }
+};
+
+void closeFeedbackWindows() {
+    for (auto *controller : GVFeedbackWindowController::openControllers()) {
+        controller->setAttribute(Qt::WA_DeleteOnClose);
+        controller->close();
+    }
+    QTest::qWait(10);
+}
+
+} // namespace
+
+TEST(ApplicationObjectTest, AnExceptionInAHandlerOpensTheFeedbackWindowAndTheApplicationGoesOn) {
+    auto *app = GVApplication::sharedApplication();
+    ASSERT_NE(app, nullptr);
+    QStringList logLines;
+    auto previous = GVSetLogConsoleHandler([&](const QString &text, bool) { logLines << text; });
+    ThrowingWidget widget;
+    widget.resize(40, 40);
+    widget.show();
+    QTest::mouseClick(&widget, Qt::LeftButton);
+    EXPECT_TRUE(GVFeedbackWindowController::openControllers().isEmpty()); // only after 0.25 s
+    QTest::qWait(400);
+    GVSetLogConsoleHandler(previous);
+    const auto controllers = GVFeedbackWindowController::openControllers();
+    ASSERT_EQ(controllers.size(), 1);
+    const QString text = controllers.first()->text();
+    EXPECT_TRUE(text.startsWith("\n\n\n---Please do no delete below this line---\n"));
+    EXPECT_TRUE(text.contains("Thread: main"));
+    EXPECT_TRUE(text.contains("menu command failed"));
+    EXPECT_TRUE(controllers.first()->sendEnabled());
+    EXPECT_TRUE(logLines.contains("Please restart Orvia after sending in the report."));
+    QTest::mouseClick(&widget, Qt::LeftButton);
+    EXPECT_EQ(widget.presses, 2);
+    closeFeedbackWindows();
+}
+
+TEST(ApplicationObjectTest, TheFeedbackWindowWithoutAMessageShowsTheTemplateAndWaitsForText) {
+    auto *controller = GVFeedbackWindowController::showFeedbackWindowControllerWithTitle("Feedback", {});
+    EXPECT_TRUE(controller->text().startsWith("What I did:\n"));
+    EXPECT_TRUE(controller->text().contains(GVFeedbackWindowController::machineLine()));
+    EXPECT_FALSE(controller->sendEnabled());
+    QTest::keyClick(controller, Qt::Key_Escape);
+    EXPECT_TRUE(controller->isVisible());
+    QPointer<GVFeedbackWindowController> guarded(controller);
+    controller->close(); // what Cancel does
+    QTest::qWait(10);
+    EXPECT_TRUE(guarded.isNull());
+}
+
+TEST(ApplicationObjectTest, APinnedDocumentIsTheCurrentDocumentOfItsThread) {
+    auto *app = GVApplication::sharedApplication();
+    auto front = GVDocumentController::gvshared().makeUntitledDocumentWithSize(QSizeF(8, 8));
+    auto pinned = GVDocumentController::gvshared().makeUntitledDocumentWithSize(QSizeF(4, 4));
+    GVDocumentController::gvshared().removeDocument(pinned.get());
+    GVDocumentController::gvshared().removeDocument(front.get());
+    GVDocumentController::gvshared().addDocument(front);
+    std::shared_ptr<GVDocument> seen;
+    QThread *thread = QThread::create([&] {
+        GVApplication::setThreadCurrentDocument(pinned);
+        seen = app->currentDocument();
+    });
+    thread->start();
+    thread->wait();
+    delete thread;
+    EXPECT_EQ(seen, pinned);
+    EXPECT_EQ(app->currentDocument(), front);
+    GVDocumentController::gvshared().removeDocument(front.get());
+}
+
+TEST(ApplicationObjectTest, TIFFDataOfAnOpenDocumentIsUncompressedAndFromAnyThread) {
+    auto *app = GVApplication::sharedApplication();
+    auto document = GVDocumentController::gvshared().makeUntitledDocumentWithSize(QSizeF(8, 6));
+    GVDocumentController::gvshared().addDocument(document);
+    document->setSessionUUID("tiff-test");
+    const QByteArray direct = app->tiffDataForOpenDocumentWithUUID("tiff-test");
+    ASSERT_FALSE(direct.isEmpty());
+    EXPECT_TRUE(direct.startsWith("II*") || direct.startsWith("MM"));
+    QByteArray fromThread;
+    QThread *thread =
+        QThread::create([&] { fromThread = app->tiffDataForOpenDocumentWithUUID("tiff-test", 5); });
+    thread->start();
+    while (!thread->wait(5))
+        QCoreApplication::processEvents();
+    delete thread;
+    EXPECT_EQ(fromThread, direct);
+    EXPECT_TRUE(app->tiffDataForOpenDocumentWithUUID("missing").isEmpty());
+    EXPECT_TRUE(app->tiffDataForOpenDocumentWithUUID("").isEmpty());
+    GVDocumentController::gvshared().removeDocument(document.get());
+}
+
+TEST(ApplicationObjectTest, ThePicturesFolderIsMadeWhenMissing) {
+    const QString folder = GVApplication::orviaPicturesFolder();
+    EXPECT_TRUE(folder.endsWith("/Orvia"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST(ApplicationObjectTest, AnErrorReportedOnABackgroundThreadOpensTheWindowOnTheMainThread) {
+    auto *app = GVApplication::sharedApplication();
+    closeFeedbackWindows();
+    QThread *thread = QThread::create([app] { app->reportSimpleError("background trouble"); });
+    thread->start();
+    thread->wait();
+    delete thread;
+    QTest::qWait(400);
+    int reports = 0;
+    for (auto *controller : GVFeedbackWindowController::openControllers())
+        reports += controller->text().contains("background trouble") ? 1 : 0;
+    EXPECT_EQ(reports, 1);
+    closeFeedbackWindows();
+}

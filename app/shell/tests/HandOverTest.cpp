@@ -1,0 +1,124 @@
+#include "ae/AppleEvent.h"
+#include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
+#include "foundation/KLAlert.h"
+#include "ns/NotificationCenter.h"
+#include "ns/UserDefaults.h"
+#include "shell/GVAppDelegate.h"
+#include "shell/GVHandOver.h"
+#include "shell/GVStartWindow.h"
+
+#include <QDBusConnection>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+TEST(HandOverTest, TheCommandLineSeparatesFilesURLsAndOptionValues) {
+    const GVCommandLine line = GVParseCommandLine(
+        {"/abs/picture.png", "x-orvia:default?k=a&v=1", "-skrivent", "print(1)", "-plugin", "/p/x.plugin",
+         "X-ORVIA-ACTION://update", "-javacript", "code", "--style", "relative.png"});
+    EXPECT_EQ(line.files,
+              (QStringList{"/abs/picture.png", QDir::current().absoluteFilePath("relative.png")}));
+    EXPECT_EQ(line.urls, (QStringList{"x-orvia:default?k=a&v=1", "X-ORVIA-ACTION://update"}));
+}
+
+TEST(HandOverTest, TheRunningCopyOpensHandedFilesAndAsksAboutHandedURLs) {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("picture.png");
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    ns::UserDefaults defaults(dir.filePath("d.ini"));
+    GVAppDelegate::setupDefaults(defaults);
+    GVAppDelegate delegate(defaults);
+    GVInstallEventHandlers(delegate, defaults);
+    auto &manager = ae::EventManager::sharedManager();
+    ASSERT_TRUE(manager.registerService());
+    EXPECT_FALSE(ae::EventManager::sharedManager().registerService("org.freedesktop.DBus"));
+
+    int opened = 0;
+    auto token = ns::NotificationCenter::defaultCenter().addObserverForName(
+        GVDocumentDidOpenNotification, nullptr, [&](const ns::Notification &) { ++opened; });
+    QStringList alerts;
+    auto previous = KLAlert::setAutomaticResponder([&](const KLAlert::Request &request) {
+        alerts << request.messageText;
+        return KLAlert::Response{KLAlert::FirstButtonReturn, false};
+    });
+    // A second start, as a separate process: hands over and exits 0 at once.
+    QProcess second;
+    second.start(QStringLiteral(ORVIA_HANDOVER_HELPER), {picture, "x-orvia:default?k=showPixelGrid&v=0"});
+    ASSERT_TRUE(second.waitForStarted());
+    while (second.state() != QProcess::NotRunning)
+        QTest::qWait(10);
+    EXPECT_EQ(second.exitCode(), 0);
+    QTest::qWait(50);
+    KLAlert::setAutomaticResponder(previous);
+    ns::NotificationCenter::defaultCenter().removeObserver(token);
+
+    EXPECT_TRUE(GVDocumentController::gvshared().documentForPath(picture) != nullptr);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(alerts.value(0), "Change Preference?");
+    EXPECT_FALSE(defaults.boolForKey("showPixelGrid"));
+
+    // A start without arguments asks the running copy to reopen: with no document, the start window.
+    if (auto document = GVDocumentController::gvshared().documentForPath(picture))
+        GVDocumentController::gvshared().removeDocument(document.get());
+    QProcess third;
+    third.start(QStringLiteral(ORVIA_HANDOVER_HELPER), {});
+    ASSERT_TRUE(third.waitForStarted());
+    while (third.state() != QProcess::NotRunning)
+        QTest::qWait(10);
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_NE(GVStartWindow::currentWindow(), nullptr);
+    GVStartWindow::closeWelcomeWindow();
+
+    // A caller of another user is refused.
+    manager.setCallerCheck([](uint) { return false; });
+    EXPECT_FALSE(
+        ae::EventManager::sendEvent({"aevt", "odoc", {{ae::DirectObjectKeyword, QStringList{picture}}}}));
+    manager.setCallerCheck({});
+    if (auto document = GVDocumentController::gvshared().documentForPath(picture))
+        GVDocumentController::gvshared().removeDocument(document.get());
+    manager.unregisterService();
+}
+
+TEST(HandOverTest, WithoutABusNobodyTakesTheHandOver) {
+    QProcess alone;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    alone.setProcessEnvironment(environment);
+    alone.start(QStringLiteral(ORVIA_HANDOVER_HELPER), {"/tmp/none.png"});
+    ASSERT_TRUE(alone.waitForFinished(10000));
+    EXPECT_EQ(alone.exitCode(), 3); // the helper's "ran alone" answer
+}
+
+TEST(CrashReportTest, AFaultLeavesOneReportNamingTheSignalWithABacktrace) {
+    QTemporaryDir dir;
+    QProcess crasher;
+    crasher.start(QStringLiteral(ORVIA_CRASH_HELPER), {dir.path()});
+    ASSERT_TRUE(crasher.waitForFinished(10000));
+    EXPECT_EQ(crasher.exitStatus(), QProcess::CrashExit);
+    const QStringList reports = QDir(dir.path()).entryList({"Orvia_*.crash"});
+    ASSERT_EQ(reports.size(), 1);
+    QFile file(dir.filePath(reports.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("Crash: SIGSEGV"));
+    EXPECT_TRUE(text.contains("Thread: main"));
+    EXPECT_TRUE(text.contains("Backtrace:\n"));
+    EXPECT_GT(text.count('\n'), 6);
+}
+
+TEST(DesktopEntryTest, TheEntryValidates) {
+    if (QStandardPaths::findExecutable("desktop-file-validate").isEmpty())
+        GTEST_SKIP() << "desktop-file-validate";
+    QProcess validate;
+    validate.start("desktop-file-validate", {QStringLiteral(ORVIA_DESKTOP_ENTRY)});
+    ASSERT_TRUE(validate.waitForFinished(10000));
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+}

@@ -1,0 +1,75 @@
+#include "ns/Event.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(EventTest, PhysicalKeysGiveThePlatformsVirtualKeyCodes) {
+    struct Case {
+        quint32 evdev;
+        quint16 code;
+    } cases[] = {{28, 36},   {15, 48},   {57, 49},   {14, 51},   {1, 53},  {96, 76}, {111, 117},
+                 {105, 123}, {106, 124}, {108, 125}, {103, 126}, {41, 50}, {86, 10}, {8, 26},
+                 {30, 0},    {44, 6},    {186, 106}, {185, 113}, {59, 122}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ns::Event::virtualKeyCodeForX11KeyCode(c.evdev + 8), c.code) << c.evdev;
+    EXPECT_EQ(ns::Event::virtualKeyCodeForX11KeyCode(3), 0xffff);
+}
+
+TEST(EventTest, MouseEventsAreInWindowPointsWithYUpAndPlatformModifiers) {
+    QWidget window;
+    window.resize(200, 100);
+    QWidget child(&window);
+    child.setGeometry(20, 10, 50, 50);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier);
+    const ns::Event event = ns::Event::fromQt(&press, &child);
+    EXPECT_EQ(event.type(), ns::Event::LeftMouseDown);
+    EXPECT_EQ(event.mask(), quint64(1) << 1);
+    EXPECT_EQ(event.locationInWindow(), QPointF(25, 85));
+    EXPECT_EQ(event.modifierFlags(), quint64(0x20000 | 0x40000 | 0x80000 | 0x100000));
+    EXPECT_EQ(event.clickCount(), 1);
+    EXPECT_EQ(event.window(), &window);
+
+    QMouseEvent drag(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::RightButton,
+                     Qt::NoModifier);
+    EXPECT_EQ(ns::Event::fromQt(&drag, &window).type(), ns::Event::RightMouseDragged);
+    QMouseEvent other(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::MiddleButton,
+                      Qt::NoButton, Qt::NoModifier);
+    EXPECT_EQ(ns::Event::fromQt(&other, &window).type(), ns::Event::OtherMouseUp);
+}
+
+TEST(EventTest, KeyEventsCarryCharactersRepeatAndTheKeyFlag) {
+    QWidget window;
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, 38, 0, 0, "A", true);
+    const ns::Event event = ns::Event::fromQt(&key, &window);
+    EXPECT_EQ(event.type(), ns::Event::KeyDown);
+    EXPECT_EQ(event.keyCode(), 0);
+    EXPECT_EQ(event.characters(), "A");
+    EXPECT_EQ(event.charactersIgnoringModifiers(), "a");
+    EXPECT_TRUE(event.isARepeat());
+    EXPECT_EQ(event.modifierFlags(), quint64(0x20000 | 0x100));
+
+    QKeyEvent f5(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier);
+    const ns::Event f5Event = ns::Event::fromQt(&f5, &window);
+    EXPECT_EQ(f5Event.type(), ns::Event::KeyUp);
+    EXPECT_EQ(f5Event.keyCode(), 96);
+    EXPECT_TRUE(f5Event.modifierFlags() & ns::Event::FunctionKeyMask);
+
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, 50, 0, 0);
+    EXPECT_EQ(ns::Event::fromQt(&shift, &window).type(), ns::Event::FlagsChanged);
+}
+
+TEST(EventTest, WheelEventsGiveScrollingDeltas) {
+    QWidget window;
+    window.resize(100, 100);
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(3, -6), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    const ns::Event event = ns::Event::fromQt(&wheel, &window);
+    EXPECT_EQ(event.type(), ns::Event::ScrollWheel);
+    EXPECT_TRUE(event.hasPreciseScrollingDeltas());
+    EXPECT_EQ(event.scrollingDeltaY(), -6);
+    EXPECT_EQ(event.locationInWindow(), QPointF(10, 90));
+}
