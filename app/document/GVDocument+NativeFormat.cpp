@@ -182,10 +182,21 @@ bool GVDocument::setupDBAtURL(const QString &path) {
     }
     // The rollback journal stays on disk: a save interrupted at any point leaves the previous
     // content, which a journal in memory could not promise.
+    database->resetFirstFailure();
     const bool exists = !database
                              ->stringForQuery(QStringLiteral(
                                  "select name from SQLITE_MASTER where name = 'image_attributes'"))
                              .isNull();
+    const int objects = database->intForQuery(QStringLiteral("select count(*) from SQLITE_MASTER"));
+    // Tables are made only in a file that has none: anything else without ours is another program's
+    // database (or not a database at all) and is left exactly as it is.
+    if (database->firstFailure() || (!exists && objects > 0)) {
+        GVLog(QStringLiteral("Not an Orvia database, or a damaged one: %1 (%2)")
+                  .arg(absolute, database->firstFailure() ? database->firstFailure()->description()
+                                                          : QStringLiteral("no image attributes")));
+        database->close();
+        return false;
+    }
     if (!exists && !createTables(*database, 8192)) {
         GVLog(QStringLiteral("Can't create the file database at %1").arg(absolute));
         return false;

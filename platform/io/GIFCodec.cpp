@@ -98,7 +98,7 @@ bool decodeFrames(GifFileType *gif, std::vector<DecodedFrame> &frames, ns::Error
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > 65535 || desc.Height > 65535)
             return fail(error, ErrorCorruptData, QStringLiteral("The GIF data has a frame of invalid size"));
         totalBytes += canvas.byteCount;
-        if (totalBytes > kMaxBytes)
+        if (totalBytes > maximumDecodeBytes())
             return fail(error, ErrorTooLarge, QStringLiteral("The GIF frames are too large to open"));
 
         Raster previous;
