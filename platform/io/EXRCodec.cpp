@@ -66,6 +66,51 @@ void setLimitsOnce() {
     });
 }
 
+// Walks the headers of the data before the library reads them: every attribute must fit in the data
+// that follows it and within sane bounds, so that a header claiming a huge attribute (the library
+// allocates an attribute's stated size before reading it) is refused before anything is allocated.
+bool headersAreBounded(const QByteArray &data, QString *problem) {
+    constexpr qsizetype kMaxAttributes = 4096;
+    constexpr qint64 kMaxAttributeBytes = qint64(16) << 20;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
+    const qsizetype size = data.size();
+    if (size < 8) return *problem = QStringLiteral("the data is too short"), false;
+    const uint32_t version =
+        uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16 | uint32_t(bytes[7]) << 24;
+    const bool multipart = version & 0x1000;
+    const qsizetype maxName = (version & 0x400) ? 255 : 31;
+    qsizetype at = 8, attributes = 0;
+    // A string ending in a zero byte within the data and the name limit; its length, or -1.
+    auto string = [&]() -> qsizetype {
+        for (qsizetype i = at; i < size && i - at <= maxName; ++i)
+            if (bytes[i] == 0) return i - at;
+        return -1;
+    };
+    for (int part = 0;; ++part) {
+        for (;;) {
+            const qsizetype nameLength = string();
+            if (nameLength < 0) return *problem = QStringLiteral("an attribute name is damaged"), false;
+            at += nameLength + 1;
+            if (nameLength == 0) break; // the end of this header
+            const qsizetype typeLength = string();
+            if (typeLength <= 0) return *problem = QStringLiteral("an attribute type is damaged"), false;
+            at += typeLength + 1;
+            if (at + 4 > size) return *problem = QStringLiteral("the header is truncated"), false;
+            const int32_t valueSize = int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
+                                              uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24);
+            at += 4;
+            if (valueSize < 0 || valueSize > kMaxAttributeBytes || valueSize > size - at)
+                return *problem = QStringLiteral("an attribute claims %1 bytes").arg(valueSize), false;
+            at += valueSize;
+            if (++attributes > kMaxAttributes) return *problem = QStringLiteral("too many attributes"), false;
+        }
+        if (!multipart) return true;
+        // Multi-part files end their list of headers with an empty one.
+        if (at >= size) return *problem = QStringLiteral("the header list is truncated"), false;
+        if (bytes[at] == 0) return true;
+    }
+}
+
 } // namespace
 
 QString EXRCodec::type() const {
@@ -74,6 +119,9 @@ QString EXRCodec::type() const {
 
 bool EXRCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     setLimitsOnce();
+    if (QString problem; !headersAreBounded(data, &problem))
+        return fail(error, ErrorCorruptData,
+                    QStringLiteral("The OpenEXR header is damaged: %1").arg(problem));
     DecodedFrame frame;
     try {
         MemoryInput stream(data);
