@@ -278,6 +278,7 @@ bool GVGroupLayer::readChildren(KLDatabase &database, ns::Error *error, ReadStat
         }
         layer->setParentLayerId(isBaseGroup_ ? QString() : layerId());
         layer->setDirty(false);
+        std::lock_guard guard(layersMutex_);
         layers_.push_back(layer);
     }
 
@@ -354,6 +355,7 @@ bool GVGroupLayer::adoptUnreachedRows(KLDatabase &database, ns::Error *error, Re
         }
         layer->setParentLayerId(QString());
         if (!readMaskOf(*layer, database, error, state)) return false;
+        std::lock_guard guard(layersMutex_);
         layers_.push_back(layer);
     }
     // Their rows still name the old parent: the next save stores them where they now are.

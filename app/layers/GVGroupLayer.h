@@ -7,6 +7,7 @@
 
 #include <QPointF>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class GVRenderFarm;
@@ -49,6 +50,9 @@ public:
 
     // ---- Children ----
     const std::vector<std::shared_ptr<GVLayer>> &layers() const { return layers_; }
+    // A copy of the child list taken under the group's lock: what background readers (compositing for
+    // thumbnails) use, since the main thread may be adding children meanwhile (a document being read).
+    std::vector<std::shared_ptr<GVLayer>> childrenSnapshot() const;
     // Adds on top.
     void addLayer(const std::shared_ptr<GVLayer> &layer);
     // Inserts at the index (on top when the index is at or beyond the count), with an undo step named
@@ -243,7 +247,9 @@ private:
     bool adoptUnreachedRows(KLDatabase &database, ns::Error *error, ReadState &state);
     ci::CIImagePtr emptyBaseImage() const;
 
+    // Changed on the main thread only, always under layersMutex_; read without it there.
     std::vector<std::shared_ptr<GVLayer>> layers_;
+    mutable std::mutex layersMutex_;
     bool isBaseGroup_ = false;
     bool isExpanded_ = false;
     bool hasPreviewFilter_ = false;
