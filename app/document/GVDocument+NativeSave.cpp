@@ -206,6 +206,8 @@ bool GVDocument::gvwriteOrviaFileToURL(const QString &path, SaveOperationType op
         return false;
     }
 
+    GVRemoveLeftoverTemporaryFiles(target.absolutePath());
+
     const bool inPlace =
         (operation == SaveOperationType::Save || operation == SaveOperationType::AutosaveInPlace) &&
         sameFile(filePath(), path) && !loadedOrviaLegacyFormat_ && isSqliteStore_ && target.exists();

@@ -12,7 +12,9 @@
 #include "layers/GVGroupLayer.h"
 #include "ns/Error.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,6 +24,8 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -510,4 +514,93 @@ TEST_F(NativeRobustnessTest, DamagedAndForeignFilesAreRefusedUntouched) {
         EXPECT_TRUE(message.contains(QStringLiteral("damaged"))) << c.name << ": " << message.toStdString();
         EXPECT_EQ(fileBytes(c.file), before) << c.name;
     }
+}
+
+// The temporary files of a killed Save As are removed by the next save to that folder (unless they may
+// belong to a save still running); the preview reader reads a file beside a hot journal as it was
+// before the interrupted save, without changing it.
+TEST_F(NativeRobustnessTest, LeftoversOfKilledSavesAreCleanedAndHotJournalsRead) {
+    auto document = documentWithLayers(2);
+    const QString file = path(QStringLiteral("picture.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, Operation::SaveAs));
+    const QString stale = path(QStringLiteral(".picture.orvia.0f8e2a1c-1111-4a2b-9c3d-abcdefabcdef.tmp"));
+    const QString staleJournal = stale + QStringLiteral("-journal");
+    const QString recent = path(QStringLiteral(".other.orvia.1f8e2a1c-1111-4a2b-9c3d-abcdefabcdef.tmp"));
+    const QString unrelated = path(QStringLiteral(".notes.tmp"));
+    for (const QString &name : {stale, staleJournal, recent, unrelated}) {
+        QFile out(name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("left over");
+        out.close();
+        if (name != recent) {
+            ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+            out.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+        }
+    }
+    document->baseGroup()->layers().front()->setOpacity(0.5f);
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, Operation::Save));
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_FALSE(QFile::exists(staleJournal));
+    EXPECT_TRUE(QFile::exists(recent));
+    EXPECT_TRUE(QFile::exists(unrelated));
+    document->close();
+
+    // A save killed halfway: a child process changes the composite with a tiny page cache (so that
+    // changed pages reach the file) and dies before committing, leaving a hot journal.
+    const cg::ImageRef before = GVCreateImageFromOrviaFilePath(file);
+    ASSERT_TRUE(before);
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK) _exit(1);
+        sqlite3_exec(
+            db,
+            "pragma cache_size = 1; begin exclusive; update image_attributes set value = "
+            "randomblob(200000) where name = 'composite'; update layers set data = randomblob(100000);",
+            nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_GT(QFileInfo(file + QStringLiteral("-journal")).size(), 0);
+    const QByteArray fileBefore = fileBytes(file),
+                     journalBefore = fileBytes(file + QStringLiteral("-journal"));
+    const cg::ImageRef preview = GVCreateImageFromOrviaFilePath(file);
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(samePixels(preview, before));
+    EXPECT_EQ(fileBytes(file), fileBefore);
+    EXPECT_EQ(fileBytes(file + QStringLiteral("-journal")), journalBefore);
+}
+
+// An in-place save while another program holds a read lock waits a short while, then fails with a
+// message that names the cause; once the lock is gone it succeeds.
+TEST_F(NativeRobustnessTest, InPlaceSaveWaitsForAReaderThenFailsClearly) {
+    auto document = documentWithLayers(2);
+    const QString file = path(QStringLiteral("busy.orvia"));
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, Operation::SaveAs));
+    EXPECT_GE(document->saveBusyTimeout(), 2.0);
+    document->setSaveBusyTimeout(0.3);
+    auto reader = KLDatabase::databaseWithPath(file);
+    ASSERT_TRUE(reader->open());
+    ASSERT_TRUE(reader->executeUpdate(QStringLiteral("begin")));
+    auto rows = reader->executeQuery(QStringLiteral("select id from layers"));
+    ASSERT_TRUE(rows && rows->next());
+
+    document->baseGroup()->layers().front()->setOpacity(0.25f);
+    ns::Error error;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(document->saveToFile(file, GVOrviaTypeIdentifier, Operation::Save, &error));
+    EXPECT_GE(timer.elapsed(), 250);
+    EXPECT_TRUE(error.description().contains(QStringLiteral("another program")))
+        << error.description().toStdString();
+    rows->close();
+    reader->executeUpdate(QStringLiteral("commit"));
+    reader->close();
+    EXPECT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, Operation::Save));
+    auto reopened = open(file);
+    ASSERT_TRUE(reopened);
+    EXPECT_FLOAT_EQ(reopened->baseGroup()->layers().front()->opacity(), 0.25f);
+    reopened->close();
+    document->close();
 }
