@@ -175,16 +175,20 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path, ns::Err
         if (dpi.width() > 0.5 && std::isfinite(dpi.width()) && std::isfinite(dpi.height())) dpi_ = dpi;
     }
 
+    // Documents are RGB: a stored profile of another colour model (grey, CMYK, Lab) is not taken.
+    const auto usable = [](const cg::ColorSpaceRef &space) {
+        return space && space->model() == cg::ColorSpaceModel::RGB && space->numberOfComponents() == 3;
+    };
     const QByteArray icc = dataForAttribute(GVImageICCProfileData);
     if (!icc.isEmpty()) {
-        if (auto space = cg::ColorSpace::createWithICCData(icc)) {
+        if (auto space = cg::ColorSpace::createWithICCData(icc); usable(space)) {
             colorSpace_ = space;
             originalColorProfile_ = space;
         }
     } else if (const QByteArray profileImage = dataForAttribute(GVImageProfileData);
                !profileImage.isEmpty()) {
         if (auto image = GVCreateImageFromDataWithHint(profileImage, io::kTypePNG);
-            image && image->colorSpace()) {
+            image && usable(image->colorSpace())) {
             colorSpace_ = image->colorSpace();
             originalColorProfile_ = image->colorSpace();
         }
@@ -296,7 +300,8 @@ bool GVDocument::loadOrviaDocument(const QByteArray &data, ns::Error *outError) 
 
     if (const QByteArray profile = dictionary.value(QStringLiteral("profileData")).toByteArray();
         !profile.isEmpty())
-        if (auto image = GVCreateImageFromDataWithHint(profile, io::kTypeTIFF); image && image->colorSpace())
+        if (auto image = GVCreateImageFromDataWithHint(profile, io::kTypeTIFF);
+            image && image->colorSpace() && image->colorSpace()->model() == cg::ColorSpaceModel::RGB)
             colorSpace_ = image->colorSpace();
     if (dictionary.contains(QStringLiteral("canvasSize"))) {
         const QSizeF size = GVSizeFromString(dictionary.value(QStringLiteral("canvasSize")).toString());

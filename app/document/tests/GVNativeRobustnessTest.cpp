@@ -418,6 +418,17 @@ TEST_F(NativeRobustnessTest, SizesAndNumbersFromRowsAreBounded) {
          QStringLiteral("update layer_attributes set value = 'noSuchMode' where name = 'blendMode'"),
          QStringLiteral("delete from image_attributes where name = 'bitsPerPixel'"),
          QStringLiteral("update image_attributes set value = 1073741824 where name = 'bitsPerComponent'")});
+    // A grey profile can not be a document's colour space.
+    const auto grey = cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericGrayGamma2_2);
+    ASSERT_TRUE(grey);
+    {
+        auto db = KLDatabase::databaseWithPath(file);
+        ASSERT_TRUE(db->open());
+        ASSERT_TRUE(db->executeUpdate(
+            QStringLiteral("update image_attributes set value = ? where name = 'colorProfile'"),
+            grey->iccData()));
+        db->close();
+    }
     // 'nan' text reads as 0 through SQLite; a real NaN is stored as NULL. Both must give a usable value.
     QString message;
     auto reopened = open(file, &message);
@@ -430,6 +441,8 @@ TEST_F(NativeRobustnessTest, SizesAndNumbersFromRowsAreBounded) {
         EXPECT_LE(layer->bounds().width(), 24);
     }
     EXPECT_EQ(reopened->bitDepthMode(), 2);
+    ASSERT_TRUE(reopened->colorSpace());
+    EXPECT_EQ(reopened->colorSpace()->model(), cg::ColorSpaceModel::RGB);
     reopened->close();
 
     GVLayer probe;
