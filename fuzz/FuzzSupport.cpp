@@ -5,6 +5,7 @@
 #include "io/Raster.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
+#include "ns/Dispatch.h"
 #include "ns/Log.h"
 
 #include <QCoreApplication>
@@ -89,8 +90,10 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
 }
 
 void drainEvents() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Background work (thumbnails) ends before the next input, and what it posted runs now.
+    ns::waitForBackgroundBlocks();
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void openNativeFile(const QString &path) {

@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "database/KLDatabase.h"
+#include "database/KLResultSet.h"
 
 #include <QFile>
 #include <cstddef>

@@ -60,18 +60,18 @@ int main(int argc, char **argv) {
                              io::kTypeOpenEXR, io::kTypeJPEG2000, io::kTypeBMP,  io::kTypeTGA};
     int images = 0;
     for (size_t i = 0; i < sizeof types / sizeof types[0]; ++i) {
+        // Two frames where the format holds several, else one.
         QByteArray data;
-        auto destination = io::ImageDestination::createWithData(&data, types[i], 2);
-        if (!destination) continue;
-        destination->addImage(gradient(12, 9, true));
-        destination->addImage(gradient(7, 5, false));
-        if (!destination->finalize()) {
+        bool made = false;
+        for (size_t frames : {2, 1}) {
             data.clear();
-            destination = io::ImageDestination::createWithData(&data, types[i], 1);
+            auto destination = io::ImageDestination::createWithData(&data, types[i], frames);
             if (!destination) continue;
-            destination->addImage(gradient(12, 9, false));
-            if (!destination->finalize()) continue;
+            destination->addImage(gradient(12, 9, true));
+            if (frames == 2) destination->addImage(gradient(7, 5, false));
+            if ((made = destination->finalize())) break;
         }
+        if (!made) continue;
         images += write(root + "/image_source", QStringLiteral("image-%1").arg(i), char(i) + data);
     }
     failures += images < 6;

@@ -14,6 +14,7 @@
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfStandardAttributes.h>
 #include <OpenEXR/ImfTiledInputFile.h>
+#include <QHash>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -66,6 +67,69 @@ void setLimitsOnce() {
     });
 }
 
+int32_t readInt32(const uint8_t *p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// Whether a value of the type has exactly the structure of its stated size (types the library does
+// not know are read as opaque bytes of that size).
+bool valueFitsItsType(const QByteArray &type, const uint8_t *value, qsizetype size, qsizetype maxName) {
+    static const QHash<QByteArray, int> fixed{{"box2i", 16},
+                                              {"box2f", 16},
+                                              {"v2i", 8},
+                                              {"v2f", 8},
+                                              {"v2d", 16},
+                                              {"v3i", 12},
+                                              {"v3f", 12},
+                                              {"v3d", 24},
+                                              {"float", 4},
+                                              {"double", 8},
+                                              {"int", 4},
+                                              {"compression", 1},
+                                              {"lineOrder", 1},
+                                              {"envmap", 1},
+                                              {"deepImageState", 1},
+                                              {"m33f", 36},
+                                              {"m44f", 64},
+                                              {"m33d", 72},
+                                              {"m44d", 128},
+                                              {"rational", 8},
+                                              {"timecode", 8},
+                                              {"keycode", 28},
+                                              {"chromaticities", 32},
+                                              {"tiledesc", 9}};
+    if (auto it = fixed.constFind(type); it != fixed.constEnd()) return size == it.value();
+    if (type == "chlist") {
+        // Channels: a name, then 16 bytes each; a zero byte ends the list.
+        qsizetype at = 0;
+        while (at < size && value[at] != 0) {
+            qsizetype end = at;
+            while (end < size && value[end] != 0 && end - at <= maxName)
+                ++end;
+            if (end >= size || value[end] != 0) return false;
+            at = end + 1 + 16;
+        }
+        return at + 1 == size;
+    }
+    if (type == "preview") {
+        if (size < 8) return false;
+        const int64_t width = uint32_t(readInt32(value)), height = uint32_t(readInt32(value + 4));
+        return 8 + width * height * 4 == size;
+    }
+    if (type == "stringvector") {
+        qsizetype at = 0;
+        while (at < size) {
+            if (size - at < 4) return false;
+            const int32_t length = readInt32(value + at);
+            if (length < 0 || length > size - at - 4) return false;
+            at += 4 + length;
+        }
+        return true;
+    }
+    if (type == "floatvector") return size % 4 == 0;
+    return true;
+}
+
 // Walks the headers of the data before the library reads them: every attribute must fit in the data
 // that follows it and within sane bounds, so that a header claiming a huge attribute (the library
 // allocates an attribute's stated size before reading it) is refused before anything is allocated.
@@ -96,11 +160,19 @@ bool headersAreBounded(const QByteArray &data, QString *problem) {
             if (typeLength <= 0) return *problem = QStringLiteral("an attribute type is damaged"), false;
             at += typeLength + 1;
             if (at + 4 > size) return *problem = QStringLiteral("the header is truncated"), false;
-            const int32_t valueSize = int32_t(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 |
-                                              uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24);
+            const int32_t valueSize = readInt32(bytes + at);
             at += 4;
             if (valueSize < 0 || valueSize > kMaxAttributeBytes || valueSize > size - at)
                 return *problem = QStringLiteral("an attribute claims %1 bytes").arg(valueSize), false;
+            // The library reads the values of known types by their structure, not by the stated
+            // size: a value whose structure does not fill exactly its size would throw the reading of
+            // every later attribute off (into sizes read from the middle of values).
+            const QByteArray type(reinterpret_cast<const char *>(bytes + at - 4 - typeLength - 1),
+                                  typeLength);
+            if (!valueFitsItsType(type, bytes + at, valueSize, maxName))
+                return *problem = QStringLiteral("the value of a %1 attribute is malformed")
+                                      .arg(QString::fromLatin1(type)),
+                       false;
             at += valueSize;
             if (++attributes > kMaxAttributes) return *problem = QStringLiteral("too many attributes"), false;
         }
