@@ -3,7 +3,7 @@
 # target, and fails on any crash, leak, timeout, out-of-memory or sanitizer report.
 # Usage: fuzz/run.sh <fuzz build folder> [seconds per target] [processes per target]
 set -uo pipefail
-build=${1:?usage: fuzz/run.sh <fuzz build folder> [seconds] [processes]}
+build=$(cd "${1:?usage: fuzz/run.sh <fuzz build folder> [seconds] [processes]}" && pwd)
 seconds=${2:-60}
 jobs=${3:-4}
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,17 +22,22 @@ for target in "${targets[@]}"; do
   corpus="$work/$target"
   artifacts="$work/artifacts-$target/"
   mkdir -p "$corpus" "$artifacts"
-  log="$work/$target.log"
-  "$binary" -fork="$jobs" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=20 \
-    -artifact_prefix="$artifacts" "$corpus" "$seeds" >"$log" 2>&1
+  logs="$work/logs-$target"
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  # Independent processes share the corpus folder; each writes its own log (fuzz-<n>.log).
+  (cd "$logs" && "$binary" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -malloc_limit_mb=1024 -timeout=20 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$seeds" \
+    >"$logs/driver.log" 2>&1)
   rc=$?
-  executions=$(grep -oE '^#[0-9]+' "$log" | tail -1 | tr -d '#')
-  crashes=$(grep -oE 'oom/timeout/crash: [0-9]+/[0-9]+/[0-9]+' "$log" | tail -1)
-  echo "fuzz_$target: ${executions:-0} executions in ${seconds}s on $jobs processes, ${crashes:-no stats}, exit $rc"
-  if [ $rc -ne 0 ] || ls "$artifacts" | grep -q .; then
+  executions=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -oE 'stat::number_of_executed_units: [0-9]+' |
+    awk '{ total += $2 } END { print total + 0 }')
+  findings=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -cE '^==[0-9]+==ERROR|runtime error:|ERROR: libFuzzer')
+  echo "fuzz_$target: $executions executions in ${seconds}s on $jobs processes, $findings findings, exit $rc"
+  if [ $rc -ne 0 ] || [ "$findings" -ne 0 ] || ls "$artifacts" | grep -q .; then
     status=1
-    echo "fuzz_$target FAILED; findings in $artifacts, log $log"
-    grep -E 'ERROR|SUMMARY|runtime error' "$log" | head -20
+    echo "fuzz_$target FAILED; findings in $artifacts, logs in $logs"
+    cat "$logs"/fuzz-*.log | grep -E 'ERROR|SUMMARY|runtime error' | head -20
   fi
 done
 exit $status
