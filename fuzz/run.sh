@@ -7,7 +7,8 @@ build=$(cd "${1:?usage: fuzz/run.sh <fuzz build folder> [seconds] [processes]}" 
 seconds=${2:-60}
 jobs=${3:-4}
 root="$(cd "$(dirname "$0")/.." && pwd)"
-targets=(native_file native_rows image_source property_list legacy)
+# FUZZ_TARGETS picks some of them (space-separated); all by default.
+targets=(${FUZZ_TARGETS:-native_file native_rows image_source property_list legacy})
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1
 export LSAN_OPTIONS="suppressions=$root/tools/testing/lsan.supp:print_suppressions=0"
