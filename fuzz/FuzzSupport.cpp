@@ -73,9 +73,11 @@ void initialize(int *argc, char ***argv) {
     (void)argv;
     new QGuiApplication(count, arguments);
     QCoreApplication::setApplicationName(QStringLiteral("OrviaFuzz"));
-    // Far below libFuzzer's malloc limit: a file asking for more is refused by the code under test.
-    io::setMaximumDecodeBytes(int64_t(256) << 20);
-    GVSetDocumentMemoryBudget(double(256 << 20));
+    // Far below libFuzzer's malloc limit, and small enough that converting the largest picture
+    // allowed stays well inside the per-input time limit under the sanitizers: a file asking for more
+    // is refused by the code under test.
+    io::setMaximumDecodeBytes(int64_t(32) << 20);
+    GVSetDocumentMemoryBudget(double(64 << 20));
 }
 
 QString temporaryPath(const QString &name) {
