@@ -112,6 +112,12 @@ TEST(MalformedData, craftedHeadersAreRefusedBeforeAllocating) {
             {"BMP 20000 × 20000 with 40 × 30 pixels", io::kTypeBMP, shortData, io::ErrorCorruptData});
     }
     {
+        // A true-colour TGA with a colour map of 65530 zero-bit entries, in 19 bytes.
+        const QByteArray data("\x00\x01\x0a\x00\x00\xfa\xff\x00\x0c\x00\x00\xff\xff\x00\x40\x7d\x10\x2b\x64",
+                              19);
+        cases.push_back({"TGA colour map of zero-bit entries", io::kTypeTGA, data, io::ErrorCorruptData});
+    }
+    {
         QByteArray data = sample(io::kTypeTGA);
         qToLittleEndian(uint16_t(30000), data.data() + 12);
         qToLittleEndian(uint16_t(30000), data.data() + 14);
