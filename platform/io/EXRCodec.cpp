@@ -27,7 +27,8 @@ class MemoryInput : public Imf::IStream {
 public:
     explicit MemoryInput(const QByteArray &data) : Imf::IStream("memory"), data_(data) {}
     bool read(char c[], int n) override {
-        if (n < 0 || position_ + n > uint64_t(data_.size()))
+        // In this order: a position sought far beyond the data must not wrap around when added to.
+        if (n < 0 || position_ > uint64_t(data_.size()) || uint64_t(n) > uint64_t(data_.size()) - position_)
             throw std::runtime_error("The OpenEXR data is truncated");
         memcpy(c, data_.constData() + position_, size_t(n));
         position_ += uint64_t(n);
