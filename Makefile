@@ -3,7 +3,14 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench format format-check clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 4
+TSAN_BUILD ?= build-tsan
+# The open and save tests run under ThreadSanitizer.
+TSAN_TESTS ?= NativeFormat*:NativeRobustness*:*Persistence*:GVDocument*:*Thumbnail*
+
+.PHONY: deps configure build run test bench format format-check clean fuzz fuzz-run tsan
 
 deps:
 	@bash tools/install-deps.sh
@@ -22,6 +29,24 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# libFuzzer targets of fuzz/, built with clang under ASan and UBSan, and their seed corpora.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DORVIA_FUZZ=ON -DORVIA_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz
+
+# Each fuzz target for FUZZ_SECONDS on FUZZ_JOBS processes; fails on any finding.
+fuzz-run: fuzz
+	@fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The open and save tests under ThreadSanitizer.
+tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DORVIA_TSAN=ON -DORVIA_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvia_document_tests orvia_layers_tests
+	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
+	  $(TSAN_BUILD)/app/document/orvia_document_tests --gtest_filter='$(TSAN_TESTS)' --gtest_brief=1
+	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
+	  $(TSAN_BUILD)/app/layers/orvia_layers_tests --gtest_filter='$(TSAN_TESTS)' --gtest_brief=1
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake ninja-build ccache pkg-config clang-format
+  # fuzzing (make fuzz): clang and its libFuzzer and sanitizer runtimes
+  clang libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus sqlite3
   # the desktop entry is validated in the tests

@@ -70,6 +70,7 @@ bool KLDatabase::bindStatement(sqlite3_stmt *statement, const QVariantList *with
     auto bindOne = [&](const QVariant &value, int index) {
         const int rc = bindObject(value, index, statement);
         if (rc == SQLITE_OK) return true;
+        noteFailure(rc);
         ns::log(QStringLiteral("Error: unable to bind (%1, %2").arg(rc).arg(lastErrorMessage()));
         isExecutingStatement_ = false;
         return false;
@@ -104,6 +105,7 @@ bool KLDatabase::bindStatement(sqlite3_stmt *statement, const QVariantList *with
 
     if (bound != queryCount) {
         ns::log("Error: the bind count is not correct for the # of variables (executeQuery)");
+        noteFailure(SQLITE_RANGE);
         isExecutingStatement_ = false;
         return false;
     }

@@ -292,6 +292,18 @@ ns::Error KLDatabase::lastError() const {
     return errorWithMessage(lastErrorMessage());
 }
 
+void KLDatabase::noteFailure(int code) {
+    if (firstFailure_ || code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE) return;
+    const QString message = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : lastErrorMessage();
+    ns::Error failure("KLDatabase", code, message, {{ns::Error::LocalizedDescriptionKey, message}});
+    if (db_) {
+        failure.setUserInfoValue(QStringLiteral("KLDatabaseExtendedResultCode"),
+                                 sqlite3_extended_errcode(db_));
+        failure.setUserInfoValue(QStringLiteral("KLDatabaseSystemErrno"), sqlite3_system_errno(db_));
+    }
+    firstFailure_ = failure;
+}
+
 long long KLDatabase::lastInsertRowId() {
     if (isExecutingStatement_) {
         warnInUse();
@@ -387,6 +399,7 @@ std::shared_ptr<KLResultSet> KLDatabase::executeQueryWithArguments(const QString
         const QByteArray utf8 = sql.toUtf8();
         const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &handle, nullptr);
         if (rc != SQLITE_OK) {
+            noteFailure(rc);
             const QString first =
                 QStringLiteral("DB Error: %1 \"%2\"").arg(lastErrorCode()).arg(lastErrorMessage());
             if (logsErrors_) {

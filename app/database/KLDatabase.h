@@ -164,6 +164,12 @@ public:
     int lastErrorCode() const;
     int lastExtendedErrorCode() const;
     bool hadError() const;
+    // The first statement that failed since the last reset (preparing, binding or stepping): its
+    // result code, message and the system's errno. Lets a caller run many statements, check once and
+    // report the cause rather than whatever failed after it.
+    void resetFirstFailure() { firstFailure_.reset(); }
+    const std::optional<ns::Error> &firstFailure() const { return firstFailure_; }
+    void noteFailure(int code);
     ns::Error errorWithMessage(const QString &message) const;
     ns::Error lastError() const;
     long long lastInsertRowId();
@@ -342,6 +348,7 @@ private:
     bool isInTransaction_ = false;
     double maxBusyRetryTimeInterval_ = 2.0;
     std::optional<CachedStatements> cachedStatements_;
+    std::optional<ns::Error> firstFailure_;
     QString databasePath_;
 };
 

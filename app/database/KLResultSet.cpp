@@ -67,6 +67,7 @@ int KLResultSet::internalStepWithError(ns::Error *error) {
     const QString lastMessage =
         parentDB_ ? parentDB_->lastErrorMessage() : QString::fromUtf8(sqlite3_errstr(rc));
 
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && parentDB_) parentDB_->noteFailure(rc);
     switch (rc) {
     case SQLITE_ROW:
     case SQLITE_DONE:

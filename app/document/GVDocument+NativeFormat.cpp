@@ -16,10 +16,12 @@
 #include "ns/TypeIdentifier.h"
 #include "ns/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>
 #include <mutex>
@@ -141,6 +143,27 @@ QString GVTemporaryPathBeside(const QString &path) {
     return info.absoluteDir().filePath(QStringLiteral(".%1.%2.tmp").arg(info.fileName(), klStringWithUUID()));
 }
 
+int GVRemoveLeftoverTemporaryFiles(const QString &folder, int olderThanSeconds) {
+    // Only names GVTemporaryPathBeside makes: a dot, the file's name, a UUID, ".tmp" (and SQLite's
+    // journal beside it). A recent one may belong to a save still running in another process.
+    static const QRegularExpression leftover(QStringLiteral(
+        "^\\..+\\.\\{?[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}?"
+        "\\.tmp(-journal)?$"));
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-olderThanSeconds);
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QFileInfo &info : dir.entryInfoList(
+             {QStringLiteral(".*.tmp"), QStringLiteral(".*.tmp-journal")}, QDir::Files | QDir::Hidden)) {
+        if (!leftover.match(info.fileName()).hasMatch() || info.lastModified() > limit) continue;
+        if (QFile::remove(info.absoluteFilePath())) {
+            GVLog(QStringLiteral("Removed %1, left by a save that did not finish")
+                      .arg(info.absoluteFilePath()));
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 bool GVReplaceFile(const QString &from, const QString &to) {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
@@ -182,10 +205,21 @@ bool GVDocument::setupDBAtURL(const QString &path) {
     }
     // The rollback journal stays on disk: a save interrupted at any point leaves the previous
     // content, which a journal in memory could not promise.
+    database->resetFirstFailure();
     const bool exists = !database
                              ->stringForQuery(QStringLiteral(
                                  "select name from SQLITE_MASTER where name = 'image_attributes'"))
                              .isNull();
+    const int objects = database->intForQuery(QStringLiteral("select count(*) from SQLITE_MASTER"));
+    // Tables are made only in a file that has none: anything else without ours is another program's
+    // database (or not a database at all) and is left exactly as it is.
+    if (database->firstFailure() || (!exists && objects > 0)) {
+        GVLog(QStringLiteral("Not an Orvia database, or a damaged one: %1 (%2)")
+                  .arg(absolute, database->firstFailure() ? database->firstFailure()->description()
+                                                          : QStringLiteral("no image attributes")));
+        database->close();
+        return false;
+    }
     if (!exists && !createTables(*database, 8192)) {
         GVLog(QStringLiteral("Can't create the file database at %1").arg(absolute));
         return false;
@@ -371,15 +405,39 @@ bool GVWriteCGImageToOrviaFile(const cg::ImageRef &image, const QString &path) {
     return ok;
 }
 
-cg::ImageRef GVCreateImageFromOrviaFilePath(const QString &path) {
+namespace {
+
+QByteArray storedComposite(const QString &path, int flags) {
     auto database = KLDatabase::databaseWithPath(path);
-    if (!database || !QFileInfo::exists(path) || !database->openWithFlags(1)) {
-        GVLog(QStringLiteral("Could not open Orvia file at %1").arg(path));
-        return nullptr;
-    }
+    if (!database || !database->openWithFlags(flags)) return QByteArray();
+    database->setLogsErrors(false);
     const QByteArray data =
         database->dataForQuery(QStringLiteral("select value from image_attributes where name = 'composite'"));
     database->close();
+    return data;
+}
+
+} // namespace
+
+cg::ImageRef GVCreateImageFromOrviaFilePath(const QString &path) {
+    if (!QFileInfo::exists(path)) {
+        GVLog(QStringLiteral("Could not open Orvia file at %1").arg(path));
+        return nullptr;
+    }
+    QByteArray data;
+    // A journal beside the file is left by a save that was interrupted: the file may hold part of
+    // that save until the journal is rolled back. The reader must not change the file, so the file
+    // and its journal are copied to a private folder and the copy is rolled back and read there.
+    const QString journal = path + QStringLiteral("-journal");
+    if (QFileInfo(journal).size() > 0) {
+        QTemporaryDir copy;
+        const QString copied = copy.filePath(QStringLiteral("preview.orvia"));
+        if (copy.isValid() && QFile::copy(path, copied) &&
+            QFile::copy(journal, copied + QStringLiteral("-journal")))
+            data = storedComposite(copied, SQLITE_OPEN_READWRITE);
+    } else {
+        data = storedComposite(path, SQLITE_OPEN_READONLY);
+    }
     if (data.isEmpty()) {
         GVLog(QStringLiteral("Missing composite in %1").arg(path));
         return nullptr;

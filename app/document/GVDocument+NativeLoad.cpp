@@ -10,14 +10,18 @@
 #include "document/GVImageHelpers.h"
 #include "document/GVNativeFormat.h"
 #include "filters/GVBlendMode.h"
+#include "foundation/GVAlertPanels.h"
 #include "foundation/GVLog.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
+#include "ns/Dispatch.h"
+#include "ns/Error.h"
 #include "ns/PropertyList.h"
 #include "ns/TypeIdentifier.h"
 #include "ns/UserDefaults.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cmath>
@@ -28,34 +32,89 @@ ns::UserDefaults &defaults() {
     return ns::UserDefaults::standardUserDefaults();
 }
 
+// What the user reads when a file cannot be opened: the file is damaged, and why.
+ns::Error damagedFileError(const QString &fileName, const QString &reason) {
+    const QString description =
+        fileName.isEmpty()
+            ? QStringLiteral("The file could not be opened because it is damaged or is not an Orvia image.")
+            : QStringLiteral("The file “%1” could not be opened because it is damaged or is not an Orvia "
+                             "image.")
+                  .arg(fileName);
+    ns::Error error(QStringLiteral("Orvia"), 11, description);
+    error.setUserInfoValue(QStringLiteral("NSLocalizedFailureReason"),
+                           QStringLiteral("The file is damaged: %1.").arg(reason));
+    error.setUserInfoValue(QStringLiteral("NSLocalizedRecoverySuggestion"),
+                           QStringLiteral("Open an earlier copy of the file, if there is one."));
+    return error;
+}
+
 bool validCanvasSide(double side) {
     return std::isfinite(side) && side >= 1 && side <= GVOrviaMaximumCanvasDimension;
 }
 
 } // namespace
 
-bool GVDocument::readTreeFromDatabase(KLDatabase &database) {
-    ns::Error error;
-    if (baseGroup_->readFromDatabase(database, &error)) return true;
-    GVLog(QStringLiteral("Could not read the layers: %1").arg(error.description()));
+bool GVDocument::readTreeFromDatabase(KLDatabase &database, ns::Error *error) {
+    if (baseGroup_->readFromDatabase(database, error)) return true;
+    GVLog(QStringLiteral("Could not read the layers: %1").arg(error ? error->description() : QString()));
     return false;
 }
 
-bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path) {
+void GVDocument::treeWasRepaired(int repairedRows) {
+    if (toldTreeWasRepaired_) return;
+    toldTreeWasRepaired_ = true;
+    const QString title = QStringLiteral("The image was repaired");
+    const QString message =
+        QStringLiteral("The layers of “%1” were stored out of order (%2 layers named a missing parent, or "
+                       "their parents formed a loop). They were put at the top level of the image; saving "
+                       "stores them there.")
+            .arg(displayName())
+            .arg(repairedRows);
+    GVLogUp(message);
+    // Only an application with windows asks the user; the alert waits until the reading is over.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        ns::dispatchAsyncMain([title, message] { GVRunAlertPanel(title, message); });
+}
+
+bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path, ns::Error *error) {
     if (storeDb_) storeDb_->close();
     storeDb_.reset();
-    if (!setupDBAtURL(path)) return false;
+    const QString fileName = QFileInfo(path).fileName();
+    auto refuse = [&](const QString &reason) {
+        GVLog(QStringLiteral("Could not open %1: %2").arg(path, reason));
+        if (error) *error = damagedFileError(fileName, reason);
+        if (storeDb_) storeDb_->close();
+        storeDb_.reset();
+        return false;
+    };
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0) return refuse(QStringLiteral("the file is empty"));
+    if (!setupDBAtURL(path))
+        return refuse(QStringLiteral("it is not an Orvia image, or its database is damaged"));
+    KLDatabase &db = *storeDb_;
+    db.resetFirstFailure();
+    // A file cut short (a copy interrupted, a full disk elsewhere) ends before the pages its header
+    // counts; SQLite would read the missing pages as empty ones.
+    const qint64 pages = db.longForQuery(QStringLiteral("PRAGMA page_count"));
+    const qint64 pageSize = db.longForQuery(QStringLiteral("PRAGMA page_size"));
+    if (pages > 0 && pageSize > 0 && pages > info.size() / pageSize)
+        return refuse(QStringLiteral("the file is shorter than its contents (it was cut off)"));
+    auto readFailure = [&]() -> std::optional<QString> {
+        if (const auto &failure = db.firstFailure()) return failure->description();
+        return std::nullopt;
+    };
 
     const QString sizeText = stringForAttribute(GVImageSizeDatabaseTag);
+    if (auto failure = readFailure()) return refuse(*failure);
     if (sizeText.isNull()) {
         GVLog(QStringLiteral("Orvia image is missing canvas size"));
-        return false;
+        return refuse(QStringLiteral("it has no canvas size"));
     }
     const QSizeF size = GVSizeFromString(sizeText);
     const QSizeF canvas(std::ceil(size.width()), std::ceil(size.height()));
     if (!validCanvasSide(canvas.width()) || !validCanvasSide(canvas.height())) {
         GVLog(QStringLiteral("Orvia image has an invalid canvas size %1").arg(sizeText));
-        return false;
+        return refuse(QStringLiteral("its canvas size %1 is out of range").arg(sizeText));
     }
     canvasSize_ = canvas;
 
@@ -84,16 +143,29 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path) {
     const QVariant exif = propertyListForAttribute(GVImageExifDataTag);
     exifDictionary_ = exif.typeId() == QMetaType::QVariantMap ? exif.toMap() : QVariantMap();
 
-    int bitsPerPixel = intForAttribute(GVImageBitsPerPixel);
-    if (bitsPerPixel == 0) bitsPerPixel = intForAttribute(GVImageBitsPerComponent) * 4;
+    // In 64 bits: a stored component size near the 32-bit limit must not wrap when multiplied.
+    qint64 bitsPerPixel = intForAttribute(GVImageBitsPerPixel);
+    if (bitsPerPixel == 0) bitsPerPixel = qint64(intForAttribute(GVImageBitsPerComponent)) * 4;
     if (bitsPerPixel > 95)
         bitDepthMode_ = 2;
     else if (bitsPerPixel > 47)
         bitDepthMode_ = 1;
     if (orviaFileFormatVersion_ == 0) orviaFileFormatVersion_ = GVOrviaFileVersion;
+    // The canvas and every layer are bounded together: a canvas whose one picture would not fit the
+    // memory budget is refused before anything is allocated for it.
+    const double canvasBytes = canvas.width() * canvas.height() *
+                               (bitDepthMode_ == 2   ? 16
+                                : bitDepthMode_ == 1 ? 8
+                                                     : 4);
+    if (canvasBytes > GVDocumentMemoryBudget())
+        return refuse(
+            QStringLiteral("its canvas of %1 × %2 pixels needs more memory than a document may take")
+                .arg(canvas.width())
+                .arg(canvas.height()));
 
-    gridSpacing_ = attributeExists(GVImageGridSpacingTag)
-                       ? qint64(std::clamp(floatForAttribute(GVImageGridSpacingTag), 1.0, 1e6))
+    const double spacing = floatForAttribute(GVImageGridSpacingTag);
+    gridSpacing_ = attributeExists(GVImageGridSpacingTag) && std::isfinite(spacing)
+                       ? qint64(std::clamp(spacing, 1.0, 1e6))
                        : 10;
     if (attributeExists(GVImageGridColorTag)) {
         const QColor color = GVNonColorMatchedColorFromString(stringForAttribute(GVImageGridColorTag));
@@ -104,16 +176,20 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path) {
         if (dpi.width() > 0.5 && std::isfinite(dpi.width()) && std::isfinite(dpi.height())) dpi_ = dpi;
     }
 
+    // Documents are RGB: a stored profile of another colour model (grey, CMYK, Lab) is not taken.
+    const auto usable = [](const cg::ColorSpaceRef &space) {
+        return space && space->model() == cg::ColorSpaceModel::RGB && space->numberOfComponents() == 3;
+    };
     const QByteArray icc = dataForAttribute(GVImageICCProfileData);
     if (!icc.isEmpty()) {
-        if (auto space = cg::ColorSpace::createWithICCData(icc)) {
+        if (auto space = cg::ColorSpace::createWithICCData(icc); usable(space)) {
             colorSpace_ = space;
             originalColorProfile_ = space;
         }
     } else if (const QByteArray profileImage = dataForAttribute(GVImageProfileData);
                !profileImage.isEmpty()) {
         if (auto image = GVCreateImageFromDataWithHint(profileImage, io::kTypePNG);
-            image && image->colorSpace()) {
+            image && usable(image->colorSpace())) {
             colorSpace_ = image->colorSpace();
             originalColorProfile_ = image->colorSpace();
         }
@@ -148,13 +224,27 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path) {
 
     baseGroup_->setIsBaseGroup(true);
     baseGroup_->setLayerName(QStringLiteral("%1's base group").arg(QFileInfo(path).fileName()));
+    if (auto failure = readFailure()) return refuse(*failure);
     decodeRowsAhead();
     QElapsedTimer clock;
     clock.start();
-    const bool treeRead = readTreeFromDatabase(*storeDb_);
+    ns::Error treeError;
+    const bool treeRead = readTreeFromDatabase(*storeDb_, &treeError);
     decodedRows_.clear();
     nativeFileTimings_.build = double(clock.nsecsElapsed()) / 1e9;
-    if (!treeRead) return false;
+    if (!treeRead) {
+        if (treeError.domain() == QLatin1String("Orvia")) {
+            if (error) *error = treeError;
+            storeDb_->close();
+            storeDb_.reset();
+            return false;
+        }
+        return refuse(QStringLiteral("its layers can not be read (%1)").arg(treeError.description()));
+    }
+    // A layers table that could not be read to its end is damage, not a document without layers.
+    if (auto failure = readFailure())
+        return refuse(QStringLiteral("its layers can not be read (%1)").arg(*failure));
+    if (const int repaired = baseGroup_->repairedLayerCount()) treeWasRepaired(repaired);
 
     if (baseGroup_->layers().empty()) {
         GVLog(QStringLiteral("Warning: No layer data in Orvia image"));
@@ -190,15 +280,31 @@ bool legacyBitmapSizeIsValid(const QVariantMap &dictionary) {
 
 } // namespace
 
-bool GVDocument::loadOrviaDocument(const QByteArray &data) {
+bool GVDocument::loadOrviaDocument(const QByteArray &data, ns::Error *outError) {
     ns::Error error;
     const QVariant root = ns::PropertyList::propertyListWithData(data, nullptr, &error);
     if (!root.isValid()) GVLog(QStringLiteral("error: %1").arg(error.description()));
+    // A damaged file is not read as an empty canvas: saving that would write over the original.
+    if (root.typeId() != QMetaType::QVariantMap) {
+        if (outError)
+            *outError = damagedFileError(QString(), root.isValid()
+                                                        ? QStringLiteral("its contents are not a dictionary")
+                                                        : error.description());
+        return false;
+    }
     const QVariantMap dictionary = root.toMap();
+    if (!dictionary.contains(QStringLiteral("canvasSize")) &&
+        !dictionary.contains(QStringLiteral("LayersList"))) {
+        if (outError)
+            *outError =
+                damagedFileError(QString(), QStringLiteral("it has neither a canvas size nor layers"));
+        return false;
+    }
 
     if (const QByteArray profile = dictionary.value(QStringLiteral("profileData")).toByteArray();
         !profile.isEmpty())
-        if (auto image = GVCreateImageFromDataWithHint(profile, io::kTypeTIFF); image && image->colorSpace())
+        if (auto image = GVCreateImageFromDataWithHint(profile, io::kTypeTIFF);
+            image && image->colorSpace() && image->colorSpace()->model() == cg::ColorSpaceModel::RGB)
             colorSpace_ = image->colorSpace();
     if (dictionary.contains(QStringLiteral("canvasSize"))) {
         const QSizeF size = GVSizeFromString(dictionary.value(QStringLiteral("canvasSize")).toString());

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cerrno>
 
 namespace {
 
@@ -55,7 +56,66 @@ void collectDirtyBitmaps(const GVGroupLayer &group, QStringList *ids) {
     }
 }
 
+// While a save's transaction is open no statement may commit on its own. When SQLite rolls the
+// transaction back by itself (a full disk, an I/O error), each statement after that would otherwise
+// run and commit alone, leaving the file half old and half new; the hook turns every such commit into
+// a rollback, so only the save's own final commit can reach the file.
+class SaveCommitGuard {
+public:
+    explicit SaveCommitGuard(KLDatabase &database) : handle_(database.sqliteHandle()) {
+        sqlite3_commit_hook(handle_, &refuse, this);
+    }
+    ~SaveCommitGuard() { release(); }
+    SaveCommitGuard(const SaveCommitGuard &) = delete;
+    SaveCommitGuard &operator=(const SaveCommitGuard &) = delete;
+    void allow() { allowed_ = true; }
+    void release() {
+        if (handle_) sqlite3_commit_hook(handle_, nullptr, nullptr);
+        handle_ = nullptr;
+    }
+
+private:
+    static int refuse(void *guard) { return static_cast<SaveCommitGuard *>(guard)->allowed_ ? 0 : 1; }
+    sqlite3 *handle_;
+    bool allowed_ = false;
+};
+
 } // namespace
+
+// The error a failed statement of a save gives the user: the cause in plain words.
+ns::Error GVDocument::saveFailureError(const ns::Error &failure) {
+    const int code = int(failure.code()) & 0xff;
+    const int systemError = failure.userInfo().value(QStringLiteral("KLDatabaseSystemErrno")).toInt();
+    QString description, suggestion;
+    if (code == SQLITE_FULL || systemError == ENOSPC || systemError == EDQUOT) {
+        description = QStringLiteral("The document could not be saved because the disk is full.");
+        suggestion = QStringLiteral("Free some space on the disk, or save the document to another disk. The "
+                                    "file keeps its previous contents.");
+    } else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+        description =
+            QStringLiteral("The document could not be saved because another program is using the file.");
+        suggestion = QStringLiteral("Close the file in the other program and save again. The file keeps its "
+                                    "previous contents.");
+    } else if (code == SQLITE_READONLY || code == SQLITE_PERM || code == SQLITE_AUTH) {
+        description = QStringLiteral("The document could not be saved because the file can not be written.");
+    } else if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+        description = QStringLiteral("The document could not be saved because the file on disk is damaged.");
+        suggestion = QStringLiteral("Use Save As to save the document to a new file.");
+    } else if (code == SQLITE_IOERR) {
+        description = QStringLiteral("The document could not be saved because the disk could not be written "
+                                     "(%1).")
+                          .arg(failure.description());
+    } else {
+        description = QStringLiteral("The document could not be saved (%1).").arg(failure.description());
+    }
+    ns::Error error(QStringLiteral("Orvia"), 9, description);
+    error.setUserInfoValue(QStringLiteral("NSLocalizedFailureReason"), description);
+    if (!suggestion.isEmpty())
+        error.setUserInfoValue(QStringLiteral("NSLocalizedRecoverySuggestion"), suggestion);
+    error.setUserInfoValue(ns::Error::UnderlyingErrorKey, failure.description());
+    error.setUserInfoValue(QStringLiteral("KLDatabaseResultCode"), failure.code());
+    return error;
+}
 
 // ---- The entry of every save ----------------------------------------------------------------------------
 
@@ -147,6 +207,8 @@ bool GVDocument::gvwriteOrviaFileToURL(const QString &path, SaveOperationType op
         return false;
     }
 
+    GVRemoveLeftoverTemporaryFiles(target.absolutePath());
+
     const bool inPlace =
         (operation == SaveOperationType::Save || operation == SaveOperationType::AutosaveInPlace) &&
         sameFile(filePath(), path) && !loadedOrviaLegacyFormat_ && isSqliteStore_ && target.exists();
@@ -221,10 +283,10 @@ bool GVDocument::writeTreeToDatabase(KLDatabase &database) {
 }
 
 bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error) {
-    auto fail = [&](const QString &message) {
+    auto fail = [&](const QString &message, const ns::Error &cause = ns::Error()) {
         GVLog(message);
         if (error && error->domain().isEmpty() && error->description().isEmpty())
-            *error = orviaError(1, message);
+            *error = cause.isNull() ? orviaError(1, message) : cause;
         return false;
     };
     // Pixels first, on the background pool: a failure here has not touched the file.
@@ -241,15 +303,29 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
     const bool freshFile = !QFileInfo::exists(path);
     if (!setupDBAtURL(path)) return fail(QStringLiteral("Can't open the db at %1").arg(path));
     KLDatabase &db = *storeDb_;
-    if (!db.beginTransaction()) return fail(QStringLiteral("Could not begin the save transaction"));
+    db.setMaxBusyRetryTimeInterval(saveBusyTimeout_);
+    db.resetFirstFailure();
+    if (!db.beginTransaction()) {
+        const ns::Error cause = db.firstFailure() ? saveFailureError(*db.firstFailure()) : ns::Error();
+        return fail(QStringLiteral("Could not begin the save transaction"), cause);
+    }
+    SaveCommitGuard guard(db);
 
     const QStringList deletionsBefore = layersToDeleteOnDatabaseSave_;
     auto abandon = [&](const QString &message) {
-        db.rollback();
+        // A transaction that SQLite already rolled back (a full disk, an I/O error) is gone; any other
+        // is rolled back here. Nothing of this save reaches the file either way.
+        const std::optional<ns::Error> cause = db.firstFailure();
+        if (!sqlite3_get_autocommit(db.sqliteHandle())) db.rollback();
         layersToDeleteOnDatabaseSave_ = deletionsBefore;
         if (baseGroup_) baseGroup_->markAllLayersAsDirty();
+        if (cause)
+            return fail(QStringLiteral("%1: %2").arg(message, cause->description()),
+                        saveFailureError(*cause));
         return fail(message);
     };
+    // Every statement of the save is checked: the first failure ends it, before anything else runs.
+    auto failed = [&] { return db.firstFailure().has_value() || sqlite3_get_autocommit(db.sqliteHandle()); };
 
     isSqliteStore_ = true;
     db.executeUpdate(QStringLiteral("PRAGMA application_id = %1").arg(GVOrviaApplicationID));
@@ -292,18 +368,21 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
         setAttribute(GVImageExifDataTag, QVariant());
     }
 
+    if (failed()) return abandon(QStringLiteral("Could not write the image attributes"));
+
     cullOrphanedLayersFromOrviaDatabase();
     for (const QString &id : std::as_const(layersToDeleteOnDatabaseSave_)) {
+        if (failed()) break;
         db.executeUpdate(QStringLiteral("delete from layers where id = ?"), id);
         db.executeUpdate(QStringLiteral("delete from layer_attributes where id = ?"), id);
     }
+    if (failed()) return abandon(QStringLiteral("Could not delete the rows of removed layers"));
     const bool compact = !freshFile && (!layersToDeleteOnDatabaseSave_.isEmpty() || vacuumNextSave_);
     layersToDeleteOnDatabaseSave_.clear();
 
     QStringList bitmapsToCheck;
     if (baseGroup_) collectDirtyBitmaps(*baseGroup_, &bitmapsToCheck);
-    if (!writeTreeToDatabase(db))
-        return abandon(QStringLiteral("Could not write the layers: %1").arg(db.lastErrorMessage()));
+    if (!writeTreeToDatabase(db) || failed()) return abandon(QStringLiteral("Could not write the layers"));
     for (const QString &id : std::as_const(bitmapsToCheck))
         if (db.intForQuery(QStringLiteral("select count(*) from layers where id = ? and data is not null"),
                            id) != 1)
@@ -317,13 +396,19 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
     setAttribute(GVImageWorkingProfileName,
                  workingColorSpaceName_.isEmpty() ? QVariant() : QVariant(workingColorSpaceName_));
 
+    if (failed()) return abandon(QStringLiteral("Could not write the colour profile"));
+
     // A thumbnail of an earlier, larger canvas would show the wrong picture: without one the row goes.
     setAttribute(GVImageCompositeTag, encoded.composite);
     setAttribute(GVImageThumbnailTag, encoded.thumbnail);
     nativeFileTimings_.write = double(clock.nsecsElapsed()) / 1e9;
     clock.restart();
 
+    if (failed()) return abandon(QStringLiteral("Could not write the composite"));
+
+    guard.allow();
     if (!db.commit()) return abandon(QStringLiteral("Could not commit save transaction"));
+    guard.release();
     nativeFileTimings_.commit = double(clock.nsecsElapsed()) / 1e9;
     clock.restart();
 

@@ -53,13 +53,21 @@ bool GVDocument::readFromFile(const QString &path, const QString &type, ns::Erro
         return false;
     }
     if (isOrviaType(type)) {
-        if (file.size() <= 5) return false;
+        if (file.size() <= 5) {
+            if (error)
+                *error =
+                    ns::Error(QStringLiteral("Orvia"), 11,
+                              QStringLiteral("The file “%1” could not be opened because it is damaged (it is "
+                                             "too short to be an Orvia image).")
+                                  .arg(QFileInfo(path).fileName()));
+            return false;
+        }
         const QByteArray head = file.peek(6);
         if (head != "bplist" && head != "<?xml ") {
             file.close();
             isSqliteStore_ = true;
             loadedOrviaLegacyFormat_ = false;
-            const bool ok = loadOrviaDocumentFromDatabaseAtURL(path);
+            const bool ok = loadOrviaDocumentFromDatabaseAtURL(path, error);
             if (ok) removeAllUndoActions();
             return ok;
         }
@@ -89,7 +97,7 @@ bool GVDocument::readFromData(const QByteArray &data, const QString &type, ns::E
     };
     bool ok = false;
     if (isOrviaType(type))
-        ok = loadOrviaDocument(data);
+        ok = loadOrviaDocument(data, error);
     else if (conforms("com.adobe.photoshop-image"))
         ok = loadPSDDocument(data, filePath(), error);
     else if (type.contains(QStringLiteral("raw-image"))) {
@@ -114,7 +122,7 @@ bool GVDocument::revertToContentsOfFile(const QString &path, const QString &type
     fresh->setFileType(type);
     bool ok = false;
     if (isOrviaType(type)) {
-        ok = fresh->loadOrviaDocumentFromDatabaseAtURL(path);
+        ok = fresh->loadOrviaDocumentFromDatabaseAtURL(path, error);
     } else if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.image"))) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && file.size() <= kMaximumFlatFileSize)
@@ -129,7 +137,7 @@ bool GVDocument::revertToContentsOfFile(const QString &path, const QString &type
         center.postNotificationName(GVLayerCountChangeNotification, this);
         center.postNotificationName(GVDocumentActiveLayerChangedNotification, this);
         removeAllUndoActions();
-    } else if (error) {
+    } else if (error && error->isNull()) {
         *error = ns::Error(QStringLiteral("Orvia"), 8, QStringLiteral("The document could not be reverted."));
     }
     updateChangeCount(ChangeType::ChangeCleared);

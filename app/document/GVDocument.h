@@ -228,7 +228,8 @@ public:
     // The native type and its older display name.
     static bool isOrviaType(const QString &type);
     // Makes storeDb an open handle on the file, creating the three tables in a new file. Keeps an open
-    // handle on the same file. The journal is always kept on disk.
+    // handle on the same file. The journal is always kept on disk. A database of another program (one
+    // with tables but none of ours) is refused untouched, with a log line.
     bool setupDBAtURL(const QString &path);
     QString stringForAttribute(const QString &key) const;
     bool boolForAttribute(const QString &key) const;
@@ -256,8 +257,16 @@ public:
     // The database writer proper (one transaction). False leaves the file as it was.
     bool writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error = nullptr);
     void cullOrphanedLayersFromOrviaDatabase();
-    bool loadOrviaDocumentFromDatabaseAtURL(const QString &path);
-    bool loadOrviaDocument(const QByteArray &data);
+    // Both fill the error (when given) with what is the matter when the file cannot be read: a damaged
+    // or foreign file, a missing canvas size, a picture beyond the memory budget.
+    bool loadOrviaDocumentFromDatabaseAtURL(const QString &path, ns::Error *error = nullptr);
+    bool loadOrviaDocument(const QByteArray &data, ns::Error *error = nullptr);
+    // The error a failed statement of a save shows the user, naming the cause (a full disk, a file in
+    // use by another program, ...).
+    static ns::Error saveFailureError(const ns::Error &failure);
+    // How long an in-place save waits for another program's lock on the file before failing.
+    double saveBusyTimeout() const { return saveBusyTimeout_; }
+    void setSaveBusyTimeout(double seconds) { saveBusyTimeout_ = seconds; }
     bool readFromData(const QByteArray &data, const QString &type, ns::Error *error);
     // The flat data of a type (PNG, JPEG, TIFF, ...); empty when it cannot be made.
     QByteArray dataOfType(const QString &type, ns::Error *error = nullptr);
@@ -354,6 +363,8 @@ private:
     bool shownFormatLayerProblemError_ = false;
     bool toldLayerCouldNotBeRead_ = false;
     bool toldLayerPixelDataWasShort_ = false;
+    double saveBusyTimeout_ = 5.0;
+    bool toldTreeWasRepaired_ = false;
     std::unique_ptr<QTimer> undoWriteTimer_;
     std::shared_ptr<KLDatabase> storeDb_;
     bool showsGrid_ = false;
@@ -413,6 +424,8 @@ private:
     // Native file state (GVDocument+Native*.cpp).
     bool adoptContentsOf(GVDocument &other);
     bool writeTreeToDatabase(KLDatabase &database);
-    bool readTreeFromDatabase(KLDatabase &database);
+    bool readTreeFromDatabase(KLDatabase &database, ns::Error *error);
+    // Tells the user once that reading moved layers whose place in the tree was broken.
+    void treeWasRepaired(int repairedRows);
     QVariantList guideDictionaries_;
 };

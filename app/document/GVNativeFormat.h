@@ -87,5 +87,8 @@ QSizeF GVSizeFromString(const QString &text);
 bool GVWriteDataReplacingFile(const QByteArray &bytes, const QString &path, ns::Error *error = nullptr);
 // A new path in the folder of `path` for a file that will replace it.
 QString GVTemporaryPathBeside(const QString &path);
+// Removes the temporary files of saves that were killed before they finished (as GVTemporaryPathBeside
+// names them, with their journals) from the folder, when older than the given age. Answers how many.
+int GVRemoveLeftoverTemporaryFiles(const QString &folder, int olderThanSeconds = 600);
 // Renames `from` over `to` in one step; false (and `from` left) on failure.
 bool GVReplaceFile(const QString &from, const QString &to);

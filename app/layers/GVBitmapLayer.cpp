@@ -401,6 +401,21 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
         markDamaged(QStringLiteral("frame out of range"), &database);
         return;
     }
+    // A layer may hang over the canvas by at most the canvas size on each side; a frame beyond that
+    // (a huge layer in a tiny document) is refused before anything is allocated for it.
+    if (const auto document = this->document()) {
+        const QSizeF canvas = document->canvasBounds().size();
+        if (canvas.width() > 0 && canvas.height() > 0 &&
+            (stored.left() < -canvas.width() || stored.top() < -canvas.height() ||
+             stored.right() > 2 * canvas.width() || stored.bottom() > 2 * canvas.height())) {
+            GVLog(QStringLiteral("Refusing the frame %1 of %2: it reaches far beyond the canvas of %3 × %4")
+                      .arg(frameText, layerName())
+                      .arg(canvas.width())
+                      .arg(canvas.height()));
+            markDamaged(QStringLiteral("its frame lies far outside the canvas"), &database);
+            return;
+        }
+    }
     setSize(stored.size());
     // The smallest whole-pixel rectangle around an empty rectangle is the zero rectangle.
     const QPointF origin = stored.isEmpty() ? QPointF() : GVIntegralRect(stored).topLeft();

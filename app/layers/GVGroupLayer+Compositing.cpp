@@ -97,11 +97,11 @@ ci::CIImagePtr GVGroupLayer::layerCIImageByBlendingOntoImage(GVLayer &layer, con
 
 ci::CIImagePtr GVGroupLayer::CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale,
                                                         bool isForScreen, const GVLayer *stopAtLayer) {
-    if (layers_.empty()) return background;
+    // A copy of the list: a child's rendering must not see the list change under it.
+    const auto children = childrenSnapshot();
+    if (children.empty()) return background;
     const bool subComposite = needsSubComposite();
     ci::CIImagePtr accumulated = subComposite ? nullptr : background;
-    // A copy of the list: a child's rendering must not see the list change under it.
-    const auto children = layers_;
     for (const auto &child : children) {
         if (child.get() == stopAtLayer) break;
         if (!child->visible()) continue;
@@ -187,7 +187,7 @@ void GVGroupLayer::addToCompositorInRenderer(GVRenderFarm &farm) {
             current->startSubCompositeForGroupIfNeeded(self);
             node = farm.currentCompositor();
         }
-    const auto children = layers_;
+    const auto children = childrenSnapshot();
     for (const auto &child : children)
         if (child->visible()) layerAddToCompositorInRenderer(*child, farm);
     if (needsSubComposite() && node) node->stopSubCompositeForGroupIfNeeded(self);

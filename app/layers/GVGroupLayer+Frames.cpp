@@ -42,7 +42,7 @@ QRectF GVGroupLayer::frame() const {
 QRectF GVGroupLayer::opaqueFrame() {
     QRectF result;
     bool found = false;
-    const auto children = layers_;
+    const auto children = childrenSnapshot();
     for (const auto &child : children) {
         if (!child->visible()) continue;
         const QRectF rect = childOpaqueFrame(*child);
@@ -57,7 +57,7 @@ QRectF GVGroupLayer::opaqueFrame() {
 QRectF GVGroupLayer::unionWithCanvasFrame() {
     const QRectF canvas = frame();
     QRectF result = canvas;
-    const auto children = layers_;
+    const auto children = childrenSnapshot();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         result = GVUnionRect(result, childUnionWithCanvasFrame(**it, canvas));
     return result;
@@ -77,7 +77,7 @@ QRectF GVGroupLayer::trimableFrameWithTolerance(int tolerance) {
     }
     QRectF result;
     bool found = false;
-    const auto children = layers_;
+    const auto children = childrenSnapshot();
     for (const auto &child : children) {
         if (!child->visible()) continue;
         const QRectF rect = childTrimableFrame(*child, tolerance);
@@ -93,7 +93,7 @@ QRectF GVGroupLayer::trimableFrameWithTolerance(int tolerance) {
 }
 
 void GVGroupLayer::trimOutFrame(const QRectF &canvasRect) {
-    const auto children = layers_;
+    const auto children = childrenSnapshot();
     for (const auto &child : children) {
         if (auto *group = dynamic_cast<GVGroupLayer *>(child.get()))
             group->trimOutFrame(canvasRect);
@@ -104,7 +104,7 @@ void GVGroupLayer::trimOutFrame(const QRectF &canvasRect) {
 
 void GVGroupLayer::offsetLayersByPoint(QPointF offset) {
     if (offset.isNull()) return;
-    const auto children = layers_;
+    const auto children = childrenSnapshot();
     for (const auto &child : children) {
         if (auto *bitmap = dynamic_cast<GVBitmapLayer *>(child.get()))
             bitmap->setDrawDelta(bitmap->drawDelta() + offset);

@@ -59,10 +59,13 @@ bool GVGroupLayer::addLayer(const std::shared_ptr<GVLayer> &layer, size_t index)
     });
     if (document()) document()->setUndoActionName(KLLocalizedString("Add Layer"));
 
-    if (index < layers_.size())
-        layers_.insert(layers_.begin() + std::ptrdiff_t(index), layer);
-    else
-        layers_.push_back(layer);
+    {
+        std::lock_guard guard(layersMutex_);
+        if (index < layers_.size())
+            layers_.insert(layers_.begin() + std::ptrdiff_t(index), layer);
+        else
+            layers_.push_back(layer);
+    }
     layer->setDocument(document());
     layer->setParentLayerId(isBaseGroup_ ? QString() : layerId());
     layer->setDirty(true);
@@ -103,7 +106,10 @@ void GVGroupLayer::removeLayerAtIndex(size_t index) {
     layer->setWasActiveBeforeRemoval(layer->active());
     registerUndo([layer, index](GVLayer &self) { static_cast<GVGroupLayer &>(self).addLayer(layer, index); });
     if (document()) document()->layersToDeleteOnDatabaseSave().append(layer->layerId());
-    layers_.erase(layers_.begin() + std::ptrdiff_t(index));
+    {
+        std::lock_guard guard(layersMutex_);
+        layers_.erase(layers_.begin() + std::ptrdiff_t(index));
+    }
     layer->setDocument(nullptr);
     ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerRemovedNotification, layer.get());
     postDocumentNotification(GVLayerCountChangeNotification);
@@ -382,4 +388,9 @@ std::shared_ptr<GVLayer> GVGroupLayer::copy() const {
         group->layers_.push_back(childCopy);
     }
     return group;
+}
+
+std::vector<std::shared_ptr<GVLayer>> GVGroupLayer::childrenSnapshot() const {
+    std::lock_guard guard(layersMutex_);
+    return layers_;
 }

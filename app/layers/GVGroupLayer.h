@@ -7,6 +7,7 @@
 
 #include <QPointF>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class GVRenderFarm;
@@ -49,6 +50,9 @@ public:
 
     // ---- Children ----
     const std::vector<std::shared_ptr<GVLayer>> &layers() const { return layers_; }
+    // A copy of the child list taken under the group's lock: what background readers (compositing for
+    // thumbnails) use, since the main thread may be adding children meanwhile (a document being read).
+    std::vector<std::shared_ptr<GVLayer>> childrenSnapshot() const;
     // Adds on top.
     void addLayer(const std::shared_ptr<GVLayer> &layer);
     // Inserts at the index (on top when the index is at or beyond the count), with an undo step named
@@ -131,12 +135,18 @@ public:
     // Reads the group's attributes (not for the base group), then makes, reads and appends its
     // children in stored order and attaches their masks. The caller made the group and set its
     // identifier, type and name. False, with the database's error, when a query fails.
+    // The tree is read with every identifier at most once and at most GVGroupLayerMaximumDepth groups
+    // deep: a row repeating an identifier already read is skipped, and a layer whose parent chain
+    // loops, runs deeper or names a missing parent is attached to the base group (and marked dirty, so
+    // that the next save stores it there). Pixels read are bounded by GVDocumentMemoryBudget().
     bool readFromDatabase(KLDatabase &database, ns::Error *error);
     void readFromDatabase(KLDatabase &database) override;
     // PSD conversion of the group and its subtree (GVGroupLayer+PSD.cpp); records list children top
     // first.
     bool loadPSDLayer(const GVPSDLayerRecord &record) override;
     std::shared_ptr<GVPSDLayerRecord> psdLayerForPSD(GVPSDDocumentRecord &psd) override;
+    // How many rows the last read of this tree repaired (skipped or attached to the base group).
+    int repairedLayerCount() const { return repairedLayerCount_; }
 
     // ---- Compositing ----
     // Whether the group composites its children on their own (a real blend mode outside the base
@@ -276,11 +286,26 @@ private:
 
     bool writeWalk(KLDatabase &database);
     void collectWriteState(std::vector<std::function<void()>> &restore);
-    bool readChildren(KLDatabase &database, ns::Error *error);
+    struct ReadState;
+    bool readTree(KLDatabase &database, ns::Error *error, ReadState &state, int depth);
+    bool readChildren(KLDatabase &database, ns::Error *error, ReadState &state, int depth);
+    bool readMaskOf(GVLayer &child, KLDatabase &database, ns::Error *error, ReadState &state);
+    bool adoptUnreachedRows(KLDatabase &database, ns::Error *error, ReadState &state);
     ci::CIImagePtr emptyBaseImage() const;
 
+    // Changed on the main thread only, always under layersMutex_; read without it there.
     std::vector<std::shared_ptr<GVLayer>> layers_;
+    mutable std::mutex layersMutex_;
     bool isBaseGroup_ = false;
     bool isExpanded_ = false;
     bool hasPreviewFilter_ = false;
+    int repairedLayerCount_ = 0;
 };
+
+// The deepest nesting of groups a file may give; deeper layers are attached to the base group.
+constexpr int GVGroupLayerMaximumDepth = 128;
+// The memory the pixels of one document read from a file may take: half the machine's memory,
+// between 1 GiB and the largest bitmap. Files needing more are refused before their pixels are read.
+double GVDocumentMemoryBudget();
+// Overrides the budget (tests and fuzzing); 0 restores the machine's.
+void GVSetDocumentMemoryBudget(double bytes);

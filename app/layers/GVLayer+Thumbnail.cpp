@@ -252,10 +252,13 @@ void GVLayer::setThumbnail(const cg::ImageRef &thumbnail) {
             endRebuild();
         });
     };
+    // The rebuild starts on a later turn of the main loop, never in the middle of the work that
+    // dropped the thumbnail: a document being read replaces layers' buffers and adds children one after
+    // the other, and a rebuild reading them meanwhile on the pool would see them half made.
     if (auto *services = canvasServices(*this); services && services->isInMouseDown())
         services->dispatchAfterMouseDown(schedule);
     else
-        schedule();
+        ns::dispatchAsyncMain(schedule);
 }
 
 void GVLayer::postThumbnailChangeNotification() {

@@ -518,12 +518,18 @@ void GVLayer::readFromDatabase(KLDatabase &database) {
         if (name == QLatin1String("unknown") && isGroup()) name = QStringLiteral("passThrough");
         setCompositingMode(blendModeForString(name));
     }
-    if (present(GVLayerOpacityTag)) setOpacity(float(floatForAttribute(GVLayerOpacityTag, database)));
+    if (present(GVLayerOpacityTag)) {
+        // Not a number reads as fully opaque; anything else is kept between 0 and 1.
+        const double opacity = floatForAttribute(GVLayerOpacityTag, database);
+        setOpacity(std::isfinite(opacity) ? float(std::clamp(opacity, 0.0, 1.0)) : 1.0f);
+    }
     if (present(GVLayerMaskLinkedTag)) setMaskIsLinked(boolForAttribute(GVLayerMaskLinkedTag, database));
     if (present(GVLayerMaskEnabledTag)) setMaskIsEnabled(boolForAttribute(GVLayerMaskEnabledTag, database));
     if (present(GVLayerStyleEnabledTag))
         setShowStyleChain(boolForAttribute(GVLayerStyleEnabledTag, database));
-    setStyleChainSelectionBlendMode(intForAttribute(GVLayerStyleChainSelectionBlendModeTag, database));
+    // A mode this build does not know reads as normal.
+    const int selectionMode = intForAttribute(GVLayerStyleChainSelectionBlendModeTag, database);
+    setStyleChainSelectionBlendMode(blendModeEntry(selectionMode) ? selectionMode : 0);
 
     const QByteArray styleData = dataForAttribute(GVLayerStyleListTag, database);
     if (!styleData.isEmpty()) {
@@ -559,11 +565,14 @@ bool GVLayer::loadPropertyListRepresentation(const QVariantMap &dictionary) {
     // Old documents may leave out visibility and opacity: such layers keep being shown fully opaque.
     if (dictionary.contains(QStringLiteral("visible")))
         setVisible(dictionary.value(QStringLiteral("visible")).toBool());
-    if (dictionary.contains(QStringLiteral("opacity")))
-        setOpacity(dictionary.value(QStringLiteral("opacity")).toFloat());
+    if (dictionary.contains(QStringLiteral("opacity"))) {
+        const double opacity = dictionary.value(QStringLiteral("opacity")).toDouble();
+        setOpacity(std::isfinite(opacity) ? float(std::clamp(opacity, 0.0, 1.0)) : 1.0f);
+    }
     if (dictionary.contains(QStringLiteral("layerName")))
         setLayerName(dictionary.value(QStringLiteral("layerName")).toString());
-    setCompositingMode(dictionary.value(QStringLiteral("compositingMode")).toInt());
+    const int mode = dictionary.value(QStringLiteral("compositingMode")).toInt();
+    setCompositingMode(blendModeEntry(mode) ? mode : 0);
     return true;
 }
 

@@ -256,7 +256,7 @@ ColorSpaceRef ColorSpace::make(void *profile, QString name, bool extended, bool 
     space->extended_ = extended;
     space->linear_ = linear;
     space->pq_ = pq;
-    switch (cmsGetColorSpace(profile)) {
+    switch (cmsUInt32Number(cmsGetColorSpace(profile))) {
     case cmsSigGrayData:
         space->model_ = ColorSpaceModel::Monochrome;
         break;
@@ -297,7 +297,7 @@ ColorSpaceRef ColorSpace::createWithICCData(const QByteArray &icc, ns::Error *er
         ns::fail(error, ns::Error(kErrorDomain, 2, QStringLiteral("The data is not a valid ICC profile.")));
         return nullptr;
     }
-    // Kept as a plain number: a damaged profile may carry a value outside the signature enumeration.
+    // Kept as a plain number: a profile may carry a value that is none of the enumeration's.
     const cmsUInt32Number sig = cmsUInt32Number(cmsGetColorSpace(profile));
     if (sig != cmsSigGrayData && sig != cmsSigRgbData && sig != cmsSigCmykData && sig != cmsSigLabData) {
         cmsCloseProfile(profile);
@@ -395,7 +395,7 @@ size_t ColorSpace::numberOfComponents() const {
 }
 
 bool ColorSpace::supportsOutput() const {
-    const cmsProfileClassSignature deviceClass = cmsGetDeviceClass(profile_);
+    const cmsUInt32Number deviceClass = cmsUInt32Number(cmsGetDeviceClass(profile_));
     if (deviceClass == cmsSigLinkClass || deviceClass == cmsSigAbstractClass ||
         deviceClass == cmsSigNamedColorClass)
         return false;

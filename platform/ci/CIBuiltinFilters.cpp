@@ -16,7 +16,8 @@
 // The vector helpers below pass AVX-sized values between inlined functions only.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the clones' resolver runs while libraries load, before its runtime.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define CI_HOT_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define CI_HOT_LOOP

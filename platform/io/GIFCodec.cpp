@@ -44,11 +44,45 @@ struct Control {
     int transparent = NO_TRANSPARENT_COLOR;
 };
 
-bool decodeFrames(GifFileType *gif, std::vector<DecodedFrame> &frames, ns::Error *error) {
-    const int screenWidth = gif->SWidth, screenHeight = gif->SHeight;
+// The far right and bottom edges of the frames the data holds, found without decoding any pixels.
+// A logical screen far larger than every frame (a 43-byte file can declare 20000 × 20000) is not
+// allocated: nothing could ever be drawn outside the frames.
+void frameExtent(const QByteArray &data, int *right, int *bottom) {
+    *right = *bottom = 0;
+    Reader reader{reinterpret_cast<const uint8_t *>(data.constData()), data.size(), 0};
+    int code = 0;
+    GifFileType *gif = DGifOpen(&reader, readFromMemory, &code);
+    if (!gif) return;
+    for (;;) {
+        GifRecordType record;
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE) break;
+        GifByteType *block = nullptr;
+        if (record == EXTENSION_RECORD_TYPE) {
+            int extension = 0;
+            if (DGifGetExtension(gif, &extension, &block) == GIF_ERROR) break;
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) block = nullptr;
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) break;
+        *right = std::max(*right, std::clamp(gif->Image.Left + gif->Image.Width, 0, 65535));
+        *bottom = std::max(*bottom, std::clamp(gif->Image.Top + gif->Image.Height, 0, 65535));
+        int size = 0;
+        if (DGifGetCode(gif, &size, &block) == GIF_ERROR) break;
+        bool damaged = false;
+        while (block && !damaged)
+            damaged = DGifGetCodeNext(gif, &block) == GIF_ERROR;
+        if (damaged) break;
+    }
+    DGifCloseFile(gif, &code);
+}
+
+bool decodeFrames(GifFileType *gif, int screenWidth, int screenHeight, std::vector<DecodedFrame> &frames,
+                  ns::Error *error) {
     if (!checkRasterSize(screenWidth, screenHeight, 4, error)) return false;
+    // Allocated when the first frame is drawn, so that data without frames allocates nothing.
     Raster canvas;
-    if (!canvas.allocate(screenWidth, screenHeight, 4, SampleFormat::UInt8, error)) return false;
     Control control;
     int loopCount = -1;
     int64_t totalBytes = 0;
@@ -97,8 +131,10 @@ bool decodeFrames(GifFileType *gif, std::vector<DecodedFrame> &frames, ns::Error
         const ColorMapObject *map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Width > 65535 || desc.Height > 65535)
             return fail(error, ErrorCorruptData, QStringLiteral("The GIF data has a frame of invalid size"));
+        if (canvas.isNull() && !canvas.allocate(screenWidth, screenHeight, 4, SampleFormat::UInt8, error))
+            return false;
         totalBytes += canvas.byteCount;
-        if (totalBytes > kMaxBytes)
+        if (totalBytes > maximumDecodeBytes())
             return fail(error, ErrorTooLarge, QStringLiteral("The GIF frames are too large to open"));
 
         Raster previous;
@@ -242,7 +278,13 @@ bool GIFCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     if (!gif)
         return fail(error, ErrorCorruptData,
                     QStringLiteral("Could not read the GIF header: %1").arg(gifErrorText(code)));
-    const bool ok = decodeFrames(gif, frames, error);
+    // The canvas is the logical screen, cut down to the far edges of the frames (or those edges alone
+    // when the screen claims no size).
+    int right = 0, bottom = 0;
+    frameExtent(data, &right, &bottom);
+    const int width = gif->SWidth > 0 ? std::min(gif->SWidth, std::max(right, 1)) : right;
+    const int height = gif->SHeight > 0 ? std::min(gif->SHeight, std::max(bottom, 1)) : bottom;
+    const bool ok = decodeFrames(gif, width, height, frames, error);
     DGifCloseFile(gif, &code);
     if (!ok) frames.clear();
     return ok;

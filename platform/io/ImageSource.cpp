@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QTransform>
+#include <cstring>
+#include <vector>
 
 namespace io {
 
@@ -132,6 +134,27 @@ cg::ImageRef ImageSource::createThumbnailAtIndex(size_t index, const QVariantMap
     const int orientation = transform ? copyPropertiesAtIndex(index).value(kPropertyOrientation).toInt() : 1;
     const bool scale = maxSize > 0 && std::max(image->width(), image->height()) > size_t(maxSize);
     if (!scale && (orientation <= 1 || orientation > 8)) return image;
+    // A picture far larger than the thumbnail is first thinned to every k-th pixel (k keeping twice
+    // the thumbnail's size), so that converting it costs as much as the thumbnail, not as the whole
+    // picture; the smooth scaling below then works from that.
+    if (scale && image->bitsPerPixel() % 8 == 0 && image->bitsPerPixel() > 0) {
+        const size_t k = std::max(image->width(), image->height()) / (size_t(maxSize) * 2);
+        if (k >= 2) {
+            cg::BitmapFormat reduced = image->format();
+            const size_t pixelBytes = image->bitsPerPixel() / 8;
+            reduced.width = (image->width() + k - 1) / k;
+            reduced.height = (image->height() + k - 1) / k;
+            reduced.bytesPerRow = reduced.width * pixelBytes;
+            std::vector<uint8_t> pixels(reduced.bytesPerRow * reduced.height);
+            for (size_t y = 0; y < reduced.height; ++y) {
+                const uint8_t *from = image->constScanLine(y * k);
+                uint8_t *to = pixels.data() + y * reduced.bytesPerRow;
+                for (size_t x = 0; x < reduced.width; ++x)
+                    memcpy(to + x * pixelBytes, from + x * k * pixelBytes, pixelBytes);
+            }
+            if (cg::ImageRef thinned = cg::Image::create(reduced, pixels.data())) image = thinned;
+        }
+    }
     cg::ColorSpaceRef space = image->colorSpace();
     if (space->model() != cg::ColorSpaceModel::RGB) space = cg::ColorSpace::sRGB();
     const bool deep = image->bitsPerComponent() > 8;

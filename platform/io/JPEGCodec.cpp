@@ -58,7 +58,7 @@ bool decodeJPEG(const QByteArray &data, Raster &raster, DecodeInfo &out, ns::Err
             QStringLiteral("Could not decode the JPEG data: %1").arg(QString::fromUtf8(errors.message)));
     }
     jpeg_create_decompress(&info);
-    info.mem->max_memory_to_use = long(kMaxBytes);
+    info.mem->max_memory_to_use = long(maximumDecodeBytes());
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(data.constData()),
                  (unsigned long)data.size());
     jpeg_save_markers(&info, JPEG_APP0 + 2, 0xffff);

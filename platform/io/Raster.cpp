@@ -4,6 +4,7 @@
 
 #include <QtNumeric>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +26,25 @@ int bytesPerSample(SampleFormat format) {
     return 1;
 }
 
+namespace {
+std::atomic<int64_t> decodeLimit{kMaxBytes};
+} // namespace
+
+int64_t maximumDecodeBytes() {
+    return decodeLimit.load(std::memory_order_relaxed);
+}
+
+void setMaximumDecodeBytes(int64_t bytes) {
+    decodeLimit.store(bytes > 0 && bytes < kMaxBytes ? bytes : kMaxBytes, std::memory_order_relaxed);
+}
+
 bool checkRasterSize(int64_t width, int64_t height, int64_t bytesPerPixel, ns::Error *error) {
     if (width <= 0 || height <= 0)
         return fail(
             error, ErrorCorruptData,
             QStringLiteral("The image has an invalid size of %1 by %2 pixels").arg(width).arg(height));
     if (width > kMaxDimension || height > kMaxDimension || width * height > kMaxPixels ||
-        width * height * bytesPerPixel > kMaxBytes)
+        width * height * bytesPerPixel > maximumDecodeBytes())
         return fail(
             error, ErrorTooLarge,
             QStringLiteral("The image of %1 by %2 pixels is too large to open").arg(width).arg(height));

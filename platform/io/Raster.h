@@ -21,6 +21,11 @@ int bytesPerSample(SampleFormat format);
 constexpr int64_t kMaxDimension = 65535;
 constexpr int64_t kMaxPixels = int64_t(30000) * 30000;
 constexpr int64_t kMaxBytes = int64_t(4) << 30;
+// The memory one decoded image may take: kMaxBytes unless lowered for the process (fuzzing and tests
+// lower it, so that a crafted header is refused long before it could exhaust memory).
+int64_t maximumDecodeBytes();
+// Sets that limit; 0 (or anything not below kMaxBytes) restores kMaxBytes.
+void setMaximumDecodeBytes(int64_t bytes);
 
 // A plain pixel buffer, the currency between the codecs and the image objects: width × height pixels
 // of 1 (grey), 2 (grey, alpha), 3 (RGB) or 4 (RGBA) channels, samples in native byte order, alpha last

@@ -66,6 +66,11 @@ bool TGACodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
                                            : depth == 15 || depth == 16 || depth == 24 || depth == 32;
     if (!validDepth)
         return fail(error, ErrorUnsupported, QStringLiteral("Unsupported TGA layout (%1 bits)").arg(depth));
+    // A colour map is read (and skipped) whatever the image type: its entries must have a size that
+    // unpacking knows, or a map of zero-bit entries would be read past the end of the data.
+    if (mapType == 1 && mapDepth != 15 && mapDepth != 16 && mapDepth != 24 && mapDepth != 32)
+        return fail(error, ErrorCorruptData,
+                    QStringLiteral("The TGA colour map has %1-bit entries").arg(mapDepth));
     if (!checkRasterSize(width, height, 4, error)) return false;
     const int bytesPerPixel = (depth + 7) / 8;
     qsizetype at = 18 + idLength;

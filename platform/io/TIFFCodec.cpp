@@ -205,7 +205,7 @@ bool TIFFCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames
         ok = readPage(tiff, stream, frame, error);
         if (!ok) break;
         totalBytes += frame.raster.byteCount;
-        if (totalBytes > kMaxBytes) {
+        if (totalBytes > maximumDecodeBytes()) {
             ok = fail(error, ErrorTooLarge, QStringLiteral("The TIFF pages are too large to open"));
             break;
         }

@@ -74,7 +74,7 @@ bool WebPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames
         ok = frame.raster.allocate(int(info.canvas_width), int(info.canvas_height), 4, SampleFormat::UInt8,
                                    error);
         totalBytes += frame.raster.byteCount;
-        if (ok && totalBytes > kMaxBytes)
+        if (ok && totalBytes > maximumDecodeBytes())
             ok = fail(error, ErrorTooLarge, QStringLiteral("The WebP animation is too large to open"));
         if (!ok) break;
         memcpy(frame.raster.data(), pixels, size_t(frame.raster.byteCount));

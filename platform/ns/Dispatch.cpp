@@ -71,6 +71,10 @@ void dispatchBackground(Block block) {
     backgroundPool()->start(std::move(block));
 }
 
+void waitForBackgroundBlocks() {
+    backgroundPool()->waitForDone();
+}
+
 void dispatchApply(size_t count, const std::function<void(size_t)> &body) {
     if (count == 0) return;
     if (count == 1) {

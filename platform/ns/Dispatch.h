@@ -35,6 +35,9 @@ QThreadPool *backgroundPool();
 
 // Submits the block to the shared background pool.
 void dispatchBackground(Block block);
+// Waits until every block given to dispatchBackground so far has finished, so that nothing runs on
+// after the objects it uses are gone (fuzzing and tests, between inputs).
+void waitForBackgroundBlocks();
 
 // Runs body(i) for i in [0, count) on all cores and returns when every call has finished. The calling
 // thread takes part in the work.

@@ -93,10 +93,12 @@ TEST(MalformedData, craftedHeadersAreRefusedBeforeAllocating) {
         cases.push_back({"JPEG 65000 × 65000", io::kTypeJPEG, data, io::ErrorTooLarge});
     }
     {
-        QByteArray data = sample(io::kTypeGIF);
-        qToLittleEndian(uint16_t(65535), data.data() + 6);
-        qToLittleEndian(uint16_t(65535), data.data() + 8);
-        cases.push_back({"GIF screen 65535 × 65535", io::kTypeGIF, data, io::ErrorTooLarge});
+        // An OpenEXR header attribute claiming far more bytes than the data holds.
+        QByteArray data = sample(io::kTypeOpenEXR);
+        const qsizetype at = data.indexOf("dataWindow");
+        ASSERT_GT(at, 0);
+        qToLittleEndian(int32_t(0x7ffffff0), data.data() + at + 11 + 6);
+        cases.push_back({"OpenEXR attribute of 2 GB", io::kTypeOpenEXR, data, io::ErrorCorruptData});
     }
     {
         QByteArray data = sample(io::kTypeBMP);
@@ -108,6 +110,12 @@ TEST(MalformedData, craftedHeadersAreRefusedBeforeAllocating) {
         qToLittleEndian(int32_t(20000), shortData.data() + 22);
         cases.push_back(
             {"BMP 20000 × 20000 with 40 × 30 pixels", io::kTypeBMP, shortData, io::ErrorCorruptData});
+    }
+    {
+        // A true-colour TGA with a colour map of 65530 zero-bit entries, in 19 bytes.
+        const QByteArray data("\x00\x01\x0a\x00\x00\xfa\xff\x00\x0c\x00\x00\xff\xff\x00\x40\x7d\x10\x2b\x64",
+                              19);
+        cases.push_back({"TGA colour map of zero-bit entries", io::kTypeTGA, data, io::ErrorCorruptData});
     }
     {
         QByteArray data = sample(io::kTypeTGA);
@@ -179,3 +187,21 @@ TEST(MalformedData, unknownDataMakesASourceWithoutImages) {
 }
 
 } // namespace
+
+// A GIF's canvas is its logical screen cut down to the frames: a 35-byte file declaring a 20000 ×
+// 20000 screen around one 1 × 1 frame decodes to that pixel, not to 1.6 GB of transparency.
+TEST(MalformedData, gifCanvasIsBoundedByItsFrames) {
+    const unsigned char bytes[] = {
+        'G',  'I', 'F',  '8',  '9', 'a', 0x20, 0x4e, 0x20, 0x4e,
+        0x80, 0,   0,    0xff, 0,   0,   0,    0,    0xff,    // two colours: red, blue
+        0x2c, 0,   0,    0,    0,   1,   0,    1,    0,    0, // a 1 × 1 frame at the origin
+        2,    2,   0x44, 0x01, 0,   0x3b};
+    const QByteArray data(reinterpret_cast<const char *>(bytes), sizeof bytes);
+    auto source = io::ImageSource::createWithData(data, {{io::kSourceTypeIdentifierHint, io::kTypeGIF}});
+    ASSERT_TRUE(source);
+    ns::Error error;
+    const cg::ImageRef decoded = source->createImageAtIndex(0, &error);
+    ASSERT_TRUE(decoded) << error.localizedDescription().toStdString();
+    EXPECT_EQ(decoded->width(), 1u);
+    EXPECT_EQ(decoded->height(), 1u);
+}

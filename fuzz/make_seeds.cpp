@@ -1,0 +1,123 @@
+// Writes the seed corpus of every fuzz target, made by the project's own writers: a native file
+// saved by the application, images encoded by every codec that encodes, property lists in both
+// forms and a legacy document. Usage: orvia_fuzz_seeds <corpus folder>.
+
+#include "FuzzSupport.h"
+#include "io/ImageDestination.h"
+#include "io/ImageTypes.h"
+#include "layers/GVBitmapLayer.h"
+#include "ns/PropertyList.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+bool write(const QString &folder, const QString &name, const QByteArray &bytes) {
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(name));
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+cg::ImageRef gradient(size_t width, size_t height, bool alpha) {
+    cg::BitmapFormat format;
+    format.width = width;
+    format.height = height;
+    format.bitsPerComponent = 8;
+    format.bitsPerPixel = 32;
+    format.bytesPerRow = width * 4;
+    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
+    format.colorSpace = cg::ColorSpace::sRGB();
+    std::vector<uint8_t> pixels(format.byteCount());
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            uint8_t *p = pixels.data() + y * format.bytesPerRow + x * 4;
+            const uint8_t a = alpha ? uint8_t(255 - x * 255 / width) : 255;
+            p[0] = uint8_t(x * a / width), p[1] = uint8_t(y * a / height), p[2] = uint8_t(a / 2), p[3] = a;
+        }
+    return cg::Image::create(format, pixels.data());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    orviafuzz::initialize(&argc, &argv);
+    const QString root = QFile::decodeName(argv[1]);
+    int failures = 0;
+
+    const QByteArray native =
+        orviafuzz::makeNativeFile(orviafuzz::temporaryPath(QStringLiteral("seed.orvia")));
+    failures += !write(root + "/native_file", QStringLiteral("layered.orvia"), native);
+
+    // Images: the first byte selects the type hint of the image-source target.
+    const QString types[] = {io::kTypePNG,     io::kTypeJPEG,     io::kTypeTIFF, io::kTypeGIF,
+                             io::kTypeWebP,    io::kTypeHEIC,     io::kTypeAVIF, io::kTypeJPEGXL,
+                             io::kTypeOpenEXR, io::kTypeJPEG2000, io::kTypeBMP,  io::kTypeTGA};
+    int images = 0;
+    for (size_t i = 0; i < sizeof types / sizeof types[0]; ++i) {
+        // Two frames where the format holds several, else one.
+        QByteArray data;
+        bool made = false;
+        for (size_t frames : {2, 1}) {
+            data.clear();
+            auto destination = io::ImageDestination::createWithData(&data, types[i], frames);
+            if (!destination) continue;
+            destination->addImage(gradient(12, 9, true));
+            if (frames == 2) destination->addImage(gradient(7, 5, false));
+            if ((made = destination->finalize())) break;
+        }
+        if (!made) continue;
+        images += write(root + "/image_source", QStringLiteral("image-%1").arg(i), char(i) + data);
+    }
+    failures += images < 6;
+
+    const QVariantMap list{{QStringLiteral("name"), QStringLiteral("layer")},
+                           {QStringLiteral("size"), QStringLiteral("{24, 16}")},
+                           {QStringLiteral("values"), QVariantList{1, 2.5, true, QByteArray("data")}},
+                           {QStringLiteral("nested"), QVariantMap{{QStringLiteral("deep"), QVariantList{}}}}};
+    failures += !write(root + "/property_list", QStringLiteral("list.xml"),
+                       ns::PropertyList::dataWithPropertyList(list, ns::PropertyList::Format::XML));
+    failures += !write(root + "/property_list", QStringLiteral("list.bplist"),
+                       ns::PropertyList::dataWithPropertyList(list, ns::PropertyList::Format::Binary));
+
+    // A legacy document: raw pixels of one bitmap layer, rows of (4 × width + 15) / 16 × 16 bytes.
+    const int width = 6, height = 4, rowBytes = (4 * width + 15) / 16 * 16;
+    QByteArray pixels(rowBytes * height, '\0');
+    for (int i = 0; i < pixels.size(); i += 4)
+        pixels[i] = char(255), pixels[i + 1] = char(i % 251);
+    const QVariantMap layer{{QStringLiteral("class"), QStringLiteral("GVBitmapLayer")},
+                            {QStringLiteral("visible"), true},
+                            {QStringLiteral("opacity"), 0.5},
+                            {QStringLiteral("compositingMode"), 1},
+                            {QStringLiteral("layerName"), QStringLiteral("Legacy")},
+                            {GVBitmapLayerImageDataKey, pixels},
+                            {GVBitmapLayerSizeKey, QStringLiteral("{6, 4}")},
+                            {GVBitmapLayerDrawDeltaKey, QStringLiteral("{2, 1}")}};
+    const QVariantMap legacy{{QStringLiteral("canvasSize"), QStringLiteral("{16, 12}")},
+                             {QStringLiteral("LayersList"), QVariantList{layer}},
+                             {QStringLiteral("showsGrid"), 1},
+                             {QStringLiteral("gridSpacing"), 8},
+                             {QStringLiteral("dpi"), QStringLiteral("{144, 144}")}};
+    const QByteArray legacyData =
+        ns::PropertyList::dataWithPropertyList(legacy, ns::PropertyList::Format::Binary);
+    failures += !write(root + "/legacy", QStringLiteral("legacy.bplist"), legacyData);
+    failures += !write(root + "/legacy", QStringLiteral("legacy.xml"),
+                       ns::PropertyList::dataWithPropertyList(legacy, ns::PropertyList::Format::XML));
+    failures += !write(root + "/native_file", QStringLiteral("legacy.orvia"), legacyData);
+
+    // Row edits: the structure-aware target reads these bytes as a list of changes.
+    for (int i = 0; i < 4; ++i) {
+        QByteArray edits;
+        for (int j = 0; j < 48; ++j)
+            edits.append(char((i * 37 + j * 11) & 0xff));
+        failures += !write(root + "/native_rows", QStringLiteral("edits-%1").arg(i), edits);
+    }
+    orviafuzz::drainEvents();
+    if (failures) std::fprintf(stderr, "orvia_fuzz_seeds: %d seeds could not be made\n", failures);
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a while on its seed corpus, several processes per
+# target, and fails on any crash, leak, timeout, out-of-memory or sanitizer report.
+# Usage: fuzz/run.sh <fuzz build folder> [seconds per target] [processes per target]
+set -uo pipefail
+build=$(cd "${1:?usage: fuzz/run.sh <fuzz build folder> [seconds] [processes]}" && pwd)
+seconds=${2:-60}
+jobs=${3:-4}
+root="$(cd "$(dirname "$0")/.." && pwd)"
+# FUZZ_TARGETS picks some of them (space-separated); all by default.
+targets=(${FUZZ_TARGETS:-native_file native_rows image_source property_list legacy})
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1
+export LSAN_OPTIONS="suppressions=$root/tools/testing/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+status=0
+work="$build/fuzz/work"
+mkdir -p "$work"
+for target in "${targets[@]}"; do
+  binary="$build/fuzz/fuzz_$target"
+  seeds="$build/fuzz/corpus/$target"
+  corpus="$work/$target"
+  artifacts="$work/artifacts-$target/"
+  mkdir -p "$corpus" "$artifacts"
+  logs="$work/logs-$target"
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  # Independent processes share the corpus folder; each writes its own log (fuzz-<n>.log).
+  (cd "$logs" && "$binary" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -malloc_limit_mb=1024 -timeout=20 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$seeds" \
+    >"$logs/driver.log" 2>&1)
+  rc=$?
+  executions=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -oE 'stat::number_of_executed_units: [0-9]+' |
+    awk '{ total += $2 } END { print total + 0 }')
+  findings=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -cE '^==[0-9]+==ERROR|runtime error:|ERROR: libFuzzer')
+  echo "fuzz_$target: $executions executions in ${seconds}s on $jobs processes, $findings findings, exit $rc"
+  if [ $rc -ne 0 ] || [ "$findings" -ne 0 ] || ls "$artifacts" | grep -q .; then
+    status=1
+    echo "fuzz_$target FAILED; findings in $artifacts, logs in $logs"
+    cat "$logs"/fuzz-*.log | grep -E 'ERROR|SUMMARY|runtime error' | head -20
+  fi
+done
+exit $status
