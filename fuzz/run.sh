@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a while on its seed corpus, several processes per
-# target, and fails on any crash, leak, timeout, out-of-memory or sanitizer report.
+# Runs every fuzz target of a fuzz build on its seed corpus, several processes per target, and fails on
+# any crash, leak, timeout, out-of-memory or sanitizer report.
 # Usage: fuzz/run.sh <fuzz build folder> [seconds per target] [processes per target]
+#
+# Two modes:
+# - exploring (default): each target for the given seconds on shared corpora, new inputs every run;
+# - repeatable (FUZZ_REPEATABLE=1, what CI runs): each process starts from the seeds alone with a fixed
+#   random seed and its own corpus and stops after a fixed number of inputs (the seconds are only a cap),
+#   so a run on the same code goes through the same inputs: a green run stays green, and what fails
+#   fails again where it can be debugged.
 set -uo pipefail
 build=$(cd "${1:?usage: fuzz/run.sh <fuzz build folder> [seconds] [processes]}" && pwd)
 seconds=${2:-60}
@@ -9,6 +16,9 @@ jobs=${3:-4}
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # FUZZ_TARGETS picks some of them (space-separated); all by default.
 targets=(${FUZZ_TARGETS:-native_file native_rows image_source property_list legacy})
+# Inputs per process in the repeatable mode: about a minute's work for each target on this machine.
+declare -A repeatableRuns=([native_file]=1000 [native_rows]=300 [image_source]=60000 [property_list]=300000
+                           [legacy]=3000)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:allocator_may_return_null=1
 export LSAN_OPTIONS="suppressions=$root/tools/testing/lsan.supp:print_suppressions=0"
@@ -26,15 +36,31 @@ for target in "${targets[@]}"; do
   logs="$work/logs-$target"
   rm -rf "$logs"
   mkdir -p "$logs"
-  # Independent processes share the corpus folder; each writes its own log (fuzz-<n>.log).
-  (cd "$logs" && "$binary" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -rss_limit_mb=2048 \
-    -malloc_limit_mb=1024 -timeout=20 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$seeds" \
-    >"$logs/driver.log" 2>&1)
-  rc=$?
+  if [ "${FUZZ_REPEATABLE:-0}" = 1 ]; then
+    runs=${repeatableRuns[$target]:-1000}
+    pids=()
+    for ((j = 0; j < jobs; j++)); do
+      own="$work/repeatable-$target-$j"
+      rm -rf "$own"
+      mkdir -p "$own"
+      "$binary" -seed=$((1001 + j)) -runs="$runs" -max_total_time=$((seconds * 2)) -reload=0 -rss_limit_mb=2048 \
+        -malloc_limit_mb=1024 -timeout=60 -print_final_stats=1 -artifact_prefix="$artifacts" "$own" "$seeds" \
+        >"$logs/fuzz-$j.log" 2>&1 &
+      pids+=($!)
+    done
+    rc=0
+    for pid in "${pids[@]}"; do wait "$pid" || rc=$?; done
+  else
+    # Independent processes share the corpus folder; each writes its own log (fuzz-<n>.log).
+    (cd "$logs" && "$binary" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -rss_limit_mb=2048 \
+      -malloc_limit_mb=1024 -timeout=20 -print_final_stats=1 -artifact_prefix="$artifacts" "$corpus" "$seeds" \
+      >"$logs/driver.log" 2>&1)
+    rc=$?
+  fi
   executions=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -oE 'stat::number_of_executed_units: [0-9]+' |
     awk '{ total += $2 } END { print total + 0 }')
   findings=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -cE '^==[0-9]+==ERROR|runtime error:|ERROR: libFuzzer')
-  echo "fuzz_$target: $executions executions in ${seconds}s on $jobs processes, $findings findings, exit $rc"
+  echo "fuzz_$target: $executions executions in at most ${seconds}s on $jobs processes, $findings findings, exit $rc"
   if [ $rc -ne 0 ] || [ "$findings" -ne 0 ] || ls "$artifacts" | grep -q .; then
     status=1
     echo "fuzz_$target FAILED; findings in $artifacts, logs in $logs"
