@@ -15,8 +15,10 @@
 #include "filters/GVMatteColorFilter.h"
 #include "filters/GVMirrorFilter.h"
 #include "filters/GVMonotoneFilter.h"
+#include "filters/GVPerlinNoise.h"
 #include "filters/GVRGBMultiplierFilter.h"
 #include "filters/GVRadialMultistopGradient.h"
+#include "filters/GVRandomNoise.h"
 #include "filters/GVReExtentFilter.h"
 #include "filters/GVReblendFilter.h"
 #include "filters/GVSelectionBlendZaredaFilter.h"
@@ -50,6 +52,8 @@ void GVRegisterFilterClasses() {
     add<GVLinearMultistopGradient>("GVLinearMultistopGradient");
     add<GVRadialMultistopGradient>("GVRadialMultistopGradient");
     GVRegisterShadowFilter();
+    GVRegisterPerlinNoise();
+    GVRegisterRandomNoise();
     // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");
     add<GVMaskFilter>("GVMaskFilter");

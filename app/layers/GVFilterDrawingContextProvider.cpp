@@ -12,10 +12,13 @@ void GVInstallFilterDrawingContextService() {
         if (!context) return state;
         state.hasDrawingContext = true;
         state.filterChainSnapshot = context->currentZaredaSnapshotImage();
+        state.unfilteredImage = context->currentZaredaInputImage();
+        state.compositingScale = context->currentCompositingScale();
         const std::shared_ptr<GVDocumentInterface> document = context->currentDocument();
         if (const auto *bitmap = dynamic_cast<const GVBitmapLayerDocument *>(document.get())) {
             state.hasDocument = true;
             state.documentColorSpace = bitmap->colorSpace();
+            state.canvasBounds = bitmap->canvasBounds();
             switch (bitmap->bitDepthMode()) {
             case 1:
                 state.documentFormat = ci::CIFormat::RGBAh;
@@ -28,5 +31,9 @@ void GVInstallFilterDrawingContextService() {
             }
         }
         return state;
+    });
+    GVFilterDrawingContextService::installSnapshotStore([](const ci::CIImagePtr &image) {
+        if (const std::shared_ptr<GVDrawingContext> context = GVDrawingContext::currentContext())
+            context->setCurrentZaredaSnapshotImage(image);
     });
 }

@@ -43,6 +43,7 @@ inline const QString kCIAttributeSliderMin = QStringLiteral("CIAttributeSliderMi
 inline const QString kCIAttributeSliderMax = QStringLiteral("CIAttributeSliderMax");
 inline const QString kCIAttributeIdentity = QStringLiteral("CIAttributeIdentity");
 inline const QString kCIAttributeDisplayName = QStringLiteral("CIAttributeDisplayName");
+inline const QString kCIAttributeName = QStringLiteral("CIAttributeName");
 
 inline const QString kCIAttributeTypeScalar = QStringLiteral("CIAttributeTypeScalar");
 inline const QString kCIAttributeTypeDistance = QStringLiteral("CIAttributeTypeDistance");
