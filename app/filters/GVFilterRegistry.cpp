@@ -5,6 +5,7 @@
 #include "filters/GVCanvasZoomFilter.h"
 #include "filters/GVColorOverlayFilter.h"
 #include "filters/GVDestinationOutFilter.h"
+#include "filters/GVDitherFilter.h"
 #include "filters/GVEdgeStrokeFilter.h"
 #include "filters/GVFuzzStrokeFilter.h"
 #include "filters/GVGrayscaleFilter.h"
@@ -15,6 +16,7 @@
 #include "filters/GVMatteColorFilter.h"
 #include "filters/GVMirrorFilter.h"
 #include "filters/GVMonotoneFilter.h"
+#include "filters/GVOneBitFilter.h"
 #include "filters/GVPerlinNoise.h"
 #include "filters/GVRGBMultiplierFilter.h"
 #include "filters/GVRadialMultistopGradient.h"
@@ -54,6 +56,8 @@ void GVRegisterFilterClasses() {
     GVRegisterShadowFilter();
     GVRegisterPerlinNoise();
     GVRegisterRandomNoise();
+    GVRegisterDitherFilter();
+    GVRegisterOneBitFilter();
     // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");
     add<GVMaskFilter>("GVMaskFilter");

@@ -12,6 +12,8 @@ using ci::CIImagePtr;
 
 // The kernels of the gradient filters (GVGradientKernels.cpp).
 std::vector<GVKernelRef> GVGradientKernels();
+// The kernels of the effect filters (GVEffectKernels.cpp).
+std::vector<GVKernelRef> GVEffectKernels();
 
 // ---- GVKernel ----
 
@@ -485,6 +487,8 @@ const Table &library() {
     static const Table table = [] {
         Table t;
         for (GVKernelRef kernel : GVGradientKernels())
+            add(t, std::move(kernel));
+        for (GVKernelRef kernel : GVEffectKernels())
             add(t, std::move(kernel));
         addCompositing(t);
         addAlphaKernels(t);
