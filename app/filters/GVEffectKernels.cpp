@@ -211,5 +211,50 @@ std::vector<GVKernelRef> GVEffectKernels() {
         out[0] = out[1] = out[2] = 0;
         out[3] = cover;
     }));
+    // The colour of a blur cropped to a frame divided by its alpha, made opaque: the frame's edges
+    // do not darken.
+    k.push_back(std::make_shared<GVKernel>(
+        QStringLiteral("GVTiltShiftAlphaNormalize"), Class::General,
+        GVKernel::PixelFunction([](const float *const *in, float *out, int n, int, int, const Args &) {
+            const float *p = in[0];
+            for (int i = 0; i < n; ++i, p += 4, out += 4) {
+                const float inv = p[3] > 1e-6f ? 1 / p[3] : 0;
+                for (int c = 0; c < 3; ++c)
+                    out[c] = p[c] * inv;
+                out[3] = p[3] > 1e-6f ? 1 : 0;
+            }
+        })));
+    // Images: sharp, input, small blur, large blur. Arguments: canvas width, height, band width (0 … 1
+    // of the canvas height, or of the line's length without a canvas), P0 x, y, P1 x, y. The sharp
+    // band lies within half the band of the line; the small blur takes over in a smooth ramp of a
+    // quarter band beyond it, the large blur in a further ramp of half a band. The input's alpha is
+    // kept.
+    k.push_back(std::make_shared<GVKernel>(
+        QStringLiteral("GVTiltShiftMini"), Class::General,
+        GVKernel::PixelFunction([](const float *const *in, float *out, int n, int, int y, const Args &a) {
+            const double height = arg(a, 1) > 0 ? arg(a, 1) : std::fabs(arg(a, 5) - arg(a, 3));
+            const double half = std::max(0.0, arg(a, 2)) * height / 2;
+            const double ramp1 = std::max(2.0, half / 2), ramp2 = std::max(4.0, half);
+            const double lineY = arg(a, 4) + (arg(a, 6) - arg(a, 4)) * 0.5;
+            const double d = std::fabs(y + 0.5 - lineY);
+            const auto smooth = [](double t) {
+                t = std::clamp(t, 0.0, 1.0);
+                return float(t * t * (3 - 2 * t));
+            };
+            const float toSmall = smooth((d - half) / ramp1), toLarge = smooth((d - half - ramp1) / ramp2);
+            const float *sharp = in[0], *src = in[1], *small = in[2], *large = in[3];
+            for (int i = 0; i < n; ++i, out += 4) {
+                const size_t o = size_t(i) * 4;
+                const float alpha = src[o + 3];
+                float sharpColor[3];
+                for (int c = 0; c < 3; ++c)
+                    sharpColor[c] = sharp[o + 3] > 1e-6f ? sharp[o + c] / sharp[o + 3] : 0;
+                for (int c = 0; c < 3; ++c) {
+                    const float blurred = small[o + c] + (large[o + c] - small[o + c]) * toLarge;
+                    out[c] = clamp01(sharpColor[c] + (blurred - sharpColor[c]) * toSmall) * alpha;
+                }
+                out[3] = alpha;
+            }
+        })));
     return k;
 }

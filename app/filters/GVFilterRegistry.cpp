@@ -8,6 +8,7 @@
 #include "filters/GVDitherFilter.h"
 #include "filters/GVEdgeStrokeFilter.h"
 #include "filters/GVFuzzStrokeFilter.h"
+#include "filters/GVGaussianBlurClampFilter.h"
 #include "filters/GVGrayscaleFilter.h"
 #include "filters/GVInnerShadowFilter.h"
 #include "filters/GVLinearMultistopGradient.h"
@@ -27,6 +28,7 @@
 #include "filters/GVSelectionExpandFilter.h"
 #include "filters/GVShadowFilter.h"
 #include "filters/GVTableReflectFilter.h"
+#include "filters/GVTiltShiftFilter.h"
 
 namespace {
 template <typename Filter> void add(const char *name) {
@@ -58,6 +60,8 @@ void GVRegisterFilterClasses() {
     GVRegisterRandomNoise();
     GVRegisterDitherFilter();
     GVRegisterOneBitFilter();
+    GVRegisterBlurFilters();
+    GVRegisterTiltShiftFilter();
     // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");
     add<GVMaskFilter>("GVMaskFilter");

@@ -9,6 +9,7 @@ namespace ci {
 
 void CIRegisterBuiltinFilters();
 void CIRegisterTileAndRandomFilters();
+void CIRegisterEffectFilters();
 
 namespace {
 
@@ -28,6 +29,7 @@ void ensureBuiltins() {
     std::call_once(once, [] {
         CIRegisterBuiltinFilters();
         CIRegisterTileAndRandomFilters();
+        CIRegisterEffectFilters();
     });
 }
 
