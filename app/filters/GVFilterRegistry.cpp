@@ -29,6 +29,20 @@
 #include "filters/GVShadowFilter.h"
 #include "filters/GVTableReflectFilter.h"
 #include "filters/GVTiltShiftFilter.h"
+#include "filters/GVClampFilter.h"
+#include "filters/GVOriginalBoundsCropFilter.h"
+#include "filters/GVAlphaMultiplyFilter.h"
+#include "filters/GVGlowhooFilter.h"
+#include "filters/GVSnapshotFilter.h"
+#include "filters/GVAffineRotateFilter.h"
+#include "filters/GVSpotlightFilter.h"
+#include "filters/KLCircleMaskFilter.h"
+#include "filters/KLRectangleMaskFilter.h"
+#include "filters/GVMaskPixelsOutsideSRGBRange.h"
+#include "filters/GVHighlighPixelsOutsideSRGBRange.h"
+#include "filters/GVCubicBezierFilter.h"
+
+#include "ns/UserDefaults.h"
 
 namespace {
 template <typename Filter> void add(const char *name) {
@@ -62,6 +76,21 @@ void GVRegisterFilterClasses() {
     GVRegisterOneBitFilter();
     GVRegisterBlurFilters();
     GVRegisterTiltShiftFilter();
+    GVRegisterClampFilter();
+    GVRegisterOriginalBoundsCropFilter();
+    GVRegisterAlphaMultiplyFilter();
+    GVRegisterGlowhooFilter();
+    GVRegisterSnapshotFilter();
+    GVRegisterAffineRotateFilter();
+    GVRegisterSpotlightFilter();
+    GVRegisterCircleMaskFilter();
+    GVRegisterRectangleMaskFilter();
+    // Experimental filters only when the user asks for them.
+    if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showExperimentalFilters"))) {
+        GVRegisterMaskPixelsOutsideSRGBRange();
+        GVRegisterHighlighPixelsOutsideSRGBRange();
+        GVRegisterCubicBezierFilter();
+    }
     // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");
     add<GVMaskFilter>("GVMaskFilter");
