@@ -33,5 +33,6 @@ ci::CIImagePtr GVAffineRotateFilter::outputImage() const {
 }
 
 void GVRegisterAffineRotateFilter() {
-    ci::CIFilter::registerFilterName(QStringLiteral("GVAffineRotateFilter"), [] { return std::make_shared<GVAffineRotateFilter>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("GVAffineRotateFilter"),
+                                     [] { return std::make_shared<GVAffineRotateFilter>(); });
 }

@@ -15,18 +15,19 @@ std::vector<GVImageFilter::Input> filterInputs() {
     return {GVImageFilter::imageInput(ci::kCIInputImageKey),
             GVImageFilter::numberInput(kMultiply, ci::kCIAttributeTypeDistance, tr("Amount"), 1, 0, 10, 0, 10,
                                        {{GVDisplayAsPercentage, true}, {GVNeutralValue, 1}}, 1),
-            GVImageFilter::numberInput(kTarget, ci::kCIAttributeTypeBoolean, tr("Target opaque colors"), true, {},
-                                       {}, {}, {})};
+            GVImageFilter::numberInput(kTarget, ci::kCIAttributeTypeBoolean, tr("Target opaque colors"), true,
+                                       {}, {}, {}, {})};
 }
 } // namespace
 
 QVariantMap GVAlphaMultiplyFilter::classCustomAttributes() {
     return classAttributes(QStringLiteral("GVAlphaMultiplyFilter"), tr("Alpha Multiply"),
-                           {ci::kCICategoryColorAdjustment}, tr("Apply a bias against the alpha values in an image"),
-                           filterInputs());
+                           {ci::kCICategoryColorAdjustment},
+                           tr("Apply a bias against the alpha values in an image"), filterInputs());
 }
 
-GVAlphaMultiplyFilter::GVAlphaMultiplyFilter() : GVImageFilter(classCustomAttributes(), keysOf(filterInputs())) {}
+GVAlphaMultiplyFilter::GVAlphaMultiplyFilter()
+    : GVImageFilter(classCustomAttributes(), keysOf(filterInputs())) {}
 
 ci::CIImagePtr GVAlphaMultiplyFilter::outputImage() const {
     const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
@@ -36,5 +37,6 @@ ci::CIImagePtr GVAlphaMultiplyFilter::outputImage() const {
 }
 
 void GVRegisterAlphaMultiplyFilter() {
-    ci::CIFilter::registerFilterName(QStringLiteral("GVAlphaMultiplyFilter"), [] { return std::make_shared<GVAlphaMultiplyFilter>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("GVAlphaMultiplyFilter"),
+                                     [] { return std::make_shared<GVAlphaMultiplyFilter>(); });
 }

@@ -10,9 +10,9 @@ namespace {
 std::mutex kernelsMutex;
 std::optional<std::array<GVKernelRef, 3>> kernelList;
 
-QVariantMap attributes() {
-    return GVImageFilter::classAttributes(QStringLiteral("GVBurnFilter"), QStringLiteral("GVBurnFilter"), {}, {},
-                                          GVRetouch::inputs());
+QVariantMap filterAttributes() {
+    return GVImageFilter::classAttributes(QStringLiteral("GVBurnFilter"), QStringLiteral("GVBurnFilter"), {},
+                                          {}, GVRetouch::inputs());
 }
 
 } // namespace
@@ -34,10 +34,10 @@ std::shared_ptr<GVBurnFilter> GVBurnFilter::create() {
     return std::make_shared<GVBurnFilter>();
 }
 
-GVBurnFilter::GVBurnFilter() : GVImageFilter(attributes(), keysOf(GVRetouch::inputs())) {}
+GVBurnFilter::GVBurnFilter() : GVImageFilter(filterAttributes(), keysOf(GVRetouch::inputs())) {}
 
 QVariantMap GVBurnFilter::customAttributes() const {
-    return attributes();
+    return filterAttributes();
 }
 
 ci::CIImagePtr GVBurnFilter::outputImage() const {
@@ -48,6 +48,7 @@ ci::CIImagePtr GVBurnFilter::outputImage() const {
         list = kernelList;
     }
     if (!list) return nullptr;
-    return GVRetouch::apply(*list, imageValue(ci::kCIInputImageKey), number(QStringLiteral("inputExposure"), 0),
+    return GVRetouch::apply(*list, imageValue(ci::kCIInputImageKey),
+                            number(QStringLiteral("inputExposure"), 0),
                             number(QStringLiteral("inputRange"), 1));
 }

@@ -10,11 +10,12 @@ const QString kMisc = QStringLiteral("Misc");
 } // namespace
 
 GVClampFilter::GVClampFilter()
-    : GVImageFilter(classAttributes(QStringLiteral("GVClampFilter"), tr("Clamp"), {kMisc},
-                                    tr("Clamp your layer's pixels to the edge of the image, so transparent pixels "
-                                       "won't be pulled in on the edges for things like blur filters."),
-                                    {imageInput(ci::kCIInputImageKey)}),
-                    {ci::kCIInputImageKey}) {}
+    : GVImageFilter(
+          classAttributes(QStringLiteral("GVClampFilter"), tr("Clamp"), {kMisc},
+                          tr("Clamp your layer's pixels to the edge of the image, so transparent pixels "
+                             "won't be pulled in on the edges for things like blur filters."),
+                          {imageInput(ci::kCIInputImageKey)}),
+          {ci::kCIInputImageKey}) {}
 
 ci::CIImagePtr GVClampFilter::outputImage() const {
     const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
@@ -22,5 +23,6 @@ ci::CIImagePtr GVClampFilter::outputImage() const {
 }
 
 void GVRegisterClampFilter() {
-    ci::CIFilter::registerFilterName(QStringLiteral("GVClampFilter"), [] { return std::make_shared<GVClampFilter>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("GVClampFilter"),
+                                     [] { return std::make_shared<GVClampFilter>(); });
 }

@@ -9,9 +9,9 @@ namespace {
 std::mutex kernelsMutex;
 std::optional<std::array<GVKernelRef, 3>> kernelList;
 
-QVariantMap attributes() {
-    return GVImageFilter::classAttributes(QStringLiteral("GVDodgeFilter"), QStringLiteral("GVDodgeFilter"), {}, {},
-                                          GVRetouch::inputs());
+QVariantMap filterAttributes() {
+    return GVImageFilter::classAttributes(QStringLiteral("GVDodgeFilter"), QStringLiteral("GVDodgeFilter"),
+                                          {}, {}, GVRetouch::inputs());
 }
 
 } // namespace
@@ -23,7 +23,7 @@ std::shared_ptr<GVDodgeFilter> GVDodgeFilter::create() {
             QString missing;
             kernelList = GVRetouch::kernels(QStringLiteral("GVDodge"), &missing);
             if (!kernelList) {
-                
+
                 return nullptr;
             }
         }
@@ -31,10 +31,10 @@ std::shared_ptr<GVDodgeFilter> GVDodgeFilter::create() {
     return std::make_shared<GVDodgeFilter>();
 }
 
-GVDodgeFilter::GVDodgeFilter() : GVImageFilter(attributes(), keysOf(GVRetouch::inputs())) {}
+GVDodgeFilter::GVDodgeFilter() : GVImageFilter(filterAttributes(), keysOf(GVRetouch::inputs())) {}
 
 QVariantMap GVDodgeFilter::customAttributes() const {
-    return attributes();
+    return filterAttributes();
 }
 
 ci::CIImagePtr GVDodgeFilter::outputImage() const {
@@ -45,6 +45,7 @@ ci::CIImagePtr GVDodgeFilter::outputImage() const {
         list = kernelList;
     }
     if (!list) return nullptr;
-    return GVRetouch::apply(*list, imageValue(ci::kCIInputImageKey), number(QStringLiteral("inputExposure"), 0),
+    return GVRetouch::apply(*list, imageValue(ci::kCIInputImageKey),
+                            number(QStringLiteral("inputExposure"), 0),
                             number(QStringLiteral("inputRange"), 1));
 }

@@ -11,11 +11,12 @@ const QString kMisc = QStringLiteral("Misc");
 
 GVGlowhooFilter::GVGlowhooFilter()
     : GVImageFilter(
-          classAttributes(QStringLiteral("GVGlowhooFilter"), QStringLiteral("Glowhoo"), {ci::kCICategoryColorEffect},
-                          tr("\"We were down to our last pixel when the sergeant unwrapped the Glowhoo. Nobody had "
-                             "seen it used since the siege of the old render farm.\"\n\n\"It did not so much light "
-                             "the picture as make it remember light. We never spoke of it again.\""),
-                          {imageInput(ci::kCIInputImageKey)}),
+          classAttributes(
+              QStringLiteral("GVGlowhooFilter"), QStringLiteral("Glowhoo"), {ci::kCICategoryColorEffect},
+              tr("\"We were down to our last pixel when the sergeant unwrapped the Glowhoo. Nobody had "
+                 "seen it used since the siege of the old render farm.\"\n\n\"It did not so much light "
+                 "the picture as make it remember light. We never spoke of it again.\""),
+              {imageInput(ci::kCIInputImageKey)}),
           {ci::kCIInputImageKey}) {}
 
 ci::CIImagePtr GVGlowhooFilter::outputImage() const {
@@ -28,10 +29,11 @@ ci::CIImagePtr GVGlowhooFilter::outputImage() const {
                        {QStringLiteral("inputColor1"), QVariant::fromValue(ci::CIColor(0, 0.898521, 1, 1))}});
     if (!colored) return nullptr;
     return GVApplyFilter(QStringLiteral("CIBloom"), {{ci::kCIInputImageKey, GVImageValue(colored)},
-                                                      {ci::kCIInputRadiusKey, 4.0},
-                                                      {QStringLiteral("inputIntensity"), 1.0}});
+                                                     {ci::kCIInputRadiusKey, 4.0},
+                                                     {QStringLiteral("inputIntensity"), 1.0}});
 }
 
 void GVRegisterGlowhooFilter() {
-    ci::CIFilter::registerFilterName(QStringLiteral("GVGlowhooFilter"), [] { return std::make_shared<GVGlowhooFilter>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("GVGlowhooFilter"),
+                                     [] { return std::make_shared<GVGlowhooFilter>(); });
 }

@@ -15,14 +15,15 @@ QString tr(const char *text) {
 } // namespace
 
 GVHighlighPixelsOutsideSRGBRange::GVHighlighPixelsOutsideSRGBRange()
-    : GVImageFilter(classAttributes(QStringLiteral("GVHighlighPixelsOutsideSRGBRange"),
-                                    QStringLiteral("sRGB Out of Range Highlight"), {ci::kCICategoryColorAdjustment},
-                                    QStringLiteral("Highlights the pixels that are outside the range of sRGB."),
-                                    {imageInput(ci::kCIInputImageKey),
-                                     numberInput(QStringLiteral("inputOpacity"), ci::kCIAttributeTypeScalar,
-                                                 QStringLiteral("Opacity"), 0.5, 0, 1, 0, 1,
-                                                 {{GVDisplayAsPercentage, true}})}),
-                    {ci::kCIInputImageKey, QStringLiteral("inputOpacity")}) {}
+    : GVImageFilter(
+          classAttributes(
+              QStringLiteral("GVHighlighPixelsOutsideSRGBRange"),
+              QStringLiteral("sRGB Out of Range Highlight"), {ci::kCICategoryColorAdjustment},
+              QStringLiteral("Highlights the pixels that are outside the range of sRGB."),
+              {imageInput(ci::kCIInputImageKey),
+               numberInput(QStringLiteral("inputOpacity"), ci::kCIAttributeTypeScalar,
+                           QStringLiteral("Opacity"), 0.5, 0, 1, 0, 1, {{GVDisplayAsPercentage, true}})}),
+          {ci::kCIInputImageKey, QStringLiteral("inputOpacity")}) {}
 
 ci::CIImagePtr GVHighlighPixelsOutsideSRGBRange::outputImage() const {
     const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
@@ -39,10 +40,12 @@ ci::CIImagePtr GVHighlighPixelsOutsideSRGBRange::outputImage() const {
                                            {ci::kCIInputBackgroundImageKey, GVImageValue(background)},
                                            {QStringLiteral("inputMaskImage"), GVImageValue(mask)}});
     const QRectF E = image->extent();
-    if (result && !E.isNull() && !ci::CIRectIsInfinite(E) && !std::isnan(E.width())) result = result->imageByCroppingToRect(E);
+    if (result && !E.isNull() && !ci::CIRectIsInfinite(E) && !std::isnan(E.width()))
+        result = result->imageByCroppingToRect(E);
     return result;
 }
 
 void GVRegisterHighlighPixelsOutsideSRGBRange() {
-    ci::CIFilter::registerFilterName(QStringLiteral("GVHighlighPixelsOutsideSRGBRange"), [] { return std::make_shared<GVHighlighPixelsOutsideSRGBRange>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("GVHighlighPixelsOutsideSRGBRange"),
+                                     [] { return std::make_shared<GVHighlighPixelsOutsideSRGBRange>(); });
 }

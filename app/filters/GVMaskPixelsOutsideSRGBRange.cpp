@@ -13,7 +13,8 @@ GVKernelStatic kKernel(QStringLiteral("GVMaskPixelsOutsideSRGBRangeKernel"), GVK
 
 GVMaskPixelsOutsideSRGBRange::GVMaskPixelsOutsideSRGBRange()
     : GVImageFilter(classAttributes(QStringLiteral("GVMaskPixelsOutsideSRGBRange"),
-                                    QStringLiteral("Outside sRGB Range Mask"), {ci::kCICategoryColorAdjustment},
+                                    QStringLiteral("Outside sRGB Range Mask"),
+                                    {ci::kCICategoryColorAdjustment},
                                     QStringLiteral("Colors outside of the range of sRGB show up as white."),
                                     {imageInput(ci::kCIInputImageKey)}),
                     {ci::kCIInputImageKey}) {
@@ -24,10 +25,12 @@ ci::CIImagePtr GVMaskPixelsOutsideSRGBRange::outputImage() const {
     const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
     const GVKernelRef kernel = kKernel.fetch();
     if (!image || !kernel) return nullptr;
-    const ci::CIImagePtr matched = image->imageByColorMatchingColorSpaceToWorkingSpace(GVSharedLinearRGBColorSpace());
+    const ci::CIImagePtr matched =
+        image->imageByColorMatchingColorSpaceToWorkingSpace(GVSharedLinearRGBColorSpace());
     return kernel->applyWithExtent(matched->extent(), {matched})->imageByCroppingToRect(image->extent());
 }
 
 void GVRegisterMaskPixelsOutsideSRGBRange() {
-    ci::CIFilter::registerFilterName(QStringLiteral("GVMaskPixelsOutsideSRGBRange"), [] { return std::make_shared<GVMaskPixelsOutsideSRGBRange>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("GVMaskPixelsOutsideSRGBRange"),
+                                     [] { return std::make_shared<GVMaskPixelsOutsideSRGBRange>(); });
 }

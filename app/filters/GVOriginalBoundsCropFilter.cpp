@@ -13,10 +13,10 @@ const QString kMisc = QStringLiteral("Misc");
 } // namespace
 
 GVOriginalBoundsCropFilter::GVOriginalBoundsCropFilter()
-    : GVImageFilter(classAttributes(QStringLiteral("GVOriginalBoundsCropFilter"), tr("Crop to Original Bounds"),
-                                    {kMisc},
-                                    tr("Crop your layer's pixels to the bounds of the original, unfilterd image."),
-                                    {imageInput(ci::kCIInputImageKey)}),
+    : GVImageFilter(classAttributes(
+                        QStringLiteral("GVOriginalBoundsCropFilter"), tr("Crop to Original Bounds"), {kMisc},
+                        tr("Crop your layer's pixels to the bounds of the original, unfilterd image."),
+                        {imageInput(ci::kCIInputImageKey)}),
                     {ci::kCIInputImageKey}) {}
 
 ci::CIImagePtr GVOriginalBoundsCropFilter::outputImage() const {
@@ -32,5 +32,6 @@ ci::CIImagePtr GVOriginalBoundsCropFilter::outputImage() const {
 }
 
 void GVRegisterOriginalBoundsCropFilter() {
-    ci::CIFilter::registerFilterName(QStringLiteral("GVOriginalBoundsCropFilter"), [] { return std::make_shared<GVOriginalBoundsCropFilter>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("GVOriginalBoundsCropFilter"),
+                                     [] { return std::make_shared<GVOriginalBoundsCropFilter>(); });
 }

@@ -8,8 +8,8 @@ namespace GVRetouch {
 std::vector<GVImageFilter::Input> inputs() {
     return {GVImageFilter::imageInput(ci::kCIInputImageKey),
             GVImageFilter::numberInput(QStringLiteral("inputExposure"), ci::kCIAttributeTypeScalar,
-                                       QCoreApplication::translate("GVFilters", "Exposure"), 0.5, 0.0, 1.0, 0.0, 1.0,
-                                       {}, 0.0),
+                                       QCoreApplication::translate("GVFilters", "Exposure"), 0.5, 0.0, 1.0,
+                                       0.0, 1.0, {}, 0.0),
             GVImageFilter::numberInput(QStringLiteral("inputRange"), ci::kCIAttributeTypeScalar,
                                        QCoreApplication::translate("GVFilters", "Range"), 1, 0, 2, 0, 2)};
 }

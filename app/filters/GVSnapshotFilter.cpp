@@ -12,7 +12,8 @@ const QString kMisc = QStringLiteral("Misc");
 } // namespace
 
 GVSnapshotFilter::GVSnapshotFilter()
-    : GVImageFilter(classAttributes(QStringLiteral("GVSnapshotFilter"), tr("Snapshot"), {ci::kCICategoryStylize},
+    : GVImageFilter(classAttributes(QStringLiteral("GVSnapshotFilter"), tr("Snapshot"),
+                                    {ci::kCICategoryStylize},
                                     tr("Saves the input image for later use (with the re-blend filter)."),
                                     {imageInput(ci::kCIInputImageKey)}),
                     {ci::kCIInputImageKey}) {}
@@ -24,5 +25,6 @@ ci::CIImagePtr GVSnapshotFilter::outputImage() const {
 }
 
 void GVRegisterSnapshotFilter() {
-    ci::CIFilter::registerFilterName(QStringLiteral("GVSnapshotFilter"), [] { return std::make_shared<GVSnapshotFilter>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("GVSnapshotFilter"),
+                                     [] { return std::make_shared<GVSnapshotFilter>(); });
 }

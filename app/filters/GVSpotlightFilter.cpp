@@ -9,8 +9,11 @@ QString tr(const char *text) {
     return QCoreApplication::translate("GVFilters", text);
 }
 const QString kDarkness = QStringLiteral("inputDarknessColor");
-const QStringList kPassed{ci::kCIInputImageKey, QStringLiteral("inputLightPosition"), QStringLiteral("inputLightPointsAt"),
-                          QStringLiteral("inputBrightness"), QStringLiteral("inputConcentration"),
+const QStringList kPassed{ci::kCIInputImageKey,
+                          QStringLiteral("inputLightPosition"),
+                          QStringLiteral("inputLightPointsAt"),
+                          QStringLiteral("inputBrightness"),
+                          QStringLiteral("inputConcentration"),
                           QStringLiteral("inputColor")};
 
 // The platform spot light's attributes, renamed, with the darkness colour added.
@@ -19,8 +22,8 @@ QVariantMap spotlightAttributes() {
     QVariantMap attributes = inner ? inner->attributes() : QVariantMap{};
     attributes.insert(ci::kCIAttributeFilterName, QStringLiteral("GVSpotlightFilter"));
     attributes.insert(ci::kCIAttributeFilterDisplayName, tr("Spotlight"));
-    QVariantMap darkness = GVImageFilter::colorInput(kDarkness, QStringLiteral("Dark Color"), ci::CIColor(0, 0, 0, 1),
-                                                     ci::kCIAttributeTypeOpaqueColor)
+    QVariantMap darkness = GVImageFilter::colorInput(kDarkness, QStringLiteral("Dark Color"),
+                                                     ci::CIColor(0, 0, 0, 1), ci::kCIAttributeTypeOpaqueColor)
                                .second;
     darkness.insert(ci::kCIAttributeDescription, tr("The color of the spotlight background."));
     attributes.insert(kDarkness, darkness);
@@ -50,9 +53,11 @@ ci::CIImagePtr GVSpotlightFilter::outputImage() const {
     spotlightFilter_->setValue(QVariant(), ci::kCIInputImageKey);
     if (!lit) return nullptr;
     const ci::CIColor darkness = hasValue(kDarkness) ? colorValue(kDarkness) : ci::CIColor(0, 0, 0, 1);
-    return lit->imageByCompositingOverImage(ci::CIImage::imageWithColor(darkness))->imageByCroppingToRect(lit->extent());
+    return lit->imageByCompositingOverImage(ci::CIImage::imageWithColor(darkness))
+        ->imageByCroppingToRect(lit->extent());
 }
 
 void GVRegisterSpotlightFilter() {
-    ci::CIFilter::registerFilterName(QStringLiteral("GVSpotlightFilter"), [] { return std::make_shared<GVSpotlightFilter>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("GVSpotlightFilter"),
+                                     [] { return std::make_shared<GVSpotlightFilter>(); });
 }

@@ -13,15 +13,15 @@ QString tr(const char *text) {
 
 // The class attributes have no entry for "inputImage".
 std::vector<GVImageFilter::Input> attributeInputs() {
-    GVImageFilter::Input rectangle = GVImageFilter::vectorInput(
-        QStringLiteral("inputRectangle"), ci::kCIAttributeTypeRectangle, QStringLiteral("Rectangle"),
-        ci::CIVector::vectorWithX(0, 0, 100, 100));
+    GVImageFilter::Input rectangle =
+        GVImageFilter::vectorInput(QStringLiteral("inputRectangle"), ci::kCIAttributeTypeRectangle,
+                                   QStringLiteral("Rectangle"), ci::CIVector::vectorWithX(0, 0, 100, 100));
     rectangle.second.insert(ci::kCIAttributeName, QStringLiteral("inputRectangle"));
-    return {GVImageFilter::numberInput(QStringLiteral("inputWidth"), ci::kCIAttributeTypeScalar, tr("Width"), 1.0,
-                                       0.01, 100, 0.01, 30),
+    return {GVImageFilter::numberInput(QStringLiteral("inputWidth"), ci::kCIAttributeTypeScalar, tr("Width"),
+                                       1.0, 0.01, 100, 0.01, 30),
             GVImageFilter::numberInput(QStringLiteral("inputPercDistance"), ci::kCIAttributeTypeDistance,
-                                       QStringLiteral("Perc Dist"), 1.0, 0, 10, 0, 10, {{GVDisplayAsPercentage, true}},
-                                       1.0),
+                                       QStringLiteral("Perc Dist"), 1.0, 0, 10, 0, 10,
+                                       {{GVDisplayAsPercentage, true}}, 1.0),
             GVImageFilter::numberInput(QStringLiteral("inputAngle"), ci::kCIAttributeTypeAngle,
                                        QStringLiteral("Radians°"), 0, 0, 359, 0, 6.283185307179586),
             GVImageFilter::vectorInput(QStringLiteral("inputPosition"), ci::kCIAttributeTypePosition, {},
@@ -42,9 +42,9 @@ QStringList inputKeys() {
 } // namespace
 
 GVZaredaUIDebugFilter::GVZaredaUIDebugFilter()
-    : GVImageFilter(classAttributes(QStringLiteral("GVZaredaUIDebugFilter"), QStringLiteral("Zareda Debug Filter"),
-                                    {ci::kCICategoryStylize}, QStringLiteral("Just a filter to debug UI things"),
-                                    attributeInputs()),
+    : GVImageFilter(classAttributes(QStringLiteral("GVZaredaUIDebugFilter"),
+                                    QStringLiteral("Zareda Debug Filter"), {ci::kCICategoryStylize},
+                                    QStringLiteral("Just a filter to debug UI things"), attributeInputs()),
                     inputKeys()) {
     // Registration on first use of the class.
     static std::once_flag once;

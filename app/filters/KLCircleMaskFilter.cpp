@@ -22,8 +22,8 @@ std::vector<GVImageFilter::Input> filterInputs() {
                                        ci::CIVector::vectorWithX(150, 150)),
             GVImageFilter::numberInput(kRadius, ci::kCIAttributeTypeDistance, {}, 100.0, 0, {}, 0, 2000),
             GVImageFilter::colorInput(kColor, {}, ci::CIColor(0, 0, 0, 1)),
-            GVImageFilter::numberInput(kInvert, ci::kCIAttributeTypeBoolean, tr("Mask Inside"), false, {}, {}, {},
-                                       {})};
+            GVImageFilter::numberInput(kInvert, ci::kCIAttributeTypeBoolean, tr("Mask Inside"), false, {}, {},
+                                       {}, {})};
 }
 
 } // namespace
@@ -40,14 +40,16 @@ ci::CIImagePtr KLCircleMaskFilter::outputImage() const {
     const ci::CIVector center = vectorValue(ci::kCIInputCenterKey);
     const ci::CIColor color = colorValue(kColor);
     return kernel->applyWithExtent(ci::CIRectInfinite(), {},
-                                   {center.valueAtIndex(0), center.valueAtIndex(1), number(kRadius, 0), color.red(),
-                                    color.green(), color.blue(), color.alpha(), number(kInvert, 0) != 0 ? 1.0 : 0.0});
+                                   {center.valueAtIndex(0), center.valueAtIndex(1), number(kRadius, 0),
+                                    color.red(), color.green(), color.blue(), color.alpha(),
+                                    number(kInvert, 0) != 0 ? 1.0 : 0.0});
 }
 
 void KLCircleMaskFilter::applyDefaultsForOrviaCanvas(const std::optional<QSize> &documentCanvasSize) {
     setValue(QVariant::fromValue(ci::CIColor(0, 0, 0, 0.75)), kColor);
     if (!documentCanvasSize) return;
-    setValue(std::floor(std::min(documentCanvasSize->width(), documentCanvasSize->height()) * 0.3333), kRadius);
+    setValue(std::floor(std::min(documentCanvasSize->width(), documentCanvasSize->height()) * 0.3333),
+             kRadius);
 }
 
 void GVRegisterCircleMaskFilter() {

@@ -17,13 +17,13 @@ QString tr(const char *text) {
 }
 
 std::vector<GVImageFilter::Input> filterInputs() {
-    GVImageFilter::Input rectangle = GVImageFilter::vectorInput(kRectangle, ci::kCIAttributeTypeRectangle, tr("Frame"),
-                                                                ci::CIVector::vectorWithX(10, 10, 100, 100));
+    GVImageFilter::Input rectangle = GVImageFilter::vectorInput(
+        kRectangle, ci::kCIAttributeTypeRectangle, tr("Frame"), ci::CIVector::vectorWithX(10, 10, 100, 100));
     rectangle.second.insert(GVInputKeyControllerClassName,
                             QStringLiteral("GVZaredaAttributeRectPositionInputKeyController"));
     return {rectangle, GVImageFilter::colorInput(kColor, tr("Mask Color"), ci::CIColor(0, 0, 0, 1)),
-            GVImageFilter::numberInput(kInvert, ci::kCIAttributeTypeBoolean, tr("Mask Inside"), false, {}, {}, {},
-                                       {})};
+            GVImageFilter::numberInput(kInvert, ci::kCIAttributeTypeBoolean, tr("Mask Inside"), false, {}, {},
+                                       {}, {})};
 }
 
 } // namespace
@@ -40,9 +40,9 @@ ci::CIImagePtr KLRectangleMaskFilter::outputImage() const {
     const ci::CIVector r = vectorValue(kRectangle);
     const ci::CIColor color = colorValue(kColor);
     return kernel->applyWithExtent(ci::CIRectInfinite(), {},
-                                   {r.valueAtIndex(0), r.valueAtIndex(1), r.valueAtIndex(2), r.valueAtIndex(3),
-                                    color.red(), color.green(), color.blue(), color.alpha(),
-                                    number(kInvert, 0) != 0 ? 1.0 : 0.0});
+                                   {r.valueAtIndex(0), r.valueAtIndex(1), r.valueAtIndex(2),
+                                    r.valueAtIndex(3), color.red(), color.green(), color.blue(),
+                                    color.alpha(), number(kInvert, 0) != 0 ? 1.0 : 0.0});
 }
 
 void KLRectangleMaskFilter::applyDefaultsForOrviaCanvas(const std::optional<QSize> &documentCanvasSize) {
