@@ -256,5 +256,70 @@ std::vector<GVKernelRef> GVEffectKernels() {
                 out[3] = alpha;
             }
         })));
+    // Haze removal by the atmospheric scattering model I = J·t + A·(1 − t) with white airlight A and
+    // transmission t = 1 − distance: J = (I − (1 − t)) / t; strength mixes J in and raises the
+    // saturation with it (contrast and saturation), then the exposure scales by 2^EV.
+    // Arguments: distance, strength, EV.
+    k.push_back(colorKernel("GVHazeRemoverKernel", [](float *c, const Args &a) {
+        const float haze = float(std::clamp(arg(a, 0), 0.0, 0.95)),
+                    strength = float(std::max(0.0, arg(a, 1)));
+        const float gain = float(std::exp2(arg(a, 2)));
+        float dehazed[3];
+        for (int i = 0; i < 3; ++i) {
+            const float j = (c[i] - haze) / (1 - haze);
+            dehazed[i] = c[i] + (j - c[i]) * std::min(strength, 1.0f);
+        }
+        const float l = luminance(dehazed), saturation = 1 + strength * 0.5f;
+        for (int i = 0; i < 3; ++i)
+            c[i] = std::max(0.0f, (l + (dehazed[i] - l) * saturation) * gain);
+    }));
+    // Haze of a colour growing with height: d = distance + slope · y; c = (c − d · haze) / (1 − d).
+    // Arguments: haze colour r, g, b, a, distance, slope.
+    k.push_back(std::make_shared<GVKernel>(
+        QStringLiteral("GVWWDCHazeRemoverKernel"), Class::Color,
+        GVKernel::PixelFunction([](const float *const *in, float *out, int n, int, int y, const Args &a) {
+            const float d = float(std::clamp(arg(a, 4) + arg(a, 5) * (y + 0.5), 0.0, 0.99));
+            const float *p = in[0];
+            for (int i = 0; i < n; ++i, p += 4, out += 4) {
+                const float alpha = p[3];
+                for (int c = 0; c < 3; ++c) {
+                    const float v = alpha > 0 ? p[c] / alpha : 0;
+                    out[c] = std::max(0.0f, (v - d * float(arg(a, size_t(c)))) / (1 - d)) * alpha;
+                }
+                out[3] = alpha;
+            }
+        })));
+    // Alpha 0 where each colour channel lies within the tolerance of the colour, both on a 0 … 255
+    // scale; other pixels unchanged. Arguments: colour r, g, b, a, tolerance.
+    k.push_back(std::make_shared<GVKernel>(
+        QStringLiteral("GVTransparentomaticFilter"), Class::General,
+        GVKernel::PixelFunction([](const float *const *in, float *out, int n, int, int, const Args &a) {
+            const double tolerance = std::max(0.0, arg(a, 4));
+            const float *p = in[0];
+            for (int i = 0; i < n; ++i, p += 4, out += 4) {
+                bool within = p[3] > 0;
+                for (int c = 0; c < 3 && within; ++c)
+                    within = std::fabs(double(p[c] / p[3]) * 255 - arg(a, size_t(c)) * 255) <= tolerance;
+                for (int c = 0; c < 4; ++c)
+                    out[c] = within ? 0.0f : p[c];
+            }
+        })));
+    // Mid grey plus the difference between the image and its blur, per channel or (third argument 1)
+    // as one grey of the difference's luminance; the image's alpha. Images: image, blurred.
+    k.push_back(std::make_shared<GVKernel>(
+        QStringLiteral("GVHighPassFilterKernel"), Class::Color,
+        GVKernel::PixelFunction([](const float *const *in, float *out, int n, int, int, const Args &a) {
+            const bool monochrome = arg(a, 0) != 0;
+            const float *p = in[0], *b = in[1];
+            for (int i = 0; i < n; ++i, p += 4, b += 4, out += 4) {
+                float diff[3];
+                for (int c = 0; c < 3; ++c)
+                    diff[c] = (p[3] > 0 ? p[c] / p[3] : 0) - (b[3] > 0 ? b[c] / b[3] : 0);
+                if (monochrome) diff[0] = diff[1] = diff[2] = luminance(diff);
+                for (int c = 0; c < 3; ++c)
+                    out[c] = clamp01(0.5f + diff[c]) * p[3];
+                out[3] = p[3];
+            }
+        })));
     return k;
 }

@@ -25,6 +25,9 @@ struct GVFilterDrawingContextState {
     double compositingScale = 0;
     // The document's canvas bounds (empty without a document).
     QRectF canvasBounds;
+    // The mask image of the layer being composited, asked for only when needed (null function
+    // without such a layer; the function answers null when the layer has no mask).
+    std::function<ci::CIImagePtr()> compositingLayerMaskImage;
 };
 
 class GVFilterDrawingContextService {

@@ -3,6 +3,7 @@
 #include "filters/GVAffineRotateFilter.h"
 #include "filters/GVAlphaFilter.h"
 #include "filters/GVAlphaMultiplyFilter.h"
+#include "filters/GVBlurBackgroundFilter.h"
 #include "filters/GVCIBevelFilter.h"
 #include "filters/GVCanvasZoomFilter.h"
 #include "filters/GVClampFilter.h"
@@ -15,6 +16,8 @@
 #include "filters/GVGaussianBlurClampFilter.h"
 #include "filters/GVGlowhooFilter.h"
 #include "filters/GVGrayscaleFilter.h"
+#include "filters/GVHazeRemover.h"
+#include "filters/GVHighPassFilter.h"
 #include "filters/GVHighlighPixelsOutsideSRGBRange.h"
 #include "filters/GVInnerShadowFilter.h"
 #include "filters/GVLinearMultistopGradient.h"
@@ -27,6 +30,7 @@
 #include "filters/GVOneBitFilter.h"
 #include "filters/GVOriginalBoundsCropFilter.h"
 #include "filters/GVPerlinNoise.h"
+#include "filters/GVPortraitBlurFilter.h"
 #include "filters/GVRGBMultiplierFilter.h"
 #include "filters/GVRadialMultistopGradient.h"
 #include "filters/GVRandomNoise.h"
@@ -35,10 +39,13 @@
 #include "filters/GVSelectionBlendZaredaFilter.h"
 #include "filters/GVSelectionExpandFilter.h"
 #include "filters/GVShadowFilter.h"
+#include "filters/GVSimpleFilmGrainFilter.h"
 #include "filters/GVSnapshotFilter.h"
 #include "filters/GVSpotlightFilter.h"
 #include "filters/GVTableReflectFilter.h"
 #include "filters/GVTiltShiftFilter.h"
+#include "filters/GVTransparentomaticFilter.h"
+#include "filters/GVWWDCHazeRemover.h"
 #include "filters/KLCircleMaskFilter.h"
 #include "filters/KLRectangleMaskFilter.h"
 
@@ -76,6 +83,11 @@ void GVRegisterFilterClasses() {
     GVRegisterOneBitFilter();
     GVRegisterBlurFilters();
     GVRegisterTiltShiftFilter();
+    GVRegisterPortraitBlurFilter();
+    GVRegisterBlurBackgroundFilter();
+    GVRegisterTransparentomaticFilter();
+    GVRegisterSimpleFilmGrainFilter();
+    GVRegisterHighPassFilter();
     GVRegisterClampFilter();
     GVRegisterOriginalBoundsCropFilter();
     GVRegisterAlphaMultiplyFilter();
@@ -90,6 +102,8 @@ void GVRegisterFilterClasses() {
         GVRegisterMaskPixelsOutsideSRGBRange();
         GVRegisterHighlighPixelsOutsideSRGBRange();
         GVRegisterCubicBezierFilter();
+        GVRegisterHazeRemover();
+        GVRegisterWWDCHazeRemover();
     }
     // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");

@@ -14,6 +14,13 @@ void GVInstallFilterDrawingContextService() {
         state.filterChainSnapshot = context->currentZaredaSnapshotImage();
         state.unfilteredImage = context->currentZaredaInputImage();
         state.compositingScale = context->currentCompositingScale();
+        if (const std::shared_ptr<GVLayer> layer = context->currentCompositingLayer()) {
+            const std::weak_ptr<GVLayer> weak = layer;
+            state.compositingLayerMaskImage = [weak]() -> ci::CIImagePtr {
+                const std::shared_ptr<GVLayer> l = weak.lock();
+                return l && l->mask() ? l->mask()->CIImage() : nullptr;
+            };
+        }
         const std::shared_ptr<GVDocumentInterface> document = context->currentDocument();
         if (const auto *bitmap = dynamic_cast<const GVBitmapLayerDocument *>(document.get())) {
             state.hasDocument = true;
