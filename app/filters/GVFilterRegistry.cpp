@@ -20,6 +20,7 @@
 #include "filters/GVHighPassFilter.h"
 #include "filters/GVHighlighPixelsOutsideSRGBRange.h"
 #include "filters/GVInnerShadowFilter.h"
+#include "filters/GVLinearGradientBlur.h"
 #include "filters/GVLinearMultistopGradient.h"
 #include "filters/GVMaskFilter.h"
 #include "filters/GVMaskPixelsOutsideSRGBRange.h"
@@ -32,6 +33,7 @@
 #include "filters/GVPerlinNoise.h"
 #include "filters/GVPortraitBlurFilter.h"
 #include "filters/GVRGBMultiplierFilter.h"
+#include "filters/GVRadialGradientBlur.h"
 #include "filters/GVRadialMultistopGradient.h"
 #include "filters/GVRandomNoise.h"
 #include "filters/GVReExtentFilter.h"
@@ -81,7 +83,9 @@ void GVRegisterFilterClasses() {
     GVRegisterRandomNoise();
     GVRegisterDitherFilter();
     GVRegisterOneBitFilter();
-    GVRegisterBlurFilters();
+    GVRegisterGaussianBlurClampFilter();
+    GVRegisterRadialGradientBlur();
+    GVRegisterLinearGradientBlur();
     GVRegisterTiltShiftFilter();
     GVRegisterPortraitBlurFilter();
     GVRegisterBlurBackgroundFilter();

@@ -11,7 +11,6 @@
 namespace {
 
 const QString kOption = QStringLiteral("inputOption");
-const QString kBlurRadius = QStringLiteral("inputBlurRadius");
 
 QString tr(const char *text) {
     return QCoreApplication::translate("GVFilters", text);
@@ -26,50 +25,6 @@ std::vector<GVImageFilter::Input> gaussianInputs() {
                                    {}, 0, 100)};
 }
 
-GVImageFilter::Input withDescription(GVImageFilter::Input input, const QString &description) {
-    input.second.insert(ci::kCIAttributeDescription, description);
-    input.second.insert(QStringLiteral("CIUIParameterSet"), QStringLiteral("CIUISetBasic"));
-    return input;
-}
-
-std::vector<GVImageFilter::Input> radialInputs() {
-    GVImageFilter::Input center = GVImageFilter::vectorInput(
-        ci::kCIInputCenterKey, ci::kCIAttributeTypePosition, tr("Center"), ci::CIVector::vectorWithX(50, 50));
-    center.second.insert(ci::kCIAttributeName, ci::kCIInputCenterKey);
-    return {GVImageFilter::imageInput(ci::kCIInputImageKey), center,
-            GVImageFilter::numberInput(kBlurRadius, ci::kCIAttributeTypeScalar, tr("Blur Radius"), 20, 0, {},
-                                       0, 100),
-            withDescription(GVImageFilter::numberInput(QStringLiteral("inputRadius0"),
-                                                       ci::kCIAttributeTypeDistance, tr("Radius 1"), 50, 0,
-                                                       {}, 0, 2000),
-                            tr("The radius of the starting circle to use in the blur gradient.")),
-            withDescription(GVImageFilter::numberInput(QStringLiteral("inputRadius1"),
-                                                       ci::kCIAttributeTypeDistance, tr("Radius 2"), 100, 0,
-                                                       {}, 0, 2000),
-                            tr("The radius of the ending circle to use in the blur gradient."))};
-}
-
-std::vector<GVImageFilter::Input> linearInputs() {
-    return {GVImageFilter::imageInput(ci::kCIInputImageKey),
-            GVImageFilter::numberInput(kBlurRadius, ci::kCIAttributeTypeScalar, tr("Blur Radius"), 20, 0, {},
-                                       0, 100),
-            GVImageFilter::vectorInput(QStringLiteral("inputPoint0"), ci::kCIAttributeTypePosition,
-                                       tr("Start Point"), ci::CIVector::vectorWithX(50, 50)),
-            GVImageFilter::vectorInput(QStringLiteral("inputPoint1"), ci::kCIAttributeTypePosition,
-                                       tr("End Point"), ci::CIVector::vectorWithX(50, 50))};
-}
-
-ci::CIImagePtr maskedBlur(const ci::CIImagePtr &image, const ci::CIImagePtr &mask, double radius) {
-    if (!image || !mask) return nullptr;
-    return GVApplyFilter(QStringLiteral("CIMaskedVariableBlur"),
-                         {{ci::kCIInputImageKey, GVImageValue(GVClampedToIntegralExtent(image))},
-                          {QStringLiteral("inputMask"), GVImageValue(mask)},
-                          {ci::kCIInputRadiusKey, radius}});
-}
-
-const QVariant kBlack = QVariant::fromValue(ci::CIColor(0, 0, 0, 1));
-const QVariant kWhite = QVariant::fromValue(ci::CIColor(1, 1, 1, 1));
-
 } // namespace
 
 ci::CIImagePtr GVClampedToIntegralExtent(const ci::CIImagePtr &image) {
@@ -77,6 +32,14 @@ ci::CIImagePtr GVClampedToIntegralExtent(const ci::CIImagePtr &image) {
     const QRectF extent = image->extent();
     if (ci::CIRectIsInfinite(extent) || ci::CIRectIsEmpty(extent)) return image;
     return klImageByClampingToExtent(image->imageByCroppingToRect(GVShrinkRectToIntegral(extent)));
+}
+
+ci::CIImagePtr GVMaskedClampedBlur(const ci::CIImagePtr &image, const ci::CIImagePtr &mask, double radius) {
+    if (!image || !mask) return nullptr;
+    return GVApplyFilter(QStringLiteral("CIMaskedVariableBlur"),
+                         {{ci::kCIInputImageKey, GVImageValue(GVClampedToIntegralExtent(image))},
+                          {QStringLiteral("inputMask"), GVImageValue(mask)},
+                          {ci::kCIInputRadiusKey, radius}});
 }
 
 GVGaussianBlurClampFilter::GVGaussianBlurClampFilter()
@@ -114,45 +77,7 @@ ci::CIImagePtr GVGaussianBlurClampFilter::outputImage() const {
     return result;
 }
 
-GVRadialGradientBlur::GVRadialGradientBlur()
-    : GVImageFilter(classAttributes(QStringLiteral("GVRadialGradientBlur"), tr("Radial Gradient Blur"),
-                                    {ci::kCICategoryBlur}, tr("Creates a nice round blur for your image."),
-                                    radialInputs()),
-                    keysOf(radialInputs())) {}
-
-ci::CIImagePtr GVRadialGradientBlur::outputImage() const {
-    // The radii go to the gradient as they are, also when the first is the larger.
-    const ci::CIImagePtr mask =
-        GVApplyFilter(QStringLiteral("CIRadialGradient"),
-                      {{QStringLiteral("inputColor0"), kBlack},
-                       {QStringLiteral("inputColor1"), kWhite},
-                       {QStringLiteral("inputRadius0"), number(QStringLiteral("inputRadius0"), 0)},
-                       {QStringLiteral("inputRadius1"), number(QStringLiteral("inputRadius1"), 0)},
-                       {ci::kCIInputCenterKey, valueForKey(ci::kCIInputCenterKey)}});
-    return maskedBlur(imageValue(ci::kCIInputImageKey), mask, number(kBlurRadius, 0));
-}
-
-GVLinearGradientBlur::GVLinearGradientBlur()
-    : GVImageFilter(classAttributes(QStringLiteral("GVLinearGradientBlur"), tr("Linear Gradient Blur"),
-                                    {ci::kCICategoryBlur}, tr("Creates a nice linear blur for your image."),
-                                    linearInputs()),
-                    keysOf(linearInputs())) {}
-
-ci::CIImagePtr GVLinearGradientBlur::outputImage() const {
-    const ci::CIImagePtr mask =
-        GVApplyFilter(QStringLiteral("CILinearGradient"),
-                      {{QStringLiteral("inputColor0"), kBlack},
-                       {QStringLiteral("inputColor1"), kWhite},
-                       {QStringLiteral("inputPoint0"), valueForKey(QStringLiteral("inputPoint0"))},
-                       {QStringLiteral("inputPoint1"), valueForKey(QStringLiteral("inputPoint1"))}});
-    return maskedBlur(imageValue(ci::kCIInputImageKey), mask, number(kBlurRadius, 0));
-}
-
-void GVRegisterBlurFilters() {
+void GVRegisterGaussianBlurClampFilter() {
     ci::CIFilter::registerFilterName(QStringLiteral("GVGaussianBlurClampFilter"),
                                      [] { return std::make_shared<GVGaussianBlurClampFilter>(); });
-    ci::CIFilter::registerFilterName(QStringLiteral("GVRadialGradientBlur"),
-                                     [] { return std::make_shared<GVRadialGradientBlur>(); });
-    ci::CIFilter::registerFilterName(QStringLiteral("GVLinearGradientBlur"),
-                                     [] { return std::make_shared<GVLinearGradientBlur>(); });
 }

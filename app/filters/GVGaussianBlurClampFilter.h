@@ -25,23 +25,10 @@ private:
     mutable ci::CIFilterPtr blur_;
 };
 
-// "Radial Gradient Blur": sharp inside "inputRadius0" around the centre, blurred by "inputBlurRadius"
-// beyond "inputRadius1", a ramp between; the edges clamped, the result unbounded.
-class GVRadialGradientBlur : public GVImageFilter {
-public:
-    GVRadialGradientBlur();
-    ci::CIImagePtr outputImage() const override;
-};
-
-// "Linear Gradient Blur": sharp at "inputPoint0", fully blurred at and beyond "inputPoint1".
-class GVLinearGradientBlur : public GVImageFilter {
-public:
-    GVLinearGradientBlur();
-    ci::CIImagePtr outputImage() const override;
-};
-
 // The input cropped to the whole pixels inside its extent and clamped to them: edge pixels repeat
 // outward without end.
 ci::CIImagePtr GVClampedToIntegralExtent(const ci::CIImagePtr &image);
+// The image blurred by the platform masked variable blur of the radius, its edges clamped first.
+ci::CIImagePtr GVMaskedClampedBlur(const ci::CIImagePtr &image, const ci::CIImagePtr &mask, double radius);
 
-void GVRegisterBlurFilters();
+void GVRegisterGaussianBlurClampFilter();

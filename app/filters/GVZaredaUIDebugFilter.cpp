@@ -3,7 +3,7 @@
 #include "ci/CIVector.h"
 
 #include <QCoreApplication>
-#include <mutex>
+#include <atomic>
 
 namespace {
 
@@ -46,12 +46,12 @@ GVZaredaUIDebugFilter::GVZaredaUIDebugFilter()
                                     QStringLiteral("Zareda Debug Filter"), {ci::kCICategoryStylize},
                                     QStringLiteral("Just a filter to debug UI things"), attributeInputs()),
                     inputKeys()) {
-    // Registration on first use of the class.
-    static std::once_flag once;
-    std::call_once(once, [] {
+    // Registration on first use of the class. The registry makes a sample instance while it
+    // registers, so the flag is set before: that instance must not register again.
+    static std::atomic<bool> registered{false};
+    if (!registered.exchange(true))
         ci::CIFilter::registerFilterName(QStringLiteral("GVZaredaUIDebugFilter"),
                                          [] { return std::make_shared<GVZaredaUIDebugFilter>(); });
-    });
 }
 
 ci::CIImagePtr GVZaredaUIDebugFilter::outputImage() const {
