@@ -25,7 +25,7 @@ void GVInstallFilterDrawingContextService() {
         if (const auto *bitmap = dynamic_cast<const GVBitmapLayerDocument *>(document.get())) {
             state.hasDocument = true;
             state.documentColorSpace = bitmap->colorSpace();
-            state.canvasBounds = bitmap->canvasBounds();
+            state.canvasBounds = document->canvasBounds();
             switch (bitmap->bitDepthMode()) {
             case 1:
                 state.documentFormat = ci::CIFormat::RGBAh;
