@@ -29,8 +29,8 @@ ci::CIImagePtr picture() {
                 p[2] = uint8_t(((x / 7) ^ (y / 5)) & 0xff);
                 p[3] = 255;
             }
-        return ci::CIImage::imageWithData(bytes, size_t(kWidth) * 4, kWidth, kHeight, ci::CIFormat::RGBA8, true,
-                                          cg::ColorSpace::sRGB());
+        return ci::CIImage::imageWithData(bytes, size_t(kWidth) * 4, kWidth, kHeight, ci::CIFormat::RGBA8,
+                                          true, cg::ColorSpace::sRGB());
     }();
     return image;
 }
