@@ -35,7 +35,7 @@ std::vector<GVImageFilter::Input> attributeInputs() {
                                        QStringLiteral("BOOL!"), false, {}, {}, {}, {})};
 }
 
-QStringList inputKeys() {
+QStringList debugInputKeys() {
     return QStringList{ci::kCIInputImageKey} + GVImageFilter::keysOf(attributeInputs());
 }
 
@@ -45,7 +45,7 @@ GVZaredaUIDebugFilter::GVZaredaUIDebugFilter()
     : GVImageFilter(classAttributes(QStringLiteral("GVZaredaUIDebugFilter"),
                                     QStringLiteral("Zareda Debug Filter"), {ci::kCICategoryStylize},
                                     QStringLiteral("Just a filter to debug UI things"), attributeInputs()),
-                    inputKeys()) {
+                    debugInputKeys()) {
     // Registration on first use of the class. The registry makes a sample instance while it
     // registers, so the flag is set before: that instance must not register again.
     static std::atomic<bool> registered{false};
