@@ -15,7 +15,28 @@ GVFilterDrawingContextService::Provider &provider() {
     return p;
 }
 
+GVFilterDrawingContextService::SnapshotStore &snapshotStore() {
+    static GVFilterDrawingContextService::SnapshotStore s;
+    return s;
+}
+
 } // namespace
+
+void GVFilterDrawingContextService::installSnapshotStore(SnapshotStore store) {
+    std::lock_guard lock(providerMutex());
+    snapshotStore() = std::move(store);
+}
+
+bool GVFilterDrawingContextService::setFilterChainSnapshot(const ci::CIImagePtr &image) {
+    SnapshotStore store;
+    {
+        std::lock_guard lock(providerMutex());
+        store = snapshotStore();
+    }
+    if (!store || !current().hasDrawingContext) return false;
+    store(image);
+    return true;
+}
 
 void GVFilterDrawingContextService::install(Provider newProvider) {
     std::lock_guard lock(providerMutex());

@@ -4,8 +4,11 @@
 #include "filters/GVKernelLibrary.h"
 #include "foundation/GVCIImageAdditions.h"
 
+#include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,16 @@ public:
     virtual QVariantMap customAttributes() const { return {}; }
     // Whether distance inputs scale with the image.
     virtual bool shouldScaleWithCanvas() const { return true; }
+    // The rectangle a generator renders into, set by the filter stack's chain entry; when its width
+    // is above 0 it takes the place of the generator's own "inputRectangle".
+    const QRectF &zaredaRenderBounds() const { return zaredaRenderBounds_; }
+    void setZaredaRenderBounds(const QRectF &bounds) { zaredaRenderBounds_ = bounds; }
+    // Sets inputs from the canvas when the filter palette adds the filter: the canvas's document
+    // size in pixels, or nothing when the canvas has no document. Does nothing unless a filter says
+    // otherwise.
+    virtual void applyDefaultsForOrviaCanvas(const std::optional<QSize> &documentCanvasSize) {
+        Q_UNUSED(documentCanvasSize);
+    }
 
     // A class attribute dictionary: name, display name, categories, description and the inputs.
     static QVariantMap classAttributes(const QString &name, const QString &displayName,
@@ -72,6 +85,9 @@ protected:
     // The number input, or `fallback` when unset.
     double number(const QString &key, double fallback) const { return doubleValue(key, fallback); }
     bool hasValue(const QString &key) const { return values_.contains(key); }
+
+private:
+    QRectF zaredaRenderBounds_;
 };
 
 // Adds every own filter that is created by name to the filter registry: the filters users add from

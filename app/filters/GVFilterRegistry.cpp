@@ -1,27 +1,49 @@
 #include "filters/GVFilterRegistry.h"
 
+#include "filters/GVAffineRotateFilter.h"
 #include "filters/GVAlphaFilter.h"
+#include "filters/GVAlphaMultiplyFilter.h"
+#include "filters/GVBlurBackgroundFilter.h"
 #include "filters/GVCIBevelFilter.h"
 #include "filters/GVCanvasZoomFilter.h"
+#include "filters/GVClampFilter.h"
 #include "filters/GVColorOverlayFilter.h"
+#include "filters/GVCubicBezierFilter.h"
 #include "filters/GVDestinationOutFilter.h"
+#include "filters/GVDitherFilter.h"
 #include "filters/GVEdgeStrokeFilter.h"
 #include "filters/GVFuzzStrokeFilter.h"
+#include "filters/GVGaussianBlurClampFilter.h"
+#include "filters/GVGlowhooFilter.h"
 #include "filters/GVGrayscaleFilter.h"
+#include "filters/GVHazeRemover.h"
+#include "filters/GVHighPassFilter.h"
+#include "filters/GVHighlighPixelsOutsideSRGBRange.h"
 #include "filters/GVInnerShadowFilter.h"
+#include "filters/GVLinearGradientBlur.h"
 #include "filters/GVLinearMultistopGradient.h"
 #include "filters/GVMaskFilter.h"
+#include "filters/GVMaskPixelsOutsideSRGBRange.h"
 #include "filters/GVMaskToAlphaFilter.h"
 #include "filters/GVMatteColorFilter.h"
 #include "filters/GVMirrorFilter.h"
 #include "filters/GVMonotoneFilter.h"
+#include "filters/GVOneBitFilter.h"
+#include "filters/GVOriginalBoundsCropFilter.h"
+#include "filters/GVPerlinNoise.h"
+#include "filters/GVPortraitBlurFilter.h"
 #include "filters/GVRGBMultiplierFilter.h"
+#include "filters/GVRadialGradientBlur.h"
 #include "filters/GVRadialMultistopGradient.h"
+#include "filters/GVRandomNoise.h"
 #include "filters/GVReExtentFilter.h"
 #include "filters/GVReblendFilter.h"
 #include "filters/GVSelectionBlendZaredaFilter.h"
 #include "filters/GVSelectionExpandFilter.h"
 #include "filters/GVShadowFilter.h"
+#include "filters/GVSimpleFilmGrainFilter.h"
+#include "filters/GVSnapshotFilter.h"
+#include "filters/GVSpotlightFilter.h"
 #include "filters/GVTableReflectFilter.h"
 // Tone and colour filters.
 #include "filters/GVConvolutionFilter.h"
@@ -31,6 +53,13 @@
 #include "filters/GVRemoveColorCastFilter.h"
 #include "filters/GVReplaceColorFilter.h"
 #include "filters/GVTemperatureAndTintFilter.h"
+#include "filters/GVTiltShiftFilter.h"
+#include "filters/GVTransparentomaticFilter.h"
+#include "filters/GVWWDCHazeRemover.h"
+#include "filters/KLCircleMaskFilter.h"
+#include "filters/KLRectangleMaskFilter.h"
+
+#include "ns/UserDefaults.h"
 
 namespace {
 template <typename Filter> void add(const char *name) {
@@ -66,6 +95,36 @@ void GVRegisterFilterClasses() {
     add<GVReplaceColorFilter>("GVReplaceColorFilter");
     add<GVConvolutionFilter>("GVConvolutionFilter");
     add<GVHistogramZaredaFilter>("GVHistogramZaredaFilter");
+    GVRegisterPerlinNoise();
+    GVRegisterRandomNoise();
+    GVRegisterDitherFilter();
+    GVRegisterOneBitFilter();
+    GVRegisterGaussianBlurClampFilter();
+    GVRegisterRadialGradientBlur();
+    GVRegisterLinearGradientBlur();
+    GVRegisterTiltShiftFilter();
+    GVRegisterPortraitBlurFilter();
+    GVRegisterBlurBackgroundFilter();
+    GVRegisterTransparentomaticFilter();
+    GVRegisterSimpleFilmGrainFilter();
+    GVRegisterHighPassFilter();
+    GVRegisterClampFilter();
+    GVRegisterOriginalBoundsCropFilter();
+    GVRegisterAlphaMultiplyFilter();
+    GVRegisterGlowhooFilter();
+    GVRegisterSnapshotFilter();
+    GVRegisterAffineRotateFilter();
+    GVRegisterSpotlightFilter();
+    GVRegisterCircleMaskFilter();
+    GVRegisterRectangleMaskFilter();
+    // Experimental filters only when the user asks for them.
+    if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showExperimentalFilters"))) {
+        GVRegisterMaskPixelsOutsideSRGBRange();
+        GVRegisterHighlighPixelsOutsideSRGBRange();
+        GVRegisterCubicBezierFilter();
+        GVRegisterHazeRemover();
+        GVRegisterWWDCHazeRemover();
+    }
     // Internal filters that other subsystems ask for by name.
     add<GVDestinationOutFilter>("GVDestinationOutFilter");
     add<GVMaskFilter>("GVMaskFilter");

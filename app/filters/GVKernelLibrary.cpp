@@ -14,6 +14,8 @@ using ci::CIImagePtr;
 std::vector<GVKernelRef> GVGradientKernels();
 // The kernels of the tone filters (GVToneKernels.cpp).
 std::vector<GVKernelRef> GVToneKernels();
+// The kernels of the effect filters (GVEffectKernels.cpp).
+std::vector<GVKernelRef> GVEffectKernels();
 
 // ---- GVKernel ----
 
@@ -489,6 +491,8 @@ const Table &library() {
         for (GVKernelRef kernel : GVGradientKernels())
             add(t, std::move(kernel));
         for (GVKernelRef kernel : GVToneKernels())
+            add(t, std::move(kernel));
+        for (GVKernelRef kernel : GVEffectKernels())
             add(t, std::move(kernel));
         addCompositing(t);
         addAlphaKernels(t);

@@ -13,6 +13,15 @@ void GVInstallFilterDrawingContextService() {
         if (!context) return state;
         state.hasDrawingContext = true;
         state.filterChainSnapshot = context->currentZaredaSnapshotImage();
+        state.unfilteredImage = context->currentZaredaInputImage();
+        state.compositingScale = context->currentCompositingScale();
+        if (const std::shared_ptr<GVLayer> layer = context->currentCompositingLayer()) {
+            const std::weak_ptr<GVLayer> weak = layer;
+            state.compositingLayerMaskImage = [weak]() -> ci::CIImagePtr {
+                const std::shared_ptr<GVLayer> l = weak.lock();
+                return l && l->mask() ? l->mask()->CIImage() : nullptr;
+            };
+        }
         const std::shared_ptr<GVDocumentInterface> document = context->currentDocument();
         if (const auto *bitmap = dynamic_cast<const GVBitmapLayerDocument *>(document.get())) {
             state.hasDocument = true;
@@ -22,6 +31,7 @@ void GVInstallFilterDrawingContextService() {
                                          .value(ci::kCIContextWorkingColorSpace);
             if (working.canConvert<cg::ColorSpaceRef>())
                 state.documentWorkingColorSpace = working.value<cg::ColorSpaceRef>();
+            state.canvasBounds = document->canvasBounds();
             switch (bitmap->bitDepthMode()) {
             case 1:
                 state.documentFormat = ci::CIFormat::RGBAh;
@@ -34,5 +44,9 @@ void GVInstallFilterDrawingContextService() {
             }
         }
         return state;
+    });
+    GVFilterDrawingContextService::installSnapshotStore([](const ci::CIImagePtr &image) {
+        if (const std::shared_ptr<GVDrawingContext> context = GVDrawingContext::currentContext())
+            context->setCurrentZaredaSnapshotImage(image);
     });
 }

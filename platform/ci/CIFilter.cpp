@@ -10,6 +10,7 @@ namespace ci {
 void CIRegisterBuiltinFilters();
 void CIRegisterTileAndRandomFilters();
 void CIRegisterToneFilters();
+void CIRegisterEffectFilters();
 
 namespace {
 
@@ -30,6 +31,7 @@ void ensureBuiltins() {
         CIRegisterBuiltinFilters();
         CIRegisterTileAndRandomFilters();
         CIRegisterToneFilters();
+        CIRegisterEffectFilters();
     });
 }
 

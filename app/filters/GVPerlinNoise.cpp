@@ -1,0 +1,212 @@
+#include "filters/GVPerlinNoise.h"
+
+#include "ci/CIRect.h"
+#include "filters/GVNoiseBitmap.h"
+#include "ns/Log.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kTime = QStringLiteral("inputTime");
+const QString kScale = QStringLiteral("inputScale");
+const QString kPower = QStringLiteral("inputPower");
+const QString kSeed = QStringLiteral("inputSeed");
+const QString kColor0 = QStringLiteral("inputColor0");
+const QString kColor1 = QStringLiteral("inputColor1");
+const QString kRectangle = QStringLiteral("inputRectangle");
+
+QString tr(const char *text) {
+    return QCoreApplication::translate("GVFilters", text);
+}
+
+GVImageFilter::Input named(GVImageFilter::Input input) {
+    input.second.insert(ci::kCIAttributeName, input.first);
+    return input;
+}
+
+std::vector<GVImageFilter::Input> filterInputs() {
+    return {
+        named(GVImageFilter::vectorInput(kRectangle, ci::kCIAttributeTypeRectangle, tr("Rectangle"),
+                                         ci::CIVector::vectorWithX(0, 0, 100, 100))),
+        named(GVImageFilter::numberInput(kScale, ci::kCIAttributeTypeScalar, tr("Scale"), 250, {}, {}, 2,
+                                         1000)),
+        named(GVImageFilter::numberInput(kPower, ci::kCIAttributeTypeScalar, tr("Power"), 0.5, {}, {}, 0, 1)),
+        named(GVImageFilter::numberInput(kSeed, ci::kCIAttributeTypeScalar, tr("Seed"), 0, {}, {}, 0, 255)),
+        named(GVImageFilter::colorInput(kColor0, tr("From Color"), ci::CIColor(0, 0, 0, 1), {})),
+        named(GVImageFilter::colorInput(kColor1, tr("To Color"), ci::CIColor(1, 1, 1, 1), {}))};
+}
+
+GVImageFilter::Input timeInput() {
+    return named(GVImageFilter::numberInput(kTime, ci::kCIAttributeTypeScalar, tr("Time"), 0, {}, {}, -1, 1));
+}
+
+// A colour as four 8-bit channels, each truncated from its 0 … 1 value times 255, premultiplied
+// because the bitmap it is stored into is.
+std::array<double, 4> pixelOf(const ci::CIColor &c) {
+    const auto channel = [](double v) { return std::clamp(std::trunc(v * 255.0), 0.0, 255.0); };
+    const double a = channel(c.alpha());
+    return {std::trunc(channel(c.red()) * a / 255.0), std::trunc(channel(c.green()) * a / 255.0),
+            std::trunc(channel(c.blue()) * a / 255.0), a};
+}
+
+std::array<double, 4> componentsOf(const ci::CIColor &c) {
+    return {c.red(), c.green(), c.blue(), c.alpha()};
+}
+
+double fade(double t) {
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
+
+double lerp(double t, double a, double b) {
+    return a + t * (b - a);
+}
+
+double grad(int hash, double x, double y) {
+    const int h = hash & 15;
+    const double a = h < 8 ? x : y;
+    const double b = h < 4 ? y : x;
+    return ((h & 1) ? -a : a) + ((h & 2) ? -b : b);
+}
+
+} // namespace
+
+const std::array<int32_t, 512> GVPerlinNoisePermutationTable = [] {
+    static constexpr int32_t p[256] = {
+        151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,
+        69,  142, 8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,
+        94,  252, 219, 203, 117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136,
+        171, 168, 68,  175, 74,  165, 71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122,
+        60,  211, 133, 230, 220, 105, 92,  41,  55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161,
+        1,   216, 80,  73,  209, 76,  132, 187, 208, 89,  18,  169, 200, 196, 135, 130, 116, 188, 159, 86,
+        164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250, 124, 123, 5,   202, 38,  147, 118, 126,
+        255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189, 28,  42,  223, 183, 170, 213,
+        119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,   129, 22,  39,  253,
+        19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,  242, 193,
+        238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
+        181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,
+        222, 114, 67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
+    std::array<int32_t, 512> table{};
+    for (int i = 0; i < 512; ++i)
+        table[size_t(i)] = p[i & 255];
+    return table;
+}();
+
+double GVPerlinNoiseF(int X, int Y, int S, double x, double y) {
+    const auto &P = GVPerlinNoisePermutationTable;
+    X &= 255;
+    Y &= 255;
+    S &= 255;
+    const double u = fade(x), v = fade(y);
+    // X + S + 1 stays below 511 and every sum below 512 + 255: indices into the doubled table are
+    // taken modulo 512 where they could reach beyond it.
+    const int A = P[size_t((X + S) & 511)] + Y, B = P[size_t((X + S + 1) & 511)] + Y;
+    const int h00 = P[size_t(P[size_t(A & 511)])], h01 = P[size_t(P[size_t((A + 1) & 511)])];
+    const int h10 = P[size_t(P[size_t(B & 511)])], h11 = P[size_t(P[size_t((B + 1) & 511)])];
+    return lerp(v, lerp(u, grad(h00, x, y), grad(h10, x - 1, y)),
+                lerp(u, grad(h01, x, y - 1), grad(h11, x - 1, y - 1)));
+}
+
+GVPerlinNoise::GVPerlinNoise()
+    : GVImageFilter(classAttributes(QStringLiteral("GVPerlinNoise"), tr("Render Clouds"),
+                                    {ci::kCICategoryGenerator}, {}, filterInputs()),
+                    keysOf(filterInputs())) {}
+
+std::shared_ptr<GVPerlinNoise> GVPerlinNoise::filterWithName(const QString &) {
+    return std::make_shared<GVPerlinNoise>();
+}
+
+QVariantMap GVPerlinNoise::customAttributes() const {
+    std::vector<Input> inputs = filterInputs();
+    inputs.insert(inputs.begin(), timeInput());
+    return classAttributes(QStringLiteral("GVPerlinNoise"), QStringLiteral("GVPerlinNoise"),
+                           {ci::kCICategoryGenerator},
+                           tr("Generates cloud-like noise (also known as Perlin Noise)."), inputs);
+}
+
+void GVPerlinNoise::setValue(const QVariant &value, const QString &key) {
+    if (key == kTime)
+        inputTime_ = value;
+    else
+        GVImageFilter::setValue(value, key);
+}
+
+QVariant GVPerlinNoise::valueForKey(const QString &key) const {
+    return key == kTime ? inputTime_ : GVImageFilter::valueForKey(key);
+}
+
+GVPerlinNoise::CacheKey GVPerlinNoise::currentKey() const {
+    CacheKey key;
+    key.color0 = componentsOf(colorValue(kColor0));
+    key.color1 = componentsOf(colorValue(kColor1));
+    // The rectangle actually filled: a change of the render bounds alone must render again.
+    key.rectangle = GVNoiseBitmap::effectiveRectangle(vectorValue(kRectangle), zaredaRenderBounds());
+    key.scale = number(kScale, 0);
+    key.power = number(kPower, 0);
+    key.seed = number(kSeed, 0);
+    return key;
+}
+
+ci::CIImagePtr GVPerlinNoise::outputImage() const {
+    const CacheKey key = currentKey();
+    if (outputCache_ && key == lastKey_) return outputCache_;
+    outputCache_.reset();
+
+    const int seed = int(std::trunc(key.seed));
+    const float power = float(key.power);
+    const long long c0 = (long long)std::trunc(key.scale);
+    const std::array<double, 4> from = pixelOf(colorValue(kColor0)), to = pixelOf(colorValue(kColor1));
+    const QRectF r = key.rectangle;
+    const uint64_t W = GVNoiseBitmap::pixelWidth(r), H = GVNoiseBitmap::pixelHeight(r);
+
+    if (!GVNoiseBitmap::withinLimits(W, H)) {
+        ns::log(QStringLiteral("GVPerlinNoise: rectangle %1 × %2 is beyond the largest noise size, returning "
+                               "empty image")
+                    .arg(W)
+                    .arg(H));
+        return ci::CIImage::emptyImage();
+    }
+    const ci::CIImagePtr image = GVNoiseBitmap::makeImage(W, H, r.topLeft(), [&](size_t a, uint8_t *px) {
+        for (uint64_t i = 0; i < W; ++i, px += 4) {
+            // A scale of 0 or below leaves the sum at 0: the value halfway between the colours.
+            double sum = 0;
+            if (c0 > 0) {
+                double amplitude = 1;
+                long long c = c0;
+                for (int j = 0;; ++j) {
+                    const double X = (2.0 * double(i) - double(W)) / double(c) + 65536;
+                    const double Y = 2.0 * double(a) / double(c) + 65536;
+                    const double tx = std::trunc(X), ty = std::trunc(Y);
+                    sum += GVPerlinNoiseF(int((long long)tx & 255), int((long long)ty & 255),
+                                          (seed ^ j) & 255, X - tx, Y - ty) *
+                           amplitude;
+                    if (j == 11) break;
+                    amplitude *= power;
+                    if (!(amplitude > 0.03)) break;
+                    if (c <= 1) break;
+                    c /= 2;
+                }
+            }
+            const double value = double(float((sum + 1) / 2));
+            double out[4];
+            for (size_t ch = 0; ch < 4; ++ch)
+                out[ch] = std::clamp(std::trunc(from[ch] + (to[ch] - from[ch]) * value), 0.0, 255.0);
+            // Premultiplied: a value beyond 0 … 1 must not lift a colour channel above alpha.
+            for (int ch = 0; ch < 4; ++ch)
+                px[ch] = uint8_t(std::min(out[ch], out[3]));
+        }
+    });
+    // A rectangle that cannot be filled gives the empty image, not cached: the next output tries again.
+    if (!image) return ci::CIImage::emptyImage()->imageByCroppingToRect(r);
+    outputCache_ = image;
+    lastKey_ = key;
+    lastInputTime_ = inputTime_;
+    return image;
+}
+
+void GVRegisterPerlinNoise() {
+    ci::CIFilter::registerFilterName(QStringLiteral("GVPerlinNoise"),
+                                     [] { return std::make_shared<GVPerlinNoise>(); });
+}
