@@ -8,6 +8,7 @@
 #include "ns/Dispatch.h"
 
 #include <QColor>
+#include <QPointF>
 #include <QSizeF>
 #include <QStringList>
 #include <QUrl>
@@ -17,7 +18,10 @@
 #include <memory>
 #include <optional>
 
+class GVCanvasGuide;
 class GVCanvasInterface;
+class GVSnapShapeInterface;
+class KLMeasurementFormatter;
 class GVWindowControllerInterface;
 class GVGroupLayer;
 class GVLayer;
@@ -27,6 +31,7 @@ class QTimer;
 
 extern const QString GVDocumentDidOpenNotification;
 extern const QString GVDocumentWillCloseNotification;
+extern const QString GVDocumentDidChangeGridSpacingNotification;
 
 // The image document: canvas size, resolution, bit depth and colour space, the layer tree under its
 // base group, grid and snapping switches, metadata and undo (a GVUndoManager, the naming of undo
@@ -103,8 +108,6 @@ public:
     // ---- Canvas and image settings ----
     QSizeF canvasSize() const { return canvasSize_; }
     void setCanvasSize(QSizeF size) { canvasSize_ = size; }
-    QSizeF dpi() const { return dpi_; }
-    void setDpi(QSizeF dpi) { dpi_ = dpi; }
     // 0 8 bits per component, 1 16-bit half float, 2 32-bit float.
     int bitDepthMode() const override { return bitDepthMode_; }
     void setBitDepthMode(int mode) { bitDepthMode_ = mode; }
@@ -141,40 +144,100 @@ public:
     void layerPixelDataWasShort(const GVBitmapLayer &layer) override;
     cg::ImageRef takeDecodedRowImage(const QString &layerId, const QByteArray &data) override;
 
-    // ---- Grid, guides and snapping switches ----
+    // ---- Grid, guides, snapping and resolution (GVDocument+Settings.cpp) ----
+    // Every setter but setShowsGridNoUndo and toggleDisableSnapping registers undo; the table of undo
+    // names and redraws is the setters' own.
     bool showsGrid() const { return showsGrid_; }
-    void setShowsGrid(bool flag) { showsGrid_ = flag; }
+    void setShowsGrid(bool flag);
+    void setShowsGridNoUndo(bool flag);
+    void toggleShowGrid();
     bool gridDrawsDots() const { return gridDrawsDots_; }
-    void setGridDrawsDots(bool flag) { gridDrawsDots_ = flag; }
+    void setGridDrawsDots(bool flag);
     bool scalesGrid() const { return scalesGrid_; }
-    void setScalesGrid(bool flag) { scalesGrid_ = flag; }
-    bool showGuides() const { return showGuides_; }
-    void setShowGuides(bool flag) { showGuides_ = flag; }
-    bool lockGuides() const { return lockGuides_; }
-    void setLockGuides(bool flag) { lockGuides_ = flag; }
-    bool snapsToGrid() const { return snapsToGrid_; }
-    void setSnapsToGrid(bool flag) { snapsToGrid_ = flag; }
-    bool snapsToGuides() const { return snapsToGuides_; }
-    void setSnapsToGuides(bool flag) { snapsToGuides_ = flag; }
-    bool snapsToCanvasBounds() const { return snapsToCanvasBounds_; }
-    void setSnapsToCanvasBounds(bool flag) { snapsToCanvasBounds_ = flag; }
-    bool snapsToLayerBounds() const { return snapsToLayerBounds_; }
-    void setSnapsToLayerBounds(bool flag) { snapsToLayerBounds_ = flag; }
-    bool snapsToShapes() const { return snapsToShapes_; }
-    void setSnapsToShapes(bool flag) { snapsToShapes_ = flag; }
-    bool snapsToSelection() const { return snapsToSelection_; }
-    void setSnapsToSelection(bool flag) { snapsToSelection_ = flag; }
-    bool snapsToCanvasRulers() const { return snapsToCanvasRulers_; }
-    void setSnapsToCanvasRulers(bool flag) { snapsToCanvasRulers_ = flag; }
-    bool disableSnapping() const { return disableSnapping_; }
-    void setDisableSnapping(bool flag) { disableSnapping_ = flag; }
+    void setScalesGrid(bool flag);
     int gridBlendMode() const { return gridBlendMode_; }
-    void setGridBlendMode(int mode) { gridBlendMode_ = mode; }
+    void setGridBlendMode(int mode);
     qint64 gridSpacing() const { return gridSpacing_; }
-    void setGridSpacing(qint64 spacing) { gridSpacing_ = spacing; }
-    // A grey of white 0.2 at alpha 0.5 while none was set.
+    // Stores at least 1 and posts GVDocumentDidChangeGridSpacingNotification.
+    void setGridSpacing(qint64 spacing);
+    // A grey of white 0.2 at alpha 0.5 while none was set; only a set colour is saved.
     QColor gridColor() const { return gridColor_.value_or(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.5f)); }
-    void setGridColor(std::optional<QColor> color) { gridColor_ = std::move(color); }
+    const std::optional<QColor> &storedGridColor() const { return gridColor_; }
+    void setGridColor(std::optional<QColor> color);
+    void showGridSheet();
+    // The menu item's state: on switches snapping to the grid off, off switches it on.
+    void toggleSnapsToGridMenuAction(bool senderStateOn);
+    void showsGridMenuAction() {}
+
+    bool snapsToGrid() const { return snapsToGrid_; }
+    void setSnapsToGrid(bool flag);
+    bool snapsToGuides() const { return snapsToGuides_; }
+    void setSnapsToGuides(bool flag);
+    bool snapsToDocumentBounds() const { return snapsToCanvasBounds_; }
+    void setSnapsToDocumentBounds(bool flag);
+    bool snapsToCanvasBounds() const { return snapsToCanvasBounds_; }
+    void setSnapsToCanvasBounds(bool flag) { setSnapsToDocumentBounds(flag); }
+    bool snapsToLayerBounds() const { return snapsToLayerBounds_; }
+    void setSnapsToLayerBounds(bool flag);
+    bool snapsToShapes() const { return snapsToShapes_; }
+    void setSnapsToShapes(bool flag);
+    bool snapsToSelection() const { return snapsToSelection_; }
+    void setSnapsToSelection(bool flag);
+    bool snapsToCanvasRulers() const { return snapsToCanvasRulers_; }
+    void setSnapsToCanvasRulers(bool flag);
+    void toggleSnapToGuides() { setSnapsToGuides(!snapsToGuides_); }
+    void toggleSnapToCanvasBounds() { setSnapsToDocumentBounds(!snapsToCanvasBounds_); }
+    void toggleSnapToLayers() { setSnapsToLayerBounds(!snapsToLayerBounds_); }
+    void toggleSnapToShapes() { setSnapsToShapes(!snapsToShapes_); }
+    void toggleSnapToSelection() { setSnapsToSelection(!snapsToSelection_); }
+    void toggleSnapToCanvasRulers() { setSnapsToCanvasRulers(!snapsToCanvasRulers_); }
+    // The temporary switch that turns every snapping off: not undoable, not saved; every code path
+    // that snaps asks it.
+    bool shouldDisableSnapping() const { return disableSnapping_; }
+    void toggleDisableSnapping();
+    // A new snapping object of the canvas for one drag, set to the switches (a hidden grid never
+    // snaps); none without a canvas, and callers then skip snapping.
+    std::shared_ptr<GVSnapShapeInterface> snapShape() const;
+
+    // Guides, in the order they were added.
+    const std::vector<std::shared_ptr<GVCanvasGuide>> &guides() const { return guides_; }
+    void addGuide(const std::shared_ptr<GVCanvasGuide> &guide);
+    std::shared_ptr<GVCanvasGuide> addGuideAtLocation(qint64 location, bool isVertical);
+    void removeGuide(const std::shared_ptr<GVCanvasGuide> &guide);
+    // Removes every guide in one undo step.
+    void removeGuidesAction();
+    // The guide a context menu item carries; anything else is ignored.
+    void removeGuideAction(const QVariant &representedObject);
+    // Opens the new-guide sheet at the point of a represented "{x, y}" text, else at the origin.
+    void addGuideAction(const QVariant &representedObject);
+    bool showGuides() const { return showGuides_; }
+    void setShowGuides(bool flag);
+    void toggleGuidesAction() { setShowGuides(!showGuides_); }
+    bool lockGuides() const { return lockGuides_; }
+    void setLockGuides(bool flag);
+    void lockGuidesAction() { setLockGuides(!lockGuides_); }
+    // The first guide, in list order, less than slop image pixels from the point across its line.
+    std::shared_ptr<GVCanvasGuide> guideUnderLocation(QPointF point, double slop = 3) const;
+
+    QSizeF dpi() const { return dpi_; }
+    // Nothing when unchanged; otherwise undoable, posts GVCanvasBorderRulerUnitsDidChangeNotification
+    // and refreshes the palettes.
+    void setDpi(QSizeF dpi);
+    double DPI() const { return dpi_.width(); }
+    void setDPI(double value) { setDpi(QSizeF(value, value)); }
+    // The application's ruler unit ("rulerUnitsTag": 0 pixels, 1 inches, 2 centimetres).
+    static qint64 rulerUnit();
+    static void setRulerUnit(qint64 unit);
+    // A new formatter of the horizontal resolution and the ruler unit.
+    std::shared_ptr<KLMeasurementFormatter> measurementFormatter() const;
+    // "canvasWidth" and "canvasHeight" truncated to whole numbers; a few settings by their names;
+    // invalid for any other key.
+    QVariant valueForKey(const QString &key) const;
+
+    // The sheets the settings open; installed by the windows that show them, nothing until then.
+    using SheetHook = std::function<void(GVDocument &document, QPointF start)>;
+    static void setShowGridSheetHook(SheetHook hook);
+    static void setNewGuideSheetHook(SheetHook hook);
 
     // ---- File and state ----
     const std::shared_ptr<KLDatabase> &storeDb() const { return storeDb_; }
@@ -261,9 +324,10 @@ public:
     bool readFromData(const QByteArray &data, const QString &type, ns::Error *error);
     // The flat data of a type (PNG, JPEG, TIFF, ...); empty when it cannot be made.
     QByteArray dataOfType(const QString &type, ns::Error *error = nullptr);
-    // Guides as stored: plain dictionaries {"isVertical": bool, "location": integer}.
-    const QVariantList &guideDictionaries() const { return guideDictionaries_; }
-    void setGuideDictionaries(const QVariantList &guides) { guideDictionaries_ = guides; }
+    // Guides in their stored form: dictionaries {"isVertical": bool, "location": integer}. Setting
+    // them replaces the guides without undo.
+    QVariantList guideDictionaries() const;
+    void setGuideDictionaries(const QVariantList &guides);
     // Replaces the image encoder of the native file's image data (tests force failures with it);
     // a null function restores the standard encoder.
     using CompositeEncoder = std::function<QByteArray(const cg::ImageRef &image, const QString &type,
@@ -347,6 +411,8 @@ protected:
 
 private:
     void setupUndoDatabase();
+    // Adds the guide at a place in the list (undoing a removal); addGuide appends.
+    void insertGuide(const std::shared_ptr<GVCanvasGuide> &guide, size_t index);
     void undoManagerWillCloseGroup();
 
     QStringList layersToDeleteOnDatabaseSave_;
@@ -414,5 +480,5 @@ private:
     bool adoptContentsOf(GVDocument &other);
     bool writeTreeToDatabase(KLDatabase &database);
     bool readTreeFromDatabase(KLDatabase &database);
-    QVariantList guideDictionaries_;
+    std::vector<std::shared_ptr<GVCanvasGuide>> guides_;
 };
