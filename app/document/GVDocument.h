@@ -32,6 +32,8 @@ class QTimer;
 extern const QString GVDocumentDidOpenNotification;
 extern const QString GVDocumentWillCloseNotification;
 extern const QString GVDocumentDidChangeGridSpacingNotification;
+extern const QString GVDocumentImageMetaDataDidChangeNotification;
+extern const QString GVDocumentGPSImageMetaDataDidChangeNotification;
 
 // The image document: canvas size, resolution, bit depth and colour space, the layer tree under its
 // base group, grid and snapping switches, metadata and undo (a GVUndoManager, the naming of undo
@@ -107,26 +109,77 @@ public:
 
     // ---- Canvas and image settings ----
     QSizeF canvasSize() const { return canvasSize_; }
-    void setCanvasSize(QSizeF size) { canvasSize_ = size; }
+    // Recomputes the render options, which depend on the size.
+    void setCanvasSize(QSizeF size) {
+        canvasSize_ = size;
+        updateRenderOptions();
+    }
     // 0 8 bits per component, 1 16-bit half float, 2 32-bit float.
-    int bitDepthMode() const override { return bitDepthMode_; }
-    void setBitDepthMode(int mode) { bitDepthMode_ = mode; }
+    int bitDepthMode() const override { return bitDepthMode_ == 1 || bitDepthMode_ == 2 ? bitDepthMode_ : 0; }
     int bitsPerComponent() const { return bitDepthMode_ == 1 ? 16 : bitDepthMode_ == 2 ? 32 : 8; }
     int bitsPerPixel() const { return bitsPerComponent() * 4; }
     cg::ColorSpaceRef colorSpace() const override { return colorSpace_; }
-    void setColorSpace(const cg::ColorSpaceRef &space) { colorSpace_ = space; }
     const cg::ColorSpaceRef &originalColorProfile() const { return originalColorProfile_; }
     void setOriginalColorProfile(const cg::ColorSpaceRef &space) { originalColorProfile_ = space; }
     const QString &workingColorSpaceName() const { return workingColorSpaceName_; }
-    void setWorkingColorSpaceName(const QString &name) { workingColorSpaceName_ = name; }
     bool enableExtendedDynamicRange() const { return enableExtendedDynamicRange_; }
-    void setEnableExtendedDynamicRange(bool flag) { enableExtendedDynamicRange_ = flag; }
+
+    // ---- Colour space, profile changes, EDR and bit depth (GVDocument+Color.cpp) ----
+    // Stores the space (undoable, unnamed) unless equal to the current one; with
+    // "convertAppleWideColorSharingProfileToDP3" on, that profile is stored as Display P3. Rebuilds
+    // the canvas's drawing context, drops the profile name from the metadata and announces the change.
+    void setColorSpace(const cg::ColorSpaceRef &space);
+    // Converts the pixels so that colours keep their look, or keeps the values and re-tags them; one
+    // undo step restores space and pixels.
+    void matchToColorSpace(const cg::ColorSpaceRef &space) { changeColorSpace(space, true); }
+    void assignToColorSpace(const cg::ColorSpaceRef &space) { changeColorSpace(space, false); }
+    void changeColorSpace(const cg::ColorSpaceRef &space, bool shouldMatch);
+    // A pending change shown by the layers and the canvas without changing anything; an empty map ends
+    // the preview. Keys: the output colour space option, "kestrelloom.shouldMatchColorProfile",
+    // optionally "kestrelloom.workingColorSpaceName".
+    void setPreviewColorProfileChanges(const QVariantMap &changes);
+    // Makes the pending change real (one undo group) and ends the preview.
+    void commitPreviewColorProfileChanges();
+    // Undoable ("Pixel Processing Profile Change"); names outside the table leave pixels unmanaged.
+    void setWorkingColorSpaceName(const QString &name);
+    void setWorkingColorSpaceToGeneric() { setWorkingColorSpaceName(QStringLiteral("genericRGB")); }
+    // Honoured only while the preference "enableEDR" is on; logged and ignored otherwise.
+    void setEnableExtendedDynamicRange(bool flag);
+    // Converts every bitmap layer (undoable with its old pixels); 8 bits switch EDR off first.
+    void setBitDepthMode(int mode);
+    // Tags 16 and 32 select half and full float, any other 8 bits.
+    void setBitDepthAction(int senderTag);
+    // 32, 64 or 128; any other value is logged and ignored.
+    void setBitsPerPixel(qint64 bits);
+    int numberOfComponents() const { return 4; }
+    ci::CIFormat ciFormat() const;
+    // The Core Image objects of the document are made anew (the context of its renders).
+    void rebuildMetal();
+
     // The layers of the base group, bottom first.
     std::vector<std::shared_ptr<GVLayer>> layers() const;
 
     // ---- Bitmap layer services (GVDocument+BitmapLayers.cpp) ----
-    // Pixel buffers live in plain memory.
-    bool useIOSurface() const override { return false; }
+    // ---- Render options and pixel buffers (GVDocument+RenderOptions.cpp) ----
+    // Pixel buffers live in surface memory while "pixelBacking86" is "io" (its default) and the canvas
+    // fits the surface limits; plain memory otherwise.
+    bool useIOSurface() const override { return useIOSurface_; }
+    // Rendering is always in software here: no GPU view, device or queue.
+    bool useMetalView() const { return false; }
+    // Recomputes useIOSurface (at creation and after every depth change).
+    void updateRenderOptions();
+    // The document's Core Image context (the software renderer), made on first use with the context
+    // options minus the output space and the context name followed by " Canvas".
+    ci::CIContextPtr metalContext() const override;
+    // A pixel buffer of the canvas bounds in the document's format, space and options.
+    std::shared_ptr<GVImageAccumulator> makeAcc() const;
+    // The transparent 1 × 1 backdrop, made once for the document's life.
+    ci::CIImagePtr emptyBaseImage() const override;
+    // The image rendered into a buffer of its extent; an image of infinite or empty extent is logged
+    // and returned unchanged.
+    ci::CIImagePtr commitPixelsOfImage(const ci::CIImagePtr &image) const;
+    // The square buffer of layer thumbnails: 32 × the palette's scale factor on a side; none for 0.
+    std::shared_ptr<GVImageAccumulator> thumbnailAccumulator() const;
     // Output colour space: the document's; working colour space after workingColorSpaceName
     // ("genericRGBLinear", "genericRGB", "document"; any other name switches colour management of the
     // working space off); the preferences "documentkCIContextWorkingColorSpace" and
@@ -239,6 +292,34 @@ public:
     static void setShowGridSheetHook(SheetHook hook);
     static void setNewGuideSheetHook(SheetHook hook);
 
+    // ---- Image metadata (GVDocument+Metadata.cpp) ----
+    // The metadata in the image property form (top-level keys and "{Exif}", "{TIFF}", ... groups).
+    // A copy: changing it leaves the document as it was.
+    QVariantMap exifDictionary() const { return exifDictionary_; }
+    // Replaces the metadata with no undo and no notification (readers and imports).
+    void setExifDictionary(const QVariantMap &dictionary) { exifDictionary_ = dictionary; }
+    // Replaces the metadata as one undoable step.
+    void setImageMetaDictionary(const QVariantMap &dictionary);
+    void resetImageMetaDictionary() { setImageMetaDictionary(QVariantMap()); }
+    // Makes the groups of a dotted key path ("{Exif}.LensModel") that are missing.
+    void setupExifDictionaryForKeyPath(const QString &keyPath);
+    // The undoable edit of one field; an invalid value, an empty text or an empty list removes it.
+    // Posts GVDocumentImageMetaDataDidChangeNotification with "keyPath" and "value".
+    void setExifValue(const QVariant &value, const QString &keyPath);
+    QVariant exifValueForKeyPath(const QString &keyPath) const;
+    // Replaces the "{GPS}" group (an empty map removes it) as one undoable step.
+    void setGPSDict(const QVariantMap &gps);
+    // A "{GPS}" group of the position with today's date and time stamps in UTC.
+    void setGPSLocation(double latitude, double longitude);
+    // What a written image embeds: the metadata with the resolution, the creator in the TIFF and PNG
+    // software entries (none with "skipCreatorMetaDataOnSave") and no TIFF tile sizes.
+    QVariantMap exifPropertiesForSaving() const override;
+    // The metadata window is installed by its window; nothing until then.
+    using MetaWindowHook = std::function<void(GVDocument &document)>;
+    static void setShowExifWindowHook(MetaWindowHook hook);
+    static void setReloadExifWindowHook(MetaWindowHook hook);
+    void showExifWindow();
+
     // ---- File and state ----
     const std::shared_ptr<KLDatabase> &storeDb() const { return storeDb_; }
     void setStoreDb(std::shared_ptr<KLDatabase> database) { storeDb_ = std::move(database); }
@@ -272,9 +353,7 @@ public:
     QString documentSessionUUID() const override { return sessionUUID_; }
     void setSelectedLayerIDs(const QStringList &ids) { selectedLayerIDs_ = ids; }
     QStringList &lastSelectedLayerIds() { return lastSelectedLayerIds_; }
-    QVariantMap &exifDictionary() { return exifDictionary_; }
     const QVariantMap &previewColorProfileChanges() const { return previewColorProfileChanges_; }
-    void setPreviewColorProfileChanges(const QVariantMap &changes) { previewColorProfileChanges_ = changes; }
     const QString &proposedSaveFileName() const { return proposedSaveFileName_; }
     void setProposedSaveFileName(const QString &name) { proposedSaveFileName_ = name; }
     const QUrl &proposedSaveDirectoryURL() const { return proposedSaveDirectoryURL_; }
@@ -481,4 +560,7 @@ private:
     bool writeTreeToDatabase(KLDatabase &database);
     bool readTreeFromDatabase(KLDatabase &database);
     std::vector<std::shared_ptr<GVCanvasGuide>> guides_;
+    bool useIOSurface_ = false;
+    mutable ci::CIContextPtr mtlContext_;
+    mutable ci::CIImagePtr emptyBaseImage_;
 };

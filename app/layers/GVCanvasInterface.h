@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QVariantMap>
 #include <memory>
 
 class GVSnapShapeInterface;
@@ -33,6 +34,11 @@ public:
     virtual QRectF updateRectForGuideMove(qint64 /*from*/, qint64 /*to*/, bool /*vertical*/) const {
         return {};
     }
+    // The document's colour space, working space or depth changed: make the drawing context anew.
+    virtual void rebuildDrawingContext() {}
+    // The options of a colour-profile preview (its output space under
+    // "kestrelloom.previewContextOutputColorSpace"); empty when no preview is shown.
+    virtual void setPreviewOptions(const QVariantMap &) {}
     // A new snapping object for one drag; none when the canvas does not snap.
     virtual std::shared_ptr<GVSnapShapeInterface> newSnapShape() { return nullptr; }
 };
