@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 namespace {
 
@@ -49,7 +50,9 @@ struct ColorTest : ::testing::Test {
         QCoreApplication::processEvents();
         document->removeAllUndoActions();
     }
-    cg::ImageRef pixels() { return layer->readOnlyAccumulator()->CGImageFullCopyFromRect(QRectF(0, 0, 8, 6)); }
+    cg::ImageRef pixels() {
+        return layer->readOnlyAccumulator()->CGImageFullCopyFromRect(QRectF(0, 0, 8, 6));
+    }
 };
 
 TEST_F(ColorTest, AssignKeepsTheBytesMatchKeepsTheColourAndOneUndoRestoresBoth) {
@@ -88,11 +91,10 @@ TEST_F(ColorTest, AssigningTheOwnProfileDropsOnlyTheProfileName) {
 TEST_F(ColorTest, APreviewShowsConvertedPixelsAndEndingItChangesNothing) {
     const cg::ImageRef before = pixels();
     document->setWorkingColorSpaceName(QStringLiteral("genericRGB"));
-    document->setPreviewColorProfileChanges({{ci::kCIContextOutputColorSpace,
-                                              QVariant::fromValue(cg::ColorSpace::displayP3())},
-                                             {QStringLiteral("kestrelloom.shouldMatchColorProfile"), true},
-                                             {QStringLiteral("kestrelloom.workingColorSpaceName"),
-                                              QStringLiteral("document")}});
+    document->setPreviewColorProfileChanges(
+        {{ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpace::displayP3())},
+         {QStringLiteral("kestrelloom.shouldMatchColorProfile"), true},
+         {QStringLiteral("kestrelloom.workingColorSpaceName"), QStringLiteral("document")}});
     ASSERT_TRUE(layer->previewCIImage());
     EXPECT_TRUE(samePixels(pixels(), before));
     document->setPreviewColorProfileChanges({});
@@ -146,13 +148,41 @@ TEST_F(ColorTest, EDRAndBitsPerPixelRefuseWhatTheyCannotDo) {
 TEST_F(ColorTest, WorkingSpaceNamesOutsideTheTableRunUnmanaged) {
     document->setWorkingColorSpaceName(QStringLiteral("mystery"));
     EXPECT_EQ(document->workingColorSpaceName(), QStringLiteral("mystery"));
-    EXPECT_FALSE(document->contextOptions().value(ci::kCIContextWorkingColorSpace).value<cg::ColorSpaceRef>());
+    EXPECT_FALSE(
+        document->contextOptions().value(ci::kCIContextWorkingColorSpace).value<cg::ColorSpaceRef>());
     QCoreApplication::processEvents();
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Pixel Processing Profile Change"));
     document->setWorkingColorSpaceName(QStringLiteral("document"));
     const QVariantMap options = document->contextOptions();
-    EXPECT_TRUE(cg::ColorSpace::equal(options.value(ci::kCIContextWorkingColorSpace).value<cg::ColorSpaceRef>(),
-                                      options.value(ci::kCIContextOutputColorSpace).value<cg::ColorSpaceRef>()));
+    EXPECT_TRUE(
+        cg::ColorSpace::equal(options.value(ci::kCIContextWorkingColorSpace).value<cg::ColorSpaceRef>(),
+                              options.value(ci::kCIContextOutputColorSpace).value<cg::ColorSpaceRef>()));
+}
+
+// An RGB profile whose description is the given text.
+cg::ColorSpaceRef profileDescribedAs(const char *description) {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsMLU *text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", description);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray icc(int(size), 0);
+    cmsSaveProfileToMem(profile, icc.data(), &size);
+    cmsCloseProfile(profile);
+    return cg::ColorSpace::createWithICCData(icc);
+}
+
+TEST_F(ColorTest, WideColorSharingProfileIsStoredAsDisplayP3WhenAsked) {
+    const cg::ColorSpaceRef sharing = profileDescribedAs("Apple Wide Color Sharing Profile");
+    ASSERT_TRUE(sharing);
+    document->setColorSpace(sharing);
+    EXPECT_TRUE(cg::ColorSpace::equal(document->colorSpace(), sharing));
+    document->setColorSpace(cg::ColorSpace::sRGB());
+    ScopedPreference convert(QStringLiteral("convertAppleWideColorSharingProfileToDP3"), true);
+    document->setColorSpace(sharing);
+    EXPECT_TRUE(cg::ColorSpace::equal(document->colorSpace(), cg::ColorSpace::displayP3()));
 }
 
 TEST_F(ColorTest, ColourSettingsSurviveANativeSaveAndReopen) {
@@ -164,7 +194,8 @@ TEST_F(ColorTest, ColourSettingsSurviveANativeSaveAndReopen) {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("colour.orvia"));
     ns::Error error;
-    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs, &error))
+    ASSERT_TRUE(
+        document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs, &error))
         << error.description().toStdString();
     auto reopened = GVDocument::create();
     ASSERT_TRUE(reopened->initWithContentsOfFile(file, GVOrviaTypeIdentifier, &error));
