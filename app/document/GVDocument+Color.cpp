@@ -63,6 +63,10 @@ void GVDocument::changeColorSpace(const cg::ColorSpaceRef &space, bool shouldMat
     setExifValue(QVariant(), io::kPropertyProfileName);
 }
 
+void GVDocument::changeColorSpace(const cg::ColorSpaceRef &) {
+    GVLog(QStringLiteral("Don't use changeColorSpace. Try assignToColorSpace: or matchToColorSpace:"));
+}
+
 void GVDocument::setPreviewColorProfileChanges(const QVariantMap &changes) {
     previewColorProfileChanges_ = changes;
     if (baseGroup_) baseGroup_->setPreviewColorProfileChanges(changes);

@@ -135,6 +135,7 @@ void GVDocument::showExifWindow() {
 }
 
 void GVDocument::setImageMetaDictionary(const QVariantMap &dictionary) {
+    if (dictionary == exifDictionary_) return;
     const QVariantMap old = exifDictionary_;
     registerDocumentUndo(*this, [old](GVDocument &document) { document.setImageMetaDictionary(old); });
     exifDictionary_ = dictionary;

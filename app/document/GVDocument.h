@@ -134,6 +134,8 @@ public:
     void matchToColorSpace(const cg::ColorSpaceRef &space) { changeColorSpace(space, true); }
     void assignToColorSpace(const cg::ColorSpaceRef &space) { changeColorSpace(space, false); }
     void changeColorSpace(const cg::ColorSpaceRef &space, bool shouldMatch);
+    // The retired entry point: logs that assign or match is meant and changes nothing.
+    void changeColorSpace(const cg::ColorSpaceRef &space);
     // A pending change shown by the layers and the canvas without changing anything; an empty map ends
     // the preview. Keys: the output colour space option, "kestrelloom.shouldMatchColorProfile",
     // optionally "kestrelloom.workingColorSpaceName".
