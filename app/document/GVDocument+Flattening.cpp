@@ -129,7 +129,7 @@ QByteArray GVDocument::bitmapUsingType(const QString &type, const QVariantMap &o
                tiff = conforms(io::kTypeTIFF), png = conforms(io::kTypePNG), heic = conforms(io::kTypeHEIC),
                gif = conforms(io::kTypeGIF);
 
-    QVariantMap properties = exifDictionary_;
+    QVariantMap properties = exifPropertiesForSaving();
     QVariantMap exif = properties.value(io::kPropertyExifDictionary).toMap();
     QVariantMap tiffDictionary = properties.value(io::kPropertyTIFFDictionary).toMap();
     if (tiff)

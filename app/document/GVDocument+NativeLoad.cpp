@@ -199,17 +199,18 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path, ns::Err
     if (!colorSpace_) colorSpace_ = cg::ColorSpace::sRGB();
 
     // Guides: a plain list of {"isVertical", "location"}; anything else is treated as absent.
-    guideDictionaries_.clear();
+    QVariantList guideList;
     const QVariant guides = propertyListForAttribute(GVImageGuidesTag);
     if (guides.typeId() == QMetaType::QVariantList)
         for (const QVariant &entry : guides.toList()) {
             const QVariantMap guide = entry.toMap();
             if (entry.typeId() != QMetaType::QVariantMap || !guide.contains(QStringLiteral("location")))
                 continue;
-            guideDictionaries_.append(QVariantMap{
+            guideList.append(QVariantMap{
                 {QStringLiteral("isVertical"), guide.value(QStringLiteral("isVertical")).toBool()},
                 {QStringLiteral("location"), guide.value(QStringLiteral("location")).toLongLong()}});
         }
+    setGuideDictionaries(guideList);
     setShowGuides(boolForAttribute(GVImageGuidesVisibleTag));
     setLockGuides(boolForAttribute(GVImageGuidesLockedTag));
     bool flag = false;

@@ -346,8 +346,8 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
         setAttribute(GVEDREnabledTag, int(enableExtendedDynamicRange_));
     setAttribute(GVImageGridColorTag, GVStringFromNonColorMatchedColor(gridColor()));
     // Print settings and bookmarks have no counterpart here; rows written elsewhere are kept.
-    if (!guideDictionaries_.isEmpty())
-        setAttributePropertyList(GVImageGuidesTag, guideDictionaries_);
+    if (!guides_.empty())
+        setAttributePropertyList(GVImageGuidesTag, guideDictionaries());
     else
         setAttribute(GVImageGuidesTag, QVariant());
     setAttribute(GVImageGuidesVisibleTag, int(showGuides_));

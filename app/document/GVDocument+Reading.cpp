@@ -176,7 +176,7 @@ bool GVDocument::adoptContentsOf(GVDocument &other) {
     gridBlendMode_ = other.gridBlendMode_;
     gridSpacing_ = other.gridSpacing_;
     gridColor_ = other.gridColor_;
-    guideDictionaries_ = other.guideDictionaries_;
+    setGuideDictionaries(other.guideDictionaries());
     exifDictionary_ = other.exifDictionary_;
     orviaFileFormatVersion_ = other.orviaFileFormatVersion_;
     majorVersionOfOrviaFileUgradedFrom_ = other.majorVersionOfOrviaFileUgradedFrom_;

@@ -133,6 +133,7 @@ void GVDocument::init() {
     undoWriteQueue_ = std::make_shared<ns::SerialQueue>(klStringWithUUID());
     workingColorSpaceName_ = defaults().stringForKey(QStringLiteral("defaultWorkingColorSpace"));
     sessionUUID_ = klStringWithUUID();
+    updateRenderOptions();
 }
 
 GVDocument::~GVDocument() {

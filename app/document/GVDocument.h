@@ -8,6 +8,7 @@
 #include "ns/Dispatch.h"
 
 #include <QColor>
+#include <QPointF>
 #include <QSizeF>
 #include <QStringList>
 #include <QUrl>
@@ -17,7 +18,10 @@
 #include <memory>
 #include <optional>
 
+class GVCanvasGuide;
 class GVCanvasInterface;
+class GVSnapShapeInterface;
+class KLMeasurementFormatter;
 class GVWindowControllerInterface;
 class GVGroupLayer;
 class GVLayer;
@@ -27,6 +31,9 @@ class QTimer;
 
 extern const QString GVDocumentDidOpenNotification;
 extern const QString GVDocumentWillCloseNotification;
+extern const QString GVDocumentDidChangeGridSpacingNotification;
+extern const QString GVDocumentImageMetaDataDidChangeNotification;
+extern const QString GVDocumentGPSImageMetaDataDidChangeNotification;
 
 // The image document: canvas size, resolution, bit depth and colour space, the layer tree under its
 // base group, grid and snapping switches, metadata and undo (a GVUndoManager, the naming of undo
@@ -102,28 +109,79 @@ public:
 
     // ---- Canvas and image settings ----
     QSizeF canvasSize() const { return canvasSize_; }
-    void setCanvasSize(QSizeF size) { canvasSize_ = size; }
-    QSizeF dpi() const { return dpi_; }
-    void setDpi(QSizeF dpi) { dpi_ = dpi; }
+    // Recomputes the render options, which depend on the size.
+    void setCanvasSize(QSizeF size) {
+        canvasSize_ = size;
+        updateRenderOptions();
+    }
     // 0 8 bits per component, 1 16-bit half float, 2 32-bit float.
-    int bitDepthMode() const override { return bitDepthMode_; }
-    void setBitDepthMode(int mode) { bitDepthMode_ = mode; }
+    int bitDepthMode() const override { return bitDepthMode_ == 1 || bitDepthMode_ == 2 ? bitDepthMode_ : 0; }
     int bitsPerComponent() const { return bitDepthMode_ == 1 ? 16 : bitDepthMode_ == 2 ? 32 : 8; }
     int bitsPerPixel() const { return bitsPerComponent() * 4; }
     cg::ColorSpaceRef colorSpace() const override { return colorSpace_; }
-    void setColorSpace(const cg::ColorSpaceRef &space) { colorSpace_ = space; }
     const cg::ColorSpaceRef &originalColorProfile() const { return originalColorProfile_; }
     void setOriginalColorProfile(const cg::ColorSpaceRef &space) { originalColorProfile_ = space; }
     const QString &workingColorSpaceName() const { return workingColorSpaceName_; }
-    void setWorkingColorSpaceName(const QString &name) { workingColorSpaceName_ = name; }
     bool enableExtendedDynamicRange() const { return enableExtendedDynamicRange_; }
-    void setEnableExtendedDynamicRange(bool flag) { enableExtendedDynamicRange_ = flag; }
+
+    // ---- Colour space, profile changes, EDR and bit depth (GVDocument+Color.cpp) ----
+    // Stores the space (undoable, unnamed) unless equal to the current one; with
+    // "convertAppleWideColorSharingProfileToDP3" on, that profile is stored as Display P3. Rebuilds
+    // the canvas's drawing context, drops the profile name from the metadata and announces the change.
+    void setColorSpace(const cg::ColorSpaceRef &space);
+    // Converts the pixels so that colours keep their look, or keeps the values and re-tags them; one
+    // undo step restores space and pixels.
+    void matchToColorSpace(const cg::ColorSpaceRef &space) { changeColorSpace(space, true); }
+    void assignToColorSpace(const cg::ColorSpaceRef &space) { changeColorSpace(space, false); }
+    void changeColorSpace(const cg::ColorSpaceRef &space, bool shouldMatch);
+    // The retired entry point: logs that assign or match is meant and changes nothing.
+    void changeColorSpace(const cg::ColorSpaceRef &space);
+    // A pending change shown by the layers and the canvas without changing anything; an empty map ends
+    // the preview. Keys: the output colour space option, "kestrelloom.shouldMatchColorProfile",
+    // optionally "kestrelloom.workingColorSpaceName".
+    void setPreviewColorProfileChanges(const QVariantMap &changes);
+    // Makes the pending change real (one undo group) and ends the preview.
+    void commitPreviewColorProfileChanges();
+    // Undoable ("Pixel Processing Profile Change"); names outside the table leave pixels unmanaged.
+    void setWorkingColorSpaceName(const QString &name);
+    void setWorkingColorSpaceToGeneric() { setWorkingColorSpaceName(QStringLiteral("genericRGB")); }
+    // Honoured only while the preference "enableEDR" is on; logged and ignored otherwise.
+    void setEnableExtendedDynamicRange(bool flag);
+    // Converts every bitmap layer (undoable with its old pixels); 8 bits switch EDR off first.
+    void setBitDepthMode(int mode);
+    // Tags 16 and 32 select half and full float, any other 8 bits.
+    void setBitDepthAction(int senderTag);
+    // 32, 64 or 128; any other value is logged and ignored.
+    void setBitsPerPixel(qint64 bits);
+    int numberOfComponents() const { return 4; }
+    ci::CIFormat ciFormat() const;
+    // The Core Image objects of the document are made anew (the context of its renders).
+    void rebuildMetal();
+
     // The layers of the base group, bottom first.
     std::vector<std::shared_ptr<GVLayer>> layers() const;
 
     // ---- Bitmap layer services (GVDocument+BitmapLayers.cpp) ----
-    // Pixel buffers live in plain memory.
-    bool useIOSurface() const override { return false; }
+    // ---- Render options and pixel buffers (GVDocument+RenderOptions.cpp) ----
+    // Pixel buffers live in surface memory while "pixelBacking86" is "io" (its default) and the canvas
+    // fits the surface limits; plain memory otherwise.
+    bool useIOSurface() const override { return useIOSurface_; }
+    // Rendering is always in software here: no GPU view, device or queue.
+    bool useMetalView() const { return false; }
+    // Recomputes useIOSurface (at creation and after every depth change).
+    void updateRenderOptions();
+    // The document's Core Image context (the software renderer), made on first use with the context
+    // options minus the output space and the context name followed by " Canvas".
+    ci::CIContextPtr metalContext() const override;
+    // A pixel buffer of the canvas bounds in the document's format, space and options.
+    std::shared_ptr<GVImageAccumulator> makeAcc() const;
+    // The transparent 1 × 1 backdrop, made once for the document's life.
+    ci::CIImagePtr emptyBaseImage() const override;
+    // The image rendered into a buffer of its extent; an image of infinite or empty extent is logged
+    // and returned unchanged.
+    ci::CIImagePtr commitPixelsOfImage(const ci::CIImagePtr &image) const;
+    // The square buffer of layer thumbnails: 32 × the palette's scale factor on a side; none for 0.
+    std::shared_ptr<GVImageAccumulator> thumbnailAccumulator() const;
     // Output colour space: the document's; working colour space after workingColorSpaceName
     // ("genericRGBLinear", "genericRGB", "document"; any other name switches colour management of the
     // working space off); the preferences "documentkCIContextWorkingColorSpace" and
@@ -141,40 +199,128 @@ public:
     void layerPixelDataWasShort(const GVBitmapLayer &layer) override;
     cg::ImageRef takeDecodedRowImage(const QString &layerId, const QByteArray &data) override;
 
-    // ---- Grid, guides and snapping switches ----
+    // ---- Grid, guides, snapping and resolution (GVDocument+Settings.cpp) ----
+    // Every setter but setShowsGridNoUndo and toggleDisableSnapping registers undo; the table of undo
+    // names and redraws is the setters' own.
     bool showsGrid() const { return showsGrid_; }
-    void setShowsGrid(bool flag) { showsGrid_ = flag; }
+    void setShowsGrid(bool flag);
+    void setShowsGridNoUndo(bool flag);
+    void toggleShowGrid();
     bool gridDrawsDots() const { return gridDrawsDots_; }
-    void setGridDrawsDots(bool flag) { gridDrawsDots_ = flag; }
+    void setGridDrawsDots(bool flag);
     bool scalesGrid() const { return scalesGrid_; }
-    void setScalesGrid(bool flag) { scalesGrid_ = flag; }
-    bool showGuides() const { return showGuides_; }
-    void setShowGuides(bool flag) { showGuides_ = flag; }
-    bool lockGuides() const { return lockGuides_; }
-    void setLockGuides(bool flag) { lockGuides_ = flag; }
-    bool snapsToGrid() const { return snapsToGrid_; }
-    void setSnapsToGrid(bool flag) { snapsToGrid_ = flag; }
-    bool snapsToGuides() const { return snapsToGuides_; }
-    void setSnapsToGuides(bool flag) { snapsToGuides_ = flag; }
-    bool snapsToCanvasBounds() const { return snapsToCanvasBounds_; }
-    void setSnapsToCanvasBounds(bool flag) { snapsToCanvasBounds_ = flag; }
-    bool snapsToLayerBounds() const { return snapsToLayerBounds_; }
-    void setSnapsToLayerBounds(bool flag) { snapsToLayerBounds_ = flag; }
-    bool snapsToShapes() const { return snapsToShapes_; }
-    void setSnapsToShapes(bool flag) { snapsToShapes_ = flag; }
-    bool snapsToSelection() const { return snapsToSelection_; }
-    void setSnapsToSelection(bool flag) { snapsToSelection_ = flag; }
-    bool snapsToCanvasRulers() const { return snapsToCanvasRulers_; }
-    void setSnapsToCanvasRulers(bool flag) { snapsToCanvasRulers_ = flag; }
-    bool disableSnapping() const { return disableSnapping_; }
-    void setDisableSnapping(bool flag) { disableSnapping_ = flag; }
+    void setScalesGrid(bool flag);
     int gridBlendMode() const { return gridBlendMode_; }
-    void setGridBlendMode(int mode) { gridBlendMode_ = mode; }
+    void setGridBlendMode(int mode);
     qint64 gridSpacing() const { return gridSpacing_; }
-    void setGridSpacing(qint64 spacing) { gridSpacing_ = spacing; }
-    // A grey of white 0.2 at alpha 0.5 while none was set.
+    // Stores at least 1 and posts GVDocumentDidChangeGridSpacingNotification.
+    void setGridSpacing(qint64 spacing);
+    // A grey of white 0.2 at alpha 0.5 while none was set; only a set colour is saved.
     QColor gridColor() const { return gridColor_.value_or(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.5f)); }
-    void setGridColor(std::optional<QColor> color) { gridColor_ = std::move(color); }
+    const std::optional<QColor> &storedGridColor() const { return gridColor_; }
+    void setGridColor(std::optional<QColor> color);
+    void showGridSheet();
+    // The menu item's state: on switches snapping to the grid off, off switches it on.
+    void toggleSnapsToGridMenuAction(bool senderStateOn);
+    void showsGridMenuAction() {}
+
+    bool snapsToGrid() const { return snapsToGrid_; }
+    void setSnapsToGrid(bool flag);
+    bool snapsToGuides() const { return snapsToGuides_; }
+    void setSnapsToGuides(bool flag);
+    bool snapsToDocumentBounds() const { return snapsToCanvasBounds_; }
+    void setSnapsToDocumentBounds(bool flag);
+    bool snapsToCanvasBounds() const { return snapsToCanvasBounds_; }
+    void setSnapsToCanvasBounds(bool flag) { setSnapsToDocumentBounds(flag); }
+    bool snapsToLayerBounds() const { return snapsToLayerBounds_; }
+    void setSnapsToLayerBounds(bool flag);
+    bool snapsToShapes() const { return snapsToShapes_; }
+    void setSnapsToShapes(bool flag);
+    bool snapsToSelection() const { return snapsToSelection_; }
+    void setSnapsToSelection(bool flag);
+    bool snapsToCanvasRulers() const { return snapsToCanvasRulers_; }
+    void setSnapsToCanvasRulers(bool flag);
+    void toggleSnapToGuides() { setSnapsToGuides(!snapsToGuides_); }
+    void toggleSnapToCanvasBounds() { setSnapsToDocumentBounds(!snapsToCanvasBounds_); }
+    void toggleSnapToLayers() { setSnapsToLayerBounds(!snapsToLayerBounds_); }
+    void toggleSnapToShapes() { setSnapsToShapes(!snapsToShapes_); }
+    void toggleSnapToSelection() { setSnapsToSelection(!snapsToSelection_); }
+    void toggleSnapToCanvasRulers() { setSnapsToCanvasRulers(!snapsToCanvasRulers_); }
+    // The temporary switch that turns every snapping off: not undoable, not saved; every code path
+    // that snaps asks it.
+    bool shouldDisableSnapping() const { return disableSnapping_; }
+    void toggleDisableSnapping();
+    // A new snapping object of the canvas for one drag, set to the switches (a hidden grid never
+    // snaps); none without a canvas, and callers then skip snapping.
+    std::shared_ptr<GVSnapShapeInterface> snapShape() const;
+
+    // Guides, in the order they were added.
+    const std::vector<std::shared_ptr<GVCanvasGuide>> &guides() const { return guides_; }
+    void addGuide(const std::shared_ptr<GVCanvasGuide> &guide);
+    std::shared_ptr<GVCanvasGuide> addGuideAtLocation(qint64 location, bool isVertical);
+    void removeGuide(const std::shared_ptr<GVCanvasGuide> &guide);
+    // Removes every guide in one undo step.
+    void removeGuidesAction();
+    // The guide a context menu item carries; anything else is ignored.
+    void removeGuideAction(const QVariant &representedObject);
+    // Opens the new-guide sheet at the point of a represented "{x, y}" text, else at the origin.
+    void addGuideAction(const QVariant &representedObject);
+    bool showGuides() const { return showGuides_; }
+    void setShowGuides(bool flag);
+    void toggleGuidesAction() { setShowGuides(!showGuides_); }
+    bool lockGuides() const { return lockGuides_; }
+    void setLockGuides(bool flag);
+    void lockGuidesAction() { setLockGuides(!lockGuides_); }
+    // The first guide, in list order, less than slop image pixels from the point across its line.
+    std::shared_ptr<GVCanvasGuide> guideUnderLocation(QPointF point, double slop = 3) const;
+
+    QSizeF dpi() const { return dpi_; }
+    // Nothing when unchanged; otherwise undoable, posts GVCanvasBorderRulerUnitsDidChangeNotification
+    // and refreshes the palettes.
+    void setDpi(QSizeF dpi);
+    double DPI() const { return dpi_.width(); }
+    void setDPI(double value) { setDpi(QSizeF(value, value)); }
+    // The application's ruler unit ("rulerUnitsTag": 0 pixels, 1 inches, 2 centimetres).
+    static qint64 rulerUnit();
+    static void setRulerUnit(qint64 unit);
+    // A new formatter of the horizontal resolution and the ruler unit.
+    std::shared_ptr<KLMeasurementFormatter> measurementFormatter() const;
+    // "canvasWidth" and "canvasHeight" truncated to whole numbers; a few settings by their names;
+    // invalid for any other key.
+    QVariant valueForKey(const QString &key) const;
+
+    // The sheets the settings open; installed by the windows that show them, nothing until then.
+    using SheetHook = std::function<void(GVDocument &document, QPointF start)>;
+    static void setShowGridSheetHook(SheetHook hook);
+    static void setNewGuideSheetHook(SheetHook hook);
+
+    // ---- Image metadata (GVDocument+Metadata.cpp) ----
+    // The metadata in the image property form (top-level keys and "{Exif}", "{TIFF}", ... groups).
+    // A copy: changing it leaves the document as it was.
+    QVariantMap exifDictionary() const { return exifDictionary_; }
+    // Replaces the metadata with no undo and no notification (readers and imports).
+    void setExifDictionary(const QVariantMap &dictionary) { exifDictionary_ = dictionary; }
+    // Replaces the metadata as one undoable step.
+    void setImageMetaDictionary(const QVariantMap &dictionary);
+    void resetImageMetaDictionary() { setImageMetaDictionary(QVariantMap()); }
+    // Makes the groups of a dotted key path ("{Exif}.LensModel") that are missing.
+    void setupExifDictionaryForKeyPath(const QString &keyPath);
+    // The undoable edit of one field; an invalid value, an empty text or an empty list removes it.
+    // Posts GVDocumentImageMetaDataDidChangeNotification with "keyPath" and "value".
+    void setExifValue(const QVariant &value, const QString &keyPath);
+    QVariant exifValueForKeyPath(const QString &keyPath) const;
+    // Replaces the "{GPS}" group (an empty map removes it) as one undoable step.
+    void setGPSDict(const QVariantMap &gps);
+    // A "{GPS}" group of the position with today's date and time stamps in UTC.
+    void setGPSLocation(double latitude, double longitude);
+    // What a written image embeds: the metadata with the resolution, the creator in the TIFF and PNG
+    // software entries (none with "skipCreatorMetaDataOnSave") and no TIFF tile sizes.
+    QVariantMap exifPropertiesForSaving() const override;
+    // The metadata window is installed by its window; nothing until then.
+    using MetaWindowHook = std::function<void(GVDocument &document)>;
+    static void setShowExifWindowHook(MetaWindowHook hook);
+    static void setReloadExifWindowHook(MetaWindowHook hook);
+    void showExifWindow();
 
     // ---- File and state ----
     const std::shared_ptr<KLDatabase> &storeDb() const { return storeDb_; }
@@ -209,9 +355,7 @@ public:
     QString documentSessionUUID() const override { return sessionUUID_; }
     void setSelectedLayerIDs(const QStringList &ids) { selectedLayerIDs_ = ids; }
     QStringList &lastSelectedLayerIds() { return lastSelectedLayerIds_; }
-    QVariantMap &exifDictionary() { return exifDictionary_; }
     const QVariantMap &previewColorProfileChanges() const { return previewColorProfileChanges_; }
-    void setPreviewColorProfileChanges(const QVariantMap &changes) { previewColorProfileChanges_ = changes; }
     const QString &proposedSaveFileName() const { return proposedSaveFileName_; }
     void setProposedSaveFileName(const QString &name) { proposedSaveFileName_ = name; }
     const QUrl &proposedSaveDirectoryURL() const { return proposedSaveDirectoryURL_; }
@@ -270,9 +414,10 @@ public:
     bool readFromData(const QByteArray &data, const QString &type, ns::Error *error);
     // The flat data of a type (PNG, JPEG, TIFF, ...); empty when it cannot be made.
     QByteArray dataOfType(const QString &type, ns::Error *error = nullptr);
-    // Guides as stored: plain dictionaries {"isVertical": bool, "location": integer}.
-    const QVariantList &guideDictionaries() const { return guideDictionaries_; }
-    void setGuideDictionaries(const QVariantList &guides) { guideDictionaries_ = guides; }
+    // Guides in their stored form: dictionaries {"isVertical": bool, "location": integer}. Setting
+    // them replaces the guides without undo.
+    QVariantList guideDictionaries() const;
+    void setGuideDictionaries(const QVariantList &guides);
     // Replaces the image encoder of the native file's image data (tests force failures with it);
     // a null function restores the standard encoder.
     using CompositeEncoder = std::function<QByteArray(const cg::ImageRef &image, const QString &type,
@@ -356,6 +501,8 @@ protected:
 
 private:
     void setupUndoDatabase();
+    // Adds the guide at a place in the list (undoing a removal); addGuide appends.
+    void insertGuide(const std::shared_ptr<GVCanvasGuide> &guide, size_t index);
     void undoManagerWillCloseGroup();
 
     QStringList layersToDeleteOnDatabaseSave_;
@@ -427,5 +574,8 @@ private:
     bool readTreeFromDatabase(KLDatabase &database, ns::Error *error);
     // Tells the user once that reading moved layers whose place in the tree was broken.
     void treeWasRepaired(int repairedRows);
-    QVariantList guideDictionaries_;
+    std::vector<std::shared_ptr<GVCanvasGuide>> guides_;
+    bool useIOSurface_ = false;
+    mutable ci::CIContextPtr mtlContext_;
+    mutable ci::CIImagePtr emptyBaseImage_;
 };

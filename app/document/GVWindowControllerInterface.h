@@ -6,4 +6,10 @@
 class GVWindowControllerInterface {
 public:
     virtual ~GVWindowControllerInterface() = default;
+
+    // ---- Document settings: resolution, depth and colour displays ----
+    // The palettes show the document's facts again (resolution, profile, depth).
+    virtual void documentUpdate() {}
+    // The window's display of the bit depth follows the document's.
+    virtual void updateDepthDisplay() {}
 };

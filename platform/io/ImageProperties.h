@@ -50,6 +50,16 @@ inline const QString kPropertyGIFLoopCount = QStringLiteral("LoopCount"); // 0 l
 inline const QString kPropertyIPTCByline = QStringLiteral("Byline");
 inline const QString kPropertyIPTCCreatorContactInfo = QStringLiteral("CreatorContactInfo");
 inline const QString kPropertyExifAuxOwnerName = QStringLiteral("OwnerName");
+inline const QString kPropertyTIFFSoftware = QStringLiteral("Software");
+inline const QString kPropertyTIFFTileWidth = QStringLiteral("TileWidth");
+inline const QString kPropertyTIFFTileLength = QStringLiteral("TileLength");
+inline const QString kPropertyPNGSoftware = QStringLiteral("Software");
+inline const QString kPropertyGPSLatitude = QStringLiteral("Latitude");
+inline const QString kPropertyGPSLatitudeRef = QStringLiteral("LatitudeRef");
+inline const QString kPropertyGPSLongitude = QStringLiteral("Longitude");
+inline const QString kPropertyGPSLongitudeRef = QStringLiteral("LongitudeRef");
+inline const QString kPropertyGPSDateStamp = QStringLiteral("DateStamp");
+inline const QString kPropertyGPSTimeStamp = QStringLiteral("TimeStamp");
 
 // Encoding options, given with the image's properties to an image destination.
 inline const QString kDestinationLossyCompressionQuality =
