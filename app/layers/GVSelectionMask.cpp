@@ -155,6 +155,8 @@ void GVSelectionMask::writeToDatabase(KLDatabase &database) {
 
 void GVSelectionMask::readFromDatabase(KLDatabase &database) {
     GVBitmapLayer::readFromDatabase(database);
+    // The selection's filters never apply to a selection of their own.
+    setShouldApplyStyleChainToSelection(false);
     if (ci::CIImagePtr stored = pixelBackedCIImage())
         if (GVImageAccumulator::Ptr accumulator = drawableAccumulator()) accumulator->setImage(stored);
     // Reading is not a change the user can undo.
