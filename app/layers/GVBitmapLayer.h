@@ -380,6 +380,8 @@ public:
     ci::CIImagePtr newCIImageRefFromSelectionShouldAttachLayerStyles(bool attach);
     ci::CIImagePtr CIImageFromSelection();
     ci::CIImagePtr translatedCIImageFromSelection();
+    // Selects the document's canvas bounds (not the layer's), replacing the selection.
+    void selectAll() override;
 
     // ---- Position, change transactions, small operations ----
     QPointF drawDelta() const;

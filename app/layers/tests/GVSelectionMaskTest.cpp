@@ -170,6 +170,16 @@ TEST(GVSelectionMask, WithoutAntialiasingALassoEdgeIsFullyInOrOut) {
     EXPECT_GT(full, 500);
 }
 
+TEST(GVSelectionMask, SelectAllSelectsTheCanvasEvenForALargerLayer) {
+    SelectionFixture f;
+    auto layer = GVBitmapLayer::layerWithSize(QSizeF(300, 200), f.document);
+    f.document->base->addLayer(layer);
+    layer->setDrawDelta(QPointF(-50, -40));
+    f.placeRect(QRectF(10, 10, 5, 5), 0);
+    layer->selectAll();
+    EXPECT_EQ(f.mask->selectionBounds(), f.document->canvasBounds());
+}
+
 // ---- Operations ----
 
 TEST(GVSelectionMask, MaskingImageIsExpandedThenFeatheredOnBlackAndCutToTheCanvas) {
