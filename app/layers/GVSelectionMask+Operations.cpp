@@ -9,6 +9,8 @@
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVDocumentInterface.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/UndoManager.h"
 #include "layers/GVSelectionMask.h"
 
 #include <cmath>
@@ -104,6 +106,21 @@ void GVSelectionMask::clearSelection() {
     setExpansionWidth(0);
     isClearingSelection_ = false;
     selectionBoundsCache_ = QRectF();
+}
+
+void GVSelectionMask::clearCanvasSelection() {
+    const QRectF bounds = selectionBounds();
+    if (bounds.width() < 1 || bounds.height() < 1) return;
+    if (ns::UndoManager *manager = undoManager()) manager->setActionIsDiscardable(true);
+    if (document()) document()->setUndoActionName(KLLocalizedString("Clear Selection"));
+    std::vector<std::shared_ptr<GVLayer>> layers;
+    if (document())
+        if (auto base = document()->baseGroup()) layers = base->allLayers();
+    for (const auto &layer : layers)
+        layer->canvasSelectionWillClear();
+    clearSelection();
+    for (const auto &layer : layers)
+        layer->canvasSelectionDidClear();
 }
 
 void GVSelectionMask::invertMask() {

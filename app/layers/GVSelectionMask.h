@@ -112,6 +112,10 @@ public:
     static ci::CIImagePtr expandSelectionForImage(const ci::CIImagePtr &image, double radius);
     void featherDidCancel() { setPreviewCIImage(nullptr); }
     void clearSelection() override;
+    // The canvas's Clear Selection: when there is a selection, one discardable step named "Clear
+    // Selection" in which every layer lets go of its part of the selection (floating pixels are placed)
+    // and then the mask is cleared.
+    void clearCanvasSelection();
     void invertMask();
     void invertImage() { invertMask(); }
     void commitBlackToAlpha();

@@ -289,7 +289,36 @@ TEST(GVSelectionMask, ClearingAnEmptySelectionKeepsFeatherAndExpansion) {
     EXPECT_EQ(f.mask->selectionPath(), nullptr);
 }
 
+TEST(GVSelectionMask, TheCanvasClearsASelectionAsOneDiscardableNamedStep) {
+    SelectionFixture f;
+    f.placeRect(QRectF(20, 20, 20, 20), 0);
+    QCoreApplication::processEvents();
+    f.undo().removeAllActions();
+    EXPECT_EQ(stepsOf(f.undo(), [&] { f.canvas().clearSelection(); }), 1);
+    EXPECT_TRUE(f.undo().undoActionIsDiscardable());
+    EXPECT_EQ(f.document->lastActionName, QStringLiteral("Clear Selection"));
+    EXPECT_FALSE(f.canvas().hasSelection());
+    // Without a selection nothing is recorded.
+    EXPECT_EQ(stepsOf(f.undo(), [&] { f.canvas().clearSelection(); }), 0);
+    f.undo().undo();
+    EXPECT_EQ(f.mask->selectionBounds(), QRectF(20, 20, 20, 20));
+}
+
 // ---- Display ----
+
+TEST(GVSelectionMask, TheOverlayIsMagnifiedOnlyAwayFromScaleOne) {
+    SelectionFixture f;
+    Preference ants(GVDrawMarchingAntsSelectionPreference, true);
+    f.placeRect(QRectF(20, 20, 20, 20), 0);
+    const ci::CIImagePtr none = ci::CIImage::emptyImage();
+    struct Case {
+        double scale;
+        QRectF extent;
+    };
+    for (const Case c : {Case{1.0, QRectF(20, 20, 20, 20)},
+                         Case{2.0, QRectF(40, 40, 40, 40)}})
+        EXPECT_EQ(f.mask->CIImageForScreenByBlendingOntoImage(none, c.scale)->extent(), c.extent) << c.scale;
+}
 
 TEST(GVSelectionMask, WithoutAntsTheOutsideIsDimmedAndTheInsideUnchanged) {
     SelectionFixture f;

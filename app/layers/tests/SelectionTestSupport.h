@@ -20,6 +20,9 @@ public:
     bool hasSelection() const override { return mask && mask->selectionBounds().width() >= 1; }
     bool shouldRestrictToSelection() const override { return hasSelection(); }
     QRectF selectionBounds() const override { return mask ? mask->selectionBounds() : QRectF(); }
+    void clearSelection() override {
+        if (mask) mask->clearCanvasSelection();
+    }
     bool inQuickMask() const override { return quickMask; }
     int selectedToolTag() const override { return toolTag; }
     void placeBezierPathOnMask(const cg::Path &path, int mode, bool) override {
