@@ -210,13 +210,15 @@ std::shared_ptr<GVLayer> GVDocument::currentLayer() {
 }
 
 std::shared_ptr<GVLayer> GVDocument::currentLayerOrMask() {
-    if (auto *services = dynamic_cast<GVLayerCanvasServices *>(canvas().get()); services && services->inQuickMask())
+    if (auto *services = dynamic_cast<GVLayerCanvasServices *>(canvas().get());
+        services && services->inQuickMask())
         if (auto mask = services->selectionMaskLayer()) return activateLayer(mask);
     return activateLayer(layerOrSelectedMask(currentLayer()));
 }
 
 std::shared_ptr<GVLayer> GVDocument::currentBitmapLayerOrMask() {
-    if (auto *services = dynamic_cast<GVLayerCanvasServices *>(canvas().get()); services && services->inQuickMask())
+    if (auto *services = dynamic_cast<GVLayerCanvasServices *>(canvas().get());
+        services && services->inQuickMask())
         if (auto mask = services->selectionMaskLayer()) return activateLayer(mask);
     auto layer = currentLayer();
     if (!layer) return nullptr;

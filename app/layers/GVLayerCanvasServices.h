@@ -7,9 +7,9 @@
 #include "ns/Cursor.h"
 
 #include <QColor>
-#include <QVariantMap>
 #include <QRectF>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 

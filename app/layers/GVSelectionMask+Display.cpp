@@ -28,7 +28,8 @@ ci::CIImagePtr dimmingCheckerboard() {
         if (!filter) return ci::CIImagePtr();
         filter->setValue(10.0, ci::kCIInputWidthKey);
         filter->setValue(QVariant::fromValue(ci::CIColor(0.1, 0.1, 0.1, 0.5)), QStringLiteral("inputColor1"));
-        filter->setValue(QVariant::fromValue(ci::CIColor(0.15, 0.15, 0.15, 0.5)), QStringLiteral("inputColor0"));
+        filter->setValue(QVariant::fromValue(ci::CIColor(0.15, 0.15, 0.15, 0.5)),
+                         QStringLiteral("inputColor0"));
         return filter->outputImage();
     }();
     return board;
@@ -48,7 +49,8 @@ QRectF GVSelectionMask::expandUpdateRectForLayerOrnaments(const QRectF &rect) co
     return GVExpandRect(rect, 8);
 }
 
-ci::CIImagePtr GVSelectionMask::CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &base, double scale) {
+ci::CIImagePtr GVSelectionMask::CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &base,
+                                                                    double scale) {
     GVLayerCanvasServices *services = selectionCanvas();
     const QPointF d = drawDelta();
     auto accImage = [&] {
@@ -56,8 +58,9 @@ ci::CIImagePtr GVSelectionMask::CIImageForScreenByBlendingOntoImage(const ci::CI
         ci::CIImagePtr image = hasAccumulator() ? drawableAccumulator()->image() : emptyBaseImage();
         return image->imageByTranslating(d.x(), d.y());
     };
-    ci::CIImagePtr m = previewCIImage() && !(services && services->accessoryIsScaleAndRotate()) ? previewCIImage()
-                                                                                                  : accImage();
+    ci::CIImagePtr m = previewCIImage() && !(services && services->accessoryIsScaleAndRotate())
+                           ? previewCIImage()
+                           : accImage();
     if (lastSelectionPathBounds_.width() != 0 || movingSelectionImage_) {
         ci::CIImagePtr s = movingSelectionImage_;
         if (!s)
@@ -94,9 +97,8 @@ ci::CIImagePtr GVSelectionMask::CIImageForScreenByBlendingOntoImage(const ci::CI
     } else if (ci::CIImagePtr board = dimmingCheckerboard()) {
         // Inside the selection the empty base image lets the canvas show; outside, the board dims it.
         overlay = emptyBaseImage()->imageByApplyingFilter(
-            QStringLiteral("CIBlendWithMask"),
-            {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(board)},
-             {ci::kCIInputMaskImageKey, QVariant::fromValue(m)}});
+            QStringLiteral("CIBlendWithMask"), {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(board)},
+                                                {ci::kCIInputMaskImageKey, QVariant::fromValue(m)}});
     }
     if (!overlay) return base;
     return overlay->imageByCompositingOverImage(base);
@@ -157,7 +159,8 @@ void GVSelectionMask::resetCursorRectsInCanvas(GVLayerCanvasServices &canvasServ
                     canvas.beginResizingLayersWithHandle(k, event);
                     return;
                 }
-                if (auto layer = std::static_pointer_cast<GVSelectionMask>(weak.lock())) layer->trimToOpaqueFrame();
+                if (auto layer = std::static_pointer_cast<GVSelectionMask>(weak.lock()))
+                    layer->trimToOpaqueFrame();
                 canvas.beginResizingSelectionWithHandle(k, event);
             });
     }

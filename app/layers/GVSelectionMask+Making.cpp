@@ -42,8 +42,9 @@ QRectF GVSelectionMask::setMovingSelectionPath(const cg::Path *path, bool isRect
             context->saveGState();
             context->setShouldAntialias(antialias);
             context->setFillColor(cg::Color::gray(1, 1));
-            context->fillPath(path->toQPainterPath(),
-                              path->windingRule() == cg::FillRule::EvenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+            context->fillPath(path->toQPainterPath(), path->windingRule() == cg::FillRule::EvenOdd
+                                                          ? Qt::OddEvenFill
+                                                          : Qt::WindingFill);
             context->restoreGState();
         });
     }
@@ -109,7 +110,8 @@ void GVSelectionMask::mergeLastSelectionPath() {
 void GVSelectionMask::setSelectionPathBuildup(const KLBezierPathRef &path) {
     if (path == selectionPathBuildup_) return;
     const KLBezierPathRef old = selectionPathBuildup_;
-    registerUndo([old](GVLayer &layer) { static_cast<GVSelectionMask &>(layer).setSelectionPathBuildup(old); });
+    registerUndo(
+        [old](GVLayer &layer) { static_cast<GVSelectionMask &>(layer).setSelectionPathBuildup(old); });
     selectionPathBuildup_ = path;
 }
 

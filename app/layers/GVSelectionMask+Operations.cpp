@@ -10,12 +10,13 @@
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
-#include "ns/UndoManager.h"
 #include "layers/GVSelectionMask.h"
+#include "ns/UndoManager.h"
 
 #include <cmath>
 
-ci::CIImagePtr GVSelectionMask::CIImageForMaskingShouldCropToCanvas(bool crop, bool applyFeatherAndExpansion) {
+ci::CIImagePtr GVSelectionMask::CIImageForMaskingShouldCropToCanvas(bool crop,
+                                                                    bool applyFeatherAndExpansion) {
     const ci::CIImagePtr black = ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1));
     ci::CIImagePtr m = CIImageWithLayerStylesAppliedFromCIImage(realtimeCIImage(), nullptr, 1);
     if (applyFeatherAndExpansion) {
@@ -127,8 +128,9 @@ void GVSelectionMask::invertMask() {
     commitDelta();
     ci::CIImagePtr m = CIImageForMaskingShouldCropToCanvas(false, false);
     const QPointF d = drawDelta();
-    m = imageByInvertingColors(m)->imageByApplyingFilter(QStringLiteral("CIMaskToAlpha"))->imageByTranslating(
-        -d.x(), -d.y());
+    m = imageByInvertingColors(m)
+            ->imageByApplyingFilter(QStringLiteral("CIMaskToAlpha"))
+            ->imageByTranslating(-d.x(), -d.y());
     if (GVImageAccumulator::Ptr accumulator = drawableAccumulator()) {
         accumulator->setImage(m, accumulator->extent());
         commitFrameOfDrawableAccumulator(accumulator->extent());

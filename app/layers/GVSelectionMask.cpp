@@ -15,7 +15,8 @@
 
 #include <cmath>
 
-const QString GVCanvasSelectionDidChangeNotification = QStringLiteral("GVCanvasSelectionDidChangeNotification");
+const QString GVCanvasSelectionDidChangeNotification =
+    QStringLiteral("GVCanvasSelectionDidChangeNotification");
 const QString GVCanvasSelectionFeatherTag = QStringLiteral("orvia.canvasSelectionFeather");
 const QString GVCanvasSelectionExpansionTag = QStringLiteral("orvia.canvasSelectionExpansion");
 const QString GVCanvasSelectionRowParentId = QStringLiteral("document.canvasSelection");
@@ -146,8 +147,8 @@ void GVSelectionMask::setDrawDelta(QPointF delta) {
 void GVSelectionMask::writeToDatabase(KLDatabase &database) {
     setParentLayerId(GVCanvasSelectionRowParentId);
     constexpr double tiny = 1.1920928955078125e-7;
-    setAttribute(GVCanvasSelectionFeatherTag, std::abs(featherAmount_) <= tiny ? QVariant() : QVariant(featherAmount_),
-                 database);
+    setAttribute(GVCanvasSelectionFeatherTag,
+                 std::abs(featherAmount_) <= tiny ? QVariant() : QVariant(featherAmount_), database);
     setAttribute(GVCanvasSelectionExpansionTag,
                  std::abs(expansionAmount_) <= tiny ? QVariant() : QVariant(expansionAmount_), database);
     GVBitmapLayer::writeToDatabase(database);

@@ -39,8 +39,8 @@ public:
     ~GVSelectionMask() override;
 
     // A mask of the size for the document, marked as the selection mask.
-    static std::shared_ptr<GVSelectionMask> selectionMaskWithSize(QSizeF size,
-                                                                  const std::shared_ptr<GVDocumentInterface> &document);
+    static std::shared_ptr<GVSelectionMask>
+    selectionMaskWithSize(QSizeF size, const std::shared_ptr<GVDocumentInterface> &document);
     QString className() const override { return QStringLiteral("GVSelectionMask"); }
 
     // ==== Model, bounds and persistence (GVSelectionMask.cpp) ====
@@ -53,7 +53,8 @@ public:
     void didChangeInRect(const QRectF &canvasRect) override;
     void copyUndoImageToAcc(const GVBitmapSnapshotPtr &snapshot) override;
     using GVBitmapLayer::commitFrameOfDrawableAccumulator;
-    void commitFrameOfDrawableAccumulator(const QRectF &layerRect, const QString &actionName = QString()) override;
+    void commitFrameOfDrawableAccumulator(const QRectF &layerRect,
+                                          const QString &actionName = QString()) override;
     void commitDelta() override;
     // The bounds of the committed pixels whose colour is not black (mask coordinates), cached.
     QRectF maskBoundsFromUndoAccumulator();

@@ -39,8 +39,12 @@ public:
         return indexes;
     }
     std::shared_ptr<GVLayer> layersListItemAtRow(int row) const override { return rows.at(size_t(row)); }
-    std::shared_ptr<GVLayer> paletteSelectedLayer() const override { return rows.empty() ? nullptr : rows.back(); }
-    void selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) override { rows = layers; }
+    std::shared_ptr<GVLayer> paletteSelectedLayer() const override {
+        return rows.empty() ? nullptr : rows.back();
+    }
+    void selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) override {
+        rows = layers;
+    }
 
     std::weak_ptr<GVDocumentInterface> current;
     std::vector<std::shared_ptr<GVLayer>> rows;
@@ -112,7 +116,8 @@ TEST(GVDocumentLayerSelection, ASelectedMaskStandsForItsHostWhereTheRulesSay) {
     document->selectLayers({host->mask()});
     EXPECT_EQ(document->lastSelectedLayerIds(), QStringList{host->layerId()});
     EXPECT_EQ(document->selectedLayers(), std::vector<std::shared_ptr<GVLayer>>{host});
-    EXPECT_EQ(document->selectedLayersForHierarchicalInvoking(), std::vector<std::shared_ptr<GVLayer>>{host->mask()});
+    EXPECT_EQ(document->selectedLayersForHierarchicalInvoking(),
+              std::vector<std::shared_ptr<GVLayer>>{host->mask()});
     EXPECT_EQ(document->currentLayerOrMask(), host->mask());
     EXPECT_EQ(document->currentBitmapLayer(), host);
 }
@@ -176,11 +181,13 @@ namespace {
 // A document with a canvas double, one white layer and a file path of its own.
 struct SelectionDocumentFile {
     SelectionDocumentFile() {
-        path = QDir::temp().filePath(QStringLiteral("selection-%1.orvia").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        path = QDir::temp().filePath(
+            QStringLiteral("selection-%1.orvia").arg(QUuid::createUuid().toString(QUuid::Id128)));
         document = open(nullptr);
     }
     ~SelectionDocumentFile() {
-        for (auto &each : opened) each.first->mask.reset(), each.second->close();
+        for (auto &each : opened)
+            each.first->mask.reset(), each.second->close();
         QFile::remove(path);
     }
     std::shared_ptr<GVDocument> open(const QString *file) {
@@ -190,7 +197,8 @@ struct SelectionDocumentFile {
         doc->setCanvas(canvas);
         if (file) {
             ns::Error error;
-            EXPECT_TRUE(doc->readFromFile(*file, GVOrviaTypeIdentifier, &error)) << error.description().toStdString();
+            EXPECT_TRUE(doc->readFromFile(*file, GVOrviaTypeIdentifier, &error))
+                << error.description().toStdString();
         } else {
             doc->setCanvasSize(QSizeF(60, 40));
             auto layer = GVBitmapLayer::layerWithSize(QSizeF(60, 40), doc);
@@ -205,8 +213,8 @@ struct SelectionDocumentFile {
     }
     bool save() {
         ns::Error error;
-        const bool ok = document->writeToFile(path, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs,
-                                              QString(), &error);
+        const bool ok = document->writeToFile(path, GVOrviaTypeIdentifier,
+                                              ns::Document::SaveOperationType::SaveAs, QString(), &error);
         EXPECT_TRUE(ok) << error.description().toStdString();
         return ok;
     }
@@ -243,9 +251,10 @@ TEST(GVDocumentCanvasSelection, ASavedSelectionComesBackWithItsFeather) {
         {
             auto database = KLDatabase::databaseWithPath(f.path);
             ASSERT_TRUE(database->open());
-            EXPECT_EQ(database->intForQuery(QStringLiteral("select count(*) from layer_attributes where name = ?"),
-                                            GVCanvasSelectionFeatherTag),
-                      c.stored ? 1 : 0);
+            EXPECT_EQ(
+                database->intForQuery(QStringLiteral("select count(*) from layer_attributes where name = ?"),
+                                      GVCanvasSelectionFeatherTag),
+                c.stored ? 1 : 0);
             database->close();
         }
         auto reopened = f.open(&f.path);
@@ -270,7 +279,8 @@ TEST(GVDocumentCanvasSelection, AStoredEmptySelectionOpensWithNoneAndALogLine) {
         database->executeUpdate(QStringLiteral("update layers set data = ? where parent_id = ?"),
                                 GVBitmapLayer::encodeRowData(cg::Image::createFromQImage(
                                                                  [] {
-                                                                     QImage image(60, 40, QImage::Format_RGBA8888);
+                                                                     QImage image(60, 40,
+                                                                                  QImage::Format_RGBA8888);
                                                                      image.fill(Qt::transparent);
                                                                      return image;
                                                                  }(),
@@ -285,7 +295,8 @@ TEST(GVDocumentCanvasSelection, AStoredEmptySelectionOpensWithNoneAndALogLine) {
     GVSetLogConsoleHandler(previous);
     EXPECT_FALSE(f.canvasOf(reopened).hasSelection());
     EXPECT_FALSE(reopened->canvasSelectionMaskImage());
-    EXPECT_TRUE(lines.filter(QStringLiteral("Informative: Orvia had a saved empty selection when opening up")).size() == 1);
+    EXPECT_TRUE(lines.filter(QStringLiteral("Informative: Orvia had a saved empty selection when opening up"))
+                    .size() == 1);
 }
 
 TEST(GVDocumentCanvasSelection, AFeatheredEllipseFillsOnlyInsideWithASoftEdgeAndUndoesInOneStep) {

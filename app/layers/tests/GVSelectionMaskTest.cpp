@@ -1,8 +1,8 @@
 #include "SelectionTestSupport.h"
 
 #include "foundation/GVGeometry.h"
-#include "layers/GVCanvasSurfaceInterface.h"
 #include "foundation/GVNotificationSpy.h"
+#include "layers/GVCanvasSurfaceInterface.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
 
@@ -46,8 +46,8 @@ TEST(GVSelectionMask, FreshAndZeroWidthMasksReportTheZeroRectangle) {
     EXPECT_TRUE(f.mask->isSelectionMask());
     EXPECT_EQ(f.mask->ciFormat(), ci::CIFormat::RGBA8);
     auto thin = GVSelectionMask::selectionMaskWithSize(QSizeF(0, 80), f.document);
-    thin->setMovingSelectionImage(ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1))->imageByCroppingToRect(
-        QRectF(0, 0, 10, 10)));
+    thin->setMovingSelectionImage(
+        ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1))->imageByCroppingToRect(QRectF(0, 0, 10, 10)));
     EXPECT_EQ(thin->selectionBounds(), QRectF());
 }
 
@@ -66,7 +66,8 @@ TEST(GVSelectionMask, DrawDeltaIsFlooredAndTheSameDeltaRegistersNoUndoButPosts) 
     EXPECT_EQ(f.mask->drawDelta(), QPointF(2, -2));
     QCoreApplication::processEvents();
     int posts = 0;
-    EXPECT_FALSE(recordsStep(f.undo(), [&] { posts = postsOf([&] { f.mask->setDrawDelta(QPointF(2.2, -1.9)); }); }));
+    EXPECT_FALSE(
+        recordsStep(f.undo(), [&] { posts = postsOf([&] { f.mask->setDrawDelta(QPointF(2.2, -1.9)); }); }));
     EXPECT_EQ(posts, 1);
     EXPECT_TRUE(recordsStep(f.undo(), [&] { f.mask->moveByOffset(QPointF(1, 0)); }));
     f.undo().undo();
@@ -265,9 +266,10 @@ TEST(GVSelectionMask, BrushCacheAnswersOnlyForTheSameGeometry) {
         const char *name;
         std::function<void()> change;
     };
-    for (const Case &c : std::vector<Case>{{"layer moved", [&] { layer->setDrawDelta(layer->drawDelta() + QPointF(1, 0)); }},
-                                           {"selection moved", [&] { f.mask->moveByOffset(QPointF(0, 1)); }},
-                                           {"canvas resized", [&] { f.document->resize(QSizeF(101, 80)); }}}) {
+    for (const Case &c :
+         std::vector<Case>{{"layer moved", [&] { layer->setDrawDelta(layer->drawDelta() + QPointF(1, 0)); }},
+                           {"selection moved", [&] { f.mask->moveByOffset(QPointF(0, 1)); }},
+                           {"canvas resized", [&] { f.document->resize(QSizeF(101, 80)); }}}) {
         f.mask->cacheBrushSelectionTexture(texture, *layer);
         EXPECT_EQ(f.mask->cachedBrushSelectionTextureForLayer(*layer), texture) << c.name;
         c.change();
@@ -315,8 +317,7 @@ TEST(GVSelectionMask, TheOverlayIsMagnifiedOnlyAwayFromScaleOne) {
         double scale;
         QRectF extent;
     };
-    for (const Case c : {Case{1.0, QRectF(20, 20, 20, 20)},
-                         Case{2.0, QRectF(40, 40, 40, 40)}})
+    for (const Case c : {Case{1.0, QRectF(20, 20, 20, 20)}, Case{2.0, QRectF(40, 40, 40, 40)}})
         EXPECT_EQ(f.mask->CIImageForScreenByBlendingOntoImage(none, c.scale)->extent(), c.extent) << c.scale;
 }
 
@@ -364,9 +365,10 @@ TEST(GVSelectionMask, HandlesSitAtTheKnobPointsAndNoneWhileTheMouseIsDown) {
     f.placeRect(QRectF(20, 20, 40, 20), 0);
     class Surface : public GVCanvasSurfaceInterface {
     public:
-        Surface() : context(cg::BitmapContext::create(ci::CIBitmapFormatForFormat(ci::CIFormat::RGBA8, 4, 4, true,
-                                                                                cg::ColorSpace::sRGB()),
-                                                      nullptr)) {}
+        Surface()
+            : context(cg::BitmapContext::create(
+                  ci::CIBitmapFormatForFormat(ci::CIFormat::RGBA8, 4, 4, true, cg::ColorSpace::sRGB()),
+                  nullptr)) {}
         cg::Context &CGContext() override { return *context; }
         QSizeF size() const override { return QSizeF(4, 4); }
         cg::ColorSpaceRef colorSpace() const override { return cg::ColorSpace::sRGB(); }

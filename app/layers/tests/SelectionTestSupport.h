@@ -13,7 +13,8 @@ public:
     std::shared_ptr<GVDocumentInterface> owner() const { return document.lock(); }
     std::shared_ptr<GVSelectionMask> selectionMaskLayer() override {
         if (!mask)
-            if (auto doc = owner()) mask = GVSelectionMask::selectionMaskWithSize(doc->canvasBounds().size(), doc);
+            if (auto doc = owner())
+                mask = GVSelectionMask::selectionMaskWithSize(doc->canvasBounds().size(), doc);
         return mask;
     }
     std::shared_ptr<GVSelectionMask> selectionMaskLayerIfExists() const override { return mask; }
@@ -28,10 +29,13 @@ public:
     void placeBezierPathOnMask(const cg::Path &path, int mode, bool) override {
         selectionMaskLayer()->placeBezierPath(path, mode);
     }
-    void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override {
+    void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor,
+                             CursorRectBlock block) override {
         cursorRects.push_back({rect, cursor, std::move(block)});
     }
-    void beginResizingLayersWithHandle(int knob, const QVariantMap &) override { layerResizes.push_back(knob); }
+    void beginResizingLayersWithHandle(int knob, const QVariantMap &) override {
+        layerResizes.push_back(knob);
+    }
     void beginResizingSelectionWithHandle(int knob, const QVariantMap &) override {
         selectionResizes.push_back(knob);
     }
