@@ -15,6 +15,13 @@
 
 #include <cmath>
 
+// Names the step being recorded; nothing while undo registration is off (reading a file), so that no
+// stale name waits for the user's next step.
+void GVSelectionMask::nameUndoStep(const QString &name) {
+    ns::UndoManager *manager = undoManager();
+    if (document() && manager && manager->isUndoRegistrationEnabled()) document()->setUndoActionName(name);
+}
+
 ci::CIImagePtr GVSelectionMask::CIImageForMaskingShouldCropToCanvas(bool crop,
                                                                     bool applyFeatherAndExpansion) {
     const ci::CIImagePtr black = ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1));
@@ -59,7 +66,7 @@ void GVSelectionMask::setFeatherWidth(double width) {
     if (std::abs(featherAmount_ - width) <= 1e-6) return;
     const double old = featherAmount_;
     registerUndo([old](GVLayer &layer) { static_cast<GVSelectionMask &>(layer).setFeatherWidth(old); });
-    if (document()) document()->setUndoActionName(KLLocalizedString("Feather Amount"));
+    nameUndoStep(KLLocalizedString("Feather Amount"));
     const QRectF before = selectionBounds();
     featherAmount_ = width;
     const QRectF after = selectionBounds();
@@ -70,7 +77,7 @@ void GVSelectionMask::setExpansionWidth(double width) {
     if (std::abs(expansionAmount_ - width) <= 1e-6) return;
     const double old = expansionAmount_;
     registerUndo([old](GVLayer &layer) { static_cast<GVSelectionMask &>(layer).setExpansionWidth(old); });
-    if (document()) document()->setUndoActionName(KLLocalizedString("Selection Expansion"));
+    nameUndoStep(KLLocalizedString("Selection Expansion"));
     const QRectF before = selectionBounds();
     expansionAmount_ = width;
     const QRectF after = selectionBounds();

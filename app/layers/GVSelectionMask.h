@@ -147,6 +147,7 @@ public:
 private:
     GVLayerCanvasServices *selectionCanvas() const;
     void postSelectionDidChange();
+    void nameUndoStep(const QString &name);
     void setSurfaceNeedsDisplayInCanvasRect(const QRectF &canvasRect);
 
     cg::ImageRef selectionMaskCache_;
