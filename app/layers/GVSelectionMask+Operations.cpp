@@ -104,10 +104,9 @@ void GVSelectionMask::clearSelection() {
     isClearingSelection_ = true;
     if (hasAccumulator()) {
         setDrawDelta(QPointF(0, 0));
-        // Everything the mask holds goes, wherever it lies.
-        const QRectF all = GVUnionRect(r, bounds());
-        if (GVImageAccumulator::Ptr accumulator = drawableAccumulator()) accumulator->clearRect(all);
-        commitFrameOfDrawableAccumulator(all);
+        // The bounds cover every selected pixel: only they are cleared and kept for the undo.
+        if (GVImageAccumulator::Ptr accumulator = drawableAccumulator()) accumulator->clearRect(r);
+        commitFrameOfDrawableAccumulator(r);
     }
     invalidateMaskCache();
     setFeatherWidth(0);
