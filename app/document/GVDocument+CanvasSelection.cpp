@@ -80,3 +80,8 @@ void GVDocument::writeCanvasSelectionToDatabase(KLDatabase &database) {
     mask->writeToDatabase(database);
     mask->setDirty(false);
 }
+
+void GVDocument::detachCanvasSelection() {
+    GVLayerCanvasServices *services = selectionServices(*this);
+    if (auto mask = services ? services->selectionMaskLayerIfExists() : nullptr) mask->documentIsClosing();
+}

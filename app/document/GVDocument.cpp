@@ -188,6 +188,8 @@ void GVDocument::close() {
     auto keepAlive = shared_from_this();
     if (baseGroup_) baseGroup_->documentIsClosing();
     baseGroup_.reset();
+    // The canvas's selection mask holds the document too (GVDocument+CanvasSelection.cpp).
+    detachCanvasSelection();
 
     if (undoWriteTimer_) undoWriteTimer_->stop();
     undoWriteTimer_.reset();

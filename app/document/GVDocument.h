@@ -126,6 +126,8 @@ public:
     void readCanvasSelectionFromDatabase(KLDatabase &database);
     // Replaces the selection row: deleted, then written again while the canvas has a selection.
     void writeCanvasSelectionToDatabase(KLDatabase &database);
+    // The closing document's link from the canvas's selection mask is dropped.
+    void detachCanvasSelection();
 
     // ---- Undo ----
     GVUndoManager *gvUndoManager();
