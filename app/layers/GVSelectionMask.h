@@ -56,6 +56,8 @@ public:
     void commitFrameOfDrawableAccumulator(const QRectF &layerRect,
                                           const QString &actionName = QString()) override;
     void commitDelta() override;
+    // No list shows the selection mask: it keeps no thumbnail and schedules no rebuilds.
+    void setThumbnail(const cg::ImageRef &) override {}
     // The bounds of the committed pixels whose colour is not black (mask coordinates), cached.
     QRectF maskBoundsFromUndoAccumulator();
     // The selection's bounds in canvas coordinates: committed pixels, the shape being drawn and the
