@@ -1,7 +1,9 @@
 #include "GVStartup.h"
 
 #include "filters/GVFilterFrame.h"
+#include "filters/GVMarchingAntsFilter.h"
 #include "filterstack/GVZaredaFilter.h"
+#include "foundation/KLGlobalColors.h"
 #include "foundation/KLValueTransformers.h"
 #include "layers/GVFilterDrawingContextProvider.h"
 #include "psd/KLPSDRegistration.h"
@@ -9,6 +11,8 @@
 
 void GVRegisterAtStartup() {
     GVRegisterFilters();
+    // The selection's marching ants take the cycling global colour.
+    GVMarchingAntsFilter::setHighlightColorProvider(KLGlobalCIColor);
     GVZaredaFilter::installLayerCoders();
     // Filters read the document's colour space and pixel format from the rendering thread's drawing
     // context through the service the layer model installs.

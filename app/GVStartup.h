@@ -3,6 +3,7 @@
 // The registrations the program makes at start-up, before any document opens:
 // - the own image filters (so that filters are found by name: masks, greyscale, stored filter chains) and
 //   the blend-mode filters of the one blend-mode table, for every helper that blends by mode number;
+// - the cycling global colour as the colour of the selection's marching ants;
 // - the coders that turn a layer's stored filter chain into filter objects and back, and the drawing-
 //   context service through which filters read the document's colour space and pixel format;
 // - the value transformers that bindings find by name;

@@ -390,6 +390,8 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
 
     if (colorSpace_ && !colorSpace_->iccData().isEmpty())
         setAttribute(GVImageICCProfileData, colorSpace_->iccData());
+    // The canvas selection's row is replaced on every save (GVDocument+CanvasSelection.cpp).
+    writeCanvasSelectionToDatabase(db);
     if (auto profileImage = createCGImageFromCIImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 0)),
                                                      QRectF(0, 0, 1, 1)))
         setAttribute(GVImageProfileData, saveableDataForImageComposite(profileImage));

@@ -168,6 +168,8 @@ void GVDocument::makeWindowControllers() {
     // A new image starts with no unsaved change.
     if (baseGroup_ && baseGroup_->layers().empty()) updateChangeCount(ChangeType::ChangeCleared);
     if (baseGroup_) baseGroup_->setDocument(shared_from_this());
+    // The stored canvas selection comes back into the canvas's mask (GVDocument+CanvasSelection.cpp).
+    if (storeDb_) readCanvasSelectionFromDatabase(*storeDb_);
     ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentDidOpenNotification, this);
     if (!undoGroupObserver_ && undoManager())
         undoGroupObserver_ = undoManager()->notificationCenter().addObserverForName(
@@ -187,6 +189,8 @@ void GVDocument::close() {
     auto keepAlive = shared_from_this();
     if (baseGroup_) baseGroup_->documentIsClosing();
     baseGroup_.reset();
+    // The canvas's selection mask holds the document too (GVDocument+CanvasSelection.cpp).
+    detachCanvasSelection();
 
     if (undoWriteTimer_) undoWriteTimer_->stop();
     undoWriteTimer_.reset();

@@ -22,6 +22,8 @@ class GVCanvasGuide;
 class GVCanvasInterface;
 class GVSnapShapeInterface;
 class KLMeasurementFormatter;
+class GVForwardMessageLayer;
+class GVSelectionMask;
 class GVWindowControllerInterface;
 class GVGroupLayer;
 class GVLayer;
@@ -76,11 +78,63 @@ public:
     std::shared_ptr<GVGroupLayer> baseGroup() const override { return baseGroup_; }
     QRectF canvasBounds() const override { return QRectF(QPointF(0, 0), canvasSize_); }
     void setUndoActionName(const QString &name) override { undoActionName_ = name; }
-    QStringList selectedLayerIDs() const override { return selectedLayerIDs_; }
+    // The identifiers of the selected layers (GVDocument+LayerSelection.cpp).
+    QStringList selectedLayerIDs() const override;
     bool saveLayerCompositeImage() const override { return saveLayerCompositeImage_; }
     QByteArray saveableDataForImageComposite(const cg::ImageRef &image) override;
     QStringList &layersToDeleteOnDatabaseSave() override { return layersToDeleteOnDatabaseSave_; }
     std::shared_ptr<GVCanvasInterface> canvas() const override { return canvas_.lock(); }
+
+    // ---- Layer selection (GVDocument+LayerSelection.cpp) ----
+    // The selected layers answer from the layers list while the palette shows this document, else from
+    // the stored identifier list (a background document, scripts); the top-most layer when the list is
+    // empty. Empty when the base group holds no layers.
+    std::vector<std::shared_ptr<GVLayer>> selectedLayers();
+    // Replaces the stored list (layers or identifiers) and tells the layers whose selected state
+    // changed: first the unselected ones in old order, then the newly selected in new order.
+    void storeLayers(const std::vector<std::shared_ptr<GVLayer>> &layers);
+    void storeLayers(const QStringList &layerIds);
+    void storeSelectedLayers();
+    void restoreSelectedLayers();
+    void selectLayers(const std::vector<std::shared_ptr<GVLayer>> &layers);
+    void selectLayer(const std::shared_ptr<GVLayer> &layer);
+    void setSelectedLayerIds(const QStringList &layerIds);
+    // A null identifier is ignored.
+    void setSelectedLayerId(const QString &layerId);
+    void selectLayerFromContextMenuAction(const QString &representedLayerId);
+    // The selected layers without those inside a selected group; a selected mask stands for its host.
+    std::vector<std::shared_ptr<GVLayer>> selectedLayersForHierarchicalInvoking();
+    // A proxy over the selected layers (an empty one when there are none).
+    std::shared_ptr<GVForwardMessageLayer> selectedLayersForward();
+    // A proxy over selectedLayersForHierarchicalInvoking; none when that list is empty.
+    std::shared_ptr<GVForwardMessageLayer> selectedLayersForHierarchicalInvokingForward();
+    std::shared_ptr<GVLayer> activateLayer(const std::shared_ptr<GVLayer> &layer);
+    std::shared_ptr<GVLayer> currentLayer();
+    std::shared_ptr<GVLayer> currentLayerOrMask();
+    std::shared_ptr<GVLayer> currentBitmapLayerOrMask();
+    std::shared_ptr<GVLayer> currentBitmapLayer();
+    std::shared_ptr<GVLayer> currentShapeLayer();
+    std::shared_ptr<GVGroupLayer> currentGroupLayer();
+    std::shared_ptr<GVLayer> layerForLayerId(const QString &layerId) const;
+    std::shared_ptr<GVLayer> firstLayerWithName(const QString &name) const;
+    std::shared_ptr<GVLayer> firstLayerNamed(const QString &name) const;
+    // The palette controller shows this document's layers.
+    bool isPaletteCurrentDocument() const;
+
+    // ---- The canvas selection (GVDocument+CanvasSelection.cpp) ----
+    // Answered from the canvas's selection mask: its masking image and bounds while it selects
+    // anything, none otherwise.
+    ci::CIImagePtr canvasSelectionMaskImage() const override;
+    QRectF canvasSelectionBounds() const override;
+    // The canvas's selection mask, made on demand; none without a canvas.
+    std::shared_ptr<GVSelectionMask> canvasSelectionMask() const;
+    // Reads the stored selection row into the canvas's mask (window making); an empty stored
+    // selection is logged and cleared.
+    void readCanvasSelectionFromDatabase(KLDatabase &database);
+    // Replaces the selection row: deleted, then written again while the canvas has a selection.
+    void writeCanvasSelectionToDatabase(KLDatabase &database);
+    // The closing document's link from the canvas's selection mask is dropped.
+    void detachCanvasSelection();
 
     // ---- Undo ----
     GVUndoManager *gvUndoManager();
@@ -353,7 +407,6 @@ public:
     void setSessionUUID(const QString &uuid) { sessionUUID_ = uuid; }
     // The session identifier as the layers ask for it (pasteboard provenance).
     QString documentSessionUUID() const override { return sessionUUID_; }
-    void setSelectedLayerIDs(const QStringList &ids) { selectedLayerIDs_ = ids; }
     QStringList &lastSelectedLayerIds() { return lastSelectedLayerIds_; }
     const QVariantMap &previewColorProfileChanges() const { return previewColorProfileChanges_; }
     const QString &proposedSaveFileName() const { return proposedSaveFileName_; }
@@ -543,7 +596,6 @@ private:
     std::map<QString, std::pair<QByteArray, cg::ImageRef>> decodedRows_;
     NativeFileTimings nativeFileTimings_;
     QStringList lastSelectedLayerIds_;
-    QStringList selectedLayerIDs_;
     std::shared_ptr<GVGroupLayer> baseGroup_;
     quint64 orviaFileFormatVersion_ = 0;
     bool hasHadSuccessfulSave_ = false;

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <QString>
+#include <memory>
+#include <vector>
+
+class GVDocumentInterface;
+class GVLayer;
+
 // What a document asks of the window that shows it: the window controller of the document window
 // implements it and sets itself on the document, as the canvas does. A document without a window
 // has none and answers every question from its own stored state.
@@ -12,4 +19,22 @@ public:
     virtual void documentUpdate() {}
     // The window's display of the bit depth follows the document's.
     virtual void updateDepthDisplay() {}
+
+    // ---- Layer selection: the layers list and the palette controller ----
+    // The document whose layers the palette controller's layers list shows; none when it shows none.
+    virtual std::shared_ptr<GVDocumentInterface> paletteCurrentDocument() const { return nullptr; }
+    // The layers list's selected row indexes in row order, and the item of a row (none for a row
+    // without one).
+    virtual std::vector<int> layersListSelectedRows() const { return {}; }
+    virtual std::shared_ptr<GVLayer> layersListItemAtRow(int) const { return nullptr; }
+    // The row last clicked in the layers list; -1 when none.
+    virtual int layersListClickedRow() const { return -1; }
+    // The palette controller's selected layer: the item of the selected row (the row selected last
+    // when several are), or the first of its current document's selected layers when no row is.
+    virtual std::shared_ptr<GVLayer> paletteSelectedLayer() const { return nullptr; }
+    // The layers list selects exactly these layers (a mask selects its host's row), expanding the
+    // groups around them and scrolling the last row into view.
+    virtual void selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &) {}
+    // The palette controller selects the layer with the identifier.
+    virtual void selectLayerWithId(const QString &) {}
 };

@@ -3,6 +3,7 @@
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVDrawingContext.h"
+#include "layers/GVLayerCanvasServices.h"
 
 #include <cmath>
 #include <cstring>
@@ -145,4 +146,9 @@ ci::CIImagePtr GVBitmapLayer::translatedCIImageFromSelection() {
     const QPointF origin = translatedCanvasSelectionRectForLayer().topLeft();
     if (!services().canvasSelectionMaskImage()) return image;
     return image ? image->imageByTranslating(origin.x(), origin.y()) : nullptr;
+}
+
+void GVBitmapLayer::selectAll() {
+    if (GVLayerCanvasServices *canvas = canvasServices())
+        canvas->placeBezierPathOnMask(cg::Path::bezierPathWithRect(canvasBounds()), 0, false);
 }

@@ -190,7 +190,8 @@ public:
     // The document's bitmap services, or none (the defaults apply).
     GVBitmapLayerDocument *bitmapDocument() const;
     int bitDepthMode() const;
-    ci::CIFormat ciFormat() const;
+    // The pixel format of new buffers (the selection mask keeps 8-bit whatever the document's depth).
+    virtual ci::CIFormat ciFormat() const;
     cg::ColorSpaceRef colorSpace() const;
     bool useIOSurface() const;
     QSizeF canvasSize() const;
@@ -259,7 +260,8 @@ public:
     bool hasAccumulator() const { return acc_ != nullptr; }
     bool hasUndoAccumulator() const { return undoAccumulator_ != nullptr; }
     void killContexts();
-    void commitFrameOfDrawableAccumulator(const QRectF &layerRect, const QString &actionName = QString());
+    virtual void commitFrameOfDrawableAccumulator(const QRectF &layerRect,
+                                                  const QString &actionName = QString());
     void commitFrameOfDrawableAccumulator(const QRectF &layerRect, const ci::CIImagePtr &placeImage);
     GVBitmapSnapshotPtr undoImageFromFrame(const QRectF &layerRect);
     GVBitmapSnapshotPtr redoImageFromFrame(const QRectF &layerRect) { return undoImageFromFrame(layerRect); }
@@ -378,10 +380,12 @@ public:
     ci::CIImagePtr newCIImageRefFromSelectionShouldAttachLayerStyles(bool attach);
     ci::CIImagePtr CIImageFromSelection();
     ci::CIImagePtr translatedCIImageFromSelection();
+    // Selects the document's canvas bounds (not the layer's), replacing the selection.
+    void selectAll() override;
 
     // ---- Position, change transactions, small operations ----
     QPointF drawDelta() const;
-    void setDrawDelta(QPointF delta);
+    virtual void setDrawDelta(QPointF delta);
     void setDrawDeltas(const QString &text);
     void setFrameOrigin(QPointF origin) { setDrawDelta(origin); }
     QPointF frameOrigin() const { return drawDelta_; }
@@ -535,6 +539,10 @@ public:
 protected:
     // The document's bitmap services with the defaults filled in.
     GVBitmapLayerDocument &services() const;
+    // Stores the position without undo or redraw (a subclass with a setter of its own).
+    void storeDrawDelta(QPointF delta) { drawDelta_ = delta; }
+    // The canvas's editing services; none without a window.
+    GVLayerCanvasServices *canvasServices() const;
 
 private:
     void refreshUndoAccumulatorInRect(const QRect &rect);
@@ -544,8 +552,6 @@ private:
     ci::CIImagePtr layerStylesApplied(const ci::CIImagePtr &image, const ci::CIImagePtr &background,
                                       double scale);
     ci::CIImagePtr placedFloatImage() const;
-    // The canvas's editing services; none without a window.
-    GVLayerCanvasServices *canvasServices() const;
     bool hasCanvasSelection() const;
     void setActionName(const QString &name);
     bool stylesFloatingPixelsOnly() const;

@@ -152,8 +152,9 @@ ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImage(const ci::CIIma
                                                                  const ci::CIImagePtr &background,
                                                                  double scale) {
     auto *services = dynamic_cast<GVBitmapLayerDocument *>(document_.get());
-    if (services && services->canvasSelectionMaskImage() && shouldApplyStyleChainToSelection_ &&
-        styleChainSelectionBlendMode_ != 2)
+    // The flags first: the selection mask's own pictures must not ask for the selection again.
+    if (shouldApplyStyleChainToSelection_ && styleChainSelectionBlendMode_ != 2 && services &&
+        services->canvasSelectionMaskImage())
         return CIImageWithLayerStylesAppliedFromCIImageMaskToSelection(image, background, scale);
     if (!showStyleChain_ && !zaredaPreviewFilter_) return image;
     if (!image) return image;

@@ -4,6 +4,8 @@
 #include "layers/GVLayerCanvasServices.h"
 
 #include "foundation/GVCoreImageHelpers.h"
+#include "foundation/GVGeometry.h"
+#include "foundation/NSCursorAdditions.h"
 #include "layers/GVBitmapLayer.h"
 
 #include <QApplication>
@@ -11,6 +13,25 @@
 
 void GVLayerCanvasServices::beep() {
     QApplication::beep();
+}
+
+ns::CursorPtr GVLayerCanvasServices::cursorForKnob(int knob, QPointF, const QRectF &) const {
+    if (ns::CursorPtr corner = gv_resizeCursorForKnob(knob)) return corner;
+    static const ns::CursorPtr horizontal = std::make_shared<ns::Cursor>(QCursor(Qt::SizeHorCursor));
+    static const ns::CursorPtr vertical = std::make_shared<ns::Cursor>(QCursor(Qt::SizeVerCursor));
+    return knob == 4 || knob == 5 ? horizontal : vertical;
+}
+
+void GVLayerCanvasServices::drawHandle(cg::Context &context, QPointF point) const {
+    // A white square with a dark edge, 8 screen points wide at the density of the screen.
+    const QRectF square = GVHandleRectForPointWithScale(point, retinaScale());
+    context.saveGState();
+    context.setFillColor(cg::Color::gray(1, 1));
+    context.fillRect(square);
+    context.setStrokeColor(cg::Color::gray(0.2, 1));
+    context.setLineWidth(1);
+    context.strokeRect(square);
+    context.restoreGState();
 }
 
 ci::CIContextPtr GVBitmapLayerDocument::metalContext() const {

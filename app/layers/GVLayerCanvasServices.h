@@ -1,14 +1,20 @@
 #pragma once
 
+#include "cg/Context.h"
+#include "cg/Path.h"
+#include "ci/CIImage.h"
 #include "layers/GVCanvasInterface.h"
+#include "ns/Cursor.h"
 
 #include <QColor>
 #include <QRectF>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 
 class GVLayer;
+class GVSelectionMask;
 
 // What the layers' editing services ask of the canvas (and its window) beyond GVCanvasInterface:
 // on-canvas notices, the mouse-down state that holds back thumbnail announcements, the mask-only
@@ -40,6 +46,41 @@ public:
     virtual bool shouldRestrictToSelection() const { return false; }
     virtual bool hasSelection() const { return false; }
     virtual void invertSelection() {}
+    // The canvas's one selection mask, made on first use with the canvas size; none without a canvas.
+    virtual std::shared_ptr<GVSelectionMask> selectionMaskLayer() { return nullptr; }
+    virtual std::shared_ptr<GVSelectionMask> selectionMaskLayerIfExists() const { return nullptr; }
+    // The selection's bounds in canvas coordinates; the zero rectangle without a selection.
+    virtual QRectF selectionBounds() const { return QRectF(); }
+    // Clears the selection as one discardable step named "Clear Selection" (nothing without one).
+    virtual void clearSelection() {}
+    // The selection is being painted as a mask (quick mask).
+    virtual bool inQuickMask() const { return false; }
+    // The screen's density (1 standard, 2 high density) and the view's backing scale factor.
+    virtual double retinaScale() const { return 1.0; }
+    virtual double backingScaleFactor() const { return 1.0; }
+    // Merges a path (canvas coordinates) into the selection by mode (0 new, 1 add, 2 subtract,
+    // 3 intersect), one undo step; with stroke the path's outline is selected instead.
+    virtual void placeBezierPathOnMask(const cg::Path &, int, bool) {}
+
+    // ---- Cursor regions, handles and the active accessory ----
+    // A mouse event as the click blocks receive it (canvas location, modifiers, click count).
+    using CursorRectBlock = std::function<void(GVLayerCanvasServices &canvas, const QVariantMap &event)>;
+    // A cursor region (canvas coordinates) with the block a click in it runs.
+    virtual void addCanvasCursorRect(const QRectF &, const ns::CursorPtr &, CursorRectBlock) {}
+    // Resizing by a knob of the eight-handle numbering, started from a click.
+    virtual void beginResizingLayersWithHandle(int, const QVariantMap &) {}
+    virtual void beginResizingSelectionWithHandle(int, const QVariantMap &) {}
+    // The transform box's cursor for a knob at a point of a frame (canvas coordinates).
+    virtual ns::CursorPtr cursorForKnob(int knob, QPointF location, const QRectF &frame) const;
+    // Draws the canvas's standard square handle centred on a point of the overlay's context.
+    virtual void drawHandle(cg::Context &context, QPointF point) const;
+    // The tool palette's selected tool tag; -1 without a window.
+    virtual int selectedToolTag() const { return -1; }
+    // The active accessory shows a live preview of the layer (and transforms images for it), and
+    // whether it is the scale-and-rotate accessory.
+    virtual bool accessoryProvidesLayerPreview() const { return false; }
+    virtual ci::CIImagePtr accessoryTransformImage(const ci::CIImagePtr &image) const { return image; }
+    virtual bool accessoryIsScaleAndRotate() const { return false; }
 
     // ---- Accessories, events and window ----
     // The crop accessory's frame in canvas coordinates; the zero rectangle when the active accessory
