@@ -71,9 +71,12 @@ GVApplication::GVApplication(int &argc, char **argv) : ns::Application(argc, arg
     setApplicationName("Orvia");
     setApplicationVersion(KLAppVersion());
     updateMojaveAppearance();
+    imageCache_.installAsFilterImageCache();
 }
 
-GVApplication::~GVApplication() = default;
+GVApplication::~GVApplication() {
+    GVImageCache::uninstallFilterImageCache();
+}
 
 GVApplication *GVApplication::sharedApplication() {
     return qobject_cast<GVApplication *>(QCoreApplication::instance());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ns/Application.h"
+#include "shell/GVImageCache.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +27,9 @@ public:
     void setShouldActivate(bool flag) { shouldActivate_ = flag; }
     qint64 scriptingCount() const { return scriptingCount_; }
     void setScriptingCount(qint64 count) { scriptingCount_ = count; }
+    // The application-wide image cache, made with the application object; the filters keep their
+    // generated images in it from the launch on.
+    GVImageCache &imageCache() { return imageCache_; }
 
     // ---- Folders (created on demand; see the header of each) ----
     // $XDG_DATA_HOME/Orvia; empty when it cannot be created.
@@ -105,6 +109,7 @@ signals:
 private:
     bool shouldActivate_ = true;
     qint64 scriptingCount_ = 0;
+    GVImageCache imageCache_;
     bool reporting_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "filters/GVFilterImageCache.h"
 #include "foundation/GVLog.h"
 #include "io/ImageSource.h"
 #include "shell/GVApplication.h"
@@ -133,4 +134,14 @@ TEST(ApplicationObjectTest, AnErrorReportedOnABackgroundThreadOpensTheWindowOnTh
         reports += controller->text().contains("background trouble") ? 1 : 0;
     EXPECT_EQ(reports, 1);
     closeFeedbackWindows();
+}
+
+TEST(ApplicationObjectTest, TheFiltersKeepTheirImagesInTheApplicationsImageCache) {
+    auto *app = GVApplication::sharedApplication();
+    ASSERT_NE(app, nullptr);
+    const ci::CIImagePtr image = ci::CIImage::emptyImage();
+    GVFilterImageCache::setObject(image, QStringLiteral("test.noise"), 1024);
+    EXPECT_EQ(app->imageCache().objectForKey(QStringLiteral("test.noise")), image);
+    app->imageCache().removeAllObjects();
+    EXPECT_EQ(GVFilterImageCache::objectForKey(QStringLiteral("test.noise")), nullptr);
 }
