@@ -848,7 +848,7 @@ TEST_F(NativeFormatTest, LegacyFileWithShortLayersOpensEveryLayerPaddedAndTellsO
     const QVariantMap root{{QStringLiteral("canvasSize"), QStringLiteral("{4, 6}")},
                            {QStringLiteral("LayersList"),
                             QVariantList{outOfRange, layer("Short", rows(2, 1)),
-                                         layer("Also short", rows(1, 1)), layer("Whole", rows(6, 2))}},
+                                         layer("Also short", rows(1, 1)), layer("Whole", rows(height, 2))}},
                            {QStringLiteral("gridSpacing"), 12}};
     const QString file = path(QStringLiteral("legacy.orvia"));
     QFile out(file);
