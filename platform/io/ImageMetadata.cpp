@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <exiv2/exiv2.hpp>
+#include <exiv2/webpimage.hpp>
 #include <mutex>
 
 namespace io {
@@ -262,8 +263,15 @@ void ImageMetadata::read(const QByteArray &fileData, const QByteArray &exifBlock
             readExif(exif, properties);
             return;
         }
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(
-            reinterpret_cast<const Exiv2::byte *>(fileData.constData()), long(fileData.size()));
+        // Only the still-image containers whose metadata we read go to the metadata library: given
+        // anything else it guesses a format from the bytes, and some of its guesses (video containers)
+        // can take minutes over a few crafted bytes.
+        const auto *bytes = reinterpret_cast<const Exiv2::byte *>(fileData.constData());
+        const int type = Exiv2::ImageFactory::getType(bytes, long(fileData.size()));
+        if (type != Exiv2::ImageType::jpeg && type != Exiv2::ImageType::png &&
+            type != Exiv2::ImageType::tiff && type != Exiv2::ImageType::webp && type != Exiv2::ImageType::jp2)
+            return;
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(bytes, long(fileData.size()));
         if (!image.get()) return;
         image->readMetadata();
         readExif(image->exifData(), properties);

@@ -4,6 +4,7 @@
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 
+#include <QFile>
 #include <QtEndian>
 #include <random>
 #include <zlib.h>
@@ -204,4 +205,21 @@ TEST(MalformedData, gifCanvasIsBoundedByItsFrames) {
     ASSERT_TRUE(decoded) << error.localizedDescription().toStdString();
     EXPECT_EQ(decoded->width(), 1u);
     EXPECT_EQ(decoded->height(), 1u);
+}
+
+// A damaged GIF whose bytes also look like a video container ("ftyp" at offset 4): its metadata is not
+// handed to the metadata library's video parsers, which spent minutes on it.
+TEST(MalformedData, metadataOfAnImageIsNeverReadAsVideo) {
+    QFile file(QStringLiteral(ORVIA_TEST_DATA_DIR "/gif-that-looks-like-video.gif"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto source =
+        io::ImageSource::createWithData(file.readAll(), {{io::kSourceTypeIdentifierHint, io::kTypeGIF}});
+    ASSERT_TRUE(source);
+    (void)source->copyProperties();
+    for (size_t i = 0; i < std::min<size_t>(source->count(), 4); ++i) {
+        (void)source->copyPropertiesAtIndex(i);
+        (void)source->createImageAtIndex(i);
+    }
+    // Reaching this line is the test: the metadata read ends at once.
+    SUCCEED();
 }
