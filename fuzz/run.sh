@@ -37,6 +37,9 @@ for target in "${targets[@]}"; do
   rm -rf "$logs"
   mkdir -p "$logs"
   if [ "${FUZZ_REPEATABLE:-0}" = 1 ]; then
+    # Findings of earlier runs in this build folder are not this run's verdict.
+    rm -rf "$artifacts"
+    mkdir -p "$artifacts"
     runs=${repeatableRuns[$target]:-1000}
     pids=()
     for ((j = 0; j < jobs; j++)); do
