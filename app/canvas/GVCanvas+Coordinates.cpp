@@ -90,7 +90,8 @@ QRectF GVCanvas::translateCanvasRectToView(const QRectF &canvas) const {
 }
 
 QRectF GVCanvas::translateCanvasRectToSurface(const QRectF &canvas) const {
-    return QRectF(canvas.x() * scale_, canvas.y() * scale_, canvas.width() * scale_, canvas.height() * scale_);
+    return QRectF(canvas.x() * scale_, canvas.y() * scale_, canvas.width() * scale_,
+                  canvas.height() * scale_);
 }
 
 QTransform GVCanvas::toViewTransform() {
@@ -189,7 +190,8 @@ QRectF GVCanvas::usableViewRectGettingDelta(QPointF *delta) const {
         if (delta) *delta = QPointF(0, 0);
         return rect;
     }
-    if (window_ && defaults.boolForKey(QStringLiteral("smallFloatingToolsPalette")) && !window_->toolPickerIsHidden()) {
+    if (window_ && defaults.boolForKey(QStringLiteral("smallFloatingToolsPalette")) &&
+        !window_->toolPickerIsHidden()) {
         const QRectF picker = window_->toolPickerPaletteFrame();
         const double e = picker.x() + picker.width();
         rect.setX(rect.x() + e);
@@ -330,7 +332,8 @@ void GVCanvas::updateCursorLocationWithEvent(const LocatedEvent *event) {
         [weak, copy] {
             if (!weak) return;
             QPointF p = weak->canvasLocationFromEventf(copy ? &*copy : nullptr);
-            if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("flippedYAxisPenPosition")))
+            if (ns::UserDefaults::standardUserDefaults().boolForKey(
+                    QStringLiteral("flippedYAxisPenPosition")))
                 p.setY(weak->imageSize().height() - p.y() - 1);
             if (weak->window_) weak->window_->setPenPosition(p);
         },

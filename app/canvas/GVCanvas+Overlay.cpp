@@ -46,7 +46,8 @@ GVCanvasSurface &GVCanvas::activeLayerSubSurface() {
     const QSizeF pixels(std::ceil(bounds.width() * retinaScale_), std::ceil(bounds.height() * retinaScale_));
     if (!activeLayerSubSurface_) {
         auto document = this->document();
-        activeLayerSubSurface_ = GVCanvasSurface::surfaceWithSize(pixels, document ? document->colorSpace() : nullptr);
+        activeLayerSubSurface_ =
+            GVCanvasSurface::surfaceWithSize(pixels, document ? document->colorSpace() : nullptr);
     }
     activeLayerSubSurface_->reshapeToSize(pixels);
     return *activeLayerSubSurface_;
@@ -143,7 +144,8 @@ bool GVCanvas::redrawSurfaceForFrame(QPointF canvasOrigin, QPointF blitFrameOrig
         if (a.width() > 0 && a.height() > 0) {
             surface.drawSCTMRect(a, [&](cg::BitmapContext &context) {
                 bool drew = false;
-                if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("drawSurfaceUpdateRects"))) {
+                if (ns::UserDefaults::standardUserDefaults().boolForKey(
+                        QStringLiteral("drawSurfaceUpdateRects"))) {
                     QColor inverted = KLGlobalNSColor();
                     inverted.setHsvF(std::fmod(inverted.hsvHueF() + 0.5f, 1.0f), inverted.hsvSaturationF(),
                                      inverted.valueF());
@@ -167,7 +169,8 @@ ci::CIImagePtr GVCanvas::compositeSurfaceToScreenImage(const ci::CIImagePtr &scr
     if (!redrawSurfaceForFrame(canvasOrigin, blitFrameOrigin)) return screen;
     ci::CIImagePtr overlay = HUDSurface().CIImage();
     if (!overlay) return screen;
-    if (std::abs(surfaceXOffset_) > double(FLT_EPSILON)) overlay = overlay->imageByTranslating(surfaceXOffset_, 0);
+    if (std::abs(surfaceXOffset_) > double(FLT_EPSILON))
+        overlay = overlay->imageByTranslating(surfaceXOffset_, 0);
     return overlay->imageByCompositingOverImage(screen);
 }
 

@@ -53,10 +53,12 @@ struct LinearTables {
         for (int a = 1; a < 256; ++a)
             for (int c = 0; c < 256; ++c) {
                 const float unpremultiplied = std::min(1.0f, float(c) / float(a));
-                premultipliedLinear[size_t(a) * 256 + size_t(c)] = srgbToLinear(unpremultiplied) * float(a) / 255.0f;
+                premultipliedLinear[size_t(a) * 256 + size_t(c)] =
+                    srgbToLinear(unpremultiplied) * float(a) / 255.0f;
             }
         for (size_t i = 0; i < encode.size(); ++i)
-            encode[i] = uint8_t(std::lround(std::clamp(linearToSrgb(float(i) / 16384.0f), 0.0f, 1.0f) * 255.0f));
+            encode[i] =
+                uint8_t(std::lround(std::clamp(linearToSrgb(float(i) / 16384.0f), 0.0f, 1.0f) * 255.0f));
     }
 };
 
@@ -183,12 +185,15 @@ double GVCanvas::pixelGridAlpha() const {
 // ---- The frame ----
 
 bool GVCanvas::frameTakesEightBitRoad() const {
-    if (forceGeneralRoad_ || !screenFromBlit_ || !localBlitAccumulator_ || !localBlitAccumulator_->bitmapData())
+    if (forceGeneralRoad_ || !screenFromBlit_ || !localBlitAccumulator_ ||
+        !localBlitAccumulator_->bitmapData())
         return false;
     if (layerToDrawMaskOnlyOf() || inQuickMask_ || (hasSelection_ && !hideSelection_ && selectionMaskLayer_))
         return false;
-    if (pref(QStringLiteral("drawUpdateRects"), false) || std::abs(surfaceXOffset_) > double(FLT_EPSILON)) return false;
-    if (hudSurface_ && !cg::ColorSpace::equal(hudSurface_->colorSpace(), cg::ColorSpace::sRGB())) return false;
+    if (pref(QStringLiteral("drawUpdateRects"), false) || std::abs(surfaceXOffset_) > double(FLT_EPSILON))
+        return false;
+    if (hudSurface_ && !cg::ColorSpace::equal(hudSurface_->colorSpace(), cg::ColorSpace::sRGB()))
+        return false;
     // Whole backing pixels between the image and the rendering view.
     const QPointF t = gutter_ * retinaScale_ - visibleRect().topLeft() * retinaScale_;
     return isWhole(t.x()) && isWhole(t.y());
@@ -205,8 +210,10 @@ bool GVCanvas::drawFrame(const QRectF &u, QImage &target) {
     const ci::CIImagePtr screen = CIImageForScreen();
     canvasDirtyRect_ = QRectF(0, 0, -1, 0);
     bool drew = false;
-    if (frameTakesEightBitRoad()) drew = drawFrameEightBit(u, target);
-    else drew = drawFrameGeneral(u, target, screen);
+    if (frameTakesEightBitRoad())
+        drew = drawFrameEightBit(u, target);
+    else
+        drew = drawFrameGeneral(u, target, screen);
     GVDrawingContext::pop();
     cleanupOrnamentSurfaceRect();
     return drew;
@@ -221,12 +228,15 @@ bool GVCanvas::drawFrameGeneral(const QRectF &u, QImage &target) {
 ci::CIImagePtr GVCanvas::frameImageRecipe(const ci::CIImagePtr &screen, const QRectF &u) {
     const QRectF bounds = scaledCanvasBoundsPX();
     ci::CIImagePtr image = screen;
-    if (!hideCanvasBorder_) image = GVCanvasBorderImage(bounds.adjusted(-1, -1, 1, 1))->imageByCompositingOverImage(image);
+    if (!hideCanvasBorder_)
+        image = GVCanvasBorderImage(bounds.adjusted(-1, -1, 1, 1))->imageByCompositingOverImage(image);
     const double gridAlpha = pixelGridAlpha();
     if (gridAlpha >= 0) {
-        const QPointF center(0, pref(QStringLiteral("flippedYAxisPenPosition"), false) ? bounds.height() + 1 : 0);
+        const QPointF center(0, pref(QStringLiteral("flippedYAxisPenPosition"), false) ? bounds.height() + 1
+                                                                                       : 0);
         const ci::CIImagePtr grid =
-            GVCanvasPixelGridImage(center, scale_, ci::CIColor(0.1, 0.1, 0.1, gridAlpha))->imageByCroppingToRect(bounds);
+            GVCanvasPixelGridImage(center, scale_, ci::CIColor(0.1, 0.1, 0.1, gridAlpha))
+                ->imageByCroppingToRect(bounds);
         image = grid->imageByCompositingOverImage(image);
     }
     if (inQuickMask_ && selectionMaskLayer_) {
@@ -240,7 +250,8 @@ ci::CIImagePtr GVCanvas::frameImageRecipe(const ci::CIImagePtr &screen, const QR
     image = image->imageByCompositingOverImage(canvasBackground());
     image = compositeSurfaceToScreenImage(image, u, g, f);
     if (pref(QStringLiteral("drawUpdateRects"), false)) {
-        const QRectF box(u.x() * retinaScale_, u.y() * retinaScale_, u.width() * retinaScale_, u.height() * retinaScale_);
+        const QRectF box(u.x() * retinaScale_, u.y() * retinaScale_, u.width() * retinaScale_,
+                         u.height() * retinaScale_);
         image = GVCanvasBorderImage(box, KLGlobalCIColor())->imageByCompositingOverImage(image);
     }
     return image;
@@ -249,8 +260,8 @@ ci::CIImagePtr GVCanvas::frameImageRecipe(const ci::CIImagePtr &screen, const QR
 bool GVCanvas::drawFrameGeneral(const QRectF &u, QImage &target, const ci::CIImagePtr &screen) {
     const ci::CIImagePtr image = frameImageRecipe(screen, u);
     const int height = target.height();
-    const QRectF pixels = integralRect(QRectF(u.x() * retinaScale_, u.y() * retinaScale_, u.width() * retinaScale_,
-                                              u.height() * retinaScale_))
+    const QRectF pixels = integralRect(QRectF(u.x() * retinaScale_, u.y() * retinaScale_,
+                                              u.width() * retinaScale_, u.height() * retinaScale_))
                               .intersected(QRectF(0, 0, target.width(), height));
     if (pixels.width() < 1 || pixels.height() < 1) return false;
     const int top = height - int(pixels.y() + pixels.height());
@@ -280,8 +291,8 @@ bool GVCanvas::drawFrameEightBit(const QRectF &u, QImage &target) {
     const QPointF g = gutter_ * retinaScale_;
     const bool overlay = redrawSurfaceForFrame(g, f);
     const int height = target.height();
-    const QRectF pixels = integralRect(QRectF(u.x() * retinaScale_, u.y() * retinaScale_, u.width() * retinaScale_,
-                                              u.height() * retinaScale_))
+    const QRectF pixels = integralRect(QRectF(u.x() * retinaScale_, u.y() * retinaScale_,
+                                              u.width() * retinaScale_, u.height() * retinaScale_))
                               .intersected(QRectF(0, 0, target.width(), height));
     if (pixels.width() < 1 || pixels.height() < 1) return false;
 
@@ -314,7 +325,8 @@ bool GVCanvas::drawFrameEightBit(const QRectF &u, QImage &target) {
     const double gridAlpha = pixelGridAlpha();
     const bool grid = gridAlpha >= 0;
     const uint32_t gridPixel = grid ? premultipliedPixel(QColor::fromRgbF(0.1f, 0.1f, 0.1f), gridAlpha) : 0;
-    const double gridOriginY = pref(QStringLiteral("flippedYAxisPenPosition"), false) ? bounds.height() + 1 : 0;
+    const double gridOriginY =
+        pref(QStringLiteral("flippedYAxisPenPosition"), false) ? bounds.height() + 1 : 0;
     const double distance = scale_;
     QImage surface;
     int surfaceH = 0;
@@ -340,15 +352,18 @@ bool GVCanvas::drawFrameEightBit(const QRectF &u, QImage &target) {
             const int sx = x - tx;
             const bool inside = imageRow && sx >= 0 && sx < imageW;
             if (inside) continue;
-            const bool onBorder = (borderRow && sx >= -1 && sx <= imageW) ||
-                                  (borderColumnsRow && (sx == -1 || sx == imageW));
+            const bool onBorder =
+                (borderRow && sx >= -1 && sx <= imageW) || (borderColumnsRow && (sx == -1 || sx == imageW));
             line[x] = onBorder ? 0xff000000u : backdrop;
         }
         if (imageRow && sx1 > sx0) {
             const int canvasRow = magnify ? int(std::floor((sy + 0.5) / zoom)) : sy;
-            const auto *source = reinterpret_cast<const uint32_t *>(accBase + size_t(accH - 1 - canvasRow) * accRowBytes);
+            const auto *source =
+                reinterpret_cast<const uint32_t *>(accBase + size_t(accH - 1 - canvasRow) * accRowBytes);
             const uint32_t *tileRow =
-                checker ? reinterpret_cast<const uint32_t *>(tile.constScanLine(((sy % tileW) + tileW) % tileW)) : nullptr;
+                checker
+                    ? reinterpret_cast<const uint32_t *>(tile.constScanLine(((sy % tileW) + tileW) % tileW))
+                    : nullptr;
             const bool gridRow = grid && GVCanvasPixelGridHit(sy, gridOriginY, distance);
             uint32_t *out = line + (sx0 + tx);
             for (int i = 0, n = sx1 - sx0; i < n; ++i) {
@@ -402,7 +417,8 @@ void GVCanvas::recenterNotch() {
     const QSize size = notchView_->size();
     const QRect bounds = scrollView_->rect();
     double below = 10;
-    if (ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("canvasLayout")).toInt() == 1) below += 46;
+    if (ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("canvasLayout")).toInt() == 1)
+        below += 46;
     if (scrollView_->rulersVisible()) below += scrollView_->horizontalRulerHeight();
     const QPoint topLeft((bounds.width() - size.width()) / 2, int(below));
     QWidget *host = notchView_->parentWidget();

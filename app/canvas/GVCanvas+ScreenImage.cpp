@@ -68,7 +68,8 @@ bool containsRect(const QRectF &outer, const QRectF &inner) {
 
 void GVCanvas::setCanvasNeedsDisplayInRect(const QRectF &rect, bool shouldDestroyCache) {
     QRectF r = rect;
-    if (!pref(QStringLiteral("preCanvasBlit"), true)) r = r.intersected(translateViewRectToCanvas(visibleRect()));
+    if (!pref(QStringLiteral("preCanvasBlit"), true))
+        r = r.intersected(translateViewRectToCanvas(visibleRect()));
     if (shouldDestroyCache) {
         screenImageCache_.reset();
         if (renderFarm_) renderFarm_->clearCaches();
@@ -83,8 +84,10 @@ void GVCanvas::setCanvasNeedsDisplayInRect(const QRectF &rect, bool shouldDestro
     } else {
         renderFarm_->setCanvasNeedsDisplayInRect(r);
     }
-    if (canvasDirtyRect_.width() < 0) canvasDirtyRect_ = r;
-    else if (!std::isinf(r.width()) && !std::isinf(r.height())) canvasDirtyRect_ = unite(canvasDirtyRect_, r);
+    if (canvasDirtyRect_.width() < 0)
+        canvasDirtyRect_ = r;
+    else if (!std::isinf(r.width()) && !std::isinf(r.height()))
+        canvasDirtyRect_ = unite(canvasDirtyRect_, r);
 
     // The view rectangle: the zoomed rectangle made integral, moved by the gutter, grown by one point.
     QRectF view = integralCut(QRectF(r.x() / retinaScale_ * scale_, r.y() / retinaScale_ * scale_,
@@ -126,7 +129,8 @@ ci::CIImagePtr GVCanvas::scaleImageForScreen(const ci::CIImagePtr &image, bool i
         pixelZoomFilter_->setInputScale(double(float(scale_)));
         return pixelZoomFilter_->outputImage();
     }
-    if (scale_ < 1 && !imageScaledAtLayers) return image->imageByApplyingTransform(QTransform::fromScale(scale_, scale_));
+    if (scale_ < 1 && !imageScaledAtLayers)
+        return image->imageByApplyingTransform(QTransform::fromScale(scale_, scale_));
     return image;
 }
 
@@ -145,10 +149,12 @@ void GVCanvas::ensureCheckerboard() {
         if (!backgroundCheckerFilter_) return;
         backgroundCheckerFilter_->setDefaults();
         const QColor c0 = checkerboardColor0(), c1 = checkerboardColor1();
-        backgroundCheckerFilter_->setValue(QVariant::fromValue(ci::CIColor(c0.redF(), c0.greenF(), c0.blueF(), 1)),
-                                           QStringLiteral("inputColor0"));
-        backgroundCheckerFilter_->setValue(QVariant::fromValue(ci::CIColor(c1.redF(), c1.greenF(), c1.blueF(), 1)),
-                                           QStringLiteral("inputColor1"));
+        backgroundCheckerFilter_->setValue(
+            QVariant::fromValue(ci::CIColor(c0.redF(), c0.greenF(), c0.blueF(), 1)),
+            QStringLiteral("inputColor0"));
+        backgroundCheckerFilter_->setValue(
+            QVariant::fromValue(ci::CIColor(c1.redF(), c1.greenF(), c1.blueF(), 1)),
+            QStringLiteral("inputColor1"));
         backgroundCheckerFilter_->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(0, 0)),
                                            ci::kCIInputCenterKey);
     }
@@ -175,10 +181,9 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
         auto context = GVDrawingContext::push();
         context->setDrawingInCanvas(true);
         context->setCurrentDocument(document);
-        image = scaledAtLayers
-                    ? document->baseGroup()->CIImageForScreenByBlendingOntoImage(ci::CIImage::emptyImage(),
-                                                                                std::min(1.0, scale_))
-                    : document->baseGroup()->CIImageForScreenByBlendingOntoImage(nullptr, 1);
+        image = scaledAtLayers ? document->baseGroup()->CIImageForScreenByBlendingOntoImage(
+                                     ci::CIImage::emptyImage(), std::min(1.0, scale_))
+                               : document->baseGroup()->CIImageForScreenByBlendingOntoImage(nullptr, 1);
         GVDrawingContext::pop();
     }
     if (!image) image = document->emptyBaseImage();
@@ -297,7 +302,8 @@ void GVCanvas::viewDidChangeEffectiveAppearance() {
 
 void GVCanvas::windowWillEnterFullScreen() {
     if (window_ && window_->isInFullScreen())
-        setBackgroundColor(archivedColor(QStringLiteral("fullScreenBackgroundColor")).value_or(QColor(0, 0, 0)));
+        setBackgroundColor(
+            archivedColor(QStringLiteral("fullScreenBackgroundColor")).value_or(QColor(0, 0, 0)));
     fullScreenCenterPoint_ = canvasLocationInCenterOfScrollView();
     backgroundColorImage_.reset();
 }
@@ -347,8 +353,10 @@ bool GVCanvas::drawGuides(const QRectF &, GVCanvasSurface &surface) {
         if (!guide->isHit()) color.setAlphaF(0.5f);
         context.setFillColor(cg::Color::fromQColor(color));
         const double at = double(guide->location()) * scale_;
-        if (guide->isVertical()) context.fillRect(QRectF(at, v.y(), 2, v.height()));
-        else context.fillRect(QRectF(v.x(), at, v.width(), 2));
+        if (guide->isVertical())
+            context.fillRect(QRectF(at, v.y(), 2, v.height()));
+        else
+            context.fillRect(QRectF(v.x(), at, v.width(), 2));
     }
     return !document->guides().empty();
 }
@@ -376,10 +384,10 @@ bool GVCanvas::drawSCTMRect(const QRectF &rect, GVCanvasSurface &surface) {
     drew |= document->baseGroup()->drawSCTMRect(rect, surface);
     if (window_) drew |= window_->drawPaletteRect(rect, surface, this);
     if (!zoomRect_.isEmpty()) {
-        const QRectF zoom = integralCut(QRectF(zoomRectForDrawing_.x() * scale_, zoomRectForDrawing_.y() * scale_,
-                                               zoomRectForDrawing_.width() * scale_,
-                                               zoomRectForDrawing_.height() * scale_))
-                                .translated(0.5, 0.5);
+        const QRectF zoom =
+            integralCut(QRectF(zoomRectForDrawing_.x() * scale_, zoomRectForDrawing_.y() * scale_,
+                               zoomRectForDrawing_.width() * scale_, zoomRectForDrawing_.height() * scale_))
+                .translated(0.5, 0.5);
         context.setFillColor(cg::Color::gray(1, 0.15));
         context.fillRect(zoom);
         context.setStrokeColor(cg::Color::gray(0.5, 1));

@@ -18,8 +18,9 @@
 namespace {
 
 // Largest first; read and compared as single-precision numbers.
-constexpr std::array<float, 23> zoomSteps = {30,  20,  15,  10,  8,   6,    4,    3,   2,     1.5,  1,    0.75,
-                                             0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1, 0.075, 0.05, 0.025, 0.01};
+constexpr std::array<float, 23> zoomSteps = {30,  20,   15,  10,    8,    6,     4,   3,
+                                             2,   1.5,  1,   0.75,  0.5,  0.4,   0.3, 0.25,
+                                             0.2, 0.15, 0.1, 0.075, 0.05, 0.025, 0.01};
 
 constexpr double kMinimumScale = 0.01;
 constexpr double kMaximumScale = 1000;
@@ -112,7 +113,8 @@ double GVCanvas::scaleToFitSize() const {
     if (target.width() <= 0 || target.height() <= 0) return 1;
     const double r = retinaScale_;
     const QRectF usable = usableViewRect();
-    return std::min((usable.width() * r - 8 * r) / target.width(), (usable.height() * r - 2 * r) / target.height());
+    return std::min((usable.width() * r - 8 * r) / target.width(),
+                    (usable.height() * r - 2 * r) / target.height());
 }
 
 double GVCanvas::scaleToFitWidthOrHeight(bool width) const {

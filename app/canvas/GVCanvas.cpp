@@ -80,11 +80,12 @@ bool GVCanvas::preference(const QString &key, bool fallback) const {
 void GVCanvas::installObservers() {
     ns::NotificationCenter &center = ns::NotificationCenter::defaultCenter();
     QPointer<GVCanvas> weak(this);
-    auto observe = [&](const QString &name, std::function<void(GVCanvas &, const ns::Notification &)> handler) {
-        notificationObservers_.emplace_back(center,
-                                            center.addObserver(this, name, nullptr, [weak, handler](const ns::Notification &n) {
-                                                if (weak) handler(*weak, n);
-                                            }));
+    auto observe = [&](const QString &name,
+                       std::function<void(GVCanvas &, const ns::Notification &)> handler) {
+        notificationObservers_.emplace_back(
+            center, center.addObserver(this, name, nullptr, [weak, handler](const ns::Notification &n) {
+                if (weak) handler(*weak, n);
+            }));
     };
     observe(GVGraphicForceUpdateViewNotification, [](GVCanvas &canvas, const ns::Notification &) {
         canvas.setSurfaceNeedsDisplay();
@@ -103,8 +104,10 @@ void GVCanvas::installObservers() {
         if (layerDocument.get() != static_cast<GVDocumentInterface *>(document.get())) return;
         if (dynamic_cast<const GVSelectionMask *>(layer)) return;
         const QRectF changed = layer->changeRect();
-        if (!changed.isNull()) canvas.setCanvasNeedsDisplayInRect(changed);
-        else canvas.setCanvasNeedsDisplay();
+        if (!changed.isNull())
+            canvas.setCanvasNeedsDisplayInRect(changed);
+        else
+            canvas.setCanvasNeedsDisplay();
     });
     observe(GVCanvasRebuildContextsNotification,
             [](GVCanvas &canvas, const ns::Notification &) { canvas.rebuildDrawContext(); });
@@ -125,11 +128,13 @@ void GVCanvas::observePreferences() {
     ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
     QPointer<GVCanvas> weak(this);
     auto observe = [&](const QString &key, std::function<void(GVCanvas &)> handler) {
-        observerTokens_.push_back(defaults.addObserverForKey(key, [weak, handler](const QVariant &, const QVariant &) {
-            if (weak) handler(*weak);
-        }));
+        observerTokens_.push_back(
+            defaults.addObserverForKey(key, [weak, handler](const QVariant &, const QVariant &) {
+                if (weak) handler(*weak);
+            }));
     };
-    observe(QStringLiteral("superScrollCanvas"), [](GVCanvas &canvas) { canvas.setScale(canvas.scale_, true); });
+    observe(QStringLiteral("superScrollCanvas"),
+            [](GVCanvas &canvas) { canvas.setScale(canvas.scale_, true); });
     observe(QStringLiteral("superComposite"), [](GVCanvas &canvas) {
         canvas.setCanvasNeedsDisplay();
         canvas.setSurfaceNeedsDisplay();
@@ -141,7 +146,8 @@ void GVCanvas::observePreferences() {
         canvas.hideCanvasBorder_ = canvas.preference(QStringLiteral("hideCanvasBorder"));
         canvas.setCanvasNeedsDisplay();
     });
-    observe(QStringLiteral("canvasLayout"), [](GVCanvas &canvas) { canvas.viewDidChangeEffectiveAppearance(); });
+    observe(QStringLiteral("canvasLayout"),
+            [](GVCanvas &canvas) { canvas.viewDidChangeEffectiveAppearance(); });
 }
 
 void GVCanvas::removeObserverTokens() {
@@ -181,7 +187,9 @@ std::shared_ptr<GVDocument> GVCanvas::document() const {
 
 void GVCanvas::setDocument(const std::shared_ptr<GVDocument> &document) {
     document_ = document;
-    if (document) document->setCanvas(std::shared_ptr<GVCanvasInterface>(alive_, static_cast<GVCanvasInterface *>(this)));
+    if (document)
+        document->setCanvas(
+            std::shared_ptr<GVCanvasInterface>(alive_, static_cast<GVCanvasInterface *>(this)));
     documentWasSet();
 }
 
@@ -190,7 +198,8 @@ void GVCanvas::documentWasSet() {
     auto document = this->document();
     if (document && !document->filePath().isEmpty()) {
         const auto attributes = KLXAttributes::attributeKeysAndValuesForPath(document->filePath());
-        const QString rulers = stringAttributeForKey(attributes, QStringLiteral("com.kestrelloom.Orvia.rulersVisible"));
+        const QString rulers =
+            stringAttributeForKey(attributes, QStringLiteral("com.kestrelloom.Orvia.rulersVisible"));
         if (!rulers.isNull() && scrollView_) {
             const QString text = rulers.trimmed().toLower();
             scrollView_->setRulersVisible(text == QLatin1String("1") || text == QLatin1String("yes") ||
@@ -203,7 +212,8 @@ void GVCanvas::documentWasSet() {
             if (ids.canConvert<QStringList>() && !ids.toStringList().isEmpty())
                 document->setSelectedLayerIds(ids.toStringList());
         }
-        const QString lastScale = stringAttributeForKey(attributes, QStringLiteral("com.kestrelloom.Orvia.lastScale"));
+        const QString lastScale =
+            stringAttributeForKey(attributes, QStringLiteral("com.kestrelloom.Orvia.lastScale"));
         bool ok = false;
         const double value = lastScale.trimmed().toDouble(&ok);
         if (ok && value > 0) {
@@ -216,10 +226,11 @@ void GVCanvas::documentWasSet() {
     documentObservers_.clear();
     ns::NotificationCenter &center = ns::NotificationCenter::defaultCenter();
     QPointer<GVCanvas> weak(this);
-    documentObservers_.emplace_back(center, center.addObserver(this, GVUIThemeDidChangeNotification, nullptr,
-                                                               [weak](const ns::Notification &) {
-                                                                   if (weak) weak->viewDidChangeEffectiveAppearance();
-                                                               }));
+    documentObservers_.emplace_back(
+        center,
+        center.addObserver(this, GVUIThemeDidChangeNotification, nullptr, [weak](const ns::Notification &) {
+            if (weak) weak->viewDidChangeEffectiveAppearance();
+        }));
     KLDispatchAsyncOnMainThreadAfter(
         [weak] {
             if (weak) weak->setCanvasNeedsDisplay();
@@ -279,8 +290,10 @@ void GVCanvas::showNotificationWithString(const QString &text, int kind) {
         std::lock_guard lock(presenterMutex);
         show = ::presenter();
     }
-    if (show) show(this, text, kind);
-    else GVLog(QStringLiteral("Canvas message (kind %1): %2").arg(kind).arg(text));
+    if (show)
+        show(this, text, kind);
+    else
+        GVLog(QStringLiteral("Canvas message (kind %1): %2").arg(kind).arg(text));
 }
 
 int GVCanvas::selectedToolTag() const {

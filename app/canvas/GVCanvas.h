@@ -1,12 +1,12 @@
 #pragma once
 
+#include "canvas/GVCISWView.h"
+#include "canvas/GVCanvasScrollView.h"
 #include "ci/CIImage.h"
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
-#include "canvas/GVCISWView.h"
-#include "canvas/GVCanvasScrollView.h"
 
 #include <QColor>
 #include <QImage>
@@ -151,7 +151,9 @@ public:
     void caputreCurrentMouseLocationForMagnify();
     void updateLastKnownCanvasCenterPoint();
     void saveLastKnownCanvasCenterPoint() { savedLastKnownCanvasCenterPoint_ = lastKnownCanvasCenterPoint_; }
-    void centerOnLastSavedCanvasCenterPoint() { scrollCanvasPointToCenterOfView(savedLastKnownCanvasCenterPoint_); }
+    void centerOnLastSavedCanvasCenterPoint() {
+        scrollCanvasPointToCenterOfView(savedLastKnownCanvasCenterPoint_);
+    }
     void saveLastKnownCanvasCenterPointRelativeToWindow() override;
     void moveLastKnownCanvasCenterPointRelativeToWindowBack() override;
     QPointF canvasLocationInCenterOfScrollView() const;
@@ -249,7 +251,10 @@ public:
     bool drawSCTMRect(const QRectF &rect, GVCanvasSurface &surface);
     bool drawGuides(const QRectF &rect, GVCanvasSurface &surface);
     QRectF zoomRect() const { return zoomRect_; }
-    void setZoomRect(const QRectF &rect) { zoomRect_ = rect; zoomRectForDrawing_ = rect; }
+    void setZoomRect(const QRectF &rect) {
+        zoomRect_ = rect;
+        zoomRectForDrawing_ = rect;
+    }
     QColor guidesColor() const { return guidesColor_; }
     void setGuidesColor(const QColor &color) { guidesColor_ = color; }
 
@@ -294,7 +299,9 @@ public:
 
     // ---- Selection mask layer ----
     std::shared_ptr<GVSelectionMask> selectionMaskLayer() override;
-    std::shared_ptr<GVSelectionMask> selectionMaskLayerIfExists() const override { return selectionMaskLayer_; }
+    std::shared_ptr<GVSelectionMask> selectionMaskLayerIfExists() const override {
+        return selectionMaskLayer_;
+    }
     void setSelectionMaskLayer(const std::shared_ptr<GVSelectionMask> &mask);
     bool hasSelection() const override { return hasSelection_; }
     void setHasSelection(bool flag) { hasSelection_ = flag; }
@@ -306,7 +313,10 @@ public:
     void setRetinaScale(double scale) { retinaScale_ = scale; }
     double backingScaleFactor() const override { return retinaScale_; }
     QPointF canvasGutterMarginInPts() const { return gutter_; }
-    void setCanvasGutterMarginInPts(QPointF gutter) { gutter_ = gutter; toViewTransform_.reset(); }
+    void setCanvasGutterMarginInPts(QPointF gutter) {
+        gutter_ = gutter;
+        toViewTransform_.reset();
+    }
     QPointF lastKnownCanvasCenterPoint() const { return lastKnownCanvasCenterPoint_; }
     QPointF savedLastKnownCanvasCenterPoint() const { return savedLastKnownCanvasCenterPoint_; }
     QPointF savedScrollPoint() const { return savedScrollPoint_; }
@@ -325,7 +335,9 @@ public:
     bool isInMouseDown() const override { return inMouseDown_; }
     void setInMouseDown(bool flag) { inMouseDown_ = flag; }
     std::shared_ptr<GVLayer> layerToDrawMaskOnlyOf() const override { return layerToDrawMaskOnlyOf_.lock(); }
-    void setLayerToDrawMaskOnlyOf(const std::shared_ptr<GVLayer> &layer) override { layerToDrawMaskOnlyOf_ = layer; }
+    void setLayerToDrawMaskOnlyOf(const std::shared_ptr<GVLayer> &layer) override {
+        layerToDrawMaskOnlyOf_ = layer;
+    }
     std::shared_ptr<GVRenderFarm> renderFarm() const { return renderFarm_; }
     void setRenderFarm(const std::shared_ptr<GVRenderFarm> &farm) { renderFarm_ = farm; }
     double canvasAngle() const { return canvasAngle_; }

@@ -19,12 +19,15 @@ cg::BlendMode gridBlendMode(int mode) {
 
 } // namespace
 
-void GVDrawGridWithSettingsInRect(cg::Context &context, const QColor &color, int blendMode, bool dots, float spacing,
-                                  double xOffset, double yOffset, float scale, double retinaScale,
-                                  const QRectF &rect) {
+void GVDrawGridWithSettingsInRect(cg::Context &context, const QColor &color, int blendMode, bool dots,
+                                  float spacing, double xOffset, double yOffset, float scale,
+                                  double retinaScale, const QRectF &rect) {
     spacing = std::max(1.0f, spacing);
-    if (dots) GVDrawDottedGridGridWithSettingsInRect(context, color, spacing, xOffset, yOffset, scale, retinaScale, rect);
-    else GVDrawGridWithSettingsInRect2(context, color, blendMode, spacing, xOffset, yOffset, scale, rect);
+    if (dots)
+        GVDrawDottedGridGridWithSettingsInRect(context, color, spacing, xOffset, yOffset, scale, retinaScale,
+                                               rect);
+    else
+        GVDrawGridWithSettingsInRect2(context, color, blendMode, spacing, xOffset, yOffset, scale, rect);
 }
 
 int GVDrawGridWithSettingsInRect2(cg::Context &context, const QColor &color, int blendMode, float spacing,
@@ -33,10 +36,12 @@ int GVDrawGridWithSettingsInRect2(cg::Context &context, const QColor &color, int
     if (!(t >= 2)) return 0;
     std::vector<QRectF> rects;
     rects.reserve(size_t(rect.height() / t + rect.width() / t + 4));
-    const long i0 = long(std::floor((rect.x() - xOffset) / t)), i1 = long(std::floor((rect.x() + rect.width() - xOffset) / t));
+    const long i0 = long(std::floor((rect.x() - xOffset) / t)),
+               i1 = long(std::floor((rect.x() + rect.width() - xOffset) / t));
     for (long i = i0; i <= i1; ++i)
         rects.emplace_back(std::floor(double(i) * t + xOffset), std::floor(rect.y()), 1, rect.height());
-    const long j0 = long(std::ceil((rect.y() - yOffset) / t)), j1 = long(std::ceil((rect.y() + rect.height() - yOffset) / t));
+    const long j0 = long(std::ceil((rect.y() - yOffset) / t)),
+               j1 = long(std::ceil((rect.y() + rect.height() - yOffset) / t));
     for (long j = j0; j <= j1; ++j)
         rects.emplace_back(rect.x(), std::floor(double(j) * t + yOffset), rect.width(), 1);
     context.saveGState();
@@ -61,7 +66,8 @@ int GVDrawDottedGridGridWithSettingsInRect(cg::Context &context, const QColor &c
     context.clipToRect(rect);
     context.setFillColor(cg::Color::fromQColor(color));
     context.beginPath();
-    const long j0 = long(std::ceil((rect.y() - yOffset) / t)), j1 = long(std::ceil((rect.y() + rect.height() - yOffset) / t));
+    const long j0 = long(std::ceil((rect.y() - yOffset) / t)),
+               j1 = long(std::ceil((rect.y() + rect.height() - yOffset) / t));
     for (long j = j0; j <= j1; ++j) {
         const double y = std::floor(double(j) * t + yOffset);
         for (double x = std::floor(rect.x()); x < rect.x() + rect.width(); x += t) {
@@ -84,7 +90,8 @@ GVCanvasNotchView::GVCanvasNotchView(QWidget *parent) : QWidget(parent) {
 void GVCanvasNotchView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = GVUI::currentTheme() ? GVUI::currentTheme()->toolPaletteBackgroundColorAD() : QColor(236, 236, 236);
+    QColor color =
+        GVUI::currentTheme() ? GVUI::currentTheme()->toolPaletteBackgroundColorAD() : QColor(236, 236, 236);
     color.setAlphaF(0.9f);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 10, 10);
@@ -132,7 +139,8 @@ void GVCanvasControlBackgroundView::paintEvent(QPaintEvent *) {
     if (!shouldDraw_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor color = GVUI::currentTheme() ? GVUI::currentTheme()->windowBackgroundColorAD() : QColor(236, 236, 236);
+    QColor color =
+        GVUI::currentTheme() ? GVUI::currentTheme()->windowBackgroundColorAD() : QColor(236, 236, 236);
     if (std::abs(drawOpacity_ - 1) > 1e-6) color.setAlphaF(float(drawOpacity_));
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);

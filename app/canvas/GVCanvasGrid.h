@@ -9,17 +9,18 @@
 // The document's grid drawn into the overlay, as lines or as dots. Rectangles are in surface pixels
 // (y up); the offsets move the grid's origin (the canvas passes the zoomed canvas height + 1 as the y
 // offset when rows count from the top edge). A spacing below 1 counts as 1.
-void GVDrawGridWithSettingsInRect(cg::Context &context, const QColor &color, int blendMode, bool dots, float spacing,
-                                  double xOffset, double yOffset, float scale, double retinaScale,
-                                  const QRectF &rect);
+void GVDrawGridWithSettingsInRect(cg::Context &context, const QColor &color, int blendMode, bool dots,
+                                  float spacing, double xOffset, double yOffset, float scale,
+                                  double retinaScale, const QRectF &rect);
 // Lines one pixel wide every spacing × scale pixels; none when that step is below 2. Answers the
 // number of line rectangles filled.
 int GVDrawGridWithSettingsInRect2(cg::Context &context, const QColor &color, int blendMode, float spacing,
                                   double xOffset, double yOffset, float scale, const QRectF &rect);
 // Squares of 2 × dotSize pixels at every crossing; none when the step is below 4 dot sizes. Answers
 // the number of dots filled.
-int GVDrawDottedGridGridWithSettingsInRect(cg::Context &context, const QColor &color, float spacing, double xOffset,
-                                           double yOffset, float scale, double dotSize, const QRectF &rect);
+int GVDrawDottedGridGridWithSettingsInRect(cg::Context &context, const QColor &color, float spacing,
+                                           double xOffset, double yOffset, float scale, double dotSize,
+                                           const QRectF &rect);
 
 // The panel that hangs at the top centre of the canvas area and shows one controller's view.
 class GVCanvasNotchView : public QWidget {

@@ -20,8 +20,8 @@ QRectF integral(const QRectF &rect) {
 
 } // namespace
 
-std::unique_ptr<GVCanvasSurface> GVCanvasSurface::surfaceWithSize(QSizeF size, const cg::ColorSpaceRef &colorSpace,
-                                                                  bool) {
+std::unique_ptr<GVCanvasSurface> GVCanvasSurface::surfaceWithSize(QSizeF size,
+                                                                  const cg::ColorSpaceRef &colorSpace, bool) {
     std::unique_ptr<GVCanvasSurface> surface(new GVCanvasSurface);
     surface->size_ = size;
     surface->setColorSpace(colorSpace);
@@ -49,7 +49,8 @@ void GVCanvasSurface::createContext() {
     const size_t width = size_t(std::max(1.0, std::ceil(size_.width())));
     const size_t height = size_t(std::max(1.0, std::ceil(size_.height())));
     context_ = cg::BitmapContext::create(nullptr, width, height, 8, width * 4, colorSpace_,
-                                         cg::BitmapInfo(cg::AlphaInfo::PremultipliedFirst) | cg::kBitmapByteOrder32Little);
+                                         cg::BitmapInfo(cg::AlphaInfo::PremultipliedFirst) |
+                                             cg::kBitmapByteOrder32Little);
     isClear_ = true;
 }
 
@@ -104,7 +105,8 @@ void GVCanvasSurface::clearRect(const QRectF &rect) {
     lastImage_.reset();
 }
 
-bool GVCanvasSurface::drawSCTMRect(const QRectF &rect, const std::function<bool(cg::BitmapContext &)> &block) {
+bool GVCanvasSurface::drawSCTMRect(const QRectF &rect,
+                                   const std::function<bool(cg::BitmapContext &)> &block) {
     setupContext();
     if (!context_) return false;
     clearRect(rect);
@@ -146,8 +148,8 @@ ci::CIContextPtr GVCanvasSurface::cicontext() const {
 void GVCanvasSurface::compositeImage(const ci::CIImagePtr &image, const QRectF &dirtyRect) {
     if (!image) return;
     const QRectF rect = integral(dirtyRect);
-    const ci::CIImagePtr placed =
-        image->imageByCroppingToRect(rect)->imageByTranslating(frameCanvasOffset_.x(), frameCanvasOffset_.y());
+    const ci::CIImagePtr placed = image->imageByCroppingToRect(rect)->imageByTranslating(
+        frameCanvasOffset_.x(), frameCanvasOffset_.y());
     const ci::CIImagePtr over = placed->imageByCompositingOverImage(CIImage());
     setImageIgnoringTranslation(over, rect.translated(frameCanvasOffset_));
 }
@@ -170,14 +172,16 @@ void GVCanvasSurface::setImageIgnoringTranslation(const ci::CIImagePtr &image, c
 
 // ---- Ornaments ----
 
-std::shared_ptr<GVCanvasSurfaceOrnament> GVCanvasSurfaceOrnament::ornamentWithDrawingHandler(DrawingHandler handler) {
+std::shared_ptr<GVCanvasSurfaceOrnament>
+GVCanvasSurfaceOrnament::ornamentWithDrawingHandler(DrawingHandler handler) {
     auto ornament = std::make_shared<GVCanvasSurfaceOrnament>();
     ornament->handler_ = std::move(handler);
     return ornament;
 }
 
 std::shared_ptr<GVCanvasSurfaceOrnament>
-GVCanvasSurfaceOrnament::autoAddOrnamentWithDrawingHandler(DrawingHandler handler, double seconds, GVCanvas *canvas) {
+GVCanvasSurfaceOrnament::autoAddOrnamentWithDrawingHandler(DrawingHandler handler, double seconds,
+                                                           GVCanvas *canvas) {
     auto ornament = ornamentWithDrawingHandler(std::move(handler));
     ornament->setCanvas(canvas);
     if (canvas) canvas->addSurfaceOrnament(ornament);

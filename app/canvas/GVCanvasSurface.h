@@ -90,12 +90,12 @@ private:
 // marked for overlay redraw when it is added or removed and after every pass in which it drew.
 class GVCanvasSurfaceOrnament : public std::enable_shared_from_this<GVCanvasSurfaceOrnament> {
 public:
-    using DrawingHandler =
-        std::function<bool(const QRectF &rect, GVCanvas *canvas, GVCanvasSurface &surface, GVCanvasSurfaceOrnament &)>;
+    using DrawingHandler = std::function<bool(const QRectF &rect, GVCanvas *canvas, GVCanvasSurface &surface,
+                                              GVCanvasSurfaceOrnament &)>;
     static std::shared_ptr<GVCanvasSurfaceOrnament> ornamentWithDrawingHandler(DrawingHandler handler);
     // Added to the canvas at once; removed after `seconds`, and the canvas then redraws.
-    static std::shared_ptr<GVCanvasSurfaceOrnament> autoAddOrnamentWithDrawingHandler(DrawingHandler handler,
-                                                                                     double seconds, GVCanvas *canvas);
+    static std::shared_ptr<GVCanvasSurfaceOrnament>
+    autoAddOrnamentWithDrawingHandler(DrawingHandler handler, double seconds, GVCanvas *canvas);
     bool drawRect(const QRectF &rect, GVCanvasSurface &surface, GVCanvas *canvas);
 
     QRectF canvasUpdateRect() const { return canvasUpdateRect_; }

@@ -80,15 +80,19 @@ bool GVDrawHandle(GVCanvas *canvas, bool selected, int style, double x, double y
                   double t) {
     if (!canvas) return false;
     if (std::isnan(t) || std::isnan(alpha) || std::isnan(x) || std::isnan(y)) {
-        canvas->reportInvalidHandle(
-            QStringLiteral("GVDrawHandle invalid arg; x:%1 y:%2 alpha:%3 t:%4").arg(x).arg(y).arg(alpha).arg(t));
+        canvas->reportInvalidHandle(QStringLiteral("GVDrawHandle invalid arg; x:%1 y:%2 alpha:%3 t:%4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(alpha)
+                                        .arg(t));
         return false;
     }
     cg::BitmapContextRef context = GVCurrentCGContext();
     if (!context || style < 0 || style > 2) return false;
     const double retina = canvas->retinaScale();
     const double r = retina * 4 * t;
-    QPainterPath shape = style == 0 ? bezierPathWithSquircledRect(QRectF(x - r, y - r, 2 * r, 2 * r)) : QPainterPath();
+    QPainterPath shape =
+        style == 0 ? bezierPathWithSquircledRect(QRectF(x - r, y - r, 2 * r, 2 * r)) : QPainterPath();
     if (style != 0) shape.addEllipse(QPointF(x, y), r, r);
     if (std::abs(angle) > 1e-6) {
         QTransform rotation;
@@ -113,13 +117,15 @@ bool GVDrawHandle(GVCanvas *canvas, bool selected, int style, double x, double y
     return true;
 }
 
-bool GVDrawHandleUnscaled(GVCanvas *canvas, bool selected, double x, double y, double angle, double alpha, double t) {
+bool GVDrawHandleUnscaled(GVCanvas *canvas, bool selected, double x, double y, double angle, double alpha,
+                          double t) {
     if (!canvas) return false;
     return GVDrawHandle(canvas, selected, 0, x * canvas->scale(), y * canvas->scale(), angle, alpha, t);
 }
 
 QRectF GVCropFrameForCanvasRect(const QRectF &cropRect, double scale) {
-    const QRectF zoomed(cropRect.x() * scale, cropRect.y() * scale, cropRect.width() * scale, cropRect.height() * scale);
+    const QRectF zoomed(cropRect.x() * scale, cropRect.y() * scale, cropRect.width() * scale,
+                        cropRect.height() * scale);
     const double x0 = std::floor(zoomed.x()), y0 = std::floor(zoomed.y());
     const double x1 = std::ceil(zoomed.x() + zoomed.width()), y1 = std::ceil(zoomed.y() + zoomed.height());
     return QRectF(x0 - 0.5, y0 - 0.5, std::max(x1 - x0 + 1, 1.0), std::max(y1 - y0 + 1, 1.0));
@@ -129,15 +135,16 @@ double GVCropCornerLength(const QRectF &frame) {
     return float(frame.width()) < 12.5f ? frame.width() : 12.5;
 }
 
-bool GVDrawCropRectInSurfaceForCanvas(GVCanvasSurface &surface, GVCanvas *canvas, bool drawsThirds, double opacity,
-                                      double shade, const QRectF &cropRect) {
+bool GVDrawCropRectInSurfaceForCanvas(GVCanvasSurface &surface, GVCanvas *canvas, bool drawsThirds,
+                                      double opacity, double shade, const QRectF &cropRect) {
     if (!canvas) return false;
     cg::Context &context = surface.CGContext();
     surface.setBlendMode(cg::BlendMode::Copy);
     const QRectF r = GVCropFrameForCanvasRect(cropRect, canvas->scale());
     const double retina = canvas->retinaScale();
     const QPointF gutter = canvas->canvasGutterMarginInPts() * retina;
-    const QRectF outer(-gutter.x(), -gutter.y(), canvas->frame().width() * retina, canvas->frame().height() * retina);
+    const QRectF outer(-gutter.x(), -gutter.y(), canvas->frame().width() * retina,
+                       canvas->frame().height() * retina);
     QPainterPath shaded;
     shaded.addRect(outer);
     shaded.addRect(r);
@@ -148,7 +155,8 @@ bool GVDrawCropRectInSurfaceForCanvas(GVCanvasSurface &surface, GVCanvas *canvas
     context.strokeRect(r.adjusted(-1, -1, 1, 1));
     context.setStrokeColor(cg::Color::rgb(1, 1, 1, opacity * shade));
     context.strokeRect(r);
-    if (drawsThirds || ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("alwaysShowCropGuides"))) {
+    if (drawsThirds ||
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("alwaysShowCropGuides"))) {
         QPainterPath thirds;
         for (float f : {1.0f / 3.0f, 2.0f / 3.0f}) {
             const double dy = std::floor(float(r.height()) * f), dx = std::floor(float(r.width()) * f);

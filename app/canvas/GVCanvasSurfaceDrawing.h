@@ -23,10 +23,11 @@ bool GVDrawHandleCircle(GVCanvas *canvas, double x, double y, double alpha, doub
 // argument draws nothing and is reported once per canvas in its log.
 bool GVDrawHandle(GVCanvas *canvas, bool selected, int style, double x, double y, double angle, double alpha,
                   double t);
-bool GVDrawHandleUnscaled(GVCanvas *canvas, bool selected, double x, double y, double angle, double alpha, double t);
+bool GVDrawHandleUnscaled(GVCanvas *canvas, bool selected, double x, double y, double angle, double alpha,
+                          double t);
 // The crop frame: the outside shaded, the frame, thirds when asked, and corner brackets.
-bool GVDrawCropRectInSurfaceForCanvas(GVCanvasSurface &surface, GVCanvas *canvas, bool drawsThirds, double opacity,
-                                      double shade, const QRectF &cropRect);
+bool GVDrawCropRectInSurfaceForCanvas(GVCanvasSurface &surface, GVCanvas *canvas, bool drawsThirds,
+                                      double opacity, double shade, const QRectF &cropRect);
 // The frame of a crop rectangle (canvas coordinates) on the overlay, and the length of its corner
 // brackets.
 QRectF GVCropFrameForCanvasRect(const QRectF &cropRect, double scale);

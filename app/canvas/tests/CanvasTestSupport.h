@@ -77,8 +77,8 @@ inline void fillLayer(const std::shared_ptr<GVBitmapLayer> &layer, QSizeF size,
             p[3] = uchar(c.alpha());
         }
     const QRectF all(QPointF(0, 0), size);
-    const ci::CIImagePtr image =
-        ci::CIImage::imageWithData(pixels, size_t(w) * 4, w, h, ci::CIFormat::RGBA8, true, cg::ColorSpace::sRGB());
+    const ci::CIImagePtr image = ci::CIImage::imageWithData(pixels, size_t(w) * 4, w, h, ci::CIFormat::RGBA8,
+                                                            true, cg::ColorSpace::sRGB());
     layer->drawableAccumulator()->setImage(image, all);
     layer->commitFrameOfDrawableAccumulator(all);
 }
@@ -95,6 +95,9 @@ struct CanvasWindow {
         host->resize(viewSize);
         scrollView = new GVCanvasScrollView(host.get());
         scrollView->setGeometry(QRect(QPoint(0, 0), viewSize));
+        host->show();
+        QCoreApplication::processEvents();
+        scrollView->endLiveResizeNow();
         canvas = new GVCanvas;
         canvas->setWindowInterface(&window);
         canvas->awakeInScrollView(scrollView);
