@@ -89,8 +89,10 @@ void GVCanvasSurface::clearRect(const QRectF &rect) {
     if (isClear_) return;
     setupContext();
     if (!context_) return;
-    const QRectF cut = integral(rect).intersected(QRectF(0, 0, context_->width(), context_->height()));
-    if (cut.width() < 1 || cut.height() < 1) return;
+    const QRectF bitmap(0, 0, context_->width(), context_->height());
+    const QRectF inside = rect.intersected(bitmap);
+    if (!(inside.width() >= 1) || !(inside.height() >= 1)) return;
+    const QRectF cut = integral(inside).intersected(bitmap);
     lock();
     // Rows are stored top first; the rectangle is y up.
     const int x0 = int(cut.x()), x1 = int(cut.x() + cut.width());
