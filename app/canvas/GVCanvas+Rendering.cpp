@@ -148,7 +148,6 @@ void GVCanvas::rebuildDrawContext() {
         delete swView_.data();
     }
     setupRenderingView();
-    setCanvasNeedsDisplay();
     setNeedsDisplay();
 }
 
@@ -171,10 +170,6 @@ void GVCanvas::viewDidChangeBackingProperties(double backingScale) {
         });
     }
     updateFrame();
-}
-
-QString GVCanvas::renderInfo() const {
-    return QStringLiteral("Software/CG/CPU");
 }
 
 double GVCanvas::pixelGridAlpha() const {

@@ -109,6 +109,12 @@ void GVCanvas::setCanvasNeedsDisplay() {
 }
 
 void GVCanvas::setNeedsDisplay() {
+    // Asked by the layers: the whole canvas is drawn again.
+    setCanvasNeedsDisplay();
+    markViewsForDisplay();
+}
+
+void GVCanvas::markViewsForDisplay() {
     update();
     if (swView_) swView_->update();
 }
@@ -266,9 +272,9 @@ ci::CIImagePtr colorImage(const QColor &color) {
 std::optional<QColor> archivedColor(const QString &key) {
     const QByteArray data = ns::UserDefaults::standardUserDefaults().dataForKey(key);
     if (data.isEmpty()) return std::nullopt;
-    const QVariant value = GVUnarchiveDataOfClasses(data, {QMetaType::fromType<QColor>()});
-    if (!value.canConvert<QColor>()) return std::nullopt;
-    QColor color = value.value<QColor>();
+    const QVariant value = GVUnarchiveDataOfClasses(data, {QMetaType::fromType<cg::Color>()});
+    if (value.metaType() != QMetaType::fromType<cg::Color>()) return std::nullopt;
+    QColor color = value.value<cg::Color>().toQColor();
     if (!color.isValid()) return std::nullopt;
     color.setAlphaF(1);
     return color;
@@ -324,7 +330,7 @@ void GVCanvas::windowDidExitFullScreen() {
 void GVCanvas::setBackgroundColor(const std::optional<QColor> &color) {
     backgroundColorImage_.reset();
     bgColor_ = color;
-    setNeedsDisplay();
+    markViewsForDisplay();
     setCanvasNeedsDisplay();
 }
 

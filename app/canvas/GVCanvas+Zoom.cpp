@@ -105,7 +105,7 @@ void GVCanvas::setScale(double value, bool forceReset, bool keepFitToWindow) {
     updateRulerPositions();
     updateFrame();
     setSurfaceNeedsDisplay();
-    setNeedsDisplay();
+    markViewsForDisplay();
 }
 
 double GVCanvas::scaleToFitSize() const {

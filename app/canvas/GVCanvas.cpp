@@ -109,6 +109,8 @@ void GVCanvas::installObservers() {
         else
             canvas.setCanvasNeedsDisplay();
     });
+    observe(QStringLiteral("GVCanvasBorderRulerOriginDidChangeNotification"),
+            [](GVCanvas &canvas, const ns::Notification &) { canvas.canvasOriginDidChangeNotification(); });
     observe(GVCanvasRebuildContextsNotification,
             [](GVCanvas &canvas, const ns::Notification &) { canvas.rebuildDrawContext(); });
     observe(GVCanvasBackdropColorDidChangeNotification,
@@ -174,7 +176,7 @@ void GVCanvas::awakeInScrollView(GVCanvasScrollView *scrollView) {
             [weak] {
                 if (!weak) return;
                 weak->setCanvasNeedsDisplay();
-                weak->setNeedsDisplay();
+                weak->markViewsForDisplay();
             },
             0.2);
     }
@@ -218,7 +220,7 @@ void GVCanvas::documentWasSet() {
         const double value = lastScale.trimmed().toDouble(&ok);
         if (ok && value > 0) {
             setScale(value);
-            setNeedsDisplay();
+            markViewsForDisplay();
         }
     }
     if (preference(QStringLiteral("alwaysShowRuler")) && scrollView_) scrollView_->setRulersVisible(true);

@@ -204,7 +204,16 @@ public:
     void setBackgroundColor(const std::optional<QColor> &color);
     void updateBackdropColorFromPrefs();
     std::optional<QColor> bgColor() const { return bgColor_; }
+    // "Software/IO/CPU" or "Software/CG/CPU": the road, the pixel memory, the device (support reports).
     QString renderInfo() const;
+    // One line "dr:… evnt:… cnvs: … text" on standard output, and a block of geometry lines.
+    void drawLog(const QString &text) const;
+    void printDebugInfo(const QString &title) const;
+    // The display is always in step with the screen here.
+    bool displaySyncEnabled() const { return true; }
+    void setDisplaySyncEnabled(bool) {}
+    // The software road's colour hook: the screen image unchanged.
+    ci::CIImagePtr colorSyncImage(const ci::CIImagePtr &image) const { return image; }
     // Draws one frame: the update rectangle u (the rendering view's points, y up) into `target`,
     // whose pixel (0, 0) is u's top-left corner and whose size is u × retinaScale. Answers false when
     // nothing was drawn (nothing dirty, no document).
@@ -222,7 +231,10 @@ public:
     void setCanvasNeedsDisplayInRect(const QRectF &rect, bool shouldDestroyCache);
     void setCanvasNeedsDisplayInRect(const QRectF &rect) override { setCanvasNeedsDisplayInRect(rect, true); }
     void setCanvasNeedsDisplay();
+    // The whole canvas is drawn again (what the layers ask).
     void setNeedsDisplay() override;
+    // The views are asked for a frame; only what is dirty is drawn.
+    void markViewsForDisplay();
     void setNeedsDisplayInRect(const QRectF &viewRect);
     QRectF canvasDirtyRect() const { return canvasDirtyRect_; }
     ci::CIImagePtr CIImageForScreen();
@@ -342,6 +354,17 @@ public:
     void setRenderFarm(const std::shared_ptr<GVRenderFarm> &farm) { renderFarm_ = farm; }
     double canvasAngle() const { return canvasAngle_; }
     void setCanvasAngle(double angle) { canvasAngle_ = angle; }
+
+    // ---- Services on the display machinery ----
+    // The flattened document's colour at a canvas pixel, in the document's colour space.
+    cg::Color compositeColorAtCanvasPoint(QPointF point);
+    // Beeps and, unless suppressed, offers to make the current layer visible; true when it did.
+    bool layerInvisibleAltert();
+    // "autoSelectLayers", inverted while Command (Control here) is held.
+    bool shouldAutoSelectLayer() const;
+    QRectF trimBounds() { return trimBoundsWithTolerance(0); }
+    QRectF trimBoundsWithTolerance(int tolerance);
+    bool mouseLocationIsOverAPalette() const;
 
     // ---- Services the layers ask ----
     // Pop-up messages: kind 1 short, 2 hint, 3 refusal, 4 locked layer. Logged until a message

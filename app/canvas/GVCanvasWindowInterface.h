@@ -40,6 +40,8 @@ public:
     virtual bool toolInspectorIsHidden() const { return true; }
     // The width the inspector takes from the canvas (its container view's width).
     virtual double toolInspectorContainerWidth() const { return 0; }
+    // A global (screen) point lies over a visible floating palette or the colour panel.
+    virtual bool pointIsOverAPalette(QPointF) const { return false; }
 
     // ---- The palette controller and its tool switcher ----
     // The selected tool's tag; -1 without a palette.
