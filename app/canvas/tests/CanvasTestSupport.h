@@ -11,17 +11,26 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
 // Turns the event loop until `done` answers true or the time is up; answers `done`.
+// (Each turn waits for events, so that due timers fire however fast the loop spins.)
+inline void spinOnce() {
+    QEventLoop loop;
+    QTimer::singleShot(2, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 inline bool spinUntil(const std::function<bool()> &done, int milliseconds = 5000) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        spinOnce();
     return done();
 }
 
@@ -29,7 +38,7 @@ inline void spinFor(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        spinOnce();
 }
 
 // Sets a preference for the life of the object.
