@@ -363,6 +363,10 @@ void GVCanvas::scrollViewDidSetFrame() {
     if (shouldKeepScaleToFit_) setScale(scaleToFitSize(), false, true);
     fitToScrollView();
     updateFrame();
+    // Messages over the canvas follow it.
+    if (QWidget *top = window())
+        for (QWidget *child : top->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (auto *message = dynamic_cast<KLPopMessageWindow *>(child)) message->centerInParent();
 }
 
 void GVCanvas::viewDidScroll() {

@@ -7,6 +7,7 @@
 #include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasSurface.h"
 #include "canvas/GVCanvasWindowInterface.h"
+#include "canvas/KLPopMessageWindow.h"
 #include "document/GVDocument.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVTheme.h"
@@ -14,6 +15,7 @@
 #include "foundation/KLFileUtilities.h"
 #include "foundation/KLNSViewAdditions.h"
 #include "foundation/KLXAttributes.h"
+#include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "layers/GVRenderFarm.h"
@@ -292,10 +294,16 @@ void GVCanvas::showNotificationWithString(const QString &text, int kind) {
         std::lock_guard lock(presenterMutex);
         show = ::presenter();
     }
-    if (show)
+    if (show) {
         show(this, text, kind);
-    else
+        return;
+    }
+    // Test runs of the whole program show no messages.
+    if (GVIsTesting() || !window()) {
         GVLog(QStringLiteral("Canvas message (kind %1): %2").arg(kind).arg(text));
+        return;
+    }
+    KLPopMessageWindow::showPopMessage(text, window(), this, GVPopMessageDelayForKind(kind));
 }
 
 int GVCanvas::selectedToolTag() const {

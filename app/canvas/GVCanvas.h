@@ -2,6 +2,7 @@
 
 #include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasScrollView.h"
+#include "canvas/KLPopMessageWindow.h"
 #include "ci/CIImage.h"
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerCanvasServices.h"
@@ -68,7 +69,8 @@ class GVCanvas : public QWidget,
                  public GVCanvasInterface,
                  public GVLayerCanvasServices,
                  public GVScrollViewResizeDelegate,
-                 public GVCISWViewDrawDelegate {
+                 public GVCISWViewDrawDelegate,
+                 public KLUsableViewRectProvider {
     Q_OBJECT
 public:
     explicit GVCanvas(QWidget *parent = nullptr);
@@ -158,6 +160,8 @@ public:
     void moveLastKnownCanvasCenterPointRelativeToWindowBack() override;
     QPointF canvasLocationInCenterOfScrollView() const;
     bool mouseLocationIsOverCanvas() const;
+    // The usable rectangle in this widget's coordinates (where pop-up messages are centred).
+    QRectF usableViewRectInWidget() const override { return widgetRectFromViewRect(usableViewRect()); }
     // Schedules the pen position read-out (1/15 s after the latest call).
     void updateCursorLocationWithEvent(const LocatedEvent *event);
     void viewWillStartLiveResize();

@@ -1,34 +1,28 @@
 #include "canvas/GVCanvasGenerators.h"
 
-#include "ci/CIColorKernel.h"
-#include "ci/CIRect.h"
+#include "ci/CIVector.h"
+#include "filters/GVCanvasGridGenerator.h"
+#include "filters/KLStrokedBoxFilter.h"
 
 #include <cmath>
+#include <memory>
 
-ci::CIImagePtr GVCanvasBorderImage(const QRectF &extent, const ci::CIColor &outline) {
-    const ci::CIImagePtr color = ci::CIImage::imageWithColor(outline);
-    const double x = extent.x(), y = extent.y(), w = extent.width(), h = extent.height(), d = 1;
-    const ci::CIImagePtr top = color->imageByCroppingToRect(QRectF(x, y + h - d, w, d));
-    const ci::CIImagePtr left = color->imageByCroppingToRect(QRectF(x, y, d, h));
-    const ci::CIImagePtr right = color->imageByCroppingToRect(QRectF(x + w - d, y, d, h));
-    const ci::CIImagePtr bottom = color->imageByCroppingToRect(QRectF(x, y, w, d));
-    return top->imageByCompositingOverImage(left)
-        ->imageByCompositingOverImage(right)
-        ->imageByCompositingOverImage(bottom);
+ci::CIImagePtr GVCanvasBorderImage(const QRectF &extent, const ci::CIColor &color) {
+    return KLStrokedBoxFilter::strokedBoxWithExtent(extent, color);
 }
 
 ci::CIImagePtr GVCanvasPixelGridImage(QPointF center, double distance, const ci::CIColor &color) {
-    if (!(distance >= 1)) return ci::CIImage::emptyImage();
-    const ci::CIImagePtr fill = ci::CIImage::imageWithColor(color);
-    ci::CIColorKernel grid(QStringLiteral("GVCanvasPixelGrid"),
-                           [center, distance](const float *const *in, float *out, int n, int x, int y) {
-                               const float *c = in[0];
-                               const bool row = GVCanvasPixelGridHit(y, center.y(), distance);
-                               for (int i = 0; i < n; ++i, c += 4, out += 4) {
-                                   const bool on = row || GVCanvasPixelGridHit(x + i, center.x(), distance);
-                                   for (int k = 0; k < 4; ++k)
-                                       out[k] = on ? c[k] : 0.0f;
-                               }
-                           });
-    return grid.applyWithExtent(ci::CIRectInfinite(), {fill});
+    // One generator for the process, set up anew for each frame (main thread).
+    static const std::shared_ptr<GVCanvasGridGenerator> generator = std::make_shared<GVCanvasGridGenerator>();
+    generator->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(center.x(), center.y())),
+                        ci::kCIInputCenterKey);
+    // The generator writes its colour's components as they are: hand it the colour in the working
+    // space (linear light), marked as such by the missing colour space.
+    auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const ci::CIColor working(linear(color.red()), linear(color.green()), linear(color.blue()), color.alpha(),
+                              nullptr);
+    generator->setValue(QVariant::fromValue(working), QStringLiteral("inputColor"));
+    generator->setValue(distance, QStringLiteral("inputDistance"));
+    const ci::CIImagePtr image = generator->outputImage();
+    return image ? image : ci::CIImage::emptyImage();
 }
