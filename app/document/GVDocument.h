@@ -544,6 +544,45 @@ public:
     // The thumbnail size the native file uses for a canvas (only meaningful above 256 pixels).
     static QSize thumbnailSizeForCanvas(QSizeF canvas);
 
+    // ---- Layer arrangement and merging (GVDocument+Arrangement.cpp) ----
+    // Every command that changes the tree leaves the undo steps of the group operations it uses, so one
+    // undo restores the former tree. Locked layers refuse with a canvas message of kind 3.
+    // The selected layers rendered over each other (bottom of the list first) onto the empty base image,
+    // cropped to the canvas, in a buffer of the document's format; through the canvas selection unless
+    // ignoreSelection. None when nothing is selected.
+    std::shared_ptr<GVImageAccumulator> accumulatorOfSelectedLayersIgnoreSelection(bool ignoreSelection);
+    // The composite of the selected layers as an image of the canvas bounds (copy merged); none when
+    // nothing is selected.
+    cg::ImageRef newCGImageOfSelectedLayersIgnoreSelection(bool ignoreSelection);
+    // The selected layers become one canvas-sized bitmap layer named after the highest, at its place.
+    void mergeSelectedLayers();
+    // Selected shape layers are pasted into the lowest of them.
+    void mergeSelectedLayersAsShapes();
+    // The current (or the layers list's clicked) layer is merged into the one below it; a layer below
+    // that cannot take it (the paste is refused) keeps both layers.
+    void mergeCurrentLayerDown();
+    void bringLayerToFront();
+    // The sender, when it is a layer, is moved instead of the first selected row's layer.
+    void bringLayerForward(const std::shared_ptr<GVLayer> &sender = nullptr);
+    void sendLayerBackward();
+    void sendLayerToBack();
+    // A bitmap layer of the image at the bottom of the base group; an empty document takes its size.
+    std::shared_ptr<GVBitmapLayer> addNewLayerWithImage(const cg::ImageRef &image);
+    bool canMergeVisibleLayers() const;
+    // The index in the base group of the current layer's top-level ancestor.
+    size_t baseIndexOfSelectedLayer();
+    void stampVisibleLayers();
+    void mergeVisibleLayers();
+    void flattenImage();
+    // Writes "<description> <text>" to the event trace while tracing is on.
+    void trace(const QString &text) const;
+    // What the commands use of the canvas: end its on-canvas operation, show a message, beep, and let
+    // the palette controller select a layer (the stored selection without a canvas).
+    void askCanvasToCommitCurrentAccessory();
+    void showCanvasNotification(const QString &text, int kind) const;
+    void beep() const;
+    void paletteSelectLayer(const std::shared_ptr<GVLayer> &layer);
+
     GVDocument(const GVDocument &) = delete;
     GVDocument &operator=(const GVDocument &) = delete;
 
@@ -554,6 +593,13 @@ protected:
 
 private:
     void setupUndoDatabase();
+    // Layer arrangement (GVDocument+Arrangement.cpp): an undo step that lets the palette select the layer
+    // again; the item of the layers list's first selected row; a move out of the layer's group into
+    // another at an index, through addAndSelectLayer.
+    void registerUndoSelectingLayer(const std::shared_ptr<GVLayer> &layer);
+    std::shared_ptr<GVLayer> firstSelectedRowLayer(int *row = nullptr) const;
+    void moveLayerTo(const std::shared_ptr<GVLayer> &layer, const std::shared_ptr<GVGroupLayer> &group,
+                     size_t index);
     // Adds the guide at a place in the list (undoing a removal); addGuide appends.
     void insertGuide(const std::shared_ptr<GVCanvasGuide> &guide, size_t index);
     void undoManagerWillCloseGroup();

@@ -97,4 +97,11 @@ public:
     virtual QColor paletteStrokeColor() const { return QColor(255, 255, 255); }
     // Beeps (the desktop bell).
     virtual void beep();
+
+    // ---- What the document's layer and geometry commands ask of the canvas and its window ----
+    // Lets the active on-canvas operation (an accessory) commit or cancel before the tree changes.
+    virtual void askToCommitCurrentAccessory(bool /*forSave*/,
+                                             const std::shared_ptr<GVLayer> & /*forChangeToLayer*/) {}
+    // The tool palette controller selects the layer in the layers list.
+    virtual void selectLayerInPalette(const std::shared_ptr<GVLayer> &) {}
 };
