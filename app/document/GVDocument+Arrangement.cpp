@@ -287,7 +287,8 @@ void GVDocument::sendLayerToBack() {
 
 std::shared_ptr<GVBitmapLayer> GVDocument::addNewLayerWithImage(const cg::ImageRef &image) {
     if (!image) return nullptr;
-    if (baseGroup_->layers().empty()) setCanvasSize(QSizeF(double(image->width()), double(image->height())));
+    if (baseGroup_->layers().empty())
+        setCanvasSize(QSizeF(double(image->width()), double(image->height())), 6);
     auto layer = GVBitmapLayer::layerWithImage(image, QPointF(0, 0), sharedDocument());
     if (!layer) return nullptr;
     baseGroup_->addLayer(layer, 0);

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 #include <QStringList>
 #include <QUrl>
@@ -30,12 +31,16 @@ class GVLayer;
 class GVUndoManager;
 class KLDatabase;
 class QTimer;
+class QWidget;
 
 extern const QString GVDocumentDidOpenNotification;
 extern const QString GVDocumentWillCloseNotification;
 extern const QString GVDocumentDidChangeGridSpacingNotification;
 extern const QString GVDocumentImageMetaDataDidChangeNotification;
 extern const QString GVDocumentGPSImageMetaDataDidChangeNotification;
+extern const QString GVDocumentDidChangeSizeNotification;          // object: the document
+extern const QString GVCropActionEndedNotification;                // object: the document
+extern const QString GVCanvasResizeBottomLayerFillBackgroundColor; // canvas-size option: a QColor
 
 // The image document: canvas size, resolution, bit depth and colour space, the layer tree under its
 // base group, grid and snapping switches, metadata and undo (a GVUndoManager, the naming of undo
@@ -583,6 +588,63 @@ public:
     void beep() const;
     void paletteSelectLayer(const std::shared_ptr<GVLayer> &layer);
 
+    // ---- Canvas size, crop and trim (GVDocument+CanvasSize.cpp) ----
+    // Canvas coordinates are y-up: "top" is the larger y. Every size change registers its undo step
+    // ("Canvas Resize", "Crop"), so one undo restores the canvas, the layers' places and the guides.
+    // The size rounded to whole pixels (ties to even) around an anchor (the knob numbering: 1 top left,
+    // 2 top centre, 3 top right, 4 middle left, 0 and 10 middle centre, 5 middle right, 6 bottom left,
+    // 7 bottom centre, 8 bottom right; 9, negative and larger values move nothing). Layers, the
+    // selection and (when asked) the guides shift with the anchor; the option
+    // GVCanvasResizeBottomLayerFillBackgroundColor (a QColor) fills the new margins of a bitmap bottom
+    // layer beneath its pixels. A size equal to the current one or with a side below 1 does nothing.
+    // (setCanvasSize(QSizeF) above only stores a size, for readers and new documents.)
+    void setCanvasSize(QSizeF size, int anchor, bool shouldMoveGuides = true,
+                       const QVariantMap &options = {});
+    void setCanvasSizeWithoutDisturbingLayers(QSizeF size) { setCanvasSize(size, -1); }
+    // The layer shift of an anchor for a size change of (dw, dh) whole pixels.
+    static QPointF layerShiftForAnchor(int anchor, qint64 dw, qint64 dh);
+    // Ends the active on-canvas operation and opens the canvas-size sheet (installed by the dialogs).
+    void resizeCanvas();
+    using DocumentSheetHook = std::function<void(GVDocument &document)>;
+    static void setResizeCanvasSheetHook(DocumentSheetHook hook);
+    // Resizes at anchor 6; with changeDrawDelta the content keeps its distance from the top edge.
+    void resizeDocumentToSize(QSizeF size, bool changeDrawDelta);
+    void resizeImageToSize(QSizeF size) { resizeDocumentToSize(size, true); }
+    // Crops to the rectangle made integral (covering it); guides, selection and layers follow. An
+    // empty or sub-pixel rectangle logs "Invalid crop rect: …" and beeps.
+    void cropToRect(const QRectF &rect);
+    // Crops to the crop tool's frame (the tool commits itself) or to the selection within the canvas.
+    void cropImage();
+    void beginCroppingWithRect(const QRectF &rect);
+    // The crop tool's start: crops at once with a selection from the menu or an active crop tool,
+    // otherwise places a crop frame on the selection, the content's trim bounds or the default frame.
+    void placeAutoCropOnCanvas(bool senderIsMenuItem = false);
+    void perspectiveCropAction();
+    void beginSmartLayerExportSetupAction();
+    // The canvas inset by 16.5 % of each dimension on each side, made integral.
+    static QRectF defaultCropFrame(const QRectF &canvas);
+    // The layers' trimmable frame at tolerance 0 within the canvas; zero when nothing is there.
+    QRectF trimBounds();
+    // Some top-level layer reaches beyond the canvas; the rectangle (when given) is widened to hold
+    // every top-level layer's expansion frame.
+    bool canExpandLayersOutRect(QRectF *rect);
+    // Grows the canvas to hold every layer and moves everything so the union starts at the origin.
+    void expandCanvasToLayers();
+    void trimToTransparentEdges();
+    void trimOutSelection();
+    void trimToInnerOpaqueEdges();
+    void trimToEdges();
+    // The scripting layer sets this around its commands on the current thread: commands then show no
+    // modal alerts. Tests set the same through setInScriptCommand or the alert hook.
+    static void setInScriptCommand(bool flag);
+    static bool inScriptCommand();
+    // Shows the document's informational alerts ("No Transparent Edges"); tests install a recorder.
+    using AlertHook = std::function<void(const QString &message, const QString &information)>;
+    static void setAlertHook(AlertHook hook);
+    // Sheets closed with the document (held weakly); closed by canCloseDocument before it answers.
+    void addAutoCloseSheetOnQuit(QWidget *window);
+    bool canCloseDocument();
+
     GVDocument(const GVDocument &) = delete;
     GVDocument &operator=(const GVDocument &) = delete;
 
@@ -676,4 +738,5 @@ private:
     bool useIOSurface_ = false;
     mutable ci::CIContextPtr mtlContext_;
     mutable ci::CIImagePtr emptyBaseImage_;
+    std::vector<QPointer<QObject>> autoCloseSheetWindows_;
 };

@@ -104,4 +104,24 @@ public:
                                              const std::shared_ptr<GVLayer> & /*forChangeToLayer*/) {}
     // The tool palette controller selects the layer in the layers list.
     virtual void selectLayerInPalette(const std::shared_ptr<GVLayer> &) {}
+    // The canvas size changed (the view, rulers and scroll area follow); the document was scaled.
+    virtual void canvasDidResize() {}
+    virtual void documentDidScaleXBy(double /*x*/, double /*y*/) {}
+    // The ruler controller moves its origin marks by the offset, or turns them a quarter (1 right,
+    // -1 left).
+    virtual void rulerOffsetBy(QPointF) {}
+    virtual void rulerRotate(int /*direction*/) {}
+    // Moves the selection outline (marching ants) by the offset.
+    virtual void nudgeMarqueByDelta(QPointF) {}
+    // Fits the canvas in the window.
+    virtual void zoomToFit() {}
+    // The on-canvas tools the geometry commands install. Each answers false while its tool is not
+    // available here (the tool folders install them), and the command then changes nothing.
+    virtual bool beginCroppingWithFrame(const QRectF &) { return false; }
+    virtual bool beginPerspectiveCropWithFrame(const QRectF &) { return false; }
+    virtual bool beginSmartLayerExportSetupForLayer(const std::shared_ptr<GVLayer> &) { return false; }
+    virtual bool beginFreeRotate() { return false; }
+    // The active accessory is the crop tool; the crop tool commits itself (it crops the document).
+    virtual bool accessoryIsCrop() const { return false; }
+    virtual void commitCropAccessory() {}
 };

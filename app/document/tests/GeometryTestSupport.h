@@ -34,6 +34,17 @@ public:
         paletteSelections.push_back(layer);
     }
     Qt::KeyboardModifiers currentEventModifierFlags() const override { return modifiers; }
+    bool hasSelection() const override { return !selection.isEmpty(); }
+    QRectF selectionBounds() const override { return selection; }
+    void clearSelection() override { selection = QRectF(); }
+    bool beginCroppingWithFrame(const QRectF &frame) override {
+        cropFrames.push_back(frame);
+        return true;
+    }
+    void rulerOffsetBy(QPointF offset) override { rulerOffsets.push_back(offset); }
+    void canvasDidResize() override { ++resizes; }
+    void documentDidScaleXBy(double x, double y) override { scales.emplace_back(x, y); }
+    void rulerRotate(int direction) override { rulerRotations.push_back(direction); }
 
     QStringList notices;
     std::vector<int> kinds;
@@ -41,6 +52,12 @@ public:
     int accessoryCommits = 0;
     std::vector<std::shared_ptr<GVLayer>> paletteSelections;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QRectF selection;
+    std::vector<QRectF> cropFrames;
+    std::vector<QPointF> rulerOffsets;
+    int resizes = 0;
+    std::vector<std::pair<double, double>> scales;
+    std::vector<int> rulerRotations;
 };
 
 // A window controller whose layers list shows the rows a test sets (top first), the first one selected.
