@@ -41,11 +41,6 @@ GVDocument::DocumentSheetHook &resizeCanvasSheetHook() {
     return hook;
 }
 
-GVDocument::AlertHook &alertHook() {
-    static GVDocument::AlertHook hook;
-    return hook;
-}
-
 thread_local bool inScriptCommandFlag = false;
 
 GVLayerCanvasServices *servicesOf(const GVDocument &document) {
@@ -378,10 +373,7 @@ void GVDocument::trimToEdges() {
     const QString message = KLLocalizedString("No Transparent Edges");
     const QString information = KLLocalizedString("There are no transparent edges in this image to trim to. "
                                                   "It is already fit and trim as much as it can be.");
-    if (alertHook())
-        alertHook()(message, information);
-    else
-        GVRunAlertPanel(message, information);
+    GVRunAlertPanel(message, information);
 }
 
 void GVDocument::setInScriptCommand(bool flag) {
@@ -390,10 +382,6 @@ void GVDocument::setInScriptCommand(bool flag) {
 
 bool GVDocument::inScriptCommand() {
     return inScriptCommandFlag;
-}
-
-void GVDocument::setAlertHook(AlertHook hook) {
-    alertHook() = std::move(hook);
 }
 
 // ---- Sheets closed with the document -------------------------------------------------------------

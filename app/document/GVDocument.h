@@ -20,6 +20,7 @@
 #include <optional>
 
 class GVCanvasGuide;
+class GVProgressSheet;
 class GVCanvasInterface;
 class GVSnapShapeInterface;
 class KLMeasurementFormatter;
@@ -635,15 +636,63 @@ public:
     void trimToInnerOpaqueEdges();
     void trimToEdges();
     // The scripting layer sets this around its commands on the current thread: commands then show no
-    // modal alerts. Tests set the same through setInScriptCommand or the alert hook.
+    // modal alerts ("No Transparent Edges").
     static void setInScriptCommand(bool flag);
     static bool inScriptCommand();
-    // Shows the document's informational alerts ("No Transparent Edges"); tests install a recorder.
-    using AlertHook = std::function<void(const QString &message, const QString &information)>;
-    static void setAlertHook(AlertHook hook);
     // Sheets closed with the document (held weakly); closed by canCloseDocument before it answers.
     void addAutoCloseSheetOnQuit(QWidget *window);
     bool canCloseDocument();
+
+    // ---- Image scaling and rotation (GVDocument+Scaling.cpp) ----
+    // Resize algorithms: 0 the preference "resizeAlgorithm", 1 simple affine, 2 Lanczos, 3 nearest
+    // neighbour, 4 bicubic, 5 super resolution (only inside the super-resolution job).
+    static constexpr int GVImageResizeAlgorithmSuperRes_v1 = 5;
+    // Scales every layer, the selection and the guides to the size ("Resize"); the current size does
+    // nothing and registers nothing.
+    void scaleCanvasToSize(QSizeF size, int algorithm = 0);
+    void scaleImageToSize(QSizeF size) { scaleCanvasToSize(size, 0); }
+    // Both sides times the fraction, rounded up; algorithm 5 runs the super-resolution job inline.
+    void scaleImageWithPercentage(double fraction, int algorithm = 0);
+    // Proportional scaling to one side (the side floored, the other rounded up); below 1 is logged.
+    void scaleImageToWidth(double width, int algorithm = 0);
+    void scaleImageToHeight(double height, int algorithm = 0);
+    // The super-resolution job: refuses to shrink (logged), turns into the model download without a
+    // model, otherwise prepares every bitmap and mask layer's upscaled image (on a background queue
+    // when async), one progress step per tile, and then on the main thread sets the resolution and
+    // scales with algorithm 5. A cancelled job changes nothing.
+    void superResScaleCanvasToSize(QSizeF size, double dpi, bool async = true);
+    // The progress sheet of document jobs; the dialogs install the maker of theirs. Without one the
+    // job keeps its progress in a sheet that shows nothing.
+    using ProgressSheetMaker = std::function<std::shared_ptr<GVProgressSheet>(GVDocument &document)>;
+    static void setProgressSheetMaker(ProgressSheetMaker maker);
+    // Ends the active on-canvas operation and opens the image-size sheet (installed by the dialogs).
+    void scaleImage();
+    static void setScaleImageSheetHook(DocumentSheetHook hook);
+    // What the image-size sheet hands back when it closes.
+    struct ImageSizeResult {
+        int returnCode = 0; // 0 cancelled
+        bool ignoreResample = false;
+        int resizeAlgorithm = 0;
+        double pixelWidth = 0;
+        double pixelHeight = 0;
+        double dpi = 72;
+    };
+    void imageSizeControllerDidFinish(const ImageSizeResult &result);
+    // Quarter turns: 1 counter-clockwise (left), -1 clockwise (right); guides turn with the image.
+    void rotateImageDirection(int direction);
+    void rotateImageRight() { rotateImageDirection(-1); }
+    void rotateImageLeft() { rotateImageDirection(1); }
+    // A positive angle (degrees) turns the image clockwise; with resizeCanvas the canvas grows to hold
+    // the turned canvas.
+    void rotateImageWithAngle(double degrees, bool resizeCanvas);
+    // Installs the free-rotate tool (logged when the tool is not available).
+    void performFreeRotate();
+    void flipCanvasHorizontalAction();
+    void flipCanvasVerticalAction();
+    // With Command held the canvas fits the window; otherwise it shows at scale 1.
+    void zoomToFit(bool commandKeyHeld);
+    // The image the running super-resolution job prepared for the layer.
+    ci::CIImagePtr superResolutionImageForLayer(const GVBitmapLayer &layer) const override;
 
     GVDocument(const GVDocument &) = delete;
     GVDocument &operator=(const GVDocument &) = delete;

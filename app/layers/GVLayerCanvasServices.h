@@ -107,14 +107,14 @@ public:
     // The canvas size changed (the view, rulers and scroll area follow); the document was scaled.
     virtual void canvasDidResize() {}
     virtual void documentDidScaleXBy(double /*x*/, double /*y*/) {}
-    // The ruler controller moves its origin marks by the offset, or turns them a quarter (1 right,
-    // -1 left).
+    // The ruler controller moves its origin marks by the offset, or turns them by an angle in degrees.
     virtual void rulerOffsetBy(QPointF) {}
-    virtual void rulerRotate(int /*direction*/) {}
+    virtual void rulerRotate(double /*degrees*/) {}
     // Moves the selection outline (marching ants) by the offset.
     virtual void nudgeMarqueByDelta(QPointF) {}
-    // Fits the canvas in the window.
+    // Fits the canvas in the window; shows it at scale 1.
     virtual void zoomToFit() {}
+    virtual void zoomToActualSize() {}
     // The on-canvas tools the geometry commands install. Each answers false while its tool is not
     // available here (the tool folders install them), and the command then changes nothing.
     virtual bool beginCroppingWithFrame(const QRectF &) { return false; }

@@ -1,6 +1,7 @@
 #include "GeometryTestSupport.h"
 
 #include "document/GVCanvasGuide.h"
+#include "foundation/KLAlert.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,20 @@ namespace {
 const ci::CIColor kRed(1, 0, 0, 1);
 const ci::CIColor kWhite(1, 1, 1, 1);
 
-// Restores the alert hook and the script flag at the end of a test.
+// Records the alerts shown while alive; restores the script flag at the end of a test.
 struct AlertRecorder {
     AlertRecorder() {
-        GVDocument::setAlertHook(
-            [this](const QString &message, const QString &) { messages.append(message); });
+        previous = KLAlert::setAutomaticResponder([this](const KLAlert::Request &request) {
+            messages.append(request.messageText);
+            return KLAlert::Response{};
+        });
     }
     ~AlertRecorder() {
-        GVDocument::setAlertHook(nullptr);
+        KLAlert::setAutomaticResponder(std::move(previous));
         GVDocument::setInScriptCommand(false);
     }
     QStringList messages;
+    KLAlert::Responder previous;
 };
 
 } // namespace
@@ -161,7 +165,9 @@ TEST(GVDocumentCanvasSize, TrimToEdgesCropsAUniformBorderOrTellsThereIsNothingTo
         alerts.messages.clear();
         d->trimToEdges();
         EXPECT_EQ(d->canvasSize(), QSizeF(40, 30));
-        EXPECT_EQ(alerts.messages.size(), script ? 0 : 1) << "script " << script;
+        EXPECT_EQ(alerts.messages,
+                  script ? QStringList() : QStringList{QStringLiteral("No Transparent Edges")})
+            << "script " << script;
     }
 }
 

@@ -44,7 +44,7 @@ public:
     void rulerOffsetBy(QPointF offset) override { rulerOffsets.push_back(offset); }
     void canvasDidResize() override { ++resizes; }
     void documentDidScaleXBy(double x, double y) override { scales.emplace_back(x, y); }
-    void rulerRotate(int direction) override { rulerRotations.push_back(direction); }
+    void rulerRotate(double degrees) override { rulerRotations.push_back(degrees); }
 
     QStringList notices;
     std::vector<int> kinds;
@@ -57,7 +57,7 @@ public:
     std::vector<QPointF> rulerOffsets;
     int resizes = 0;
     std::vector<std::pair<double, double>> scales;
-    std::vector<int> rulerRotations;
+    std::vector<double> rulerRotations;
 };
 
 // A window controller whose layers list shows the rows a test sets (top first), the first one selected.
