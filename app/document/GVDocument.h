@@ -694,6 +694,29 @@ public:
     // The image the running super-resolution job prepared for the layer.
     ci::CIImagePtr superResolutionImageForLayer(const GVBitmapLayer &layer) const override;
 
+    // ---- Align and distribute (GVDocument+Align.cpp) ----
+    // The selected layers (hierarchically: not those inside a selected group) move by whole pixels so
+    // that their opaque frames line up; y is up, so "top" is the larger y. A locked layer whose unlock
+    // is declined stops a command before any layer moves. Each move is its own undo step in one group.
+    void alignLayerLeftEdgesX(qint64 x);
+    void alignLayerLeftEdgesToCanvas() { alignLayerLeftEdgesX(0); }
+    void alignLayerLeftEdges();
+    void alignLayerRightEdgesX(qint64 x);
+    void alignLayerRightEdgesToCanvas() { alignLayerRightEdgesX(qint64(canvasSize_.width())); }
+    void alignLayerRightEdges();
+    void alignLayerTopEdgesY(qint64 y);
+    void alignLayerTopEdgesToCanvas() { alignLayerTopEdgesY(qint64(canvasSize_.height())); }
+    void alignLayerTopEdges();
+    void alignLayerBottomEdgesY(qint64 y);
+    void alignLayerBottomEdgesToCanvas() { alignLayerBottomEdgesY(0); }
+    void alignLayerBottomEdges();
+    void alignLayerHorizontalCenters();
+    void alignLayerVerticalCenters();
+    // Centres evenly spaced between the outer two; with fewer than three layers the canvas corners
+    // stand in as the outer two ("Less than three layers selected, using canvas bounds").
+    void alignLayerHorizontalDistributeCenter();
+    void alignLayerVerticalDistributeCenter();
+
     GVDocument(const GVDocument &) = delete;
     GVDocument &operator=(const GVDocument &) = delete;
 
@@ -709,6 +732,10 @@ private:
     // another at an index, through addAndSelectLayer.
     void registerUndoSelectingLayer(const std::shared_ptr<GVLayer> &layer);
     std::shared_ptr<GVLayer> firstSelectedRowLayer(int *row = nullptr) const;
+    // Alignment (GVDocument+Align.cpp): the layers acted on, or none when an unlock was declined.
+    std::optional<std::vector<std::shared_ptr<GVLayer>>> layersToAlign();
+    void alignCenters(bool horizontal);
+    void distributeCenters(bool horizontal);
     void moveLayerTo(const std::shared_ptr<GVLayer> &layer, const std::shared_ptr<GVGroupLayer> &group,
                      size_t index);
     // Adds the guide at a place in the list (undoing a removal); addGuide appends.
