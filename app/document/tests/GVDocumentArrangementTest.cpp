@@ -302,3 +302,15 @@ TEST(GVDocumentArrangement, CompositeOfTheSelectedLayersGoesThroughTheSelectionU
     EXPECT_EQ(image->width(), 10u);
     EXPECT_EQ(pixelAt(image, 3, 3), (std::array<int, 4>{255, 0, 0, 255}));
 }
+
+TEST(GVDocumentArrangement, MergeDownActsOnTheLayersListsClickedRow) {
+    GeometryDocument d;
+    d.addSolid("lower", QRectF(0, 0, 5, 5), kRed);
+    auto clicked = d.addSolid("clicked", QRectF(0, 0, 5, 5), kBlue);
+    auto top = d.addSolid("top", QRectF(0, 0, 5, 5), kWhite);
+    d->selectLayer(top);
+    d.window->rows = {top, clicked};
+    d.window->clickedRow = 1;
+    d->mergeCurrentLayerDown();
+    EXPECT_EQ(d.topNames(), (QStringList{"clicked", "top"}));
+}

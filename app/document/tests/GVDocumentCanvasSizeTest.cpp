@@ -178,3 +178,15 @@ TEST(GVDocumentCanvasSize, ExpandCanvasToLayersGrowsToHoldTheLayer) {
     EXPECT_EQ(d->canvasSize(), QSizeF(200, 100));
     EXPECT_EQ(layer->frame().x(), 0);
 }
+
+TEST(GVDocumentCanvasSize, ResizeKeepingTheTopMovesLayersWithTheTopEdgeOnly) {
+    for (bool keepTop : {true, false}) {
+        GeometryDocument d;
+        auto layer = d.addSolid("layer", QRectF(10, 80, 10, 20), kRed);
+        auto guide = d->addGuideAtLocation(90, false);
+        d->resizeDocumentToSize(QSizeF(100, 150), keepTop);
+        EXPECT_EQ(d->canvasSize(), QSizeF(100, 150));
+        EXPECT_EQ(layer->frame().y(), keepTop ? 130 : 80) << keepTop;
+        EXPECT_EQ(guide->location(), 90) << "guides stay";
+    }
+}
