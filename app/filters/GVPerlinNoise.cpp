@@ -2,11 +2,13 @@
 
 #include "ci/CIRect.h"
 #include "filters/GVNoiseBitmap.h"
+#include "ns/Dispatch.h"
 #include "ns/Log.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -168,37 +170,100 @@ ci::CIImagePtr GVPerlinNoise::outputImage() const {
                     .arg(H));
         return ci::CIImage::emptyImage();
     }
+    // The octaves: cell size halved and amplitude multiplied by the power each time, up to twelve,
+    // while the amplitude stays above 0.03 and the cell above one pixel.
+    // Per octave, for every column: the offset in the cell and its fade; and the runs of columns that
+    // share a cell, with the permutation entries of the cell's two x corners.
+    struct Run {
+        uint64_t first, end;
+        int a, b;
+    };
+    struct Octave {
+        double c, amplitude;
+        int seed;
+        std::vector<double> x, u;
+        std::vector<Run> runs;
+    };
+    // A scale of 0 or below makes no octave and leaves the sum at 0: the value halfway between the colours.
+    std::vector<Octave> octaves;
+    if (c0 > 0) {
+        double amplitude = 1;
+        long long c = c0;
+        for (int j = 0;; ++j) {
+            octaves.push_back({double(c), amplitude, (seed ^ j) & 255, {}, {}, {}});
+            if (j == 11) break;
+            amplitude *= power;
+            if (!(amplitude > 0.03)) break;
+            if (c <= 1) break;
+            c /= 2;
+        }
+    }
+    // Everything that depends on the column alone is worked out once for all rows, with the same
+    // arithmetic as GVPerlinNoiseF so that the values do not change.
+    const auto &P = GVPerlinNoisePermutationTable;
+    for (Octave &o : octaves) {
+        o.x.resize(size_t(W));
+        o.u.resize(size_t(W));
+        int lastCell = -1;
+        for (uint64_t i = 0; i < W; ++i) {
+            const double X = (2.0 * double(i) - double(W)) / o.c + 65536;
+            const double tx = std::trunc(X);
+            const int cell = int((long long)tx & 255);
+            o.x[size_t(i)] = X - tx;
+            o.u[size_t(i)] = fade(X - tx);
+            if (cell != lastCell || o.runs.empty()) {
+                if (!o.runs.empty()) o.runs.back().end = i;
+                o.runs.push_back(
+                    {i, W, P[size_t((cell + o.seed) & 511)], P[size_t((cell + o.seed + 1) & 511)]});
+                lastCell = cell;
+            }
+        }
+    }
+    // The gradient of GVPerlinNoiseF's grad as coefficients of x and y for each hash: the same sums.
+    static constexpr double kGradX[16] = {1, -1, 1, -1, 2, 0, 0, -2, 1, 1, -1, -1, 1, 1, -1, -1};
+    static constexpr double kGradY[16] = {1, 1, -1, -1, 0, 0, 0, 0, 1, -1, 1, -1, 1, -1, 1, -1};
     const ci::CIImagePtr image = GVNoiseBitmap::makeImage(W, H, r.topLeft(), [&](size_t a, uint8_t *px) {
-        for (uint64_t i = 0; i < W; ++i, px += 4) {
-            // A scale of 0 or below leaves the sum at 0: the value halfway between the colours.
-            double sum = 0;
-            if (c0 > 0) {
-                double amplitude = 1;
-                long long c = c0;
-                for (int j = 0;; ++j) {
-                    const double X = (2.0 * double(i) - double(W)) / double(c) + 65536;
-                    const double Y = 2.0 * double(a) / double(c) + 65536;
-                    const double tx = std::trunc(X), ty = std::trunc(Y);
-                    sum += GVPerlinNoiseF(int((long long)tx & 255), int((long long)ty & 255),
-                                          (seed ^ j) & 255, X - tx, Y - ty) *
-                           amplitude;
-                    if (j == 11) break;
-                    amplitude *= power;
-                    if (!(amplitude > 0.03)) break;
-                    if (c <= 1) break;
-                    c /= 2;
+        std::vector<double> sums(size_t(W), 0.0);
+        for (const Octave &o : octaves) {
+            const double Y = 2.0 * double(a) / o.c + 65536;
+            const double ty = std::trunc(Y);
+            const int cellY = int((long long)ty & 255);
+            const double y = Y - ty, v = fade(y), y1 = y - 1;
+            const double amplitude = o.amplitude;
+            const double *xs = o.x.data(), *us = o.u.data();
+            double *sum = sums.data();
+            for (const Run &run : o.runs) {
+                // One cell: the corner gradients are fixed, their y terms too.
+                const int h00 = P[size_t(P[size_t((run.a + cellY) & 511)])] & 15,
+                          h01 = P[size_t(P[size_t((run.a + cellY + 1) & 511)])] & 15,
+                          h10 = P[size_t(P[size_t((run.b + cellY) & 511)])] & 15,
+                          h11 = P[size_t(P[size_t((run.b + cellY + 1) & 511)])] & 15;
+                const double gx00 = kGradX[h00], gx10 = kGradX[h10], gx01 = kGradX[h01], gx11 = kGradX[h11];
+                const double gy00 = kGradY[h00] * y, gy10 = kGradY[h10] * y, gy01 = kGradY[h01] * y1,
+                             gy11 = kGradY[h11] * y1;
+                for (uint64_t i = run.first; i < run.end; ++i) {
+                    const double x = xs[i], x1 = x - 1, u = us[i];
+                    const double g00 = gx00 * x + gy00, g10 = gx10 * x1 + gy10;
+                    const double g01 = gx01 * x + gy01, g11 = gx11 * x1 + gy11;
+                    sum[i] += lerp(v, lerp(u, g00, g10), lerp(u, g01, g11)) * amplitude;
                 }
             }
-            const double value = double(float((sum + 1) / 2));
-            double out[4];
+        }
+        const std::array<double, 4> base = from, span = {to[0] - from[0], to[1] - from[1], to[2] - from[2],
+                                                         to[3] - from[3]};
+        for (uint64_t i = 0; i < W; ++i, px += 4) {
+            // Values -1 … 1 onto 0 … 1, then from the first colour towards the second.
+            const double value = double(float((sums[size_t(i)] + 1) / 2));
+            // Each channel truncated within 0 … 255 (in range, truncation is the integer conversion).
+            int out[4];
             for (size_t ch = 0; ch < 4; ++ch)
-                out[ch] = std::clamp(std::trunc(from[ch] + (to[ch] - from[ch]) * value), 0.0, 255.0);
+                out[ch] = int(std::min(std::max(base[ch] + span[ch] * value, 0.0), 255.0));
             // Premultiplied: a value beyond 0 … 1 must not lift a colour channel above alpha.
             for (int ch = 0; ch < 4; ++ch)
                 px[ch] = uint8_t(std::min(out[ch], out[3]));
         }
     });
-    // A rectangle that cannot be filled gives the empty image, not cached: the next output tries again.
+
     if (!image) return ci::CIImage::emptyImage()->imageByCroppingToRect(r);
     outputCache_ = image;
     lastKey_ = key;

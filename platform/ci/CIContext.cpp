@@ -135,6 +135,8 @@ void CIContext::render(const CIImagePtr &image, void *data, ptrdiff_t rowBytes, 
     const bool unpremultiply = hasAlpha && !premultiplied_;
     const size_t bpp = CIFormatBytesPerPixel(format);
     auto *base = static_cast<uint8_t *>(data);
+    // Linear working values to 8-bit sRGB: one fused pass, opaque pixels encoded by table.
+    const bool toSRGB8 = format == CIFormat::RGBA8 && transform && transform->isLinearToSRGB();
     forEachTile(r, [&](const QRect &tile) {
         CIRenderPass pass(job);
         CIBuffer buffer(tile);
@@ -142,6 +144,12 @@ void CIContext::render(const CIImagePtr &image, void *data, ptrdiff_t rowBytes, 
         for (int y = tile.y(); y <= tile.bottom(); ++y) {
             float *row = buffer.row(y);
             const int n = tile.width();
+            if (toSRGB8) {
+                CIStoreLinearAsSRGB8(
+                    row, base + ptrdiff_t(r.bottom() - y) * rowBytes + ptrdiff_t(tile.x() - r.x()) * 4, n,
+                    !unpremultiply);
+                continue;
+            }
             if (transform) {
                 CIUnpremultiply(row, n);
                 transform->apply(row, n);
