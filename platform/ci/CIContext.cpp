@@ -141,8 +141,8 @@ void CIContext::render(const CIImagePtr &image, void *data, ptrdiff_t rowBytes, 
     forEachTile(r, [&](const QRect &tile) {
         CIRenderPass pass(job);
         // Not cleared first when the recipe writes every pixel of it anyway.
-        CIBuffer buffer(tile, !(image && image->writesWholeRegion() &&
-                                CIRectIntegral(image->extent()).contains(tile)));
+        CIBuffer buffer(
+            tile, !(image && image->writesWholeRegion() && CIRectIntegral(image->extent()).contains(tile)));
         if (image) pass.renderInto(image, buffer);
         for (int y = tile.y(); y <= tile.bottom(); ++y) {
             float *row = buffer.row(y);
