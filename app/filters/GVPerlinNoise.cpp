@@ -73,6 +73,46 @@ double grad(int hash, double x, double y) {
     return ((h & 1) ? -a : a) + ((h & 2) ? -b : b);
 }
 
+// One octave over a run of pixels within one cell: the four corner gradients (coefficient of x and
+// fixed y term each, in the order 00, 10, 01, 11) interpolated with the fades, times the amplitude,
+// added to the sums. Built twice, with AVX2 and without, and chosen when the program loads; no fused
+// multiply-add either way, so both give the same values.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void addOctaveRun(double *__restrict sum, const double *__restrict xs, const double *__restrict us, size_t n,
+                  double v, double amplitude, const double (&g)[8]) {
+    const double gx00 = g[0], gy00 = g[1], gx10 = g[2], gy10 = g[3], gx01 = g[4], gy01 = g[5], gx11 = g[6],
+                 gy11 = g[7];
+    for (size_t i = 0; i < n; ++i) {
+        const double x = xs[i], x1 = x - 1, u = us[i];
+        const double g00 = gx00 * x + gy00, g10 = gx10 * x1 + gy10;
+        const double g01 = gx01 * x + gy01, g11 = gx11 * x1 + gy11;
+        sum[i] += lerp(v, lerp(u, g00, g10), lerp(u, g01, g11)) * amplitude;
+    }
+}
+
+// The sums (-1 … 1) onto 0 … 1, then from the first premultiplied colour towards the second: each
+// channel truncated within 0 … 255 (in range, truncation is the integer conversion) and, as the
+// pixels are premultiplied, no colour channel above alpha.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void mapToColours(uint8_t *__restrict px, const double *__restrict sums, size_t n, const double (&base)[4],
+                  const double (&span)[4]) {
+    const double b0 = base[0], b1 = base[1], b2 = base[2], b3 = base[3];
+    const double s0 = span[0], s1 = span[1], s2 = span[2], s3 = span[3];
+    const auto channel = [](double v) { return int(std::min(std::max(v, 0.0), 255.0)); };
+    for (size_t i = 0; i < n; ++i) {
+        const double value = double(float((sums[i] + 1) / 2));
+        const int a = channel(b3 + s3 * value);
+        px[i * 4 + 0] = uint8_t(std::min(channel(b0 + s0 * value), a));
+        px[i * 4 + 1] = uint8_t(std::min(channel(b1 + s1 * value), a));
+        px[i * 4 + 2] = uint8_t(std::min(channel(b2 + s2 * value), a));
+        px[i * 4 + 3] = uint8_t(a);
+    }
+}
+
 } // namespace
 
 const std::array<int32_t, 512> GVPerlinNoisePermutationTable = [] {
@@ -238,30 +278,15 @@ ci::CIImagePtr GVPerlinNoise::outputImage() const {
                           h01 = P[size_t(P[size_t((run.a + cellY + 1) & 511)])] & 15,
                           h10 = P[size_t(P[size_t((run.b + cellY) & 511)])] & 15,
                           h11 = P[size_t(P[size_t((run.b + cellY + 1) & 511)])] & 15;
-                const double gx00 = kGradX[h00], gx10 = kGradX[h10], gx01 = kGradX[h01], gx11 = kGradX[h11];
-                const double gy00 = kGradY[h00] * y, gy10 = kGradY[h10] * y, gy01 = kGradY[h01] * y1,
-                             gy11 = kGradY[h11] * y1;
-                for (uint64_t i = run.first; i < run.end; ++i) {
-                    const double x = xs[i], x1 = x - 1, u = us[i];
-                    const double g00 = gx00 * x + gy00, g10 = gx10 * x1 + gy10;
-                    const double g01 = gx01 * x + gy01, g11 = gx11 * x1 + gy11;
-                    sum[i] += lerp(v, lerp(u, g00, g10), lerp(u, g01, g11)) * amplitude;
-                }
+                const double g[8] = {kGradX[h00], kGradY[h00] * y,  kGradX[h10], kGradY[h10] * y,
+                                     kGradX[h01], kGradY[h01] * y1, kGradX[h11], kGradY[h11] * y1};
+                addOctaveRun(sum + run.first, xs + run.first, us + run.first, size_t(run.end - run.first), v,
+                             amplitude, g);
             }
         }
-        const std::array<double, 4> base = from, span = {to[0] - from[0], to[1] - from[1], to[2] - from[2],
-                                                         to[3] - from[3]};
-        for (uint64_t i = 0; i < W; ++i, px += 4) {
-            // Values -1 … 1 onto 0 … 1, then from the first colour towards the second.
-            const double value = double(float((sums[size_t(i)] + 1) / 2));
-            // Each channel truncated within 0 … 255 (in range, truncation is the integer conversion).
-            int out[4];
-            for (size_t ch = 0; ch < 4; ++ch)
-                out[ch] = int(std::min(std::max(base[ch] + span[ch] * value, 0.0), 255.0));
-            // Premultiplied: a value beyond 0 … 1 must not lift a colour channel above alpha.
-            for (int ch = 0; ch < 4; ++ch)
-                px[ch] = uint8_t(std::min(out[ch], out[3]));
-        }
+        const double base[4] = {from[0], from[1], from[2], from[3]},
+                     span[4] = {to[0] - from[0], to[1] - from[1], to[2] - from[2], to[3] - from[3]};
+        mapToColours(px, sums.data(), size_t(W), base, span);
     });
 
     if (!image) return ci::CIImage::emptyImage()->imageByCroppingToRect(r);

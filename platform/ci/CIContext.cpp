@@ -16,8 +16,8 @@ namespace ci {
 namespace {
 
 // Tiles: wide enough for long vectorised rows, several per core for balance, and small enough that
-// the buffers of a deep recipe (one per node along the chain) stay in the caches: at most 512 × 64
-// pixels, 512 KB of floats per buffer, so that a node's input and output fit a core's 1 MB L2.
+// the buffers of a deep recipe (one per node along the chain) stay in the caches. Not fewer rows:
+// kernels with wide margins (large blurs) would redo more of their neighbours' rows.
 QList<QRect> tilesFor(const QRect &r) {
     const int cores = std::max(1, QThread::idealThreadCount());
     const qint64 area = qint64(r.width()) * r.height();
@@ -27,7 +27,7 @@ QList<QRect> tilesFor(const QRect &r) {
         return tiles;
     }
     int tw = std::min(r.width(), 512);
-    qint64 perTile = std::clamp<qint64>(area / (qint64(cores) * 4), 64 * 64, 512 * 64);
+    qint64 perTile = std::clamp<qint64>(area / (qint64(cores) * 4), 64 * 64, 512 * 128);
     int th = int(std::clamp<qint64>(perTile / tw, 32, 512));
     for (int y = r.y(); y <= r.bottom(); y += th)
         for (int x = r.x(); x <= r.right(); x += tw)
