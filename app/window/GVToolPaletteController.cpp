@@ -3,6 +3,7 @@
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
 #include "foundation/GVColorSpace.h"
+#include "foundation/GVComboSlider.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLColorArchive.h"
 #include "foundation/KLDispatch.h"
@@ -38,10 +39,8 @@ const QString GVStrokeColorDidChangeNotification = QStringLiteral("GVStrokeColor
 const QString GVFillColorDidChangeNotification = QStringLiteral("GVFillColorDidChangeNotification");
 const QString GVShapeSettingDidChangeNotification = QStringLiteral("GVShapeSettingDidChangeNotification");
 const QString GVPaletteSynchronizedActionNotification = QStringLiteral("GVPaletteSynchronizedActionNotification");
-const QString GVPaletteDetailViewWillChangeNotification = QStringLiteral("GVPaletteDetailViewWillChangeNotification");
 const QString GVPaletteDetailViewDidChangeNotification = QStringLiteral("GVPaletteDetailViewDidChangeNotification");
 const QString GVBrushAttributeDidChangeNotification = QStringLiteral("GVBrushAttributeDidChangeNotification");
-const QString GVCanvasSelectionDidChangeNotification = QStringLiteral("GVCanvasSelectionDidChangeNotification");
 const QString GVDocumentDidChangeSizeNotification = QStringLiteral("GVDocumentDidChangeSizeNotification");
 
 namespace {

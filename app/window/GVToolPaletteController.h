@@ -6,6 +6,7 @@
 #include "ns/PopUpButton.h"
 #include "ns/SplitViewController.h"
 #include "ns/WindowController.h"
+#include "layers/GVSelectionMask.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
 #include "window/GVWindowServices.h"
@@ -39,10 +40,8 @@ extern const QString GVStrokeColorDidChangeNotification;
 extern const QString GVFillColorDidChangeNotification;
 extern const QString GVShapeSettingDidChangeNotification;
 extern const QString GVPaletteSynchronizedActionNotification;
-extern const QString GVPaletteDetailViewWillChangeNotification;
 extern const QString GVPaletteDetailViewDidChangeNotification;
 extern const QString GVBrushAttributeDidChangeNotification;
-extern const QString GVCanvasSelectionDidChangeNotification;
 extern const QString GVDocumentDidChangeSizeNotification;
 
 // What the tool palette asks of the document window that shows it: the window controller implements

@@ -7,6 +7,7 @@
 QImage GVWindowImageFromFile(const QString &path, QSize size, double scale) {
     const QSize pixels = (QSizeF(size) * scale).toSize();
     QImage image;
+    if (!QFileInfo::exists(path)) return {};
     if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgRenderer renderer(path);
         if (!renderer.isValid()) return {};
