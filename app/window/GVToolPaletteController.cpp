@@ -1085,7 +1085,10 @@ void GVToolPaletteController::updateImageInfoViewNow() {
         addZilchLabel(tr("Layer frame:"), frameText(*layer, size.height()));
         if (layer->mask()) addZilchLabel(tr("Mask frame:"), frameText(*layer->mask(), size.height()));
     }
-    const quint64 pixels = base ? base->countOfPixels() : 0;
+    // The pixel areas of every bitmap layer (and its mask) below the base group.
+    quint64 pixels = 0;
+    for (const auto &row : layerRows())
+        if (!row->isGroup()) pixels += row->countOfPixels();
     addZilchLabel(tr("Pixels:"), QLocale().toString(qulonglong(pixels)));
     addZilchLabel(tr("Memory:"), byteCountText(pixels * quint64(bpp) / 8));
     const QString profile = document->colorSpace() ? GVNameForColorSpace(document->colorSpace()) : QString();
