@@ -145,6 +145,10 @@ struct GVWindowServices {
     std::function<bool()> keyboardLayoutHasOptionProblems;
     // The system beep.
     std::function<void()> beep;
+    // The document controller's Save As (its save panel) for the document.
+    std::function<void(GVDocument *document)> saveDocumentAs;
+    // The application's main menu bar for a new document window; none leaves the window without one.
+    std::function<void(QWidget *window)> installMainMenu;
     // Whether the document's window has a sheet attached.
     std::function<bool(GVDocument *document)> documentHasAttachedSheet;
 
