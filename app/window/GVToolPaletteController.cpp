@@ -965,11 +965,36 @@ std::vector<std::shared_ptr<GVLayer>> GVToolPaletteController::layerRows() const
     return rows;
 }
 
+std::vector<int> GVToolPaletteController::layersListSelectedRows() const {
+    const auto rows = layerRows();
+    std::vector<int> selected;
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (const auto &weak : listSelection_)
+            if (weak.lock() == rows[i]) {
+                selected.push_back(int(i));
+                break;
+            }
+    return selected;
+}
+
+void GVToolPaletteController::selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) {
+    listSelection_.clear();
+    for (const auto &layer : layers) {
+        // A mask selects its host's row.
+        std::shared_ptr<GVLayer> row = layer && layer->isMask() && layer->hostLayer() ? layer->hostLayer() : layer;
+        if (row) listSelection_.push_back(row);
+    }
+    updateLayerAttributes();
+}
+
 std::shared_ptr<GVLayer> GVToolPaletteController::selectedLayer() const {
+    const auto rows = layerRows();
+    const auto selected = layersListSelectedRows();
+    if (!selected.empty()) return rows[size_t(selected.back())];
     auto document = currentDocument();
     if (!document) return nullptr;
-    const auto selected = document->selectedLayers();
-    return selected.empty() ? nullptr : selected.front();
+    const auto layers = document->selectedLayers();
+    return layers.empty() ? nullptr : layers.front();
 }
 
 void GVToolPaletteController::selectLayer(const std::shared_ptr<GVLayer> &layer) {

@@ -196,6 +196,12 @@ public:
     Q_INVOKABLE void selectNextLayer(QObject *sender = nullptr) { selectLayerInDirection(-1); Q_UNUSED(sender); }
     Q_INVOKABLE void selectPreviousLayer(QObject *sender = nullptr) { selectLayerInDirection(1); Q_UNUSED(sender); }
     std::shared_ptr<GVLayer> currentShapeLayer() const;
+    // The rows of the layers list (the layers top first, the contents of a group below it) and the
+    // selected ones. The list's own view comes with the layers list's controller; until then the
+    // selection is kept here.
+    std::vector<std::shared_ptr<GVLayer>> layerRows() const;
+    std::vector<int> layersListSelectedRows() const;
+    void selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers);
     // The blend-mode pop-up's action: its selected mode to every selected layer.
     Q_INVOKABLE void blendModeChangeAction(QObject *sender = nullptr);
 
@@ -225,9 +231,9 @@ private:
     void loadColorsFromDefaults();
     void applyColor(bool stroke, const cg::Color &color, bool apply);
     void showCanvasMessage(const QString &text);
-    std::vector<std::shared_ptr<GVLayer>> layerRows() const;
 
     std::weak_ptr<GVDocument> inWindowDocument_;
+    std::vector<std::weak_ptr<GVLayer>> listSelection_;
     GVPaletteWindowHost *host_ = nullptr;
     std::unique_ptr<GVToolSwitcherController> switcher_;
     std::array<GVPaletteViewController *, PaletteCount> palettes_{};

@@ -268,6 +268,9 @@ void GVWindowController::awakeFromNib() {
     });
     viewDidChangeEffectiveAppearance();
     w->setMouseTracking(true);
+    ns::setStandardFrameDelegate(w, [self](QWidget *, QRectF defaultFrame) {
+        return self ? self->windowWillUseStandardFrame(defaultFrame) : defaultFrame;
+    });
 }
 
 void GVWindowController::windowDidLoad() {
@@ -367,6 +370,7 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
     QSizeF size = document->canvasSize();
     const double backing = canvas_ ? canvas_->hiDPIScale() : ns::backingScaleFactor(w);
     if (backing > 1) size /= backing;
+    lastCanvasPointSize_ = size;
     const QRectF current = ns::windowFrame(w);
     QRectF rect(current.topLeft(), QSizeF(size.width(), size.height() + float(BottomBarHeight)));
     if (windowPaletteControllerIfExists_) {
@@ -616,7 +620,25 @@ bool GVWindowController::windowShouldConstrainFrameRect(const QWidget *w, const 
     return std::abs(preFullScreenWindowFrame_.width()) <= 0.000001;
 }
 
-QRectF GVWindowController::windowWillUseStandardFrame(const QRectF &defaultFrame) const { return defaultFrame; }
+// The zoom button's frame: the window around the canvas at its scale with its panes, within the
+// screen's visible frame.
+QRectF GVWindowController::windowWillUseStandardFrame(const QRectF &defaultFrame) const {
+    ++standardFrameRequests_;
+    auto document = gvDocument();
+    if (!document || !canvas_ || !drawWindow_) return defaultFrame;
+    QSizeF size = document->canvasSize() * canvas_->scale() / std::max(1.0, canvas_->hiDPIScale());
+    double width = size.width() + 2;
+    if (!toolPickerIsHidden() && windowPaletteControllerIfExists_)
+        width += windowPaletteControllerIfExists_->toolButtonsContainerView()->width();
+    if (!toolInspectorIsHidden() && windowPaletteControllerIfExists_)
+        width += windowPaletteControllerIfExists_->backgroundContainerView()->width();
+    QRectF content(ns::windowFrame(drawWindow_).topLeft(), QSizeF(width, size.height() + BottomBarHeight + 2));
+    QRectF frame = ns::frameRectForContentRect(drawWindow_, content).intersected(defaultFrame);
+    const QSizeF minimum = ns::minSize(drawWindow_);
+    frame.setWidth(std::max(frame.width(), minimum.width()));
+    frame.setHeight(std::max(frame.height(), minimum.height()));
+    return frame;
+}
 
 bool GVWindowController::isMainWindow() const {
     auto *app = ns::Application::sharedApplication();
@@ -658,7 +680,7 @@ bool GVWindowController::keyDownInCanvas(char16_t key) {
         else if (auto layer = document ? document->currentLayer() : nullptr)
             current = layer->opacity();
         double v = d;
-        if (now - lastOpacityKeyTime < 1.0 && d != 0) v = d * 0.1 + current * 10;
+        if (now - lastOpacityKeyTime < 1.0 && now >= lastOpacityKeyTime && d != 0) v = d * 0.1 + current * 10;
         const bool full = v > 10 || std::abs(v) < 0.000001;
         if (brushTarget) {
             if (brush) brush->setLayerBlendOpacity(full ? 100 : v * 10);
@@ -920,6 +942,20 @@ std::shared_ptr<GVLayer> GVWindowController::paletteSelectedLayer() const {
 
 void GVWindowController::selectLayerWithId(const QString &layerId) {
     if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->selectLayerWithId(layerId);
+}
+
+std::vector<int> GVWindowController::layersListSelectedRows() const {
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListSelectedRows() : std::vector<int>{};
+}
+
+std::shared_ptr<GVLayer> GVWindowController::layersListItemAtRow(int row) const {
+    if (!windowPaletteControllerIfExists_ || row < 0) return nullptr;
+    const auto rows = windowPaletteControllerIfExists_->layerRows();
+    return row < int(rows.size()) ? rows[size_t(row)] : nullptr;
+}
+
+void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) {
+    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->selectLayersInLayersList(layers);
 }
 
 // ---- Registration ----

@@ -71,6 +71,10 @@ public:
     void setUpGraphicViewAndWindowSize();
     // The content rectangle the last sizing asked for, before its conversion to a frame.
     QRectF lastContentRectForSizing() const { return lastContentRect_; }
+    // The canvas size in points the last sizing started from (pixels ÷ backing scale).
+    QSizeF lastCanvasPointSizeForSizing() const { return lastCanvasPointSize_; }
+    // How often the zoom button's standard frame was asked for.
+    int standardFrameRequests() const { return standardFrameRequests_; }
     void scaleToFitOnOpen();
     void showWindow() override;
     QObject *supplementalTargetForAction(const QString &action, QObject *sender) override;
@@ -138,6 +142,9 @@ public:
     std::shared_ptr<GVDocumentInterface> paletteCurrentDocument() const override;
     std::shared_ptr<GVLayer> paletteSelectedLayer() const override;
     void selectLayerWithId(const QString &layerId) override;
+    std::vector<int> layersListSelectedRows() const override;
+    std::shared_ptr<GVLayer> layersListItemAtRow(int row) const override;
+    void selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) override;
     void documentDidMakeWindow() override;
     void documentWillClose() override;
 
@@ -185,6 +192,8 @@ private:
     int canvasSizeLabelRefreshes_ = 0;
     QRectF preFullScreenWindowFrame_;
     QRectF lastContentRect_;
+    QSizeF lastCanvasPointSize_;
+    mutable int standardFrameRequests_ = 0;
     quint64 lastPrefMask_ = ~quint64(0);
     std::vector<ns::ObserverToken> observeTokens_;
     bool closing_ = false;

@@ -45,8 +45,11 @@ struct Modifiers {
 };
 
 // The platform clock fixed at a time the test advances.
+// Each clock starts well after the previous one, so that no time recorded by an earlier test reads as
+// recent.
 struct TestClock {
-    double now = 800000000;
+    inline static double start = 800000000;
+    double now = (start += 10000);
     TestClock() { ns::setAbsoluteTimeForTesting(now); }
     ~TestClock() { ns::setAbsoluteTimeForTesting(std::nullopt); }
     void advance(double seconds) {
@@ -156,6 +159,7 @@ inline void resetWindowTestState() {
 // A document of the size with one bitmap layer, its palette controller woken and placed in a fake
 // window over a fake canvas.
 struct PaletteFixture {
+    Modifiers noModifiers; // no key held unless a test says so
     FakeCanvas canvas;
     FakeHost host;
     std::shared_ptr<GVDocument> document;
