@@ -66,6 +66,7 @@ struct WindowFixture {
         GVWindowController::setCanvasFactory(nullptr);
         ns::setScreenOverrideForTesting(nullptr);
         GVWindowServices::shared().reset();
+        clearStoredPaletteSettings();
     }
     GVToolPaletteController *palette() const { return controller->paletteController(); }
 };

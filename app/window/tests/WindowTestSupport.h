@@ -156,6 +156,13 @@ inline void resetWindowTestState() {
     GVWindowServices::shared().beep = [] {};
 }
 
+// What a palette stored when it went does not carry into the next test.
+inline void clearStoredPaletteSettings() {
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    for (const char *key : {"selectedToolTag", "strokeColor6", "fillColor6", "colorWellFocusState"})
+        defaults.removeObjectForKey(QString::fromLatin1(key));
+}
+
 // A document of the size with one bitmap layer, its palette controller woken and placed in a fake
 // window over a fake canvas.
 struct PaletteFixture {
@@ -185,6 +192,7 @@ struct PaletteFixture {
         delete palette;
         document->close();
         GVWindowServices::shared().reset();
+        clearStoredPaletteSettings();
     }
     GVToolSwitcherController *switcher() const { return palette->toolSwitcherController(); }
     bool key(char16_t c, bool load = true) { return switcher()->selectToolWithCharacter(c, document.get(), load); }
