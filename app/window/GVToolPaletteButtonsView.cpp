@@ -331,10 +331,19 @@ void GVToolPaletteButtonsView::paintEvent(QPaintEvent *) {
     for (auto *entry : buttons_) {
         GVToolPaletteButtonsViewButton *b = entry->activeButton();
         const QImage image = imageForButton(*b);
+        // The image over its shadow as one picture, then drawn with the button's opacity.
+        QImage composed(image.size(), QImage::Format_ARGB32_Premultiplied);
+        composed.setDevicePixelRatio(image.devicePixelRatio());
+        composed.fill(Qt::transparent);
+        {
+            QPainter c(&composed);
+            c.drawImage(QPointF(0, 1.1), GVTemplatedImageWithColorName(dark ? Qt::black : Qt::white, image,
+                                                                       QStringLiteral("shadow"), image.devicePixelRatio()));
+            c.drawImage(QPointF(0, 0), image);
+        }
         p.save();
         p.setOpacity(b->imageOpacity());
-        p.drawImage(b->frame.translated(0, 1.1), GVTemplatedImageWithColorName(dark ? Qt::black : Qt::white, image, QStringLiteral("shadow"), 1));
-        p.drawImage(b->frame, image);
+        p.drawImage(b->frame, composed);
         if (b->toolTag == GVToolTag::FloodFill && !b->currentColorCompositeImage.isNull())
             p.drawImage(b->frame, b->currentColorCompositeImage);
         p.restore();
