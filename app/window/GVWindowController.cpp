@@ -16,6 +16,7 @@
 #include "layers/GVLayer.h"
 #include "ns/Application.h"
 #include "ns/Clock.h"
+#include "ns/ColorSampler.h"
 #include "ns/Window.h"
 #include "window/GVDrawWindow.h"
 #include "window/GVToolTags.h"
@@ -961,6 +962,14 @@ void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_
 // ---- Registration ----
 
 void GVRegisterWindowClasses() {
+    // The screen colour sampler of the platform, until something better is installed.
+    auto &services = GVWindowServices::shared();
+    if (!services.sampleScreenColor)
+        services.sampleScreenColor = [](std::function<void(const cg::Color &)> done) {
+            ns::ColorSampler::showSamplerWithSelectionHandler([done = std::move(done)](std::optional<QColor> color) {
+                done(color ? cg::Color::fromQColor(*color) : cg::Color());
+            });
+        };
     GVSetWindowControllerFactory([](const std::shared_ptr<GVDocumentInterface> &document)
                                      -> std::shared_ptr<GVWindowControllerInterface> {
         auto gvDocument = std::dynamic_pointer_cast<GVDocument>(document);

@@ -1,3 +1,4 @@
+#include "ns/ColorSampler.h"
 #include "ns/Document.h"
 #include "ns/SplitViewController.h"
 #include "ns/ViewController.h"
@@ -141,6 +142,16 @@ TEST(NSWindowServices, ZoomAsksTheDelegateForTheStandardFrame) {
     EXPECT_EQ(window.size(), QSize(640, 480));
     EXPECT_EQ(ns::screenVisibleFrame(&window), QRectF(0, 30, 1920, 1050));
     ns::setScreenOverrideForTesting(nullptr);
+}
+
+TEST(NSColorSampler, ThePortalsColourIsReadAndBadAnswersGiveNone) {
+    const auto color = ns::ColorSampler::colorFromPortalResults({{"color", QVariantList{1.0, 0.5, 0.0}}});
+    ASSERT_TRUE(color);
+    EXPECT_EQ(color->red(), 255);
+    EXPECT_EQ(color->green(), 128);
+    EXPECT_FALSE(ns::ColorSampler::colorFromPortalResults({}));
+    EXPECT_FALSE(ns::ColorSampler::colorFromPortalResults({{"color", QVariantList{2.0, 0.5, 0.0}}}));
+    EXPECT_FALSE(ns::ColorSampler::colorFromPortalResults({{"color", QVariantList{0.5}}}));
 }
 
 } // namespace
