@@ -50,7 +50,13 @@ bool GVDrawWindow::eventFilter(QObject *watched, QEvent *event) {
         if (widget && widget->window() == this && event->type() == QEvent::KeyPress) {
             GVToolPaletteControllerWasKeyWindow =
                 QApplication::activeWindow() && QApplication::activeWindow()->inherits("GVComboSliderWindow");
-            if (handleKeyPress(static_cast<QKeyEvent *>(event))) return true;
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (handleKeyPress(key)) return true;
+            // Keys aimed at the canvas take the canvas's key road (Tab included, which would
+            // otherwise move the keyboard focus).
+            QWidget *scroll = controller_ ? controller_->canvasScrollView() : nullptr;
+            if (scroll && (widget == scroll || scroll->isAncestorOf(widget)) && controller_->handleCanvasKeyPress(key))
+                return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -1,5 +1,7 @@
 #include "window/GVWindowController.h"
 
+#include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasScrollView.h"
 #include "cg/BitmapContext.h"
 #include "cg/Image.h"
 #include "document/GVDocument.h"
@@ -16,9 +18,12 @@
 #include "layers/GVLayer.h"
 #include "ns/Application.h"
 #include "ns/Clock.h"
+#include "ns/Event.h"
 #include "ns/ColorSampler.h"
 #include "ns/Window.h"
+#include "window/GVCanvasPaletteAdapter.h"
 #include "window/GVDrawWindow.h"
+#include "window/GVToolSwitcherController.h"
 #include "window/GVToolTags.h"
 #include "window/GVWindowImages.h"
 
@@ -181,6 +186,7 @@ void GVWindowController::buildWindow(GVDrawWindow *w) {
     canvasLayout->setSpacing(0);
     GVWindowCanvas made;
     if (canvasFactory()) made = canvasFactory()(this);
+    madeCanvas_ = made;
     canvas_ = made.canvas;
     canvasScrollView_ = made.scrollView ? made.scrollView : new QScrollArea;
     canvasScrollView_->setObjectName(QStringLiteral("canvasScrollView"));
@@ -287,6 +293,7 @@ void GVWindowController::setGVDocument(const std::shared_ptr<GVDocument> &docume
     ns::WindowController::setDocument(document.get());
     if (!document) return;
     window();
+    if (madeCanvas_.bindDocument) madeCanvas_.bindDocument(document);
     installWindowPalettes();
     setUpGraphicViewAndWindowSize();
     if (canvas_) canvas_->updateCursors();
@@ -305,6 +312,7 @@ void GVWindowController::documentDidMakeWindow() {
 void GVWindowController::documentWillClose() {
     closing_ = true;
     if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->jettison();
+    if (madeCanvas_.jettison) std::exchange(madeCanvas_.jettison, nullptr)();
     setShouldCloseDocument(false);
     if (isWindowLoaded()) window()->close();
 }
@@ -313,6 +321,7 @@ void GVWindowController::windowWillClose() {
     if (closing_) return;
     closing_ = true;
     if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->jettison();
+    if (madeCanvas_.jettison) std::exchange(madeCanvas_.jettison, nullptr)();
     // Closing the window closes the document, which releases this controller.
     if (auto document = gvDocument()) document->close();
 }
@@ -661,7 +670,47 @@ bool GVWindowController::windowIsKey() const { return !drawWindow_ || drawWindow
 
 QWidget *GVWindowController::hostWindow() const { return drawWindow_; }
 
+// ---- The canvas's questions ----
+
+double GVWindowController::toolInspectorContainerWidth() const {
+    return windowPaletteControllerIfExists_ && windowPaletteControllerIfExists_->backgroundContainerView()
+               ? windowPaletteControllerIfExists_->backgroundContainerView()->width()
+               : 0;
+}
+
+int GVWindowController::selectedToolTag() const {
+    return windowPaletteControllerIfExists_ ? int(windowPaletteControllerIfExists_->selectedToolTag()) : -1;
+}
+
+void GVWindowController::setPenPosition(QPointF) {}
+
+void GVWindowController::updateToolAvailabilityForCanvas(GVCanvas *) {
+    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->updateToolAvailabilityForCanvas(canvas_.get());
+}
+
+double GVWindowController::paletteBackingScaleFactor() const { return ns::backingScaleFactor(drawWindow_); }
+
 // ---- Keys ----
+
+bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {
+    if (!windowPaletteControllerIfExists_) return false;
+    const ns::Event key = ns::Event::fromQt(event, drawWindow_);
+    const QString ignoring = key.charactersIgnoringModifiers();
+    if (!E::commandKeyDown() && !ignoring.isEmpty()) {
+        const QChar lower = ignoring.at(0).toLower();
+        const bool load = lower != QLatin1Char('v') && lower != QLatin1Char('h');
+        if (windowPaletteControllerIfExists_->toolSwitcherController()->selectToolWithEvent(key, gvDocument().get(), load))
+            return true;
+    }
+    char16_t code = 0;
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        code = u'\t';
+    else if (event->key() == Qt::Key_Escape)
+        code = 27;
+    else if (!ignoring.isEmpty())
+        code = ignoring.at(0).toLower().unicode();
+    return code && keyDownInCanvas(code);
+}
 
 bool GVWindowController::keyDownInCanvas(char16_t key) {
     const double now = ns::absoluteTime();
@@ -962,6 +1011,24 @@ void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_
 // ---- Registration ----
 
 void GVRegisterWindowClasses() {
+    // The canvas in its scroll view.
+    GVWindowController::setCanvasFactory([](GVWindowController *controller) {
+        auto *scrollView = new GVCanvasScrollView;
+        auto *canvas = new GVCanvas;
+        canvas->setWindowInterface(controller);
+        canvas->awakeInScrollView(scrollView);
+        QPointer<GVCanvas> weak(canvas);
+        GVWindowCanvas made;
+        made.scrollView = scrollView;
+        made.canvas = std::make_shared<GVCanvasPaletteAdapter>(canvas);
+        made.bindDocument = [weak](const std::shared_ptr<GVDocument> &document) {
+            if (weak) weak->setDocument(document);
+        };
+        made.jettison = [weak] {
+            if (weak) weak->jettisonFromDocument();
+        };
+        return made;
+    });
     // The screen colour sampler of the platform, until something better is installed.
     auto &services = GVWindowServices::shared();
     if (!services.sampleScreenColor)

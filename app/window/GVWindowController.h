@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/GVCanvasWindowInterface.h"
 #include "document/GVWindowControllerInterface.h"
 #include "foundation/GVActionLabel.h"
 #include "foundation/KLDoubleActionSlider.h"
@@ -31,6 +32,9 @@ class QToolButton;
 struct GVWindowCanvas {
     QWidget *scrollView = nullptr;
     std::shared_ptr<GVPaletteCanvas> canvas;
+    // Binds the canvas to the document, and lets it go when the window closes.
+    std::function<void(const std::shared_ptr<GVDocument> &)> bindDocument;
+    std::function<void()> jettison;
 };
 using GVWindowCanvasFactory = std::function<GVWindowCanvas(class GVWindowController *controller)>;
 
@@ -43,6 +47,7 @@ using GVWindowCanvasFactory = std::function<GVWindowCanvas(class GVWindowControl
 // target of the window's keys, zoom commands and size label. Main thread.
 class GVWindowController : public ns::WindowController,
                            public GVWindowControllerInterface,
+                           public GVCanvasWindowInterface,
                            public GVPaletteWindowHost,
                            public KLDoubleActionSliderDelegate {
     Q_OBJECT
@@ -82,7 +87,7 @@ public:
 
     // ---- Panes ----
     void windowPaletteSettingsChanged(bool fromNotification);
-    bool toolPickerIsHidden() const;
+    bool toolPickerIsHidden() const override;
     void hideToolPicker();
     void showToolPicker();
     void toggleToolPicker();
@@ -96,6 +101,10 @@ public:
 
     // ---- Appearance and window behaviour ----
     void viewDidChangeEffectiveAppearance();
+    // The key road of the canvas until the canvas hands its unused keys over itself: a key press
+    // aimed at the canvas goes to the tool switcher (without Command), then to keyDownInCanvas. True
+    // when taken.
+    bool handleCanvasKeyPress(const QKeyEvent *event);
     void updateWindowTabbingBehavior();
     bool isInFullScreen() const override;
     void gvtoggleFullScreen() override;
@@ -148,6 +157,15 @@ public:
     void documentDidMakeWindow() override;
     void documentWillClose() override;
 
+    // ---- GVCanvasWindowInterface ----
+    std::shared_ptr<GVDocument> document() const override { return gvDocument(); }
+    void viewDidChangeEffectiveAppearance(GVCanvas *) override { viewDidChangeEffectiveAppearance(); }
+    double toolInspectorContainerWidth() const override;
+    int selectedToolTag() const override;
+    void setPenPosition(QPointF point) override;
+    void updateToolAvailabilityForCanvas(GVCanvas *) override;
+    double paletteBackingScaleFactor() const override;
+
     // ---- GVPaletteWindowHost ----
     std::shared_ptr<GVDocument> hostDocument() const override { return gvDocument(); }
     GVPaletteCanvas *hostCanvas() const override { return canvas(); }
@@ -171,6 +189,7 @@ private:
 
     std::weak_ptr<GVDocument> document_;
     std::shared_ptr<GVPaletteCanvas> canvas_;
+    GVWindowCanvas madeCanvas_;
     QPointer<QWidget> canvasScrollView_;
     QPointer<GVDrawWindow> drawWindow_;
     QPointer<GVActionLabel> canvasSizeLabel_;
