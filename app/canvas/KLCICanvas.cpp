@@ -188,7 +188,7 @@ void KLCICanvas::setColorProfile(const cg::ColorSpaceRef &space) {
 cg::ColorSpaceRef KLCICanvas::currentColorProfile() const {
     if (contextColorProfile_) return contextColorProfile_;
     // The window's colour space: the screens here show sRGB.
-    if (!screenColorSpace_) const_cast<KLCICanvas *>(this)->screenColorSpace_ = cg::ColorSpace::sRGB();
+    if (!screenColorSpace_) screenColorSpace_ = cg::ColorSpace::sRGB();
     return screenColorSpace_;
 }
 

@@ -151,7 +151,8 @@ KLPopMessageWindow *KLPopMessageWindow::showPopMessage(const QString &message, Q
     });
 
     // Only the newest message shows.
-    for (QObject *child : inWindow->children())
+    const QObjectList children = inWindow->children(); // a copy: dismissing detaches from the list
+    for (QObject *child : children)
         if (auto *other = qobject_cast<KLPopMessageWindow *>(child); other && other != window)
             other->dismissIfVisible();
     return window;
