@@ -1,6 +1,7 @@
 // The delegate's share of start-up: the defaults and their corrections, the launch sequence with the
 // installs into the support folder, the preference observers, and what happens at quit.
 #include "shell/GVAppDelegate.h"
+#include "shell/GVMainMenu.h"
 
 #include "document/GVDocumentController.h"
 #include "foundation/GVLog.h"
@@ -52,6 +53,7 @@ bool isZeroRectText(const QString &text) {
 GVAppDelegate::GVAppDelegate(ns::UserDefaults &defaults, QObject *parent)
     : QObject(parent), defaults_(defaults) {
     updateGlobalPreferences();
+    ns::setApplicationDelegate(this);
 }
 
 GVAppDelegate::~GVAppDelegate() {
@@ -122,6 +124,8 @@ void GVAppDelegate::registerPreferenceObservers() {
 
 void GVAppDelegate::applicationWillFinishLaunching() {
     GVDebugOn = defaults_.boolForKey("GVDebugOn");
+    GVMainMenu::build();
+    if (!defaults_.boolForKey("showDebugMenu")) hideDebugMenu(nullptr);
     call(hooks().setupMenus);
     if (auto *app = GVApplication::sharedApplication()) {
         connect(app, &ns::Application::effectiveAppearanceChanged, this, [] {
@@ -157,6 +161,8 @@ void GVAppDelegate::applicationDidFinishLaunching() {
     KLDispatchAsyncOnMainThreadAfter([] { call(hooks().checkForCrashReports); }, 1.0);
     call(hooks().buildHelpIndex);
     call(hooks().setupCommandBar);
+    catalinaMovePalettesToOnScreen();
+    checkForSkriventArguments();
 }
 
 void GVAppDelegate::saveFeedbackWindows() {

@@ -103,7 +103,8 @@ ColorWell::ColorWell(QWidget *parent) : QWidget(parent) {
 }
 
 ColorWell::~ColorWell() {
-    if (active_ && ColorPanel::sharedColorPanelExists() && ColorPanel::sharedColorPanel()->activeWell_ == this)
+    if (active_ && ColorPanel::sharedColorPanelExists() &&
+        ColorPanel::sharedColorPanel()->activeWell_ == this)
         ColorPanel::sharedColorPanel()->activeWell_ = nullptr;
 }
 
@@ -159,9 +160,9 @@ void ColorWell::paintEvent(QPaintEvent *) {
         for (int y = 0; y * cell < area.height(); ++y)
             for (int x = 0; x * cell < area.width(); ++x)
                 if ((x + y) % 2)
-                    painter.fillRect(QRectF(area.x() + x * cell, area.y() + y * cell, cell, cell)
-                                         .intersected(area),
-                                     Qt::lightGray);
+                    painter.fillRect(
+                        QRectF(area.x() + x * cell, area.y() + y * cell, cell, cell).intersected(area),
+                        Qt::lightGray);
     }
     painter.fillRect(area, isEnabled() ? color_ : color_.lighter(140));
 }

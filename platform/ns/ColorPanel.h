@@ -13,7 +13,8 @@ namespace ns {
 
 class ColorWell;
 
-inline const QString ColorPanelColorDidChangeNotification = QStringLiteral("NSColorPanelColorDidChangeNotification");
+inline const QString ColorPanelColorDidChangeNotification =
+    QStringLiteral("NSColorPanelColorDidChangeNotification");
 
 // The application's shared colour panel: a modeless colour dialog made on first use. A colour the
 // user picks goes to the active colour well when there is one, else as the action "changeColor:"

@@ -263,7 +263,8 @@ void Menu::updateItems() {
                 removeItem(last);
                 delete last;
             }
-            while (numberOfItems() < count) addItem(new MenuItem);
+            while (numberOfItems() < count)
+                addItem(new MenuItem);
             for (int i = 0; i < count; ++i)
                 if (!delegate_->updateItem(this, itemAtIndex(i), i, false)) break;
         }

@@ -131,7 +131,8 @@ std::vector<ResponderLink> responderChain(QWidget *window) {
             if (view == window) break;
         }
         if (QObject *controller = windowController(window)) append(linkForObject(controller));
-        if (auto document = windowDocument(window)) append({dynamic_cast<QObject *>(document.get()), document.get()});
+        if (auto document = windowDocument(window))
+            append({dynamic_cast<QObject *>(document.get()), document.get()});
     }
     if (qApp) append(linkForObject(qApp));
     if (QObject *delegate = applicationDelegate()) append(linkForObject(delegate));

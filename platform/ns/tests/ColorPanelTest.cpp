@@ -29,7 +29,8 @@ TEST(ColorPanel, PickedColoursGoToTheActiveWellElseThroughTheChain) {
     ns::setApplicationDelegate(&delegate);
     int notifications = 0;
     auto token = ns::NotificationCenter::defaultCenter().addObserverForName(
-        ns::ColorPanelColorDidChangeNotification, nullptr, [&](const ns::Notification &) { ++notifications; });
+        ns::ColorPanelColorDidChangeNotification, nullptr,
+        [&](const ns::Notification &) { ++notifications; });
 
     ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
     EXPECT_TRUE(ns::ColorPanel::sharedColorPanelExists());

@@ -1,5 +1,5 @@
-#include "ns/Menu.h"
 #include "ns/Responder.h"
+#include "ns/Menu.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -63,7 +63,8 @@ TEST_F(ChainFixture, ChainRunsFromFirstResponderThroughWindowControllerDocumentA
     ns::setApplicationDelegate(&delegate);
     const auto chain = ns::responderChain(&window);
     std::vector<QObject *> objects;
-    for (const auto &link : chain) objects.push_back(link.object);
+    for (const auto &link : chain)
+        objects.push_back(link.object);
     ASSERT_EQ(chain.size(), 7u);
     EXPECT_EQ(objects[0], field);
     EXPECT_EQ(objects[1], panel);
