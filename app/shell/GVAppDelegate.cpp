@@ -2,6 +2,7 @@
 // installs into the support folder, the preference observers, and what happens at quit.
 #include "shell/GVAppDelegate.h"
 #include "shell/GVMainMenu.h"
+#include "shell/GVPreferencesWindowController.h"
 
 #include "document/GVDocumentController.h"
 #include "foundation/GVLog.h"
@@ -112,6 +113,7 @@ void GVAppDelegate::registerPreferenceObservers() {
         ns::NotificationCenter::defaultCenter().postNotificationName(GVColorUIDidChangeNotification);
     });
     observe("floatInspectors", [] { call(hooks().floatInspectorsPrefDidChange); });
+    observe("iconJailBreak", [] { GVPreferencesWindowController::postDockIconChangeNotification(); });
     observe("rulerUnitsTag", [] {
         ns::NotificationCenter::defaultCenter().postNotificationName(
             QStringLiteral("GVCanvasBorderRulerUnitsDidChangeNotification"));
