@@ -1,6 +1,7 @@
 // The delegate's share of start-up: the defaults and their corrections, the launch sequence with the
 // installs into the support folder, the preference observers, and what happens at quit.
 #include "shell/GVAppDelegate.h"
+#include "shell/GVHelpController.h"
 #include "shell/GVMainMenu.h"
 #include "shell/GVPreferencesWindowController.h"
 
@@ -161,6 +162,7 @@ void GVAppDelegate::applicationDidFinishLaunching() {
     GVInstallPresetOnce("Gradients.plist", "gradients");
     call(hooks().checkForImportantNews);
     KLDispatchAsyncOnMainThreadAfter([] { call(hooks().checkForCrashReports); }, 1.0);
+    GVHelpController::setupHelpIndex();
     call(hooks().buildHelpIndex);
     call(hooks().setupCommandBar);
     catalinaMovePalettesToOnScreen();
