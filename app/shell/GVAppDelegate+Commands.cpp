@@ -345,6 +345,11 @@ void GVAppDelegate::openHelpFor(const QString &topic) {
         QDesktopServices::openUrl(url);
 }
 
+void GVAppDelegate::openHelpTopic(QObject *sender) {
+    if (auto *item = qobject_cast<ns::MenuItem *>(sender))
+        openHelpFor(item->representedObject().toMap().value(QStringLiteral("url")).toString());
+}
+
 // ---- Dock menu ----
 
 ns::Menu *GVAppDelegate::applicationDockMenu() {

@@ -96,6 +96,8 @@ public:
     Q_INVOKABLE void openOrviaKeyboardShortcuts(QObject *sender);
     Q_INVOKABLE void openSmartLayerExportHelp(QObject *sender);
     void openHelpFor(const QString &topic);
+    // Opens the help item ({"subject", "url"}) the sender (a menu item) represents.
+    Q_INVOKABLE void openHelpTopic(QObject *sender);
     // The dock menu (the desktop entry's actions run its items).
     ns::Menu *applicationDockMenu();
     // Runs a dock-menu action handed over from the desktop entry: only the dock menu's actions, and

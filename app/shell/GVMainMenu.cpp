@@ -1,8 +1,12 @@
 #include "shell/GVMainMenu.h"
 
 #include "ns/Menu.h"
+#include "ns/Responder.h"
+#include "shell/GVHelpController.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QWidgetAction>
 
 namespace GVMainMenu {
 
@@ -33,6 +37,37 @@ void addItems(ns::Menu *menu, std::initializer_list<ItemSpec> specs) {
         item->setKeyEquivalentModifierMask(spec.mask);
         item->setTag(spec.tag);
     }
+}
+
+// The search field at the top of the Help menu: the matching topics are listed right below it.
+void addHelpSearchField(ns::Menu *help) {
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("helpSearchField"));
+    field->setPlaceholderText(QStringLiteral("Search Help"));
+    field->setClearButtonEnabled(true);
+    auto *action = new QWidgetAction(help);
+    action->setDefaultWidget(field);
+    help->addAction(action);
+    QObject::connect(field, &QLineEdit::textChanged, help, [help](const QString &text) {
+        for (ns::MenuItem *item : help->items())
+            if (item->objectName() == QLatin1String("helpSearchResult")) {
+                help->removeItem(item);
+                item->deleteLater();
+            }
+        if (text.trimmed().isEmpty()) return;
+        // The handler runs on the index's queue: the items are made here, on the main thread.
+        QList<QVariantMap> found;
+        GVHelpController::setupHelpIndex()->searchForItemsWithSearchString(
+            text, 10, [&found](const QList<QVariantMap> &items) { found = items; });
+        int index = 0;
+        for (const QVariantMap &topic : found) {
+            auto *item = new ns::MenuItem(topic.value(QStringLiteral("subject")).toString(),
+                                          QStringLiteral("openHelpTopic:"));
+            item->setObjectName(QStringLiteral("helpSearchResult"));
+            item->setRepresentedObject(topic);
+            help->insertItem(item, index++);
+        }
+    });
 }
 
 constexpr quint64 Cmd = ns::MenuItem::CommandKeyMask;
@@ -114,6 +149,7 @@ ns::Menu *build() {
         ->setObjectName(QStringLiteral("autoDockPalettes"));
 
     ns::Menu *help = addSubmenu(main, HelpMenuTitle);
+    addHelpSearchField(help);
     addItems(help, {
                        {"Orvia Help", "openOnlineHelp:", "?"},
                        {"Tutorials", "openOrviaTutorials:"},

@@ -7,9 +7,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +146,23 @@ TEST_F(MenusFixture, HelpTopicsAndTheirPages) {
         EXPECT_TRUE(QFileInfo::exists(GVAppDelegate::helpURLForTopic(topic).toLocalFile())) << topic;
     const QUrl anchored = GVAppDelegate::helpURLForTopic("actions.html#folder");
     EXPECT_EQ(anchored.fragment(), "folder");
+}
+
+TEST_F(MenusFixture, HelpMenuSearchFieldListsTopicsThatOpenTheirPage) {
+    auto *field = GVMainMenu::submenuWithTitle("Help")->findChild<QLineEdit *>("helpSearchField");
+    ASSERT_NE(field, nullptr);
+    field->setText("shortcuts");
+    ns::MenuItem *first = GVMainMenu::submenuWithTitle("Help")->itemAtIndex(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->objectName(), "helpSearchResult");
+    QList<QUrl> opened;
+    GVAppDelegate::commandHooks().openURL = [&](const QUrl &url) { opened << url; };
+    EXPECT_EQ(first->thread(), QThread::currentThread());
+    GVMainMenu::submenuWithTitle("Help")->performActionForItemAtIndex(0);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].toLocalFile().endsWith(".html"));
+    field->clear();
+    EXPECT_NE(GVMainMenu::submenuWithTitle("Help")->itemAtIndex(0)->objectName(), "helpSearchResult");
 }
 
 TEST_F(MenusFixture, ScriptArgumentsRunAfterLaunchAndMayQuit) {
