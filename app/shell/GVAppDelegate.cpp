@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QRectF>
@@ -161,7 +162,16 @@ void GVAppDelegate::applicationDidFinishLaunching() {
     GVInstallPresetOnce("LayerStyles.plist", "LayerStyles");
     GVInstallPresetOnce("Gradients.plist", "gradients");
     call(hooks().checkForImportantNews);
-    KLDispatchAsyncOnMainThreadAfter([] { call(hooks().checkForCrashReports); }, 1.0);
+    KLDispatchAsyncOnMainThreadAfter(
+        [self] {
+            if (self) self->checkForPreviousCrash();
+            call(hooks().checkForCrashReports);
+        },
+        1.0);
+    checkForAReview();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+    });
     GVHelpController::setupHelpIndex();
     call(hooks().buildHelpIndex);
     call(hooks().setupCommandBar);

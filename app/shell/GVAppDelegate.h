@@ -110,6 +110,22 @@ public:
 
     bool validateMenuItem(ns::MenuItem *item) override;
 
+    // ---- Installation checks and diagnostics ----
+    // Crash reports of this program ("Orvia_…" or "Orvia-…") in the folder (the crash-report folder
+    // when empty) born after the later of the last check and 14 days ago; records the check.
+    QStringList pathsToCrashReportFile(const QString &folder = {});
+    // Offers the new reports in the feedback window (unless "skipCrashReportCheck").
+    void checkForPreviousCrash(const QString &folder = {});
+    // Counts launches while "askForReview" is on; the fifteenth asks for the rating prompt.
+    void checkForAReview();
+    // Warns (and offers to quit) when the program's file was moved or renamed since launch.
+    void applicationDidBecomeActive();
+    static void setExecutablePathAtLaunch(const QString &path);
+    // Times fills of large images under every renderer and pixel backing and shows the table in the
+    // feedback window. The settings it changes are restored at the end.
+    Q_INVOKABLE void performPerfTestsAction(QObject *sender);
+    QString runFillBenchmark(const QList<int> &sides);
+
     // What the commands reach in later parts of the program; each may be empty.
     struct CommandHooks {
         // The tool switcher of the main document window: its current tool tag, whether it agrees to

@@ -169,7 +169,7 @@ ns::Menu *build() {
     debug->setObjectName(QStringLiteral("sanityMenu"));
     addItems(debug, {
                         {"Take Layered Screenshot", "fsdebug:"},
-                        {"Run Fill Benchmark", "runFillBenchmark:"},
+                        {"Run Fill Benchmark", "performPerfTestsAction:"},
                         {"", ""},
                         {"Hide Debug Menu", "hideDebugMenu:"},
                     });
