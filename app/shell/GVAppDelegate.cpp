@@ -172,6 +172,14 @@ void GVAppDelegate::applicationDidFinishLaunching() {
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) applicationDidBecomeActive();
     });
+    // The menus filled from the system and the user's folders.
+    KLDispatchAsyncOnMainThread([self] {
+        if (self) self->installShareMenu();
+    });
+    installTextStyles();
+    installLegacyActionScripts();
+    loadActionItems();
+    loadExportPresets();
     GVHelpController::setupHelpIndex();
     call(hooks().buildHelpIndex);
     call(hooks().setupCommandBar);

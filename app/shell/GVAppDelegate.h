@@ -110,6 +110,23 @@ public:
 
     bool validateMenuItem(ns::MenuItem *item) override;
 
+    // ---- Menus filled at launch (and the Actions menu while running) ----
+    // There are no system sharing services for images here: the Share menu stays empty.
+    void installShareMenu();
+    void installTextStyles();
+    void installLegacyActionScripts();
+    void loadActionItems();
+    void loadExportPresets();
+    Q_INVOKABLE void openActionsFolder(QObject *sender);
+    Q_INVOKABLE void openActionsHelp(QObject *sender);
+    // The export window's presets, reached through this hook until the export window exists: their
+    // names in order and each one's encoder options.
+    struct ExportPresetSource {
+        std::function<QStringList()> orderedWebExportPresetNames;
+        std::function<QVariantMap(const QString &)> presetSettingsWithName;
+    };
+    static ExportPresetSource &exportPresetSource();
+
     // ---- Installation checks and diagnostics ----
     // Crash reports of this program ("Orvia_…" or "Orvia-…") in the folder (the crash-report folder
     // when empty) born after the later of the last check and 14 days ago; records the check.
@@ -159,6 +176,7 @@ private:
     void runDeferredLaunchWork();
     void openWebPage(const QString &path);
     QPointer<ns::Menu> dockMenu_;
+    std::shared_ptr<void> actionsWatcher_;
 
     ns::UserDefaults &defaults_;
     bool deferredWorkDone_ = false;

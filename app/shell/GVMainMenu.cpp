@@ -108,7 +108,8 @@ ns::Menu *build() {
                    });
     addSubmenu(file, QStringLiteral("Export Presets"))->setObjectName(QStringLiteral("exportPresetsMenu"));
     addSubmenu(file, QStringLiteral("Share"))->setObjectName(QStringLiteral("shareMenu"));
-    addSubmenu(file, QStringLiteral("File Actions"))->setObjectName(QStringLiteral("actionsMenu"));
+    addSubmenu(file, QStringLiteral("File Actions"))->setObjectName(QStringLiteral("legacyActionsMenu"));
+    addSubmenu(file, QStringLiteral("Actions"))->setObjectName(QStringLiteral("actionsMenu"));
 
     ns::Menu *edit = addSubmenu(main, EditMenuTitle);
     addItems(edit, {
@@ -184,6 +185,14 @@ ns::Menu *submenuWithTitle(const QString &title) {
     if (!main) return nullptr;
     ns::MenuItem *item = main->itemWithTitle(title);
     return item ? item->submenu() : nullptr;
+}
+
+ns::Menu *submenuNamed(const QString &objectName) {
+    ns::Menu *main = ns::Menu::mainMenu();
+    if (!main) return nullptr;
+    for (ns::MenuItem *item : main->allItems())
+        if (ns::Menu *sub = item->submenu(); sub && sub->objectName() == objectName) return sub;
+    return nullptr;
 }
 
 ns::Menu *buildDockMenu() {

@@ -26,6 +26,10 @@ inline const QString DebugMenuTitle = QStringLiteral("Debug");
 ns::Menu *build();
 // The submenu of the main menu with the title, or null.
 ns::Menu *submenuWithTitle(const QString &title);
+// The submenu of the main menu (at any depth) with the object name ("recentItemsMenu",
+// "exportPresetsMenu", "shareMenu", "legacyActionsMenu", "actionsMenu", "textStylesMenu",
+// "filterMenu", "sanityMenu"), or null.
+ns::Menu *submenuNamed(const QString &objectName);
 // The dock menu: "New Image…", "New Image from Clipboard", "Show Start Window".
 ns::Menu *buildDockMenu();
 // The action names the dock menu (and so the desktop entry's actions) may run.
