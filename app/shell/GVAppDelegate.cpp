@@ -4,6 +4,7 @@
 #include "shell/GVHelpController.h"
 #include "shell/GVMainMenu.h"
 #include "shell/GVPreferencesWindowController.h"
+#include "shell/KLImportantNewsWindowController.h"
 
 #include "document/GVDocumentController.h"
 #include "foundation/GVLog.h"
@@ -161,6 +162,7 @@ void GVAppDelegate::applicationDidFinishLaunching() {
     registerPreferenceObservers();
     GVInstallPresetOnce("LayerStyles.plist", "LayerStyles");
     GVInstallPresetOnce("Gradients.plist", "gradients");
+    GVCheckForKLNews(defaults_);
     call(hooks().checkForImportantNews);
     KLDispatchAsyncOnMainThreadAfter(
         [self] {
