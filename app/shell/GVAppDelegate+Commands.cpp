@@ -11,6 +11,7 @@
 #include "shell/GVApplication.h"
 #include "shell/GVFeedbackWindowController.h"
 #include "shell/GVMainMenu.h"
+#include "shell/GVPreferencesWindowController.h"
 #include "shell/GVShellInfo.h"
 #include "shell/GVStartWindow.h"
 
@@ -95,6 +96,10 @@ void GVAppDelegate::selectToolWithShortcut(QObject *sender) {
     const int tag = toolTagForShortcut(int(item->tag()), hooks.currentToolTag ? hooks.currentToolTag() : 0);
     if (hooks.shouldChangeToTool && !hooks.shouldChangeToTool(tag)) return;
     if (hooks.selectToolWithTag) hooks.selectToolWithTag(tag);
+}
+
+void GVAppDelegate::showPreferences(QObject *) {
+    GVPreferencesWindowController::sharedController()->show();
 }
 
 // ---- Start window, clipboard, feedback ----

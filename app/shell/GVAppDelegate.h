@@ -74,6 +74,7 @@ public:
 
     // ---- Commands (take the sender) ----
     Q_INVOKABLE void selectToolWithShortcut(QObject *sender);
+    Q_INVOKABLE void showPreferences(QObject *sender);
     Q_INVOKABLE void openWelcomeWindow(QObject *sender);
     Q_INVOKABLE void hideWelcomeWindow(QObject *sender);
     void closeWelcomeWindow();
