@@ -1,0 +1,9 @@
+#include "dialogs/GVDialogs.h"
+
+#include "dialogs/GVProgressWindowController.h"
+#include "document/GVDocument.h"
+
+void GVInstallDialogs() {
+    GVDocument::setProgressSheetMaker(
+        [](GVDocument &) -> std::shared_ptr<GVProgressSheet> { return GVProgressWindowController::progressWindowController(); });
+}
