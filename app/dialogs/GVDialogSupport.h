@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDialog>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class GVDocument;
 class GVToolPaletteController;
@@ -14,3 +16,17 @@ GVToolPaletteController *GVPaletteControllerForDocument(GVDocument &document);
 QString GVPixelSizeText(qint64 width, qint64 height);
 // The size unit to show for a stored ruler unit: 0, 1 and 2 as they are, anything else pixels.
 unsigned long GVSupportedSizeUnit(qint64 storedUnit);
+
+// The window of a sheet: Escape and the window's close run `onCancel` (when set) instead of closing
+// it behind the owner's back.
+class GVSheetWindow : public QDialog {
+public:
+    explicit GVSheetWindow(const QString &name, QWidget *parent = nullptr) : QDialog(parent) { setObjectName(name); }
+    std::function<void()> onCancel;
+    void reject() override {
+        if (onCancel)
+            onCancel();
+        else
+            QDialog::reject();
+    }
+};
