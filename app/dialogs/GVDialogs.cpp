@@ -1,5 +1,6 @@
 #include "dialogs/GVDialogs.h"
 
+#include "dialogs/GVCanvasSizeController.h"
 #include "dialogs/GVImageSizeController.h"
 #include "dialogs/GVProgressWindowController.h"
 #include "document/GVDocument.h"
@@ -8,4 +9,6 @@ void GVInstallDialogs() {
     GVDocument::setProgressSheetMaker(
         [](GVDocument &) -> std::shared_ptr<GVProgressSheet> { return GVProgressWindowController::progressWindowController(); });
     GVDocument::setScaleImageSheetHook([](GVDocument &document) { GVImageSizeController::showSizeControllerWithDocument(document); });
+    GVDocument::setResizeCanvasSheetHook(
+        [](GVDocument &document) { GVCanvasSizeController::canvasSizeControllerWithDocument(document); });
 }
