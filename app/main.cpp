@@ -3,6 +3,7 @@
 // makes every registration before any document opens and runs the launch sequence.
 #include "GVStartup.h"
 #include "ae/AppleEvent.h"
+#include "dialogs/GVDialogs.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
@@ -11,7 +12,6 @@
 #include "shell/GVStartWindow.h"
 #include "shell/GVUI.h"
 #include "window/GVWindowController.h"
-#include "dialogs/GVDialogs.h"
 
 #include <QTimer>
 

@@ -20,7 +20,8 @@ void GVColorWell::setColorPickerHook(PickerHook hook) {
 }
 
 bool GVColorWell::shouldUseSystemColorPicker(Qt::KeyboardModifiers modifiers) {
-    const bool preference = ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("useSystemColorPicker"));
+    const bool preference =
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("useSystemColorPicker"));
     return (modifiers & Qt::ControlModifier) ? !preference : preference;
 }
 

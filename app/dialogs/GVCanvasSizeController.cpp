@@ -46,7 +46,8 @@ QIcon anchorIcon(bool on) {
 } // namespace
 
 GVCanvasSizeController::GVCanvasSizeController(GVDocument &document)
-    : document_(document.sharedDocument()), canvasSize_(document.canvasSize()), dpi_(document.dpi().width()) {}
+    : document_(document.sharedDocument()), canvasSize_(document.canvasSize()), dpi_(document.dpi().width()) {
+}
 
 GVCanvasSizeController *GVCanvasSizeController::canvasSizeControllerWithDocument(GVDocument &document) {
     auto *controller = new GVCanvasSizeController(document);
@@ -61,8 +62,8 @@ GVCanvasSizeController *GVCanvasSizeController::canvasSizeControllerWithDocument
         window->show();
     }
     document.addAutoCloseSheetOnQuit(window);
-    ns::NotificationCenter::defaultCenter().addObserver(controller, GVDocumentWillCloseNotification, &document,
-                                                        [guarded](const ns::Notification &) {
+    ns::NotificationCenter::defaultCenter().addObserver(controller, GVDocumentWillCloseNotification,
+                                                        &document, [guarded](const ns::Notification &) {
                                                             if (guarded) guarded->cancel();
                                                         });
     return controller;
@@ -193,10 +194,15 @@ void GVCanvasSizeController::awakeFromNib() {
     const struct {
         int tag;
         const char *title;
-    } fillItems[] = {{0, "Custom Color"},     {1, "Foreground Color"}, {2, "Background Color"},
-                     {3, "Palette Back Color"}, {4, "Black"},            {5, "50% Gray"},
+    } fillItems[] = {{0, "Custom Color"},
+                     {1, "Foreground Color"},
+                     {2, "Background Color"},
+                     {3, "Palette Back Color"},
+                     {4, "Black"},
+                     {5, "50% Gray"},
                      {6, "White"}};
-    for (const auto &item : fillItems) fillColorOptionsPopupButton_->addItemWithTitle(tr(item.title))->setTag(item.tag);
+    for (const auto &item : fillItems)
+        fillColorOptionsPopupButton_->addItemWithTitle(tr(item.title))->setTag(item.tag);
     if (!fillColorOptionsPopupButton_->selectItemWithTag(defaults().integerForKey(FillTagKey)))
         fillColorOptionsPopupButton_->selectItemWithTag(0);
     connect(fillColorOptionsPopupButton_, &ns::PopUpButton::activated, this, [this] { updateFillOptions(); });
@@ -243,7 +249,8 @@ double GVCanvasSizeController::pixelsPerUnit(unsigned long unit) const {
 
 void GVCanvasSizeController::setNewWidth(double width) {
     newWidth_ = width;
-    if (newWidthField_ && std::fabs(newWidthField_->doubleValue() - width) > 1e-9) newWidthField_->setDoubleValue(width);
+    if (newWidthField_ && std::fabs(newWidthField_->doubleValue() - width) > 1e-9)
+        newWidthField_->setDoubleValue(width);
     updatePixelCount();
 }
 
@@ -279,10 +286,8 @@ void GVCanvasSizeController::unitPopupDidChange() {
     const int unit = int(unitPopup_->selectedTag());
     if (unit == oldUnitTag_) return;
     // The fields' values as single-precision numbers, converted at the document's resolution.
-    const double width =
-        GVConvertUnitToUnit(oldUnitTag_, unsigned(unit), double(float(newWidth_)), dpi_);
-    const double height =
-        GVConvertUnitToUnit(oldUnitTag_, unsigned(unit), double(float(newHeight_)), dpi_);
+    const double width = GVConvertUnitToUnit(oldUnitTag_, unsigned(unit), double(float(newWidth_)), dpi_);
+    const double height = GVConvertUnitToUnit(oldUnitTag_, unsigned(unit), double(float(newHeight_)), dpi_);
     oldUnitTag_ = unit;
     updateFormatters();
     setNewWidth(width);
@@ -325,7 +330,11 @@ QMap<int, QColor> GVCanvasSizeController::tagsToColorsDictionary() const {
             stroke = palette->strokeColor().toQColor();
             fill = palette->fillColor().toQColor();
         }
-    return {{1, stroke}, {2, fill}, {4, QColor(Qt::black)}, {5, QColor::fromRgbF(0.5, 0.5, 0.5, 1)}, {6, QColor(Qt::white)}};
+    return {{1, stroke},
+            {2, fill},
+            {4, QColor(Qt::black)},
+            {5, QColor::fromRgbF(0.5, 0.5, 0.5, 1)},
+            {6, QColor(Qt::white)}};
 }
 
 QIcon GVCanvasSizeController::swatch(const QColor &color) {
@@ -395,8 +404,9 @@ void GVCanvasSizeController::ok(QObject *sender) {
     defaults().setBool(fill, FillEnabledKey);
     QVariantMap options;
     if (fill) {
-        defaults().setObject(gvArchiveDataShouldIncludeColorSpace(cg::Color::fromQColor(fillColorWell_->color()), true),
-                             FillColorKey);
+        defaults().setObject(
+            gvArchiveDataShouldIncludeColorSpace(cg::Color::fromQColor(fillColorWell_->color()), true),
+            FillColorKey);
         const int tag = int(fillColorOptionsPopupButton_->selectedTag());
         defaults().setInteger(tag, FillTagKey);
         QColor color;

@@ -18,7 +18,10 @@ GVToolPaletteController *GVPaletteControllerForDocument(GVDocument &document) {
 QString GVPixelSizeText(qint64 width, qint64 height) {
     QLocale locale;
     locale.setNumberOptions(QLocale::DefaultNumberOptions);
-    return QStringLiteral("%1 × %2 px, %3 pixels").arg(width).arg(height).arg(locale.toString(width * height));
+    return QStringLiteral("%1 × %2 px, %3 pixels")
+        .arg(width)
+        .arg(height)
+        .arg(locale.toString(width * height));
 }
 
 unsigned long GVSupportedSizeUnit(qint64 storedUnit) {

@@ -21,7 +21,9 @@ unsigned long GVSupportedSizeUnit(qint64 storedUnit);
 // it behind the owner's back.
 class GVSheetWindow : public QDialog {
 public:
-    explicit GVSheetWindow(const QString &name, QWidget *parent = nullptr) : QDialog(parent) { setObjectName(name); }
+    explicit GVSheetWindow(const QString &name, QWidget *parent = nullptr) : QDialog(parent) {
+        setObjectName(name);
+    }
     std::function<void()> onCancel;
     void reject() override {
         if (onCancel)

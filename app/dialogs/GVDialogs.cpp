@@ -8,10 +8,13 @@
 #include "shell/GVAppDelegate.h"
 
 void GVInstallDialogs() {
-    GVAppDelegate::hooks().showNewDocumentController = [] { GVNewDocumentController::showNewDocumentController(); };
+    GVAppDelegate::hooks().showNewDocumentController = [] {
+        GVNewDocumentController::showNewDocumentController();
+    };
     GVAppDelegate::hooks().closeNewDocumentWindows = [] { GVNewDocumentController::closeAll(); };
-    GVDocument::setProgressSheetMaker(
-        [](GVDocument &) -> std::shared_ptr<GVProgressSheet> { return GVProgressWindowController::progressWindowController(); });
+    GVDocument::setProgressSheetMaker([](GVDocument &) -> std::shared_ptr<GVProgressSheet> {
+        return GVProgressWindowController::progressWindowController();
+    });
     GVDocument::setScaleImageSheetHook(
         [](GVDocument &document) { GVImageSizeController::showSizeControllerWithDocument(document); });
     GVDocument::setResizeCanvasSheetHook(

@@ -48,7 +48,8 @@ const AlgorithmItem algorithmItems[] = {
      "Keep pixel edges sharp without blending colors. Perfect for pixel art; use whole-numbers for evenly "
      "sized pixels."},
     {4, "Bicubic", "4", "Smooth resizing with crisp detail."},
-    {5, "Super Resolution (Up to 4X)", "5", "Uses machine learning to enlarge images up to 4×, enhancing detail."},
+    {5, "Super Resolution (Up to 4X)", "5",
+     "Uses machine learning to enlarge images up to 4×, enhancing detail."},
 };
 
 bool isLength(unsigned long unit) {
@@ -74,10 +75,11 @@ GVImageSizeController *GVImageSizeController::showSizeControllerWithDocument(GVD
         window->show();
     }
     document.addAutoCloseSheetOnQuit(window);
-    ns::NotificationCenter::defaultCenter().addObserver(
-        controller, GVDocumentWillCloseNotification, &document, [guarded](const ns::Notification &) {
-            if (guarded && !guarded->closed_) guarded->cancel();
-        });
+    ns::NotificationCenter::defaultCenter().addObserver(controller, GVDocumentWillCloseNotification,
+                                                        &document, [guarded](const ns::Notification &) {
+                                                            if (guarded && !guarded->closed_)
+                                                                guarded->cancel();
+                                                        });
     return controller;
 }
 
@@ -155,8 +157,8 @@ void GVImageSizeController::awakeFromNib() {
 
     // The model in pixels, then the ruler unit (an unknown stored unit shows pixels).
     const double documentDpi = document ? document->dpi().width() : 72;
-    mc_ = GVMeasurementChange::measurementWithWidth(canvasSize_.width(), canvasSize_.height(), GVMeasurementPixels,
-                                                    documentDpi, GVResolutionPerInch);
+    mc_ = GVMeasurementChange::measurementWithWidth(canvasSize_.width(), canvasSize_.height(),
+                                                    GVMeasurementPixels, documentDpi, GVResolutionPerInch);
     unitPopup_->addItemWithTitle(tr("Pixels"))->setTag(GVMeasurementPixels);
     unitPopup_->addItemWithTitle(tr("Percent"))->setTag(GVMeasurementPercent);
     unitPopup_->addItemWithTitle(tr("Inches"))->setTag(GVMeasurementInches);
@@ -168,8 +170,9 @@ void GVImageSizeController::awakeFromNib() {
 
     dpiUnitPopup_->addItemWithTitle(tr("Pixels per inch"))->setTag(GVResolutionPerInch);
     dpiUnitPopup_->addItemWithTitle(tr("Pixels per cm"))->setTag(GVResolutionPerCentimeter);
-    const unsigned long dpiUnit =
-        defaults().integerForKey(QStringLiteral("lastDPIUnitTag")) == 1 ? GVResolutionPerCentimeter : GVResolutionPerInch;
+    const unsigned long dpiUnit = defaults().integerForKey(QStringLiteral("lastDPIUnitTag")) == 1
+                                      ? GVResolutionPerCentimeter
+                                      : GVResolutionPerInch;
     mc_.changeResolutionTag(dpiUnit);
     dpiUnitPopup_->selectItemWithTag(dpiUnit);
     connect(dpiUnitPopup_, &ns::PopUpButton::activated, this, [this] { changeDPIUnitAction(); });
@@ -194,14 +197,16 @@ void GVImageSizeController::awakeFromNib() {
     updateSuperResolutionAvailability();
     downloadObserver_ = std::make_shared<int>(0);
     QPointer<GVImageSizeController> guarded(this);
-    ns::NotificationCenter::defaultCenter().addObserver(this, GVAssetDownloadUtilsModelDidDownloadNotification, nullptr,
-                                                        [guarded](const ns::Notification &) {
-                                                            if (guarded) guarded->updateSuperResolutionAvailability();
-                                                        });
+    ns::NotificationCenter::defaultCenter().addObserver(
+        this, GVAssetDownloadUtilsModelDidDownloadNotification, nullptr, [guarded](const ns::Notification &) {
+            if (guarded) guarded->updateSuperResolutionAvailability();
+        });
     // A stored algorithm without its item (super resolution not installed) shows Lanczos and leaves
     // the preference as it is.
-    if (!scalingAlgoPopup_->selectItemWithTag(resizeAlgorithm())) scalingAlgoPopup_->selectItemWithTag(Lanczos);
-    if (ns::MenuItem *selected = scalingAlgoPopup_->selectedItem()) scalingAlgoPopup_->setToolTip(selected->toolTip());
+    if (!scalingAlgoPopup_->selectItemWithTag(resizeAlgorithm()))
+        scalingAlgoPopup_->selectItemWithTag(Lanczos);
+    if (ns::MenuItem *selected = scalingAlgoPopup_->selectedItem())
+        scalingAlgoPopup_->setToolTip(selected->toolTip());
     if (selectedAlgorithm() == SuperResolution) askForSuperResDownload();
     connect(scalingAlgoPopup_, &ns::PopUpButton::activated, this, [this] { scaleAlgorithmDidChange(); });
 
@@ -329,8 +334,8 @@ void GVImageSizeController::updatePixelCount() {
     const bool ratioLine = std::fabs(ratio - 1) > 1.1920928955078125e-07;
     if (ratioLine) text += QString::asprintf("\n(%.0f%% of original", ratio * 100);
     if (product < canvasPixels && selectedAlgorithm() == SuperResolution)
-        text += (ratioLine ? QStringLiteral(", ") : QStringLiteral("\n(")) + tr("using Lanczos to resize smaller") +
-                QStringLiteral(")");
+        text += (ratioLine ? QStringLiteral(", ") : QStringLiteral("\n(")) +
+                tr("using Lanczos to resize smaller") + QStringLiteral(")");
     else if (ratioLine)
         text += QStringLiteral(")");
     pixelsField_->setText(text);
@@ -407,7 +412,8 @@ void GVImageSizeController::scaleAlgorithmDidChange() {
         mc_.changeHeightWithPixels(std::uint64_t(4 * canvas.height()), false);
         syncValues();
     }
-    if (ns::MenuItem *selected = scalingAlgoPopup_->selectedItem()) scalingAlgoPopup_->setToolTip(selected->toolTip());
+    if (ns::MenuItem *selected = scalingAlgoPopup_->selectedItem())
+        scalingAlgoPopup_->setToolTip(selected->toolTip());
     updatePixelCount();
 }
 
@@ -442,12 +448,14 @@ void GVImageSizeController::updateSuperResolutionAvailability() {
     ns::MenuItem *item = scalingAlgoPopup_->popUpMenu()->itemWithTag(SuperResolution);
     // Without an installed resizer the item is absent on purpose: nothing to report.
     if (!item) return;
-    item->setImage(GVSuperRes::hasSuperResModel() ? QIcon() : QIcon(QStringLiteral(":/dialogs/download.svg")));
+    item->setImage(GVSuperRes::hasSuperResModel() ? QIcon()
+                                                  : QIcon(QStringLiteral(":/dialogs/download.svg")));
 }
 
 void GVImageSizeController::askForSuperResDownload() {
     auto document = document_.lock();
-    if (document && !GVSuperRes::hasSuperResModel()) GVSuperRes::downloadSuperResolutionModelForDocument(*document);
+    if (document && !GVSuperRes::hasSuperResModel())
+        GVSuperRes::downloadSuperResolutionModelForDocument(*document);
 }
 
 // ---- Ending ----------------------------------------------------------------------------------------

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <memory>
 
-
 // The Image Size sheet: a new width and height in pixels, percent, inches or centimetres, a
 // resolution per inch or per centimetre, resampling on or off, kept proportions and the resampling
 // algorithm (super resolution up to four times when a model is installed), and the rulers' unit. The

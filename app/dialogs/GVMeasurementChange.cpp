@@ -17,8 +17,9 @@ std::uint64_t toCount(double value) {
 
 } // namespace
 
-GVMeasurementChange GVMeasurementChange::measurementWithWidth(double width, double height, unsigned long measurementTag,
-                                                              double resolution, unsigned long resolutionTag) {
+GVMeasurementChange GVMeasurementChange::measurementWithWidth(double width, double height,
+                                                              unsigned long measurementTag, double resolution,
+                                                              unsigned long resolutionTag) {
     GVMeasurementChange change;
     change.width_ = width;
     change.height_ = height;
@@ -115,7 +116,8 @@ void GVMeasurementChange::changeWidth(double width, bool shouldKeepAspect) {
             keepsOriginalAspectRatio_ ? double(originalPixelDimensions_.width) : width_;
         const double referenceHeight =
             keepsOriginalAspectRatio_ ? double(originalPixelDimensions_.height) : height_;
-        height_ = measurementTag_ == GVMeasurementPercent ? width : referenceHeight * (width / referenceWidth);
+        height_ =
+            measurementTag_ == GVMeasurementPercent ? width : referenceHeight * (width / referenceWidth);
     }
     width_ = width;
     updateResolutionForResampleFlag();
@@ -172,7 +174,8 @@ std::uint64_t GVMeasurementChange::unitToPixel(double value, bool isWidth) const
     case GVMeasurementCentimeters:
         return toCount(roundEven(value * pixelsPerCentimeter()));
     case GVMeasurementPercent: {
-        const double original = double(isWidth ? originalPixelDimensions_.width : originalPixelDimensions_.height);
+        const double original =
+            double(isWidth ? originalPixelDimensions_.width : originalPixelDimensions_.height);
         return toCount(std::trunc(original * value / 100));
     }
     default:
@@ -211,8 +214,8 @@ void GVMeasurementChange::changeKeepsOriginalAspectRatio(bool flag) {
 
 QString GVMeasurementChange::description() const {
     const GVPixelDimensions pixels = pixelDimensions();
-    return QString::asprintf("<GVMeasurementChange %p %.3f x %.3f %.3f ", static_cast<const void *>(this), width_,
-                             height_, resolution_) +
+    return QString::asprintf("<GVMeasurementChange %p %.3f x %.3f %.3f ", static_cast<const void *>(this),
+                             width_, height_, resolution_) +
            (resolutionTag_ == GVResolutionPerCentimeter ? QStringLiteral("DPC") : QStringLiteral("DPI")) +
            QStringLiteral(" %1 × %2").arg(pixels.width).arg(pixels.height);
 }
@@ -225,8 +228,7 @@ void expectNear(double found, double expected, double tolerance = 0.01) {
 }
 
 void expectPixels(std::uint64_t found, std::uint64_t expected) {
-    if (found != expected)
-        throw std::logic_error(QString::asprintf("Got %ld", long(found)).toStdString());
+    if (found != expected) throw std::logic_error(QString::asprintf("Got %ld", long(found)).toStdString());
 }
 
 } // namespace

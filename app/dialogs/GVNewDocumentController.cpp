@@ -4,9 +4,9 @@
 #include "dialogs/GVMeasurementChange.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
-#include "document/GVWindowControllerInterface.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVNewDocumentSize.h"
+#include "document/GVWindowControllerInterface.h"
 #include "foundation/GVAlertPanels.h"
 #include "foundation/GVBitmapContext.h"
 #include "foundation/GVLog.h"
@@ -95,11 +95,16 @@ const BuiltInPreset aPresets[] = {
     {"A6", 1240, 1748, 300, 2},
 };
 const BuiltInPreset phonePresets[] = {
-    {"1080 × 2340, iPhone 12 mini", 1080, 2340, 72, 0},    {"1170 × 2532, iPhone 12", 1170, 2532, 72, 0},
-    {"1170 × 2532, iPhone 12 Pro", 1170, 2532, 72, 0},     {"1284 × 2778, iPhone 12 Pro Max", 1284, 2778, 72, 0},
-    {"1170 × 2532, iPhone 13", 1170, 2532, 72, 0},         {"1170 × 2532, iPhone 13 Pro", 1170, 2532, 72, 0},
-    {"1284 × 2778, iPhone 13 Pro Max", 1284, 2778, 72, 0}, {"1170 × 2532, iPhone 14", 1170, 2532, 72, 0},
-    {"1179 × 2556, iPhone 14 Pro", 1179, 2556, 72, 0},     {"1290 × 2796, iPhone 14 Pro Max", 1290, 2796, 72, 0},
+    {"1080 × 2340, iPhone 12 mini", 1080, 2340, 72, 0},
+    {"1170 × 2532, iPhone 12", 1170, 2532, 72, 0},
+    {"1170 × 2532, iPhone 12 Pro", 1170, 2532, 72, 0},
+    {"1284 × 2778, iPhone 12 Pro Max", 1284, 2778, 72, 0},
+    {"1170 × 2532, iPhone 13", 1170, 2532, 72, 0},
+    {"1170 × 2532, iPhone 13 Pro", 1170, 2532, 72, 0},
+    {"1284 × 2778, iPhone 13 Pro Max", 1284, 2778, 72, 0},
+    {"1170 × 2532, iPhone 14", 1170, 2532, 72, 0},
+    {"1179 × 2556, iPhone 14 Pro", 1179, 2556, 72, 0},
+    {"1290 × 2796, iPhone 14 Pro Max", 1290, 2796, 72, 0},
 };
 
 bool isNumber(const QVariant &value) {
@@ -191,7 +196,8 @@ GVNewDocumentController *GVNewDocumentController::showNewDocumentController() {
 }
 
 void GVNewDocumentController::closeAll() {
-    for (GVNewDocumentController *controller : openControllers()) controller->closeDown();
+    for (GVNewDocumentController *controller : openControllers())
+        controller->closeDown();
 }
 
 void GVNewDocumentController::setDocumentMakerForTesting(DocumentMaker maker) {
@@ -325,13 +331,15 @@ QWidget *GVNewDocumentController::loadWindow() {
     connect(debugButton_, &QPushButton::clicked, this, [this] { fsdebug(); });
     connect(widthField_, &QLineEdit::editingFinished, this, [this] { setWidth(widthField_->doubleValue()); });
     connect(widthField_, &QLineEdit::textEdited, this, [this] { widthFieldEdited(); });
-    connect(heightField_, &QLineEdit::editingFinished, this, [this] { setHeight(heightField_->doubleValue()); });
+    connect(heightField_, &QLineEdit::editingFinished, this,
+            [this] { setHeight(heightField_->doubleValue()); });
     connect(resolutionField_, &QLineEdit::editingFinished, this,
             [this] { setResolution(resolutionField_->doubleValue()); });
     auto liveValue = [](KLPaletteNumberTextField *field, const std::function<void(double)> &set) {
         QVariant value;
         auto formatter = field->formatter();
-        if (formatter && formatter->getObjectValue(&value, field->text(), nullptr) && std::isfinite(value.toDouble()))
+        if (formatter && formatter->getObjectValue(&value, field->text(), nullptr) &&
+            std::isfinite(value.toDouble()))
             set(value.toDouble());
     };
     connect(heightField_, &QLineEdit::textEdited, this, [this, liveValue] {
@@ -356,7 +364,8 @@ void GVNewDocumentController::awakeFromNib() {
     imageDepthPopup_->addItemWithTitle(tr("32 bpc (Really Deep Color)"))->setTag(32);
     imageDepthPopup_->selectItemWithTag(8);
     if (defaults().boolForKey(QStringLiteral("rememberLastNewDocumentBPC"))) {
-        ns::bind(imageDepthPopup_, QStringLiteral("selectedTag"), &ns::UserDefaultsController::sharedUserDefaultsController(),
+        ns::bind(imageDepthPopup_, QStringLiteral("selectedTag"),
+                 &ns::UserDefaultsController::sharedUserDefaultsController(),
                  QStringLiteral("values.lastNewDocumentBPC"));
         depthBound_ = true;
     }
@@ -381,7 +390,8 @@ void GVNewDocumentController::awakeFromNib() {
     backgroundPopup_->addItemWithTitle(tr("White"))->setTag(0);
     backgroundPopup_->addItemWithTitle(tr("Black"))->setTag(1);
     backgroundPopup_->addItemWithTitle(tr("Transparent"))->setTag(2);
-    ns::bind(backgroundPopup_, QStringLiteral("selectedTag"), &ns::UserDefaultsController::sharedUserDefaultsController(),
+    ns::bind(backgroundPopup_, QStringLiteral("selectedTag"),
+             &ns::UserDefaultsController::sharedUserDefaultsController(),
              QStringLiteral("values.lastDocumentBackgroundColorTag"));
 
     connect(presetButton_, &ns::PopUpButton::activated, this, [this](ns::MenuItem *item) {
@@ -432,7 +442,8 @@ void GVNewDocumentController::widthFieldEdited() {
     // "1920x1080" (or with "×" or "X") sets both sides.
     QString text = widthField_->text();
     text.replace(QChar(0x00D7), QLatin1Char('x')).replace(QLatin1Char('X'), QLatin1Char('x'));
-    static const QRegularExpression pair(QStringLiteral("^\\s*([0-9]*\\.?[0-9]*)\\s*x\\s*([0-9]*\\.?[0-9]+)"));
+    static const QRegularExpression pair(
+        QStringLiteral("^\\s*([0-9]*\\.?[0-9]*)\\s*x\\s*([0-9]*\\.?[0-9]+)"));
     const QRegularExpressionMatch match = pair.match(text);
     if (match.hasMatch()) {
         bool ok = false;
@@ -445,7 +456,8 @@ void GVNewDocumentController::widthFieldEdited() {
         }
     }
     QVariant value;
-    if (widthField_->formatter() && widthField_->formatter()->getObjectValue(&value, widthField_->text(), nullptr) &&
+    if (widthField_->formatter() &&
+        widthField_->formatter()->getObjectValue(&value, widthField_->text(), nullptr) &&
         std::isfinite(value.toDouble())) {
         width_ = value.toDouble();
         updateMPField();
@@ -597,15 +609,19 @@ void GVNewDocumentController::writeUserPresets(QVariantList presets) {
     if (QFileInfo::exists(path) &&
         ns::PropertyList::propertyListWithContentsOfFile(path).typeId() != QMetaType::QVariantList) {
         QString aside = path + QStringLiteral(".unreadable");
-        for (int n = 2; QFileInfo::exists(aside); ++n) aside = path + QStringLiteral(".unreadable %1").arg(n);
+        for (int n = 2; QFileInfo::exists(aside); ++n)
+            aside = path + QStringLiteral(".unreadable %1").arg(n);
         if (QFile::rename(path, aside))
             GVLog(QStringLiteral("The presets file could not be read; it was moved to %1").arg(aside));
         else
             GVLog(QStringLiteral("The presets file could not be read nor moved aside: %1").arg(path));
     }
     std::sort(presets.begin(), presets.end(), [](const QVariant &a, const QVariant &b) {
-        return a.toMap().value(QStringLiteral("presetName")).toString().compare(
-                   b.toMap().value(QStringLiteral("presetName")).toString(), Qt::CaseInsensitive) < 0;
+        return a.toMap()
+                   .value(QStringLiteral("presetName"))
+                   .toString()
+                   .compare(b.toMap().value(QStringLiteral("presetName")).toString(), Qt::CaseInsensitive) <
+               0;
     });
     ns::Error error;
     if (!ns::PropertyList::writePropertyList(presets, path, ns::PropertyList::Format::XML, &error))
@@ -613,12 +629,13 @@ void GVNewDocumentController::writeUserPresets(QVariantList presets) {
 }
 
 void GVNewDocumentController::addPresetFromDictionary(const QVariantMap &record) {
-    ns::MenuItem *item = presetButton_->addItemWithTitle(record.value(QStringLiteral("presetName")).toString());
+    ns::MenuItem *item =
+        presetButton_->addItemWithTitle(record.value(QStringLiteral("presetName")).toString());
     item->setRepresentedObject(record);
 }
 
-void GVNewDocumentController::addPresetWithName(const QString &name, double resolution, double width, double height,
-                                                int unit, bool isSystem, int background) {
+void GVNewDocumentController::addPresetWithName(const QString &name, double resolution, double width,
+                                                double height, int unit, bool isSystem, int background) {
     addPresetFromDictionary({{QStringLiteral("presetName"), name},
                              {QStringLiteral("resolution"), resolution},
                              {QStringLiteral("width"), width},
@@ -633,7 +650,8 @@ void GVNewDocumentController::loadPresets() {
     presetButton_->addItemWithTitle(tr("Choose a Preset"));
     auto separator = [this] { presetButton_->popUpMenu()->addItem(ns::MenuItem::separatorItem()); };
     const QVariantList user = userPresets();
-    for (const QVariant &record : user) addPresetFromDictionary(record.toMap());
+    for (const QVariant &record : user)
+        addPresetFromDictionary(record.toMap());
     if (!user.isEmpty()) separator();
     for (const auto &p : pixelPresets)
         addPresetWithName(QString::fromUtf8(p.name), p.resolution, p.width, p.height, p.unit, true, 2);
@@ -642,7 +660,8 @@ void GVNewDocumentController::loadPresets() {
         const int width = int(screen.frame.width() * screen.backingScale);
         const int height = int(screen.frame.height() * screen.backingScale);
         const QString which = screen.isMain ? tr("Main Display") : tr("Display %1").arg(++displayNumber);
-        const QString title = QStringLiteral("%1 × %2, ").arg(width).arg(height) + tr("Display Resolution (%1)").arg(which);
+        const QString title =
+            QStringLiteral("%1 × %2, ").arg(width).arg(height) + tr("Display Resolution (%1)").arg(which);
         addPresetWithName(title, 72, width, height, 0, true, 2);
     }
     separator();
@@ -667,7 +686,9 @@ bool GVNewDocumentController::hasPresetWithName(const QString &name, bool *isSys
     const QString lower = name.toLower();
     for (ns::MenuItem *item : presetButton_->popUpMenu()->items()) {
         if (item->isSeparatorItem() || item->title().toLower() != lower) continue;
-        if (isSystemPreset) *isSystemPreset = item->representedObject().toMap().value(QStringLiteral("systemPreset")).toBool();
+        if (isSystemPreset)
+            *isSystemPreset =
+                item->representedObject().toMap().value(QStringLiteral("systemPreset")).toBool();
         return true;
     }
     return false;
@@ -687,12 +708,13 @@ void GVNewDocumentController::removePresetWithName(const QString &name) {
 void GVNewDocumentController::savePresetWithName(const QString &name) {
     QVariantList presets = userPresets();
     const QString lower = name.toLower();
-    presets.erase(std::remove_if(presets.begin(), presets.end(),
-                                 [&lower](const QVariant &record) {
-                                     return record.toMap().value(QStringLiteral("presetName")).toString().toLower() ==
-                                            lower;
-                                 }),
-                  presets.end());
+    presets.erase(
+        std::remove_if(presets.begin(), presets.end(),
+                       [&lower](const QVariant &record) {
+                           return record.toMap().value(QStringLiteral("presetName")).toString().toLower() ==
+                                  lower;
+                       }),
+        presets.end());
     // The resolution is kept as the real number it is, so that re-applying the preset gives the
     // same pixel size.
     presets.append(QVariantMap{{QStringLiteral("presetName"), name},
@@ -716,8 +738,8 @@ void GVNewDocumentController::newPresetChosen(ns::MenuItem *item) {
     const bool system = record.value(QStringLiteral("systemPreset")).toBool();
     const QString name = record.value(QStringLiteral("presetName")).toString();
     if (KLEventAdditions::onlyOptionKeyDown() && !system) {
-        if (GVRunAlertPanel(tr("Delete Preset?"), tr("Would you like to delete the preset “%1”?").arg(name), tr("Delete"),
-                            tr("Cancel")) == 1) {
+        if (GVRunAlertPanel(tr("Delete Preset?"), tr("Would you like to delete the preset “%1”?").arg(name),
+                            tr("Delete"), tr("Cancel")) == 1) {
             removePresetWithName(name);
             loadPresets();
         }
@@ -774,11 +796,13 @@ void GVNewDocumentController::confirmPresetSheet() {
     bool system = false;
     if (hasPresetWithName(name, &system)) {
         if (system) {
-            GVRunAlertPanel(tr("Sorry"), tr("The preset “%1” is an Orvia preset, and can not be replaced.").arg(name),
+            GVRunAlertPanel(tr("Sorry"),
+                            tr("The preset “%1” is an Orvia preset, and can not be replaced.").arg(name),
                             tr("OK"));
             return;
         }
-        if (GVRunAlertPanel(tr("Sorry"), tr("The preset “%1” already exists.  Would you like to replace it?").arg(name),
+        if (GVRunAlertPanel(tr("Sorry"),
+                            tr("The preset “%1” already exists.  Would you like to replace it?").arg(name),
                             tr("Replace"), tr("Cancel")) != 1)
             return;
     }
@@ -793,13 +817,16 @@ void GVNewDocumentController::closePresetSheet() {
 // ---- Making the image ----------------------------------------------------------------------------------
 
 std::shared_ptr<GVDocument> GVNewDocumentController::makeNewDocument() {
-    if (documentName_.trimmed().isEmpty()) documentName_ = QStringLiteral("Untitled %1").arg(nextUntitledNumber());
+    if (documentName_.trimmed().isEmpty())
+        documentName_ = QStringLiteral("Untitled %1").arg(nextUntitledNumber());
     // A value being typed counts.
-    for (KLPaletteNumberTextField *field : {widthField_.data(), heightField_.data(), resolutionField_.data()}) {
+    for (KLPaletteNumberTextField *field :
+         {widthField_.data(), heightField_.data(), resolutionField_.data()}) {
         if (!field || !field->hasFocus()) continue;
         const double value = field->doubleValue();
         if (!std::isfinite(value)) continue;
-        if (field == widthField_ && !widthField_->text().contains(QRegularExpression(QStringLiteral("[xX×]"))))
+        if (field == widthField_ &&
+            !widthField_->text().contains(QRegularExpression(QStringLiteral("[xX×]"))))
             width_ = value;
         else if (field == heightField_)
             height_ = value;
@@ -809,10 +836,13 @@ std::shared_ptr<GVDocument> GVNewDocumentController::makeNewDocument() {
     qint64 width = 0, height = 0;
     getNewDocumentWidth(&width, &height);
     if (width <= 0 || height <= 0) {
-        GVRunAlertPanel(tr("Sorry"), tr("Sorry, but you must put in a width or height greater than zero for a new document"));
+        GVRunAlertPanel(
+            tr("Sorry"),
+            tr("Sorry, but you must put in a width or height greater than zero for a new document"));
         return nullptr;
     }
-    if (!GVShouldContinueWithMakingImageWithPixelCount(std::uint64_t(width) * std::uint64_t(height))) return nullptr;
+    if (!GVShouldContinueWithMakingImageWithPixelCount(std::uint64_t(width) * std::uint64_t(height)))
+        return nullptr;
     const QString size = GVSizeString(QSizeF(double(width), double(height)));
     defaults().setObject(size, QStringLiteral("directSize"));
     defaults().setObject(documentName_, QStringLiteral("lastDocumentName"));
@@ -821,13 +851,14 @@ std::shared_ptr<GVDocument> GVNewDocumentController::makeNewDocument() {
 
     GVDocumentController &controller = GVDocumentController::gvshared();
     ns::Error error;
-    std::shared_ptr<GVDocument> document = documentMaker()
-                                               ? documentMaker()(controller.defaultType(), &error)
-                                               : controller.makeUntitledDocumentOfType(controller.defaultType(), &error);
+    std::shared_ptr<GVDocument> document =
+        documentMaker() ? documentMaker()(controller.defaultType(), &error)
+                        : controller.makeUntitledDocumentOfType(controller.defaultType(), &error);
     if (!document) {
         // Nothing was made: the error shows and the window stays.
         defaults().removeObjectForKey(QStringLiteral("directSize"));
-        GVRunAlertPanel(tr("Sorry"), error.isNull() ? tr("The new image could not be made.") : error.localizedDescription());
+        GVRunAlertPanel(tr("Sorry"), error.isNull() ? tr("The new image could not be made.")
+                                                    : error.localizedDescription());
         return nullptr;
     }
     controller.addDocument(document);
@@ -873,7 +904,8 @@ void GVNewDocumentController::fsdebug() {
         GVMeasurementChange::testUnitConversions();
     } catch (const std::logic_error &failure) {
         GVLog(QString::fromStdString(failure.what()));
-        GVRunAlertPanel(QStringLiteral("Conversion failure"), QStringLiteral("Run in debug mode to find out where."));
+        GVRunAlertPanel(QStringLiteral("Conversion failure"),
+                        QStringLiteral("Run in debug mode to find out where."));
         return;
     }
     struct Case {
@@ -885,13 +917,20 @@ void GVNewDocumentController::fsdebug() {
         qint64 pixelWidth, pixelHeight;
     };
     const Case cases[] = {
-        {3508, 4961, 0, 0, 300, 2, 29.7, 42, 3508, 4961},   {3508, 4961, 0, 1, 100, 2, 35.1, 49.6, 3508, 4961},
-        {3508, 4961, 0, 0, 300, 1, 11.693, 16.537, 3508, 4961}, {3508, 4961, 0, 1, 100, 1, 13.811, 19.531, 3508, 4961},
-        {8.5, 11, 1, 0, 300, 0, 2550, 3300, 2550, 3300},    {8.5, 14, 1, 1, 100, 0, 2159, 3556, 2159, 3556},
-        {8.5, 11, 1, 0, 300, 2, 21.59, 27.94, 2550, 3300},  {8.5, 14, 1, 1, 100, 2, 21.59, 35.56, 2159, 3556},
-        {29.7, 42, 2, 0, 300, 0, 3508, 4961, 3508, 4961},   {29.7, 42, 2, 1, 100, 0, 2970, 4200, 2970, 4200},
-        {29.7, 32, 2, 0, 300, 1, 11.693, 12.598, 3508, 3780}, {23.7, 12.4, 2, 1, 100, 1, 9.331, 4.882, 2370, 1240},
-        {1440, 900, 0, 0, 300, 2, 12.19, 7.62, 1440, 900},  {1400, 900, 0, 0, 300, 2, 11.85, 7.62, 1400, 900},
+        {3508, 4961, 0, 0, 300, 2, 29.7, 42, 3508, 4961},
+        {3508, 4961, 0, 1, 100, 2, 35.1, 49.6, 3508, 4961},
+        {3508, 4961, 0, 0, 300, 1, 11.693, 16.537, 3508, 4961},
+        {3508, 4961, 0, 1, 100, 1, 13.811, 19.531, 3508, 4961},
+        {8.5, 11, 1, 0, 300, 0, 2550, 3300, 2550, 3300},
+        {8.5, 14, 1, 1, 100, 0, 2159, 3556, 2159, 3556},
+        {8.5, 11, 1, 0, 300, 2, 21.59, 27.94, 2550, 3300},
+        {8.5, 14, 1, 1, 100, 2, 21.59, 35.56, 2159, 3556},
+        {29.7, 42, 2, 0, 300, 0, 3508, 4961, 3508, 4961},
+        {29.7, 42, 2, 1, 100, 0, 2970, 4200, 2970, 4200},
+        {29.7, 32, 2, 0, 300, 1, 11.693, 12.598, 3508, 3780},
+        {23.7, 12.4, 2, 1, 100, 1, 9.331, 4.882, 2370, 1240},
+        {1440, 900, 0, 0, 300, 2, 12.19, 7.62, 1440, 900},
+        {1400, 900, 0, 0, 300, 2, 11.85, 7.62, 1400, 900},
     };
     bool failed = false;
     for (const Case &c : cases) {
@@ -909,12 +948,13 @@ void GVNewDocumentController::fsdebug() {
         const double tolerance = c.to == 0 ? 1.1920928955078125e-07 : 0.1;
         qint64 w = 0, h = 0;
         getNewDocumentWidth(&w, &h);
-        if (std::fabs(width_ - c.expectedWidth) > tolerance || std::fabs(height_ - c.expectedHeight) > tolerance ||
-            w != c.pixelWidth || h != c.pixelHeight)
+        if (std::fabs(width_ - c.expectedWidth) > tolerance ||
+            std::fabs(height_ - c.expectedHeight) > tolerance || w != c.pixelWidth || h != c.pixelHeight)
             failed = true;
     }
     syncFields();
     updateMPField();
     if (failed)
-        GVRunAlertPanel(QStringLiteral("Conversion failure"), QStringLiteral("Run in debug mode to find out where."));
+        GVRunAlertPanel(QStringLiteral("Conversion failure"),
+                        QStringLiteral("Run in debug mode to find out where."));
 }

@@ -101,8 +101,8 @@ private:
     GVNewDocumentController() = default;
     ~GVNewDocumentController() override;
     void addPresetFromDictionary(const QVariantMap &record);
-    void addPresetWithName(const QString &name, double resolution, double width, double height, int unit, bool isSystem,
-                           int background);
+    void addPresetWithName(const QString &name, double resolution, double width, double height, int unit,
+                           bool isSystem, int background);
     void widthFieldEdited();
     void writeUserPresets(QVariantList presets);
     void syncFields();
@@ -116,7 +116,8 @@ private:
     bool closed_ = false;
     bool depthBound_ = false;
 
-    QPointer<ns::PopUpButton> presetButton_, unitPopup_, imageDepthPopup_, resolutionUnitPopup_, backgroundPopup_;
+    QPointer<ns::PopUpButton> presetButton_, unitPopup_, imageDepthPopup_, resolutionUnitPopup_,
+        backgroundPopup_;
     QPointer<GVSheetWindow> presetSheet_;
     QPointer<QLineEdit> presetNameField_;
     QPointer<QLabel> mpField_;

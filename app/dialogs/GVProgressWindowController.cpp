@@ -75,7 +75,8 @@ void GVProgressIndicator::update() {
     }
     setRange(0, Steps);
     const double span = max_ - min_;
-    const double fraction = span > 0 && std::isfinite(value_) ? std::clamp((value_ - min_) / span, 0.0, 1.0) : 0;
+    const double fraction =
+        span > 0 && std::isfinite(value_) ? std::clamp((value_ - min_) / span, 0.0, 1.0) : 0;
     QProgressBar::setValue(int(std::lround(fraction * Steps)));
 }
 

@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <memory>
 

@@ -3,9 +3,9 @@
 
 #include "document/GVImage.h"
 #include "document/GVNewDocumentSize.h"
-#include "foundation/GVSizeStrings.h"
 #include "document/GVUndoManager.h"
 #include "foundation/GVLog.h"
+#include "foundation/GVSizeStrings.h"
 #include "foundation/KLFolders.h"
 #include "foundation/KLNSStringAdditions.h"
 #include "layers/GVGroupLayer.h"
@@ -145,8 +145,12 @@ GVWindowControllerFactory &windowControllerFactory() {
 }
 } // namespace
 
-void GVSetWindowControllerFactory(GVWindowControllerFactory factory) { windowControllerFactory() = std::move(factory); }
-const GVWindowControllerFactory &GVCurrentWindowControllerFactory() { return windowControllerFactory(); }
+void GVSetWindowControllerFactory(GVWindowControllerFactory factory) {
+    windowControllerFactory() = std::move(factory);
+}
+const GVWindowControllerFactory &GVCurrentWindowControllerFactory() {
+    return windowControllerFactory();
+}
 
 void GVDocument::makeWindowControllers() {
     if (windowControllerFactory() && !ownedWindowController_) {

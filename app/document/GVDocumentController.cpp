@@ -61,7 +61,8 @@ std::shared_ptr<GVDocument> GVDocumentController::makeDocumentForType(const QStr
     return document;
 }
 
-std::shared_ptr<GVDocument> GVDocumentController::makeUntitledDocumentOfType(const QString &type, ns::Error *error) {
+std::shared_ptr<GVDocument> GVDocumentController::makeUntitledDocumentOfType(const QString &type,
+                                                                             ns::Error *error) {
     if (documentClassForType(type) != QLatin1String("GVDocument")) {
         if (error)
             *error = ns::Error(QStringLiteral("NSCocoaErrorDomain"), 256,

@@ -32,8 +32,9 @@ void GVSetScreensForTesting(std::function<std::vector<GVScreenInfo>()> screens) 
 
 QSizeF GVBestSizeForNewDocument() {
     QSizeF size;
-    if (GVReadSizeString(ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("lastNewDocumentSize")),
-                         &size)) {
+    if (GVReadSizeString(
+            ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("lastNewDocumentSize")),
+            &size)) {
         if (size.width() > 10000 || size.height() > 10000) return QSizeF(1600, 1200);
         return QSizeF(std::max(1.0, size.width()), std::max(1.0, size.height()));
     }

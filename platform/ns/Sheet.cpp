@@ -58,7 +58,8 @@ void placeSheet(QWidget *parent, QWidget *sheet) {
 void showFront(const QWidget *parentKey) {
     auto it = sheetsByParent().find(parentKey);
     if (it == sheetsByParent().end()) return;
-    while (!it->entries.empty() && !it->entries.front().sheet) it->entries.pop_front();
+    while (!it->entries.empty() && !it->entries.front().sheet)
+        it->entries.pop_front();
     if (it->entries.empty() || !it->parent) {
         if (it->entries.empty()) sheetsByParent().erase(it);
         return;
@@ -98,8 +99,8 @@ void finish(QWidget *sheet, int code, bool hide) {
 
 bool SheetWatcher::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::Close || event->type() == QEvent::Hide) {
-        if (auto *sheet = qobject_cast<QWidget *>(watched); sheet && parentKeyOf(sheet) &&
-                                                             attachedSheet(sheetParent(sheet)) == sheet)
+        if (auto *sheet = qobject_cast<QWidget *>(watched);
+            sheet && parentKeyOf(sheet) && attachedSheet(sheetParent(sheet)) == sheet)
             finish(sheet, ModalResponseAbort, false);
     }
     return false;
@@ -173,7 +174,8 @@ void applyLevel(QWidget *window, bool floating) {
 void setFloatsWhileApplicationActive(QWidget *window, bool flag) {
     if (!window || floatsWhileApplicationActive(window) == flag) return;
     window->setProperty(FloatsProperty, flag);
-    auto *connection = window->findChild<QObject *>(QStringLiteral("ns_levelConnection"), Qt::FindDirectChildrenOnly);
+    auto *connection =
+        window->findChild<QObject *>(QStringLiteral("ns_levelConnection"), Qt::FindDirectChildrenOnly);
     if (!flag) {
         delete connection;
         applyLevel(window, false);
@@ -182,9 +184,10 @@ void setFloatsWhileApplicationActive(QWidget *window, bool flag) {
     auto *holder = new QObject(window);
     holder->setObjectName(QStringLiteral("ns_levelConnection"));
     QPointer<QWidget> guarded(window);
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, holder, [guarded](Qt::ApplicationState state) {
-        if (guarded) applyLevel(guarded, state == Qt::ApplicationActive);
-    });
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, holder,
+                     [guarded](Qt::ApplicationState state) {
+                         if (guarded) applyLevel(guarded, state == Qt::ApplicationActive);
+                     });
     applyLevel(window, QGuiApplication::applicationState() == Qt::ApplicationActive);
 }
 

@@ -12,7 +12,12 @@ namespace ns {
 // input while the other windows keep working. Main thread.
 
 // Response codes of a sheet's end.
-enum ModalResponse { ModalResponseOK = 1, ModalResponseCancel = 0, ModalResponseStop = -1000, ModalResponseAbort = -1001 };
+enum ModalResponse {
+    ModalResponseOK = 1,
+    ModalResponseCancel = 0,
+    ModalResponseStop = -1000,
+    ModalResponseAbort = -1001
+};
 
 // Shows `sheet` on `parent`. One sheet at a time per window: a second sheet waits until the one on
 // screen has ended. The handler runs exactly once, with the code given to endSheet (or Abort when the

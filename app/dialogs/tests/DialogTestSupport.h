@@ -3,9 +3,9 @@
 #include "../../window/tests/WindowTestSupport.h"
 
 #include "dialogs/GVDialogs.h"
-#include "ns/Window.h"
 #include "foundation/KLAlert.h"
 #include "ns/Sheet.h"
+#include "ns/Window.h"
 #include "window/GVWindowController.h"
 
 #include <QApplication>

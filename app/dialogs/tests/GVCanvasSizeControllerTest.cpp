@@ -18,7 +18,9 @@ struct CanvasSizeFixture : DocumentWindowFixture {
                                 "canvasResizeLastBackgroundColor"})
             defaults.removeObjectForKey(QString::fromLatin1(key));
     }
-    GVCanvasSizeController *open() { return GVCanvasSizeController::canvasSizeControllerWithDocument(*document); }
+    GVCanvasSizeController *open() {
+        return GVCanvasSizeController::canvasSizeControllerWithDocument(*document);
+    }
 };
 
 void choose(ns::PopUpButton *popup, qint64 tag) {
@@ -113,7 +115,8 @@ TEST(GVCanvasSizeController, APickedColourIsTheCustomColourOfTheNextSheet) {
     const QIcon before = c->fillColorOptionsPopupButton()->popUpMenu()->itemWithTag(0)->image();
     c->fillColorWell()->setColor(QColor(255, 0, 0)); // what the picker does
     EXPECT_EQ(c->lastCustomColor(), QColor(255, 0, 0));
-    EXPECT_NE(c->fillColorOptionsPopupButton()->popUpMenu()->itemWithTag(0)->image().cacheKey(), before.cacheKey());
+    EXPECT_NE(c->fillColorOptionsPopupButton()->popUpMenu()->itemWithTag(0)->image().cacheKey(),
+              before.cacheKey());
     commit(c->newWidthField(), 1001);
     c->ok(c->okButton());
     ns::ColorPanel::sharedColorPanel()->close();

@@ -19,7 +19,8 @@ struct ImageSizeFixture : DocumentWindowFixture {
         : DocumentWindowFixture(size), ruler(QStringLiteral("rulerUnitsTag"), rulerUnit) {}
     ~ImageSizeFixture() {
         auto &defaults = ns::UserDefaults::standardUserDefaults();
-        for (const char *key : {"lastResizeMode", "lastDPIUnitTag", "resizeAlgorithm", "resizeKeepAspectRatio"})
+        for (const char *key :
+             {"lastResizeMode", "lastDPIUnitTag", "resizeAlgorithm", "resizeKeepAspectRatio"})
             defaults.removeObjectForKey(QString::fromLatin1(key));
     }
     GVImageSizeController *open() { return GVImageSizeController::showSizeControllerWithDocument(*document); }
@@ -111,7 +112,8 @@ TEST(GVImageSizeController, SuperResolutionQuadruplesAndLimitsTheFields) {
     EXPECT_TRUE(c->keepAspectRationButton()->isChecked());
     auto formatter = std::dynamic_pointer_cast<ns::NumberFormatter>(c->widthField()->formatter());
     EXPECT_EQ(formatter->maximumDouble(), 4000);
-    EXPECT_EQ(std::dynamic_pointer_cast<ns::NumberFormatter>(c->heightField()->formatter())->maximumDouble(), 2000);
+    EXPECT_EQ(std::dynamic_pointer_cast<ns::NumberFormatter>(c->heightField()->formatter())->maximumDouble(),
+              2000);
     choose(c->unitPopup(), GVMeasurementPercent);
     EXPECT_EQ(formatter->maximumDouble(), 400);
     commit(c->widthField(), 50);
@@ -130,7 +132,8 @@ TEST(GVImageSizeController, SuperResolutionWithoutAModelOffersTheDownload) {
     choose(c->scalingAlgoPopup(), 5);
     EXPECT_EQ(model.downloads, 1);
     model.hasModel = true;
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVAssetDownloadUtilsModelDidDownloadNotification);
+    ns::NotificationCenter::defaultCenter().postNotificationName(
+        GVAssetDownloadUtilsModelDidDownloadNotification);
     EXPECT_TRUE(item->image().isNull());
     c->cancel();
 }
@@ -188,8 +191,10 @@ TEST(GVImageSizeController, TheRulerMenuIsStoredWithNotificationsInOrder) {
     std::vector<QString> posted;
     auto &center = ns::NotificationCenter::defaultCenter();
     int owner = 0;
-    for (const QString &name : {GVCanvasBorderRulerUnitsWillChangeNotification, GVCanvasBorderRulerUnitsDidChangeNotification})
-        center.addObserver(&owner, name, nullptr, [&posted](const ns::Notification &n) { posted.push_back(n.name()); });
+    for (const QString &name :
+         {GVCanvasBorderRulerUnitsWillChangeNotification, GVCanvasBorderRulerUnitsDidChangeNotification})
+        center.addObserver(&owner, name, nullptr,
+                           [&posted](const ns::Notification &n) { posted.push_back(n.name()); });
     auto *c = f.open();
     c->rulerUnitPopup()->selectItemWithTag(1);
     c->ok();

@@ -6,7 +6,8 @@ namespace {
 
 GVMeasurementChange pixels(double width, double height, double resolution = 72,
                            unsigned long resolutionTag = GVResolutionPerInch) {
-    return GVMeasurementChange::measurementWithWidth(width, height, GVMeasurementPixels, resolution, resolutionTag);
+    return GVMeasurementChange::measurementWithWidth(width, height, GVMeasurementPixels, resolution,
+                                                     resolutionTag);
 }
 
 } // namespace
@@ -46,23 +47,44 @@ TEST(GVMeasurementChange, ConversionTable) {
         {8.5, 14, GVMeasurementInches, 100, 1, GVMeasurementCentimeters, 21.59, 35.56, 0.01, {2159, 3556}},
         {29.7, 42, GVMeasurementCentimeters, 300, 0, GVMeasurementPixels, 3508, 4961, 0, {3508, 4961}},
         {29.7, 42, GVMeasurementCentimeters, 100, 1, GVMeasurementPixels, 2970, 4200, 0, {2970, 4200}},
-        {29.7, 32, GVMeasurementCentimeters, 300, 0, GVMeasurementInches, 11.693, 12.598, 0.001, {3508, 3780}},
-        {23.7, 12.4, GVMeasurementCentimeters, 100, 1, GVMeasurementInches, 9.331, 4.882, 0.001, {2370, 1240}},
+        {29.7,
+         32,
+         GVMeasurementCentimeters,
+         300,
+         0,
+         GVMeasurementInches,
+         11.693,
+         12.598,
+         0.001,
+         {3508, 3780}},
+        {23.7,
+         12.4,
+         GVMeasurementCentimeters,
+         100,
+         1,
+         GVMeasurementInches,
+         9.331,
+         4.882,
+         0.001,
+         {2370, 1240}},
         {1440, 900, GVMeasurementPixels, 300, 0, GVMeasurementCentimeters, 12.19, 7.62, 0.01, {1440, 900}},
         {1400, 900, GVMeasurementPixels, 300, 0, GVMeasurementCentimeters, 11.85, 7.62, 0.01, {1400, 900}},
     };
     for (const Case &c : cases) {
-        auto change = GVMeasurementChange::measurementWithWidth(c.width, c.height, c.unit, c.resolution, c.resolutionTag);
+        auto change = GVMeasurementChange::measurementWithWidth(c.width, c.height, c.unit, c.resolution,
+                                                                c.resolutionTag);
         EXPECT_EQ(change.pixelDimensions(), c.pixels) << c.width << " x " << c.height;
         change.changeMeasurementTag(c.target);
-        EXPECT_NEAR(change.width(), c.expectedWidth, c.tolerance) << c.width << " x " << c.height << " → " << c.target;
+        EXPECT_NEAR(change.width(), c.expectedWidth, c.tolerance)
+            << c.width << " x " << c.height << " → " << c.target;
         EXPECT_NEAR(change.height(), c.expectedHeight, c.tolerance) << c.width << " x " << c.height;
         EXPECT_EQ(change.pixelDimensions(), c.pixels) << c.width << " x " << c.height << " → " << c.target;
     }
 }
 
 TEST(GVMeasurementChange, ResolutionWithoutResamplingKeepsThePixels) {
-    auto change = GVMeasurementChange::measurementWithWidth(8.5, 14, GVMeasurementInches, 100, GVResolutionPerInch);
+    auto change =
+        GVMeasurementChange::measurementWithWidth(8.5, 14, GVMeasurementInches, 100, GVResolutionPerInch);
     change.changeResolution(200, false);
     EXPECT_NEAR(change.width(), 4.25, 1e-9);
     EXPECT_NEAR(change.height(), 7, 1e-9);
@@ -87,7 +109,8 @@ TEST(GVMeasurementChange, SidesAndProportions) {
     auto percent = pixels(1400, 900);
     percent.changeMeasurementTag(GVMeasurementPercent);
     percent.changeKeepsOriginalAspectRatio(true);
-    for (double width : {2.0, 20.0, 200.0}) percent.changeWidth(width, false);
+    for (double width : {2.0, 20.0, 200.0})
+        percent.changeWidth(width, false);
     EXPECT_EQ(percent.width(), 200);
     EXPECT_EQ(percent.height(), 200);
     EXPECT_EQ(percent.pixelDimensions(), (GVPixelDimensions{2800, 1800}));
@@ -118,7 +141,8 @@ TEST(GVMeasurementChange, PixelCountsSurviveCentimetresForBothResolutionUnits) {
             auto change = pixels(double(count), double(count), resolutionTag ? 118.11 : 300, resolutionTag);
             change.changeMeasurementTag(GVMeasurementCentimeters);
             change.changeMeasurementTag(GVMeasurementPixels);
-            EXPECT_EQ(change.pixelDimensions(), (GVPixelDimensions{count, count})) << count << " " << resolutionTag;
+            EXPECT_EQ(change.pixelDimensions(), (GVPixelDimensions{count, count}))
+                << count << " " << resolutionTag;
         }
     }
 }

@@ -22,9 +22,15 @@ namespace {
 
 constexpr quint32 Option = 0x0800;
 
-const char *const touchedKeys[] = {"lastNewDocumentSize", "rulerUnitsTag", "lastDPIUnitTag", "lastResolution",
-                                   "lastDocumentBackgroundColorTag", "directSize", "lastDocumentName",
-                                   "rememberLastNewDocumentBPC", "lastNewDocumentBPC"};
+const char *const touchedKeys[] = {"lastNewDocumentSize",
+                                   "rulerUnitsTag",
+                                   "lastDPIUnitTag",
+                                   "lastResolution",
+                                   "lastDocumentBackgroundColorTag",
+                                   "directSize",
+                                   "lastDocumentName",
+                                   "rememberLastNewDocumentBPC",
+                                   "lastNewDocumentBPC"};
 
 struct NewImageFixture {
     Modifiers modifiers;
@@ -59,10 +65,12 @@ struct NewImageFixture {
         clearKeys();
         QGuiApplication::clipboard()->clear();
         QDir folder(QFileInfo(presetsPath()).absolutePath());
-        for (const QString &name : folder.entryList({QStringLiteral("New Image Presets.plist*")})) folder.remove(name);
+        for (const QString &name : folder.entryList({QStringLiteral("New Image Presets.plist*")}))
+            folder.remove(name);
     }
     static void clearKeys() {
-        for (const char *key : touchedKeys) ns::UserDefaults::standardUserDefaults().removeObjectForKey(key);
+        for (const char *key : touchedKeys)
+            ns::UserDefaults::standardUserDefaults().removeObjectForKey(key);
     }
     static QString presetsPath() {
         return QDir(KLApplicationSupportFolder()).filePath(QStringLiteral("New Image Presets.plist"));
@@ -170,7 +178,8 @@ TEST(GVNewDocumentController, ConversionsAndResolutionUnits) {
     NewImageFixture f;
     auto *c = f.open();
     c->fsdebug();
-    for (const auto &seen : f.alerts.seen) EXPECT_NE(seen.message, "Conversion failure");
+    for (const auto &seen : f.alerts.seen)
+        EXPECT_NE(seen.message, "Conversion failure");
 
     chooseUnit(c->unitPopup(), 0);
     c->setResolution(300);
@@ -225,7 +234,8 @@ TEST(GVNewDocumentController, UserPresetsKeepTheirResolutionAndReplaceWithoutReg
     f.alerts.answers = {KLAlert::FirstButtonReturn};
     savePreset(c, QStringLiteral("POSTER"));
     EXPECT_EQ(f.alerts.lastMessage(), "Sorry");
-    EXPECT_EQ(f.alerts.lastInformative(), "The preset “POSTER” already exists.  Would you like to replace it?");
+    EXPECT_EQ(f.alerts.lastInformative(),
+              "The preset “POSTER” already exists.  Would you like to replace it?");
     QFile file(f.presetsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("<?xml"));

@@ -1,7 +1,7 @@
 #include "DialogTestSupport.h"
 
-#include "dialogs/GVProgressWindowController.h"
 #include "ci/CIColor.h"
+#include "dialogs/GVProgressWindowController.h"
 #include "document/GVSuperRes.h"
 
 #include <cmath>
@@ -36,7 +36,9 @@ TEST(GVProgressWindowController, TheIndicatorKeepsEqualMarginsOrATwentyPointGap)
     progress->setCancelButtonVisible(false);
     EXPECT_EQ(progress->window()->width() - (indicator->geometry().left() + indicator->width()), 20);
     progress->setCancelButtonVisible(true);
-    EXPECT_EQ(progress->cancelButton()->geometry().left() - (indicator->geometry().left() + indicator->width()), 20);
+    EXPECT_EQ(progress->cancelButton()->geometry().left() -
+                  (indicator->geometry().left() + indicator->width()),
+              20);
 }
 
 TEST(GVProgressWindowController, OKTakesTheReturnKeyAndCancelWithoutAHandlerEndsTheSheet) {
@@ -68,8 +70,9 @@ TEST(GVProgressWindowController, WorkerUpdatesArriveInOrderAndLateOnesTouchNothi
     auto progress = GVProgressWindowController::progressWindowController();
     progress->setMaxProgress(1000);
     std::vector<double> seen;
-    QObject::connect(progress->progressIndicator(), &QProgressBar::valueChanged, progress->progressIndicator(),
-                     [&seen, &progress](int) { seen.push_back(progress->progressIndicator()->doubleValue()); });
+    QObject::connect(
+        progress->progressIndicator(), &QProgressBar::valueChanged, progress->progressIndicator(),
+        [&seen, &progress](int) { seen.push_back(progress->progressIndicator()->doubleValue()); });
     std::thread worker([progress] {
         for (int i = 1; i <= 1000; ++i) {
             progress->setCurrentProgress(i);
@@ -103,24 +106,27 @@ class TileResizer : public GVSuperRes {
 public:
     ci::CIImagePtr scaleImage(const ci::CIImagePtr &image, bool) override {
         const QRectF extent = image->extent();
-        for (qint64 i = 0; i < tiles(extent.size()); ++i) reportProgress();
+        for (qint64 i = 0; i < tiles(extent.size()); ++i)
+            reportProgress();
         if (cancel()) return nullptr;
         return ci::CIImage::imageWithColor(ci::CIColor(0, 1, 0, 1))
             ->imageByCroppingToRect(QRectF(0, 0, extent.width() * scale(), extent.height() * scale()));
     }
-    static qint64 tiles(QSizeF size) { return qint64(std::ceil(size.width() / 10) * std::ceil(size.height() / 10)); }
+    static qint64 tiles(QSizeF size) {
+        return qint64(std::ceil(size.width() / 10) * std::ceil(size.height() / 10));
+    }
 };
 
 struct TileModel {
     std::shared_ptr<GVProgressWindowController> sheet;
     TileModel() {
-        GVSuperRes::installModel({.make = [] { return std::make_shared<TileResizer>(); },
-                                  .isAvailable = [] { return true; },
-                                  .hasModel = [] { return true; },
-                                  .download = {},
-                                  .totalScaleSteps = [](GVDocument &document) {
-                                      return TileResizer::tiles(document.canvasSize());
-                                  }});
+        GVSuperRes::installModel(
+            {.make = [] { return std::make_shared<TileResizer>(); },
+             .isAvailable = [] { return true; },
+             .hasModel = [] { return true; },
+             .download = {},
+             .totalScaleSteps =
+                 [](GVDocument &document) { return TileResizer::tiles(document.canvasSize()); }});
         GVDocument::setProgressSheetMaker([this](GVDocument &) {
             sheet = GVProgressWindowController::progressWindowController();
             return sheet;

@@ -78,7 +78,8 @@ TEST(Sheet, FloatingLevelFollowsTheSwitch) {
     auto window = std::make_unique<QWidget>();
     ns::setFloatsWhileApplicationActive(window.get(), true);
     EXPECT_TRUE(ns::floatsWhileApplicationActive(window.get()));
-    EXPECT_EQ(ns::isAtFloatingLevel(window.get()), QGuiApplication::applicationState() == Qt::ApplicationActive);
+    EXPECT_EQ(ns::isAtFloatingLevel(window.get()),
+              QGuiApplication::applicationState() == Qt::ApplicationActive);
     ns::setFloatsWhileApplicationActive(window.get(), false);
     EXPECT_FALSE(ns::isAtFloatingLevel(window.get()));
 }
