@@ -220,6 +220,7 @@ QRectF GVCanvas::usableViewRectGettingDelta(QPointF *delta) const {
 
 void GVCanvas::fitToScrollView() {
     if (!document()) return;
+    fittedImageSize_ = imageSize();
     const QSizeF c = scaledCanvasBoundsPT().size();
     QSizeF s;
     ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();

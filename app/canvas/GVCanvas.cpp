@@ -59,6 +59,7 @@ GVCanvas::GVCanvas(QWidget *parent) : QWidget(parent), alive_(std::make_shared<i
 }
 
 GVCanvas::~GVCanvas() {
+    if (scrollView_ && scrollView_->resizeDelegate() == this) scrollView_->setResizeDelegate(nullptr);
     removeObserverTokens();
     notificationObservers_.clear();
     documentObservers_.clear();

@@ -418,6 +418,7 @@ private:
     bool shouldKeepScaleToFit_ = false;
     std::shared_ptr<bool> smoothScaleCancel_;
     QRectF frame_;
+    QSizeF fittedImageSize_;
     QPointF gutter_;
     std::optional<QTransform> toViewTransform_;
     QPointF lastKnownCanvasCenterPoint_, savedLastKnownCanvasCenterPoint_, savedScrollPoint_;

@@ -193,3 +193,16 @@ TEST(GVCanvasFrame, TheRenderingViewPaintsTheFrame) {
     EXPECT_PIXEL_NEAR(grabbed.pixel(x, grabbed.height() - 1 - y), opaque(TestPicture::middle(2, 2)), 1,
                       "grabbed");
 }
+
+TEST(GVCanvasFrame, ACanvasOfANewSizeIsFittedBeforeItIsDrawn) {
+    PictureWindow w;
+    w.canvas->setScale(1, true);
+    drawWholeFrame(*w.canvas);
+    w.document->setCanvasSize(QSizeF(30, 10));
+    const Frame frame = drawWholeFrame(*w.canvas);
+    EXPECT_EQ(w.canvas->scaledCanvasBoundsPX(), QRectF(0, 0, 30, 10));
+    const QRectF visible = w.canvas->visibleRect();
+    EXPECT_EQ(w.canvas->canvasGutterMarginInPts(),
+              QPointF(std::floor((visible.width() - 30) / 2), std::floor((visible.height() - 10) / 2)));
+    EXPECT_EQ(frame.at(30, 5), qRgb(0, 0, 0)) << "the border follows the new size";
+}
