@@ -170,14 +170,19 @@ void GVCanvasScrollView::endLiveResizeNow() {
 bool GVCanvasScrollView::viewportEvent(QEvent *event) {
     // The document view handles its own events; the viewport only lays it out.
     if (event->type() == QEvent::Resize) layoutDocumentView();
-    if (event->type() == QEvent::Wheel) return false;
     return QAbstractScrollArea::viewportEvent(event);
 }
 
 void GVCanvasScrollView::wheelEvent(QWheelEvent *event) {
     // With Option (Alt) the wheel zooms: the document view gets the event instead of the scroll bars.
     if (event->modifiers() & Qt::AltModifier) {
-        if (documentView_) QCoreApplication::sendEvent(documentView_, event);
+        // The document view did not take it on its way here: hand it over once, never back and forth.
+        if (documentView_ && !forwardingWheel_) {
+            forwardingWheel_ = true;
+            QCoreApplication::sendEvent(documentView_, event);
+            forwardingWheel_ = false;
+        }
+        event->accept();
         return;
     }
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 8 : event->pixelDelta();

@@ -102,6 +102,7 @@ private:
     bool rulersVisible_ = false;
     bool inLiveResize_ = false;
     bool syncing_ = false;
+    bool forwardingWheel_ = false;
     QTimer liveResizeTimer_;
 };
 
