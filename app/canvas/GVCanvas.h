@@ -193,8 +193,16 @@ public:
     bool shouldKeepScaleToFit() const { return shouldKeepScaleToFit_; }
     void setShouldKeepScaleToFit(bool flag) { shouldKeepScaleToFit_ = flag; }
     bool inSmoothScale() const { return inSmoothScale_; }
-    // The modifiers the zoom reads with the current event: Control during a mouse zoom rounds up.
+    // The current event as the zoom reads it: Control during a mouse zoom rounds up, a repeated key
+    // does not animate. The application's current event unless one is set here (scripts, tests).
+    struct ZoomEvent {
+        bool isMouse = false;
+        Qt::KeyboardModifiers modifiers;
+        bool keyRepeat = false;
+    };
     void setCurrentEventForZoom(bool isMouseEvent, Qt::KeyboardModifiers modifiers, bool keyRepeat = false);
+    void clearCurrentEventForZoom() { zoomEvent_.reset(); }
+    ZoomEvent currentZoomEvent() const;
 
     // ---- Rendering (the raster rendering view) ----
     void setupRenderingView();
@@ -399,7 +407,6 @@ private:
     void ensureCheckerboard();
     QImage checkerTile();
     std::shared_ptr<GVImageAccumulator> blitAccumulatorForExtent(const QRectF &extent, bool *fresh);
-    bool isCurrentEventKeyRepeat() const { return eventKeyRepeat_; }
 
     // The shared owner of this canvas as the model sees it (document and layers hold it weakly).
     std::shared_ptr<int> alive_;
@@ -426,9 +433,7 @@ private:
     bool needsToCenterOnTabReveal_ = false;
     double lastMagnifyTime_ = 0;
     QPointF magnifyMouseCanvasLocation_;
-    bool eventIsMouse_ = false;
-    bool eventKeyRepeat_ = false;
-    Qt::KeyboardModifiers eventModifiers_;
+    std::optional<ZoomEvent> zoomEvent_;
 
     // Rendering and the screen image.
     qint64 drawEventCounter_ = 0;
