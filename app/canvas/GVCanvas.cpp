@@ -319,6 +319,18 @@ bool GVCanvas::darkAppearance() const {
     return KLIsDarkMode();
 }
 
+QColor GVCanvas::paletteFillColor() const {
+    return window_ ? window_->fillColor() : GVLayerCanvasServices::paletteFillColor();
+}
+
+QColor GVCanvas::paletteStrokeColor() const {
+    return window_ ? window_->strokeColor() : GVLayerCanvasServices::paletteStrokeColor();
+}
+
+QRectF GVCanvas::selectionBounds() const {
+    return selectionMaskLayer_ ? selectionMaskLayer_->selectionBounds() : QRectF();
+}
+
 double GVCanvas::paletteThumbnailScailingFactor() const {
     return window_ ? window_->paletteBackingScaleFactor() : 1.0;
 }

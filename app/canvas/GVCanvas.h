@@ -328,6 +328,8 @@ public:
     }
     void setSelectionMaskLayer(const std::shared_ptr<GVSelectionMask> &mask);
     bool hasSelection() const override { return hasSelection_; }
+    // The selection mask's bounds; the zero rectangle without a mask.
+    QRectF selectionBounds() const override;
     void setHasSelection(bool flag) { hasSelection_ = flag; }
     bool hideSelection() const { return hideSelection_; }
     bool inQuickMask() const override { return inQuickMask_; }
@@ -388,6 +390,8 @@ public:
     bool isMainWindow() const override;
     bool darkAppearance() const override;
     double paletteThumbnailScailingFactor() const override;
+    QColor paletteFillColor() const override;
+    QColor paletteStrokeColor() const override;
     QRectF updateRectForGuideMove(qint64 from, qint64 to, bool vertical) const override;
     void setPreviewOptions(const QVariantMap &) override { rebuildDrawContext(); }
 
