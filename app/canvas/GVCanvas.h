@@ -93,6 +93,8 @@ public:
     // This canvas as the shared object the document and layers hold weakly; it expires with the canvas.
     std::shared_ptr<GVCanvas> sharedCanvas() const;
     GVCanvasScrollView *enclosingScrollView() const { return scrollView_; }
+    // The scroll view is being destroyed (and the canvas with it).
+    void forgetEnclosingScrollView() { scrollView_ = nullptr; }
 
     // ---- Derived sizes ----
     QSizeF imageSize() const;

@@ -34,6 +34,8 @@ GVCanvasScrollView::GVCanvasScrollView(QWidget *parent) : QAbstractScrollArea(pa
 
 GVCanvasScrollView::~GVCanvasScrollView() {
     resizeDelegate_ = nullptr;
+    // The canvas is destroyed with the viewport, after this class's part of the object is gone.
+    if (auto *canvas = qobject_cast<GVCanvas *>(documentView_.data())) canvas->forgetEnclosingScrollView();
 }
 
 void GVCanvasScrollView::setDocumentView(QWidget *view) {

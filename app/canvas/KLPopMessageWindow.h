@@ -64,6 +64,7 @@ private:
 // A short message in a bubble over a view, shown for a moment and faded out. A frameless tool window
 // that takes no input, kept above its parent window; the parent owns it until it is removed.
 class KLPopMessageWindow : public QWidget {
+    Q_OBJECT
 public:
     // Shows the message over the view (centred, 40 points below the top of its usable area) as a
     // child of the parent window; after `delay` seconds of the interface animation clock it fades
