@@ -7,6 +7,7 @@
 
 #include "canvas/GVCanvas.h"
 #include "foundation/GVTheme.h"
+#include "ns/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -204,7 +205,38 @@ void GVCanvasScrollView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::ThemeChange) updateFrameColor();
 }
 
+namespace {
+
+class GVSplitViewHandle : public QSplitterHandle {
+public:
+    GVSplitViewHandle(Qt::Orientation orientation, GVSplitView *parent)
+        : QSplitterHandle(orientation, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        auto *split = static_cast<GVSplitView *>(splitter());
+        QPainter painter(this);
+        painter.fillRect(split->dividerDrawingRect(rect()), palette().color(QPalette::Mid));
+    }
+};
+
+} // namespace
+
 GVSplitView::GVSplitView(Qt::Orientation orientation, QWidget *parent) : QSplitter(orientation, parent) {
     // Panes side by side (the platform's "vertical" split) get a 1-point divider.
     if (orientation == Qt::Horizontal) setHandleWidth(1);
+}
+
+QSplitterHandle *GVSplitView::createHandle() {
+    return new GVSplitViewHandle(orientation(), this);
+}
+
+QRect GVSplitView::dividerDrawingRect(const QRect &dividerRect) const {
+    const bool classic =
+        ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("canvasLayout")).toInt() == 0;
+    if (!classic || orientation() != Qt::Horizontal) return dividerRect;
+    // Counted from the bottom (y up), the divider starts at least 32 points up.
+    const int bottom = std::max(0, dividerRect.height() - 32);
+    return QRect(dividerRect.x(), dividerRect.y(), dividerRect.width(),
+                 std::min(dividerRect.height(), bottom));
 }

@@ -123,6 +123,10 @@ TEST(GVCanvasScrollView, TheSplitViewHasAOnePointDividerBetweenSideBySidePanes) 
     EXPECT_EQ(sideBySide.handleWidth(), 1);
     GVSplitView stacked(Qt::Vertical);
     EXPECT_EQ(stacked.handleWidth(), QSplitter(Qt::Vertical).handleWidth());
+    // The classic layout leaves the bottom 32 points undivided.
+    EXPECT_EQ(sideBySide.dividerDrawingRect(QRect(0, 0, 1, 500)), QRect(0, 0, 1, 468));
+    ScopedPreference newer(QStringLiteral("canvasLayout"), 1);
+    EXPECT_EQ(sideBySide.dividerDrawingRect(QRect(0, 0, 1, 500)), QRect(0, 0, 1, 500));
 }
 
 TEST(GVCanvasScrollView, AnAutomaticOrnamentGoesAfterItsTime) {
