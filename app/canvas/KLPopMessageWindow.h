@@ -38,6 +38,7 @@ double GVPopMessageDelayForKind(int kind);
 // The content of a message window: the bubble with the message, widened by up to 40 points as the
 // animation step goes from 0 to 1. Not hit by the mouse: clicks go through to the window below.
 class KLPopMessageWindowView : public QWidget {
+    Q_OBJECT
 public:
     explicit KLPopMessageWindowView(QWidget *parent = nullptr);
 
