@@ -342,11 +342,10 @@ void GVCanvas::rebuildRF() {
 
 void GVCanvas::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (!scrollView_) {
-        // A canvas outside a scroll view shows its whole frame.
-        fitToScrollView();
-        updateFrame();
-    }
+    // The visible part changed (the window, the rulers, the scrollers): the document view and the
+    // rendering view follow.
+    fitToScrollView();
+    updateFrame();
 }
 
 void GVCanvas::changeEvent(QEvent *event) {

@@ -138,3 +138,12 @@ TEST(GVCanvasScrollView, AnAutomaticOrnamentGoesAfterItsTime) {
     ASSERT_TRUE(spinUntil([&] { return w.canvas->ornaments().empty(); }, 2000));
     EXPECT_EQ(ornament->canvas(), w.canvas);
 }
+
+TEST(GVCanvasScrollView, ShowingTheRulersRefitsTheCanvasAndItsRenderingView) {
+    CanvasWindow w(QSizeF(40, 30), QSize(400, 300));
+    const QPointF gutter = w.canvas->canvasGutterMarginInPts();
+    w.scrollView->setRulersVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.canvas->swView()->geometry(), w.canvas->rect());
+    EXPECT_EQ(w.canvas->canvasGutterMarginInPts(), gutter - QPointF(8, 8));
+}
