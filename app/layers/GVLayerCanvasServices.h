@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class GVLayer;
 class GVSelectionMask;
@@ -97,4 +98,9 @@ public:
     virtual QColor paletteStrokeColor() const { return QColor(255, 255, 255); }
     // Beeps (the desktop bell).
     virtual void beep();
+
+    // ---- Paste placement ----
+    // The canvas point at the middle of the canvas's visible area; none when the canvas cannot tell
+    // (then the canvas's own middle is used).
+    virtual std::optional<QPointF> canvasLocationInCenterOfScrollView() const { return std::nullopt; }
 };
