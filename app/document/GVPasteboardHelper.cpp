@@ -241,10 +241,12 @@ bool GVPasteboardHelper::copyMergedToPasteboard(ns::Pasteboard &pasteboard) {
     }
     auto *canvas = dynamic_cast<GVLayerCanvasServices *>(doc_->canvas().get());
     if (ci::CIImagePtr selection = doc_->canvasSelectionMaskImage()) {
-        // Only the pixels inside the selection stay.
+        // Only the pixels inside the selection stay (the mask is white where selected).
         ci::CIImagePtr composite = ci::CIImage::imageWithCGImage(image);
         ci::CIImagePtr inside = composite->imageByApplyingFilter(
-            QStringLiteral("CISourceInCompositing"), {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(selection)}});
+            QStringLiteral("CIBlendWithMask"),
+            {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(doc_->emptyBaseImage())},
+             {ci::kCIInputMaskImageKey, QVariant::fromValue(selection)}});
         image = renderRect(*doc_, inside, doc_->canvasSelectionBounds());
     } else if (const QRectF crop = canvas ? canvas->cropAccessoryFrame() : QRectF(); !crop.isEmpty()) {
         image = renderRect(*doc_, ci::CIImage::imageWithCGImage(image)->imageByCroppingToRect(crop), crop);
