@@ -9,6 +9,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVImageHelpers.h"
+#include "foundation/GVImageConversions.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVOpenObjects.h"
 #include "foundation/GVPixelScan.h"
@@ -29,6 +30,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <cmath>
 
 const QString GVLayerSessionMultipleIdsPasteboardTypeUTI = QStringLiteral("com.kestrelloom.orvia.sessionids");
 
@@ -312,9 +314,14 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
     cg::ImageRef image;
     double factor = 1;
     QVariantMap properties;
-    if (type == pdfType)
-        image = GVCreateCGImageFromPDFData(pasteboard.dataForType(pdfType), 1, resolution > 0 ? resolution : 72,
-                                           QColor());
+    if (type == pdfType) {
+        // The page drawn scaled by resolution / 72 (the rasteriser itself goes no lower than 2 dpi).
+        const double dpi = resolution > 0 ? resolution : 72;
+        image = GVCreateCGImageFromPDFData(pasteboard.dataForType(pdfType), 1, dpi >= 2 ? dpi : 72, QColor());
+        if (image && dpi < 2)
+            image = GVCreateScaledCGImageToSize(image, std::max(1.0, std::ceil(double(image->width()) * dpi / 72)),
+                                                std::max(1.0, std::ceil(double(image->height()) * dpi / 72)));
+    }
     if (!image && type == tiffType) {
         image = GVCreateImageFromDataWithHintGettingProperties(pasteboard.dataForType(tiffType), tiffType,
                                                                &properties);
