@@ -30,7 +30,6 @@
 #include <cmath>
 
 const QString GVLayerDragDeltaPasteboardTypeUTI = QStringLiteral("com.kestrelloom.orvia.bitmaplayer.dragcanvasdelta");
-const QString GVShapeLayerUTI = QStringLiteral("com.kestrelloom.orvia.shapelayer");
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/GVNativeFormat.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QPointF>
@@ -19,7 +21,6 @@ class Error;
 
 // Pasteboard types of a dragged layer.
 extern const QString GVLayerDragDeltaPasteboardTypeUTI; // "com.kestrelloom.orvia.bitmaplayer.dragcanvasdelta"
-extern const QString GVShapeLayerUTI;                   // "com.kestrelloom.orvia.shapelayer"
 
 // A file name for a layer's picture: the name made a single file name (path separators and parent
 // references removed, empty → "Background") with the extension, unique in the folder (" 2", " 3", ...
