@@ -77,10 +77,12 @@ void BM_CopyMerged(benchmark::State &state) {
         composite += seconds(start);
         const QVariantMap metadata = document->exifPropertiesForSaving();
         start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(GVImageDataFromImageRefWithType(image, QStringLiteral("public.png"), metadata));
+        benchmark::DoNotOptimize(
+            GVImageDataFromImageRefWithType(image, QStringLiteral("public.png"), metadata));
         png += seconds(start);
         start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(GVImageDataFromImageRefWithType(image, QStringLiteral("public.tiff"), metadata));
+        benchmark::DoNotOptimize(
+            GVImageDataFromImageRefWithType(image, QStringLiteral("public.tiff"), metadata));
         tiff += seconds(start);
         ++n;
         state.ResumeTiming();
@@ -89,8 +91,10 @@ void BM_CopyMerged(benchmark::State &state) {
         state.counters["composite_s"] = composite / n;
         state.counters["png_encode_s"] = png / n;
         state.counters["tiff_encode_s"] = tiff / n;
-        state.counters["png_MB"] = double(pasteboard->dataForType(QStringLiteral("public.png")).size()) / 1048576.0;
-        state.counters["tiff_MB"] = double(pasteboard->dataForType(QStringLiteral("public.tiff")).size()) / 1048576.0;
+        state.counters["png_MB"] =
+            double(pasteboard->dataForType(QStringLiteral("public.png")).size()) / 1048576.0;
+        state.counters["tiff_MB"] =
+            double(pasteboard->dataForType(QStringLiteral("public.tiff")).size()) / 1048576.0;
     }
     pasteboard->releaseGlobally();
     document->close();

@@ -57,7 +57,8 @@ std::shared_ptr<GVDocument> GVDocument::copyDocument() {
     copy->baseGroup_ = base;
     base->setDocument(copy);
     const QString name = displayName();
-    if (!name.isEmpty()) copy->setProposedSaveFileName(KLLocalizedString("%1 copy").arg(QFileInfo(name).completeBaseName()));
+    if (!name.isEmpty())
+        copy->setProposedSaveFileName(KLLocalizedString("%1 copy").arg(QFileInfo(name).completeBaseName()));
     copy->removeAllUndoActions();
     copy->updateChangeCount(ChangeType::ChangeDone);
     return copy;
@@ -143,7 +144,8 @@ std::shared_ptr<GVBitmapLayer> GVDocument::newBitmapLayerFromSelectionShouldCut(
     // The new layer covers the canvas, its pixels where they were.
     layer->commitDelta();
     selectLayer(layer);
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification, static_cast<const ns::Document *>(this));
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                 static_cast<const ns::Document *>(this));
     return layer;
 }
 

@@ -42,8 +42,9 @@ GVLayerCanvasServices *canvasServicesOf(const GVDocument &document) {
 // Inserts the pasteboard next to the layer: on top inside a group, else right above it in its group.
 std::shared_ptr<GVLayer> insertNextTo(const std::shared_ptr<GVLayer> &layer, GVDocument &document,
                                       const ns::Pasteboard &pasteboard) {
-    if (!layer) return document.baseGroup()->insertImageFromPasteboard(
-        pasteboard, document.baseGroup()->layers().size(), std::nullopt, false);
+    if (!layer)
+        return document.baseGroup()->insertImageFromPasteboard(
+            pasteboard, document.baseGroup()->layers().size(), std::nullopt, false);
     if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(layer))
         return group->insertImageFromPasteboard(pasteboard, group->layers().size(), std::nullopt, false);
     auto parent = layer->parentGroup();
@@ -58,7 +59,8 @@ void GVDocument::paste() {
 }
 
 void GVDocument::pasteAsPlainText() {
-    std::unique_ptr<QMimeData> plain = GVPasteboardByRemovingRichText(ns::Pasteboard::generalPasteboard().mimeData());
+    std::unique_ptr<QMimeData> plain =
+        GVPasteboardByRemovingRichText(ns::Pasteboard::generalPasteboard().mimeData());
     if (!plain) return;
     auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
     pasteboard->setMimeData(plain.get());
@@ -71,9 +73,10 @@ std::shared_ptr<GVLayer> GVDocument::pasteReturningLayer() {
     if (!told) {
         told = true;
         QApplication::beep();
-        GVLog(QStringLiteral("pasteReturningLayer: is not a public API. Neither is "
-                             "pasteReturningLayer:usingPasteboard:, but you should use that one instead because "
-                             "this implementation will be going away."));
+        GVLog(QStringLiteral(
+            "pasteReturningLayer: is not a public API. Neither is "
+            "pasteReturningLayer:usingPasteboard:, but you should use that one instead because "
+            "this implementation will be going away."));
     }
     return pasteReturningLayer(ns::Pasteboard::generalPasteboard());
 }
@@ -94,7 +97,8 @@ std::shared_ptr<GVLayer> GVDocument::pasteReturningLayer(const ns::Pasteboard &p
                   .arg(pasteboard.types().join(QStringLiteral(", "))));
         return nullptr;
     }
-    if (type == stringType && pasteboard.stringForType(stringType).contains(QLatin1String("<svg"))) type = svgType;
+    if (type == stringType && pasteboard.stringForType(stringType).contains(QLatin1String("<svg")))
+        type = svgType;
     if (type != colorType)
         for (const auto &layer : baseGroup()->allLayers())
             if (layer->isShape()) layer->clearSelection();
@@ -114,7 +118,8 @@ std::shared_ptr<GVLayer> GVDocument::pasteReturningLayer(const ns::Pasteboard &p
         const QMimeData *data = pasteboard.mimeData();
         const QColor color = data ? qvariant_cast<QColor>(data->colorData()) : QColor();
         if (color.isValid())
-            if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(currentLayer())) bitmap->pasteColor(color);
+            if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(currentLayer()))
+                bitmap->pasteColor(color);
     } else if (type == rtfType || type == stringType) {
         GVLog(QStringLiteral("Pasting text is not supported yet"));
     } else if (type == illustratorSVGType || type == svgType) {

@@ -29,7 +29,8 @@
 #include <QWidget>
 #include <cmath>
 
-const QString GVLayerDragDeltaPasteboardTypeUTI = QStringLiteral("com.kestrelloom.orvia.bitmaplayer.dragcanvasdelta");
+const QString GVLayerDragDeltaPasteboardTypeUTI =
+    QStringLiteral("com.kestrelloom.orvia.bitmaplayer.dragcanvasdelta");
 
 namespace {
 
@@ -60,7 +61,8 @@ cg::ImageRef renderedLayer(GVLayer &layer) {
 std::unique_ptr<QTemporaryDir> privateFolder() {
     auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/orvia-drag-XXXXXX"));
     if (!folder->isValid()) return nullptr;
-    QFile::setPermissions(folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder->path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
 }
 
@@ -68,10 +70,12 @@ std::unique_ptr<QTemporaryDir> privateFolder() {
 
 QString GVLayerDragFileName(const QString &layerName, const QString &extension, const QString &folder) {
     QStringList parts;
-    for (const QString &part : layerName.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts)) {
+    for (const QString &part :
+         layerName.split(QRegularExpression(QStringLiteral("[/\\\\]")), Qt::SkipEmptyParts)) {
         QString clean = part;
         clean.remove(QChar(0));
-        if (clean == QLatin1String(".") || clean == QLatin1String("..") || clean.trimmed().isEmpty()) continue;
+        if (clean == QLatin1String(".") || clean == QLatin1String("..") || clean.trimmed().isEmpty())
+            continue;
         parts << clean;
     }
     QString base = parts.join(QLatin1Char('_'));
@@ -197,7 +201,8 @@ void GVLayerDragHandler::draggingSessionEnded() {
 
 // ---- GVLayerPromiseProvider ----
 
-std::shared_ptr<GVLayerPromiseProvider> GVLayerPromiseProvider::providerWithLayer(const std::shared_ptr<GVLayer> &layer) {
+std::shared_ptr<GVLayerPromiseProvider>
+GVLayerPromiseProvider::providerWithLayer(const std::shared_ptr<GVLayer> &layer) {
     auto provider = std::make_shared<GVLayerPromiseProvider>();
     provider->layer_ = layer;
     return provider;
@@ -214,12 +219,15 @@ bool GVLayerPromiseProvider::writePromiseToURL(const QUrl &url, QString *written
     auto layer = layer_.lock();
     if (!layer) {
         GVLog(QStringLiteral("Could not find the layer"));
-        if (error) *error = ns::Error(QStringLiteral("GVLayerDragErrorDomain"), 1, QStringLiteral("The layer is gone."));
+        if (error)
+            *error =
+                ns::Error(QStringLiteral("GVLayerDragErrorDomain"), 1, QStringLiteral("The layer is gone."));
         return false;
     }
     const QFileInfo target(url.toLocalFile());
     const QString folder = target.absolutePath();
-    const QString path = QDir(folder).filePath(GVLayerDragFileName(target.completeBaseName(), QStringLiteral("png"), folder));
+    const QString path =
+        QDir(folder).filePath(GVLayerDragFileName(target.completeBaseName(), QStringLiteral("png"), folder));
     auto document = std::dynamic_pointer_cast<GVDocument>(layer->document());
     const double dpi = std::ceil(document ? document->dpi().width() : 72.0);
     cg::ImageRef image = renderedLayer(*layer);
@@ -251,12 +259,14 @@ QMimeData *GVLayerPromiseProvider::newMimeData() {
     auto *data = new QMimeData;
     auto layer = layer_.lock();
     if (!layer) return data;
-    if (QByteArray png = pngDataOfLayer(*layer); !png.isEmpty()) data->setData(QStringLiteral("image/png"), png);
+    if (QByteArray png = pngDataOfLayer(*layer); !png.isEmpty())
+        data->setData(QStringLiteral("image/png"), png);
     data->setData(ns::Pasteboard::mimeTypeForType(sessionIdType), layer->sessionId().toUtf8());
     data->setText(layer->layerName());
     folder_ = privateFolder();
     QString written;
-    if (folder_ && writePromiseToURL(QUrl::fromLocalFile(folder_->filePath(fileNameForType(pngType))), &written))
+    if (folder_ &&
+        writePromiseToURL(QUrl::fromLocalFile(folder_->filePath(fileNameForType(pngType))), &written))
         data->setUrls({QUrl::fromLocalFile(written)});
     return data;
 }

@@ -39,7 +39,8 @@ public:
 
     // Prepares the drag pasteboard for the layer grabbed at the canvas point and runs the drag from
     // the canvas view (QDrag::exec); returns when the drag has ended.
-    static void startDragWithLayer(const std::shared_ptr<GVLayer> &layer, QWidget *canvas, QPointF canvasPoint);
+    static void startDragWithLayer(const std::shared_ptr<GVLayer> &layer, QWidget *canvas,
+                                   QPointF canvasPoint);
     // Fills the drag pasteboard and makes the drag image; false when the layer is gone.
     bool runWithLayer(const std::shared_ptr<GVLayer> &layer, QPointF canvasPoint);
     // The data of one type of the drag; empty for an unknown type or a layer that is gone (logged).

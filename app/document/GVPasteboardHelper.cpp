@@ -78,7 +78,8 @@ cg::ImageRef selectedLayersComposite(GVDocument &document, bool *hasSelection) {
     ci::CIImagePtr image = document.emptyBaseImage();
     // The list is top first; blending starts from the bottom-most.
     for (auto it = layers.rbegin(); it != layers.rend(); ++it)
-        if (*it && (*it)->visible()) image = GVGroupLayer::layerCIImageByBlendingOntoImage(**it, image, 1.0, false);
+        if (*it && (*it)->visible())
+            image = GVGroupLayer::layerCIImageByBlendingOntoImage(**it, image, 1.0, false);
     const QRectF canvas = document.canvasBounds();
     image = image->imageByCroppingToRect(canvas);
     ci::CIImagePtr selection = document.canvasSelectionMaskImage();
@@ -117,7 +118,8 @@ void fetchImageDocument(const QUrl &url) {
         if (documentHandler()) documentHandler()(nullptr);
     };
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > GVPasteboardHelper::URLFetchMaximumBytes || total > GVPasteboardHelper::URLFetchMaximumBytes)
+        if (received > GVPasteboardHelper::URLFetchMaximumBytes ||
+            total > GVPasteboardHelper::URLFetchMaximumBytes)
             reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, manager, [reply, manager, failed]() {
@@ -139,7 +141,8 @@ void fetchImageDocument(const QUrl &url) {
         }
         // Only image data: a PDF or any other document is refused.
         cg::ImageRef image = GVCreateImageFromData(data);
-        auto document = image ? GVDocumentController::gvshared().makeUntitledDocumentWithCGImage(image) : nullptr;
+        auto document =
+            image ? GVDocumentController::gvshared().makeUntitledDocumentWithCGImage(image) : nullptr;
         if (!document) {
             failed(QStringLiteral("the data is not an image"));
             return;
@@ -154,7 +157,8 @@ void GVInstallClipboardServices() {
     GVLayerInsertionServices services;
     services.layerForSessionId = layerForSessionId;
     services.imageFromFilePath = [](const QString &path) { return GVCreateImageFromFilePath(path); };
-    services.imageFromDataRotating = [](const QByteArray &data, const QString &type, QVariantMap *properties) {
+    services.imageFromDataRotating = [](const QByteArray &data, const QString &type,
+                                        QVariantMap *properties) {
         return GVCreateImageFromDataGettingPropertiesAndRotatingCorrectly(data, properties, type);
     };
     services.imageFromData = [](const QByteArray &data) { return GVCreateImageFromData(data); };
@@ -172,12 +176,14 @@ void GVInstallClipboardServices() {
     };
     services.selectLayer = [](const std::shared_ptr<GVLayer> &layer) {
         if (!layer) return;
-        if (auto document = std::dynamic_pointer_cast<GVDocument>(layer->document())) document->selectLayer(layer);
+        if (auto document = std::dynamic_pointer_cast<GVDocument>(layer->document()))
+            document->selectLayer(layer);
     };
     GVSetLayerInsertionServices(std::move(services));
     GVSetLayerImageProvider([](const QString &sessionId) -> cg::ImageRef {
         auto layer = layerForSessionId(sessionId);
-        return layer ? layer->newCGImageRefWithOptions({{QStringLiteral("applyLayerFilters"), true}}) : nullptr;
+        return layer ? layer->newCGImageRefWithOptions({{QStringLiteral("applyLayerFilters"), true}})
+                     : nullptr;
     });
     GVSetOrviaFileImageReader([](const QString &path) -> cg::ImageRef {
         auto document = openHiddenNativeDocument(path);
@@ -188,8 +194,8 @@ void GVInstallClipboardServices() {
     });
 }
 
-std::shared_ptr<GVPasteboardHelper> GVPasteboardHelper::pasteboardHelperForDocument(
-    const std::shared_ptr<GVDocument> &doc) {
+std::shared_ptr<GVPasteboardHelper>
+GVPasteboardHelper::pasteboardHelperForDocument(const std::shared_ptr<GVDocument> &doc) {
     auto helper = std::make_shared<GVPasteboardHelper>();
     helper->setDoc(doc);
     return helper;
@@ -216,8 +222,8 @@ void GVPasteboardHelper::copyToPasteboard(ns::Pasteboard &pasteboard) {
         return;
     }
     QStringList identifiers;
-    const bool allShapes =
-        !layers.empty() && std::all_of(layers.begin(), layers.end(), [](const auto &l) { return l->isShape(); });
+    const bool allShapes = !layers.empty() && std::all_of(layers.begin(), layers.end(),
+                                                          [](const auto &l) { return l->isShape(); });
     if (allShapes)
         for (const auto &layer : layers)
             identifiers << layer->sessionId();
@@ -267,8 +273,8 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
     ns::Pasteboard &pasteboard = ns::Pasteboard::generalPasteboard();
     GVDocumentController &controller = GVDocumentController::gvshared();
 
-    const QString first =
-        pasteboard.availableTypeFromArray({GVShapeLayerPasteboardType, GVLayerSessionMultipleIdsPasteboardTypeUTI});
+    const QString first = pasteboard.availableTypeFromArray(
+        {GVShapeLayerPasteboardType, GVLayerSessionMultipleIdsPasteboardTypeUTI});
     if (first == GVShapeLayerPasteboardType) {
         GVLog(QStringLiteral("New documents from copied shape graphics are not supported yet"));
         QApplication::beep();
@@ -276,8 +282,8 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
     }
 
     // Copies of live layers, in a document like their source.
-    const QString layersType =
-        pasteboard.availableTypeFromArray({GVLayerSessionIdPasteboardType, GVLayerSessionMultipleIdsPasteboardTypeUTI});
+    const QString layersType = pasteboard.availableTypeFromArray(
+        {GVLayerSessionIdPasteboardType, GVLayerSessionMultipleIdsPasteboardTypeUTI});
     if (!layersType.isEmpty()) {
         const QStringList identifiers = layersType == GVLayerSessionIdPasteboardType
                                             ? QStringList{pasteboard.stringForType(layersType)}
@@ -319,7 +325,8 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
         const double dpi = resolution > 0 ? resolution : 72;
         image = GVCreateCGImageFromPDFData(pasteboard.dataForType(pdfType), 1, dpi >= 2 ? dpi : 72, QColor());
         if (image && dpi < 2)
-            image = GVCreateScaledCGImageToSize(image, std::max(1.0, std::ceil(double(image->width()) * dpi / 72)),
+            image = GVCreateScaledCGImageToSize(image,
+                                                std::max(1.0, std::ceil(double(image->width()) * dpi / 72)),
                                                 std::max(1.0, std::ceil(double(image->height()) * dpi / 72)));
     }
     if (!image && type == tiffType) {
@@ -356,7 +363,8 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
     if (factor > 0.01) document->setDpi(QSizeF(factor * 72, factor * 72));
     if (resolution > 0) document->setDpi(QSizeF(resolution, resolution));
     if (!document->layers().empty())
-        document->layers().front()->setLayerName(text.isEmpty() ? KLLocalizedString("Image from Clipboard") : text);
+        document->layers().front()->setLayerName(text.isEmpty() ? KLLocalizedString("Image from Clipboard")
+                                                                : text);
     if (!properties.isEmpty()) document->setExifDictionary(properties);
     document->removeAllUndoActions();
     return document;

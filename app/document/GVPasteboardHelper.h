@@ -20,7 +20,8 @@ extern const QString GVLayerSessionMultipleIdsPasteboardTypeUTI; // "com.kestrel
 // download of a clipboard URL runs in the background and reports back on the main thread).
 class GVPasteboardHelper {
 public:
-    static std::shared_ptr<GVPasteboardHelper> pasteboardHelperForDocument(const std::shared_ptr<GVDocument> &doc);
+    static std::shared_ptr<GVPasteboardHelper>
+    pasteboardHelperForDocument(const std::shared_ptr<GVDocument> &doc);
 
     std::shared_ptr<GVDocument> doc() const { return doc_; }
     void setDoc(const std::shared_ptr<GVDocument> &doc) { doc_ = doc; }

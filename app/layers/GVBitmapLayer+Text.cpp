@@ -94,8 +94,9 @@ QString GVBitmapLayer::bitmapToText(ns::Error *error) {
     const QByteArray path = dataPath().toUtf8();
     if (engine.Init(path.isEmpty() ? nullptr : path.constData(), "eng", tesseract::OEM_DEFAULT, nullptr, 0,
                     &names, &values, false) != 0) {
-        const QString reason = QStringLiteral("the English language data of the text recognition engine could "
-                                              "not be loaded");
+        const QString reason =
+            QStringLiteral("the English language data of the text recognition engine could "
+                           "not be loaded");
         GVLog(QStringLiteral("Text recognition failed: %1").arg(reason));
         fail(error, GVTextRecognitionError::EngineUnavailable, reason);
         return {};

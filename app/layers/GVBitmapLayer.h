@@ -27,7 +27,7 @@ class GVLayerCanvasServices;
 namespace ns {
 class Error;
 class Pasteboard;
-}
+} // namespace ns
 
 // Attribute names of a bitmap layer's rows in the native file.
 extern const QString GVBitmapLayerFrameTag;                         // "frame"

@@ -83,8 +83,7 @@ cg::ImageRef GVCreateIconImageForFile(const QString &path) {
         // An application entry: its "Icon" key names a theme icon or an image file.
         QSettings entry(path, QSettings::IniFormat);
         const QString name = entry.value(QStringLiteral("Desktop Entry/Icon")).toString();
-        if (!name.isEmpty())
-            icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
+        if (!name.isEmpty()) icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
     }
     if (icon.isNull()) {
         const QMimeType mime = QMimeDatabase().mimeTypeForFile(path);
@@ -101,8 +100,9 @@ cg::ImageRef GVCreateIconImageForFile(const QString &path) {
     return cg::Image::createFromQImage(image);
 }
 
-std::shared_ptr<GVBitmapLayer> GVGroupLayer::insertCGImage(const cg::ImageRef &image, const ci::CIImagePtr &lazy,
-                                                           size_t index, const QString &name) {
+std::shared_ptr<GVBitmapLayer> GVGroupLayer::insertCGImage(const cg::ImageRef &image,
+                                                           const ci::CIImagePtr &lazy, size_t index,
+                                                           const QString &name) {
     const auto doc = document();
     if (!image && !lazy) return nullptr;
     if (index == GVNotFoundIndex) {
@@ -150,7 +150,8 @@ std::shared_ptr<GVBitmapLayer> GVGroupLayer::insertLayerWithImagePath(const QStr
     return insertCGImage(image, index, QFileInfo(path).completeBaseName());
 }
 
-std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Pasteboard &pasteboard, size_t index,
+std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Pasteboard &pasteboard,
+                                                                 size_t index,
                                                                  std::optional<QPointF> dropPoint,
                                                                  bool centerOnLocation) {
     const auto doc = document();
@@ -181,8 +182,9 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
                 bitmap->trimToOpaqueFrame();
                 const QPointF origin = bitmap->frame().topLeft();
                 if (!canvas.contains(origin))
-                    bitmap->setDrawDelta(floorPoint(QPointF((canvas.width() - bitmap->frame().width()) * 0.5,
-                                                            (canvas.height() - bitmap->frame().height()) * 0.5)));
+                    bitmap->setDrawDelta(
+                        floorPoint(QPointF((canvas.width() - bitmap->frame().width()) * 0.5,
+                                           (canvas.height() - bitmap->frame().height()) * 0.5)));
                 // Pixels of another document's colour space are converted into this one's.
                 auto *sourceBitmap = dynamic_cast<GVBitmapLayer *>(source.get());
                 const cg::ColorSpaceRef from = sourceBitmap ? sourceBitmap->colorSpace() : nullptr;
@@ -224,8 +226,8 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
         return nullptr;
     }
 
-    const QString type = pasteboard.availableTypeFromArray({shapeLayerUTI, shapeLayerType, fileURLType, pngType,
-                                                            tiffType, pictType, pdfType, icnsType});
+    const QString type = pasteboard.availableTypeFromArray(
+        {shapeLayerUTI, shapeLayerType, fileURLType, pngType, tiffType, pictType, pdfType, icnsType});
     if (type.isEmpty()) return nullptr;
 
     if (type == shapeLayerUTI || type == shapeLayerType) {
@@ -254,9 +256,10 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
                 // A native document: copies of its top-level layers, top-most first at one index, so
                 // that they keep their stacking order.
                 const bool own = QFileInfo(doc->filePath()) == info;
-                auto source = own ? doc
-                                  : (services.openHiddenNativeDocument ? services.openHiddenNativeDocument(path)
-                                                                       : nullptr);
+                auto source =
+                    own ? doc
+                        : (services.openHiddenNativeDocument ? services.openHiddenNativeDocument(path)
+                                                             : nullptr);
                 if (!source || !source->baseGroup()) continue;
                 const auto children = source->baseGroup()->layers();
                 for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -271,16 +274,17 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
             } else if (extension == QLatin1String("pdf") || extension == QLatin1String("ai")) {
                 QFile file(path);
                 if (file.open(QIODevice::ReadOnly) && services.imageFromPDFData)
-                    image = services.imageFromPDFData(
-                        file.readAll(),
-                        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("whitePDFBackground")));
+                    image = services.imageFromPDFData(file.readAll(),
+                                                      ns::UserDefaults::standardUserDefaults().boolForKey(
+                                                          QStringLiteral("whitePDFBackground")));
             } else if (extension == QLatin1String("svg")) {
                 GVLog(QStringLiteral("Inserting SVG files is not supported yet: '%1'").arg(path));
                 continue;
             } else {
                 QFile file(path);
                 if (file.open(QIODevice::ReadOnly) && services.imageFromDataRotating)
-                    image = services.imageFromDataRotating(file.readAll(), KLUTIForFileAtURL(url), &properties);
+                    image =
+                        services.imageFromDataRotating(file.readAll(), KLUTIForFileAtURL(url), &properties);
             }
             if (!image) image = GVCreateIconImageForFile(path);
             if (!image) {
@@ -294,7 +298,8 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
             if (!dropPoint || dropPoint->x() < 0)
                 delta = QPointF((canvas.width() - width) * 0.5, (canvas.height() - height) * 0.5);
             else if (centerOnLocation)
-                delta = QPointF(dropPoint->x() - std::floor(width * 0.5), dropPoint->y() - std::floor(height * 0.5));
+                delta = QPointF(dropPoint->x() - std::floor(width * 0.5),
+                                dropPoint->y() - std::floor(height * 0.5));
             else
                 delta = *dropPoint;
             layer->setDrawDelta(delta);
@@ -310,7 +315,8 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
         QApplication::beep();
         return nullptr;
     }
-    cg::ImageRef image = services.imageFromData ? services.imageFromData(pasteboard.dataForType(type)) : nullptr;
+    cg::ImageRef image =
+        services.imageFromData ? services.imageFromData(pasteboard.dataForType(type)) : nullptr;
     if (!image && services.imageFromPasteboard) image = services.imageFromPasteboard(pasteboard);
     if (!image) {
         QApplication::beep();
@@ -323,7 +329,8 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
     if (!layer) return nullptr;
     const QSizeF size(double(image->width()), double(image->height()));
     QPointF delta;
-    const QRectF copiedFrame = GVBitmapLayerRectFromString(pasteboard.stringForType(GVBitmapLayerCopyFramePasteboardType));
+    const QRectF copiedFrame =
+        GVBitmapLayerRectFromString(pasteboard.stringForType(GVBitmapLayerCopyFramePasteboardType));
     const QString copiedFrom = pasteboard.stringForType(GVDocumentSessionIdPasteboardType);
     auto *bitmapDocument = dynamic_cast<GVBitmapLayerDocument *>(doc.get());
     const QString sessionUUID = bitmapDocument ? bitmapDocument->documentSessionUUID() : QString();
@@ -333,8 +340,8 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
                                  : QRectF();
     if (dropPoint) {
         delta = *dropPoint;
-    } else if (pasteboard.types().contains(GVBitmapLayerCopyFramePasteboardType) && copiedFrame.intersects(canvas) &&
-               !copiedFrom.isEmpty() && copiedFrom == sessionUUID) {
+    } else if (pasteboard.types().contains(GVBitmapLayerCopyFramePasteboardType) &&
+               copiedFrame.intersects(canvas) && !copiedFrom.isEmpty() && copiedFrom == sessionUUID) {
         // Pixels copied from this document go back where they came from.
         delta = copiedFrame.topLeft();
     } else if (selection.width() >= 1 && selection.height() >= 1) {
@@ -368,7 +375,8 @@ bool GVGroupLayer::copyToPasteboard(ns::Pasteboard &pasteboard) {
         const QRectF crop = canvas ? canvas->cropAccessoryFrame() : QRectF();
         if (image && !crop.isNull())
             image = cg::Image::createWithImageInRect(
-                image, QRectF(crop.x(), double(image->height()) - crop.bottom(), crop.width(), crop.height()));
+                image,
+                QRectF(crop.x(), double(image->height()) - crop.bottom(), crop.width(), crop.height()));
     }
     if (!image) {
         GVLog(QStringLiteral("No image could be created in GVGroupLayer copy:"));

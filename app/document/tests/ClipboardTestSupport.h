@@ -57,7 +57,9 @@ struct ClipboardDocument {
         document->baseGroup()->addLayer(layer);
         return layer;
     }
-    void select(const QRectF &rect) { canvas->selectionMaskLayer()->placeBezierPath(cg::Path::bezierPathWithRect(rect), 0); }
+    void select(const QRectF &rect) {
+        canvas->selectionMaskLayer()->placeBezierPath(cg::Path::bezierPathWithRect(rect), 0);
+    }
 
     std::shared_ptr<GVDocument> document;
     std::shared_ptr<ClipboardCanvas> canvas;

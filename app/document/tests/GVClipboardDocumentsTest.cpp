@@ -75,7 +75,8 @@ TEST(GVClipboardDrop, ANativeFileInsertsCopiesOfItsTopLevelLayersInOrderWithNewI
     }
     ClipboardDocument target;
     target.addSolid(QStringLiteral("base"), QRectF(0, 0, 200, 100), Qt::white);
-    auto last = target->baseGroup()->insertImageFromPasteboard(*filesPasteboard({file}), 1, QPointF(5, 5), false);
+    auto last =
+        target->baseGroup()->insertImageFromPasteboard(*filesPasteboard({file}), 1, QPointF(5, 5), false);
     ASSERT_TRUE(last);
     EXPECT_EQ(names(target->layers()), (QStringList{"base", "one", "two", "three"}));
     for (const auto &layer : target->layers())
@@ -96,7 +97,8 @@ TEST(GVClipboardDrop, FilesDroppedOnTheLayersListAreCentredAndOnlyProfiledImages
     ClipboardDocument d;
     d.addSolid(QStringLiteral("base"), QRectF(0, 0, 200, 100), Qt::white);
     d->baseGroup()->insertImageFromPasteboard(*filesPasteboard({profiled, plain}), 1, QPointF(-1, -1), false);
-    auto withProfile = std::dynamic_pointer_cast<GVBitmapLayer>(d->firstLayerNamed(QStringLiteral("profiled")));
+    auto withProfile =
+        std::dynamic_pointer_cast<GVBitmapLayer>(d->firstLayerNamed(QStringLiteral("profiled")));
     auto without = std::dynamic_pointer_cast<GVBitmapLayer>(d->firstLayerNamed(QStringLiteral("plain")));
     ASSERT_TRUE(withProfile && without);
     EXPECT_EQ(withProfile->drawDelta(), QPointF(90, 45));
@@ -111,9 +113,11 @@ TEST(GVClipboardDrop, ADraggedLayersGrabOffsetIsSubtractedFromTheDropPoint) {
     ClipboardDocument target;
     target.addSolid(QStringLiteral("base"), QRectF(0, 0, 200, 100), Qt::white);
     auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
-    pasteboard->declareTypes({sessionType, QStringLiteral("com.kestrelloom.orvia.bitmaplayer.dragcanvasdelta")});
+    pasteboard->declareTypes(
+        {sessionType, QStringLiteral("com.kestrelloom.orvia.bitmaplayer.dragcanvasdelta")});
     pasteboard->setString(layer->sessionId(), sessionType);
-    pasteboard->setString(QStringLiteral("{30, 20}"), QStringLiteral("com.kestrelloom.orvia.bitmaplayer.dragcanvasdelta"));
+    pasteboard->setString(QStringLiteral("{30, 20}"),
+                          QStringLiteral("com.kestrelloom.orvia.bitmaplayer.dragcanvasdelta"));
     auto copy = std::dynamic_pointer_cast<GVBitmapLayer>(
         target->baseGroup()->insertImageFromPasteboard(*pasteboard, 1, QPointF(100, 60), true));
     ASSERT_TRUE(copy);
@@ -129,7 +133,8 @@ TEST(GVClipboardNewDocument, CopiesOfLayersMakeADocumentLikeTheirSourceUntilItCl
     {
         ClipboardDocument source(QSizeF(120, 90));
         source->setDpi(QSizeF(150, 150));
-        source->setExifDictionary({{QStringLiteral("{TIFF}"), QVariantMap{{QStringLiteral("Artist"), QStringLiteral("Ana")}}}});
+        source->setExifDictionary(
+            {{QStringLiteral("{TIFF}"), QVariantMap{{QStringLiteral("Artist"), QStringLiteral("Ana")}}}});
         auto layer = source.addSolid(QStringLiteral("Sky"), QRectF(10, 10, 30, 20), Qt::blue);
         source->selectLayer(layer);
         layer->copyToPasteboard(general);
@@ -151,16 +156,18 @@ TEST(GVClipboardNewDocument, TheResolutionComesFromTheTIFFOrThePDFPreference) {
     Registered made;
     ns::Pasteboard &general = clearedGeneralPasteboard();
     general.declareTypes({tiffType});
-    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(10, 10), Qt::red), tiffType,
-                                                    {{io::kPropertyDPIWidth, 144}, {io::kPropertyDPIHeight, 144}}),
-                    tiffType);
+    general.setData(
+        GVImageDataFromImageRefWithType(solidImage(QSize(10, 10), Qt::red), tiffType,
+                                        {{io::kPropertyDPIWidth, 144}, {io::kPropertyDPIHeight, 144}}),
+        tiffType);
     auto at144 = GVPasteboardHelper::makeNewDocumentFromClipboard();
     made.documents.push_back(at144);
     ASSERT_TRUE(at144);
     EXPECT_EQ(at144->dpi(), QSizeF(144, 144));
 
     general.declareTypes({tiffType});
-    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(10, 10), Qt::red), tiffType, {}), tiffType);
+    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(10, 10), Qt::red), tiffType, {}),
+                    tiffType);
     auto plain = GVPasteboardHelper::makeNewDocumentFromClipboard();
     made.documents.push_back(plain);
     ASSERT_TRUE(plain);

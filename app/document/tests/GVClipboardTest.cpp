@@ -78,7 +78,8 @@ TEST(GVClipboardCopy, CopyMergedWithASelectionIsTheSelectionsSizeAndClearOutside
     d.select(QRectF(20, 30, 60, 20));
     d.canvas->selectionMaskLayer()->placeBezierPath(cg::Path::bezierPathWithRect(QRectF(20, 30, 20, 40)), 1);
     auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
-    ASSERT_TRUE(GVPasteboardHelper::pasteboardHelperForDocument(d.document)->copyMergedToPasteboard(*pasteboard));
+    ASSERT_TRUE(
+        GVPasteboardHelper::pasteboardHelperForDocument(d.document)->copyMergedToPasteboard(*pasteboard));
     EXPECT_EQ(pasteboard->types(), (QStringList{pngType, tiffType}));
     cg::ImageRef image = imageOnPasteboard(*pasteboard, pngType);
     ASSERT_TRUE(image);
@@ -93,7 +94,8 @@ TEST(GVClipboardCopy, CopyMergedWithOnlyACropFrameIsTheCropFrame) {
     d.addSolid(QStringLiteral("all"), QRectF(0, 0, 200, 100), Qt::red);
     d.canvas->crop = QRectF(10, 20, 30, 40);
     auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
-    ASSERT_TRUE(GVPasteboardHelper::pasteboardHelperForDocument(d.document)->copyMergedToPasteboard(*pasteboard));
+    ASSERT_TRUE(
+        GVPasteboardHelper::pasteboardHelperForDocument(d.document)->copyMergedToPasteboard(*pasteboard));
     cg::ImageRef image = imageOnPasteboard(*pasteboard, tiffType);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->width(), 30u);
@@ -172,7 +174,8 @@ TEST(GVClipboardPaste, TheCurrentLayerDecidesWhereThePasteLands) {
     d.addSolid(QStringLiteral("top"), QRectF(0, 0, 10, 10), Qt::blue);
     ns::Pasteboard &general = clearedGeneralPasteboard();
     general.declareTypes({tiffType});
-    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(8, 8), Qt::red), tiffType, {}), tiffType);
+    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(8, 8), Qt::red), tiffType, {}),
+                    tiffType);
 
     d->selectLayer(group);
     auto inGroup = d->pasteReturningLayer(general);
@@ -196,7 +199,8 @@ TEST(GVClipboardPaste, WithAMaskSelectedAnImageGoesIntoTheMaskButALayerCopyLands
     const size_t count = d->baseGroup()->layers().size();
     ns::Pasteboard &general = clearedGeneralPasteboard();
     general.declareTypes({tiffType});
-    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(200, 100), Qt::black), tiffType, {}), tiffType);
+    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(200, 100), Qt::black), tiffType, {}),
+                    tiffType);
     EXPECT_EQ(d->pasteReturningLayer(general), nullptr);
     EXPECT_EQ(d->baseGroup()->layers().size(), count);
     auto mask = std::static_pointer_cast<GVBitmapLayer>(host->mask());
@@ -234,7 +238,8 @@ TEST(GVClipboardPaste, InQuickMaskEveryPasteGoesIntoTheSelection) {
     const size_t count = d->baseGroup()->layers().size();
     ns::Pasteboard &general = clearedGeneralPasteboard();
     general.declareTypes({tiffType});
-    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(200, 100), Qt::white), tiffType, {}), tiffType);
+    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(200, 100), Qt::white), tiffType, {}),
+                    tiffType);
     EXPECT_EQ(d->pasteReturningLayer(general), nullptr);
     EXPECT_EQ(d->baseGroup()->layers().size(), count);
     EXPECT_GE(mask->selectionBounds().width(), 199);
@@ -247,7 +252,8 @@ TEST(GVClipboardPaste, PasteIntoCentresOnTheSelectionWithAnUnlinkedMask) {
     d.select(QRectF(20, 10, 51, 41));
     ns::Pasteboard &general = clearedGeneralPasteboard();
     general.declareTypes({tiffType});
-    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(20, 10), Qt::red), tiffType, {}), tiffType);
+    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(20, 10), Qt::red), tiffType, {}),
+                    tiffType);
     d->pasteInto();
     auto pasted = std::dynamic_pointer_cast<GVBitmapLayer>(d->baseGroup()->layers().back());
     ASSERT_TRUE(pasted);
@@ -265,7 +271,8 @@ TEST(GVClipboardPaste, PasteAndReplaceTakesTheClipboardsImage) {
     auto layer = d.addSolid(QStringLiteral("old"), QRectF(30, 30, 10, 10), Qt::white);
     ns::Pasteboard &general = clearedGeneralPasteboard();
     general.declareTypes({pngType});
-    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(25, 15), Qt::red), pngType, {}), pngType);
+    general.setData(GVImageDataFromImageRefWithType(solidImage(QSize(25, 15), Qt::red), pngType, {}),
+                    pngType);
     ASSERT_TRUE(layer->pasteAndReplace());
     EXPECT_EQ(layer->bounds().size(), QSizeF(25, 15));
     EXPECT_EQ(layer->drawDelta(), QPointF(0, 0));

@@ -42,7 +42,8 @@ TEST(GVLayerDrag, ABitmapLayerOffersItsGrabOffsetAndNoIdentifierWhileASelectionE
     const QString file = handler.promisedFilePath();
     ASSERT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("tile.png"));
-    EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+    EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).permissions() &
+                  (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
     handler.draggingSessionEnded();
     EXPECT_FALSE(QFileInfo::exists(file));
@@ -94,8 +95,9 @@ TEST(GVLayerPromise, FileNamesAreSingleUniqueNamesAndTheResolutionIsRoundedUp) {
         ClipboardDocument d;
         auto layer = d.addSolid(QStringLiteral("tmp"), QRectF(0, 0, 4, 4), Qt::red);
         layer->setLayerName(c.layerName);
-        EXPECT_EQ(GVLayerPromiseProvider::providerWithLayer(layer)->fileNameForType(QStringLiteral("public.png")),
-                  c.fileName)
+        EXPECT_EQ(
+            GVLayerPromiseProvider::providerWithLayer(layer)->fileNameForType(QStringLiteral("public.png")),
+            c.fileName)
             << c.layerName.toStdString();
     }
     QTemporaryDir folder;
@@ -106,7 +108,8 @@ TEST(GVLayerPromise, FileNamesAreSingleUniqueNamesAndTheResolutionIsRoundedUp) {
         auto provider = GVLayerPromiseProvider::providerWithLayer(layer);
         QString written;
         ASSERT_TRUE(provider->writePromiseToURL(
-            QUrl::fromLocalFile(folder.filePath(provider->fileNameForType(QStringLiteral("public.png")))), &written));
+            QUrl::fromLocalFile(folder.filePath(provider->fileNameForType(QStringLiteral("public.png")))),
+            &written));
         EXPECT_EQ(QFileInfo(written).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
         // PNG stores pixels per metre.
         EXPECT_NEAR(writtenDPI(written, io::kPropertyDPIWidth), 72, 0.05);
@@ -122,8 +125,8 @@ TEST(GVLayerPromise, AFailedWriteIsReportedAndTheDragCarriesTheLayer) {
     auto layer = d.addSolid(QStringLiteral("Logo"), QRectF(0, 0, 4, 4), Qt::red);
     auto provider = GVLayerPromiseProvider::providerWithLayer(layer);
     ns::Error error;
-    EXPECT_FALSE(provider->writePromiseToURL(QUrl::fromLocalFile(QStringLiteral("/nonexistent-folder/Logo.png")),
-                                             nullptr, &error));
+    EXPECT_FALSE(provider->writePromiseToURL(
+        QUrl::fromLocalFile(QStringLiteral("/nonexistent-folder/Logo.png")), nullptr, &error));
     EXPECT_FALSE(error.localizedDescription().isEmpty());
     EXPECT_EQ(provider->pasteboardPropertyListForType(sessionType).toString(), layer->sessionId());
     EXPECT_EQ(provider->pasteboardPropertyListForType(QStringLiteral("public.utf8-plain-text")).toString(),

@@ -23,7 +23,8 @@ cg::ImageRef textPicture(QSize size, const QStringList &lines, bool transparent 
     painter.setFont(font);
     painter.setPen(Qt::black);
     for (int i = 0; i < lines.size(); ++i)
-        painter.drawText(QRect(20, 20 + 80 * i, size.width() - 40, 70), Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+        painter.drawText(QRect(20, 20 + 80 * i, size.width() - 40, 70), Qt::AlignLeft | Qt::AlignVCenter,
+                         lines[i]);
     painter.end();
     return cg::Image::createFromQImage(image, cg::ColorSpace::sRGB());
 }
