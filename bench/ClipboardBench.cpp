@@ -4,6 +4,7 @@
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVPasteboardHelper.h"
+#include "io/ImageProperties.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Pasteboard.h"
@@ -77,8 +78,10 @@ void BM_CopyMerged(benchmark::State &state) {
         composite += seconds(start);
         const QVariantMap metadata = document->exifPropertiesForSaving();
         start = std::chrono::steady_clock::now();
+        QVariantMap pngOptions = metadata;
+        pngOptions.insert(io::kDestinationFastEncoding, true);
         benchmark::DoNotOptimize(
-            GVImageDataFromImageRefWithType(image, QStringLiteral("public.png"), metadata));
+            GVImageDataFromImageRefWithType(image, QStringLiteral("public.png"), pngOptions));
         png += seconds(start);
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(

@@ -262,7 +262,10 @@ bool GVPasteboardHelper::copyMergedToPasteboard(ns::Pasteboard &pasteboard) {
     if (!image) return false;
     const QVariantMap metadata = doc_->exifPropertiesForSaving();
     const QByteArray tiff = GVImageDataFromImageRefWithType(image, tiffType, metadata);
-    const QByteArray png = GVImageDataFromImageRefWithType(image, pngType, metadata);
+    // Clipboard data is short-lived: the PNG favours speed over size.
+    QVariantMap pngOptions = metadata;
+    pngOptions.insert(io::kDestinationFastEncoding, true);
+    const QByteArray png = GVImageDataFromImageRefWithType(image, pngType, pngOptions);
     pasteboard.declareTypes({pngType, tiffType});
     pasteboard.setData(png, pngType);
     pasteboard.setData(tiff, tiffType);
