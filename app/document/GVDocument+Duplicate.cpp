@@ -27,7 +27,7 @@ bool hasCanvasSelection(const GVDocument &document) {
 
 } // namespace
 
-std::shared_ptr<GVDocument> GVDocument::copyDocument() {
+std::shared_ptr<GVDocument> GVDocument::copy() {
     auto copy = GVDocument::create();
     if (!copy) {
         GVLog(QStringLiteral("Could not make a document to copy into"));
@@ -65,7 +65,7 @@ std::shared_ptr<GVDocument> GVDocument::copyDocument() {
 }
 
 std::shared_ptr<GVDocument> GVDocument::duplicateImage() {
-    auto copy = copyDocument();
+    auto copy = this->copy();
     if (!copy) return nullptr;
     GVDocumentController::gvshared().addDocument(copy);
     copy->makeWindowControllers();

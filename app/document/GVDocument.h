@@ -571,7 +571,7 @@ public:
     // ---- Duplicate and new from selection (GVDocument+Duplicate.cpp) ----
     // A new untitled document holding copies of everything (settings, guides, metadata, layers with
     // new identifiers), marked as changed, without a window; none (logged, beep) on failure.
-    std::shared_ptr<GVDocument> copyDocument();
+    std::shared_ptr<GVDocument> copy();
     // The copy registered with the document controller and given its window.
     std::shared_ptr<GVDocument> duplicateImage();
     QString defaultDraftName() const;
