@@ -12,7 +12,6 @@
 #include "foundation/GVImageConversions.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVOpenObjects.h"
-#include "foundation/GVPixelScan.h"
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLSystemInformation.h"
 #include "io/ImageProperties.h"
@@ -70,30 +69,6 @@ std::shared_ptr<GVDocument> openHiddenNativeDocument(const QString &path) {
         return nullptr;
     }
     return document;
-}
-
-// The composite of the selected layers, cut to the canvas and, with a selection, drawn through it.
-cg::ImageRef selectedLayersComposite(GVDocument &document, bool *hasSelection) {
-    const auto layers = document.selectedLayers();
-    ci::CIImagePtr image = document.emptyBaseImage();
-    // The list is top first; blending starts from the bottom-most.
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
-        if (*it && (*it)->visible())
-            image = GVGroupLayer::layerCIImageByBlendingOntoImage(**it, image, 1.0, false);
-    const QRectF canvas = document.canvasBounds();
-    image = image->imageByCroppingToRect(canvas);
-    ci::CIImagePtr selection = document.canvasSelectionMaskImage();
-    *hasSelection = selection != nullptr;
-    if (selection)
-        image = image->imageByApplyingFilter(
-            QStringLiteral("CIBlendWithMask"),
-            {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(document.emptyBaseImage())},
-             {ci::kCIInputMaskImageKey, QVariant::fromValue(selection)}});
-    auto buffer = GVImageAccumulator::initWithExtent(canvas, document.ciFormat(), document.colorSpace(),
-                                                     document.contextOptions());
-    if (!buffer) return nullptr;
-    buffer->setImage(image);
-    return buffer->CGImage();
 }
 
 // Renders the image, moved by minus the rectangle's origin, into a buffer of the rectangle's size.
@@ -227,10 +202,12 @@ void GVPasteboardHelper::copyToPasteboard(ns::Pasteboard &pasteboard) {
     if (allShapes)
         for (const auto &layer : layers)
             identifiers << layer->sessionId();
-    bool selection = false;
-    cg::ImageRef image = selectedLayersComposite(*doc_, &selection);
-    if (image && selection)
-        if (cg::ImageRef trimmed = GVCreateCGImageByTrimmingToOpaqueBounds(image)) image = trimmed;
+    // The selected layers merged, through the selection when there is one; a selection's image is
+    // trimmed to its visible pixels.
+    const bool selection = doc_->canvasSelectionMaskImage() != nullptr;
+    auto merged = doc_->accumulatorOfSelectedLayersIgnoreSelection(false);
+    cg::ImageRef image;
+    if (merged) image = selection ? merged->createCGImageFullCopyTrimmed() : merged->CGImage();
     const QByteArray tiff = image ? GVImageDataFromImageRefWithType(image, tiffType, {}) : QByteArray();
     QStringList types{tiffType};
     if (allShapes) types << GVLayerSessionMultipleIdsPasteboardTypeUTI;
