@@ -351,9 +351,8 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
     } else {
         // Centred on the visible middle of the canvas and kept inside it; a larger image aligns its far
         // edges with the canvas's.
-        std::optional<QPointF> middle;
-        if (canvasServices) middle = canvasServices->canvasLocationInCenterOfScrollView();
-        const QPointF c = middle.value_or(canvas.center());
+        QPointF c = canvasServices ? canvasServices->canvasLocationInCenterOfScrollView() : canvas.center();
+        if (qIsNaN(c.x()) || qIsNaN(c.y())) c = canvas.center();
         float x = std::floor(float(c.x()) - 0.5f * float(size.width()));
         float y = std::floor(float(c.y()) - 0.5f * float(size.height()));
         x = std::max(x, 0.0f);

@@ -16,7 +16,9 @@
 // frame, the zoom and the middle of the visible area.
 class ClipboardCanvas : public SelectionCanvas {
 public:
-    std::optional<QPointF> canvasLocationInCenterOfScrollView() const override { return visibleMiddle; }
+    QPointF canvasLocationInCenterOfScrollView() const override {
+        return visibleMiddle.value_or(SelectionCanvas::canvasLocationInCenterOfScrollView());
+    }
     std::optional<QPointF> visibleMiddle;
 };
 
