@@ -1,5 +1,6 @@
 #include "GVStartup.h"
 
+#include "document/GVPasteboardHelper.h"
 #include "filters/GVFilterFrame.h"
 #include "filters/GVMarchingAntsFilter.h"
 #include "filterstack/GVZaredaFilter.h"
@@ -23,4 +24,6 @@ void GVRegisterAtStartup() {
     GVSVGRegisterPathData();
     // The document opens PSD files through the entry the PSD reader and writer install.
     KLPSDRegister();
+    // Layers reach the open documents, the decoders and native files for pastes and drops.
+    GVInstallClipboardServices();
 }

@@ -29,6 +29,8 @@ PACKAGES=(
   python3-psd-tools
   # fast deflate for the native file's PNG rows
   libdeflate-dev
+  # text recognition in bitmap layers (English language data)
+  tesseract-ocr tesseract-ocr-eng libtesseract-dev
 )
 
 missing=()

@@ -32,6 +32,9 @@ class GVLayer;
 class GVUndoManager;
 class KLDatabase;
 class QTimer;
+namespace ns {
+class Pasteboard;
+}
 class QWidget;
 
 extern const QString GVDocumentDidOpenNotification;
@@ -551,6 +554,52 @@ public:
     QByteArray BMPRepresentation();
     // The thumbnail size the native file uses for a canvas (only meaningful above 256 pixels).
     static QSize thumbnailSizeForCanvas(QSizeF canvas);
+
+    // ---- Paste (GVDocument+Paste.cpp) ----
+    // Pastes the general pasteboard and selects the layer made.
+    void paste();
+    // The same without the rich text of the general pasteboard's first item.
+    void pasteAsPlainText();
+    // Decides from the pasteboard's types what the paste makes: copies of layers, an image layer, a
+    // colour fill, layer styles; in quick mask the image goes into the selection. Answers the layer made
+    // or filled, or none.
+    std::shared_ptr<GVLayer> pasteReturningLayer(const ns::Pasteboard &pasteboard);
+    // The older entry point: logs once that it is retired, then pastes the general pasteboard.
+    std::shared_ptr<GVLayer> pasteReturningLayer();
+    // Pastes the general pasteboard as a layer centred on the selection and masked by it (an unlinked
+    // mask), then clears the selection. Nothing without a selection.
+    void pasteInto();
+    // Blends the pasteboard's image onto the selection mask (quick-mask paste).
+    void pasteToSelectionFromPasteboard(const ns::Pasteboard &pasteboard);
+    // The merged visible picture to the general pasteboard (GVPasteboardHelper).
+    void copyMerged();
+    // Copies the selected layers to the general pasteboard (GVPasteboardHelper).
+    void copyLayers();
+
+    // ---- Duplicate and new from selection (GVDocument+Duplicate.cpp) ----
+    // A new untitled document holding copies of everything (settings, guides, metadata, layers with
+    // new identifiers), marked as changed, without a window; none (logged, beep) on failure.
+    std::shared_ptr<GVDocument> copy();
+    // The copy registered with the document controller and given its window.
+    std::shared_ptr<GVDocument> duplicateImage();
+    QString defaultDraftName() const;
+    // A copy of the layer named "Copy of <name>" right above it.
+    std::shared_ptr<GVLayer> duplicateThisLayer(const std::shared_ptr<GVLayer> &layer);
+    // Duplicates the layers list's clicked row, else the current layer, else every selected layer, and
+    // selects the copies; answers the copy of a single layer.
+    std::shared_ptr<GVLayer> duplicateLayer();
+    // A new document of the current layer's selected pixels, at this document's resolution.
+    std::shared_ptr<GVDocument> makeUntitledImageFromSelection();
+    // A new canvas-sized bitmap layer above the current one holding its selected pixels in place; with
+    // cut they also go to the general pasteboard and are cleared from the source.
+    std::shared_ptr<GVBitmapLayer> newBitmapLayerFromSelectionShouldCut(bool cut);
+    void newLayerFromSelection();
+    void newLayerFromSelectionWithCut();
+    // A new document of this canvas size holding copies of the selected layers (a group once).
+    std::shared_ptr<GVDocument> newImageFromSelectedLayers();
+    // A new transparent bitmap layer of the size at the index of the current layer's group, named
+    // "Bitmap Layer <first free number>", one "Add Layer" step.
+    std::shared_ptr<GVBitmapLayer> addNewLayerAtIndex(size_t index, QSizeF size);
 
     // ---- Layer arrangement and merging (GVDocument+Arrangement.cpp) ----
     // Every command that changes the tree leaves the undo steps of the group operations it uses, so one

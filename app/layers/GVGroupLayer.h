@@ -8,13 +8,15 @@
 #include <QPointF>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class GVBitmapLayer;
 class GVRenderFarm;
 namespace ns {
 class Error;
-}
+class Pasteboard;
+} // namespace ns
 
 // Posted by groups around insertions and removals.
 extern const QString GVLayerCountChangeNotification;           // object: the document
@@ -330,6 +332,39 @@ public:
     void setCanvasNeedsDisplayInRect(const QRectF &canvasRect) override;
     void setPreviewColorProfileChanges(const QVariantMap &changes) override;
     std::shared_ptr<GVLayer> copy() const override;
+
+    // ==== Insertion from files, pasteboards and drags (GVGroupLayer+Insertion.cpp) ====
+    // A new bitmap layer of the image (a bitmap image, else the lazy one) at the index of the receiver
+    // (GVNotFoundIndex: just above the document's current layer), named (a null name: "Bitmap Layer
+    // <top-level count + 1>"), inserted with undo and selected.
+    std::shared_ptr<GVBitmapLayer> insertCGImage(const cg::ImageRef &image, const ci::CIImagePtr &lazy,
+                                                 size_t index, const QString &name);
+    std::shared_ptr<GVBitmapLayer> insertCGImage(const cg::ImageRef &image, size_t index,
+                                                 const QString &name) {
+        return insertCGImage(image, nullptr, index, name);
+    }
+    std::shared_ptr<GVBitmapLayer> insertCIImage(const ci::CIImagePtr &image, size_t index,
+                                                 const QString &name) {
+        return insertCGImage(nullptr, image, index, name);
+    }
+    // The image of a file as a new layer; none (logged) when the file gives no image.
+    std::shared_ptr<GVBitmapLayer> insertImageWithPath(const QString &path, size_t index,
+                                                       const QString &name);
+    // The same, named after the file without its extension.
+    std::shared_ptr<GVBitmapLayer> insertLayerWithImagePath(const QString &path, size_t index);
+    // New layers from a pasteboard or a drop: copies of live layers named by session identifiers,
+    // files (native documents give copies of their layers), or image data. The drop point is in canvas
+    // coordinates (none for a paste; x < 0 for the layers list: centred on the canvas); with centring
+    // the image's middle lands on it. Answers the last layer made, or none.
+    std::shared_ptr<GVLayer> insertImageFromPasteboard(const ns::Pasteboard &pasteboard, size_t index,
+                                                       std::optional<QPointF> dropPoint,
+                                                       bool centerOnLocation);
+    // Puts the group's flattened image (of the selection, else of the crop frame, else of the canvas)
+    // on the pasteboard as TIFF with the document's metadata, and, without a selection, the group's
+    // session identifier. False when no image can be made.
+    bool copyToPasteboard(ns::Pasteboard &pasteboard);
+    // Copies to the general pasteboard.
+    void copyAction() override;
 
 private:
     void postDocumentNotification(const QString &name);
