@@ -104,8 +104,10 @@ QRectF GVLayer::smartExportFrame() const {
 }
 
 void GVLayer::setSmartExportFrame(const QRectF &frame) {
-    smartLayerExportSettings_.insert(smartExportFrameKey, GVBitmapLayerRectString(frame));
-    dirty_ = true;
+    // Through the setter, so that the change is undoable.
+    QVariantMap settings = smartLayerExportSettings_;
+    settings.insert(smartExportFrameKey, GVBitmapLayerRectString(frame));
+    setSmartLayerExportSettings(settings);
 }
 
 void GVLayer::offsetSmartLayerExportFrameBy(QPointF delta) {

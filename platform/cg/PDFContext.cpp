@@ -599,14 +599,17 @@ void PDFContext::clipToMask(const QRectF &rect, const ImageRef &mask) {
                                       mask->colorSpace()->model() == ColorSpaceModel::Monochrome &&
                                       !hasAlpha(mask->alphaInfo());
         const QImage picture = greyWithoutAlpha ? mask->toQImage(QImage::Format_Grayscale8)
-                                                : mask->toQImage(QImage::Format_Alpha8);
+                                                : mask->toQImage(QImage::Format_RGBA8888_Premultiplied);
         if (!picture.isNull()) {
             coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, picture.width(), picture.height());
             cairo_surface_flush(coverage);
             const int stride = cairo_image_surface_get_stride(coverage);
-            for (int y = 0; y < picture.height(); ++y)
-                std::memcpy(cairo_image_surface_get_data(coverage) + qsizetype(y) * stride,
-                            picture.constScanLine(y), size_t(picture.width()));
+            for (int y = 0; y < picture.height(); ++y) {
+                unsigned char *out = cairo_image_surface_get_data(coverage) + qsizetype(y) * stride;
+                const uchar *in = picture.constScanLine(y);
+                for (int x = 0; x < picture.width(); ++x)
+                    out[x] = greyWithoutAlpha ? in[x] : in[4 * x + 3];
+            }
             cairo_surface_mark_dirty(coverage);
         }
     }
