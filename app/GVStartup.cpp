@@ -1,5 +1,6 @@
 #include "GVStartup.h"
 
+#include "document/GVDocumentExportServices.h"
 #include "filters/GVFilterFrame.h"
 #include "filters/GVMarchingAntsFilter.h"
 #include "filterstack/GVZaredaFilter.h"
@@ -23,4 +24,6 @@ void GVRegisterAtStartup() {
     GVSVGRegisterPathData();
     // The document opens PSD files through the entry the PSD reader and writer install.
     KLPSDRegister();
+    // Layers write their files through the document's image encoder and native file writer.
+    GVInstallDocumentExportServices();
 }

@@ -187,6 +187,7 @@ void GVDocument::close() {
     isClosing_ = true;
     // Keeps the document alive through its own closing, whoever drops it meanwhile.
     auto keepAlive = shared_from_this();
+    removeSharedFiles();
     if (baseGroup_) baseGroup_->documentIsClosing();
     baseGroup_.reset();
     // The canvas's selection mask holds the document too (GVDocument+CanvasSelection.cpp).
