@@ -437,12 +437,13 @@ bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
 namespace {
 
 // One image as a complete PNG stream in the layout given (channels, depth 8 or 16).
-bool encodeSingle(const EncodeFrame &frame, int channels, int depth, QByteArray &out, ns::Error *error) {
+bool encodeSingle(const EncodeFrame &frame, int channels, int depth, QByteArray &out, ns::Error *error,
+                  bool fast = false) {
     const Raster raster =
         frame.raster.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
     if (raster.isNull())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
-    if (frame.properties.value(kDestinationFastEncoding).toBool())
+    if (fast || frame.properties.value(kDestinationFastEncoding).toBool())
         return encodePNGFast(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties),
                              out, error);
     ErrorState state;
@@ -512,7 +513,8 @@ bool PNGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     uint32_t sequence = 0;
     for (size_t i = 0; i < frames.size(); ++i) {
         QByteArray single;
-        if (!encodeSingle(frames[i], channels, depth, single, error)) return false;
+        // Animations are many whole pictures: the fast deflate keeps a large one to seconds.
+        if (!encodeSingle(frames[i], channels, depth, single, error, true)) return false;
         const std::vector<Chunk> chunks = chunksOf(single);
         if (i == 0) {
             // Everything before the image data (header, profile, resolution), then the animation control.

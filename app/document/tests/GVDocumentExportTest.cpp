@@ -506,3 +506,28 @@ TEST(SmartExportAfterSave, onlyAfterASuccessfulSaveAndOnlyIntoAConfirmedFolder) 
     opened->close();
     ns::UserDefaults::standardUserDefaults().removeObjectForKey("confirmedSmartExportFolders");
 }
+
+TEST(SmartExportAfterSave, folderCommandRemembersTheFolderOnlyWhenAskedAndMarksTheDocument) {
+    QTemporaryDir dir;
+    ExportDocument d;
+    d.add("mark.png", solid(10, 10, 0, 1, 0));
+    d.document->updateChangeCount(ns::Document::ChangeType::ChangeCleared);
+    {
+        PanelRunner panel{dir.path()};
+        panel.checkBox = true;
+        d.document->smartLayerExportAction();
+        ASSERT_EQ(panel.requests.size(), 1u);
+        EXPECT_EQ(panel.requests[0].checkBoxTitle, "Always export when saving");
+        EXPECT_FALSE(panel.requests[0].checkBoxState) << "no folder remembered yet";
+    }
+    EXPECT_EQ(d.document->smartExportFolder(), dir.path());
+    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath("mark.png")));
+    EXPECT_TRUE(d.document->isDocumentEdited());
+    {
+        PanelRunner panel{dir.path()};
+        d.document->smartLayerExportAction();
+        EXPECT_TRUE(panel.requests[0].checkBoxState);
+        EXPECT_EQ(panel.requests[0].directory, dir.path());
+    }
+    EXPECT_TRUE(d.document->smartExportFolder().isEmpty()) << "the box off forgets the folder";
+}

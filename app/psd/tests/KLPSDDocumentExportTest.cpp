@@ -35,7 +35,8 @@ TEST(KLPSDDocumentExport, deepDocumentsAreWrittenAtEightBitsWithAWordAndFailures
 
     QTemporaryDir dir;
     EXPECT_TRUE(document->writePSDToURL(dir.filePath("ok.psd"), &error));
-    EXPECT_FALSE(document->writePSDToURL(dir.filePath("missing/no.psd"), &error)) << "a failed write answers NO";
+    EXPECT_FALSE(document->writePSDToURL(dir.filePath("missing/no.psd"), &error))
+        << "a failed write answers NO";
     EXPECT_FALSE(error.description().isEmpty());
     // Saving as PSD asks first; Cancel writes nothing.
     {
