@@ -189,6 +189,9 @@ TEST(SmartExport, settingsChangeWithUndoAndTheFrameTurnsAboutTheCanvasCentre) {
     f.undo().undo();
     EXPECT_EQ(f.layer->smartExportFrame(), QRectF(0, 0, 20, 10));
     EXPECT_EQ(stepsOf(f.undo(), [&] { f.layer->rotateSmartLayerExportFrameBy(1e-7); }), 0);
+    // Turning the layer turns its frame about the canvas centre, not about the layer.
+    f.layer->rotate(90.0);
+    EXPECT_EQ(f.layer->smartExportFrame(), QRectF(80, -10, 10, 20));
 }
 
 TEST(SmartExport, groupHidesItsFrameChildMeanwhileWithoutUndoAndExportsItsChildren) {
