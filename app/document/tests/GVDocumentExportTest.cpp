@@ -323,6 +323,7 @@ TEST(SavePanel, shareFilesAreNamedPNGsRemovedWhenTheDocumentCloses) {
         files << draft.document->sharingItems();
         ExportDocument untitled;
         untitled.add("A", solid(40, 20, 1, 0, 0));
+        GVDocument::shareFileCounter() = 0; // as after launch
         files << untitled.document->sharingItems() << untitled.document->sharingItems();
         ExportDocument saved;
         saved.add("A", solid(40, 20, 1, 0, 0));
@@ -333,7 +334,7 @@ TEST(SavePanel, shareFilesAreNamedPNGsRemovedWhenTheDocumentCloses) {
             names << QFileInfo(f).fileName();
             EXPECT_TRUE(sourceOfFile(f)) << f.toStdString();
         }
-        EXPECT_EQ(names, (QStringList{"Draft.png", "Share Service 2.png", "Share Service 3.png", "x.png"}));
+        EXPECT_EQ(names, (QStringList{"Draft.png", "Share Service 1.png", "Share Service 2.png", "x.png"}));
     }
     for (const QString &f : files)
         EXPECT_FALSE(QFile::exists(f)) << f.toStdString();
