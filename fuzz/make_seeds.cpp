@@ -3,10 +3,14 @@
 // forms and a legacy document. Usage: orvia_fuzz_seeds <corpus folder>.
 
 #include "FuzzSupport.h"
+#include "bezier/KLBezierPath.h"
 #include "io/ImageDestination.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
 #include "ns/PropertyList.h"
+#include "psd/KLPSD.h"
+#include "psd/KLPSDLayer.h"
+#include "psd/KLPSDUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +41,39 @@ cg::ImageRef gradient(size_t width, size_t height, bool alpha) {
             p[0] = uint8_t(x * a / width), p[1] = uint8_t(y * a / height), p[2] = uint8_t(a / 2), p[3] = a;
         }
     return cg::Image::create(format, pixels.data());
+}
+
+// A layered PSD file of our writer: a bottom layer and a group holding a translucent, masked layer in
+// multiply mode; raw or compressed channels.
+QByteArray layeredPSD(bool compress) {
+    auto psd = KLPSD::create();
+    psd->setWidth(16);
+    psd->setHeight(12);
+    psd->setColorSpace(cg::ColorSpace::sRGB());
+    psd->setCompressLayerData(compress);
+    auto bottom = KLPSDLayer::layerWithSize(QSizeF(16, 12), psd);
+    bottom->setLayerName(QStringLiteral("bottom"));
+    bottom->setImage(gradient(16, 12, false));
+    auto group = KLPSDLayer::layerWithSize(QSizeF(), psd);
+    group->setIsGroup(true);
+    group->setLayerName(QStringLiteral("group"));
+    auto masked = KLPSDLayer::layerWithSize(QSizeF(7, 5), psd);
+    masked->setLayerName(QStringLiteral("masked"));
+    masked->setFrame(QRectF(3, 4, 7, 5));
+    masked->setImage(gradient(7, 5, true));
+    masked->setOpacity(153);
+    masked->setBlendMode(KLPSDFourCC("mul "));
+    std::vector<uint8_t> maskPixels(4 * 3);
+    for (size_t i = 0; i < maskPixels.size(); ++i)
+        maskPixels[i] = uint8_t(i * 20);
+    masked->setMask(cg::Image::create(
+        cg::BitmapFormat::make(4, 3, 8, cg::AlphaInfo::None | 0, cg::ColorSpace::deviceGray(), 4),
+        maskPixels.data()));
+    masked->setMaskFrame(QRectF(4, 5, 4, 3));
+    group->addLayerToGroup(masked);
+    psd->baseLayerGroup()->addLayer(group);
+    psd->baseLayerGroup()->addLayer(bottom);
+    return psd->PSDData();
 }
 
 } // namespace
@@ -117,6 +154,23 @@ int main(int argc, char **argv) {
             edits.append(char((i * 37 + j * 11) & 0xff));
         failures += !write(root + "/native_rows", QStringLiteral("edits-%1").arg(i), edits);
     }
+    failures += !write(root + "/psd", QStringLiteral("layered-raw.psd"), layeredPSD(false));
+    failures += !write(root + "/psd", QStringLiteral("layered-rle.psd"), layeredPSD(true));
+
+    // Path data: the first byte picks the reader (even: a stored path dictionary, odd: SVG path data).
+    auto path = KLBezierPath::bezierPath();
+    path->moveToPoint(QPointF(1, 2));
+    path->lineToPoint(QPointF(30, 4));
+    path->curveToPoint(QPointF(10, 40), QPointF(35, 20), QPointF(20, 45));
+    path->closePath();
+    failures +=
+        !write(root + "/path_data", QStringLiteral("dictionary"),
+               QByteArray(1, '\0') + ns::PropertyList::dataWithPropertyList(
+                                         path->propertyListRepresentation(), ns::PropertyList::Format::XML));
+    failures +=
+        !write(root + "/path_data", QStringLiteral("svg"),
+               QByteArray("\x01M10 10h20v5a4 3 30 1 0 8 8c1 2 3 4 5 6s7 8 9 10q1 1 2 2t3 3Z m1-1l2e1.5-3"));
+
     orviafuzz::drainEvents();
     if (failures) std::fprintf(stderr, "orvia_fuzz_seeds: %d seeds could not be made\n", failures);
     return failures ? 1 : 0;

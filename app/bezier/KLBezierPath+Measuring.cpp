@@ -301,12 +301,20 @@ bool KLBezierPath::appendSample(const KLBezierBucketLocation &sample) {
 }
 
 void KLBezierPath::bucket(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double fidelity, uint64_t index,
-                          double &total) {
+                          double &total, int depth) {
+    // Every halving shrinks the control polygon by about half, so 64 of them bring any curve that can be
+    // sampled within the sample limit below the fidelity. A curve still too long after that has
+    // coordinates so far apart that the halves no longer shrink in double precision: it cannot be sampled.
+    constexpr int maximumDepth = 64;
     while (!samplingFailed_ &&
            (length(p0, p3) > fidelity || length(p0, p1) > fidelity || length(p2, p3) > fidelity)) {
+        if (++depth > maximumDepth) {
+            samplingFailed_ = true;
+            return;
+        }
         const QPointF p01 = (p0 + p1) / 2, p12 = (p1 + p2) / 2, p23 = (p2 + p3) / 2;
         const QPointF p012 = (p01 + p12) / 2, p123 = (p12 + p23) / 2, mid = (p012 + p123) / 2;
-        bucket(p0, p01, p012, mid, fidelity, index, total);
+        bucket(p0, p01, p012, mid, fidelity, index, total, depth);
         p0 = mid;
         p1 = p123;
         p2 = p23;

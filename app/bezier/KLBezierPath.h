@@ -292,7 +292,7 @@ private:
     void unlink(KLBezierSegment *segment);
     bool appendSample(const KLBezierBucketLocation &sample);
     void bucket(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double fidelity, uint64_t segmentIndex,
-                double &total);
+                double &total, int depth = 0);
 
     uint64_t segmentCount_ = 0;
     KLBezierSegment *head_ = nullptr;

@@ -37,4 +37,10 @@ public:
     virtual void selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &) {}
     // The palette controller selects the layer with the identifier.
     virtual void selectLayerWithId(const QString &) {}
+
+    // ---- Geometry commands ----
+    // The window's display of the canvas size follows the document's.
+    virtual void updateCanvasSizeLabel() {}
+    // Brings the document's window to the front.
+    virtual void showWindow() {}
 };

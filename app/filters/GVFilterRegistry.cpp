@@ -58,6 +58,11 @@
 #include "filters/GVWWDCHazeRemover.h"
 #include "filters/KLCircleMaskFilter.h"
 #include "filters/KLRectangleMaskFilter.h"
+// Generators.
+#include "filters/GVCanvasGridGenerator.h"
+#include "filters/GVCirclesFilter.h"
+#include "filters/GVGridGenerator.h"
+#include "filters/GVSunburstFilter.h"
 
 #include "ns/UserDefaults.h"
 
@@ -117,6 +122,11 @@ void GVRegisterFilterClasses() {
     GVRegisterSpotlightFilter();
     GVRegisterCircleMaskFilter();
     GVRegisterRectangleMaskFilter();
+    // Generators.
+    add<GVCirclesFilter>("GVCirclesFilter");
+    add<GVGridGenerator>("GVGridGenerator");
+    add<GVSunburstFilter>("GVSunburstFilter");
+    GVRegisterCanvasGridGenerator();
     // Experimental filters only when the user asks for them.
     if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showExperimentalFilters"))) {
         GVRegisterMaskPixelsOutsideSRGBRange();

@@ -16,6 +16,8 @@ std::vector<GVKernelRef> GVGradientKernels();
 std::vector<GVKernelRef> GVToneKernels();
 // The kernels of the effect filters (GVEffectKernels.cpp).
 std::vector<GVKernelRef> GVEffectKernels();
+// The kernels of the generator filters (GVGeneratorKernels.cpp).
+std::vector<GVKernelRef> GVGeneratorKernels();
 
 // ---- GVKernel ----
 
@@ -493,6 +495,8 @@ const Table &library() {
         for (GVKernelRef kernel : GVToneKernels())
             add(t, std::move(kernel));
         for (GVKernelRef kernel : GVEffectKernels())
+            add(t, std::move(kernel));
+        for (GVKernelRef kernel : GVGeneratorKernels())
             add(t, std::move(kernel));
         addCompositing(t);
         addAlphaKernels(t);

@@ -11,6 +11,7 @@ void CIRegisterBuiltinFilters();
 void CIRegisterTileAndRandomFilters();
 void CIRegisterToneFilters();
 void CIRegisterEffectFilters();
+void CIRegisterShapeFilters();
 
 namespace {
 
@@ -32,6 +33,7 @@ void ensureBuiltins() {
         CIRegisterTileAndRandomFilters();
         CIRegisterToneFilters();
         CIRegisterEffectFilters();
+        CIRegisterShapeFilters();
     });
 }
 

@@ -75,7 +75,15 @@ public:
             const uint8_t *src = base + size_t(height_ - 1 - y) * bytesPerRow_ + size_t(r.x()) * bpp;
             float *dst = out.pixel(r.x(), y);
             if (fused) {
+                const float *opaque = gSRGB8ToLinear;
                 for (int i = 0; i < r.width(); ++i, src += 4, dst += 4) {
+                    if (src[3] == 255) {
+                        dst[0] = opaque[src[0]];
+                        dst[1] = opaque[src[1]];
+                        dst[2] = opaque[src[2]];
+                        dst[3] = 1.0f;
+                        continue;
+                    }
                     const float a = src[3] * (1.0f / 255.0f);
                     const float inv = src[3] ? 1.0f / src[3] : 0.0f;
                     dst[0] = CISRGBToLinear(src[0] * inv) * a;
@@ -210,6 +218,28 @@ private:
     }
     CIImagePtr input_;
     QRectF rect_;
+};
+
+// The input unchanged, marked so that a transform applied to it samples its nearest pixel.
+class SampleNearestNode final : public CIImage {
+public:
+    explicit SampleNearestNode(CIImagePtr input) : CIImage(input->extent()), input_(std::move(input)) {}
+    std::vector<CIImagePtr> inputs() const override { return {input_}; }
+    const char *kind() const override { return "sampleNearest"; }
+    bool bitmapView(BitmapView *view) const override { return input_->bitmapView(view); }
+    const CIImagePtr &input() const { return input_; }
+
+    void render(CIBuffer &out, CIRenderPass &pass) const override {
+        const QRect need = out.rect().intersected(CIRectIntegral(input_->extent()));
+        if (need.isEmpty()) return;
+        auto in = pass.input(input_, need);
+        for (int y = need.y(); y <= need.bottom(); ++y)
+            std::memcpy(out.pixel(need.x(), y), in->pixel(need.x(), y),
+                        size_t(need.width()) * 4 * sizeof(float));
+    }
+
+private:
+    CIImagePtr input_;
 };
 
 class ClampNode final : public CIImage {
@@ -386,6 +416,8 @@ CIImagePtr CIImage::imageByApplyingTransform(const QTransform &transform) const 
     if (transform.isIdentity()) return shared_from_this();
     if (CIRectIsEmpty(extent())) return emptyImage();
     if (!transform.isInvertible()) return emptyImage();
+    if (auto *marked = dynamic_cast<const SampleNearestNode *>(this))
+        return std::make_shared<TransformNode>(marked->input(), transform, true);
     return std::make_shared<TransformNode>(shared_from_this(), transform, false);
 }
 
@@ -393,6 +425,12 @@ CIImagePtr CIImage::imageByApplyingTransformNearest(const QTransform &transform)
     if (transform.isIdentity()) return shared_from_this();
     if (CIRectIsEmpty(extent()) || !transform.isInvertible()) return emptyImage();
     return std::make_shared<TransformNode>(shared_from_this(), transform, true);
+}
+
+CIImagePtr CIImage::imageBySamplingNearest() const {
+    if (CIRectIsEmpty(extent())) return emptyImage();
+    if (dynamic_cast<const SampleNearestNode *>(this)) return shared_from_this();
+    return std::make_shared<SampleNearestNode>(shared_from_this());
 }
 
 CIImagePtr CIImage::imageByTranslating(double dx, double dy) const {

@@ -76,6 +76,9 @@ public:
     CIImagePtr imageByApplyingTransform(const QTransform &transform) const;
     // Transform with nearest-neighbour sampling instead of linear.
     CIImagePtr imageByApplyingTransformNearest(const QTransform &transform) const;
+    // The receiver's pixels, marked so that a transform applied to the result samples the nearest
+    // pixel instead of interpolating (the "CISampleNearest" filter).
+    CIImagePtr imageBySamplingNearest() const;
     CIImagePtr imageByTranslating(double dx, double dy) const;
     CIImagePtr imageByCroppingToRect(const QRectF &rect) const;
     // Edge pixels extended infinitely.

@@ -37,6 +37,19 @@ TEST(KLBezierPathMeasuring, SamplingThatCannotStoreItsSamplesAnswersNoLength) {
     EXPECT_NEAR(p->lengthWithFidelity(1), 10000, 1e-6);
 }
 
+TEST(KLBezierPathMeasuring, CurveWhoseHalvesStopShrinkingAnswersNoLength) {
+    // A line starting 1e25 away: near its start the halves stop shrinking in double precision (the
+    // spacing of doubles there is about 2e9) long before they get below the fidelity, so the
+    // subdivision must give up instead of recursing on.
+    auto p = KLBezierPath::bezierPath();
+    p->moveToPoint(QPointF(24, 1.1e25));
+    p->lineToPoint(QPointF(10, 10));
+    LogCapture log;
+    EXPECT_EQ(p->lengthWithFidelity(4), 0);
+    EXPECT_FALSE(p->lengthIsValid());
+    EXPECT_TRUE(log.contains("Could not store the length samples"));
+}
+
 TEST(KLBezierPathMeasuring, BoundsOfEmptyPathAndStrokeExpansion) {
     auto empty = KLBezierPath::bezierPath();
     EXPECT_TRUE(std::isinf(empty->bounds().x()));

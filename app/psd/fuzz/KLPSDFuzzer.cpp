@@ -1,7 +1,5 @@
-// libFuzzer target of the PSD reader: any bytes must read or fail cleanly. Built with clang when
-// ORVIA_FUZZ is on (not part of the tests):
-//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVIA_FUZZ=ON -DORVIA_SANITIZE=ON
-//   cmake --build build-fuzz --target fuzz_KLPSD && build-fuzz/app/psd/fuzz_KLPSD -max_total_time=60
+// libFuzzer target of the PSD reader: any bytes must read or fail cleanly. Built by `make fuzz` as
+// fuzz_psd (see fuzz/CMakeLists.txt) and run by `make fuzz-run`.
 #include "psd/KLPSD.h"
 #include "psd/KLPSDDescriptor.h"
 #include "psd/KLPSDStream.h"

@@ -1,6 +1,6 @@
 // libFuzzer target for the two readers of outside path data: the path property list (as stored in
-// files) and SVG path data. The first byte chooses the reader; the rest is the input. Built only with
-// -DORVIA_FUZZ=ON and clang; run as build-fuzz/app/svg/fuzz_PathData [corpus folder].
+// files) and SVG path data. The first byte chooses the reader; the rest is the input. Built by
+// `make fuzz` as fuzz_path_data and run by `make fuzz-run`.
 #include "bezier/KLBezierPath.h"
 #include "ns/PropertyList.h"
 #include "svg/GVSVGPath.h"

@@ -1,6 +1,6 @@
 // libFuzzer target for the SVG reader: the input is SVG data; the parsed tree is walked and copied.
-// Built only with -DORVIA_FUZZ=ON and clang; run as build-fuzz/app/svg/fuzz_SVGReader [corpus folder]
-// (app/svg/tests/data is a good seed corpus).
+// Built by `make fuzz` as fuzz_svg and run by `make fuzz-run`, seeded with the documents of
+// app/svg/tests/data.
 #include "svg/GVSVGParser.h"
 
 #include <QByteArray>

@@ -1,0 +1,474 @@
+#pragma once
+
+#include "canvas/GVCISWView.h"
+#include "canvas/GVCanvasScrollView.h"
+#include "canvas/KLPopMessageWindow.h"
+#include "ci/CIImage.h"
+#include "layers/GVCanvasInterface.h"
+#include "layers/GVLayerCanvasServices.h"
+#include "ns/NotificationCenter.h"
+#include "ns/UserDefaults.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QTransform>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class GVCanvasSurface;
+class GVCanvasSurfaceOrnament;
+class GVCanvasWindowInterface;
+class GVCanvasZoomFilter;
+class GVDocument;
+class GVImageAccumulator;
+class GVLayer;
+class GVRenderFarm;
+class GVSelectionMask;
+namespace ci {
+class CIFilter;
+}
+
+// Posted (object: the canvas) after the canvas scrolled or its rendering view moved.
+extern const QString GVCanvasDidScrollNotification;
+// Posted (object: the canvas) after every effective change of the zoom.
+extern const QString GVCanvasScaleDidChangeNotification;
+// Observed: every canvas remakes its rendering view and drawing state.
+extern const QString GVCanvasRebuildContextsNotification;
+// Observed: the backdrop colour preference changed.
+extern const QString GVCanvasBackdropColorDidChangeNotification;
+// Observed: a graphic asks every canvas to redraw.
+extern const QString GVGraphicForceUpdateViewNotification;
+
+// The zoom steps (largest first) and the next step up or down from a scale; `stoppedAtFit` is set
+// when the step stops at the fit scale on the way.
+double GVNextCanvasScaleUp(bool *stoppedAtFit, double current, double fit);
+double GVNextCanvasScaleDown(bool *stoppedAtFit, double current, double fit);
+// The percentage label of a scale ("100%").
+QString GVCanvasScaleLabel(double scale);
+
+// The view in the middle of every document window: the document's layers at a zoom factor, with the
+// overlay of guides, grid, selection outlines and tool decorations over them.
+//
+// The widget fills its scroll view's viewport. The document view it stands for is far larger (4000
+// pixels at 1000 % are 40 000 points), so the canvas keeps that view's frame virtually: view
+// coordinates are points of the whole zoomed document view, origin at its lower-left corner, y up;
+// the scroll view's clip origin says which part of it the widget shows. The spaces:
+//   canvas  — image pixels, origin at the image's lower-left corner, y up;
+//   view    — gutter + scale × canvas ÷ retinaScale (points);
+//   surface — canvas × scale (backing pixels of the zoomed image, no gutter);
+//   widget  — Qt's y-down points of this widget (the visible part of the view).
+// The canvas draws nothing itself: its rendering view (GVCISWView) covers the visible rectangle and
+// asks the canvas for each frame. Main thread only.
+class GVCanvas : public QWidget,
+                 public GVCanvasInterface,
+                 public GVLayerCanvasServices,
+                 public GVScrollViewResizeDelegate,
+                 public GVCISWViewDrawDelegate,
+                 public KLUsableViewRectProvider {
+    Q_OBJECT
+public:
+    explicit GVCanvas(QWidget *parent = nullptr);
+    ~GVCanvas() override;
+
+    // ---- Construction and binding ----
+    // Installs the canvas as the document view of the scroll view and finishes the set-up (rendering
+    // view, backdrop, first zoom). The scroll view owns the canvas from then on.
+    void awakeInScrollView(GVCanvasScrollView *scrollView);
+    // The window side the canvas reports to (not owned; the window outlives its canvas).
+    void setWindowInterface(GVCanvasWindowInterface *window) { window_ = window; }
+    GVCanvasWindowInterface *windowInterface() const { return window_; }
+    // Binds the document: the document's canvas becomes this one, then documentWasSet.
+    void setDocument(const std::shared_ptr<GVDocument> &document);
+    std::shared_ptr<GVDocument> document() const;
+    void documentWasSet();
+    // The window closes: observers, accessory, selection mask and rendering view go.
+    void jettisonFromDocument();
+    void removeObserverTokens();
+    // This canvas as the shared object the document and layers hold weakly; it expires with the canvas.
+    std::shared_ptr<GVCanvas> sharedCanvas() const;
+    GVCanvasScrollView *enclosingScrollView() const { return scrollView_; }
+
+    // ---- Derived sizes ----
+    QSizeF imageSize() const;
+    QRectF scaledCanvasBoundsPX() const;
+    QRectF scaledCanvasBoundsPT() const;
+    QRectF scaledCanvasFrame() const;
+    bool retinaCanvas() const { return retinaScale_ > 1.1; }
+
+    // ---- Coordinates ----
+    QPointF translateViewPointToCanvas(QPointF view) const;
+    QPointF translateCanvasPointToView(QPointF canvas) const;
+    QPointF translateViewPointToCanvasf(QPointF view) const;
+    QPointF translateCanvasPointToViewf(QPointF canvas) const;
+    QRectF translateViewRectToCanvas(const QRectF &view) const;
+    QRectF translateCanvasRectToView(const QRectF &canvas) const;
+    QRectF translateCanvasRectToSurface(const QRectF &canvas) const;
+    QRectF translateCanvasRectToScreen(const QRectF &canvas) const;
+    QPointF translateCanvasPointToScreen(QPointF canvas) const;
+    QPointF translateScreenPointToCanvas(QPointF screen) const;
+    QRectF translateScreenRectToCanvas(const QRectF &screen) const;
+    QTransform toViewTransform();
+    // Between Qt's widget points (y down, this widget) and view points.
+    QPointF viewPointFromWidgetPoint(QPointF widget) const;
+    QPointF widgetPointFromViewPoint(QPointF view) const;
+    QRectF widgetRectFromViewRect(const QRectF &view) const;
+    QRectF viewRectFromWidgetRect(const QRectF &widget) const;
+
+    // An event as the canvas receives it: kind, location in this widget's points and the tablet flag.
+    struct LocatedEvent {
+        enum Kind { None, MouseDown, MouseDragged, MouseUp, MouseMoved, KeyDown, KeyUp, FlagsChanged };
+        Kind kind = None;
+        QPointF widgetLocation;
+        bool tabletPoint = false;
+        // A synthetic event's own canvas location (scripts and tests), used as it is.
+        std::optional<QPointF> canvasLocation;
+    };
+    QPointF canvasLocationFromEvent(const LocatedEvent *event) const;
+    QPointF canvasLocationFromEventf(const LocatedEvent *event) const;
+    QPointF canvasLocationFromEventn(const LocatedEvent *event) const;
+    QPointF canvasLocationWithoutEvent() const;
+
+    // ---- View geometry and scrolling ----
+    // The document view's frame: origin (0, 0) and the size of the whole zoomed view, in points.
+    QRectF frame() const { return frame_; }
+    // The part of the document view the widget shows (the scroll view's document visible rect).
+    QRectF visibleRect() const;
+    QRectF usableViewRect() const { return usableViewRectGettingDelta(nullptr); }
+    QRectF usableViewRectGettingDelta(QPointF *delta) const;
+    void fitToScrollView();
+    void scrollCanvasPointToViewPoint(QPointF canvasPoint, QPointF viewPoint);
+    void scrollCanvasPointToCenterOfView(QPointF canvasPoint);
+    void centerImageInScrollView();
+    void scrollViewByDelta(QPointF delta);
+    void scrollCanvasByDelta(QPointF delta);
+    void scrollPointToUnderCursor(QPointF canvasPoint);
+    // Scrolls the document view so that the view point is at the clip origin.
+    void scrollPoint(QPointF viewPoint);
+    void caputreCurrentMouseLocationForMagnify();
+    void updateLastKnownCanvasCenterPoint();
+    void saveLastKnownCanvasCenterPoint() { savedLastKnownCanvasCenterPoint_ = lastKnownCanvasCenterPoint_; }
+    void centerOnLastSavedCanvasCenterPoint() {
+        scrollCanvasPointToCenterOfView(savedLastKnownCanvasCenterPoint_);
+    }
+    void saveLastKnownCanvasCenterPointRelativeToWindow() override;
+    void moveLastKnownCanvasCenterPointRelativeToWindowBack() override;
+    QPointF canvasLocationInCenterOfScrollView() const;
+    bool mouseLocationIsOverCanvas() const;
+    // The usable rectangle in this widget's coordinates (where pop-up messages are centred).
+    QRectF usableViewRectInWidget() const override { return widgetRectFromViewRect(usableViewRect()); }
+    // Schedules the pen position read-out (1/15 s after the latest call).
+    void updateCursorLocationWithEvent(const LocatedEvent *event);
+    void viewWillStartLiveResize();
+    void viewDidEndLiveResize();
+    void scrollViewDidSetFrame() override;
+    void viewDidScroll() override;
+    void scrollViewWillStartLiveResize() override { viewWillStartLiveResize(); }
+    void scrollViewDidEndLiveResize() override { viewDidEndLiveResize(); }
+    // The rulers come later; they follow the scroll position through this call.
+    void updateRulerPositions() override {}
+    void updateFrame();
+    void canvasOriginDidChangeNotification();
+
+    // ---- Zoom ----
+    double scale() const override { return scale_; }
+    void setScale(double scale) { setScale(scale, false, false); }
+    void setScale(double scale, bool forceReset, bool keepFitToWindow = false);
+    // Stores the scale and nothing else (drawing off screen).
+    void setPScale(double scale) { scale_ = scale; }
+    double scaleToFitSize() const;
+    double scaleToFitWidthOrHeight(bool width) const;
+    void smoothScale(double scale) { smoothScale(scale, false, nullptr); }
+    void smoothScale(double scale, bool centerOnFinish, std::function<void()> finishHandler);
+    void updateScaleLabel();
+    void rememberCenterPointForScaling();
+    void forgetCenterPointForScaling() { smoothScaleToCenterPoint_ = QPointF(0, 0); }
+    QString scaleFactor() const { return scaleFactor_; }
+    void setScaleFactor(const QString &label) { scaleFactor_ = label; }
+    bool shouldKeepScaleToFit() const { return shouldKeepScaleToFit_; }
+    void setShouldKeepScaleToFit(bool flag) { shouldKeepScaleToFit_ = flag; }
+    bool inSmoothScale() const { return inSmoothScale_; }
+    // The modifiers the zoom reads with the current event: Control during a mouse zoom rounds up.
+    void setCurrentEventForZoom(bool isMouseEvent, Qt::KeyboardModifiers modifiers, bool keyRepeat = false);
+
+    // ---- Rendering (the raster rendering view) ----
+    void setupRenderingView();
+    GVCISWView *swView() const { return swView_; }
+    void rebuildDrawContext();
+    void rebuildDrawingContext() override { rebuildDrawContext(); }
+    void viewDidChangeBackingProperties();
+    // The same for a given backing scale (the window moved to another screen).
+    void viewDidChangeBackingProperties(double backingScale);
+    bool drawInCISWView(GVCISWView *view, const QRectF &updateRect) override;
+    void setBackgroundColor(const std::optional<QColor> &color);
+    void updateBackdropColorFromPrefs();
+    std::optional<QColor> bgColor() const { return bgColor_; }
+    // "Software/IO/CPU" or "Software/CG/CPU": the road, the pixel memory, the device (support reports).
+    QString renderInfo() const;
+    // One line "dr:… evnt:… cnvs: … text" on standard output, and a block of geometry lines.
+    void drawLog(const QString &text) const;
+    void printDebugInfo(const QString &title) const;
+    // The display is always in step with the screen here.
+    bool displaySyncEnabled() const { return true; }
+    void setDisplaySyncEnabled(bool) {}
+    // The software road's colour hook: the screen image unchanged.
+    ci::CIImagePtr colorSyncImage(const ci::CIImagePtr &image) const { return image; }
+    // Draws one frame: the update rectangle u (the rendering view's points, y up) into `target`,
+    // whose pixel (0, 0) is u's top-left corner and whose size is u × retinaScale. Answers false when
+    // nothing was drawn (nothing dirty, no document).
+    bool drawFrame(const QRectF &u, QImage &target);
+    // The same frame by the general road: one image recipe rendered by the image engine.
+    bool drawFrameGeneral(const QRectF &u, QImage &target);
+    // The frame road the next frame takes: true for the 8-bit road.
+    bool frameTakesEightBitRoad() const;
+    void setForceGeneralFrameRoad(bool flag) { forceGeneralRoad_ = flag; }
+    qint64 drawEventCounter() const { return drawEventCounter_; }
+    // The parameters of the pixel grid at the current zoom; alpha negative when none is drawn.
+    double pixelGridAlpha() const;
+
+    // ---- Screen image ----
+    void setCanvasNeedsDisplayInRect(const QRectF &rect, bool shouldDestroyCache);
+    void setCanvasNeedsDisplayInRect(const QRectF &rect) override { setCanvasNeedsDisplayInRect(rect, true); }
+    void setCanvasNeedsDisplay();
+    // The whole canvas is drawn again (what the layers ask).
+    void setNeedsDisplay() override;
+    // The views are asked for a frame; only what is dirty is drawn.
+    void markViewsForDisplay();
+    void setNeedsDisplayInRect(const QRectF &viewRect);
+    QRectF canvasDirtyRect() const { return canvasDirtyRect_; }
+    ci::CIImagePtr CIImageForScreen();
+    ci::CIImagePtr screenImageCache() const { return screenImageCache_; }
+    ci::CIImagePtr scaleImageForScreen(const ci::CIImagePtr &image, bool imageScaledAtLayers);
+    ci::CIImagePtr CIImageFromFarm();
+    ci::CIImagePtr canvasBackground();
+    static ci::CIImagePtr standardCanvasBackground();
+    void viewDidChangeEffectiveAppearance();
+    void windowWillEnterFullScreen();
+    void windowWillExitFullScreen();
+    void windowDidExitFullScreen();
+    // The blit buffer (the zoomed canvas below 1, the canvas at 1 and above); none before a frame.
+    std::shared_ptr<GVImageAccumulator> localBlitAccumulator() const { return localBlitAccumulator_; }
+    // The canvas rectangle last copied into the blit buffer, in buffer coordinates.
+    QRectF lastBlitRect() const { return lastBlitRect_; }
+    // The two colours of the checkerboard behind transparent pixels, for the current appearance.
+    static QColor checkerboardColor0();
+    static QColor checkerboardColor1();
+    // The colour behind the image: the user's backdrop colour, the theme's gutter colour, or the
+    // full-screen colour.
+    QColor backdropColor() const;
+    void rebuildRF() override;
+
+    // ---- Overlay content ----
+    bool drawSCTMRect(const QRectF &rect, GVCanvasSurface &surface);
+    bool drawGuides(const QRectF &rect, GVCanvasSurface &surface);
+    QRectF zoomRect() const { return zoomRect_; }
+    void setZoomRect(const QRectF &rect) {
+        zoomRect_ = rect;
+        zoomRectForDrawing_ = rect;
+    }
+    QColor guidesColor() const { return guidesColor_; }
+    void setGuidesColor(const QColor &color) { guidesColor_ = color; }
+
+    // ---- Overlay surface ----
+    GVCanvasSurface &HUDSurface();
+    GVCanvasSurface &activeLayerSubSurface();
+    void resetSurfaceDisplay();
+    bool surfaceNeedsDisplay() const { return surfaceUpdateRectInCanvasCoord_.width() > 0; }
+    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &rect) override;
+    void appendClearOnNextSurfaceDrawInCanvasRect(const QRectF &rect);
+    void commitSurfaceNeedsDisplay();
+    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &rect) override;
+    void setSurfaceNeedsDisplayInCanvasRect(const QRectF &rect);
+    void setSurfaceNeedsDisplayInViewRect(const QRectF &rect) override;
+    void setSurfaceNeedsDisplay() override;
+    void addSurfaceOrnament(const std::shared_ptr<GVCanvasSurfaceOrnament> &ornament);
+    void removeSurfaceOrnament(const std::shared_ptr<GVCanvasSurfaceOrnament> &ornament);
+    const std::vector<std::shared_ptr<GVCanvasSurfaceOrnament>> &ornaments() const { return ornaments_; }
+    void cleanupOrnamentSurfaceRect();
+    ci::CIImagePtr compositeSurfaceToScreenImage(const ci::CIImagePtr &screen, const QRectF &dirtyRect,
+                                                 QPointF canvasOrigin, QPointF blitFrameOrigin);
+    // Redraws the pending overlay area; answers whether the surface then holds anything.
+    bool redrawSurfaceForFrame(QPointF canvasOrigin, QPointF blitFrameOrigin);
+    QTransform surfaceTransform() const { return QTransform::fromScale(scale_, scale_); }
+    QRectF translateSurfaceRectToView(const QRectF &rect) const;
+    QRectF translateViewRectToSurface(const QRectF &rect) const;
+    QRectF surfaceExtent();
+    QRectF surfaceUpdateRectInCanvasCoord() const { return surfaceUpdateRectInCanvasCoord_; }
+    QRectF surfaceNextClearRectInCanvasCoord() const { return surfaceNextClearRectInCanvasCoord_; }
+    QRectF ornamentCleanupRect() const { return ornamentCleanupRect_; }
+    void setOrnamentCleanupRect(const QRectF &rect) { ornamentCleanupRect_ = rect; }
+    double surfaceXOffset() const { return surfaceXOffset_; }
+    void setSurfaceXOffset(double offset) { surfaceXOffset_ = offset; }
+    // A handle drawing refused its arguments; logged at most once per canvas.
+    void reportInvalidHandle(const QString &message);
+
+    // ---- Notch ----
+    void pushNotchController(QWidget *view);
+    void popNotchController();
+    void recenterNotch();
+    QWidget *currentNotchController() const { return notchView_; }
+
+    // ---- Selection mask layer ----
+    std::shared_ptr<GVSelectionMask> selectionMaskLayer() override;
+    std::shared_ptr<GVSelectionMask> selectionMaskLayerIfExists() const override {
+        return selectionMaskLayer_;
+    }
+    void setSelectionMaskLayer(const std::shared_ptr<GVSelectionMask> &mask);
+    bool hasSelection() const override { return hasSelection_; }
+    void setHasSelection(bool flag) { hasSelection_ = flag; }
+    bool hideSelection() const { return hideSelection_; }
+    bool inQuickMask() const override { return inQuickMask_; }
+
+    // ---- Plain state ----
+    double retinaScale() const override { return retinaScale_; }
+    void setRetinaScale(double scale) { retinaScale_ = scale; }
+    double backingScaleFactor() const override { return retinaScale_; }
+    QPointF canvasGutterMarginInPts() const { return gutter_; }
+    void setCanvasGutterMarginInPts(QPointF gutter) {
+        gutter_ = gutter;
+        toViewTransform_.reset();
+    }
+    QPointF lastKnownCanvasCenterPoint() const { return lastKnownCanvasCenterPoint_; }
+    QPointF savedLastKnownCanvasCenterPoint() const { return savedLastKnownCanvasCenterPoint_; }
+    QPointF savedScrollPoint() const { return savedScrollPoint_; }
+    QPointF viewWillStartLiveResizeMidpoint() const { return viewWillStartLiveResizeMidpoint_; }
+    void setViewWillStartLiveResizeMidpoint(QPointF point) { viewWillStartLiveResizeMidpoint_ = point; }
+    bool needsToCenterToResizeMidpointOnTabReveal() const { return needsToCenterOnTabReveal_; }
+    void setNeedsToCenterToResizeMidpointOnTabReveal(bool flag) { needsToCenterOnTabReveal_ = flag; }
+    QPointF fullScreenCenterPoint() const { return fullScreenCenterPoint_; }
+    void setFullScreenCenterPoint(QPointF point) { fullScreenCenterPoint_ = point; }
+    QPointF smoothScaleToCenterPoint() const { return smoothScaleToCenterPoint_; }
+    void setSmoothScaleToCenterPoint(QPointF point) { smoothScaleToCenterPoint_ = point; }
+    QPointF magnifyMouseCanvasLocation() const { return magnifyMouseCanvasLocation_; }
+    QPointF lastDrawDownPoint() const { return lastDrawDownPoint_; }
+    bool hideCanvasBorder() const { return hideCanvasBorder_; }
+    void setHideCanvasBorder(bool flag) { hideCanvasBorder_ = flag; }
+    bool isInMouseDown() const override { return inMouseDown_; }
+    void setInMouseDown(bool flag) { inMouseDown_ = flag; }
+    std::shared_ptr<GVLayer> layerToDrawMaskOnlyOf() const override { return layerToDrawMaskOnlyOf_.lock(); }
+    void setLayerToDrawMaskOnlyOf(const std::shared_ptr<GVLayer> &layer) override {
+        layerToDrawMaskOnlyOf_ = layer;
+    }
+    std::shared_ptr<GVRenderFarm> renderFarm() const { return renderFarm_; }
+    void setRenderFarm(const std::shared_ptr<GVRenderFarm> &farm) { renderFarm_ = farm; }
+    double canvasAngle() const { return canvasAngle_; }
+    void setCanvasAngle(double angle) { canvasAngle_ = angle; }
+
+    // ---- Services on the display machinery ----
+    // The flattened document's colour at a canvas pixel, in the document's colour space.
+    cg::Color compositeColorAtCanvasPoint(QPointF point);
+    // Beeps and, unless suppressed, offers to make the current layer visible; true when it did.
+    bool layerInvisibleAltert();
+    // "autoSelectLayers", inverted while Command (Control here) is held.
+    bool shouldAutoSelectLayer() const;
+    QRectF trimBounds() { return trimBoundsWithTolerance(0); }
+    QRectF trimBoundsWithTolerance(int tolerance);
+    bool mouseLocationIsOverAPalette() const;
+
+    // ---- Services the layers ask ----
+    // Pop-up messages: kind 1 short, 2 hint, 3 refusal, 4 locked layer. Logged until a message
+    // window is installed (setNotificationPresenter).
+    void showNotificationWithString(const QString &text, int kind) override;
+    using NotificationPresenter = std::function<void(GVCanvas *canvas, const QString &text, int kind)>;
+    static void setNotificationPresenter(NotificationPresenter presenter);
+    int selectedToolTag() const override;
+    bool isMainWindow() const override;
+    bool darkAppearance() const override;
+    double paletteThumbnailScailingFactor() const override;
+    QRectF updateRectForGuideMove(qint64 from, qint64 to, bool vertical) const override;
+    void setPreviewOptions(const QVariantMap &) override { rebuildDrawContext(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    friend class GVCanvasTestAccess;
+    void observePreferences();
+    void installObservers();
+    bool preference(const QString &key, bool fallback = false) const;
+    void markViewRectForDisplay(const QRectF &viewRect);
+    ci::CIImagePtr frameImageRecipe(const ci::CIImagePtr &screen, const QRectF &u);
+    bool drawFrameGeneral(const QRectF &u, QImage &target, const ci::CIImagePtr &screen);
+    bool drawFrameEightBit(const QRectF &u, QImage &target);
+    void ensureCheckerboard();
+    QImage checkerTile();
+    std::shared_ptr<GVImageAccumulator> blitAccumulatorForExtent(const QRectF &extent, bool *fresh);
+    bool isCurrentEventKeyRepeat() const { return eventKeyRepeat_; }
+
+    // The shared owner of this canvas as the model sees it (document and layers hold it weakly).
+    std::shared_ptr<int> alive_;
+    GVCanvasWindowInterface *window_ = nullptr;
+    QPointer<GVCanvasScrollView> scrollView_;
+    QPointer<GVCISWView> swView_;
+    std::weak_ptr<GVDocument> document_;
+
+    // Zoom and placement.
+    double scale_ = 1.0;
+    double retinaScale_ = 1.0;
+    QString scaleFactor_;
+    QRectF zoomRect_, zoomRectForDrawing_;
+    bool inSmoothScale_ = false;
+    QPointF smoothScaleToCenterPoint_;
+    bool shouldKeepScaleToFit_ = false;
+    std::shared_ptr<bool> smoothScaleCancel_;
+    QRectF frame_;
+    QPointF gutter_;
+    std::optional<QTransform> toViewTransform_;
+    QPointF lastKnownCanvasCenterPoint_, savedLastKnownCanvasCenterPoint_, savedScrollPoint_;
+    QPointF viewWillStartLiveResizeMidpoint_, fullScreenCenterPoint_;
+    bool needsToCenterOnTabReveal_ = false;
+    double lastMagnifyTime_ = 0;
+    QPointF magnifyMouseCanvasLocation_;
+    bool eventIsMouse_ = false;
+    bool eventKeyRepeat_ = false;
+    Qt::KeyboardModifiers eventModifiers_;
+
+    // Rendering and the screen image.
+    qint64 drawEventCounter_ = 0;
+    bool forceGeneralRoad_ = false;
+    ci::CIImagePtr screenImageCache_;
+    QRectF canvasDirtyRect_ = QRectF(0, 0, -1, 0);
+    std::shared_ptr<GVImageAccumulator> localBlitAccumulator_;
+    QRectF lastBlitRect_;
+    bool checkerStillToAdd_ = true;
+    bool screenFromBlit_ = false;
+    std::shared_ptr<GVCanvasZoomFilter> pixelZoomFilter_;
+    std::shared_ptr<ci::CIFilter> backgroundCheckerFilter_;
+    QImage checkerTile_;
+    std::optional<QColor> bgColor_;
+    ci::CIImagePtr backgroundColorImage_;
+    std::shared_ptr<GVRenderFarm> renderFarm_;
+    std::weak_ptr<GVLayer> layerToDrawMaskOnlyOf_;
+
+    // Overlay.
+    std::unique_ptr<GVCanvasSurface> hudSurface_, activeLayerSubSurface_;
+    std::vector<std::shared_ptr<GVCanvasSurfaceOrnament>> ornaments_;
+    QRectF ornamentCleanupRect_;
+    QRectF surfaceUpdateRectInCanvasCoord_ = QRectF(0, 0, -1, 0);
+    QRectF surfaceNextClearRectInCanvasCoord_ = QRectF(0, 0, -1, 0);
+    double surfaceXOffset_ = 0;
+    QColor guidesColor_;
+    bool hideCanvasBorder_ = false;
+    bool reportedInvalidHandle_ = false;
+    QPointer<QWidget> notchView_;
+
+    // Selection.
+    std::shared_ptr<GVSelectionMask> selectionMaskLayer_;
+    bool hasSelection_ = false;
+    bool hideSelection_ = false;
+    bool inQuickMask_ = false;
+    QPointF lastDrawDownPoint_;
+    bool inMouseDown_ = false;
+    double canvasAngle_ = 0;
+
+    // Observers.
+    std::vector<ns::ObserverToken> observerTokens_;
+    std::vector<ns::ScopedObserver> notificationObservers_;
+    std::vector<ns::ScopedObserver> documentObservers_;
+};

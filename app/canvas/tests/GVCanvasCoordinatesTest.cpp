@@ -1,0 +1,181 @@
+#include "CanvasTestSupport.h"
+
+#include <QCursor>
+#include <gtest/gtest.h>
+
+namespace {
+
+GVCanvas::LocatedEvent eventAtView(GVCanvas &canvas, QPointF view, GVCanvas::LocatedEvent::Kind kind) {
+    GVCanvas::LocatedEvent event;
+    event.kind = kind;
+    event.widgetLocation = canvas.widgetPointFromViewPoint(view);
+    return event;
+}
+
+} // namespace
+
+TEST(GVCanvasCoordinates, ClickOnRetinaLandsOnWholeBackingPixelsAndTabletDragKeepsFraction) {
+    CanvasWindow w;
+    w.canvas->setRetinaScale(2);
+    w.canvas->setScale(1, true);
+    const QPointF view = w.canvas->canvasGutterMarginInPts() + QPointF(10.3, 4.6);
+    GVCanvas::LocatedEvent click = eventAtView(*w.canvas, view, GVCanvas::LocatedEvent::MouseDown);
+    const QPointF canvasPoint = w.canvas->canvasLocationFromEvent(&click);
+    EXPECT_NEAR(canvasPoint.x(), 20, 1e-9);
+    EXPECT_NEAR(canvasPoint.y(), 9, 1e-9);
+    GVCanvas::LocatedEvent drag = eventAtView(*w.canvas, view, GVCanvas::LocatedEvent::MouseDragged);
+    drag.tabletPoint = true;
+    const QPointF tabletPoint = w.canvas->canvasLocationFromEvent(&drag);
+    EXPECT_NEAR(tabletPoint.x(), 20.6, 1e-6);
+    EXPECT_NEAR(tabletPoint.y(), 9.2, 1e-6);
+    // A mouse drag without the tablet lands on whole pixels again.
+    drag.tabletPoint = false;
+    EXPECT_EQ(w.canvas->canvasLocationFromEvent(&drag), QPointF(20, 9));
+}
+
+TEST(GVCanvasCoordinates, KeyEventsAskForTheMousePositionInsteadOfTheirOwn) {
+    CanvasWindow w;
+    w.host->show();
+    const QPoint widgetPoint(30, 40);
+    QCursor::setPos(w.canvas->mapToGlobal(widgetPoint));
+    if (w.canvas->mapFromGlobal(QCursor::pos()) != widgetPoint)
+        GTEST_SKIP() << "this platform has no pointer";
+    const QPointF expected =
+        w.canvas->translateViewPointToCanvas(w.canvas->viewPointFromWidgetPoint(widgetPoint));
+    for (auto kind : {GVCanvas::LocatedEvent::KeyDown, GVCanvas::LocatedEvent::KeyUp,
+                      GVCanvas::LocatedEvent::FlagsChanged, GVCanvas::LocatedEvent::None}) {
+        GVCanvas::LocatedEvent key;
+        key.kind = kind;
+        key.widgetLocation = QPointF(0, 0);
+        EXPECT_EQ(w.canvas->canvasLocationFromEvent(&key), expected) << "kind " << kind;
+    }
+    EXPECT_EQ(w.canvas->canvasLocationFromEvent(nullptr), expected);
+}
+
+TEST(GVCanvasCoordinates, ViewRectanglesConvertOutwardsCoveringEveryPixelTheyTouch) {
+    struct Case {
+        double scale, retina;
+        QRectF viewFromGutter; // view rectangle relative to the gutter
+        QRectF canvas;
+    };
+    const Case cases[] = {
+        {1, 1, QRectF(0.5, 0, 1, 1), QRectF(0, 0, 2, 1)},   // a 1-point rectangle astride two pixels
+        {2, 1, QRectF(1.5, 0.5, 1, 1), QRectF(0, 0, 2, 1)}, // zoomed: 0.75 → 1.25 covers pixels 0 and 1
+        {1, 1, QRectF(3, 4, 2, 2), QRectF(3, 4, 2, 2)},     // whole pixels stay as they are
+        {0.5, 1, QRectF(1, 1, 1, 1), QRectF(2, 2, 2, 2)},   // below zoom 1 one point is two pixels
+        {1, 2, QRectF(0.25, 0, 1, 1), QRectF(0, 0, 4, 2)},  // retina: counted in backing pixels
+    };
+    CanvasWindow w;
+    for (const Case &c : cases) {
+        w.canvas->setRetinaScale(c.retina);
+        w.canvas->setScale(c.scale, true);
+        const QRectF view = c.viewFromGutter.translated(w.canvas->canvasGutterMarginInPts());
+        EXPECT_EQ(w.canvas->translateViewRectToCanvas(view), c.canvas)
+            << "scale " << c.scale << " retina " << c.retina;
+    }
+}
+
+TEST(GVCanvasCoordinates, CanvasRectanglesConvertToViewAndBackRoundingOutwards) {
+    CanvasWindow w;
+    w.canvas->setScale(3, true);
+    const QPointF g = w.canvas->canvasGutterMarginInPts();
+    EXPECT_EQ(w.canvas->translateCanvasRectToView(QRectF(1.5, 2, 1, 1)), QRectF(g.x() + 4, g.y() + 6, 4, 3));
+    EXPECT_EQ(w.canvas->translateCanvasRectToSurface(QRectF(1, 2, 3, 4)), QRectF(3, 6, 9, 12));
+    EXPECT_EQ(w.canvas->toViewTransform().map(QPointF(2, 5)),
+              w.canvas->translateCanvasPointToView(QPointF(2, 5)));
+    w.canvas->setRetinaScale(2);
+    w.canvas->setScale(3, true);
+    EXPECT_EQ(w.canvas->toViewTransform().map(QPointF(2, 5)),
+              w.canvas->translateCanvasPointToView(QPointF(2, 5)));
+}
+
+TEST(GVCanvasCoordinates, SuperScrollLeavesAHundredPointsOfImageInViewAtAnyScale) {
+    ScopedPreference superScroll(QStringLiteral("superScrollCanvas"), true);
+    CanvasWindow w(QSizeF(400, 300), QSize(1000, 800));
+    w.scrollView->setScrollerStyle(GVCanvasScrollView::ScrollerStyle::Overlay);
+    for (double scale : {0.1, 0.5, 1.0, 3.0, 20.0}) {
+        w.canvas->setScale(scale, true);
+        EXPECT_EQ(w.canvas->canvasGutterMarginInPts(), QPointF(900, 700)) << "scale " << scale;
+    }
+    // Legacy scrollers take their thickness off the scrollable size.
+    w.scrollView->setScrollerStyle(GVCanvasScrollView::ScrollerStyle::Legacy);
+    w.canvas->setScale(1, true);
+    const double sw = w.scrollView->verticalScrollerWidth(), sh = w.scrollView->horizontalScrollerHeight();
+    EXPECT_EQ(w.canvas->canvasGutterMarginInPts(),
+              QPointF(std::floor((1800 - sw) * 0.5), std::floor((1400 - sh) * 0.5)));
+}
+
+TEST(GVCanvasCoordinates, WithoutSuperScrollASmallImageIsCentred) {
+    CanvasWindow w(QSizeF(40, 30), QSize(400, 300));
+    const QRectF visible = w.canvas->visibleRect();
+    w.canvas->setScale(1, true);
+    EXPECT_EQ(w.canvas->canvasGutterMarginInPts(),
+              QPointF(std::floor((visible.width() - 40) / 2), std::floor((visible.height() - 30) / 2)));
+    EXPECT_EQ(w.canvas->frame().size(), visible.size());
+}
+
+TEST(GVCanvasCoordinates, FloatingInspectorsLeaveTheWholeVisibleRectUsable) {
+    ScopedPreference floating(QStringLiteral("floatInspectors"), true);
+    CanvasWindow w;
+    w.scrollView->setRulersVisible(true);
+    QPointF delta(5, 5);
+    EXPECT_EQ(w.canvas->usableViewRectGettingDelta(&delta), w.canvas->visibleRect());
+    EXPECT_EQ(delta, QPointF(0, 0));
+}
+
+TEST(GVCanvasCoordinates, RulersAndLegacyScrollersNarrowTheUsableRect) {
+    CanvasWindow w;
+    w.scrollView->setRulersVisible(true);
+    w.canvas->fitToScrollView();
+    const QRectF visible = w.canvas->visibleRect();
+    const double ruler = w.scrollView->horizontalRulerHeight();
+    const double sw = w.scrollView->verticalScrollerWidth(), sh = w.scrollView->horizontalScrollerHeight();
+    QPointF delta;
+    const QRectF usable = w.canvas->usableViewRectGettingDelta(&delta);
+    EXPECT_EQ(usable, QRectF(visible.x() + ruler, visible.y() + sh, visible.width() - ruler - sw,
+                             visible.height() - ruler - sh));
+    EXPECT_EQ(delta, QPointF(ruler, sh));
+}
+
+TEST(GVCanvasCoordinates, PenPositionCountsRowsFromTheTopWhenFlipped) {
+    ScopedPreference flipped(QStringLiteral("flippedYAxisPenPosition"), true);
+    CanvasWindow w(QSizeF(40, 30));
+    GVCanvas::LocatedEvent bottom;
+    bottom.kind = GVCanvas::LocatedEvent::MouseMoved;
+    bottom.canvasLocation = QPointF(7.5, 0.4);
+    w.canvas->updateCursorLocationWithEvent(&bottom);
+    // Coalesced: only the latest of a burst is reported.
+    GVCanvas::LocatedEvent top = bottom;
+    top.canvasLocation = QPointF(3.2, 29.9);
+    ASSERT_TRUE(spinUntil([&] { return !w.window.penPositions.empty(); }));
+    EXPECT_EQ(w.window.penPositions.back(), QPointF(7, 29));
+    w.canvas->updateCursorLocationWithEvent(&top);
+    ASSERT_TRUE(spinUntil([&] { return w.window.penPositions.size() == 2; }));
+    EXPECT_EQ(w.window.penPositions.back(), QPointF(3, 0));
+}
+
+TEST(GVCanvasCoordinates, ResizingTheWindowKeepsTheCanvasPointAtTheClipOrigin) {
+    CanvasWindow w(QSizeF(400, 300), QSize(300, 200));
+    w.canvas->setScale(4, true);
+    w.canvas->scrollCanvasPointToCenterOfView(QPointF(150, 120));
+    const QPointF before = w.canvas->translateViewPointToCanvas(w.scrollView->clipOrigin());
+    // The first resize of a burst happens outside a live resize (which it then starts).
+    w.scrollView->resize(360, 260);
+    const QPointF after = w.canvas->translateViewPointToCanvas(w.scrollView->clipOrigin());
+    EXPECT_NEAR(after.x(), before.x(), 0.25);
+    EXPECT_NEAR(after.y(), before.y(), 0.25);
+}
+
+TEST(GVCanvasCoordinates, ScrollingACanvasPointToTheCentre) {
+    CanvasWindow w(QSizeF(400, 300), QSize(300, 200));
+    w.canvas->setScale(2, true);
+    w.canvas->scrollCanvasPointToCenterOfView(QPointF(100, 80));
+    const QPointF center = w.canvas->canvasLocationInCenterOfScrollView();
+    EXPECT_NEAR(center.x(), 100, 0.5);
+    EXPECT_NEAR(center.y(), 80, 0.5);
+    EXPECT_EQ(w.canvas->lastKnownCanvasCenterPoint(), center);
+    // Scrolling by a canvas delta moves the view by delta × scale.
+    const QPointF origin = w.scrollView->clipOrigin();
+    w.canvas->scrollCanvasByDelta(QPointF(5, -3));
+    EXPECT_EQ(w.scrollView->clipOrigin(), origin + QPointF(10, -6));
+}

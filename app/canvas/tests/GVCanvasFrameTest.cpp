@@ -1,0 +1,195 @@
+#include "CanvasTestSupport.h"
+
+#include <QImage>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The test picture, 20 × 16: an opaque gradient over the lower 12 rows, an opaque blue left part,
+// and a half-transparent red layer over the right part; the rest is transparent.
+struct TestPicture {
+    static constexpr int width = 20, height = 16;
+    static QColor bottom(int x, int y) { return y < 12 ? QColor(10 * x, 15 * y, 100) : QColor(0, 0, 0, 0); }
+    static QColor middle(int x, int) { return x < 6 ? QColor(20, 40, 200) : QColor(0, 0, 0, 0); }
+    static QColor top(int x, int) { return x >= 14 ? QColor(255, 0, 0, 128) : QColor(0, 0, 0, 0); }
+};
+
+struct Frame {
+    QImage image;
+    QPointF t; // rendering pixel of surface pixel (0, 0)
+
+    // The frame's pixel at a surface pixel (zoomed canvas, y up).
+    QRgb at(int sx, int sy) const {
+        const int x = sx + int(t.x()), y = sy + int(t.y());
+        return image.pixel(x, image.height() - 1 - y);
+    }
+};
+
+Frame drawWholeFrame(GVCanvas &canvas, bool general = false) {
+    canvas.setCanvasNeedsDisplay();
+    canvas.setSurfaceNeedsDisplay();
+    canvas.setForceGeneralFrameRoad(general);
+    QImage &target = canvas.swView()->frameImage();
+    target.fill(Qt::magenta);
+    const QRectF u(0, 0, canvas.width(), canvas.height());
+    EXPECT_TRUE(canvas.drawFrame(u, target));
+    canvas.setForceGeneralFrameRoad(false);
+    const double r = canvas.retinaScale();
+    return Frame{target.copy(), canvas.canvasGutterMarginInPts() * r - canvas.visibleRect().topLeft() * r};
+}
+
+int difference(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+std::string describe(QRgb c) {
+    return "(" + std::to_string(qRed(c)) + ", " + std::to_string(qGreen(c)) + ", " +
+           std::to_string(qBlue(c)) + ", " + std::to_string(qAlpha(c)) + ")";
+}
+
+#define EXPECT_PIXEL_NEAR(actual, expected, tolerance, what)                                                 \
+    EXPECT_LE(difference(actual, expected), tolerance)                                                       \
+        << what << ": got " << describe(actual) << ", expected " << describe(expected)
+
+QRgb opaque(const QColor &c) {
+    return qRgb(c.red(), c.green(), c.blue());
+}
+
+struct PictureWindow : CanvasWindow {
+    PictureWindow() : CanvasWindow(QSizeF(TestPicture::width, TestPicture::height), QSize(700, 600)) {
+        addLayer(TestPicture::bottom);
+        addLayer(TestPicture::middle);
+        addLayer(TestPicture::top);
+    }
+};
+
+QRgb checkerAt(int sx, int sy, double retina) {
+    const int w = int(10 * retina);
+    const bool odd = ((int(std::floor(double(sx) / w)) + int(std::floor(double(sy) / w))) & 1) != 0;
+    return opaque(odd ? GVCanvas::checkerboardColor1() : GVCanvas::checkerboardColor0());
+}
+
+} // namespace
+
+class GVCanvasFrameAtZoom : public ::testing::TestWithParam<double> {};
+
+TEST_P(GVCanvasFrameAtZoom, ShowsThePictureOverTheCheckerboardInsideTheBorder) {
+    const double zoom = GetParam();
+    PictureWindow w;
+    w.canvas->setScale(zoom, true);
+    const Frame frame = drawWholeFrame(*w.canvas);
+    const int imageW = int(std::floor(TestPicture::width * zoom)),
+              imageH = int(std::floor(TestPicture::height * zoom));
+    const int step = std::max(1, int(zoom));
+    const double gridAlpha = zoom < 8 ? -1 : std::min(1.0, (zoom - 8) / 24);
+    auto onGrid = [&](int sx, int sy) {
+        return gridAlpha > 0 && (sx % int(zoom) == 0 || sy % int(zoom) == 0);
+    };
+
+    // Opaque pixels of the picture, sampled at each canvas pixel's zoomed area (nearest neighbour above 1).
+    for (int cy = 0; cy < 12; ++cy)
+        for (int cx = 0; cx < 14; ++cx) {
+            const QColor expected = cx < 6 ? TestPicture::middle(cx, cy) : TestPicture::bottom(cx, cy);
+            const int sx = int(cx * zoom), sy = int(cy * zoom);
+            if (zoom < 1 && (cx % 2 || cy % 2)) continue; // halved: every second pixel
+            for (int dy = 0; dy < step; ++dy)
+                for (int dx = 0; dx < step; ++dx) {
+                    if (onGrid(sx + dx, sy + dy) || zoom < 1) continue;
+                    EXPECT_PIXEL_NEAR(frame.at(sx + dx, sy + dy), opaque(expected), 1,
+                                      "canvas pixel " << cx << "," << cy << " +" << dx << "," << dy);
+                }
+        }
+    // Transparent area: the checkerboard, squares 10 points wide.
+    for (int cy = 13; cy < 16; ++cy)
+        for (int cx = 7; cx < 13; ++cx) {
+            const int sx = int(cx * zoom) + step / 2, sy = int(cy * zoom) + step / 2;
+            if (onGrid(sx, sy)) continue;
+            EXPECT_PIXEL_NEAR(frame.at(sx, sy), checkerAt(sx, sy, 1), 1, "checker at " << sx << "," << sy);
+        }
+    // The border, one pixel outside the image, and the gutter beyond it.
+    const QRgb backdrop = opaque(w.canvas->backdropColor());
+    EXPECT_EQ(frame.at(-1, imageH / 2), qRgb(0, 0, 0));
+    EXPECT_EQ(frame.at(imageW, imageH / 2), qRgb(0, 0, 0));
+    EXPECT_EQ(frame.at(imageW / 2, -1), qRgb(0, 0, 0));
+    EXPECT_EQ(frame.at(imageW / 2, imageH), qRgb(0, 0, 0));
+    EXPECT_EQ(frame.at(-3, imageH / 2), backdrop);
+    EXPECT_EQ(frame.at(imageW + 2, imageH + 2), backdrop);
+
+    // The pixel grid: absent below 8, invisible at 8, half at 20, full from 32.
+    if (zoom >= 8) {
+        const QRgb base = frame.at(3 * int(zoom) + 2, 3 * int(zoom) + 3);
+        const QRgb line = frame.at(3 * int(zoom), 3 * int(zoom) + 3); // on a vertical line
+        if (zoom == 8) EXPECT_PIXEL_NEAR(line, base, 0, "grid at 8");
+        if (zoom >= 32)
+            EXPECT_PIXEL_NEAR(frame.at(3 * int(zoom), 3 * int(zoom) + 3), qRgb(26, 26, 26), 1, "grid at 32");
+        if (zoom == 20) {
+            EXPECT_LT(qBlue(line), qBlue(base));
+            EXPECT_GT(qBlue(line), 26);
+        }
+    }
+}
+
+TEST_P(GVCanvasFrameAtZoom, TheEightBitRoadGivesTheGeneralRoadsPixels) {
+    const double zoom = GetParam();
+    PictureWindow w;
+    w.canvas->setScale(zoom, true);
+    const Frame eight = drawWholeFrame(*w.canvas);
+    ASSERT_TRUE(w.canvas->frameTakesEightBitRoad());
+    const Frame general = drawWholeFrame(*w.canvas, true);
+    ASSERT_EQ(eight.image.size(), general.image.size());
+    int worst = 0;
+    QPoint where;
+    for (int y = 0; y < eight.image.height(); ++y)
+        for (int x = 0; x < eight.image.width(); ++x) {
+            const int d = difference(eight.image.pixel(x, y), general.image.pixel(x, y));
+            if (d > worst) {
+                worst = d;
+                where = QPoint(x, y);
+            }
+        }
+    EXPECT_LE(worst, 1) << "at " << where.x() << "," << where.y() << ": 8-bit "
+                        << describe(eight.image.pixel(where)) << ", general "
+                        << describe(general.image.pixel(where));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, GVCanvasFrameAtZoom, ::testing::Values(0.5, 1.0, 8.0, 20.0, 32.0));
+
+TEST(GVCanvasFrame, AHiddenBorderShowsTheGutter) {
+    ScopedPreference hide(QStringLiteral("hideCanvasBorder"), true);
+    PictureWindow w;
+    w.canvas->setScale(2, true);
+    const Frame frame = drawWholeFrame(*w.canvas);
+    EXPECT_EQ(frame.at(-1, 5), opaque(w.canvas->backdropColor()));
+}
+
+TEST(GVCanvasFrame, FlippedPenPositionsCountTheGridFromTheTopEdge) {
+    ScopedPreference flipped(QStringLiteral("flippedYAxisPenPosition"), true);
+    PictureWindow w;
+    w.canvas->setScale(32, true);
+    const Frame frame = drawWholeFrame(*w.canvas);
+    const int imageH = TestPicture::height * 32;
+    // Rows count from imageH + 1 downwards: lines at 1, 33, …, not at 0.
+    EXPECT_PIXEL_NEAR(frame.at(5, imageH + 1 - 32 * 3), qRgb(26, 26, 26), 1, "flipped line");
+    EXPECT_GT(difference(frame.at(5, 32 * 3), qRgb(26, 26, 26)), 1);
+}
+
+TEST(GVCanvasFrame, NothingDirtyDrawsNothingAndTheViewKeepsItsPixels) {
+    PictureWindow w;
+    drawWholeFrame(*w.canvas);
+    QImage &target = w.canvas->swView()->frameImage();
+    EXPECT_FALSE(w.canvas->drawFrame(QRectF(0, 0, 10, 10), target));
+}
+
+TEST(GVCanvasFrame, TheRenderingViewPaintsTheFrame) {
+    PictureWindow w;
+    w.canvas->setScale(1, true);
+    w.canvas->setCanvasNeedsDisplay();
+    const QImage grabbed = w.canvas->swView()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const double r = w.canvas->retinaScale();
+    const QPointF t = w.canvas->canvasGutterMarginInPts() * r - w.canvas->visibleRect().topLeft() * r;
+    const int x = int(t.x()) + 2, y = int(t.y()) + 2;
+    EXPECT_PIXEL_NEAR(grabbed.pixel(x, grabbed.height() - 1 - y), opaque(TestPicture::middle(2, 2)), 1,
+                      "grabbed");
+}

@@ -1,0 +1,234 @@
+#include "CanvasTestSupport.h"
+
+#include "canvas/GVCanvasSurface.h"
+#include "canvas/GVCanvasSurfaceDrawing.h"
+#include "document/GVCanvasGuide.h"
+#include "layers/GVImageAccumulator.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QRectF wholeView(GVCanvas &canvas) {
+    return QRectF(0, 0, canvas.width(), canvas.height());
+}
+
+void drawFrame(GVCanvas &canvas) {
+    canvas.drawFrame(wholeView(canvas), canvas.swView()->frameImage());
+}
+
+// The overlay surface's pixel at a surface point (y up).
+QRgb surfacePixel(GVCanvas &canvas, int x, int y) {
+    const QImage image = canvas.HUDSurface().qImage();
+    return image.pixel(x, image.height() - 1 - y);
+}
+
+} // namespace
+
+TEST(GVCanvasScreenImage, SubPixelAndContainedRectanglesAddNothingPendingButDropTheCache) {
+    CanvasWindow w;
+    w.addLayer([](int, int) { return QColor(10, 20, 30); });
+    drawFrame(*w.canvas);
+    w.canvas->CIImageForScreen();
+    ASSERT_TRUE(w.canvas->screenImageCache());
+    ASSERT_LT(w.canvas->canvasDirtyRect().width(), 0);
+
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(2, 2, 0.5, 10));
+    EXPECT_LT(w.canvas->canvasDirtyRect().width(), 0);
+    EXPECT_FALSE(w.canvas->screenImageCache());
+
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(2, 2, 1, 1));
+    EXPECT_EQ(w.canvas->canvasDirtyRect(), QRectF(2, 2, 1, 1));
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(5, 5, 10, 10));
+    EXPECT_EQ(w.canvas->canvasDirtyRect(), QRectF(2, 2, 13, 13));
+    w.canvas->CIImageForScreen();
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(6, 6, 3, 3));
+    EXPECT_EQ(w.canvas->canvasDirtyRect(), QRectF(2, 2, 13, 13));
+    EXPECT_FALSE(w.canvas->screenImageCache());
+    // An overlay-only change keeps the screen image.
+    w.canvas->CIImageForScreen();
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(20, 20, 3, 3), false);
+    EXPECT_TRUE(w.canvas->screenImageCache());
+    for (const QRectF &bad : {QRectF(0, 0, qQNaN(), 5), QRectF(), QRectF(0, 0, -3, 4)}) {
+        const QRectF before = w.canvas->canvasDirtyRect();
+        w.canvas->setCanvasNeedsDisplayInRect(bad);
+        EXPECT_EQ(w.canvas->canvasDirtyRect(), before);
+    }
+}
+
+TEST(GVCanvasScreenImage, WithoutPreBlitAnInvisibleAreaDrawsNothing) {
+    ScopedPreference noPreBlit(QStringLiteral("preCanvasBlit"), false);
+    CanvasWindow w(QSizeF(400, 300), QSize(300, 200));
+    w.canvas->setScale(4, true);
+    w.canvas->scrollCanvasPointToCenterOfView(QPointF(50, 50));
+    drawFrame(*w.canvas);
+    ASSERT_LT(w.canvas->canvasDirtyRect().width(), 0);
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(350, 250, 20, 20));
+    EXPECT_LT(w.canvas->canvasDirtyRect().width(), 0);
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(50, 50, 2, 2));
+    EXPECT_EQ(w.canvas->canvasDirtyRect(), QRectF(50, 50, 2, 2));
+}
+
+TEST(GVCanvasScreenImage, BelowZoomOneTheBlitCopyCoversTheWholeDirtyArea) {
+    CanvasWindow w(QSizeF(40, 30));
+    w.addLayer([](int x, int y) { return QColor(x * 5, y * 5, 0); });
+    w.canvas->setScale(0.5, true);
+    drawFrame(*w.canvas);
+    ASSERT_EQ(w.canvas->localBlitAccumulator()->extent(), QRectF(0, 0, 20, 15));
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(3, 3, 5, 5));
+    drawFrame(*w.canvas);
+    // (1.5, 1.5)…(4, 4) at half size: origin floored, far edge raised.
+    EXPECT_EQ(w.canvas->lastBlitRect(), QRectF(1, 1, 3, 3));
+}
+
+TEST(GVCanvasScreenImage, AFloatDocumentUsesAnEightBitBlitBuffer) {
+    CanvasWindow w(QSizeF(40, 30));
+    w.document->setBitDepthMode(2);
+    w.addLayer([](int, int) { return QColor(200, 100, 50); });
+    drawFrame(*w.canvas);
+    ASSERT_TRUE(w.canvas->localBlitAccumulator());
+    EXPECT_EQ(w.canvas->localBlitAccumulator()->format(), ci::CIFormat::RGBA8);
+}
+
+TEST(GVCanvasScreenImage, AboveZoomOneTheBlitBufferKeepsCanvasResolution) {
+    CanvasWindow w(QSizeF(40, 30));
+    w.addLayer([](int, int) { return QColor(200, 100, 50); });
+    w.canvas->setScale(3, true);
+    drawFrame(*w.canvas);
+    EXPECT_EQ(w.canvas->localBlitAccumulator()->extent(), QRectF(0, 0, 40, 30));
+    EXPECT_EQ(w.canvas->screenImageCache()->extent(), QRectF(0, 0, 120, 90));
+}
+
+TEST(GVCanvasOverlay, AGuideIsATwoPixelBarAtItsZoomedLocation) {
+    CanvasWindow w(QSizeF(40, 30), QSize(400, 300));
+    w.document->addGuideAtLocation(10, true);
+    w.canvas->setScale(4, true);
+    drawFrame(*w.canvas);
+    const QPointF t = w.canvas->canvasGutterMarginInPts() - w.canvas->visibleRect().topLeft();
+    const int x = int(t.x()), y = int(t.y()) + 20;
+    EXPECT_EQ(qAlpha(surfacePixel(*w.canvas, x + 39, y)), 0);
+    EXPECT_GT(qAlpha(surfacePixel(*w.canvas, x + 40, y)), 0);
+    EXPECT_GT(qAlpha(surfacePixel(*w.canvas, x + 41, y)), 0);
+    EXPECT_EQ(qAlpha(surfacePixel(*w.canvas, x + 42, y)), 0);
+}
+
+TEST(GVCanvasOverlay, RequestsBelowZoomOneGrowBySixScreenPixels) {
+    CanvasWindow w;
+    w.canvas->setScale(0.25, true);
+    w.canvas->resetSurfaceDisplay();
+    w.canvas->appendSurfaceNeedsDisplayInCanvasRect(QRectF(10, 10, 5, 5));
+    EXPECT_EQ(w.canvas->surfaceUpdateRectInCanvasCoord(), QRectF(-14, -14, 53, 53));
+    w.canvas->setScale(2, true);
+    w.canvas->resetSurfaceDisplay();
+    w.canvas->appendSurfaceNeedsDisplayInCanvasRect(QRectF(10, 10, 5, 5));
+    w.canvas->appendSurfaceNeedsDisplayInCanvasRect(QRectF(1, 2, 1, 1));
+    EXPECT_EQ(w.canvas->surfaceUpdateRectInCanvasCoord(), QRectF(1, 2, 14, 13));
+    EXPECT_TRUE(w.canvas->surfaceNeedsDisplay());
+}
+
+TEST(GVCanvasOverlay, TheSurfaceGrowsWithTheWindowAndNeverShrinks) {
+    CanvasWindow w(QSizeF(40, 30), QSize(400, 300));
+    const QSizeF first = w.canvas->HUDSurface().size();
+    EXPECT_EQ(first, QSizeF(400, 300));
+    w.scrollView->resize(500, 350);
+    EXPECT_EQ(w.canvas->HUDSurface().size(), QSizeF(500, 350));
+    w.scrollView->resize(200, 100);
+    EXPECT_EQ(w.canvas->HUDSurface().size(), QSizeF(500, 350));
+}
+
+TEST(GVCanvasOverlay, OrnamentsMarkTheirAreaWhenAddedAndRemoved) {
+    CanvasWindow w;
+    w.canvas->setScale(1, true);
+    w.canvas->resetSurfaceDisplay();
+    auto empty = GVCanvasSurfaceOrnament::ornamentWithDrawingHandler(nullptr);
+    w.canvas->addSurfaceOrnament(empty);
+    EXPECT_FALSE(w.canvas->surfaceNeedsDisplay());
+    w.canvas->removeSurfaceOrnament(empty);
+    EXPECT_FALSE(w.canvas->surfaceNeedsDisplay());
+    EXPECT_TRUE(w.canvas->ornaments().empty());
+
+    int calls = 0;
+    auto marker = GVCanvasSurfaceOrnament::ornamentWithDrawingHandler(
+        [&](const QRectF &, GVCanvas *, GVCanvasSurface &surface, GVCanvasSurfaceOrnament &) {
+            ++calls;
+            surface.CGContext().setFillColor(cg::Color::rgb(1, 0, 0, 1));
+            surface.CGContext().fillRect(QRectF(2, 2, 3, 3));
+            return true;
+        });
+    marker->setCanvasUpdateRect(QRectF(2, 2, 3, 3));
+    w.canvas->addSurfaceOrnament(marker);
+    EXPECT_EQ(w.canvas->surfaceUpdateRectInCanvasCoord(), QRectF(2, 2, 3, 3));
+    w.canvas->commitSurfaceNeedsDisplay();
+    drawFrame(*w.canvas);
+    EXPECT_EQ(calls, 1);
+    // An ornament that drew has its area marked again after the frame.
+    EXPECT_EQ(w.canvas->surfaceUpdateRectInCanvasCoord(), QRectF(2, 2, 3, 3));
+    w.canvas->removeSurfaceOrnament(marker);
+    EXPECT_TRUE(w.canvas->ornaments().empty());
+}
+
+TEST(GVCanvasOverlay, AnOffsetBelowFloatEpsilonDoesNotShiftTheOverlay) {
+    CanvasWindow w;
+    w.addLayer([](int, int) { return QColor(0, 0, 0); });
+    auto marker = GVCanvasSurfaceOrnament::ornamentWithDrawingHandler(
+        [](const QRectF &, GVCanvas *, GVCanvasSurface &surface, GVCanvasSurfaceOrnament &) {
+            surface.CGContext().setFillColor(cg::Color::rgb(1, 1, 1, 1));
+            surface.CGContext().fillRect(QRectF(4, 4, 1, 6));
+            return true;
+        });
+    marker->setCanvasUpdateRect(QRectF(0, 0, 20, 20));
+    w.canvas->addSurfaceOrnament(marker);
+    auto frameWithOffset = [&](double offset) {
+        w.canvas->setSurfaceXOffset(offset);
+        w.canvas->setCanvasNeedsDisplay();
+        w.canvas->setSurfaceNeedsDisplayInCanvasRect(QRectF(0, 0, 20, 20));
+        drawFrame(*w.canvas);
+        return w.canvas->swView()->frameImage().copy();
+    };
+    const QImage plain = frameWithOffset(0);
+    EXPECT_EQ(frameWithOffset(1e-8), plain);
+    EXPECT_NE(frameWithOffset(0.5), plain);
+}
+
+TEST(GVCanvasOverlay, HandlesAndCropFrames) {
+    CanvasWindow w;
+    w.canvas->setScale(1, true);
+    GVCanvasSurface &surface = w.canvas->HUDSurface();
+    bool drew = false;
+    surface.drawSCTMRect(QRectF(0, 0, 100, 100), [&](cg::BitmapContext &) {
+        EXPECT_FALSE(GVDrawHandle(w.canvas, false, 3, 20, 20, 0, 1, 1));
+        EXPECT_FALSE(GVDrawHandle(w.canvas, false, 0, qQNaN(), 20, 0, 1, 1));
+        EXPECT_FALSE(GVDrawHandle(w.canvas, false, 0, 20, 20, 0, qQNaN(), 1));
+        drew = GVDrawHandle(w.canvas, true, 1, 20, 20, 45, 1, 1);
+        return drew;
+    });
+    EXPECT_TRUE(drew);
+    EXPECT_FALSE(surface.isClear());
+    EXPECT_EQ(GVCropCornerLength(GVCropFrameForCanvasRect(QRectF(0, 0, 7, 7), 1)), 8);
+    EXPECT_EQ(GVCropCornerLength(GVCropFrameForCanvasRect(QRectF(0, 0, 100, 100), 1)), 12.5);
+    EXPECT_TRUE(GVDrawCropRectInSurfaceForCanvas(surface, w.canvas, true, 1, 0.5, QRectF(5, 5, 20, 20)));
+    const cg::Path tv = GVRoundedTVRectAroundPoint(50, 40, 10);
+    EXPECT_NEAR(tv.bounds().center().x(), 50, 1e-9);
+    EXPECT_NEAR(tv.bounds().center().y(), 40, 1e-9);
+}
+
+TEST(GVCanvasOverlay, ClearingASurfaceRectangle) {
+    auto surface = GVCanvasSurface::surfaceWithSize(QSizeF(20, 10), cg::ColorSpace::sRGB());
+    EXPECT_TRUE(surface->isClear());
+    surface->drawSCTMRect(QRectF(0, 0, 20, 10), [](cg::BitmapContext &context) {
+        context.setFillColor(cg::Color::rgb(0, 1, 0, 1));
+        context.fillRect(QRectF(0, 0, 20, 10));
+        return true;
+    });
+    EXPECT_FALSE(surface->isClear());
+    surface->clearRect(QRectF(0, 0, 0.5, 10));
+    EXPECT_EQ(qAlpha(surface->qImage().pixel(0, 5)), 255);
+    surface->clearRect(QRectF(0, 0, 5, 10));
+    EXPECT_EQ(qAlpha(surface->qImage().pixel(0, 5)), 0);
+    EXPECT_FALSE(surface->isClear());
+    surface->clearRect(QRectF(-5, -5, 40, 40));
+    EXPECT_TRUE(surface->isClear());
+    EXPECT_FALSE(surface->reshapeToSize(QSizeF(10, 5)));
+    EXPECT_TRUE(surface->reshapeToSize(QSizeF(30, 5)));
+    EXPECT_EQ(surface->size(), QSizeF(30, 10));
+}

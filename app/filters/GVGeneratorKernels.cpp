@@ -1,0 +1,117 @@
+// The kernels of the generator filters: concentric circles, the pattern grid, the canvas's pixel
+// grid, the sunburst, a constant colour and one antialiased circle. None reads an image; each
+// colours a pixel from its centre (x + 0.5, y + 0.5) and its arguments, colours given as
+// unpremultiplied r, g, b, a and written premultiplied.
+
+#include "filters/GVKernelLibrary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using Args = GVKernel::Arguments;
+using Class = GVKernel::Class;
+
+double arg(const Args &a, size_t i, double fallback = 0) {
+    return i < a.size() ? a[i] : fallback;
+}
+
+// A kernel of no image: f(x + 0.5, y + 0.5, args, out) per pixel.
+template <typename F> GVKernelRef generator(const char *name, Class kernelClass, F f) {
+    return std::make_shared<GVKernel>(
+        QString::fromLatin1(name), kernelClass,
+        GVKernel::PixelFunction([f](const float *const *, float *out, int n, int x, int y, const Args &args) {
+            for (int i = 0; i < n; ++i, out += 4)
+                f(x + i + 0.5, y + 0.5, args, out);
+        }));
+}
+
+// The colour at argument `at` (r, g, b, a) premultiplied and scaled by the coverage.
+void writeColor(const Args &a, size_t at, double coverage, float *out) {
+    const double alpha = std::clamp(arg(a, at + 3, 1), 0.0, 1.0) * std::clamp(coverage, 0.0, 1.0);
+    out[0] = float(arg(a, at) * alpha);
+    out[1] = float(arg(a, at + 1) * alpha);
+    out[2] = float(arg(a, at + 2) * alpha);
+    out[3] = float(alpha);
+}
+
+// Coverage of a pixel by a band `width` wide centred on a line `distance` away, with a one-pixel
+// antialiased edge.
+double bandCoverage(double distance, double width) {
+    return std::clamp(width / 2 - distance + 0.5, 0.0, 1.0);
+}
+
+// Distance from v to the nearest multiple of `period` (period > 0).
+double distanceToMultiple(double v, double period) {
+    const double m = v - std::floor(v / period) * period;
+    return std::min(m, period - m);
+}
+
+bool usable(double v) {
+    return std::isfinite(v) && v > 0;
+}
+
+} // namespace
+
+std::vector<GVKernelRef> GVGeneratorKernels() {
+    std::vector<GVKernelRef> k;
+    // Arguments: centre x, y, distance, width, colour. Rings at every multiple of the distance.
+    k.push_back(
+        generator("GVCirclesFilterKernel", Class::General, [](double x, double y, const Args &a, float *o) {
+            const double distance = arg(a, 2), d = std::hypot(x - arg(a, 0), y - arg(a, 1));
+            const double cover =
+                usable(distance) ? bandCoverage(distanceToMultiple(d, distance), arg(a, 3)) : 0.0;
+            writeColor(a, 4, cover, o);
+        }));
+    // Arguments: centre x, y, distance, width, colour. Lines through the centre both ways.
+    k.push_back(
+        generator("GVGridGeneratorKernel", Class::General, [](double x, double y, const Args &a, float *o) {
+            const double distance = arg(a, 2), width = arg(a, 3);
+            double cover = 0;
+            if (usable(distance))
+                cover = std::max(bandCoverage(distanceToMultiple(x - arg(a, 0), distance), width),
+                                 bandCoverage(distanceToMultiple(y - arg(a, 1), distance), width));
+            writeColor(a, 4, cover, o);
+        }));
+    // Arguments: centre x, y, distance, colour. One-pixel lines: a pixel column (row) is on the grid
+    // when a multiple of the distance, counted from the centre, falls inside it.
+    k.push_back(generator("GVCanvasGridGeneratorKernel", Class::General,
+                          [](double x, double y, const Args &a, float *o) {
+                              double distance = arg(a, 2);
+                              if (!usable(distance)) distance = 1;
+                              const auto onLine = [distance](double centre, double pixelStart) {
+                                  const double k = std::ceil((pixelStart - centre) / distance - 1e-9);
+                                  return centre + k * distance < pixelStart + 1 - 1e-9;
+                              };
+                              const bool on = onLine(arg(a, 0), x - 0.5) || onLine(arg(a, 1), y - 0.5);
+                              writeColor(a, 3, on ? 1.0 : 0.0, o);
+                          }));
+    // Arguments: centre x, y, count, colour 0, colour 1. `count` rays of equal angle alternating
+    // between the colours, the first starting along the positive x axis.
+    k.push_back(
+        generator("GVSunburstFilterKernel", Class::General, [](double x, double y, const Args &a, float *o) {
+            const double count = arg(a, 2);
+            double angle = std::atan2(y - arg(a, 1), x - arg(a, 0));
+            if (angle < 0) angle += 2 * std::numbers::pi;
+            bool second = false;
+            if (usable(count)) {
+                const double ray = std::floor(angle / (2 * std::numbers::pi / count));
+                second = std::fmod(ray, 2.0) != 0;
+            }
+            writeColor(a, second ? 7 : 3, 1.0, o);
+        }));
+    // Arguments: colour.
+    k.push_back(generator("GVCIConstantColorGenerator", Class::Color,
+                          [](double, double, const Args &a, float *o) { writeColor(a, 0, 1.0, o); }));
+    // Arguments: centre x, y, radius, colour, antialias (non-zero: a one-pixel soft rim).
+    k.push_back(generator("KLCircleKernel", Class::General, [](double x, double y, const Args &a, float *o) {
+        const double radius = arg(a, 2), d = std::hypot(x - arg(a, 0), y - arg(a, 1));
+        double cover = 0;
+        if (std::isfinite(radius) && radius > 0)
+            cover = arg(a, 7) != 0 ? std::clamp(radius - d + 0.5, 0.0, 1.0) : (d <= radius ? 1.0 : 0.0);
+        writeColor(a, 3, cover, o);
+    }));
+    return k;
+}

@@ -1,0 +1,172 @@
+// The canvas showing a 4000 × 3000 document of three layers (an opaque picture, a half-transparent
+// layer over it, a layer with transparent holes) in a 1920 × 1080 view at backing scale 1, to be read
+// against the 16 ms of a frame:
+//   BM_FullRepaintCachedFit      — a whole frame at the fit zoom, the screen image cached;
+//   BM_FullRepaintCached100      — the same at 100 %;
+//   BM_RepaintAfter256Change100  — a 256 × 256 canvas change at 100 %: the change is composited and
+//                                  copied into the blit buffer, and its view area repainted;
+//   BM_ZoomChangeAtFit           — a zoom change around the fit zoom: the screen image is rebuilt
+//                                  (every layer composited and scaled) and the whole frame drawn.
+#include "GVStartup.h"
+#include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasScrollView.h"
+#include "document/GVDocument.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int Width = 4000, Height = 3000;
+
+void fill(const std::shared_ptr<GVBitmapLayer> &layer,
+          const std::function<void(int x, int y, uint8_t *p)> &pixel) {
+    QByteArray bytes(qsizetype(Width) * Height * 4, 0);
+    auto *data = reinterpret_cast<uint8_t *>(bytes.data());
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            pixel(x, y, data + (size_t(y) * Width + x) * 4);
+    const QRectF all(0, 0, Width, Height);
+    layer->drawableAccumulator()->setImage(ci::CIImage::imageWithData(bytes, size_t(Width) * 4, Width, Height,
+                                                                      ci::CIFormat::RGBA8, true,
+                                                                      cg::ColorSpace::sRGB()),
+                                           all);
+    layer->commitFrameOfDrawableAccumulator(all);
+}
+
+struct Scene {
+    std::shared_ptr<GVDocument> document;
+    std::unique_ptr<QWidget> host;
+    GVCanvasScrollView *scrollView = nullptr;
+    GVCanvas *canvas = nullptr;
+
+    Scene() {
+        GVRegisterAtStartup();
+        document = GVDocument::create();
+        document->makeWindowControllers();
+        document->setCanvasSize(QSizeF(Width, Height));
+        auto add = [&] {
+            auto layer = GVBitmapLayer::layerWithSize(QSizeF(Width, Height), document);
+            document->baseGroup()->addLayer(layer);
+            return layer;
+        };
+        fill(add(), [](int x, int y, uint8_t *p) {
+            p[0] = uint8_t(x);
+            p[1] = uint8_t(y);
+            p[2] = uint8_t(x ^ y);
+            p[3] = 255;
+        });
+        fill(add(), [](int x, int y, uint8_t *p) {
+            const uint8_t a = ((x / 64 + y / 64) & 1) ? 128 : 0;
+            p[0] = a;
+            p[1] = uint8_t(a / 2);
+            p[2] = 0;
+            p[3] = a;
+        });
+        fill(add(), [](int x, int y, uint8_t *p) {
+            const bool hole = (x % 500) < 100 && (y % 400) < 100;
+            p[0] = p[1] = p[2] = p[3] = hole ? 0 : ((x + y) % 300 == 0 ? 255 : 0);
+        });
+        host = std::make_unique<QWidget>();
+        host->resize(1920, 1080);
+        scrollView = new GVCanvasScrollView(host.get());
+        scrollView->setScrollerStyle(GVCanvasScrollView::ScrollerStyle::Overlay);
+        scrollView->setGeometry(0, 0, 1920, 1080);
+        host->show();
+        QCoreApplication::processEvents();
+        scrollView->endLiveResizeNow();
+        canvas = new GVCanvas;
+        canvas->awakeInScrollView(scrollView);
+        canvas->setDocument(document);
+    }
+    ~Scene() {
+        canvas->jettisonFromDocument();
+        host.reset();
+        document->close();
+    }
+    QRectF view() const { return QRectF(0, 0, canvas->width(), canvas->height()); }
+    QImage &target() { return canvas->swView()->frameImage(); }
+    // One frame with the screen image built, so that the next ones find it cached.
+    void warm() {
+        canvas->setCanvasNeedsDisplay();
+        canvas->drawFrame(view(), target());
+    }
+};
+
+Scene &scene() {
+    static Scene shared;
+    return shared;
+}
+
+void fullRepaintCached(benchmark::State &state, double scale) {
+    Scene &s = scene();
+    s.canvas->setScale(scale, true);
+    s.warm();
+    const QRectF visibleCanvas = s.canvas->translateViewRectToCanvas(s.canvas->visibleRect());
+    for (auto _ : state) {
+        s.canvas->setCanvasNeedsDisplayInRect(visibleCanvas, false);
+        s.canvas->drawFrame(s.view(), s.target());
+    }
+    state.counters["eightBitRoad"] = s.canvas->frameTakesEightBitRoad() ? 1 : 0;
+}
+
+void BM_FullRepaintCachedFit(benchmark::State &state) {
+    fullRepaintCached(state, scene().canvas->scaleToFitSize());
+}
+
+void BM_FullRepaintCached100(benchmark::State &state) {
+    fullRepaintCached(state, 1);
+}
+
+void BM_RepaintAfter256Change100(benchmark::State &state) {
+    Scene &s = scene();
+    s.canvas->setScale(1, true);
+    s.canvas->scrollCanvasPointToCenterOfView(QPointF(Width / 2, Height / 2));
+    s.warm();
+    const QPointF center = s.canvas->canvasLocationInCenterOfScrollView();
+    const QRectF change(std::floor(center.x()) - 128, std::floor(center.y()) - 128, 256, 256);
+    const QRectF viewArea = s.canvas->translateCanvasRectToView(change).adjusted(-1, -1, 1, 1);
+    const QRectF u = viewArea.translated(-s.canvas->visibleRect().topLeft());
+    for (auto _ : state) {
+        s.canvas->setCanvasNeedsDisplayInRect(change);
+        s.canvas->drawFrame(u, s.target());
+    }
+}
+
+void BM_ZoomChangeAtFit(benchmark::State &state) {
+    Scene &s = scene();
+    const double fit = s.canvas->scaleToFitSize();
+    s.canvas->setScale(fit, true);
+    s.warm();
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        s.canvas->setScale(up ? fit * 1.02 : fit);
+        s.canvas->drawFrame(s.view(), s.target());
+    }
+}
+
+BENCHMARK(BM_FullRepaintCachedFit)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_FullRepaintCached100)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_RepaintAfter256Change100)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_ZoomChangeAtFit)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
+    QTemporaryDir home;
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
+        qputenv(variable, QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
