@@ -55,6 +55,34 @@ double GVDocument::convertYOffsetToUserCoordinates(double offset) const {
     return flipped() ? -offset : offset;
 }
 
+void GVDocument::scaleImageToSizeAutomator(double pixels) {
+    if (canvasSize_.height() > canvasSize_.width())
+        scaleImageToHeight(pixels);
+    else
+        scaleImageToWidth(pixels);
+}
+
+void GVDocument::scaleAutomatorCommand(const QVariantMap &options) {
+    const double amount = options.value(QStringLiteral("scaleAmount")).toDouble();
+    const qint64 tag = options.value(QStringLiteral("scaleTag")).toLongLong();
+    switch (tag) {
+    case 0:
+        scaleImageToSizeAutomator(amount);
+        break;
+    case 1:
+        scaleImageWithPercentage(amount / 100);
+        break;
+    case 2:
+        scaleImageToWidth(amount);
+        break;
+    case 3:
+        scaleImageToHeight(amount);
+        break;
+    default:
+        GVLog(QStringLiteral("Unknown scale tag: %1").arg(tag));
+    }
+}
+
 void GVDocument::setFilterPresetLookupHook(FilterPresetHook hook) {
     presetHook() = std::move(hook);
 }

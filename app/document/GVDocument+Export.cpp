@@ -8,6 +8,7 @@
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVPSDEntry.h"
+#include "document/GVProgressSheet.h"
 #include "foundation/GVAlertPanels.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLAlert.h"
@@ -65,16 +66,7 @@ void collectLayers(const std::shared_ptr<GVGroupLayer> &group, std::vector<std::
     }
 }
 
-GVDocument::ExportProgressHook &progressHook() {
-    static GVDocument::ExportProgressHook hook;
-    return hook;
-}
-
 } // namespace
-
-void GVDocument::setExportProgressHook(ExportProgressHook hook) {
-    progressHook() = std::move(hook);
-}
 
 // ---- Composites of 4.111: CMYK and PDF -------------------------------------------------------------
 
@@ -384,10 +376,12 @@ void GVDocument::writeToURL(const QString &path, const QVariantMap &options, Exp
     QString label = KLLocalizedString("Exporting");
     const QString preset = options.value(QStringLiteral("presetTitle")).toString();
     if (!preset.isEmpty()) label += QStringLiteral(" with %1").arg(preset);
-    std::function<void()> closeProgress;
-    if (progressHook())
-        closeProgress =
-            progressHook()(KLLocalizedString("Exporting"), label, [cancelled] { *cancelled = true; });
+    // An indeterminate progress sheet whose Cancel stops the export before anything is written.
+    const std::shared_ptr<GVProgressSheet> sheet = newProgressSheet();
+    sheet->setMaximum(0);
+    sheet->setLabel(label);
+    sheet->setCancelHandler([cancelled] { *cancelled = true; });
+    sheet->beginSheetProgressInDocument(*this);
 
     // The layers are the main thread's: the provider's data and the flat composite are made here; the
     // encoding of a flat picture and the writing run in the background.
@@ -430,7 +424,7 @@ void GVDocument::writeToURL(const QString &path, const QVariantMap &options, Exp
                 error = exportError(5, QStringLiteral("The export was cancelled"));
         }
         ns::dispatchAsyncMain([=] {
-            if (closeProgress) closeProgress();
+            sheet->closeSheetOrWindow();
             const bool wasCancelled = *cancelled;
             if (!ok && !wasCancelled && weak.lock()) {
                 GVLog(QStringLiteral("Could not export %1: %2").arg(path, error.description()));

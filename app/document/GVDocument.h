@@ -684,10 +684,6 @@ public:
     // file, a cancelled export writes nothing. The completion runs on the main thread.
     using ExportCompletion = std::function<void(bool ok, const ns::Error &error)>;
     void writeToURL(const QString &path, const QVariantMap &options, ExportCompletion completion);
-    // Shows the progress window of an export (title, label, cancel handler) and answers its closer.
-    using ExportProgressHook = std::function<std::function<void()>(const QString &title, const QString &label,
-                                                                   std::function<void()> cancel)>;
-    static void setExportProgressHook(ExportProgressHook hook);
 
     // ---- Smart-layer export (GVDocument+SmartExport.cpp) ----
     void smartLayerExportToDirectoryURL(const QString &folder);
@@ -719,6 +715,11 @@ public:
     double convertYOffsetToInternalCoordinates(double offset) const {
         return convertYOffsetToUserCoordinates(offset);
     }
+    // Scales the longer side to the length (a square by its width).
+    void scaleImageToSizeAutomator(double pixels);
+    // The workflow's scale command: "scaleAmount" with "scaleTag" 0 (longest side), 1 (percent),
+    // 2 (width) or 3 (height); any other tag is logged.
+    void scaleAutomatorCommand(const QVariantMap &options);
     // Applies a saved filter preset to the current layer; "Preset Not Found" when there is none.
     void automatorCallFilterPreset(const QString &name);
     // The filter palette applies the named preset to the current layer; false when it knows none.
@@ -845,6 +846,8 @@ public:
     // job keeps its progress in a sheet that shows nothing.
     using ProgressSheetMaker = std::function<std::shared_ptr<GVProgressSheet>(GVDocument &document)>;
     static void setProgressSheetMaker(ProgressSheetMaker maker);
+    // A new sheet from the installed maker (one that shows nothing without it).
+    std::shared_ptr<GVProgressSheet> newProgressSheet();
     // Ends the active on-canvas operation and opens the image-size sheet (installed by the dialogs).
     void scaleImage();
     static void setScaleImageSheetHook(DocumentSheetHook hook);

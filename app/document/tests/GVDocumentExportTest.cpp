@@ -7,6 +7,7 @@
 #include "document/GVDocumentExportServices.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVNativeFormat.h"
+#include "document/GVProgressSheet.h"
 #include "foundation/KLAlert.h"
 #include "io/ImageProperties.h"
 #include "io/ImageSource.h"
@@ -210,15 +211,20 @@ TEST(DocumentExport, exportCommandProposesShortExtensionsAndCancelledOrFailedWri
     QTemporaryDir dir;
     bool done = false, succeeded = true;
     auto finish = [&](bool ok, const ns::Error &) { done = true, succeeded = ok; };
-    GVDocument::setExportProgressHook([](const QString &, const QString &, std::function<void()> cancel) {
-        cancel(); // the user cancels at once
-        return std::function<void()>();
-    });
+    struct CancellingSheet : GVProgressSheet {
+        void beginSheetProgressInDocument(GVDocument &) override { cancel(); } // the user cancels at once
+    };
+    std::shared_ptr<GVProgressSheet> shown;
+    GVDocument::setProgressSheetMaker(
+        [&](GVDocument &) { return shown = std::make_shared<CancellingSheet>(); });
     d.document->writeToURL(dir.filePath("c.png"), {{"uti", io::kTypePNG}}, finish);
     ASSERT_TRUE(spinUntil([&] { return done; }));
     EXPECT_FALSE(succeeded);
     EXPECT_FALSE(QFile::exists(dir.filePath("c.png")));
-    GVDocument::setExportProgressHook(nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->closed());
+    EXPECT_EQ(shown->label(), "Exporting");
+    GVDocument::setProgressSheetMaker(nullptr);
 
     AlertAnswers alerts(KLAlert::FirstButtonReturn);
     done = false;
@@ -531,4 +537,22 @@ TEST(SmartExportAfterSave, folderCommandRemembersTheFolderOnlyWhenAskedAndMarksT
         EXPECT_EQ(panel.requests[0].directory, dir.path());
     }
     EXPECT_TRUE(d.document->smartExportFolder().isEmpty()) << "the box off forgets the folder";
+}
+
+TEST(Automation, scaleToTheLongestSide) {
+    struct Case {
+        QSizeF from;
+        QSizeF to;
+    };
+    for (const Case &c :
+         {Case{{200, 100}, {50, 25}}, Case{{100, 200}, {25, 50}}, Case{{100, 100}, {50, 50}}}) {
+        ExportDocument d(c.from);
+        d.add("A", solid(int(c.from.width()), int(c.from.height()), 1, 0, 0));
+        d.document->scaleImageToSizeAutomator(50);
+        EXPECT_EQ(d.document->canvasSize(), c.to);
+    }
+    ExportDocument d(QSizeF(200, 100));
+    d.add("A", solid(200, 100, 1, 0, 0));
+    d.document->scaleAutomatorCommand({{"scaleAmount", 25}, {"scaleTag", 1}});
+    EXPECT_EQ(d.document->canvasSize(), QSizeF(50, 25));
 }
