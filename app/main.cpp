@@ -10,6 +10,7 @@
 #include "shell/GVHandOver.h"
 #include "shell/GVStartWindow.h"
 #include "shell/GVUI.h"
+#include "window/GVWindowController.h"
 
 #include <QTimer>
 
@@ -27,6 +28,8 @@ int main(int argc, char **argv) {
         return 0;
 
     GVRegisterAtStartup();
+    // Documents open in document windows.
+    GVRegisterWindowClasses();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
     GVInstallEventHandlers(*delegate, defaults);

@@ -16,6 +16,8 @@ PACKAGES=(
   python3-svgelements libwacom-common
   # Qt
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev
+  # the window's template images (SVG)
+  qt6-svg-dev
   # foundation
   zlib1g-dev libplist-dev libsqlite3-dev libssl-dev
   # graphics, colour and image codecs

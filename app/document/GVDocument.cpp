@@ -1,4 +1,5 @@
 #include "document/GVDocument.h"
+#include "document/GVWindowControllerInterface.h"
 
 #include "document/GVImage.h"
 #include "document/GVUndoManager.h"
@@ -164,7 +165,21 @@ bool GVDocument::isNativeType(const QString &type) {
 
 // ---- Window and closing ---------------------------------------------------------------------------
 
+namespace {
+GVWindowControllerFactory &windowControllerFactory() {
+    static GVWindowControllerFactory factory;
+    return factory;
+}
+} // namespace
+
+void GVSetWindowControllerFactory(GVWindowControllerFactory factory) { windowControllerFactory() = std::move(factory); }
+const GVWindowControllerFactory &GVCurrentWindowControllerFactory() { return windowControllerFactory(); }
+
 void GVDocument::makeWindowControllers() {
+    if (windowControllerFactory() && !ownedWindowController_) {
+        ownedWindowController_ = windowControllerFactory()(shared_from_this());
+        if (ownedWindowController_) setWindowController(ownedWindowController_);
+    }
     // A new image starts with no unsaved change.
     if (baseGroup_ && baseGroup_->layers().empty()) updateChangeCount(ChangeType::ChangeCleared);
     if (baseGroup_) baseGroup_->setDocument(shared_from_this());
@@ -177,6 +192,7 @@ void GVDocument::makeWindowControllers() {
             [this](const ns::Notification &) { undoManagerWillCloseGroup(); });
     removeAllUndoActions();
     isOpening_ = false;
+    if (ownedWindowController_) ownedWindowController_->documentDidMakeWindow();
 }
 
 void GVDocument::close() {
@@ -188,6 +204,8 @@ void GVDocument::close() {
     // Keeps the document alive through its own closing, whoever drops it meanwhile.
     auto keepAlive = shared_from_this();
     removeSharedFiles();
+    // The window goes with its document.
+    if (auto controller = std::move(ownedWindowController_)) controller->documentWillClose();
     if (baseGroup_) baseGroup_->documentIsClosing();
     baseGroup_.reset();
     // The canvas's selection mask holds the document too (GVDocument+CanvasSelection.cpp).

@@ -65,7 +65,9 @@ public:
 
     // ---- Window (the model's part: the window itself is made by the window controller) ----
     // Gives the base group the document, posts GVDocumentDidOpenNotification, starts naming undo
-    // steps from setUndoActionName, removes every undo action and ends the opening state.
+    // steps from setUndoActionName, removes every undo action and ends the opening state. With a
+    // window controller factory installed it first makes the window controller, and at the end
+    // tells it that the document opened.
     void makeWindowControllers();
     void setCanvas(const std::shared_ptr<GVCanvasInterface> &canvas) { canvas_ = canvas; }
     // The window controller showing the document; none without a window.
@@ -991,6 +993,8 @@ private:
     QVariantMap tempDataDict_;
     std::weak_ptr<GVCanvasInterface> canvas_;
     std::weak_ptr<GVWindowControllerInterface> windowController_;
+    // The window controller the factory made for this document; dropped when the document closes.
+    std::shared_ptr<GVWindowControllerInterface> ownedWindowController_;
     ns::ObserverToken undoGroupObserver_;
 
     // Native file state (GVDocument+Native*.cpp).

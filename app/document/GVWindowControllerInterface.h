@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,4 +44,16 @@ public:
     virtual void updateCanvasSizeLabel() {}
     // Brings the document's window to the front.
     virtual void showWindow() {}
+    // ---- The document window ----
+    // The document has made its window controller and opened: the window is placed and shown.
+    virtual void documentDidMakeWindow() {}
+    // The document closes: the window goes.
+    virtual void documentWillClose() {}
 };
+
+// Makes the window controller of an opening document (the document window folder installs it at
+// start-up); without one a document opens without a window.
+using GVWindowControllerFactory =
+    std::function<std::shared_ptr<GVWindowControllerInterface>(const std::shared_ptr<GVDocumentInterface> &)>;
+void GVSetWindowControllerFactory(GVWindowControllerFactory factory);
+const GVWindowControllerFactory &GVCurrentWindowControllerFactory();

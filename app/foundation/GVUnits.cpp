@@ -39,6 +39,8 @@ double GVPixelsToUnit(long pixels, unsigned long unit, double resolution) {
         return double(pixels) / resolution;
     case GVUnitCentimeters:
         return double(pixels) / resolution * kCentimetersPerInch;
+    case GVUnitMillimeters:
+        return double(pixels) / resolution * kCentimetersPerInch * 10;
     default:
         return 0;
     }

@@ -10,6 +10,8 @@
 constexpr unsigned long GVUnitPixels = 0;
 constexpr unsigned long GVUnitInches = 1;
 constexpr unsigned long GVUnitCentimeters = 2;
+// The rulers' millimetres (one inch is 25.4 mm).
+constexpr unsigned long GVUnitMillimeters = 3;
 
 // The value converted between units; an unknown target returns the value; an unknown source logs
 // and returns the value.
@@ -18,7 +20,7 @@ double GVConvertUnitToUnit(unsigned long fromUnit, unsigned long toUnit, double 
 // of the value), the value itself for pixels; rounded to the nearest with ties to even.
 int64_t GVUnitToPixel(unsigned long unit, double value, double pixelsPerUnit);
 // Pixels in a unit: unchanged for pixels, ÷ resolution for inches, ÷ resolution × 2.54 for
-// centimetres, 0 for any other tag.
+// centimetres, ÷ resolution × 25.4 for millimetres, 0 for any other tag.
 double GVPixelsToUnit(long pixels, unsigned long unit, double resolution);
 // "300" for pixels, "1.00" for inches and "2.54" for centimetres; "0.00" for any other tag.
 QString GVFormatedStringForPixelsToUnit(long pixels, unsigned long unit, double resolution);

@@ -34,4 +34,5 @@ TEST(GVUnits, WholePixelsAndTexts) {
     EXPECT_EQ(GVFormatedStringForPixelsToUnit(300, GVUnitPixels, 300), "300");
     EXPECT_EQ(GVFormatedStringForPixelsToUnit(150, GVUnitInches, 300), "0.50");
     EXPECT_EQ(GVFormatedStringForPixelsToUnit(300, GVUnitCentimeters, 300), "2.54");
+    EXPECT_EQ(GVFormatedStringForPixelsToUnit(1024, GVUnitMillimeters, 72), "361.24");
 }

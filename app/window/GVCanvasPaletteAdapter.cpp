@@ -1,0 +1,67 @@
+#include "window/GVCanvasPaletteAdapter.h"
+
+#include "canvas/GVCanvas.h"
+#include "document/GVDocument.h"
+
+void GVCanvasPaletteAdapter::showNotificationWithString(const QString &text, int kind) {
+    if (canvas_) canvas_->showNotificationWithString(text, kind);
+}
+
+bool GVCanvasPaletteAdapter::hasSelection() const { return canvas_ && canvas_->hasSelection(); }
+
+QRectF GVCanvasPaletteAdapter::selectionBounds() const {
+    auto document = canvas_ ? canvas_->document() : nullptr;
+    return document ? document->canvasSelectionBounds() : QRectF();
+}
+
+void GVCanvasPaletteAdapter::clearSelection() {
+    if (canvas_) canvas_->clearCanvasSelection();
+}
+
+double GVCanvasPaletteAdapter::scale() const { return canvas_ ? canvas_->scale() : 1; }
+
+void GVCanvasPaletteAdapter::setScale(double scale) {
+    if (canvas_) canvas_->setScale(scale);
+}
+
+void GVCanvasPaletteAdapter::smoothScale(double scale) {
+    if (canvas_) canvas_->smoothScale(scale);
+}
+
+void GVCanvasPaletteAdapter::smoothScaleCenterOnFinish(double scale, std::function<void()> finished) {
+    if (canvas_) canvas_->smoothScale(scale, true, std::move(finished));
+}
+
+double GVCanvasPaletteAdapter::scaleToFitSize() const { return canvas_ ? canvas_->scaleToFitSize() : 1; }
+
+double GVCanvasPaletteAdapter::scaleToFitWidthOrHeight(bool byWidth) const {
+    return canvas_ ? canvas_->scaleToFitWidthOrHeight(byWidth) : 1;
+}
+
+void GVCanvasPaletteAdapter::setShouldKeepScaleToFit(bool flag) {
+    if (canvas_) canvas_->setShouldKeepScaleToFit(flag);
+}
+
+void GVCanvasPaletteAdapter::scrollCanvasPointToCenterOfView(QPointF point) {
+    if (canvas_) canvas_->scrollCanvasPointToCenterOfView(point);
+}
+
+void GVCanvasPaletteAdapter::centerImageInScrollView() {
+    if (canvas_) canvas_->centerImageInScrollView();
+}
+
+void GVCanvasPaletteAdapter::rememberCenterPointForScaling() {
+    if (canvas_) canvas_->rememberCenterPointForScaling();
+}
+
+void GVCanvasPaletteAdapter::forgetCenterPointForScaling() {
+    if (canvas_) canvas_->forgetCenterPointForScaling();
+}
+
+QString GVCanvasPaletteAdapter::scaleFactor() const {
+    return canvas_ && !canvas_->scaleFactor().isEmpty() ? canvas_->scaleFactor() : GVPaletteCanvas::scaleFactor();
+}
+
+QString GVCanvasPaletteAdapter::renderInfo() const { return canvas_ ? canvas_->renderInfo() : QString(); }
+
+double GVCanvasPaletteAdapter::hiDPIScale() const { return canvas_ ? canvas_->retinaScale() : 1; }

@@ -1,0 +1,1151 @@
+#include "window/GVToolPaletteController.h"
+
+#include "document/GVActionContext.h"
+#include "document/GVDocument.h"
+#include "foundation/GVColorSpace.h"
+#include "foundation/GVComboSlider.h"
+#include "foundation/GVLog.h"
+#include "foundation/KLColorArchive.h"
+#include "foundation/KLDispatch.h"
+#include "foundation/KLEventAdditions.h"
+#include "foundation/KLLocalizedString.h"
+#include "layers/GVGroupLayer.h"
+#include "layers/GVLayer.h"
+#include "ns/Clock.h"
+#include "ns/Menu.h"
+#include "ns/PopUpButton.h"
+#include "ns/UserDefaults.h"
+#include "ns/Window.h"
+#include "window/GVMockGraphic.h"
+#include "window/GVPaletteViewController.h"
+#include "window/GVToolPaletteButtonsView.h"
+#include "window/GVToolSwitcherController.h"
+#include "window/GVToolTags.h"
+#include "window/GVWindowImages.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QVBoxLayout>
+
+const QString GVToolDidChangeNotification = QStringLiteral("GVToolDidChangeNotification");
+const QString GVStrokeColorDidChangeNotification = QStringLiteral("GVStrokeColorDidChangeNotification");
+const QString GVFillColorDidChangeNotification = QStringLiteral("GVFillColorDidChangeNotification");
+const QString GVShapeSettingDidChangeNotification = QStringLiteral("GVShapeSettingDidChangeNotification");
+const QString GVPaletteSynchronizedActionNotification = QStringLiteral("GVPaletteSynchronizedActionNotification");
+const QString GVPaletteDetailViewDidChangeNotification = QStringLiteral("GVPaletteDetailViewDidChangeNotification");
+const QString GVBrushAttributeDidChangeNotification = QStringLiteral("GVBrushAttributeDidChangeNotification");
+
+namespace {
+
+using Palette = GVToolPaletteController::Palette;
+using namespace GVToolTag;
+
+// YES from the start of a swap's cross-fade until its end; shared by every palette controller.
+bool paletteViewLoadingPalette = false;
+
+// The platform's default animation duration.
+constexpr double SwapDuration = 0.25;
+
+ns::UserDefaults &defaults() { return ns::UserDefaults::standardUserDefaults(); }
+
+const QString kLayerChange = QStringLiteral("GVLayerChangeNotification");
+const QString kLayerCountChange = QStringLiteral("GVLayerCountChangeNotification");
+const QString kActiveLayerChanged = QStringLiteral("GVDocumentActiveLayerChangedNotification");
+const QString kLayerAttributeChange = QStringLiteral("GVLayerAttributeChangeNotification");
+const QString kMetaDataChange = QStringLiteral("GVDocumentImageMetaDataDidChangeNotification");
+
+// The blend modes of the pop-up, with separators (-1) between the families.
+const std::vector<std::pair<const char *, int>> &blendModes() {
+    static const std::vector<std::pair<const char *, int>> modes = {
+        {"Normal", 0},      {nullptr, -1},      {"Darken", 4},       {"Multiply", 1},   {"Color Burn", 7},
+        {"Linear Burn", 26}, {nullptr, -1},     {"Lighten", 5},      {"Screen", 2},     {"Color Dodge", 6},
+        {"Linear Dodge", 27}, {nullptr, -1},    {"Overlay", 3},      {"Soft Light", 8}, {"Hard Light", 9},
+        {"Hard Mix", 507},  {nullptr, -1},      {"Difference", 10},  {"Exclusion", 11}, {nullptr, -1},
+        {"Hue", 12},        {"Saturation", 13}, {"Color", 14},       {"Luminosity", 15},
+    };
+    return modes;
+}
+
+QPushButton *imageButton(const QString &image, const QString &tip, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setIcon(QIcon(QPixmap::fromImage(GVWindowImageNamed(image, QSize(16, 16), 2))));
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(tip);
+    button->setFixedSize(22, 22);
+    return button;
+}
+
+// The flattened rows of the layers list: the layers top first, the contents of groups below their
+// group.
+void appendRows(const std::shared_ptr<GVGroupLayer> &group, std::vector<std::shared_ptr<GVLayer>> &rows) {
+    if (!group) return;
+    const auto &layers = group->layers();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        rows.push_back(*it);
+        if ((*it)->isGroup()) appendRows(std::dynamic_pointer_cast<GVGroupLayer>(*it), rows);
+    }
+}
+
+QString frameText(const GVLayer &layer, double canvasHeight) {
+    long y = layer.ydelta();
+    if (defaults().boolForKey(QStringLiteral("flippedYAxisPenPosition")))
+        y = long(canvasHeight - layer.height() - layer.ydelta());
+    return QStringLiteral("%1,%2 %3 × %4").arg(layer.xdelta()).arg(y).arg(layer.width()).arg(layer.height());
+}
+
+QString byteCountText(quint64 bytes) {
+    // 1024-based, one decimal, as the platform's file-size style.
+    const char *units[] = {"bytes", "KB", "MB", "GB", "TB"};
+    double value = double(bytes);
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    if (unit == 0) return QStringLiteral("%1 bytes").arg(bytes);
+    return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', 1), QLatin1String(units[unit]));
+}
+
+} // namespace
+
+// ---- Class ----
+
+QString GVToolPaletteController::paletteClassName(Palette palette) {
+    switch (palette) {
+    case Palette::Selection: return QStringLiteral("GVSelectionPaletteViewController");
+    case Palette::Crop: return QStringLiteral("GVCropPaletteViewController");
+    case Palette::FloodFill: return QStringLiteral("GVFloodFillPaletteViewController");
+    case Palette::Brush: return QStringLiteral("GVBrushPaletteViewController");
+    case Palette::Pencil: return QStringLiteral("GVPencilPaletteViewController");
+    case Palette::Gradient: return QStringLiteral("GVGradientPaletteViewController");
+    case Palette::Erase: return QStringLiteral("GVErasePaletteViewController");
+    case Palette::Touchup: return QStringLiteral("GVTouchupPaletteViewController");
+    case Palette::RedEye: return QStringLiteral("GVRedEyePaletteViewController");
+    case Palette::BlurSharpen: return QStringLiteral("GVBlurSharpenPaletteViewController");
+    case Palette::Shape: return QStringLiteral("GVShapePaletteViewController");
+    case Palette::Zoom: return QStringLiteral("GVZoomPaletteViewController");
+    case Palette::Inpaint: return QStringLiteral("GVInpaintingPaletteViewController");
+    }
+    return {};
+}
+
+QString GVToolPaletteController::paletteTitle(Palette palette) {
+    switch (palette) {
+    case Palette::Selection: return KLLocalizedString("Select");
+    case Palette::Crop: return KLLocalizedString("Crop");
+    case Palette::FloodFill: return KLLocalizedString("Flood Fill");
+    case Palette::Brush: return KLLocalizedString("Paint");
+    case Palette::Pencil: return KLLocalizedString("Pencil");
+    case Palette::Gradient: return KLLocalizedString("Gradient");
+    case Palette::Erase: return KLLocalizedString("Erase");
+    case Palette::Touchup: return KLLocalizedString("Touchup");
+    case Palette::RedEye: return KLLocalizedString("Red Eye");
+    case Palette::BlurSharpen: return KLLocalizedString("Blur and Sharpen");
+    case Palette::Shape: return KLLocalizedString("Text and Shapes");
+    case Palette::Zoom: return KLLocalizedString("Magnify");
+    case Palette::Inpaint: return KLLocalizedString("Repair");
+    }
+    return {};
+}
+
+bool GVToolPaletteController::paletteViewIsLoading() { return paletteViewLoadingPalette; }
+
+GVToolPaletteController::GVToolPaletteController() {
+    switcher_ = std::make_unique<GVToolSwitcherController>(this);
+}
+
+GVToolPaletteController *GVToolPaletteController::paletteControllerForDocument(
+    const std::shared_ptr<GVDocument> &document) {
+    auto *controller = new GVToolPaletteController;
+    controller->inWindowDocument_ = document;
+    return controller;
+}
+
+GVToolPaletteController::~GVToolPaletteController() {
+    if (!jettisoned_) jettison();
+    ns::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+std::shared_ptr<GVDocument> GVToolPaletteController::currentDocument() const {
+    if (auto doc = inWindowDocument_.lock(); doc && !doc->isClosing()) return doc;
+    if (host_)
+        if (auto doc = host_->hostDocument(); doc && !doc->isClosing()) return doc;
+    return nullptr;
+}
+
+GVPaletteCanvas *GVToolPaletteController::currentCanvas() const { return host_ ? host_->hostCanvas() : nullptr; }
+
+void GVToolPaletteController::wasPlacedInCanvasWindowWithController(GVPaletteWindowHost *host) {
+    host_ = host;
+    // From now on the views live in the document window; the palette's own window goes away.
+    if (QWidget *w = isWindowLoaded() ? window() : nullptr) {
+        setWindow(nullptr);
+        w->deleteLater();
+    }
+}
+
+// ---- Views ----
+
+QWidget *GVToolPaletteController::loadWindow() {
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("GVToolPaletteController"));
+    paletteWindow_ = w;
+    buildViews();
+    return w;
+}
+
+void GVToolPaletteController::buildViews() {
+    QWidget *w = paletteWindow_;
+    // The tool buttons and the colour controls.
+    toolButtonsContainerView_ = new QWidget(w);
+    toolButtonsContainerView_->setObjectName(QStringLiteral("toolButtonsContainerView"));
+    auto *buttonsLayout = new QVBoxLayout(toolButtonsContainerView_);
+    buttonsLayout->setContentsMargins(2, 4, 2, 4);
+    buttonsLayout->setSpacing(4);
+    toolButtonsView_ = new GVToolPaletteButtonsView(toolButtonsContainerView_);
+    toolButtonsView_->setObjectName(QStringLiteral("toolButtonsView"));
+    toolButtonsView_->setPaletteController(this);
+    toolButtonsView_->setFixedHeight(13 * 36);
+    buttonsLayout->addWidget(toolButtonsView_);
+    auto *colorRow = new QWidget(toolButtonsContainerView_);
+    auto *colorLayout = new QGridLayout(colorRow);
+    colorLayout->setContentsMargins(0, 0, 0, 0);
+    colorLayout->setSpacing(2);
+    colorWell_ = new GVDuoColorWell(colorRow);
+    colorWell_->setObjectName(QStringLiteral("colorWell"));
+    colorWell_->setFixedSize(54, 44);
+    colorWell_->setDelegate(this);
+    miniColorWellSwap_ = new GVMiniDuoColorSwap(colorRow);
+    miniColorWellSwap_->setColorWell(colorWell_);
+    miniColorWellSwap_->setDelegate(this);
+    colorWell_->setMiniSwap(miniColorWellSwap_);
+    resetColorsButton_ = imageButton(QStringLiteral("resetcolors-yinyang"), KLLocalizedString("Reset Colors"), colorRow);
+    connect(resetColorsButton_, &QPushButton::clicked, this, [this] { resetColors(resetColorsButton_); });
+    eyedropperButton_ = imageButton(QStringLiteral("palette_eyedropper"), KLLocalizedString("Pick Color"), colorRow);
+    connect(eyedropperButton_, &QPushButton::clicked, this, [this] { selectColor(eyedropperButton_); });
+    colorLayout->addWidget(colorWell_, 0, 0, 2, 1);
+    colorLayout->addWidget(miniColorWellSwap_, 0, 1);
+    colorLayout->addWidget(resetColorsButton_, 1, 1);
+    colorLayout->addWidget(eyedropperButton_, 1, 2);
+    buttonsLayout->addWidget(colorRow);
+    buttonsLayout->addStretch();
+
+    // The inspector: the option area above the layers area, in a horizontal split.
+    backgroundContainerView_ = new QWidget(w);
+    backgroundContainerView_->setObjectName(QStringLiteral("backgroundContainerView"));
+    auto *backgroundLayout = new QVBoxLayout(backgroundContainerView_);
+    backgroundLayout->setContentsMargins(0, 0, 0, 0);
+
+    toolControlViewController_ = new ns::ViewController(this);
+    auto *toolControl = new QWidget;
+    auto *toolControlLayout = new QVBoxLayout(toolControl);
+    toolControlLayout->setContentsMargins(6, 6, 6, 0);
+    selectedToolTitleField_ = new QLabel(toolControl);
+    selectedToolTitleField_->setObjectName(QStringLiteral("selectedToolTitleField"));
+    QFont titleFont = selectedToolTitleField_->font();
+    titleFont.setBold(true);
+    selectedToolTitleField_->setFont(titleFont);
+    toolControlLayout->addWidget(selectedToolTitleField_);
+    toolInspectorContainerView_ = new QWidget(toolControl);
+    toolInspectorContainerView_->setObjectName(QStringLiteral("toolInspectorContainerView"));
+    toolInspectorContainerView_->installEventFilter(this);
+    toolControlLayout->addWidget(toolInspectorContainerView_, 1);
+    toolControlViewController_->setView(toolControl);
+
+    // The image information view with its prototypes and copy button.
+    zilchView_ = new QWidget(w);
+    zilchView_->setObjectName(QStringLiteral("zilchView"));
+    zilchProtoLabel_ = new QLabel(zilchView_);
+    zilchProtoLabel_->setGeometry(4, 6, 96, 16);
+    zilchProtoLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    zilchProtoValue_ = new QLabel(zilchView_);
+    zilchProtoValue_->setGeometry(104, 6, 150, 16);
+    zilchCopyButton_ = new QPushButton(KLLocalizedString("Copy"), zilchView_);
+    zilchCopyButton_->setFixedSize(60, 20);
+    connect(zilchCopyButton_, &QPushButton::clicked, this, [this] { copyZilchLabelsToCliboardAction(zilchCopyButton_); });
+
+    layerListContainerViewController_ = new ns::ViewController(this);
+    auto *layerArea = new QWidget;
+    auto *layerLayout = new QVBoxLayout(layerArea);
+    layerLayout->setContentsMargins(6, 4, 6, 4);
+    layersLabel_ = new QLabel(KLLocalizedString("Layers"), layerArea);
+    layerLayout->addWidget(layersLabel_);
+    auto *attributes = new QHBoxLayout;
+    auto *opacityLabel = new QLabel(KLLocalizedString("Opacity"), layerArea);
+    opacitySlider_ = new QSlider(Qt::Horizontal, layerArea);
+    opacitySlider_->setRange(0, 100);
+    compositingModePopUpButton_ = new ns::PopUpButton(layerArea);
+    compositingModePopUpButton_->setObjectName(QStringLiteral("compositingModePopUpButton"));
+    for (const auto &[name, mode] : blendModes()) {
+        if (!name) {
+            compositingModePopUpButton_->popUpMenu()->addItem(ns::MenuItem::separatorItem());
+            continue;
+        }
+        compositingModePopUpButton_->addItemWithTitle(KLLocalizedString(name))->setTag(mode);
+    }
+    compositingModePopUpButton_->selectItemAtIndex(0);
+    connect(compositingModePopUpButton_, &ns::PopUpButton::activated, this,
+            [this] { blendModeChangeAction(compositingModePopUpButton_); });
+    attributes->addWidget(opacityLabel);
+    attributes->addWidget(opacitySlider_, 1);
+    attributes->addWidget(compositingModePopUpButton_);
+    layerLayout->addLayout(attributes);
+    // The layers list itself comes with the layers list's controller; its container waits for it.
+    toolsPaletteLayerListContainerView_ = new QWidget(layerArea);
+    toolsPaletteLayerListContainerView_->setObjectName(QStringLiteral("toolsPaletteLayerListContainerView"));
+    layerLayout->addWidget(toolsPaletteLayerListContainerView_, 1);
+    auto *layerButtons = new QHBoxLayout;
+    layerButtons->addWidget(imageButton(QStringLiteral("add"), KLLocalizedString("Add New Bitmap Layer\n⌥ Click Duplicate Selected Layer\n⌘ Click New Group Layer\n⌘⌥ Click New Shape Layer"), layerArea));
+    layerButtons->addWidget(imageButton(QStringLiteral("remove"), KLLocalizedString("Delete Selected Layers"), layerArea));
+    layerButtons->addWidget(imageButton(QStringLiteral("toolbar.palette_switcher.filters"), KLLocalizedString("Show Layer Filters"), layerArea));
+    layerButtons->addStretch();
+    layerLayout->addLayout(layerButtons);
+    layerListContainerViewController_->setView(layerArea);
+
+    splitViewController_ = new ns::SplitViewController(this);
+    splitViewController_->setVertical(false);
+    auto *toolItem = ns::SplitViewItem::splitViewItemWithViewController(toolControlViewController_);
+    toolItem->setMinimumThickness(300);
+    auto *layersItem = ns::SplitViewItem::splitViewItemWithViewController(layerListContainerViewController_);
+    layersItem->setMinimumThickness(200);
+    splitViewController_->addSplitViewItem(toolItem);
+    splitViewController_->addSplitViewItem(layersItem);
+    splitViewController_->setDividerStyle(ns::SplitViewController::ThinDivider);
+    backgroundLayout->addWidget(splitViewController_->view());
+    zilchView_->hide();
+}
+
+void GVToolPaletteController::awakeFromNib() {
+    // Option palettes made at once when lazy loading is off.
+    if (!defaults().boolForKey(QStringLiteral("lazyLoadPalettes")))
+        for (int i = 0; i < PaletteCount; ++i) palette(Palette(i));
+    // The placeholder graphic: the style carrier of new shapes.
+    auto placeholder = std::make_shared<GVMockGraphic>();
+    placeholder->setDrawsStroke(true);
+    placeholder->setStrokeWidth(2);
+    const QVariant strokeWidth = defaults().objectForKey(QStringLiteral("defaultStrokeWidth"));
+    if (strokeWidth.isValid()) placeholder->setStrokeWidth(std::max(0.0, strokeWidth.toDouble()));
+    placeholderGraphic_ = placeholder;
+    registerShapeChangeGraphic(placeholderGraphic_);
+    loadColorsFromDefaults();
+    swapInButtonsView();
+    layoutToolButtonsPalette();
+    observeNotifications();
+    woken_ = true;
+    updateKeyAppearance();
+    updateShapeSelectionBounds();
+    qint64 start = defaults().integerForKey(QStringLiteral("selectedToolTag"));
+    if (start < 1) start = Move;
+    setSelectedToolTag(start);
+}
+
+void GVToolPaletteController::loadColorsFromDefaults() {
+    cg::Color stroke = gvColorFromArchivedData(defaults().dataForKey(QStringLiteral("strokeColor6")), nullptr);
+    cg::Color fill = gvColorFromArchivedData(defaults().dataForKey(QStringLiteral("fillColor6")), nullptr);
+    if (!stroke.isValid()) stroke = cg::Color::rgb(1, 1, 1);
+    if (!fill.isValid()) fill = cg::Color::rgb(0, 0, 0);
+    setStrokeColor(stroke);
+    setFillColor(fill);
+}
+
+void GVToolPaletteController::observeNotifications() {
+    auto &center = ns::NotificationCenter::defaultCenter();
+    auto info = [this](const ns::Notification &) { updateImageInfoView(); };
+    for (const QString &name : {GVDocumentDidChangeSizeNotification, kMetaDataChange, kLayerCountChange, kLayerChange,
+                                kActiveLayerChanged})
+        center.addObserver(this, name, nullptr, info);
+    center.addObserver(this, GVPaletteSynchronizedActionNotification, nullptr, [this](const ns::Notification &note) {
+        if (!woken_ || jettisoned_) return;
+        if (auto *block = note.objectAs<std::function<void(GVToolPaletteController *)>>()) (*block)(this);
+    });
+    center.addObserver(this, QStringLiteral("NSApplicationWillTerminateNotification"), nullptr,
+                       [this](const ns::Notification &) { saveCurrentSettings(); });
+}
+
+void GVToolPaletteController::swapInButtonsView() {
+    if (!toolButtonsView_) return;
+    toolButtonsView_->layoutButtons();
+    toolButtonsView_->selectButtonWithTag(selectedToolTag());
+}
+
+void GVToolPaletteController::layoutToolButtonsPalette() {
+    if (!toolButtonsContainerView_) return;
+    const bool classic = defaults().integerForKey(QStringLiteral("canvasLayout")) != 1;
+    if (classic)
+        toolButtonsContainerView_->setFixedSize(80, 580);
+    else
+        toolButtonsContainerView_->setFixedSize(76, 544);
+    toolButtonsView_->setFixedHeight(13 * (classic ? 36 : 34));
+}
+
+// ---- Tool selection and option palettes ----
+
+qint64 GVToolPaletteController::selectedToolTag() const { return switcher_->selectedToolTag(); }
+
+void GVToolPaletteController::setSelectedToolTag(qint64 tag) {
+    switcher_->selectToolWithTag(tag, currentDocument().get(), true);
+}
+
+GVPaletteViewController *GVToolPaletteController::paletteIfExists(Palette which) const {
+    return palettes_[size_t(which)];
+}
+
+GVPaletteViewController *GVToolPaletteController::palette(Palette which) {
+    GVPaletteViewController *&slot = palettes_[size_t(which)];
+    if (!slot) {
+        slot = GVPaletteViewController::paletteViewControllerWithDocument(paletteClassName(which),
+                                                                          inWindowDocument_.lock(), paletteTitle(which));
+        slot->setParent(this);
+        slot->setPaletteController(this);
+        slot->view();
+    }
+    return slot;
+}
+
+void GVToolPaletteController::loadPalette(Palette which) {
+    GVPaletteViewController *p = palette(which);
+    loadPaletteController(p);
+    setSelectedToolTitle(paletteTitle(which));
+}
+
+void GVToolPaletteController::selectButtonWithCurrentTagAndLoadView(bool loadView) {
+    GVPaletteCanvas *canvas = currentCanvas();
+    if (canvas && canvas->accessory() && canvas->accessory()->paletteView()) {
+        updateCanvasAccessoryPalette();
+        return;
+    }
+    auto document = currentDocument();
+    const std::shared_ptr<GVLayer> layer = document ? document->currentLayer() : nullptr;
+    const qint64 tag = selectedToolTag();
+    auto load = [&](Palette which, const QString &title = {}) {
+        if (!loadView) return;
+        loadPalette(which);
+        if (!title.isEmpty()) setSelectedToolTitle(title);
+    };
+    bool showInfo = false;
+    switch (tag) {
+    case RectangularSelect:
+    case FreeSelect:
+    case EllipticalSelect:
+    case MagicWandSelect:
+    case PolygonalSelect: load(Palette::Selection); break;
+    case Zoom: load(Palette::Zoom); break;
+    case Pan: load(Palette::Zoom, KLLocalizedString("Pan")); break;
+    case FloodFill:
+        load(Palette::FloodFill);
+        if (colorWell_) colorWell_->setWellFocusState(0);
+        break;
+    case GVToolTag::Gradient: load(Palette::Gradient); break;
+    case Eraser:
+    case InstantAlpha: load(Palette::Erase); break;
+    case Move:
+        if (loadView) {
+            setSelectedToolTitle(KLLocalizedString("Move"));
+            loadPaletteView(zilchView_);
+        }
+        break;
+    case Pencil:
+        load(Palette::Pencil);
+        if (colorWell_) colorWell_->setWellFocusState(0);
+        break;
+    case Text:
+    case CircleText:
+    case PathText: load(Palette::Shape); break;
+    case Crop: load(Palette::Crop); break;
+    case Paint:
+    case DebugBrush:
+    case VelocityBrush:
+        load(Palette::Brush);
+        if (colorWell_) colorWell_->setWellFocusState(0);
+        break;
+    case Smudge: load(Palette::Touchup, KLLocalizedString("Smudge")); break;
+    case Dodge: load(Palette::Touchup, KLLocalizedString("Dodge")); break;
+    case Burn: load(Palette::Touchup, KLLocalizedString("Burn")); break;
+    case Clone: load(Palette::Touchup, KLLocalizedString("Clone")); break;
+    case BezierPen:
+    case BezierAnchorSelect:
+    case ResetBezierControlPoints:
+    case BezierFreehand:
+        if (toolButtonsView_) toolButtonsView_->selectButtonWithTag(tag);
+        load(Palette::Shape);
+        break;
+    case OvalShape:
+    case RectangleShape:
+    case LineShape:
+    case ArrowShape:
+    case StarShape:
+    case PolygonShape: load(Palette::Shape); break;
+    case RedEye: load(Palette::RedEye, KLLocalizedString("Red Eye")); break;
+    case BlurBrush: load(Palette::BlurSharpen, KLLocalizedString("Blur Brush")); break;
+    case SharpenBrush: load(Palette::BlurSharpen, KLLocalizedString("Sharpen Brush")); break;
+    case Repair:
+    case SynthFill: load(Palette::Inpaint); break;
+    case Reserved25:
+    case OffsetOperation: break;
+    default: showInfo = true; break;
+    }
+    // A shape layer ends its editing (a text being typed) whatever the new tool.
+    auto &services = GVWindowServices::shared();
+    if (layer && services.layerIsShapeLayer(*layer) && services.endEditingOfLayer) services.endEditingOfLayer(*layer);
+    if (showInfo && loadView) loadPaletteView(zilchView_);
+    for (Palette which : {Palette::Selection, Palette::Erase, Palette::Touchup, Palette::Brush, Palette::BlurSharpen,
+                          Palette::RedEye})
+        if (auto *p = paletteIfExists(which)) p->updateButtonStatesForSelectedTool();
+    if (colorWell_) colorWell_->setShowsStroke(GVToolTagIsVector(tag));
+}
+
+void GVToolPaletteController::loadPaletteController(GVPaletteViewController *p) {
+    GVPaletteViewController *old = currentPalette_;
+    if (old) old->willUnloadInPalette();
+    if (p) p->willLoadInPalette();
+    loadPaletteView(p ? p->view() : nullptr);
+    currentPalette_ = p;
+    if (old) old->didUnloadInPalette();
+    if (p) p->didLoadInPalette();
+}
+
+QWidget *GVToolPaletteController::currentPaletteView() const {
+    if (!toolInspectorContainerView_) return nullptr;
+    const auto children = toolInspectorContainerView_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    return children.isEmpty() ? nullptr : children.first();
+}
+
+void GVToolPaletteController::loadPaletteView(QWidget *view) {
+    auto &center = ns::NotificationCenter::defaultCenter();
+    QWidget *area = toolInspectorContainerView_;
+    if (!area) return;
+    center.postNotificationName(GVPaletteDetailViewWillChangeNotification);
+    if (view && view->parentWidget() == area) return;
+    QPointer<QWidget> old = currentPaletteView();
+    // Replacing an accessory's palette ends the accessory.
+    GVPaletteCanvas *canvas = currentCanvas();
+    if (old && canvas && canvas->accessory() && canvas->accessory()->paletteView() == old) canvas->clearAccessory();
+    currentPalette_ = nullptr;
+    // The views leave for a hidden holder that keeps them alive for their next showing.
+    auto park = [this](QWidget *v) {
+        if (!v) return;
+        v->setGraphicsEffect(nullptr);
+        v->hide();
+        v->setParent(paletteWindow_ ? paletteWindow_.data() : nullptr);
+    };
+    auto children = area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    if (children.size() >= 2)
+        for (QWidget *child : children) park(child);
+    // An earlier swap still fading: only the newest view remains.
+    if (paletteViewLoadingPalette)
+        for (QWidget *child : area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) park(child);
+    paletteViewLoadingPalette = true;
+    if (view) {
+        view->setParent(area);
+        view->setGeometry(QRect(QPoint(0, 0), area->size()));
+        auto *fadeIn = new QGraphicsOpacityEffect(view);
+        fadeIn->setOpacity(0);
+        view->setGraphicsEffect(fadeIn);
+        view->show();
+        QGraphicsOpacityEffect *fadeOut = nullptr;
+        if (old && old->parentWidget() == area) {
+            fadeOut = new QGraphicsOpacityEffect(old);
+            old->setGraphicsEffect(fadeOut);
+        }
+        const double start = ns::AnimationClock::now();
+        QPointer<QWidget> incoming = view;
+        QPointer<GVToolPaletteController> self(this);
+        auto id = std::make_shared<ns::AnimationClock::TimerId>(0);
+        *id = ns::AnimationClock::schedule(0, 1.0 / 60, [=] {
+            const double t = qBound(0.0, (ns::AnimationClock::now() - start) / SwapDuration, 1.0);
+            if (incoming && incoming->graphicsEffect() == fadeIn) fadeIn->setOpacity(t);
+            if (old && fadeOut && old->graphicsEffect() == fadeOut) fadeOut->setOpacity(1 - t);
+            if (t < 1) return;
+            ns::AnimationClock::cancel(*id);
+            if (self) {
+                if (old && old != incoming && old->parentWidget() == self->toolInspectorContainerView_) park(old);
+                if (incoming && incoming->graphicsEffect() == fadeIn) incoming->setGraphicsEffect(nullptr);
+            }
+            paletteViewLoadingPalette = false;
+        });
+    } else {
+        park(old);
+        paletteViewLoadingPalette = false;
+    }
+    center.postNotificationName(GVPaletteDetailViewDidChangeNotification);
+    matchHeaderButtonsToCurrentView();
+}
+
+std::vector<GVPaletteViewController *> GVToolPaletteController::paletteViewControllers() const {
+    // Every palette that was made: the repair palette included, so that each one is jettisoned.
+    std::vector<GVPaletteViewController *> list;
+    for (Palette which : {Palette::Crop, Palette::FloodFill, Palette::Gradient, Palette::Brush, Palette::Pencil,
+                          Palette::Selection, Palette::Erase, Palette::Touchup, Palette::RedEye, Palette::BlurSharpen,
+                          Palette::Shape, Palette::Zoom})
+        if (auto *p = paletteIfExists(which)) list.push_back(p);
+    return list;
+}
+
+void GVToolPaletteController::setSelectedToolTitle(const QString &title) {
+    if (selectedToolTitleField_) selectedToolTitleField_->setText(title);
+}
+
+QString GVToolPaletteController::selectedToolTitle() const {
+    return selectedToolTitleField_ ? selectedToolTitleField_->text() : QString();
+}
+
+void GVToolPaletteController::refreshPalettes() {
+    if (backgroundContainerView_) backgroundContainerView_->update();
+    selectButtonWithCurrentTagAndLoadView(true);
+}
+
+void GVToolPaletteController::updateCanvasAccessoryPalette() {
+    GVPaletteCanvas *canvas = currentCanvas();
+    GVCanvasAccessoryInterface *accessory = canvas ? canvas->accessory() : nullptr;
+    if (!accessory) return;
+    if (QWidget *view = accessory->paletteView()) loadPaletteView(view);
+}
+
+void GVToolPaletteController::matchHeaderButtonsToCurrentView() {
+    if (!host_) return;
+    GVPaletteCanvas *canvas = currentCanvas();
+    if ((canvas && canvas->accessory()) || host_->toolInspectorIsHidden()) {
+        host_->setSelectedInspectorSegment(-1);
+        return;
+    }
+    host_->setSelectedInspectorSegment(0);
+}
+
+QString GVToolPaletteController::currentGraphicClass() const { return GVGraphicClassNameForToolTag(selectedToolTag()); }
+
+bool GVToolPaletteController::selectToolWithString(const QString &string) {
+    if (string.isEmpty()) {
+        GVLog(QStringLiteral("%1:%2 Empty string").arg(QLatin1String(Q_FUNC_INFO)).arg(__LINE__));
+        return false;
+    }
+    return switcher_->selectToolWithCharacter(string.at(0).unicode(), currentDocument().get(), true);
+}
+
+// ---- Colours ----
+
+cg::Color GVToolPaletteController::strokeColor() const { return colorWell_ ? colorWell_->strokeColor() : cg::Color(); }
+cg::Color GVToolPaletteController::fillColor() const { return colorWell_ ? colorWell_->fillColor() : cg::Color(); }
+
+void GVToolPaletteController::setStrokeColor(const cg::Color &color, bool apply) { applyColor(true, color, apply); }
+void GVToolPaletteController::setFillColor(const cg::Color &color, bool apply) { applyColor(false, color, apply); }
+
+void GVToolPaletteController::applyColor(bool stroke, const cg::Color &color, bool apply) {
+    auto context = GVActionContext::currentContext();
+    const bool toText = context && context->shouldApplyColorChangeToText();
+    // The listening graphics take every change, nil included.
+    for (const auto &g : listeningGraphics_) {
+        if ((g->isTextArea() || switcher_->selectedToolTagIsTextTool()) && toText) {
+            if (stroke)
+                g->setTextStrokeColor(color);
+            else
+                g->setTextFillColor(color, false);
+        } else if (stroke) {
+            g->setStrokeColor(color);
+        } else {
+            g->setFillColor(color);
+        }
+    }
+    auto &center = ns::NotificationCenter::defaultCenter();
+    if (color.isValid()) {
+        if (colorWell_) {
+            if (stroke)
+                colorWell_->setStrokeColor(color);
+            else
+                colorWell_->setFillColor(color);
+        }
+        center.postNotificationName(stroke ? GVStrokeColorDidChangeNotification : GVFillColorDidChangeNotification, &color);
+        if (apply) {
+            std::shared_ptr<GVLayer> layer = selectedLayer();
+            auto &services = GVWindowServices::shared();
+            const GVColorGraphics graphics = layer ? services.selectedGraphics(*layer) : GVColorGraphics{};
+            if (!graphics.empty() && layer->isLocked()) {
+                // A locked layer keeps its graphics; the wells still change.
+                layer->showLockedWarning();
+            } else {
+                bool noneDraws = true;
+                for (const auto &g : graphics)
+                    if (stroke ? g->drawsStroke() : g->drawsFill()) noneDraws = false;
+                for (const auto &g : graphics) {
+                    if (g->isTextArea() && toText) {
+                        if (stroke)
+                            g->setTextStrokeColor(color);
+                        else
+                            g->setTextFillColor(color, false);
+                        continue;
+                    }
+                    if (stroke) {
+                        g->setStrokeColor(color);
+                        if (noneDraws) {
+                            g->setDrawsStroke(true);
+                            g->setStrokeWidth(std::max(1.0, g->strokeWidth()));
+                        }
+                    } else {
+                        g->setFillColor(color);
+                        if (noneDraws) g->setDrawsFill(true);
+                    }
+                }
+            }
+        }
+        // The other palettes' wells follow (their wells only).
+        postSynchronizedToolPaletteAction([source = this, stroke, color](GVToolPaletteController *pc) {
+            if (pc == source || !pc->colorWell_) return;
+            if (stroke)
+                pc->colorWell_->setStrokeColor(color);
+            else
+                pc->colorWell_->setFillColor(color);
+        });
+    }
+    center.postNotificationName(GVShapeSettingDidChangeNotification);
+    if (toolButtonsView_ && !stroke) toolButtonsView_->fillColorDidChange();
+    storeColorWellColors();
+}
+
+void GVToolPaletteController::makeFrontColorWellActive() {
+    if (colorWell_) colorWell_->setWellFocusState(1);
+}
+void GVToolPaletteController::makeFillColorWellActive() {
+    if (colorWell_) colorWell_->setWellFocusState(0);
+}
+void GVToolPaletteController::setActiveColorWell(int well) {
+    if (colorWell_) colorWell_->setActiveColorWell(well);
+}
+bool GVToolPaletteController::strokeIsActiveColorWell() const { return colorWell_ && colorWell_->wellFocusState() == 1; }
+
+void GVToolPaletteController::setActiveColor(const cg::Color &color) {
+    if (!colorWell_) return;
+    colorWell_->setActiveColor(color);
+    if (colorWell_->wellFocusState() == 1)
+        setStrokeColor(color);
+    else
+        setFillColor(color);
+}
+
+void GVToolPaletteController::swapColors(QObject *) {
+    const cg::Color front = strokeColor();
+    const cg::Color back = fillColor();
+    GVActionContext::push()->setShouldApplyColorChangeToText(true);
+    setStrokeColor(back);
+    setFillColor(front);
+    GVActionContext::pop();
+    auto &services = GVWindowServices::shared();
+    if (services.panelVisible() && services.setColorPanelColor)
+        services.setColorPanelColor(strokeIsActiveColorWell() ? strokeColor() : fillColor());
+    showCanvasMessage(KLLocalizedString("Color Swap"));
+}
+
+void GVToolPaletteController::resetColors(QObject *) {
+    setStrokeColor(cg::Color::rgb(1, 1, 1), false);
+    setFillColor(cg::Color::rgb(0, 0, 0), false);
+    const bool drawsFill = selectedGraphic() ? selectedGraphic()->drawsFill() : false;
+    auto &services = GVWindowServices::shared();
+    if (std::shared_ptr<GVLayer> layer = currentShapeLayer()) {
+        const GVColorGraphics graphics = services.selectedGraphics(*layer);
+        if (!graphics.empty() && layer->isLocked()) {
+            layer->showLockedWarning();
+        } else {
+            for (const auto &g : graphics) {
+                if (g->isTextArea()) g->setTextFillColor(cg::Color::rgb(0, 0, 0), true);
+                g->setFillColor(cg::Color::rgb(0, 0, 0));
+                g->setStrokeColor(cg::Color::rgb(1, 1, 1));
+                g->setDrawsFill(drawsFill);
+            }
+        }
+    }
+    if (auto document = currentDocument()) document->setUndoActionName(KLLocalizedString("Reset Colors"));
+    showCanvasMessage(KLLocalizedString("Reset Colors"));
+}
+
+void GVToolPaletteController::showCanvasMessage(const QString &text) {
+    if (GVPaletteCanvas *canvas = currentCanvas()) canvas->showNotificationWithString(text, 2);
+}
+
+void GVToolPaletteController::saveCurrentColors() {
+    savedFrontColor_ = frontColor();
+    savedBackColor_ = backColor();
+}
+
+void GVToolPaletteController::restoreCurrentColors() {
+    if (savedFrontColor_) setStrokeColor(*savedFrontColor_);
+    if (savedBackColor_) setFillColor(*savedBackColor_);
+    savedFrontColor_.reset();
+    savedBackColor_.reset();
+}
+
+void GVToolPaletteController::storeColorWellColors() {
+    QPointer<GVToolPaletteController> self(this);
+    KLCoalesceIn(
+        [self] {
+            if (self) self->saveCurrentSettings();
+        },
+        QStringLiteral("%1-storeColorWellColors").arg(quintptr(this)), 0.5);
+}
+
+void GVToolPaletteController::setColorPanelColor(const cg::Color &) {
+    auto &services = GVWindowServices::shared();
+    if (!services.panelExists() || !services.setColorPanelColor || !colorWell_) return;
+    ignoreColorPanelChanges_ = true;
+    services.setColorPanelColor(colorWell_->activeColor());
+    ignoreColorPanelChanges_ = false;
+}
+
+void GVToolPaletteController::selectColor(QObject *) {
+    auto &services = GVWindowServices::shared();
+    if (!KLEventAdditions::onlyOptionKeyDown() && !QApplication::activeModalWidget()) {
+        if (GVPaletteCanvas *canvas = currentCanvas()) canvas->showColorPicker();
+        return;
+    }
+    GVPaletteCanvas *canvas = currentCanvas();
+    if (canvas && canvas->isShowingColorPicker()) return;
+    if (!services.sampleScreenColor) return;
+    QPointer<GVToolPaletteController> self(this);
+    services.sampleScreenColor([self](const cg::Color &picked) {
+        if (!self || !picked.isValid()) return;
+        auto document = self->currentDocument();
+        self->changeColor(document && document->colorSpace() ? picked.convertedTo(document->colorSpace()) : picked);
+    });
+}
+
+void GVToolPaletteController::changeColor(const cg::Color &color) {
+    if (ignoreColorPanelChanges_) return;
+    if (focusedColorReceiver_) {
+        if (!QMetaObject::invokeMethod(focusedColorReceiver_, "changeColor", Qt::DirectConnection,
+                                       Q_ARG(cg::Color, color)))
+            GVLog(QStringLiteral("********** %1 does not respond to changeColor:")
+                      .arg(QLatin1String(focusedColorReceiver_->metaObject()->className())));
+        return;
+    }
+    setActiveColor(matchColor(color, currentDocument().get(), true));
+}
+
+cg::Color GVToolPaletteController::matchColor(const cg::Color &color, const GVDocument *document,
+                                              bool shouldChangeSystem) {
+    cg::ColorSpaceRef target = document && document->colorSpace() ? document->colorSpace() : GVCreateDefaultColorSpace();
+    if (!color.isValid() || color.numberOfComponents() != 4 || !target) return color;
+    if (color.colorSpace() == target || (color.colorSpace() && *color.colorSpace() == *target)) return color;
+    const cg::Color converted = color.convertedTo(target);
+    auto &services = GVWindowServices::shared();
+    if (shouldChangeSystem && services.panelVisible() && services.setColorPanelColor)
+        KLDispatchOnMainThreadAfterNextLoop([converted] {
+            auto &s = GVWindowServices::shared();
+            if (s.setColorPanelColor) s.setColorPanelColor(converted);
+        });
+    return converted;
+}
+
+void GVToolPaletteController::colorWellWantsPicker(GVDuoColorWell *, int well, const cg::Color &color) {
+    setActiveColorWell(well);
+    auto &services = GVWindowServices::shared();
+    if (services.showColorPanel) services.showColorPanel(color);
+}
+
+// ---- Graphics ----
+
+void GVToolPaletteController::registerShapeChangeGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic) {
+    listeningGraphics_.push_back(graphic);
+}
+
+void GVToolPaletteController::unregisterShapeChangeGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic) {
+    std::erase(listeningGraphics_, graphic);
+}
+
+std::shared_ptr<GVColorGraphicInterface> GVToolPaletteController::selectedGraphic() const {
+    return selectedGraphic_ ? selectedGraphic_ : placeholderGraphic_;
+}
+
+void GVToolPaletteController::setSelectedGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic) {
+    selectedGraphic_ = graphic;
+}
+
+void GVToolPaletteController::newGraphicSelected(const std::shared_ptr<GVColorGraphicInterface> &graphic) {
+    auto document = currentDocument();
+    if (graphic && document && graphic->document() && graphic->document() != document.get()) return;
+    updateShapeSelectionBounds();
+    if (graphic) {
+        selectedGraphic_ = graphic;
+        const qint64 tag = selectedToolTag();
+        if (tag == Move || tag == BezierAnchorSelect || KLEventAdditions::onlyCommandKeyDown()) loadPalette(Palette::Shape);
+    } else {
+        selectedGraphic_ = nullptr;
+    }
+}
+
+void GVToolPaletteController::updateShapeSelectionBounds() {
+    std::shared_ptr<GVLayer> layer = selectedLayer();
+    auto &services = GVWindowServices::shared();
+    if (!layer || !services.layerIsShapeLayer(*layer)) return;
+    const GVColorGraphics graphics = services.selectedGraphics(*layer);
+    if (graphics.empty()) return;
+    const auto &g = graphics.front();
+    const bool text = graphics.size() == 1 && g->isTextArea();
+    setFillColor(text ? g->textFillColor() : g->fillColor(), false);
+    setStrokeColor(text ? g->textStrokeColor() : g->strokeColor(), false);
+    if (colorWell_) {
+        colorWell_->forceShowingOfStroke();
+        setColorPanelColor(colorWell_->activeColor());
+    }
+}
+
+// ---- Settings and synchronised actions ----
+
+void GVToolPaletteController::saveCurrentSettings() {
+    if (!colorWell_) return;
+    auto &d = defaults();
+    d.setObject(gvArchiveDataShouldIncludeColorSpace(colorWell_->strokeColor(), true), QStringLiteral("strokeColor6"));
+    d.setObject(gvArchiveDataShouldIncludeColorSpace(colorWell_->fillColor(), true), QStringLiteral("fillColor6"));
+    d.setInteger(selectedToolTag(), QStringLiteral("selectedToolTag"));
+}
+
+void GVToolPaletteController::postSynchronizedToolPaletteAction(std::function<void(GVToolPaletteController *)> block) {
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVPaletteSynchronizedActionNotification, &block);
+}
+
+void GVToolPaletteController::documentUpdate() {
+    updateLayerAttributes();
+    updateImageInfoView();
+    updateCanvasAccessoryPalette();
+}
+
+void GVToolPaletteController::updateLayerAttributes() {
+    std::shared_ptr<GVLayer> layer = selectedLayer();
+    if (opacitySlider_) {
+        const QSignalBlocker blocker(opacitySlider_);
+        opacitySlider_->setValue(layer ? qRound(layer->opacity() * 100) : 100);
+    }
+    if (compositingModePopUpButton_ && layer) compositingModePopUpButton_->selectItemWithTag(layer->compositingMode());
+}
+
+void GVToolPaletteController::updateKeyAppearance() {
+    const double alpha = !host_ || host_->windowIsKey() ? 1.0 : 0.5;
+    for (QWidget *w : {static_cast<QWidget *>(eyedropperButton_), static_cast<QWidget *>(resetColorsButton_),
+                       static_cast<QWidget *>(miniColorWellSwap_), static_cast<QWidget *>(colorWell_)}) {
+        if (!w) continue;
+        if (alpha >= 1) {
+            w->setGraphicsEffect(nullptr);
+        } else {
+            auto *effect = new QGraphicsOpacityEffect(w);
+            effect->setOpacity(alpha);
+            w->setGraphicsEffect(effect);
+        }
+    }
+    for (GVPaletteViewController *p : paletteViewControllers()) p->updateKeyAppearance(alpha);
+}
+
+void GVToolPaletteController::updateToolAvailabilityForCanvas(GVPaletteCanvas *canvas) {
+    if (toolButtonsView_) toolButtonsView_->updateEnabledButtonsFromCanvas(canvas);
+}
+
+void GVToolPaletteController::jettison() {
+    if (jettisoned_) return;
+    if (woken_) saveCurrentSettings();
+    // Every palette that was made leaves with the controller, the repair palette included, so that
+    // none keeps observing after its palette is gone.
+    for (GVPaletteViewController *p : palettes_)
+        if (p) p->jettison();
+    if (toolButtonsView_) toolButtonsView_->jettison();
+    if (colorWell_) colorWell_->jettison();
+    ns::NotificationCenter::defaultCenter().removeObserver(this);
+    jettisoned_ = true;
+    host_ = nullptr;
+}
+
+// ---- Layers ----
+
+std::vector<std::shared_ptr<GVLayer>> GVToolPaletteController::layerRows() const {
+    std::vector<std::shared_ptr<GVLayer>> rows;
+    if (auto document = currentDocument()) appendRows(document->baseGroup(), rows);
+    return rows;
+}
+
+std::vector<int> GVToolPaletteController::layersListSelectedRows() const {
+    const auto rows = layerRows();
+    std::vector<int> selected;
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (const auto &weak : listSelection_)
+            if (weak.lock() == rows[i]) {
+                selected.push_back(int(i));
+                break;
+            }
+    return selected;
+}
+
+void GVToolPaletteController::selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) {
+    listSelection_.clear();
+    for (const auto &layer : layers) {
+        // A mask selects its host's row.
+        std::shared_ptr<GVLayer> row = layer && layer->isMask() && layer->hostLayer() ? layer->hostLayer() : layer;
+        if (row) listSelection_.push_back(row);
+    }
+    updateLayerAttributes();
+}
+
+std::shared_ptr<GVLayer> GVToolPaletteController::selectedLayer() const {
+    const auto rows = layerRows();
+    const auto selected = layersListSelectedRows();
+    if (!selected.empty()) return rows[size_t(selected.back())];
+    auto document = currentDocument();
+    if (!document) return nullptr;
+    const auto layers = document->selectedLayers();
+    return layers.empty() ? nullptr : layers.front();
+}
+
+void GVToolPaletteController::selectLayer(const std::shared_ptr<GVLayer> &layer) {
+    auto document = currentDocument();
+    if (!layer || !document || layer->document().get() != static_cast<GVDocumentInterface *>(document.get())) return;
+    document->setSelectedLayerId(layer->layerId());
+    ns::NotificationCenter::defaultCenter().postNotificationName(kActiveLayerChanged, document.get());
+}
+
+void GVToolPaletteController::selectLayerWithId(const QString &layerId) {
+    auto document = currentDocument();
+    if (!document || !document->baseGroup()) return;
+    if (auto layer = document->layerForLayerId(layerId)) selectLayer(layer);
+}
+
+void GVToolPaletteController::selectLayerInDirection(int direction) {
+    const auto rows = layerRows();
+    const std::shared_ptr<GVLayer> selected = selectedLayer();
+    auto it = std::find(rows.begin(), rows.end(), selected);
+    if (!selected || it == rows.end()) {
+        GVWindowServices::shared().systemBeep();
+        return;
+    }
+    int n = int(it - rows.begin()) + direction;
+    if (n < 0) n = int(rows.size()) - 1;
+    if (n >= int(rows.size())) n = 0;
+    selectLayer(rows[size_t(n)]);
+}
+
+std::shared_ptr<GVLayer> GVToolPaletteController::currentShapeLayer() const {
+    std::shared_ptr<GVLayer> layer = selectedLayer();
+    return layer && GVWindowServices::shared().layerIsShapeLayer(*layer) ? layer : nullptr;
+}
+
+void GVToolPaletteController::blendModeChangeAction(QObject *) {
+    auto document = currentDocument();
+    if (!document || !compositingModePopUpButton_ || !compositingModePopUpButton_->selectedItem()) return;
+    const int mode = int(compositingModePopUpButton_->selectedItem()->tag());
+    for (const auto &layer : document->selectedLayersForHierarchicalInvoking()) {
+        if (layer->isLocked()) {
+            layer->showLockedWarning();
+            continue;
+        }
+        layer->setCompositingMode(mode);
+    }
+}
+
+// ---- Image information view ----
+
+void GVToolPaletteController::updateImageInfoView() {
+    QPointer<GVToolPaletteController> self(this);
+    KLCoalesceIn(
+        [self] {
+            if (self) self->updateImageInfoViewNow();
+        },
+        QStringLiteral("%1-updateImageInfoView").arg(quintptr(this)), 0.05);
+}
+
+void GVToolPaletteController::clearInfoView() {
+    if (!zilchView_) return;
+    for (QWidget *child : zilchView_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != zilchProtoLabel_ && child != zilchProtoValue_ && child != zilchCopyButton_) {
+            child->hide();
+            child->deleteLater();
+        }
+    currentZilchLabelPosition_ = zilchProtoLabel_->y();
+    zilchCopyText_ = QString();
+    zilchRows_.clear();
+}
+
+void GVToolPaletteController::addZilchLabel(const QString &label, const QString &value) {
+    if (value.isNull()) {
+        GVLog(QStringLiteral("Missing value for %1 label.").arg(label));
+        return;
+    }
+    auto *labelField = new QLabel(label, zilchView_);
+    labelField->setGeometry(zilchProtoLabel_->x(), currentZilchLabelPosition_, zilchProtoLabel_->width(),
+                            zilchProtoLabel_->height());
+    labelField->setAlignment(zilchProtoLabel_->alignment());
+    labelField->show();
+    auto *valueField = new QLabel(value, zilchView_);
+    valueField->setGeometry(zilchProtoValue_->x(), currentZilchLabelPosition_, zilchProtoValue_->width(),
+                            zilchProtoValue_->height());
+    valueField->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    valueField->show();
+    // Rows go down the view (Qt's y grows downwards).
+    currentZilchLabelPosition_ += zilchProtoValue_->height() + 4;
+    zilchCopyText_ = QStringLiteral("%1\n%2 %3").arg(zilchCopyText_.value_or(QString()), label, value);
+    zilchRows_.emplace_back(label, value);
+}
+
+std::vector<std::pair<QString, QString>> GVToolPaletteController::zilchRows() const { return zilchRows_; }
+
+void GVToolPaletteController::updateImageInfoViewNow() {
+    if (!zilchView_) return;
+    clearInfoView();
+    auto document = currentDocument();
+    GVPaletteCanvas *canvas = currentCanvas();
+    zilchCopyButton_->setVisible(document && canvas);
+    if (!document || !canvas) return;
+    auto tr = [](const char *text) { return KLLocalizedString(text); };
+    const int bpp = document->bitsPerPixel();
+    addZilchLabel(tr("Depth:"), QStringLiteral("%1 bits/pixel, %2 bits/channel").arg(bpp).arg(bpp / 4));
+    const auto base = document->baseGroup();
+    addZilchLabel(tr("Layers:"), QString::number(base ? base->countOfSubLayers() : 0));
+    addZilchLabel(tr("DPI:"), QString::number(long(document->DPI())));
+    const qint64 unit = GVDocument::rulerUnit();
+    const char *units[] = {"Pixels", "Inches", "Centimeters", "Millimeters"};
+    addZilchLabel(tr("Measure:"), unit >= 0 && unit <= 3 ? tr(units[unit]) : tr("Unknown"));
+    const QSizeF size = document->canvasSize();
+    addZilchLabel(QStringLiteral("Canvas:"), QStringLiteral("%1 x %2").arg(long(size.width())).arg(long(size.height())));
+    if (auto layer = document->currentLayer()) {
+        addZilchLabel(tr("Layer frame:"), frameText(*layer, size.height()));
+        if (layer->mask()) addZilchLabel(tr("Mask frame:"), frameText(*layer->mask(), size.height()));
+    }
+    // The pixel areas of every bitmap layer (and its mask) below the base group.
+    quint64 pixels = 0;
+    for (const auto &row : layerRows())
+        if (!row->isGroup()) pixels += row->countOfPixels();
+    addZilchLabel(tr("Pixels:"), QLocale().toString(qulonglong(pixels)));
+    addZilchLabel(tr("Memory:"), byteCountText(pixels * quint64(bpp) / 8));
+    const QString profile = document->colorSpace() ? GVNameForColorSpace(document->colorSpace()) : QString();
+    addZilchLabel(tr("Profile:"), profile.isEmpty() ? tr("Unknown") : profile);
+    // No GPU path here: the extended-dynamic-range rows never apply.
+    if (QWidget *w = host_ ? host_->hostWindow() : nullptr) {
+        addZilchLabel(tr("Win bpp:"), QString::number(ns::depthLimit(w) == ns::Depth128BitRGB ? 128 : ns::depthLimit(w) == ns::Depth64BitRGB ? 64 : 24));
+        QScreen *screen = w->screen();
+        if (screen) addZilchLabel(tr("Refresh:"), QStringLiteral("%1fps").arg(qRound(screen->refreshRate())));
+        addZilchLabel(tr("Retina:"), QStringLiteral("@%1x").arg(ns::backingScaleFactor(w)));
+    }
+    addZilchLabel(tr("Render:"), canvas->renderInfo());
+    addZilchLabel(QStringLiteral("Metal RWT:"), QStringLiteral("0"));
+    zilchCopyButton_->move(zilchProtoLabel_->x() + zilchProtoLabel_->width() - zilchCopyButton_->width(),
+                           currentZilchLabelPosition_ + 4);
+}
+
+void GVToolPaletteController::copyZilchLabelsToCliboardAction(QObject *) {
+    if (!zilchCopyText_) return;
+    QString text = *zilchCopyText_;
+    if (auto document = currentDocument(); document && document->baseGroup())
+        text += QStringLiteral("\nLayers:\n%1").arg(document->baseGroup()->descriptionForSupportWithIndent(0));
+    auto *mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
+    mime->setText(text);
+    QApplication::clipboard()->setMimeData(mime);
+    showCanvasMessage(KLLocalizedString("Copied to Clipboard"));
+}
+
+bool GVToolPaletteController::eventFilter(QObject *watched, QEvent *event) {
+    // The shown view fills the option area.
+    if (watched == toolInspectorContainerView_ && event->type() == QEvent::Resize)
+        for (QWidget *child : toolInspectorContainerView_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            child->setGeometry(QRect(QPoint(0, 0), toolInspectorContainerView_->size()));
+    return ns::WindowController::eventFilter(watched, event);
+}

@@ -1,0 +1,279 @@
+#pragma once
+
+#include "cg/Color.h"
+#include "color/GVDuoColorWell.h"
+#include "ns/NotificationCenter.h"
+#include "ns/PopUpButton.h"
+#include "ns/SplitViewController.h"
+#include "ns/WindowController.h"
+#include "layers/GVSelectionMask.h"
+#include "window/GVPaletteViewController.h"
+#include "window/GVToolPaletteButtonsView.h"
+#include "window/GVWindowServices.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class GVDocument;
+class GVLayer;
+class GVPaletteViewController;
+class GVToolPaletteButtonsView;
+class GVToolSwitcherController;
+class KLPaletteNumberTextField;
+class QLabel;
+class QPushButton;
+class QSlider;
+namespace ns {
+class PopUpButton;
+}
+
+extern const QString GVToolDidChangeNotification;
+extern const QString GVStrokeColorDidChangeNotification;
+extern const QString GVFillColorDidChangeNotification;
+extern const QString GVShapeSettingDidChangeNotification;
+extern const QString GVPaletteSynchronizedActionNotification;
+extern const QString GVPaletteDetailViewDidChangeNotification;
+extern const QString GVBrushAttributeDidChangeNotification;
+// GVDocumentDidChangeSizeNotification is the document's (document/GVDocument.h).
+
+// What the tool palette asks of the document window that shows it: the window controller implements
+// it (tests use a fake). Every answer is about that one window.
+class GVPaletteWindowHost {
+public:
+    virtual ~GVPaletteWindowHost() = default;
+    virtual std::shared_ptr<GVDocument> hostDocument() const = 0;
+    virtual GVPaletteCanvas *hostCanvas() const = 0;
+    virtual bool isInFullScreen() const { return false; }
+    virtual void gvtoggleFullScreen() {}
+    virtual bool toolInspectorIsHidden() const { return false; }
+    virtual void showToolInspector() {}
+    virtual void hideToolInspector() {}
+    virtual void zoomToFit() {}
+    virtual bool isMainWindow() const { return false; }
+    virtual void makeKeyAndOrderFront() {}
+    // The inspector switcher's segments follow the option area (0 tools, 1 filters, 2 processors; -1
+    // none).
+    virtual void setSelectedInspectorSegment(int) {}
+    // The window's key state, for the palette's key appearance.
+    virtual bool windowIsKey() const { return true; }
+    // The document window; none before it is made.
+    virtual QWidget *hostWindow() const { return nullptr; }
+};
+
+// The controller of the tool palette of one document window: the tool buttons, the title and option
+// area of the current tool, the two colour wells, the layers area (opacity, blend mode, layer
+// buttons) and the image information view. It is made with paletteControllerForDocument, its views
+// are built in code when its window is first touched, then the document window takes the views into
+// its panes (wasPlacedInCanvasWindowWithController) and from then on the controller has no window of
+// its own. Main thread.
+class GVToolPaletteController : public ns::WindowController, public GVDuoColorWellDelegate {
+    Q_OBJECT
+public:
+    // The option palettes, in the order of the waking list when "lazyLoadPalettes" is off.
+    enum class Palette { Selection, Crop, FloodFill, Brush, Pencil, Gradient, Erase, Touchup, RedEye, BlurSharpen, Shape, Zoom, Inpaint };
+    static constexpr int PaletteCount = 13;
+    static QString paletteClassName(Palette palette);
+    static QString paletteTitle(Palette palette);
+
+    static GVToolPaletteController *paletteControllerForDocument(const std::shared_ptr<GVDocument> &document);
+    ~GVToolPaletteController() override;
+
+    // ---- Documents, windows, canvas ----
+    std::shared_ptr<GVDocument> inWindowDocument() const { return inWindowDocument_.lock(); }
+    std::shared_ptr<GVDocument> currentDocument() const;
+    GVPaletteCanvas *currentCanvas() const;
+    GVPaletteWindowHost *inspectingWindowController() const { return host_; }
+    void wasPlacedInCanvasWindowWithController(GVPaletteWindowHost *host);
+    GVToolSwitcherController *toolSwitcherController() const { return switcher_.get(); }
+
+    // ---- Views (built when the window is loaded) ----
+    QWidget *backgroundContainerView() const { return backgroundContainerView_; }
+    QWidget *toolButtonsContainerView() const { return toolButtonsContainerView_; }
+    GVToolPaletteButtonsView *toolButtonsView() const { return toolButtonsView_; }
+    QWidget *toolInspectorContainerView() const { return toolInspectorContainerView_; }
+    QLabel *selectedToolTitleField() const { return selectedToolTitleField_; }
+    GVDuoColorWell *colorWell() const { return colorWell_; }
+    GVMiniDuoColorSwap *miniColorWellSwap() const { return miniColorWellSwap_; }
+    QPushButton *resetColorsButton() const { return resetColorsButton_; }
+    QPushButton *eyedropperButton() const { return eyedropperButton_; }
+    QWidget *zilchView() const { return zilchView_; }
+    QPushButton *zilchCopyButton() const { return zilchCopyButton_; }
+    ns::PopUpButton *compositingModePopUpButton() const { return compositingModePopUpButton_; }
+    QSlider *opacitySlider() const { return opacitySlider_; }
+    QWidget *layersListContainerView() const { return toolsPaletteLayerListContainerView_; }
+    ns::SplitViewController *splitViewController() const { return splitViewController_; }
+
+    // ---- Tool selection and option palettes ----
+    qint64 selectedToolTag() const;
+    void setSelectedToolTag(qint64 tag);
+    void selectButtonWithCurrentTagAndLoadView(bool loadView);
+    // Makes the palette when it does not exist (its view loaded at once), without showing it.
+    GVPaletteViewController *palette(Palette palette);
+    GVPaletteViewController *paletteIfExists(Palette palette) const;
+    void loadPalette(Palette palette);
+    void loadPaletteController(GVPaletteViewController *palette);
+    void loadPaletteView(QWidget *view);
+    void removePaletteView(QWidget *) { loadPaletteView(nullptr); }
+    QWidget *currentPaletteView() const;
+    GVPaletteViewController *currentPaletteController() const { return currentPalette_; }
+    std::vector<GVPaletteViewController *> paletteViewControllers() const;
+    void setSelectedToolTitle(const QString &title);
+    QString selectedToolTitle() const;
+    void refreshPalettes();
+    void updateCanvasAccessoryPalette();
+    void matchHeaderButtonsToCurrentView();
+    QString currentGraphicClass() const;
+    bool selectToolWithString(const QString &string);
+    static bool paletteViewIsLoading();
+
+    // ---- Colours ----
+    cg::Color strokeColor() const;
+    cg::Color fillColor() const;
+    cg::Color frontColor() const { return strokeColor(); }
+    cg::Color backColor() const { return fillColor(); }
+    void setStrokeColor(const cg::Color &color) { setStrokeColor(color, true); }
+    void setFillColor(const cg::Color &color) { setFillColor(color, true); }
+    void setStrokeColor(const cg::Color &color, bool shouldApplyToSelectedGraphics);
+    void setFillColor(const cg::Color &color, bool shouldApplyToSelectedGraphics);
+    void makeFrontColorWellActive();
+    void makeFillColorWellActive();
+    void setActiveColorWell(int well);
+    bool strokeIsActiveColorWell() const;
+    void setActiveColor(const cg::Color &color);
+    Q_INVOKABLE void swapColors(QObject *sender = nullptr);
+    Q_INVOKABLE void resetColors(QObject *sender = nullptr);
+    void saveCurrentColors();
+    void restoreCurrentColors();
+    void storeColorWellColors();
+    void setColorPanelColor(const cg::Color &color);
+    Q_INVOKABLE void selectColor(QObject *sender = nullptr);
+    // The colour panel's action: the colour goes to the focused receiver or, matched into the
+    // current document's space, to the active well.
+    void changeColor(const cg::Color &color);
+    // The colour in the document's colour space (the default space without a document); colours of
+    // that space come back unchanged. With changePanel a visible colour panel follows after the next
+    // turn of the loop.
+    static cg::Color matchColor(const cg::Color &color, const GVDocument *document, bool shouldChangeSystem);
+    QObject *focusedColorReceiver() const { return focusedColorReceiver_; }
+    void setFocusedColorReceiver(QObject *receiver) { focusedColorReceiver_ = receiver; }
+
+    // ---- Graphics that take the colours ----
+    void registerShapeChangeGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic);
+    void unregisterShapeChangeGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic);
+    const GVColorGraphics &listeningGraphics() const { return listeningGraphics_; }
+    std::shared_ptr<GVColorGraphicInterface> selectedGraphic() const;
+    void setSelectedGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic);
+    std::shared_ptr<GVColorGraphicInterface> placeholderGraphic() const { return placeholderGraphic_; }
+    void newGraphicSelected(const std::shared_ptr<GVColorGraphicInterface> &graphic);
+    void updateShapeSelectionBounds();
+
+    // ---- Settings, synchronised actions, document updates ----
+    void saveCurrentSettings();
+    void postSynchronizedToolPaletteAction(std::function<void(GVToolPaletteController *)> block);
+    void documentUpdate();
+    // The opacity slider and the blend-mode pop-up show the selected layer's.
+    void updateLayerAttributes();
+    void updateKeyAppearance();
+    void updateToolAvailabilityForCanvas(GVPaletteCanvas *canvas);
+    void swapInButtonsView();
+    void layoutToolButtonsPalette();
+    void jettison();
+    bool isJettisoned() const { return jettisoned_; }
+
+    // ---- Layers ----
+    std::shared_ptr<GVLayer> selectedLayer() const;
+    void selectLayer(const std::shared_ptr<GVLayer> &layer);
+    void selectLayerWithId(const QString &layerId);
+    void selectLayerInDirection(int direction);
+    Q_INVOKABLE void selectNextLayer(QObject *sender = nullptr) { selectLayerInDirection(-1); Q_UNUSED(sender); }
+    Q_INVOKABLE void selectPreviousLayer(QObject *sender = nullptr) { selectLayerInDirection(1); Q_UNUSED(sender); }
+    std::shared_ptr<GVLayer> currentShapeLayer() const;
+    // The rows of the layers list (the layers top first, the contents of a group below it) and the
+    // selected ones. The list's own view comes with the layers list's controller; until then the
+    // selection is kept here.
+    std::vector<std::shared_ptr<GVLayer>> layerRows() const;
+    std::vector<int> layersListSelectedRows() const;
+    void selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers);
+    // The blend-mode pop-up's action: its selected mode to every selected layer.
+    Q_INVOKABLE void blendModeChangeAction(QObject *sender = nullptr);
+
+    // ---- Image information view ----
+    void updateImageInfoView();
+    void updateImageInfoViewNow();
+    void clearInfoView();
+    void addZilchLabel(const QString &label, const QString &value);
+    Q_INVOKABLE void copyZilchLabelsToCliboardAction(QObject *sender = nullptr);
+    std::optional<QString> zilchCopyText() const { return zilchCopyText_; }
+    // The rows as (label, value) pairs, top first.
+    std::vector<std::pair<QString, QString>> zilchRows() const;
+
+    // ---- Colour well delegate ----
+    void colorWellWantsPicker(GVDuoColorWell *well, int activeWell, const cg::Color &color) override;
+    void colorWellWantsSwap() override { swapColors(nullptr); }
+
+protected:
+    QWidget *loadWindow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void awakeFromNib() override;
+
+private:
+    GVToolPaletteController();
+    void buildViews();
+    void observeNotifications();
+    void loadColorsFromDefaults();
+    void applyColor(bool stroke, const cg::Color &color, bool apply);
+    void showCanvasMessage(const QString &text);
+
+    std::weak_ptr<GVDocument> inWindowDocument_;
+    std::vector<std::weak_ptr<GVLayer>> listSelection_;
+    GVPaletteWindowHost *host_ = nullptr;
+    std::unique_ptr<GVToolSwitcherController> switcher_;
+    std::array<GVPaletteViewController *, PaletteCount> palettes_{};
+    QPointer<GVPaletteViewController> currentPalette_;
+
+    QPointer<QWidget> paletteWindow_;
+    QPointer<QWidget> backgroundContainerView_;
+    QPointer<QWidget> toolButtonsContainerView_;
+    QPointer<GVToolPaletteButtonsView> toolButtonsView_;
+    QPointer<QWidget> toolInspectorContainerView_;
+    QPointer<QLabel> selectedToolTitleField_;
+    QPointer<GVDuoColorWell> colorWell_;
+    QPointer<GVMiniDuoColorSwap> miniColorWellSwap_;
+    QPointer<QPushButton> resetColorsButton_;
+    QPointer<QPushButton> eyedropperButton_;
+    QPointer<QWidget> zilchView_;
+    QPointer<QLabel> zilchProtoLabel_;
+    QPointer<QLabel> zilchProtoValue_;
+    QPointer<QPushButton> zilchCopyButton_;
+    std::optional<QString> zilchCopyText_;
+    int currentZilchLabelPosition_ = 0;
+    QPointer<ns::PopUpButton> compositingModePopUpButton_;
+    QPointer<QSlider> opacitySlider_;
+    QPointer<QWidget> toolsPaletteLayerListContainerView_;
+    QPointer<QLabel> layersLabel_;
+    ns::SplitViewController *splitViewController_ = nullptr;
+    ns::ViewController *toolControlViewController_ = nullptr;
+    ns::ViewController *layerListContainerViewController_ = nullptr;
+
+    std::optional<cg::Color> savedFrontColor_;
+    std::optional<cg::Color> savedBackColor_;
+    QPointer<QObject> focusedColorReceiver_;
+    std::shared_ptr<GVColorGraphicInterface> placeholderGraphic_;
+    std::shared_ptr<GVColorGraphicInterface> selectedGraphic_;
+    GVColorGraphics listeningGraphics_;
+    std::vector<ns::ScopedObserver> observers_;
+    bool jettisoned_ = false;
+    bool woken_ = false;
+    // YES while setColorPanelColor writes into the colour panel, so that its echo is not taken as a
+    // change of the user's.
+    inline static bool ignoreColorPanelChanges_ = false;
+    std::vector<std::pair<QString, QString>> zilchRows_;
+};

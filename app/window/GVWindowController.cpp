@@ -1,0 +1,1048 @@
+#include "window/GVWindowController.h"
+
+#include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasScrollView.h"
+#include "cg/BitmapContext.h"
+#include "cg/Image.h"
+#include "document/GVDocument.h"
+#include "foundation/GVActionLabel.h"
+#include "foundation/GVGeometry.h"
+#include "foundation/GVLog.h"
+#include "foundation/GVTheme.h"
+#include "foundation/GVUnits.h"
+#include "foundation/KLDispatch.h"
+#include "foundation/KLEventAdditions.h"
+#include "foundation/KLFloatFormatter.h"
+#include "foundation/KLLocalizedString.h"
+#include "layers/GVGroupLayer.h"
+#include "layers/GVLayer.h"
+#include "ns/Application.h"
+#include "ns/Clock.h"
+#include "ns/Event.h"
+#include "ns/ColorSampler.h"
+#include "ns/Window.h"
+#include "window/GVCanvasPaletteAdapter.h"
+#include "window/GVDrawWindow.h"
+#include "window/GVToolSwitcherController.h"
+#include "window/GVToolTags.h"
+#include "window/GVWindowImages.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMetaMethod>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+using E = KLEventAdditions;
+ns::UserDefaults &defaults() { return ns::UserDefaults::standardUserDefaults(); }
+
+GVWindowCanvasFactory &canvasFactory() {
+    static GVWindowCanvasFactory factory;
+    return factory;
+}
+
+// The time of the last digit that set an opacity; shared by every window.
+double lastOpacityKeyTime = 0;
+
+const QString kLayerChange = QStringLiteral("GVLayerChangeNotification");
+const QString kActiveLayerChanged = QStringLiteral("GVDocumentActiveLayerChangedNotification");
+
+constexpr double BottomBarHeight = 32;
+
+// The next zoom step up or down from a scale (the list of scaleSteps; beyond it by 10 or by halves),
+// stopping at the fit scale when it lies on the way.
+double nextScale(bool up, double scale, double fit, bool *stoppedAtFit) {
+    const auto &steps = GVWindowController::scaleSteps();
+    double next = 0;
+    if (up) {
+        if (scale >= steps.front() - 1e-6) {
+            next = std::floor(scale + 10);
+        } else {
+            for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+                if (*it > scale + 1e-6) {
+                    next = *it;
+                    break;
+                }
+        }
+    } else {
+        if (scale > steps.front() + 1e-6) {
+            next = std::ceil(scale - 10);
+        } else if (scale <= steps.back() + 1e-6) {
+            next = scale / 2;
+        } else {
+            for (double step : steps)
+                if (step < scale - 1e-6) {
+                    next = step;
+                    break;
+                }
+        }
+    }
+    const bool between = up ? (fit > scale && fit < next) : (fit < scale && fit > next);
+    *stoppedAtFit = between && std::abs(fit - scale) > 1e-6;
+    return *stoppedAtFit ? fit : next;
+}
+
+} // namespace
+
+// ---- Life cycle ----
+
+std::shared_ptr<GVWindowController> GVWindowController::create() {
+    return std::shared_ptr<GVWindowController>(new GVWindowController, [](GVWindowController *controller) {
+        controller->deleteLater();
+    });
+}
+
+GVWindowController::GVWindowController() {}
+
+GVWindowController::~GVWindowController() {
+    ns::NotificationCenter::defaultCenter().removeObserver(this);
+    for (const auto &token : observeTokens_) defaults().removeObserver(token);
+    if (windowPaletteControllerIfExists_) {
+        windowPaletteControllerIfExists_->jettison();
+        delete windowPaletteControllerIfExists_;
+    }
+}
+
+void GVWindowController::setCanvasFactory(GVWindowCanvasFactory factory) { canvasFactory() = std::move(factory); }
+
+GVDrawWindow *GVWindowController::drawWindow() { return qobject_cast<GVDrawWindow *>(window()); }
+
+QWidget *GVWindowController::loadWindow() {
+    auto *w = new GVDrawWindow(this);
+    drawWindow_ = w;
+    buildWindow(w);
+    return w;
+}
+
+// The window in code: the menu bar, the toolbar, the content view and, in the canvas pane, the canvas
+// in its scroll view above the bottom bar (size label on the left, zoom slider group on the right).
+void GVWindowController::buildWindow(GVDrawWindow *w) {
+    auto &services = GVWindowServices::shared();
+    if (services.installMainMenu) services.installMainMenu(w);
+
+    toolbar_ = new QToolBar(w);
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setIconSize(QSize(20, 20));
+    hideToolsButton_ = new QToolButton(toolbar_);
+    hideToolsButton_->setToolTip(KLLocalizedString("Hide Tools"));
+    connect(hideToolsButton_, &QToolButton::clicked, this, [this] { toggleToolPicker(); });
+    toolbar_->addWidget(hideToolsButton_);
+    auto *spacer = new QWidget(toolbar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar_->addWidget(spacer);
+    const char *segmentTips[] = {"Tool Options", "Filters", "Processors"};
+    for (int i = 0; i < 3; ++i) {
+        segments_[i] = new QToolButton(toolbar_);
+        segments_[i]->setCheckable(true);
+        segments_[i]->setToolTip(KLLocalizedString(segmentTips[i]));
+        toolbar_->addWidget(segments_[i]);
+    }
+    connect(segments_[0], &QToolButton::clicked, this, [this] {
+        if (toolInspectorIsHidden()) {
+            if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->selectButtonWithCurrentTagAndLoadView(true);
+            showToolInspector();
+        } else {
+            hideToolInspector();
+        }
+        if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->matchHeaderButtonsToCurrentView();
+    });
+    // The filter and processor palettes come with their subsystems.
+    for (int i = 1; i < 3; ++i)
+        connect(segments_[i], &QToolButton::clicked, this, [this] {
+            if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->matchHeaderButtonsToCurrentView();
+        });
+    shareImageButton_ = new QToolButton(toolbar_);
+    shareImageButton_->setToolTip(KLLocalizedString("Share"));
+    connect(shareImageButton_, &QToolButton::clicked, this, [this] { showShareMenuOnSender(shareImageButton_); });
+    toolbar_->addWidget(shareImageButton_);
+    w->addToolBar(Qt::TopToolBarArea, toolbar_);
+
+    contentView_ = new QWidget(w);
+    contentView_->setObjectName(QStringLiteral("contentView"));
+    auto *contentLayout = new QVBoxLayout(contentView_);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    w->setCentralWidget(contentView_);
+
+    // The canvas pane.
+    auto *canvasPane = new QWidget;
+    canvasPane->setObjectName(QStringLiteral("canvasPane"));
+    auto *canvasLayout = new QVBoxLayout(canvasPane);
+    canvasLayout->setContentsMargins(0, 0, 0, 0);
+    canvasLayout->setSpacing(0);
+    GVWindowCanvas made;
+    if (canvasFactory()) made = canvasFactory()(this);
+    madeCanvas_ = made;
+    canvas_ = made.canvas;
+    canvasScrollView_ = made.scrollView ? made.scrollView : new QScrollArea;
+    canvasScrollView_->setObjectName(QStringLiteral("canvasScrollView"));
+    canvasLayout->addWidget(canvasScrollView_, 1);
+    bottomBar_ = new QWidget(canvasPane);
+    bottomBar_->setObjectName(QStringLiteral("bottomBar"));
+    bottomBar_->setFixedHeight(int(BottomBarHeight));
+    auto *barLayout = new QHBoxLayout(bottomBar_);
+    barLayout->setContentsMargins(10, 2, 8, 2);
+    canvasSizeLabel_ = new GVActionLabel(bottomBar_);
+    canvasSizeLabel_->setObjectName(QStringLiteral("canvasSizeLabel"));
+    canvasSizeLabel_->setEditable(false);
+    canvasSizeLabel_->setBezeled(false);
+    canvasSizeLabel_->setDrawsBackground(false);
+    canvasSizeLabel_->setMinimumWidth(260);
+    barLayout->addWidget(canvasSizeLabel_);
+    barLayout->addStretch();
+    zoomSliderGroupView_ = new QWidget(bottomBar_);
+    zoomSliderGroupView_->setObjectName(QStringLiteral("zoomSliderGroupView"));
+    auto *zoomLayout = new QHBoxLayout(zoomSliderGroupView_);
+    zoomLayout->setContentsMargins(6, 0, 6, 0);
+    scaleSlider_ = new KLDoubleActionSlider(zoomSliderGroupView_);
+    scaleSlider_->setOrientation(Qt::Horizontal);
+    scaleSlider_->setFixedWidth(120);
+    scaleLabel_ = new GVActionLabel(zoomSliderGroupView_);
+    scaleLabel_->setObjectName(QStringLiteral("scaleLabel"));
+    scaleLabel_->setFixedWidth(56);
+    scaleLabel_->setEditable(false);
+    scaleLabel_->setBezeled(false);
+    scaleLabel_->setDrawsBackground(false);
+    zoomLayout->addWidget(scaleSlider_);
+    zoomLayout->addWidget(scaleLabel_);
+    barLayout->addWidget(zoomSliderGroupView_);
+    canvasLayout->addWidget(bottomBar_);
+
+    canvasSplitViewController_ = new ns::ViewController(this);
+    canvasSplitViewController_->setView(canvasPane);
+    toolListEmptySplitViewController_ = new ns::ViewController(this);
+    inspectorEmptySplitViewController_ = new ns::ViewController(this);
+    w->resize(1000, 700);
+}
+
+void GVWindowController::awakeFromNib() {
+    QWidget *w = window();
+    if (auto *scroll = qobject_cast<QAbstractScrollArea *>(canvasScrollView_.data())) {
+        scroll->setFrameShape(QFrame::NoFrame);
+        QPalette palette = scroll->palette();
+        palette.setColor(QPalette::Window, QColor(40, 40, 40));
+        scroll->setPalette(palette);
+    }
+    // The size label: emptied, refreshed at the next turn, and every press flips its mode.
+    canvasSizeLabel_->setStringValue(QString());
+    updateCanvasSizeLabel();
+    canvasSizeLabel_->setTarget(this);
+    canvasSizeLabel_->setAction(QStringLiteral("changeCanvasSizeLabel:"));
+    canvasSizeLabel_->clickCountToTrigger = -1;
+    auto &center = ns::NotificationCenter::defaultCenter();
+    for (const QString &name : {kLayerChange, kActiveLayerChanged, GVCanvasSelectionDidChangeNotification})
+        center.addObserver(this, name, nullptr, [this](const ns::Notification &) { updateCanvasSizeLabel(); });
+    center.addObserver(this, GVWindowPaletteSettingDidChangeNotification, nullptr,
+                       [this](const ns::Notification &) { windowPaletteSettingsChanged(true); });
+    center.addObserver(this, QStringLiteral("GVUIThemeDidChangeNotification"), nullptr,
+                       [this](const ns::Notification &) { viewDidChangeEffectiveAppearance(); });
+    QPointer<GVWindowController> self(this);
+    observeTokens_.push_back(defaults().addObserverForKey(QStringLiteral("windowTabsBehavior"),
+                                                          [self](const QVariant &, const QVariant &) {
+                                                              if (self) self->updateWindowTabbingBehavior();
+                                                          }));
+    updateWindowTabbingBehavior();
+    setShouldCloseDocument(true);
+    scaleLabel_->setTarget(this);
+    scaleLabel_->setAction(QStringLiteral("beginEditingScaleField:"));
+    scaleLabel_->clickCountToTrigger = 1;
+    // The slider: position p ≤ 0 is the scale 1 + p, above 0 (1 + p)^8, so 100 % sits in the middle.
+    scaleSlider_->setMinValue(-1);
+    scaleSlider_->setMaxValue(1);
+    scaleSlider_->setDoubleClickAction(QStringLiteral("scaleToActualSize:"));
+    scaleSlider_->setTarget(this);
+    scaleSlider_->setMouseDownDelegate(this);
+    connect(scaleSlider_, &QSlider::valueChanged, this, [this] {
+        if (!canvas_) return;
+        const double p = scaleSlider_->doubleValue();
+        const double scale = p <= 0 ? 1 + p : std::pow(1 + p, 8);
+        if (std::abs(scale - canvas_->scale()) > 1e-6) canvas_->setScale(std::clamp(scale, MinimumScale, MaximumScale));
+        scaleLabel_->setStringValue(canvas_->scaleFactor());
+    });
+    viewDidChangeEffectiveAppearance();
+    w->setMouseTracking(true);
+    ns::setStandardFrameDelegate(w, [self](QWidget *, QRectF defaultFrame) {
+        return self ? self->windowWillUseStandardFrame(defaultFrame) : defaultFrame;
+    });
+}
+
+void GVWindowController::windowDidLoad() {
+    ns::NotificationCenter::defaultCenter().addObserver(
+        this, QStringLiteral("NSApplicationWillTerminateNotification"), nullptr,
+        [this](const ns::Notification &) {
+            if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->saveCurrentSettings();
+        });
+}
+
+void GVWindowController::setGVDocument(const std::shared_ptr<GVDocument> &document) {
+    document_ = document;
+    ns::WindowController::setDocument(document.get());
+    if (!document) return;
+    window();
+    if (madeCanvas_.bindDocument) madeCanvas_.bindDocument(document);
+    installWindowPalettes();
+    setUpGraphicViewAndWindowSize();
+    if (canvas_) canvas_->updateCursors();
+}
+
+void GVWindowController::documentDidMakeWindow() {
+    updateCanvasSizeLabel();
+    if (canvas_) canvas_->centerImageInScrollView();
+    showWindow();
+    QPointer<GVWindowController> self(this);
+    KLDispatchOnMainThreadAfterNextLoop([self] {
+        if (self) self->updateDepthLimit();
+    });
+}
+
+void GVWindowController::documentWillClose() {
+    closing_ = true;
+    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->jettison();
+    if (madeCanvas_.jettison) std::exchange(madeCanvas_.jettison, nullptr)();
+    setShouldCloseDocument(false);
+    if (isWindowLoaded()) window()->close();
+}
+
+void GVWindowController::windowWillClose() {
+    if (closing_) return;
+    closing_ = true;
+    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->jettison();
+    if (madeCanvas_.jettison) std::exchange(madeCanvas_.jettison, nullptr)();
+    // Closing the window closes the document, which releases this controller.
+    if (auto document = gvDocument()) document->close();
+}
+
+void GVWindowController::installWindowPalettes() {
+    if (windowPaletteControllerIfExists_) return;
+    auto document = gvDocument();
+    windowPaletteControllerIfExists_ = GVToolPaletteController::paletteControllerForDocument(document);
+    windowPaletteControllerIfExists_->window();
+    toolListEmptySplitViewController_->setView(windowPaletteControllerIfExists_->toolButtonsContainerView());
+    inspectorEmptySplitViewController_->setView(windowPaletteControllerIfExists_->backgroundContainerView());
+
+    splitViewController_ = new ns::SplitViewController(this);
+    splitViewController_->setVertical(true);
+    splitViewController_->setDividerStyle(ns::SplitViewController::ThinDivider);
+    auto *tools = ns::SplitViewItem::splitViewItemWithViewController(toolListEmptySplitViewController_);
+    tools->setMinimumThickness(80);
+    tools->setMaximumThickness(80);
+    tools->setHoldingPriority(750);
+    auto *canvasItem = ns::SplitViewItem::splitViewItemWithViewController(canvasSplitViewController_);
+    canvasItem->setMinimumThickness(200);
+    canvasItem->setHoldingPriority(250);
+    auto *inspector = ns::SplitViewItem::splitViewItemWithViewController(inspectorEmptySplitViewController_);
+    inspector->setMinimumThickness(260);
+    inspector->setMaximumThickness(420);
+    inspector->setHoldingPriority(740);
+    splitViewController_->addSplitViewItem(tools);
+    splitViewController_->addSplitViewItem(canvasItem);
+    splitViewController_->addSplitViewItem(inspector);
+    contentView_->layout()->addWidget(splitViewController_->view());
+    splitViewController_->splitView()->setSizes({80, 600, 280});
+
+    windowPaletteControllerIfExists_->wasPlacedInCanvasWindowWithController(this);
+    windowPaletteControllerIfExists_->documentUpdate();
+    windowPaletteControllerIfExists_->updateToolAvailabilityForCanvas(canvas_.get());
+    if (defaults().boolForKey(QStringLiteral("floatInspectors"))) {
+        setPaneCollapsed(inspector, true);
+        setPaneCollapsed(tools, true);
+    }
+    windowPaletteSettingsChanged(false);
+}
+
+void GVWindowController::setPaneCollapsed(ns::SplitViewItem *item, bool collapsed) {
+    if (!item) return;
+    if (defaults().boolForKey(QStringLiteral("shortAnimations")))
+        item->setCollapsed(collapsed);
+    else
+        item->animatorSetCollapsed(collapsed);
+}
+
+void GVWindowController::setUpGraphicViewAndWindowSize() {
+    QWidget *w = window();
+    auto document = gvDocument();
+    if (!document) return;
+    const QRectF visible = ns::screenVisibleFrame(w);
+    QSizeF size = document->canvasSize();
+    const double backing = canvas_ ? canvas_->hiDPIScale() : ns::backingScaleFactor(w);
+    if (backing > 1) size /= backing;
+    lastCanvasPointSize_ = size;
+    const QRectF current = ns::windowFrame(w);
+    QRectF rect(current.topLeft(), QSizeF(size.width(), size.height() + float(BottomBarHeight)));
+    if (windowPaletteControllerIfExists_) {
+        rect.setWidth(rect.width() + windowPaletteControllerIfExists_->backgroundContainerView()->width() +
+                      windowPaletteControllerIfExists_->toolButtonsContainerView()->width());
+    }
+    rect.setWidth(rect.width() + 2);
+    rect.setHeight(rect.height() + 2);
+    const double room = float(visible.width() - (current.x() - visible.x()));
+    if (rect.width() > room) rect.setWidth(room);
+    if (rect.height() > visible.height()) rect.setHeight(visible.height() - 40);
+    const QSizeF minimum = ns::minSize(w);
+    if (rect.width() < minimum.width()) rect.setWidth(minimum.width());
+    if (rect.height() < minimum.height()) rect.setHeight(minimum.height());
+    const bool maximise = defaults().boolForKey(QStringLiteral("maxWindowOnOpen"));
+    if (maximise) rect = ns::screenFrame(w);
+    lastContentRect_ = rect;
+    ns::setFrame(w, ns::frameRectForContentRect(w, rect), true, false);
+    scaleToFitOnOpen();
+    if (!maximise) ns::zoom(w);
+}
+
+void GVWindowController::scaleToFitOnOpen() {
+    if (!canvas_) return;
+    if (defaults().boolForKey(QStringLiteral("zoomTo100OnOpen"))) {
+        canvas_->setScale(1);
+        return;
+    }
+    canvas_->setScale(std::min(canvas_->scaleToFitSize(), 1.0));
+    if (auto document = gvDocument()) canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
+    if (scaleLabel_) scaleLabel_->setStringValue(canvas_->scaleFactor());
+}
+
+void GVWindowController::showWindow() {
+    QWidget *w = window();
+    const bool wasVisible = w->isVisible();
+    ns::WindowController::showWindow();
+    if (!wasVisible) {
+        scaleToFitOnOpen();
+        if (canvas_) canvas_->centerImageInScrollView();
+    }
+}
+
+QObject *GVWindowController::supplementalTargetForAction(const QString &action, QObject *sender) {
+    // The canvas takes its actions through its own responder; the palette controller takes the
+    // actions it declares.
+    if (windowPaletteControllerIfExists_) {
+        const QByteArray name = action.endsWith(QLatin1Char(':')) ? action.chopped(1).toLatin1() : action.toLatin1();
+        const QMetaObject *meta = windowPaletteControllerIfExists_->metaObject();
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            if (meta->method(i).name() == name) return windowPaletteControllerIfExists_;
+    }
+    return ns::WindowController::supplementalTargetForAction(action, sender);
+}
+
+void GVWindowController::updateDepthLimit() {
+    auto document = gvDocument();
+    if (!document || !isWindowLoaded()) return;
+    QWidget *w = window();
+    switch (document->bitDepthMode()) {
+    case 1:
+        ns::setDynamicDepthLimit(w, true);
+        ns::setDepthLimit(w, ns::Depth64BitRGB);
+        break;
+    case 2:
+        ns::setDynamicDepthLimit(w, true);
+        ns::setDepthLimit(w, ns::Depth128BitRGB);
+        break;
+    default: ns::setDepthLimit(w, ns::Depth24BitRGB); break;
+    }
+}
+
+// ---- Panes ----
+
+void GVWindowController::windowPaletteSettingsChanged(bool fromNotification) {
+    QWidget *w = window();
+    if (defaults().boolForKey(QStringLiteral("floatInspectors"))) {
+        ns::setMinSize(w, QSizeF(400, 200));
+        hideToolPicker();
+        hideToolInspector();
+    } else {
+        ns::setMinSize(w, QSizeF(800, 638));
+        showToolPicker();
+        showToolInspector();
+    }
+    Q_UNUSED(fromNotification);
+}
+
+bool GVWindowController::toolPickerIsHidden() const {
+    auto *item = splitViewController_ ? splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_) : nullptr;
+    return !item || item->isCollapsed();
+}
+
+void GVWindowController::hideToolPicker() {
+    if (splitViewController_)
+        setPaneCollapsed(splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_), true);
+}
+
+void GVWindowController::showToolPicker() {
+    if (defaults().boolForKey(QStringLiteral("floatInspectors")) || !splitViewController_) return;
+    setPaneCollapsed(splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_), false);
+}
+
+void GVWindowController::toggleToolPicker() {
+    if (E::commandKeyDown()) {
+        togglePaletteVisibility(nullptr);
+        return;
+    }
+    if (toolPickerIsHidden())
+        showToolPicker();
+    else
+        hideToolPicker();
+}
+
+bool GVWindowController::toolInspectorIsHidden() const {
+    if (defaults().boolForKey(QStringLiteral("floatInspectors"))) return true;
+    auto *item = splitViewController_ ? splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_) : nullptr;
+    return !item || item->isCollapsed();
+}
+
+void GVWindowController::hideToolInspector() {
+    if (splitViewController_)
+        if (auto *item = splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_))
+            item->setCollapsed(true);
+}
+
+void GVWindowController::showToolInspector() {
+    if (defaults().boolForKey(QStringLiteral("floatInspectors")) || !splitViewController_) return;
+    if (auto *item = splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_))
+        item->setCollapsed(false);
+}
+
+void GVWindowController::toggleToolInspector() {
+    if (toolInspectorIsHidden())
+        showToolInspector();
+    else
+        hideToolInspector();
+}
+
+void GVWindowController::togglePaletteVisibility(QObject *) {
+    if (toolPickerIsHidden() || toolInspectorIsHidden()) {
+        showToolPicker();
+        showToolInspector();
+    } else {
+        hideToolPicker();
+        hideToolInspector();
+    }
+}
+
+void GVWindowController::toggleUIVisibility(QObject *) {
+    const bool toolbarVisible = toolbar_ && toolbar_->isVisible();
+    if (toolbarVisible) {
+        hideToolPicker();
+        hideToolInspector();
+    } else {
+        showToolPicker();
+        showToolInspector();
+    }
+    if (toolbar_) toolbar_->setVisible(!toolbarVisible);
+}
+
+// The share button: there are no sharing services here, so its menu offers what can be done with the
+// image directly.
+void GVWindowController::showShareMenuOnSender(QWidget *sender) {
+    auto document = gvDocument();
+    if (!document) return;
+    auto *menu = new QMenu(sender);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    std::weak_ptr<GVDocument> weak = document;
+    menu->addAction(KLLocalizedString("Copy Image"), this, [weak] {
+        if (auto doc = weak.lock())
+            if (auto context = doc->newContextRefUsingVisibleLayers())
+                if (auto image = context->createImage()) QApplication::clipboard()->setImage(image->toQImage());
+    });
+    const QString path = document->filePath();
+    QAction *show = menu->addAction(KLLocalizedString("Show in File Manager"), this, [path] {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+        if (!QDBusConnection::sessionBus().send(call))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    });
+    QAction *open = menu->addAction(KLLocalizedString("Open with Default Application"), this,
+                                    [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+    show->setEnabled(!path.isEmpty());
+    open->setEnabled(!path.isEmpty());
+    menu->popup(sender ? sender->mapToGlobal(QPoint(0, sender->height())) : QCursor::pos());
+}
+
+// ---- Appearance and window behaviour ----
+
+void GVWindowController::viewDidChangeEffectiveAppearance() {
+    const double s = canvas_ ? canvas_->hiDPIScale() : 1;
+    const QColor grey(128, 128, 128);
+    const char *segmentImages[] = {"toolbar.palette_switcher.tools", "toolbar.palette_switcher.filters",
+                                   "toolbar.palette_switcher.processors"};
+    for (int i = 0; i < 3; ++i)
+        if (segments_[i])
+            segments_[i]->setIcon(QIcon(QPixmap::fromImage(GVTemplatedImageWithColorName(
+                grey, GVWindowImageNamed(QString::fromLatin1(segmentImages[i]), QSize(20, 20), s), QStringLiteral("grey"), s))));
+    const bool dark = KLIsDarkMode();
+    const QColor tint = dark ? Qt::white : Qt::black;
+    if (hideToolsButton_)
+        hideToolsButton_->setIcon(QIcon(QPixmap::fromImage(GVTemplatedImageWithColorName(
+            tint, GVWindowImageNamed(QStringLiteral("toolbar.sidebar_left_24pt"), QSize(20, 20), s), QStringLiteral("tint"), s))));
+    if (shareImageButton_)
+        shareImageButton_->setIcon(QIcon(QPixmap::fromImage(GVTemplatedImageWithColorName(
+            tint, GVWindowImageNamed(QStringLiteral("toolbar.share.large"), QSize(20, 20), s), QStringLiteral("tint"), s))));
+    if (zoomSliderGroupView_) {
+        zoomSliderGroupView_->setAutoFillBackground(true);
+        QPalette palette = zoomSliderGroupView_->palette();
+        palette.setColor(QPalette::Window, dark ? QColor::fromRgbF(0.17, 0.17, 0.17) : QColor::fromRgbF(0.83, 0.83, 0.83));
+        zoomSliderGroupView_->setPalette(palette);
+    }
+}
+
+void GVWindowController::updateWindowTabbingBehavior() {
+    if (!isWindowLoaded()) return;
+    qint64 mode = defaults().integerForKey(QStringLiteral("windowTabsBehavior"));
+    // No desktop here has a system preference for tabs: the automatic mode stays automatic. The mode
+    // computed is kept (it is not forced to "preferred" afterwards).
+    if (mode < 0 || mode > 2) mode = 1;
+    ns::setTabbingMode(window(), int(mode));
+}
+
+bool GVWindowController::isInFullScreen() const {
+    return drawWindow_ && drawWindow_->windowState().testFlag(Qt::WindowFullScreen);
+}
+
+void GVWindowController::gvtoggleFullScreen() {
+    if (!drawWindow_ || !drawWindow_->isVisible()) {
+        GVLog(QStringLiteral("Skipping full screen since the document has closed."));
+        return;
+    }
+    if (isInFullScreen()) {
+        drawWindow_->showNormal();
+        preFullScreenWindowFrame_ = QRectF();
+    } else {
+        preFullScreenWindowFrame_ = ns::windowFrame(drawWindow_);
+        drawWindow_->showFullScreen();
+    }
+}
+
+bool GVWindowController::windowShouldConstrainFrameRect(const QWidget *w, const QRectF &) const {
+    if (w != drawWindow_) return true;
+    return std::abs(preFullScreenWindowFrame_.width()) <= 0.000001;
+}
+
+// The zoom button's frame: the window around the canvas at its scale with its panes, within the
+// screen's visible frame.
+QRectF GVWindowController::windowWillUseStandardFrame(const QRectF &defaultFrame) const {
+    ++standardFrameRequests_;
+    auto document = gvDocument();
+    if (!document || !canvas_ || !drawWindow_) return defaultFrame;
+    QSizeF size = document->canvasSize() * canvas_->scale() / std::max(1.0, canvas_->hiDPIScale());
+    double width = size.width() + 2;
+    if (!toolPickerIsHidden() && windowPaletteControllerIfExists_)
+        width += windowPaletteControllerIfExists_->toolButtonsContainerView()->width();
+    if (!toolInspectorIsHidden() && windowPaletteControllerIfExists_)
+        width += windowPaletteControllerIfExists_->backgroundContainerView()->width();
+    QRectF content(ns::windowFrame(drawWindow_).topLeft(), QSizeF(width, size.height() + BottomBarHeight + 2));
+    QRectF frame = ns::frameRectForContentRect(drawWindow_, content).intersected(defaultFrame);
+    const QSizeF minimum = ns::minSize(drawWindow_);
+    frame.setWidth(std::max(frame.width(), minimum.width()));
+    frame.setHeight(std::max(frame.height(), minimum.height()));
+    return frame;
+}
+
+bool GVWindowController::isMainWindow() const {
+    auto *app = ns::Application::sharedApplication();
+    return app && drawWindow_ && app->mainWindow() == drawWindow_;
+}
+
+void GVWindowController::makeKeyAndOrderFront() {
+    if (!drawWindow_) return;
+    drawWindow_->raise();
+    drawWindow_->activateWindow();
+}
+
+void GVWindowController::setSelectedInspectorSegment(int segment) {
+    for (int i = 0; i < 3; ++i)
+        if (segments_[i]) segments_[i]->setChecked(i == segment);
+}
+
+bool GVWindowController::windowIsKey() const { return !drawWindow_ || drawWindow_->isActiveWindow(); }
+
+QWidget *GVWindowController::hostWindow() const { return drawWindow_; }
+
+// ---- The canvas's questions ----
+
+double GVWindowController::toolInspectorContainerWidth() const {
+    return windowPaletteControllerIfExists_ && windowPaletteControllerIfExists_->backgroundContainerView()
+               ? windowPaletteControllerIfExists_->backgroundContainerView()->width()
+               : 0;
+}
+
+int GVWindowController::selectedToolTag() const {
+    return windowPaletteControllerIfExists_ ? int(windowPaletteControllerIfExists_->selectedToolTag()) : -1;
+}
+
+void GVWindowController::setPenPosition(QPointF) {}
+
+void GVWindowController::updateToolAvailabilityForCanvas(GVCanvas *) {
+    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->updateToolAvailabilityForCanvas(canvas_.get());
+}
+
+double GVWindowController::paletteBackingScaleFactor() const { return ns::backingScaleFactor(drawWindow_); }
+
+// ---- Keys ----
+
+bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {
+    if (!windowPaletteControllerIfExists_) return false;
+    const ns::Event key = ns::Event::fromQt(event, drawWindow_);
+    const QString ignoring = key.charactersIgnoringModifiers();
+    if (!E::commandKeyDown() && !ignoring.isEmpty()) {
+        const QChar lower = ignoring.at(0).toLower();
+        const bool load = lower != QLatin1Char('v') && lower != QLatin1Char('h');
+        if (windowPaletteControllerIfExists_->toolSwitcherController()->selectToolWithEvent(key, gvDocument().get(), load))
+            return true;
+    }
+    char16_t code = 0;
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        code = u'\t';
+    else if (event->key() == Qt::Key_Escape)
+        code = 27;
+    else if (!ignoring.isEmpty())
+        code = ignoring.at(0).toLower().unicode();
+    return code && keyDownInCanvas(code);
+}
+
+bool GVWindowController::keyDownInCanvas(char16_t key) {
+    const double now = ns::absoluteTime();
+    const bool shift = E::shiftKeyDown();
+    const bool option = E::optionKeyDown();
+    auto document = gvDocument();
+    if (key >= u'0' && key <= u'9') {
+        if (shift) return false;
+        const int d = key - u'0';
+        const qint64 tool = windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedToolTag() : 0;
+        GVBrushSettingsInterface *brush =
+            (tool == GVToolTag::Paint || tool == GVToolTag::Pencil) ? GVWindowServices::shared().brush() : nullptr;
+        const bool brushTarget = tool == GVToolTag::Paint || tool == GVToolTag::Pencil;
+        double current = 1;
+        if (brushTarget)
+            current = brush ? brush->layerBlendOpacity() / 100 : 1;
+        else if (auto layer = document ? document->currentLayer() : nullptr)
+            current = layer->opacity();
+        double v = d;
+        if (now - lastOpacityKeyTime < 1.0 && now >= lastOpacityKeyTime && d != 0) v = d * 0.1 + current * 10;
+        const bool full = v > 10 || std::abs(v) < 0.000001;
+        if (brushTarget) {
+            if (brush) brush->setLayerBlendOpacity(full ? 100 : v * 10);
+        } else if (document) {
+            for (const auto &layer : document->selectedLayersForHierarchicalInvoking()) {
+                // A locked layer keeps its opacity (as its name and mask link do).
+                if (layer->isLocked()) {
+                    layer->showLockedWarning();
+                    continue;
+                }
+                layer->setOpacity(full ? 1.0f : float(v / 10));
+            }
+        }
+        lastOpacityKeyTime = now;
+        return true;
+    }
+    if (key == u'\t') {
+        auto current = E::currentKeyDownEvent();
+        if (current && current->isAutoRepeat()) return true;
+        if (option)
+            toggleUIVisibility(nullptr);
+        else
+            togglePaletteVisibility(nullptr);
+        return true;
+    }
+    if (key == 125) return true;
+    if (key == 27) {
+        bool graphics = false;
+        if (auto layer = document ? document->currentLayer() : nullptr)
+            graphics = !GVWindowServices::shared().selectedGraphics(*layer).empty();
+        if ((canvas_ && canvas_->hasSelection()) || graphics) {
+            if (canvas_) canvas_->clearSelection();
+            return true;
+        }
+        if (isInFullScreen()) {
+            gvtoggleFullScreen();
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+// ---- Zoom ----
+
+const std::vector<double> &GVWindowController::scaleSteps() {
+    static const std::vector<double> steps = {30, 20, 15, 10, 8, 6, 4, 3, 2, 1.5, 1, 0.75,
+                                              0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1, 0.075, 0.05, 0.025, 0.01};
+    return steps;
+}
+
+void GVWindowController::scaleUpAStep(QObject *) { stepScale(true); }
+void GVWindowController::scaleDownAStep(QObject *) { stepScale(false); }
+
+void GVWindowController::stepScale(bool up) {
+    if (!canvas_) return;
+    const double scale = float(canvas_->scale());
+    const double fit = float(canvas_->scaleToFitSize());
+    bool stoppedAtFit = false;
+    double next = nextScale(up, scale, fit, &stoppedAtFit);
+    if (stoppedAtFit) {
+        zoomToFit(nullptr);
+        canvas_->showNotificationWithString(KLLocalizedString("Zoom to Fit"), 2);
+        return;
+    }
+    // The step stays within the canvas's range, and the message says where the canvas really goes.
+    next = std::clamp(next, MinimumScale, MaximumScale);
+    const long percent = long(std::nearbyint(next * 100));
+    canvas_->showNotificationWithString(KLLocalizedString("Scale to ") + QStringLiteral("%1%").arg(percent), 2);
+    canvas_->smoothScale(next);
+    if (scaleLabel_) scaleLabel_->setStringValue(canvas_->scaleFactor());
+}
+
+void GVWindowController::zoomToFit(QObject *) {
+    if (!canvas_) return;
+    auto document = gvDocument();
+    if (canvas_->scale() <= 1 && document) canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
+    std::weak_ptr<GVPaletteCanvas> weak = canvas_;
+    canvas_->smoothScaleCenterOnFinish(canvas_->scaleToFitSize(), [weak] {
+        if (auto c = weak.lock()) c->setShouldKeepScaleToFit(true);
+    });
+}
+
+void GVWindowController::zoomToFitShortestEdge(QObject *) {
+    auto document = gvDocument();
+    if (!canvas_ || !document) return;
+    const QRectF bounds = document->canvasBounds();
+    canvas_->smoothScaleCenterOnFinish(canvas_->scaleToFitWidthOrHeight(bounds.height() > bounds.width()), nullptr);
+}
+
+void GVWindowController::scaleToFitOrActual(QObject *) {
+    auto document = gvDocument();
+    if (!canvas_ || !document || !canvasScrollView_) return;
+    const QSizeF size = document->canvasSize();
+    const double target = std::min({canvasScrollView_->width() / size.width(), canvasScrollView_->height() / size.height(), 1.0});
+    canvas_->smoothScale(target);
+}
+
+void GVWindowController::scaleToDouble(QObject *) {
+    if (canvas_) canvas_->smoothScale(2);
+}
+
+void GVWindowController::scaleToActualSize(QObject *) {
+    if (canvas_) canvas_->smoothScale(1);
+    if (canvas_ && scaleLabel_) scaleLabel_->setStringValue(canvas_->scaleFactor());
+}
+
+void GVWindowController::scaleToTag(qint64 tag) {
+    if (!canvas_ || tag == 0) return;
+    const double scale = canvas_->scale();
+    if (tag == 8 && std::abs(scale - 8) <= 0.000001) {
+        canvas_->smoothScale(35);
+        return;
+    }
+    if (tag == 50) {
+        canvas_->smoothScale(scale == 0.5 ? 0.25 : 0.5);
+        return;
+    }
+    if (std::abs(scale - double(tag)) <= 0.000001) {
+        if (auto document = gvDocument()) canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
+        return;
+    }
+    canvas_->smoothScale(double(tag));
+}
+
+void GVWindowController::beginEditingScaleField(QObject *sender) {
+    if (E::onlyCommandKeyDown()) {
+        scaleToActualSize(sender);
+        return;
+    }
+    auto formatter = std::make_shared<GVFloatFormatter>();
+    formatter->setMinimum(1);
+    formatter->setMaximum(25600);
+    formatter->shouldShowPercentSymbol = true;
+    scaleLabel_->setEditable(true);
+    scaleLabel_->setDrawsBackground(true);
+    scaleLabel_->setFormatter(formatter);
+    scaleLabel_->setAction(QStringLiteral("scaleLabelValueChange:"));
+    scaleLabel_->setFocus();
+    scaleLabel_->beginEditing();
+}
+
+void GVWindowController::scaleLabelValueChange(QObject *sender) {
+    auto *field = qobject_cast<ns::TextField *>(sender);
+    const double typed = field ? field->doubleValue() : scaleLabel_->doubleValue();
+    scaleLabel_->setEditable(false);
+    scaleLabel_->setDrawsBackground(false);
+    scaleLabel_->setFormatter(nullptr);
+    scaleLabel_->setAction(QStringLiteral("beginEditingScaleField:"));
+    if (canvas_) {
+        canvas_->smoothScale(std::clamp(typed / 100, MinimumScale, MaximumScale));
+        scaleLabel_->setStringValue(canvas_->scaleFactor());
+    }
+}
+
+void GVWindowController::doubleActionSliderDidStartMouseDown(KLDoubleActionSlider *) {
+    if (canvas_) canvas_->rememberCenterPointForScaling();
+}
+
+void GVWindowController::doubleActionSliderWillEndMouseDown(KLDoubleActionSlider *) {
+    if (canvas_) canvas_->forgetCenterPointForScaling();
+}
+
+// ---- Canvas size label ----
+
+void GVWindowController::updateCanvasSizeLabel() {
+    QPointer<GVWindowController> self(this);
+    KLCoalesceDispatchOnMainThreadAfterNextLoopWithKey(
+        [self] {
+            if (self) self->updateCanvasSizeLabelDirect();
+        },
+        QStringLiteral("%1-updateCanvasSizeLabel").arg(quintptr(this), 0, 16));
+}
+
+void GVWindowController::changeCanvasSizeLabel(QObject *) {
+    canvasSizeLabelState_ = canvasSizeLabelState_ == 0 ? 1 : 0;
+    updateCanvasSizeLabel();
+}
+
+QString GVWindowController::canvasSizeAsString(QSizeF size) const {
+    auto document = gvDocument();
+    const qint64 unit = GVDocument::rulerUnit();
+    const double dpi = document ? document->DPI() : 72;
+    const QString w = GVFormatedStringForPixelsToUnit(long(size.width()), unit, dpi);
+    const QString h = GVFormatedStringForPixelsToUnit(long(size.height()), unit, dpi);
+    QString text = QStringLiteral("%1 × %2 ").arg(w, h);
+    switch (unit) {
+    case 0: text += QStringLiteral("px"); break;
+    case 1: text += QStringLiteral("in"); break;
+    case 2: text += QStringLiteral("cm"); break;
+    case 3: text += QStringLiteral("mm"); break;
+    default: break;
+    }
+    return text;
+}
+
+void GVWindowController::updateCanvasSizeLabelDirect() {
+    auto document = gvDocument();
+    if (!document || !canvasSizeLabel_) return;
+    ++canvasSizeLabelRefreshes_;
+    QString suffix;
+    if (document->drawMode() == 2)
+        suffix = QStringLiteral(" (Viewing Shape Vectors)");
+    else if (document->drawMode() == 1)
+        suffix = QStringLiteral(" (Viewing Shape Outlines)");
+    const bool flipped = defaults().boolForKey(QStringLiteral("flippedYAxisPenPosition"));
+    const double canvasHeight = document->canvasSize().height();
+    QString text;
+    if (canvasSizeLabelState_ != 0) {
+        const int dpi = int(document->DPI());
+        QString ppi = QStringLiteral("%1 ppi").arg(dpi);
+        if (GVDocument::rulerUnit() == 2) ppi = QStringLiteral("%1 ppc").arg(long(std::floor(dpi / 2.54)));
+        const QString bits = KLLocalizedString("%ld bits/channel").replace(QStringLiteral("%ld"), QString::number(document->bitsPerPixel() / 4));
+        auto layer = document->currentLayerOrMask();
+        const long w = layer ? layer->width() : 0, h = layer ? layer->height() : 0;
+        const long x = layer ? layer->xdelta() : 0;
+        long y = layer ? layer->ydelta() : 0;
+        if (layer && flipped) y = long(canvasHeight - layer->height() - layer->ydelta());
+        if (x == 0 && y == 0)
+            text = QStringLiteral("%1, %2, %3 %4 × %5").arg(ppi, bits, KLLocalizedString("Size:")).arg(w).arg(h);
+        else
+            text = QStringLiteral("%1, %2, %3 %4,%5 %6 × %7")
+                       .arg(ppi, bits, KLLocalizedString("Frame:"))
+                       .arg(x)
+                       .arg(y)
+                       .arg(w)
+                       .arg(h);
+        text += suffix;
+    } else if (canvas_ && canvas_->hasSelection()) {
+        QRectF r = canvas_->selectionBounds();
+        const qint64 tool = windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedToolTag() : 0;
+        if (tool == GVToolTag::RectangularSelect) r = GVFitInRect(r, document->canvasBounds());
+        // Canvas coordinates grow upwards; with the flipped preference y is measured from the top.
+        if (flipped) r.moveTop(canvasHeight - r.y() - r.height());
+        const qint32 x = qint32(r.x()), y = qint32(r.y()), w = qint32(r.width()), h = qint32(r.height());
+        if (x == 0 && y == 0)
+            text = QStringLiteral("Selection: %1 × %2").arg(w).arg(h);
+        else
+            text = QStringLiteral("Selection: %1,%2 %3 × %4").arg(x).arg(y).arg(w).arg(h);
+    } else {
+        text = QStringLiteral("%1: %2").arg(KLLocalizedString("Canvas"), canvasSizeAsString(document->canvasSize())) + suffix;
+    }
+    if (canvasSizeLabel_->stringValue() != text) canvasSizeLabel_->setStringValue(text);
+}
+
+// ---- Document interface ----
+
+void GVWindowController::documentUpdate() {
+    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->documentUpdate();
+}
+
+std::shared_ptr<GVDocumentInterface> GVWindowController::paletteCurrentDocument() const {
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->currentDocument() : nullptr;
+}
+
+std::shared_ptr<GVLayer> GVWindowController::paletteSelectedLayer() const {
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedLayer() : nullptr;
+}
+
+void GVWindowController::selectLayerWithId(const QString &layerId) {
+    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->selectLayerWithId(layerId);
+}
+
+std::vector<int> GVWindowController::layersListSelectedRows() const {
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListSelectedRows() : std::vector<int>{};
+}
+
+std::shared_ptr<GVLayer> GVWindowController::layersListItemAtRow(int row) const {
+    if (!windowPaletteControllerIfExists_ || row < 0) return nullptr;
+    const auto rows = windowPaletteControllerIfExists_->layerRows();
+    return row < int(rows.size()) ? rows[size_t(row)] : nullptr;
+}
+
+void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) {
+    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->selectLayersInLayersList(layers);
+}
+
+// ---- Registration ----
+
+void GVRegisterWindowClasses() {
+    // The canvas in its scroll view.
+    GVWindowController::setCanvasFactory([](GVWindowController *controller) {
+        auto *scrollView = new GVCanvasScrollView;
+        auto *canvas = new GVCanvas;
+        canvas->setWindowInterface(controller);
+        canvas->awakeInScrollView(scrollView);
+        QPointer<GVCanvas> weak(canvas);
+        GVWindowCanvas made;
+        made.scrollView = scrollView;
+        made.canvas = std::make_shared<GVCanvasPaletteAdapter>(canvas);
+        made.bindDocument = [weak](const std::shared_ptr<GVDocument> &document) {
+            if (weak) weak->setDocument(document);
+        };
+        made.jettison = [weak] {
+            if (weak) weak->jettisonFromDocument();
+        };
+        return made;
+    });
+    // The screen colour sampler of the platform, until something better is installed.
+    auto &services = GVWindowServices::shared();
+    if (!services.sampleScreenColor)
+        services.sampleScreenColor = [](std::function<void(const cg::Color &)> done) {
+            ns::ColorSampler::showSamplerWithSelectionHandler([done = std::move(done)](std::optional<QColor> color) {
+                done(color ? cg::Color::fromQColor(*color) : cg::Color());
+            });
+        };
+    GVSetWindowControllerFactory([](const std::shared_ptr<GVDocumentInterface> &document)
+                                     -> std::shared_ptr<GVWindowControllerInterface> {
+        auto gvDocument = std::dynamic_pointer_cast<GVDocument>(document);
+        if (!gvDocument) return nullptr;
+        auto controller = GVWindowController::create();
+        controller->setGVDocument(gvDocument);
+        return controller;
+    });
+}

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "canvas/GVCanvasWindowInterface.h"
+#include "document/GVWindowControllerInterface.h"
+#include "foundation/GVActionLabel.h"
+#include "foundation/KLDoubleActionSlider.h"
+#include "ns/NotificationCenter.h"
+#include "ns/SplitViewController.h"
+#include "ns/UserDefaults.h"
+#include "ns/WindowController.h"
+#include "window/GVToolPaletteController.h"
+#include "window/GVWindowServices.h"
+
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QRectF>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class GVActionLabel;
+class GVDocument;
+class GVDrawWindow;
+class QLabel;
+class QToolBar;
+class QToolButton;
+
+// The canvas of a document window as the window controller makes it: the widget that goes into the
+// canvas pane (the canvas in its scroll view) and the canvas's services. The canvas folder's
+// factory is installed at start-up; tests install fakes.
+struct GVWindowCanvas {
+    QWidget *scrollView = nullptr;
+    std::shared_ptr<GVPaletteCanvas> canvas;
+    // Binds the canvas to the document, and lets it go when the window closes.
+    std::function<void(const std::shared_ptr<GVDocument> &)> bindDocument;
+    std::function<void()> jettison;
+};
+using GVWindowCanvasFactory = std::function<GVWindowCanvas(class GVWindowController *controller)>;
+
+// The controller of a document window. The document makes exactly one (through the factory that
+// GVRegisterWindowClasses installs); it lives as long as the window. Setting the document builds the
+// window in code (the window, the canvas in its scroll view, the bottom bar with the canvas size label
+// and the zoom slider group), takes the tool palette's views into a vertical split of tool picker,
+// canvas and inspector panes, sizes the window for the canvas and picks the first zoom. Then it
+// keeps the window in step with the preferences and the theme, shows and hides the panes, and is the
+// target of the window's keys, zoom commands and size label. Main thread.
+class GVWindowController : public ns::WindowController,
+                           public GVWindowControllerInterface,
+                           public GVCanvasWindowInterface,
+                           public GVPaletteWindowHost,
+                           public KLDoubleActionSliderDelegate {
+    Q_OBJECT
+public:
+    // A controller held by the document; deleted on the event loop once released.
+    static std::shared_ptr<GVWindowController> create();
+    ~GVWindowController() override;
+
+    static void setCanvasFactory(GVWindowCanvasFactory factory);
+
+    std::shared_ptr<GVDocument> gvDocument() const { return document_.lock(); }
+    void setGVDocument(const std::shared_ptr<GVDocument> &document);
+    GVDrawWindow *drawWindow();
+    GVPaletteCanvas *canvas() const { return canvas_.get(); }
+    QWidget *canvasScrollView() const { return canvasScrollView_; }
+    GVToolPaletteController *paletteController() const { return windowPaletteControllerIfExists_; }
+    GVToolPaletteController *windowPaletteControllerIfExists() const { return windowPaletteControllerIfExists_; }
+    ns::SplitViewController *splitViewController() const { return splitViewController_; }
+    GVActionLabel *canvasSizeLabel() const { return canvasSizeLabel_; }
+    GVActionLabel *scaleLabel() const { return scaleLabel_; }
+    KLDoubleActionSlider *scaleSlider() const { return scaleSlider_; }
+    QToolBar *toolbar() const { return toolbar_; }
+
+    // ---- Construction ----
+    void installWindowPalettes();
+    void setUpGraphicViewAndWindowSize();
+    // The content rectangle the last sizing asked for, before its conversion to a frame.
+    QRectF lastContentRectForSizing() const { return lastContentRect_; }
+    // The canvas size in points the last sizing started from (pixels ÷ backing scale).
+    QSizeF lastCanvasPointSizeForSizing() const { return lastCanvasPointSize_; }
+    // How often the zoom button's standard frame was asked for.
+    int standardFrameRequests() const { return standardFrameRequests_; }
+    void scaleToFitOnOpen();
+    void showWindow() override;
+    QObject *supplementalTargetForAction(const QString &action, QObject *sender) override;
+    void updateDepthLimit();
+
+    // ---- Panes ----
+    void windowPaletteSettingsChanged(bool fromNotification);
+    bool toolPickerIsHidden() const override;
+    void hideToolPicker();
+    void showToolPicker();
+    void toggleToolPicker();
+    bool toolInspectorIsHidden() const override;
+    void hideToolInspector() override;
+    void showToolInspector() override;
+    void toggleToolInspector();
+    Q_INVOKABLE void togglePaletteVisibility(QObject *sender = nullptr);
+    Q_INVOKABLE void toggleUIVisibility(QObject *sender = nullptr);
+    void showShareMenuOnSender(QWidget *sender);
+
+    // ---- Appearance and window behaviour ----
+    void viewDidChangeEffectiveAppearance();
+    // The key road of the canvas until the canvas hands its unused keys over itself: a key press
+    // aimed at the canvas goes to the tool switcher (without Command), then to keyDownInCanvas. True
+    // when taken.
+    bool handleCanvasKeyPress(const QKeyEvent *event);
+    void updateWindowTabbingBehavior();
+    bool isInFullScreen() const override;
+    void gvtoggleFullScreen() override;
+    bool windowShouldConstrainFrameRect(const QWidget *window, const QRectF &rect) const;
+    QRectF windowWillUseStandardFrame(const QRectF &defaultFrame) const;
+    QRectF preFullScreenWindowFrame() const { return preFullScreenWindowFrame_; }
+    void setPreFullScreenWindowFrame(const QRectF &frame) { preFullScreenWindowFrame_ = frame; }
+
+    // ---- Keys and zoom ----
+    // A key the canvas did not use: digits set opacity, Tab hides the palettes, Escape clears the
+    // selection or leaves full screen. True when taken.
+    bool keyDownInCanvas(char16_t key);
+    static const std::vector<double> &scaleSteps();
+    Q_INVOKABLE void zoomIn(QObject *sender = nullptr) { scaleUpAStep(sender); }
+    Q_INVOKABLE void zoomOut(QObject *sender = nullptr) { scaleDownAStep(sender); }
+    Q_INVOKABLE void scaleUpAStep(QObject *sender = nullptr);
+    Q_INVOKABLE void scaleDownAStep(QObject *sender = nullptr);
+    Q_INVOKABLE void zoomToFit(QObject *sender);
+    void zoomToFit() override { zoomToFit(nullptr); }
+    Q_INVOKABLE void zoomToFitShortestEdge(QObject *sender = nullptr);
+    Q_INVOKABLE void scaleToFitOrActual(QObject *sender = nullptr);
+    Q_INVOKABLE void scaleToDouble(QObject *sender = nullptr);
+    Q_INVOKABLE void scaleToActualSize(QObject *sender = nullptr);
+    void scaleToTag(qint64 tag);
+    Q_INVOKABLE void beginEditingScaleField(QObject *sender = nullptr);
+    Q_INVOKABLE void scaleLabelValueChange(QObject *sender = nullptr);
+    void doubleActionSliderDidStartMouseDown(KLDoubleActionSlider *) override;
+    void doubleActionSliderWillEndMouseDown(KLDoubleActionSlider *) override;
+    // The canvas's limits: a step never leaves them.
+    static constexpr double MinimumScale = 0.01;
+    static constexpr double MaximumScale = 1000;
+
+    // ---- Canvas size label ----
+    void updateCanvasSizeLabel();
+    void updateCanvasInfoLabelForSaving() { updateCanvasSizeLabelDirect(); }
+    void updateCanvasSizeLabelDirect();
+    Q_INVOKABLE void changeCanvasSizeLabel(QObject *sender = nullptr);
+    QString canvasSizeAsString(QSizeF size) const;
+    int canvasSizeLabelState() const { return canvasSizeLabelState_; }
+    int canvasSizeLabelRefreshes() const { return canvasSizeLabelRefreshes_; }
+
+    // ---- GVWindowControllerInterface ----
+    void documentUpdate() override;
+    std::shared_ptr<GVDocumentInterface> paletteCurrentDocument() const override;
+    std::shared_ptr<GVLayer> paletteSelectedLayer() const override;
+    void selectLayerWithId(const QString &layerId) override;
+    std::vector<int> layersListSelectedRows() const override;
+    std::shared_ptr<GVLayer> layersListItemAtRow(int row) const override;
+    void selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) override;
+    void documentDidMakeWindow() override;
+    void documentWillClose() override;
+
+    // ---- GVCanvasWindowInterface ----
+    std::shared_ptr<GVDocument> document() const override { return gvDocument(); }
+    void viewDidChangeEffectiveAppearance(GVCanvas *) override { viewDidChangeEffectiveAppearance(); }
+    double toolInspectorContainerWidth() const override;
+    int selectedToolTag() const override;
+    void setPenPosition(QPointF point) override;
+    void updateToolAvailabilityForCanvas(GVCanvas *) override;
+    double paletteBackingScaleFactor() const override;
+
+    // ---- GVPaletteWindowHost ----
+    std::shared_ptr<GVDocument> hostDocument() const override { return gvDocument(); }
+    GVPaletteCanvas *hostCanvas() const override { return canvas(); }
+    bool isMainWindow() const override;
+    void makeKeyAndOrderFront() override;
+    void setSelectedInspectorSegment(int segment) override;
+    bool windowIsKey() const override;
+    QWidget *hostWindow() const override;
+
+protected:
+    QWidget *loadWindow() override;
+    void awakeFromNib() override;
+    void windowDidLoad() override;
+    void windowWillClose() override;
+
+private:
+    GVWindowController();
+    void buildWindow(GVDrawWindow *window);
+    void setPaneCollapsed(ns::SplitViewItem *item, bool collapsed);
+    void stepScale(bool up);
+
+    std::weak_ptr<GVDocument> document_;
+    std::shared_ptr<GVPaletteCanvas> canvas_;
+    GVWindowCanvas madeCanvas_;
+    QPointer<QWidget> canvasScrollView_;
+    QPointer<GVDrawWindow> drawWindow_;
+    QPointer<GVActionLabel> canvasSizeLabel_;
+    QPointer<GVActionLabel> scaleLabel_;
+    QPointer<KLDoubleActionSlider> scaleSlider_;
+    QPointer<QWidget> zoomSliderGroupView_;
+    QPointer<QWidget> bottomBar_;
+    QPointer<QToolBar> toolbar_;
+    QPointer<QToolButton> segments_[3];
+    QPointer<QToolButton> hideToolsButton_;
+    QPointer<QToolButton> shareImageButton_;
+    QPointer<QWidget> contentView_;
+    GVToolPaletteController *windowPaletteControllerIfExists_ = nullptr;
+    ns::SplitViewController *splitViewController_ = nullptr;
+    ns::ViewController *toolListEmptySplitViewController_ = nullptr;
+    ns::ViewController *canvasSplitViewController_ = nullptr;
+    ns::ViewController *inspectorEmptySplitViewController_ = nullptr;
+    int canvasSizeLabelState_ = 0;
+    int canvasSizeLabelRefreshes_ = 0;
+    QRectF preFullScreenWindowFrame_;
+    QRectF lastContentRect_;
+    QSizeF lastCanvasPointSize_;
+    mutable int standardFrameRequests_ = 0;
+    quint64 lastPrefMask_ = ~quint64(0);
+    std::vector<ns::ObserverToken> observeTokens_;
+    bool closing_ = false;
+};
+
+// Installs the document window's factories: the document's window controller and the placeholder
+// palettes. The program calls it at start-up.
+void GVRegisterWindowClasses();

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "cg/Color.h"
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class GVDocument;
+class GVLayer;
+class GVToolPaletteController;
+class QWidget;
+
+// The seams through which the document window and its tool palette reach classes of later
+// subsystems (canvas accessories, brushes, shape layers and their graphics, the colour panel). Each
+// is a small interface or a hook that the higher folder installs at start-up; a missing one makes
+// every call on it do nothing and every question answer nil, 0 or NO. Main thread.
+
+// A canvas accessory running on the canvas (crop, perspective crop, offset, …), as the palette and
+// the tool switcher see it.
+class GVCanvasAccessoryInterface {
+public:
+    virtual ~GVCanvasAccessoryInterface() = default;
+    // The tool the accessory answers for itself; changes to it are always allowed.
+    virtual qint64 toolTag() const { return 0; }
+    virtual bool canUseTool(qint64 /*tag*/) const { return false; }
+    // While YES a refused tool change tells the user to finish first.
+    virtual bool needsToFinish() const { return false; }
+    virtual QString localizedName() const { return {}; }
+    virtual void toolDidChange(qint64 /*tag*/) {}
+    // The view the option area shows while the accessory runs; none when it has no palette.
+    virtual QWidget *paletteView() const { return nullptr; }
+    // Whether the tool button of the tag draws enabled while the accessory runs.
+    virtual bool toolPaletteShouldEnableTool(GVToolPaletteController * /*palette*/, qint64 /*tag*/) const {
+        return true;
+    }
+    // The crop accessory swaps its aspect ratio on "x".
+    virtual bool isCropAccessory() const { return false; }
+    virtual void swapAspectRatio() {}
+};
+
+// What the palette, the tool switcher and the window's commands ask of the canvas of a document
+// window. The window controller hands the palette an adapter over its canvas; tests hand a fake.
+class GVPaletteCanvas {
+public:
+    virtual ~GVPaletteCanvas() = default;
+    virtual GVCanvasAccessoryInterface *accessory() const { return nullptr; }
+    // Cancels the running accessory.
+    virtual void clearAccessory() {}
+    // A short message over the canvas; kind 2 is the short notification style.
+    virtual void showNotificationWithString(const QString & /*text*/, int /*kind*/) {}
+    virtual bool hasSelection() const { return false; }
+    virtual QRectF selectionBounds() const { return {}; }
+    virtual void clearSelection() {}
+    virtual void hideColorPicker() {}
+    virtual bool isShowingColorPicker() const { return false; }
+    virtual void showColorPicker() {}
+    // Zoom: 1 is one point per canvas pixel.
+    virtual double scale() const { return 1; }
+    virtual void setScale(double) {}
+    virtual void smoothScale(double scale) { setScale(scale); }
+    virtual void smoothScaleCenterOnFinish(double scale, std::function<void()> finished) {
+        smoothScale(scale);
+        if (finished) finished();
+    }
+    virtual double scaleToFitSize() const { return 1; }
+    virtual double scaleToFitWidthOrHeight(bool /*byWidth*/) const { return scaleToFitSize(); }
+    virtual void setShouldKeepScaleToFit(bool) {}
+    virtual void scrollCanvasPointToCenterOfView(QPointF) {}
+    virtual void centerImageInScrollView() {}
+    virtual void rememberCenterPointForScaling() {}
+    virtual void forgetCenterPointForScaling() {}
+    virtual QString scaleFactor() const { return QString::number(qRound(scale() * 100)) + QLatin1Char('%'); }
+    // While YES (a polygonal selection is being drawn) Undo and Redo are disabled.
+    virtual bool temporarilyDisableUndo() const { return false; }
+    // Sends an action by name to the canvas (and so to its current layer); false when nobody takes it.
+    virtual bool tryToPerform(const QString & /*action*/) { return false; }
+    virtual bool respondsToAction(const QString & /*action*/) const { return false; }
+    virtual QString renderInfo() const { return QStringLiteral("Software"); }
+    virtual double hiDPIScale() const { return 1; }
+    virtual void updateCursors() {}
+};
+
+// The shared brush designer's brush (size in pixels, layer blend opacity in percent).
+class GVBrushSettingsInterface {
+public:
+    virtual ~GVBrushSettingsInterface() = default;
+    virtual double brushSize() const = 0;
+    virtual void setBrushSize(double size) = 0;
+    virtual double layerBlendOpacity() const = 0;
+    virtual void setLayerBlendOpacity(double percent) = 0;
+};
+
+// A graphic of a shape layer, as far as the palette's colours reach it.
+class GVColorGraphicInterface {
+public:
+    virtual ~GVColorGraphicInterface() = default;
+    virtual bool isTextArea() const { return false; }
+    virtual bool drawsStroke() const = 0;
+    virtual void setDrawsStroke(bool) = 0;
+    virtual double strokeWidth() const = 0;
+    virtual void setStrokeWidth(double) = 0;
+    virtual bool drawsFill() const = 0;
+    virtual void setDrawsFill(bool) = 0;
+    virtual cg::Color strokeColor() const = 0;
+    virtual void setStrokeColor(const cg::Color &) = 0;
+    virtual cg::Color fillColor() const = 0;
+    virtual void setFillColor(const cg::Color &) = 0;
+    virtual cg::Color textStrokeColor() const { return strokeColor(); }
+    virtual void setTextStrokeColor(const cg::Color &) {}
+    virtual cg::Color textFillColor() const { return fillColor(); }
+    virtual void setTextFillColor(const cg::Color &, bool /*ignoreMixed*/) {}
+    // The document the graphic belongs to; none for placeholders.
+    virtual GVDocument *document() const { return nullptr; }
+};
+
+using GVColorGraphics = std::vector<std::shared_ptr<GVColorGraphicInterface>>;
+
+// The hooks of the later subsystems. Installed once at start-up (and by tests); reset() clears them.
+struct GVWindowServices {
+    // The shared brush designer's brush; none before the brushes exist.
+    std::function<GVBrushSettingsInterface *()> sharedBrush;
+    // The crop accessory's square (or other ratio) crop and the document's auto-crop placement.
+    std::function<void(QSizeF ratio, GVDocument *document)> beginCropWithAspectRatio;
+    std::function<void(GVDocument *document)> placeAutoCropOnCanvas;
+    // The command bar.
+    std::function<void()> openAwesomeBar;
+    // Shape layers: whether a layer is one, its selected graphics, and the end of its editing.
+    std::function<bool(const GVLayer &layer)> isShapeLayer;
+    std::function<GVColorGraphics(const GVLayer &layer)> selectedGraphicsOfLayer;
+    std::function<void(GVLayer &layer)> endEditingOfLayer;
+    // The shared colour panel: whether it exists, whether it is visible, and setting its colour.
+    std::function<bool()> colorPanelExists;
+    std::function<bool()> colorPanelIsVisible;
+    std::function<void(const cg::Color &)> setColorPanelColor;
+    // The shared colour panel is shown (the colour wells' picker until the colour subsystem brings its
+    // own); with a colour to start from.
+    std::function<void(const cg::Color &)> showColorPanel;
+    // The screen colour sampler; calls back with the picked colour (an invalid colour when cancelled).
+    std::function<void(std::function<void(const cg::Color &)>)> sampleScreenColor;
+    // Whether Option with the brackets changes sizes instead of layers (German and Swedish layouts).
+    std::function<bool()> keyboardLayoutHasOptionProblems;
+    // The system beep.
+    std::function<void()> beep;
+    // The document controller's Save As (its save panel) for the document.
+    std::function<void(GVDocument *document)> saveDocumentAs;
+    // The application's main menu bar for a new document window; none leaves the window without one.
+    std::function<void(QWidget *window)> installMainMenu;
+    // Whether the document's window has a sheet attached.
+    std::function<bool(GVDocument *document)> documentHasAttachedSheet;
+
+    static GVWindowServices &shared();
+    void reset();
+
+    // Convenience callers that do nothing without their hook.
+    GVBrushSettingsInterface *brush() const { return sharedBrush ? sharedBrush() : nullptr; }
+    bool layerIsShapeLayer(const GVLayer &layer) const { return isShapeLayer && isShapeLayer(layer); }
+    GVColorGraphics selectedGraphics(const GVLayer &layer) const {
+        return selectedGraphicsOfLayer ? selectedGraphicsOfLayer(layer) : GVColorGraphics{};
+    }
+    bool panelExists() const { return colorPanelExists && colorPanelExists(); }
+    bool panelVisible() const { return panelExists() && colorPanelIsVisible && colorPanelIsVisible(); }
+    void systemBeep() const;
+    bool optionProblems() const;
+};

@@ -1,0 +1,88 @@
+#include "ns/WindowController.h"
+
+#include "ns/Document.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace ns {
+
+WindowController::WindowController(QObject *parent) : QObject(parent) {}
+
+WindowController::~WindowController() {
+    if (window_) {
+        window_->removeEventFilter(this);
+        if (ownsWindow_) delete window_.data();
+    }
+}
+
+QWidget *WindowController::window() {
+    if (!window_ && !loading_) {
+        loading_ = true;
+        QWidget *made = loadWindow();
+        window_ = made;
+        ownsWindow_ = true;
+        if (window_) window_->installEventFilter(this);
+        awakeFromNib();
+        windowDidLoad();
+        loading_ = false;
+        synchronizeWindowTitleWithDocumentName();
+    }
+    return window_;
+}
+
+void WindowController::setWindow(QWidget *window) {
+    if (window_) window_->removeEventFilter(this);
+    window_ = window;
+    ownsWindow_ = false;
+    if (window_) window_->installEventFilter(this);
+}
+
+QWidget *WindowController::loadWindow() { return new QWidget; }
+
+void WindowController::setDocument(Document *document) {
+    document_ = document;
+    if (window_) synchronizeWindowTitleWithDocumentName();
+}
+
+void WindowController::showWindow() {
+    QWidget *w = window();
+    if (!w) return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void WindowController::close() {
+    if (window_) window_->close();
+}
+
+void WindowController::synchronizeWindowTitleWithDocumentName() {
+    if (!window_ || !document_) return;
+    window_->setWindowTitle(windowTitleForDocumentDisplayName(document_->displayName()));
+}
+
+void WindowController::windowWillClose() {
+    if (shouldCloseDocument_ && document_) {
+        Document *document = document_;
+        document_ = nullptr;
+        document->close();
+    }
+}
+
+bool WindowController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == window_ && event->type() == QEvent::Close && event->isAccepted()) {
+        // The close event reaches filters before the window decides; the window's own handler may
+        // still refuse, which it reports by ignoring the event after us. Close only on the way out.
+        QPointer<WindowController> self(this);
+        window_->removeEventFilter(this);
+        const bool handled = QCoreApplication::sendEvent(watched, event);
+        if (self && window_) window_->installEventFilter(this);
+        if (self && event->isAccepted()) windowWillClose();
+        Q_UNUSED(handled);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace ns
