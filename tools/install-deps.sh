@@ -23,6 +23,8 @@ PACKAGES=(
   # graphics, colour and image codecs
   liblcms2-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
+  # PDF documents drawn by the platform layer
+  libcairo2-dev
   # path boolean operations
   libpolyclipping-dev
   # PSD read-back in the PSD tests
