@@ -4,6 +4,7 @@
 #include "foundation/GVOpenObjects.h"
 
 #include <QTest>
+#include <array>
 
 namespace {
 
@@ -86,6 +87,14 @@ TEST(GVCanvasSizeController, FillColoursByTag) {
         c->anchorButton(2)->click(); // upper middle: the new row is at the bottom
         c->ok(c->okButton());
         EXPECT_EQ(f.document->canvasSize(), QSizeF(1000, 900));
+        // The new bottom rows of the bitmap bottom layer are black, the old area stays transparent.
+        const cg::ImageRef pixels = f.document->newCGImage();
+        ASSERT_TRUE(pixels);
+        const uint8_t *bottom = pixels->constScanLine(895) + 10 * 4;
+        EXPECT_EQ((std::array<int, 4>{bottom[0], bottom[1], bottom[2], bottom[3]}),
+                  (std::array<int, 4>{0, 0, 0, 255}));
+        const uint8_t *top = pixels->constScanLine(10) + 10 * 4;
+        EXPECT_EQ(top[3], 0);
         auto &defaults = ns::UserDefaults::standardUserDefaults();
         EXPECT_TRUE(defaults.boolForKey("canvasResizeLastFillEnabled"));
         EXPECT_EQ(defaults.integerForKey("canvasResizeLastFillOptionTag"), 4);
