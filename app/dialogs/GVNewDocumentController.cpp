@@ -350,6 +350,7 @@ QWidget *GVNewDocumentController::loadWindow() {
     });
     connect(resolutionField_, &QLineEdit::textEdited, this, [this, liveValue] {
         liveValue(resolutionField_, [this](double v) {
+            if (v <= 0) return;
             resolution_ = v;
             updateMPField();
         });
@@ -427,7 +428,8 @@ void GVNewDocumentController::setHeight(double height) {
 }
 
 void GVNewDocumentController::setResolution(double resolution) {
-    resolution_ = resolution;
+    // A resolution of zero or less would make every conversion infinite: the last good one stays.
+    if (std::isfinite(resolution) && resolution > 0) resolution_ = resolution;
     if (resolutionField_) resolutionField_->setDoubleValue(resolution);
     updateMPField();
 }

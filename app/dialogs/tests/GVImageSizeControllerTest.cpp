@@ -1,6 +1,8 @@
 #include "DialogTestSupport.h"
 
+#include "dialogs/GVCanvasSizeController.h"
 #include "dialogs/GVImageSizeController.h"
+#include "dialogs/GVNewDocumentController.h"
 #include "document/GVSuperRes.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVOpenObjects.h"
@@ -244,4 +246,20 @@ TEST(GVImageSizeController, TypingAFractionNeverGivesTheModelZero) {
         EXPECT_TRUE(std::isfinite(c->mc().width()));
     }
     c->cancel();
+}
+
+TEST(GVImageSizeController, AnUnknownStoredRulerUnitOpensTheDialogsInPixels) {
+    ImageSizeFixture f(7);
+    auto *c = f.open();
+    EXPECT_EQ(c->unitPopup()->selectedTag(), 0);
+    EXPECT_EQ(c->mc().width(), 1000);
+    c->cancel();
+    auto *canvas = GVCanvasSizeController::canvasSizeControllerWithDocument(*f.document);
+    EXPECT_EQ(canvas->unitPopup()->selectedTag(), 0);
+    EXPECT_EQ(canvas->newWidth(), 1000);
+    canvas->cancel();
+    auto *image = GVNewDocumentController::openNewDocumentWindow();
+    EXPECT_EQ(image->unitPopup()->selectedTag(), 0);
+    image->closeDown();
+    EXPECT_EQ(ns::UserDefaults::standardUserDefaults().integerForKey("rulerUnitsTag"), 7);
 }

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -194,6 +195,12 @@ TEST(GVNewDocumentController, ConversionsAndResolutionUnits) {
     EXPECT_EQ(pixelWidth(c), 3508);
     EXPECT_EQ(pixelHeight(c), 4961);
     EXPECT_EQ(ns::UserDefaults::standardUserDefaults().integerForKey("lastDPIUnitTag"), 1);
+
+    // A resolution of zero is refused: the units still convert.
+    c->setResolution(0);
+    EXPECT_NEAR(c->resolution(), 118.11, 0.005);
+    chooseUnit(c->unitPopup(), 1);
+    EXPECT_TRUE(std::isfinite(c->width()));
 }
 
 TEST(GVNewDocumentController, TypingASizePairIntoTheWidthSetsBoth) {
