@@ -12,9 +12,9 @@
 #include "window/GVWindowServices.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QToolBar>
 #include <QToolButton>
-#include <QRectF>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,7 +64,9 @@ public:
     GVPaletteCanvas *canvas() const { return canvas_.get(); }
     QWidget *canvasScrollView() const { return canvasScrollView_; }
     GVToolPaletteController *paletteController() const { return windowPaletteControllerIfExists_; }
-    GVToolPaletteController *windowPaletteControllerIfExists() const { return windowPaletteControllerIfExists_; }
+    GVToolPaletteController *windowPaletteControllerIfExists() const {
+        return windowPaletteControllerIfExists_;
+    }
     ns::SplitViewController *splitViewController() const { return splitViewController_; }
     GVActionLabel *canvasSizeLabel() const { return canvasSizeLabel_; }
     GVActionLabel *scaleLabel() const { return scaleLabel_; }
