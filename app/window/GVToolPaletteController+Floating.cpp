@@ -40,6 +40,13 @@ GVWindowController *controllerOfWindow(QWidget *window) {
 }
 
 // Keeps the tools window's frame in the defaults as "x y width height".
+void saveToolsFrame(const QWidget *window) {
+    const QRect frame = window->geometry();
+    ns::UserDefaults::standardUserDefaults().setObject(
+        QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()),
+        QStringLiteral("NSWindow Frame Tools"));
+}
+
 class ToolsFrameKeeper : public QObject {
 public:
     explicit ToolsFrameKeeper(QWidget *window) : QObject(window) { window->installEventFilter(this); }
@@ -91,6 +98,7 @@ void GVToolPaletteController::destroyFloatControllerWithPrejudice() {
     if (!controller) return;
     controller->jettison();
     auto &w = controller->paletteWindows();
+    if (w.toolsWindow) saveToolsFrame(w.toolsWindow);
     if (w.toolsWindow) w.toolsWindow->deleteLater();
     if (w.inspectorWindow) w.inspectorWindow->deleteLater();
     controller->deleteLater();

@@ -132,9 +132,9 @@ void GVWindowController::setFullScreenPhaseSpy(std::function<void(const QString 
 
 void GVWindowController::customWindowsToEnterFullScreenForWindow() {
     auto &c = chrome();
-    spy(c, "start-enter");
     preFullScreenWindowFrame_.setWidth(1.0);
     c.enteringFullScreen = true;
+    spy(c, "start-enter");
     if (canvasScrollView_) canvasScrollView_->update();
 }
 
@@ -159,9 +159,9 @@ void GVWindowController::windowDidEnterFullScreen() {
 
 void GVWindowController::customWindowsToExitFullScreenForWindow() {
     auto &c = chrome();
-    spy(c, "start-exit");
     c.exitingFullScreen = true;
     preFullScreenWindowFrame_.setWidth(0.0);
+    spy(c, "start-exit");
 }
 
 void GVWindowController::windowWillExitFullScreen() {
