@@ -53,6 +53,9 @@ struct GVWindowChrome {
     bool setupLGPrefsChangeNotifications = false;
     QPointer<KLColorView> toolsListContainerView;
     QPointer<KLColorView> topBorderForCanvasGG;
+    // The backdrop behind the tool column, painted in full screen only.
+    QPointer<QWidget> toolColumnBackdrop;
+    QPointer<QObject> splitWatcher;
     ns::SplitViewItem *toolListSplitViewItem = nullptr;
     ns::SplitViewItem *canvasSplitViewItem = nullptr;
     ns::SplitViewItem *inspectorSplitViewItem = nullptr;

@@ -101,8 +101,12 @@ void GVWindowController::installWindowChrome() {
             center,
             center.addObserverForName(
                 GVWindowPaletteSettingDidChangeNotification, nullptr, [self](const ns::Notification &) {
-                    if (self && self->windowPaletteControllerIfExists_)
+                    if (!self) return;
+                    if (self->windowPaletteControllerIfExists_)
                         self->windowPaletteControllerIfExists_->windowPaletteSettingsChanged();
+                    // The panes and the toolbar's items follow.
+                    self->updateUI();
+                    self->loadToolbar();
                 }));
     }
     // Once per process: the floating palettes follow their preference.

@@ -13,6 +13,7 @@
 #include "foundation/KLDispatch.h"
 #include "ns/UserDefaults.h"
 #include "window/GVToolPaletteController.h"
+#include "window/GVToolsWindowBackground.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLayout>
@@ -323,6 +324,15 @@ void GVWindowController::updateUIGG() {
     if (!floating && buttons) {
         if (palette) palette->layoutToolButtonsPalette();
         toolListEmptySplitViewController_->setView(buttons);
+        if (!c.toolColumnBackdrop) {
+            auto *backdrop = new GVToolsWindowBackground(buttons);
+            backdrop->setObjectName(QStringLiteral("toolColumnBackdrop"));
+            QPointer<GVWindowController> self(this);
+            backdrop->inFullScreen = [self] { return self && self->isInFullScreen(); };
+            backdrop->setFollowsParentSize(true);
+            backdrop->setAttribute(Qt::WA_TransparentForMouseEvents);
+            c.toolColumnBackdrop = backdrop;
+        }
         auto *item = ns::SplitViewItem::splitViewItemWithViewController(toolListEmptySplitViewController_);
         item->setMinimumThickness(80);
         item->setMaximumThickness(80);

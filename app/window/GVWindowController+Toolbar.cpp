@@ -16,6 +16,7 @@
 #include "window/GVWindowImages.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMainWindow>
@@ -46,6 +47,25 @@ QColor toolPaletteBorderColor() {
 bool shouldDrawToolbarItemBorder() {
     return defaults().boolForKey(QStringLiteral("drawToolbarItemBorders"));
 }
+
+// Keeps the tracking separator over the divider when the panes change size.
+class SplitWatcher : public QObject {
+public:
+    SplitWatcher(GVWindowController *controller, QSplitter *splitter)
+        : QObject(splitter), controller_(controller) {
+        splitter->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) && controller_)
+            controller_->updateToolbar();
+        return false;
+    }
+
+private:
+    QPointer<GVWindowController> controller_;
+};
 
 } // namespace
 
@@ -234,12 +254,14 @@ void GVWindowController::loadToolbar() {
     toolbar_ = toolbar;
     toolbar->show();
 
-    // The tracking separator follows the divider before the inspector pane.
+    // The tracking separator follows the divider before the inspector pane: when it is dragged and
+    // when the panes change size.
     if (splitViewController_) {
         QPointer<GVWindowController> self(this);
         connect(splitViewController_->splitView(), &QSplitter::splitterMoved, toolbar, [self] {
             if (self) self->updateToolbar();
         });
+        if (!c.splitWatcher) c.splitWatcher = new SplitWatcher(this, splitViewController_->splitView());
     }
     updateToolbar();
 }
