@@ -8,7 +8,6 @@
 
 GVFloatingPanel::GVFloatingPanel(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setWindowOpacity(1);
 }

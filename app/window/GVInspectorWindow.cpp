@@ -12,8 +12,8 @@
 
 GVInspectorWindow::GVInspectorWindow(QWidget *parent) : GVFloatingPanel(parent) {
     setObjectName(QStringLiteral("GVInspectorWindow"));
-    setAttribute(Qt::WA_TranslucentBackground, false);
     setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(0);

@@ -6,6 +6,7 @@
 
 GVToolsWindow::GVToolsWindow(const QRect &contentRect, QWidget *parent) : GVFloatingPanel(parent) {
     setObjectName(QStringLiteral("GVToolsWindow"));
+    setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     setFocusPolicy(Qt::NoFocus);

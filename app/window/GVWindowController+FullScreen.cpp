@@ -9,6 +9,7 @@
 
 #include "document/GVDocument.h"
 #include "document/GVNativeFormat.h"
+#include "foundation/KLDispatch.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLXAttributes.h"
 #include "layers/GVGroupLayer.h"
@@ -119,6 +120,16 @@ void GVWindowController::installWindowChrome() {
     }
     updateUI();
     loadToolbar();
+    // The floating palettes while their preference is on: made with the first window that asks.
+    if (defaults().boolForKey(QStringLiteral("floatInspectors")) &&
+        !GVToolPaletteController::floatControllerIfExists()) {
+        QPointer<GVWindowController> self(this);
+        KLDispatchOnMainThreadAfterNextLoop([self] {
+            if (self && defaults().boolForKey(QStringLiteral("floatInspectors")) &&
+                !GVToolPaletteController::floatControllerIfExists())
+                GVApplyFloatingPalettesSetting();
+        });
+    }
 }
 
 // ---- Full screen ----
@@ -204,8 +215,12 @@ QRectF GVWindowController::zoomFrame(const QRectF &defaultFrame) {
     if (isInFullScreen()) gvtoggleFullScreen();
     // 3. The chrome around the canvas scroll view.
     const QWidget *content = contentView_;
+    // Before the window is first shown its views are not laid out yet: the chrome is then the bottom
+    // bar under the canvas.
     const double chromeHeight =
-        (content ? content->height() : 0) - (canvasScrollView_ ? canvasScrollView_->height() : 0);
+        drawWindow_->isVisible()
+            ? (content ? content->height() : 0) - (canvasScrollView_ ? canvasScrollView_->height() : 0)
+            : (bottomBar_ && !bottomBar_->isHidden() ? bottomBar_->height() : 0);
     // 4. The canvas at its scale, in points.
     QSizeF canvasSize(1, 1);
     if (auto document = gvDocument(); document && canvas_)

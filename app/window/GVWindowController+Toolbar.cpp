@@ -365,6 +365,6 @@ void GVWindowController::updateToolbar() {
     QWidget *separatorView = track->representation();
     const QPoint divider = splitter->handle(index)->mapTo(drawWindow_, QPoint(0, 0));
     const QPoint start = separatorView->mapTo(drawWindow_, QPoint(0, 0));
-    const int width = std::max(1, separatorView->width() + divider.x() - start.x());
-    separatorView->setFixedWidth(width);
+    const int width = std::max(1, divider.x() - start.x());
+    if (separatorView->width() != width) separatorView->setFixedWidth(width);
 }
