@@ -184,9 +184,13 @@ void GVToolPaletteController::installOutViews() {
 
 void GVToolPaletteController::frontWindowChanged() {
     auto &w = paletteWindows();
-    // 1. The main window's controller, else the first document window in the window list.
+    // 1. The main window's controller, else the frontmost document window: the one inspected
+    // until now while it is still open (a panel in front does not change it), else the first in
+    // the window list.
     QWidget *main = GVPaletteMainWindow();
     GVWindowController *candidate = controllerOfWindow(main);
+    if (!candidate && w.inspectingWindow && w.inspectingWindow->isVisible())
+        candidate = controllerOfWindow(w.inspectingWindow);
     if (!candidate)
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto *controller = controllerOfWindow(top); controller && top->isVisible()) {

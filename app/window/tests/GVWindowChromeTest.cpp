@@ -362,6 +362,32 @@ TEST(GVWindowClosing, TheLastScaleIsWrittenOnlyAfterASaveAndOnce) {
     EXPECT_EQ(lastScaleOf(path), "9.000000");
 }
 
+TEST(GVWindowClosing, QuittingWithTwoWindowsWritesEachOnce) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("one.orvia"), second = dir.filePath("two.orvia");
+    for (const QString &path : {first, second}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    if (!userAttributesWork(first))
+        GTEST_SKIP() << "the test file system does not store user extended attributes";
+    ChromeWindow a(QSizeF(200, 100), first), b(QSizeF(200, 100), second);
+    a.document->setHasHadSuccessfulSave(true);
+    b.document->setHasHadSuccessfulSave(true);
+    a.canvas->setScale(1);
+    b.canvas->setScale(0.25);
+    ns::NotificationCenter::defaultCenter().postNotificationName("NSApplicationWillTerminateNotification",
+                                                                 nullptr);
+    EXPECT_EQ(lastScaleOf(first), "1.000000");
+    EXPECT_EQ(lastScaleOf(second), "0.250000");
+    KLXAttributes::removeAttributeForKey("com.kestrelloom.Orvia.lastScale", first);
+    ns::NotificationCenter::defaultCenter().postNotificationName("NSApplicationWillTerminateNotification",
+                                                                 nullptr);
+    a.controller->window()->close();
+    EXPECT_TRUE(lastScaleOf(first).isNull());
+}
+
 TEST(GVWindowClosing, AFlatFileGainingALayerBecomesANativeDocument) {
     struct Case {
         const char *name;
@@ -502,7 +528,15 @@ TEST(GVFloatingPalette, TurningItOnFollowsTheFrontWindowAndTurningItOffHandsTheT
     QWidget panel;
     front = &panel;
     floating->frontWindowChanged();
-    EXPECT_TRUE(floating->currentDocument() == a.document || floating->currentDocument() == b.document);
+    EXPECT_EQ(floating->currentDocument(), b.document);
+    EXPECT_EQ(floating->frontWindowUpdates(), updates + 1);
+    // A click on a tool in the tools window leaves the document window active.
+    QApplication::setActiveWindow(b.controller->window());
+    spinUntil([&] { return QApplication::activeWindow() == b.controller->window(); }, 1000);
+    QWidget *activeBefore = QApplication::activeWindow();
+    QTest::mouseClick(floating->toolsWindow()->toolButtons(), Qt::LeftButton, {}, QPoint(20, 30));
+    EXPECT_EQ(QApplication::activeWindow(), activeBefore);
+    EXPECT_TRUE(floating->toolsWindow()->testAttribute(Qt::WA_ShowWithoutActivating));
     // Off: every window takes the floating palette's tool, and the floating palette is gone.
     front = a.controller->window();
     floating->setSelectedToolTag(GVToolTag::Gradient);
