@@ -12,10 +12,10 @@
 #include "window/GVWindowServices.h"
 
 #include <QPointer>
-#include <QRectF>
-#include <QStringList>
 #include <QToolBar>
 #include <QToolButton>
+#include <QRectF>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@ class QToolButton;
 namespace ns {
 class Toolbar;
 class ToolbarItem;
-} // namespace ns
+}
 struct GVWindowChrome;
 
 // The canvas of a document window as the window controller makes it: the widget that goes into the
@@ -75,9 +75,7 @@ public:
         if (auto *floating = GVToolPaletteController::floatControllerIfExists()) return floating;
         return windowPaletteControllerIfExists_;
     }
-    GVToolPaletteController *windowPaletteControllerIfExists() const {
-        return windowPaletteControllerIfExists_;
-    }
+    GVToolPaletteController *windowPaletteControllerIfExists() const { return windowPaletteControllerIfExists_; }
     ns::SplitViewController *splitViewController() const { return splitViewController_; }
     GVActionLabel *canvasSizeLabel() const { return canvasSizeLabel_; }
     GVActionLabel *scaleLabel() const { return scaleLabel_; }

@@ -68,8 +68,7 @@ void SplitViewItem::apply() {
 SplitViewController::SplitViewController(QObject *parent) : ViewController(parent) {}
 
 SplitViewController::~SplitViewController() {
-    for (SplitViewItem *item : items_)
-        delete item;
+    for (SplitViewItem *item : items_) delete item;
 }
 
 QSplitter *SplitViewController::splitView() {
@@ -84,9 +83,7 @@ void SplitViewController::setSplitView(QSplitter *splitter) {
     setView(splitter_);
 }
 
-void SplitViewController::loadView() {
-    splitView();
-}
+void SplitViewController::loadView() { splitView(); }
 
 bool SplitViewController::isVertical() const {
     return splitter_ ? splitter_->orientation() == Qt::Horizontal : false;
@@ -94,8 +91,7 @@ bool SplitViewController::isVertical() const {
 
 void SplitViewController::setVertical(bool vertical) {
     splitView()->setOrientation(vertical ? Qt::Horizontal : Qt::Vertical);
-    for (SplitViewItem *item : items_)
-        item->apply();
+    for (SplitViewItem *item : items_) item->apply();
 }
 
 void SplitViewController::setDividerStyle(DividerStyle style) {
@@ -115,8 +111,7 @@ void SplitViewController::insertSplitViewItem(SplitViewItem *item, int index) {
     items_.insert(items_.begin() + index, item);
     item->owner_ = this;
     if (item->viewController()) splitView()->insertWidget(index, item->viewController()->view());
-    for (SplitViewItem *each : items_)
-        each->apply();
+    for (SplitViewItem *each : items_) each->apply();
 }
 
 void SplitViewController::removeSplitViewItem(SplitViewItem *item) {
@@ -131,13 +126,10 @@ void SplitViewController::removeSplitViewItem(SplitViewItem *item) {
             view->setParent(nullptr);
         }
     }
-    for (SplitViewItem *each : items_)
-        each->apply();
+    for (SplitViewItem *each : items_) each->apply();
 }
 
-double SplitViewController::dividerThickness() const {
-    return splitter_ ? splitter_->handleWidth() : 0;
-}
+double SplitViewController::dividerThickness() const { return splitter_ ? splitter_->handleWidth() : 0; }
 
 SplitViewItem *SplitViewController::splitViewItemForViewController(const ViewController *controller) const {
     for (SplitViewItem *item : items_)
