@@ -153,6 +153,10 @@ void GVToolPaletteController::toggleFullScreenAction(QObject *) {
     if (host_) host_->gvtoggleFullScreen();
 }
 
+void GVToolPaletteController::toggleQuickMaskAction(QObject *) {
+    if (auto *canvas = currentCanvas()) canvas->tryToPerform(QStringLiteral("toggleQuickMask:"));
+}
+
 void GVToolPaletteController::increaseBrushSizeAction(QObject *) {
     switcher_->selectToolWithCharacter(u']', currentDocument().get(), false);
 }

@@ -242,6 +242,7 @@ public:
     void windowWillEnterFullScreen();
     void windowWillExitFullScreen();
     Q_INVOKABLE void toggleFullScreenAction(QObject *sender = nullptr);
+    Q_INVOKABLE void toggleQuickMaskAction(QObject *sender = nullptr);
     Q_INVOKABLE void increaseBrushSizeAction(QObject *sender = nullptr);
     Q_INVOKABLE void decreaseBrushSizeAction(QObject *sender = nullptr);
     void setPenPosition(QPointF point);

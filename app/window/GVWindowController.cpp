@@ -525,6 +525,12 @@ void GVWindowController::toggleToolInspector() {
 }
 
 void GVWindowController::togglePaletteVisibility(QObject *) {
+    // Floating palettes hide and come back as a whole.
+    if (auto *floating = GVToolPaletteController::floatControllerIfExists();
+        floating && defaults().boolForKey(QStringLiteral("floatInspectors"))) {
+        floating->togglePalettesVisible(nullptr);
+        return;
+    }
     if (toolPickerIsHidden() || toolInspectorIsHidden()) {
         showToolPicker();
         showToolInspector();

@@ -537,6 +537,13 @@ TEST(GVFloatingPalette, TurningItOnFollowsTheFrontWindowAndTurningItOffHandsTheT
     QTest::mouseClick(floating->toolsWindow()->toolButtons(), Qt::LeftButton, {}, QPoint(20, 30));
     EXPECT_EQ(QApplication::activeWindow(), activeBefore);
     EXPECT_TRUE(floating->toolsWindow()->testAttribute(Qt::WA_ShowWithoutActivating));
+    // Tab in a document window hides the floating palettes and brings them back.
+    floating->inspectorWindow()->orderFront();
+    ASSERT_FALSE(floating->palettesAreHidden());
+    EXPECT_TRUE(a.controller->keyDownInCanvas(u'\t'));
+    EXPECT_TRUE(floating->palettesAreHidden());
+    EXPECT_TRUE(a.controller->keyDownInCanvas(u'\t'));
+    EXPECT_FALSE(floating->palettesAreHidden());
     // Off: every window takes the floating palette's tool, and the floating palette is gone.
     front = a.controller->window();
     floating->setSelectedToolTag(GVToolTag::Gradient);
