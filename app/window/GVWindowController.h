@@ -12,10 +12,10 @@
 #include "window/GVWindowServices.h"
 
 #include <QPointer>
-#include <QToolBar>
-#include <QToolButton>
 #include <QRectF>
 #include <QStringList>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@ class QToolButton;
 namespace ns {
 class Toolbar;
 class ToolbarItem;
-}
+} // namespace ns
 struct GVWindowChrome;
 
 // The canvas of a document window as the window controller makes it: the widget that goes into the

@@ -111,7 +111,8 @@ void SplitViewController::insertSplitViewItem(SplitViewItem *item, int index) {
     items_.insert(items_.begin() + index, item);
     item->owner_ = this;
     if (item->viewController()) splitView()->insertWidget(index, item->viewController()->view());
-    for (SplitViewItem *each : items_) each->apply();
+    for (SplitViewItem *each : items_)
+        each->apply();
 }
 
 void SplitViewController::removeSplitViewItem(SplitViewItem *item) {
@@ -126,10 +127,13 @@ void SplitViewController::removeSplitViewItem(SplitViewItem *item) {
             view->setParent(nullptr);
         }
     }
-    for (SplitViewItem *each : items_) each->apply();
+    for (SplitViewItem *each : items_)
+        each->apply();
 }
 
-double SplitViewController::dividerThickness() const { return splitter_ ? splitter_->handleWidth() : 0; }
+double SplitViewController::dividerThickness() const {
+    return splitter_ ? splitter_->handleWidth() : 0;
+}
 
 SplitViewItem *SplitViewController::splitViewItemForViewController(const ViewController *controller) const {
     for (SplitViewItem *item : items_)
