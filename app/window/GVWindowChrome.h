@@ -81,6 +81,11 @@ struct GVWindowChrome {
     std::vector<ns::ScopedObserver> observers;
 };
 
+class GVCanvas;
+class GVPaletteCanvas;
+// The real canvas behind the window's canvas seam; none for other canvases (tests).
+GVCanvas *GVRealCanvas(GVPaletteCanvas *canvas);
+
 // The palettes' shared preferences of the layouts, in the order they are observed.
 const QStringList &GVLayoutObservedPreferences();
 // The layout combination of the preferences, the tab bar and the full-screen state: 0 for the

@@ -7,6 +7,7 @@
 #include "window/GVWindowChrome.h"
 #include "window/GVWindowController.h"
 
+#include "canvas/GVCanvas.h"
 #include "document/GVDocument.h"
 #include "document/GVNativeFormat.h"
 #include "foundation/KLDispatch.h"
@@ -15,6 +16,7 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "ns/Window.h"
+#include "window/GVCanvasPaletteAdapter.h"
 #include "window/GVDrawWindow.h"
 #include "window/GVPaletteWindows.h"
 #include "window/GVToolPaletteController.h"
@@ -66,6 +68,11 @@ void spy(GVWindowChrome &c, const char *phase) {
 }
 
 } // namespace
+
+GVCanvas *GVRealCanvas(GVPaletteCanvas *canvas) {
+    auto *adapter = dynamic_cast<GVCanvasPaletteAdapter *>(canvas);
+    return adapter ? adapter->canvas() : nullptr;
+}
 
 // ---- Wiring ----
 
@@ -147,6 +154,7 @@ void GVWindowController::setFullScreenPhaseSpy(std::function<void(const QString 
 
 void GVWindowController::customWindowsToEnterFullScreenForWindow() {
     auto &c = chrome();
+    if (GVCanvas *canvas = GVRealCanvas(canvas_.get())) canvas->windowWillEnterFullScreen();
     preFullScreenWindowFrame_.setWidth(1.0);
     c.enteringFullScreen = true;
     spy(c, "start-enter");
@@ -175,6 +183,7 @@ void GVWindowController::windowDidEnterFullScreen() {
 void GVWindowController::customWindowsToExitFullScreenForWindow() {
     auto &c = chrome();
     c.exitingFullScreen = true;
+    if (GVCanvas *canvas = GVRealCanvas(canvas_.get())) canvas->windowWillExitFullScreen();
     preFullScreenWindowFrame_.setWidth(0.0);
     spy(c, "start-exit");
 }
@@ -194,6 +203,7 @@ void GVWindowController::windowDidExitFullScreen() {
     auto &c = chrome();
     c.exitingFullScreen = false;
     preFullScreenWindowFrame_.setWidth(0.0);
+    if (GVCanvas *canvas = GVRealCanvas(canvas_.get())) canvas->windowDidExitFullScreen();
     spy(c, "did-exit");
     updateUI();
     updateToolbar();

@@ -7,6 +7,7 @@
 #include "window/GVWindowChrome.h"
 #include "window/GVWindowController.h"
 
+#include "canvas/GVCanvas.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVTheme.h"
 #include "foundation/KLColorView.h"
@@ -177,6 +178,9 @@ void GVWindowController::updateUI() {
     if (mask == c.lastPrefMask) return;
     c.lastPrefMask = mask;
     ++c.layoutRebuilds;
+    // 4. The canvas remembers the point at the centre of its view.
+    GVCanvas *realCanvas = GVRealCanvas(canvas_.get());
+    if (realCanvas && realCanvas->window() == drawWindow_) realCanvas->saveLastKnownCanvasCenterPoint();
 
     const bool edge = mask & (1 << 3);
     const bool floating = mask & (1 << 9);
@@ -283,10 +287,22 @@ void GVWindowController::updateUI() {
     QPointer<GVWindowController> self(this);
     KLDispatchOnMainThreadAfterNextLoop([self] {
         if (!self || !self->drawWindow_ || !self->canvasScrollView_) return;
+        // The after-layout step: the canvas fits its scroll view and takes the keys.
+        if (GVCanvas *canvas = GVRealCanvas(self->canvas_.get());
+            canvas && canvas->window() == self->drawWindow_) {
+            canvas->fitToScrollView();
+            canvas->setFocus();
+            return;
+        }
         self->canvasScrollView_->setFocus();
     });
     // 15. The vertical ruler makes room for the panel.
     c.rulerShift = small ? (c.toolsListContainerView ? c.panelFrame.right() + 2 : 2) : 0;
+    // 16. The canvas fits its scroll view and brings the remembered point back to the centre.
+    if (realCanvas && realCanvas->window() == drawWindow_) {
+        realCanvas->fitToScrollView();
+        realCanvas->centerOnLastSavedCanvasCenterPoint();
+    }
     viewDidChangeEffectiveAppearance();
 }
 
@@ -372,6 +388,10 @@ void GVWindowController::updateUIGG() {
     QPointer<GVWindowController> self(this);
     KLDispatchOnMainThreadAfterNextLoop([self] {
         if (!self || !self->drawWindow_ || !self->canvasScrollView_) return;
+        // The after-layout step: the canvas fits its scroll view.
+        if (GVCanvas *canvas = GVRealCanvas(self->canvas_.get());
+            canvas && canvas->window() == self->drawWindow_)
+            canvas->fitToScrollView();
         if (!self->chrome().topBorderForCanvasGG) return;
         if (QWidget *pane = self->canvasSplitViewController_->view())
             self->chrome().topBorderForCanvasGG->setGeometry(0, 0, pane->width(), 1);
