@@ -27,6 +27,9 @@ class GVLayer;
 class GVPaletteViewController;
 class GVToolPaletteButtonsView;
 class GVToolSwitcherController;
+class GVInspectorWindow;
+class GVToolsWindow;
+struct GVPaletteWindows;
 class KLPaletteNumberTextField;
 class QLabel;
 class QPushButton;
@@ -239,6 +242,51 @@ public:
     void colorWellWantsPicker(GVDuoColorWell *well, int activeWell, const cg::Color &color) override;
     void colorWellWantsSwap() override { swapColors(nullptr); }
 
+    // ---- Palette visibility, pen position, full screen (GVToolPaletteController+Visibility.cpp) ----
+    // The palette's own window: the floating palette window, or none for an in-window controller.
+    GVInspectorWindow *inspectorWindow() const;
+    GVToolsWindow *toolsWindow() const;
+    // The window the palette's views live in now, for sheets.
+    QWidget *windowForSheet() const;
+    void hidePalettes();
+    void showHiddenPalettes();
+    Q_INVOKABLE void togglePalettesVisible(QObject *sender = nullptr);
+    bool palettesAreHidden() const;
+    void beginInspectorPaletteExclusive();
+    void restoreHiddenWindows();
+    void endInspectorPaletteExclusive() { restoreHiddenWindows(); }
+    // The windows hidden for an inspector working alone, in the order they were hidden; empty when none.
+    std::vector<QWidget *> savedPaletteWindows() const;
+    static bool colorWasUp();
+    static bool textWasUp();
+    void windowWillEnterFullScreen();
+    void windowWillExitFullScreen();
+    Q_INVOKABLE void toggleFullScreenAction(QObject *sender = nullptr);
+    Q_INVOKABLE void toggleQuickMaskAction(QObject *sender = nullptr);
+    Q_INVOKABLE void increaseBrushSizeAction(QObject *sender = nullptr);
+    Q_INVOKABLE void decreaseBrushSizeAction(QObject *sender = nullptr);
+    void setPenPosition(QPointF point);
+    void clearPenPosition();
+    QString penXY() const;
+    QLabel *penPositionLabel() const;
+    void debugToggleHideCursorLocation();
+
+    // ---- The floating palette (GVToolPaletteController+Floating.cpp) ----
+    static GVToolPaletteController *floatPaletteController();
+    static GVToolPaletteController *floatControllerIfExists();
+    static void destroyFloatControllerWithPrejudice();
+    bool isOutPalette() const;
+    void installOutViews();
+    void frontWindowChanged();
+    void mainWindowResigned();
+    void windowPaletteSettingsChanged();
+    void stealCurrentToolFromFrontDocument();
+    // The document window the floating palette shows now (none for an in-window controller).
+    GVPaletteWindowHost *inspectedWindowHost() const;
+    // How often following the front window changed what the palette shows.
+    int frontWindowUpdates() const;
+    GVPaletteWindows &paletteWindows() const;
+
 protected:
     QWidget *loadWindow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -296,4 +344,6 @@ private:
     // change of the user's.
     inline static bool ignoreColorPanelChanges_ = false;
     std::vector<std::pair<QString, QString>> zilchRows_;
+    // The floating palette's windows and the visibility state (GVPaletteWindows.h).
+    mutable std::shared_ptr<GVPaletteWindows> paletteWindows_;
 };

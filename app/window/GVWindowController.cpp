@@ -322,6 +322,7 @@ void GVWindowController::documentDidMakeWindow() {
 }
 
 void GVWindowController::documentWillClose() {
+    closeWindowChrome();
     closing_ = true;
     if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->jettison();
     if (madeCanvas_.jettison) std::exchange(madeCanvas_.jettison, nullptr)();
@@ -330,6 +331,7 @@ void GVWindowController::documentWillClose() {
 }
 
 void GVWindowController::windowWillClose() {
+    closeWindowChrome();
     if (closing_) return;
     closing_ = true;
     if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->jettison();
@@ -374,6 +376,8 @@ void GVWindowController::installWindowPalettes() {
         setPaneCollapsed(tools, true);
     }
     windowPaletteSettingsChanged(false);
+    // The toolbar, the layout, full screen and the close steps.
+    installWindowChrome();
 }
 
 void GVWindowController::setPaneCollapsed(ns::SplitViewItem *item, bool collapsed) {
@@ -545,6 +549,12 @@ void GVWindowController::toggleToolInspector() {
 }
 
 void GVWindowController::togglePaletteVisibility(QObject *) {
+    // Floating palettes hide and come back as a whole.
+    if (auto *floating = GVToolPaletteController::floatControllerIfExists();
+        floating && defaults().boolForKey(QStringLiteral("floatInspectors"))) {
+        floating->togglePalettesVisible(nullptr);
+        return;
+    }
     if (toolPickerIsHidden() || toolInspectorIsHidden()) {
         showToolPicker();
         showToolInspector();
@@ -645,11 +655,15 @@ void GVWindowController::gvtoggleFullScreen() {
         GVLog(QStringLiteral("Skipping full screen since the document has closed."));
         return;
     }
+    // The platform's phases around the window state change (GVWindowController+FullScreen.cpp).
     if (isInFullScreen()) {
+        customWindowsToExitFullScreenForWindow();
+        windowWillExitFullScreen();
         drawWindow_->showNormal();
-        preFullScreenWindowFrame_ = QRectF();
     } else {
         preFullScreenWindowFrame_ = ns::windowFrame(drawWindow_);
+        customWindowsToEnterFullScreenForWindow();
+        windowWillEnterFullScreen();
         drawWindow_->showFullScreen();
     }
 }
@@ -659,24 +673,18 @@ bool GVWindowController::windowShouldConstrainFrameRect(const QWidget *w, const 
     return std::abs(preFullScreenWindowFrame_.width()) <= 0.000001;
 }
 
-// The zoom button's frame: the window around the canvas at its scale with its panes, within the
-// screen's visible frame.
+// The zoom button's frame (GVWindowController+FullScreen.cpp), fitted to the screen as the system
+// fits it.
 QRectF GVWindowController::windowWillUseStandardFrame(const QRectF &defaultFrame) const {
     ++standardFrameRequests_;
-    auto document = gvDocument();
-    if (!document || !canvas_ || !drawWindow_) return defaultFrame;
-    QSizeF size = document->canvasSize() * canvas_->scale() / std::max(1.0, canvas_->hiDPIScale());
-    double width = size.width() + 2;
-    if (!toolPickerIsHidden() && windowPaletteControllerIfExists_)
-        width += windowPaletteControllerIfExists_->toolButtonsContainerView()->width();
-    if (!toolInspectorIsHidden() && windowPaletteControllerIfExists_)
-        width += windowPaletteControllerIfExists_->backgroundContainerView()->width();
-    QRectF content(ns::windowFrame(drawWindow_).topLeft(),
-                   QSizeF(width, size.height() + BottomBarHeight + 2));
-    QRectF frame = ns::frameRectForContentRect(drawWindow_, content).intersected(defaultFrame);
-    const QSizeF minimum = ns::minSize(drawWindow_);
-    frame.setWidth(std::max(frame.width(), minimum.width()));
-    frame.setHeight(std::max(frame.height(), minimum.height()));
+    QRectF frame = const_cast<GVWindowController *>(this)->zoomFrame(defaultFrame);
+    if (defaultFrame.isEmpty()) return frame;
+    frame.setWidth(std::min(frame.width(), defaultFrame.width()));
+    frame.setHeight(std::min(frame.height(), defaultFrame.height()));
+    if (frame.right() > defaultFrame.right()) frame.moveRight(defaultFrame.right());
+    if (frame.bottom() > defaultFrame.bottom()) frame.moveBottom(defaultFrame.bottom());
+    if (frame.left() < defaultFrame.left()) frame.moveLeft(defaultFrame.left());
+    if (frame.top() < defaultFrame.top()) frame.moveTop(defaultFrame.top());
     return frame;
 }
 
@@ -716,7 +724,9 @@ int GVWindowController::selectedToolTag() const {
     return windowPaletteControllerIfExists_ ? int(windowPaletteControllerIfExists_->selectedToolTag()) : -1;
 }
 
-void GVWindowController::setPenPosition(QPointF) {}
+void GVWindowController::setPenPosition(QPointF point) {
+    if (auto *palette = paletteController()) palette->setPenPosition(point);
+}
 
 void GVWindowController::updateToolAvailabilityForCanvas(GVCanvas *) {
     if (windowPaletteControllerIfExists_)

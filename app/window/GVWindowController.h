@@ -13,8 +13,10 @@
 
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +27,11 @@ class GVDrawWindow;
 class QLabel;
 class QToolBar;
 class QToolButton;
+namespace ns {
+class Toolbar;
+class ToolbarItem;
+} // namespace ns
+struct GVWindowChrome;
 
 // The canvas of a document window as the window controller makes it: the widget that goes into the
 // canvas pane (the canvas in its scroll view) and the canvas's services. The canvas folder's
@@ -63,10 +70,12 @@ public:
     GVDrawWindow *drawWindow();
     GVPaletteCanvas *canvas() const { return canvas_.get(); }
     QWidget *canvasScrollView() const { return canvasScrollView_; }
-    GVToolPaletteController *paletteController() const { return windowPaletteControllerIfExists_; }
-    GVToolPaletteController *windowPaletteControllerIfExists() const {
+    // The floating palette while there is one, else the window's own.
+    GVToolPaletteController *paletteController() const {
+        if (auto *floating = GVToolPaletteController::floatControllerIfExists()) return floating;
         return windowPaletteControllerIfExists_;
     }
+    GVToolPaletteController *windowPaletteControllerIfExists() const { return windowPaletteControllerIfExists_; }
     ns::SplitViewController *splitViewController() const { return splitViewController_; }
     GVActionLabel *canvasSizeLabel() const { return canvasSizeLabel_; }
     GVActionLabel *scaleLabel() const { return scaleLabel_; }
@@ -177,6 +186,64 @@ public:
     bool windowIsKey() const override;
     QWidget *hostWindow() const override;
 
+    // ---- Toolbar (GVWindowController+Toolbar.cpp) ----
+    static inline const QString ToolbarIdentifier = QStringLiteral("GVWindowControllerToolbar");
+    void loadToolbar();
+    void updateToolbar();
+    ns::Toolbar *windowToolbar() const;
+    ns::ToolbarItem *toolbarItem(const QString &identifier) const;
+    QStringList toolbarDefaultItemIdentifiers() const;
+    QStringList toolbarSelectableItemIdentifiers() const { return {}; }
+    // The document's file as a one-element list, or none.
+    QList<QUrl> itemsForSharingServicePickerToolbarItem() const;
+    void toolbarSegmentedInspectorAction(int segment);
+    void toolbarShowToolsPaletteContainerView();
+    void toolbarShowLayerFiltersAction();
+    void toolbarShowShapeProcessorAction();
+    // The toolbar's two groups: the tools group (share and show/hide tools) and the inspector switcher.
+    QWidget *toolbarShareImageHoldingView() const;
+    QWidget *toolbarPaletteSegmentedSwitcherView() const;
+
+    // ---- Layouts (GVWindowController+Layouts.cpp) ----
+    void updateUI();
+    void updateUIGG();
+    void fixLiquidGlassMetrics();
+    bool canvasIsEdgeToEdge() const;
+    void forceUpdateToolsViewShadow();
+    void updateToolbarFilenameItem() {}
+    void cleanupWindowToolbarUI() {}
+    quint64 lastPrefMask() const;
+    // How often the layout was rebuilt (the classic layout counts each time).
+    int layoutRebuilds() const;
+    QWidget *toolsListContainerView() const;
+    QWidget *bottomHoldingView() const { return bottomBar_; }
+    QRectF toolPickerPaletteFrame() const;
+    // The toolbar style the layout asked for (0 automatic, 1 unified, 2 unified compact): recorded only.
+    int toolbarStyle() const;
+    bool titlebarAppearsTransparent() const;
+
+    // ---- Full screen, zoom frame, closing (GVWindowController+FullScreen.cpp) ----
+    bool enteringFullScreen() const;
+    bool exitingFullScreen() const;
+    void customWindowsToEnterFullScreenForWindow();
+    void windowWillEnterFullScreen();
+    void windowDidEnterFullScreen();
+    void customWindowsToExitFullScreenForWindow();
+    void windowWillExitFullScreen();
+    void windowDidExitFullScreen();
+    // Watches the window state and answers the full-screen phases; a spy may follow them.
+    void setFullScreenPhaseSpy(std::function<void(const QString &phase)> spy);
+    QRectF zoomFrame(const QRectF &defaultFrame);
+    // The content size the last zoom frame asked for, before its conversion to a frame.
+    QSizeF lastZoomContentSize() const;
+    void closeWindowChrome();
+    void applicationWillQuit() { closeWindowChrome(); }
+    void newLayerAdded(const std::shared_ptr<GVLayer> &layer);
+    // Wires the toolbar, the layout, the full-screen phases and the close steps once the palettes
+    // are installed.
+    void installWindowChrome();
+    GVWindowChrome &chrome() const;
+
 protected:
     QWidget *loadWindow() override;
     void awakeFromNib() override;
@@ -218,6 +285,8 @@ private:
     quint64 lastPrefMask_ = ~quint64(0);
     std::vector<ns::ObserverToken> observeTokens_;
     bool closing_ = false;
+    // Toolbar, layout and full-screen state (GVWindowChrome.h).
+    mutable std::shared_ptr<GVWindowChrome> chrome_;
 };
 
 // Installs the document window's factories: the document's window controller and the placeholder

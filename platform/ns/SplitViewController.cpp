@@ -110,6 +110,35 @@ void SplitViewController::addSplitViewItem(SplitViewItem *item) {
     item->apply();
 }
 
+void SplitViewController::insertSplitViewItem(SplitViewItem *item, int index) {
+    index = std::clamp(index, 0, int(items_.size()));
+    items_.insert(items_.begin() + index, item);
+    item->owner_ = this;
+    if (item->viewController()) splitView()->insertWidget(index, item->viewController()->view());
+    for (SplitViewItem *each : items_)
+        each->apply();
+}
+
+void SplitViewController::removeSplitViewItem(SplitViewItem *item) {
+    auto it = std::find(items_.begin(), items_.end(), item);
+    if (it == items_.end()) return;
+    items_.erase(it);
+    item->owner_ = nullptr;
+    if (item->viewController() && item->viewController()->isViewLoaded()) {
+        QWidget *view = item->viewController()->view();
+        if (splitter_ && view->parentWidget() == splitter_) {
+            view->hide();
+            view->setParent(nullptr);
+        }
+    }
+    for (SplitViewItem *each : items_)
+        each->apply();
+}
+
+double SplitViewController::dividerThickness() const {
+    return splitter_ ? splitter_->handleWidth() : 0;
+}
+
 SplitViewItem *SplitViewController::splitViewItemForViewController(const ViewController *controller) const {
     for (SplitViewItem *item : items_)
         if (item->viewController() == controller) return item;
