@@ -349,8 +349,13 @@ void GVToolPaletteController::awakeFromNib() {
 }
 
 void GVToolPaletteController::loadColorsFromDefaults() {
-    cg::Color stroke = gvColorFromArchivedData(defaults().dataForKey(QStringLiteral("strokeColor6")), nullptr);
-    cg::Color fill = gvColorFromArchivedData(defaults().dataForKey(QStringLiteral("fillColor6")), nullptr);
+    // Missing keys read as no colour without a word; damaged ones are logged by the reader.
+    auto stored = [](const char *key) {
+        const QByteArray data = defaults().dataForKey(QString::fromLatin1(key));
+        return data.isEmpty() ? cg::Color() : gvColorFromArchivedData(data, nullptr);
+    };
+    cg::Color stroke = stored("strokeColor6");
+    cg::Color fill = stored("fillColor6");
     if (!stroke.isValid()) stroke = cg::Color::rgb(1, 1, 1);
     if (!fill.isValid()) fill = cg::Color::rgb(0, 0, 0);
     setStrokeColor(stroke);

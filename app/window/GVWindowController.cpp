@@ -5,6 +5,7 @@
 #include "cg/BitmapContext.h"
 #include "cg/Image.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "foundation/GVActionLabel.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
@@ -21,6 +22,7 @@
 #include "ns/Event.h"
 #include "ns/ColorSampler.h"
 #include "ns/Window.h"
+#include "shell/GVApplication.h"
 #include "window/GVCanvasPaletteAdapter.h"
 #include "window/GVDrawWindow.h"
 #include "window/GVToolSwitcherController.h"
@@ -185,7 +187,7 @@ void GVWindowController::buildWindow(GVDrawWindow *w) {
     canvasLayout->setContentsMargins(0, 0, 0, 0);
     canvasLayout->setSpacing(0);
     GVWindowCanvas made;
-    if (canvasFactory()) made = canvasFactory()(this);
+    if (canvasFactory()) made = canvasFactory()(this, canvasPane);
     madeCanvas_ = made;
     canvas_ = made.canvas;
     canvasScrollView_ = made.scrollView ? made.scrollView : new QScrollArea;
@@ -302,7 +304,6 @@ void GVWindowController::setGVDocument(const std::shared_ptr<GVDocument> &docume
 void GVWindowController::documentDidMakeWindow() {
     updateCanvasSizeLabel();
     if (canvas_) canvas_->centerImageInScrollView();
-    showWindow();
     QPointer<GVWindowController> self(this);
     KLDispatchOnMainThreadAfterNextLoop([self] {
         if (self) self->updateDepthLimit();
@@ -323,7 +324,10 @@ void GVWindowController::windowWillClose() {
     if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->jettison();
     if (madeCanvas_.jettison) std::exchange(madeCanvas_.jettison, nullptr)();
     // Closing the window closes the document, which releases this controller.
-    if (auto document = gvDocument()) document->close();
+    if (auto document = gvDocument()) {
+        GVDocumentController::gvshared().removeDocument(document.get());
+        document->close();
+    }
 }
 
 void GVWindowController::installWindowPalettes() {
@@ -345,7 +349,7 @@ void GVWindowController::installWindowPalettes() {
     canvasItem->setMinimumThickness(200);
     canvasItem->setHoldingPriority(250);
     auto *inspector = ns::SplitViewItem::splitViewItemWithViewController(inspectorEmptySplitViewController_);
-    inspector->setMinimumThickness(260);
+    inspector->setMinimumThickness(280);
     inspector->setMaximumThickness(420);
     inspector->setHoldingPriority(740);
     splitViewController_->addSplitViewItem(tools);
@@ -384,8 +388,10 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
     const QRectF current = ns::windowFrame(w);
     QRectF rect(current.topLeft(), QSizeF(size.width(), size.height() + float(BottomBarHeight)));
     if (windowPaletteControllerIfExists_) {
-        rect.setWidth(rect.width() + windowPaletteControllerIfExists_->backgroundContainerView()->width() +
-                      windowPaletteControllerIfExists_->toolButtonsContainerView()->width());
+        // Panes not laid out yet count with their smallest width.
+        auto paneWidth = [](const QWidget *view) { return std::max(view->width(), view->minimumWidth()); };
+        rect.setWidth(rect.width() + paneWidth(windowPaletteControllerIfExists_->backgroundContainerView()) +
+                      paneWidth(windowPaletteControllerIfExists_->toolButtonsContainerView()));
     }
     rect.setWidth(rect.width() + 2);
     rect.setHeight(rect.height() + 2);
@@ -399,8 +405,29 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
     if (maximise) rect = ns::screenFrame(w);
     lastContentRect_ = rect;
     ns::setFrame(w, ns::frameRectForContentRect(w, rect), true, false);
+    settleLayout();
     scaleToFitOnOpen();
-    if (!maximise) ns::zoom(w);
+    if (!maximise) {
+        ns::zoom(w);
+        settleLayout();
+    }
+}
+
+// Lays the window out now (it may not be shown yet), so that the canvas's view has its size before a
+// fit is computed; the panes keep their widths and the canvas takes the rest.
+void GVWindowController::settleLayout() {
+    QWidget *w = window();
+    if (w->layout()) w->layout()->activate();
+    if (contentView_ && contentView_->layout()) contentView_->layout()->activate();
+    if (splitViewController_) {
+        QSplitter *split = splitViewController_->splitView();
+        const int tools = toolPickerIsHidden() ? 0 : 80;
+        const int inspector = toolInspectorIsHidden() ? 0 : 300;
+        split->setSizes({tools, std::max(200, split->width() - tools - inspector), inspector});
+        if (auto *canvasPane = canvasSplitViewController_->view(); canvasPane && canvasPane->layout())
+            canvasPane->layout()->activate();
+    }
+    if (auto *scroll = qobject_cast<GVCanvasScrollView *>(canvasScrollView_.data())) scroll->endLiveResizeNow();
 }
 
 void GVWindowController::scaleToFitOnOpen() {
@@ -421,6 +448,15 @@ void GVWindowController::showWindow() {
     if (!wasVisible) {
         scaleToFitOnOpen();
         if (canvas_) canvas_->centerImageInScrollView();
+        // The canvas measures what it shows of itself, which it knows only once the window is on
+        // screen: the window is sized and the canvas fitted again after the first showing.
+        QPointer<GVWindowController> self(this);
+        KLDispatchOnMainThreadAfterNextLoop([self] {
+            if (!self || !self->canvas_ || !self->drawWindow_ || !self->drawWindow_->isVisible()) return;
+            self->settleLayout();
+            self->setUpGraphicViewAndWindowSize();
+            self->canvas_->centerImageInScrollView();
+        });
     }
 }
 
@@ -638,10 +674,11 @@ QRectF GVWindowController::windowWillUseStandardFrame(const QRectF &defaultFrame
     if (!document || !canvas_ || !drawWindow_) return defaultFrame;
     QSizeF size = document->canvasSize() * canvas_->scale() / std::max(1.0, canvas_->hiDPIScale());
     double width = size.width() + 2;
+    auto paneWidth = [](const QWidget *view) { return std::max(view->width(), view->minimumWidth()); };
     if (!toolPickerIsHidden() && windowPaletteControllerIfExists_)
-        width += windowPaletteControllerIfExists_->toolButtonsContainerView()->width();
+        width += paneWidth(windowPaletteControllerIfExists_->toolButtonsContainerView());
     if (!toolInspectorIsHidden() && windowPaletteControllerIfExists_)
-        width += windowPaletteControllerIfExists_->backgroundContainerView()->width();
+        width += paneWidth(windowPaletteControllerIfExists_->backgroundContainerView());
     QRectF content(ns::windowFrame(drawWindow_).topLeft(), QSizeF(width, size.height() + BottomBarHeight + 2));
     QRectF frame = ns::frameRectForContentRect(drawWindow_, content).intersected(defaultFrame);
     const QSizeF minimum = ns::minSize(drawWindow_);
@@ -1011,9 +1048,14 @@ void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_
 // ---- Registration ----
 
 void GVRegisterWindowClasses() {
+    // The application shows an opened document by showing its window.
+    GVApplication::setDocumentShower([](const std::shared_ptr<GVDocument> &document) {
+        if (auto controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController()))
+            controller->showWindow();
+    });
     // The canvas in its scroll view.
-    GVWindowController::setCanvasFactory([](GVWindowController *controller) {
-        auto *scrollView = new GVCanvasScrollView;
+    GVWindowController::setCanvasFactory([](GVWindowController *controller, QWidget *parent) {
+        auto *scrollView = new GVCanvasScrollView(parent);
         auto *canvas = new GVCanvas;
         canvas->setWindowInterface(controller);
         canvas->awakeInScrollView(scrollView);

@@ -36,7 +36,9 @@ struct GVWindowCanvas {
     std::function<void(const std::shared_ptr<GVDocument> &)> bindDocument;
     std::function<void()> jettison;
 };
-using GVWindowCanvasFactory = std::function<GVWindowCanvas(class GVWindowController *controller)>;
+// The scroll view is made inside `parent` (the canvas pane), so that the canvas never is a window of
+// its own.
+using GVWindowCanvasFactory = std::function<GVWindowCanvas(class GVWindowController *controller, QWidget *parent)>;
 
 // The controller of a document window. The document makes exactly one (through the factory that
 // GVRegisterWindowClasses installs); it lives as long as the window. Setting the document builds the
@@ -186,6 +188,7 @@ private:
     void buildWindow(GVDrawWindow *window);
     void setPaneCollapsed(ns::SplitViewItem *item, bool collapsed);
     void stepScale(bool up);
+    void settleLayout();
 
     std::weak_ptr<GVDocument> document_;
     std::shared_ptr<GVPaletteCanvas> canvas_;

@@ -43,12 +43,12 @@ struct WindowFixture {
         ns::setScreenOverrideForTesting([this] { return screen; });
         GVRegisterWindowClasses();
         document = GVDocument::create();
-        GVWindowController::setCanvasFactory([this](GVWindowController *c) {
+        GVWindowController::setCanvasFactory([this](GVWindowController *c, QWidget *parent) {
             auto made = std::make_shared<SizingCanvas>();
             made->controller = c;
             made->document = document;
             canvas = made.get();
-            return GVWindowCanvas{new QWidget, made};
+            return GVWindowCanvas{new QWidget(parent), made, {}, {}};
         });
         document->setCanvasSize(size);
         if (prepare) prepare(*document);
@@ -57,6 +57,7 @@ struct WindowFixture {
         document->selectLayer(layer);
         document->makeWindowControllers();
         controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+        if (controller) controller->showWindow();
     }
     ~WindowFixture() {
         controller.reset();
