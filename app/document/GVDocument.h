@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 #include <QStringList>
 #include <QUrl>
@@ -19,6 +20,7 @@
 #include <optional>
 
 class GVCanvasGuide;
+class GVProgressSheet;
 class GVCanvasInterface;
 class GVSnapShapeInterface;
 class KLMeasurementFormatter;
@@ -30,12 +32,16 @@ class GVLayer;
 class GVUndoManager;
 class KLDatabase;
 class QTimer;
+class QWidget;
 
 extern const QString GVDocumentDidOpenNotification;
 extern const QString GVDocumentWillCloseNotification;
 extern const QString GVDocumentDidChangeGridSpacingNotification;
 extern const QString GVDocumentImageMetaDataDidChangeNotification;
 extern const QString GVDocumentGPSImageMetaDataDidChangeNotification;
+extern const QString GVDocumentDidChangeSizeNotification;          // object: the document
+extern const QString GVCropActionEndedNotification;                // object: the document
+extern const QString GVCanvasResizeBottomLayerFillBackgroundColor; // canvas-size option: a QColor
 
 // The image document: canvas size, resolution, bit depth and colour space, the layer tree under its
 // base group, grid and snapping switches, metadata and undo (a GVUndoManager, the naming of undo
@@ -546,6 +552,173 @@ public:
     // The thumbnail size the native file uses for a canvas (only meaningful above 256 pixels).
     static QSize thumbnailSizeForCanvas(QSizeF canvas);
 
+    // ---- Layer arrangement and merging (GVDocument+Arrangement.cpp) ----
+    // Every command that changes the tree leaves the undo steps of the group operations it uses, so one
+    // undo restores the former tree. Locked layers refuse with a canvas message of kind 3.
+    // The selected layers rendered over each other (bottom of the list first) onto the empty base image,
+    // cropped to the canvas, in a buffer of the document's format; through the canvas selection unless
+    // ignoreSelection. None when nothing is selected.
+    std::shared_ptr<GVImageAccumulator> accumulatorOfSelectedLayersIgnoreSelection(bool ignoreSelection);
+    // The composite of the selected layers as an image of the canvas bounds (copy merged); none when
+    // nothing is selected.
+    cg::ImageRef newCGImageOfSelectedLayersIgnoreSelection(bool ignoreSelection);
+    // The selected layers become one canvas-sized bitmap layer named after the highest, at its place.
+    void mergeSelectedLayers();
+    // Selected shape layers are pasted into the lowest of them.
+    void mergeSelectedLayersAsShapes();
+    // The current (or the layers list's clicked) layer is merged into the one below it; a layer below
+    // that cannot take it (the paste is refused) keeps both layers.
+    void mergeCurrentLayerDown();
+    void bringLayerToFront();
+    // The sender, when it is a layer, is moved instead of the first selected row's layer.
+    void bringLayerForward(const std::shared_ptr<GVLayer> &sender = nullptr);
+    void sendLayerBackward();
+    void sendLayerToBack();
+    // A bitmap layer of the image at the bottom of the base group; an empty document takes its size.
+    std::shared_ptr<GVBitmapLayer> addNewLayerWithImage(const cg::ImageRef &image);
+    bool canMergeVisibleLayers() const;
+    // The index in the base group of the current layer's top-level ancestor.
+    size_t baseIndexOfSelectedLayer();
+    void stampVisibleLayers();
+    void mergeVisibleLayers();
+    void flattenImage();
+    // Writes "<description> <text>" to the event trace while tracing is on.
+    void trace(const QString &text) const;
+    // What the commands use of the canvas: end its on-canvas operation, show a message, beep, and let
+    // the palette controller select a layer (the stored selection without a canvas).
+    void askCanvasToCommitCurrentAccessory();
+    void showCanvasNotification(const QString &text, int kind) const;
+    void beep() const;
+    void paletteSelectLayer(const std::shared_ptr<GVLayer> &layer);
+
+    // ---- Canvas size, crop and trim (GVDocument+CanvasSize.cpp) ----
+    // Canvas coordinates are y-up: "top" is the larger y. Every size change registers its undo step
+    // ("Canvas Resize", "Crop"), so one undo restores the canvas, the layers' places and the guides.
+    // The size rounded to whole pixels (ties to even) around an anchor (the knob numbering: 1 top left,
+    // 2 top centre, 3 top right, 4 middle left, 0 and 10 middle centre, 5 middle right, 6 bottom left,
+    // 7 bottom centre, 8 bottom right; 9, negative and larger values move nothing). Layers, the
+    // selection and (when asked) the guides shift with the anchor; the option
+    // GVCanvasResizeBottomLayerFillBackgroundColor (a QColor) fills the new margins of a bitmap bottom
+    // layer beneath its pixels. A size equal to the current one or with a side below 1 does nothing.
+    // (setCanvasSize(QSizeF) above only stores a size, for readers and new documents.)
+    void setCanvasSize(QSizeF size, int anchor, bool shouldMoveGuides = true,
+                       const QVariantMap &options = {});
+    void setCanvasSizeWithoutDisturbingLayers(QSizeF size) { setCanvasSize(size, -1); }
+    // The layer shift of an anchor for a size change of (dw, dh) whole pixels.
+    static QPointF layerShiftForAnchor(int anchor, qint64 dw, qint64 dh);
+    // Ends the active on-canvas operation and opens the canvas-size sheet (installed by the dialogs).
+    void resizeCanvas();
+    using DocumentSheetHook = std::function<void(GVDocument &document)>;
+    static void setResizeCanvasSheetHook(DocumentSheetHook hook);
+    // Resizes at anchor 6; with changeDrawDelta the content keeps its distance from the top edge.
+    void resizeDocumentToSize(QSizeF size, bool changeDrawDelta);
+    void resizeImageToSize(QSizeF size) { resizeDocumentToSize(size, true); }
+    // Crops to the rectangle made integral (covering it); guides, selection and layers follow. An
+    // empty or sub-pixel rectangle logs "Invalid crop rect: …" and beeps.
+    void cropToRect(const QRectF &rect);
+    // Crops to the crop tool's frame (the tool commits itself) or to the selection within the canvas.
+    void cropImage();
+    void beginCroppingWithRect(const QRectF &rect);
+    // The crop tool's start: crops at once with a selection from the menu or an active crop tool,
+    // otherwise places a crop frame on the selection, the content's trim bounds or the default frame.
+    void placeAutoCropOnCanvas(bool senderIsMenuItem = false);
+    void perspectiveCropAction();
+    void beginSmartLayerExportSetupAction();
+    // The canvas inset by 16.5 % of each dimension on each side, made integral.
+    static QRectF defaultCropFrame(const QRectF &canvas);
+    // The layers' trimmable frame at tolerance 0 within the canvas; zero when nothing is there.
+    QRectF trimBounds();
+    // Some top-level layer reaches beyond the canvas; the rectangle (when given) is widened to hold
+    // every top-level layer's expansion frame.
+    bool canExpandLayersOutRect(QRectF *rect);
+    // Grows the canvas to hold every layer and moves everything so the union starts at the origin.
+    void expandCanvasToLayers();
+    void trimToTransparentEdges();
+    void trimOutSelection();
+    void trimToInnerOpaqueEdges();
+    void trimToEdges();
+    // The scripting layer sets this around its commands on the current thread: commands then show no
+    // modal alerts ("No Transparent Edges").
+    static void setInScriptCommand(bool flag);
+    static bool inScriptCommand();
+    // Sheets closed with the document (held weakly); closed by canCloseDocument before it answers.
+    void addAutoCloseSheetOnQuit(QWidget *window);
+    bool canCloseDocument();
+
+    // ---- Image scaling and rotation (GVDocument+Scaling.cpp) ----
+    // Resize algorithms: 0 the preference "resizeAlgorithm", 1 simple affine, 2 Lanczos, 3 nearest
+    // neighbour, 4 bicubic, 5 super resolution (only inside the super-resolution job).
+    static constexpr int GVImageResizeAlgorithmSuperRes_v1 = 5;
+    // Scales every layer, the selection and the guides to the size ("Resize"); the current size does
+    // nothing and registers nothing.
+    void scaleCanvasToSize(QSizeF size, int algorithm = 0);
+    void scaleImageToSize(QSizeF size) { scaleCanvasToSize(size, 0); }
+    // Both sides times the fraction, rounded up; algorithm 5 runs the super-resolution job inline.
+    void scaleImageWithPercentage(double fraction, int algorithm = 0);
+    // Proportional scaling to one side (the side floored, the other rounded up); below 1 is logged.
+    void scaleImageToWidth(double width, int algorithm = 0);
+    void scaleImageToHeight(double height, int algorithm = 0);
+    // The super-resolution job: refuses to shrink (logged), turns into the model download without a
+    // model, otherwise prepares every bitmap and mask layer's upscaled image (on a background queue
+    // when async), one progress step per tile, and then on the main thread sets the resolution and
+    // scales with algorithm 5. A cancelled job changes nothing.
+    void superResScaleCanvasToSize(QSizeF size, double dpi, bool async = true);
+    // The progress sheet of document jobs; the dialogs install the maker of theirs. Without one the
+    // job keeps its progress in a sheet that shows nothing.
+    using ProgressSheetMaker = std::function<std::shared_ptr<GVProgressSheet>(GVDocument &document)>;
+    static void setProgressSheetMaker(ProgressSheetMaker maker);
+    // Ends the active on-canvas operation and opens the image-size sheet (installed by the dialogs).
+    void scaleImage();
+    static void setScaleImageSheetHook(DocumentSheetHook hook);
+    // What the image-size sheet hands back when it closes.
+    struct ImageSizeResult {
+        int returnCode = 0; // 0 cancelled
+        bool ignoreResample = false;
+        int resizeAlgorithm = 0;
+        double pixelWidth = 0;
+        double pixelHeight = 0;
+        double dpi = 72;
+    };
+    void imageSizeControllerDidFinish(const ImageSizeResult &result);
+    // Quarter turns: 1 counter-clockwise (left), -1 clockwise (right); guides turn with the image.
+    void rotateImageDirection(int direction);
+    void rotateImageRight() { rotateImageDirection(-1); }
+    void rotateImageLeft() { rotateImageDirection(1); }
+    // A positive angle (degrees) turns the image clockwise; with resizeCanvas the canvas grows to hold
+    // the turned canvas.
+    void rotateImageWithAngle(double degrees, bool resizeCanvas);
+    // Installs the free-rotate tool (logged when the tool is not available).
+    void performFreeRotate();
+    void flipCanvasHorizontalAction();
+    void flipCanvasVerticalAction();
+    // With Command held the canvas fits the window; otherwise it shows at scale 1.
+    void zoomToFit(bool commandKeyHeld);
+    // The image the running super-resolution job prepared for the layer.
+    ci::CIImagePtr superResolutionImageForLayer(const GVBitmapLayer &layer) const override;
+
+    // ---- Align and distribute (GVDocument+Align.cpp) ----
+    // The selected layers (hierarchically: not those inside a selected group) move by whole pixels so
+    // that their opaque frames line up; y is up, so "top" is the larger y. A locked layer whose unlock
+    // is declined stops a command before any layer moves. Each move is its own undo step in one group.
+    void alignLayerLeftEdgesX(qint64 x);
+    void alignLayerLeftEdgesToCanvas() { alignLayerLeftEdgesX(0); }
+    void alignLayerLeftEdges();
+    void alignLayerRightEdgesX(qint64 x);
+    void alignLayerRightEdgesToCanvas() { alignLayerRightEdgesX(qint64(canvasSize_.width())); }
+    void alignLayerRightEdges();
+    void alignLayerTopEdgesY(qint64 y);
+    void alignLayerTopEdgesToCanvas() { alignLayerTopEdgesY(qint64(canvasSize_.height())); }
+    void alignLayerTopEdges();
+    void alignLayerBottomEdgesY(qint64 y);
+    void alignLayerBottomEdgesToCanvas() { alignLayerBottomEdgesY(0); }
+    void alignLayerBottomEdges();
+    void alignLayerHorizontalCenters();
+    void alignLayerVerticalCenters();
+    // Centres evenly spaced between the outer two; with fewer than three layers the canvas corners
+    // stand in as the outer two ("Less than three layers selected, using canvas bounds").
+    void alignLayerHorizontalDistributeCenter();
+    void alignLayerVerticalDistributeCenter();
+
     GVDocument(const GVDocument &) = delete;
     GVDocument &operator=(const GVDocument &) = delete;
 
@@ -556,6 +729,17 @@ protected:
 
 private:
     void setupUndoDatabase();
+    // Layer arrangement (GVDocument+Arrangement.cpp): an undo step that lets the palette select the layer
+    // again; the item of the layers list's first selected row; a move out of the layer's group into
+    // another at an index, through addAndSelectLayer.
+    void registerUndoSelectingLayer(const std::shared_ptr<GVLayer> &layer);
+    std::shared_ptr<GVLayer> firstSelectedRowLayer(int *row = nullptr) const;
+    // Alignment (GVDocument+Align.cpp): the layers acted on, or none when an unlock was declined.
+    std::optional<std::vector<std::shared_ptr<GVLayer>>> layersToAlign();
+    void alignCenters(bool horizontal);
+    void distributeCenters(bool horizontal);
+    void moveLayerTo(const std::shared_ptr<GVLayer> &layer, const std::shared_ptr<GVGroupLayer> &group,
+                     size_t index);
     // Adds the guide at a place in the list (undoing a removal); addGuide appends.
     void insertGuide(const std::shared_ptr<GVCanvasGuide> &guide, size_t index);
     void undoManagerWillCloseGroup();
@@ -634,4 +818,5 @@ private:
     bool useIOSurface_ = false;
     mutable ci::CIContextPtr mtlContext_;
     mutable ci::CIImagePtr emptyBaseImage_;
+    std::vector<QPointer<QObject>> autoCloseSheetWindows_;
 };

@@ -44,6 +44,12 @@ public:
     virtual void documentDidMakeWindow() {}
     // The document closes: the window goes.
     virtual void documentWillClose() {}
+
+    // ---- Geometry commands ----
+    // The window's display of the canvas size follows the document's.
+    virtual void updateCanvasSizeLabel() {}
+    // Brings the document's window to the front.
+    virtual void showWindow() {}
 };
 
 // Makes the window controller of an opening document (the document window folder installs it at

@@ -2,11 +2,13 @@
 
 #include "ci/CIRect.h"
 #include "filters/GVNoiseBitmap.h"
+#include "ns/Dispatch.h"
 #include "ns/Log.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -69,6 +71,46 @@ double grad(int hash, double x, double y) {
     const double a = h < 8 ? x : y;
     const double b = h < 4 ? y : x;
     return ((h & 1) ? -a : a) + ((h & 2) ? -b : b);
+}
+
+// One octave over a run of pixels within one cell: the four corner gradients (coefficient of x and
+// fixed y term each, in the order 00, 10, 01, 11) interpolated with the fades, times the amplitude,
+// added to the sums. Built twice, with AVX2 and without, and chosen when the program loads; no fused
+// multiply-add either way, so both give the same values.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void addOctaveRun(double *__restrict sum, const double *__restrict xs, const double *__restrict us, size_t n,
+                  double v, double amplitude, const double (&g)[8]) {
+    const double gx00 = g[0], gy00 = g[1], gx10 = g[2], gy10 = g[3], gx01 = g[4], gy01 = g[5], gx11 = g[6],
+                 gy11 = g[7];
+    for (size_t i = 0; i < n; ++i) {
+        const double x = xs[i], x1 = x - 1, u = us[i];
+        const double g00 = gx00 * x + gy00, g10 = gx10 * x1 + gy10;
+        const double g01 = gx01 * x + gy01, g11 = gx11 * x1 + gy11;
+        sum[i] += lerp(v, lerp(u, g00, g10), lerp(u, g01, g11)) * amplitude;
+    }
+}
+
+// The sums (-1 … 1) onto 0 … 1, then from the first premultiplied colour towards the second: each
+// channel truncated within 0 … 255 (in range, truncation is the integer conversion) and, as the
+// pixels are premultiplied, no colour channel above alpha.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void mapToColours(uint8_t *__restrict px, const double *__restrict sums, size_t n, const double (&base)[4],
+                  const double (&span)[4]) {
+    const double b0 = base[0], b1 = base[1], b2 = base[2], b3 = base[3];
+    const double s0 = span[0], s1 = span[1], s2 = span[2], s3 = span[3];
+    const auto channel = [](double v) { return int(std::min(std::max(v, 0.0), 255.0)); };
+    for (size_t i = 0; i < n; ++i) {
+        const double value = double(float((sums[i] + 1) / 2));
+        const int a = channel(b3 + s3 * value);
+        px[i * 4 + 0] = uint8_t(std::min(channel(b0 + s0 * value), a));
+        px[i * 4 + 1] = uint8_t(std::min(channel(b1 + s1 * value), a));
+        px[i * 4 + 2] = uint8_t(std::min(channel(b2 + s2 * value), a));
+        px[i * 4 + 3] = uint8_t(a);
+    }
 }
 
 } // namespace
@@ -168,37 +210,85 @@ ci::CIImagePtr GVPerlinNoise::outputImage() const {
                     .arg(H));
         return ci::CIImage::emptyImage();
     }
-    const ci::CIImagePtr image = GVNoiseBitmap::makeImage(W, H, r.topLeft(), [&](size_t a, uint8_t *px) {
-        for (uint64_t i = 0; i < W; ++i, px += 4) {
-            // A scale of 0 or below leaves the sum at 0: the value halfway between the colours.
-            double sum = 0;
-            if (c0 > 0) {
-                double amplitude = 1;
-                long long c = c0;
-                for (int j = 0;; ++j) {
-                    const double X = (2.0 * double(i) - double(W)) / double(c) + 65536;
-                    const double Y = 2.0 * double(a) / double(c) + 65536;
-                    const double tx = std::trunc(X), ty = std::trunc(Y);
-                    sum += GVPerlinNoiseF(int((long long)tx & 255), int((long long)ty & 255),
-                                          (seed ^ j) & 255, X - tx, Y - ty) *
-                           amplitude;
-                    if (j == 11) break;
-                    amplitude *= power;
-                    if (!(amplitude > 0.03)) break;
-                    if (c <= 1) break;
-                    c /= 2;
-                }
-            }
-            const double value = double(float((sum + 1) / 2));
-            double out[4];
-            for (size_t ch = 0; ch < 4; ++ch)
-                out[ch] = std::clamp(std::trunc(from[ch] + (to[ch] - from[ch]) * value), 0.0, 255.0);
-            // Premultiplied: a value beyond 0 … 1 must not lift a colour channel above alpha.
-            for (int ch = 0; ch < 4; ++ch)
-                px[ch] = uint8_t(std::min(out[ch], out[3]));
+    // The octaves: cell size halved and amplitude multiplied by the power each time, up to twelve,
+    // while the amplitude stays above 0.03 and the cell above one pixel.
+    // Per octave, for every column: the offset in the cell and its fade; and the runs of columns that
+    // share a cell, with the permutation entries of the cell's two x corners.
+    struct Run {
+        uint64_t first, end;
+        int a, b;
+    };
+    struct Octave {
+        double c, amplitude;
+        int seed;
+        std::vector<double> x, u;
+        std::vector<Run> runs;
+    };
+    // A scale of 0 or below makes no octave and leaves the sum at 0: the value halfway between the colours.
+    std::vector<Octave> octaves;
+    if (c0 > 0) {
+        double amplitude = 1;
+        long long c = c0;
+        for (int j = 0;; ++j) {
+            octaves.push_back({double(c), amplitude, (seed ^ j) & 255, {}, {}, {}});
+            if (j == 11) break;
+            amplitude *= power;
+            if (!(amplitude > 0.03)) break;
+            if (c <= 1) break;
+            c /= 2;
         }
+    }
+    // Everything that depends on the column alone is worked out once for all rows, with the same
+    // arithmetic as GVPerlinNoiseF so that the values do not change.
+    const auto &P = GVPerlinNoisePermutationTable;
+    for (Octave &o : octaves) {
+        o.x.resize(size_t(W));
+        o.u.resize(size_t(W));
+        int lastCell = -1;
+        for (uint64_t i = 0; i < W; ++i) {
+            const double X = (2.0 * double(i) - double(W)) / o.c + 65536;
+            const double tx = std::trunc(X);
+            const int cell = int((long long)tx & 255);
+            o.x[size_t(i)] = X - tx;
+            o.u[size_t(i)] = fade(X - tx);
+            if (cell != lastCell || o.runs.empty()) {
+                if (!o.runs.empty()) o.runs.back().end = i;
+                o.runs.push_back(
+                    {i, W, P[size_t((cell + o.seed) & 511)], P[size_t((cell + o.seed + 1) & 511)]});
+                lastCell = cell;
+            }
+        }
+    }
+    // The gradient of GVPerlinNoiseF's grad as coefficients of x and y for each hash: the same sums.
+    static constexpr double kGradX[16] = {1, -1, 1, -1, 2, 0, 0, -2, 1, 1, -1, -1, 1, 1, -1, -1};
+    static constexpr double kGradY[16] = {1, 1, -1, -1, 0, 0, 0, 0, 1, -1, 1, -1, 1, -1, 1, -1};
+    const ci::CIImagePtr image = GVNoiseBitmap::makeImage(W, H, r.topLeft(), [&](size_t a, uint8_t *px) {
+        std::vector<double> sums(size_t(W), 0.0);
+        for (const Octave &o : octaves) {
+            const double Y = 2.0 * double(a) / o.c + 65536;
+            const double ty = std::trunc(Y);
+            const int cellY = int((long long)ty & 255);
+            const double y = Y - ty, v = fade(y), y1 = y - 1;
+            const double amplitude = o.amplitude;
+            const double *xs = o.x.data(), *us = o.u.data();
+            double *sum = sums.data();
+            for (const Run &run : o.runs) {
+                // One cell: the corner gradients are fixed, their y terms too.
+                const int h00 = P[size_t(P[size_t((run.a + cellY) & 511)])] & 15,
+                          h01 = P[size_t(P[size_t((run.a + cellY + 1) & 511)])] & 15,
+                          h10 = P[size_t(P[size_t((run.b + cellY) & 511)])] & 15,
+                          h11 = P[size_t(P[size_t((run.b + cellY + 1) & 511)])] & 15;
+                const double g[8] = {kGradX[h00], kGradY[h00] * y,  kGradX[h10], kGradY[h10] * y,
+                                     kGradX[h01], kGradY[h01] * y1, kGradX[h11], kGradY[h11] * y1};
+                addOctaveRun(sum + run.first, xs + run.first, us + run.first, size_t(run.end - run.first), v,
+                             amplitude, g);
+            }
+        }
+        const double base[4] = {from[0], from[1], from[2], from[3]},
+                     span[4] = {to[0] - from[0], to[1] - from[1], to[2] - from[2], to[3] - from[3]};
+        mapToColours(px, sums.data(), size_t(W), base, span);
     });
-    // A rectangle that cannot be filled gives the empty image, not cached: the next output tries again.
+
     if (!image) return ci::CIImage::emptyImage()->imageByCroppingToRect(r);
     outputCache_ = image;
     lastKey_ = key;

@@ -6,10 +6,15 @@
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLogAt.h"
 #include "foundation/KLGeometry.h"
+#include "ns/Dispatch.h"
 #include "ns/UserDefaults.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -114,30 +119,82 @@ cg::BitmapContextRef GVCGBitmapDataFloatContextHistogramFromCIImageCreate(const 
         nullptr, 256, 1, 32, 0, linear,
         cg::AlphaInfo::PremultipliedLast | (cg::kBitmapByteOrder32Little | cg::kBitmapFloatComponents));
     const size_t w = size_t(extent.width()), h = size_t(extent.height());
-    cg::BitmapContextRef pixels =
-        cg::BitmapContext::create(nullptr, w, h, 8, 0, GVCreateDefaultColorSpace(),
-                                  cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big);
-    if (!bins || !pixels) return nullptr;
+    if (!bins) return nullptr;
     const double count = double(static_cast<unsigned long long>(extent.width() * extent.height()));
-    auto context =
-        ci::CIContext::context({{ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
-                                {ci::kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
-                                {ci::kCIContextOutputPremultiplied, false}});
-    pixels->setBlendMode(cg::BlendMode::Copy);
-    context->render(image, pixels->data(), ptrdiff_t(pixels->bytesPerRow()),
-                    QRectF(extent.topLeft(), QSizeF(w, h)), ci::CIFormat::RGBA8, nullptr);
     // Whole counts first, shares at the end: adding 1/count to a float bin pixel by pixel stops
-    // counting once the bin is large next to the step (a picture of millions of pixels).
+    // counting once the bin is large next to the step (a picture of millions of pixels). Bands of
+    // rows are counted on all cores, each into its own counts.
     std::vector<uint64_t> counts(256 * 3, 0);
-    const uint8_t *base = pixels->constData();
-    for (size_t y = 0; y < h; ++y) {
-        const uint8_t *p = base + y * pixels->bytesPerRow();
-        for (size_t x = 0; x < w; ++x, p += 4) {
-            if (p[3] == 0) continue;
-            ++counts[size_t(p[0])];
-            ++counts[256 + size_t(p[1])];
-            ++counts[512 + size_t(p[2])];
-        }
+    std::mutex countsLock;
+    const auto countRows = [&](size_t rows, const std::function<const uint8_t *(size_t)> &rowAt,
+                               bool premultiplied) {
+        const size_t bands = std::clamp<size_t>(rows * w / (256 * 1024), 1, 64);
+        const size_t rowsPerBand = (rows + bands - 1) / bands;
+        ns::dispatchApply(bands, [&](size_t band) {
+            std::array<uint32_t, 256 * 3> local{};
+            uint64_t flushed[256 * 3] = {};
+            size_t sinceFlush = 0;
+            for (size_t y = band * rowsPerBand; y < std::min(rows, (band + 1) * rowsPerBand); ++y) {
+                const uint8_t *p = rowAt(y);
+                for (size_t x = 0; x < w; ++x, p += 4) {
+                    const uint8_t a = p[3];
+                    if (a == 255 || !premultiplied) {
+                        if (a == 0) continue;
+                        ++local[p[0]];
+                        ++local[256 + size_t(p[1])];
+                        ++local[512 + size_t(p[2])];
+                        continue;
+                    }
+                    if (a == 0) continue;
+                    // Unpremultiplied as the float render does it, rounded to 8 bits.
+                    const float alpha = float(a) * (1.0f / 255.0f), inv = 1.0f / alpha;
+                    for (size_t c = 0; c < 3; ++c) {
+                        const float v = std::clamp(float(p[c]) * (1.0f / 255.0f) * inv, 0.0f, 1.0f);
+                        ++local[c * 256 + size_t(uint8_t(v * 255.0f + 0.5f))];
+                    }
+                }
+                // 32-bit counts flushed long before they could overflow.
+                if ((sinceFlush += w) > (size_t(1) << 30)) {
+                    for (size_t i = 0; i < local.size(); ++i)
+                        flushed[i] += local[i];
+                    local.fill(0);
+                    sinceFlush = 0;
+                }
+            }
+            std::lock_guard lock(countsLock);
+            for (size_t i = 0; i < local.size(); ++i)
+                counts[i] += flushed[i] + local[i];
+        });
+    };
+    // An 8-bit bitmap (perhaps cropped or moved by whole pixels) is counted where it lies; anything
+    // else is rendered into 8-bit unpremultiplied pixels first.
+    ci::CIImage::BitmapView view;
+    const QRect rect(QPoint(int(extent.x()), int(extent.y())), QSize(int(w), int(h)));
+    if (QRectF(rect) == extent && image->bitmapView(&view) && view.memory &&
+        view.format == ci::CIFormat::RGBA8 && view.valid.contains(rect)) {
+        countRows(
+            h,
+            [&](size_t row) {
+                const int y = rect.y() + int(row);
+                return view.memory + size_t(view.height - 1 - (y - view.origin.y())) * view.bytesPerRow +
+                       size_t(rect.x() - view.origin.x()) * 4;
+            },
+            view.premultiplied);
+    } else {
+        cg::BitmapContextRef pixels =
+            cg::BitmapContext::create(nullptr, w, h, 8, 0, GVCreateDefaultColorSpace(),
+                                      cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big);
+        if (!pixels) return nullptr;
+        auto context = ci::CIContext::context(
+            {{ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
+             {ci::kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
+             {ci::kCIContextOutputPremultiplied, false}});
+        pixels->setBlendMode(cg::BlendMode::Copy);
+        context->render(image, pixels->data(), ptrdiff_t(pixels->bytesPerRow()),
+                        QRectF(extent.topLeft(), QSizeF(w, h)), ci::CIFormat::RGBA8, nullptr);
+        const uint8_t *base = pixels->constData();
+        countRows(
+            h, [&](size_t row) { return base + row * pixels->bytesPerRow(); }, false);
     }
     auto *bin = reinterpret_cast<float *>(bins->data());
     for (size_t k = 0; k < 256; ++k)

@@ -97,20 +97,26 @@ void GVBitmapLayer::trimOutFrame(const QRectF &canvasRect) {
     const ci::CIImagePtr picture = nontranslatedCIImage();
     const double w = size().width();
     const double h = size().height();
+    // The band within the layer, and the part of it that lies before the layer's start: content
+    // beyond the band moves back by the whole band, so a layer starting beyond it moves as a whole.
+    const double start = horizontal ? band.y() : band.x();
+    const double end = start + (horizontal ? band.height() : band.width());
+    const double extent = horizontal ? h : w;
+    const double cut0 = std::clamp(start, 0.0, extent);
+    const double cut1 = std::clamp(end, 0.0, extent);
+    const double before = std::max(0.0, std::min(end, 0.0) - start);
     ci::CIImagePtr below;
     ci::CIImagePtr above;
     if (horizontal) {
-        below = picture->imageByCroppingToRect(QRectF(0, 0, w, band.y()));
-        const double top = band.y() + band.height();
-        above =
-            picture->imageByCroppingToRect(QRectF(0, top, w, h - top))->imageByTranslating(0, -band.height());
+        below = picture->imageByCroppingToRect(QRectF(0, 0, w, cut0));
+        above = picture->imageByCroppingToRect(QRectF(0, cut1, w, h - cut1))
+                    ->imageByTranslating(0, -(cut1 - cut0));
     } else {
-        below = picture->imageByCroppingToRect(QRectF(0, 0, band.x(), h));
-        const double right = band.x() + band.width();
-        above = picture->imageByCroppingToRect(QRectF(right, 0, w - right, h))
-                    ->imageByTranslating(-band.width(), 0);
+        below = picture->imageByCroppingToRect(QRectF(0, 0, cut0, h));
+        above = picture->imageByCroppingToRect(QRectF(cut1, 0, w - cut1, h))
+                    ->imageByTranslating(-(cut1 - cut0), 0);
     }
-    const QPointF delta = drawDelta();
+    const QPointF delta = drawDelta() - (horizontal ? QPointF(0, before) : QPointF(before, 0));
     // The result keeps the layer's size: the vacated strip is transparent.
     ci::CIImagePtr result =
         above->imageByCompositingOverImage(below)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+class GVBitmapLayer;
 class GVRenderFarm;
 namespace ns {
 class Error;
@@ -272,6 +273,55 @@ public:
     // A hit child whose mask is selected answers its mask.
     std::shared_ptr<GVLayer> firstVisibleAndUnlockedLayerUnderCanvasPoint(QPointF canvasPoint);
 
+    // ---- Editing the group as a whole (GVGroupLayer+Editing.cpp) ----
+    // Inserts with undo (addLayer), lets the palette controller select the layer (through the canvas)
+    // and posts GVDocumentActiveLayerChangedNotification with the document. False when refused.
+    bool addAndSelectLayer(const std::shared_ptr<GVLayer> &layer, size_t index);
+    // Replaces the group at its place by one canvas-sized bitmap layer named like it, as undoable steps
+    // of the parent group. A group compositing on its own is rendered with its mask and filters but
+    // without its own fade and blend step, which the new layer takes over (its opacity and blend mode),
+    // so the picture stays the same; a pass-through group is its children over transparency. An empty
+    // group does nothing. Answers the new layer (none when nothing happened).
+    std::shared_ptr<GVBitmapLayer> mergeLayers();
+    // Every bitmap layer below the group commits its filter chain into its pixels (bottom first, nested
+    // groups included); the chains of groups and shape layers stay.
+    void flattenAllLayerFilters();
+    // Every shape layer below the group is handed to the rasterizer hook (the window controller
+    // installs it); without a hook nothing changes.
+    void rasterizeShapeLayers();
+    using RasterizeShapeLayerHook = std::function<void(const std::shared_ptr<GVLayer> &shapeLayer)>;
+    static void setRasterizeShapeLayerHook(RasterizeShapeLayerHook hook);
+    // Moves pass down to every child (the group has no position of its own).
+    using GVLayer::moveByOffset;
+    void moveByOffset(QPointF offset) override;
+    void moveByDirectDelta(QPointF offset) override;
+    void beginChangeTransaction() override;
+    void commitChangeTransaction() override;
+    void startBoundsManipulation() override;
+    void stopBoundsManipulation() override;
+    // The location inputs of the group's own filters, then of every child's (groups recurse).
+    void moveStyleChainCentersByDeltaR(QPointF offset);
+    // Nudges every child by 1 pixel, or 10 with Shift held (now, or in the canvas's current event);
+    // canvas y grows upwards. A locked group shows its alert and moves nothing.
+    void moveUp() override;
+    void moveDown() override;
+    void moveLeft() override;
+    void moveRight() override;
+    void nudgeByDirection(QPointF unit);
+    // Every descendant gets the visibility (with undo), each child group's children before it; the
+    // group itself last.
+    void setVisibilityForSelfAndChildren(bool visible);
+    // Keeps, restores or forgets the visibility of every descendant; layers added after the keeping
+    // have none kept and stay as they are.
+    void saveVisibiltiyToggleState();
+    void restoreVisibiltiyToggleState();
+    void deleteVisibiltiyToggleState();
+    // The canvas selects its whole bounds; every child clears its selection.
+    void selectAll() override;
+    void clearSelection() override;
+    // NO for "fillSelection:" and "clearSelection:".
+    bool validateMenuItem(const QString &action) override;
+
     // ---- Overrides ----
     void setDocument(const std::shared_ptr<GVDocumentInterface> &document) override;
     void documentIsClosing() override;
@@ -300,6 +350,8 @@ private:
     bool isExpanded_ = false;
     bool hasPreviewFilter_ = false;
     int repairedLayerCount_ = 0;
+    // The kept visibility of descendants (saveVisibiltiyToggleState), by layer.
+    std::vector<std::pair<std::weak_ptr<GVLayer>, bool>> visibilityToggleState_;
 };
 
 // The deepest nesting of groups a file may give; deeper layers are attached to the base group.

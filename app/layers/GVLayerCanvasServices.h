@@ -97,4 +97,31 @@ public:
     virtual QColor paletteStrokeColor() const { return QColor(255, 255, 255); }
     // Beeps (the desktop bell).
     virtual void beep();
+
+    // ---- What the document's layer and geometry commands ask of the canvas and its window ----
+    // Lets the active on-canvas operation (an accessory) commit or cancel before the tree changes.
+    virtual void askToCommitCurrentAccessory(bool /*forSave*/,
+                                             const std::shared_ptr<GVLayer> & /*forChangeToLayer*/) {}
+    // The tool palette controller selects the layer in the layers list.
+    virtual void selectLayerInPalette(const std::shared_ptr<GVLayer> &) {}
+    // The canvas size changed (the view, rulers and scroll area follow); the document was scaled.
+    virtual void canvasDidResize() {}
+    virtual void documentDidScaleXBy(double /*x*/, double /*y*/) {}
+    // The ruler controller moves its origin marks by the offset, or turns them by an angle in degrees.
+    virtual void rulerOffsetBy(QPointF) {}
+    virtual void rulerRotate(double /*degrees*/) {}
+    // Moves the selection outline (marching ants) by the offset.
+    virtual void nudgeMarqueByDelta(QPointF) {}
+    // Fits the canvas in the window; shows it at scale 1.
+    virtual void zoomToFit() {}
+    virtual void zoomToActualSize() {}
+    // The on-canvas tools the geometry commands install. Each answers false while its tool is not
+    // available here (the tool folders install them), and the command then changes nothing.
+    virtual bool beginCroppingWithFrame(const QRectF &) { return false; }
+    virtual bool beginPerspectiveCropWithFrame(const QRectF &) { return false; }
+    virtual bool beginSmartLayerExportSetupForLayer(const std::shared_ptr<GVLayer> &) { return false; }
+    virtual bool beginFreeRotate() { return false; }
+    // The active accessory is the crop tool; the crop tool commits itself (it crops the document).
+    virtual bool accessoryIsCrop() const { return false; }
+    virtual void commitCropAccessory() {}
 };

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -129,6 +130,57 @@ const std::vector<float> &encodeTable() {
 namespace detail {
 const float *const gSRGBDecodeTable = decodeTable().data();
 const float *const gSRGBEncodeTable = encodeTable().data();
+} // namespace detail
+
+namespace {
+// The code the float path writes for a linear value: encode, clamp, scale, round.
+int slowSRGB8(float v) {
+    return int(uint8_t(std::clamp(CILinearToSRGB(v), 0.0f, 1.0f) * 255.0f + 0.5f));
+}
+struct SRGB8Tables {
+    std::vector<float> threshold = std::vector<float>(257, INFINITY);
+    std::vector<uint8_t> cellCode = std::vector<uint8_t>(size_t(detail::kSRGB8Cells), 0);
+    std::vector<float> toLinear = std::vector<float>(256, 0.0f);
+    SRGB8Tables() {
+        // Code k starts at the smallest positive float whose code is k or more: a binary search over
+        // the bit patterns, which order positive floats.
+        threshold[0] = 0;
+        for (int k = 1; k < 256; ++k) {
+            uint32_t lo = 0, hi = 0x3f800000; // 0 … 1
+            while (lo < hi) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                float v;
+                std::memcpy(&v, &mid, 4);
+                if (slowSRGB8(v) >= k)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            std::memcpy(&threshold[size_t(k)], &lo, 4);
+        }
+        int k = 0;
+        for (int cell = 0; cell < detail::kSRGB8Cells; ++cell) {
+            const float v = float(cell) / float(detail::kSRGB8Cells);
+            while (k < 255 && v >= threshold[size_t(k) + 1])
+                ++k;
+            cellCode[size_t(cell)] = uint8_t(k);
+        }
+        // As the bitmap source computes it for an opaque pixel: v / 255 decoded, times alpha 1.
+        for (int i = 0; i < 256; ++i)
+            toLinear[size_t(i)] = CISRGBToLinear(float(i) * (1.0f / 255.0f)) * (255.0f * (1.0f / 255.0f));
+    }
+};
+const SRGB8Tables &srgb8Tables() {
+    static const SRGB8Tables t;
+    return t;
+}
+} // namespace
+
+const float *const gSRGB8ToLinear = srgb8Tables().toLinear.data();
+
+namespace detail {
+const uint8_t *const gSRGB8CellCode = srgb8Tables().cellCode.data();
+const float *const gSRGB8Threshold = srgb8Tables().threshold.data();
 
 float sRGBToLinearExact(float v) {
     const double a = std::fabs(double(v));

@@ -2,6 +2,7 @@
 
 #include "cg/ColorSpace.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace ci {
@@ -25,6 +26,8 @@ public:
     bool matrixOnly(float matrix[9]) const;
     // True for the sRGB-to-linear curve alone (sources take a fused path for it).
     bool isSRGBToLinear() const { return fast_ && from_ == Curve::SRGB; }
+    // True for the linear-to-sRGB curve alone (8-bit outputs take a fused path for it).
+    bool isLinearToSRGB() const { return fast_ && from_ == Curve::Linear && to_ == Curve::SRGB; }
 
     enum class Curve { Linear, SRGB };
     CIColorTransform(Curve from, Curve to);
@@ -50,6 +53,12 @@ extern const float *const gSRGBDecodeTable; // kSRGBDecodeTableSize + 2 entries
 extern const float *const gSRGBEncodeTable; // kSRGBEncodeTableSize + 2 entries
 float sRGBToLinearExact(float v);
 float linearToSRGBExact(float v);
+// The 8-bit encoding: linear values cut into kSRGB8Cells cells (a power of two, so that finding the
+// cell is exact), the code at each cell's start, and the smallest linear value of each code, with
+// infinity after the last; a cell holds at most one code boundary.
+constexpr int kSRGB8Cells = 1 << 16;
+extern const uint8_t *const gSRGB8CellCode; // kSRGB8Cells entries
+extern const float *const gSRGB8Threshold;  // 257 entries
 } // namespace detail
 
 inline float CISRGBToLinear(float v) {
@@ -71,6 +80,19 @@ inline float CILinearToSRGB(float v) {
     }
     if (v >= 0 && v <= 0.0031308f) return v * 12.92f;
     return detail::linearToSRGBExact(v);
+}
+
+// The linear value of each 8-bit sRGB code, as CISRGBToLinear gives it (a table of 256).
+extern const float *const gSRGB8ToLinear;
+
+// The 8-bit sRGB code of a linear value: exactly the rounding of CILinearToSRGB(v) clamped to 0 … 1
+// times 255, by table (NaN gives 0).
+inline uint8_t CILinearToSRGB8(float v, const uint8_t *cells = detail::gSRGB8CellCode,
+                               const float *thresholds = detail::gSRGB8Threshold) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    const int k = cells[int(v * float(detail::kSRGB8Cells))];
+    return uint8_t(k + (v >= thresholds[k + 1] ? 1 : 0));
 }
 
 } // namespace ci

@@ -16,7 +16,8 @@ namespace ci {
 namespace {
 
 // Tiles: wide enough for long vectorised rows, several per core for balance, and small enough that
-// the buffers of a deep recipe (one per node along the chain) stay in the caches.
+// the buffers of a deep recipe (one per node along the chain) stay in the caches. Not fewer rows:
+// kernels with wide margins (large blurs) would redo more of their neighbours' rows.
 QList<QRect> tilesFor(const QRect &r) {
     const int cores = std::max(1, QThread::idealThreadCount());
     const qint64 area = qint64(r.width()) * r.height();
@@ -135,13 +136,23 @@ void CIContext::render(const CIImagePtr &image, void *data, ptrdiff_t rowBytes, 
     const bool unpremultiply = hasAlpha && !premultiplied_;
     const size_t bpp = CIFormatBytesPerPixel(format);
     auto *base = static_cast<uint8_t *>(data);
+    // Linear working values to 8-bit sRGB: one fused pass, opaque pixels encoded by table.
+    const bool toSRGB8 = format == CIFormat::RGBA8 && transform && transform->isLinearToSRGB();
     forEachTile(r, [&](const QRect &tile) {
         CIRenderPass pass(job);
-        CIBuffer buffer(tile);
+        // Not cleared first when the recipe writes every pixel of it anyway.
+        CIBuffer buffer(
+            tile, !(image && image->writesWholeRegion() && CIRectIntegral(image->extent()).contains(tile)));
         if (image) pass.renderInto(image, buffer);
         for (int y = tile.y(); y <= tile.bottom(); ++y) {
             float *row = buffer.row(y);
             const int n = tile.width();
+            if (toSRGB8) {
+                CIStoreLinearAsSRGB8(
+                    row, base + ptrdiff_t(r.bottom() - y) * rowBytes + ptrdiff_t(tile.x() - r.x()) * 4, n,
+                    !unpremultiply);
+                continue;
+            }
             if (transform) {
                 CIUnpremultiply(row, n);
                 transform->apply(row, n);

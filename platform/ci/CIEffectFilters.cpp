@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace ci {
@@ -167,8 +168,15 @@ void CIRegisterEffectFilters() {
                // input + intensity × (input − blurred)
                CIColorKernel kernel(QStringLiteral("unsharpMask"),
                                     [k](const float *const *p, float *o, int n, int, int) {
-                                        for (int i = 0; i < n * 4; ++i)
-                                            o[i] = p[0][i] + k * (p[0][i] - p[1][i]);
+                                        // A pixel per vector register.
+                                        using Float4 = float __attribute__((vector_size(16)));
+                                        for (int i = 0; i < n * 4; i += 4) {
+                                            Float4 a, b;
+                                            std::memcpy(&a, p[0] + i, sizeof a);
+                                            std::memcpy(&b, p[1] + i, sizeof b);
+                                            const Float4 r = a + k * (a - b);
+                                            std::memcpy(o + i, &r, sizeof r);
+                                        }
                                     });
                return kernel.applyWithExtent(in->extent(), {in, blurred});
            });

@@ -75,7 +75,15 @@ public:
             const uint8_t *src = base + size_t(height_ - 1 - y) * bytesPerRow_ + size_t(r.x()) * bpp;
             float *dst = out.pixel(r.x(), y);
             if (fused) {
+                const float *opaque = gSRGB8ToLinear;
                 for (int i = 0; i < r.width(); ++i, src += 4, dst += 4) {
+                    if (src[3] == 255) {
+                        dst[0] = opaque[src[0]];
+                        dst[1] = opaque[src[1]];
+                        dst[2] = opaque[src[2]];
+                        dst[3] = 1.0f;
+                        continue;
+                    }
                     const float a = src[3] * (1.0f / 255.0f);
                     const float inv = src[3] ? 1.0f / src[3] : 0.0f;
                     dst[0] = CISRGBToLinear(src[0] * inv) * a;

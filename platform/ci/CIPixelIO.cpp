@@ -1,5 +1,7 @@
 #include "ci/CIPixelIO.h"
 
+#include "ci/CIColorTransform.h"
+
 #include <QFloat16>
 #include <algorithm>
 #include <cstring>
@@ -114,6 +116,27 @@ void CIStorePixels(const float *src, CIFormat format, uint8_t *dst, int count) {
             int skip = 0 + 1 + 2 + 3 - l.red - l.green - l.blue;
             writeComponent(dst, l.type, skip, 1.0f);
         }
+    }
+}
+
+void CIStoreLinearAsSRGB8(const float *src, uint8_t *dst, int count, bool premultiplied) {
+    const auto store = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    const uint8_t *cells = detail::gSRGB8CellCode;
+    const float *thresholds = detail::gSRGB8Threshold;
+    for (int i = 0; i < count; ++i, src += 4, dst += 4) {
+        const float a = src[3];
+        if (a == 1.0f) {
+            dst[0] = CILinearToSRGB8(src[0], cells, thresholds);
+            dst[1] = CILinearToSRGB8(src[1], cells, thresholds);
+            dst[2] = CILinearToSRGB8(src[2], cells, thresholds);
+            dst[3] = 255;
+            continue;
+        }
+        const float inv = a != 0 ? 1.0f / a : 0.0f, m = premultiplied ? a : 1.0f;
+        dst[0] = store(CILinearToSRGB(src[0] * inv) * m);
+        dst[1] = store(CILinearToSRGB(src[1] * inv) * m);
+        dst[2] = store(CILinearToSRGB(src[2] * inv) * m);
+        dst[3] = store(a);
     }
 }
 

@@ -13,6 +13,11 @@ void CILoadPixels(const uint8_t *source, CIFormat format, float *destination, in
 // Writes `count` float pixels as `format`: integers clamped to 0...1 and rounded, grey from red.
 void CIStorePixels(const float *source, CIFormat format, uint8_t *destination, int count);
 
+// Writes `count` premultiplied linear-sRGB float pixels as 8-bit sRGB RGBA, the colour premultiplied
+// or not: the same bytes as unpremultiplying, encoding, premultiplying when asked and CIStorePixels,
+// with opaque pixels encoded by table.
+void CIStoreLinearAsSRGB8(const float *source, uint8_t *destination, int count, bool premultiplied);
+
 // Divides colour by alpha (colour 0 where alpha is 0) / multiplies colour by alpha.
 void CIUnpremultiply(float *rgba, int count);
 void CIPremultiply(float *rgba, int count);

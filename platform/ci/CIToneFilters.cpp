@@ -310,10 +310,13 @@ public:
         const float *t = table_->data();
         const int last = int(table_->size() / 3) - 1;
         const float top = float(last);
-        auto curve = [t, last, top, this](float v, int ch) {
-            float u = (v - low_) * scale_;
+        // Locals, so that the loops below keep them in registers while they store floats.
+        const float low = low_, scale = scale_;
+        const int lastStart = std::max(0, last - 1);
+        auto curve = [t, last, top, low, scale, lastStart](float v, int ch) {
+            float u = (v - low) * scale;
             u = u > 0 ? (u < top ? u : top) : 0.0f; // NaN reads entry 0
-            const int k = std::min(int(u), std::max(0, last - 1));
+            const int k = std::min(int(u), lastStart);
             const float a = t[k * 3 + ch], b = t[std::min(k + 1, last) * 3 + ch];
             return a + (b - a) * (u - float(k));
         };
@@ -328,6 +331,16 @@ public:
                 float *p = out.row(y);
                 for (int i = 0; i < out.width(); ++i, p += 4) {
                     const float a = p[3];
+                    if (a == 1.0f) { // opaque: no division
+                        const float r = p[0], g = p[1], b = p[2];
+                        const float cr = curve(mi[0] * r + mi[1] * g + mi[2] * b, 0);
+                        const float cg = curve(mi[3] * r + mi[4] * g + mi[5] * b, 1);
+                        const float cb = curve(mi[6] * r + mi[7] * g + mi[8] * b, 2);
+                        p[0] = mb[0] * cr + mb[1] * cg + mb[2] * cb;
+                        p[1] = mb[3] * cr + mb[4] * cg + mb[5] * cb;
+                        p[2] = mb[6] * cr + mb[7] * cg + mb[8] * cb;
+                        continue;
+                    }
                     if (!(a > 0)) {
                         p[0] = p[1] = p[2] = p[3] = 0;
                         continue;

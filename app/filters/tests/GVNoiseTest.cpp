@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
 using namespace filtertest;
 
 namespace {
@@ -60,6 +64,43 @@ TEST(GVPerlinNoise, PermutationTableIsTheReferenceOneTwice) {
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(sorted[size_t(i)], i);
+}
+
+TEST(GVPerlinNoise, PixelsAreTheOctaveSumOfTheNoiseFunction) {
+    // The generator works octave by octave over precomputed columns; every byte must still be the
+    // plain sum of GVPerlinNoiseF over the octaves, mapped from black to white.
+    const int W = 97, H = 23;
+    for (const auto &[scale, power, seed] :
+         {std::tuple{40.0, 0.7, 5.0}, std::tuple{3.0, 0.9, 200.0}, std::tuple{250.0, 0.5, 0.0}}) {
+        const auto image = perlin({{QStringLiteral("inputScale"), scale},
+                                   {QStringLiteral("inputPower"), power},
+                                   {QStringLiteral("inputSeed"), seed}},
+                                  QRectF(0, 0, W, H))
+                               ->outputImage();
+        ci::CIImage::BitmapView view;
+        ASSERT_TRUE(image->bitmapView(&view));
+        for (int a = 0; a < H; ++a)
+            for (int i = 0; i < W; ++i) {
+                double sum = 0, amplitude = 1;
+                long long c = (long long)scale;
+                for (int j = 0;; ++j) {
+                    const double X = (2.0 * i - W) / double(c) + 65536, Y = 2.0 * a / double(c) + 65536;
+                    const double tx = std::trunc(X), ty = std::trunc(Y);
+                    sum += GVPerlinNoiseF(int((long long)tx & 255), int((long long)ty & 255),
+                                          (int(seed) ^ j) & 255, X - tx, Y - ty) *
+                           amplitude;
+                    if (j == 11) break;
+                    amplitude *= float(power);
+                    if (!(amplitude > 0.03) || c <= 1) break;
+                    c /= 2;
+                }
+                const double value = double(float((sum + 1) / 2));
+                const int expected = int(std::clamp(std::trunc(255.0 * value), 0.0, 255.0));
+                const uint8_t *px = view.memory + size_t(a) * view.bytesPerRow + size_t(i) * 4;
+                ASSERT_EQ(px[0], expected) << scale << " " << i << "," << a;
+                ASSERT_EQ(px[3], 255);
+            }
+    }
 }
 
 TEST(GVPerlinNoise, ScaleZeroOrBelowFillsWithTheMiddleColour) {

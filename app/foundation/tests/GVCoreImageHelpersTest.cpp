@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include <vector>
 
 using ci::CIImagePtr;
@@ -178,6 +179,50 @@ TEST(GVCoreImageHelpers, HistogramOfARedAndAClearPixel) {
               nullptr);
     ASSERT_EQ(log.lines.size(), 4);
     EXPECT_TRUE(log.lines[1].startsWith(QStringLiteral("Invalid extent for ")));
+}
+
+TEST(GVCoreImageHelpers, HistogramCountsBitmapsAsTheirUnpremultipliedRender) {
+    // Bitmaps are counted in place, on all cores; the counts must be those of the 8-bit
+    // unpremultiplied render, for translucent premultiplied pixels too, and for a bitmap moved and
+    // cropped by whole pixels.
+    const int w = 301, h = 67;
+    for (bool premultiplied : {true, false}) {
+        QByteArray data(w * h * 4, Qt::Uninitialized);
+        auto *p = reinterpret_cast<uint8_t *>(data.data());
+        for (int i = 0; i < w * h; ++i, p += 4) {
+            p[3] = uint8_t(i % 5 == 0 ? 255 : (i * 37) % 256);
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t((i * (c + 3) * 11) % 256);
+            if (premultiplied)
+                for (int c = 0; c < 3; ++c)
+                    p[c] = std::min(p[c], p[3]);
+        }
+        const CIImagePtr base = ci::CIImage::imageWithData(data, size_t(w) * 4, w, h, ci::CIFormat::RGBA8,
+                                                           premultiplied, cg::ColorSpace::sRGB());
+        for (const CIImagePtr &img :
+             {base, base->imageByTranslating(-7, 3)->imageByCroppingToRect(QRectF(0, 10, 250, 50))}) {
+            const QRectF e = img->extent();
+            std::vector<uint8_t> px(size_t(e.width() * e.height() * 4));
+            ci::CIContext::context(
+                {{ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
+                 {ci::kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
+                 {ci::kCIContextOutputPremultiplied, false}})
+                ->render(img, px.data(), ptrdiff_t(e.width() * 4), e, ci::CIFormat::RGBA8, nullptr);
+            std::vector<double> expected(256 * 3, 0.0);
+            for (size_t i = 0; i < px.size(); i += 4)
+                if (px[i + 3])
+                    for (size_t c = 0; c < 3; ++c)
+                        expected[c * 256 + px[i + c]] += 1;
+            cg::BitmapContextRef bins = GVCGBitmapDataFloatContextHistogramFromCIImageCreate(img, true);
+            ASSERT_TRUE(bins);
+            const auto *b = reinterpret_cast<const float *>(bins->constData());
+            const double n = e.width() * e.height();
+            for (size_t k = 0; k < 256; ++k)
+                for (size_t c = 0; c < 3; ++c)
+                    ASSERT_FLOAT_EQ(b[k * 4 + c], float(expected[c * 256 + k] / n))
+                        << premultiplied << k << c;
+        }
+    }
 }
 
 TEST(GVCoreImageHelpers, LargeHistogramsAreMeasuredScaledDown) {

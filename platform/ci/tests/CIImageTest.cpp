@@ -1,8 +1,10 @@
 #include "ci/CIBlendKernel.h"
+#include "ci/CIColorTransform.h"
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIImageAccumulator.h"
 #include "ci/CIKernel.h"
+#include "ci/CIPixelIO.h"
 #include "ci/CIRect.h"
 #include "ci/CIVector.h"
 #include "ci/CIWarpKernel.h"
@@ -11,6 +13,7 @@
 
 #include <QFloat16>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -671,5 +674,46 @@ TEST(CIImage, EightBitCompositingByHand) {
                                       {kCIInputBackgroundImageKey, QVariant::fromValue(image8(1, 1, c.d))}});
         ASSERT_TRUE(f) << c.filter;
         EXPECT_EQ(render8(ctx, f->outputImage(), QRectF(0, 0, 1, 1)), c.expected) << c.filter;
+    }
+}
+
+// The table-driven 8-bit sRGB paths give the bytes of the float path: encoding any linear value
+// (a dense sweep, the code boundaries and odd values), and the fused store for opaque and
+// translucent pixels, premultiplied or not.
+TEST(CIPixelIO, SRGB8TablesMatchTheFloatPath) {
+    const auto slow = [](float v) {
+        return uint8_t(std::clamp(CILinearToSRGB(v), 0.0f, 1.0f) * 255.0f + 0.5f);
+    };
+    std::vector<float> values = {0.0f, -0.0f, -1.0f, 1.0f, 1.5f, 1e-9f, 0.0031308f, INFINITY, -INFINITY};
+    for (int i = 0; i <= 1 << 20; ++i)
+        values.push_back(float(i) / float(1 << 20));
+    for (int k = 0; k < 256; ++k) {
+        // Around the linear value of each code's rounding boundary.
+        const float edge = CISRGBToLinear((float(k) + 0.5f) / 255.0f);
+        for (float v = std::nextafter(edge, 0.0f), n = 0; n < 3; ++n, v = std::nextafter(v, 2.0f))
+            values.push_back(v);
+    }
+    for (float v : values)
+        ASSERT_EQ(CILinearToSRGB8(v), slow(v)) << v;
+    EXPECT_EQ(CILinearToSRGB8(NAN), 0);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(gSRGB8ToLinear[i], CISRGBToLinear(float(i) * (1.0f / 255.0f))) << i;
+
+    // Premultiplied linear pixels: opaque, translucent, transparent, out of range.
+    const std::vector<float> px = {0.2f, 0.5f, 0.9f, 1.0f,  0.1f, 0.2f, 0.3f,  0.5f, 0,     0,
+                                   0,    0,    1.3f, -0.2f, 0.0f, 1.0f, 0.01f, 0.0f, 0.02f, 0.03f};
+    for (bool premultiplied : {true, false}) {
+        std::vector<float> work = px;
+        std::vector<uint8_t> expected(20), fused(20);
+        for (int i = 0; i < 5; ++i) {
+            float *p = &work[size_t(i) * 4];
+            CIUnpremultiply(p, 1);
+            for (int c = 0; c < 3; ++c)
+                p[c] = CILinearToSRGB(p[c]);
+            if (premultiplied) CIPremultiply(p, 1);
+        }
+        CIStorePixels(work.data(), CIFormat::RGBA8, expected.data(), 5);
+        CIStoreLinearAsSRGB8(px.data(), fused.data(), 5, premultiplied);
+        EXPECT_EQ(fused, expected) << premultiplied;
     }
 }
