@@ -41,7 +41,6 @@ const QString GVShapeSettingDidChangeNotification = QStringLiteral("GVShapeSetti
 const QString GVPaletteSynchronizedActionNotification = QStringLiteral("GVPaletteSynchronizedActionNotification");
 const QString GVPaletteDetailViewDidChangeNotification = QStringLiteral("GVPaletteDetailViewDidChangeNotification");
 const QString GVBrushAttributeDidChangeNotification = QStringLiteral("GVBrushAttributeDidChangeNotification");
-const QString GVDocumentDidChangeSizeNotification = QStringLiteral("GVDocumentDidChangeSizeNotification");
 
 namespace {
 

@@ -42,7 +42,6 @@ extern const QString GVShapeSettingDidChangeNotification;
 extern const QString GVPaletteSynchronizedActionNotification;
 extern const QString GVPaletteDetailViewDidChangeNotification;
 extern const QString GVBrushAttributeDidChangeNotification;
-extern const QString GVDocumentDidChangeSizeNotification;
 
 // What the tool palette asks of the document window that shows it: the window controller implements
 // it (tests use a fake). Every answer is about that one window.
