@@ -12,6 +12,7 @@
 #include "window/GVWindowController.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -68,6 +69,10 @@ void BM_ToolChangeWithPaletteSwap(benchmark::State &state) {
         brush = !brush;
         palette->toolSwitcherController()->selectToolWithTag(brush ? 26 : 10, document.get(), true);
     }
+    // The fades and button animations the changes started end before the palette goes.
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     palette->jettison();
     delete palette;
     document->close();

@@ -172,6 +172,7 @@ GVToolPaletteController *GVToolPaletteController::paletteControllerForDocument(
 GVToolPaletteController::~GVToolPaletteController() {
     if (!jettisoned_) jettison();
     ns::NotificationCenter::defaultCenter().removeObserver(this);
+    delete offstage_.data();
 }
 
 std::shared_ptr<GVDocument> GVToolPaletteController::currentDocument() const {
@@ -198,6 +199,7 @@ QWidget *GVToolPaletteController::loadWindow() {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("GVToolPaletteController"));
     paletteWindow_ = w;
+    offstage_ = new QWidget;
     buildViews();
     return w;
 }
@@ -261,7 +263,7 @@ void GVToolPaletteController::buildViews() {
     toolControlViewController_->setView(toolControl);
 
     // The image information view with its prototypes and copy button.
-    zilchView_ = new QWidget(w);
+    zilchView_ = new QWidget(offstage_);
     zilchView_->setObjectName(QStringLiteral("zilchView"));
     zilchProtoLabel_ = new QLabel(zilchView_);
     zilchProtoLabel_->setGeometry(4, 6, 96, 16);
@@ -539,7 +541,7 @@ void GVToolPaletteController::loadPaletteView(QWidget *view) {
         if (!v) return;
         v->setGraphicsEffect(nullptr);
         v->hide();
-        v->setParent(paletteWindow_ ? paletteWindow_.data() : nullptr);
+        v->setParent(offstage_);
     };
     auto children = area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     if (children.size() >= 2)
@@ -562,21 +564,26 @@ void GVToolPaletteController::loadPaletteView(QWidget *view) {
         }
         const double start = ns::AnimationClock::now();
         QPointer<QWidget> incoming = view;
+        QPointer<QGraphicsOpacityEffect> in(fadeIn), out(fadeOut);
         QPointer<GVToolPaletteController> self(this);
+        // Only the newest swap finishes the option area; an older one that ends later leaves alone
+        // the views a newer swap has shown since.
+        const quint64 generation = ++swapGeneration_;
         auto id = std::make_shared<ns::AnimationClock::TimerId>(0);
         *id = ns::AnimationClock::schedule(0, 1.0 / 60, [=] {
             const double t = qBound(0.0, (ns::AnimationClock::now() - start) / SwapDuration, 1.0);
-            if (incoming && incoming->graphicsEffect() == fadeIn) fadeIn->setOpacity(t);
-            if (old && fadeOut && old->graphicsEffect() == fadeOut) fadeOut->setOpacity(1 - t);
+            if (in) in->setOpacity(t);
+            if (out) out->setOpacity(1 - t);
             if (t < 1) return;
             ns::AnimationClock::cancel(*id);
-            if (self) {
-                if (old && old != incoming && old->parentWidget() == self->toolInspectorContainerView_) park(old);
-                if (incoming && incoming->graphicsEffect() == fadeIn) incoming->setGraphicsEffect(nullptr);
-            }
+            if (incoming && in && incoming->graphicsEffect() == in) incoming->setGraphicsEffect(nullptr);
+            // A swap of a palette that has gone leaves the flag to the swaps still running.
+            if (!self || self->swapGeneration_ != generation) return;
+            if (old && old != incoming && old->parentWidget() == self->toolInspectorContainerView_) park(old);
             paletteViewLoadingPalette = false;
         });
     } else {
+        ++swapGeneration_;
         park(old);
         paletteViewLoadingPalette = false;
     }
