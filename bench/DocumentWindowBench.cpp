@@ -72,7 +72,8 @@ void BM_ToolChangeWithPaletteSwap(benchmark::State &state) {
     // The fades and button animations the changes started end before the palette goes.
     QElapsedTimer wait;
     wait.start();
-    while (wait.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (wait.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     palette->jettison();
     delete palette;
     document->close();

@@ -20,9 +20,13 @@ GVDrawWindow::GVDrawWindow(GVWindowController *controller) : controller_(control
     qApp->installEventFilter(this);
 }
 
-GVDrawWindow::~GVDrawWindow() { qApp->removeEventFilter(this); }
+GVDrawWindow::~GVDrawWindow() {
+    qApp->removeEventFilter(this);
+}
 
-GVPaletteCanvas *GVDrawWindow::canvas() const { return controller_ ? controller_->canvas() : nullptr; }
+GVPaletteCanvas *GVDrawWindow::canvas() const {
+    return controller_ ? controller_->canvas() : nullptr;
+}
 
 bool GVDrawWindow::handleKeyPress(const QKeyEvent *event) {
     using E = KLEventAdditions;
@@ -55,7 +59,8 @@ bool GVDrawWindow::eventFilter(QObject *watched, QEvent *event) {
             // Keys aimed at the canvas take the canvas's key road (Tab included, which would
             // otherwise move the keyboard focus).
             QWidget *scroll = controller_ ? controller_->canvasScrollView() : nullptr;
-            if (scroll && (widget == scroll || scroll->isAncestorOf(widget)) && controller_->handleCanvasKeyPress(key))
+            if (scroll && (widget == scroll || scroll->isAncestorOf(widget)) &&
+                controller_->handleCanvasKeyPress(key))
                 return true;
         }
     }

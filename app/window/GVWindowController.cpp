@@ -19,8 +19,8 @@
 #include "layers/GVLayer.h"
 #include "ns/Application.h"
 #include "ns/Clock.h"
-#include "ns/Event.h"
 #include "ns/ColorSampler.h"
+#include "ns/Event.h"
 #include "ns/Window.h"
 #include "shell/GVApplication.h"
 #include "window/GVCanvasPaletteAdapter.h"
@@ -37,9 +37,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMetaMethod>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
@@ -50,7 +50,9 @@
 namespace {
 
 using E = KLEventAdditions;
-ns::UserDefaults &defaults() { return ns::UserDefaults::standardUserDefaults(); }
+ns::UserDefaults &defaults() {
+    return ns::UserDefaults::standardUserDefaults();
+}
 
 GVWindowCanvasFactory &canvasFactory() {
     static GVWindowCanvasFactory factory;
@@ -103,25 +105,29 @@ double nextScale(bool up, double scale, double fit, bool *stoppedAtFit) {
 // ---- Life cycle ----
 
 std::shared_ptr<GVWindowController> GVWindowController::create() {
-    return std::shared_ptr<GVWindowController>(new GVWindowController, [](GVWindowController *controller) {
-        controller->deleteLater();
-    });
+    return std::shared_ptr<GVWindowController>(
+        new GVWindowController, [](GVWindowController *controller) { controller->deleteLater(); });
 }
 
 GVWindowController::GVWindowController() {}
 
 GVWindowController::~GVWindowController() {
     ns::NotificationCenter::defaultCenter().removeObserver(this);
-    for (const auto &token : observeTokens_) defaults().removeObserver(token);
+    for (const auto &token : observeTokens_)
+        defaults().removeObserver(token);
     if (windowPaletteControllerIfExists_) {
         windowPaletteControllerIfExists_->jettison();
         delete windowPaletteControllerIfExists_;
     }
 }
 
-void GVWindowController::setCanvasFactory(GVWindowCanvasFactory factory) { canvasFactory() = std::move(factory); }
+void GVWindowController::setCanvasFactory(GVWindowCanvasFactory factory) {
+    canvasFactory() = std::move(factory);
+}
 
-GVDrawWindow *GVWindowController::drawWindow() { return qobject_cast<GVDrawWindow *>(window()); }
+GVDrawWindow *GVWindowController::drawWindow() {
+    return qobject_cast<GVDrawWindow *>(window());
+}
 
 QWidget *GVWindowController::loadWindow() {
     auto *w = new GVDrawWindow(this);
@@ -156,21 +162,25 @@ void GVWindowController::buildWindow(GVDrawWindow *w) {
     }
     connect(segments_[0], &QToolButton::clicked, this, [this] {
         if (toolInspectorIsHidden()) {
-            if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->selectButtonWithCurrentTagAndLoadView(true);
+            if (windowPaletteControllerIfExists_)
+                windowPaletteControllerIfExists_->selectButtonWithCurrentTagAndLoadView(true);
             showToolInspector();
         } else {
             hideToolInspector();
         }
-        if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->matchHeaderButtonsToCurrentView();
+        if (windowPaletteControllerIfExists_)
+            windowPaletteControllerIfExists_->matchHeaderButtonsToCurrentView();
     });
     // The filter and processor palettes come with their subsystems.
     for (int i = 1; i < 3; ++i)
         connect(segments_[i], &QToolButton::clicked, this, [this] {
-            if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->matchHeaderButtonsToCurrentView();
+            if (windowPaletteControllerIfExists_)
+                windowPaletteControllerIfExists_->matchHeaderButtonsToCurrentView();
         });
     shareImageButton_ = new QToolButton(toolbar_);
     shareImageButton_->setToolTip(KLLocalizedString("Share"));
-    connect(shareImageButton_, &QToolButton::clicked, this, [this] { showShareMenuOnSender(shareImageButton_); });
+    connect(shareImageButton_, &QToolButton::clicked, this,
+            [this] { showShareMenuOnSender(shareImageButton_); });
     toolbar_->addWidget(shareImageButton_);
     w->addToolBar(Qt::TopToolBarArea, toolbar_);
 
@@ -247,7 +257,8 @@ void GVWindowController::awakeFromNib() {
     canvasSizeLabel_->clickCountToTrigger = -1;
     auto &center = ns::NotificationCenter::defaultCenter();
     for (const QString &name : {kLayerChange, kActiveLayerChanged, GVCanvasSelectionDidChangeNotification})
-        center.addObserver(this, name, nullptr, [this](const ns::Notification &) { updateCanvasSizeLabel(); });
+        center.addObserver(this, name, nullptr,
+                           [this](const ns::Notification &) { updateCanvasSizeLabel(); });
     center.addObserver(this, GVWindowPaletteSettingDidChangeNotification, nullptr,
                        [this](const ns::Notification &) { windowPaletteSettingsChanged(true); });
     center.addObserver(this, QStringLiteral("GVUIThemeDidChangeNotification"), nullptr,
@@ -272,7 +283,8 @@ void GVWindowController::awakeFromNib() {
         if (!canvas_) return;
         const double p = scaleSlider_->doubleValue();
         const double scale = p <= 0 ? 1 + p : std::pow(1 + p, 8);
-        if (std::abs(scale - canvas_->scale()) > 1e-6) canvas_->setScale(std::clamp(scale, MinimumScale, MaximumScale));
+        if (std::abs(scale - canvas_->scale()) > 1e-6)
+            canvas_->setScale(std::clamp(scale, MinimumScale, MaximumScale));
         scaleLabel_->setStringValue(canvas_->scaleFactor());
     });
     viewDidChangeEffectiveAppearance();
@@ -427,7 +439,8 @@ void GVWindowController::settleLayout() {
         if (auto *canvasPane = canvasSplitViewController_->view(); canvasPane && canvasPane->layout())
             canvasPane->layout()->activate();
     }
-    if (auto *scroll = qobject_cast<GVCanvasScrollView *>(canvasScrollView_.data())) scroll->endLiveResizeNow();
+    if (auto *scroll = qobject_cast<GVCanvasScrollView *>(canvasScrollView_.data()))
+        scroll->endLiveResizeNow();
 }
 
 void GVWindowController::scaleToFitOnOpen() {
@@ -437,7 +450,8 @@ void GVWindowController::scaleToFitOnOpen() {
         return;
     }
     canvas_->setScale(std::min(canvas_->scaleToFitSize(), 1.0));
-    if (auto document = gvDocument()) canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
+    if (auto document = gvDocument())
+        canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
     if (scaleLabel_) scaleLabel_->setStringValue(canvas_->scaleFactor());
 }
 
@@ -464,7 +478,8 @@ QObject *GVWindowController::supplementalTargetForAction(const QString &action, 
     // The canvas takes its actions through its own responder; the palette controller takes the
     // actions it declares.
     if (windowPaletteControllerIfExists_) {
-        const QByteArray name = action.endsWith(QLatin1Char(':')) ? action.chopped(1).toLatin1() : action.toLatin1();
+        const QByteArray name =
+            action.endsWith(QLatin1Char(':')) ? action.chopped(1).toLatin1() : action.toLatin1();
         const QMetaObject *meta = windowPaletteControllerIfExists_->metaObject();
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
             if (meta->method(i).name() == name) return windowPaletteControllerIfExists_;
@@ -485,7 +500,9 @@ void GVWindowController::updateDepthLimit() {
         ns::setDynamicDepthLimit(w, true);
         ns::setDepthLimit(w, ns::Depth128BitRGB);
         break;
-    default: ns::setDepthLimit(w, ns::Depth24BitRGB); break;
+    default:
+        ns::setDepthLimit(w, ns::Depth24BitRGB);
+        break;
     }
 }
 
@@ -506,18 +523,22 @@ void GVWindowController::windowPaletteSettingsChanged(bool fromNotification) {
 }
 
 bool GVWindowController::toolPickerIsHidden() const {
-    auto *item = splitViewController_ ? splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_) : nullptr;
+    auto *item = splitViewController_
+                     ? splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_)
+                     : nullptr;
     return !item || item->isCollapsed();
 }
 
 void GVWindowController::hideToolPicker() {
     if (splitViewController_)
-        setPaneCollapsed(splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_), true);
+        setPaneCollapsed(
+            splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_), true);
 }
 
 void GVWindowController::showToolPicker() {
     if (defaults().boolForKey(QStringLiteral("floatInspectors")) || !splitViewController_) return;
-    setPaneCollapsed(splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_), false);
+    setPaneCollapsed(splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_),
+                     false);
 }
 
 void GVWindowController::toggleToolPicker() {
@@ -533,13 +554,17 @@ void GVWindowController::toggleToolPicker() {
 
 bool GVWindowController::toolInspectorIsHidden() const {
     if (defaults().boolForKey(QStringLiteral("floatInspectors"))) return true;
-    auto *item = splitViewController_ ? splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_) : nullptr;
+    auto *item =
+        splitViewController_
+            ? splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_)
+            : nullptr;
     return !item || item->isCollapsed();
 }
 
 void GVWindowController::hideToolInspector() {
     if (splitViewController_)
-        if (auto *item = splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_))
+        if (auto *item =
+                splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_))
             item->setCollapsed(true);
 }
 
@@ -589,7 +614,8 @@ void GVWindowController::showShareMenuOnSender(QWidget *sender) {
     menu->addAction(KLLocalizedString("Copy Image"), this, [weak] {
         if (auto doc = weak.lock())
             if (auto context = doc->newContextRefUsingVisibleLayers())
-                if (auto image = context->createImage()) QApplication::clipboard()->setImage(image->toQImage());
+                if (auto image = context->createImage())
+                    QApplication::clipboard()->setImage(image->toQImage());
     });
     const QString path = document->filePath();
     QAction *show = menu->addAction(KLLocalizedString("Show in File Manager"), this, [path] {
@@ -617,19 +643,23 @@ void GVWindowController::viewDidChangeEffectiveAppearance() {
     for (int i = 0; i < 3; ++i)
         if (segments_[i])
             segments_[i]->setIcon(QIcon(QPixmap::fromImage(GVTemplatedImageWithColorName(
-                grey, GVWindowImageNamed(QString::fromLatin1(segmentImages[i]), QSize(20, 20), s), QStringLiteral("grey"), s))));
+                grey, GVWindowImageNamed(QString::fromLatin1(segmentImages[i]), QSize(20, 20), s),
+                QStringLiteral("grey"), s))));
     const bool dark = KLIsDarkMode();
     const QColor tint = dark ? Qt::white : Qt::black;
     if (hideToolsButton_)
         hideToolsButton_->setIcon(QIcon(QPixmap::fromImage(GVTemplatedImageWithColorName(
-            tint, GVWindowImageNamed(QStringLiteral("toolbar.sidebar_left_24pt"), QSize(20, 20), s), QStringLiteral("tint"), s))));
+            tint, GVWindowImageNamed(QStringLiteral("toolbar.sidebar_left_24pt"), QSize(20, 20), s),
+            QStringLiteral("tint"), s))));
     if (shareImageButton_)
         shareImageButton_->setIcon(QIcon(QPixmap::fromImage(GVTemplatedImageWithColorName(
-            tint, GVWindowImageNamed(QStringLiteral("toolbar.share.large"), QSize(20, 20), s), QStringLiteral("tint"), s))));
+            tint, GVWindowImageNamed(QStringLiteral("toolbar.share.large"), QSize(20, 20), s),
+            QStringLiteral("tint"), s))));
     if (zoomSliderGroupView_) {
         zoomSliderGroupView_->setAutoFillBackground(true);
         QPalette palette = zoomSliderGroupView_->palette();
-        palette.setColor(QPalette::Window, dark ? QColor::fromRgbF(0.17, 0.17, 0.17) : QColor::fromRgbF(0.83, 0.83, 0.83));
+        palette.setColor(QPalette::Window,
+                         dark ? QColor::fromRgbF(0.17, 0.17, 0.17) : QColor::fromRgbF(0.83, 0.83, 0.83));
         zoomSliderGroupView_->setPalette(palette);
     }
 }
@@ -679,7 +709,8 @@ QRectF GVWindowController::windowWillUseStandardFrame(const QRectF &defaultFrame
         width += paneWidth(windowPaletteControllerIfExists_->toolButtonsContainerView());
     if (!toolInspectorIsHidden() && windowPaletteControllerIfExists_)
         width += paneWidth(windowPaletteControllerIfExists_->backgroundContainerView());
-    QRectF content(ns::windowFrame(drawWindow_).topLeft(), QSizeF(width, size.height() + BottomBarHeight + 2));
+    QRectF content(ns::windowFrame(drawWindow_).topLeft(),
+                   QSizeF(width, size.height() + BottomBarHeight + 2));
     QRectF frame = ns::frameRectForContentRect(drawWindow_, content).intersected(defaultFrame);
     const QSizeF minimum = ns::minSize(drawWindow_);
     frame.setWidth(std::max(frame.width(), minimum.width()));
@@ -703,9 +734,13 @@ void GVWindowController::setSelectedInspectorSegment(int segment) {
         if (segments_[i]) segments_[i]->setChecked(i == segment);
 }
 
-bool GVWindowController::windowIsKey() const { return !drawWindow_ || drawWindow_->isActiveWindow(); }
+bool GVWindowController::windowIsKey() const {
+    return !drawWindow_ || drawWindow_->isActiveWindow();
+}
 
-QWidget *GVWindowController::hostWindow() const { return drawWindow_; }
+QWidget *GVWindowController::hostWindow() const {
+    return drawWindow_;
+}
 
 // ---- The canvas's questions ----
 
@@ -722,10 +757,13 @@ int GVWindowController::selectedToolTag() const {
 void GVWindowController::setPenPosition(QPointF) {}
 
 void GVWindowController::updateToolAvailabilityForCanvas(GVCanvas *) {
-    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->updateToolAvailabilityForCanvas(canvas_.get());
+    if (windowPaletteControllerIfExists_)
+        windowPaletteControllerIfExists_->updateToolAvailabilityForCanvas(canvas_.get());
 }
 
-double GVWindowController::paletteBackingScaleFactor() const { return ns::backingScaleFactor(drawWindow_); }
+double GVWindowController::paletteBackingScaleFactor() const {
+    return ns::backingScaleFactor(drawWindow_);
+}
 
 // ---- Keys ----
 
@@ -736,7 +774,8 @@ bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {
     if (!E::commandKeyDown() && !ignoring.isEmpty()) {
         const QChar lower = ignoring.at(0).toLower();
         const bool load = lower != QLatin1Char('v') && lower != QLatin1Char('h');
-        if (windowPaletteControllerIfExists_->toolSwitcherController()->selectToolWithEvent(key, gvDocument().get(), load))
+        if (windowPaletteControllerIfExists_->toolSwitcherController()->selectToolWithEvent(
+                key, gvDocument().get(), load))
             return true;
     }
     char16_t code = 0;
@@ -757,9 +796,11 @@ bool GVWindowController::keyDownInCanvas(char16_t key) {
     if (key >= u'0' && key <= u'9') {
         if (shift) return false;
         const int d = key - u'0';
-        const qint64 tool = windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedToolTag() : 0;
-        GVBrushSettingsInterface *brush =
-            (tool == GVToolTag::Paint || tool == GVToolTag::Pencil) ? GVWindowServices::shared().brush() : nullptr;
+        const qint64 tool =
+            windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedToolTag() : 0;
+        GVBrushSettingsInterface *brush = (tool == GVToolTag::Paint || tool == GVToolTag::Pencil)
+                                              ? GVWindowServices::shared().brush()
+                                              : nullptr;
         const bool brushTarget = tool == GVToolTag::Paint || tool == GVToolTag::Pencil;
         double current = 1;
         if (brushTarget)
@@ -814,13 +855,18 @@ bool GVWindowController::keyDownInCanvas(char16_t key) {
 // ---- Zoom ----
 
 const std::vector<double> &GVWindowController::scaleSteps() {
-    static const std::vector<double> steps = {30, 20, 15, 10, 8, 6, 4, 3, 2, 1.5, 1, 0.75,
-                                              0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1, 0.075, 0.05, 0.025, 0.01};
+    static const std::vector<double> steps = {30,  20,   15,  10,    8,    6,     4,   3,
+                                              2,   1.5,  1,   0.75,  0.5,  0.4,   0.3, 0.25,
+                                              0.2, 0.15, 0.1, 0.075, 0.05, 0.025, 0.01};
     return steps;
 }
 
-void GVWindowController::scaleUpAStep(QObject *) { stepScale(true); }
-void GVWindowController::scaleDownAStep(QObject *) { stepScale(false); }
+void GVWindowController::scaleUpAStep(QObject *) {
+    stepScale(true);
+}
+void GVWindowController::scaleDownAStep(QObject *) {
+    stepScale(false);
+}
 
 void GVWindowController::stepScale(bool up) {
     if (!canvas_) return;
@@ -836,7 +882,8 @@ void GVWindowController::stepScale(bool up) {
     // The step stays within the canvas's range, and the message says where the canvas really goes.
     next = std::clamp(next, MinimumScale, MaximumScale);
     const long percent = long(std::nearbyint(next * 100));
-    canvas_->showNotificationWithString(KLLocalizedString("Scale to ") + QStringLiteral("%1%").arg(percent), 2);
+    canvas_->showNotificationWithString(KLLocalizedString("Scale to ") + QStringLiteral("%1%").arg(percent),
+                                        2);
     canvas_->smoothScale(next);
     if (scaleLabel_) scaleLabel_->setStringValue(canvas_->scaleFactor());
 }
@@ -844,7 +891,8 @@ void GVWindowController::stepScale(bool up) {
 void GVWindowController::zoomToFit(QObject *) {
     if (!canvas_) return;
     auto document = gvDocument();
-    if (canvas_->scale() <= 1 && document) canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
+    if (canvas_->scale() <= 1 && document)
+        canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
     std::weak_ptr<GVPaletteCanvas> weak = canvas_;
     canvas_->smoothScaleCenterOnFinish(canvas_->scaleToFitSize(), [weak] {
         if (auto c = weak.lock()) c->setShouldKeepScaleToFit(true);
@@ -855,14 +903,16 @@ void GVWindowController::zoomToFitShortestEdge(QObject *) {
     auto document = gvDocument();
     if (!canvas_ || !document) return;
     const QRectF bounds = document->canvasBounds();
-    canvas_->smoothScaleCenterOnFinish(canvas_->scaleToFitWidthOrHeight(bounds.height() > bounds.width()), nullptr);
+    canvas_->smoothScaleCenterOnFinish(canvas_->scaleToFitWidthOrHeight(bounds.height() > bounds.width()),
+                                       nullptr);
 }
 
 void GVWindowController::scaleToFitOrActual(QObject *) {
     auto document = gvDocument();
     if (!canvas_ || !document || !canvasScrollView_) return;
     const QSizeF size = document->canvasSize();
-    const double target = std::min({canvasScrollView_->width() / size.width(), canvasScrollView_->height() / size.height(), 1.0});
+    const double target = std::min(
+        {canvasScrollView_->width() / size.width(), canvasScrollView_->height() / size.height(), 1.0});
     canvas_->smoothScale(target);
 }
 
@@ -887,7 +937,8 @@ void GVWindowController::scaleToTag(qint64 tag) {
         return;
     }
     if (std::abs(scale - double(tag)) <= 0.000001) {
-        if (auto document = gvDocument()) canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
+        if (auto document = gvDocument())
+            canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
         return;
     }
     canvas_->smoothScale(double(tag));
@@ -955,11 +1006,20 @@ QString GVWindowController::canvasSizeAsString(QSizeF size) const {
     const QString h = GVFormatedStringForPixelsToUnit(long(size.height()), unit, dpi);
     QString text = QStringLiteral("%1 × %2 ").arg(w, h);
     switch (unit) {
-    case 0: text += QStringLiteral("px"); break;
-    case 1: text += QStringLiteral("in"); break;
-    case 2: text += QStringLiteral("cm"); break;
-    case 3: text += QStringLiteral("mm"); break;
-    default: break;
+    case 0:
+        text += QStringLiteral("px");
+        break;
+    case 1:
+        text += QStringLiteral("in");
+        break;
+    case 2:
+        text += QStringLiteral("cm");
+        break;
+    case 3:
+        text += QStringLiteral("mm");
+        break;
+    default:
+        break;
     }
     return text;
 }
@@ -980,14 +1040,17 @@ void GVWindowController::updateCanvasSizeLabelDirect() {
         const int dpi = int(document->DPI());
         QString ppi = QStringLiteral("%1 ppi").arg(dpi);
         if (GVDocument::rulerUnit() == 2) ppi = QStringLiteral("%1 ppc").arg(long(std::floor(dpi / 2.54)));
-        const QString bits = KLLocalizedString("%ld bits/channel").replace(QStringLiteral("%ld"), QString::number(document->bitsPerPixel() / 4));
+        const QString bits =
+            KLLocalizedString("%ld bits/channel")
+                .replace(QStringLiteral("%ld"), QString::number(document->bitsPerPixel() / 4));
         auto layer = document->currentLayerOrMask();
         const long w = layer ? layer->width() : 0, h = layer ? layer->height() : 0;
         const long x = layer ? layer->xdelta() : 0;
         long y = layer ? layer->ydelta() : 0;
         if (layer && flipped) y = long(canvasHeight - layer->height() - layer->ydelta());
         if (x == 0 && y == 0)
-            text = QStringLiteral("%1, %2, %3 %4 × %5").arg(ppi, bits, KLLocalizedString("Size:")).arg(w).arg(h);
+            text =
+                QStringLiteral("%1, %2, %3 %4 × %5").arg(ppi, bits, KLLocalizedString("Size:")).arg(w).arg(h);
         else
             text = QStringLiteral("%1, %2, %3 %4,%5 %6 × %7")
                        .arg(ppi, bits, KLLocalizedString("Frame:"))
@@ -998,7 +1061,8 @@ void GVWindowController::updateCanvasSizeLabelDirect() {
         text += suffix;
     } else if (canvas_ && canvas_->hasSelection()) {
         QRectF r = canvas_->selectionBounds();
-        const qint64 tool = windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedToolTag() : 0;
+        const qint64 tool =
+            windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedToolTag() : 0;
         if (tool == GVToolTag::RectangularSelect) r = GVFitInRect(r, document->canvasBounds());
         // Canvas coordinates grow upwards; with the flipped preference y is measured from the top.
         if (flipped) r.moveTop(canvasHeight - r.y() - r.height());
@@ -1008,7 +1072,9 @@ void GVWindowController::updateCanvasSizeLabelDirect() {
         else
             text = QStringLiteral("Selection: %1,%2 %3 × %4").arg(x).arg(y).arg(w).arg(h);
     } else {
-        text = QStringLiteral("%1: %2").arg(KLLocalizedString("Canvas"), canvasSizeAsString(document->canvasSize())) + suffix;
+        text = QStringLiteral("%1: %2").arg(KLLocalizedString("Canvas"),
+                                            canvasSizeAsString(document->canvasSize())) +
+               suffix;
     }
     if (canvasSizeLabel_->stringValue() != text) canvasSizeLabel_->setStringValue(text);
 }
@@ -1032,7 +1098,8 @@ void GVWindowController::selectLayerWithId(const QString &layerId) {
 }
 
 std::vector<int> GVWindowController::layersListSelectedRows() const {
-    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListSelectedRows() : std::vector<int>{};
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListSelectedRows()
+                                            : std::vector<int>{};
 }
 
 std::shared_ptr<GVLayer> GVWindowController::layersListItemAtRow(int row) const {
@@ -1075,9 +1142,10 @@ void GVRegisterWindowClasses() {
     auto &services = GVWindowServices::shared();
     if (!services.sampleScreenColor)
         services.sampleScreenColor = [](std::function<void(const cg::Color &)> done) {
-            ns::ColorSampler::showSamplerWithSelectionHandler([done = std::move(done)](std::optional<QColor> color) {
-                done(color ? cg::Color::fromQColor(*color) : cg::Color());
-            });
+            ns::ColorSampler::showSamplerWithSelectionHandler(
+                [done = std::move(done)](std::optional<QColor> color) {
+                    done(color ? cg::Color::fromQColor(*color) : cg::Color());
+                });
         };
     GVSetWindowControllerFactory([](const std::shared_ptr<GVDocumentInterface> &document)
                                      -> std::shared_ptr<GVWindowControllerInterface> {

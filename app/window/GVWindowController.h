@@ -12,9 +12,9 @@
 #include "window/GVWindowServices.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QToolBar>
 #include <QToolButton>
-#include <QRectF>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,7 +38,8 @@ struct GVWindowCanvas {
 };
 // The scroll view is made inside `parent` (the canvas pane), so that the canvas never is a window of
 // its own.
-using GVWindowCanvasFactory = std::function<GVWindowCanvas(class GVWindowController *controller, QWidget *parent)>;
+using GVWindowCanvasFactory =
+    std::function<GVWindowCanvas(class GVWindowController *controller, QWidget *parent)>;
 
 // The controller of a document window. The document makes exactly one (through the factory that
 // GVRegisterWindowClasses installs); it lives as long as the window. Setting the document builds the
@@ -66,7 +67,9 @@ public:
     GVPaletteCanvas *canvas() const { return canvas_.get(); }
     QWidget *canvasScrollView() const { return canvasScrollView_; }
     GVToolPaletteController *paletteController() const { return windowPaletteControllerIfExists_; }
-    GVToolPaletteController *windowPaletteControllerIfExists() const { return windowPaletteControllerIfExists_; }
+    GVToolPaletteController *windowPaletteControllerIfExists() const {
+        return windowPaletteControllerIfExists_;
+    }
     ns::SplitViewController *splitViewController() const { return splitViewController_; }
     GVActionLabel *canvasSizeLabel() const { return canvasSizeLabel_; }
     GVActionLabel *scaleLabel() const { return scaleLabel_; }

@@ -68,7 +68,8 @@ void SplitViewItem::apply() {
 SplitViewController::SplitViewController(QObject *parent) : ViewController(parent) {}
 
 SplitViewController::~SplitViewController() {
-    for (SplitViewItem *item : items_) delete item;
+    for (SplitViewItem *item : items_)
+        delete item;
 }
 
 QSplitter *SplitViewController::splitView() {
@@ -83,7 +84,9 @@ void SplitViewController::setSplitView(QSplitter *splitter) {
     setView(splitter_);
 }
 
-void SplitViewController::loadView() { splitView(); }
+void SplitViewController::loadView() {
+    splitView();
+}
 
 bool SplitViewController::isVertical() const {
     return splitter_ ? splitter_->orientation() == Qt::Horizontal : false;
@@ -91,7 +94,8 @@ bool SplitViewController::isVertical() const {
 
 void SplitViewController::setVertical(bool vertical) {
     splitView()->setOrientation(vertical ? Qt::Horizontal : Qt::Vertical);
-    for (SplitViewItem *item : items_) item->apply();
+    for (SplitViewItem *item : items_)
+        item->apply();
 }
 
 void SplitViewController::setDividerStyle(DividerStyle style) {

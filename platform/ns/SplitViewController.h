@@ -17,7 +17,12 @@ class SplitViewController;
 class SplitViewItem : public QObject {
     Q_OBJECT
 public:
-    enum class CollapseBehavior { Default, PreferResizingSplitViewWithFixedSiblings, PreferResizingSiblingsWithFixedSplitView, UseConstraints };
+    enum class CollapseBehavior {
+        Default,
+        PreferResizingSplitViewWithFixedSiblings,
+        PreferResizingSiblingsWithFixedSplitView,
+        UseConstraints
+    };
 
     static SplitViewItem *splitViewItemWithViewController(ViewController *controller);
 

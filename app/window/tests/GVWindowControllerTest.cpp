@@ -348,7 +348,8 @@ TEST(GVCanvasSizeLabel, CanvasSizeInEveryRulerUnit) {
     struct Case {
         qint64 unit;
         const char *text;
-    } cases[] = {{0, "Canvas: 1024 × 768 px"}, {1, "Canvas: 14.22 × 10.67 in"}, {3, "Canvas: 361.24 × 270.93 mm"}};
+    } cases[] = {
+        {0, "Canvas: 1024 × 768 px"}, {1, "Canvas: 14.22 × 10.67 in"}, {3, "Canvas: 361.24 × 270.93 mm"}};
     for (const Case &c : cases) {
         ScopedPreference unit("rulerUnitsTag", c.unit);
         w.controller->updateCanvasSizeLabelDirect();
@@ -356,7 +357,8 @@ TEST(GVCanvasSizeLabel, CanvasSizeInEveryRulerUnit) {
     }
     w.document->setDrawMode(1);
     w.controller->updateCanvasSizeLabelDirect();
-    EXPECT_EQ(w.controller->canvasSizeLabel()->stringValue(), "Canvas: 1024 × 768 px (Viewing Shape Outlines)");
+    EXPECT_EQ(w.controller->canvasSizeLabel()->stringValue(),
+              "Canvas: 1024 × 768 px (Viewing Shape Outlines)");
 }
 
 TEST(GVCanvasSizeLabel, SelectionSizeAndPlace) {
@@ -385,7 +387,8 @@ TEST(GVCanvasSizeLabel, InformationModeShowsResolutionDepthAndLayerFrame) {
     EXPECT_EQ(w.controller->canvasSizeLabel()->stringValue(), "72 ppi, 8 bits/channel, Size: 1024 × 768");
     std::static_pointer_cast<GVBitmapLayer>(w.layer)->setDrawDelta(QPointF(10, 20));
     w.controller->updateCanvasSizeLabelDirect();
-    EXPECT_EQ(w.controller->canvasSizeLabel()->stringValue(), "72 ppi, 8 bits/channel, Frame: 10,20 1024 × 768");
+    EXPECT_EQ(w.controller->canvasSizeLabel()->stringValue(),
+              "72 ppi, 8 bits/channel, Frame: 10,20 1024 × 768");
     ScopedPreference unit("rulerUnitsTag", qint64(2));
     w.controller->updateCanvasSizeLabelDirect();
     EXPECT_TRUE(w.controller->canvasSizeLabel()->stringValue().startsWith("28 ppc, "));
@@ -396,7 +399,8 @@ TEST(GVCanvasSizeLabel, ABurstOfLayerNotificationsRefreshesOnce) {
     spinFor(50);
     const int before = w.controller->canvasSizeLabelRefreshes();
     for (int i = 0; i < 20; ++i)
-        ns::NotificationCenter::defaultCenter().postNotificationName("GVLayerChangeNotification", w.layer.get());
+        ns::NotificationCenter::defaultCenter().postNotificationName("GVLayerChangeNotification",
+                                                                     w.layer.get());
     spinFor(50);
     EXPECT_EQ(w.controller->canvasSizeLabelRefreshes(), before + 1);
 }
