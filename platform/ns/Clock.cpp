@@ -37,8 +37,10 @@ struct ClockState {
     AnimationClock::TimerId nextId = 1;
 };
 
+// Never destroyed: animations that still run when the process exits cancel their timers from their
+// own static destructors, which may run after this one would have.
 ClockState &state() {
-    static ClockState s;
+    static ClockState &s = *new ClockState;
     if (!s.elapsed.isValid()) s.elapsed.start();
     return s;
 }
