@@ -188,7 +188,7 @@ void KLCICanvas::setColorProfile(const cg::ColorSpaceRef &space) {
 cg::ColorSpaceRef KLCICanvas::currentColorProfile() const {
     if (contextColorProfile_) return contextColorProfile_;
     // The window's colour space: the screens here show sRGB.
-    if (!screenColorSpace_) const_cast<KLCICanvas *>(this)->screenColorSpace_ = cg::ColorSpace::sRGB();
+    if (!screenColorSpace_) screenColorSpace_ = cg::ColorSpace::sRGB();
     return screenColorSpace_;
 }
 
@@ -384,13 +384,28 @@ void KLCICanvas::connectToZoomSlider(ns::Slider *slider, QLabel *label, ns::Butt
         slider->setAction({});
         slider->setMinValue(-1);
         slider->setMaxValue(1);
+        // The slider's position follows the scale through the transformer, and moving it sets the
+        // scale (its double value is not a property a binding could reach).
         if (!ns::ValueTransformer::valueTransformerForName(QStringLiteral("KLCanvasSliderScaleTransformer")))
             KLRegisterCanvasSliderScaleTransformers();
-        ns::BindingOptions options;
-        options.conditionallySetsEnabled = true;
-        options.validatesImmediately = true;
-        options.valueTransformerName = QStringLiteral("KLCanvasSliderScaleTransformer");
-        ns::bind(slider, ns::ValueBinding, this, QStringLiteral("scale"), options);
+        const auto transformer =
+            ns::ValueTransformer::valueTransformerForName(QStringLiteral("KLCanvasSliderScaleTransformer"));
+        QPointer<ns::Slider> guarded(slider);
+        auto updating = std::make_shared<bool>(false);
+        const auto follow = [guarded, transformer, updating](double scale) {
+            if (!guarded || *updating) return;
+            *updating = true;
+            guarded->setDoubleValue(transformer->transformedValue(scale).toDouble());
+            *updating = false;
+        };
+        follow(scale_);
+        connect(this, &KLCICanvas::scaleChanged, slider, follow);
+        connect(slider, &QSlider::valueChanged, this, [this, guarded, transformer, updating] {
+            if (!guarded || *updating) return;
+            *updating = true;
+            setScale(transformer->reverseTransformedValue(guarded->doubleValue()).toDouble());
+            *updating = false;
+        });
         if (auto *doubleAction = dynamic_cast<KLDoubleActionSlider *>(slider))
             doubleAction->setMouseDownDelegate(this);
     }

@@ -207,7 +207,7 @@ private:
     quint64 bitsPerComponent_ = 8;
     QString scaleFactor_ = QStringLiteral("100%");
     ci::CIImagePtr gutterImage_;
-    cg::ColorSpaceRef screenColorSpace_;
+    mutable cg::ColorSpaceRef screenColorSpace_;
     cg::ColorSpaceRef contextColorProfile_;
     ci::CIFilterPtr backgroundCheckerFilter_;
     ci::CIImagePtr imageToDraw_;

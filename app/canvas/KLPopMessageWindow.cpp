@@ -109,7 +109,7 @@ void KLPopMessageWindowView::startFadeWithDuration(double seconds) {
             if (!window) return;
             window->setWindowOpacity(1.0 - progress);
             if (finished || std::fabs(1.0f - progress) <= 1.0f / 8388608.0f)
-                if (auto *message = dynamic_cast<KLPopMessageWindow *>(window.data()))
+                if (auto *message = qobject_cast<KLPopMessageWindow *>(window.data()))
                     message->dismissIfVisible();
         },
         60, seconds);
@@ -151,8 +151,10 @@ KLPopMessageWindow *KLPopMessageWindow::showPopMessage(const QString &message, Q
     });
 
     // Only the newest message shows.
-    for (KLPopMessageWindow *other : inWindow->findChildren<KLPopMessageWindow *>(Qt::FindDirectChildrenOnly))
-        if (other != window) other->dismissIfVisible();
+    const QObjectList children = inWindow->children(); // a copy: dismissing detaches from the list
+    for (QObject *child : children)
+        if (auto *other = qobject_cast<KLPopMessageWindow *>(child); other && other != window)
+            other->dismissIfVisible();
     return window;
 }
 

@@ -38,6 +38,7 @@ double GVPopMessageDelayForKind(int kind);
 // The content of a message window: the bubble with the message, widened by up to 40 points as the
 // animation step goes from 0 to 1. Not hit by the mouse: clicks go through to the window below.
 class KLPopMessageWindowView : public QWidget {
+    Q_OBJECT
 public:
     explicit KLPopMessageWindowView(QWidget *parent = nullptr);
 
@@ -64,6 +65,7 @@ private:
 // A short message in a bubble over a view, shown for a moment and faded out. A frameless tool window
 // that takes no input, kept above its parent window; the parent owns it until it is removed.
 class KLPopMessageWindow : public QWidget {
+    Q_OBJECT
 public:
     // Shows the message over the view (centred, 40 points below the top of its usable area) as a
     // child of the parent window; after `delay` seconds of the interface animation clock it fades

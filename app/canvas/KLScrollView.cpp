@@ -16,6 +16,12 @@ KLScrollView::KLScrollView(QWidget *parent) : QAbstractScrollArea(parent) {
     });
 }
 
+KLScrollView::~KLScrollView() {
+    liveResizeEnd_.stop();
+    delete documentView_.data();
+    delegate_ = nullptr;
+}
+
 void KLScrollView::setDocumentView(QWidget *view) {
     documentView_ = view;
     if (!view) return;

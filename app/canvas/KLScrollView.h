@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QTimer>
 
@@ -23,6 +24,8 @@ public:
 class KLScrollView : public QAbstractScrollArea {
 public:
     explicit KLScrollView(QWidget *parent = nullptr);
+    // Deletes the document view first, so that it never sees a half-destroyed scroll view.
+    ~KLScrollView() override;
 
     // The widget filling the viewport, and who hears of scrolling and resizing (either may be null).
     void setDocumentView(QWidget *view);
@@ -52,7 +55,7 @@ private:
     void updateScrollBars();
     void readScrollBars();
 
-    QWidget *documentView_ = nullptr;
+    QPointer<QWidget> documentView_;
     KLScrollViewDelegate *delegate_ = nullptr;
     QRectF documentFrame_;
     QPointF clipOrigin_;

@@ -39,17 +39,16 @@ public:
     // The palette controller selects the layer with the identifier.
     virtual void selectLayerWithId(const QString &) {}
 
-    // ---- The document window ----
-    // The document has made its window controller and opened: the window is placed and shown.
-    virtual void documentDidMakeWindow() {}
-    // The document closes: the window goes.
-    virtual void documentWillClose() {}
-
     // ---- Geometry commands ----
     // The window's display of the canvas size follows the document's.
     virtual void updateCanvasSizeLabel() {}
     // Brings the document's window to the front.
     virtual void showWindow() {}
+    // ---- The document window ----
+    // The document has made its window controller and opened: the window is placed and shown.
+    virtual void documentDidMakeWindow() {}
+    // The document closes: the window goes.
+    virtual void documentWillClose() {}
 };
 
 // Makes the window controller of an opening document (the document window folder installs it at

@@ -39,7 +39,9 @@ std::vector<GVImageFilter::Input> filterInputs() {
 GVCirclesFilter::GVCirclesFilter()
     : GVImageFilter(classAttributes(QStringLiteral("GVCirclesFilter"), tr("Circles"),
                                     {ci::kCICategoryGenerator}, description(), filterInputs()),
-                    keysOf(filterInputs())) {}
+                    keysOf(filterInputs())) {
+    if (GVUseMetalShaders()) kKernel.fetch();
+}
 
 QVariantMap GVCirclesFilter::customAttributes() const {
     return {{ci::kCIAttributeFilterDisplayName, tr("Circles")},

@@ -34,7 +34,9 @@ std::vector<GVImageFilter::Input> filterInputs() {
 GVGridGenerator::GVGridGenerator()
     : GVImageFilter(classAttributes(QStringLiteral("GVGridGenerator"), tr("Grid"), {ci::kCICategoryGenerator},
                                     tr("This filter generates a grid."), filterInputs()),
-                    keysOf(filterInputs())) {}
+                    keysOf(filterInputs())) {
+    if (GVUseMetalShaders()) kKernel.fetch();
+}
 
 ci::CIImagePtr GVGridGenerator::outputImage() const {
     const GVKernelRef kernel = kKernel.fetch();

@@ -1,6 +1,10 @@
 // The delegate's share of start-up: the defaults and their corrections, the launch sequence with the
 // installs into the support folder, the preference observers, and what happens at quit.
 #include "shell/GVAppDelegate.h"
+#include "shell/GVHelpController.h"
+#include "shell/GVMainMenu.h"
+#include "shell/GVPreferencesWindowController.h"
+#include "shell/KLImportantNewsWindowController.h"
 
 #include "document/GVDocumentController.h"
 #include "foundation/GVLog.h"
@@ -19,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QRectF>
@@ -52,6 +57,7 @@ bool isZeroRectText(const QString &text) {
 GVAppDelegate::GVAppDelegate(ns::UserDefaults &defaults, QObject *parent)
     : QObject(parent), defaults_(defaults) {
     updateGlobalPreferences();
+    ns::setApplicationDelegate(this);
 }
 
 GVAppDelegate::~GVAppDelegate() {
@@ -110,6 +116,7 @@ void GVAppDelegate::registerPreferenceObservers() {
         ns::NotificationCenter::defaultCenter().postNotificationName(GVColorUIDidChangeNotification);
     });
     observe("floatInspectors", [] { call(hooks().floatInspectorsPrefDidChange); });
+    observe("iconJailBreak", [] { GVPreferencesWindowController::postDockIconChangeNotification(); });
     observe("rulerUnitsTag", [] {
         ns::NotificationCenter::defaultCenter().postNotificationName(
             QStringLiteral("GVCanvasBorderRulerUnitsDidChangeNotification"));
@@ -122,6 +129,8 @@ void GVAppDelegate::registerPreferenceObservers() {
 
 void GVAppDelegate::applicationWillFinishLaunching() {
     GVDebugOn = defaults_.boolForKey("GVDebugOn");
+    GVMainMenu::build();
+    if (!defaults_.boolForKey("showDebugMenu")) hideDebugMenu(nullptr);
     call(hooks().setupMenus);
     if (auto *app = GVApplication::sharedApplication()) {
         connect(app, &ns::Application::effectiveAppearanceChanged, this, [] {
@@ -153,10 +162,31 @@ void GVAppDelegate::applicationDidFinishLaunching() {
     registerPreferenceObservers();
     GVInstallPresetOnce("LayerStyles.plist", "LayerStyles");
     GVInstallPresetOnce("Gradients.plist", "gradients");
+    GVCheckForKLNews(defaults_);
     call(hooks().checkForImportantNews);
-    KLDispatchAsyncOnMainThreadAfter([] { call(hooks().checkForCrashReports); }, 1.0);
+    KLDispatchAsyncOnMainThreadAfter(
+        [self] {
+            if (self) self->checkForPreviousCrash();
+            call(hooks().checkForCrashReports);
+        },
+        1.0);
+    checkForAReview();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) applicationDidBecomeActive();
+    });
+    // The menus filled from the system and the user's folders.
+    KLDispatchAsyncOnMainThread([self] {
+        if (self) self->installShareMenu();
+    });
+    installTextStyles();
+    installLegacyActionScripts();
+    loadActionItems();
+    loadExportPresets();
+    GVHelpController::setupHelpIndex();
     call(hooks().buildHelpIndex);
     call(hooks().setupCommandBar);
+    catalinaMovePalettesToOnScreen();
+    checkForSkriventArguments();
 }
 
 void GVAppDelegate::saveFeedbackWindows() {

@@ -1,20 +1,29 @@
 #pragma once
 
 #include "ns/NotificationCenter.h"
+#include "ns/Responder.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ns {
+class Menu;
+class MenuItem;
 class UserDefaults;
-}
+} // namespace ns
 
 // The application's delegate: registers the defaults, runs the launch sequence, keeps the preference
-// observers and answers the application's requests (reopen, open files and URLs). Main thread.
-class GVAppDelegate : public QObject {
+// observers and answers the application's requests (reopen, open files and URLs). It is the last
+// responder of every chain, so the main-menu commands no window or document takes end here.
+// Main thread.
+class GVAppDelegate : public QObject, public ns::Responder {
     Q_OBJECT
 public:
     explicit GVAppDelegate(ns::UserDefaults &defaults, QObject *parent = nullptr);
@@ -63,8 +72,112 @@ public:
     bool deferredWorkDone() const { return deferredWorkDone_; }
     bool activatedAfterUpgrade() const { return activatedAfterUpgrade_; }
 
+    // ---- Commands (take the sender) ----
+    Q_INVOKABLE void selectToolWithShortcut(QObject *sender);
+    Q_INVOKABLE void showPreferences(QObject *sender);
+    Q_INVOKABLE void openWelcomeWindow(QObject *sender);
+    Q_INVOKABLE void hideWelcomeWindow(QObject *sender);
+    void closeWelcomeWindow();
+    Q_INVOKABLE void newDocumentFromClipboard(QObject *sender);
+    Q_INVOKABLE void reportABug(QObject *sender);
+    void reportABugWithTitle(const QString &title, const QString &description);
+    Q_INVOKABLE void showColorPaletteForActiveWell(QObject *sender);
+    Q_INVOKABLE void toggleRenderFarm(QObject *sender);
+    Q_INVOKABLE void autoDockPalettes(QObject *sender);
+    Q_INVOKABLE void movePalettesToDefaultLocations(QObject *sender);
+    void catalinaMovePalettesToOnScreen();
+    Q_INVOKABLE void hideDebugMenu(QObject *sender);
+    Q_INVOKABLE void openKLWebsite(QObject *sender);
+    Q_INVOKABLE void openAcknowledgements(QObject *sender);
+    Q_INVOKABLE void openOnlineReleaseNotes(QObject *sender);
+    Q_INVOKABLE void openBlog(QObject *sender);
+    Q_INVOKABLE void openForums(QObject *sender);
+    Q_INVOKABLE void openOnlineHelp(QObject *sender);
+    Q_INVOKABLE void openOrviaTutorials(QObject *sender);
+    Q_INVOKABLE void openOrviaKeyboardShortcuts(QObject *sender);
+    Q_INVOKABLE void openSmartLayerExportHelp(QObject *sender);
+    void openHelpFor(const QString &topic);
+    // Opens the help item ({"subject", "url"}) the sender (a menu item) represents.
+    Q_INVOKABLE void openHelpTopic(QObject *sender);
+    // The dock menu (the desktop entry's actions run its items).
+    ns::Menu *applicationDockMenu();
+    // Runs a dock-menu action handed over from the desktop entry: only the dock menu's actions, and
+    // only when the item validates. False when refused.
+    bool performDockMenuAction(const QString &actionName);
+    // Runs the script arguments of the process on the next turn of the main loop.
+    void checkForSkriventArguments();
+    // The scan itself over an argument list (the first is the program); answers whether to quit.
+    bool runSkriventArguments(const QStringList &arguments);
+
+    bool validateMenuItem(ns::MenuItem *item) override;
+
+    // ---- Menus filled at launch (and the Actions menu while running) ----
+    // There are no system sharing services for images here: the Share menu stays empty.
+    void installShareMenu();
+    void installTextStyles();
+    void installLegacyActionScripts();
+    void loadActionItems();
+    void loadExportPresets();
+    Q_INVOKABLE void openActionsFolder(QObject *sender);
+    Q_INVOKABLE void openActionsHelp(QObject *sender);
+    // The export window's presets, reached through this hook until the export window exists: their
+    // names in order and each one's encoder options.
+    struct ExportPresetSource {
+        std::function<QStringList()> orderedWebExportPresetNames;
+        std::function<QVariantMap(const QString &)> presetSettingsWithName;
+    };
+    static ExportPresetSource &exportPresetSource();
+
+    // ---- Installation checks and diagnostics ----
+    // Crash reports of this program ("Orvia_…" or "Orvia-…") in the folder (the crash-report folder
+    // when empty) born after the later of the last check and 14 days ago; records the check.
+    QStringList pathsToCrashReportFile(const QString &folder = {});
+    // Offers the new reports in the feedback window (unless "skipCrashReportCheck").
+    void checkForPreviousCrash(const QString &folder = {});
+    // Counts launches while "askForReview" is on; the fifteenth asks for the rating prompt.
+    void checkForAReview();
+    // Warns (and offers to quit) when the program's file was moved or renamed since launch.
+    void applicationDidBecomeActive();
+    static void setExecutablePathAtLaunch(const QString &path);
+    // Times fills of large images under every renderer and pixel backing and shows the table in the
+    // feedback window. The settings it changes are restored at the end.
+    Q_INVOKABLE void performPerfTestsAction(QObject *sender);
+    QString runFillBenchmark(const QList<int> &sides);
+
+    // What the commands reach in later parts of the program; each may be empty.
+    struct CommandHooks {
+        // The tool switcher of the main document window: its current tool tag, whether it agrees to
+        // change, and the change.
+        std::function<int()> currentToolTag;
+        std::function<bool(int)> shouldChangeToTool;
+        std::function<void(int)> selectToolWithTag;
+        // Whether a document can be made from the clipboard's image, and making it.
+        std::function<bool()> canMakeImageFromClipboard;
+        std::function<void()> makeNewDocumentFromClipboard;
+        // Runs script text; false when scripting is not available.
+        std::function<bool(const QString &)> scriptRun;
+        // The floating palette window and tools window, when they exist.
+        std::function<QWidget *()> floatingPaletteWindow;
+        std::function<QWidget *()> floatingToolsWindow;
+        // Opens an address (the desktop's browser by default).
+        std::function<void(const QUrl &)> openURL;
+        // Ends the application (GVApplication::terminate by default).
+        std::function<void()> terminate;
+    };
+    static CommandHooks &commandHooks();
+
+    // The address of a help topic: "" is the start page; a topic without "#" not ending in ".html"
+    // gets ".html"; the pages are the ones shipped in the resources' "help" folder.
+    static QString helpPathForTopic(const QString &topic);
+    static QUrl helpURLForTopic(const QString &topic);
+    // The retouching cycle of tag 27: smudge 27 → dodge 28 → burn 29 → clone 30 → smudge.
+    static int toolTagForShortcut(int tag, int currentTool);
+
 private:
     void runDeferredLaunchWork();
+    void openWebPage(const QString &path);
+    QPointer<ns::Menu> dockMenu_;
+    std::shared_ptr<void> actionsWatcher_;
 
     ns::UserDefaults &defaults_;
     bool deferredWorkDone_ = false;
@@ -73,6 +186,25 @@ private:
     bool openedDocumentAtLaunch_ = false;
     bool didFinishLaunching_ = false;
 };
+
+// Docking the floating palettes at the screen edge, on rectangles in the platform's convention (y up).
+struct GVDockInput {
+    QList<QRectF> screenVisibleFrames;
+    int targetScreen = -1; // index into the frames; -1: no target screen
+    QRectF paletteFrame;
+    double paletteMinHeight = 0;
+    // The colour panel, when it exists and is visible.
+    std::optional<QRectF> colorPanelFrame;
+    double colorPanelMinHeight = 0;
+    QRectF toolsFrame;
+    int gatherWindowWidth = 0;
+};
+struct GVDockResult {
+    QRectF paletteFrame;
+    std::optional<QRectF> colorPanelFrame;
+    QRectF toolsFrame;
+};
+GVDockResult GVComputeDockedPalettes(const GVDockInput &input);
 
 // Copies the previous major version's preference and recent-documents files beside the current ones
 // in `folder`, when the current ones are missing. Never overwrites, never deletes.

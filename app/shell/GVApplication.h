@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ns/Application.h"
+#include "ns/Error.h"
 #include "shell/GVImageCache.h"
 
 #include <QByteArray>
@@ -103,6 +104,28 @@ public:
 
     bool isDocumentWindow(const QWidget *window) const override;
 
+    // ---- Command-line tool (GVApplication+Scripting.cpp) ----
+    // A symbolic link "orvia" in the tool folder ("/usr/local/bin") to the command-line program
+    // "orviacli" beside this executable. Install and removal run on the calling thread and call the
+    // completion (when given) once before they return. Where the folder is missing or not writable
+    // the work runs through `pkexec` with a fixed script and the paths as arguments; a dismissed
+    // password prompt gives the user-cancelled error.
+    using ToolCompletion = std::function<void(bool success, const ns::Error &error)>;
+    static QString orviaToolURL();
+    static bool orviaToolIsInstalled();
+    static void installOrviaToolWithCompletionHandler(const ToolCompletion &completion);
+    static void installOrviaTool() { installOrviaToolWithCompletionHandler({}); }
+    static void uninstallOrviaToolWithCompletionHandler(const ToolCompletion &completion);
+    static void uninstallOrviaTool() { uninstallOrviaToolWithCompletionHandler({}); }
+    // Where the link goes and what it points to (tests use a temporary folder); empty restores the
+    // defaults.
+    static void setOrviaToolFolder(const QString &folder);
+    static void setOrviaCommandLineToolPath(const QString &path);
+    // Runs a privileged command (an argument array, never a shell text): answers its exit status and
+    // its error output. The default runs `pkexec`.
+    using PrivilegedRunner = std::function<int(const QStringList &arguments, QString *errorOutput)>;
+    static void setPrivilegedRunner(PrivilegedRunner runner);
+
 signals:
     void willTerminate();
 
@@ -112,6 +135,11 @@ private:
     GVImageCache imageCache_;
     bool reporting_ = false;
 };
+
+// `text` in single quotes for a shell, each single quote inside written as '\''.
+QString GVShellQuotedString(const QString &text);
+// `text` in double quotes with backslashes doubled and double quotes escaped.
+QString GVAppleScriptQuotedString(const QString &text);
 
 // Set while automated tests run.
 extern bool GVIsRunningAutomatedTest;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QUrl>
 
 GVCommandLine GVParseCommandLine(const QStringList &arguments) {
@@ -15,6 +16,11 @@ GVCommandLine GVParseCommandLine(const QStringList &arguments) {
     GVCommandLine result;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments[i];
+        if (argument == QLatin1String("--menu-action")) {
+            if (i + 1 < arguments.size()) result.menuActions << arguments[i + 1];
+            ++i;
+            continue;
+        }
         if (takesValue.contains(argument)) {
             ++i;
             continue;
@@ -38,7 +44,9 @@ bool GVHandOverToRunningCopy(const GVCommandLine &commandLine) {
         ok &= ae::EventManager::sendEvent({"aevt", "odoc", {{ae::DirectObjectKeyword, commandLine.files}}});
     for (const QString &url : commandLine.urls)
         ok &= ae::EventManager::sendEvent({"GURL", "GURL", {{ae::DirectObjectKeyword, url}}});
-    if (commandLine.files.isEmpty() && commandLine.urls.isEmpty())
+    for (const QString &action : commandLine.menuActions)
+        ok &= ae::EventManager::sendEvent({"aevt", "OMnu", {{ae::DirectObjectKeyword, action}}});
+    if (commandLine.files.isEmpty() && commandLine.urls.isEmpty() && commandLine.menuActions.isEmpty())
         ok &= ae::EventManager::sendEvent({"aevt", "rapp", {}});
     return ok;
 }
@@ -61,6 +69,17 @@ void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults)
             QCoreApplication::instance(), [url, &defaults] { GVHandleOpenURL(url, defaults); },
             Qt::QueuedConnection);
     });
+    manager.setEventHandler("aevt", "OMnu", [&delegate](const ae::AppleEvent &event) {
+        // Only the dock menu's own actions run, and only when their items validate.
+        const QString action = event.directObject().toString();
+        QPointer<GVAppDelegate> target(&delegate);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, action] {
+                if (target) target->performDockMenuAction(action);
+            },
+            Qt::QueuedConnection);
+    });
     manager.setEventHandler("aevt", "rapp", [&delegate](const ae::AppleEvent &) {
         delegate.applicationShouldHandleReopen(false);
     });
@@ -71,4 +90,6 @@ void GVHandleCommandLine(GVAppDelegate &delegate, ns::UserDefaults &defaults,
     if (!commandLine.files.isEmpty()) delegate.openFiles(commandLine.files);
     for (const QString &url : commandLine.urls)
         GVHandleOpenURL(url, defaults);
+    for (const QString &action : commandLine.menuActions)
+        delegate.performDockMenuAction(action);
 }

@@ -15,9 +15,13 @@ class GVAppDelegate;
 struct GVCommandLine {
     QStringList files; // absolute paths
     QStringList urls;
+    // The desktop entry's actions ("--menu-action <action name>"): items of the dock menu, handed to
+    // the running copy as 'aevt'/'OMnu' with the action name as direct object.
+    QStringList menuActions;
 };
-// The files and URLs of a command line (without the program name). The value after "-skrivent",
-// "-skriventa", "-javacript" and "-plugin" is never a file; other options are skipped.
+// The files, URLs and menu actions of a command line (without the program name). The value after
+// "-skrivent", "-skriventa", "-javacript", "-plugin" and "--menu-action" is never a file; other options
+// are skipped.
 GVCommandLine GVParseCommandLine(const QStringList &arguments);
 
 // Hands the command line to the running copy; true when one took it (the caller exits with 0).

@@ -37,12 +37,12 @@ struct ClockState {
     AnimationClock::TimerId nextId = 1;
 };
 
-// Never destroyed: animations that still run when the process exits cancel their timers from their
-// own static destructors, which may run after this one would have.
+// Never destroyed: animations held by other statics cancel their timers while the process exits,
+// possibly after this function's statics would have gone.
 ClockState &state() {
-    static ClockState &s = *new ClockState;
-    if (!s.elapsed.isValid()) s.elapsed.start();
-    return s;
+    static ClockState *s = new ClockState;
+    if (!s->elapsed.isValid()) s->elapsed.start();
+    return *s;
 }
 
 // Runs a timer's tick; a one-shot timer is removed first, so that its tick may schedule anew.

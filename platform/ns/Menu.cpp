@@ -1,5 +1,9 @@
 #include "ns/Menu.h"
 
+#include "ns/Responder.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 
 namespace ns {
@@ -37,8 +41,34 @@ void MenuItem::setKeyEquivalentModifierMask(quint64 mask) {
     updateShortcut();
 }
 
+void MenuItem::setHidden(bool hidden) {
+    hidden_ = hidden;
+    updateVisibility();
+}
+
+void MenuItem::setAlternate(bool alternate) {
+    alternate_ = alternate;
+    updateVisibility();
+}
+
+void MenuItem::updateVisibility() {
+    bool visible = !hidden_;
+    if (alternate_) visible = visible && showingAlternates_;
+    setVisible(visible);
+}
+
+void MenuItem::setState(int state) {
+    state_ = state;
+    setCheckable(state != OffState);
+    setChecked(state != OffState);
+}
+
 void MenuItem::updateShortcut() {
+    // The menu shows the combination; the key press itself is matched by the main menu's watcher
+    // (which validates first), so the item's own shortcut only works inside an open menu.
+    setShortcutContext(Qt::WidgetShortcut);
     if (keyEquivalent_.isEmpty()) {
+        keySequence_ = {};
         setShortcut({});
         return;
     }
@@ -50,7 +80,8 @@ void MenuItem::updateShortcut() {
     if (modifierMask_ & ControlKeyMask) modifiers |= Qt::MetaModifier;
     if ((modifierMask_ & ShiftKeyMask) || (keyEquivalent_.size() == 1 && keyEquivalent_[0].isUpper()))
         modifiers |= Qt::ShiftModifier;
-    setShortcut(QKeySequence(QKeyCombination(modifiers, combination.key())));
+    keySequence_ = QKeySequence(QKeyCombination(modifiers, combination.key()));
+    setShortcut(keySequence_);
 }
 
 void MenuItem::setSubmenu(Menu *submenu) {
@@ -68,12 +99,8 @@ Menu *MenuItem::menu() const {
 }
 
 bool MenuItem::sendAction() {
-    if (!target_ || actionName_.isEmpty()) return false;
-    QByteArray name = actionName_.toLatin1();
-    if (name.endsWith(':')) name.chop(1);
-    if (QMetaObject::invokeMethod(target_, name.constData(), Qt::DirectConnection, Q_ARG(QObject *, this)))
-        return true;
-    return QMetaObject::invokeMethod(target_, name.constData(), Qt::DirectConnection);
+    if (actionName_.isEmpty()) return false;
+    return sendActionThroughChain(actionName_, target_, this);
 }
 
 namespace {
@@ -81,10 +108,27 @@ QPointer<Menu> &mainMenuPointer() {
     static QPointer<Menu> menu;
     return menu;
 }
+
+// Watches key presses application-wide and hands them to the main menu's key equivalents.
+class KeyEquivalentWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        Menu *menu = mainMenuPointer();
+        if (!menu || QApplication::activePopupWidget()) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->isAutoRepeat() || key->key() == Qt::Key_unknown) return false;
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        return menu->performKeyEquivalent(QKeyCombination(modifiers, Qt::Key(key->key())));
+    }
+};
 } // namespace
 
 Menu::Menu(const QString &title, QWidget *parent) : QMenu(title, parent) {
     connect(this, &QMenu::aboutToShow, this, [this] {
+        updateItems();
+        setShowsAlternates(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
         if (delegate_) delegate_->menuWillOpen(this);
     });
     connect(this, &QMenu::aboutToHide, this, [this] {
@@ -180,8 +224,88 @@ Menu *Menu::supermenu() const {
     return parentItem_ && parentItem_->submenu() == this ? parentItem_->menu() : nullptr;
 }
 
+MenuItem *Menu::itemWithAction(const QString &actionName, QObject *target) const {
+    for (MenuItem *item : allItems())
+        if (item->actionName() == actionName && (!target || item->target() == target)) return item;
+    return nullptr;
+}
+
+int Menu::indexOfItemWithAction(const QString &actionName, QObject *target) const {
+    const auto list = items();
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i]->actionName() == actionName && (!target || list[i]->target() == target)) return i;
+    return -1;
+}
+
+QList<MenuItem *> Menu::allItems() const {
+    QList<MenuItem *> result;
+    for (MenuItem *item : items()) {
+        result.append(item);
+        if (Menu *sub = item->submenu()) result.append(sub->allItems());
+    }
+    return result;
+}
+
 void Menu::performActionForItemAtIndex(int index) {
-    if (MenuItem *item = itemAtIndex(index); item && item->isEnabled()) item->trigger();
+    MenuItem *item = itemAtIndex(index);
+    if (!item) return;
+    if (autoenables_ && !item->actionName().isEmpty()) item->setEnabled(validateItem(item));
+    if (item->isEnabled()) item->trigger();
+}
+
+void Menu::updateItems() {
+    if (delegate_) {
+        delegate_->menuNeedsUpdate(this);
+        const int count = delegate_->numberOfItemsInMenu(this);
+        if (count >= 0) {
+            while (numberOfItems() > count) {
+                MenuItem *last = itemAtIndex(numberOfItems() - 1);
+                removeItem(last);
+                delete last;
+            }
+            while (numberOfItems() < count)
+                addItem(new MenuItem);
+            for (int i = 0; i < count; ++i)
+                if (!delegate_->updateItem(this, itemAtIndex(i), i, false)) break;
+        }
+    }
+    if (!autoenables_) return;
+    for (MenuItem *item : items())
+        if (!item->isSeparatorItem() && !item->actionName().isEmpty()) item->setEnabled(validateItem(item));
+}
+
+void Menu::setShowsAlternates(bool show) {
+    const auto list = items();
+    for (int i = 0; i < list.size(); ++i) {
+        MenuItem *item = list[i];
+        item->showingAlternates_ = show;
+        item->updateVisibility();
+        // The original gives way to its alternate while the alternates show.
+        if (show && !item->isAlternate() && i + 1 < list.size() && list[i + 1]->isAlternate() &&
+            !list[i + 1]->isHidden())
+            item->setVisible(false);
+    }
+}
+
+bool Menu::performKeyEquivalent(const QKeyCombination &combination) {
+    const QKeySequence pressed(combination);
+    for (MenuItem *item : allItems()) {
+        if (item->keySequence().isEmpty() || item->keySequence() != pressed || item->isHidden()) continue;
+        if (item->isAlternate() && !(combination.keyboardModifiers() & Qt::AltModifier)) continue;
+        Menu *owner = item->menu();
+        if (!owner || owner->autoenablesItems()) item->setEnabled(validateItem(item));
+        if (item->isEnabled()) item->trigger();
+        return true;
+    }
+    return false;
+}
+
+bool Menu::event(QEvent *event) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Alt) setShowsAlternates(event->type() == QEvent::KeyPress);
+    }
+    return QMenu::event(event);
 }
 
 Menu *Menu::mainMenu() {
@@ -190,6 +314,22 @@ Menu *Menu::mainMenu() {
 
 void Menu::setMainMenu(Menu *menu) {
     mainMenuPointer() = menu;
+    static QPointer<KeyEquivalentWatcher> watcher;
+    if (!watcher && qApp) {
+        watcher = new KeyEquivalentWatcher(qApp);
+        qApp->installEventFilter(watcher);
+    }
+}
+
+QMenuBar *Menu::makeMenuBar(QWidget *window) {
+    auto *bar = new QMenuBar(window);
+    if (Menu *menu = mainMenu())
+        for (MenuItem *item : menu->items())
+            if (Menu *sub = item->submenu(); sub && !item->isHidden()) {
+                sub->setTitle(item->title());
+                bar->addMenu(sub);
+            }
+    return bar;
 }
 
 } // namespace ns

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -12,10 +14,11 @@ namespace ns {
 class Menu;
 
 // A menu item over QAction: title, action name (standing for the selector) and target, tag,
-// represented object, key equivalent with its modifier mask, image, separator and submenu. Choosing
-// the item sends its action to its target (the invokable method named by the action name, taking
-// the item, or taking nothing); routing through the responder chain is built on top of this. The
-// item belongs to the menu it was last added to (its Qt parent). Main thread.
+// represented object, key equivalent with its modifier mask, image, separator, submenu, state (a
+// check mark), hidden and alternate items. Choosing the item sends its action to its target (the
+// invokable method named by the action name, taking the item, or taking nothing); without a target
+// the action goes through the responder chain from the key window's first responder. The item
+// belongs to the menu it was last added to (its Qt parent). Main thread.
 class MenuItem : public QAction {
     Q_OBJECT
 public:
@@ -26,6 +29,8 @@ public:
         OptionKeyMask = 1 << 19,
         CommandKeyMask = 1 << 20,
     };
+
+    enum StateValue { MixedState = -1, OffState = 0, OnState = 1 };
 
     explicit MenuItem(const QString &title = {}, const QString &actionName = {},
                       const QString &keyEquivalent = {});
@@ -50,8 +55,17 @@ public:
     QIcon image() const { return icon(); }
     void setImage(const QIcon &image) { setIcon(image); }
     bool isSeparatorItem() const { return isSeparator(); }
-    bool isHidden() const { return !isVisible(); }
-    void setHidden(bool hidden) { setVisible(!hidden); }
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    // On shows a check mark, mixed a dash-like partial mark (shown as a check mark here).
+    int state() const { return state_; }
+    void setState(int state);
+    // An alternate item replaces the item before it (same key equivalent, more modifiers) while
+    // Option is held with the menu open; otherwise it is hidden.
+    bool isAlternate() const { return alternate_; }
+    void setAlternate(bool alternate);
+    // The key combination of the key equivalent; empty for none.
+    QKeySequence keySequence() const { return keySequence_; }
 
     // The submenu (owned by the item), or null.
     Menu *submenu() const { return submenu_; }
@@ -60,11 +74,14 @@ public:
     // The menu holding the item, or null.
     Menu *menu() const;
 
-    // Sends the action to the target; false when there is no target that takes it.
+    // Sends the action to the target, or through the responder chain when there is none; false when
+    // nobody takes it.
     bool sendAction();
 
 private:
+    friend class Menu;
     void updateShortcut();
+    void updateVisibility();
 
     QString title_;
     QString actionName_;
@@ -74,6 +91,11 @@ private:
     QString keyEquivalent_;
     quint64 modifierMask_ = CommandKeyMask;
     QPointer<Menu> submenu_;
+    QKeySequence keySequence_;
+    int state_ = OffState;
+    bool hidden_ = false;
+    bool alternate_ = false;
+    bool showingAlternates_ = false;
 };
 
 // Told about a menu's highlighting and closing.
@@ -84,6 +106,12 @@ public:
     virtual void menuDidClose(Menu *) {}
     // The highlighted item, or null when none is.
     virtual void menuWillHighlightItem(Menu *, MenuItem *) {}
+    // Called before the menu opens, before the items are counted.
+    virtual void menuNeedsUpdate(Menu *) {}
+    // The number of items the menu should hold when it opens; negative leaves the items alone.
+    virtual int numberOfItemsInMenu(Menu *) { return -1; }
+    // Fills the item at the index; answering false stops the filling.
+    virtual bool updateItem(Menu *, MenuItem *, int /*index*/, bool /*shouldCancel*/) { return true; }
 };
 
 // A menu over QMenu whose items are MenuItems. Main thread.
@@ -123,19 +151,46 @@ public:
     // The item holding this menu as its submenu, or null.
     MenuItem *parentItem() const { return parentItem_; }
 
-    // Chooses the item at the index as if the user had chosen it.
+    // The first item (searching submenus too) whose action name is `actionName`, and, when `target`
+    // is given, whose target is it; or null.
+    MenuItem *itemWithAction(const QString &actionName, QObject *target = nullptr) const;
+    int indexOfItemWithAction(const QString &actionName, QObject *target = nullptr) const;
+    // Every item of the menu and its submenus, depth first.
+    QList<MenuItem *> allItems() const;
+
+    // Chooses the item at the index as if the user had chosen it (when it validates).
     void performActionForItemAtIndex(int index);
+
+    // What happens before the menu opens: the delegate fills the items, each item is validated
+    // through the responder chain (an item nobody answers is disabled), alternates follow the
+    // Option key. Off by `setAutoenablesItems(false)`: then items keep the state they were given.
+    void updateItems();
+    bool autoenablesItems() const { return autoenables_; }
+    void setAutoenablesItems(bool flag) { autoenables_ = flag; }
+    // Shows the alternate items in place of their originals (Option held) or not.
+    void setShowsAlternates(bool show);
+
+    // The item of this menu or its submenus whose key equivalent is the combination; validated and
+    // performed when enabled. True when an item took the key (even a disabled one).
+    bool performKeyEquivalent(const QKeyCombination &combination);
 
     MenuDelegate *delegate() const { return delegate_; }
     void setDelegate(MenuDelegate *delegate) { delegate_ = delegate; }
 
-    // The application's main menu (set by the application), or null.
+    // The application's main menu (set by the application), or null. Its key equivalents work in
+    // every window of the application (the menu watches key presses application-wide).
     static Menu *mainMenu();
     static void setMainMenu(Menu *menu);
+    // A menu bar for the window showing the main menu's submenus as they are now.
+    static QMenuBar *makeMenuBar(QWidget *window);
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     friend class MenuItem;
     MenuDelegate *delegate_ = nullptr;
+    bool autoenables_ = true;
     QPointer<MenuItem> parentItem_;
 };
 

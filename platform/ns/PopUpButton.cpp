@@ -56,6 +56,7 @@ int PopUpButton::indexOfItemWithRepresentedObject(const QVariant &object) const 
 }
 
 void PopUpButton::selectItem(MenuItem *item) {
+    const bool changed = selected_ != item;
     if (selected_) {
         selected_->setCheckable(false);
         selected_->setChecked(false);
@@ -66,6 +67,16 @@ void PopUpButton::selectItem(MenuItem *item) {
         item->setChecked(true);
     }
     setTitle(item ? item->title() : QString());
+    if (changed) emit selectionChanged();
+}
+
+QVariant PopUpButton::selectedObject() const {
+    return selected_ ? selected_->representedObject() : QVariant();
+}
+
+void PopUpButton::setSelectedObject(const QVariant &object) {
+    const int index = indexOfItemWithRepresentedObject(object);
+    selectItem(index >= 0 ? itemAtIndex(index) : nullptr);
 }
 
 void PopUpButton::selectItemAtIndex(int index) {

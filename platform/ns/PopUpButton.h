@@ -12,6 +12,9 @@ namespace ns {
 // Main thread.
 class PopUpButton : public QPushButton {
     Q_OBJECT
+    // Bindable: "selectedTag" (the selected item's tag) and "selectedObject" (its represented object).
+    Q_PROPERTY(qint64 selectedTag READ selectedTag WRITE setSelectedTag NOTIFY selectionChanged)
+    Q_PROPERTY(QVariant selectedObject READ selectedObject WRITE setSelectedObject NOTIFY selectionChanged)
 public:
     explicit PopUpButton(QWidget *parent = nullptr);
 
@@ -41,6 +44,11 @@ public:
     // The selected item's tag, or -1 when none is selected.
     qint64 selectedTag() const;
     QString titleOfSelectedItem() const;
+    void setSelectedTag(qint64 tag) { selectItemWithTag(tag); }
+    // The selected item's represented object (invalid when none); selecting by it clears the
+    // selection when no item carries it.
+    QVariant selectedObject() const;
+    void setSelectedObject(const QVariant &object);
 
     // The text shown on the button (normally the selected item's title).
     void setTitle(const QString &title);
@@ -54,6 +62,7 @@ public:
 
 signals:
     void activated(ns::MenuItem *item);
+    void selectionChanged();
 
 private:
     Menu *menu_;

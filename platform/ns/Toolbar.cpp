@@ -1,5 +1,7 @@
 #include "ns/Toolbar.h"
 
+#include "ns/Responder.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -26,12 +28,9 @@ void ToolbarItem::setEnabled(bool enabled) {
 }
 
 bool ToolbarItem::sendAction() {
-    if (!target_ || actionName_.isEmpty()) return false;
-    QByteArray name = actionName_.toLatin1();
-    if (name.endsWith(':')) name.chop(1);
-    if (QMetaObject::invokeMethod(target_, name.constData(), Qt::DirectConnection, Q_ARG(QObject *, this)))
-        return true;
-    return QMetaObject::invokeMethod(target_, name.constData(), Qt::DirectConnection);
+    if (actionName_.isEmpty()) return false;
+    // Without a target the action travels the responder chain.
+    return sendActionThroughChain(actionName_, target_, this);
 }
 
 QWidget *ToolbarItem::makeRepresentation(QWidget *parent) {
@@ -96,9 +95,23 @@ void Toolbar::reloadItems() {
         items_.append(item);
         QWidget *widget = item->makeRepresentation(this);
         widget->setEnabled(item->isEnabled());
+        if (auto *button = qobject_cast<QToolButton *>(widget);
+            button && delegate_->selectableItemIdentifiers(this).contains(identifier)) {
+            button->setCheckable(true);
+            connect(button, &QToolButton::clicked, this,
+                    [this, identifier] { setSelectedItemIdentifier(identifier); });
+        }
         item->representation_ = widget;
         addWidget(widget);
     }
+}
+
+void Toolbar::setSelectedItemIdentifier(const QString &identifier) {
+    selected_ = identifier;
+    for (ToolbarItem *item : std::as_const(items_))
+        if (auto *button = qobject_cast<QToolButton *>(item->representation());
+            button && button->isCheckable())
+            button->setChecked(item->itemIdentifier() == identifier);
 }
 
 ToolbarItem *Toolbar::itemWithIdentifier(const QString &identifier) const {

@@ -101,6 +101,8 @@ public:
                                                bool willBeInserted) = 0;
     virtual QStringList defaultItemIdentifiers(Toolbar *toolbar) = 0;
     virtual QStringList allowedItemIdentifiers(Toolbar *toolbar) { return defaultItemIdentifiers(toolbar); }
+    // The items that show as selected once chosen (a preferences window's panes); none by default.
+    virtual QStringList selectableItemIdentifiers(Toolbar *) { return {}; }
 };
 
 // A toolbar over QToolBar built from its delegate's default identifiers. The flexible space pushes
@@ -123,8 +125,13 @@ public:
     QList<ToolbarItem *> items() const { return items_; }
     ToolbarItem *itemWithIdentifier(const QString &identifier) const;
     bool allowsUserCustomization() const { return false; }
+    // The selected item among the selectable ones (empty for none); choosing a selectable item
+    // selects it.
+    QString selectedItemIdentifier() const { return selected_; }
+    void setSelectedItemIdentifier(const QString &identifier);
 
 private:
+    QString selected_;
     QString identifier_;
     ToolbarDelegate *delegate_ = nullptr;
     QList<ToolbarItem *> items_;

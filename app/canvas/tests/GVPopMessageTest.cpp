@@ -37,6 +37,7 @@ TEST(PopMessage, ASecondMessageRemovesTheFirstAtOnce) {
     ManualClock clock;
     QWidget window;
     window.resize(600, 400);
+    QPointer<QWidget> content = new QWidget(&window);
     QPointer<KLPopMessageWindow> first = KLPopMessageWindow::showPopMessage("Undo", &window, &window, 0.5);
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
@@ -48,6 +49,9 @@ TEST(PopMessage, ASecondMessageRemovesTheFirstAtOnce) {
     EXPECT_FALSE(first);
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(window.findChildren<KLPopMessageWindow *>(Qt::FindDirectChildrenOnly).size(), 1);
+    // Only messages go: the window's other children stay.
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->parentWidget(), &window);
 }
 
 TEST(PopMessage, StaysForItsDelayThenFadesOverAFifthOfASecond) {

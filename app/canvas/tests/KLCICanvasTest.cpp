@@ -1,8 +1,12 @@
 #include "canvas/KLCICanvas.h"
+#include "canvas/KLPopMessageWindow.h"
 #include "ci/CIContext.h"
+#include "ns/Button.h"
 #include "ns/Clock.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -208,4 +212,97 @@ TEST(KLCICanvas, FramesShowTheImageSharplyOverTheBackdropWithABorder) {
         canvas.drawInKLMetalCIView(canvas.metalView(), QRectF(0, 0, 100, 60), painter);
     }
     EXPECT_EQ(frame.pixelColor(29, 30), gutter);
+}
+
+TEST(KLCICanvas, ControlsFollowTheScaleAndZoomShowsItsLabel) {
+    ManualClock clock;
+    KLScrollView scroll;
+    KLCICanvas canvas(&scroll);
+    sizeViewport(scroll, QSize(400, 300));
+    KLDoubleActionSlider slider;
+    QLabel label;
+    ns::Button zoomOut, zoomIn;
+    canvas.connectToZoomSlider(&slider, &label, &zoomOut, &zoomIn);
+    EXPECT_EQ(zoomIn.target(), &canvas);
+    EXPECT_EQ(zoomIn.action(), "scaleUpAStep:");
+    EXPECT_EQ(zoomOut.action(), "scaleDownAStep:");
+    EXPECT_EQ(slider.mouseDownDelegate(), &canvas);
+    EXPECT_DOUBLE_EQ(slider.minValue(), -1);
+    canvas.setScale(0.5);
+    EXPECT_DOUBLE_EQ(slider.doubleValue(), -0.5);
+    EXPECT_EQ(label.text(), "50%");
+    slider.setDoubleValue(1); // the slider's right end
+    EXPECT_DOUBLE_EQ(canvas.scale(), 256);
+    canvas.setScale(0.5);
+    EXPECT_TRUE(ns::sendAction(zoomIn.action(), zoomIn.target(), &zoomIn));
+    EXPECT_DOUBLE_EQ(canvas.scale(), 0.75);
+    // Each zoom shows its label over the view; only the newest message stays.
+    const auto messages = scroll.findChildren<KLPopMessageWindow *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.front()->messageView()->message, "75%");
+    EXPECT_TRUE(scroll.viewport()->isVisibleTo(&scroll)); // other children of the window are left alone
+}
+
+TEST(KLCICanvas, ScrollBarsFollowTheClipOriginWithYUp) {
+    ManualClock clock;
+    KLScrollView scroll;
+    Bounds bounds;
+    bounds.bounds = QRectF(0, 0, 1000, 800);
+    KLCICanvas canvas(&scroll);
+    canvas.setDelegate(&bounds);
+    sizeViewport(scroll, QSize(400, 300));
+    canvas.updateFrame();
+    EXPECT_EQ(scroll.horizontalScrollBar()->maximum(), 600);
+    EXPECT_EQ(scroll.verticalScrollBar()->maximum(), 500);
+    // The clip origin at the bottom-left of the document is the vertical bar at its end.
+    scroll.scrollClipViewToPoint(QPointF(0, 0));
+    EXPECT_EQ(scroll.verticalScrollBar()->value(), 500);
+    scroll.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(scroll.clipOrigin(), QPointF(0, 500));
+    // Out-of-range requests stay inside the document.
+    scroll.scrollClipViewToPoint(QPointF(-50, 9000));
+    EXPECT_EQ(scroll.clipOrigin(), QPointF(0, 500));
+    // A widget point maps through the visible rectangle (y down in the widget, up in the view).
+    EXPECT_EQ(canvas.viewPointFromWidget(QPointF(10, 0)), QPointF(10, 800));
+    EXPECT_EQ(canvas.canvasLocationFromWidgetPoint(QPointF(10, 300)), QPointF(10, 500));
+}
+
+TEST(KLCICanvas, HandScrollMovesTheImageWithThePointer) {
+    ManualClock clock;
+    KLScrollView scroll;
+    Bounds bounds;
+    bounds.bounds = QRectF(0, 0, 1000, 800);
+    KLCICanvas canvas(&scroll);
+    canvas.setDelegate(&bounds);
+    sizeViewport(scroll, QSize(400, 300));
+    canvas.updateFrame();
+    scroll.scrollClipViewToPoint(QPointF(300, 200));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), QPointF(100, 100), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &press);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(130, 120), QPointF(130, 120), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &drag);
+    // Dragging right and down shows what lies left and above: the clip moves left and up (y up).
+    EXPECT_EQ(scroll.clipOrigin(), QPointF(270, 220));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(130, 120), QPointF(130, 120), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &release);
+    EXPECT_FALSE(QApplication::overrideCursor());
+    // With the image hidden a press does not scroll.
+    canvas.setHideImage(true);
+    EXPECT_FALSE(canvas.mouseDownInCanvas(&press));
+}
+
+TEST(KLMetalCIView, MarkedRectanglesAreIntegralAndCollect) {
+    KLMetalCIView view;
+    view.resize(100, 100);
+    EXPECT_LT(view.currentUpdateRect().width(), 0);
+    view.setNeedsDisplayInRect(QRectF(1.5, 2.25, 3, 3));
+    EXPECT_EQ(view.currentUpdateRect(), QRectF(1, 2, 4, 4));
+    view.setNeedsDisplayInRect(QRectF(10, 10, 1, 1));
+    EXPECT_EQ(view.currentUpdateRect(), QRectF(1, 2, 10, 9));
+    view.resetDisplayRect();
+    EXPECT_LT(view.currentUpdateRect().width(), 0);
+    EXPECT_TRUE(view.acceptsFirstMouse());
 }

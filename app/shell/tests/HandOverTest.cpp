@@ -24,6 +24,34 @@ TEST(HandOverTest, TheCommandLineSeparatesFilesURLsAndOptionValues) {
     EXPECT_EQ(line.files,
               (QStringList{"/abs/picture.png", QDir::current().absoluteFilePath("relative.png")}));
     EXPECT_EQ(line.urls, (QStringList{"x-orvia:default?k=a&v=1", "X-ORVIA-ACTION://update"}));
+    const GVCommandLine menu = GVParseCommandLine({"--menu-action", "openWelcomeWindow:", "--menu-action"});
+    EXPECT_EQ(menu.menuActions, QStringList{"openWelcomeWindow:"});
+    EXPECT_TRUE(menu.files.isEmpty());
+}
+
+TEST(HandOverTest, HandedMenuActionsRunOnlyDockMenuItems) {
+    if (!QDBusConnection::sessionBus().isConnected()) GTEST_SKIP() << "no session bus";
+    QTemporaryDir dir;
+    ns::UserDefaults defaults(dir.filePath("d.ini"));
+    GVAppDelegate::setupDefaults(defaults);
+    GVAppDelegate delegate(defaults);
+    GVInstallEventHandlers(delegate, defaults);
+    auto &manager = ae::EventManager::sharedManager();
+    ASSERT_TRUE(manager.registerService());
+    int quits = 0;
+    GVAppDelegate::commandHooks().terminate = [&] { ++quits; };
+    QProcess second;
+    second.start(QStringLiteral(ORVIA_HANDOVER_HELPER),
+                 {"--menu-action", "openWelcomeWindow:", "--menu-action", "terminate:"});
+    ASSERT_TRUE(second.waitForStarted());
+    // The event loop must run: this process is the running copy that answers.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return GVStartWindow::currentWindow() != nullptr; }, 3000));
+    EXPECT_EQ(quits, 0);
+    GVStartWindow::closeWelcomeWindow();
+    GVAppDelegate::commandHooks() = {};
+    manager.unregisterService();
 }
 
 TEST(HandOverTest, TheRunningCopyOpensHandedFilesAndAsksAboutHandedURLs) {

@@ -1,0 +1,216 @@
+#include "shell/GVMainMenu.h"
+
+#include "ns/Menu.h"
+#include "ns/Responder.h"
+#include "shell/GVHelpController.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidgetAction>
+
+namespace GVMainMenu {
+
+namespace {
+
+struct ItemSpec {
+    const char *title;
+    const char *action;
+    const char *key = "";
+    quint64 mask = ns::MenuItem::CommandKeyMask;
+    qint64 tag = 0;
+};
+
+ns::Menu *addSubmenu(ns::Menu *parent, const QString &title) {
+    auto *menu = new ns::Menu(title);
+    parent->addItemWithTitle(title)->setSubmenu(menu);
+    return menu;
+}
+
+void addItems(ns::Menu *menu, std::initializer_list<ItemSpec> specs) {
+    for (const ItemSpec &spec : specs) {
+        if (!*spec.title) {
+            menu->addItem(ns::MenuItem::separatorItem());
+            continue;
+        }
+        ns::MenuItem *item = menu->addItemWithTitle(
+            QString::fromUtf8(spec.title), QString::fromLatin1(spec.action), QString::fromLatin1(spec.key));
+        item->setKeyEquivalentModifierMask(spec.mask);
+        item->setTag(spec.tag);
+    }
+}
+
+// The search field at the top of the Help menu: the matching topics are listed right below it.
+void addHelpSearchField(ns::Menu *help) {
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("helpSearchField"));
+    field->setPlaceholderText(QStringLiteral("Search Help"));
+    field->setClearButtonEnabled(true);
+    auto *action = new QWidgetAction(help);
+    action->setDefaultWidget(field);
+    help->addAction(action);
+    QObject::connect(field, &QLineEdit::textChanged, help, [help](const QString &text) {
+        for (ns::MenuItem *item : help->items())
+            if (item->objectName() == QLatin1String("helpSearchResult")) {
+                help->removeItem(item);
+                item->deleteLater();
+            }
+        if (text.trimmed().isEmpty()) return;
+        // The handler runs on the index's queue: the items are made here, on the main thread.
+        QList<QVariantMap> found;
+        GVHelpController::setupHelpIndex()->searchForItemsWithSearchString(
+            text, 10, [&found](const QList<QVariantMap> &items) { found = items; });
+        int index = 0;
+        for (const QVariantMap &topic : found) {
+            auto *item = new ns::MenuItem(topic.value(QStringLiteral("subject")).toString(),
+                                          QStringLiteral("openHelpTopic:"));
+            item->setObjectName(QStringLiteral("helpSearchResult"));
+            item->setRepresentedObject(topic);
+            help->insertItem(item, index++);
+        }
+    });
+}
+
+constexpr quint64 Cmd = ns::MenuItem::CommandKeyMask;
+constexpr quint64 CmdOpt = ns::MenuItem::CommandKeyMask | ns::MenuItem::OptionKeyMask;
+
+} // namespace
+
+ns::Menu *build() {
+    auto *main = new ns::Menu(QStringLiteral("Main Menu"));
+
+    ns::Menu *app = addSubmenu(main, ApplicationMenuTitle);
+    addItems(app, {
+                      {"About Orvia", "orderFrontStandardAboutPanel:"},
+                      {"", ""},
+                      {"Preferences…", "showPreferences:", ","},
+                      {"", ""},
+                      {"Quit Orvia", "terminate:", "q"},
+                  });
+
+    ns::Menu *file = addSubmenu(main, FileMenuTitle);
+    addItems(file, {
+                       {"New…", "newDocument:", "n"},
+                       {"New Image from Clipboard", "newDocumentFromClipboard:", "N"},
+                       {"New Image from Camera…", "newImageFromCamera:"},
+                       {"Show Start Window", "openWelcomeWindow:", "0", Cmd},
+                       {"Open…", "openDocument:", "o"},
+                   });
+    ns::Menu *recent = addSubmenu(file, QStringLiteral("Open Recent"));
+    recent->setObjectName(QStringLiteral("recentItemsMenu"));
+    addItems(recent, {{"Clear Menu", "clearRecentDocuments:"}});
+    addItems(file, {
+                       {"", ""},
+                       {"Close", "performClose:", "w"},
+                       {"Save", "saveDocument:", "s"},
+                       {"Save As…", "saveDocumentAs:", "S"},
+                       {"Revert to Saved", "revertDocumentToSaved:"},
+                       {"", ""},
+                   });
+    addSubmenu(file, QStringLiteral("Export Presets"))->setObjectName(QStringLiteral("exportPresetsMenu"));
+    addSubmenu(file, QStringLiteral("Share"))->setObjectName(QStringLiteral("shareMenu"));
+    addSubmenu(file, QStringLiteral("File Actions"))->setObjectName(QStringLiteral("legacyActionsMenu"));
+    addSubmenu(file, QStringLiteral("Actions"))->setObjectName(QStringLiteral("actionsMenu"));
+
+    ns::Menu *edit = addSubmenu(main, EditMenuTitle);
+    addItems(edit, {
+                       {"Undo", "undo:", "z"},
+                       {"Redo", "redo:", "Z"},
+                       {"", ""},
+                       {"Cut", "cut:", "x"},
+                       {"Copy", "copy:", "c"},
+                       {"Paste", "paste:", "v"},
+                       {"Delete", "delete:"},
+                       {"Select All", "selectAll:", "a"},
+                   });
+    addSubmenu(edit, QStringLiteral("Text Styles"))->setObjectName(QStringLiteral("textStylesMenu"));
+
+    ns::Menu *tools = addSubmenu(main, QStringLiteral("Tools"));
+    // Tags are the tool tags; the retouching item cycles smudge, dodge, burn and clone.
+    addItems(tools, {
+                        {"Move", "selectToolWithShortcut:", "", Cmd, 1},
+                        {"Brush", "selectToolWithShortcut:", "", Cmd, 9},
+                        {"Retouch", "selectToolWithShortcut:", "", Cmd, 27},
+                    });
+    addSubmenu(main, FilterMenuTitle)->setObjectName(QStringLiteral("filterMenu"));
+
+    ns::Menu *window = addSubmenu(main, WindowMenuTitle);
+    addItems(window, {
+                         {"Tools", "showToolsPalette:", "1", CmdOpt},
+                         {"Inspector", "showInspectorPalette:", "2", CmdOpt},
+                         {"Brush Designer", "showBrushDesigner:"},
+                         {"Colors", "showColorPaletteForActiveWell:", "C", Cmd},
+                         {"Pick Color", "pickColorAction:"},
+                         {"Dock Palettes", "autoDockPalettes:"},
+                         {"Move Palettes to Default Locations", "movePalettesToDefaultLocations:"},
+                         {"Command Bar", "openAwesomeBarAction:", "k"},
+                         {"", ""},
+                         {"Render Farm", "toggleRenderFarm:"},
+                     });
+    window->itemWithAction(QStringLiteral("autoDockPalettes:"))
+        ->setObjectName(QStringLiteral("autoDockPalettes"));
+
+    ns::Menu *help = addSubmenu(main, HelpMenuTitle);
+    addHelpSearchField(help);
+    addItems(help, {
+                       {"Orvia Help", "openOnlineHelp:", "?"},
+                       {"Tutorials", "openOrviaTutorials:"},
+                       {"Keyboard Shortcuts", "openOrviaKeyboardShortcuts:"},
+                       {"Smart Layer Export", "openSmartLayerExportHelp:"},
+                       {"", ""},
+                       {"Release Notes", "openOnlineReleaseNotes:"},
+                       {"Acknowledgements", "openAcknowledgements:"},
+                       {"Orvia Website", "openKLWebsite:"},
+                       {"Blog", "openBlog:"},
+                       {"Forums", "openForums:"},
+                       {"", ""},
+                       {"Report a Bug…", "reportABug:"},
+                   });
+
+    ns::Menu *debug = addSubmenu(main, DebugMenuTitle);
+    debug->setObjectName(QStringLiteral("sanityMenu"));
+    addItems(debug, {
+                        {"Take Layered Screenshot", "fsdebug:"},
+                        {"Run Fill Benchmark", "performPerfTestsAction:"},
+                        {"", ""},
+                        {"Hide Debug Menu", "hideDebugMenu:"},
+                    });
+
+    if (ns::Menu *old = ns::Menu::mainMenu(); old && old != main) old->deleteLater();
+    ns::Menu::setMainMenu(main);
+    return main;
+}
+
+ns::Menu *submenuWithTitle(const QString &title) {
+    ns::Menu *main = ns::Menu::mainMenu();
+    if (!main) return nullptr;
+    ns::MenuItem *item = main->itemWithTitle(title);
+    return item ? item->submenu() : nullptr;
+}
+
+ns::Menu *submenuNamed(const QString &objectName) {
+    ns::Menu *main = ns::Menu::mainMenu();
+    if (!main) return nullptr;
+    for (ns::MenuItem *item : main->allItems())
+        if (ns::Menu *sub = item->submenu(); sub && sub->objectName() == objectName) return sub;
+    return nullptr;
+}
+
+ns::Menu *buildDockMenu() {
+    auto *menu = new ns::Menu;
+    addItems(menu, {
+                       {"New Image…", "newDocument:"},
+                       {"New Image from Clipboard", "newDocumentFromClipboard:"},
+                       {"Show Start Window", "openWelcomeWindow:"},
+                   });
+    for (ns::MenuItem *item : menu->items())
+        item->setKeyEquivalent({});
+    return menu;
+}
+
+bool isDockMenuAction(const QString &actionName) {
+    return actionName == QLatin1String("newDocument:") ||
+           actionName == QLatin1String("newDocumentFromClipboard:") ||
+           actionName == QLatin1String("openWelcomeWindow:");
+}
+
+} // namespace GVMainMenu

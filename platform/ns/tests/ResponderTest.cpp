@@ -1,0 +1,218 @@
+#include "ns/Responder.h"
+#include "ns/Menu.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the actions it performs; answers "save:" and "print:" and disables items tagged 13.
+class RecordingResponder : public QObject, public ns::Responder {
+    Q_OBJECT
+public:
+    QStringList performed;
+    QObject *lastSender = nullptr;
+    Q_INVOKABLE void save(QObject *sender) {
+        performed << "save";
+        lastSender = sender;
+    }
+    Q_INVOKABLE void print() { performed << "print"; }
+    bool validateMenuItem(ns::MenuItem *item) override { return item->tag() != 13; }
+};
+
+// A responder that is no QObject, as a document is.
+class DocumentResponder : public ns::Responder {
+public:
+    QStringList performed;
+    bool respondsToAction(const QString &action) const override { return action == "revert:"; }
+    bool performAction(const QString &action, QObject *) override {
+        performed << action;
+        return true;
+    }
+};
+
+struct ChainFixture : ::testing::Test {
+    QWidget window;
+    QWidget *panel = new QWidget(&window);
+    QLineEdit *field = new QLineEdit(panel);
+    RecordingResponder controller;
+    RecordingResponder delegate;
+    ChainFixture() {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(panel);
+        (new QVBoxLayout(panel))->addWidget(field);
+        window.show();
+        field->setFocus();
+        ns::setKeyWindowOverride(&window);
+    }
+    ~ChainFixture() override {
+        ns::setKeyWindowOverride(nullptr);
+        ns::setApplicationDelegate(nullptr);
+        ns::Menu::setMainMenu(nullptr);
+    }
+};
+
+TEST_F(ChainFixture, ChainRunsFromFirstResponderThroughWindowControllerDocumentApplicationAndDelegate) {
+    auto document = std::make_shared<DocumentResponder>();
+    ns::setWindowController(&window, &controller);
+    ns::setWindowDocument(&window, document);
+    ns::setApplicationDelegate(&delegate);
+    const auto chain = ns::responderChain(&window);
+    std::vector<QObject *> objects;
+    for (const auto &link : chain)
+        objects.push_back(link.object);
+    ASSERT_EQ(chain.size(), 7u);
+    EXPECT_EQ(objects[0], field);
+    EXPECT_EQ(objects[1], panel);
+    EXPECT_EQ(objects[2], &window);
+    EXPECT_EQ(objects[3], &controller);
+    EXPECT_EQ(chain[4].responder, document.get());
+    EXPECT_EQ(objects[5], qApp);
+    EXPECT_EQ(objects[6], &delegate);
+
+    // The first link that answers takes the action: the field copies, the controller saves, the
+    // document reverts, nobody answers "frobnicate:".
+    EXPECT_EQ(ns::targetForAction("copy:").object, field);
+    EXPECT_TRUE(ns::sendActionThroughChain("save:", nullptr, field));
+    EXPECT_EQ(controller.performed, QStringList{"save"});
+    EXPECT_EQ(controller.lastSender, field);
+    EXPECT_TRUE(ns::sendActionThroughChain("revert:", nullptr, nullptr));
+    EXPECT_EQ(document->performed, QStringList{"revert:"});
+    EXPECT_FALSE(ns::sendActionThroughChain("frobnicate:", nullptr, nullptr));
+    // An explicit target is used alone.
+    EXPECT_TRUE(ns::sendActionThroughChain("save:", &delegate, nullptr));
+    EXPECT_EQ(delegate.performed, QStringList{"save"});
+    EXPECT_FALSE(ns::sendActionThroughChain("copy:", &delegate, nullptr));
+}
+
+TEST_F(ChainFixture, NextResponderIsWalkedRightAfterItsLinkAndCyclesEnd) {
+    RecordingResponder extra;
+    controller.setNextResponder(&extra);
+    extra.setNextResponder(&controller);
+    ns::setWindowController(&window, &controller);
+    const auto chain = ns::responderChain(&window);
+    ASSERT_GE(chain.size(), 5u);
+    EXPECT_EQ(chain[3].object, &controller);
+    EXPECT_EQ(chain[4].object, &extra);
+    EXPECT_EQ(chain[5].object, qApp);
+}
+
+TEST_F(ChainFixture, OpeningAMenuDisablesItemsNobodyAnswersAndAsksValidation) {
+    ns::setWindowController(&window, &controller);
+    ns::Menu menu("File");
+    auto *save = menu.addItemWithTitle("Save", "save:", "s");
+    auto *vetoed = menu.addItemWithTitle("Print", "print:", "p");
+    vetoed->setTag(13);
+    auto *orphan = menu.addItemWithTitle("Frobnicate", "frobnicate:");
+    auto *plain = menu.addItemWithTitle("Plain");
+    orphan->setEnabled(true);
+    menu.updateItems();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_FALSE(vetoed->isEnabled());
+    EXPECT_FALSE(orphan->isEnabled());
+    EXPECT_TRUE(plain->isEnabled());
+
+    // Without autoenabling the items keep their state.
+    ns::Menu manual;
+    manual.setAutoenablesItems(false);
+    auto *kept = manual.addItemWithTitle("Frobnicate", "frobnicate:");
+    manual.updateItems();
+    EXPECT_TRUE(kept->isEnabled());
+
+    // Choosing an item without a target goes through the chain.
+    menu.performActionForItemAtIndex(0);
+    EXPECT_EQ(controller.performed, QStringList{"save"});
+    menu.performActionForItemAtIndex(1); // vetoed: nothing happens
+    EXPECT_EQ(controller.performed, QStringList{"save"});
+}
+
+TEST_F(ChainFixture, MainMenuKeyEquivalentsWorkInAnyWindowAndAreValidatedFirst) {
+    ns::setApplicationDelegate(&delegate);
+    ns::Menu main;
+    auto *file = new ns::Menu("File");
+    main.addItemWithTitle("File")->setSubmenu(file);
+    auto *save = file->addItemWithTitle("Save", "save:", "s");
+    auto *print = file->addItemWithTitle("Print", "print:", "p");
+    print->setTag(13);
+    auto *saveAs = file->addItemWithTitle("Save As…", "print:", "S");
+    ns::Menu::setMainMenu(&main);
+    EXPECT_EQ(save->keySequence(), QKeySequence("Ctrl+S"));
+    EXPECT_EQ(saveAs->keySequence(), QKeySequence("Ctrl+Shift+S"));
+
+    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(delegate.performed, QStringList{"save"});
+    QTest::keyClick(field, Qt::Key_P, Qt::ControlModifier); // validation says no
+    EXPECT_EQ(delegate.performed, QStringList{"save"});
+    QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(delegate.performed, (QStringList{"save", "print"}));
+    // A plain key is no key equivalent: the field gets it.
+    QTest::keyClick(field, Qt::Key_S);
+    EXPECT_EQ(field->text(), "s");
+}
+
+class FillingDelegate : public ns::MenuDelegate {
+public:
+    QStringList titles;
+    int numberOfItemsInMenu(ns::Menu *) override { return int(titles.size()); }
+    bool updateItem(ns::Menu *, ns::MenuItem *item, int index, bool) override {
+        item->setTitle(titles[index]);
+        return true;
+    }
+};
+
+TEST(Menu, DelegateFillsTheMenuWhenItOpens) {
+    ns::Menu menu;
+    menu.addItemWithTitle("old");
+    FillingDelegate delegate;
+    delegate.titles = {"a", "b", "c"};
+    menu.setDelegate(&delegate);
+    menu.updateItems();
+    ASSERT_EQ(menu.numberOfItems(), 3);
+    EXPECT_EQ(menu.itemAtIndex(2)->title(), "c");
+    delegate.titles = {"x"};
+    menu.updateItems();
+    ASSERT_EQ(menu.numberOfItems(), 1);
+    EXPECT_EQ(menu.itemAtIndex(0)->title(), "x");
+}
+
+TEST(Menu, StateAlternatesHiddenItemsAndSearchByAction) {
+    ns::Menu menu;
+    auto *close = menu.addItemWithTitle("Close", "performClose:", "w");
+    auto *closeAll = menu.addItemWithTitle("Close All", "closeAll:", "w");
+    closeAll->setKeyEquivalentModifierMask(ns::MenuItem::CommandKeyMask | ns::MenuItem::OptionKeyMask);
+    closeAll->setAlternate(true);
+    auto *sub = new ns::Menu;
+    menu.addItemWithTitle("More")->setSubmenu(sub);
+    auto *deep = sub->addItemWithTitle("Deep", "deep:");
+
+    menu.setShowsAlternates(false);
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_FALSE(closeAll->isVisible());
+    menu.setShowsAlternates(true);
+    EXPECT_FALSE(close->isVisible());
+    EXPECT_TRUE(closeAll->isVisible());
+    EXPECT_EQ(closeAll->keySequence(), QKeySequence("Ctrl+Alt+W"));
+
+    close->setState(ns::MenuItem::OnState);
+    EXPECT_TRUE(close->isChecked());
+    close->setState(ns::MenuItem::OffState);
+    EXPECT_FALSE(close->isChecked());
+
+    deep->setHidden(true);
+    EXPECT_TRUE(deep->isHidden());
+    EXPECT_EQ(menu.itemWithAction("deep:"), deep);
+    EXPECT_EQ(menu.indexOfItemWithAction("closeAll:"), 1);
+    EXPECT_EQ(menu.indexOfItemWithAction("deep:"), -1);
+    EXPECT_EQ(menu.itemWithAction("nothing:"), nullptr);
+    sub->removeItem(deep);
+    delete deep;
+    EXPECT_EQ(menu.itemWithAction("deep:"), nullptr);
+}
+
+} // namespace
+
+#include "ResponderTest.moc"
