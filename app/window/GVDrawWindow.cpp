@@ -2,6 +2,7 @@
 
 #include "document/GVDocument.h"
 #include "foundation/KLEventAdditions.h"
+#include "ns/Menu.h"
 #include "ns/UserDefaults.h"
 #include "ns/Window.h"
 #include "window/GVWindowController.h"
@@ -71,6 +72,20 @@ bool GVDrawWindow::validateMenuItem(const QString &action) const {
     if (action == QLatin1String("undo:") || action == QLatin1String("redo:"))
         if (GVPaletteCanvas *c = canvas(); c && c->temporarilyDisableUndo()) return false;
     return true;
+}
+
+bool GVDrawWindow::respondsToAction(const QString &action) const {
+    if (!validateMenuItem(action)) return true;
+    return ns::Responder::respondsToAction(action);
+}
+
+bool GVDrawWindow::performAction(const QString &action, QObject *sender) {
+    if (!validateMenuItem(action)) return true;
+    return ns::Responder::performAction(action, sender);
+}
+
+bool GVDrawWindow::validateMenuItem(ns::MenuItem *item) {
+    return item ? validateMenuItem(item->actionName()) : true;
 }
 
 QRectF GVDrawWindow::constrainFrameRect(const QRectF &rect) const {

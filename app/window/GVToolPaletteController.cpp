@@ -12,6 +12,7 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "ns/Clock.h"
+#include "ns/ColorPanel.h"
 #include "ns/Menu.h"
 #include "ns/PopUpButton.h"
 #include "ns/UserDefaults.h"
@@ -421,6 +422,18 @@ void GVToolPaletteController::observeNotifications() {
                        });
     center.addObserver(this, QStringLiteral("NSApplicationWillTerminateNotification"), nullptr,
                        [this](const ns::Notification &) { saveCurrentSettings(); });
+    // A colour chosen in the shared panel while no document window is key (the panel itself is)
+    // reaches the palette here; with a document window key it comes through the responder chain.
+    center.addObserver(this, ns::ColorPanelColorDidChangeNotification, nullptr,
+                       [this](const ns::Notification &note) {
+                           if (!ns::ColorPanel::sharedColorPanelExists() ||
+                               note.object() != ns::ColorPanel::sharedColorPanel())
+                               return;
+                           QWidget *key = QApplication::activeWindow();
+                           if (key && key->inherits("GVDrawWindow")) return;
+                           if (!currentDocument() || !host_ || !host_->isMainWindow()) return;
+                           changeColor(cg::Color::fromQColor(ns::ColorPanel::sharedColorPanel()->color()));
+                       });
 }
 
 void GVToolPaletteController::swapInButtonsView() {

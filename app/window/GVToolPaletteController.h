@@ -2,11 +2,11 @@
 
 #include "cg/Color.h"
 #include "color/GVDuoColorWell.h"
+#include "layers/GVSelectionMask.h"
 #include "ns/NotificationCenter.h"
 #include "ns/PopUpButton.h"
 #include "ns/SplitViewController.h"
 #include "ns/WindowController.h"
-#include "layers/GVSelectionMask.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
 #include "window/GVWindowServices.h"
@@ -78,7 +78,21 @@ class GVToolPaletteController : public ns::WindowController, public GVDuoColorWe
     Q_OBJECT
 public:
     // The option palettes, in the order of the waking list when "lazyLoadPalettes" is off.
-    enum class Palette { Selection, Crop, FloodFill, Brush, Pencil, Gradient, Erase, Touchup, RedEye, BlurSharpen, Shape, Zoom, Inpaint };
+    enum class Palette {
+        Selection,
+        Crop,
+        FloodFill,
+        Brush,
+        Pencil,
+        Gradient,
+        Erase,
+        Touchup,
+        RedEye,
+        BlurSharpen,
+        Shape,
+        Zoom,
+        Inpaint
+    };
     static constexpr int PaletteCount = 13;
     static QString paletteClassName(Palette palette);
     static QString paletteTitle(Palette palette);
@@ -193,8 +207,14 @@ public:
     void selectLayer(const std::shared_ptr<GVLayer> &layer);
     void selectLayerWithId(const QString &layerId);
     void selectLayerInDirection(int direction);
-    Q_INVOKABLE void selectNextLayer(QObject *sender = nullptr) { selectLayerInDirection(-1); Q_UNUSED(sender); }
-    Q_INVOKABLE void selectPreviousLayer(QObject *sender = nullptr) { selectLayerInDirection(1); Q_UNUSED(sender); }
+    Q_INVOKABLE void selectNextLayer(QObject *sender = nullptr) {
+        selectLayerInDirection(-1);
+        Q_UNUSED(sender);
+    }
+    Q_INVOKABLE void selectPreviousLayer(QObject *sender = nullptr) {
+        selectLayerInDirection(1);
+        Q_UNUSED(sender);
+    }
     std::shared_ptr<GVLayer> currentShapeLayer() const;
     // The rows of the layers list (the layers top first, the contents of a group below it) and the
     // selected ones. The list's own view comes with the layers list's controller; until then the
@@ -240,6 +260,10 @@ private:
     QPointer<GVPaletteViewController> currentPalette_;
 
     QPointer<QWidget> paletteWindow_;
+    // Keeps the views that are not shown (the information view, palette views between showings)
+    // alive whatever happens to the palette's own window.
+    QPointer<QWidget> offstage_;
+    quint64 swapGeneration_ = 0;
     QPointer<QWidget> backgroundContainerView_;
     QPointer<QWidget> toolButtonsContainerView_;
     QPointer<GVToolPaletteButtonsView> toolButtonsView_;

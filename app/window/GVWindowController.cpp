@@ -19,8 +19,11 @@
 #include "layers/GVLayer.h"
 #include "ns/Application.h"
 #include "ns/Clock.h"
+#include "ns/ColorPanel.h"
 #include "ns/ColorSampler.h"
 #include "ns/Event.h"
+#include "ns/Menu.h"
+#include "ns/TypeIdentifier.h"
 #include "ns/Window.h"
 #include "shell/GVApplication.h"
 #include "window/GVCanvasPaletteAdapter.h"
@@ -34,6 +37,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -132,6 +136,8 @@ GVDrawWindow *GVWindowController::drawWindow() {
 QWidget *GVWindowController::loadWindow() {
     auto *w = new GVDrawWindow(this);
     drawWindow_ = w;
+    // The responder chain walks from the window to this controller.
+    ns::setWindowController(w, this);
     buildWindow(w);
     return w;
 }
@@ -139,8 +145,12 @@ QWidget *GVWindowController::loadWindow() {
 // The window in code: the menu bar, the toolbar, the content view and, in the canvas pane, the canvas
 // in its scroll view above the bottom bar (size label on the left, zoom slider group on the right).
 void GVWindowController::buildWindow(GVDrawWindow *w) {
+    // Windows here carry their own menu bar: the application's main menu.
     auto &services = GVWindowServices::shared();
-    if (services.installMainMenu) services.installMainMenu(w);
+    if (services.installMainMenu)
+        services.installMainMenu(w);
+    else if (ns::Menu::mainMenu())
+        w->setMenuBar(ns::Menu::makeMenuBar(w));
 
     toolbar_ = new QToolBar(w);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -472,6 +482,24 @@ void GVWindowController::showWindow() {
             self->canvas_->centerImageInScrollView();
         });
     }
+}
+
+bool GVWindowController::respondsToAction(const QString &action) const {
+    if (ns::Responder::respondsToAction(action)) return true;
+    return const_cast<GVWindowController *>(this)->supplementalTargetForAction(action, nullptr) != nullptr;
+}
+
+bool GVWindowController::performAction(const QString &action, QObject *sender) {
+    if (ns::Responder::respondsToAction(action)) return ns::Responder::performAction(action, sender);
+    if (QObject *target = supplementalTargetForAction(action, sender))
+        return ns::sendAction(action, target, sender);
+    return false;
+}
+
+void GVWindowController::changeColor(QObject *sender) {
+    if (!windowPaletteControllerIfExists_) return;
+    if (auto *panel = qobject_cast<ns::ColorPanel *>(sender))
+        windowPaletteControllerIfExists_->changeColor(cg::Color::fromQColor(panel->color()));
 }
 
 QObject *GVWindowController::supplementalTargetForAction(const QString &action, QObject *sender) {
@@ -1115,6 +1143,34 @@ void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_
 // ---- Registration ----
 
 void GVRegisterWindowClasses() {
+    auto &hooks = GVWindowServices::shared();
+    // The shared colour panel.
+    hooks.colorPanelExists = [] { return ns::ColorPanel::sharedColorPanelExists(); };
+    hooks.colorPanelIsVisible = [] {
+        return ns::ColorPanel::sharedColorPanelExists() && ns::ColorPanel::sharedColorPanel()->isVisible();
+    };
+    hooks.setColorPanelColor = [](const cg::Color &color) {
+        if (ns::ColorPanel::sharedColorPanelExists())
+            ns::ColorPanel::sharedColorPanel()->setColor(color.toQColor());
+    };
+    hooks.showColorPanel = [](const cg::Color &color) {
+        ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
+        panel->setColor(color.toQColor());
+        panel->orderFront();
+    };
+    // Save As: the save panel, then the document written in the type of the name chosen.
+    hooks.saveDocumentAs = [](GVDocument *document) {
+        if (!document) return;
+        const QString suggested =
+            document->filePath().isEmpty() ? document->displayName() : document->filePath();
+        const QString path = QFileDialog::getSaveFileName(nullptr, KLLocalizedString("Save As"), suggested);
+        if (path.isEmpty()) return;
+        ns::Error error;
+        const QString type = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(path).suffix());
+        if (!document->saveToFile(path, type.isEmpty() ? document->fileType() : type,
+                                  ns::Document::SaveOperationType::SaveAs, &error))
+            GVLog(QStringLiteral("Save As failed: %1").arg(error.description()));
+    };
     // The application shows an opened document by showing its window.
     GVApplication::setDocumentShower([](const std::shared_ptr<GVDocument> &document) {
         if (auto controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController()))

@@ -5,6 +5,7 @@
 #include "foundation/GVActionLabel.h"
 #include "foundation/KLDoubleActionSlider.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Responder.h"
 #include "ns/SplitViewController.h"
 #include "ns/UserDefaults.h"
 #include "ns/WindowController.h"
@@ -52,7 +53,8 @@ class GVWindowController : public ns::WindowController,
                            public GVWindowControllerInterface,
                            public GVCanvasWindowInterface,
                            public GVPaletteWindowHost,
-                           public KLDoubleActionSliderDelegate {
+                           public KLDoubleActionSliderDelegate,
+                           public ns::Responder {
     Q_OBJECT
 public:
     // A controller held by the document; deleted on the event loop once released.
@@ -88,6 +90,11 @@ public:
     void scaleToFitOnOpen();
     void showWindow() override;
     QObject *supplementalTargetForAction(const QString &action, QObject *sender) override;
+    // In the responder chain: the controller's own actions, then those of its palette controller.
+    bool respondsToAction(const QString &action) const override;
+    bool performAction(const QString &action, QObject *sender) override;
+    // The shared colour panel's action: its colour goes to the palette (matched to the document).
+    Q_INVOKABLE void changeColor(QObject *sender);
     void updateDepthLimit();
 
     // ---- Panes ----

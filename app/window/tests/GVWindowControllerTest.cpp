@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "ns/ColorPanel.h"
+#include "ns/Menu.h"
 #include "ns/Window.h"
 #include "window/GVDrawWindow.h"
 #include "window/GVWindowController.h"
@@ -192,6 +194,26 @@ TEST(GVWindowBehaviour, UndoAndRedoAreDisabledWhileTheCanvasHoldsUndoBack) {
     EXPECT_FALSE(window->validateMenuItem("undo:"));
     EXPECT_FALSE(window->validateMenuItem("redo:"));
     EXPECT_TRUE(window->validateMenuItem("copy:"));
+    // In the responder chain the window then takes Undo itself and disables it.
+    ns::MenuItem undo("Undo", "undo:");
+    EXPECT_TRUE(window->respondsToAction("undo:"));
+    EXPECT_FALSE(window->validateMenuItem(&undo));
+    w.canvas->undoHeld = false;
+    EXPECT_TRUE(window->validateMenuItem(&undo));
+}
+
+TEST(GVWindowBehaviour, TheColourPanelsActionReachesThePaletteThroughTheController) {
+    WindowFixture w;
+    GVRegisterWindowClasses();
+    ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
+    panel->setColor(QColor(255, 0, 0));
+    w.palette()->setActiveColorWell(0);
+    EXPECT_TRUE(w.controller->respondsToAction("changeColor:"));
+    w.controller->performAction("changeColor:", panel);
+    EXPECT_EQ(w.palette()->fillColor().toQColor().rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_TRUE(w.controller->respondsToAction("swapColors:"));
+    w.controller->performAction("swapColors:", nullptr);
+    EXPECT_EQ(w.palette()->strokeColor().toQColor().rgb(), QColor(255, 0, 0).rgb());
 }
 
 TEST(GVWindowKeys, DigitsSetTheOpacityOfTheSelectedLayers) {
