@@ -50,6 +50,12 @@ bool GVDrawWindow::handleKeyPress(const QKeyEvent *event) {
 }
 
 bool GVDrawWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this)
+            GVToolPaletteControllerWasKeyWindow =
+                QApplication::activeWindow() && QApplication::activeWindow()->inherits("GVComboSliderWindow");
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this && event->type() == QEvent::KeyPress) {

@@ -221,6 +221,12 @@ GVPaletteCanvas *GVToolPaletteController::currentCanvas() const {
 
 void GVToolPaletteController::wasPlacedInCanvasWindowWithController(GVPaletteWindowHost *host) {
     host_ = host;
+    // The palette follows its window's key state.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (jettisoned_) return;
+        updateKeyAppearance();
+        if (toolButtonsView_) toolButtonsView_->update();
+    });
     // From now on the views live in the document window; the palette's own window goes away.
     if (QWidget *w = isWindowLoaded() ? window() : nullptr) {
         setWindow(nullptr);

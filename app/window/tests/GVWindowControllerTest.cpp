@@ -299,6 +299,35 @@ TEST(GVWindowKeys, TabTogglesThePalettesOnceAndOptionTabTheToolbarToo) {
     EXPECT_TRUE(w.controller->toolPickerIsHidden());
 }
 
+TEST(GVWindowKeys, OnTheRealCanvasTabTakesTheKeyRoadAndToolKeysChooseTools) {
+    resetWindowTestState();
+    Modifiers noModifiers;
+    GVRegisterWindowClasses();
+    auto document = GVDocument::create();
+    document->setCanvasSize(QSizeF(300, 200));
+    auto layer = GVBitmapLayer::layerWithSize(QSizeF(300, 200), document);
+    document->baseGroup()->addLayer(layer);
+    document->makeWindowControllers();
+    auto controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+    ASSERT_TRUE(controller);
+    controller->showWindow();
+    QWidget *canvasArea = controller->canvasScrollView();
+    QWidget *focusBefore = QApplication::focusWidget();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+    QApplication::sendEvent(canvasArea, &tab);
+    EXPECT_TRUE(controller->toolPickerIsHidden() && controller->toolInspectorIsHidden());
+    EXPECT_EQ(QApplication::focusWidget(), focusBefore);
+    QKeyEvent brush(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QApplication::sendEvent(canvasArea, &brush);
+    EXPECT_EQ(controller->paletteController()->selectedToolTag(), 26);
+    controller.reset();
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GVSetWindowControllerFactory(nullptr);
+    GVWindowController::setCanvasFactory(nullptr);
+    clearStoredPaletteSettings();
+}
+
 TEST(GVWindowKeys, EscapeClearsASelectionAndIsOtherwiseLeftToTheCanvas) {
     WindowFixture w;
     w.canvas->selection = true;
