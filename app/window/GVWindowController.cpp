@@ -793,6 +793,16 @@ double GVWindowController::paletteBackingScaleFactor() const {
     return ns::backingScaleFactor(drawWindow_);
 }
 
+QColor GVWindowController::fillColor() const {
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->fillColor().toQColor()
+                                            : GVCanvasWindowInterface::fillColor();
+}
+
+QColor GVWindowController::strokeColor() const {
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->strokeColor().toQColor()
+                                            : GVCanvasWindowInterface::strokeColor();
+}
+
 // ---- Keys ----
 
 bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {

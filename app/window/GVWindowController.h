@@ -177,6 +177,8 @@ public:
     void setPenPosition(QPointF point) override;
     void updateToolAvailabilityForCanvas(GVCanvas *) override;
     double paletteBackingScaleFactor() const override;
+    QColor fillColor() const override;
+    QColor strokeColor() const override;
 
     // ---- GVPaletteWindowHost ----
     std::shared_ptr<GVDocument> hostDocument() const override { return gvDocument(); }
