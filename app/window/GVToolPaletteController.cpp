@@ -372,6 +372,10 @@ void GVToolPaletteController::buildViews() {
     splitViewController_->addSplitViewItem(layersItem);
     splitViewController_->setDividerStyle(ns::SplitViewController::ThinDivider);
     backgroundLayout->addWidget(splitViewController_->view());
+    // The option area takes most of the height at first, so that the information rows show whole.
+    splitViewController_->splitView()->setStretchFactor(0, 3);
+    splitViewController_->splitView()->setStretchFactor(1, 1);
+    splitViewController_->splitView()->setSizes({420, 200});
     zilchView_->hide();
 }
 
