@@ -145,8 +145,12 @@ GVWindowControllerFactory &windowControllerFactory() {
 }
 } // namespace
 
-void GVSetWindowControllerFactory(GVWindowControllerFactory factory) { windowControllerFactory() = std::move(factory); }
-const GVWindowControllerFactory &GVCurrentWindowControllerFactory() { return windowControllerFactory(); }
+void GVSetWindowControllerFactory(GVWindowControllerFactory factory) {
+    windowControllerFactory() = std::move(factory);
+}
+const GVWindowControllerFactory &GVCurrentWindowControllerFactory() {
+    return windowControllerFactory();
+}
 
 void GVDocument::makeWindowControllers() {
     if (windowControllerFactory() && !ownedWindowController_) {

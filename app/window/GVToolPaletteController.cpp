@@ -12,6 +12,7 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "ns/Clock.h"
+#include "ns/ColorPanel.h"
 #include "ns/Menu.h"
 #include "ns/PopUpButton.h"
 #include "ns/UserDefaults.h"
@@ -204,6 +205,7 @@ GVToolPaletteController::paletteControllerForDocument(const std::shared_ptr<GVDo
 GVToolPaletteController::~GVToolPaletteController() {
     if (!jettisoned_) jettison();
     ns::NotificationCenter::defaultCenter().removeObserver(this);
+    delete offstage_.data();
 }
 
 std::shared_ptr<GVDocument> GVToolPaletteController::currentDocument() const {
@@ -219,6 +221,12 @@ GVPaletteCanvas *GVToolPaletteController::currentCanvas() const {
 
 void GVToolPaletteController::wasPlacedInCanvasWindowWithController(GVPaletteWindowHost *host) {
     host_ = host;
+    // The palette follows its window's key state.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (jettisoned_) return;
+        updateKeyAppearance();
+        if (toolButtonsView_) toolButtonsView_->update();
+    });
     // From now on the views live in the document window; the palette's own window goes away.
     if (QWidget *w = isWindowLoaded() ? window() : nullptr) {
         setWindow(nullptr);
@@ -232,6 +240,7 @@ QWidget *GVToolPaletteController::loadWindow() {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("GVToolPaletteController"));
     paletteWindow_ = w;
+    offstage_ = new QWidget;
     buildViews();
     return w;
 }
@@ -297,7 +306,7 @@ void GVToolPaletteController::buildViews() {
     toolControlViewController_->setView(toolControl);
 
     // The image information view with its prototypes and copy button.
-    zilchView_ = new QWidget(w);
+    zilchView_ = new QWidget(offstage_);
     zilchView_->setObjectName(QStringLiteral("zilchView"));
     zilchProtoLabel_ = new QLabel(zilchView_);
     zilchProtoLabel_->setGeometry(4, 6, 96, 16);
@@ -363,6 +372,10 @@ void GVToolPaletteController::buildViews() {
     splitViewController_->addSplitViewItem(layersItem);
     splitViewController_->setDividerStyle(ns::SplitViewController::ThinDivider);
     backgroundLayout->addWidget(splitViewController_->view());
+    // The option area takes most of the height at first, so that the information rows show whole.
+    splitViewController_->splitView()->setStretchFactor(0, 3);
+    splitViewController_->splitView()->setStretchFactor(1, 1);
+    splitViewController_->splitView()->setSizes({420, 200});
     zilchView_->hide();
 }
 
@@ -392,9 +405,13 @@ void GVToolPaletteController::awakeFromNib() {
 }
 
 void GVToolPaletteController::loadColorsFromDefaults() {
-    cg::Color stroke =
-        gvColorFromArchivedData(defaults().dataForKey(QStringLiteral("strokeColor6")), nullptr);
-    cg::Color fill = gvColorFromArchivedData(defaults().dataForKey(QStringLiteral("fillColor6")), nullptr);
+    // Missing keys read as no colour without a word; damaged ones are logged by the reader.
+    auto stored = [](const char *key) {
+        const QByteArray data = defaults().dataForKey(QString::fromLatin1(key));
+        return data.isEmpty() ? cg::Color() : gvColorFromArchivedData(data, nullptr);
+    };
+    cg::Color stroke = stored("strokeColor6");
+    cg::Color fill = stored("fillColor6");
     if (!stroke.isValid()) stroke = cg::Color::rgb(1, 1, 1);
     if (!fill.isValid()) fill = cg::Color::rgb(0, 0, 0);
     setStrokeColor(stroke);
@@ -415,6 +432,18 @@ void GVToolPaletteController::observeNotifications() {
                        });
     center.addObserver(this, QStringLiteral("NSApplicationWillTerminateNotification"), nullptr,
                        [this](const ns::Notification &) { saveCurrentSettings(); });
+    // A colour chosen in the shared panel while no document window is key (the panel itself is)
+    // reaches the palette here; with a document window key it comes through the responder chain.
+    center.addObserver(this, ns::ColorPanelColorDidChangeNotification, nullptr,
+                       [this](const ns::Notification &note) {
+                           if (!ns::ColorPanel::sharedColorPanelExists() ||
+                               note.object() != ns::ColorPanel::sharedColorPanel())
+                               return;
+                           QWidget *key = QApplication::activeWindow();
+                           if (key && key->inherits("GVDrawWindow")) return;
+                           if (!currentDocument() || !host_ || !host_->isMainWindow()) return;
+                           changeColor(cg::Color::fromQColor(ns::ColorPanel::sharedColorPanel()->color()));
+                       });
 }
 
 void GVToolPaletteController::swapInButtonsView() {
@@ -621,7 +650,7 @@ void GVToolPaletteController::loadPaletteView(QWidget *view) {
         if (!v) return;
         v->setGraphicsEffect(nullptr);
         v->hide();
-        v->setParent(paletteWindow_ ? paletteWindow_.data() : nullptr);
+        v->setParent(offstage_);
     };
     auto children = area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     if (children.size() >= 2)
@@ -646,22 +675,26 @@ void GVToolPaletteController::loadPaletteView(QWidget *view) {
         }
         const double start = ns::AnimationClock::now();
         QPointer<QWidget> incoming = view;
+        QPointer<QGraphicsOpacityEffect> in(fadeIn), out(fadeOut);
         QPointer<GVToolPaletteController> self(this);
+        // Only the newest swap finishes the option area; an older one that ends later leaves alone
+        // the views a newer swap has shown since.
+        const quint64 generation = ++swapGeneration_;
         auto id = std::make_shared<ns::AnimationClock::TimerId>(0);
         *id = ns::AnimationClock::schedule(0, 1.0 / 60, [=] {
             const double t = qBound(0.0, (ns::AnimationClock::now() - start) / SwapDuration, 1.0);
-            if (incoming && incoming->graphicsEffect() == fadeIn) fadeIn->setOpacity(t);
-            if (old && fadeOut && old->graphicsEffect() == fadeOut) fadeOut->setOpacity(1 - t);
+            if (in) in->setOpacity(t);
+            if (out) out->setOpacity(1 - t);
             if (t < 1) return;
             ns::AnimationClock::cancel(*id);
-            if (self) {
-                if (old && old != incoming && old->parentWidget() == self->toolInspectorContainerView_)
-                    park(old);
-                if (incoming && incoming->graphicsEffect() == fadeIn) incoming->setGraphicsEffect(nullptr);
-            }
+            if (incoming && in && incoming->graphicsEffect() == in) incoming->setGraphicsEffect(nullptr);
+            // A swap of a palette that has gone leaves the flag to the swaps still running.
+            if (!self || self->swapGeneration_ != generation) return;
+            if (old && old != incoming && old->parentWidget() == self->toolInspectorContainerView_) park(old);
             paletteViewLoadingPalette = false;
         });
     } else {
+        ++swapGeneration_;
         park(old);
         paletteViewLoadingPalette = false;
     }

@@ -308,6 +308,10 @@ private:
     QPointer<GVPaletteViewController> currentPalette_;
 
     QPointer<QWidget> paletteWindow_;
+    // Keeps the views that are not shown (the information view, palette views between showings)
+    // alive whatever happens to the palette's own window.
+    QPointer<QWidget> offstage_;
+    quint64 swapGeneration_ = 0;
     QPointer<QWidget> backgroundContainerView_;
     QPointer<QWidget> toolButtonsContainerView_;
     QPointer<GVToolPaletteButtonsView> toolButtonsView_;

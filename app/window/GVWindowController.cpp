@@ -5,6 +5,7 @@
 #include "cg/BitmapContext.h"
 #include "cg/Image.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "foundation/GVActionLabel.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
@@ -18,9 +19,13 @@
 #include "layers/GVLayer.h"
 #include "ns/Application.h"
 #include "ns/Clock.h"
+#include "ns/ColorPanel.h"
 #include "ns/ColorSampler.h"
 #include "ns/Event.h"
+#include "ns/Menu.h"
+#include "ns/TypeIdentifier.h"
 #include "ns/Window.h"
+#include "shell/GVApplication.h"
 #include "window/GVCanvasPaletteAdapter.h"
 #include "window/GVDrawWindow.h"
 #include "window/GVToolSwitcherController.h"
@@ -32,6 +37,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -130,6 +136,8 @@ GVDrawWindow *GVWindowController::drawWindow() {
 QWidget *GVWindowController::loadWindow() {
     auto *w = new GVDrawWindow(this);
     drawWindow_ = w;
+    // The responder chain walks from the window to this controller.
+    ns::setWindowController(w, this);
     buildWindow(w);
     return w;
 }
@@ -137,8 +145,12 @@ QWidget *GVWindowController::loadWindow() {
 // The window in code: the menu bar, the toolbar, the content view and, in the canvas pane, the canvas
 // in its scroll view above the bottom bar (size label on the left, zoom slider group on the right).
 void GVWindowController::buildWindow(GVDrawWindow *w) {
+    // Windows here carry their own menu bar: the application's main menu.
     auto &services = GVWindowServices::shared();
-    if (services.installMainMenu) services.installMainMenu(w);
+    if (services.installMainMenu)
+        services.installMainMenu(w);
+    else if (ns::Menu::mainMenu())
+        w->setMenuBar(ns::Menu::makeMenuBar(w));
 
     toolbar_ = new QToolBar(w);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -195,7 +207,7 @@ void GVWindowController::buildWindow(GVDrawWindow *w) {
     canvasLayout->setContentsMargins(0, 0, 0, 0);
     canvasLayout->setSpacing(0);
     GVWindowCanvas made;
-    if (canvasFactory()) made = canvasFactory()(this);
+    if (canvasFactory()) made = canvasFactory()(this, canvasPane);
     madeCanvas_ = made;
     canvas_ = made.canvas;
     canvasScrollView_ = made.scrollView ? made.scrollView : new QScrollArea;
@@ -314,7 +326,6 @@ void GVWindowController::setGVDocument(const std::shared_ptr<GVDocument> &docume
 void GVWindowController::documentDidMakeWindow() {
     updateCanvasSizeLabel();
     if (canvas_) canvas_->centerImageInScrollView();
-    showWindow();
     QPointer<GVWindowController> self(this);
     KLDispatchOnMainThreadAfterNextLoop([self] {
         if (self) self->updateDepthLimit();
@@ -337,7 +348,10 @@ void GVWindowController::windowWillClose() {
     if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->jettison();
     if (madeCanvas_.jettison) std::exchange(madeCanvas_.jettison, nullptr)();
     // Closing the window closes the document, which releases this controller.
-    if (auto document = gvDocument()) document->close();
+    if (auto document = gvDocument()) {
+        GVDocumentController::gvshared().removeDocument(document.get());
+        document->close();
+    }
 }
 
 void GVWindowController::installWindowPalettes() {
@@ -359,7 +373,7 @@ void GVWindowController::installWindowPalettes() {
     canvasItem->setMinimumThickness(200);
     canvasItem->setHoldingPriority(250);
     auto *inspector = ns::SplitViewItem::splitViewItemWithViewController(inspectorEmptySplitViewController_);
-    inspector->setMinimumThickness(260);
+    inspector->setMinimumThickness(280);
     inspector->setMaximumThickness(420);
     inspector->setHoldingPriority(740);
     splitViewController_->addSplitViewItem(tools);
@@ -400,8 +414,10 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
     const QRectF current = ns::windowFrame(w);
     QRectF rect(current.topLeft(), QSizeF(size.width(), size.height() + float(BottomBarHeight)));
     if (windowPaletteControllerIfExists_) {
-        rect.setWidth(rect.width() + windowPaletteControllerIfExists_->backgroundContainerView()->width() +
-                      windowPaletteControllerIfExists_->toolButtonsContainerView()->width());
+        // Panes not laid out yet count with their smallest width.
+        auto paneWidth = [](const QWidget *view) { return std::max(view->width(), view->minimumWidth()); };
+        rect.setWidth(rect.width() + paneWidth(windowPaletteControllerIfExists_->backgroundContainerView()) +
+                      paneWidth(windowPaletteControllerIfExists_->toolButtonsContainerView()));
     }
     rect.setWidth(rect.width() + 2);
     rect.setHeight(rect.height() + 2);
@@ -415,8 +431,30 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
     if (maximise) rect = ns::screenFrame(w);
     lastContentRect_ = rect;
     ns::setFrame(w, ns::frameRectForContentRect(w, rect), true, false);
+    settleLayout();
     scaleToFitOnOpen();
-    if (!maximise) ns::zoom(w);
+    if (!maximise) {
+        ns::zoom(w);
+        settleLayout();
+    }
+}
+
+// Lays the window out now (it may not be shown yet), so that the canvas's view has its size before a
+// fit is computed; the panes keep their widths and the canvas takes the rest.
+void GVWindowController::settleLayout() {
+    QWidget *w = window();
+    if (w->layout()) w->layout()->activate();
+    if (contentView_ && contentView_->layout()) contentView_->layout()->activate();
+    if (splitViewController_) {
+        QSplitter *split = splitViewController_->splitView();
+        const int tools = toolPickerIsHidden() ? 0 : 80;
+        const int inspector = toolInspectorIsHidden() ? 0 : 300;
+        split->setSizes({tools, std::max(200, split->width() - tools - inspector), inspector});
+        if (auto *canvasPane = canvasSplitViewController_->view(); canvasPane && canvasPane->layout())
+            canvasPane->layout()->activate();
+    }
+    if (auto *scroll = qobject_cast<GVCanvasScrollView *>(canvasScrollView_.data()))
+        scroll->endLiveResizeNow();
 }
 
 void GVWindowController::scaleToFitOnOpen() {
@@ -438,7 +476,34 @@ void GVWindowController::showWindow() {
     if (!wasVisible) {
         scaleToFitOnOpen();
         if (canvas_) canvas_->centerImageInScrollView();
+        // The canvas measures what it shows of itself, which it knows only once the window is on
+        // screen: the window is sized and the canvas fitted again after the first showing.
+        QPointer<GVWindowController> self(this);
+        KLDispatchOnMainThreadAfterNextLoop([self] {
+            if (!self || !self->canvas_ || !self->drawWindow_ || !self->drawWindow_->isVisible()) return;
+            self->settleLayout();
+            self->setUpGraphicViewAndWindowSize();
+            self->canvas_->centerImageInScrollView();
+        });
     }
+}
+
+bool GVWindowController::respondsToAction(const QString &action) const {
+    if (ns::Responder::respondsToAction(action)) return true;
+    return const_cast<GVWindowController *>(this)->supplementalTargetForAction(action, nullptr) != nullptr;
+}
+
+bool GVWindowController::performAction(const QString &action, QObject *sender) {
+    if (ns::Responder::respondsToAction(action)) return ns::Responder::performAction(action, sender);
+    if (QObject *target = supplementalTargetForAction(action, sender))
+        return ns::sendAction(action, target, sender);
+    return false;
+}
+
+void GVWindowController::changeColor(QObject *sender) {
+    if (!windowPaletteControllerIfExists_) return;
+    if (auto *panel = qobject_cast<ns::ColorPanel *>(sender))
+        windowPaletteControllerIfExists_->changeColor(cg::Color::fromQColor(panel->color()));
 }
 
 QObject *GVWindowController::supplementalTargetForAction(const QString &action, QObject *sender) {
@@ -735,6 +800,16 @@ void GVWindowController::updateToolAvailabilityForCanvas(GVCanvas *) {
 
 double GVWindowController::paletteBackingScaleFactor() const {
     return ns::backingScaleFactor(drawWindow_);
+}
+
+QColor GVWindowController::fillColor() const {
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->fillColor().toQColor()
+                                            : GVCanvasWindowInterface::fillColor();
+}
+
+QColor GVWindowController::strokeColor() const {
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->strokeColor().toQColor()
+                                            : GVCanvasWindowInterface::strokeColor();
 }
 
 // ---- Keys ----
@@ -1087,9 +1162,42 @@ void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_
 // ---- Registration ----
 
 void GVRegisterWindowClasses() {
+    auto &hooks = GVWindowServices::shared();
+    // The shared colour panel.
+    hooks.colorPanelExists = [] { return ns::ColorPanel::sharedColorPanelExists(); };
+    hooks.colorPanelIsVisible = [] {
+        return ns::ColorPanel::sharedColorPanelExists() && ns::ColorPanel::sharedColorPanel()->isVisible();
+    };
+    hooks.setColorPanelColor = [](const cg::Color &color) {
+        if (ns::ColorPanel::sharedColorPanelExists())
+            ns::ColorPanel::sharedColorPanel()->setColor(color.toQColor());
+    };
+    hooks.showColorPanel = [](const cg::Color &color) {
+        ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
+        panel->setColor(color.toQColor());
+        panel->orderFront();
+    };
+    // Save As: the save panel, then the document written in the type of the name chosen.
+    hooks.saveDocumentAs = [](GVDocument *document) {
+        if (!document) return;
+        const QString suggested =
+            document->filePath().isEmpty() ? document->displayName() : document->filePath();
+        const QString path = QFileDialog::getSaveFileName(nullptr, KLLocalizedString("Save As"), suggested);
+        if (path.isEmpty()) return;
+        ns::Error error;
+        const QString type = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(path).suffix());
+        if (!document->saveToFile(path, type.isEmpty() ? document->fileType() : type,
+                                  ns::Document::SaveOperationType::SaveAs, &error))
+            GVLog(QStringLiteral("Save As failed: %1").arg(error.description()));
+    };
+    // The application shows an opened document by showing its window.
+    GVApplication::setDocumentShower([](const std::shared_ptr<GVDocument> &document) {
+        if (auto controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController()))
+            controller->showWindow();
+    });
     // The canvas in its scroll view.
-    GVWindowController::setCanvasFactory([](GVWindowController *controller) {
-        auto *scrollView = new GVCanvasScrollView;
+    GVWindowController::setCanvasFactory([](GVWindowController *controller, QWidget *parent) {
+        auto *scrollView = new GVCanvasScrollView(parent);
         auto *canvas = new GVCanvas;
         canvas->setWindowInterface(controller);
         canvas->awakeInScrollView(scrollView);

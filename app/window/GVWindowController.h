@@ -5,6 +5,7 @@
 #include "foundation/GVActionLabel.h"
 #include "foundation/KLDoubleActionSlider.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Responder.h"
 #include "ns/SplitViewController.h"
 #include "ns/UserDefaults.h"
 #include "ns/WindowController.h"
@@ -43,7 +44,10 @@ struct GVWindowCanvas {
     std::function<void(const std::shared_ptr<GVDocument> &)> bindDocument;
     std::function<void()> jettison;
 };
-using GVWindowCanvasFactory = std::function<GVWindowCanvas(class GVWindowController *controller)>;
+// The scroll view is made inside `parent` (the canvas pane), so that the canvas never is a window of
+// its own.
+using GVWindowCanvasFactory =
+    std::function<GVWindowCanvas(class GVWindowController *controller, QWidget *parent)>;
 
 // The controller of a document window. The document makes exactly one (through the factory that
 // GVRegisterWindowClasses installs); it lives as long as the window. Setting the document builds the
@@ -56,7 +60,8 @@ class GVWindowController : public ns::WindowController,
                            public GVWindowControllerInterface,
                            public GVCanvasWindowInterface,
                            public GVPaletteWindowHost,
-                           public KLDoubleActionSliderDelegate {
+                           public KLDoubleActionSliderDelegate,
+                           public ns::Responder {
     Q_OBJECT
 public:
     // A controller held by the document; deleted on the event loop once released.
@@ -94,6 +99,11 @@ public:
     void scaleToFitOnOpen();
     void showWindow() override;
     QObject *supplementalTargetForAction(const QString &action, QObject *sender) override;
+    // In the responder chain: the controller's own actions, then those of its palette controller.
+    bool respondsToAction(const QString &action) const override;
+    bool performAction(const QString &action, QObject *sender) override;
+    // The shared colour panel's action: its colour goes to the palette (matched to the document).
+    Q_INVOKABLE void changeColor(QObject *sender);
     void updateDepthLimit();
 
     // ---- Panes ----
@@ -176,6 +186,8 @@ public:
     void setPenPosition(QPointF point) override;
     void updateToolAvailabilityForCanvas(GVCanvas *) override;
     double paletteBackingScaleFactor() const override;
+    QColor fillColor() const override;
+    QColor strokeColor() const override;
 
     // ---- GVPaletteWindowHost ----
     std::shared_ptr<GVDocument> hostDocument() const override { return gvDocument(); }
@@ -255,6 +267,7 @@ private:
     void buildWindow(GVDrawWindow *window);
     void setPaneCollapsed(ns::SplitViewItem *item, bool collapsed);
     void stepScale(bool up);
+    void settleLayout();
 
     std::weak_ptr<GVDocument> document_;
     std::shared_ptr<GVPaletteCanvas> canvas_;

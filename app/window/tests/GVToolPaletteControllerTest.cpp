@@ -153,6 +153,20 @@ TEST(GVOptionPalettes, TwoToolChangesWithinTheFadeLeaveOnlyTheSecondView) {
     EXPECT_EQ(children.first(), f.palette->paletteIfExists(Palette::Gradient)->view());
 }
 
+TEST(GVOptionPalettes, ViewsOutOfSightOutliveThePalettesOwnWindow) {
+    PaletteFixture f;
+    f.palette->setSelectedToolTag(10);
+    spinFor(50); // the palette's own window goes once the views are placed
+    ASSERT_NE(f.palette->zilchView(), nullptr);
+    for (int i = 0; i < 200; ++i)
+        f.palette->setSelectedToolTag(i % 2 ? 26 : 16);
+    ASSERT_TRUE(fadeDone());
+    EXPECT_EQ(f.palette->currentPaletteView(), f.palette->paletteIfExists(Palette::Brush)->view());
+    f.palette->setSelectedToolTag(16);
+    ASSERT_TRUE(fadeDone());
+    EXPECT_EQ(f.palette->currentPaletteView(), f.palette->zilchView());
+}
+
 TEST(GVOptionPalettes, LoadHooksArriveInOrderAndEveryMadePaletteIsJettisoned) {
     RegisteredPalettes registered;
     {

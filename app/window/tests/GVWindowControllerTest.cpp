@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "ns/ColorPanel.h"
+#include "ns/Menu.h"
 #include "ns/Window.h"
 #include "window/GVDrawWindow.h"
 #include "window/GVWindowController.h"
@@ -43,12 +45,12 @@ struct WindowFixture {
         ns::setScreenOverrideForTesting([this] { return screen; });
         GVRegisterWindowClasses();
         document = GVDocument::create();
-        GVWindowController::setCanvasFactory([this](GVWindowController *c) {
+        GVWindowController::setCanvasFactory([this](GVWindowController *c, QWidget *parent) {
             auto made = std::make_shared<SizingCanvas>();
             made->controller = c;
             made->document = document;
             canvas = made.get();
-            return GVWindowCanvas{new QWidget, made};
+            return GVWindowCanvas{new QWidget(parent), made, {}, {}};
         });
         document->setCanvasSize(size);
         if (prepare) prepare(*document);
@@ -57,6 +59,7 @@ struct WindowFixture {
         document->selectLayer(layer);
         document->makeWindowControllers();
         controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+        if (controller) controller->showWindow();
     }
     ~WindowFixture() {
         controller.reset();
@@ -191,6 +194,26 @@ TEST(GVWindowBehaviour, UndoAndRedoAreDisabledWhileTheCanvasHoldsUndoBack) {
     EXPECT_FALSE(window->validateMenuItem("undo:"));
     EXPECT_FALSE(window->validateMenuItem("redo:"));
     EXPECT_TRUE(window->validateMenuItem("copy:"));
+    // In the responder chain the window then takes Undo itself and disables it.
+    ns::MenuItem undo("Undo", "undo:");
+    EXPECT_TRUE(window->respondsToAction("undo:"));
+    EXPECT_FALSE(window->validateMenuItem(&undo));
+    w.canvas->undoHeld = false;
+    EXPECT_TRUE(window->validateMenuItem(&undo));
+}
+
+TEST(GVWindowBehaviour, TheColourPanelsActionReachesThePaletteThroughTheController) {
+    WindowFixture w;
+    GVRegisterWindowClasses();
+    ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
+    panel->setColor(QColor(255, 0, 0));
+    w.palette()->setActiveColorWell(0);
+    EXPECT_TRUE(w.controller->respondsToAction("changeColor:"));
+    w.controller->performAction("changeColor:", panel);
+    EXPECT_EQ(w.palette()->fillColor().toQColor().rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_TRUE(w.controller->respondsToAction("swapColors:"));
+    w.controller->performAction("swapColors:", nullptr);
+    EXPECT_EQ(w.palette()->strokeColor().toQColor().rgb(), QColor(255, 0, 0).rgb());
 }
 
 TEST(GVWindowKeys, DigitsSetTheOpacityOfTheSelectedLayers) {
@@ -274,6 +297,35 @@ TEST(GVWindowKeys, TabTogglesThePalettesOnceAndOptionTabTheToolbarToo) {
     w.controller->keyDownInCanvas(u'\t');
     EXPECT_TRUE(w.controller->toolbar()->isHidden());
     EXPECT_TRUE(w.controller->toolPickerIsHidden());
+}
+
+TEST(GVWindowKeys, OnTheRealCanvasTabTakesTheKeyRoadAndToolKeysChooseTools) {
+    resetWindowTestState();
+    Modifiers noModifiers;
+    GVRegisterWindowClasses();
+    auto document = GVDocument::create();
+    document->setCanvasSize(QSizeF(300, 200));
+    auto layer = GVBitmapLayer::layerWithSize(QSizeF(300, 200), document);
+    document->baseGroup()->addLayer(layer);
+    document->makeWindowControllers();
+    auto controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+    ASSERT_TRUE(controller);
+    controller->showWindow();
+    QWidget *canvasArea = controller->canvasScrollView();
+    QWidget *focusBefore = QApplication::focusWidget();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+    QApplication::sendEvent(canvasArea, &tab);
+    EXPECT_TRUE(controller->toolPickerIsHidden() && controller->toolInspectorIsHidden());
+    EXPECT_EQ(QApplication::focusWidget(), focusBefore);
+    QKeyEvent brush(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QApplication::sendEvent(canvasArea, &brush);
+    EXPECT_EQ(controller->paletteController()->selectedToolTag(), 26);
+    controller.reset();
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GVSetWindowControllerFactory(nullptr);
+    GVWindowController::setCanvasFactory(nullptr);
+    clearStoredPaletteSettings();
 }
 
 TEST(GVWindowKeys, EscapeClearsASelectionAndIsOtherwiseLeftToTheCanvas) {
