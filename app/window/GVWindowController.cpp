@@ -27,6 +27,8 @@
 #include "ns/Window.h"
 #include "shell/GVApplication.h"
 #include "window/GVCanvasPaletteAdapter.h"
+#include "foundation/GVAlertPanels.h"
+#include "window/GVDocumentResponder.h"
 #include "window/GVDrawWindow.h"
 #include "window/GVToolSwitcherController.h"
 #include "window/GVToolTags.h"
@@ -315,6 +317,9 @@ void GVWindowController::windowDidLoad() {
 void GVWindowController::setGVDocument(const std::shared_ptr<GVDocument> &document) {
     document_ = document;
     ns::WindowController::setDocument(document.get());
+    // The document takes its commands in the window's responder chain after the controller.
+    documentResponder_ = document ? std::make_shared<GVDocumentResponder>(document) : nullptr;
+    ns::setWindowDocument(window(), documentResponder_);
     if (!document) return;
     window();
     if (madeCanvas_.bindDocument) madeCanvas_.bindDocument(document);
@@ -1188,7 +1193,7 @@ void GVRegisterWindowClasses() {
         const QString type = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(path).suffix());
         if (!document->saveToFile(path, type.isEmpty() ? document->fileType() : type,
                                   ns::Document::SaveOperationType::SaveAs, &error))
-            GVLog(QStringLiteral("Save As failed: %1").arg(error.description()));
+            GVRunAlertPanel(KLLocalizedString("The document could not be saved."), error.description());
     };
     // The application shows an opened document by showing its window.
     GVApplication::setDocumentShower([](const std::shared_ptr<GVDocument> &document) {

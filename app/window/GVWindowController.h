@@ -270,6 +270,7 @@ private:
     void settleLayout();
 
     std::weak_ptr<GVDocument> document_;
+    std::shared_ptr<class GVDocumentResponder> documentResponder_;
     std::shared_ptr<GVPaletteCanvas> canvas_;
     GVWindowCanvas madeCanvas_;
     QPointer<QWidget> canvasScrollView_;
