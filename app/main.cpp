@@ -32,6 +32,8 @@ int main(int argc, char **argv) {
     GVRegisterWindowClasses();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
+    // The screenshot hot key follows "FullScreenHotKeyCombo" and "layeredScreenshots".
+    GVAppDelegate::hooks().setupScreenshotHotKey = [delegate] { delegate->setupScreenshotHotKey(); };
     GVInstallEventHandlers(*delegate, defaults);
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();

@@ -12,6 +12,7 @@
 #include <xcb/xfixes.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace cg {
 
@@ -162,6 +163,13 @@ QList<WindowInfo> WindowServer::windowListCopyWindowInfo() const {
         list.append(info);
     }
     return list;
+}
+
+bool WindowServer::showsNamedWindowOfAnotherProcess() const {
+    const qint64 self = qint64(getpid());
+    for (const WindowInfo &window : windowListCopyWindowInfo())
+        if (window.ownerPID != 0 && window.ownerPID != self && !window.name.isEmpty()) return true;
+    return false;
 }
 
 QImage WindowServer::readImage(quint32 drawable, const QRect &rect, int depth) const {

@@ -60,6 +60,9 @@ public:
     // The pointer's location on the display.
     QPoint pointerLocation() const;
     bool hasComposite() const { return hasComposite_; }
+    // Whether the list shows a named window of another process: what screen capture of other
+    // programs needs (always possible on X11 once such a window exists).
+    bool showsNamedWindowOfAnotherProcess() const;
 
 private:
     quint32 topLevelAncestor(quint32 window) const;

@@ -1,5 +1,6 @@
 // The window services against a private Xvfb server started by the test.
 #include "cg/WindowServices.h"
+#include "XvfbServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,35 +20,15 @@ namespace {
 // A bare X server (no window manager) for the tests of this file.
 class XvfbTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        xvfb_ = new QProcess;
-        xvfb_->start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                      QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-noreset"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!xvfb_->waitForStarted(5000)) return;
-        QElapsedTimer timer;
-        timer.start();
-        QByteArray out;
-        while (!out.contains('\n') && timer.elapsed() < 10000) {
-            xvfb_->waitForReadyRead(200);
-            out += xvfb_->readAllStandardOutput();
-        }
-        if (out.trimmed().isEmpty()) return;
-        display_ = QStringLiteral(":") + QString::fromLatin1(out.trimmed());
-    }
+    static void SetUpTestSuite() { xvfb_ = new XvfbServer; }
     static void TearDownTestSuite() {
-        if (xvfb_) {
-            xvfb_->terminate();
-            xvfb_->waitForFinished(5000);
-            delete xvfb_;
-            xvfb_ = nullptr;
-        }
+        delete xvfb_;
+        xvfb_ = nullptr;
     }
     void SetUp() override {
-        if (display_.isEmpty()) GTEST_SKIP() << "Xvfb could not start";
-        server_ = std::make_unique<WindowServer>(display_);
-        client_ = std::make_unique<WindowServer>(display_);
+        if (xvfb_->display().isEmpty()) GTEST_SKIP() << "Xvfb could not start";
+        server_ = std::make_unique<WindowServer>(xvfb_->display());
+        client_ = std::make_unique<WindowServer>(xvfb_->display());
         ASSERT_TRUE(server_->isValid());
     }
 
@@ -91,8 +72,7 @@ protected:
                                        nullptr));
     }
 
-    static inline QProcess *xvfb_ = nullptr;
-    static inline QString display_;
+    static inline XvfbServer *xvfb_ = nullptr;
     std::unique_ptr<WindowServer> server_;
     std::unique_ptr<WindowServer> client_;
     std::vector<quint32> windows_;
