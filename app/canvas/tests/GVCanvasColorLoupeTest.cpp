@@ -74,7 +74,7 @@ TEST_F(LoupeFixture, ReadsTheCentreCopiesAndCommits) {
     EXPECT_EQ(loupe->colorPickerView()->currentColor(), QColor(255, 0, 0));
     // The disc shows the magnified red in the middle and nothing in the corners.
     const QImage shown = loupe->colorPickerView()->grab().toImage();
-    EXPECT_EQ(QColor(shown.pixel(100, 100)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(shown.pixel(120, 100)), QColor(255, 0, 0));
     EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 0);
     key(Qt::Key_C, Qt::ShiftModifier, "C");
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("[NSColor colorWithRed:1.000000"));
