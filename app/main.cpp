@@ -10,6 +10,7 @@
 #include "shell/GVHandOver.h"
 #include "shell/GVStartWindow.h"
 #include "shell/GVUI.h"
+#include "tools/GVToolsRegistration.h"
 #include "window/GVWindowController.h"
 
 #include <QTimer>
@@ -30,6 +31,8 @@ int main(int argc, char **argv) {
     GVRegisterAtStartup();
     // Documents open in document windows.
     GVRegisterWindowClasses();
+    // The tools install their frame move (and later their fills) into the canvas and the layers.
+    GVToolsRegister();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
     // The screenshot hot key follows "FullScreenHotKeyCombo" and "layeredScreenshots".
