@@ -3,12 +3,14 @@
 #include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasScrollView.h"
 #include "canvas/KLPopMessageWindow.h"
+#include "cg/Path.h"
 #include "ci/CIImage.h"
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
 
+#include "cg/Path.h"
 #include <QColor>
 #include <QImage>
 #include <QPointF>
@@ -18,6 +20,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+
 #include <optional>
 #include <vector>
 
@@ -483,4 +486,34 @@ private:
     std::vector<ns::ObserverToken> observerTokens_;
     std::vector<ns::ScopedObserver> notificationObservers_;
     std::vector<ns::ScopedObserver> documentObservers_;
+
+    // ---- Selection commands (GVCanvas+SelectionCommands.cpp) ----
+public:
+    // The width : height of a ratio tag 1 … 10; an empty size for any other tag.
+    static QSizeF ratioForConstrainTag(int tag);
+    // The largest centred rectangle of the ratio inside the canvas, in whole pixels.
+    static QRectF ratioSelectionRect(QSizeF canvasSize, QSizeF ratio);
+    // The mode a new shape combines with: Shift and Option 3 (intersect), Shift 1 (add), Option 2
+    // (subtract), else the palette's mode; always 0 without a selection.
+    int selectionModeForModifiers(Qt::KeyboardModifiers modifiers, int paletteMode = 0) const;
+    // A fixed-ratio selection by the tag; an unknown tag logs, beeps and changes nothing.
+    void constrainSelection(int tag, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void makeSelectionToRatio(QSizeF ratio, int selectionMode);
+    // A rectangle or path placed on the selection mask in the mode (0 replaces).
+    void placeBezierPathOnMaskInMode(const cg::Path &path, int selectionMode);
+    // Inverts the selection; without one nothing happens here (graphic selections invert in their
+    // shape layer).
+    void invertSelection();
+    // The selection mask as TIFF on the clipboard; without a selection beeps and logs.
+    void copySelectionMaskToClipboardAction();
+    // The outline of the selected pixels (every contour, pixel edges exactly) in canvas coordinates;
+    // none without a selection.
+    std::optional<cg::Path> bezierPathFromBitmapSelection();
+    // Undoable memories of the last selection drag start and drawing mouse-down.
+    void setLastSelectionPoint(QPointF point);
+    QPointF lastSelectionPoint() const { return lastSelectionPoint_; }
+    void setLastDrawDownPoint(QPointF point);
+
+private:
+    QPointF lastSelectionPoint_;
 };
