@@ -36,6 +36,11 @@ class GVSelectionMask;
 namespace ci {
 class CIFilter;
 }
+// Context menu and commands.
+namespace ns {
+class Event;
+class Menu;
+} // namespace ns
 
 // Posted (object: the canvas) after the canvas scrolled or its rendering view moved.
 extern const QString GVCanvasDidScrollNotification;
@@ -486,6 +491,27 @@ private:
     std::vector<ns::ObserverToken> observerTokens_;
     std::vector<ns::ScopedObserver> notificationObservers_;
     std::vector<ns::ScopedObserver> documentObservers_;
+
+    // ---- Context menu and commands (GVCanvas+ContextMenu.cpp) ----
+public:
+    // Adapts `baseMenu` (reused between openings) for a click at the canvas point: backdrop presets,
+    // the new-guide point, a guide's "Delete Guide", the selection items, the layers and the flips.
+    // Control with Command or Option gives no menu (nullptr).
+    ns::Menu *menuForEvent(ns::Menu *baseMenu, QPointF canvasPoint, Qt::KeyboardModifiers modifiers);
+    // Whether a scale-and-rotate transform runs (its flips lead the menu) and the object its flip
+    // items go to; empty until the accessories exist.
+    static std::function<QObject *(GVCanvas *)> &scaleAndRotateAccessoryHook();
+    // The backdrop preset of a menu item: a white level, or none for the default.
+    void changeBackgroundColorToPresetAction(const QVariant &whiteLevel);
+    // The text of an undo (or redo) notification for the action name; one time in ten (the random
+    // number divisible by 10) a playful line leads, unless "disableUndoWhimsy".
+    static QString undoNotificationText(bool undo, const QString &actionName, quint32 random);
+    // The random source of the notifications (tests seed their own).
+    static std::function<quint32()> &undoNotificationRandomSource();
+    void undoChangeNotification(bool undo, const QString &actionName);
+    // Opens the eyedropper loupe (or closes it unless only Option, or Shift and Option, are held).
+    void showColorPickerWithEvent(const ns::Event *event, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void hideColorPicker();
 
     // ---- Selection commands (GVCanvas+SelectionCommands.cpp) ----
 public:
