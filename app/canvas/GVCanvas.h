@@ -40,6 +40,7 @@ class CIFilter;
 namespace ns {
 class Event;
 class Menu;
+class Pasteboard;
 } // namespace ns
 
 // Posted (object: the canvas) after the canvas scrolled or its rendering view moved.
@@ -512,6 +513,32 @@ public:
     // Opens the eyedropper loupe (or closes it unless only Option, or Shift and Option, are held).
     void showColorPickerWithEvent(const ns::Event *event, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void hideColorPicker();
+
+    // ---- Drops (GVCanvas+Drops.cpp) ----
+public:
+    // Accepts drags (colours, files, layers, images, gradients).
+    void registerForDraggedTypes();
+    // The first type the pasteboard offers in the order of dragging and of dropping; empty when none.
+    static QString firstDragType(const ns::Pasteboard &pasteboard);
+    static QString firstDropType(const ns::Pasteboard &pasteboard);
+    // Whether a drag of the pasteboard over the canvas point is accepted (as a copy).
+    bool dragOperationForPasteboard(const ns::Pasteboard &pasteboard, QPointF canvasPoint) const;
+    // Performs the drop at the canvas point. `fromLayer`: the drag came from a layers list and the
+    // point is where its image was released (not centred on it).
+    void concludeDrop(const ns::Pasteboard &pasteboard, QPointF canvasPoint, bool fromLayer);
+    // What drops reach in later parts of the program: drawing a gradient across a bitmap layer
+    // (the gradient's dictionary, start, end and radius in canvas pixels) and opening a file as a
+    // document (brush sets).
+    struct DropHooks {
+        std::function<void(GVCanvas *, const QVariantMap &, QPointF, QPointF, double)> drawGradient;
+        std::function<void(const QString &)> openDocument;
+    };
+    static DropHooks &dropHooks();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
     // ---- Selection commands (GVCanvas+SelectionCommands.cpp) ----
 public:
