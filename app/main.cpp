@@ -11,6 +11,7 @@
 #include "shell/GVHandOver.h"
 #include "shell/GVStartWindow.h"
 #include "shell/GVUI.h"
+#include "tools/GVToolsRegistration.h"
 #include "window/GVWindowController.h"
 
 #include <QTimer>
@@ -33,8 +34,12 @@ int main(int argc, char **argv) {
     GVRegisterWindowClasses();
     // New Image, Image Size, Canvas Size and the progress sheet.
     GVInstallDialogs();
+    // The tools install their frame move (and later their fills) into the canvas and the layers.
+    GVToolsRegister();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
+    // The screenshot hot key follows "FullScreenHotKeyCombo" and "layeredScreenshots".
+    GVAppDelegate::hooks().setupScreenshotHotKey = [delegate] { delegate->setupScreenshotHotKey(); };
     GVInstallEventHandlers(*delegate, defaults);
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();

@@ -56,6 +56,8 @@ GVCanvas::GVCanvas(QWidget *parent) : QWidget(parent), alive_(std::make_shared<i
     installObservers();
     observePreferences();
     hideCanvasBorder_ = preference(QStringLiteral("hideCanvasBorder"));
+    // Colours, files, layers and images can be dropped on the canvas.
+    registerForDraggedTypes();
 }
 
 GVCanvas::~GVCanvas() {
