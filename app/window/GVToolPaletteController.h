@@ -2,6 +2,7 @@
 
 #include "cg/Color.h"
 #include "color/GVDuoColorWell.h"
+#include "ns/Cursor.h"
 #include "ns/NotificationCenter.h"
 #include "ns/PopUpButton.h"
 #include "ns/SplitViewController.h"
@@ -28,6 +29,7 @@ class GVPaletteViewController;
 class GVToolPaletteButtonsView;
 class GVToolSwitcherController;
 class KLPaletteNumberTextField;
+class KLDrawContext;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -218,6 +220,15 @@ public:
     // ---- Colour well delegate ----
     void colorWellWantsPicker(GVDuoColorWell *well, int activeWell, const cg::Color &color) override;
     void colorWellWantsSwap() override { swapColors(nullptr); }
+
+    // ---- Brush cursors (GVToolPaletteController+BrushCursors.cpp) ----
+    // The outline of a brush of `size` image pixels at the canvas zoom on a screen of the backing
+    // scale; the long form hands back the bitmap the image was drawn in (a new one on every call).
+    static ns::CursorPtr cursorWithBrushSize(double size, double scale, double retinaScale, bool crossOut,
+                                             bool square);
+    static ns::CursorPtr cursorWithBrushSize(double size, double scale, double retinaScale, bool crossOut,
+                                             bool square, bool fill,
+                                             std::shared_ptr<KLDrawContext> *getDrawContext);
 
 protected:
     QWidget *loadWindow() override;
