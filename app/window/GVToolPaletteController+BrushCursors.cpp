@@ -83,6 +83,17 @@ QImage blurredAlpha(const QImage &source, int radius) {
     return shadow;
 }
 
+// The tiny brush cursor for brushes too small to outline.
+GVBrushCursorPtr tinyBrushCursor() {
+    static GVBrushCursorPtr cursor = [] {
+        const ns::CursorPtr tiny = gv_tinyBrushCursor();
+        const QPixmap image = tiny->image();
+        return std::make_shared<const GVBrushCursor>(image, QPointF(8, 8), QSizeF(image.deviceIndependentSize()),
+                                                     QStringLiteral("cursor-tiny-brush"));
+    }();
+    return cursor;
+}
+
 } // namespace
 
 void GVBrushCursorSetMeasurements(double largestScreenSide, double accessibilityDivider) {
@@ -103,12 +114,12 @@ double GVBrushCursorAccessibilityDivider() {
     return state().divider;
 }
 
-ns::CursorPtr GVToolPaletteController::cursorWithBrushSize(double size, double scale, double retinaScale,
+GVBrushCursorPtr GVToolPaletteController::cursorWithBrushSize(double size, double scale, double retinaScale,
                                                            bool crossOut, bool square) {
     return cursorWithBrushSize(size, scale, retinaScale, crossOut, square, true, nullptr);
 }
 
-ns::CursorPtr GVToolPaletteController::cursorWithBrushSize(double size, double scale, double retinaScale,
+GVBrushCursorPtr GVToolPaletteController::cursorWithBrushSize(double size, double scale, double retinaScale,
                                                            bool crossOut, bool square, bool fill,
                                                            std::shared_ptr<KLDrawContext> *getDrawContext) {
     if (crossOut) {
@@ -120,7 +131,7 @@ ns::CursorPtr GVToolPaletteController::cursorWithBrushSize(double size, double s
     auto &s = state();
     const double d =
         std::floor(std::min(size * scale, s.largestSide * 0.6666 * retinaScale)) / s.divider;
-    if ((d < 5 && retinaScale > 1) || d < 3 || std::isnan(d)) return gv_tinyBrushCursor();
+    if ((d < 5 && retinaScale > 1) || d < 3 || std::isnan(d)) return tinyBrushCursor();
 
     const QString key = QString::asprintf("%f-%f-%f-%d-%d-%d", size, scale, retinaScale, 0, int(square), int(fill));
     if (!getDrawContext && key == s.lastKey && s.lastCursor) return s.lastCursor;
@@ -133,7 +144,7 @@ ns::CursorPtr GVToolPaletteController::cursorWithBrushSize(double size, double s
         offset = QPointF(0, -2);
     }
     auto drawContext = KLDrawContext::drawContextWithSize(QSizeF(t, t), 1.0);
-    if (!drawContext) return gv_tinyBrushCursor();
+    if (!drawContext) return tinyBrushCursor();
 
     const float r = float(d) / 2.0f;
     const float w = (long long)(d) % 2 == 1 ? 0.5f : 0.0f;

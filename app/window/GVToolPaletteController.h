@@ -2,12 +2,12 @@
 
 #include "cg/Color.h"
 #include "color/GVDuoColorWell.h"
-#include "ns/Cursor.h"
 #include "ns/NotificationCenter.h"
 #include "ns/PopUpButton.h"
 #include "ns/SplitViewController.h"
 #include "ns/WindowController.h"
 #include "layers/GVSelectionMask.h"
+#include "window/GVBrushCursor.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
 #include "window/GVWindowServices.h"
@@ -224,11 +224,11 @@ public:
     // ---- Brush cursors (GVToolPaletteController+BrushCursors.cpp) ----
     // The outline of a brush of `size` image pixels at the canvas zoom on a screen of the backing
     // scale; the long form hands back the bitmap the image was drawn in (a new one on every call).
-    static ns::CursorPtr cursorWithBrushSize(double size, double scale, double retinaScale, bool crossOut,
-                                             bool square);
-    static ns::CursorPtr cursorWithBrushSize(double size, double scale, double retinaScale, bool crossOut,
-                                             bool square, bool fill,
-                                             std::shared_ptr<KLDrawContext> *getDrawContext);
+    static GVBrushCursorPtr cursorWithBrushSize(double size, double scale, double retinaScale, bool crossOut,
+                                                bool square);
+    static GVBrushCursorPtr cursorWithBrushSize(double size, double scale, double retinaScale, bool crossOut,
+                                                bool square, bool fill,
+                                                std::shared_ptr<KLDrawContext> *getDrawContext);
 
 protected:
     QWidget *loadWindow() override;

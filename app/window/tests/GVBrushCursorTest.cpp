@@ -9,8 +9,9 @@ namespace {
 
 using Palette = GVToolPaletteController;
 
-GVBrushCursorPtr brush(const ns::CursorPtr &cursor) {
-    return std::dynamic_pointer_cast<const GVBrushCursor>(cursor);
+// The outline cursors; null for the tiny brush cursor.
+GVBrushCursorPtr brush(const GVBrushCursorPtr &cursor) {
+    return cursor && cursor->name() != QStringLiteral("cursor-tiny-brush") ? cursor : nullptr;
 }
 
 class BrushCursorTest : public ::testing::Test {
