@@ -1,6 +1,7 @@
 #include "window/GVZoomPaletteViewController.h"
 #include "window/tests/WindowTestSupport.h"
 
+#include "canvas/GVCanvas.h"
 #include "canvas/KLCICanvas.h"
 #include "layers/GVImageAccumulator.h"
 #include "layers/GVLayer.h"
@@ -129,6 +130,28 @@ TEST(GVZoomPaletteViewController, ChangesDuringAMouseDragAreTakenAfterTheRelease
     f.layer->didChange();
     EXPECT_FALSE(f.zoom->histogramImage());
     KLEventAdditions::setStateProvider(std::move(previous));
+}
+
+TEST(GVToolPaletteScaleSlider, FollowsTheInspectedCanvasAndLabelsItsScale) {
+    PaletteFixture f;
+    f.palette->setupScaleSlider();
+    GVDoubleActionSlider *slider = f.palette->scaleSlider();
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(f.palette->scaleLabel()->stringValue(), QStringLiteral("100%"));
+    f.canvas.currentScale = 4;
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasScaleDidChangeNotification, &f.canvas);
+    EXPECT_NEAR(slider->doubleValue(), 0.189, 1e-3);
+    EXPECT_EQ(f.palette->scaleLabel()->stringValue(), QStringLiteral("400%"));
+    slider->setDoubleValue(-0.5);
+    emit slider->userChangedValue(-0.5);
+    EXPECT_NEAR(f.canvas.currentScale, 0.5, 1e-9);
+    EXPECT_EQ(f.palette->scaleUpButton()->action(), QStringLiteral("scaleUpAStep:"));
+    f.palette->beginEditingScaleField();
+    f.palette->scaleLabel()->setText(QStringLiteral("250"));
+    ASSERT_TRUE(f.palette->scaleLabel()->validateAndEndEditing());
+    f.palette->scaleLabelValueChange();
+    EXPECT_NEAR(f.canvas.currentScale, 2.5, 1e-9);
+    EXPECT_NEAR(slider->doubleValue(), std::pow(2.5, 1.0 / 8) - 1, 1e-9);
 }
 
 } // namespace
