@@ -53,10 +53,10 @@ struct Scene {
                     p[3] = 255;
                 }
             const QRectF all(0, 0, Width, Height);
-            layer->drawableAccumulator()->setImage(
-                ci::CIImage::imageWithData(bytes, size_t(Width) * 4, Width, Height, ci::CIFormat::RGBA8, true,
-                                           cg::ColorSpace::sRGB()),
-                all);
+            layer->drawableAccumulator()->setImage(ci::CIImage::imageWithData(bytes, size_t(Width) * 4, Width,
+                                                                              Height, ci::CIFormat::RGBA8,
+                                                                              true, cg::ColorSpace::sRGB()),
+                                                   all);
             layer->commitFrameOfDrawableAccumulator(all);
             layers.push_back(layer);
         }
@@ -97,7 +97,8 @@ void BM_NavigatorRerenderAfterChange(benchmark::State &state) {
     s.draw();
     const quint64 before = s.navigator->renderCount();
     for (auto _ : state) {
-        ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification, s.layers[3].get());
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                     s.layers[3].get());
         s.draw();
     }
     state.counters["renders"] = double(s.navigator->renderCount() - before) / double(state.iterations());

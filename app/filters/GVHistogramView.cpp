@@ -11,7 +11,8 @@
 GVHistogramView::GVHistogramView(QWidget *parent) : QWidget(parent) {}
 
 void GVHistogramView::setInputImage(const ci::CIImagePtr &image) {
-    for (auto &channel : bins_) channel.clear();
+    for (auto &channel : bins_)
+        channel.clear();
     inputImage_ = image;
     if (image && !image->extent().isEmpty() && (image->extent().x() != 0 || image->extent().y() != 0))
         inputImage_ = image->imageByTranslating(-image->extent().x(), -image->extent().y());
@@ -22,7 +23,8 @@ void GVHistogramView::setInputImage(const ci::CIImagePtr &image) {
             const auto *bins = reinterpret_cast<const float *>(histogram->constData());
             for (int c = 0; c < 3; ++c) {
                 bins_[size_t(c)].resize(256);
-                for (int v = 0; v < 256; ++v) bins_[size_t(c)][size_t(v)] = bins[v * 4 + c];
+                for (int v = 0; v < 256; ++v)
+                    bins_[size_t(c)][size_t(v)] = bins[v * 4 + c];
             }
         }
     }
@@ -32,7 +34,8 @@ void GVHistogramView::setInputImage(const ci::CIImagePtr &image) {
 void GVHistogramView::paintEvent(QPaintEvent *) {
     if (isEmpty()) return;
     float tallest = 0;
-    for (const auto &channel : bins_) tallest = std::max(tallest, *std::max_element(channel.begin(), channel.end()));
+    for (const auto &channel : bins_)
+        tallest = std::max(tallest, *std::max_element(channel.begin(), channel.end()));
     if (tallest <= 0) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -42,7 +45,8 @@ void GVHistogramView::paintEvent(QPaintEvent *) {
     for (int c = 0; c < 3; ++c) {
         QPainterPath area;
         area.moveTo(0, h);
-        for (int v = 0; v < 256; ++v) area.lineTo(v * w / 255.0, h - h * bins_[size_t(c)][size_t(v)] / tallest);
+        for (int v = 0; v < 256; ++v)
+            area.lineTo(v * w / 255.0, h - h * bins_[size_t(c)][size_t(v)] / tallest);
         area.lineTo(w, h);
         area.closeSubpath();
         painter.fillPath(area, colours[c]);

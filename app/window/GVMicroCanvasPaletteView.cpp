@@ -73,8 +73,8 @@ void GVMicroCanvasPaletteView::setMirrorCanvas(GVCanvas *canvas) {
         observe(GVCanvasDidScrollNotification, canvas, view);
         observe(GVCanvasScaleDidChangeNotification, canvas, view);
         auto bits = [this](const ns::Notification &note) { canvasDidChangeBitsNotification(note); };
-        for (const QString &name : {GVLayerChangeNotification, GVLayerStyleDidChangeNotification, kGraphicDidChange,
-                                    GVDocumentDidChangeSizeNotification})
+        for (const QString &name : {GVLayerChangeNotification, GVLayerStyleDidChangeNotification,
+                                    kGraphicDidChange, GVDocumentDidChangeSizeNotification})
             observe(name, nullptr, bits);
     }
     setupRenderingView();
@@ -114,7 +114,8 @@ QRectF GVMicroCanvasPaletteView::miniatureRect() const {
     const double s = scale();
     const QRectF bounds = document->canvasBounds();
     const double w = bounds.width() * s, ht = bounds.height() * s;
-    return integral(QRectF(std::floor((backing.width() - w) / 2), std::floor((backing.height() - ht) / 2), w, ht));
+    return integral(
+        QRectF(std::floor((backing.width() - w) / 2), std::floor((backing.height() - ht) / 2), w, ht));
 }
 
 QRectF GVMicroCanvasPaletteView::currentPortFrame() const {
@@ -123,7 +124,8 @@ QRectF GVMicroCanvasPaletteView::currentPortFrame() const {
     const QRectF mini = miniatureRect();
     const double s = scale();
     const QRectF visible = canvas_->translateViewRectToCanvas(canvas_->visibleRect());
-    QRectF r(visible.x() * s + mini.x(), visible.y() * s + mini.y(), visible.width() * s, visible.height() * s);
+    QRectF r(visible.x() * s + mini.x(), visible.y() * s + mini.y(), visible.width() * s,
+             visible.height() * s);
     // Cut to the miniature: the origin moved inside, the size shortened where it sticks out.
     if (r.x() < mini.x()) {
         r.setWidth(r.width() - (mini.x() - r.x()));
@@ -214,14 +216,16 @@ ci::CIImagePtr GVMicroCanvasPaletteView::compositeImage(double s) const {
 
 ci::CIImagePtr GVMicroCanvasPaletteView::placeholderImage() const {
     const double h = hiDPI();
-    QImage picture = GVWindowImageNamed(QStringLiteral("template.inky_floral1"), QSize(120, 80), h >= 2 ? 2 : 1);
+    QImage picture =
+        GVWindowImageNamed(QStringLiteral("template.inky_floral1"), QSize(120, 80), h >= 2 ? 2 : 1);
     if (picture.isNull()) return nullptr;
     picture = picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     if (KLIsDarkMode()) picture.invertPixels(QImage::InvertRgb);
     // Opacity 0.2.
     for (int y = 0; y < picture.height(); ++y) {
         uchar *row = picture.scanLine(y);
-        for (int x = 0; x < picture.width() * 4; ++x) row[x] = uchar(std::lround(row[x] * 0.2));
+        for (int x = 0; x < picture.width() * 4; ++x)
+            row[x] = uchar(std::lround(row[x] * 0.2));
     }
     const int w = picture.width(), ht = picture.height();
     // Rows bottom first for a y-up image.
@@ -231,10 +235,10 @@ ci::CIImagePtr GVMicroCanvasPaletteView::placeholderImage() const {
         size_t(flipped.bytesPerLine()), w, ht, ci::CIFormat::RGBA8, true, cg::ColorSpace::sRGB());
     if (!image) return nullptr;
     const double viewW = width() * h, viewH = height() * h;
-    const ci::CIImagePtr placed =
-        image->imageByTranslating(std::floor((viewW - w) / 2), viewH - ht - 10);
-    const ci::CIImagePtr background = ci::CIImage::imageWithColor(ciColor(GVToolPaletteWidgetBackgroundColor()))
-                                          ->imageByCroppingToRect(QRectF(0, 0, viewW, viewH));
+    const ci::CIImagePtr placed = image->imageByTranslating(std::floor((viewW - w) / 2), viewH - ht - 10);
+    const ci::CIImagePtr background =
+        ci::CIImage::imageWithColor(ciColor(GVToolPaletteWidgetBackgroundColor()))
+            ->imageByCroppingToRect(QRectF(0, 0, viewW, viewH));
     return placed->imageByCompositingOverImage(background);
 }
 
@@ -259,17 +263,17 @@ void GVMicroCanvasPaletteView::drawInGVCIMTKView(GVCIMTKView *view, const QRectF
 
     if (!blitImageForHistogram_) {
         if (!blitAccumulator_) {
-            const QRectF extent =
-                hasCanvas ? QRectF(0, 0, std::floor(document->canvasBounds().width() * s),
-                                   std::floor(document->canvasBounds().height() * s))
-                          : backing;
+            const QRectF extent = hasCanvas ? QRectF(0, 0, std::floor(document->canvasBounds().width() * s),
+                                                     std::floor(document->canvasBounds().height() * s))
+                                            : backing;
             const cg::ColorSpaceRef space =
                 hasCanvas && document->colorSpace() ? document->colorSpace() : cg::ColorSpace::sRGB();
             blitAccumulator_ = GVImageAccumulator::initWithExtent(extent, ci::CIFormat::RGBA8, space);
         }
         if (!blitAccumulator_) return;
-        const ci::CIImagePtr clear = ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 0))
-                                         ->imageByCroppingToRect(QRectF(0, 0, backing.width(), backing.height()));
+        const ci::CIImagePtr clear =
+            ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 0))
+                ->imageByCroppingToRect(QRectF(0, 0, backing.width(), backing.height()));
         blitAccumulator_->setImage(composite->imageByCompositingOverImage(clear));
         blitImageForHistogram_ = blitAccumulator_->image();
         ++renderCount_;
@@ -286,9 +290,9 @@ void GVMicroCanvasPaletteView::drawInGVCIMTKView(GVCIMTKView *view, const QRectF
             backgroundCheckerFilter_->setValue(
                 QVariant::fromValue(dark ? ci::CIColor(0.2, 0.2, 0.2, 1) : ci::CIColor(1, 1, 1, 1)),
                 QStringLiteral("inputColor0"));
-            backgroundCheckerFilter_->setValue(
-                QVariant::fromValue(dark ? ci::CIColor(0.149, 0.149, 0.149, 1) : ci::CIColor(0.9, 0.9, 0.9, 1)),
-                QStringLiteral("inputColor1"));
+            backgroundCheckerFilter_->setValue(QVariant::fromValue(dark ? ci::CIColor(0.149, 0.149, 0.149, 1)
+                                                                        : ci::CIColor(0.9, 0.9, 0.9, 1)),
+                                               QStringLiteral("inputColor1"));
             backgroundCheckerFilter_->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(0, 0)),
                                                ci::kCIInputCenterKey);
         }
@@ -299,33 +303,40 @@ void GVMicroCanvasPaletteView::drawInGVCIMTKView(GVCIMTKView *view, const QRectF
         if (const ci::CIImagePtr checker = backgroundCheckerFilter_->outputImage())
             miniature = blit->imageByCompositingOverImage(checker->imageByCroppingToRect(blit->extent()));
     }
-    miniature = miniature->imageByTranslating(placement.x() - blit->extent().x(), placement.y() - blit->extent().y());
+    miniature =
+        miniature->imageByTranslating(placement.x() - blit->extent().x(), placement.y() - blit->extent().y());
 
     // The palette's frame, from the bottom up.
     const double radius = 2 * 4.0;
     const bool dark = KLIsDarkMode();
-    const QColor paletteBackground = dark ? QColor::fromRgbF(0.16f, 0.16f, 0.16f) : QColor::fromRgbF(0.91f, 0.91f, 0.91f);
+    const QColor paletteBackground =
+        dark ? QColor::fromRgbF(0.16f, 0.16f, 0.16f) : QColor::fromRgbF(0.91f, 0.91f, 0.91f);
     ci::CIImagePtr image = ci::CIImage::imageWithColor(ciColor(paletteBackground));
-    image = KLStrokedBoxFilter::filledRoundedBoxWithExtent(backing, ciColor(GVToolPaletteWidgetBackgroundColor()), radius)
+    image = KLStrokedBoxFilter::filledRoundedBoxWithExtent(
+                backing, ciColor(GVToolPaletteWidgetBackgroundColor()), radius)
                 ->imageByCompositingOverImage(image);
     image = miniature->imageByCompositingOverImage(image);
     const QColor highlight = dark ? QColor::fromRgbF(1, 1, 1, 0.08f) : QColor::fromRgbF(1, 1, 1, 0.6f);
     const QColor border = dark ? QColor::fromRgbF(0, 0, 0, 0.6f) : QColor::fromRgbF(0, 0, 0, 0.2f);
-    image = KLStrokedBoxFilter::strokedRoundedBoxWithExtent(backing.translated(0, 1), ciColor(highlight), 1, radius)
+    image = KLStrokedBoxFilter::strokedRoundedBoxWithExtent(backing.translated(0, 1), ciColor(highlight), 1,
+                                                            radius)
                 ->imageByCompositingOverImage(image);
     image = KLStrokedBoxFilter::strokedRoundedBoxWithExtent(backing, ciColor(border), 1, radius)
                 ->imageByCompositingOverImage(image);
-    image = KLStrokedBoxFilter::strokedBoxWithExtent(placement.adjusted(-1, -1, 1, 1))->imageByCompositingOverImage(image);
+    image = KLStrokedBoxFilter::strokedBoxWithExtent(placement.adjusted(-1, -1, 1, 1))
+                ->imageByCompositingOverImage(image);
     image = image->imageByCroppingToRect(backing);
 
     // The visible part: a black box and a white one inside it.
     if (hasCanvas) {
         const QRectF port = currentPortFrame();
         if (port != QRectF(0, 0, width(), height())) {
-            const QRectF box = integral(QRectF(port.x() * h, port.y() * h, port.width() * h, port.height() * h));
+            const QRectF box =
+                integral(QRectF(port.x() * h, port.y() * h, port.width() * h, port.height() * h));
             image = KLStrokedBoxFilter::strokedBoxWithExtent(box, ci::CIColor(0, 0, 0, 1), 2)
                         ->imageByCompositingOverImage(image);
-            image = KLStrokedBoxFilter::strokedBoxWithExtent(box.adjusted(1, 1, -1, -1), ci::CIColor(1, 1, 1, 1), 2)
+            image = KLStrokedBoxFilter::strokedBoxWithExtent(box.adjusted(1, 1, -1, -1),
+                                                             ci::CIColor(1, 1, 1, 1), 2)
                         ->imageByCompositingOverImage(image);
         }
     }
@@ -426,13 +437,17 @@ void GVMicroCanvasPaletteView::mouseMoveEvent(QMouseEvent *event) {
 }
 
 void GVMicroCanvasPaletteView::mouseReleaseEvent(QMouseEvent *event) {
-    if (changeState_ && event->button() == Qt::LeftButton) trackNavigationEvent(event);
-    else QWidget::mouseReleaseEvent(event);
+    if (changeState_ && event->button() == Qt::LeftButton)
+        trackNavigationEvent(event);
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 void GVMicroCanvasPaletteView::keyReleaseEvent(QKeyEvent *event) {
-    if (changeState_) trackNavigationEvent(event);
-    else QWidget::keyReleaseEvent(event);
+    if (changeState_)
+        trackNavigationEvent(event);
+    else
+        QWidget::keyReleaseEvent(event);
 }
 
 void GVMicroCanvasPaletteView::resetCursorRects() {

@@ -2,8 +2,8 @@
 
 #include "canvas/GVCIMTKView.h"
 #include "canvas/GVCanvas.h"
-#include "ci/CIContext.h"
 #include "cg/ColorSpace.h"
+#include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIImage.h"
 #include "ns/NotificationCenter.h"
@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-
 class GVImageAccumulator;
 class GVMicroCanvasPaletteView;
 
@@ -21,8 +20,9 @@ class GVMicroCanvasPaletteView;
 class GVMicroCanvasPaletteViewBlitDelegate {
 public:
     virtual ~GVMicroCanvasPaletteViewBlitDelegate() = default;
-    virtual void microCanvasPaletteView(GVMicroCanvasPaletteView *view,
-                                        const std::shared_ptr<GVImageAccumulator> &didBlitImageToAccumulator) = 0;
+    virtual void
+    microCanvasPaletteView(GVMicroCanvasPaletteView *view,
+                           const std::shared_ptr<GVImageAccumulator> &didBlitImageToAccumulator) = 0;
 };
 
 // The navigator: the whole image of the mirrored canvas's document as large as fits, with a

@@ -56,12 +56,15 @@ void GVNewViewWindowController::awakeFromNib() {
         observers_.emplace_back(center, center.addObserver(this, name, object, std::move(handler)));
     };
     if (document) {
-        observe(GVDocumentWillCloseNotification, document.get(), [this](const ns::Notification &) { documentClosed(); });
-        observe(kDocumentProbablySaved, document.get(), [this](const ns::Notification &) { documentProbablySaved(); });
+        observe(GVDocumentWillCloseNotification, document.get(),
+                [this](const ns::Notification &) { documentClosed(); });
+        observe(kDocumentProbablySaved, document.get(),
+                [this](const ns::Notification &) { documentProbablySaved(); });
         observe(GVDocumentDidChangeSizeNotification, document.get(),
                 [this](const ns::Notification &note) { updateImage(&note); });
     }
-    for (const QString &name : {GVLayerChangeNotification, GVLayerStyleDidChangeNotification, kGraphicDidChange})
+    for (const QString &name :
+         {GVLayerChangeNotification, GVLayerStyleDidChangeNotification, kGraphicDidChange})
         observe(name, nullptr, [this](const ns::Notification &note) { updateImage(&note); });
 
     zoomSliderGroup_->bindToCanvas(imageView_, this, QStringLiteral("imageView.scale"));
@@ -113,7 +116,8 @@ void GVNewViewWindowController::updateCanvas() {
     const std::shared_ptr<GVDocument> document = document_.lock();
     if (!document || !imageView_ || !document->baseGroup()) return;
     imageView_->setNeedsDisplay();
-    imageView_->drawImage(document->baseGroup()->CIImageForScreenByBlendingOntoImage(ci::CIImage::emptyImage(), 1));
+    imageView_->drawImage(
+        document->baseGroup()->CIImageForScreenByBlendingOntoImage(ci::CIImage::emptyImage(), 1));
     if (document->colorSpace()) imageView_->setColorProfile(document->colorSpace());
     ++redrawCount_;
 }

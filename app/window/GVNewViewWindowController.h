@@ -23,14 +23,17 @@ class GVNewViewWindowController : public ns::WindowController, public KLCICanvas
     Q_PROPERTY(KLCICanvas *imageView READ imageView CONSTANT)
 public:
     // Opens a new view window on the document, key and in front; answers its controller.
-    static GVNewViewWindowController *openNewCanvasViewForDocument(const std::shared_ptr<GVDocument> &document);
+    static GVNewViewWindowController *
+    openNewCanvasViewForDocument(const std::shared_ptr<GVDocument> &document);
 
     std::shared_ptr<GVDocument> nonRetainedDocument() const { return document_.lock(); }
     KLCICanvas *imageView() const { return imageView_; }
     KLScrollView *canvasScrollView() const { return canvasScrollView_; }
     GVZoomSliderGroupView *zoomSliderGroup() const { return zoomSliderGroup_; }
     GVActionLabel *scaleLabel() const { return zoomSliderGroup_ ? zoomSliderGroup_->scaleLabel() : nullptr; }
-    GVDoubleActionSlider *scaleSlider() const { return zoomSliderGroup_ ? zoomSliderGroup_->scaleSlider() : nullptr; }
+    GVDoubleActionSlider *scaleSlider() const {
+        return zoomSliderGroup_ ? zoomSliderGroup_->scaleSlider() : nullptr;
+    }
 
     // "New View: <the document's display name>"; the argument is not read.
     QString windowTitleForDocumentDisplayName(const QString &displayName) override;

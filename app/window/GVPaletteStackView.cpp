@@ -31,7 +31,8 @@ void GVPaletteStackView::addView(QWidget *view, const QString &name) {
 void GVPaletteStackView::removeViews() {
     identifierString_.clear();
     itemControllers_.clear();
-    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) child->setParent(nullptr);
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setParent(nullptr);
 }
 
 void GVPaletteStackView::commitChangeTransaction() {
@@ -41,7 +42,8 @@ void GVPaletteStackView::commitChangeTransaction() {
 
 void GVPaletteStackView::reloadViews() {
     double height = 0;
-    for (GVPaletteStackViewItemController *item : itemControllers_) height += item->view()->height() + spacing_;
+    for (GVPaletteStackViewItemController *item : itemControllers_)
+        height += item->view()->height() + spacing_;
     height = std::max(10.0, height - spacing_);
     QRectF frame = ns::frame(this);
     frame.setHeight(height);

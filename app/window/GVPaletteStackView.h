@@ -34,7 +34,9 @@ public:
     QString identifierString() const { return identifierString_; }
     double spacing() const { return spacing_; }
     void setSpacing(double spacing) { spacing_ = spacing; }
-    const std::vector<GVPaletteStackViewItemController *> &itemControllers() const { return itemControllers_; }
+    const std::vector<GVPaletteStackViewItemController *> &itemControllers() const {
+        return itemControllers_;
+    }
     const std::map<QString, GVPaletteStackViewItemController *> &itemControllersByName() const {
         return itemControllersByName_;
     }

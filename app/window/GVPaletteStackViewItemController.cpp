@@ -86,9 +86,9 @@ void GVPaletteStackViewItemView::changeEvent(QEvent *event) {
 
 // ---- GVPaletteStackViewItemController
 
-GVPaletteStackViewItemController *GVPaletteStackViewItemController::itemControllerWithView(QWidget *view,
-                                                                                           const QString &name,
-                                                                                           GVPaletteStackView *stack) {
+GVPaletteStackViewItemController *
+GVPaletteStackViewItemController::itemControllerWithView(QWidget *view, const QString &name,
+                                                         GVPaletteStackView *stack) {
     auto *item = new GVPaletteStackViewItemController(stack);
     item->stackView_ = stack;
     item->name_ = name;
@@ -100,7 +100,9 @@ void GVPaletteStackViewItemController::loadView() {
     auto *view = new GVPaletteStackViewItemView;
     toggleControl_ = new GVPaletteStackViewToggleControl(view);
     toggleControl_->move(2, 2);
-    toggleControl_->action = [this](GVPaletteStackViewToggleControl *control) { toggleDiscolsedAction(control); };
+    toggleControl_->action = [this](GVPaletteStackViewToggleControl *control) {
+        toggleDiscolsedAction(control);
+    };
     titleTextField_ = new QLabel(view);
     titleTextField_->setGeometry(20, 2, 200, 16);
     setView(view);
@@ -160,7 +162,8 @@ void GVPaletteStackViewItemController::toggleDiscolsedAction(QObject *) {
     const bool target = !closed_;
     if (KLEventAdditions::onlyOptionKeyDown() && stackView_) {
         const auto sections = stackView_->itemControllers();
-        for (GVPaletteStackViewItemController *section : sections) section->setClosed(target);
+        for (GVPaletteStackViewItemController *section : sections)
+            section->setClosed(target);
         return;
     }
     setClosed(target);

@@ -4,12 +4,11 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <functional>
 #include <QWidget>
+#include <functional>
 
 class GVPaletteStackView;
 class GVPaletteStackViewItemController;
-
 
 // The animated disclosure chevron of a palette-stack section. `t` is 1 open, 0 closed, fractions
 // while it turns; setting it through ns::animator animates it. A press sends the action to the

@@ -10,7 +10,8 @@ void styleAsLabel(GVActionLabel *label) {
     label->setDrawsBackground(false);
 }
 
-void beginEditing(GVActionLabel *label, QObject *target, std::shared_ptr<ns::Formatter> formatter, double scale) {
+void beginEditing(GVActionLabel *label, QObject *target, std::shared_ptr<ns::Formatter> formatter,
+                  double scale) {
     label->setEditable(true);
     label->setDrawsBackground(true);
     label->setTarget(target);

@@ -22,7 +22,8 @@ template <class Formatter = KLFloatFormatter> std::shared_ptr<Formatter> makeFor
 
 // The label becomes an editable field with the formatter, showing the present scale, sending
 // `scaleLabelValueChange:` to the target, and takes the keyboard focus.
-void beginEditing(GVActionLabel *label, QObject *target, std::shared_ptr<ns::Formatter> formatter, double scale);
+void beginEditing(GVActionLabel *label, QObject *target, std::shared_ptr<ns::Formatter> formatter,
+                  double scale);
 // The field becomes a label again (action `beginEditingScaleField:`); the typed scale, or nothing when
 // the field held no number.
 std::optional<double> endEditing(GVActionLabel *label, QObject *target);

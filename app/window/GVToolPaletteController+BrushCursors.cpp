@@ -52,7 +52,8 @@ QImage blurredAlpha(const QImage &source, int radius) {
     std::vector<float> a(size_t(w) * h), tmp(a.size());
     for (int y = 0; y < h; ++y) {
         const QRgb *row = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        for (int x = 0; x < w; ++x) a[size_t(y) * w + x] = qAlpha(row[x]) / 255.0f;
+        for (int x = 0; x < w; ++x)
+            a[size_t(y) * w + x] = qAlpha(row[x]) / 255.0f;
     }
     const int r = std::max(1, radius / 2);
     for (int pass = 0; pass < 3; ++pass) {
@@ -78,7 +79,8 @@ QImage blurredAlpha(const QImage &source, int radius) {
     QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < h; ++y) {
         QRgb *row = reinterpret_cast<QRgb *>(shadow.scanLine(y));
-        for (int x = 0; x < w; ++x) row[x] = qRgba(0, 0, 0, std::clamp(int(std::lround(a[size_t(y) * w + x] * 255)), 0, 255));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgba(0, 0, 0, std::clamp(int(std::lround(a[size_t(y) * w + x] * 255)), 0, 255));
     }
     return shadow;
 }
@@ -88,8 +90,8 @@ GVBrushCursorPtr tinyBrushCursor() {
     static GVBrushCursorPtr cursor = [] {
         const ns::CursorPtr tiny = gv_tinyBrushCursor();
         const QPixmap image = tiny->image();
-        return std::make_shared<const GVBrushCursor>(image, QPointF(8, 8), QSizeF(image.deviceIndependentSize()),
-                                                     QStringLiteral("cursor-tiny-brush"));
+        return std::make_shared<const GVBrushCursor>(
+            image, QPointF(8, 8), QSizeF(image.deviceIndependentSize()), QStringLiteral("cursor-tiny-brush"));
     }();
     return cursor;
 }
@@ -115,25 +117,26 @@ double GVBrushCursorAccessibilityDivider() {
 }
 
 GVBrushCursorPtr GVToolPaletteController::cursorWithBrushSize(double size, double scale, double retinaScale,
-                                                           bool crossOut, bool square) {
+                                                              bool crossOut, bool square) {
     return cursorWithBrushSize(size, scale, retinaScale, crossOut, square, true, nullptr);
 }
 
-GVBrushCursorPtr GVToolPaletteController::cursorWithBrushSize(double size, double scale, double retinaScale,
-                                                           bool crossOut, bool square, bool fill,
-                                                           std::shared_ptr<KLDrawContext> *getDrawContext) {
+GVBrushCursorPtr
+GVToolPaletteController::cursorWithBrushSize(double size, double scale, double retinaScale, bool crossOut,
+                                             bool square, bool fill,
+                                             std::shared_ptr<KLDrawContext> *getDrawContext) {
     if (crossOut) {
         const QPixmap image = GVImageNamed(QStringLiteral("crossout_icon"));
-        return std::make_shared<const GVBrushCursor>(image, QPointF(12, 12), QSizeF(image.deviceIndependentSize()),
-                                                     QStringLiteral("crossout_icon"));
+        return std::make_shared<const GVBrushCursor>(
+            image, QPointF(12, 12), QSizeF(image.deviceIndependentSize()), QStringLiteral("crossout_icon"));
     }
     measureOnce();
     auto &s = state();
-    const double d =
-        std::floor(std::min(size * scale, s.largestSide * 0.6666 * retinaScale)) / s.divider;
+    const double d = std::floor(std::min(size * scale, s.largestSide * 0.6666 * retinaScale)) / s.divider;
     if ((d < 5 && retinaScale > 1) || d < 3 || std::isnan(d)) return tinyBrushCursor();
 
-    const QString key = QString::asprintf("%f-%f-%f-%d-%d-%d", size, scale, retinaScale, 0, int(square), int(fill));
+    const QString key =
+        QString::asprintf("%f-%f-%f-%d-%d-%d", size, scale, retinaScale, 0, int(square), int(fill));
     if (!getDrawContext && key == s.lastKey && s.lastCursor) return s.lastCursor;
     s.lastKey = key;
 

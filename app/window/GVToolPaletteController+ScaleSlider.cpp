@@ -23,10 +23,9 @@ class GVInspectedCanvasScale : public QObject {
 public:
     explicit GVInspectedCanvasScale(GVToolPaletteController *palette) : QObject(palette), palette_(palette) {
         auto &center = ns::NotificationCenter::defaultCenter();
-        observer_ = ns::ScopedObserver(center, center.addObserver(this, GVCanvasScaleDidChangeNotification, nullptr,
-                                                                  [this](const ns::Notification &) {
-                                                                      emit scaleChanged(scale());
-                                                                  }));
+        observer_ = ns::ScopedObserver(
+            center, center.addObserver(this, GVCanvasScaleDidChangeNotification, nullptr,
+                                       [this](const ns::Notification &) { emit scaleChanged(scale()); }));
     }
     GVPaletteCanvas *canvas() const {
         GVPaletteWindowHost *host = palette_ ? palette_->inspectingWindowController() : nullptr;
@@ -77,7 +76,8 @@ void GVToolPaletteController::setupScaleSlider() {
             auto *b = new GVPaletteHighlightButton(zoomSliderHoldingView_);
             b->setFixedSize(18, 18);
             b->setBordered(false);
-            b->setImage(GVWindowImageNamed(image, QSize(18, 18), zoomSliderHoldingView_->devicePixelRatioF()));
+            b->setImage(
+                GVWindowImageNamed(image, QSize(18, 18), zoomSliderHoldingView_->devicePixelRatioF()));
             return b;
         };
         scaleDownButton_ = button(QStringLiteral("template.canvaszoomout"));
@@ -135,10 +135,12 @@ void GVToolPaletteController::beginEditingScaleField(QObject *) {
         scaleToActualSize();
         return;
     }
-    if (QWidget *window = scaleLabel_->window(); window && !window->isActiveWindow()) window->activateWindow();
+    if (QWidget *window = scaleLabel_->window(); window && !window->isActiveWindow())
+        window->activateWindow();
     GVPaletteWindowHost *host = inspectingWindowController();
     const double scale = host && host->hostCanvas() ? host->hostCanvas()->scale() : 1.0;
-    GVScaleLabelEditing::beginEditing(scaleLabel_, this, GVScaleLabelEditing::makeFormatter<KLFloatFormatter>(), scale);
+    GVScaleLabelEditing::beginEditing(scaleLabel_, this,
+                                      GVScaleLabelEditing::makeFormatter<KLFloatFormatter>(), scale);
 }
 
 void GVToolPaletteController::scaleLabelValueChange(QObject *) {

@@ -74,10 +74,10 @@ void GVZoomPaletteViewController::loadView() {
 
     // 1. Pixel changes of any document mark the histogram stale.
     auto &center = ns::NotificationCenter::defaultCenter();
-    for (const QString &name :
-         {GVLayerChangeNotification, GVLayerStyleDidChangeNotification, kGraphicDidChange,
-          GVDocumentDidChangeSizeNotification})
-        observers_.emplace_back(center, center.addObserver(this, name, nullptr, [this](const ns::Notification &note) {
+    for (const QString &name : {GVLayerChangeNotification, GVLayerStyleDidChangeNotification,
+                                kGraphicDidChange, GVDocumentDidChangeSizeNotification})
+        observers_.emplace_back(center,
+                                center.addObserver(this, name, nullptr, [this](const ns::Notification &note) {
                                     scheduleHistogramUpdate(note);
                                 }));
     // 3. The label.
@@ -133,7 +133,8 @@ void GVZoomPaletteViewController::frontWindowChanged() {
 
     // The label follows the canvas's scale: any canvas's with floating palettes, else its own.
     auto &center = ns::NotificationCenter::defaultCenter();
-    const bool floating = ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("floatInspectors"));
+    const bool floating =
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("floatInspectors"));
     const void *object = floating ? nullptr : static_cast<const void *>(canvas);
     scaleObserver_.reset();
     if (floating || canvas)
@@ -198,7 +199,8 @@ void GVZoomPaletteViewController::beginEditingScaleField(QObject *) {
     }
     if (QWidget *window = view()->window(); window && !window->isActiveWindow()) window->activateWindow();
     GVPaletteCanvas *canvas = currentCanvas();
-    GVScaleLabelEditing::beginEditing(scaleLabel_, this, GVScaleLabelEditing::makeFormatter<KLFloatFormatter>(),
+    GVScaleLabelEditing::beginEditing(scaleLabel_, this,
+                                      GVScaleLabelEditing::makeFormatter<KLFloatFormatter>(),
                                       canvas ? canvas->scale() : 1.0);
 }
 
@@ -252,8 +254,8 @@ void GVZoomPaletteViewController::updateHistogram() {
         QString::asprintf("updateHistogram-%p", static_cast<void *>(this)), 0.01);
 }
 
-void GVZoomPaletteViewController::microCanvasPaletteView(GVMicroCanvasPaletteView *,
-                                                         const std::shared_ptr<GVImageAccumulator> &accumulator) {
+void GVZoomPaletteViewController::microCanvasPaletteView(
+    GVMicroCanvasPaletteView *, const std::shared_ptr<GVImageAccumulator> &accumulator) {
     QPointer<GVZoomPaletteViewController> self(this);
     std::shared_ptr<GVImageAccumulator> kept = accumulator;
     KLCoalesceIn(
@@ -261,7 +263,7 @@ void GVZoomPaletteViewController::microCanvasPaletteView(GVMicroCanvasPaletteVie
             if (!self || !self->histogramView_) return;
             const auto &accumulator = kept;
             self->histogramView_->setInputImage(self->currentDocument() && accumulator ? accumulator->image()
-                                                                                      : nullptr);
+                                                                                       : nullptr);
         },
         QString::asprintf("histogramBlit-%p", static_cast<void *>(this)), 0.01);
 }

@@ -57,8 +57,9 @@ public:
 
     void doubleActionSliderDidStartMouseDown(KLDoubleActionSlider *slider) override;
     void doubleActionSliderWillEndMouseDown(KLDoubleActionSlider *slider) override;
-    void microCanvasPaletteView(GVMicroCanvasPaletteView *view,
-                                const std::shared_ptr<GVImageAccumulator> &didBlitImageToAccumulator) override;
+    void
+    microCanvasPaletteView(GVMicroCanvasPaletteView *view,
+                           const std::shared_ptr<GVImageAccumulator> &didBlitImageToAccumulator) override;
 
 signals:
     void canvasScaleChanged(double scale);

@@ -44,7 +44,8 @@ void GVZoomSliderGroupView::setupSubviews() {
         button->setAction(action);
         return button;
     };
-    scaleDownButton_ = makeButton(QStringLiteral("template.canvaszoomout"), QStringLiteral("scaleDownAStep:"));
+    scaleDownButton_ =
+        makeButton(QStringLiteral("template.canvaszoomout"), QStringLiteral("scaleDownAStep:"));
     scaleSlider_ = new GVDoubleActionSlider(this);
     scaleSlider_->setOrientation(Qt::Horizontal);
     scaleSlider_->setControlSize(ns::Slider::ControlSize::Mini);
@@ -165,7 +166,8 @@ void GVZoomSliderGroupView::beginEditingScaleField(QObject *) {
     }
     ns::unbind(scaleLabel_, ns::ValueBinding);
     KLCICanvas *canvas = CICanvas();
-    GVScaleLabelEditing::beginEditing(scaleLabel_, this, GVScaleLabelEditing::makeFormatter<GVFloatFormatter>(),
+    GVScaleLabelEditing::beginEditing(scaleLabel_, this,
+                                      GVScaleLabelEditing::makeFormatter<GVFloatFormatter>(),
                                       canvas ? canvas->scale() : 1.0);
     if (canvas) QWidget::setTabOrder(scaleLabel_, canvas);
 }

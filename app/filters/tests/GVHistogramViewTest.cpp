@@ -9,7 +9,8 @@ namespace {
 TEST(GVHistogramView, KeepsItsImageAtTheOriginAndCountsEachChannel) {
     GVHistogramView view;
     EXPECT_TRUE(view.isEmpty());
-    const auto red = ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(QRectF(30, 40, 8, 8));
+    const auto red =
+        ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(QRectF(30, 40, 8, 8));
     view.setInputImage(red);
     ASSERT_TRUE(view.inputImage());
     EXPECT_EQ(view.inputImage()->extent(), QRectF(0, 0, 8, 8));

@@ -1,6 +1,6 @@
+#include "window/GVBrushCursor.h"
 #include "foundation/KLDrawContext.h"
 #include "foundation/NSCursorAdditions.h"
-#include "window/GVBrushCursor.h"
 #include "window/GVToolPaletteController.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +55,8 @@ TEST_F(BrushCursorTest, TheDividerHalvesEveryRingAndTheScreenLimitsIt) {
     EXPECT_EQ(brush(Palette::cursorWithBrushSize(40, 1, 1, false, false))->pointSize(), QSizeF(26, 26));
     GVBrushCursorSetMeasurements(1800, 1.0);
     for (double size : {1200.0, 1500.0, 5000.0})
-        EXPECT_EQ(brush(Palette::cursorWithBrushSize(size, 1, 1, false, false))->pointSize(), QSizeF(1205, 1205));
+        EXPECT_EQ(brush(Palette::cursorWithBrushSize(size, 1, 1, false, false))->pointSize(),
+                  QSizeF(1205, 1205));
 }
 
 TEST_F(BrushCursorTest, TheLastCursorIsCachedUnlessTheDrawingContextIsAskedFor) {

@@ -32,7 +32,8 @@ QRgb at(const QImage &frame, int x, int yUp) {
     return frame.pixel(x, frame.height() - 1 - yUp);
 }
 
-void send(QWidget *target, QEvent::Type type, QPointF local, Qt::MouseButtons buttons, Qt::MouseButton button) {
+void send(QWidget *target, QEvent::Type type, QPointF local, Qt::MouseButtons buttons,
+          Qt::MouseButton button) {
     QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
@@ -156,7 +157,8 @@ TEST(GVMicroCanvasPaletteView, WithoutADocumentFloatingPalettesShowThePlaceholde
     const QImage &frame = view.lastFrame();
     bool marked = false;
     for (int x = 40; x < 160 && !marked; ++x)
-        for (int y = 110; y < 190 && !marked; ++y) marked = at(frame, x, y) != at(frame, 100, 20);
+        for (int y = 110; y < 190 && !marked; ++y)
+            marked = at(frame, x, y) != at(frame, 100, 20);
     EXPECT_TRUE(marked);
 }
 

@@ -71,8 +71,8 @@ TEST(GVNewViewWindowController, SavingUnderANameRetitlesTheView) {
     ViewFixture f;
     auto *view = openView(f);
     f.document->setFilePath(QStringLiteral("/tmp/Flowers.orvia"));
-    ns::NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("GVDocumentProbablySavedNotification"),
-                                                                 f.document.get());
+    ns::NotificationCenter::defaultCenter().postNotificationName(
+        QStringLiteral("GVDocumentProbablySavedNotification"), f.document.get());
     EXPECT_EQ(view->window()->windowTitle(), QStringLiteral("New View: Flowers.orvia"));
     view->close();
 }
@@ -95,7 +95,8 @@ TEST(GVNewViewWindowController, ABurstOfLayerChangesCausesOneRedraw) {
     ViewFixture f;
     auto *view = openView(f);
     ASSERT_TRUE(spinUntil([&] { return view->redrawCount() == 1; }, 1000));
-    for (int i = 0; i < 10; ++i) f.layer->didChange();
+    for (int i = 0; i < 10; ++i)
+        f.layer->didChange();
     EXPECT_EQ(view->redrawCount(), 1);
     spinFor(250);
     EXPECT_EQ(view->redrawCount(), 2);
@@ -108,7 +109,8 @@ TEST(GVNewViewWindowController, ACanvasResizeUpdatesTheFrameAtOnceAndThePictureL
     spinFor(150);
     const int before = view->redrawCount();
     f.document->setCanvasSize(QSizeF(300, 200));
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentDidChangeSizeNotification, f.document.get());
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentDidChangeSizeNotification,
+                                                                 f.document.get());
     EXPECT_EQ(view->imageView()->canvasBoundsPX().size(), QSizeF(300, 200));
     EXPECT_EQ(view->redrawCount(), before);
     spinFor(250);
@@ -124,8 +126,8 @@ TEST(GVNewViewWindowController, ADoubleClickRevealsTheDocumentWindowAndASingleCl
                        Qt::NoModifier);
     view->CICanvasMouseDown(view->imageView(), &single);
     int shows = 0;
-    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     const bool visibleBefore = f.controller->window()->isVisible();
     view->CICanvasMouseDown(view->imageView(), &twice);
     shows += f.controller->window()->isVisible() ? 1 : 0;

@@ -31,7 +31,8 @@ protected:
         stack.setSpacing(6);
         stack.beginChangeTransaction();
         stack.removeViews();
-        for (size_t i = 0; i < views.size(); ++i) stack.addView(views[i], names[int(i)]);
+        for (size_t i = 0; i < views.size(); ++i)
+            stack.addView(views[i], names[int(i)]);
         stack.commitChangeTransaction();
     }
     GVPaletteStackViewItemController *item(int i) const { return stack.itemControllers().at(size_t(i)); }

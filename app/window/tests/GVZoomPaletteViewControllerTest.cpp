@@ -100,7 +100,8 @@ TEST(GVZoomPaletteViewController, WithoutADocumentTheFloatingPaletteShowsAnEmpty
     EXPECT_DOUBLE_EQ(zoom.scaleSlider()->doubleValue(), 0);
     EXPECT_TRUE(zoom.histogramView()->isEmpty());
     // A blit without a document gives the histogram nothing.
-    auto accumulator = GVImageAccumulator::initWithExtent(QRectF(0, 0, 4, 4), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+    auto accumulator =
+        GVImageAccumulator::initWithExtent(QRectF(0, 0, 4, 4), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
     zoom.microCanvasPaletteView(zoom.microView(), accumulator);
     spinFor(40);
     EXPECT_TRUE(zoom.histogramView()->isEmpty());
@@ -109,8 +110,10 @@ TEST(GVZoomPaletteViewController, WithoutADocumentTheFloatingPaletteShowsAnEmpty
 TEST(GVZoomPaletteViewController, TheHistogramTakesTheNavigatorsImageAfterEachBlitCoalesced) {
     ZoomFixture f;
     ASSERT_TRUE(f.zoom);
-    auto accumulator = GVImageAccumulator::initWithExtent(QRectF(0, 0, 8, 8), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
-    accumulator->setImage(ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(QRectF(0, 0, 8, 8)));
+    auto accumulator =
+        GVImageAccumulator::initWithExtent(QRectF(0, 0, 8, 8), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+    accumulator->setImage(
+        ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(QRectF(0, 0, 8, 8)));
     f.zoom->microCanvasPaletteView(f.zoom->microView(), accumulator);
     f.zoom->microCanvasPaletteView(f.zoom->microView(), accumulator);
     EXPECT_TRUE(f.zoom->histogramView()->isEmpty()) << "not before 0.01 s";
@@ -123,7 +126,9 @@ TEST(GVZoomPaletteViewController, ChangesDuringAMouseDragAreTakenAfterTheRelease
     ASSERT_TRUE(f.zoom);
     f.zoom->updateHistogram();
     ASSERT_TRUE(spinUntil([&] { return f.zoom->histogramImage() != nullptr; }, 1000));
-    auto previous = KLEventAdditions::setStateProvider([] { return KLEventAdditions::InputState{0, 1, true}; });
+    auto previous = KLEventAdditions::setStateProvider([] {
+        return KLEventAdditions::InputState{0, 1, true};
+    });
     f.layer->didChange();
     EXPECT_TRUE(f.zoom->histogramImage()) << "held mouse: not followed";
     KLEventAdditions::setStateProvider([] { return KLEventAdditions::InputState{0, 0, true}; });
@@ -139,7 +144,8 @@ TEST(GVToolPaletteScaleSlider, FollowsTheInspectedCanvasAndLabelsItsScale) {
     ASSERT_TRUE(slider);
     EXPECT_EQ(f.palette->scaleLabel()->stringValue(), QStringLiteral("100%"));
     f.canvas.currentScale = 4;
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasScaleDidChangeNotification, &f.canvas);
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasScaleDidChangeNotification,
+                                                                 &f.canvas);
     EXPECT_NEAR(slider->doubleValue(), 0.189, 1e-3);
     EXPECT_EQ(f.palette->scaleLabel()->stringValue(), QStringLiteral("400%"));
     slider->setDoubleValue(-0.5);
