@@ -26,6 +26,11 @@ protected:
         first->resize(200, 100);
         second->resize(200, 100);
     }
+    void TearDown() override {
+        // Views never placed in a section are still ours.
+        for (QWidget *view : {first, second})
+            if (!view->parent()) delete view;
+    }
     void rebuild(const QStringList &names, const std::vector<QWidget *> &views) {
         if (names.join(QLatin1Char('.')) == stack.identifierString()) return;
         stack.setSpacing(6);
