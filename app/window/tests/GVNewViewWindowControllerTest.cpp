@@ -25,11 +25,11 @@ struct ViewFixture {
         ns::setScreenOverrideForTesting([this] { return screen; });
         GVRegisterWindowClasses();
         document = GVDocument::create();
-        GVWindowController::setCanvasFactory([this](GVWindowController *) {
+        GVWindowController::setCanvasFactory([this](GVWindowController *, QWidget *parent) {
             auto made = std::make_shared<FakeCanvas>();
             made->currentScale = 2;
             canvas = made.get();
-            return GVWindowCanvas{new QWidget, made};
+            return GVWindowCanvas{new QWidget(parent), made, {}, {}};
         });
         document->setCanvasSize(QSizeF(120, 80));
         layer = GVBitmapLayer::layerWithSize(QSizeF(120, 80), document);
