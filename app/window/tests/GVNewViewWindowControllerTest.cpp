@@ -121,18 +121,15 @@ TEST(GVNewViewWindowController, ACanvasResizeUpdatesTheFrameAtOnceAndThePictureL
 TEST(GVNewViewWindowController, ADoubleClickRevealsTheDocumentWindowAndASingleClickDoesNot) {
     ViewFixture f;
     auto *view = openView(f);
-    f.controller->window()->lower();
+    f.controller->window()->hide();
     QMouseEvent single(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                        Qt::NoModifier);
     view->CICanvasMouseDown(view->imageView(), &single);
-    int shows = 0;
+    EXPECT_FALSE(f.controller->window()->isVisible());
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    const bool visibleBefore = f.controller->window()->isVisible();
     view->CICanvasMouseDown(view->imageView(), &twice);
-    shows += f.controller->window()->isVisible() ? 1 : 0;
-    EXPECT_TRUE(visibleBefore);
-    EXPECT_EQ(shows, 1);
+    EXPECT_TRUE(f.controller->window()->isVisible());
     view->close();
 }
 
