@@ -13,6 +13,7 @@
 #include "shell/GVUI.h"
 #include "tools/GVToolsRegistration.h"
 #include "window/GVWindowController.h"
+#include "window/GVZoomPaletteViewController.h"
 
 #include <QTimer>
 
@@ -32,6 +33,8 @@ int main(int argc, char **argv) {
     GVRegisterAtStartup();
     // Documents open in document windows.
     GVRegisterWindowClasses();
+    // The zoom tool's palette and the zoom sliders' transformers by name.
+    GVRegisterZoomPaletteClasses();
     // New Image, Image Size, Canvas Size and the progress sheet.
     GVInstallDialogs();
     // The tools install their frame move (and later their fills) into the canvas and the layers.

@@ -117,6 +117,8 @@ public:
     void showToolInspector() override;
     void toggleToolInspector();
     Q_INVOKABLE void togglePaletteVisibility(QObject *sender = nullptr);
+    // The document's new-view command: a second view window (GVNewViewWindowController.cpp).
+    Q_INVOKABLE void openNewViewAction(QObject *sender = nullptr);
     Q_INVOKABLE void toggleUIVisibility(QObject *sender = nullptr);
     void showShareMenuOnSender(QWidget *sender);
 
