@@ -1,4 +1,5 @@
 #include "window/GVToolPaletteController.h"
+#include "window/GVLayersListController.h"
 
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
@@ -302,6 +303,7 @@ void GVToolPaletteController::buildViews() {
     toolsPaletteLayerListContainerView_ = new QWidget(layerArea);
     toolsPaletteLayerListContainerView_->setObjectName(QStringLiteral("toolsPaletteLayerListContainerView"));
     layerLayout->addWidget(toolsPaletteLayerListContainerView_, 1);
+    layersListController_ = GVLayersListPlugIntoContainer(toolsPaletteLayerListContainerView_, this);
     auto *layerButtons = new QHBoxLayout;
     layerButtons->addWidget(imageButton(QStringLiteral("add"), KLLocalizedString("Add New Bitmap Layer\n⌥ Click Duplicate Selected Layer\n⌘ Click New Group Layer\n⌘⌥ Click New Shape Layer"), layerArea));
     layerButtons->addWidget(imageButton(QStringLiteral("remove"), KLLocalizedString("Delete Selected Layers"), layerArea));
@@ -959,12 +961,14 @@ void GVToolPaletteController::jettison() {
 // ---- Layers ----
 
 std::vector<std::shared_ptr<GVLayer>> GVToolPaletteController::layerRows() const {
+    if (layersListController_) return GVLayersListRows(*layersListController_);
     std::vector<std::shared_ptr<GVLayer>> rows;
     if (auto document = currentDocument()) appendRows(document->baseGroup(), rows);
     return rows;
 }
 
 std::vector<int> GVToolPaletteController::layersListSelectedRows() const {
+    if (layersListController_) return GVLayersListSelectedRows(*layersListController_);
     const auto rows = layerRows();
     std::vector<int> selected;
     for (size_t i = 0; i < rows.size(); ++i)
@@ -977,6 +981,11 @@ std::vector<int> GVToolPaletteController::layersListSelectedRows() const {
 }
 
 void GVToolPaletteController::selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) {
+    if (layersListController_) {
+        layersListController_->selectLayers(layers);
+        updateLayerAttributes();
+        return;
+    }
     listSelection_.clear();
     for (const auto &layer : layers) {
         // A mask selects its host's row.
