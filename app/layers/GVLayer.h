@@ -267,6 +267,11 @@ public:
     using LastAppliedFilterChainHook = std::function<void(const GVLayerFilterChain &)>;
     static void setLastAppliedFilterChainHook(LastAppliedFilterChainHook hook);
     static void setLastAppliedFilterChain(const GVLayerFilterChain &chain);
+    // The remembered chain in its stored form (filter dictionaries with "name"); none before a chain
+    // was applied or without the filter stack's reader.
+    using LastAppliedFilterChainReader = std::function<std::optional<QVariantList>()>;
+    static void setLastAppliedFilterChainReader(LastAppliedFilterChainReader reader);
+    static std::optional<QVariantList> lastAppliedFilterChain();
 
     // ---- Database ----
     QString stringForAttribute(const QString &name, KLDatabase &database) const;

@@ -15,6 +15,9 @@ class GVDocument;
 class GVGroupLayer;
 class GVLayer;
 class GVLayersListController;
+namespace ns {
+class MenuItem;
+}
 
 // What the layer commands ask of the document window that carries them: the window controller
 // implements it (tests use a fake).
@@ -30,6 +33,9 @@ public:
     virtual void beginEditingNameForLayer(const std::shared_ptr<GVLayer> &) {}
     // The canvas takes the keyboard.
     virtual void makeCanvasFirstResponder() {}
+    // The canvas scale (1 is 100 %) and whether the window is in full screen, for menu validation.
+    virtual double canvasScale() const { return 1; }
+    virtual bool isInFullScreen() const { return false; }
 };
 
 // Shape and text layers come with the vector subsystem, which installs this factory; until then the
@@ -99,8 +105,17 @@ public:
     // A layer (or mask) dropped on the delete button: removed like removeSelectedLayers removes one.
     void removeDroppedLayer(const std::shared_ptr<GVLayer> &layer);
 
+    // ---- Menu validation (GVLayerCommands+Validation.cpp) ----
+    // Enables the item and, for the layer commands, titles it after what the command acts on.
+    bool validateMenuItem(ns::MenuItem *item);
+    // The lock and visibility toggles: the right-clicked row alone when one layer is selected, else
+    // every selected layer from the current layer's state.
+    void toggleLockLayer();
+    void toggleLayerVisibility();
+
 private:
     std::shared_ptr<GVDocument> document() const { return host_->commandDocument(); }
+    std::shared_ptr<GVLayer> clickedLayer() const;
     // Adds with the group's addAndSelectLayer, sending the layer up when the group is locked.
     bool placeLayer(const std::shared_ptr<GVLayer> &layer, std::shared_ptr<GVGroupLayer> group, size_t index);
     int clickedRow() const;
