@@ -93,6 +93,8 @@ public:
     // This canvas as the shared object the document and layers hold weakly; it expires with the canvas.
     std::shared_ptr<GVCanvas> sharedCanvas() const;
     GVCanvasScrollView *enclosingScrollView() const { return scrollView_; }
+    // The scroll view is being destroyed (and the canvas with it).
+    void forgetEnclosingScrollView() { scrollView_ = nullptr; }
 
     // ---- Derived sizes ----
     QSizeF imageSize() const;
@@ -193,8 +195,16 @@ public:
     bool shouldKeepScaleToFit() const { return shouldKeepScaleToFit_; }
     void setShouldKeepScaleToFit(bool flag) { shouldKeepScaleToFit_ = flag; }
     bool inSmoothScale() const { return inSmoothScale_; }
-    // The modifiers the zoom reads with the current event: Control during a mouse zoom rounds up.
+    // The current event as the zoom reads it: Control during a mouse zoom rounds up, a repeated key
+    // does not animate. The application's current event unless one is set here (scripts, tests).
+    struct ZoomEvent {
+        bool isMouse = false;
+        Qt::KeyboardModifiers modifiers;
+        bool keyRepeat = false;
+    };
     void setCurrentEventForZoom(bool isMouseEvent, Qt::KeyboardModifiers modifiers, bool keyRepeat = false);
+    void clearCurrentEventForZoom() { zoomEvent_.reset(); }
+    ZoomEvent currentZoomEvent() const;
 
     // ---- Rendering (the raster rendering view) ----
     void setupRenderingView();
@@ -320,6 +330,8 @@ public:
     }
     void setSelectionMaskLayer(const std::shared_ptr<GVSelectionMask> &mask);
     bool hasSelection() const override { return hasSelection_; }
+    // The selection mask's bounds; the zero rectangle without a mask.
+    QRectF selectionBounds() const override;
     void setHasSelection(bool flag) { hasSelection_ = flag; }
     bool hideSelection() const { return hideSelection_; }
     bool inQuickMask() const override { return inQuickMask_; }
@@ -380,6 +392,8 @@ public:
     bool isMainWindow() const override;
     bool darkAppearance() const override;
     double paletteThumbnailScailingFactor() const override;
+    QColor paletteFillColor() const override;
+    QColor paletteStrokeColor() const override;
     QRectF updateRectForGuideMove(qint64 from, qint64 to, bool vertical) const override;
     void setPreviewOptions(const QVariantMap &) override { rebuildDrawContext(); }
 
@@ -399,7 +413,6 @@ private:
     void ensureCheckerboard();
     QImage checkerTile();
     std::shared_ptr<GVImageAccumulator> blitAccumulatorForExtent(const QRectF &extent, bool *fresh);
-    bool isCurrentEventKeyRepeat() const { return eventKeyRepeat_; }
 
     // The shared owner of this canvas as the model sees it (document and layers hold it weakly).
     std::shared_ptr<int> alive_;
@@ -418,6 +431,7 @@ private:
     bool shouldKeepScaleToFit_ = false;
     std::shared_ptr<bool> smoothScaleCancel_;
     QRectF frame_;
+    QSizeF fittedImageSize_;
     QPointF gutter_;
     std::optional<QTransform> toViewTransform_;
     QPointF lastKnownCanvasCenterPoint_, savedLastKnownCanvasCenterPoint_, savedScrollPoint_;
@@ -425,9 +439,7 @@ private:
     bool needsToCenterOnTabReveal_ = false;
     double lastMagnifyTime_ = 0;
     QPointF magnifyMouseCanvasLocation_;
-    bool eventIsMouse_ = false;
-    bool eventKeyRepeat_ = false;
-    Qt::KeyboardModifiers eventModifiers_;
+    std::optional<ZoomEvent> zoomEvent_;
 
     // Rendering and the screen image.
     qint64 drawEventCounter_ = 0;

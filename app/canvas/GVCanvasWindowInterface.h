@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -61,4 +62,7 @@ public:
     virtual void setFPS(double, double, double) {}
     // The backing scale of the palette's window.
     virtual double paletteBackingScaleFactor() const { return 1.0; }
+    // The tool palette's fill and stroke colours.
+    virtual QColor fillColor() const { return QColor(0, 0, 0); }
+    virtual QColor strokeColor() const { return QColor(255, 255, 255); }
 };

@@ -203,6 +203,7 @@ void GVDocument::close() {
     isClosing_ = true;
     // Keeps the document alive through its own closing, whoever drops it meanwhile.
     auto keepAlive = shared_from_this();
+    removeSharedFiles();
     // The window goes with its document.
     if (auto controller = std::move(ownedWindowController_)) controller->documentWillClose();
     if (baseGroup_) baseGroup_->documentIsClosing();
