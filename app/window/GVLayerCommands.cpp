@@ -166,8 +166,11 @@ std::shared_ptr<GVLayer> GVLayerCommands::addNewLayer(Sender sender) {
         const bool option = KLEventAdditions::optionKeyDown();
         if (command && option) return addNewShapeLayer();
         if (option) {
-            if (duplicateLayer) duplicateLayer();
-            return nullptr;
+            if (duplicateLayer) {
+                duplicateLayer();
+                return nullptr;
+            }
+            return doc->duplicateLayer();
         }
         if (command) {
             auto group = addNewGroupLayer();

@@ -35,6 +35,15 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool hasChildren(const QModelIndex &parent = {}) const override;
+    // Drag and drop through the controller (GVLayersListController+DragAndDrop.cpp).
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction | Qt::MoveAction; }
 
     // The layer of an index; none for the invisible root.
     std::shared_ptr<GVLayer> layerForIndex(const QModelIndex &index) const;
@@ -104,6 +113,8 @@ protected:
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
 
 private:
     GVLayersListController *controller_ = nullptr;
@@ -199,6 +210,26 @@ public:
     // ---- Row heights ----
     int rowHeight() const;
 
+    // ---- Drag and drop (GVLayersListController+DragAndDrop.cpp) ----
+    enum class DropOperation { None, Copy, Move, Generic };
+    // The data of the dragged rows: each row's writer (the layer's PNG, identifier, name and a file
+    // URL of the PNG written into a private folder), and the identifiers of every row in row order
+    // when several are dragged.
+    QMimeData *mimeDataForLayers(const std::vector<std::shared_ptr<GVLayer>> &layers) const;
+    // What a drop onto the item (none: between top-level rows) at the child index would do; Alt and
+    // Shift are read live.
+    DropOperation validateDrop(const QMimeData *data, const std::shared_ptr<GVLayer> &item, int childIndex) const;
+    // Performs the drop; false when nothing was taken.
+    bool acceptDrop(const QMimeData *data, const std::shared_ptr<GVLayer> &item, int childIndex);
+    // A drag that started in the list ended: the selection stored at the drop comes back.
+    void draggingSessionEnded();
+    // A layer (the first identifier) dropped on a layer's row becomes that layer's mask.
+    void handleLayerMaskInjectToLayer(const std::shared_ptr<GVLayer> &target, const QStringList &sessionIds);
+    // The layer of a session identifier in any open document (masks included); none when stale.
+    std::shared_ptr<GVLayer> layerForSessionId(const QString &sessionId) const;
+    // Opens dropped files as documents when no document is open (installed by the window; tests count).
+    std::function<void(const QString &path)> openDocumentAtPath;
+
 private:
     GVLayersListController(GVLayersListOutlineView *outline, GVToolPaletteController *palette,
                            std::function<std::shared_ptr<GVDocument>()> provider);
@@ -222,6 +253,7 @@ private:
     bool settingSelection_ = false;
     bool reloading_ = false;
     std::vector<ns::ScopedObserver> observers_;
+    mutable std::vector<std::shared_ptr<class GVLayerPromiseProvider>> dragProviders_;
 };
 
 // ---- The tool palette's layers area ----
