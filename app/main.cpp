@@ -11,6 +11,7 @@
 #include "shell/GVStartWindow.h"
 #include "shell/GVUI.h"
 #include "window/GVWindowController.h"
+#include "window/GVLayersListCellViewController.h"
 
 #include <QTimer>
 
@@ -30,6 +31,8 @@ int main(int argc, char **argv) {
     GVRegisterAtStartup();
     // Documents open in document windows.
     GVRegisterWindowClasses();
+    // Every layer shows in the layers list through its own row controller.
+    GVLayersListCellViewController::registerWithLayers();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
     GVInstallEventHandlers(*delegate, defaults);

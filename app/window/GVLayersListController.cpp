@@ -11,6 +11,8 @@
 #include "ns/UserDefaults.h"
 #include "shell/GVUI.h"
 #include "window/GVLayersListCellViewController.h"
+#include "window/GVLayerCommands.h"
+#include "ns/Menu.h"
 #include "window/GVToolPaletteController.h"
 
 #include <QApplication>
@@ -348,7 +350,10 @@ void GVLayersListOutlineView::mouseDoubleClickEvent(QMouseEvent *event) {
 void GVLayersListOutlineView::contextMenuEvent(QContextMenuEvent *event) {
     const QModelIndex index = indexAt(event->pos());
     clickedRow_ = index.isValid() ? rowForIndex(index) : -1;
-    QTreeView::contextMenuEvent(event);
+    // While the menu is open its commands act on the clicked row.
+    if (controller_)
+        if (ns::Menu *menu = controller_->layerTableMenu()) menu->exec(event->globalPos());
+    clickedRow_ = -1;
 }
 
 void GVLayerListTableRowViewDrawSelection(QPainter &painter, const QRect &rowRect, bool previous, bool next, bool key) {
@@ -530,6 +535,7 @@ GVLayersListController *GVLayersListController::layersListControllerWithOutline(
 }
 
 GVLayersListController::~GVLayersListController() {
+    delete commands_;
     observers_.clear();
     if (outline_) GVLayersListCellViewController::unregisterOutline(outline_);
 }

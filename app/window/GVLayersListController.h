@@ -16,6 +16,11 @@ class GVGroupLayer;
 class GVLayer;
 class GVLayersListController;
 class GVToolPaletteController;
+class QPushButton;
+class GVLayerCommands;
+namespace ns {
+class Menu;
+}
 
 // The layers list's model: it answers straight from the document's layer tree and keeps no copy of
 // it. The top-level rows are the base group's layers; a group's rows are its layers; child i of a
@@ -210,6 +215,16 @@ public:
     // ---- Row heights ----
     int rowHeight() const;
 
+    // ---- Commands (GVLayersListController+Commands.cpp) ----
+    // The layer commands acting on this list's document and rows (the add and delete buttons, the
+    // context menu).
+    GVLayerCommands *layerCommands();
+    // The list's context menu: the layer commands and the lock and visibility toggles, each item
+    // validated and titled before the menu shows.
+    ns::Menu *layerTableMenu();
+    // Runs a command by its action name; false for an unknown one.
+    bool performLayerCommand(const QString &action);
+
     // ---- Drag and drop (GVLayersListController+DragAndDrop.cpp) ----
     enum class DropOperation { None, Copy, Move, Generic };
     // The data of the dragged rows: each row's writer (the layer's PNG, identifier, name and a file
@@ -254,6 +269,9 @@ private:
     bool reloading_ = false;
     std::vector<ns::ScopedObserver> observers_;
     mutable std::vector<std::shared_ptr<class GVLayerPromiseProvider>> dragProviders_;
+    std::unique_ptr<class GVLayerCommandsHost> commandsHost_;
+    GVLayerCommands *commands_ = nullptr;
+    QPointer<ns::Menu> tableMenu_;
 };
 
 // ---- The tool palette's layers area ----
@@ -263,3 +281,6 @@ GVLayersListController *GVLayersListPlugIntoContainer(QWidget *container, GVTool
 // The outline's rows in display order, and the selected row indexes.
 std::vector<std::shared_ptr<GVLayer>> GVLayersListRows(const GVLayersListController &controller);
 std::vector<int> GVLayersListSelectedRows(const GVLayersListController &controller);
+// The layers area's add and delete buttons send the list's layer commands (the add button reads the
+// modifier keys) and take layers dragged onto them.
+void GVLayersListConnectLayerButtons(GVLayersListController *list, QPushButton *add, QPushButton *remove);

@@ -305,8 +305,11 @@ void GVToolPaletteController::buildViews() {
     layerLayout->addWidget(toolsPaletteLayerListContainerView_, 1);
     layersListController_ = GVLayersListPlugIntoContainer(toolsPaletteLayerListContainerView_, this);
     auto *layerButtons = new QHBoxLayout;
-    layerButtons->addWidget(imageButton(QStringLiteral("add"), KLLocalizedString("Add New Bitmap Layer\n⌥ Click Duplicate Selected Layer\n⌘ Click New Group Layer\n⌘⌥ Click New Shape Layer"), layerArea));
-    layerButtons->addWidget(imageButton(QStringLiteral("remove"), KLLocalizedString("Delete Selected Layers"), layerArea));
+    QPushButton *addLayerButton = imageButton(QStringLiteral("add"), KLLocalizedString("Add New Bitmap Layer\n⌥ Click Duplicate Selected Layer\n⌘ Click New Group Layer\n⌘⌥ Click New Shape Layer"), layerArea);
+    QPushButton *removeLayerButton = imageButton(QStringLiteral("remove"), KLLocalizedString("Delete Selected Layers"), layerArea);
+    GVLayersListConnectLayerButtons(layersListController_, addLayerButton, removeLayerButton);
+    layerButtons->addWidget(addLayerButton);
+    layerButtons->addWidget(removeLayerButton);
     layerButtons->addWidget(imageButton(QStringLiteral("toolbar.palette_switcher.filters"), KLLocalizedString("Show Layer Filters"), layerArea));
     layerButtons->addStretch();
     layerLayout->addLayout(layerButtons);
