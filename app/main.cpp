@@ -12,6 +12,7 @@
 #include "shell/GVUI.h"
 #include "window/GVWindowController.h"
 #include "window/GVLayersListCellViewController.h"
+#include "window/GVWorkflowRunner.h"
 
 #include <QTimer>
 
@@ -43,5 +44,7 @@ int main(int argc, char **argv) {
         GVStartWindow::saveRecentDocuments();
         delegate->applicationWillTerminate();
     });
+    // Workflow run folders older than a day go at quit.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { GVWorkflowRunner::removeOldRunFolders(); });
     return app.exec();
 }
