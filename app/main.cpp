@@ -10,8 +10,8 @@
 #include "shell/GVHandOver.h"
 #include "shell/GVStartWindow.h"
 #include "shell/GVUI.h"
-#include "window/GVWindowController.h"
 #include "window/GVLayersListCellViewController.h"
+#include "window/GVWindowController.h"
 #include "window/GVWorkflowRunner.h"
 
 #include <QTimer>

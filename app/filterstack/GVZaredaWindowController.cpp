@@ -14,7 +14,9 @@ std::optional<QVariantList> &lastChain() {
 }
 } // namespace
 
-std::optional<QVariantList> GVZaredaWindowController::lastAppliedFilterChain() { return lastChain(); }
+std::optional<QVariantList> GVZaredaWindowController::lastAppliedFilterChain() {
+    return lastChain();
+}
 
 void GVZaredaWindowController::setLastAppliedFilterChain(const QVariantList &chain) {
     if (chain.isEmpty()) return;
@@ -32,4 +34,6 @@ void GVZaredaWindowController::installLastAppliedFilterChainHooks() {
     GVLayer::setLastAppliedFilterChainReader([] { return lastAppliedFilterChain(); });
 }
 
-void GVZaredaWindowController::resetForTesting() { lastChain().reset(); }
+void GVZaredaWindowController::resetForTesting() {
+    lastChain().reset();
+}

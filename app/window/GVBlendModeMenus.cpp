@@ -64,7 +64,8 @@ void GVLoadCompositingModesToButton(ns::PopUpButton *button, const QVariantMap &
     const bool icons = option(options, "showIcons", false);
     const bool mask = option(options, "showMask", true);
     const bool destination = option(options, "showDestinationModes", true);
-    const bool all = bitmap && ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showAllBlendModesForYorrin"));
+    const bool all = bitmap && ns::UserDefaults::standardUserDefaults().boolForKey(
+                                   QStringLiteral("showAllBlendModesForYorrin"));
     // Refilled only when the options (or the hidden preference) differ from the last filling.
     QVariantMap key = options;
     key.insert(QStringLiteral("_all"), all);
@@ -149,8 +150,10 @@ void GVLoadCompositingModesToButton(ns::PopUpButton *button) {
 
 float GVLayersAreaAttributes::opacityFromSender(double value, OpacitySender sender) {
     float v = float(value);
-    if (sender == OpacitySender::Slider) v = std::floor(v * 100.0f) / 100.0f;
-    else if (sender == OpacitySender::Field) v = v / 100.0f;
+    if (sender == OpacitySender::Slider)
+        v = std::floor(v * 100.0f) / 100.0f;
+    else if (sender == OpacitySender::Field)
+        v = v / 100.0f;
     if (!std::isfinite(v)) v = 1;
     return std::clamp(v, 0.0f, 1.0f);
 }
@@ -176,14 +179,17 @@ void GVLayersAreaAttributes::blendModeChangeAction(GVDocument &document, int mod
     }
 }
 
-void GVLayersAreaAttributes::updateLayerAttributes(const std::shared_ptr<GVLayer> &layer, QAbstractSlider *slider,
-                                                   QLineEdit *field, ns::PopUpButton *popUp) {
-    const std::shared_ptr<GVLayer> target = layer && layer->mask() && layer->maskIsSelected() ? layer->mask() : layer;
+void GVLayersAreaAttributes::updateLayerAttributes(const std::shared_ptr<GVLayer> &layer,
+                                                   QAbstractSlider *slider, QLineEdit *field,
+                                                   ns::PopUpButton *popUp) {
+    const std::shared_ptr<GVLayer> target =
+        layer && layer->mask() && layer->maskIsSelected() ? layer->mask() : layer;
     const double opacity = target ? target->opacity() : 0;
     const bool visible = target && target->visible();
     if (slider) {
         const QSignalBlocker blocker(slider);
-        slider->setValue(int(std::lround(opacity * (slider->maximum() - slider->minimum()))) + slider->minimum());
+        slider->setValue(int(std::lround(opacity * (slider->maximum() - slider->minimum()))) +
+                         slider->minimum());
         slider->setEnabled(visible);
     }
     if (field) {
@@ -208,8 +214,10 @@ bool GVLayersAreaAttributes::dropOnAddLayerButton(GVDocument &document, const QS
     auto group = base->groupForLayer(layer.get());
     if (!group) return false;
     std::shared_ptr<GVLayer> copy;
-    if (layer->isMask()) copy = std::static_pointer_cast<GVMaskLayer>(layer)->bitmapCopy();
-    else copy = layer->copy();
+    if (layer->isMask())
+        copy = std::static_pointer_cast<GVMaskLayer>(layer)->bitmapCopy();
+    else
+        copy = layer->copy();
     if (!copy) return false;
     const auto host = layer->hostIfMask();
     copy->setLayerId(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());

@@ -44,7 +44,10 @@ ci::CIColor ciColor(const cg::Color &color) {
 
 // "r g b a" in the C locale.
 std::optional<ci::CIColor> colorFromString(const QString &text) {
-    const QStringList parts = text.simplified().remove(QLatin1Char('[')).remove(QLatin1Char(']')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList parts = text.simplified()
+                                  .remove(QLatin1Char('['))
+                                  .remove(QLatin1Char(']'))
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() < 3) return std::nullopt;
     double v[4] = {0, 0, 0, 1};
     for (int i = 0; i < std::min<int>(4, int(parts.size())); ++i) {
@@ -139,7 +142,8 @@ void GVFilterCommands::callFilter(const std::shared_ptr<GVPluginInvoker> &invoke
     {
         GVPluginInvoker::ThreadEntries entries(doc, layer);
         try {
-            result = (onLayer || onShapes) ? invoker->invokeWithLayer(layer) : invoker->invokeWithImage(layer->CIImage());
+            result = (onLayer || onShapes) ? invoker->invokeWithLayer(layer)
+                                           : invoker->invokeWithImage(layer->CIImage());
         } catch (const std::exception &e) {
             GVLog(QStringLiteral("The plug-in filter failed: %1").arg(QString::fromUtf8(e.what())));
             return;
@@ -150,7 +154,8 @@ void GVFilterCommands::callFilter(const std::shared_ptr<GVPluginInvoker> &invoke
     }
     if (result && bitmap) bitmap->setCIImage(result);
     if (!(onLayer || onShapes) && !invoker->isFileAction)
-        lastRecord() = LastFilterRecord{LastFilterRecord::Kind::Plugin, invoker, lastFilterNameFromTitle(itemTitle)};
+        lastRecord() =
+            LastFilterRecord{LastFilterRecord::Kind::Plugin, invoker, lastFilterNameFromTitle(itemTitle)};
 }
 
 // ---- Last Filter ----
@@ -183,7 +188,9 @@ QString GVFilterCommands::lastFilterTitle() {
     return KLLocalizedString("Last Filter");
 }
 
-void GVFilterCommands::clearLastFilterSettings() { lastRecord() = LastFilterRecord{}; }
+void GVFilterCommands::clearLastFilterSettings() {
+    lastRecord() = LastFilterRecord{};
+}
 
 void GVFilterCommands::callLastFilter() {
     const LastFilterRecord record = lastRecord();
@@ -216,8 +223,10 @@ void GVFilterCommands::callFilterWithName(const QString &name) {
     const ci::CIColor front = ciColor(host_->frontColor());
     const ci::CIColor back = ciColor(host_->backColor());
     for (const char *key : {"inputColor0", "inputColor"})
-        if (keys.contains(QLatin1String(key))) filter->setValue(QVariant::fromValue(front), QString::fromLatin1(key));
-    if (keys.contains(QLatin1String("inputColor1"))) filter->setValue(QVariant::fromValue(back), QStringLiteral("inputColor1"));
+        if (keys.contains(QLatin1String(key)))
+            filter->setValue(QVariant::fromValue(front), QString::fromLatin1(key));
+    if (keys.contains(QLatin1String("inputColor1")))
+        filter->setValue(QVariant::fromValue(back), QStringLiteral("inputColor1"));
     auto *services = servicesOf(*bitmap);
     if (services && services->shouldRestrictToSelection()) {
         applyFilterToLayerWithSelection(filter);
@@ -274,7 +283,8 @@ ci::CIImagePtr GVFilterCommands::compositedImageFromFilterWithSelect(const ci::C
     const QRectF rect = bitmap->translatedCanvasSelectionRectForLayer();
     ci::CIImagePtr background = replayCutOut_ ? replayCutOut_ : bitmap->CIImageWithSelectionCutOut();
     const QPointF delta = bitmap->drawDelta();
-    ci::CIImagePtr moved = image->imageByTranslating(rect.x(), rect.y())->imageByTranslating(delta.x(), delta.y());
+    ci::CIImagePtr moved =
+        image->imageByTranslating(rect.x(), rect.y())->imageByTranslating(delta.x(), delta.y());
     auto *services = servicesOf(*bitmap);
     auto mask = services ? services->selectionMaskLayer() : nullptr;
     ci::CIImagePtr maskImage = mask ? mask->CIImageForMasking() : nullptr;
@@ -297,7 +307,8 @@ QTransform GVFilterCommands::transformFromSavedParameters(const QVariantMap &sav
     const QTransform skew(1, 0, std::tan(qDegreesToRadians(f("sk"))), 1, 0, 0);
     QTransform t;
     t.translate(tx, ty);
-    t.scale(saved.contains(QStringLiteral("sx")) ? f("sx") : 1, saved.contains(QStringLiteral("sy")) ? f("sy") : 1);
+    t.scale(saved.contains(QStringLiteral("sx")) ? f("sx") : 1,
+            saved.contains(QStringLiteral("sy")) ? f("sy") : 1);
     t = t * skew;
     t.rotate(360 - f("r"));
     return t;
@@ -308,16 +319,22 @@ QVariant GVFilterCommands::valueFromSavedParameter(const QString &attributeClass
         auto color = colorFromString(saved.toString());
         return color ? QVariant::fromValue(*color) : QVariant();
     }
-    if (attributeClass == QLatin1String("NSNumber")) return saved.canConvert<double>() ? QVariant(saved.toDouble()) : QVariant();
+    if (attributeClass == QLatin1String("NSNumber"))
+        return saved.canConvert<double>() ? QVariant(saved.toDouble()) : QVariant();
     if (attributeClass == QLatin1String("CIVector")) {
         const QVariantMap map = saved.toMap();
         auto v = [&](const char *key) { return map.value(QString::fromLatin1(key)).toDouble(); };
         switch (map.size()) {
-        case 1: return QVariant::fromValue(ci::CIVector::vectorWithX(v("X")));
-        case 2: return QVariant::fromValue(ci::CIVector::vectorWithX(v("X"), v("Y")));
-        case 3: return QVariant::fromValue(ci::CIVector::vectorWithX(v("X"), v("Y"), v("Z")));
-        case 4: return QVariant::fromValue(ci::CIVector::vectorWithX(v("X"), v("Y"), v("Z"), v("W")));
-        default: return {};
+        case 1:
+            return QVariant::fromValue(ci::CIVector::vectorWithX(v("X")));
+        case 2:
+            return QVariant::fromValue(ci::CIVector::vectorWithX(v("X"), v("Y")));
+        case 3:
+            return QVariant::fromValue(ci::CIVector::vectorWithX(v("X"), v("Y"), v("Z")));
+        case 4:
+            return QVariant::fromValue(ci::CIVector::vectorWithX(v("X"), v("Y"), v("Z"), v("W")));
+        default:
+            return {};
         }
     }
     GVLog(QStringLiteral("don't know how to handle: %1").arg(attributeClass));
@@ -345,7 +362,8 @@ void GVFilterCommands::replaySavedParameterList(const QVariantList &list) {
     const QRectF start = running->extent();
     for (qsizetype i = 1; i < list.size(); ++i) {
         const QVariantMap element = list[i].toMap();
-        ci::CIFilterPtr filter = ci::CIFilter::filterWithName(element.value(ci::kCIAttributeFilterName).toString());
+        ci::CIFilterPtr filter =
+            ci::CIFilter::filterWithName(element.value(ci::kCIAttributeFilterName).toString());
         if (!filter) continue;
         filter->setDefaults();
         for (const QString &key : filter->inputKeys()) {

@@ -18,8 +18,8 @@ namespace {
 
 // "Title “%@”" with the name, or the title without it for an empty name; the plural or "Selected"
 // title when several layers are selected.
-QString namedTitle(const char *withName, const char *without, const std::shared_ptr<GVLayer> &layer, bool several,
-                   const QString &plural) {
+QString namedTitle(const char *withName, const char *without, const std::shared_ptr<GVLayer> &layer,
+                   bool several, const QString &plural) {
     if (several) return plural;
     const QString name = layer ? layer->layerName() : QString();
     if (name.isEmpty()) return KLLocalizedString(without);
@@ -51,8 +51,10 @@ bool GVLayerCommands::validateMenuItem(ns::MenuItem *item) {
         const bool hasMask = first && first->mask();
         const QString s = rows.size() >= 2 ? QStringLiteral("s") : QString();
         if (is("toggleLayerMaskAction:")) {
-            QString title = hasMask ? KLLocalizedString("Delete Layer Mask") : KLLocalizedString("Add Layer Mask");
-            if (rows.size() >= 2) title += s;
+            QString title =
+                hasMask ? KLLocalizedString("Delete Layer Mask") : KLLocalizedString("Add Layer Mask");
+            if (rows.size() >= 2)
+                title += s;
             else if (clicked)
                 title += (clicked->mask() ? KLLocalizedString(" from “%@”") : KLLocalizedString(" to “%@”"))
                              .replace(QLatin1String("%@"), clicked->layerName());
@@ -61,7 +63,8 @@ bool GVLayerCommands::validateMenuItem(ns::MenuItem *item) {
         }
         if (is("toggleLayerMaskEnabledAction:"))
             item->setTitle((hasMask && first->maskIsEnabled() ? KLLocalizedString("Disable Layer Mask")
-                                                             : KLLocalizedString("Enable Layer Mask")) + s);
+                                                              : KLLocalizedString("Enable Layer Mask")) +
+                           s);
         else
             item->setTitle(KLLocalizedString("Eject Layer Mask") + s);
         return hasMask;
@@ -90,7 +93,8 @@ bool GVLayerCommands::validateMenuItem(ns::MenuItem *item) {
             title = group ? namedTitle("Duplicate Group “%@”", "Duplicate Group", menuLayer, false, {})
                           : namedTitle("Duplicate Layer “%@”", "Duplicate Layer", menuLayer, false, {});
         if (several)
-            title = remove ? KLLocalizedString("Delete %ld Layers").replace(QLatin1String("%ld"), QString::number(selected.size()))
+            title = remove ? KLLocalizedString("Delete %ld Layers")
+                                 .replace(QLatin1String("%ld"), QString::number(selected.size()))
                            : KLLocalizedString("Duplicate Selected Layers");
         item->setTitle(title);
         return true;
@@ -105,18 +109,22 @@ bool GVLayerCommands::validateMenuItem(ns::MenuItem *item) {
         return true;
     }
     if (is("gvtoggleFullScreen:")) {
-        item->setTitle(host_->isInFullScreen() ? KLLocalizedString("Exit Full Screen") : KLLocalizedString("Enter Full Screen"));
+        item->setTitle(host_->isInFullScreen() ? KLLocalizedString("Exit Full Screen")
+                                               : KLLocalizedString("Enter Full Screen"));
         return true;
     }
     if (is("rasterizeShapeLayer:")) {
         const size_t count = rasterizeTargets().size();
-        item->setTitle(count < 2 ? KLLocalizedString("Rasterize Shape Layer") : KLLocalizedString("Rasterize Shape Layers"));
+        item->setTitle(count < 2 ? KLLocalizedString("Rasterize Shape Layer")
+                                 : KLLocalizedString("Rasterize Shape Layers"));
         return count >= 1;
     }
     if (is("scaleToTag:")) {
         const double scale = host_->canvasScale();
-        if (item->tag() == 50) item->setTitle(std::abs(scale - 0.5) < 0.000001 ? QStringLiteral("25%") : QStringLiteral("50%"));
-        if (item->tag() == 8) item->setTitle(std::abs(scale - 8) < 0.000001 ? QStringLiteral("3500%") : QStringLiteral("800%"));
+        if (item->tag() == 50)
+            item->setTitle(std::abs(scale - 0.5) < 0.000001 ? QStringLiteral("25%") : QStringLiteral("50%"));
+        if (item->tag() == 8)
+            item->setTitle(std::abs(scale - 8) < 0.000001 ? QStringLiteral("3500%") : QStringLiteral("800%"));
         return true;
     }
     if (is("addNewShapeLayer:")) return GVShapeLayerFactory::isInstalled();
@@ -135,11 +143,13 @@ void GVLayerCommands::toggleLockLayer() {
     if (auto clicked = clickedLayer(); clicked && doc->selectedLayers().size() == 1) {
         clicked->setLocked(!clicked->locked());
         // Named like the other path.
-        doc->setUndoActionName(clicked->locked() ? KLLocalizedString("Lock Layer") : KLLocalizedString("Unlock Layer"));
+        doc->setUndoActionName(clicked->locked() ? KLLocalizedString("Lock Layer")
+                                                 : KLLocalizedString("Unlock Layer"));
         return;
     }
     const bool locked = current && current->locked();
-    for (const auto &layer : doc->selectedLayers()) layer->setLocked(!locked);
+    for (const auto &layer : doc->selectedLayers())
+        layer->setLocked(!locked);
     doc->setUndoActionName(locked ? KLLocalizedString("Unlock Layer") : KLLocalizedString("Lock Layer"));
 }
 
@@ -152,5 +162,6 @@ void GVLayerCommands::toggleLayerVisibility() {
         return;
     }
     const bool visible = current && current->visible();
-    for (const auto &layer : doc->selectedLayers()) layer->setVisible(!visible);
+    for (const auto &layer : doc->selectedLayers())
+        layer->setVisible(!visible);
 }

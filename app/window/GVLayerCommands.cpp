@@ -33,8 +33,12 @@ size_t indexIn(const GVGroupLayer &group, const GVLayer *layer) {
 
 } // namespace
 
-void GVShapeLayerFactory::install(GVShapeLayerFactory factory) { shapeFactory() = std::move(factory); }
-const GVShapeLayerFactory &GVShapeLayerFactory::installed() { return shapeFactory(); }
+void GVShapeLayerFactory::install(GVShapeLayerFactory factory) {
+    shapeFactory() = std::move(factory);
+}
+const GVShapeLayerFactory &GVShapeLayerFactory::installed() {
+    return shapeFactory();
+}
 
 GVLayerCommands::GVLayerCommands(GVLayerCommandsHost *host, QObject *parent) : QObject(parent), host_(host) {}
 
@@ -95,8 +99,9 @@ std::vector<std::shared_ptr<GVLayer>> GVLayerCommands::rasterizeTargets() const 
 
 // ---- Adding ----
 
-std::shared_ptr<GVGroupLayer> GVLayerCommands::nextUnlockedGroupToAddLayerInto(const std::shared_ptr<GVGroupLayer> &group,
-                                                                               size_t *index) const {
+std::shared_ptr<GVGroupLayer>
+GVLayerCommands::nextUnlockedGroupToAddLayerInto(const std::shared_ptr<GVGroupLayer> &group,
+                                                 size_t *index) const {
     auto doc = document();
     auto base = doc ? doc->baseGroup() : nullptr;
     if (!base || !group) return base;
@@ -124,8 +129,8 @@ bool GVLayerCommands::placeLayer(const std::shared_ptr<GVLayer> &layer, std::sha
     return true;
 }
 
-std::shared_ptr<GVBitmapLayer> GVLayerCommands::addNewLayerAtIndex(size_t index, std::shared_ptr<GVGroupLayer> group,
-                                                                   QSizeF size) {
+std::shared_ptr<GVBitmapLayer>
+GVLayerCommands::addNewLayerAtIndex(size_t index, std::shared_ptr<GVGroupLayer> group, QSizeF size) {
     auto doc = document();
     if (!doc) return nullptr;
     auto layer = GVBitmapLayer::layerWithSize(size, doc);
@@ -134,7 +139,8 @@ std::shared_ptr<GVBitmapLayer> GVLayerCommands::addNewLayerAtIndex(size_t index,
     return layer;
 }
 
-std::shared_ptr<GVBitmapLayer> GVLayerCommands::addNewLayerAtIndex(size_t index, std::shared_ptr<GVGroupLayer> group,
+std::shared_ptr<GVBitmapLayer> GVLayerCommands::addNewLayerAtIndex(size_t index,
+                                                                   std::shared_ptr<GVGroupLayer> group,
                                                                    const ci::CIImagePtr &image) {
     auto doc = document();
     if (!doc || !image) return nullptr;
@@ -149,7 +155,8 @@ std::shared_ptr<GVBitmapLayer> GVLayerCommands::addNewLayerAtIndex(size_t index,
     auto doc = document();
     if (!doc) return nullptr;
     auto current = doc->currentLayer();
-    auto group = current && doc->baseGroup() ? doc->baseGroup()->groupForLayer(current->hostIfMask().get()) : nullptr;
+    auto group =
+        current && doc->baseGroup() ? doc->baseGroup()->groupForLayer(current->hostIfMask().get()) : nullptr;
     return addNewLayerAtIndex(index, group, size);
 }
 
@@ -191,8 +198,8 @@ std::shared_ptr<GVLayer> GVLayerCommands::addNewShapeLayer() {
     auto current = doc->currentLayer();
     if (current) current = current->hostIfMask();
     const size_t index = current && current->isGroup() ? current->asGroup()->layers().size()
-                         : current                      ? current->indexInGroup() + 1
-                                                        : 0;
+                         : current                     ? current->indexInGroup() + 1
+                                                       : 0;
     return addNewShapeLayerAtIndex(index, false);
 }
 
@@ -210,15 +217,17 @@ std::shared_ptr<GVLayer> GVLayerCommands::addNewShapeLayerAtIndex(size_t index, 
     auto current = doc->currentLayer();
     if (current) current = current->hostIfMask();
     std::shared_ptr<GVGroupLayer> target = current && current->isGroup() ? current->asGroup()
-                                           : current && doc->baseGroup() ? doc->baseGroup()->groupForLayer(current.get())
-                                                                         : nullptr;
+                                           : current && doc->baseGroup()
+                                               ? doc->baseGroup()->groupForLayer(current.get())
+                                               : nullptr;
     if (!placeLayer(layer, target, index)) return nullptr;
     return layer;
 }
 
 std::shared_ptr<GVGroupLayer> GVLayerCommands::addNewGroupLayerAtIndex(size_t index) {
     auto doc = document();
-    if (!doc || !host_->endCurrentAccessoryWidgetForAction(QStringLiteral("addNewGroupLayerAtIndex:"))) return nullptr;
+    if (!doc || !host_->endCurrentAccessoryWidgetForAction(QStringLiteral("addNewGroupLayerAtIndex:")))
+        return nullptr;
     auto group = GVGroupLayer::layerWithSize(QSizeF(), doc);
     if (!placeLayer(group, doc->currentGroupLayer(), index)) return nullptr;
     return group;
@@ -226,7 +235,8 @@ std::shared_ptr<GVGroupLayer> GVLayerCommands::addNewGroupLayerAtIndex(size_t in
 
 std::shared_ptr<GVGroupLayer> GVLayerCommands::addNewGroupLayer() {
     auto doc = document();
-    if (!doc || !host_->endCurrentAccessoryWidgetForAction(QStringLiteral("addNewGroupLayer:"))) return nullptr;
+    if (!doc || !host_->endCurrentAccessoryWidgetForAction(QStringLiteral("addNewGroupLayer:")))
+        return nullptr;
     auto current = doc->currentLayer();
     if (current) current = current->hostIfMask();
     if (doc->selectedLayers().size() == 1 && current && current->isGroup()) {
@@ -285,15 +295,18 @@ void GVLayerCommands::rasterizeShapeLayer() {
     if (!doc) return;
     const bool clicked = clickedRow() >= 0 && selectedRowCount() == 1;
     const QStringList ids = doc->selectedLayerIDs();
-    for (const auto &layer : rasterizeTargets()) rasterizeThisShapeLayer(layer);
+    for (const auto &layer : rasterizeTargets())
+        rasterizeThisShapeLayer(layer);
     if (!clicked) doc->setSelectedLayerIds(ids);
 }
 
-std::shared_ptr<GVBitmapLayer> GVLayerCommands::rasterizeThisShapeLayer(const std::shared_ptr<GVLayer> &layer) {
+std::shared_ptr<GVBitmapLayer>
+GVLayerCommands::rasterizeThisShapeLayer(const std::shared_ptr<GVLayer> &layer) {
     auto doc = document();
     if (!doc || !layer) return nullptr;
     if (!layer->isShape()) {
-        GVLog(QStringLiteral("Trying to rasterize layer %1, which isn't a shape layer").arg(layer->description()));
+        GVLog(QStringLiteral("Trying to rasterize layer %1, which isn't a shape layer")
+                  .arg(layer->description()));
         return nullptr;
     }
     const auto &factory = GVShapeLayerFactory::installed();
@@ -313,7 +326,8 @@ std::shared_ptr<GVBitmapLayer> GVLayerCommands::rasterizeThisShapeLayer(const st
     const size_t index = indexIn(*group, layer.get());
     group->removeLayer(layer);
 
-    auto bitmap = image ? GVBitmapLayer::layerWithImage(image, QPointF(), doc) : GVBitmapLayer::layerWithSize(size, doc);
+    auto bitmap = image ? GVBitmapLayer::layerWithImage(image, QPointF(), doc)
+                        : GVBitmapLayer::layerWithSize(size, doc);
     if (!bitmap) return nullptr;
     bitmap->setLayerName(name);
     bitmap->setLayerId(layer->layerId());
@@ -324,7 +338,8 @@ std::shared_ptr<GVBitmapLayer> GVLayerCommands::rasterizeThisShapeLayer(const st
     bitmap->setMaskIsSelected(layer->maskIsSelected());
     if (!layer->styleChain().empty()) {
         GVLayerFilterChain chain;
-        for (const auto &filter : layer->styleChain()) chain.push_back(filter ? filter->copy() : nullptr);
+        for (const auto &filter : layer->styleChain())
+            chain.push_back(filter ? filter->copy() : nullptr);
         bitmap->setStyleChain(chain);
         bitmap->setShowStyleChain(layer->showStyleChain());
     }
@@ -334,7 +349,8 @@ std::shared_ptr<GVBitmapLayer> GVLayerCommands::rasterizeThisShapeLayer(const st
         bitmap->setMask(mask);
     }
     // The bitmap's set-up is not a step of its own: undo puts the shape layer back.
-    if (ns::UndoManager *undo = doc->undoManager()) undo->removeAllActionsWithTarget(static_cast<const void *>(bitmap.get()));
+    if (ns::UndoManager *undo = doc->undoManager())
+        undo->removeAllActionsWithTarget(static_cast<const void *>(bitmap.get()));
     group->addLayer(bitmap, index);
     doc->selectLayer(bitmap);
     host_->makeCanvasFirstResponder();
@@ -379,7 +395,8 @@ void GVLayerCommands::toggleLayerMaskEnabledAction() {
         layer->setMaskIsEnabled(!enabled);
         if (!layer->maskIsEnabled()) layer->setMaskIsSelected(false);
     }
-    doc->setUndoActionName(enabled ? KLLocalizedString("Disable Layer Mask") : KLLocalizedString("Enable Layer Mask"));
+    doc->setUndoActionName(enabled ? KLLocalizedString("Disable Layer Mask")
+                                   : KLLocalizedString("Enable Layer Mask"));
 }
 
 void GVLayerCommands::ejectLayerMaskAction() {
@@ -414,7 +431,8 @@ void GVLayerCommands::removeSelectedLayers() {
     auto doc = document();
     if (!doc || !host_->endCurrentAccessoryWidgetForAction(QStringLiteral("removeSelectedLayers:"))) return;
     GVLayersListController *list = host_->commandLayersList();
-    const std::vector<int> rows = list && list->layersOutline() ? list->layersOutline()->selectedRowIndexes() : std::vector<int>{};
+    const std::vector<int> rows =
+        list && list->layersOutline() ? list->layersOutline()->selectedRowIndexes() : std::vector<int>{};
     const int clicked = clickedRow();
     QStringList ids = doc->selectedLayerIDs();
     size_t removedCount = 0;
@@ -441,7 +459,8 @@ void GVLayerCommands::removeSelectedLayers() {
         const auto selected = doc->selectedLayers();
         for (const auto &layer : selected)
             if (layer->checkIfLockedAndStopIfUnlockDeclined()) return;
-        for (const auto &layer : doc->selectedLayersForHierarchicalInvoking()) removeOne(layer);
+        for (const auto &layer : doc->selectedLayersForHierarchicalInvoking())
+            removeOne(layer);
         if (maskOnly)
             for (const auto &layer : selected)
                 if (doc->layerForLayerId(layer->layerId())) ids.append(layer->layerId());
@@ -454,10 +473,12 @@ void GVLayerCommands::removeSelectedLayers() {
         if (count > 0) list->layersOutline()->selectRowIndexes({std::min(rows.front(), count - 1)}, false);
     }
     // The step is always named, whatever was selected.
-    if (maskOnly && removedCount == 1) doc->setUndoActionName(KLLocalizedString("Delete Layer Mask"));
+    if (maskOnly && removedCount == 1)
+        doc->setUndoActionName(KLLocalizedString("Delete Layer Mask"));
     else if (rows.size() >= 2 && !(list && clicked >= 0 && rows.size() == 1))
         doc->setUndoActionName(KLLocalizedString("Delete Layers"));
-    else doc->setUndoActionName(KLLocalizedString("Delete Layer"));
+    else
+        doc->setUndoActionName(KLLocalizedString("Delete Layer"));
 }
 
 void GVLayerCommands::removeDroppedLayer(const std::shared_ptr<GVLayer> &layer) {

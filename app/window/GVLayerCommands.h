@@ -75,7 +75,8 @@ public:
     std::shared_ptr<GVLayer> addNewLayer(Sender sender = Sender::Menu);
     std::shared_ptr<GVBitmapLayer> addNewLayerAtIndex(size_t index);
     std::shared_ptr<GVBitmapLayer> addNewLayerAtIndex(size_t index, QSizeF size);
-    std::shared_ptr<GVBitmapLayer> addNewLayerAtIndex(size_t index, std::shared_ptr<GVGroupLayer> group, QSizeF size);
+    std::shared_ptr<GVBitmapLayer> addNewLayerAtIndex(size_t index, std::shared_ptr<GVGroupLayer> group,
+                                                      QSizeF size);
     std::shared_ptr<GVBitmapLayer> addNewLayerAtIndex(size_t index, std::shared_ptr<GVGroupLayer> group,
                                                       const ci::CIImagePtr &image);
     // For a locked target: the nearest enclosing group that is not locked (isLocked answers NO), and

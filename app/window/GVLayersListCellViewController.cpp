@@ -66,14 +66,14 @@ QImage templated(const QString &name, QSize size, const QColor &color) {
 
 } // namespace
 
-GVLayersListCellViewController::GVLayersListCellViewController(GVLayer &layer) : layer_(layer.weak_from_this()) {
+GVLayersListCellViewController::GVLayersListCellViewController(GVLayer &layer)
+    : layer_(layer.weak_from_this()) {
     // Follows its own layer only.
     auto &center = ns::NotificationCenter::defaultCenter();
     const void *object = &layer;
     auto observe = [&](const QString &name, std::function<void()> block) {
-        observers_.emplace_back(center, center.addObserverForName(name, object, [block](const ns::Notification &) {
-                                    block();
-                                }));
+        observers_.emplace_back(
+            center, center.addObserverForName(name, object, [block](const ns::Notification &) { block(); }));
     };
     observe(GVLayerThumbnailChangeNotification, [this] { setNeedsDisplay(); });
     observe(GVLayerLockDidToggleNotification, [this] { layerLockDidChangeNotification(); });
@@ -87,7 +87,8 @@ GVLayersListCellViewController::GVLayersListCellViewController(GVLayer &layer) :
 
 GVLayersListCellViewController::~GVLayersListCellViewController() = default;
 
-std::shared_ptr<GVLayersListCellViewController> GVLayersListCellViewController::cellViewControllerWithLayer(GVLayer &layer) {
+std::shared_ptr<GVLayersListCellViewController>
+GVLayersListCellViewController::cellViewControllerWithLayer(GVLayer &layer) {
     return std::make_shared<GVLayersListCellViewController>(layer);
 }
 
@@ -117,7 +118,8 @@ void GVLayersListCellViewController::registerOutline(GVLayersListOutlineView *ou
 }
 
 void GVLayersListCellViewController::unregisterOutline(GVLayersListOutlineView *outline) {
-    std::erase_if(outlines(), [outline](const QPointer<GVLayersListOutlineView> &p) { return !p || p == outline; });
+    std::erase_if(outlines(),
+                  [outline](const QPointer<GVLayersListOutlineView> &p) { return !p || p == outline; });
 }
 
 bool GVLayersListCellViewController::soloViewIsOn(const void *document) {
@@ -129,7 +131,8 @@ bool GVLayersListCellViewController::soloViewIsOn(const void *document) {
 void GVLayersListCellViewController::updateButtons() {
     auto layer = layer_.lock();
     if (!layer) return;
-    visibleImage_ = layer->visible() ? QStringLiteral("template.visible") : QStringLiteral("template.invisible");
+    visibleImage_ =
+        layer->visible() ? QStringLiteral("template.visible") : QStringLiteral("template.invisible");
     linkImage_ = layer->mask() && layer->maskIsLinked() ? QStringLiteral("template.addsmall") : QString();
     styleImage_ = layer->styleChain().empty() ? QString()
                   : layer->showStyleChain()   ? QStringLiteral("template.fx")
@@ -147,7 +150,8 @@ void GVLayersListCellViewController::layerLockDidChangeNotification() {
     if (!layer || !layer->isGroup()) return;
     // A group's lock shows on every layer inside it.
     for (const auto &child : layer->asGroup()->allLayers())
-        if (auto cell = std::dynamic_pointer_cast<GVLayersListCellViewController>(child->layerListCellViewControllerIfExists()))
+        if (auto cell = std::dynamic_pointer_cast<GVLayersListCellViewController>(
+                child->layerListCellViewControllerIfExists()))
             cell->layerLockDidChangeNotification();
 }
 
@@ -157,13 +161,17 @@ void GVLayersListCellViewController::setNeedsDisplay() const {
     for (const auto &outline : outlines()) {
         if (!outline || !outline->listController()) continue;
         const QModelIndex index = outline->listController()->model()->indexForLayer(layer.get());
-        if (index.isValid()) outline->viewport()->update(outline->visualRect(index).adjusted(-outline->indentation() * 20, 0, 10000, 0));
+        if (index.isValid())
+            outline->viewport()->update(
+                outline->visualRect(index).adjusted(-outline->indentation() * 20, 0, 10000, 0));
     }
 }
 
 // ---- What the row shows ----
 
-QString GVLayersListCellViewController::visibleImageName() const { return visibleImage_; }
+QString GVLayersListCellViewController::visibleImageName() const {
+    return visibleImage_;
+}
 
 QString GVLayersListCellViewController::lockImageName(bool selectedInTable) const {
     auto layer = layer_.lock();
@@ -171,9 +179,15 @@ QString GVLayersListCellViewController::lockImageName(bool selectedInTable) cons
     return selectedInTable ? QStringLiteral("locked-layer-highlight") : QStringLiteral("locked-layer");
 }
 
-QString GVLayersListCellViewController::linkImageName() const { return linkImage_; }
-QString GVLayersListCellViewController::styleChainImageName() const { return styleImage_; }
-QString GVLayersListCellViewController::shapeProcessorImageName() const { return processorImage_; }
+QString GVLayersListCellViewController::linkImageName() const {
+    return linkImage_;
+}
+QString GVLayersListCellViewController::styleChainImageName() const {
+    return styleImage_;
+}
+QString GVLayersListCellViewController::shapeProcessorImageName() const {
+    return processorImage_;
+}
 
 QString GVLayersListCellViewController::name() const {
     auto layer = layer_.lock();
@@ -181,7 +195,8 @@ QString GVLayersListCellViewController::name() const {
 }
 
 QFont GVLayersListCellViewController::nameFont(const QFont &base) const {
-    const QVariant size = ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("layersListFontSize"));
+    const QVariant size =
+        ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("layersListFontSize"));
     if (!size.isValid()) return base;
     QFont font = base;
     font.setPointSizeF(std::clamp(size.toDouble(), 11.0, 16.0));
@@ -208,7 +223,8 @@ GVLayersListCellViewController::Layout GVLayersListCellViewController::layoutEle
     l.showsMask = layer && layer->mask();
     if (l.showsMask) {
         l.link = QRect(l.thumbnail.right() + 1, centred(ButtonSize), LinkWidth, ButtonSize);
-        l.maskThumbnail = QRect(l.thumbnail.right() + 1 + LinkWidth, centred(ThumbnailSize), ThumbnailSize, ThumbnailSize);
+        l.maskThumbnail =
+            QRect(l.thumbnail.right() + 1 + LinkWidth, centred(ThumbnailSize), ThumbnailSize, ThumbnailSize);
         textStart = l.maskThumbnail.right() + 1;
     }
     int right = W - Margin;
@@ -235,12 +251,13 @@ GVLayersListCellViewController::Layout GVLayersListCellViewController::layoutEle
 
 // ---- Drawing ----
 
-void GVLayersListCellViewController::drawThumbnail(QPainter &painter, const QRect &viewRect, const QImage &image,
-                                                   bool isGroup, bool marked) {
+void GVLayersListCellViewController::drawThumbnail(QPainter &painter, const QRect &viewRect,
+                                                   const QImage &image, bool isGroup, bool marked) {
     const QSizeF imageSize = image.isNull() ? QSizeF(viewRect.size() - QSize(4, 4))
                                             : QSizeF(image.size()) / image.devicePixelRatio();
     const QRectF t(viewRect.x() + (viewRect.width() - imageSize.width()) / 2,
-                   viewRect.y() + (viewRect.height() - imageSize.height()) / 2, imageSize.width(), imageSize.height());
+                   viewRect.y() + (viewRect.height() - imageSize.height()) / 2, imageSize.width(),
+                   imageSize.height());
     if (!image.isNull()) painter.drawImage(t, image);
     if (!isGroup) {
         painter.setPen(QPen(QColor::fromRgbF(0.5f, 0.5f, 0.5f), 1));
@@ -254,7 +271,8 @@ void GVLayersListCellViewController::drawThumbnail(QPainter &painter, const QRec
     }
 }
 
-void GVLayersListCellViewController::paint(QPainter &painter, const QRect &rowRect, bool selectedInTable, bool dark) const {
+void GVLayersListCellViewController::paint(QPainter &painter, const QRect &rowRect, bool selectedInTable,
+                                           bool dark) const {
     auto layer = layer_.lock();
     if (!layer) return;
     const Layout l = layoutElements(rowRect.size());
@@ -272,12 +290,15 @@ void GVLayersListCellViewController::paint(QPainter &painter, const QRect &rowRe
         if (const cg::ImageRef &image = layer->mask()->thumbnail(); image) maskImage = image->toQImage();
         drawThumbnail(painter, l.maskThumbnail, maskImage, false, marked == 2);
     }
-    if (l.showsLock) painter.drawImage(l.lock, GVWindowImageNamed(lockImageName(selectedInTable), l.lock.size(), 1));
-    if (l.showsShapeProcessor) painter.drawImage(l.shapeProcessor, templated(processorImage_, l.shapeProcessor.size(), tint));
+    if (l.showsLock)
+        painter.drawImage(l.lock, GVWindowImageNamed(lockImageName(selectedInTable), l.lock.size(), 1));
+    if (l.showsShapeProcessor)
+        painter.drawImage(l.shapeProcessor, templated(processorImage_, l.shapeProcessor.size(), tint));
     if (l.showsStyleChain) painter.drawImage(l.styleChain, templated(styleImage_, l.styleChain.size(), tint));
     painter.setPen(dark || selectedInTable ? Qt::white : Qt::black);
     painter.setFont(nameFont(painter.font()));
-    painter.drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter, painter.fontMetrics().elidedText(name(), Qt::ElideRight, l.name.width()));
+    painter.drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(name(), Qt::ElideRight, l.name.width()));
     painter.restore();
 }
 
@@ -336,13 +357,16 @@ void GVLayersListCellViewController::toggleLayerVisiblityAction() {
         return;
     }
     SoloState state;
-    for (const auto &each : base->allLayers()) state.visibility[each.get()] = each->visible();
+    for (const auto &each : base->allLayers())
+        state.visibility[each.get()] = each->visible();
     std::vector<std::shared_ptr<GVLayer>> inside;
     if (auto group = layer->asGroup()) group->putAllVisibleLayersInThisHereArray(inside);
     base->setVisibilityForSelfAndChildren(false);
     layer->setVisible(true);
-    for (const auto &each : inside) each->setVisible(true);
-    for (const auto &group : base->groupsForLayer(layer.get())) group->setVisible(true);
+    for (const auto &each : inside)
+        each->setVisible(true);
+    for (const auto &group : base->groupsForLayer(layer.get()))
+        group->setVisible(true);
     states[key] = std::move(state);
 }
 

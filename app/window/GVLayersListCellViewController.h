@@ -86,7 +86,8 @@ public:
 
     // ---- Seams of later subsystems ----
     // The canvas makes a selection from the layer (or its mask).
-    using SelectionFromLayerHandler = std::function<void(const std::shared_ptr<GVLayer> &layer, bool fromMask)>;
+    using SelectionFromLayerHandler =
+        std::function<void(const std::shared_ptr<GVLayer> &layer, bool fromMask)>;
     static void setMakeSelectionFromLayerHandler(SelectionFromLayerHandler handler);
     // The palette shows the filter palette (or the shape-processor palette) for the layer.
     using PaletteHandler = std::function<void(const std::shared_ptr<GVLayer> &layer)>;

@@ -28,7 +28,8 @@ public:
     bool endCurrentAccessoryWidgetForAction(const QString &) override {
         if (auto *palette = list_->paletteController())
             if (GVPaletteCanvas *canvas = palette->currentCanvas())
-                if (GVCanvasAccessoryInterface *accessory = canvas->accessory(); accessory && accessory->needsToFinish())
+                if (GVCanvasAccessoryInterface *accessory = canvas->accessory();
+                    accessory && accessory->needsToFinish())
                     canvas->clearAccessory();
         return true;
     }
@@ -43,7 +44,8 @@ public:
     }
     bool isInFullScreen() const override {
         auto *palette = list_->paletteController();
-        return palette && palette->inspectingWindowController() && palette->inspectingWindowController()->isInFullScreen();
+        return palette && palette->inspectingWindowController() &&
+               palette->inspectingWindowController()->isInFullScreen();
     }
 
 private:
@@ -86,20 +88,32 @@ GVLayerCommands *GVLayersListController::layerCommands() {
 bool GVLayersListController::performLayerCommand(const QString &action) {
     GVLayerCommands *c = layerCommands();
     auto doc = currentDocument();
-    if (action == QLatin1String("addNewLayer:")) c->addNewLayer();
-    else if (action == QLatin1String("addNewGroupLayer:")) c->addNewGroupLayer();
-    else if (action == QLatin1String("addNewShapeLayer:")) c->addNewShapeLayer();
+    if (action == QLatin1String("addNewLayer:"))
+        c->addNewLayer();
+    else if (action == QLatin1String("addNewGroupLayer:"))
+        c->addNewGroupLayer();
+    else if (action == QLatin1String("addNewShapeLayer:"))
+        c->addNewShapeLayer();
     else if (action == QLatin1String("duplicateLayer:")) {
         if (doc) doc->duplicateLayer();
-    } else if (action == QLatin1String("removeSelectedLayers:")) c->removeSelectedLayers();
-    else if (action == QLatin1String("toggleLayerMaskAction:")) c->toggleLayerMaskAction();
-    else if (action == QLatin1String("toggleLayerMaskEnabledAction:")) c->toggleLayerMaskEnabledAction();
-    else if (action == QLatin1String("ejectLayerMaskAction:")) c->ejectLayerMaskAction();
-    else if (action == QLatin1String("toggleLockLayer:")) c->toggleLockLayer();
-    else if (action == QLatin1String("toggleLayerVisibility:")) c->toggleLayerVisibility();
-    else if (action == QLatin1String("ungroupSelectedLayers:")) c->ungroupSelectedLayers();
-    else if (action == QLatin1String("rasterizeShapeLayer:")) c->rasterizeShapeLayer();
-    else return false;
+    } else if (action == QLatin1String("removeSelectedLayers:"))
+        c->removeSelectedLayers();
+    else if (action == QLatin1String("toggleLayerMaskAction:"))
+        c->toggleLayerMaskAction();
+    else if (action == QLatin1String("toggleLayerMaskEnabledAction:"))
+        c->toggleLayerMaskEnabledAction();
+    else if (action == QLatin1String("ejectLayerMaskAction:"))
+        c->ejectLayerMaskAction();
+    else if (action == QLatin1String("toggleLockLayer:"))
+        c->toggleLockLayer();
+    else if (action == QLatin1String("toggleLayerVisibility:"))
+        c->toggleLayerVisibility();
+    else if (action == QLatin1String("ungroupSelectedLayers:"))
+        c->ungroupSelectedLayers();
+    else if (action == QLatin1String("rasterizeShapeLayer:"))
+        c->rasterizeShapeLayer();
+    else
+        return false;
     return true;
 }
 
@@ -112,7 +126,8 @@ ns::Menu *GVLayersListController::layerTableMenu() {
                 tableMenu_->addItem(ns::MenuItem::separatorItem());
                 continue;
             }
-            auto *item = new ns::MenuItem(KLLocalizedString(command.title), QString::fromLatin1(command.action));
+            auto *item =
+                new ns::MenuItem(KLLocalizedString(command.title), QString::fromLatin1(command.action));
             const QString action = QString::fromLatin1(command.action);
             connect(item, &QAction::triggered, this, [this, action] { performLayerCommand(action); });
             tableMenu_->addItem(item);
@@ -137,7 +152,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         const bool isAdd = watched == add_, isRemove = watched == remove_;
         if (!list_ || (!isAdd && !isRemove)) return false;
-        const QString mime = ns::Pasteboard::mimeTypeForType(QStringLiteral("com.kestrelloom.orvia.sessionid"));
+        const QString mime =
+            ns::Pasteboard::mimeTypeForType(QStringLiteral("com.kestrelloom.orvia.sessionid"));
         if (event->type() == QEvent::DragEnter) {
             auto *drag = static_cast<QDragEnterEvent *>(event);
             if (!drag->mimeData()->hasFormat(mime)) return false;
@@ -153,7 +169,8 @@ protected:
             if (doc && !sessionId.isEmpty()) {
                 if (isAdd) {
                     taken = GVLayersAreaAttributes::dropOnAddLayerButton(*doc, sessionId);
-                } else if (auto layer = doc->baseGroup() ? doc->baseGroup()->layerForSessionId(sessionId) : nullptr) {
+                } else if (auto layer =
+                               doc->baseGroup() ? doc->baseGroup()->layerForSessionId(sessionId) : nullptr) {
                     list_->layerCommands()->removeDroppedLayer(layer);
                     taken = true;
                 }

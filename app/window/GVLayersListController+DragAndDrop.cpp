@@ -28,7 +28,9 @@ namespace {
 const QString kSessionIdType = QStringLiteral("com.kestrelloom.orvia.sessionid");
 const QString kSessionIdsType = QStringLiteral("com.kestrelloom.orvia.sessionids");
 
-QString newLayerId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+QString newLayerId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
 
 void showCanvasMessage(const std::shared_ptr<GVDocument> &doc, const QString &text) {
     if (!doc) return;
@@ -56,8 +58,9 @@ QStringList sessionIdsFrom(const ns::Pasteboard &pasteboard) {
 }
 
 bool offersFilesOrImages(const ns::Pasteboard &pasteboard) {
-    return !pasteboard.availableTypeFromArray({QStringLiteral("public.file-url"), QStringLiteral("public.tiff"),
-                                               QStringLiteral("public.png")})
+    return !pasteboard
+                .availableTypeFromArray({QStringLiteral("public.file-url"), QStringLiteral("public.tiff"),
+                                         QStringLiteral("public.png")})
                 .isEmpty();
 }
 
@@ -77,11 +80,14 @@ QMimeData *GVLayersListModel::mimeData(const QModelIndexList &indexes) const {
     return controller_->mimeDataForLayers(layers);
 }
 
-bool GVLayersListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int, const QModelIndex &parent) const {
-    return controller_->validateDrop(data, layerForIndex(parent), row) != GVLayersListController::DropOperation::None;
+bool GVLayersListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                                        const QModelIndex &parent) const {
+    return controller_->validateDrop(data, layerForIndex(parent), row) !=
+           GVLayersListController::DropOperation::None;
 }
 
-bool GVLayersListModel::dropMimeData(const QMimeData *data, Qt::DropAction, int row, int, const QModelIndex &parent) {
+bool GVLayersListModel::dropMimeData(const QMimeData *data, Qt::DropAction, int row, int,
+                                     const QModelIndex &parent) {
     return controller_->acceptDrop(data, layerForIndex(parent), row);
 }
 
@@ -101,7 +107,8 @@ void GVLayersListOutlineView::dragMoveEvent(QDragMoveEvent *event) {
 
 // ==== Controller ====
 
-QMimeData *GVLayersListController::mimeDataForLayers(const std::vector<std::shared_ptr<GVLayer>> &layers) const {
+QMimeData *
+GVLayersListController::mimeDataForLayers(const std::vector<std::shared_ptr<GVLayer>> &layers) const {
     if (layers.empty()) return nullptr;
     auto provider = GVLayerPromiseProvider::providerWithLayer(layers.front());
     QMimeData *data = provider ? provider->newMimeData() : new QMimeData;
@@ -109,7 +116,8 @@ QMimeData *GVLayersListController::mimeDataForLayers(const std::vector<std::shar
     if (provider) dragProviders_.push_back(provider);
     if (layers.size() > 1) {
         QVariantList ids;
-        for (const auto &layer : layers) ids.append(layer->sessionId());
+        for (const auto &layer : layers)
+            ids.append(layer->sessionId());
         auto scratch = ns::Pasteboard::pasteboardWithUniqueName();
         scratch->setPropertyList(ids, kSessionIdsType);
         const QString mime = ns::Pasteboard::mimeTypeForType(kSessionIdsType);
@@ -129,9 +137,8 @@ std::shared_ptr<GVLayer> GVLayersListController::layerForSessionId(const QString
     return nullptr;
 }
 
-GVLayersListController::DropOperation GVLayersListController::validateDrop(const QMimeData *data,
-                                                                          const std::shared_ptr<GVLayer> &item,
-                                                                          int) const {
+GVLayersListController::DropOperation
+GVLayersListController::validateDrop(const QMimeData *data, const std::shared_ptr<GVLayer> &item, int) const {
     auto doc = currentDocument();
     if (!doc) return DropOperation::Generic;
     auto pasteboard = pasteboardFor(data);
@@ -139,7 +146,8 @@ GVLayersListController::DropOperation GVLayersListController::validateDrop(const
     std::shared_ptr<GVLayer> target = item ? item : std::static_pointer_cast<GVLayer>(doc->baseGroup());
     if (!target) return DropOperation::None;
     if (!target->isGroup()) {
-        if (target->mask() || KLEventAdditions::shiftKeyDown()) return option ? DropOperation::Copy : DropOperation::Move;
+        if (target->mask() || KLEventAdditions::shiftKeyDown())
+            return option ? DropOperation::Copy : DropOperation::Move;
         return DropOperation::None;
     }
     if (target->isLocked()) {
@@ -154,7 +162,8 @@ GVLayersListController::DropOperation GVLayersListController::validateDrop(const
             auto dragged = layerForSessionId(id);
             if (!dragged) continue;
             if (dragged->layerId() == target->layerId()) return DropOperation::None;
-            if (auto draggedGroup = dragged->asGroup(); draggedGroup && draggedGroup->layerForLayerId(target->layerId()))
+            if (auto draggedGroup = dragged->asGroup();
+                draggedGroup && draggedGroup->layerForLayerId(target->layerId()))
                 return DropOperation::None;
             if (!option && dragged->document().get() == static_cast<GVDocumentInterface *>(doc.get()) &&
                 dragged->checkIfLockedAndStopIfUnlockDeclinedShouldSuppress(false))
@@ -165,7 +174,8 @@ GVLayersListController::DropOperation GVLayersListController::validateDrop(const
     return offersFilesOrImages(*pasteboard) ? DropOperation::Copy : DropOperation::None;
 }
 
-bool GVLayersListController::acceptDrop(const QMimeData *data, const std::shared_ptr<GVLayer> &item, int childIndex) {
+bool GVLayersListController::acceptDrop(const QMimeData *data, const std::shared_ptr<GVLayer> &item,
+                                        int childIndex) {
     auto pasteboard = pasteboardFor(data);
     const QStringList ids = sessionIdsFrom(*pasteboard);
     auto doc = currentDocument();
@@ -210,9 +220,11 @@ bool GVLayersListController::acceptDrop(const QMimeData *data, const std::shared
         for (const QString &id : ids) {
             auto layer = layerForSessionId(id);
             if (!layer) continue;
-            const bool sameDocument = layer->document().get() == static_cast<GVDocumentInterface *>(doc.get());
+            const bool sameDocument =
+                layer->document().get() == static_cast<GVDocumentInterface *>(doc.get());
             if (layer->layerId() == group->layerId()) continue;
-            if (auto dragged = layer->asGroup(); dragged && dragged->layerForLayerId(group->layerId())) continue;
+            if (auto dragged = layer->asGroup(); dragged && dragged->layerForLayerId(group->layerId()))
+                continue;
             if (ids.size() == 1 && layer->isMask()) {
                 auto mask = std::static_pointer_cast<GVMaskLayer>(layer);
                 auto host = mask->hostLayer();
@@ -220,7 +232,9 @@ bool GVLayersListController::acceptDrop(const QMimeData *data, const std::shared
                 if (!bitmap) continue;
                 if (option || !sameDocument) {
                     bitmap->setLayerId(newLayerId());
-                    if (option) bitmap->setLayerName(KLLocalizedString("Copy of %@").replace(QLatin1String("%@"), bitmap->layerName()));
+                    if (option)
+                        bitmap->setLayerName(KLLocalizedString("Copy of %@")
+                                                 .replace(QLatin1String("%@"), bitmap->layerName()));
                     copied = true;
                 } else if (host) {
                     host->setMask(nullptr);
@@ -238,7 +252,9 @@ bool GVLayersListController::acceptDrop(const QMimeData *data, const std::shared
             auto copy = layer->copy();
             if (!copy) continue;
             copy->setLayerId(newLayerId());
-            if (option) copy->setLayerName(KLLocalizedString("Copy of %@").replace(QLatin1String("%@"), layer->layerName()));
+            if (option)
+                copy->setLayerName(
+                    KLLocalizedString("Copy of %@").replace(QLatin1String("%@"), layer->layerName()));
             copy->setDocument(doc);
             copied = true;
             toAdd.push_back(copy);

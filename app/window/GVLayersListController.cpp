@@ -8,11 +8,11 @@
 #include "document/GVDocument.h"
 #include "foundation/GVTheme.h"
 #include "layers/GVGroupLayer.h"
+#include "ns/Menu.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVUI.h"
-#include "window/GVLayersListCellViewController.h"
 #include "window/GVLayerCommands.h"
-#include "ns/Menu.h"
+#include "window/GVLayersListCellViewController.h"
 #include "window/GVToolPaletteController.h"
 
 #include <QApplication>
@@ -54,22 +54,21 @@ std::shared_ptr<GVGroupLayer> GVLayersListModel::groupForIndex(const QModelIndex
 std::shared_ptr<GVLayer> GVLayersListModel::layerForIndex(const QModelIndex &index) const {
     if (!index.isValid() || index.model() != this) return nullptr;
     auto *layer = static_cast<GVLayer *>(index.internalPointer());
-    // The pointer is trusted only while its group still holds it.
-    auto parent = parentOf(layer);
-    if (!parent) return nullptr;
-    for (const auto &child : parent->layers())
-        if (child.get() == layer) return child;
+    // Only layers handed out as rows (and not removed since) answer.
+    if (auto it = parents_.find(layer); it != parents_.end()) return it->second.layer.lock();
     return nullptr;
 }
 
 std::shared_ptr<GVGroupLayer> GVLayersListModel::parentOf(const GVLayer *layer) const {
     if (auto it = parents_.find(layer); it != parents_.end())
-        if (auto group = it->second.lock()) return group;
+        if (auto group = it->second.parent.lock()) return group;
     auto document = controller_->currentDocument();
     auto base = document ? document->baseGroup() : nullptr;
     if (!base) return nullptr;
     auto group = base->groupForLayer(layer);
-    if (group) parents_[layer] = group;
+    if (group)
+        for (const auto &child : group->layers())
+            if (child.get() == layer) parents_[layer] = Entry{group, child};
     return group;
 }
 
@@ -79,15 +78,19 @@ QModelIndex GVLayersListModel::index(int row, int column, const QModelIndex &par
     if (!group) return {};
     auto layer = group->layerAtFlippedIndex(size_t(row));
     if (!layer) return {};
-    parents_[layer.get()] = group;
+    parents_[layer.get()] = Entry{group, layer};
     return createIndex(row, 0, layer.get());
 }
 
-QModelIndex GVLayersListModel::indexInGroup(const std::shared_ptr<GVGroupLayer> &group, const GVLayer *layer) const {
+QModelIndex GVLayersListModel::indexInGroup(const std::shared_ptr<GVGroupLayer> &group,
+                                            const GVLayer *layer) const {
     const auto &layers = group->layers();
     const size_t n = layers.size();
     for (size_t i = 0; i < n; ++i)
-        if (layers[i].get() == layer) return createIndex(int(n - 1 - i), 0, const_cast<GVLayer *>(layer));
+        if (layers[i].get() == layer) {
+            parents_[layer] = Entry{group, layers[i]};
+            return createIndex(int(n - 1 - i), 0, const_cast<GVLayer *>(layer));
+        }
     return {};
 }
 
@@ -116,7 +119,9 @@ int GVLayersListModel::rowCount(const QModelIndex &parent) const {
     return group ? int(group->layers().size()) : 0;
 }
 
-int GVLayersListModel::columnCount(const QModelIndex &) const { return 1; }
+int GVLayersListModel::columnCount(const QModelIndex &) const {
+    return 1;
+}
 
 bool GVLayersListModel::hasChildren(const QModelIndex &parent) const {
     if (!parent.isValid()) return rowCount(parent) > 0;
@@ -156,9 +161,10 @@ bool GVLayersListModel::layerWasAdded(GVLayer *layer) {
     const auto &layers = parent->layers();
     const size_t n = layers.size();
     size_t i = 0;
-    while (i < n && layers[i].get() != layer) ++i;
+    while (i < n && layers[i].get() != layer)
+        ++i;
     if (i >= n) return false;
-    parents_[layer] = parent;
+    parents_[layer] = Entry{parent, layers[i]};
     QModelIndex rowParent;
     if (parent != base) {
         rowParent = indexForLayer(parent.get());
@@ -189,9 +195,10 @@ bool GVLayersListModel::layerWillBeRemoved(GVLayer *layer) {
 }
 
 void GVLayersListModel::layerWasRemoved(GVLayer *layer) {
+    // Its row, if any, answers no more (also for a removal the list did not follow row by row).
+    parents_.erase(layer);
     if (!pendingRemoval_ || pendingRemoval_ != layer) return;
     pendingRemoval_ = nullptr;
-    parents_.erase(layer);
     endRemoveRows();
 }
 
@@ -213,16 +220,19 @@ GVLayersListOutlineView::GVLayersListOutlineView(QWidget *parent) : QTreeView(pa
     setFrameShape(QFrame::NoFrame);
     auto &center = ns::NotificationCenter::defaultCenter();
     QPointer<GVLayersListOutlineView> self(this);
-    themeObserver_ = ns::ScopedObserver(center, center.addObserverForName(GVUIThemeDidChangeNotification, nullptr,
-                                                                        [self](const ns::Notification &) {
-                                                                            if (self) self->viewDidChangeEffectiveAppearance();
-                                                                        }));
+    themeObserver_ =
+        ns::ScopedObserver(center, center.addObserverForName(GVUIThemeDidChangeNotification, nullptr,
+                                                             [self](const ns::Notification &) {
+                                                                 if (self)
+                                                                     self->viewDidChangeEffectiveAppearance();
+                                                             }));
     GVLayersListCellViewController::registerOutline(this);
 }
 
 int GVLayersListOutlineView::numberOfRows() const {
     int count = 0;
-    for (QModelIndex index = model() ? model()->index(0, 0) : QModelIndex(); index.isValid(); index = indexBelow(index))
+    for (QModelIndex index = model() ? model()->index(0, 0) : QModelIndex(); index.isValid();
+         index = indexBelow(index))
         ++count;
     return count;
 }
@@ -230,7 +240,8 @@ int GVLayersListOutlineView::numberOfRows() const {
 QModelIndex GVLayersListOutlineView::indexForRow(int row) const {
     if (row < 0 || !model()) return {};
     QModelIndex index = model()->index(0, 0);
-    for (int i = 0; i < row && index.isValid(); ++i) index = indexBelow(index);
+    for (int i = 0; i < row && index.isValid(); ++i)
+        index = indexBelow(index);
     return index;
 }
 
@@ -280,7 +291,9 @@ void GVLayersListOutlineView::selectAll() {
     QTreeView::selectAll();
 }
 
-void GVLayersListOutlineView::klSuperSelectAll() { QTreeView::selectAll(); }
+void GVLayersListOutlineView::klSuperSelectAll() {
+    QTreeView::selectAll();
+}
 
 void GVLayersListOutlineView::viewDidChangeEffectiveAppearance() {
     QPalette p = palette();
@@ -337,7 +350,8 @@ void GVLayersListOutlineView::mouseDoubleClickEvent(QMouseEvent *event) {
                 edit(index);
                 return;
             }
-            if (layout.thumbnail.contains(local) || (layout.showsMask && layout.maskThumbnail.contains(local))) {
+            if (layout.thumbnail.contains(local) ||
+                (layout.showsMask && layout.maskThumbnail.contains(local))) {
                 cell->thumbnailMouseDown(layout.maskThumbnail.contains(local), 2);
                 return;
             }
@@ -356,7 +370,8 @@ void GVLayersListOutlineView::contextMenuEvent(QContextMenuEvent *event) {
     clickedRow_ = -1;
 }
 
-void GVLayerListTableRowViewDrawSelection(QPainter &painter, const QRect &rowRect, bool previous, bool next, bool key) {
+void GVLayerListTableRowViewDrawSelection(QPainter &painter, const QRect &rowRect, bool previous, bool next,
+                                          bool key) {
     const QRectF r = QRectF(rowRect).adjusted(1, 0, -1, 0);
     auto theme = GVUI::currentTheme();
     const double radius = theme ? theme->miniInfoViewCornerRadius : 5;
@@ -388,14 +403,17 @@ void GVLayerListTableRowViewDrawSelection(QPainter &painter, const QRect &rowRec
     painter.restore();
 }
 
-void GVLayersListOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+void GVLayersListOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) const {
     QStyleOptionViewItem opt = option;
     if (selectionModel() && selectionModel()->isSelected(index)) {
         const bool previous = selectionModel()->isSelected(indexAbove(index));
         const bool next = selectionModel()->isSelected(indexBelow(index));
-        const bool key = !window() || window()->isActiveWindow() || QApplication::platformName() == QLatin1String("offscreen");
+        const bool key = !window() || window()->isActiveWindow() ||
+                         QApplication::platformName() == QLatin1String("offscreen");
         QRect rowRect(0, option.rect.top(), viewport()->width(), option.rect.height());
-        GVLayerListTableRowViewDrawSelection(*painter, rowRect, index.isValid() && indexAbove(index).isValid() && previous,
+        GVLayerListTableRowViewDrawSelection(*painter, rowRect,
+                                             index.isValid() && indexAbove(index).isValid() && previous,
                                              indexBelow(index).isValid() && next, key);
         // The row's own drawing knows it is selected; the style draws no highlight of its own.
         opt.state &= ~QStyle::State_Selected;
@@ -404,7 +422,8 @@ void GVLayersListOutlineView::drawRow(QPainter *painter, const QStyleOptionViewI
     QTreeView::drawRow(painter, opt, index);
 }
 
-void GVLayersListOutlineView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const {
+void GVLayersListOutlineView::drawBranches(QPainter *painter, const QRect &rect,
+                                           const QModelIndex &index) const {
     if (!model() || !model()->hasChildren(index)) return;
     const int size = 8;
     const QRect cell = QRect(rect.right() - indentation() + 1, rect.top(), indentation(), rect.height());
@@ -431,7 +450,8 @@ void GVLayersListOutlineView::drawBranches(QPainter *painter, const QRect &rect,
 GVLayersListRowDelegate::GVLayersListRowDelegate(GVLayersListController *controller)
     : QStyledItemDelegate(controller), controller_(controller) {}
 
-void GVLayersListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+void GVLayersListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const {
     auto layer = controller_->model()->layerForIndex(index);
     auto cell = cellOf(layer);
     if (!cell) return;
@@ -449,11 +469,13 @@ public:
     using QLineEdit::QLineEdit;
 };
 
-QWidget *GVLayersListRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const {
+QWidget *GVLayersListRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                               const QModelIndex &index) const {
     auto *field = new GVLayerListTextField(parent);
     field->setObjectName(QStringLiteral("layerNameField"));
     field->setFrame(false);
-    if (auto cell = cellOf(controller_->model()->layerForIndex(index))) field->setFont(cell->nameFont(field->font()));
+    if (auto cell = cellOf(controller_->model()->layerForIndex(index)))
+        field->setFont(cell->nameFont(field->font()));
     field->installEventFilter(const_cast<GVLayersListRowDelegate *>(this));
     return field;
 }
@@ -464,19 +486,21 @@ void GVLayersListRowDelegate::setEditorData(QWidget *editor, const QModelIndex &
     field->selectAll();
 }
 
-void GVLayersListRowDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const {
+void GVLayersListRowDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                           const QModelIndex &index) const {
     model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
 }
 
-void GVLayersListRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+void GVLayersListRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                                   const QModelIndex &index) const {
     auto cell = cellOf(controller_->model()->layerForIndex(index));
     if (!cell) return;
     const auto layout = cell->layoutElements(option.rect.size());
     editor->setGeometry(layout.name.translated(option.rect.topLeft()));
 }
 
-bool GVLayersListRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                                          const QModelIndex &index) {
+bool GVLayersListRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                          const QStyleOptionViewItem &option, const QModelIndex &index) {
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
@@ -485,11 +509,15 @@ bool GVLayersListRowDelegate::eventFilter(QObject *object, QEvent *event) {
     if (field && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         QString command;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) command = QStringLiteral("insertNewline:");
-        else if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier)))
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            command = QStringLiteral("insertNewline:");
+        else if (key->key() == Qt::Key_Backtab ||
+                 (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier)))
             command = QStringLiteral("insertBacktab:");
-        else if (key->key() == Qt::Key_Tab) command = QStringLiteral("insertTab:");
-        else if (key->key() == Qt::Key_Escape) command = QStringLiteral("cancelOperation:");
+        else if (key->key() == Qt::Key_Tab)
+            command = QStringLiteral("insertTab:");
+        else if (key->key() == Qt::Key_Escape)
+            command = QStringLiteral("cancelOperation:");
         if (!command.isEmpty()) {
             if (command == QLatin1String("insertNewline:")) {
                 controller_->doCommandBySelector(command);
@@ -513,15 +541,17 @@ bool GVLayersListRowDelegate::eventFilter(QObject *object, QEvent *event) {
 
 // ==== Controller ====
 
-GVLayersListController::GVLayersListController(GVLayersListOutlineView *outline, GVToolPaletteController *palette,
+GVLayersListController::GVLayersListController(GVLayersListOutlineView *outline,
+                                               GVToolPaletteController *palette,
                                                std::function<std::shared_ptr<GVDocument>()> provider)
     : QObject(outline), outline_(outline), palette_(palette), provider_(std::move(provider)) {
     model_ = new GVLayersListModel(this);
     delegate_ = new GVLayersListRowDelegate(this);
 }
 
-GVLayersListController *GVLayersListController::layersListControllerWithOutline(GVLayersListOutlineView *outline,
-                                                                              GVToolPaletteController *palette) {
+GVLayersListController *
+GVLayersListController::layersListControllerWithOutline(GVLayersListOutlineView *outline,
+                                                        GVToolPaletteController *palette) {
     auto *controller = new GVLayersListController(outline, palette, nullptr);
     controller->setupStuff();
     return controller;
@@ -542,8 +572,10 @@ GVLayersListController::~GVLayersListController() {
 
 std::shared_ptr<GVDocument> GVLayersListController::currentDocument() const {
     std::shared_ptr<GVDocument> document;
-    if (auto *palette = paletteController()) document = palette->currentDocument();
-    else if (provider_) document = provider_();
+    if (auto *palette = paletteController())
+        document = palette->currentDocument();
+    else if (provider_)
+        document = provider_();
     if (document && document->isClosing()) return nullptr;
     return document;
 }
@@ -557,7 +589,9 @@ bool GVLayersListController::shouldHideLayers() const {
            !servesFloatingPalette_;
 }
 
-int GVLayersListController::rowHeight() const { return currentDocument() ? 40 : 30; }
+int GVLayersListController::rowHeight() const {
+    return currentDocument() ? 40 : 30;
+}
 
 void GVLayersListController::setupStuff() {
     GVLayersListOutlineView *o = outline_;
@@ -593,7 +627,8 @@ void GVLayersListController::setupStuff() {
 
     auto &center = ns::NotificationCenter::defaultCenter();
     auto observe = [&](const QString &name, std::function<void(GVLayer *)> block) {
-        observers_.emplace_back(center, center.addObserverForName(name, nullptr, [block](const ns::Notification &n) {
+        observers_.emplace_back(center,
+                                center.addObserverForName(name, nullptr, [block](const ns::Notification &n) {
                                     block(n.objectAs<GVLayer>());
                                 }));
     };
@@ -614,24 +649,23 @@ void GVLayersListController::layerAdded(GVLayer *layer) {
         frontWindowChanged();
         return;
     }
-    if (auto group = layer->isGroup() ? static_cast<GVGroupLayer *>(layer) : nullptr; group && group->isExpanded()) {
+    if (auto group = layer->isGroup() ? static_cast<GVGroupLayer *>(layer) : nullptr;
+        group && group->isExpanded()) {
         const QModelIndex index = model_->indexForLayer(layer);
         if (index.isValid()) outline_->expand(index);
     }
 }
 
 void GVLayersListController::layerWillBeRemoved(GVLayer *layer) {
-    if (shouldHideLayers() || !outline_ || outline_->numberOfRows() == 0 || !layerBelongsToCurrentDocument(layer)) return;
+    if (shouldHideLayers() || !outline_ || model_->rowCount() == 0 || !layerBelongsToCurrentDocument(layer))
+        return;
     if (!model_->layerWillBeRemoved(layer)) frontWindowChanged();
 }
 
 void GVLayersListController::layerRemoved(GVLayer *layer) {
-    const QModelIndex before = model_->indexForLayer(layer);
-    Q_UNUSED(before);
     model_->layerWasRemoved(layer);
-    if (!outline_) return;
-    const int rows = outline_->numberOfRows();
-    if (rows > 0 && outline_->selectedRowIndexes().empty()) {
+    if (!outline_ || !outline_->selectionModel() || outline_->selectionModel()->hasSelection()) return;
+    if (const int rows = model_->rowCount() > 0 ? outline_->numberOfRows() : 0; rows > 0) {
         // The row that moved into the removed layer's place, capped at the last row.
         const int row = std::min(std::max(0, outline_->clickedRow()), rows - 1);
         outline_->selectRowIndexes({row}, false);
@@ -690,7 +724,8 @@ void GVLayersListController::frontWindowChanged() {
 void GVLayersListController::viewDidChangeEffectiveAppearance() {
     auto document = currentDocument();
     if (document && document->baseGroup())
-        for (const auto &layer : document->baseGroup()->allLayers()) layer->setThumbnail(nullptr);
+        for (const auto &layer : document->baseGroup()->allLayers())
+            layer->setThumbnail(nullptr);
     if (outline_) outline_->viewport()->update();
 }
 
@@ -765,7 +800,8 @@ void GVLayersListController::selectLayers(const std::vector<std::shared_ptr<GVLa
     settingSelection_ = false;
     const int highest = rows.empty() ? 0 : *std::max_element(rows.begin(), rows.end());
     outline_->scrollTo(outline_->indexForRow(highest));
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentActiveLayerChangedNotification, doc.get());
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentActiveLayerChangedNotification,
+                                                                 doc.get());
 }
 
 void GVLayersListController::selectionDidChange() {
@@ -773,10 +809,12 @@ void GVLayersListController::selectionDidChange() {
     auto doc = currentDocument();
     if (!doc) return;
     for (const auto &layer : doc->selectedLayers())
-        if (auto cell = std::dynamic_pointer_cast<GVLayersListCellViewController>(layer->layerListCellViewControllerIfExists()))
+        if (auto cell = std::dynamic_pointer_cast<GVLayersListCellViewController>(
+                layer->layerListCellViewControllerIfExists()))
             cell->layerDidChange();
     doc->storeLayers(selectedRowLayers());
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentActiveLayerChangedNotification, doc.get());
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentActiveLayerChangedNotification,
+                                                                 doc.get());
 }
 
 void GVLayersListController::itemCollapsed(const QModelIndex &index) {
@@ -788,7 +826,8 @@ void GVLayersListController::itemCollapsed(const QModelIndex &index) {
     // The selected layer, hidden rows included (a collapse hides the rows inside).
     std::shared_ptr<GVLayer> selected;
     const QModelIndex current = outline_->selectionModel()->currentIndex();
-    if (current.isValid() && outline_->selectionModel()->isSelected(current)) selected = model_->layerForIndex(current);
+    if (current.isValid() && outline_->selectionModel()->isSelected(current))
+        selected = model_->layerForIndex(current);
     if (!selected)
         for (const QModelIndex &each : outline_->selectionModel()->selectedIndexes())
             if (auto layer = model_->layerForIndex(each)) selected = layer;
@@ -797,9 +836,12 @@ void GVLayersListController::itemCollapsed(const QModelIndex &index) {
     QPointer<GVLayersListController> self(this);
     std::weak_ptr<GVGroupLayer> weakGroup = group;
     QThreadPool::globalInstance()->start([self, weakGroup] {
-        QMetaObject::invokeMethod(qApp, [self, weakGroup] {
-            if (auto g = weakGroup.lock(); self && g) self->selectLayer(g);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, weakGroup] {
+                if (auto g = weakGroup.lock(); self && g) self->selectLayer(g);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -838,8 +880,9 @@ bool GVLayersListController::doCommandBySelector(const QString &command) {
         // Closing the old editor ends its edit; the flag keeps the document window from taking the keys.
         if (QWidget *focus = QApplication::focusWidget(); focus && outline_->isAncestorOf(focus)) {
             outline_->closePersistentEditor(outline_->currentIndex());
-            QMetaObject::invokeMethod(outline_, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, focus),
-                                      Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+            QMetaObject::invokeMethod(
+                outline_, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, focus),
+                Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
         }
         textShouldEndEditing();
         outline_->selectRowIndexes({target}, false);
@@ -864,23 +907,29 @@ void GVLayersListController::textShouldEndEditing() {
 bool GVLayersListController::gvOutlineViewDoCommandBySelector(const QString &command) {
     if (command != QLatin1String("selectAll:")) return false;
     if (auto *palette = paletteController())
-        if (GVPaletteCanvas *canvas = palette->currentCanvas()) canvas->tryToPerform(QStringLiteral("selectAll"));
+        if (GVPaletteCanvas *canvas = palette->currentCanvas())
+            canvas->tryToPerform(QStringLiteral("selectAll"));
     return true;
 }
 
 void GVLayersListController::expandAllLayerGroups() {
-    for (int i = 0; i < model_->rowCount(); ++i) expandOrCollapseItemRecursively(model_->index(i, 0), true);
+    for (int i = 0; i < model_->rowCount(); ++i)
+        expandOrCollapseItemRecursively(model_->index(i, 0), true);
 }
 
 void GVLayersListController::collapseAllLayerGroups() {
-    for (int i = 0; i < model_->rowCount(); ++i) expandOrCollapseItemRecursively(model_->index(i, 0), false);
+    for (int i = 0; i < model_->rowCount(); ++i)
+        expandOrCollapseItemRecursively(model_->index(i, 0), false);
 }
 
 void GVLayersListController::expandOrCollapseItemRecursively(const QModelIndex &item, bool expand) {
     if (!item.isValid() || !model_->hasChildren(item)) return;
-    if (expand) outline_->expand(item);
-    else outline_->collapse(item);
-    for (int i = 0; i < model_->rowCount(item); ++i) expandOrCollapseItemRecursively(model_->index(i, 0, item), expand);
+    if (expand)
+        outline_->expand(item);
+    else
+        outline_->collapse(item);
+    for (int i = 0; i < model_->rowCount(item); ++i)
+        expandOrCollapseItemRecursively(model_->index(i, 0, item), expand);
 }
 
 // ---- The tool palette's layers area ----
@@ -897,7 +946,8 @@ std::vector<std::shared_ptr<GVLayer>> GVLayersListRows(const GVLayersListControl
     std::vector<std::shared_ptr<GVLayer>> rows;
     auto *outline = controller.layersOutline();
     if (!outline || !outline->model()) return rows;
-    for (QModelIndex index = outline->model()->index(0, 0); index.isValid(); index = outline->indexBelow(index))
+    for (QModelIndex index = outline->model()->index(0, 0); index.isValid();
+         index = outline->indexBelow(index))
         rows.push_back(controller.model()->layerForIndex(index));
     return rows;
 }

@@ -72,7 +72,13 @@ private:
     QModelIndex indexInGroup(const std::shared_ptr<GVGroupLayer> &group, const GVLayer *layer) const;
 
     GVLayersListController *controller_;
-    mutable std::unordered_map<const GVLayer *, std::weak_ptr<GVGroupLayer>> parents_;
+    // Every layer handed out as a row: its group and itself, so that an index answers without searching
+    // the tree. Entries go when their layer's row is removed and at every reload.
+    struct Entry {
+        std::weak_ptr<GVGroupLayer> parent;
+        std::weak_ptr<GVLayer> layer;
+    };
+    mutable std::unordered_map<const GVLayer *, Entry> parents_;
     GVLayer *pendingRemoval_ = nullptr;
 };
 
@@ -114,7 +120,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override;
     void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -140,7 +147,8 @@ class GVLayersListRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit GVLayersListRowDelegate(GVLayersListController *controller);
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
@@ -233,7 +241,8 @@ public:
     QMimeData *mimeDataForLayers(const std::vector<std::shared_ptr<GVLayer>> &layers) const;
     // What a drop onto the item (none: between top-level rows) at the child index would do; Alt and
     // Shift are read live.
-    DropOperation validateDrop(const QMimeData *data, const std::shared_ptr<GVLayer> &item, int childIndex) const;
+    DropOperation validateDrop(const QMimeData *data, const std::shared_ptr<GVLayer> &item,
+                               int childIndex) const;
     // Performs the drop; false when nothing was taken.
     bool acceptDrop(const QMimeData *data, const std::shared_ptr<GVLayer> &item, int childIndex);
     // A drag that started in the list ended: the selection stored at the drop comes back.

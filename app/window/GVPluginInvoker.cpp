@@ -17,8 +17,12 @@ ci::CIImagePtr GVPluginInvoker::invokeWithImage(const ci::CIImagePtr &image) con
     return imageCall ? imageCall(image, userObject) : nullptr;
 }
 
-std::shared_ptr<GVDocument> GVPluginInvoker::threadCurrentDocument() { return currentDocumentEntry.lock(); }
-std::shared_ptr<GVLayer> GVPluginInvoker::threadCurrentLayer() { return currentLayerEntry.lock(); }
+std::shared_ptr<GVDocument> GVPluginInvoker::threadCurrentDocument() {
+    return currentDocumentEntry.lock();
+}
+std::shared_ptr<GVLayer> GVPluginInvoker::threadCurrentLayer() {
+    return currentLayerEntry.lock();
+}
 
 GVPluginInvoker::ThreadEntries::ThreadEntries(const std::shared_ptr<GVDocument> &document,
                                               const std::shared_ptr<GVLayer> &layer) {

@@ -23,7 +23,8 @@ public:
 
     // The plug-in's work on a layer (layer mode) or on an image (image mode); each answers the new
     // image or none.
-    std::function<ci::CIImagePtr(const std::shared_ptr<GVLayer> &layer, const QVariant &userObject)> layerCall;
+    std::function<ci::CIImagePtr(const std::shared_ptr<GVLayer> &layer, const QVariant &userObject)>
+        layerCall;
     std::function<ci::CIImagePtr(const ci::CIImagePtr &image, const QVariant &userObject)> imageCall;
     // Whether the target works on layers, or on shape layers, for the user object.
     std::function<bool(const QVariant &userObject)> worksOnLayer;

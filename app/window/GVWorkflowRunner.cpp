@@ -34,7 +34,9 @@ namespace {
 
 const QStringList kScriptSuffixes = {".py", ".pl", ".sh", ".rb", ".as", ".lua", ".applescript"};
 
-void beep() { GVWindowServices::shared().systemBeep(); }
+void beep() {
+    GVWindowServices::shared().systemBeep();
+}
 
 bool isScript(const QString &path) {
     for (const QString &suffix : kScriptSuffixes)
@@ -43,8 +45,8 @@ bool isScript(const QString &path) {
 }
 
 // A process that deletes itself when it has finished; its end is announced to the user.
-QProcess *startProcess(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
-                       const QString &finishedTitle) {
+QProcess *startProcess(const QString &program, const QStringList &arguments,
+                       const QProcessEnvironment &environment, const QString &finishedTitle) {
     auto *process = new QProcess(QCoreApplication::instance());
     process->setProgram(program);
     process->setArguments(arguments);
@@ -71,14 +73,16 @@ QProcess *startProcess(const QString &program, const QStringList &arguments, con
 // ---- Formats ----
 
 QString GVWorkflowRunner::formatForScriptAtPath(const QString &path) {
-    QString format = ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("workflowImageFormat"));
+    QString format =
+        ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("workflowImageFormat"));
     if (format.isEmpty()) format = QStringLiteral("PNG");
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         // Only the beginning is searched: the markers live in the script's comments.
         const QString text = QString::fromUtf8(file.read(1 << 20));
         for (const char *marker : {"PNG", "JPEG", "JP2", "TIFF"})
-            if (text.contains(QStringLiteral("OrviaFormat=") + QLatin1String(marker))) return QString::fromLatin1(marker);
+            if (text.contains(QStringLiteral("OrviaFormat=") + QLatin1String(marker)))
+                return QString::fromLatin1(marker);
     }
     return format;
 }
@@ -106,7 +110,8 @@ QString GVWorkflowRunner::typeForFormat(const QString &format) {
 QString GVWorkflowRunner::workflowsFolder() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty()) base = QDir::tempPath();
-    const QString folder = QDir(base).filePath(QStringLiteral("orvia-workflows-") + qEnvironmentVariable("USER", QStringLiteral("user")));
+    const QString folder = QDir(base).filePath(QStringLiteral("orvia-workflows-") +
+                                               qEnvironmentVariable("USER", QStringLiteral("user")));
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
@@ -135,7 +140,8 @@ QProcessEnvironment GVWorkflowRunner::environmentForScript(const QString &export
     const QString path = document_ ? document_->filePath() : QString();
     if (path.isEmpty()) return environment;
     const QFileInfo info(path);
-    const QString withoutExtension = info.suffix().isEmpty() ? path : path.left(path.size() - info.suffix().size() - 1);
+    const QString withoutExtension =
+        info.suffix().isEmpty() ? path : path.left(path.size() - info.suffix().size() - 1);
     environment.insert(QStringLiteral("OrviaOriginalFilePath"), info.absoluteFilePath());
     environment.insert(QStringLiteral("OrviaFileDirectory"), exportFolder);
     environment.insert(QStringLiteral("OrviaOriginalFileName"), info.fileName());
@@ -179,7 +185,8 @@ QProcess *GVWorkflowRunner::runWorkflowScriptAction(const GVWorkflowAction &acti
     const QString target = link.isSymLink() ? link.symLinkTarget() : action.path;
     const QFileInfo info(target);
     if (!info.exists()) return nullptr;
-    const QString finished = KLLocalizedString("Finished %@ Action").replace(QLatin1String("%@"), action.displayName);
+    const QString finished =
+        KLLocalizedString("Finished %@ Action").replace(QLatin1String("%@"), action.displayName);
     if (isScript(target)) return startProcess(target, {temp}, environmentForScript(run.path()), finished);
     if (target.endsWith(QLatin1String(".desktop")))
         return startProcess(QStringLiteral("gio"), {QStringLiteral("launch"), target, temp},
@@ -230,16 +237,19 @@ QProcess *GVWorkflowRunner::runAction(const QString &actionPath) {
         return nullptr;
     }
     auto &defaults = ns::UserDefaults::standardUserDefaults();
-    if (document_->isDocumentEdited() && !defaults.boolForKey(QStringLiteral("hideSaveDocumentOnActionRun"))) {
+    if (document_->isDocumentEdited() &&
+        !defaults.boolForKey(QStringLiteral("hideSaveDocumentOnActionRun"))) {
         KLAlert alert;
         alert.setMessageText(KLLocalizedString("Save Image First?"));
-        alert.setInformativeText(KLLocalizedString("Would you like to Save your image first before running the Action?"));
+        alert.setInformativeText(
+            KLLocalizedString("Would you like to Save your image first before running the Action?"));
         alert.addButtonWithTitle(KLLocalizedString("Save"));
         alert.addButtonWithTitle(KLLocalizedString("Don't Save"));
         alert.addButtonWithTitle(KLLocalizedString("Cancel"));
         alert.setShowsSuppressionButton(true);
         const int answer = alert.runModal();
-        if (alert.suppressionButtonState()) defaults.setBool(true, QStringLiteral("hideSaveDocumentOnActionRun"));
+        if (alert.suppressionButtonState())
+            defaults.setBool(true, QStringLiteral("hideSaveDocumentOnActionRun"));
         if (answer == KLAlert::ThirdButtonReturn || answer == KLAlert::AbortResponse) return nullptr;
         if (answer == KLAlert::FirstButtonReturn) {
             // The action runs only on what the save wrote: an untitled document goes through Save As,

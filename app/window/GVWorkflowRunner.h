@@ -39,7 +39,8 @@ public:
     // logged ("I don't understand the image format '%@'") with a beep. Answers the started process
     // of a script or executable (tests wait for it), else none.
     QProcess *workflowScriptAction(const GVWorkflowAction &action);
-    QProcess *runWorkflowScriptAction(const GVWorkflowAction &action, const QByteArray &data, const QString &extension);
+    QProcess *runWorkflowScriptAction(const GVWorkflowAction &action, const QByteArray &data,
+                                      const QString &extension);
 
     // The environment a script gets: the application's plus the document's file facts.
     QProcessEnvironment environmentForScript(const QString &exportFolder) const;

@@ -14,7 +14,8 @@ namespace {
 
 QVariantMap opts(std::initializer_list<std::pair<const char *, bool>> list) {
     QVariantMap map;
-    for (const auto &[key, value] : list) map.insert(QString::fromLatin1(key), value);
+    for (const auto &[key, value] : list)
+        map.insert(QString::fromLatin1(key), value);
     return map;
 }
 
@@ -29,9 +30,16 @@ TEST(GVBlendModeMenus, ItemCountsOfTheOptionSets) {
     const std::vector<Case> cases = {
         {"no options", {}, 24, 24},
         {"tool palette", opts({{"useBitmapModes", true}, {"showIcons", true}}), 38, 43},
-        {"group in the layers area", opts({{"useBitmapModes", true}, {"showIcons", true}, {"showPassThrough", true}}), 40, 45},
-        {"stroke selection", opts({{"useBitmapModes", true}, {"showMask", false}, {"showDestinationModes", false}}), 31, 35},
-        {"flood fill", opts({{"useBitmapModes", true}, {"showIcons", true}, {"showCopy", true}, {"showCopyOpaqueOnly", true}}), 41, 46},
+        {"group in the layers area",
+         opts({{"useBitmapModes", true}, {"showIcons", true}, {"showPassThrough", true}}), 40, 45},
+        {"stroke selection",
+         opts({{"useBitmapModes", true}, {"showMask", false}, {"showDestinationModes", false}}), 31, 35},
+        {"flood fill",
+         opts({{"useBitmapModes", true},
+               {"showIcons", true},
+               {"showCopy", true},
+               {"showCopyOpaqueOnly", true}}),
+         41, 46},
         {"gradient", opts({{"useBitmapModes", true}, {"showCopy", true}}), 40, 45},
         {"brush", opts({{"useBitmapModes", true}, {"showIcons", true}, {"isBrush", true}}), 36, 41},
     };
@@ -92,7 +100,8 @@ TEST(GVLayersArea, ALockedLayerKeepsItsOpacityAndBlendMode) {
     AreaFixture f;
     ScopedPreference quiet(QStringLiteral("suppressLockedWarning"), true);
     f.layer->setLocked(true);
-    GVLayersAreaAttributes::opacityChangeAction(*f.document, 0.2, GVLayersAreaAttributes::OpacitySender::Other);
+    GVLayersAreaAttributes::opacityChangeAction(*f.document, 0.2,
+                                                GVLayersAreaAttributes::OpacitySender::Other);
     GVLayersAreaAttributes::blendModeChangeAction(*f.document, 1);
     EXPECT_FLOAT_EQ(f.layer->opacity(), 1.0f);
     EXPECT_EQ(f.layer->compositingMode(), 0);

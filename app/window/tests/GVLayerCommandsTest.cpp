@@ -33,13 +33,15 @@ struct CommandFixture : GVLayerCommandsHost {
         document->setCanvasSize(QSizeF(32, 16));
         document->makeWindowControllers();
         std::weak_ptr<GVDocument> weak = document;
-        list = GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
-        GVShapeLayerFactory::install({.make = [](QSizeF size, const std::shared_ptr<GVDocument> &doc) -> std::shared_ptr<GVLayer> {
-            auto layer = std::make_shared<TestShapeLayer>();
-            layer->setSize(size);
-            layer->setDocument(doc);
-            return layer;
-        }});
+        list =
+            GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
+        GVShapeLayerFactory::install(
+            {.make = [](QSizeF size, const std::shared_ptr<GVDocument> &doc) -> std::shared_ptr<GVLayer> {
+                auto layer = std::make_shared<TestShapeLayer>();
+                layer->setSize(size);
+                layer->setDocument(doc);
+                return layer;
+            }});
     }
     ~CommandFixture() override {
         GVShapeLayerFactory::install({});
@@ -56,7 +58,8 @@ struct CommandFixture : GVLayerCommandsHost {
         (group ? group : document->baseGroup())->addLayer(layer);
         return layer;
     }
-    std::shared_ptr<GVGroupLayer> addGroup(const QString &name, std::shared_ptr<GVGroupLayer> group = nullptr) {
+    std::shared_ptr<GVGroupLayer> addGroup(const QString &name,
+                                           std::shared_ptr<GVGroupLayer> group = nullptr) {
         auto g = GVGroupLayer::layerWithSize(QSizeF(), document);
         g->setLayerName(name);
         (group ? group : document->baseGroup())->addLayer(g);
@@ -64,7 +67,8 @@ struct CommandFixture : GVLayerCommandsHost {
     }
     QStringList names(const std::shared_ptr<GVGroupLayer> &group = nullptr) const {
         QStringList result;
-        for (const auto &layer : (group ? group : document->baseGroup())->layers()) result.append(layer->layerName());
+        for (const auto &layer : (group ? group : document->baseGroup())->layers())
+            result.append(layer->layerName());
         return result;
     }
     void endEvent() { QCoreApplication::processEvents(); }
@@ -86,10 +90,12 @@ TEST(GVLayerCommands, NewLayersAreNumberedFromTheLayerCountSkippingTakenNames) {
     CommandFixture g;
     g.add(QStringLiteral("Bitmap Layer 1"));
     g.add(QStringLiteral("Bitmap Layer 3"));
-    EXPECT_EQ(GVLayerCommands::nameForNewLayer(*g.document, QStringLiteral("Bitmap Layer %ld")), QStringLiteral("Bitmap Layer 4"));
+    EXPECT_EQ(GVLayerCommands::nameForNewLayer(*g.document, QStringLiteral("Bitmap Layer %ld")),
+              QStringLiteral("Bitmap Layer 4"));
     auto group = g.addGroup(QStringLiteral("G"));
     g.add(QStringLiteral("bitmap layer 5"), group);
-    EXPECT_EQ(GVLayerCommands::nameForNewLayer(*g.document, QStringLiteral("Bitmap Layer %ld")), QStringLiteral("Bitmap Layer 6"));
+    EXPECT_EQ(GVLayerCommands::nameForNewLayer(*g.document, QStringLiteral("Bitmap Layer %ld")),
+              QStringLiteral("Bitmap Layer 6"));
 }
 
 TEST(GVLayerCommands, ACurrentGroupGetsTheNewLayerAtItsTop) {
@@ -168,7 +174,8 @@ TEST(GVLayerCommands, GroupingThreeLayersAndGroupingInsideASingleSelectedGroup) 
 
 TEST(GVLayerCommands, UngroupKeepsTheOrderAtTheGroupsPlaceAndNamesTheStep) {
     CommandFixture f;
-    for (const char *name : {"L0", "L1", "L2"}) f.add(QString::fromLatin1(name));
+    for (const char *name : {"L0", "L1", "L2"})
+        f.add(QString::fromLatin1(name));
     auto group = f.addGroup(QStringLiteral("G"));
     f.add(QStringLiteral("A"), group);
     f.add(QStringLiteral("B"), group);

@@ -47,7 +47,8 @@ struct DropFixture {
         document = makeDocument();
         document->setCanvas(canvas);
         std::weak_ptr<GVDocument> weak = document;
-        list = GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
+        list =
+            GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
     }
     ~DropFixture() {
         for (const auto &doc : others) {
@@ -86,7 +87,8 @@ struct DropFixture {
     QStringList names(std::shared_ptr<GVGroupLayer> group = nullptr) const {
         QStringList result; // top first, as the list shows them
         const auto &layers = (group ? group : document->baseGroup())->layers();
-        for (auto it = layers.rbegin(); it != layers.rend(); ++it) result.append((*it)->layerName());
+        for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+            result.append((*it)->layerName());
         return result;
     }
     std::unique_ptr<QMimeData> dragOf(const std::vector<std::shared_ptr<GVLayer>> &layers) {
@@ -158,7 +160,8 @@ TEST(GVLayersListDragAndDrop, RowsFromAnotherDocumentArriveAsCopiesInTheirOrder)
     EXPECT_TRUE(f.list->acceptDrop(data.get(), nullptr, 0));
     EXPECT_EQ(f.names(), (QStringList{"R", "Q", "P", "Mine"}));
     for (const auto &layer : f.document->baseGroup()->layers())
-        for (const auto &source : {p, q, r}) EXPECT_NE(layer->layerId(), source->layerId());
+        for (const auto &source : {p, q, r})
+            EXPECT_NE(layer->layerId(), source->layerId());
     EXPECT_EQ(other->baseGroup()->layers().size(), 3u);
 }
 
@@ -236,7 +239,8 @@ TEST(GVLayersListDragAndDrop, FilesDroppedWithoutADocumentAreOpenedAndNothingEls
     QStringList opened;
     list->openDocumentAtPath = [&](const QString &path) { opened.append(path); };
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/one.png")), QUrl::fromLocalFile(QStringLiteral("/tmp/two.png"))});
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/one.png")),
+                  QUrl::fromLocalFile(QStringLiteral("/tmp/two.png"))});
     EXPECT_EQ(list->validateDrop(&data, nullptr, 0), Op::Generic);
     EXPECT_TRUE(list->acceptDrop(&data, nullptr, 0));
     EXPECT_EQ(opened.size(), 2);
@@ -249,7 +253,8 @@ TEST(GVLayersListDragAndDrop, StaleIdentifiersChangeNothingAndAnswerNo) {
     DropFixture f;
     f.add(QStringLiteral("A"));
     QMimeData data;
-    data.setData(ns::Pasteboard::mimeTypeForType(QStringLiteral("com.kestrelloom.orvia.sessionid")), "no-such-layer");
+    data.setData(ns::Pasteboard::mimeTypeForType(QStringLiteral("com.kestrelloom.orvia.sessionid")),
+                 "no-such-layer");
     EXPECT_FALSE(f.list->acceptDrop(&data, nullptr, 0));
     EXPECT_EQ(f.names(), QStringList{"A"});
 }

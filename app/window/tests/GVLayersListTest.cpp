@@ -10,8 +10,8 @@
 
 namespace {
 
-std::shared_ptr<GVLayer> addBitmap(const std::shared_ptr<GVDocument> &doc, const std::shared_ptr<GVGroupLayer> &group,
-                                   const QString &name) {
+std::shared_ptr<GVLayer> addBitmap(const std::shared_ptr<GVDocument> &doc,
+                                   const std::shared_ptr<GVGroupLayer> &group, const QString &name) {
     auto layer = GVBitmapLayer::layerWithSize(doc->canvasSize(), doc);
     layer->setLayerName(name);
     group->addLayer(layer);
@@ -35,7 +35,8 @@ struct ListFixture {
         b = addBitmap(document, document->baseGroup(), QStringLiteral("B"));
         c = addBitmap(document, document->baseGroup(), QStringLiteral("C"));
         std::weak_ptr<GVDocument> weak = document;
-        controller = GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
+        controller =
+            GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
         outline.resize(240, 300);
     }
     ~ListFixture() {
@@ -44,11 +45,13 @@ struct ListFixture {
     }
     std::vector<QString> names() const {
         std::vector<QString> result;
-        for (const auto &layer : GVLayersListRows(*controller)) result.push_back(layer ? layer->layerName() : QString());
+        for (const auto &layer : GVLayersListRows(*controller))
+            result.push_back(layer ? layer->layerName() : QString());
         return result;
     }
     std::shared_ptr<GVLayersListCellViewController> cell(const std::shared_ptr<GVLayer> &layer) const {
-        return std::dynamic_pointer_cast<GVLayersListCellViewController>(layer->layerListCellViewController());
+        return std::dynamic_pointer_cast<GVLayersListCellViewController>(
+            layer->layerListCellViewController());
     }
 };
 
@@ -158,9 +161,10 @@ TEST(GVLayersListRows, TheEyeShowsTheStateAndAClickShowsTheLayer) {
     f.c->setVisible(false);
     EXPECT_EQ(f.cell(f.c)->visibleImageName(), QStringLiteral("template.invisible"));
     int posts = 0;
-    ns::ScopedObserver observer(ns::NotificationCenter::defaultCenter(),
-                                ns::NotificationCenter::defaultCenter().addObserverForName(
-                                    GVLayerVisibilityDidChangeNotification, f.c.get(), [&](const ns::Notification &) { ++posts; }));
+    ns::ScopedObserver observer(
+        ns::NotificationCenter::defaultCenter(),
+        ns::NotificationCenter::defaultCenter().addObserverForName(
+            GVLayerVisibilityDidChangeNotification, f.c.get(), [&](const ns::Notification &) { ++posts; }));
     f.cell(f.c)->toggleLayerVisiblityAction();
     EXPECT_TRUE(f.c->visible());
     EXPECT_GE(posts, 1);

@@ -39,7 +39,8 @@ struct Fixture : GVLayerCommandsHost, GVFilterCommandsHost {
         document->setCanvasSize(QSizeF(8, 4));
         document->makeWindowControllers();
         std::weak_ptr<GVDocument> weak = document;
-        list = GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
+        list =
+            GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
     }
     ~Fixture() override {
         document->close();
@@ -52,10 +53,14 @@ struct Fixture : GVLayerCommandsHost, GVFilterCommandsHost {
     double canvasScale() const override { return scale; }
     bool isInFullScreen() const override { return fullScreen; }
     std::shared_ptr<GVDocument> filterDocument() const override { return document; }
-    std::shared_ptr<GVLayer> layerListClickedOrCurrentRow() const override { return commands.layerListClickedOrCurrentRow(); }
+    std::shared_ptr<GVLayer> layerListClickedOrCurrentRow() const override {
+        return commands.layerListClickedOrCurrentRow();
+    }
     cg::Color frontColor() const override { return front; }
     cg::Color backColor() const override { return back; }
-    void showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer, bool) override { paletteShownFor.push_back(layer); }
+    void showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer, bool) override {
+        paletteShownFor.push_back(layer);
+    }
 
     std::shared_ptr<GVBitmapLayer> add(const QString &name, QColor fill = Qt::white) {
         QImage image(8, 4, QImage::Format_RGBA8888_Premultiplied);
@@ -142,7 +147,8 @@ TEST(GVMenuValidation, ZoomFullScreenRasterizeAndLastFilterItems) {
         qint64 tag;
         const char *title;
     };
-    for (const Case c : {Case{0.5, 50, "25%"}, Case{0.499, 50, "50%"}, Case{8, 8, "3500%"}, Case{2, 8, "800%"}}) {
+    for (const Case c :
+         {Case{0.5, 50, "25%"}, Case{0.499, 50, "50%"}, Case{8, 8, "3500%"}, Case{2, 8, "800%"}}) {
         f.scale = c.scale;
         EXPECT_EQ(f.title("scaleToTag:", c.tag), QString::fromLatin1(c.title)) << c.scale;
     }
@@ -160,10 +166,11 @@ TEST(GVMenuValidation, ZoomFullScreenRasterizeAndLastFilterItems) {
     EXPECT_EQ(f.title("callLastFilter:"), QStringLiteral("Last Filter"));
     EXPECT_FALSE(f.enabled("callLastFilter:"));
     f.filters.zaredaFilterSelected(QStringLiteral("CIColorInvert"));
-    EXPECT_EQ(f.title("callLastFilter:"), ci::CIFilter::localizedNameForFilterName(QStringLiteral("CIColorInvert")));
+    EXPECT_EQ(f.title("callLastFilter:"),
+              ci::CIFilter::localizedNameForFilterName(QStringLiteral("CIColorInvert")));
     EXPECT_TRUE(f.enabled("callLastFilter:"));
-    GVZaredaWindowController::setLastAppliedFilterChain(QVariantList{QVariantMap{{"name", "CIColorInvert"}},
-                                                                     QVariantMap{{"name", "CIColorInvert"}}});
+    GVZaredaWindowController::setLastAppliedFilterChain(
+        QVariantList{QVariantMap{{"name", "CIColorInvert"}}, QVariantMap{{"name", "CIColorInvert"}}});
     EXPECT_EQ(f.title("callLastFilter:"), QStringLiteral("Last Filter"));
 }
 
@@ -206,7 +213,8 @@ TEST(GVFilterCommandsTest, APluginTitledWithAnEllipsisNamesLastFilterAndTheMostR
         ++runs;
         return image;
     };
-    for (const QString title : {QStringLiteral("Blur..."), QStringLiteral("Blur…"), QStringLiteral("Blur...…")}) {
+    for (const QString title :
+         {QStringLiteral("Blur..."), QStringLiteral("Blur…"), QStringLiteral("Blur...…")}) {
         f.filters.callFilter(blur, title);
         EXPECT_EQ(GVFilterCommands::lastFilterTitle(), QStringLiteral("Blur")) << title.toStdString();
     }
@@ -223,7 +231,8 @@ TEST(GVFilterCommandsTest, AThrowingPluginLeavesNoThreadEntriesAndTheLayerUnchan
     auto bad = std::make_shared<GVPluginInvoker>();
     bool sawEntries = false;
     bad->imageCall = [&](const ci::CIImagePtr &, const QVariant &) -> ci::CIImagePtr {
-        sawEntries = GVPluginInvoker::threadCurrentDocument() == f.document && GVPluginInvoker::threadCurrentLayer() == a;
+        sawEntries = GVPluginInvoker::threadCurrentDocument() == f.document &&
+                     GVPluginInvoker::threadCurrentLayer() == a;
         throw std::runtime_error("broken plug-in");
     };
     f.filters.callFilter(bad, QStringLiteral("Broken"));
@@ -261,16 +270,19 @@ TEST(GVFilterCommandsTest, ALockedLayerIsNotFiltered) {
 
 TEST(GVFilterCommandsTest, AReplayedSkewOfFortyFiveDegreesIsATangentOfOne) {
     const QTransform t = GVFilterCommands::transformFromSavedParameters(
-        QVariantMap{{"tx", 0.5}, {"ty", 0.5}, {"sx", 1}, {"sy", 1}, {"sk", 45}, {"r", 0}}, QRectF(10, 20, 100, 50));
+        QVariantMap{{"tx", 0.5}, {"ty", 0.5}, {"sx", 1}, {"sy", 1}, {"sk", 45}, {"r", 0}},
+        QRectF(10, 20, 100, 50));
     EXPECT_NEAR(t.m21(), 1.0, 1e-9);
     const QTransform moved = GVFilterCommands::transformFromSavedParameters(
-        QVariantMap{{"tx", 0.5}, {"ty", 0.5}, {"sx", 1}, {"sy", 1}, {"sk", 0}, {"r", 0}}, QRectF(10, 20, 100, 50));
+        QVariantMap{{"tx", 0.5}, {"ty", 0.5}, {"sx", 1}, {"sy", 1}, {"sk", 0}, {"r", 0}},
+        QRectF(10, 20, 100, 50));
     EXPECT_NEAR(moved.dx(), 60, 1e-9) << "tx is a fraction of the start extent from its origin";
     EXPECT_NEAR(moved.dy(), 45, 1e-9);
     // A vector of five entries gives nothing.
-    EXPECT_FALSE(GVFilterCommands::valueFromSavedParameter(
-                     QStringLiteral("CIVector"), QVariantMap{{"X", 1}, {"Y", 1}, {"Z", 1}, {"W", 1}, {"V", 1}})
-                     .isValid());
+    EXPECT_FALSE(
+        GVFilterCommands::valueFromSavedParameter(
+            QStringLiteral("CIVector"), QVariantMap{{"X", 1}, {"Y", 1}, {"Z", 1}, {"W", 1}, {"V", 1}})
+            .isValid());
 }
 
 } // namespace

@@ -54,7 +54,8 @@ TEST(GVWorkflowRunner, AScriptGetsTheImageInItsFormatAndTheDocumentsFullPath) {
     const QString out = f.dir.filePath(QStringLiteral("out.txt"));
     const QString script = f.writeScript(QStringLiteral("report.sh"),
                                          QStringLiteral("#!/bin/sh\n# OrviaFormat=JPEG\necho \"$1\" > '%1'\n"
-                                                        "echo \"$OrviaOriginalFilePath\" >> '%1'\n").arg(out));
+                                                        "echo \"$OrviaOriginalFilePath\" >> '%1'\n")
+                                             .arg(out));
     GVWorkflowRunner runner(f.document);
     QProcess *process = runner.workflowScriptAction({script, QStringLiteral("Report")});
     ASSERT_TRUE(process);
@@ -65,12 +66,14 @@ TEST(GVWorkflowRunner, AScriptGetsTheImageInItsFormatAndTheDocumentsFullPath) {
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral(".jpeg")));
     EXPECT_TRUE(lines[0].startsWith(GVWorkflowRunner::workflowsFolder()));
     EXPECT_EQ(lines[1], f.dir.filePath(QStringLiteral("Holiday.orvia")));
-    EXPECT_EQ(QFileInfo(GVWorkflowRunner::workflowsFolder()).permissions() & 0x0077, 0) << "private to the user";
+    EXPECT_EQ(QFileInfo(GVWorkflowRunner::workflowsFolder()).permissions() & 0x0077, 0)
+        << "private to the user";
 }
 
 TEST(GVWorkflowRunner, FormatMarkersAndThePreference) {
     WorkflowFixture f;
-    const QString both = f.writeScript(QStringLiteral("both.sh"), QStringLiteral("# OrviaFormat=TIFF OrviaFormat=PNG\n"));
+    const QString both =
+        f.writeScript(QStringLiteral("both.sh"), QStringLiteral("# OrviaFormat=TIFF OrviaFormat=PNG\n"));
     EXPECT_EQ(GVWorkflowRunner::formatForScriptAtPath(both), QStringLiteral("PNG"));
     const QString none = f.writeScript(QStringLiteral("none.sh"), QStringLiteral("#!/bin/sh\n"));
     ScopedPreference lower(QStringLiteral("workflowImageFormat"), QStringLiteral("png"));
@@ -87,17 +90,21 @@ TEST(GVWorkflowRunner, AFolderReceivesNumberedCopiesAndALinkRunsItsDestination) 
     QDir().mkpath(folder);
     GVWorkflowRunner runner(f.document);
     TestClock clock;
-    runner.runWorkflowScriptAction({folder, QStringLiteral("Inbox")}, QByteArray("one"), QStringLiteral("png"));
-    runner.runWorkflowScriptAction({folder, QStringLiteral("Inbox")}, QByteArray("two"), QStringLiteral("png"));
+    runner.runWorkflowScriptAction({folder, QStringLiteral("Inbox")}, QByteArray("one"),
+                                   QStringLiteral("png"));
+    runner.runWorkflowScriptAction({folder, QStringLiteral("Inbox")}, QByteArray("two"),
+                                   QStringLiteral("png"));
     const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 2);
     EXPECT_TRUE(files[0].endsWith(QStringLiteral(".2.png"))) << files[0].toStdString();
 
     const QString out = f.dir.filePath(QStringLiteral("linked.txt"));
-    const QString script = f.writeScript(QStringLiteral("real.sh"), QStringLiteral("#!/bin/sh\necho ran > '%1'\n").arg(out));
+    const QString script =
+        f.writeScript(QStringLiteral("real.sh"), QStringLiteral("#!/bin/sh\necho ran > '%1'\n").arg(out));
     const QString link = f.dir.filePath(QStringLiteral("link.sh"));
     ASSERT_TRUE(QFile::link(script, link));
-    QProcess *process = runner.runWorkflowScriptAction({link, QStringLiteral("Link")}, QByteArray("x"), QStringLiteral("png"));
+    QProcess *process = runner.runWorkflowScriptAction({link, QStringLiteral("Link")}, QByteArray("x"),
+                                                       QStringLiteral("png"));
     ASSERT_TRUE(process);
     ASSERT_TRUE(process->waitForFinished(5000));
     EXPECT_EQ(WorkflowFixture::readAll(out).trimmed(), QStringLiteral("ran"));
@@ -112,7 +119,8 @@ TEST(GVWorkflowRunner, AScriptWithoutExecutePermissionBringsAnAlert) {
     });
     const QString script = f.writeScript(QStringLiteral("locked.sh"), QStringLiteral("#!/bin/sh\n"), false);
     GVWorkflowRunner runner(f.document);
-    QProcess *process = runner.runWorkflowScriptAction({script, QStringLiteral("Locked")}, QByteArray("x"), QStringLiteral("png"));
+    QProcess *process = runner.runWorkflowScriptAction({script, QStringLiteral("Locked")}, QByteArray("x"),
+                                                       QStringLiteral("png"));
     if (process) process->waitForFinished(2000);
     spinUntil([&] { return !alerts.isEmpty(); }, 2000);
     EXPECT_EQ(alerts.size(), 1);
@@ -123,7 +131,8 @@ TEST(GVWorkflowRunner, AScriptWithoutExecutePermissionBringsAnAlert) {
 TEST(GVWorkflowRunner, TheSaveFirstQuestion) {
     WorkflowFixture f;
     const QString out = f.dir.filePath(QStringLiteral("action.txt"));
-    const QString action = f.writeScript(QStringLiteral("action.sh"), QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(out));
+    const QString action = f.writeScript(QStringLiteral("action.sh"),
+                                         QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(out));
     f.document->setFilePath(f.dir.filePath(QStringLiteral("Saved.png")));
     f.document->setFileType(QStringLiteral("public.png"));
     f.document->updateChangeCount(ns::Document::ChangeType::ChangeDone);
@@ -150,7 +159,8 @@ TEST(GVWorkflowRunner, TheSaveFirstQuestion) {
     unsaved->waitForFinished(5000);
     EXPECT_TRUE(runner.runAction(action) != nullptr);
     EXPECT_EQ(asked, 3) << "never asked again after the check box";
-    ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("hideSaveDocumentOnActionRun"));
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("hideSaveDocumentOnActionRun"));
     KLAlert::setAutomaticResponder(previous);
     spinFor(200);
 }
