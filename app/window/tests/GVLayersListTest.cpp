@@ -1,6 +1,8 @@
 #include "WindowTestSupport.h"
 
+#include "filterstack/GVZaredaFilter.h"
 #include "layers/GVLayerListCellInterface.h"
+#include "ns/Menu.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVLayersListController.h"
 
@@ -277,8 +279,9 @@ TEST(GVLayersListRows, CtrlClickOnAThumbnailMakesASelectionAndKeepsTheRows) {
 
 TEST(GVLayersListRows, AltClickOnTheFilterButtonSwitchesTheChainOff) {
     ListFixture f;
+    GVZaredaFilter::installLayerCoders();
     f.b->appendFilterWithName(QStringLiteral("CIColorInvert"));
-    if (f.b->styleChain().empty()) GTEST_SKIP() << "no filter registry in this binary";
+    ASSERT_FALSE(f.b->styleChain().empty());
     EXPECT_EQ(f.cell(f.b)->styleChainImageName(), QStringLiteral("template.fx"));
     f.modifiers.set(KLEventAdditions::OptionKeyBit);
     f.cell(f.b)->layerStylesButtonAction(true);
@@ -326,6 +329,38 @@ TEST(GVLayersList, SelectAllGoesToTheCanvasAndTheSuperSelectAllSelectsEveryRow) 
     EXPECT_EQ(f.outline.selectedRowIndexes().size(), 1u);
     f.outline.klSuperSelectAll();
     EXPECT_EQ(f.outline.selectedRowIndexes().size(), 3u);
+}
+
+TEST(GVLayersList, TabMovesTheNameEditAroundWithoutTheDocumentWindowTakingTheKeys) {
+    ListFixture f;
+    f.outline.show();
+    int keyed = 0;
+    f.controller->makeDocumentWindowKey = [&] { ++keyed; };
+    f.controller->editRow(2);
+    EXPECT_TRUE(f.controller->doCommandBySelector(QStringLiteral("insertTab:")));
+    EXPECT_EQ(f.outline.rowForIndex(f.outline.currentIndex()), 0);
+    EXPECT_EQ(f.outline.selectedRowIndexes(), std::vector<int>{0});
+    EXPECT_TRUE(f.controller->doCommandBySelector(QStringLiteral("insertBacktab:")));
+    EXPECT_EQ(f.outline.rowForIndex(f.outline.currentIndex()), 2);
+    spinFor(50);
+    EXPECT_EQ(keyed, 0);
+    EXPECT_FALSE(f.controller->doCommandBySelector(QStringLiteral("insertNewline:")));
+    EXPECT_EQ(keyed, 1);
+}
+
+TEST(GVLayersList, TheContextMenuIsTitledForTheClickedRow) {
+    ListFixture f;
+    f.controller->selectLayer(f.a);
+    f.document->selectLayer(f.a);
+    f.outline.setClickedRow(0); // C
+    ns::Menu *menu = f.controller->layerTableMenu();
+    QStringList titles;
+    for (ns::MenuItem *item : menu->items())
+        if (!item->isSeparatorItem()) titles.append(item->title());
+    EXPECT_TRUE(titles.contains(QStringLiteral("Add Layer Mask to “C”")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Lock Layer “C”")));
+    for (ns::MenuItem *item : menu->items())
+        if (item->actionName() == QLatin1String("ejectLayerMaskAction:")) EXPECT_FALSE(item->isEnabled());
 }
 
 } // namespace
