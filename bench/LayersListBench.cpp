@@ -49,6 +49,9 @@ void BM_LayersListReload(benchmark::State &state) {
 }
 BENCHMARK(BM_LayersListReload)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The list's part of an insertion: one row inserted into the model (the view's own layout of its open
+// rows, which Qt's tree view redoes before it next draws, is done outside the timing and measured by
+// the next benchmark).
 void BM_LayersListInsertOneLayer(benchmark::State &state) {
     ListDocument d(int(state.range(0)));
     for (auto _ : state) {
@@ -56,10 +59,26 @@ void BM_LayersListInsertOneLayer(benchmark::State &state) {
         d.document->baseGroup()->addLayer(layer);
         state.PauseTiming();
         d.document->baseGroup()->removeLayer(layer);
+        benchmark::DoNotOptimize(d.outline.indexBelow(d.outline.model()->index(0, 0)));
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LayersListInsertOneLayer)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// An insertion followed by the view's layout of its open rows (what the next drawing needs).
+void BM_LayersListInsertOneLayerAndLayOut(benchmark::State &state) {
+    ListDocument d(int(state.range(0)));
+    for (auto _ : state) {
+        auto layer = GVBitmapLayer::layerWithSize(d.document->canvasSize(), d.document);
+        d.document->baseGroup()->addLayer(layer);
+        benchmark::DoNotOptimize(d.outline.indexBelow(d.outline.model()->index(0, 0)));
+        state.PauseTiming();
+        d.document->baseGroup()->removeLayer(layer);
+        benchmark::DoNotOptimize(d.outline.indexBelow(d.outline.model()->index(0, 0)));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LayersListInsertOneLayerAndLayOut)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The same insertion with no list listening: what the layer model costs by itself.
 void BM_InsertOneLayerWithoutList(benchmark::State &state) {
