@@ -34,7 +34,8 @@ struct ListDocument {
             group->addLayer(layer);
         }
         std::weak_ptr<GVDocument> weak = document;
-        list = GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
+        list =
+            GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
         outline.resize(240, 600);
     }
     ~ListDocument() { document->close(); }

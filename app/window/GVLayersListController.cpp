@@ -153,10 +153,21 @@ Qt::ItemFlags GVLayersListModel::flags(const QModelIndex &index) const {
            Qt::ItemIsDropEnabled;
 }
 
+// The group holding a layer that just joined it: the base group is looked at first, from the top
+// (where new layers usually go), before the tree is searched.
+static std::shared_ptr<GVGroupLayer> groupHoldingNewLayer(const std::shared_ptr<GVGroupLayer> &base,
+                                                          const GVLayer *layer) {
+    if (!base) return nullptr;
+    const auto &layers = base->layers();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        if (it->get() == layer) return base;
+    return base->groupForLayer(layer);
+}
+
 bool GVLayersListModel::layerWasAdded(GVLayer *layer) {
     auto document = controller_->currentDocument();
     auto base = document ? document->baseGroup() : nullptr;
-    auto parent = base ? base->groupForLayer(layer) : nullptr;
+    auto parent = groupHoldingNewLayer(base, layer);
     if (!parent) return false;
     const auto &layers = parent->layers();
     const size_t n = layers.size();
@@ -172,8 +183,10 @@ bool GVLayersListModel::layerWasAdded(GVLayer *layer) {
     }
     // The layer is already in its group: the view is told of the row it now has.
     const int row = int(n - 1 - i);
+    changingRows_ = true;
     beginInsertRows(rowParent, row, row);
     endInsertRows();
+    changingRows_ = false;
     return true;
 }
 
@@ -189,6 +202,7 @@ bool GVLayersListModel::layerWillBeRemoved(GVLayer *layer) {
         rowParent = indexForLayer(parent.get());
         if (!rowParent.isValid()) return false;
     }
+    changingRows_ = true;
     beginRemoveRows(rowParent, index.row(), index.row());
     pendingRemoval_ = layer;
     return true;
@@ -200,12 +214,14 @@ void GVLayersListModel::layerWasRemoved(GVLayer *layer) {
     if (!pendingRemoval_ || pendingRemoval_ != layer) return;
     pendingRemoval_ = nullptr;
     endRemoveRows();
+    changingRows_ = false;
 }
 
 void GVLayersListModel::reload() {
     beginResetModel();
     parents_.clear();
     pendingRemoval_ = nullptr;
+    changingRows_ = false;
     endResetModel();
 }
 
@@ -614,7 +630,7 @@ void GVLayersListController::setupStuff() {
     o->viewDidChangeEffectiveAppearance();
 
     connect(o->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (settingSelection_ || reloading_) return;
+        if (settingSelection_ || reloading_ || model_->isChangingRows()) return;
         // Rows redraw their selection-dependent icons.
         selectionDidChange();
     });

@@ -64,6 +64,9 @@ public:
     bool layerWillBeRemoved(GVLayer *layer);
     void layerWasRemoved(GVLayer *layer);
     void reload();
+    // True between the announcement of an insertion or removal and its end: the selection model's
+    // adjustments then are not the user's.
+    bool isChangingRows() const { return changingRows_; }
 
 private:
     // The group whose layers hold the layer, from the cache filled as rows are handed out, else by
@@ -80,6 +83,7 @@ private:
     };
     mutable std::unordered_map<const GVLayer *, Entry> parents_;
     GVLayer *pendingRemoval_ = nullptr;
+    bool changingRows_ = false;
 };
 
 // The outline of the layers list: rows 40 points high (30 without a document), 10 points of
