@@ -3,6 +3,7 @@
 #include "filterstack/GVZaredaFilter.h"
 #include "layers/GVLayerListCellInterface.h"
 #include "ns/Menu.h"
+#include "shell/GVUI.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVLayersListController.h"
 
@@ -346,6 +347,21 @@ TEST(GVLayersList, TabMovesTheNameEditAroundWithoutTheDocumentWindowTakingTheKey
     EXPECT_EQ(keyed, 0);
     EXPECT_FALSE(f.controller->doCommandBySelector(QStringLiteral("insertNewline:")));
     EXPECT_EQ(keyed, 1);
+}
+
+TEST(GVLayersList, AThemeChangeRecoloursTheListAndRebuildsTheThumbnails) {
+    ListFixture f;
+    QImage image(4, 4, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::red);
+    f.a->setThumbnail(cg::Image::createFromQImage(image));
+    ASSERT_TRUE(f.a->thumbnail());
+    QPalette before = f.outline.palette();
+    before.setColor(QPalette::Base, Qt::magenta);
+    f.outline.setPalette(before);
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVUIThemeDidChangeNotification);
+    EXPECT_NE(f.outline.palette().color(QPalette::Base), QColor(Qt::magenta));
+    const GVLayer &layer = *f.a;
+    EXPECT_TRUE(!layer.thumbnail() || f.a->waitingToRebuildThumbnail());
 }
 
 TEST(GVLayersList, TheContextMenuIsTitledForTheClickedRow) {
