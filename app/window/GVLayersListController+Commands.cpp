@@ -13,6 +13,7 @@
 #include "window/GVLayerCommands.h"
 #include "window/GVToolPaletteController.h"
 
+#include <QAbstractSlider>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -205,4 +206,18 @@ void GVLayersListConnectLayerButtons(GVLayersListController *list, QPushButton *
         QObject::connect(remove, &QPushButton::clicked, list, [guard] {
             if (guard) guard->layerCommands()->removeSelectedLayers();
         });
+}
+
+void GVLayersListConnectOpacitySlider(GVLayersListController *list, QAbstractSlider *slider) {
+    if (!list || !slider) return;
+    QPointer<GVLayersListController> guard(list);
+    QObject::connect(slider, &QAbstractSlider::valueChanged, list, [guard, slider](int value) {
+        auto doc = guard ? guard->currentDocument() : nullptr;
+        if (!doc) return;
+        const double range = std::max(1, slider->maximum() - slider->minimum());
+        // The slider's steps are whole percents already: taken as they are (a float floor of 0.29 × 100
+        // would give 28).
+        GVLayersAreaAttributes::opacityChangeAction(*doc, (value - slider->minimum()) / range,
+                                                    GVLayersAreaAttributes::OpacitySender::Other);
+    });
 }

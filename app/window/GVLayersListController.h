@@ -17,6 +17,7 @@ class GVLayer;
 class GVLayersListController;
 class GVToolPaletteController;
 class QPushButton;
+class QAbstractSlider;
 class GVLayerCommands;
 namespace ns {
 class Menu;
@@ -297,3 +298,5 @@ std::vector<int> GVLayersListSelectedRows(const GVLayersListController &controll
 // The layers area's add and delete buttons send the list's layer commands (the add button reads the
 // modifier keys) and take layers dragged onto them.
 void GVLayersListConnectLayerButtons(GVLayersListController *list, QPushButton *add, QPushButton *remove);
+// The layers area's opacity slider (0 to 100) sets whole percents on the selected layers.
+void GVLayersListConnectOpacitySlider(GVLayersListController *list, QAbstractSlider *slider);

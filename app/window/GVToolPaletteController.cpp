@@ -1,5 +1,6 @@
 #include "window/GVToolPaletteController.h"
 #include "window/GVLayersListController.h"
+#include "window/GVBlendModeMenus.h"
 
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
@@ -308,6 +309,7 @@ void GVToolPaletteController::buildViews() {
     QPushButton *addLayerButton = imageButton(QStringLiteral("add"), KLLocalizedString("Add New Bitmap Layer\n⌥ Click Duplicate Selected Layer\n⌘ Click New Group Layer\n⌘⌥ Click New Shape Layer"), layerArea);
     QPushButton *removeLayerButton = imageButton(QStringLiteral("remove"), KLLocalizedString("Delete Selected Layers"), layerArea);
     GVLayersListConnectLayerButtons(layersListController_, addLayerButton, removeLayerButton);
+    GVLayersListConnectOpacitySlider(layersListController_, opacitySlider_);
     layerButtons->addWidget(addLayerButton);
     layerButtons->addWidget(removeLayerButton);
     layerButtons->addWidget(imageButton(QStringLiteral("toolbar.palette_switcher.filters"), KLLocalizedString("Show Layer Filters"), layerArea));
@@ -920,6 +922,11 @@ void GVToolPaletteController::documentUpdate() {
 
 void GVToolPaletteController::updateLayerAttributes() {
     std::shared_ptr<GVLayer> layer = selectedLayer();
+    if (layersListController_) {
+        // The layers area shows the selected layer, or its mask when the mask is selected.
+        GVLayersAreaAttributes::updateLayerAttributes(layer, opacitySlider_, nullptr, compositingModePopUpButton_);
+        return;
+    }
     if (opacitySlider_) {
         const QSignalBlocker blocker(opacitySlider_);
         opacitySlider_->setValue(layer ? qRound(layer->opacity() * 100) : 100);
