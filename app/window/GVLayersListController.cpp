@@ -583,7 +583,12 @@ GVLayersListController *GVLayersListController::layersListControllerWithOutline(
 GVLayersListController::~GVLayersListController() {
     delete commands_;
     observers_.clear();
-    if (outline_) GVLayersListCellViewController::unregisterOutline(outline_);
+}
+
+GVLayersListOutlineView::~GVLayersListOutlineView() {
+    // Rows stop redrawing here before the widget goes (the list controller, a child, goes with it).
+    GVLayersListCellViewController::unregisterOutline(this);
+    controller_ = nullptr;
 }
 
 std::shared_ptr<GVDocument> GVLayersListController::currentDocument() const {

@@ -95,6 +95,7 @@ class GVLayersListOutlineView : public QTreeView {
     Q_OBJECT
 public:
     explicit GVLayersListOutlineView(QWidget *parent = nullptr);
+    ~GVLayersListOutlineView() override;
 
     GVLayersListController *listController() const { return controller_; }
     void setListController(GVLayersListController *controller) { controller_ = controller; }
