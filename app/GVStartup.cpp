@@ -1,7 +1,7 @@
 #include "GVStartup.h"
 
-#include "document/GVPasteboardHelper.h"
 #include "document/GVDocumentExportServices.h"
+#include "document/GVPasteboardHelper.h"
 #include "filters/GVFilterFrame.h"
 #include "filters/GVMarchingAntsFilter.h"
 #include "filterstack/GVZaredaFilter.h"
