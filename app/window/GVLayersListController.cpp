@@ -606,8 +606,11 @@ GVToolPaletteController *GVLayersListController::paletteController() const {
 }
 
 bool GVLayersListController::shouldHideLayers() const {
-    return ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("floatInspectors")) &&
-           !servesFloatingPalette_;
+    if (!ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("floatInspectors"))) return false;
+    // With floating palettes only the floating palette lists layers.
+    GVToolPaletteController *palette = paletteController();
+    return !servesFloatingPalette_ &&
+           !(palette && palette == GVToolPaletteController::floatControllerIfExists());
 }
 
 int GVLayersListController::rowHeight() const {

@@ -1,6 +1,6 @@
 #include "window/GVToolPaletteController.h"
-#include "window/GVLayersListController.h"
 #include "window/GVBlendModeMenus.h"
+#include "window/GVLayersListController.h"
 
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
@@ -1069,7 +1069,8 @@ void GVToolPaletteController::updateLayerAttributes() {
     std::shared_ptr<GVLayer> layer = selectedLayer();
     if (layersListController_) {
         // The layers area shows the selected layer, or its mask when the mask is selected.
-        GVLayersAreaAttributes::updateLayerAttributes(layer, opacitySlider_, nullptr, compositingModePopUpButton_);
+        GVLayersAreaAttributes::updateLayerAttributes(layer, opacitySlider_, nullptr,
+                                                      compositingModePopUpButton_);
         return;
     }
     if (opacitySlider_) {
