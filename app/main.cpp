@@ -12,7 +12,9 @@
 #include "shell/GVStartWindow.h"
 #include "shell/GVUI.h"
 #include "tools/GVToolsRegistration.h"
+#include "window/GVLayersListCellViewController.h"
 #include "window/GVWindowController.h"
+#include "window/GVWorkflowRunner.h"
 #include "window/GVZoomPaletteViewController.h"
 
 #include <QTimer>
@@ -35,6 +37,8 @@ int main(int argc, char **argv) {
     GVRegisterWindowClasses();
     // The zoom tool's palette and the zoom sliders' transformers by name.
     GVRegisterZoomPaletteClasses();
+    // Every layer shows in the layers list through its own row controller.
+    GVLayersListCellViewController::registerWithLayers();
     // New Image, Image Size, Canvas Size and the progress sheet.
     GVInstallDialogs();
     // The tools install their frame move (and later their fills) into the canvas and the layers.
@@ -51,5 +55,7 @@ int main(int argc, char **argv) {
         GVStartWindow::saveRecentDocuments();
         delegate->applicationWillTerminate();
     });
+    // Workflow run folders older than a day go at quit.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { GVWorkflowRunner::removeOldRunFolders(); });
     return app.exec();
 }

@@ -28,6 +28,7 @@
 
 class GVDocument;
 class GVLayer;
+class GVLayersListController;
 class GVPaletteViewController;
 class GVToolPaletteButtonsView;
 class GVToolSwitcherController;
@@ -133,6 +134,8 @@ public:
     ns::PopUpButton *compositingModePopUpButton() const { return compositingModePopUpButton_; }
     QSlider *opacitySlider() const { return opacitySlider_; }
     QWidget *layersListContainerView() const { return toolsPaletteLayerListContainerView_; }
+    // The layers list in the layers area (made with the views).
+    GVLayersListController *layersListController() const { return layersListController_; }
     ns::SplitViewController *splitViewController() const { return splitViewController_; }
 
     // ---- Tool selection and option palettes ----
@@ -361,6 +364,7 @@ private:
     QPointer<QSlider> opacitySlider_;
     QPointer<QWidget> toolsPaletteLayerListContainerView_;
     QPointer<QLabel> layersLabel_;
+    GVLayersListController *layersListController_ = nullptr; // a child of the layers area's outline
     ns::SplitViewController *splitViewController_ = nullptr;
     ns::ViewController *toolControlViewController_ = nullptr;
     ns::ViewController *layerListContainerViewController_ = nullptr;

@@ -1,4 +1,5 @@
 #include "window/GVWindowController.h"
+#include "window/GVLayersListController.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasScrollView.h"
@@ -1158,6 +1159,12 @@ std::shared_ptr<GVLayer> GVWindowController::layersListItemAtRow(int row) const 
     if (!windowPaletteControllerIfExists_ || row < 0) return nullptr;
     const auto rows = windowPaletteControllerIfExists_->layerRows();
     return row < int(rows.size()) ? rows[size_t(row)] : nullptr;
+}
+
+int GVWindowController::layersListClickedRow() const {
+    GVLayersListController *list =
+        windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListController() : nullptr;
+    return list && list->layersOutline() ? list->layersOutline()->clickedRow() : -1;
 }
 
 void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) {

@@ -176,6 +176,8 @@ public:
     void selectLayerWithId(const QString &layerId) override;
     std::vector<int> layersListSelectedRows() const override;
     std::shared_ptr<GVLayer> layersListItemAtRow(int row) const override;
+    // The layers list's right-clicked row while its context menu is open; -1 otherwise.
+    int layersListClickedRow() const override;
     void selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) override;
     void documentDidMakeWindow() override;
     void documentWillClose() override;
