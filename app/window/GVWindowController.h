@@ -80,7 +80,9 @@ public:
         if (auto *floating = GVToolPaletteController::floatControllerIfExists()) return floating;
         return windowPaletteControllerIfExists_;
     }
-    GVToolPaletteController *windowPaletteControllerIfExists() const { return windowPaletteControllerIfExists_; }
+    GVToolPaletteController *windowPaletteControllerIfExists() const {
+        return windowPaletteControllerIfExists_;
+    }
     ns::SplitViewController *splitViewController() const { return splitViewController_; }
     GVActionLabel *canvasSizeLabel() const { return canvasSizeLabel_; }
     GVActionLabel *scaleLabel() const { return scaleLabel_; }
