@@ -2,6 +2,7 @@
 
 #include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasScrollView.h"
+#include "canvas/GVEvent.h"
 #include "canvas/KLPopMessageWindow.h"
 #include "ci/CIImage.h"
 #include "layers/GVCanvasInterface.h"
@@ -21,6 +22,10 @@
 #include <optional>
 #include <vector>
 
+class GVCanvasAccessory;
+struct GVCanvasInteraction;
+class GVSnapShape;
+class GVSnapShapeInterface;
 class GVCanvasSurface;
 class GVCanvasSurfaceOrnament;
 class GVCanvasWindowInterface;
@@ -383,6 +388,51 @@ public:
     QRectF updateRectForGuideMove(qint64 from, qint64 to, bool vertical) const override;
     void setPreviewOptions(const QVariantMap &) override { rebuildDrawContext(); }
 
+    // ---- Interaction: tracking loops, synthetic events and snapping (GVCanvas+Tracking.cpp) ----
+    // Queues a synthetic event of the type for the next tracking call (which returns it whatever its
+    // mask) and returns it for the caller to fill in.
+    GVEventPtr queEventOfType(quint64 type);
+    // The next event of a loop: a queued synthetic event, else the window's next matching event
+    // (waiting in steps of the polling interval; never none).
+    GVEventPtr nextGVEventMatchingMask(quint64 mask);
+    // The same with one wait of one polling interval: none when nothing came.
+    GVEventPtr nextGVEventMatchingMaskOnce(quint64 mask);
+    // The tracking primitive. Options: 1 floor, 2 no autoscroll, 4 snap, 8 round the point.
+    GVEventPtr nextEventMatchingMask(quint64 mask, QPointF *canvasPoint, int options = 0);
+    // For loops that must not stall: when no event came within one polling interval, the previous
+    // event is worked on again.
+    GVEventPtr nextEventMatchingMaskDiscardIfSlow(quint64 mask, const GVEventPtr &previous,
+                                                  QPointF *canvasPoint, int options = 0);
+    int eventSnapOption() const;
+    QPointF snapPoint(QPointF point);
+    void cleanupSnapGuides();
+    std::shared_ptr<GVSnapShape> eventSnapShape() const;
+    void dropEventSnapShape();
+    std::shared_ptr<GVSnapShapeInterface> newSnapShape() override;
+    // ceil(retinaScale × guideSnapTolerance ÷ scale).
+    double snapTolerance() const;
+    // The frames of the measuring rulers (canvas coordinates), in their controller's order.
+    virtual std::vector<QRectF> canvasRulerFrames() const { return {}; }
+    bool autoscroll(const GVEvent &event);
+    void mouseDraggedInCanvas(const GVEventPtr &event, QPointF canvasPoint);
+    // The polling interval of the loops in seconds (1/60, or 1 ÷ the "eventHZ" preference).
+    static double eventHZ();
+    static void resetEventHZForTesting();
+    GVEventPtr currentGVEvent() const;
+    Qt::KeyboardModifiers currentEventModifierFlags() const override;
+    bool sendGVEvent(const GVEventPtr &event);
+    QPointF canvasLocationFromGVEvent(const GVEvent &event) const;
+    LocatedEvent locatedEvent(const GVEvent &event) const;
+    // A point of the window's content (y up from its bottom edge) in this widget's points.
+    QPointF widgetPointFromWindowPoint(QPointF windowPoint) const;
+    // Control (the Meta key) is held: in the event being tracked or on the keyboard now.
+    bool controlKeyDown() const;
+    // Deletes forward: the key command the delete key gives (synthetic key code 51 included).
+    void deleteForward(const GVEventPtr &event);
+    // The on-canvas operation running now, or none.
+    std::shared_ptr<GVCanvasAccessory> currentAccessory() const;
+    GVCanvasInteraction &interaction() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -400,6 +450,7 @@ private:
     QImage checkerTile();
     std::shared_ptr<GVImageAccumulator> blitAccumulatorForExtent(const QRectF &extent, bool *fresh);
     bool isCurrentEventKeyRepeat() const { return eventKeyRepeat_; }
+    void applyTrackingOptions(QPointF location, QPointF *canvasPoint, int options);
 
     // The shared owner of this canvas as the model sees it (document and layers hold it weakly).
     std::shared_ptr<int> alive_;
@@ -466,6 +517,9 @@ private:
     QPointF lastDrawDownPoint_;
     bool inMouseDown_ = false;
     double canvasAngle_ = 0;
+
+    // Interaction state (tracking, accessory, cursor regions), made on first use.
+    mutable std::shared_ptr<GVCanvasInteraction> interaction_;
 
     // Observers.
     std::vector<ns::ObserverToken> observerTokens_;
