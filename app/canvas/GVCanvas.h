@@ -22,7 +22,9 @@
 #include <optional>
 #include <vector>
 
+class GVAction;
 class GVCanvasAccessory;
+class GVCanvasToolOperations;
 struct GVCanvasInteraction;
 class GVSnapShape;
 class GVSnapShapeInterface;
@@ -39,6 +41,8 @@ namespace ci {
 class CIFilter;
 }
 
+// Posted (no object) after a selection tool's loop on the canvas ended.
+extern const QString GVCanvasSelectionDidChangeNotification;
 // Posted (object: the canvas) after the canvas scrolled or its rendering view moved.
 extern const QString GVCanvasDidScrollNotification;
 // Posted (object: the canvas) after every effective change of the zoom.
@@ -433,7 +437,55 @@ public:
     std::shared_ptr<GVCanvasAccessory> currentAccessory() const;
     GVCanvasInteraction &interaction() const;
 
+    // ---- Interaction: the mouse-down road (GVCanvas+MouseDown.cpp) ----
+    void mouseDown(const GVEventPtr &event);
+    void otherMouseDown(const GVEventPtr &event);
+    void mouseDownR(const GVEventPtr &event);
+    std::shared_ptr<GVAction> actionWithEvent(const GVEventPtr &event, int name);
+    std::shared_ptr<GVAction> makeActionWithEvent(const GVEventPtr &event);
+    void performAction(const std::shared_ptr<GVAction> &action);
+    std::shared_ptr<GVAction> performingAction() const;
+    void dispatchAfterMouseDown(std::function<void()> block) override;
+    std::shared_ptr<GVLayer> layerToClickThroughUnderPointFromEvent(const GVEventPtr &event);
+    bool currentToolCanBeUsedOnInvisibleLayer(const std::shared_ptr<GVLayer> &layer) const;
+    bool selectedToolShouldCreateShapeLayer() const;
+    void startDragAndDropForEvent(const GVEventPtr &event);
+    void grabTheCurrentColorUnderMouseInSelectedLayer(const GVEventPtr &event);
+    void resizeBrushByMouseDelta(const GVEventPtr &event, bool soften);
+    void cleanupQueuedEvents();
+    // The tools' canvas operations: one set for the process (installed by the tools), or this
+    // canvas's own (tests).
+    static void setSharedToolOperations(const std::shared_ptr<GVCanvasToolOperations> &operations);
+    void setToolOperations(const std::shared_ptr<GVCanvasToolOperations> &operations);
+    GVCanvasToolOperations &toolOperations() const;
+    // The event's modifier flags with the keys held now.
+    quint64 modifierFlagsNow(const GVEvent &event) const;
+    // The platform event a layer receives for a canvas event (made for synthetic ones).
+    ns::Event systemEventFor(const GVEvent &event) const;
+
+    // ---- Interaction: cursor regions (GVCanvas+CursorRegions.cpp) ----
+    void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override;
+    // A region with a click block under the press runs its block (only the first); true when one ran.
+    bool executeCursorRectForEvent(const GVEventPtr &event);
+    // Rebuilds the regions now (or, while a press runs, once it is over).
+    void resetCursorRects();
+    void updateCursorRects() override { resetCursorRects(); }
+    // The regions and tool cursor follow the canvas's state; only recorded while suppressed.
+    void updateCursors();
+    void setCurrentCursorForEvent(const GVEventPtr &event);
+    void setSuppressCursorUpdates(bool flag);
+    struct CursorRegion {
+        QRectF rect; // canvas coordinates
+        ns::CursorPtr cursor;
+        CursorRectBlock block;
+        int tag = 0; // 1: a guide's region
+    };
+    void addGuideCursorRegions();
+    bool cursorIsActiveForAGuide(const GVEventPtr &event) const;
+    const std::vector<CursorRegion> &cursorRegions() const;
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -451,6 +503,7 @@ private:
     std::shared_ptr<GVImageAccumulator> blitAccumulatorForExtent(const QRectF &extent, bool *fresh);
     bool isCurrentEventKeyRepeat() const { return eventKeyRepeat_; }
     void applyTrackingOptions(QPointF location, QPointF *canvasPoint, int options);
+    void createShapeLayerForPress(const GVEventPtr &event, int tool);
 
     // The shared owner of this canvas as the model sees it (document and layers hold it weakly).
     std::shared_ptr<int> alive_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/GVCanvas.h"
 #include "canvas/GVEvent.h"
 
 #include <QPointF>
@@ -10,7 +11,9 @@
 #include <optional>
 #include <vector>
 
+class GVAction;
 class GVCanvasAccessory;
+class GVCanvasToolOperations;
 class GVSnapShape;
 
 // The canvas's interaction state: what its tracking loops, mouse-down road, keys, cursor regions and
@@ -26,4 +29,18 @@ struct GVCanvasInteraction {
     quint64 trackingModifierFlags = 0;
     // The on-canvas operation running now.
     std::shared_ptr<GVCanvasAccessory> accessory;
+    // This canvas's own tool operations (tests); the process's otherwise.
+    std::shared_ptr<GVCanvasToolOperations> toolOperations;
+    // The action performAction runs now.
+    std::weak_ptr<GVAction> performingAction;
+    // Blocks to run once the current press is over.
+    std::vector<std::function<void()>> mouseUpDispatches;
+    // Cursor-region bookkeeping: updates held back during a press (or while suppressed) run after.
+    bool suppressCursorRects = false;
+    bool rerunUpdateCursors = false;
+    int suppressCursorUpdates = 0;
+    bool cursorRegionsStale = true;
+    std::vector<GVCanvas::CursorRegion> cursorRegions;
+    // The press a region's click block runs for.
+    GVEventPtr regionEvent;
 };
