@@ -25,9 +25,6 @@
 #include <QMouseEvent>
 #include <cmath>
 
-const QString GVCanvasSelectionDidChangeNotification =
-    QStringLiteral("GVCanvasSelectionDidChangeNotification");
-
 namespace {
 
 bool pref(const QString &key) {

@@ -41,8 +41,8 @@ namespace ci {
 class CIFilter;
 }
 
-// Posted (no object) after a selection tool's loop on the canvas ended.
-extern const QString GVCanvasSelectionDidChangeNotification;
+// Posted (object: the canvas) when quick mask is turned on or off.
+extern const QString GVCanvasQuickMaskModeChangedNotification;
 // Posted (object: the canvas) after the canvas scrolled or its rendering view moved.
 extern const QString GVCanvasDidScrollNotification;
 // Posted (object: the canvas) after every effective change of the zoom.
@@ -462,6 +462,21 @@ public:
     quint64 modifierFlagsNow(const GVEvent &event) const;
     // The platform event a layer receives for a canvas event (made for synthetic ones).
     ns::Event systemEventFor(const GVEvent &event) const;
+
+    // ---- Interaction: the selection state (GVCanvas+Selection.cpp) ----
+    // The mode the keys held now and the selection palette give: 0 new, 1 add (Shift), 2 subtract
+    // (Option), 3 intersect (both); 0 without a selection.
+    int selectionModeFromKeyboardFlagsAndPalette() const;
+    int selectionModeFromKeys(bool shift, bool option) const;
+    // The mask's bounds with a selection, else the canvas bounds.
+    QRectF selectionBounds() const override;
+    void clearSelection() override;
+    void clearCanvasSelection() override;
+    void checkAndClearSelectionIfEmpty();
+    void placeBezierPathOnMask(const cg::Path &path, int mode, bool shouldStroke) override;
+    void placeBezierRectOnMask(const QRectF &rect);
+    void toggleQuickMask();
+    void setHideSelection(bool flag);
 
     // ---- Interaction: cursor regions (GVCanvas+CursorRegions.cpp) ----
     void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override;
