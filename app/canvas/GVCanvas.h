@@ -478,6 +478,26 @@ public:
     void toggleQuickMask();
     void setHideSelection(bool flag);
 
+    // ---- Interaction: keys and forwarding to layers (GVCanvas+Keys.cpp) ----
+    void keyDown(const GVEventPtr &event);
+    void keyDownR(const GVEventPtr &event);
+    void keyUp(const GVEventPtr &event);
+    void rotateWithEvent(const GVEventPtr &event);
+    // Selects the Move tool on Escape when "escapeToMoveTool" is on.
+    void cancelOperation();
+    // The canvas takes no typed text: a beep.
+    void insertText(const QString &text);
+    // The erase-with-brush key (the grave accent) is held.
+    static bool shouldEraseWithBrush();
+    // The actions relayed to layers by name: the canvas answers one only when a target layer (the
+    // selected layers, else the current one) answers it now ("paste:" never).
+    bool respondsToAction(const QString &action) const;
+    // Relays the action to every target layer that answers it (and flips the selection with a
+    // flip); beeps and answers false when none does.
+    bool forwardActionToLayers(const QString &action);
+    bool invokeStringSelectorForLayers(const QString &action);
+    std::vector<std::shared_ptr<GVLayer>> layersForForwardedAction() const;
+
     // ---- Interaction: cursor regions (GVCanvas+CursorRegions.cpp) ----
     void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override;
     // A region with a click block under the press runs its block (only the first); true when one ran.
@@ -501,6 +521,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 

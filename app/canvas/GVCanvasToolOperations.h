@@ -41,8 +41,11 @@ public:
     virtual void beginMovingMarqueWithMouse(GVCanvas *, const GVEventPtr &) {}
     virtual void beginMovingLayers(GVCanvas *, const std::vector<std::shared_ptr<GVLayer>> &,
                                    const GVEventPtr &) {}
-    // Nudges the selection outline (or the selected pixels) by whole pixels.
-    virtual void nudgeSelection(GVCanvas *, QPointF /*delta*/) {}
+    // Arrow keys: move the selected pixels, or the selection outline; true when the key was one.
+    virtual bool nudgeSelectionWithEvent(GVCanvas *, const GVEventPtr &) { return false; }
+    virtual bool nudgeMarqueWithEvent(GVCanvas *, const GVEventPtr &) { return false; }
+    // A polygonal selection is being drawn.
+    virtual bool inPolySelection(const GVCanvas *) const { return false; }
     // Drags the current layer out of the canvas (to other documents or the desktop).
     virtual void startDragWithLayer(GVCanvas *, const std::shared_ptr<GVLayer> &, const GVEventPtr &) {}
 

@@ -92,6 +92,10 @@ public:
     virtual std::shared_ptr<GVLayer> addNewShapeLayer() { return nullptr; }
     // Performs a main-menu item's action by its key equivalent (with the modifiers); true when one did.
     virtual bool performKeyEquivalent(const std::shared_ptr<GVEvent> &) { return false; }
+    // Deletes the selected layers (the layers list's delete command).
+    virtual void removeSelectedLayers() {}
+    // Starts editing the layer's name in the layers list.
+    virtual void beginEditingNameForLayer(const std::shared_ptr<GVLayer> &) {}
     // The first responder of the window becomes the canvas.
     virtual void makeCanvasFirstResponder(GVCanvas *) {}
 };

@@ -359,10 +359,10 @@ public:
     virtual bool hasEditingGraphic() { return false; }
     virtual size_t graphicCount() { return 0; }
     virtual bool processingChainIsEmpty() { return true; }
-    // The actions the canvas forwards to layers (by name, e.g. "nudgeLeft:"): whether the layer
-    // answers one now, and performing it. None by default.
-    virtual bool respondsToCanvasAction(const QString &) { return false; }
-    virtual void performCanvasAction(const QString &) {}
+    // The actions the canvas forwards to layers (by name, e.g. "flipHorizontal:"): whether the layer
+    // answers one now, and performing it (GVLayer+CanvasActions.cpp).
+    virtual bool respondsToCanvasAction(const QString &action);
+    virtual void performCanvasAction(const QString &action);
     virtual void copyAction() {}
     virtual void deleteAction() {}
     virtual void pasteAction() {}
