@@ -498,6 +498,17 @@ public:
     bool invokeStringSelectorForLayers(const QString &action);
     std::vector<std::shared_ptr<GVLayer>> layersForForwardedAction() const;
 
+    // ---- Interaction: accessory hand-over, tool and layer changes (GVCanvas+Accessory.cpp) ----
+    // Installs the accessory (the old one is cancelled and its undo actions removed); installing one
+    // that uses undo is an undo step named after it. The same accessory again only refreshes.
+    void setAccessoryWidget(const std::shared_ptr<GVCanvasAccessory> &accessory);
+    // Asks the accessory to commit or cancel when saving or when it cannot follow to the layer.
+    void askToCommitCurrentAccessory(bool forSave, const std::shared_ptr<GVLayer> &forChangeToLayer) override;
+    // The tool changed (object: the document or none): Clone and Live text install their accessory.
+    void toolDidChange(const void *object);
+    void layerSelectionDidChange(const void *object);
+    void installInteractionObservers();
+
     // ---- Interaction: cursor regions (GVCanvas+CursorRegions.cpp) ----
     void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override;
     // A region with a click block under the press runs its block (only the first); true when one ran.
