@@ -8,6 +8,7 @@
 #include "canvas/GVCanvasToolOperations.h"
 #include "canvas/GVCanvasWindowInterface.h"
 #include "document/GVDocument.h"
+#include "foundation/GVUnits.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Log.h"
 #include "ns/UndoManager.h"
@@ -119,6 +120,8 @@ void GVCanvas::installInteractionObservers() {
     };
     observe(QStringLiteral("GVToolDidChangeNotification"),
             [](GVCanvas &canvas, const ns::Notification &n) { canvas.toolDidChange(n.object()); });
+    observe(GVCanvasBorderRulerUnitsDidChangeNotification,
+            [](GVCanvas &canvas, const ns::Notification &) { canvas.updateRulerScale(); });
     observe(GVDocumentActiveLayerChangedNotification,
             [](GVCanvas &canvas, const ns::Notification &n) { canvas.layerSelectionDidChange(n.object()); });
 }

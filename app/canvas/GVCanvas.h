@@ -24,6 +24,7 @@
 
 class GVAction;
 class GVCanvasAccessory;
+class GVCanvasBorderRuler;
 class GVCanvasToolOperations;
 struct GVCanvasInteraction;
 class GVSnapShape;
@@ -179,8 +180,8 @@ public:
     void viewDidScroll() override;
     void scrollViewWillStartLiveResize() override { viewWillStartLiveResize(); }
     void scrollViewDidEndLiveResize() override { viewDidEndLiveResize(); }
-    // The rulers come later; they follow the scroll position through this call.
-    void updateRulerPositions() override {}
+    // The rulers follow the scroll position through this call (GVCanvas+Rulers.cpp).
+    void updateRulerPositions() override;
     void updateFrame();
     void canvasOriginDidChangeNotification();
 
@@ -508,6 +509,22 @@ public:
     void toolDidChange(const void *object);
     void layerSelectionDidChange(const void *object);
     void installInteractionObservers();
+
+    // ---- Interaction: border rulers (GVCanvas+Rulers.cpp) ----
+    GVCanvasBorderRuler *horizontalRuler() const;
+    GVCanvasBorderRuler *verticalRuler() const;
+    bool rulersVisible() const;
+    void layoutRulers();
+    // Registers the units for the zoom and gives both rulers the one in force.
+    void updateRulerScale();
+    void updateRulers();
+    // Shows or hides the rulers keeping the image point in the middle; a saved file records it in its
+    // "com.kestrelloom.Orvia.rulersVisible" attribute.
+    void toggleRuler();
+    void restoreRulersVisibilityFromFile();
+    void beginEchoingMoveToRulers(const QRectF &canvasRect);
+    void continueEchoingMoveToRulers(const QRectF &canvasRect);
+    void stopEchoingMoveToRulers();
 
     // ---- Interaction: cursor regions (GVCanvas+CursorRegions.cpp) ----
     void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasBorderRuler.h"
 #include "canvas/GVEvent.h"
+
+#include <QPointer>
 
 #include <QPointF>
 #include <Qt>
@@ -41,6 +44,9 @@ struct GVCanvasInteraction {
     int suppressCursorUpdates = 0;
     bool cursorRegionsStale = true;
     std::vector<GVCanvas::CursorRegion> cursorRegions;
+    // The border rulers (children of the scroll view), made when first shown.
+    QPointer<GVCanvasBorderRuler> horizontalRuler;
+    QPointer<GVCanvasBorderRuler> verticalRuler;
     // The press a region's click block runs for.
     GVEventPtr regionEvent;
 };
