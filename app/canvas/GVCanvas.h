@@ -526,6 +526,25 @@ public:
     void continueEchoingMoveToRulers(const QRectF &canvasRect);
     void stopEchoingMoveToRulers();
 
+    // ---- Interaction: hover, gestures and the wheel (GVCanvas+Hover.cpp) ----
+    void mouseMoved(const GVEventPtr &event);
+    // The polygon selection's next point: rounded, on 45° with Shift, the first point when it lies
+    // within 5 points (backing scale ÷ zoom in canvas units) of it (`closes` then set).
+    QPointF polySelectionNextPoint(QPointF location, bool shift, bool *closes) const;
+    bool mouseIsInSelection() const;
+    bool polySelectionCloses() const;
+    // The pen's eraser end selects the eraser; the tip undoes only that swap.
+    void tabletProximity(const GVEventPtr &event);
+    static void resetTabletSwapForTesting();
+    void setTreatAsKeyWindowForTesting(bool flag);
+    void smartMagnifyWithEvent(const GVEventPtr &event);
+    void magnifyWithEvent(const GVEventPtr &event);
+    void swipeWithEvent(double deltaX, double deltaY);
+    // A rotation gesture of the degrees: the accessory's, else at least 2° starts the free rotation.
+    bool rotateGesture(const GVEventPtr &event, double degrees);
+    // Option: zoom by 5 % of the delta (1 within 0.03); answers whether it zoomed.
+    bool scrollWheel(const GVEventPtr &event);
+
     // ---- Interaction: cursor regions (GVCanvas+CursorRegions.cpp) ----
     void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override;
     // A region with a click block under the press runs its block (only the first); true when one ran.
@@ -548,7 +567,10 @@ public:
     const std::vector<CursorRegion> &cursorRegions() const;
 
 protected:
+    bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

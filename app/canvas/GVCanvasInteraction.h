@@ -47,6 +47,12 @@ struct GVCanvasInteraction {
     // The border rulers (children of the scroll view), made when first shown.
     QPointer<GVCanvasBorderRuler> horizontalRuler;
     QPointer<GVCanvasBorderRuler> verticalRuler;
+    // Hover state.
+    QPointF lastMouseMovedPoint;
+    bool mouseIsInSelection = false;
+    bool polySelectionCloses = false;
+    // Gestures count as in the key window (tests on the offscreen platform).
+    bool treatAsKeyWindow = false;
     // The press a region's click block runs for.
     GVEventPtr regionEvent;
 };

@@ -33,6 +33,10 @@ public:
     virtual void beginMagicWandSelectionWithEvent(GVCanvas *, const GVEventPtr &) {}
     virtual void beginPolySelectionWithEvent(GVCanvas *, const GVEventPtr &) {}
     virtual void commitPolySelection(GVCanvas *) {}
+    // The points of the polygonal selection being drawn (canvas coordinates), and its rubber band to
+    // the next point (closing it on the first point when `closes`).
+    virtual std::vector<QPointF> polySelectionPoints(const GVCanvas *) const { return {}; }
+    virtual void showPolySelectionRubberBand(GVCanvas *, QPointF /*next*/, bool /*closes*/) {}
     virtual void clearPolySelection(GVCanvas *) {}
     virtual void transformSelection(GVCanvas *) {}
 
@@ -48,6 +52,9 @@ public:
     virtual bool inPolySelection(const GVCanvas *) const { return false; }
     // Drags the current layer out of the canvas (to other documents or the desktop).
     virtual void startDragWithLayer(GVCanvas *, const std::shared_ptr<GVLayer> &, const GVEventPtr &) {}
+
+    // Starts the free canvas rotation (it installs its accessory); false when unavailable.
+    virtual bool performFreeRotate(GVCanvas *) { return false; }
 
     // ---- The brush designer's current brush ----
     virtual double brushSize() const { return 0; }

@@ -92,6 +92,14 @@ public:
     virtual std::shared_ptr<GVLayer> addNewShapeLayer() { return nullptr; }
     // Performs a main-menu item's action by its key equivalent (with the modifiers); true when one did.
     virtual bool performKeyEquivalent(const std::shared_ptr<GVEvent> &) { return false; }
+    // Zoom steps and layer stepping of the gestures; the tool palette's selected tool.
+    virtual void scaleUpAStep() {}
+    virtual void scaleDownAStep() {}
+    virtual void selectNextLayer() {}
+    virtual void selectPreviousLayer() {}
+    virtual void setSelectedToolTag(int tag) { selectToolWithTag(tag); }
+    // Clears the pen position read-out.
+    virtual void clearPenPosition() {}
     // Deletes the selected layers (the layers list's delete command).
     virtual void removeSelectedLayers() {}
     // Starts editing the layer's name in the layers list.
