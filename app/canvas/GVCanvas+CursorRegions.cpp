@@ -8,6 +8,8 @@
 #include "canvas/GVCanvasAccessory.h"
 #include "canvas/GVCanvasGuideMove.h"
 #include "canvas/GVCanvasInteraction.h"
+#include "canvas/GVCanvasToolCursors.h"
+#include "canvas/GVCanvasToolOperations.h"
 #include "canvas/GVCanvasWindowInterface.h"
 #include "document/GVCanvasGuide.h"
 #include "document/GVDocument.h"
@@ -43,11 +45,23 @@ void GVCanvas::resetCursorRects() {
         accessory->resetCursorRectsInCanvas(this);
         return;
     }
-    addGuideCursorRegions();
+    if (state.performingAction.lock()) return;
     auto document = this->document();
-    if (!document) return;
-    if (hasSelection() && selectionMaskLayer_) selectionMaskLayer_->resetCursorRectsInCanvas(*this);
-    if (auto layer = document->currentLayerOrMask()) layer->resetCursorRectsInCanvas(*this);
+    const int tool = selectedToolTag();
+    const bool selectingTool = tool == 10 || tool == 13 || tool == 19 || tool == 21 || tool == 24;
+    if (document && hasSelection() && selectionMaskLayer_ && (tool == 16 || selectingTool) &&
+        !toolOperations().inPolySelection(this))
+        selectionMaskLayer_->resetCursorRectsInCanvas(*this);
+    const GVToolCursor toolCursor =
+        toolCursorForModifiers(ns::Event::modifierFlagsForQt(QGuiApplication::queryKeyboardModifiers()));
+    addGuideCursorRegions();
+    if (document && !inQuickMask_)
+        if (auto layer = document->currentLayerOrMask(); layer && layer->visible())
+            layer->resetCursorRectsInCanvas(*this);
+    // The tool's cursor covers the rest of the visible canvas.
+    if (toolCursor.kind != GVToolCursor::None)
+        state.cursorRegions.push_back(
+            CursorRegion{translateViewRectToCanvas(visibleRect()), toolCursor.cursor(), {}, 0});
 }
 
 bool GVCanvas::executeCursorRectForEvent(const GVEventPtr &event) {

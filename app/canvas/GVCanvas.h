@@ -25,6 +25,7 @@
 class GVAction;
 class GVCanvasAccessory;
 class GVCanvasBorderRuler;
+struct GVToolCursor;
 class GVCanvasToolOperations;
 struct GVCanvasInteraction;
 class GVSnapShape;
@@ -563,6 +564,8 @@ public:
         int tag = 0; // 1: a guide's region
     };
     void addGuideCursorRegions();
+    // The selected tool's cursor for the modifiers and the canvas's state (GVCanvasToolCursors.cpp).
+    GVToolCursor toolCursorForModifiers(quint64 modifierFlags) const;
     bool cursorIsActiveForAGuide(const GVEventPtr &event) const;
     const std::vector<CursorRegion> &cursorRegions() const;
 

@@ -84,18 +84,24 @@ TEST(GVCanvasGuides, GuideRegionsOnlyWithTheMoveToolAndShownUnlockedGuides) {
     RoadCanvas w(QSizeF(100, 80));
     w.document->addGuide(GVCanvasGuide::guideAtLocation(40, true));
     w.document->setShowGuides(true);
+    auto guideRegions = [&] {
+        int count = 0;
+        for (const auto &region : w.canvas->cursorRegions())
+            count += region.tag == 1;
+        return count;
+    };
     w.road.toolTag = 26;
     w.canvas->resetCursorRects();
-    EXPECT_TRUE(w.canvas->cursorRegions().empty());
+    EXPECT_EQ(guideRegions(), 0);
     w.road.toolTag = 16;
     w.canvas->resetCursorRects();
-    ASSERT_EQ(w.canvas->cursorRegions().size(), 1u);
-    EXPECT_EQ(w.canvas->cursorRegions()[0].tag, 1);
+    EXPECT_EQ(guideRegions(), 1);
+    EXPECT_EQ(w.canvas->cursorRegions()[0].tag, 1) << "guides win over the tool's cursor";
     // A press on the guide's region moves it (a click leaves it where it is).
     w.canvas->queEventOfType(ns::Event::LeftMouseUp);
     w.canvas->mouseDown(w.press({40, 10}));
     EXPECT_EQ(w.document->guides().size(), 1u);
     w.document->setShowGuides(false);
     w.canvas->resetCursorRects();
-    EXPECT_TRUE(w.canvas->cursorRegions().empty());
+    EXPECT_EQ(guideRegions(), 0);
 }

@@ -23,8 +23,9 @@ TEST(GVCanvasMouseDown, AClickBlockTakesThePressAndNothingElseSeesIt) {
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
     EXPECT_EQ(layer->presses, 0);
-    // The regions were rebuilt from the canvas's state (the layer adds none).
-    EXPECT_TRUE(w.canvas->cursorRegions().empty());
+    // The regions were rebuilt from the canvas's state: only the brush's cursor-only region is left.
+    for (const auto &region : w.canvas->cursorRegions())
+        EXPECT_FALSE(region.block);
     // A region without a click block lets the press through.
     w.canvas->addCanvasCursorRect(QRectF(0, 0, 20, 20), nullptr, {});
     w.canvas->mouseDown(w.press({5, 5}));
