@@ -456,7 +456,7 @@ void GVCanvas::resizeBrushByMouseDelta(const GVEventPtr &start, bool) {
         GVEventPtr event = nextGVEventMatchingMask(68);
         if (event->type() == ns::Event::LeftMouseUp) break;
         if (!hidden) {
-            QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+            ns::Cursor::hide();
             hidden = true;
         }
         const QPointF at = event->systemEvent() ? event->systemEvent()->locationInWindow() : last;
@@ -471,5 +471,5 @@ void GVCanvas::resizeBrushByMouseDelta(const GVEventPtr &start, bool) {
     }
     // The pointer goes back where the drag began; Wayland lets no program move it.
     if (QGuiApplication::platformName() != QLatin1String("wayland")) QCursor::setPos(startPointer);
-    if (hidden) QGuiApplication::restoreOverrideCursor();
+    if (hidden) ns::Cursor::unhide();
 }

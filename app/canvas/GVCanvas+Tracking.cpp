@@ -294,3 +294,13 @@ bool GVCanvas::sendGVEvent(const GVEventPtr &event) {
     state.currentGVEvent.reset();
     return delivered;
 }
+
+std::optional<ns::Event> GVCanvas::nextTrackingEventMatchingMask(quint64 mask, QPointF *canvasPoint,
+                                                                 int options) {
+    GVEventPtr event = nextEventMatchingMask(mask, canvasPoint, options);
+    return systemEventFor(*event);
+}
+
+QPointF GVCanvas::canvasPointForEvent(const ns::Event &event) const {
+    return canvasLocationFromGVEvent(GVEvent(event));
+}

@@ -428,6 +428,10 @@ public:
     Qt::KeyboardModifiers currentEventModifierFlags() const override;
     bool sendGVEvent(const GVEventPtr &event);
     QPointF canvasLocationFromGVEvent(const GVEvent &event) const;
+    // The layers' loops: the tracking primitive with the platform event handed back.
+    std::optional<ns::Event> nextTrackingEventMatchingMask(quint64 mask, QPointF *canvasPoint,
+                                                           int options) override;
+    QPointF canvasPointForEvent(const ns::Event &event) const override;
     LocatedEvent locatedEvent(const GVEvent &event) const;
     // A point of the window's content (y up from its bottom edge) in this widget's points.
     QPointF widgetPointFromWindowPoint(QPointF windowPoint) const;

@@ -128,3 +128,14 @@ TEST(GVCanvasTracking, AutoscrollIsThrottledToThirtyTimesASecond) {
     EXPECT_FALSE(
         w.canvas->autoscroll(GVEvent(ns::Event::mouseEvent(ns::Event::LeftMouseUp, {}, 0, 0, nullptr))));
 }
+
+TEST(GVCanvasTracking, LayersLoopThroughTheCanvasServices) {
+    CanvasWindow w(QSizeF(40, 30));
+    w.canvas->queEventOfType(ns::Event::LeftMouseDragged)->setCanvasLocation(QPointF(7.6, 8.2));
+    GVLayerCanvasServices &services = *w.canvas;
+    QPointF point;
+    auto event = services.nextTrackingEventMatchingMask(kDragOrUp, &point, 1 | 2);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->type(), ns::Event::LeftMouseDragged);
+    EXPECT_EQ(point, QPointF(7, 8));
+}
