@@ -1,5 +1,7 @@
 #include "GVStartup.h"
 
+#include "document/GVDocumentExportServices.h"
+#include "document/GVPasteboardHelper.h"
 #include "filters/GVFilterFrame.h"
 #include "filters/GVMarchingAntsFilter.h"
 #include "filterstack/GVZaredaFilter.h"
@@ -23,4 +25,8 @@ void GVRegisterAtStartup() {
     GVSVGRegisterPathData();
     // The document opens PSD files through the entry the PSD reader and writer install.
     KLPSDRegister();
+    // Layers reach the open documents, the decoders and native files for pastes and drops.
+    GVInstallClipboardServices();
+    // Layers write their files through the document's image encoder and native file writer.
+    GVInstallDocumentExportServices();
 }

@@ -3,6 +3,7 @@
 // makes every registration before any document opens and runs the launch sequence.
 #include "GVStartup.h"
 #include "ae/AppleEvent.h"
+#include "dialogs/GVDialogs.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
@@ -30,6 +31,8 @@ int main(int argc, char **argv) {
     GVRegisterAtStartup();
     // Documents open in document windows.
     GVRegisterWindowClasses();
+    // New Image, Image Size, Canvas Size and the progress sheet.
+    GVInstallDialogs();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
     GVInstallEventHandlers(*delegate, defaults);

@@ -13,6 +13,8 @@
 #include "document/GVDocument.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
+#include "ns/UserDefaults.h"
+#include "shell/GVDefaults.h"
 
 #include <QApplication>
 #include <QFile>
@@ -47,6 +49,9 @@ struct Scene {
 
     Scene() {
         GVRegisterAtStartup();
+        // The program's registered preferences (the wide scrolling margin, layers scaled while they
+        // are composited below zoom 1).
+        ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
         document = GVDocument::create();
         document->makeWindowControllers();
         document->setCanvasSize(QSizeF(Width, Height));
@@ -106,6 +111,7 @@ Scene &scene() {
 void fullRepaintCached(benchmark::State &state, double scale) {
     Scene &s = scene();
     s.canvas->setScale(scale, true);
+    s.canvas->centerImageInScrollView();
     s.warm();
     const QRectF visibleCanvas = s.canvas->translateViewRectToCanvas(s.canvas->visibleRect());
     for (auto _ : state) {
@@ -142,6 +148,7 @@ void BM_ZoomChangeAtFit(benchmark::State &state) {
     Scene &s = scene();
     const double fit = s.canvas->scaleToFitSize();
     s.canvas->setScale(fit, true);
+    s.canvas->centerImageInScrollView();
     s.warm();
     bool up = false;
     for (auto _ : state) {

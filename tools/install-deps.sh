@@ -23,12 +23,16 @@ PACKAGES=(
   # graphics, colour and image codecs
   liblcms2-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
+  # PDF documents drawn by the platform layer
+  libcairo2-dev
   # path boolean operations
   libpolyclipping-dev
   # PSD read-back in the PSD tests
   python3-psd-tools
   # fast deflate for the native file's PNG rows
   libdeflate-dev
+  # text recognition in bitmap layers (English language data)
+  tesseract-ocr tesseract-ocr-eng libtesseract-dev
 )
 
 missing=()

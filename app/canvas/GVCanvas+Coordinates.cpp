@@ -220,6 +220,7 @@ QRectF GVCanvas::usableViewRectGettingDelta(QPointF *delta) const {
 
 void GVCanvas::fitToScrollView() {
     if (!document()) return;
+    fittedImageSize_ = imageSize();
     const QSizeF c = scaledCanvasBoundsPT().size();
     QSizeF s;
     ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
@@ -365,8 +366,9 @@ void GVCanvas::scrollViewDidSetFrame() {
     updateFrame();
     // Messages over the canvas follow it.
     if (QWidget *top = window())
-        for (QWidget *child : top->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (auto *message = dynamic_cast<KLPopMessageWindow *>(child)) message->centerInParent();
+        for (KLPopMessageWindow *message :
+             top->findChildren<KLPopMessageWindow *>(Qt::FindDirectChildrenOnly))
+            message->centerInParent();
 }
 
 void GVCanvas::viewDidScroll() {

@@ -164,7 +164,7 @@ void GVCanvas::mouseDownR(const GVEventPtr &event) {
         const QPointF p = canvasLocationFromGVEvent(*event);
         const QPointF floored(std::floor(p.x()), std::floor(p.y()));
         if (!document->canvasBounds().contains(floored)) {
-            setBackgroundColor(window_ ? window_->paletteFillColor() : QColor(0, 0, 0));
+            setBackgroundColor(window_ ? window_->fillColor() : QColor(0, 0, 0));
             return;
         }
     }

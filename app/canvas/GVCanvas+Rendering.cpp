@@ -198,6 +198,8 @@ bool GVCanvas::drawFrame(const QRectF &u, QImage &target) {
     ++drawEventCounter_;
     auto document = this->document();
     if (canvasDirtyRect_.width() < 0 || !document || target.isNull()) return false;
+    // The image changed size (a crop, a resize): the document view follows before drawing.
+    if (imageSize() != fittedImageSize_) fitToScrollView();
     auto drawing = GVDrawingContext::push();
     drawing->setDrawingInCanvas(true);
     drawing->setCanvasDrawRect(translateViewRectToCanvas(u));

@@ -31,12 +31,6 @@ int GVCanvas::selectionModeFromKeyboardFlagsAndPalette() const {
     return selectionModeFromKeys(held & Qt::ShiftModifier, held & Qt::AltModifier);
 }
 
-QRectF GVCanvas::selectionBounds() const {
-    if (hasSelection_ && selectionMaskLayer_) return selectionMaskLayer_->selectionBounds();
-    auto document = this->document();
-    return document ? document->canvasBounds() : QRectF();
-}
-
 void GVCanvas::clearSelection() {
     auto document = this->document();
     if (document) {

@@ -9,6 +9,8 @@
 #include "document/GVDocument.h"
 #include "foundation/KLBlockAnimation.h"
 #include "foundation/KLNSViewAdditions.h"
+#include "ns/Application.h"
+#include "ns/Event.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -81,16 +83,45 @@ QString GVCanvasScaleLabel(double scale) {
 }
 
 void GVCanvas::setCurrentEventForZoom(bool isMouseEvent, Qt::KeyboardModifiers modifiers, bool keyRepeat) {
-    eventIsMouse_ = isMouseEvent;
-    eventModifiers_ = modifiers;
-    eventKeyRepeat_ = keyRepeat;
+    zoomEvent_ = ZoomEvent{isMouseEvent, modifiers, keyRepeat};
+}
+
+GVCanvas::ZoomEvent GVCanvas::currentZoomEvent() const {
+    if (zoomEvent_) return *zoomEvent_;
+    ZoomEvent event;
+    const ns::Application *application = ns::Application::sharedApplication();
+    const ns::Event *current = application ? application->currentEvent() : nullptr;
+    if (!current) return event;
+    switch (current->type()) {
+    case ns::Event::LeftMouseDown:
+    case ns::Event::LeftMouseUp:
+    case ns::Event::RightMouseDown:
+    case ns::Event::RightMouseUp:
+    case ns::Event::MouseMoved:
+    case ns::Event::LeftMouseDragged:
+    case ns::Event::RightMouseDragged:
+    case ns::Event::ScrollWheel:
+    case ns::Event::OtherMouseDown:
+    case ns::Event::OtherMouseUp:
+    case ns::Event::OtherMouseDragged:
+        event.isMouse = true;
+        break;
+    case ns::Event::KeyDown:
+        event.keyRepeat = current->isARepeat();
+        break;
+    default:
+        break;
+    }
+    if (current->modifierFlags() & ns::Event::ControlKeyMask) event.modifiers |= Qt::ControlModifier;
+    return event;
 }
 
 void GVCanvas::setScale(double value, bool forceReset, bool keepFitToWindow) {
     if (!keepFitToWindow) shouldKeepScaleToFit_ = false;
     screenImageCache_.reset();
     double s = std::clamp(std::isnan(value) ? kMinimumScale : value, kMinimumScale, kMaximumScale);
-    if (eventIsMouse_ && (eventModifiers_ & Qt::ControlModifier)) s = double(std::ceil(float(s)));
+    const ZoomEvent event = currentZoomEvent();
+    if (event.isMouse && (event.modifiers & Qt::ControlModifier)) s = double(std::ceil(float(s)));
     if (!forceReset && std::abs(s - scale_) <= 1e-6) {
         updateScaleLabel();
         return;
@@ -137,7 +168,7 @@ void GVCanvas::updateScaleLabel() {
 
 void GVCanvas::smoothScale(double target, bool centerOnFinish, std::function<void()> finishHandler) {
     // Held zoom keys do not animate.
-    if (isCurrentEventKeyRepeat()) {
+    if (currentZoomEvent().keyRepeat) {
         setScale(target, false);
         return;
     }

@@ -60,6 +60,7 @@ GVCanvas::GVCanvas(QWidget *parent) : QWidget(parent), alive_(std::make_shared<i
 }
 
 GVCanvas::~GVCanvas() {
+    if (scrollView_ && scrollView_->resizeDelegate() == this) scrollView_->setResizeDelegate(nullptr);
     removeObserverTokens();
     notificationObservers_.clear();
     documentObservers_.clear();
@@ -319,6 +320,18 @@ bool GVCanvas::darkAppearance() const {
     return KLIsDarkMode();
 }
 
+QColor GVCanvas::paletteFillColor() const {
+    return window_ ? window_->fillColor() : GVLayerCanvasServices::paletteFillColor();
+}
+
+QColor GVCanvas::paletteStrokeColor() const {
+    return window_ ? window_->strokeColor() : GVLayerCanvasServices::paletteStrokeColor();
+}
+
+QRectF GVCanvas::selectionBounds() const {
+    return selectionMaskLayer_ ? selectionMaskLayer_->selectionBounds() : QRectF();
+}
+
 double GVCanvas::paletteThumbnailScailingFactor() const {
     return window_ ? window_->paletteBackingScaleFactor() : 1.0;
 }
@@ -330,11 +343,10 @@ void GVCanvas::rebuildRF() {
 
 void GVCanvas::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (!scrollView_) {
-        // A canvas outside a scroll view shows its whole frame.
-        fitToScrollView();
-        updateFrame();
-    }
+    // The visible part changed (the window, the rulers, the scrollers): the document view and the
+    // rendering view follow.
+    fitToScrollView();
+    updateFrame();
 }
 
 void GVCanvas::changeEvent(QEvent *event) {

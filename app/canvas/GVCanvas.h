@@ -104,6 +104,8 @@ public:
     // This canvas as the shared object the document and layers hold weakly; it expires with the canvas.
     std::shared_ptr<GVCanvas> sharedCanvas() const;
     GVCanvasScrollView *enclosingScrollView() const { return scrollView_; }
+    // The scroll view is being destroyed (and the canvas with it).
+    void forgetEnclosingScrollView() { scrollView_ = nullptr; }
 
     // ---- Derived sizes ----
     QSizeF imageSize() const;
@@ -204,8 +206,16 @@ public:
     bool shouldKeepScaleToFit() const { return shouldKeepScaleToFit_; }
     void setShouldKeepScaleToFit(bool flag) { shouldKeepScaleToFit_ = flag; }
     bool inSmoothScale() const { return inSmoothScale_; }
-    // The modifiers the zoom reads with the current event: Control during a mouse zoom rounds up.
+    // The current event as the zoom reads it: Control during a mouse zoom rounds up, a repeated key
+    // does not animate. The application's current event unless one is set here (scripts, tests).
+    struct ZoomEvent {
+        bool isMouse = false;
+        Qt::KeyboardModifiers modifiers;
+        bool keyRepeat = false;
+    };
     void setCurrentEventForZoom(bool isMouseEvent, Qt::KeyboardModifiers modifiers, bool keyRepeat = false);
+    void clearCurrentEventForZoom() { zoomEvent_.reset(); }
+    ZoomEvent currentZoomEvent() const;
 
     // ---- Rendering (the raster rendering view) ----
     void setupRenderingView();
@@ -331,6 +341,8 @@ public:
     }
     void setSelectionMaskLayer(const std::shared_ptr<GVSelectionMask> &mask);
     bool hasSelection() const override { return hasSelection_; }
+    // The selection mask's bounds; the zero rectangle without a mask.
+    QRectF selectionBounds() const override;
     void setHasSelection(bool flag) { hasSelection_ = flag; }
     bool hideSelection() const { return hideSelection_; }
     bool inQuickMask() const override { return inQuickMask_; }
@@ -391,6 +403,8 @@ public:
     bool isMainWindow() const override;
     bool darkAppearance() const override;
     double paletteThumbnailScailingFactor() const override;
+    QColor paletteFillColor() const override;
+    QColor paletteStrokeColor() const override;
     QRectF updateRectForGuideMove(qint64 from, qint64 to, bool vertical) const override;
     void setPreviewOptions(const QVariantMap &) override { rebuildDrawContext(); }
 
@@ -474,8 +488,6 @@ public:
     // (Option), 3 intersect (both); 0 without a selection.
     int selectionModeFromKeyboardFlagsAndPalette() const;
     int selectionModeFromKeys(bool shift, bool option) const;
-    // The mask's bounds with a selection, else the canvas bounds.
-    QRectF selectionBounds() const override;
     void clearSelection() override;
     void clearCanvasSelection() override;
     void checkAndClearSelectionIfEmpty();
@@ -595,7 +607,6 @@ private:
     void ensureCheckerboard();
     QImage checkerTile();
     std::shared_ptr<GVImageAccumulator> blitAccumulatorForExtent(const QRectF &extent, bool *fresh);
-    bool isCurrentEventKeyRepeat() const { return eventKeyRepeat_; }
     void applyTrackingOptions(QPointF location, QPointF *canvasPoint, int options);
     void createShapeLayerForPress(const GVEventPtr &event, int tool);
 
@@ -616,6 +627,7 @@ private:
     bool shouldKeepScaleToFit_ = false;
     std::shared_ptr<bool> smoothScaleCancel_;
     QRectF frame_;
+    QSizeF fittedImageSize_;
     QPointF gutter_;
     std::optional<QTransform> toViewTransform_;
     QPointF lastKnownCanvasCenterPoint_, savedLastKnownCanvasCenterPoint_, savedScrollPoint_;
@@ -623,9 +635,7 @@ private:
     bool needsToCenterOnTabReveal_ = false;
     double lastMagnifyTime_ = 0;
     QPointF magnifyMouseCanvasLocation_;
-    bool eventIsMouse_ = false;
-    bool eventKeyRepeat_ = false;
-    Qt::KeyboardModifiers eventModifiers_;
+    std::optional<ZoomEvent> zoomEvent_;
 
     // Rendering and the screen image.
     qint64 drawEventCounter_ = 0;

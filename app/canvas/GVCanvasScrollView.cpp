@@ -7,6 +7,7 @@
 
 #include "canvas/GVCanvas.h"
 #include "foundation/GVTheme.h"
+#include "ns/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -34,6 +35,8 @@ GVCanvasScrollView::GVCanvasScrollView(QWidget *parent) : QAbstractScrollArea(pa
 
 GVCanvasScrollView::~GVCanvasScrollView() {
     resizeDelegate_ = nullptr;
+    // The canvas is destroyed with the viewport, after this class's part of the object is gone.
+    if (auto *canvas = qobject_cast<GVCanvas *>(documentView_.data())) canvas->forgetEnclosingScrollView();
 }
 
 void GVCanvasScrollView::setDocumentView(QWidget *view) {
@@ -170,14 +173,19 @@ void GVCanvasScrollView::endLiveResizeNow() {
 bool GVCanvasScrollView::viewportEvent(QEvent *event) {
     // The document view handles its own events; the viewport only lays it out.
     if (event->type() == QEvent::Resize) layoutDocumentView();
-    if (event->type() == QEvent::Wheel) return false;
     return QAbstractScrollArea::viewportEvent(event);
 }
 
 void GVCanvasScrollView::wheelEvent(QWheelEvent *event) {
     // With Option (Alt) the wheel zooms: the document view gets the event instead of the scroll bars.
     if (event->modifiers() & Qt::AltModifier) {
-        if (documentView_) QCoreApplication::sendEvent(documentView_, event);
+        // The document view did not take it on its way here: hand it over once, never back and forth.
+        if (documentView_ && !forwardingWheel_) {
+            forwardingWheel_ = true;
+            QCoreApplication::sendEvent(documentView_, event);
+            forwardingWheel_ = false;
+        }
+        event->accept();
         return;
     }
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 8 : event->pixelDelta();
@@ -197,7 +205,38 @@ void GVCanvasScrollView::changeEvent(QEvent *event) {
     if (event->type() == QEvent::ThemeChange) updateFrameColor();
 }
 
+namespace {
+
+class GVSplitViewHandle : public QSplitterHandle {
+public:
+    GVSplitViewHandle(Qt::Orientation orientation, GVSplitView *parent)
+        : QSplitterHandle(orientation, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        auto *split = static_cast<GVSplitView *>(splitter());
+        QPainter painter(this);
+        painter.fillRect(split->dividerDrawingRect(rect()), palette().color(QPalette::Mid));
+    }
+};
+
+} // namespace
+
 GVSplitView::GVSplitView(Qt::Orientation orientation, QWidget *parent) : QSplitter(orientation, parent) {
     // Panes side by side (the platform's "vertical" split) get a 1-point divider.
     if (orientation == Qt::Horizontal) setHandleWidth(1);
+}
+
+QSplitterHandle *GVSplitView::createHandle() {
+    return new GVSplitViewHandle(orientation(), this);
+}
+
+QRect GVSplitView::dividerDrawingRect(const QRect &dividerRect) const {
+    const bool classic =
+        ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("canvasLayout")).toInt() == 0;
+    if (!classic || orientation() != Qt::Horizontal) return dividerRect;
+    // Counted from the bottom (y up), the divider starts at least 32 points up.
+    const int bottom = std::max(0, dividerRect.height() - 32);
+    return QRect(dividerRect.x(), dividerRect.y(), dividerRect.width(),
+                 std::min(dividerRect.height(), bottom));
 }

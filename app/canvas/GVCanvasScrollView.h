@@ -102,12 +102,20 @@ private:
     bool rulersVisible_ = false;
     bool inLiveResize_ = false;
     bool syncing_ = false;
+    bool forwardingWheel_ = false;
     QTimer liveResizeTimer_;
 };
 
-// The split view around the canvas: a 1-point divider when the panes sit side by side.
+// The split view around the canvas: a 1-point divider when the panes sit side by side. In the
+// classic window layout ("canvasLayout" 0) a divider between side-by-side panes stops 32 points above
+// the bottom, leaving the window's bottom bar undivided.
 class GVSplitView : public QSplitter {
     Q_OBJECT
 public:
     explicit GVSplitView(Qt::Orientation orientation, QWidget *parent = nullptr);
+    // The part of a divider that is drawn, in the divider's own coordinates.
+    QRect dividerDrawingRect(const QRect &dividerRect) const;
+
+protected:
+    QSplitterHandle *createHandle() override;
 };

@@ -79,9 +79,7 @@ public:
     virtual bool toolSwitcherKeyDown(const std::shared_ptr<GVEvent> &) { return false; }
     // The key the canvas did not use, with its whole character: digits, Tab, Escape; true when taken.
     virtual bool keyDownInCanvas(const std::shared_ptr<GVEvent> &, GVCanvas *) { return false; }
-    // The palette's fill colour and the active colour well's colour.
-    virtual QColor paletteFillColor() const { return QColor(0, 0, 0); }
-    virtual QColor paletteStrokeColor() const { return QColor(255, 255, 255); }
+    // Sets the active colour well's colour.
     virtual void setActiveColor(const QColor &) {}
     // The selection palette's mode: 0 new, 1 add, 2 subtract, 3 intersect.
     virtual int selectionMode() const { return 0; }
@@ -106,4 +104,7 @@ public:
     virtual void beginEditingNameForLayer(const std::shared_ptr<GVLayer> &) {}
     // The first responder of the window becomes the canvas.
     virtual void makeCanvasFirstResponder(GVCanvas *) {}
+    // The tool palette's fill and stroke colours.
+    virtual QColor fillColor() const { return QColor(0, 0, 0); }
+    virtual QColor strokeColor() const { return QColor(255, 255, 255); }
 };

@@ -60,7 +60,9 @@ void GVDuoColorWell::setActiveColorWell(int well) {
     update();
 }
 
-void GVDuoColorWell::swapActiveColorWell() { setActiveColorWell(wellFocusState_ == StrokeWell ? FillWell : StrokeWell); }
+void GVDuoColorWell::swapActiveColorWell() {
+    setActiveColorWell(wellFocusState_ == StrokeWell ? FillWell : StrokeWell);
+}
 
 void GVDuoColorWell::setActiveColor(const cg::Color &color) {
     if (wellFocusState_ == StrokeWell)
@@ -109,7 +111,9 @@ void GVDuoColorWell::mousePressEvent(QMouseEvent *event) {
     if (delegate_) delegate_->colorWellWantsPicker(this, well, activeColor());
 }
 
-GVMiniDuoColorSwap::GVMiniDuoColorSwap(QWidget *parent) : QWidget(parent) { setFixedSize(16, 16); }
+GVMiniDuoColorSwap::GVMiniDuoColorSwap(QWidget *parent) : QWidget(parent) {
+    setFixedSize(16, 16);
+}
 
 void GVMiniDuoColorSwap::paintEvent(QPaintEvent *) {
     QPainter p(this);
@@ -120,7 +124,9 @@ void GVMiniDuoColorSwap::paintEvent(QPaintEvent *) {
     drawSwatch(p, QRectF(0, 0, side, side), stroke, false);
 }
 
-void GVMiniDuoColorSwap::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void GVMiniDuoColorSwap::mousePressEvent(QMouseEvent *event) {
+    event->accept();
+}
 
 void GVMiniDuoColorSwap::mouseReleaseEvent(QMouseEvent *event) {
     const QPointF centre = QRectF(rect()).center();

@@ -148,14 +148,13 @@ QByteArray GVDocument::bitmapUsingType(const QString &type, const QVariantMap &o
     properties.insert(io::kPropertyDepth, bitsPerComponent());
     properties.remove(io::kPropertyOrientation);
 
-    if (options.value(QStringLiteral("CMYK")).toBool()) {
-        GVLog(QStringLiteral("CMYK export is not supported yet; writing RGB"));
-    }
-    const cg::BitmapContextRef context = newContextRefUsingVisibleLayersIncludeShape(true, jpeg);
+    const bool cmyk = options.value(QStringLiteral("CMYK")).toBool();
+    const cg::BitmapContextRef context = cmyk ? newCMKYContextRefUsingVisibleLayers()
+                                              : newContextRefUsingVisibleLayersIncludeShape(true, jpeg);
     if (!context) return QByteArray();
     cg::ImageRef image = context->createImage();
     // Formats that can do without alpha get none when every pixel is opaque.
-    if ((jp2 || tiff || png || gif || heic) && !KLCGContextHasAlphaPixels(context))
+    if (!cmyk && (jp2 || tiff || png || gif || heic) && !KLCGContextHasAlphaPixels(context))
         if (cg::ImageRef opaque = imageWithoutAlpha(image)) {
             image = opaque;
             properties.insert(io::kPropertyHasAlpha, false);
@@ -193,9 +192,6 @@ QByteArray GVDocument::dataOfType(const QString &type, ns::Error *) {
             return QByteArray();
         }
     }
-    if (ns::TypeIdentifier::conformsTo(type, io::kTypePDF)) {
-        GVLog(QStringLiteral("Saving PDF is not supported yet"));
-        return QByteArray();
-    }
+    if (ns::TypeIdentifier::conformsTo(type, io::kTypePDF)) return PDFRepresentationWithOptions({});
     return bitmapUsingType(type, {});
 }

@@ -61,28 +61,9 @@ bool createTables(KLDatabase &database, int pageSize) {
     return database.commit();
 }
 
-QString cNumber(double value) {
-    // Whole numbers without decimals, others with up to six significant decimals; always C locale.
-    if (value == std::floor(value) && std::abs(value) < 1e15) return QString::number(qint64(value));
-    return QString::number(value, 'g', 12);
-}
-
 } // namespace
 
 // ---- Text forms -------------------------------------------------------------------------------------
-
-QString GVSizeString(QSizeF size) {
-    return QStringLiteral("{%1, %2}").arg(cNumber(size.width()), cNumber(size.height()));
-}
-
-QSizeF GVSizeFromString(const QString &text) {
-    static const QRegularExpression number(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
-    double values[2] = {0, 0};
-    int n = 0;
-    for (auto it = number.globalMatch(text); it.hasNext() && n < 2;)
-        values[n++] = it.next().captured().toDouble();
-    return QSizeF(values[0], values[1]);
-}
 
 QString GVStringFromNonColorMatchedColor(const QColor &color) {
     if (!color.isValid()) return QString();

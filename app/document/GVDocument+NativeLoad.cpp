@@ -133,6 +133,8 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path, ns::Err
                                                                : QStringLiteral("a newer"))
                   .arg(majorVersionOfOrviaFileUgradedFrom_));
 
+    // A folder remembered in the file is not trusted until the user confirms it for this file.
+    setSmartExportFolder(stringForAttribute(GVImageSmartExportURLTag), false);
     setShowsGrid(boolForAttribute(GVImageShowsGridTag));
     setGridDrawsDots(boolForAttribute(GVImageGridUsesDotsTag));
     setScalesGrid(boolForAttribute(GVImageScalesGridTag));

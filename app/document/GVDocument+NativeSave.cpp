@@ -145,7 +145,12 @@ bool GVDocument::writeToFile(const QString &path, const QString &type, SaveOpera
     if (isOrviaType(type)) {
         ok = gvwriteOrviaFileToURL(path, operation, error);
     } else if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("com.adobe.photoshop-image"))) {
-        if (error) *error = orviaError(4, QStringLiteral("Saving PSD files is not supported yet."));
+        // Layered PSD at 8 bits per channel; a deeper image asks first.
+        if (!shouldContinueAfterPSDDepthWarning()) {
+            if (error) *error = orviaError(6, QStringLiteral("The save was cancelled."));
+        } else {
+            ok = writePSDToURL(path, error);
+        }
     } else {
         const QByteArray data = dataOfType(type, error);
         if (data.isEmpty()) {
@@ -159,6 +164,9 @@ bool GVDocument::writeToFile(const QString &path, const QString &type, SaveOpera
         }
     }
     hasHadSuccessfulSave_ = ok;
+    // Smart layers follow only a successful save, and only into a folder confirmed on this machine.
+    if (ok && (operation == SaveOperationType::Save || operation == SaveOperationType::SaveAs))
+        smartExportAfterSave();
     if (ok) {
         if (!proposedSaveFileName_.isEmpty()) {
             proposedSaveFileName_.clear();
@@ -350,6 +358,8 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
         setAttributePropertyList(GVImageGuidesTag, guideDictionaries());
     else
         setAttribute(GVImageGuidesTag, QVariant());
+    setAttribute(GVImageSmartExportURLTag,
+                 smartExportFolder_.isEmpty() ? QVariant() : QVariant(smartExportFolder_));
     setAttribute(GVImageGuidesVisibleTag, int(showGuides_));
     setAttribute(GVImageGuidesLockedTag, int(lockGuides_));
     setAttribute(GVImageSnapsToGridTag, int(snapsToGrid_));

@@ -111,6 +111,11 @@ void GVDocument::setProgressSheetMaker(ProgressSheetMaker maker) {
     progressSheetMaker() = std::move(maker);
 }
 
+std::shared_ptr<GVProgressSheet> GVDocument::newProgressSheet() {
+    auto sheet = progressSheetMaker() ? progressSheetMaker()(*this) : nullptr;
+    return sheet ? sheet : std::make_shared<GVProgressSheet>();
+}
+
 ci::CIImagePtr GVDocument::superResolutionImageForLayer(const GVBitmapLayer &layer) const {
     auto context = GVActionContext::currentContext();
     if (!context) return nullptr;

@@ -2,8 +2,10 @@
 #include "document/GVWindowControllerInterface.h"
 
 #include "document/GVImage.h"
+#include "document/GVNewDocumentSize.h"
 #include "document/GVUndoManager.h"
 #include "foundation/GVLog.h"
+#include "foundation/GVSizeStrings.h"
 #include "foundation/KLFolders.h"
 #include "foundation/KLNSStringAdditions.h"
 #include "layers/GVGroupLayer.h"
@@ -28,35 +30,6 @@ namespace {
 
 ns::UserDefaults &defaults() {
     return ns::UserDefaults::standardUserDefaults();
-}
-
-// The platform's text form of a size, "{width, height}", read in the C locale. False for anything else.
-bool sizeFromString(const QString &text, QSizeF *size) {
-    QString inner = text.trimmed();
-    if (!inner.startsWith(QLatin1Char('{')) || !inner.endsWith(QLatin1Char('}'))) return false;
-    const QStringList parts = inner.mid(1, inner.size() - 2).split(QLatin1Char(','));
-    if (parts.size() != 2) return false;
-    bool okWidth = false, okHeight = false;
-    const double width = parts[0].trimmed().toDouble(&okWidth);
-    const double height = parts[1].trimmed().toDouble(&okHeight);
-    if (!okWidth || !okHeight) return false;
-    *size = QSizeF(width, height);
-    return true;
-}
-
-// The size offered to a new image: the last new image's size ("lastNewDocumentSize", each side at
-// least 1, 1600 by 1200 when a side is above 10000), else half the main screen in pixels.
-QSizeF bestSizeForNewDocument() {
-    QSizeF size;
-    if (sizeFromString(defaults().stringForKey(QStringLiteral("lastNewDocumentSize")), &size)) {
-        if (size.width() > 10000 || size.height() > 10000) return QSizeF(1600, 1200);
-        return QSizeF(std::max(1.0, size.width()), std::max(1.0, size.height()));
-    }
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QSizeF pixels = QSizeF(screen->size()) * screen->devicePixelRatio() * 0.5;
-        return QSizeF(std::ceil(pixels.width()), std::ceil(pixels.height()));
-    }
-    return QSizeF(800, 600);
 }
 
 // The default RGB colour space: the profile named by "DefaultRGBProfilePath" when it loads, else sRGB.
@@ -104,10 +77,10 @@ void GVDocument::init() {
 
     const QString directSize = defaults().stringForKey(QStringLiteral("directSize"));
     QSizeF size;
-    if (!directSize.isNull() && sizeFromString(directSize, &size)) {
+    if (!directSize.isNull() && GVReadSizeString(directSize, &size)) {
         canvasSize_ = size;
     } else {
-        canvasSize_ = bestSizeForNewDocument();
+        canvasSize_ = GVBestSizeForNewDocument();
     }
     // The preference sizes one new document only.
     if (defaults().objectForKey(QStringLiteral("directSize")).isValid())
@@ -172,8 +145,12 @@ GVWindowControllerFactory &windowControllerFactory() {
 }
 } // namespace
 
-void GVSetWindowControllerFactory(GVWindowControllerFactory factory) { windowControllerFactory() = std::move(factory); }
-const GVWindowControllerFactory &GVCurrentWindowControllerFactory() { return windowControllerFactory(); }
+void GVSetWindowControllerFactory(GVWindowControllerFactory factory) {
+    windowControllerFactory() = std::move(factory);
+}
+const GVWindowControllerFactory &GVCurrentWindowControllerFactory() {
+    return windowControllerFactory();
+}
 
 void GVDocument::makeWindowControllers() {
     if (windowControllerFactory() && !ownedWindowController_) {
@@ -203,6 +180,7 @@ void GVDocument::close() {
     isClosing_ = true;
     // Keeps the document alive through its own closing, whoever drops it meanwhile.
     auto keepAlive = shared_from_this();
+    removeSharedFiles();
     // The window goes with its document.
     if (auto controller = std::move(ownedWindowController_)) controller->documentWillClose();
     if (baseGroup_) baseGroup_->documentIsClosing();

@@ -3,6 +3,7 @@
 #include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
 #include "ci/CIImage.h"
+#include "ci/CIVector.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "ns/Dispatch.h"
@@ -20,6 +21,7 @@
 #include <optional>
 
 class GVCanvasGuide;
+class GVPSDDocumentRecord;
 class GVProgressSheet;
 class GVCanvasInterface;
 class GVSnapShapeInterface;
@@ -32,6 +34,9 @@ class GVLayer;
 class GVUndoManager;
 class KLDatabase;
 class QTimer;
+namespace ns {
+class Pasteboard;
+}
 class QWidget;
 
 extern const QString GVDocumentDidOpenNotification;
@@ -546,11 +551,235 @@ public:
     cg::ImageRef fusedFlattenedImage();
     // Renders the rectangle of the image in the document's pixel format and colour space.
     cg::ImageRef createCGImageFromCIImage(const ci::CIImagePtr &image, const QRectF &rect) const;
-    // Encoded data of a flat type; options "CMYK" (not supported here) and "Compression" (TIFF).
+    // Encoded data of a flat type; options "CMYK" (the CMYK composite) and "Compression" (TIFF).
     QByteArray bitmapUsingType(const QString &type, const QVariantMap &options);
     QByteArray BMPRepresentation();
     // The thumbnail size the native file uses for a canvas (only meaningful above 256 pixels).
     static QSize thumbnailSizeForCanvas(QSizeF canvas);
+
+    // ---- Paste (GVDocument+Paste.cpp) ----
+    // Pastes the general pasteboard and selects the layer made.
+    void paste();
+    // The same without the rich text of the general pasteboard's first item.
+    void pasteAsPlainText();
+    // Decides from the pasteboard's types what the paste makes: copies of layers, an image layer, a
+    // colour fill, layer styles; in quick mask the image goes into the selection. Answers the layer made
+    // or filled, or none.
+    std::shared_ptr<GVLayer> pasteReturningLayer(const ns::Pasteboard &pasteboard);
+    // The older entry point: logs once that it is retired, then pastes the general pasteboard.
+    std::shared_ptr<GVLayer> pasteReturningLayer();
+    // Pastes the general pasteboard as a layer centred on the selection and masked by it (an unlinked
+    // mask), then clears the selection. Nothing without a selection.
+    void pasteInto();
+    // Blends the pasteboard's image onto the selection mask (quick-mask paste).
+    void pasteToSelectionFromPasteboard(const ns::Pasteboard &pasteboard);
+    // The merged visible picture to the general pasteboard (GVPasteboardHelper).
+    void copyMerged();
+    // Copies the selected layers to the general pasteboard (GVPasteboardHelper).
+    void copyLayers();
+
+    // ---- Duplicate and new from selection (GVDocument+Duplicate.cpp) ----
+    // A new untitled document holding copies of everything (settings, guides, metadata, layers with
+    // new identifiers), marked as changed, without a window; none (logged, beep) on failure.
+    std::shared_ptr<GVDocument> copy();
+    // The copy registered with the document controller and given its window.
+    std::shared_ptr<GVDocument> duplicateImage();
+    QString defaultDraftName() const;
+    // A copy of the layer named "Copy of <name>" right above it.
+    std::shared_ptr<GVLayer> duplicateThisLayer(const std::shared_ptr<GVLayer> &layer);
+    // Duplicates the layers list's clicked row, else the current layer, else every selected layer, and
+    // selects the copies; answers the copy of a single layer.
+    std::shared_ptr<GVLayer> duplicateLayer();
+    // A new document of the current layer's selected pixels, at this document's resolution.
+    std::shared_ptr<GVDocument> makeUntitledImageFromSelection();
+    // A new canvas-sized bitmap layer above the current one holding its selected pixels in place; with
+    // cut they also go to the general pasteboard and are cleared from the source.
+    std::shared_ptr<GVBitmapLayer> newBitmapLayerFromSelectionShouldCut(bool cut);
+    void newLayerFromSelection();
+    void newLayerFromSelectionWithCut();
+    // A new document of this canvas size holding copies of the selected layers (a group once).
+    std::shared_ptr<GVDocument> newImageFromSelectedLayers();
+    // A new transparent bitmap layer of the size at the index of the current layer's group, named
+    // "Bitmap Layer <first free number>", one "Add Layer" step.
+    std::shared_ptr<GVBitmapLayer> addNewLayerAtIndex(size_t index, QSizeF size);
+    // ---- Save and folder panels (GVDocument+SavePanel.cpp) ----
+    // What a save or folder panel is asked and what it answers. The panel is a non-native
+    // QFileDialog (so that an accessory fits); tests and scripts replace the runner.
+    struct SavePanelRequest {
+        QString title;
+        QString prompt;
+        QString directory;
+        QString proposedName;
+        QStringList nameFilters;
+        QString defaultSuffix;
+        bool chooseDirectory = false;
+        // An accessory check box ("Always export when saving"); no box when the title is empty.
+        QString checkBoxTitle;
+        bool checkBoxState = false;
+        // Filled in by the panel.
+        QString selectedNameFilter;
+    };
+    // Runs the panel; answers the chosen path, empty when the user cancelled.
+    using SavePanelRunner = std::function<QString(SavePanelRequest &request)>;
+    static void setSavePanelRunner(SavePanelRunner runner);
+    static QString runSavePanel(SavePanelRequest &request);
+
+    // The save-options accessory of a panel: the chosen type and the options for writing. The
+    // export subsystem installs its own through setSaveOptionsControllerFactory; until then a basic
+    // one offers the types the image writers know as name filters and the options
+    // {"applyLayerFilters": YES, "applyMask": YES}.
+    class SaveOptionsController {
+    public:
+        virtual ~SaveOptionsController() = default;
+        virtual QString selectedFormatType() const = 0;
+        virtual void setSelectedFormatType(const QString &type) = 0;
+        virtual QVariantMap orviaBitmapOptions() const = 0;
+        virtual void setIsForExport(bool flag) = 0;
+        virtual bool isForExport() const = 0;
+        // Rebuilds the list of formats; options: "includePDF".
+        virtual void rebuildFormats(const QVariantMap &options) = 0;
+        // Puts its formats into the panel and reads the choice back after it ran.
+        virtual void commitToPanel(SavePanelRequest &request) = 0;
+        virtual void panelDidRun(const SavePanelRequest &request) = 0;
+    };
+    using SaveOptionsControllerFactory =
+        std::function<std::shared_ptr<SaveOptionsController>(GVDocument &document, SavePanelRequest &panel)>;
+    static void setSaveOptionsControllerFactory(SaveOptionsControllerFactory factory);
+    static std::shared_ptr<SaveOptionsController> saveOptionsControllerForDocument(GVDocument &document,
+                                                                                   SavePanelRequest &panel);
+    const std::shared_ptr<SaveOptionsController> &currentSaveController() const {
+        return currentSaveController_;
+    }
+    void setCurrentSaveController(std::shared_ptr<SaveOptionsController> controller) {
+        currentSaveController_ = std::move(controller);
+    }
+    const QString &lastFileTypeFromSaveController() const { return lastFileTypeFromSaveController_; }
+    // Save and Save As: prepareSavePanel(panel, false, nullptr).
+    bool prepareSavePanel(SavePanelRequest &panel) { return prepareSavePanel(panel, false, nullptr); }
+    // Starts the panel in the proposed folder, or the folder of "defaultSavePath" when that is an
+    // existing folder; proposes the name; installs the save-options accessory.
+    bool prepareSavePanel(SavePanelRequest &panel, bool forExport, const std::shared_ptr<GVLayer> &layer);
+    bool shouldRunSavePanelWithAccessoryView() const { return false; }
+    QString fileTypeFromLastRunSavePanel() const;
+    // The accessory's format changed: a save panel remembers it (observers of
+    // "fileTypeFromLastRunSavePanel" are told); an export panel leaves it alone.
+    void saveOptionsControllerPanelDidChangeFormat(SaveOptionsController &controller);
+    void saveOptionsControllerPanelDidBecomeInvisible(SaveOptionsController &) {
+        currentSaveController_.reset();
+    }
+    // Flat types lose the layers; "orvia", "psd", the native type and PSD are layered. An empty type
+    // asks about the document's own file type.
+    bool isFlatFileType(const QString &type = QString()) const;
+    // The "Your layers will be lost" alert; false for Cancel.
+    bool shouldContinueAfterLayersWarning();
+    // Opens the export window through the export subsystem's hook; nothing until one is installed.
+    void exportAction() { exportForWeb(); }
+    void exportForWeb();
+    using WebExportHook = std::function<std::shared_ptr<void>(GVDocument &document)>;
+    static void setWebExportHook(WebExportHook hook);
+    std::shared_ptr<void> exportForWebViaTestScript();
+    // The file handed to sharing services: a PNG of the picture in the folder of the undo package,
+    // named after the document ("<stem>.png"), else the proposed name, else "Share Service N.png".
+    // Removed when the document closes. Empty when it cannot be written.
+    QStringList sharingItems();
+    // The process-wide count of share files so far (tests reset it).
+    static int &shareFileCounter();
+    void removeSharedFiles();
+
+    // ---- Layer export (GVDocument+LayerExport.cpp) ----
+    void layerExportAction();
+    void exportAllLayersAction();
+    // Every layer as PNG into the folder, masks as files of their own.
+    void exportAllLayersToFolder(const QString &folder);
+    // The layers of the group, depth first, each as "<name>.<extension>" (and "<name> mask.<extension>"
+    // when "applyMask" is off); names are unique within one run ("Name 2.png") and never leave the
+    // folder. Failures are logged and the run goes on. Answers the number of files written.
+    int exportLayersInGroup(const std::shared_ptr<GVGroupLayer> &group, const QString &type,
+                            const QString &folder, const QVariantMap &options);
+    QString fileNameExtensionForType(const QString &type, SaveOperationType operation) const;
+    bool fileNameExtensionWasHiddenInLastRunSavePanel() const { return false; }
+
+    // ---- Document export with encoder options (GVDocument+Export.cpp) ----
+    cg::BitmapContextRef newCMKYContextRefUsingVisibleLayers();
+    // The base group's mixed PDF ("dpi" in the options, else the document's resolution).
+    QByteArray PDFRepresentationWithOptions(const QVariantMap &options);
+    bool writePDFToURL(const QString &path, ns::Error *error = nullptr);
+    // One image per visible bitmap or shape layer (its groups not consulted) in a GIF, PNG or TIFF
+    // container; "@compositetop" layers are no frames, the last is drawn over every frame. Options:
+    // "fps" (the delay of every frame in seconds), "props", "addMatte" and "matteColor".
+    QByteArray multiPageImageRepresentation(const QString &containerType, const QVariantMap &options);
+    QByteArray multipageTIFFRepresentationWithOptions(const QVariantMap &options);
+    QByteArray animatedGifRepresentationWithOptions(const QVariantMap &options);
+    QByteArray animatedPNGRepresentationWithOptions(const QVariantMap &options);
+    // Script entries: the top-level layers as an endless GIF (0.02 s a frame, no filters) and the
+    // composite as TIFF.
+    void writeAnimatedGIFToPath(const QString &path);
+    void writeTestCompositeToPath(const QString &path);
+    // Layered PSD at 8 bits per channel (deeper documents are reduced, with a log line).
+    QByteArray layeredPSDRepresentation();
+    bool writePSDToURL(const QString &path, ns::Error *error = nullptr);
+    // Asked before saving a deeper document as PSD (suppressible); false for Cancel.
+    bool shouldContinueAfterPSDDepthWarning();
+    QByteArray SVGRepresentation(ns::Error *error = nullptr);
+    bool writeSVGToURL(const QString &path, ns::Error *error = nullptr);
+    // The data of the types the document builds itself; empty for flat types.
+    QByteArray dataForImageEncoder(const QString &type, const QVariantMap &options);
+    static QString massageUTIToValidType(const QString &type);
+    // The extension an export panel proposes ("jpg" and "tif" with "shortExtensions").
+    static QString exportFileExtensionForType(const QString &type);
+    static QString supportAddress();
+    void exportWithEncoderAction(const QVariant &representedObject);
+    void askToExportWithEncoderOptions(const QVariantMap &options);
+    // Encodes and writes in the background; a failure is shown as "Could Not Export" and leaves no
+    // file, a cancelled export writes nothing. The completion runs on the main thread.
+    using ExportCompletion = std::function<void(bool ok, const ns::Error &error)>;
+    void writeToURL(const QString &path, const QVariantMap &options, ExportCompletion completion);
+
+    // ---- Smart-layer export (GVDocument+SmartExport.cpp) ----
+    void smartLayerExportToDirectoryURL(const QString &folder);
+    // The folder command: asks for a folder, remembers it when "Always export when saving" is on.
+    void smartLayerExportAction();
+    const QString &smartExportFolder() const { return smartExportFolder_; }
+    // Remembers the folder (empty forgets it); `confirmed` when chosen on this machine.
+    void setSmartExportFolder(const QString &folder, bool confirmed);
+    // After a successful save: exports into the remembered folder, once the user has confirmed a
+    // folder that came from the file.
+    void smartExportAfterSave();
+
+    // ---- User coordinates and automation (GVDocument+Automation.cpp) ----
+    QRectF convertRectToUserCoordinates(const QRectF &rect) const;
+    QRectF convertRectToInternalCoordinates(const QRectF &rect) const {
+        return convertRectToUserCoordinates(rect);
+    }
+    QPointF convertPointToUserCoordinates(QPointF point) const;
+    QPointF convertPointToInternalCoordinates(QPointF point) const {
+        return convertPointToUserCoordinates(point);
+    }
+    std::shared_ptr<const ci::CIVector>
+    convertVectorToUserCoordinates(const std::shared_ptr<const ci::CIVector> &vector) const;
+    std::shared_ptr<const ci::CIVector>
+    convertVectorToInternalCoordinates(const std::shared_ptr<const ci::CIVector> &vector) const {
+        return convertVectorToUserCoordinates(vector);
+    }
+    double convertYOffsetToUserCoordinates(double offset) const;
+    double convertYOffsetToInternalCoordinates(double offset) const {
+        return convertYOffsetToUserCoordinates(offset);
+    }
+    // Scales the longer side to the length (a square by its width).
+    void scaleImageToSizeAutomator(double pixels);
+    // The workflow's scale command: "scaleAmount" with "scaleTag" 0 (longest side), 1 (percent),
+    // 2 (width) or 3 (height); any other tag is logged.
+    void scaleAutomatorCommand(const QVariantMap &options);
+    // Applies a saved filter preset to the current layer; "Preset Not Found" when there is none.
+    void automatorCallFilterPreset(const QString &name);
+    // The filter palette applies the named preset to the current layer; false when it knows none.
+    using FilterPresetHook = std::function<bool(GVDocument &document, const QString &name)>;
+    static void setFilterPresetLookupHook(FilterPresetHook hook);
+    // Writes the image into a folder: "folderPath" (or "bookmarkData", a stored path record),
+    // "fileName" (one name: no separators, not "." or ".."), "uti" (PNG), "compressionQuality",
+    // "CMYK", "closeWhenFinished" (closes only a document without unsaved changes). False with the
+    // error when refused or when writing fails.
+    bool exportAutomator(const QVariantMap &options, ns::Error *error = nullptr);
 
     // ---- Layer arrangement and merging (GVDocument+Arrangement.cpp) ----
     // Every command that changes the tree leaves the undo steps of the group operations it uses, so one
@@ -667,6 +896,8 @@ public:
     // job keeps its progress in a sheet that shows nothing.
     using ProgressSheetMaker = std::function<std::shared_ptr<GVProgressSheet>(GVDocument &document)>;
     static void setProgressSheetMaker(ProgressSheetMaker maker);
+    // A new sheet from the installed maker (one that shows nothing without it).
+    std::shared_ptr<GVProgressSheet> newProgressSheet();
     // Ends the active on-canvas operation and opens the image-size sheet (installed by the dialogs).
     void scaleImage();
     static void setScaleImageSheetHook(DocumentSheetHook hook);
@@ -797,6 +1028,12 @@ private:
     QUrl proposedSaveDirectoryURL_;
     QUrl lastExportedDirectoryURL_;
     QString proposedSaveUTI_;
+    std::shared_ptr<SaveOptionsController> currentSaveController_;
+    QString lastFileTypeFromSaveController_;
+    QStringList sharedFiles_;
+    QString smartExportFolder_;
+    bool smartExportFolderConfirmed_ = false;
+    std::shared_ptr<GVPSDDocumentRecord> layeredPSDDocument(ns::Error *error);
     QString undoActionName_;
     qint64 majorVersionOfOrviaFileUgradedFrom_ = 0;
     quint64 currentSavingOperationTypeKL_ = ~quint64(0);

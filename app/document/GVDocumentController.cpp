@@ -61,6 +61,17 @@ std::shared_ptr<GVDocument> GVDocumentController::makeDocumentForType(const QStr
     return document;
 }
 
+std::shared_ptr<GVDocument> GVDocumentController::makeUntitledDocumentOfType(const QString &type,
+                                                                             ns::Error *error) {
+    if (documentClassForType(type) != QLatin1String("GVDocument")) {
+        if (error)
+            *error = ns::Error(QStringLiteral("NSCocoaErrorDomain"), 256,
+                               QStringLiteral("Orvia cannot make documents of the type “%1”.").arg(type));
+        return nullptr;
+    }
+    return makeDocumentForType(type);
+}
+
 std::shared_ptr<GVDocument>
 GVDocumentController::makeUntitledDocumentWithCGImage(const cg::ImageRef &source) {
     if (!source) return nullptr;

@@ -35,6 +35,9 @@ public:
     std::shared_ptr<GVDocument> makeUntitledDocumentWithSize(QSizeF size);
     std::shared_ptr<GVDocument> makeUntitledDocumentWithData(const QByteArray &data);
     std::shared_ptr<GVDocument> newDocumentWithCGImage(const cg::ImageRef &image);
+    // A new empty untitled document of the type (sized by "directSize" or the proposed size); none
+    // with the error when the type is not one of the image types.
+    std::shared_ptr<GVDocument> makeUntitledDocumentOfType(const QString &type, ns::Error *error = nullptr);
     std::shared_ptr<GVDocument> newDocumentWithCIImage(const ci::CIImagePtr &image);
     std::shared_ptr<GVDocument> newDocumentWithImageData(const QByteArray &data);
 

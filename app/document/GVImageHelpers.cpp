@@ -77,14 +77,15 @@ QRectF rectFromString(const QString &text) {
 QString formatForType(const QString &type) {
     if (type == io::kTypeTIFF) return QStringLiteral("image/tiff");
     if (type == io::kTypePDF) return QStringLiteral("application/pdf");
+    if (type == io::kTypePNG) return QStringLiteral("image/png");
     return type;
 }
 
-// The first of the offered types in the order of preference: a file URL, TIFF, PDF (and, when asked,
-// shape-layer graphics). Empty when none is there.
+// The first of the offered types in the order of preference: a file URL, TIFF, PNG (what programs here
+// often offer alone), PDF (and, when asked, shape-layer graphics). Empty when none is there.
 QString firstOfferedType(const QMimeData *pasteboard, bool withShapes) {
     if (pasteboard->hasUrls()) return QStringLiteral("public.file-url");
-    for (const QString &type : {io::kTypeTIFF, io::kTypePDF})
+    for (const QString &type : {io::kTypeTIFF, io::kTypePNG, io::kTypePDF})
         if (pasteboard->hasFormat(formatForType(type))) return type;
     if (withShapes && pasteboard->hasFormat(GVShapeLayerPasteboardType)) return GVShapeLayerPasteboardType;
     return {};

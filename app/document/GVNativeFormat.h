@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cg/Image.h"
+#include "foundation/GVSizeStrings.h"
 
 #include <QColor>
 #include <QSizeF>
@@ -80,9 +81,7 @@ void GVSetAutosaveBehavior(int behavior);
 // Whether documents of the type autosave in place under the current behaviour.
 bool GVAutosavesType(const QString &type);
 
-// The text forms of sizes, "{w, h}", written and read in the C locale; missing numbers read as 0.
-QString GVSizeString(QSizeF size);
-QSizeF GVSizeFromString(const QString &text);
+// The text forms of sizes ("{w, h}") are GVSizeString and GVSizeFromString of foundation/GVSizeStrings.h.
 // Writes `bytes` to a new file beside `path` and renames it over `path` (which is untouched on failure).
 bool GVWriteDataReplacingFile(const QByteArray &bytes, const QString &path, ns::Error *error = nullptr);
 // A new path in the folder of `path` for a file that will replace it.

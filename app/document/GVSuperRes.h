@@ -73,3 +73,7 @@ private:
     mutable std::mutex mutex_;
     QMap<QString, ci::CIImagePtr> userInfo_;
 };
+
+// Posted (on the main thread) when the super-resolution model has been downloaded.
+inline const QString GVAssetDownloadUtilsModelDidDownloadNotification =
+    QStringLiteral("GVAssetDownloadUtilsModelDidDownloadsNotification");

@@ -25,8 +25,9 @@ class GVBitmapLayer;
 class KLDatabase;
 class GVLayerCanvasServices;
 namespace ns {
+class Error;
 class Pasteboard;
-}
+} // namespace ns
 
 // Attribute names of a bitmap layer's rows in the native file.
 extern const QString GVBitmapLayerFrameTag;                         // "frame"
@@ -45,6 +46,13 @@ extern const QString GVBitmapLayerShouldIgnoreSelectionOnRotateKey; // "ignoreSe
 extern const QString GVBitmapLayerCopyFramePasteboardType; // "GVBitmapLayerCopyFramePasteboardType"
 extern const QString GVLayerSessionIdPasteboardTypeUTI;    // "com.kestrelloom.orvia.sessionid"
 extern const QString GVDocumentSessionIdPasteboardType;    // "GVDocumentSessionIdPasteboardType"
+
+// The error domain of text recognition, and its codes.
+extern const QString GVTextRecognitionErrorDomain; // "GVTextRecognitionErrorDomain"
+enum class GVTextRecognitionError { EngineUnavailable = 1, NoImage = 2 };
+// The folder holding the recognition engine's language data; an empty path restores the engine's own
+// default. Tests point it elsewhere.
+void GVSetTextRecognitionDataPath(const QString &path);
 
 // The largest width or height a bitmap layer takes from a file (native rows and legacy dictionaries),
 // and the largest pixel memory such a layer may need; larger sizes are refused before anything is
@@ -525,6 +533,21 @@ public:
     // step; any other kind beeps and changes nothing (false).
     bool pasteLayerOnTop(const std::shared_ptr<GVLayer> &other);
     void pasteOnLayer(const std::shared_ptr<GVLayer> &other);
+
+    // ==== Clipboard replacement and text recognition (GVBitmapLayer+Text.cpp) ====
+    // Replaces the layer's image with the image on the general pasteboard (at the canvas origin);
+    // false, changing nothing, when the pasteboard holds no image.
+    bool pasteAndReplace();
+    // The text the recognition engine reads in the layer's own pixels (the selected part when the
+    // canvas has a selection; filters and mask are not applied): the recognised lines, top first,
+    // joined by "\n". A null string when no text was found, or when the engine failed; a failure
+    // fills the error (GVTextRecognitionErrorDomain) while "no text" leaves it untouched. Runs on the
+    // calling thread.
+    QString bitmapToText(ns::Error *error = nullptr);
+    // Puts the recognised text on the general pasteboard as plain text and tells the user on the
+    // canvas; with no text (or a failure) the pasteboard is left as it was and the message says why.
+    // Answers the text put on the pasteboard (null when none).
+    QString copyBitmapTextToClipboardAsString();
 
     // ==== Script and test additions (GVBitmapLayer+Scripting.cpp) ====
     void setDrawDeltaX(double x, double y);

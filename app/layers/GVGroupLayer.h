@@ -8,13 +8,16 @@
 #include <QPointF>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class GVBitmapLayer;
 class GVRenderFarm;
 namespace ns {
 class Error;
-}
+class Pasteboard;
+class Menu;
+} // namespace ns
 
 // Posted by groups around insertions and removals.
 extern const QString GVLayerCountChangeNotification;           // object: the document
@@ -331,7 +334,106 @@ public:
     void setPreviewColorProfileChanges(const QVariantMap &changes) override;
     std::shared_ptr<GVLayer> copy() const override;
 
+    // ==== Insertion from files, pasteboards and drags (GVGroupLayer+Insertion.cpp) ====
+    // A new bitmap layer of the image (a bitmap image, else the lazy one) at the index of the receiver
+    // (GVNotFoundIndex: just above the document's current layer), named (a null name: "Bitmap Layer
+    // <top-level count + 1>"), inserted with undo and selected.
+    std::shared_ptr<GVBitmapLayer> insertCGImage(const cg::ImageRef &image, const ci::CIImagePtr &lazy,
+                                                 size_t index, const QString &name);
+    std::shared_ptr<GVBitmapLayer> insertCGImage(const cg::ImageRef &image, size_t index,
+                                                 const QString &name) {
+        return insertCGImage(image, nullptr, index, name);
+    }
+    std::shared_ptr<GVBitmapLayer> insertCIImage(const ci::CIImagePtr &image, size_t index,
+                                                 const QString &name) {
+        return insertCGImage(nullptr, image, index, name);
+    }
+    // The image of a file as a new layer; none (logged) when the file gives no image.
+    std::shared_ptr<GVBitmapLayer> insertImageWithPath(const QString &path, size_t index,
+                                                       const QString &name);
+    // The same, named after the file without its extension.
+    std::shared_ptr<GVBitmapLayer> insertLayerWithImagePath(const QString &path, size_t index);
+    // New layers from a pasteboard or a drop: copies of live layers named by session identifiers,
+    // files (native documents give copies of their layers), or image data. The drop point is in canvas
+    // coordinates (none for a paste; x < 0 for the layers list: centred on the canvas); with centring
+    // the image's middle lands on it. Answers the last layer made, or none.
+    std::shared_ptr<GVLayer> insertImageFromPasteboard(const ns::Pasteboard &pasteboard, size_t index,
+                                                       std::optional<QPointF> dropPoint,
+                                                       bool centerOnLocation);
+    // Puts the group's flattened image (of the selection, else of the crop frame, else of the canvas)
+    // on the pasteboard as TIFF with the document's metadata, and, without a selection, the group's
+    // session identifier. False when no image can be made.
+    bool copyToPasteboard(ns::Pasteboard &pasteboard);
+    // Copies to the general pasteboard.
+    void copyAction() override;
+    // ---- Scripting, menus, PDF and smart export (GVGroupLayer+Export.cpp) ----
+    // The children as scripts see them (index 0 is the bottom-most child).
+    const std::vector<std::shared_ptr<GVLayer>> &scriptingLayers() const { return layers_; }
+    // The direct children of the class or a subclass ("GVLayer", "GVBitmapLayer", ...), in order.
+    std::vector<std::shared_ptr<GVLayer>> scriptingLayersOfClass(const QString &className) const;
+    std::vector<std::shared_ptr<GVLayer>> scriptingBitmapLayers() const {
+        return scriptingLayersOfClass(QStringLiteral("GVBitmapLayer"));
+    }
+    std::vector<std::shared_ptr<GVLayer>> scriptingGroupLayers() const {
+        return scriptingLayersOfClass(QStringLiteral("GVGroupLayer"));
+    }
+    std::vector<std::shared_ptr<GVLayer>> scriptingShapeLayers() const {
+        return scriptingLayersOfClass(QStringLiteral("GVShapeLayer"));
+    }
+    // The index is a position in the whole child list, whichever collection the script named.
+    void insertInScriptingLayers(const std::shared_ptr<GVLayer> &layer, size_t index);
+    void insertInScriptingBitmapLayers(const std::shared_ptr<GVLayer> &layer, size_t index) {
+        insertInScriptingLayers(layer, index);
+    }
+    void insertInScriptingGroupLayers(const std::shared_ptr<GVLayer> &layer, size_t index) {
+        insertInScriptingLayers(layer, index);
+    }
+    void insertInScriptingShapeLayers(const std::shared_ptr<GVLayer> &layer, size_t index) {
+        insertInScriptingLayers(layer, index);
+    }
+    // The object of a script's make command: a plain layer is a canvas-sized bitmap layer of this
+    // group's document; without a "layerName" property it is named "Layer created from AppleScript".
+    // None for a class scripts cannot make here.
+    std::shared_ptr<GVLayer> newScriptingObjectOfClass(QString className, const QString &key,
+                                                       const QVariant &contents,
+                                                       const QVariantMap &properties);
+    // Where a script's image insertion lands: the index clamped to 0…child count, the top when none.
+    size_t scriptingInsertionIndex(const QVariant &index) const;
+    // Every child, bottom first, appends its drawing code.
+    void writeCodeToString(QString &code) override;
+    // One item per child, top first, titled with its name ("Unknown" without one), with the child's
+    // identifier as represented object and "selectLayerFromContextMenuAction:" as action; a group's
+    // item has a submenu of its own children.
+    void addLayersToMenu(ns::Menu *menu);
+    void replaceOccurrencesOfString(const QString &from, const QString &to) override;
+    void setTextBoxContentsTo(const QString &text, const QString &metaID, const QString &format) override;
+    void replaceImageFrameWithImage(const std::shared_ptr<const ci::CIImage> &image,
+                                    const QString &metaID) override;
+    QString description() const override;
+    QString descriptionForSupportWithIndent(int indent) const override;
+    // Writes the tree to standard output, one line per layer, children indented by a blank.
+    void printTreeWithPrefix(const QString &prefix) const;
+    // Whether the group can be written as a pure vector PDF: every visible child is a shape layer or
+    // such a group, in normal mode, without a shown filter chain.
+    bool layersCanExportAsCleanPDF() const;
+    // A page of the canvas size in points with the group drawn as vectors.
+    QByteArray PDFRepresentation();
+    // A page of the canvas at the document's resolution (or "dpi"), bitmap layers as images; empty
+    // for a resolution of 0.5 or less.
+    QByteArray mixedPDFRepresentationWithOptions(const QVariantMap &options);
+    // A clean group asked for PDF is written as vectors; anything else as a rendering of the layer.
+    bool exportToURL(const QUrl &url, const QString &type, ns::Error *error,
+                     const QVariantMap &options) override;
+    // The opaque frame of an "@frame"/"@bounds" bottom child.
+    bool getSmartExportFrame(QRectF *frame) override;
+    // Exports the group, then every child; an "@frame"/"@bounds" bottom child is hidden meanwhile
+    // without undo and gets its visibility back afterwards.
+    void smartLayerExportToURLDirectory(const QString &directory) override;
+    bool hasSmartLayers() const;
+    std::shared_ptr<GVLayer> firstLayerWithSmartExportName(const QString &name);
+
 private:
+    QByteArray renderPDF(const QRectF &mediaBox, QSizeF scale, int drawingMode);
     void postDocumentNotification(const QString &name);
 
     bool writeWalk(KLDatabase &database);

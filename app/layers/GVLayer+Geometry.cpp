@@ -2,6 +2,7 @@
 // transforms and the canvas's events: the mask, the filter chain's positions and the smart-layer
 // export frame follow the document's crops, flips and scaling here; the kinds do their content.
 
+#include "foundation/GVGeometry.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
@@ -50,6 +51,8 @@ void GVLayer::canvasRotate(int) {
 void GVLayer::rotate(double angle) {
     const QRectF bounds = document_ ? document_->canvasBounds() : QRectF();
     rotate(angle, bounds.center(), {});
+    // The export frame turns with the layer about the canvas centre.
+    rotateSmartLayerExportFrameBy(angle);
 }
 
 void GVLayer::flipCanvasVertical() {
@@ -104,8 +107,10 @@ QRectF GVLayer::smartExportFrame() const {
 }
 
 void GVLayer::setSmartExportFrame(const QRectF &frame) {
-    smartLayerExportSettings_.insert(smartExportFrameKey, GVBitmapLayerRectString(frame));
-    dirty_ = true;
+    // Through the setter, so that the change is undoable.
+    QVariantMap settings = smartLayerExportSettings_;
+    settings.insert(smartExportFrameKey, GVBitmapLayerRectString(frame));
+    setSmartLayerExportSettings(settings);
 }
 
 void GVLayer::offsetSmartLayerExportFrameBy(QPointF delta) {
@@ -115,6 +120,8 @@ void GVLayer::offsetSmartLayerExportFrameBy(QPointF delta) {
 
 void GVLayer::scaleSmartLayerExportFrameBy(double x, double y) {
     const QRectF frame = smartExportFrame();
-    if (!frame.isNull())
-        setSmartExportFrame(QRectF(frame.x() * x, frame.y() * y, frame.width() * x, frame.height() * y));
+    if (frame.isNull() || (x == 0 && y == 0)) return;
+    // Rounded outwards to whole pixels.
+    setSmartExportFrame(
+        GVIntegralRect(QRectF(frame.x() * x, frame.y() * y, frame.width() * x, frame.height() * y)));
 }

@@ -16,6 +16,7 @@
 
 #include <QTransform>
 #include <cmath>
+#include <cstring>
 
 const QString GVLayerBackgroundFillCIColorKey = QStringLiteral("backgroundColor");
 const QString GVLayerCompositeTopImageKey = QStringLiteral("compositeTopImage");
@@ -113,6 +114,19 @@ GVImageAccumulator::Ptr canvasAccumulator(const GVLayer &layer, const QRectF &ex
     if (!space) space = cg::ColorSpace::sRGB();
     const QVariantMap options = services ? services->contextOptions() : QVariantMap();
     return GVImageAccumulator::initWithExtent(extent, formatOfDepth(depth), space, options, false);
+}
+
+// A context that owns a copy of the buffer's pixels: the buffer's own drawing context points into
+// memory the buffer frees with itself, so it must not outlive the buffer.
+std::shared_ptr<cg::BitmapContext> ownedContextOf(const GVImageAccumulator::Ptr &accumulator) {
+    const cg::BitmapContextRef source = accumulator ? accumulator->drawableContext() : nullptr;
+    if (!source) return nullptr;
+    auto copy = cg::BitmapContext::create(source->format(), nullptr);
+    if (!copy) return nullptr;
+    const size_t rowBytes = std::min(copy->bytesPerRow(), source->bytesPerRow());
+    for (size_t row = 0; row < source->height(); ++row)
+        std::memcpy(copy->scanLine(row), source->constData() + row * source->bytesPerRow(), rowBytes);
+    return copy;
 }
 
 } // namespace
@@ -312,8 +326,7 @@ std::shared_ptr<GVImageAccumulator> GVLayer::imageAccumulatorWithOptions(const Q
 }
 
 std::shared_ptr<cg::BitmapContext> GVLayer::newCGContextWithOptions(const QVariantMap &options) {
-    auto accumulator = imageAccumulatorWithOptions(options);
-    return accumulator ? accumulator->drawableContext() : nullptr;
+    return ownedContextOf(imageAccumulatorWithOptions(options));
 }
 
 std::shared_ptr<cg::BitmapContext> GVLayer::newCGContextRenderedAtScale(double scale) {
@@ -335,7 +348,7 @@ std::shared_ptr<cg::BitmapContext> GVLayer::newCGContextRenderedAtScale(double s
         }
         if (image) accumulator->fastCopyImage(image, accumulator->extent());
     }
-    return accumulator->drawableContext();
+    return ownedContextOf(accumulator);
 }
 
 QRectF GVLayer::frameWithLayerStyles() {

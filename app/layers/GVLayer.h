@@ -28,6 +28,10 @@ class GVPSDLayerRecord;
 class KLDatabase;
 class GVImageAccumulator;
 class QMimeData;
+class QUrl;
+namespace ns {
+class Error;
+}
 namespace ns {
 class UndoManager;
 }
@@ -193,7 +197,8 @@ public:
     int styleChainSelectionBlendMode() const { return styleChainSelectionBlendMode_; }
     void setStyleChainSelectionBlendMode(int mode) { styleChainSelectionBlendMode_ = mode; }
     const QVariantMap &smartLayerExportSettings() const { return smartLayerExportSettings_; }
-    void setSmartLayerExportSettings(const QVariantMap &settings) { smartLayerExportSettings_ = settings; }
+    // Nothing when equal; otherwise undoable, marks the layer changed (GVLayer+SmartExport.cpp).
+    void setSmartLayerExportSettings(const QVariantMap &settings);
     const QVariantMap &previewColorProfileChanges() const { return previewColorProfileChanges_; }
     virtual void setPreviewColorProfileChanges(const QVariantMap &changes) {
         previewColorProfileChanges_ = changes;
@@ -398,6 +403,42 @@ public:
     void setSmartExportFrame(const QRectF &frame);
     void offsetSmartLayerExportFrameBy(QPointF delta);
     void scaleSmartLayerExportFrameBy(double x, double y);
+    // Replaces the frame by the bounding box of the frame turned by the angle (degrees) about the
+    // canvas centre; nothing without a frame or for |angle| <= 1e-6.
+    void rotateSmartLayerExportFrameBy(double angle);
+
+    // ---- Smart-layer export (GVLayer+SmartExport.cpp) ----
+    // Marked for export by its settings, or named like an image file (".png", ".jpg", ...).
+    bool isSmartLayer() const;
+    // The scales to write: the settings' list plus the "@Nx" scale of the name; 1 when empty.
+    QList<double> smartExportResolutions() const;
+    // The legacy export frame (a group's "@frame"/"@bounds" child); false when there is none.
+    virtual bool getSmartExportFrame(QRectF *) { return false; }
+    // The nearest "@background" sibling of this layer or of one of its groups; none when absent.
+    std::shared_ptr<GVLayer> smartExportBackgroundLayer() const;
+    // The name with the file-name and layer-name tokens replaced, as one file name inside a folder.
+    QString smartExportFileName(const QString &name) const;
+    // Writes this layer's files into the folder (the name-based form when the settings do not mark it
+    // for export); a group then asks its children. Failed writes are logged and skipped.
+    virtual void smartLayerExportToURLDirectory(const QString &directory);
+    void smartLayerExportToURLDirectoryLegacy(const QString &directory);
+
+    // ---- The layer as data and files (GVLayer+LayerFiles.cpp) ----
+    // Options: "uti" (the type), the lossy quality (over the preference "jpegCompression"), the TIFF
+    // "Compression", and the rendering options of newCGImageRefWithOptions. Empty on failure.
+    QByteArray bitmapWithOptions(const QVariantMap &options);
+    // The layer flattened onto white in the generic CMYK space at the canvas size and document depth.
+    cg::ImageRef newCMYKCGImageRef();
+    // The layer without filters or mask written with the image properties.
+    bool writeToFile(const QString &path, const QString &type, const QVariantMap &properties);
+    // Writes the layer as a file of the type: the native type as a one-layer document, "CMYK" as a
+    // CMYK picture over white, any other type (the flat-PDF type as PDF) encoded and written
+    // atomically, the error filled when that write fails.
+    virtual bool exportToURL(const QUrl &url, const QString &type, ns::Error *error,
+                             const QVariantMap &options);
+    // Encoded data of the layer with its filters; empty on failure.
+    virtual QByteArray layerDataForUTI(const QString &type);
+    QByteArray TIFFRepresentation();
 
     // ==== Mask (GVLayer+Mask.cpp) ====
     // Adds a white (or, with a selection, the selection's) canvas-sized mask, enabled and selected.

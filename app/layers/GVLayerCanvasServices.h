@@ -109,6 +109,11 @@ public:
     // Beeps (the desktop bell).
     virtual void beep();
 
+    // ---- Paste placement ----
+    // The canvas point at the middle of the canvas's visible area; NaN coordinates when the canvas
+    // cannot tell (then the canvas's own middle is used).
+    virtual QPointF canvasLocationInCenterOfScrollView() const { return QPointF(qQNaN(), qQNaN()); }
+
     // ---- What the document's layer and geometry commands ask of the canvas and its window ----
     // Lets the active on-canvas operation (an accessory) commit or cancel before the tree changes.
     virtual void askToCommitCurrentAccessory(bool /*forSave*/,

@@ -60,6 +60,8 @@ public:
         std::function<void()> setupCommandBar;
         std::function<void()> floatInspectorsPrefDidChange;
         std::function<void()> showNewDocumentController;
+        // Closes every open New Image window (the delegate's paste: after making a document).
+        std::function<void()> closeNewDocumentWindows;
     };
     static Hooks &hooks();
 
@@ -79,6 +81,12 @@ public:
     Q_INVOKABLE void hideWelcomeWindow(QObject *sender);
     void closeWelcomeWindow();
     Q_INVOKABLE void newDocumentFromClipboard(QObject *sender);
+    // ---- New Image (GVAppDelegate+NewDocument.cpp) ----
+    // File > New…: the New Image window (through hooks().showNewDocumentController).
+    Q_INVOKABLE void newDocument(QObject *sender);
+    // Paste with no document in front: a new document from the clipboard's image, and every New Image
+    // window closes.
+    Q_INVOKABLE void paste(QObject *sender);
     Q_INVOKABLE void reportABug(QObject *sender);
     void reportABugWithTitle(const QString &title, const QString &description);
     Q_INVOKABLE void showColorPaletteForActiveWell(QObject *sender);

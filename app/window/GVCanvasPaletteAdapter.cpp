@@ -7,7 +7,9 @@ void GVCanvasPaletteAdapter::showNotificationWithString(const QString &text, int
     if (canvas_) canvas_->showNotificationWithString(text, kind);
 }
 
-bool GVCanvasPaletteAdapter::hasSelection() const { return canvas_ && canvas_->hasSelection(); }
+bool GVCanvasPaletteAdapter::hasSelection() const {
+    return canvas_ && canvas_->hasSelection();
+}
 
 QRectF GVCanvasPaletteAdapter::selectionBounds() const {
     auto document = canvas_ ? canvas_->document() : nullptr;
@@ -18,7 +20,9 @@ void GVCanvasPaletteAdapter::clearSelection() {
     if (canvas_) canvas_->clearCanvasSelection();
 }
 
-double GVCanvasPaletteAdapter::scale() const { return canvas_ ? canvas_->scale() : 1; }
+double GVCanvasPaletteAdapter::scale() const {
+    return canvas_ ? canvas_->scale() : 1;
+}
 
 void GVCanvasPaletteAdapter::setScale(double scale) {
     if (canvas_) canvas_->setScale(scale);
@@ -32,7 +36,9 @@ void GVCanvasPaletteAdapter::smoothScaleCenterOnFinish(double scale, std::functi
     if (canvas_) canvas_->smoothScale(scale, true, std::move(finished));
 }
 
-double GVCanvasPaletteAdapter::scaleToFitSize() const { return canvas_ ? canvas_->scaleToFitSize() : 1; }
+double GVCanvasPaletteAdapter::scaleToFitSize() const {
+    return canvas_ ? canvas_->scaleToFitSize() : 1;
+}
 
 double GVCanvasPaletteAdapter::scaleToFitWidthOrHeight(bool byWidth) const {
     return canvas_ ? canvas_->scaleToFitWidthOrHeight(byWidth) : 1;
@@ -59,9 +65,14 @@ void GVCanvasPaletteAdapter::forgetCenterPointForScaling() {
 }
 
 QString GVCanvasPaletteAdapter::scaleFactor() const {
-    return canvas_ && !canvas_->scaleFactor().isEmpty() ? canvas_->scaleFactor() : GVPaletteCanvas::scaleFactor();
+    return canvas_ && !canvas_->scaleFactor().isEmpty() ? canvas_->scaleFactor()
+                                                        : GVPaletteCanvas::scaleFactor();
 }
 
-QString GVCanvasPaletteAdapter::renderInfo() const { return canvas_ ? canvas_->renderInfo() : QString(); }
+QString GVCanvasPaletteAdapter::renderInfo() const {
+    return canvas_ ? canvas_->renderInfo() : QString();
+}
 
-double GVCanvasPaletteAdapter::hiDPIScale() const { return canvas_ ? canvas_->retinaScale() : 1; }
+double GVCanvasPaletteAdapter::hiDPIScale() const {
+    return canvas_ ? canvas_->retinaScale() : 1;
+}

@@ -2,6 +2,7 @@
 
 #include "document/GVDocument.h"
 #include "foundation/KLEventAdditions.h"
+#include "ns/Menu.h"
 #include "ns/UserDefaults.h"
 #include "ns/Window.h"
 #include "window/GVWindowController.h"
@@ -20,9 +21,13 @@ GVDrawWindow::GVDrawWindow(GVWindowController *controller) : controller_(control
     qApp->installEventFilter(this);
 }
 
-GVDrawWindow::~GVDrawWindow() { qApp->removeEventFilter(this); }
+GVDrawWindow::~GVDrawWindow() {
+    qApp->removeEventFilter(this);
+}
 
-GVPaletteCanvas *GVDrawWindow::canvas() const { return controller_ ? controller_->canvas() : nullptr; }
+GVPaletteCanvas *GVDrawWindow::canvas() const {
+    return controller_ ? controller_->canvas() : nullptr;
+}
 
 bool GVDrawWindow::handleKeyPress(const QKeyEvent *event) {
     using E = KLEventAdditions;
@@ -45,6 +50,12 @@ bool GVDrawWindow::handleKeyPress(const QKeyEvent *event) {
 }
 
 bool GVDrawWindow::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this)
+            GVToolPaletteControllerWasKeyWindow =
+                QApplication::activeWindow() && QApplication::activeWindow()->inherits("GVComboSliderWindow");
+    }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this && event->type() == QEvent::KeyPress) {
@@ -55,7 +66,8 @@ bool GVDrawWindow::eventFilter(QObject *watched, QEvent *event) {
             // Keys aimed at the canvas take the canvas's key road (Tab included, which would
             // otherwise move the keyboard focus).
             QWidget *scroll = controller_ ? controller_->canvasScrollView() : nullptr;
-            if (scroll && (widget == scroll || scroll->isAncestorOf(widget)) && controller_->handleCanvasKeyPress(key))
+            if (scroll && (widget == scroll || scroll->isAncestorOf(widget)) &&
+                controller_->handleCanvasKeyPress(key))
                 return true;
         }
     }
@@ -66,6 +78,20 @@ bool GVDrawWindow::validateMenuItem(const QString &action) const {
     if (action == QLatin1String("undo:") || action == QLatin1String("redo:"))
         if (GVPaletteCanvas *c = canvas(); c && c->temporarilyDisableUndo()) return false;
     return true;
+}
+
+bool GVDrawWindow::respondsToAction(const QString &action) const {
+    if (!validateMenuItem(action)) return true;
+    return ns::Responder::respondsToAction(action);
+}
+
+bool GVDrawWindow::performAction(const QString &action, QObject *sender) {
+    if (!validateMenuItem(action)) return true;
+    return ns::Responder::performAction(action, sender);
+}
+
+bool GVDrawWindow::validateMenuItem(ns::MenuItem *item) {
+    return item ? validateMenuItem(item->actionName()) : true;
 }
 
 QRectF GVDrawWindow::constrainFrameRect(const QRectF &rect) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ns/Responder.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QRectF>
@@ -13,7 +15,7 @@ class GVWindowController;
 // Command-Shift-S asks the document for Save As), disables Undo and Redo while the canvas holds undo
 // back, lets its controller veto the frame constraint, and never groups into tabs. Command is Ctrl,
 // Option Alt, Control Meta, read live. Main thread.
-class GVDrawWindow : public QMainWindow {
+class GVDrawWindow : public QMainWindow, public ns::Responder {
     Q_OBJECT
 public:
     explicit GVDrawWindow(GVWindowController *controller);
@@ -27,6 +29,10 @@ public:
     bool validateMenuItem(const QString &action) const;
     // The proposed rectangle unless the controller vetoes the constraint; then the rectangle as given.
     QRectF constrainFrameRect(const QRectF &rect) const;
+    // While the canvas holds undo back the window takes Undo and Redo itself, and disables them.
+    bool respondsToAction(const QString &action) const override;
+    bool performAction(const QString &action, QObject *sender) override;
+    bool validateMenuItem(ns::MenuItem *item) override;
     // Windows here never form tabs: every window answers its own identifier.
     static bool shouldHideTabs() { return true; }
     QString tabbingIdentifier() const;

@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-const QString GVWindowPaletteSettingDidChangeNotification = QStringLiteral("GVWindowPaletteSettingDidChangeNotification");
+const QString GVWindowPaletteSettingDidChangeNotification =
+    QStringLiteral("GVWindowPaletteSettingDidChangeNotification");
 
 namespace {
 
@@ -22,13 +23,17 @@ std::map<QString, GVPaletteViewController::Factory> &factories() {
 
 GVPaletteViewController::GVPaletteViewController(QObject *parent) : ns::ViewController(parent) {}
 
-GVPaletteViewController::~GVPaletteViewController() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
+GVPaletteViewController::~GVPaletteViewController() {
+    ns::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 void GVPaletteViewController::registerPaletteClass(const QString &className, Factory factory) {
     factories()[className] = std::move(factory);
 }
 
-void GVPaletteViewController::unregisterPaletteClass(const QString &className) { factories().erase(className); }
+void GVPaletteViewController::unregisterPaletteClass(const QString &className) {
+    factories().erase(className);
+}
 
 bool GVPaletteViewController::hasPaletteClass(const QString &className) {
     return factories().count(className) > 0;

@@ -38,9 +38,9 @@ public:
     static bool hasPaletteClass(const QString &className);
     // A new palette of the class (a placeholder titled `placeholderTitle` when the class has no
     // factory) given the document (may be null).
-    static GVPaletteViewController *paletteViewControllerWithDocument(const QString &className,
-                                                                      const std::shared_ptr<GVDocument> &document,
-                                                                      const QString &placeholderTitle = {});
+    static GVPaletteViewController *
+    paletteViewControllerWithDocument(const QString &className, const std::shared_ptr<GVDocument> &document,
+                                      const QString &placeholderTitle = {});
 
     QString className() const { return className_; }
     bool isPlaceholder() const { return placeholder_; }
@@ -61,7 +61,9 @@ public:
     virtual void resetCursorRectsInCanvas(GVPaletteCanvas *) {}
     virtual bool drawRectInSurfaceForCanvas(QRectF, GVPaletteCanvas *) { return false; }
     virtual void viewDidChangeEffectiveAppearance(QObject * /*sender*/) {}
-    Q_INVOKABLE void viewDidChangeEffectiveAppearanceSlot(QObject *sender) { viewDidChangeEffectiveAppearance(sender); }
+    Q_INVOKABLE void viewDidChangeEffectiveAppearanceSlot(QObject *sender) {
+        viewDidChangeEffectiveAppearance(sender);
+    }
     virtual void updateKeyAppearance(double /*alpha*/) {}
     virtual void willLoadInPalette() {}
     virtual void didLoadInPalette() {}

@@ -25,13 +25,15 @@
 
 namespace {
 
-bool isClassicLayout() { return ns::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("canvasLayout")) != 1; }
+bool isClassicLayout() {
+    return ns::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("canvasLayout")) != 1;
+}
 
 QPainterPath roundedSquare(QPointF centre, double halfWidth) {
     QPainterPath path;
     const double radius = halfWidth * 0.3;
-    path.addRoundedRect(QRectF(centre.x() - halfWidth, centre.y() - halfWidth, 2 * halfWidth, 2 * halfWidth), radius,
-                        radius);
+    path.addRoundedRect(QRectF(centre.x() - halfWidth, centre.y() - halfWidth, 2 * halfWidth, 2 * halfWidth),
+                        radius, radius);
     return path;
 }
 
@@ -126,15 +128,19 @@ GVToolPaletteButtonsView::GVToolPaletteButtonsView(QWidget *parent) : QWidget(pa
     });
 }
 
-GVToolPaletteButtonsView::~GVToolPaletteButtonsView() { jettison(); }
+GVToolPaletteButtonsView::~GVToolPaletteButtonsView() {
+    jettison();
+}
 
 QString GVToolPaletteButtonsView::customImageFolder() {
-    const QString name = ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("paletteStyle"));
+    const QString name =
+        ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("paletteStyle"));
     // The name becomes a path component: one that could leave the folder is ignored.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QStringLiteral("..")))
         return {};
-    const QString folder = QDir(KLApplicationSupportFolder()).filePath(QStringLiteral("Palette Styles/") + name);
+    const QString folder =
+        QDir(KLApplicationSupportFolder()).filePath(QStringLiteral("Palette Styles/") + name);
     return QFileInfo(folder).isDir() ? folder : QString();
 }
 
@@ -161,10 +167,10 @@ void GVToolPaletteButtonsView::loadButtons() {
     fillColorDidChange();
 }
 
-GVToolPaletteButtonsViewButton *GVToolPaletteButtonsView::addButtonWithTitle(const QString &title, qint64 tag,
-                                                                             const QString &toolTip,
-                                                                             const QString &imageName,
-                                                                             GVToolPaletteButtonsViewGroup *parent) {
+GVToolPaletteButtonsViewButton *
+GVToolPaletteButtonsView::addButtonWithTitle(const QString &title, qint64 tag, const QString &toolTip,
+                                             const QString &imageName,
+                                             GVToolPaletteButtonsViewGroup *parent) {
     auto owned = std::make_unique<GVToolPaletteButtonsViewButton>();
     GVToolPaletteButtonsViewButton *button = owned.get();
     owned_.push_back(std::move(owned));
@@ -203,10 +209,12 @@ void GVToolPaletteButtonsView::placeButtons() {
     bool left = true;
     for (GVToolPaletteButtonsViewButton *entry : buttons_) {
         const QRectF cell(left ? 0 : columnWidth, y, columnWidth, rowHeight);
-        const QRectF square(std::floor(cell.center().x() - 16) + xShift, std::floor(cell.center().y() - 16), 32, 32);
+        const QRectF square(std::floor(cell.center().x() - 16) + xShift, std::floor(cell.center().y() - 16),
+                            32, 32);
         entry->frame = square;
         if (auto *group = dynamic_cast<GVToolPaletteButtonsViewGroup *>(entry))
-            for (auto *child : group->children) child->frame = square;
+            for (auto *child : group->children)
+                child->frame = square;
         if (!left) y += rowHeight;
         left = !left;
     }
@@ -263,8 +271,9 @@ void GVToolPaletteButtonsView::updateEnabledButtonsFromCanvas(GVPaletteCanvas *c
     GVCanvasAccessoryInterface *accessory = canvas ? canvas->accessory() : nullptr;
     for (auto *entry : buttons_) {
         GVToolPaletteButtonsViewButton *button = entry->activeButton();
-        button->enabled = accessory ? accessory->toolPaletteShouldEnableTool(paletteController_, button->toolTag)
-                                    : canvas != nullptr;
+        button->enabled = accessory
+                              ? accessory->toolPaletteShouldEnableTool(paletteController_, button->toolTag)
+                              : canvas != nullptr;
     }
     update();
 }
@@ -290,7 +299,8 @@ void GVToolPaletteButtonsView::paintEvent(QPaintEvent *) {
     const bool key = klShouldDrawKey(this);
     const bool hiDPI = klHiDPIScale(this) > 1;
     const QColor accent = GVControlAccentColor();
-    const bool showAllViews = ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("NSShowAllViews"));
+    const bool showAllViews =
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("NSShowAllViews"));
     // Backgrounds first: pressed outline, hover, selection mark.
     for (auto *entry : buttons_) {
         GVToolPaletteButtonsViewButton *b = entry->activeButton();
@@ -337,8 +347,9 @@ void GVToolPaletteButtonsView::paintEvent(QPaintEvent *) {
         composed.fill(Qt::transparent);
         {
             QPainter c(&composed);
-            c.drawImage(QPointF(0, 1.1), GVTemplatedImageWithColorName(dark ? Qt::black : Qt::white, image,
-                                                                       QStringLiteral("shadow"), image.devicePixelRatio()));
+            c.drawImage(QPointF(0, 1.1),
+                        GVTemplatedImageWithColorName(dark ? Qt::black : Qt::white, image,
+                                                      QStringLiteral("shadow"), image.devicePixelRatio()));
             c.drawImage(QPointF(0, 0), image);
         }
         p.save();
@@ -354,8 +365,8 @@ void GVToolPaletteButtonsView::paintEvent(QPaintEvent *) {
             mark.lineTo(f.right() - 1, f.bottom() - 0.5);
             mark.lineTo(f.right() - 0.5, f.bottom() - 1);
             mark.lineTo(f.right() - 0.5, f.bottom() - 7.5);
-            mark.cubicTo(f.right() - 0.5, f.bottom() - 4.5, f.right() - 4.5, f.bottom() - 0.5, f.right() - 7.5,
-                         f.bottom() - 0.5);
+            mark.cubicTo(f.right() - 0.5, f.bottom() - 4.5, f.right() - 4.5, f.bottom() - 0.5,
+                         f.right() - 7.5, f.bottom() - 0.5);
             mark.closeSubpath();
             p.fillPath(mark, dark ? QColor(211, 211, 211) : Qt::black);
         }
@@ -369,7 +380,8 @@ void GVToolPaletteButtonsView::mouseDown(QPointF point, int clickCount) {
             return;
         }
     }
-    for (auto *button : unpackedButtons_) button->setIntermediate(false);
+    for (auto *button : unpackedButtons_)
+        button->setIntermediate(false);
     trackedButton_ = buttonUnderPoint(point);
     if (trackedButton_) trackedButton_->setIntermediate(true);
     lastPoint_ = point;
@@ -452,7 +464,9 @@ void GVToolPaletteButtonsView::leaveEvent(QEvent *event) {
     QWidget::leaveEvent(event);
 }
 
-void GVToolPaletteButtonsView::contextMenuEvent(QContextMenuEvent *event) { popUpMenuAt(event->pos()); }
+void GVToolPaletteButtonsView::contextMenuEvent(QContextMenuEvent *event) {
+    popUpMenuAt(event->pos());
+}
 
 bool GVToolPaletteButtonsView::event(QEvent *event) {
     if (event->type() == QEvent::ToolTip) {
@@ -489,7 +503,8 @@ void GVToolPaletteButtonsView::selectButtonActionWithTag(qint64 tag) {
     if (!paletteController_) return;
     GVToolSwitcherController *switcher = paletteController_->toolSwitcherController();
     auto document = paletteController_->currentDocument();
-    if (switcher->shouldChangeToTool(tag, document.get())) switcher->selectToolWithTag(tag, document.get(), true);
+    if (switcher->shouldChangeToTool(tag, document.get()))
+        switcher->selectToolWithTag(tag, document.get(), true);
 }
 
 void GVToolPaletteButtonsView::fillColorDidChange() {

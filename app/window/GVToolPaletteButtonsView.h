@@ -89,8 +89,8 @@ public:
     void setPaletteController(GVToolPaletteController *controller) { paletteController_ = controller; }
 
     void loadButtons();
-    GVToolPaletteButtonsViewButton *addButtonWithTitle(const QString &title, qint64 tag, const QString &toolTip,
-                                                       const QString &imageName,
+    GVToolPaletteButtonsViewButton *addButtonWithTitle(const QString &title, qint64 tag,
+                                                       const QString &toolTip, const QString &imageName,
                                                        GVToolPaletteButtonsViewGroup *parent);
     void layoutButtons();
     bool hasLayedOut() const { return hasLayedOut_; }

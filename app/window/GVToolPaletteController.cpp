@@ -12,6 +12,7 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "ns/Clock.h"
+#include "ns/ColorPanel.h"
 #include "ns/Menu.h"
 #include "ns/PopUpButton.h"
 #include "ns/UserDefaults.h"
@@ -38,8 +39,10 @@ const QString GVToolDidChangeNotification = QStringLiteral("GVToolDidChangeNotif
 const QString GVStrokeColorDidChangeNotification = QStringLiteral("GVStrokeColorDidChangeNotification");
 const QString GVFillColorDidChangeNotification = QStringLiteral("GVFillColorDidChangeNotification");
 const QString GVShapeSettingDidChangeNotification = QStringLiteral("GVShapeSettingDidChangeNotification");
-const QString GVPaletteSynchronizedActionNotification = QStringLiteral("GVPaletteSynchronizedActionNotification");
-const QString GVPaletteDetailViewDidChangeNotification = QStringLiteral("GVPaletteDetailViewDidChangeNotification");
+const QString GVPaletteSynchronizedActionNotification =
+    QStringLiteral("GVPaletteSynchronizedActionNotification");
+const QString GVPaletteDetailViewDidChangeNotification =
+    QStringLiteral("GVPaletteDetailViewDidChangeNotification");
 const QString GVBrushAttributeDidChangeNotification = QStringLiteral("GVBrushAttributeDidChangeNotification");
 
 namespace {
@@ -53,7 +56,9 @@ bool paletteViewLoadingPalette = false;
 // The platform's default animation duration.
 constexpr double SwapDuration = 0.25;
 
-ns::UserDefaults &defaults() { return ns::UserDefaults::standardUserDefaults(); }
+ns::UserDefaults &defaults() {
+    return ns::UserDefaults::standardUserDefaults();
+}
 
 const QString kLayerChange = QStringLiteral("GVLayerChangeNotification");
 const QString kLayerCountChange = QStringLiteral("GVLayerCountChangeNotification");
@@ -64,11 +69,11 @@ const QString kMetaDataChange = QStringLiteral("GVDocumentImageMetaDataDidChange
 // The blend modes of the pop-up, with separators (-1) between the families.
 const std::vector<std::pair<const char *, int>> &blendModes() {
     static const std::vector<std::pair<const char *, int>> modes = {
-        {"Normal", 0},      {nullptr, -1},      {"Darken", 4},       {"Multiply", 1},   {"Color Burn", 7},
-        {"Linear Burn", 26}, {nullptr, -1},     {"Lighten", 5},      {"Screen", 2},     {"Color Dodge", 6},
-        {"Linear Dodge", 27}, {nullptr, -1},    {"Overlay", 3},      {"Soft Light", 8}, {"Hard Light", 9},
-        {"Hard Mix", 507},  {nullptr, -1},      {"Difference", 10},  {"Exclusion", 11}, {nullptr, -1},
-        {"Hue", 12},        {"Saturation", 13}, {"Color", 14},       {"Luminosity", 15},
+        {"Normal", 0},        {nullptr, -1},      {"Darken", 4},      {"Multiply", 1},    {"Color Burn", 7},
+        {"Linear Burn", 26},  {nullptr, -1},      {"Lighten", 5},     {"Screen", 2},      {"Color Dodge", 6},
+        {"Linear Dodge", 27}, {nullptr, -1},      {"Overlay", 3},     {"Soft Light", 8},  {"Hard Light", 9},
+        {"Hard Mix", 507},    {nullptr, -1},      {"Difference", 10}, {"Exclusion", 11},  {nullptr, -1},
+        {"Hue", 12},          {"Saturation", 13}, {"Color", 14},      {"Luminosity", 15},
     };
     return modes;
 }
@@ -120,50 +125,78 @@ QString byteCountText(quint64 bytes) {
 
 QString GVToolPaletteController::paletteClassName(Palette palette) {
     switch (palette) {
-    case Palette::Selection: return QStringLiteral("GVSelectionPaletteViewController");
-    case Palette::Crop: return QStringLiteral("GVCropPaletteViewController");
-    case Palette::FloodFill: return QStringLiteral("GVFloodFillPaletteViewController");
-    case Palette::Brush: return QStringLiteral("GVBrushPaletteViewController");
-    case Palette::Pencil: return QStringLiteral("GVPencilPaletteViewController");
-    case Palette::Gradient: return QStringLiteral("GVGradientPaletteViewController");
-    case Palette::Erase: return QStringLiteral("GVErasePaletteViewController");
-    case Palette::Touchup: return QStringLiteral("GVTouchupPaletteViewController");
-    case Palette::RedEye: return QStringLiteral("GVRedEyePaletteViewController");
-    case Palette::BlurSharpen: return QStringLiteral("GVBlurSharpenPaletteViewController");
-    case Palette::Shape: return QStringLiteral("GVShapePaletteViewController");
-    case Palette::Zoom: return QStringLiteral("GVZoomPaletteViewController");
-    case Palette::Inpaint: return QStringLiteral("GVInpaintingPaletteViewController");
+    case Palette::Selection:
+        return QStringLiteral("GVSelectionPaletteViewController");
+    case Palette::Crop:
+        return QStringLiteral("GVCropPaletteViewController");
+    case Palette::FloodFill:
+        return QStringLiteral("GVFloodFillPaletteViewController");
+    case Palette::Brush:
+        return QStringLiteral("GVBrushPaletteViewController");
+    case Palette::Pencil:
+        return QStringLiteral("GVPencilPaletteViewController");
+    case Palette::Gradient:
+        return QStringLiteral("GVGradientPaletteViewController");
+    case Palette::Erase:
+        return QStringLiteral("GVErasePaletteViewController");
+    case Palette::Touchup:
+        return QStringLiteral("GVTouchupPaletteViewController");
+    case Palette::RedEye:
+        return QStringLiteral("GVRedEyePaletteViewController");
+    case Palette::BlurSharpen:
+        return QStringLiteral("GVBlurSharpenPaletteViewController");
+    case Palette::Shape:
+        return QStringLiteral("GVShapePaletteViewController");
+    case Palette::Zoom:
+        return QStringLiteral("GVZoomPaletteViewController");
+    case Palette::Inpaint:
+        return QStringLiteral("GVInpaintingPaletteViewController");
     }
     return {};
 }
 
 QString GVToolPaletteController::paletteTitle(Palette palette) {
     switch (palette) {
-    case Palette::Selection: return KLLocalizedString("Select");
-    case Palette::Crop: return KLLocalizedString("Crop");
-    case Palette::FloodFill: return KLLocalizedString("Flood Fill");
-    case Palette::Brush: return KLLocalizedString("Paint");
-    case Palette::Pencil: return KLLocalizedString("Pencil");
-    case Palette::Gradient: return KLLocalizedString("Gradient");
-    case Palette::Erase: return KLLocalizedString("Erase");
-    case Palette::Touchup: return KLLocalizedString("Touchup");
-    case Palette::RedEye: return KLLocalizedString("Red Eye");
-    case Palette::BlurSharpen: return KLLocalizedString("Blur and Sharpen");
-    case Palette::Shape: return KLLocalizedString("Text and Shapes");
-    case Palette::Zoom: return KLLocalizedString("Magnify");
-    case Palette::Inpaint: return KLLocalizedString("Repair");
+    case Palette::Selection:
+        return KLLocalizedString("Select");
+    case Palette::Crop:
+        return KLLocalizedString("Crop");
+    case Palette::FloodFill:
+        return KLLocalizedString("Flood Fill");
+    case Palette::Brush:
+        return KLLocalizedString("Paint");
+    case Palette::Pencil:
+        return KLLocalizedString("Pencil");
+    case Palette::Gradient:
+        return KLLocalizedString("Gradient");
+    case Palette::Erase:
+        return KLLocalizedString("Erase");
+    case Palette::Touchup:
+        return KLLocalizedString("Touchup");
+    case Palette::RedEye:
+        return KLLocalizedString("Red Eye");
+    case Palette::BlurSharpen:
+        return KLLocalizedString("Blur and Sharpen");
+    case Palette::Shape:
+        return KLLocalizedString("Text and Shapes");
+    case Palette::Zoom:
+        return KLLocalizedString("Magnify");
+    case Palette::Inpaint:
+        return KLLocalizedString("Repair");
     }
     return {};
 }
 
-bool GVToolPaletteController::paletteViewIsLoading() { return paletteViewLoadingPalette; }
+bool GVToolPaletteController::paletteViewIsLoading() {
+    return paletteViewLoadingPalette;
+}
 
 GVToolPaletteController::GVToolPaletteController() {
     switcher_ = std::make_unique<GVToolSwitcherController>(this);
 }
 
-GVToolPaletteController *GVToolPaletteController::paletteControllerForDocument(
-    const std::shared_ptr<GVDocument> &document) {
+GVToolPaletteController *
+GVToolPaletteController::paletteControllerForDocument(const std::shared_ptr<GVDocument> &document) {
     auto *controller = new GVToolPaletteController;
     controller->inWindowDocument_ = document;
     return controller;
@@ -172,6 +205,7 @@ GVToolPaletteController *GVToolPaletteController::paletteControllerForDocument(
 GVToolPaletteController::~GVToolPaletteController() {
     if (!jettisoned_) jettison();
     ns::NotificationCenter::defaultCenter().removeObserver(this);
+    delete offstage_.data();
 }
 
 std::shared_ptr<GVDocument> GVToolPaletteController::currentDocument() const {
@@ -181,10 +215,18 @@ std::shared_ptr<GVDocument> GVToolPaletteController::currentDocument() const {
     return nullptr;
 }
 
-GVPaletteCanvas *GVToolPaletteController::currentCanvas() const { return host_ ? host_->hostCanvas() : nullptr; }
+GVPaletteCanvas *GVToolPaletteController::currentCanvas() const {
+    return host_ ? host_->hostCanvas() : nullptr;
+}
 
 void GVToolPaletteController::wasPlacedInCanvasWindowWithController(GVPaletteWindowHost *host) {
     host_ = host;
+    // The palette follows its window's key state.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (jettisoned_) return;
+        updateKeyAppearance();
+        if (toolButtonsView_) toolButtonsView_->update();
+    });
     // From now on the views live in the document window; the palette's own window goes away.
     if (QWidget *w = isWindowLoaded() ? window() : nullptr) {
         setWindow(nullptr);
@@ -198,6 +240,7 @@ QWidget *GVToolPaletteController::loadWindow() {
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("GVToolPaletteController"));
     paletteWindow_ = w;
+    offstage_ = new QWidget;
     buildViews();
     return w;
 }
@@ -227,9 +270,11 @@ void GVToolPaletteController::buildViews() {
     miniColorWellSwap_->setColorWell(colorWell_);
     miniColorWellSwap_->setDelegate(this);
     colorWell_->setMiniSwap(miniColorWellSwap_);
-    resetColorsButton_ = imageButton(QStringLiteral("resetcolors-yinyang"), KLLocalizedString("Reset Colors"), colorRow);
+    resetColorsButton_ =
+        imageButton(QStringLiteral("resetcolors-yinyang"), KLLocalizedString("Reset Colors"), colorRow);
     connect(resetColorsButton_, &QPushButton::clicked, this, [this] { resetColors(resetColorsButton_); });
-    eyedropperButton_ = imageButton(QStringLiteral("palette_eyedropper"), KLLocalizedString("Pick Color"), colorRow);
+    eyedropperButton_ =
+        imageButton(QStringLiteral("palette_eyedropper"), KLLocalizedString("Pick Color"), colorRow);
     connect(eyedropperButton_, &QPushButton::clicked, this, [this] { selectColor(eyedropperButton_); });
     colorLayout->addWidget(colorWell_, 0, 0, 2, 1);
     colorLayout->addWidget(miniColorWellSwap_, 0, 1);
@@ -261,7 +306,7 @@ void GVToolPaletteController::buildViews() {
     toolControlViewController_->setView(toolControl);
 
     // The image information view with its prototypes and copy button.
-    zilchView_ = new QWidget(w);
+    zilchView_ = new QWidget(offstage_);
     zilchView_->setObjectName(QStringLiteral("zilchView"));
     zilchProtoLabel_ = new QLabel(zilchView_);
     zilchProtoLabel_->setGeometry(4, 6, 96, 16);
@@ -270,7 +315,8 @@ void GVToolPaletteController::buildViews() {
     zilchProtoValue_->setGeometry(104, 6, 150, 16);
     zilchCopyButton_ = new QPushButton(KLLocalizedString("Copy"), zilchView_);
     zilchCopyButton_->setFixedSize(60, 20);
-    connect(zilchCopyButton_, &QPushButton::clicked, this, [this] { copyZilchLabelsToCliboardAction(zilchCopyButton_); });
+    connect(zilchCopyButton_, &QPushButton::clicked, this,
+            [this] { copyZilchLabelsToCliboardAction(zilchCopyButton_); });
 
     layerListContainerViewController_ = new ns::ViewController(this);
     auto *layerArea = new QWidget;
@@ -303,9 +349,15 @@ void GVToolPaletteController::buildViews() {
     toolsPaletteLayerListContainerView_->setObjectName(QStringLiteral("toolsPaletteLayerListContainerView"));
     layerLayout->addWidget(toolsPaletteLayerListContainerView_, 1);
     auto *layerButtons = new QHBoxLayout;
-    layerButtons->addWidget(imageButton(QStringLiteral("add"), KLLocalizedString("Add New Bitmap Layer\n⌥ Click Duplicate Selected Layer\n⌘ Click New Group Layer\n⌘⌥ Click New Shape Layer"), layerArea));
-    layerButtons->addWidget(imageButton(QStringLiteral("remove"), KLLocalizedString("Delete Selected Layers"), layerArea));
-    layerButtons->addWidget(imageButton(QStringLiteral("toolbar.palette_switcher.filters"), KLLocalizedString("Show Layer Filters"), layerArea));
+    layerButtons->addWidget(
+        imageButton(QStringLiteral("add"),
+                    KLLocalizedString("Add New Bitmap Layer\n⌥ Click Duplicate Selected Layer\n⌘ Click New "
+                                      "Group Layer\n⌘⌥ Click New Shape Layer"),
+                    layerArea));
+    layerButtons->addWidget(
+        imageButton(QStringLiteral("remove"), KLLocalizedString("Delete Selected Layers"), layerArea));
+    layerButtons->addWidget(imageButton(QStringLiteral("toolbar.palette_switcher.filters"),
+                                        KLLocalizedString("Show Layer Filters"), layerArea));
     layerButtons->addStretch();
     layerLayout->addLayout(layerButtons);
     layerListContainerViewController_->setView(layerArea);
@@ -320,13 +372,18 @@ void GVToolPaletteController::buildViews() {
     splitViewController_->addSplitViewItem(layersItem);
     splitViewController_->setDividerStyle(ns::SplitViewController::ThinDivider);
     backgroundLayout->addWidget(splitViewController_->view());
+    // The option area takes most of the height at first, so that the information rows show whole.
+    splitViewController_->splitView()->setStretchFactor(0, 3);
+    splitViewController_->splitView()->setStretchFactor(1, 1);
+    splitViewController_->splitView()->setSizes({420, 200});
     zilchView_->hide();
 }
 
 void GVToolPaletteController::awakeFromNib() {
     // Option palettes made at once when lazy loading is off.
     if (!defaults().boolForKey(QStringLiteral("lazyLoadPalettes")))
-        for (int i = 0; i < PaletteCount; ++i) palette(Palette(i));
+        for (int i = 0; i < PaletteCount; ++i)
+            palette(Palette(i));
     // The placeholder graphic: the style carrier of new shapes.
     auto placeholder = std::make_shared<GVMockGraphic>();
     placeholder->setDrawsStroke(true);
@@ -348,8 +405,13 @@ void GVToolPaletteController::awakeFromNib() {
 }
 
 void GVToolPaletteController::loadColorsFromDefaults() {
-    cg::Color stroke = gvColorFromArchivedData(defaults().dataForKey(QStringLiteral("strokeColor6")), nullptr);
-    cg::Color fill = gvColorFromArchivedData(defaults().dataForKey(QStringLiteral("fillColor6")), nullptr);
+    // Missing keys read as no colour without a word; damaged ones are logged by the reader.
+    auto stored = [](const char *key) {
+        const QByteArray data = defaults().dataForKey(QString::fromLatin1(key));
+        return data.isEmpty() ? cg::Color() : gvColorFromArchivedData(data, nullptr);
+    };
+    cg::Color stroke = stored("strokeColor6");
+    cg::Color fill = stored("fillColor6");
     if (!stroke.isValid()) stroke = cg::Color::rgb(1, 1, 1);
     if (!fill.isValid()) fill = cg::Color::rgb(0, 0, 0);
     setStrokeColor(stroke);
@@ -359,15 +421,29 @@ void GVToolPaletteController::loadColorsFromDefaults() {
 void GVToolPaletteController::observeNotifications() {
     auto &center = ns::NotificationCenter::defaultCenter();
     auto info = [this](const ns::Notification &) { updateImageInfoView(); };
-    for (const QString &name : {GVDocumentDidChangeSizeNotification, kMetaDataChange, kLayerCountChange, kLayerChange,
-                                kActiveLayerChanged})
+    for (const QString &name : {GVDocumentDidChangeSizeNotification, kMetaDataChange, kLayerCountChange,
+                                kLayerChange, kActiveLayerChanged})
         center.addObserver(this, name, nullptr, info);
-    center.addObserver(this, GVPaletteSynchronizedActionNotification, nullptr, [this](const ns::Notification &note) {
-        if (!woken_ || jettisoned_) return;
-        if (auto *block = note.objectAs<std::function<void(GVToolPaletteController *)>>()) (*block)(this);
-    });
+    center.addObserver(this, GVPaletteSynchronizedActionNotification, nullptr,
+                       [this](const ns::Notification &note) {
+                           if (!woken_ || jettisoned_) return;
+                           if (auto *block = note.objectAs<std::function<void(GVToolPaletteController *)>>())
+                               (*block)(this);
+                       });
     center.addObserver(this, QStringLiteral("NSApplicationWillTerminateNotification"), nullptr,
                        [this](const ns::Notification &) { saveCurrentSettings(); });
+    // A colour chosen in the shared panel while no document window is key (the panel itself is)
+    // reaches the palette here; with a document window key it comes through the responder chain.
+    center.addObserver(this, ns::ColorPanelColorDidChangeNotification, nullptr,
+                       [this](const ns::Notification &note) {
+                           if (!ns::ColorPanel::sharedColorPanelExists() ||
+                               note.object() != ns::ColorPanel::sharedColorPanel())
+                               return;
+                           QWidget *key = QApplication::activeWindow();
+                           if (key && key->inherits("GVDrawWindow")) return;
+                           if (!currentDocument() || !host_ || !host_->isMainWindow()) return;
+                           changeColor(cg::Color::fromQColor(ns::ColorPanel::sharedColorPanel()->color()));
+                       });
 }
 
 void GVToolPaletteController::swapInButtonsView() {
@@ -388,7 +464,9 @@ void GVToolPaletteController::layoutToolButtonsPalette() {
 
 // ---- Tool selection and option palettes ----
 
-qint64 GVToolPaletteController::selectedToolTag() const { return switcher_->selectedToolTag(); }
+qint64 GVToolPaletteController::selectedToolTag() const {
+    return switcher_->selectedToolTag();
+}
 
 void GVToolPaletteController::setSelectedToolTag(qint64 tag) {
     switcher_->selectToolWithTag(tag, currentDocument().get(), true);
@@ -401,8 +479,8 @@ GVPaletteViewController *GVToolPaletteController::paletteIfExists(Palette which)
 GVPaletteViewController *GVToolPaletteController::palette(Palette which) {
     GVPaletteViewController *&slot = palettes_[size_t(which)];
     if (!slot) {
-        slot = GVPaletteViewController::paletteViewControllerWithDocument(paletteClassName(which),
-                                                                          inWindowDocument_.lock(), paletteTitle(which));
+        slot = GVPaletteViewController::paletteViewControllerWithDocument(
+            paletteClassName(which), inWindowDocument_.lock(), paletteTitle(which));
         slot->setParent(this);
         slot->setPaletteController(this);
         slot->view();
@@ -436,16 +514,26 @@ void GVToolPaletteController::selectButtonWithCurrentTagAndLoadView(bool loadVie
     case FreeSelect:
     case EllipticalSelect:
     case MagicWandSelect:
-    case PolygonalSelect: load(Palette::Selection); break;
-    case Zoom: load(Palette::Zoom); break;
-    case Pan: load(Palette::Zoom, KLLocalizedString("Pan")); break;
+    case PolygonalSelect:
+        load(Palette::Selection);
+        break;
+    case Zoom:
+        load(Palette::Zoom);
+        break;
+    case Pan:
+        load(Palette::Zoom, KLLocalizedString("Pan"));
+        break;
     case FloodFill:
         load(Palette::FloodFill);
         if (colorWell_) colorWell_->setWellFocusState(0);
         break;
-    case GVToolTag::Gradient: load(Palette::Gradient); break;
+    case GVToolTag::Gradient:
+        load(Palette::Gradient);
+        break;
     case Eraser:
-    case InstantAlpha: load(Palette::Erase); break;
+    case InstantAlpha:
+        load(Palette::Erase);
+        break;
     case Move:
         if (loadView) {
             setSelectedToolTitle(KLLocalizedString("Move"));
@@ -458,18 +546,30 @@ void GVToolPaletteController::selectButtonWithCurrentTagAndLoadView(bool loadVie
         break;
     case Text:
     case CircleText:
-    case PathText: load(Palette::Shape); break;
-    case Crop: load(Palette::Crop); break;
+    case PathText:
+        load(Palette::Shape);
+        break;
+    case Crop:
+        load(Palette::Crop);
+        break;
     case Paint:
     case DebugBrush:
     case VelocityBrush:
         load(Palette::Brush);
         if (colorWell_) colorWell_->setWellFocusState(0);
         break;
-    case Smudge: load(Palette::Touchup, KLLocalizedString("Smudge")); break;
-    case Dodge: load(Palette::Touchup, KLLocalizedString("Dodge")); break;
-    case Burn: load(Palette::Touchup, KLLocalizedString("Burn")); break;
-    case Clone: load(Palette::Touchup, KLLocalizedString("Clone")); break;
+    case Smudge:
+        load(Palette::Touchup, KLLocalizedString("Smudge"));
+        break;
+    case Dodge:
+        load(Palette::Touchup, KLLocalizedString("Dodge"));
+        break;
+    case Burn:
+        load(Palette::Touchup, KLLocalizedString("Burn"));
+        break;
+    case Clone:
+        load(Palette::Touchup, KLLocalizedString("Clone"));
+        break;
     case BezierPen:
     case BezierAnchorSelect:
     case ResetBezierControlPoints:
@@ -482,22 +582,36 @@ void GVToolPaletteController::selectButtonWithCurrentTagAndLoadView(bool loadVie
     case LineShape:
     case ArrowShape:
     case StarShape:
-    case PolygonShape: load(Palette::Shape); break;
-    case RedEye: load(Palette::RedEye, KLLocalizedString("Red Eye")); break;
-    case BlurBrush: load(Palette::BlurSharpen, KLLocalizedString("Blur Brush")); break;
-    case SharpenBrush: load(Palette::BlurSharpen, KLLocalizedString("Sharpen Brush")); break;
+    case PolygonShape:
+        load(Palette::Shape);
+        break;
+    case RedEye:
+        load(Palette::RedEye, KLLocalizedString("Red Eye"));
+        break;
+    case BlurBrush:
+        load(Palette::BlurSharpen, KLLocalizedString("Blur Brush"));
+        break;
+    case SharpenBrush:
+        load(Palette::BlurSharpen, KLLocalizedString("Sharpen Brush"));
+        break;
     case Repair:
-    case SynthFill: load(Palette::Inpaint); break;
+    case SynthFill:
+        load(Palette::Inpaint);
+        break;
     case Reserved25:
-    case OffsetOperation: break;
-    default: showInfo = true; break;
+    case OffsetOperation:
+        break;
+    default:
+        showInfo = true;
+        break;
     }
     // A shape layer ends its editing (a text being typed) whatever the new tool.
     auto &services = GVWindowServices::shared();
-    if (layer && services.layerIsShapeLayer(*layer) && services.endEditingOfLayer) services.endEditingOfLayer(*layer);
+    if (layer && services.layerIsShapeLayer(*layer) && services.endEditingOfLayer)
+        services.endEditingOfLayer(*layer);
     if (showInfo && loadView) loadPaletteView(zilchView_);
-    for (Palette which : {Palette::Selection, Palette::Erase, Palette::Touchup, Palette::Brush, Palette::BlurSharpen,
-                          Palette::RedEye})
+    for (Palette which : {Palette::Selection, Palette::Erase, Palette::Touchup, Palette::Brush,
+                          Palette::BlurSharpen, Palette::RedEye})
         if (auto *p = paletteIfExists(which)) p->updateButtonStatesForSelectedTool();
     if (colorWell_) colorWell_->setShowsStroke(GVToolTagIsVector(tag));
 }
@@ -514,7 +628,8 @@ void GVToolPaletteController::loadPaletteController(GVPaletteViewController *p) 
 
 QWidget *GVToolPaletteController::currentPaletteView() const {
     if (!toolInspectorContainerView_) return nullptr;
-    const auto children = toolInspectorContainerView_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    const auto children =
+        toolInspectorContainerView_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     return children.isEmpty() ? nullptr : children.first();
 }
 
@@ -527,21 +642,24 @@ void GVToolPaletteController::loadPaletteView(QWidget *view) {
     QPointer<QWidget> old = currentPaletteView();
     // Replacing an accessory's palette ends the accessory.
     GVPaletteCanvas *canvas = currentCanvas();
-    if (old && canvas && canvas->accessory() && canvas->accessory()->paletteView() == old) canvas->clearAccessory();
+    if (old && canvas && canvas->accessory() && canvas->accessory()->paletteView() == old)
+        canvas->clearAccessory();
     currentPalette_ = nullptr;
     // The views leave for a hidden holder that keeps them alive for their next showing.
     auto park = [this](QWidget *v) {
         if (!v) return;
         v->setGraphicsEffect(nullptr);
         v->hide();
-        v->setParent(paletteWindow_ ? paletteWindow_.data() : nullptr);
+        v->setParent(offstage_);
     };
     auto children = area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     if (children.size() >= 2)
-        for (QWidget *child : children) park(child);
+        for (QWidget *child : children)
+            park(child);
     // An earlier swap still fading: only the newest view remains.
     if (paletteViewLoadingPalette)
-        for (QWidget *child : area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) park(child);
+        for (QWidget *child : area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            park(child);
     paletteViewLoadingPalette = true;
     if (view) {
         view->setParent(area);
@@ -557,21 +675,26 @@ void GVToolPaletteController::loadPaletteView(QWidget *view) {
         }
         const double start = ns::AnimationClock::now();
         QPointer<QWidget> incoming = view;
+        QPointer<QGraphicsOpacityEffect> in(fadeIn), out(fadeOut);
         QPointer<GVToolPaletteController> self(this);
+        // Only the newest swap finishes the option area; an older one that ends later leaves alone
+        // the views a newer swap has shown since.
+        const quint64 generation = ++swapGeneration_;
         auto id = std::make_shared<ns::AnimationClock::TimerId>(0);
         *id = ns::AnimationClock::schedule(0, 1.0 / 60, [=] {
             const double t = qBound(0.0, (ns::AnimationClock::now() - start) / SwapDuration, 1.0);
-            if (incoming && incoming->graphicsEffect() == fadeIn) fadeIn->setOpacity(t);
-            if (old && fadeOut && old->graphicsEffect() == fadeOut) fadeOut->setOpacity(1 - t);
+            if (in) in->setOpacity(t);
+            if (out) out->setOpacity(1 - t);
             if (t < 1) return;
             ns::AnimationClock::cancel(*id);
-            if (self) {
-                if (old && old != incoming && old->parentWidget() == self->toolInspectorContainerView_) park(old);
-                if (incoming && incoming->graphicsEffect() == fadeIn) incoming->setGraphicsEffect(nullptr);
-            }
+            if (incoming && in && incoming->graphicsEffect() == in) incoming->setGraphicsEffect(nullptr);
+            // A swap of a palette that has gone leaves the flag to the swaps still running.
+            if (!self || self->swapGeneration_ != generation) return;
+            if (old && old != incoming && old->parentWidget() == self->toolInspectorContainerView_) park(old);
             paletteViewLoadingPalette = false;
         });
     } else {
+        ++swapGeneration_;
         park(old);
         paletteViewLoadingPalette = false;
     }
@@ -582,9 +705,9 @@ void GVToolPaletteController::loadPaletteView(QWidget *view) {
 std::vector<GVPaletteViewController *> GVToolPaletteController::paletteViewControllers() const {
     // Every palette that was made: the repair palette included, so that each one is jettisoned.
     std::vector<GVPaletteViewController *> list;
-    for (Palette which : {Palette::Crop, Palette::FloodFill, Palette::Gradient, Palette::Brush, Palette::Pencil,
-                          Palette::Selection, Palette::Erase, Palette::Touchup, Palette::RedEye, Palette::BlurSharpen,
-                          Palette::Shape, Palette::Zoom})
+    for (Palette which : {Palette::Crop, Palette::FloodFill, Palette::Gradient, Palette::Brush,
+                          Palette::Pencil, Palette::Selection, Palette::Erase, Palette::Touchup,
+                          Palette::RedEye, Palette::BlurSharpen, Palette::Shape, Palette::Zoom})
         if (auto *p = paletteIfExists(which)) list.push_back(p);
     return list;
 }
@@ -619,7 +742,9 @@ void GVToolPaletteController::matchHeaderButtonsToCurrentView() {
     host_->setSelectedInspectorSegment(0);
 }
 
-QString GVToolPaletteController::currentGraphicClass() const { return GVGraphicClassNameForToolTag(selectedToolTag()); }
+QString GVToolPaletteController::currentGraphicClass() const {
+    return GVGraphicClassNameForToolTag(selectedToolTag());
+}
 
 bool GVToolPaletteController::selectToolWithString(const QString &string) {
     if (string.isEmpty()) {
@@ -631,11 +756,19 @@ bool GVToolPaletteController::selectToolWithString(const QString &string) {
 
 // ---- Colours ----
 
-cg::Color GVToolPaletteController::strokeColor() const { return colorWell_ ? colorWell_->strokeColor() : cg::Color(); }
-cg::Color GVToolPaletteController::fillColor() const { return colorWell_ ? colorWell_->fillColor() : cg::Color(); }
+cg::Color GVToolPaletteController::strokeColor() const {
+    return colorWell_ ? colorWell_->strokeColor() : cg::Color();
+}
+cg::Color GVToolPaletteController::fillColor() const {
+    return colorWell_ ? colorWell_->fillColor() : cg::Color();
+}
 
-void GVToolPaletteController::setStrokeColor(const cg::Color &color, bool apply) { applyColor(true, color, apply); }
-void GVToolPaletteController::setFillColor(const cg::Color &color, bool apply) { applyColor(false, color, apply); }
+void GVToolPaletteController::setStrokeColor(const cg::Color &color, bool apply) {
+    applyColor(true, color, apply);
+}
+void GVToolPaletteController::setFillColor(const cg::Color &color, bool apply) {
+    applyColor(false, color, apply);
+}
 
 void GVToolPaletteController::applyColor(bool stroke, const cg::Color &color, bool apply) {
     auto context = GVActionContext::currentContext();
@@ -661,7 +794,8 @@ void GVToolPaletteController::applyColor(bool stroke, const cg::Color &color, bo
             else
                 colorWell_->setFillColor(color);
         }
-        center.postNotificationName(stroke ? GVStrokeColorDidChangeNotification : GVFillColorDidChangeNotification, &color);
+        center.postNotificationName(
+            stroke ? GVStrokeColorDidChangeNotification : GVFillColorDidChangeNotification, &color);
         if (apply) {
             std::shared_ptr<GVLayer> layer = selectedLayer();
             auto &services = GVWindowServices::shared();
@@ -717,7 +851,9 @@ void GVToolPaletteController::makeFillColorWellActive() {
 void GVToolPaletteController::setActiveColorWell(int well) {
     if (colorWell_) colorWell_->setActiveColorWell(well);
 }
-bool GVToolPaletteController::strokeIsActiveColorWell() const { return colorWell_ && colorWell_->wellFocusState() == 1; }
+bool GVToolPaletteController::strokeIsActiveColorWell() const {
+    return colorWell_ && colorWell_->wellFocusState() == 1;
+}
 
 void GVToolPaletteController::setActiveColor(const cg::Color &color) {
     if (!colorWell_) return;
@@ -809,7 +945,8 @@ void GVToolPaletteController::selectColor(QObject *) {
     services.sampleScreenColor([self](const cg::Color &picked) {
         if (!self || !picked.isValid()) return;
         auto document = self->currentDocument();
-        self->changeColor(document && document->colorSpace() ? picked.convertedTo(document->colorSpace()) : picked);
+        self->changeColor(document && document->colorSpace() ? picked.convertedTo(document->colorSpace())
+                                                             : picked);
     });
 }
 
@@ -827,7 +964,8 @@ void GVToolPaletteController::changeColor(const cg::Color &color) {
 
 cg::Color GVToolPaletteController::matchColor(const cg::Color &color, const GVDocument *document,
                                               bool shouldChangeSystem) {
-    cg::ColorSpaceRef target = document && document->colorSpace() ? document->colorSpace() : GVCreateDefaultColorSpace();
+    cg::ColorSpaceRef target =
+        document && document->colorSpace() ? document->colorSpace() : GVCreateDefaultColorSpace();
     if (!color.isValid() || color.numberOfComponents() != 4 || !target) return color;
     if (color.colorSpace() == target || (color.colorSpace() && *color.colorSpace() == *target)) return color;
     const cg::Color converted = color.convertedTo(target);
@@ -848,11 +986,13 @@ void GVToolPaletteController::colorWellWantsPicker(GVDuoColorWell *, int well, c
 
 // ---- Graphics ----
 
-void GVToolPaletteController::registerShapeChangeGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic) {
+void GVToolPaletteController::registerShapeChangeGraphic(
+    const std::shared_ptr<GVColorGraphicInterface> &graphic) {
     listeningGraphics_.push_back(graphic);
 }
 
-void GVToolPaletteController::unregisterShapeChangeGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic) {
+void GVToolPaletteController::unregisterShapeChangeGraphic(
+    const std::shared_ptr<GVColorGraphicInterface> &graphic) {
     std::erase(listeningGraphics_, graphic);
 }
 
@@ -871,7 +1011,8 @@ void GVToolPaletteController::newGraphicSelected(const std::shared_ptr<GVColorGr
     if (graphic) {
         selectedGraphic_ = graphic;
         const qint64 tag = selectedToolTag();
-        if (tag == Move || tag == BezierAnchorSelect || KLEventAdditions::onlyCommandKeyDown()) loadPalette(Palette::Shape);
+        if (tag == Move || tag == BezierAnchorSelect || KLEventAdditions::onlyCommandKeyDown())
+            loadPalette(Palette::Shape);
     } else {
         selectedGraphic_ = nullptr;
     }
@@ -898,13 +1039,17 @@ void GVToolPaletteController::updateShapeSelectionBounds() {
 void GVToolPaletteController::saveCurrentSettings() {
     if (!colorWell_) return;
     auto &d = defaults();
-    d.setObject(gvArchiveDataShouldIncludeColorSpace(colorWell_->strokeColor(), true), QStringLiteral("strokeColor6"));
-    d.setObject(gvArchiveDataShouldIncludeColorSpace(colorWell_->fillColor(), true), QStringLiteral("fillColor6"));
+    d.setObject(gvArchiveDataShouldIncludeColorSpace(colorWell_->strokeColor(), true),
+                QStringLiteral("strokeColor6"));
+    d.setObject(gvArchiveDataShouldIncludeColorSpace(colorWell_->fillColor(), true),
+                QStringLiteral("fillColor6"));
     d.setInteger(selectedToolTag(), QStringLiteral("selectedToolTag"));
 }
 
-void GVToolPaletteController::postSynchronizedToolPaletteAction(std::function<void(GVToolPaletteController *)> block) {
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVPaletteSynchronizedActionNotification, &block);
+void GVToolPaletteController::postSynchronizedToolPaletteAction(
+    std::function<void(GVToolPaletteController *)> block) {
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVPaletteSynchronizedActionNotification,
+                                                                 &block);
 }
 
 void GVToolPaletteController::documentUpdate() {
@@ -919,7 +1064,8 @@ void GVToolPaletteController::updateLayerAttributes() {
         const QSignalBlocker blocker(opacitySlider_);
         opacitySlider_->setValue(layer ? qRound(layer->opacity() * 100) : 100);
     }
-    if (compositingModePopUpButton_ && layer) compositingModePopUpButton_->selectItemWithTag(layer->compositingMode());
+    if (compositingModePopUpButton_ && layer)
+        compositingModePopUpButton_->selectItemWithTag(layer->compositingMode());
 }
 
 void GVToolPaletteController::updateKeyAppearance() {
@@ -935,7 +1081,8 @@ void GVToolPaletteController::updateKeyAppearance() {
             w->setGraphicsEffect(effect);
         }
     }
-    for (GVPaletteViewController *p : paletteViewControllers()) p->updateKeyAppearance(alpha);
+    for (GVPaletteViewController *p : paletteViewControllers())
+        p->updateKeyAppearance(alpha);
 }
 
 void GVToolPaletteController::updateToolAvailabilityForCanvas(GVPaletteCanvas *canvas) {
@@ -980,7 +1127,8 @@ void GVToolPaletteController::selectLayersInLayersList(const std::vector<std::sh
     listSelection_.clear();
     for (const auto &layer : layers) {
         // A mask selects its host's row.
-        std::shared_ptr<GVLayer> row = layer && layer->isMask() && layer->hostLayer() ? layer->hostLayer() : layer;
+        std::shared_ptr<GVLayer> row =
+            layer && layer->isMask() && layer->hostLayer() ? layer->hostLayer() : layer;
         if (row) listSelection_.push_back(row);
     }
     updateLayerAttributes();
@@ -998,7 +1146,8 @@ std::shared_ptr<GVLayer> GVToolPaletteController::selectedLayer() const {
 
 void GVToolPaletteController::selectLayer(const std::shared_ptr<GVLayer> &layer) {
     auto document = currentDocument();
-    if (!layer || !document || layer->document().get() != static_cast<GVDocumentInterface *>(document.get())) return;
+    if (!layer || !document || layer->document().get() != static_cast<GVDocumentInterface *>(document.get()))
+        return;
     document->setSelectedLayerId(layer->layerId());
     ns::NotificationCenter::defaultCenter().postNotificationName(kActiveLayerChanged, document.get());
 }
@@ -1085,7 +1234,9 @@ void GVToolPaletteController::addZilchLabel(const QString &label, const QString 
     zilchRows_.emplace_back(label, value);
 }
 
-std::vector<std::pair<QString, QString>> GVToolPaletteController::zilchRows() const { return zilchRows_; }
+std::vector<std::pair<QString, QString>> GVToolPaletteController::zilchRows() const {
+    return zilchRows_;
+}
 
 void GVToolPaletteController::updateImageInfoViewNow() {
     if (!zilchView_) return;
@@ -1104,7 +1255,8 @@ void GVToolPaletteController::updateImageInfoViewNow() {
     const char *units[] = {"Pixels", "Inches", "Centimeters", "Millimeters"};
     addZilchLabel(tr("Measure:"), unit >= 0 && unit <= 3 ? tr(units[unit]) : tr("Unknown"));
     const QSizeF size = document->canvasSize();
-    addZilchLabel(QStringLiteral("Canvas:"), QStringLiteral("%1 x %2").arg(long(size.width())).arg(long(size.height())));
+    addZilchLabel(QStringLiteral("Canvas:"),
+                  QStringLiteral("%1 x %2").arg(long(size.width())).arg(long(size.height())));
     if (auto layer = document->currentLayer()) {
         addZilchLabel(tr("Layer frame:"), frameText(*layer, size.height()));
         if (layer->mask()) addZilchLabel(tr("Mask frame:"), frameText(*layer->mask(), size.height()));
@@ -1119,7 +1271,9 @@ void GVToolPaletteController::updateImageInfoViewNow() {
     addZilchLabel(tr("Profile:"), profile.isEmpty() ? tr("Unknown") : profile);
     // No GPU path here: the extended-dynamic-range rows never apply.
     if (QWidget *w = host_ ? host_->hostWindow() : nullptr) {
-        addZilchLabel(tr("Win bpp:"), QString::number(ns::depthLimit(w) == ns::Depth128BitRGB ? 128 : ns::depthLimit(w) == ns::Depth64BitRGB ? 64 : 24));
+        addZilchLabel(tr("Win bpp:"), QString::number(ns::depthLimit(w) == ns::Depth128BitRGB  ? 128
+                                                      : ns::depthLimit(w) == ns::Depth64BitRGB ? 64
+                                                                                               : 24));
         QScreen *screen = w->screen();
         if (screen) addZilchLabel(tr("Refresh:"), QStringLiteral("%1fps").arg(qRound(screen->refreshRate())));
         addZilchLabel(tr("Retina:"), QStringLiteral("@%1x").arg(ns::backingScaleFactor(w)));
@@ -1134,7 +1288,8 @@ void GVToolPaletteController::copyZilchLabelsToCliboardAction(QObject *) {
     if (!zilchCopyText_) return;
     QString text = *zilchCopyText_;
     if (auto document = currentDocument(); document && document->baseGroup())
-        text += QStringLiteral("\nLayers:\n%1").arg(document->baseGroup()->descriptionForSupportWithIndent(0));
+        text +=
+            QStringLiteral("\nLayers:\n%1").arg(document->baseGroup()->descriptionForSupportWithIndent(0));
     auto *mime = new QMimeData;
     mime->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
     mime->setText(text);
@@ -1145,7 +1300,8 @@ void GVToolPaletteController::copyZilchLabelsToCliboardAction(QObject *) {
 bool GVToolPaletteController::eventFilter(QObject *watched, QEvent *event) {
     // The shown view fills the option area.
     if (watched == toolInspectorContainerView_ && event->type() == QEvent::Resize)
-        for (QWidget *child : toolInspectorContainerView_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        for (QWidget *child :
+             toolInspectorContainerView_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             child->setGeometry(QRect(QPoint(0, 0), toolInspectorContainerView_->size()));
     return ns::WindowController::eventFilter(watched, event);
 }

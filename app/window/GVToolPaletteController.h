@@ -2,11 +2,11 @@
 
 #include "cg/Color.h"
 #include "color/GVDuoColorWell.h"
+#include "layers/GVSelectionMask.h"
 #include "ns/NotificationCenter.h"
 #include "ns/PopUpButton.h"
 #include "ns/SplitViewController.h"
 #include "ns/WindowController.h"
-#include "layers/GVSelectionMask.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
 #include "window/GVWindowServices.h"
@@ -27,6 +27,9 @@ class GVLayer;
 class GVPaletteViewController;
 class GVToolPaletteButtonsView;
 class GVToolSwitcherController;
+class GVInspectorWindow;
+class GVToolsWindow;
+struct GVPaletteWindows;
 class KLPaletteNumberTextField;
 class QLabel;
 class QPushButton;
@@ -78,7 +81,21 @@ class GVToolPaletteController : public ns::WindowController, public GVDuoColorWe
     Q_OBJECT
 public:
     // The option palettes, in the order of the waking list when "lazyLoadPalettes" is off.
-    enum class Palette { Selection, Crop, FloodFill, Brush, Pencil, Gradient, Erase, Touchup, RedEye, BlurSharpen, Shape, Zoom, Inpaint };
+    enum class Palette {
+        Selection,
+        Crop,
+        FloodFill,
+        Brush,
+        Pencil,
+        Gradient,
+        Erase,
+        Touchup,
+        RedEye,
+        BlurSharpen,
+        Shape,
+        Zoom,
+        Inpaint
+    };
     static constexpr int PaletteCount = 13;
     static QString paletteClassName(Palette palette);
     static QString paletteTitle(Palette palette);
@@ -193,8 +210,14 @@ public:
     void selectLayer(const std::shared_ptr<GVLayer> &layer);
     void selectLayerWithId(const QString &layerId);
     void selectLayerInDirection(int direction);
-    Q_INVOKABLE void selectNextLayer(QObject *sender = nullptr) { selectLayerInDirection(-1); Q_UNUSED(sender); }
-    Q_INVOKABLE void selectPreviousLayer(QObject *sender = nullptr) { selectLayerInDirection(1); Q_UNUSED(sender); }
+    Q_INVOKABLE void selectNextLayer(QObject *sender = nullptr) {
+        selectLayerInDirection(-1);
+        Q_UNUSED(sender);
+    }
+    Q_INVOKABLE void selectPreviousLayer(QObject *sender = nullptr) {
+        selectLayerInDirection(1);
+        Q_UNUSED(sender);
+    }
     std::shared_ptr<GVLayer> currentShapeLayer() const;
     // The rows of the layers list (the layers top first, the contents of a group below it) and the
     // selected ones. The list's own view comes with the layers list's controller; until then the
@@ -219,6 +242,51 @@ public:
     void colorWellWantsPicker(GVDuoColorWell *well, int activeWell, const cg::Color &color) override;
     void colorWellWantsSwap() override { swapColors(nullptr); }
 
+    // ---- Palette visibility, pen position, full screen (GVToolPaletteController+Visibility.cpp) ----
+    // The palette's own window: the floating palette window, or none for an in-window controller.
+    GVInspectorWindow *inspectorWindow() const;
+    GVToolsWindow *toolsWindow() const;
+    // The window the palette's views live in now, for sheets.
+    QWidget *windowForSheet() const;
+    void hidePalettes();
+    void showHiddenPalettes();
+    Q_INVOKABLE void togglePalettesVisible(QObject *sender = nullptr);
+    bool palettesAreHidden() const;
+    void beginInspectorPaletteExclusive();
+    void restoreHiddenWindows();
+    void endInspectorPaletteExclusive() { restoreHiddenWindows(); }
+    // The windows hidden for an inspector working alone, in the order they were hidden; empty when none.
+    std::vector<QWidget *> savedPaletteWindows() const;
+    static bool colorWasUp();
+    static bool textWasUp();
+    void windowWillEnterFullScreen();
+    void windowWillExitFullScreen();
+    Q_INVOKABLE void toggleFullScreenAction(QObject *sender = nullptr);
+    Q_INVOKABLE void toggleQuickMaskAction(QObject *sender = nullptr);
+    Q_INVOKABLE void increaseBrushSizeAction(QObject *sender = nullptr);
+    Q_INVOKABLE void decreaseBrushSizeAction(QObject *sender = nullptr);
+    void setPenPosition(QPointF point);
+    void clearPenPosition();
+    QString penXY() const;
+    QLabel *penPositionLabel() const;
+    void debugToggleHideCursorLocation();
+
+    // ---- The floating palette (GVToolPaletteController+Floating.cpp) ----
+    static GVToolPaletteController *floatPaletteController();
+    static GVToolPaletteController *floatControllerIfExists();
+    static void destroyFloatControllerWithPrejudice();
+    bool isOutPalette() const;
+    void installOutViews();
+    void frontWindowChanged();
+    void mainWindowResigned();
+    void windowPaletteSettingsChanged();
+    void stealCurrentToolFromFrontDocument();
+    // The document window the floating palette shows now (none for an in-window controller).
+    GVPaletteWindowHost *inspectedWindowHost() const;
+    // How often following the front window changed what the palette shows.
+    int frontWindowUpdates() const;
+    GVPaletteWindows &paletteWindows() const;
+
 protected:
     QWidget *loadWindow() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -240,6 +308,10 @@ private:
     QPointer<GVPaletteViewController> currentPalette_;
 
     QPointer<QWidget> paletteWindow_;
+    // Keeps the views that are not shown (the information view, palette views between showings)
+    // alive whatever happens to the palette's own window.
+    QPointer<QWidget> offstage_;
+    quint64 swapGeneration_ = 0;
     QPointer<QWidget> backgroundContainerView_;
     QPointer<QWidget> toolButtonsContainerView_;
     QPointer<GVToolPaletteButtonsView> toolButtonsView_;
@@ -276,4 +348,6 @@ private:
     // change of the user's.
     inline static bool ignoreColorPanelChanges_ = false;
     std::vector<std::pair<QString, QString>> zilchRows_;
+    // The floating palette's windows and the visibility state (GVPaletteWindows.h).
+    mutable std::shared_ptr<GVPaletteWindows> paletteWindows_;
 };

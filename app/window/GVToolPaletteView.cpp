@@ -20,14 +20,15 @@ void GVToolPaletteView::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
         if (paletteDelegate_)
-            QMetaObject::invokeMethod(paletteDelegate_, "viewDidChangeEffectiveAppearanceSlot", Qt::DirectConnection,
-                                      Q_ARG(QObject *, this));
+            QMetaObject::invokeMethod(paletteDelegate_, "viewDidChangeEffectiveAppearanceSlot",
+                                      Qt::DirectConnection, Q_ARG(QObject *, this));
     }
 }
 
 void GVToolPaletteView::mousePressEvent(QMouseEvent *event) {
     // A click into the palette closes every open combo-slider pop-up of its direct subviews.
-    for (auto *slider : findChildren<GVComboSlider *>(QString(), Qt::FindDirectChildrenOnly)) slider->hideSliderWindow();
+    for (auto *slider : findChildren<GVComboSlider *>(QString(), Qt::FindDirectChildrenOnly))
+        slider->hideSliderWindow();
     if (shouldSwallowMouseDown_) {
         event->accept();
         return;
@@ -129,8 +130,8 @@ void GVToolPaletteSwipeViewButton::setSelected(bool selected) {
 // A click chooses this button among its siblings; a second click keeps it chosen.
 void GVToolPaletteSwipeViewButton::nextCheckState() {
     if (parentWidget())
-        for (auto *sibling :
-             parentWidget()->findChildren<GVToolPaletteSwipeViewButton *>(QString(), Qt::FindDirectChildrenOnly))
+        for (auto *sibling : parentWidget()->findChildren<GVToolPaletteSwipeViewButton *>(
+                 QString(), Qt::FindDirectChildrenOnly))
             if (sibling != this) sibling->setSelected(false);
     setSelected(true);
 }

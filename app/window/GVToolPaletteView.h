@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-class QLabel;
+#include <QLabel>
 
 // The root view of every option palette: forwards appearance changes to its palette delegate, and
 // can swallow presses on its empty area. Main thread.

@@ -30,72 +30,121 @@ constexpr double RepeatWindow = 0.5;
 // The blend-mode keys (Option-Shift) and their mode numbers.
 int blendModeForKey(char16_t key) {
     switch (key) {
-    case u'N': return 0;
-    case u'M': return 1;
-    case u'S': return 2;
-    case u'O': return 3;
-    case u'K': return 4;
-    case u'G': return 5;
-    case u'D': return 6;
-    case u'B': return 7;
-    case u'F': return 8;
-    case u'H': return 9;
-    case u'E': return 10;
-    case u'X': return 11;
-    case u'U': return 12;
-    case u'T': return 13;
-    case u'C': return 14;
-    case u'Y': return 15;
-    case u'A': return 26;
-    case u'W': return 27;
-    case u'L': return 507;
-    default: return -1;
+    case u'N':
+        return 0;
+    case u'M':
+        return 1;
+    case u'S':
+        return 2;
+    case u'O':
+        return 3;
+    case u'K':
+        return 4;
+    case u'G':
+        return 5;
+    case u'D':
+        return 6;
+    case u'B':
+        return 7;
+    case u'F':
+        return 8;
+    case u'H':
+        return 9;
+    case u'E':
+        return 10;
+    case u'X':
+        return 11;
+    case u'U':
+        return 12;
+    case u'T':
+        return 13;
+    case u'C':
+        return 14;
+    case u'Y':
+        return 15;
+    case u'A':
+        return 26;
+    case u'W':
+        return 27;
+    case u'L':
+        return 507;
+    default:
+        return -1;
     }
 }
 
 qint64 selectionStep(qint64 current, bool backward) {
     switch (current) {
-    case RectangularSelect: return backward ? MagicWandSelect : EllipticalSelect;
-    case EllipticalSelect: return backward ? RectangularSelect : FreeSelect;
-    case FreeSelect: return backward ? EllipticalSelect : PolygonalSelect;
-    case PolygonalSelect: return backward ? FreeSelect : MagicWandSelect;
-    case MagicWandSelect: return backward ? PolygonalSelect : RectangularSelect;
-    default: return RectangularSelect;
+    case RectangularSelect:
+        return backward ? MagicWandSelect : EllipticalSelect;
+    case EllipticalSelect:
+        return backward ? RectangularSelect : FreeSelect;
+    case FreeSelect:
+        return backward ? EllipticalSelect : PolygonalSelect;
+    case PolygonalSelect:
+        return backward ? FreeSelect : MagicWandSelect;
+    case MagicWandSelect:
+        return backward ? PolygonalSelect : RectangularSelect;
+    default:
+        return RectangularSelect;
     }
 }
 
 qint64 shiftOCycle(qint64 current) {
     switch (current) {
-    case Clone: return Smudge;
-    case Smudge: return Dodge;
-    case Dodge: return Burn;
-    default: return Clone;
+    case Clone:
+        return Smudge;
+    case Smudge:
+        return Dodge;
+    case Dodge:
+        return Burn;
+    default:
+        return Clone;
     }
 }
 
-bool currentEventIsKeyDown() { return E::currentKeyDownEvent() != nullptr; }
+bool currentEventIsKeyDown() {
+    return E::currentKeyDownEvent() != nullptr;
+}
 
 } // namespace
 
 GVToolSwitcherController::GVToolSwitcherController(GVToolPaletteController *paletteController)
     : paletteController_(paletteController) {}
 
-bool GVToolSwitcherController::toolIsSelectingTool(qint64 tag) { return GVToolTagIsSelecting(tag); }
-bool GVToolSwitcherController::toolIsAnchorToolTag(qint64 tag) { return GVToolTagIsAnchor(tag); }
-bool GVToolSwitcherController::selectedToolTagIsVectorTool() const { return GVToolTagIsVector(selectedToolTag_); }
-bool GVToolSwitcherController::selectedToolTagIsBitmapTool() const { return GVToolTagIsBitmap(selectedToolTag_); }
-bool GVToolSwitcherController::selectedToolTagIsBrushingTool() const { return GVToolTagIsBrushing(selectedToolTag_); }
-bool GVToolSwitcherController::selectedToolTagIsSelectingTool() const { return toolIsSelectingTool(selectedToolTag_); }
-bool GVToolSwitcherController::selectedToolTagIsTextTool() const { return GVToolTagIsText(selectedToolTag_); }
+bool GVToolSwitcherController::toolIsSelectingTool(qint64 tag) {
+    return GVToolTagIsSelecting(tag);
+}
+bool GVToolSwitcherController::toolIsAnchorToolTag(qint64 tag) {
+    return GVToolTagIsAnchor(tag);
+}
+bool GVToolSwitcherController::selectedToolTagIsVectorTool() const {
+    return GVToolTagIsVector(selectedToolTag_);
+}
+bool GVToolSwitcherController::selectedToolTagIsBitmapTool() const {
+    return GVToolTagIsBitmap(selectedToolTag_);
+}
+bool GVToolSwitcherController::selectedToolTagIsBrushingTool() const {
+    return GVToolTagIsBrushing(selectedToolTag_);
+}
+bool GVToolSwitcherController::selectedToolTagIsSelectingTool() const {
+    return toolIsSelectingTool(selectedToolTag_);
+}
+bool GVToolSwitcherController::selectedToolTagIsTextTool() const {
+    return GVToolTagIsText(selectedToolTag_);
+}
 
 // The palette the key or tag acts on: the document window's palette; this switcher's own otherwise.
-GVToolPaletteController *GVToolSwitcherController::paletteFor(GVDocument *) const { return paletteController_; }
+GVToolPaletteController *GVToolSwitcherController::paletteFor(GVDocument *) const {
+    return paletteController_;
+}
 
 bool GVToolSwitcherController::isRepeat(char16_t character, double now) const {
     return character == lastPressedShortcutKey_ && now - lastPressedShortcutKeyTime_ < RepeatWindow;
 }
 
-bool GVToolSwitcherController::selectToolWithEvent(const ns::Event &event, GVDocument *document, bool loadView) {
+bool GVToolSwitcherController::selectToolWithEvent(const ns::Event &event, GVDocument *document,
+                                                   bool loadView) {
     if (event.type() != ns::Event::KeyDown) {
         GVLog(QStringLiteral("selectToolWithEvent: Bad event '%1'").arg(int(event.type())));
         return false;
@@ -116,7 +165,8 @@ bool GVToolSwitcherController::selectToolWithEvent(const ns::Event &event, GVDoc
     return selectToolWithCharacter(character, document, loadView);
 }
 
-bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDocument *document, bool loadView) {
+bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDocument *document,
+                                                       bool loadView) {
     if (changeBlendModeWithKey(character, document)) return true;
     GVToolPaletteController *palette = paletteFor(document);
     const bool shift = E::shiftKeyDown();
@@ -139,19 +189,31 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
         if (services.openAwesomeBar) services.openAwesomeBar();
         answer = true;
         break;
-    case u';': tag = LineShape; break;
+    case u';':
+        tag = LineShape;
+        break;
     case u'B':
     case u'F':
         // The shape palette's stroke and fill toggles belong to the shape palette; nothing to do
         // until it exists.
         answer = true;
         break;
-    case u'C': tag = ResetBezierControlPoints; break;
-    case u'E': tag = InstantAlpha; break;
+    case u'C':
+        tag = ResetBezierControlPoints;
+        break;
+    case u'E':
+        tag = InstantAlpha;
+        break;
     case u'G':
-    case u'k': tag = FloodFill; break;
-    case u'I': tag = MeasurementRuler; break;
-    case u'J': tag = current == Repair ? SynthFill : Repair; break;
+    case u'k':
+        tag = FloodFill;
+        break;
+    case u'I':
+        tag = MeasurementRuler;
+        break;
+    case u'J':
+        tag = current == Repair ? SynthFill : Repair;
+        break;
     case u'M':
     case u'm':
     case u's':
@@ -196,8 +258,12 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
         }
         answer = true;
         break;
-    case u'a': tag = BezierAnchorSelect; break;
-    case u'b': tag = Paint; break;
+    case u'a':
+        tag = BezierAnchorSelect;
+        break;
+    case u'b':
+        tag = Paint;
+        break;
     case u'c':
         tag = Crop;
         if (repeated && services.placeAutoCropOnCanvas) services.placeAutoCropOnCanvas(document);
@@ -206,9 +272,12 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
         if (palette) palette->resetColors(nullptr);
         answer = true;
         break;
-    case u'e': tag = Eraser; break;
+    case u'e':
+        tag = Eraser;
+        break;
     case u'f':
-        if (palette && palette->inspectingWindowController()) palette->inspectingWindowController()->gvtoggleFullScreen();
+        if (palette && palette->inspectingWindowController())
+            palette->inspectingWindowController()->gvtoggleFullScreen();
         answer = true;
         break;
     case u'g':
@@ -216,12 +285,16 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
         tag = current == Gradient ? 0 : Gradient;
         answer = true;
         break;
-    case u'h': tag = Pan; break;
+    case u'h':
+        tag = Pan;
+        break;
     case u'i':
         if (palette) palette->selectColor(nullptr);
         answer = true;
         break;
-    case u'j': tag = Smudge; break;
+    case u'j':
+        tag = Smudge;
+        break;
     case u'l':
         tag = current == FreeSelect ? PolygonalSelect : FreeSelect;
         answer = true;
@@ -230,7 +303,9 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
         tag = Pencil;
         answer = true;
         break;
-    case u'p': tag = BezierPen; break;
+    case u'p':
+        tag = BezierPen;
+        break;
     case u'r':
         tag = RectangleShape;
         answer = true;
@@ -246,7 +321,9 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
         tag = Move;
         if (repeated) loadView = true;
         break;
-    case u'w': tag = MagicWandSelect; break;
+    case u'w':
+        tag = MagicWandSelect;
+        break;
     case u'x': {
         // Not recorded: "x" returns at once.
         GVPaletteCanvas *canvas = palette ? palette->currentCanvas() : nullptr;
@@ -261,10 +338,12 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
         tag = Zoom;
         if (repeated) {
             auto &defaults = ns::UserDefaults::standardUserDefaults();
-            defaults.setBool(!defaults.boolForKey(QStringLiteral("scrubbyZoom")), QStringLiteral("scrubbyZoom"));
+            defaults.setBool(!defaults.boolForKey(QStringLiteral("scrubbyZoom")),
+                             QStringLiteral("scrubbyZoom"));
         }
         break;
-    default: break;
+    default:
+        break;
     }
 
     lastPressedShortcutKey_ = character;
@@ -319,7 +398,8 @@ bool GVToolSwitcherController::changeBrushSize(char16_t character, GVToolPalette
     }
     if (pencil || repair) {
         defaults.setDouble(result, key);
-        ns::NotificationCenter::defaultCenter().postNotificationName(GVBrushAttributeDidChangeNotification, this);
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVBrushAttributeDidChangeNotification,
+                                                                     this);
     } else {
         brush->setBrushSize(result);
     }
@@ -342,7 +422,8 @@ bool GVToolSwitcherController::changeBlendModeWithKey(char16_t character, GVDocu
         return false;
     }
     if (document)
-        for (const auto &layer : document->selectedLayers()) layer->setCompositingMode(mode);
+        for (const auto &layer : document->selectedLayers())
+            layer->setCompositingMode(mode);
     return true;
 }
 
@@ -385,7 +466,8 @@ bool GVToolSwitcherController::shouldChangeToTool(qint64 tag, GVDocument *docume
 void GVToolSwitcherController::selectToolWithTag(qint64 tag, GVDocument *document, bool loadView) {
     GVToolPaletteController *palette = paletteFor(document);
     const qint64 current = palette ? palette->selectedToolTag() : selectedToolTag_;
-    if (tag == Crop && current == Crop && palette && palette->paletteIfExists(GVToolPaletteController::Palette::Crop))
+    if (tag == Crop && current == Crop && palette &&
+        palette->paletteIfExists(GVToolPaletteController::Palette::Crop))
         return;
     // A double click on the zoom button: 100 %, or the fit with Command.
     if (tag == Zoom && palette) {
@@ -409,7 +491,8 @@ void GVToolSwitcherController::selectToolWithTag(qint64 tag, GVDocument *documen
     ns::NotificationCenter::defaultCenter().postNotificationName(GVToolDidChangeNotification, document);
     GVPaletteCanvas *canvas = palette ? palette->currentCanvas() : nullptr;
     if (canvas && canvas->accessory()) canvas->accessory()->toolDidChange(tag);
-    if (palette && palette->inspectingWindowController() && palette->inspectingWindowController()->isMainWindow())
+    if (palette && palette->inspectingWindowController() &&
+        palette->inspectingWindowController()->isMainWindow())
         palette->inspectingWindowController()->makeKeyAndOrderFront();
     if (palette && palette->selectedToolTag() == Crop && canvas && canvas->hasSelection()) {
         auto &services = GVWindowServices::shared();

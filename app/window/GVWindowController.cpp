@@ -5,6 +5,7 @@
 #include "cg/BitmapContext.h"
 #include "cg/Image.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "foundation/GVActionLabel.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
@@ -18,9 +19,13 @@
 #include "layers/GVLayer.h"
 #include "ns/Application.h"
 #include "ns/Clock.h"
-#include "ns/Event.h"
+#include "ns/ColorPanel.h"
 #include "ns/ColorSampler.h"
+#include "ns/Event.h"
+#include "ns/Menu.h"
+#include "ns/TypeIdentifier.h"
 #include "ns/Window.h"
+#include "shell/GVApplication.h"
 #include "window/GVCanvasPaletteAdapter.h"
 #include "window/GVDrawWindow.h"
 #include "window/GVToolSwitcherController.h"
@@ -32,12 +37,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMetaMethod>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
@@ -48,7 +54,9 @@
 namespace {
 
 using E = KLEventAdditions;
-ns::UserDefaults &defaults() { return ns::UserDefaults::standardUserDefaults(); }
+ns::UserDefaults &defaults() {
+    return ns::UserDefaults::standardUserDefaults();
+}
 
 GVWindowCanvasFactory &canvasFactory() {
     static GVWindowCanvasFactory factory;
@@ -101,29 +109,35 @@ double nextScale(bool up, double scale, double fit, bool *stoppedAtFit) {
 // ---- Life cycle ----
 
 std::shared_ptr<GVWindowController> GVWindowController::create() {
-    return std::shared_ptr<GVWindowController>(new GVWindowController, [](GVWindowController *controller) {
-        controller->deleteLater();
-    });
+    return std::shared_ptr<GVWindowController>(
+        new GVWindowController, [](GVWindowController *controller) { controller->deleteLater(); });
 }
 
 GVWindowController::GVWindowController() {}
 
 GVWindowController::~GVWindowController() {
     ns::NotificationCenter::defaultCenter().removeObserver(this);
-    for (const auto &token : observeTokens_) defaults().removeObserver(token);
+    for (const auto &token : observeTokens_)
+        defaults().removeObserver(token);
     if (windowPaletteControllerIfExists_) {
         windowPaletteControllerIfExists_->jettison();
         delete windowPaletteControllerIfExists_;
     }
 }
 
-void GVWindowController::setCanvasFactory(GVWindowCanvasFactory factory) { canvasFactory() = std::move(factory); }
+void GVWindowController::setCanvasFactory(GVWindowCanvasFactory factory) {
+    canvasFactory() = std::move(factory);
+}
 
-GVDrawWindow *GVWindowController::drawWindow() { return qobject_cast<GVDrawWindow *>(window()); }
+GVDrawWindow *GVWindowController::drawWindow() {
+    return qobject_cast<GVDrawWindow *>(window());
+}
 
 QWidget *GVWindowController::loadWindow() {
     auto *w = new GVDrawWindow(this);
     drawWindow_ = w;
+    // The responder chain walks from the window to this controller.
+    ns::setWindowController(w, this);
     buildWindow(w);
     return w;
 }
@@ -131,8 +145,12 @@ QWidget *GVWindowController::loadWindow() {
 // The window in code: the menu bar, the toolbar, the content view and, in the canvas pane, the canvas
 // in its scroll view above the bottom bar (size label on the left, zoom slider group on the right).
 void GVWindowController::buildWindow(GVDrawWindow *w) {
+    // Windows here carry their own menu bar: the application's main menu.
     auto &services = GVWindowServices::shared();
-    if (services.installMainMenu) services.installMainMenu(w);
+    if (services.installMainMenu)
+        services.installMainMenu(w);
+    else if (ns::Menu::mainMenu())
+        w->setMenuBar(ns::Menu::makeMenuBar(w));
 
     toolbar_ = new QToolBar(w);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
@@ -154,21 +172,25 @@ void GVWindowController::buildWindow(GVDrawWindow *w) {
     }
     connect(segments_[0], &QToolButton::clicked, this, [this] {
         if (toolInspectorIsHidden()) {
-            if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->selectButtonWithCurrentTagAndLoadView(true);
+            if (windowPaletteControllerIfExists_)
+                windowPaletteControllerIfExists_->selectButtonWithCurrentTagAndLoadView(true);
             showToolInspector();
         } else {
             hideToolInspector();
         }
-        if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->matchHeaderButtonsToCurrentView();
+        if (windowPaletteControllerIfExists_)
+            windowPaletteControllerIfExists_->matchHeaderButtonsToCurrentView();
     });
     // The filter and processor palettes come with their subsystems.
     for (int i = 1; i < 3; ++i)
         connect(segments_[i], &QToolButton::clicked, this, [this] {
-            if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->matchHeaderButtonsToCurrentView();
+            if (windowPaletteControllerIfExists_)
+                windowPaletteControllerIfExists_->matchHeaderButtonsToCurrentView();
         });
     shareImageButton_ = new QToolButton(toolbar_);
     shareImageButton_->setToolTip(KLLocalizedString("Share"));
-    connect(shareImageButton_, &QToolButton::clicked, this, [this] { showShareMenuOnSender(shareImageButton_); });
+    connect(shareImageButton_, &QToolButton::clicked, this,
+            [this] { showShareMenuOnSender(shareImageButton_); });
     toolbar_->addWidget(shareImageButton_);
     w->addToolBar(Qt::TopToolBarArea, toolbar_);
 
@@ -185,7 +207,7 @@ void GVWindowController::buildWindow(GVDrawWindow *w) {
     canvasLayout->setContentsMargins(0, 0, 0, 0);
     canvasLayout->setSpacing(0);
     GVWindowCanvas made;
-    if (canvasFactory()) made = canvasFactory()(this);
+    if (canvasFactory()) made = canvasFactory()(this, canvasPane);
     madeCanvas_ = made;
     canvas_ = made.canvas;
     canvasScrollView_ = made.scrollView ? made.scrollView : new QScrollArea;
@@ -245,7 +267,8 @@ void GVWindowController::awakeFromNib() {
     canvasSizeLabel_->clickCountToTrigger = -1;
     auto &center = ns::NotificationCenter::defaultCenter();
     for (const QString &name : {kLayerChange, kActiveLayerChanged, GVCanvasSelectionDidChangeNotification})
-        center.addObserver(this, name, nullptr, [this](const ns::Notification &) { updateCanvasSizeLabel(); });
+        center.addObserver(this, name, nullptr,
+                           [this](const ns::Notification &) { updateCanvasSizeLabel(); });
     center.addObserver(this, GVWindowPaletteSettingDidChangeNotification, nullptr,
                        [this](const ns::Notification &) { windowPaletteSettingsChanged(true); });
     center.addObserver(this, QStringLiteral("GVUIThemeDidChangeNotification"), nullptr,
@@ -270,7 +293,8 @@ void GVWindowController::awakeFromNib() {
         if (!canvas_) return;
         const double p = scaleSlider_->doubleValue();
         const double scale = p <= 0 ? 1 + p : std::pow(1 + p, 8);
-        if (std::abs(scale - canvas_->scale()) > 1e-6) canvas_->setScale(std::clamp(scale, MinimumScale, MaximumScale));
+        if (std::abs(scale - canvas_->scale()) > 1e-6)
+            canvas_->setScale(std::clamp(scale, MinimumScale, MaximumScale));
         scaleLabel_->setStringValue(canvas_->scaleFactor());
     });
     viewDidChangeEffectiveAppearance();
@@ -302,7 +326,6 @@ void GVWindowController::setGVDocument(const std::shared_ptr<GVDocument> &docume
 void GVWindowController::documentDidMakeWindow() {
     updateCanvasSizeLabel();
     if (canvas_) canvas_->centerImageInScrollView();
-    showWindow();
     QPointer<GVWindowController> self(this);
     KLDispatchOnMainThreadAfterNextLoop([self] {
         if (self) self->updateDepthLimit();
@@ -310,6 +333,7 @@ void GVWindowController::documentDidMakeWindow() {
 }
 
 void GVWindowController::documentWillClose() {
+    closeWindowChrome();
     closing_ = true;
     if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->jettison();
     if (madeCanvas_.jettison) std::exchange(madeCanvas_.jettison, nullptr)();
@@ -318,12 +342,16 @@ void GVWindowController::documentWillClose() {
 }
 
 void GVWindowController::windowWillClose() {
+    closeWindowChrome();
     if (closing_) return;
     closing_ = true;
     if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->jettison();
     if (madeCanvas_.jettison) std::exchange(madeCanvas_.jettison, nullptr)();
     // Closing the window closes the document, which releases this controller.
-    if (auto document = gvDocument()) document->close();
+    if (auto document = gvDocument()) {
+        GVDocumentController::gvshared().removeDocument(document.get());
+        document->close();
+    }
 }
 
 void GVWindowController::installWindowPalettes() {
@@ -345,7 +373,7 @@ void GVWindowController::installWindowPalettes() {
     canvasItem->setMinimumThickness(200);
     canvasItem->setHoldingPriority(250);
     auto *inspector = ns::SplitViewItem::splitViewItemWithViewController(inspectorEmptySplitViewController_);
-    inspector->setMinimumThickness(260);
+    inspector->setMinimumThickness(280);
     inspector->setMaximumThickness(420);
     inspector->setHoldingPriority(740);
     splitViewController_->addSplitViewItem(tools);
@@ -362,6 +390,8 @@ void GVWindowController::installWindowPalettes() {
         setPaneCollapsed(tools, true);
     }
     windowPaletteSettingsChanged(false);
+    // The toolbar, the layout, full screen and the close steps.
+    installWindowChrome();
 }
 
 void GVWindowController::setPaneCollapsed(ns::SplitViewItem *item, bool collapsed) {
@@ -384,8 +414,10 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
     const QRectF current = ns::windowFrame(w);
     QRectF rect(current.topLeft(), QSizeF(size.width(), size.height() + float(BottomBarHeight)));
     if (windowPaletteControllerIfExists_) {
-        rect.setWidth(rect.width() + windowPaletteControllerIfExists_->backgroundContainerView()->width() +
-                      windowPaletteControllerIfExists_->toolButtonsContainerView()->width());
+        // Panes not laid out yet count with their smallest width.
+        auto paneWidth = [](const QWidget *view) { return std::max(view->width(), view->minimumWidth()); };
+        rect.setWidth(rect.width() + paneWidth(windowPaletteControllerIfExists_->backgroundContainerView()) +
+                      paneWidth(windowPaletteControllerIfExists_->toolButtonsContainerView()));
     }
     rect.setWidth(rect.width() + 2);
     rect.setHeight(rect.height() + 2);
@@ -399,8 +431,30 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
     if (maximise) rect = ns::screenFrame(w);
     lastContentRect_ = rect;
     ns::setFrame(w, ns::frameRectForContentRect(w, rect), true, false);
+    settleLayout();
     scaleToFitOnOpen();
-    if (!maximise) ns::zoom(w);
+    if (!maximise) {
+        ns::zoom(w);
+        settleLayout();
+    }
+}
+
+// Lays the window out now (it may not be shown yet), so that the canvas's view has its size before a
+// fit is computed; the panes keep their widths and the canvas takes the rest.
+void GVWindowController::settleLayout() {
+    QWidget *w = window();
+    if (w->layout()) w->layout()->activate();
+    if (contentView_ && contentView_->layout()) contentView_->layout()->activate();
+    if (splitViewController_) {
+        QSplitter *split = splitViewController_->splitView();
+        const int tools = toolPickerIsHidden() ? 0 : 80;
+        const int inspector = toolInspectorIsHidden() ? 0 : 300;
+        split->setSizes({tools, std::max(200, split->width() - tools - inspector), inspector});
+        if (auto *canvasPane = canvasSplitViewController_->view(); canvasPane && canvasPane->layout())
+            canvasPane->layout()->activate();
+    }
+    if (auto *scroll = qobject_cast<GVCanvasScrollView *>(canvasScrollView_.data()))
+        scroll->endLiveResizeNow();
 }
 
 void GVWindowController::scaleToFitOnOpen() {
@@ -410,7 +464,8 @@ void GVWindowController::scaleToFitOnOpen() {
         return;
     }
     canvas_->setScale(std::min(canvas_->scaleToFitSize(), 1.0));
-    if (auto document = gvDocument()) canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
+    if (auto document = gvDocument())
+        canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
     if (scaleLabel_) scaleLabel_->setStringValue(canvas_->scaleFactor());
 }
 
@@ -421,14 +476,42 @@ void GVWindowController::showWindow() {
     if (!wasVisible) {
         scaleToFitOnOpen();
         if (canvas_) canvas_->centerImageInScrollView();
+        // The canvas measures what it shows of itself, which it knows only once the window is on
+        // screen: the window is sized and the canvas fitted again after the first showing.
+        QPointer<GVWindowController> self(this);
+        KLDispatchOnMainThreadAfterNextLoop([self] {
+            if (!self || !self->canvas_ || !self->drawWindow_ || !self->drawWindow_->isVisible()) return;
+            self->settleLayout();
+            self->setUpGraphicViewAndWindowSize();
+            self->canvas_->centerImageInScrollView();
+        });
     }
+}
+
+bool GVWindowController::respondsToAction(const QString &action) const {
+    if (ns::Responder::respondsToAction(action)) return true;
+    return const_cast<GVWindowController *>(this)->supplementalTargetForAction(action, nullptr) != nullptr;
+}
+
+bool GVWindowController::performAction(const QString &action, QObject *sender) {
+    if (ns::Responder::respondsToAction(action)) return ns::Responder::performAction(action, sender);
+    if (QObject *target = supplementalTargetForAction(action, sender))
+        return ns::sendAction(action, target, sender);
+    return false;
+}
+
+void GVWindowController::changeColor(QObject *sender) {
+    if (!windowPaletteControllerIfExists_) return;
+    if (auto *panel = qobject_cast<ns::ColorPanel *>(sender))
+        windowPaletteControllerIfExists_->changeColor(cg::Color::fromQColor(panel->color()));
 }
 
 QObject *GVWindowController::supplementalTargetForAction(const QString &action, QObject *sender) {
     // The canvas takes its actions through its own responder; the palette controller takes the
     // actions it declares.
     if (windowPaletteControllerIfExists_) {
-        const QByteArray name = action.endsWith(QLatin1Char(':')) ? action.chopped(1).toLatin1() : action.toLatin1();
+        const QByteArray name =
+            action.endsWith(QLatin1Char(':')) ? action.chopped(1).toLatin1() : action.toLatin1();
         const QMetaObject *meta = windowPaletteControllerIfExists_->metaObject();
         for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
             if (meta->method(i).name() == name) return windowPaletteControllerIfExists_;
@@ -449,7 +532,9 @@ void GVWindowController::updateDepthLimit() {
         ns::setDynamicDepthLimit(w, true);
         ns::setDepthLimit(w, ns::Depth128BitRGB);
         break;
-    default: ns::setDepthLimit(w, ns::Depth24BitRGB); break;
+    default:
+        ns::setDepthLimit(w, ns::Depth24BitRGB);
+        break;
     }
 }
 
@@ -470,18 +555,22 @@ void GVWindowController::windowPaletteSettingsChanged(bool fromNotification) {
 }
 
 bool GVWindowController::toolPickerIsHidden() const {
-    auto *item = splitViewController_ ? splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_) : nullptr;
+    auto *item = splitViewController_
+                     ? splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_)
+                     : nullptr;
     return !item || item->isCollapsed();
 }
 
 void GVWindowController::hideToolPicker() {
     if (splitViewController_)
-        setPaneCollapsed(splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_), true);
+        setPaneCollapsed(
+            splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_), true);
 }
 
 void GVWindowController::showToolPicker() {
     if (defaults().boolForKey(QStringLiteral("floatInspectors")) || !splitViewController_) return;
-    setPaneCollapsed(splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_), false);
+    setPaneCollapsed(splitViewController_->splitViewItemForViewController(toolListEmptySplitViewController_),
+                     false);
 }
 
 void GVWindowController::toggleToolPicker() {
@@ -497,13 +586,17 @@ void GVWindowController::toggleToolPicker() {
 
 bool GVWindowController::toolInspectorIsHidden() const {
     if (defaults().boolForKey(QStringLiteral("floatInspectors"))) return true;
-    auto *item = splitViewController_ ? splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_) : nullptr;
+    auto *item =
+        splitViewController_
+            ? splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_)
+            : nullptr;
     return !item || item->isCollapsed();
 }
 
 void GVWindowController::hideToolInspector() {
     if (splitViewController_)
-        if (auto *item = splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_))
+        if (auto *item =
+                splitViewController_->splitViewItemForViewController(inspectorEmptySplitViewController_))
             item->setCollapsed(true);
 }
 
@@ -521,6 +614,12 @@ void GVWindowController::toggleToolInspector() {
 }
 
 void GVWindowController::togglePaletteVisibility(QObject *) {
+    // Floating palettes hide and come back as a whole.
+    if (auto *floating = GVToolPaletteController::floatControllerIfExists();
+        floating && defaults().boolForKey(QStringLiteral("floatInspectors"))) {
+        floating->togglePalettesVisible(nullptr);
+        return;
+    }
     if (toolPickerIsHidden() || toolInspectorIsHidden()) {
         showToolPicker();
         showToolInspector();
@@ -553,7 +652,8 @@ void GVWindowController::showShareMenuOnSender(QWidget *sender) {
     menu->addAction(KLLocalizedString("Copy Image"), this, [weak] {
         if (auto doc = weak.lock())
             if (auto context = doc->newContextRefUsingVisibleLayers())
-                if (auto image = context->createImage()) QApplication::clipboard()->setImage(image->toQImage());
+                if (auto image = context->createImage())
+                    QApplication::clipboard()->setImage(image->toQImage());
     });
     const QString path = document->filePath();
     QAction *show = menu->addAction(KLLocalizedString("Show in File Manager"), this, [path] {
@@ -581,19 +681,23 @@ void GVWindowController::viewDidChangeEffectiveAppearance() {
     for (int i = 0; i < 3; ++i)
         if (segments_[i])
             segments_[i]->setIcon(QIcon(QPixmap::fromImage(GVTemplatedImageWithColorName(
-                grey, GVWindowImageNamed(QString::fromLatin1(segmentImages[i]), QSize(20, 20), s), QStringLiteral("grey"), s))));
+                grey, GVWindowImageNamed(QString::fromLatin1(segmentImages[i]), QSize(20, 20), s),
+                QStringLiteral("grey"), s))));
     const bool dark = KLIsDarkMode();
     const QColor tint = dark ? Qt::white : Qt::black;
     if (hideToolsButton_)
         hideToolsButton_->setIcon(QIcon(QPixmap::fromImage(GVTemplatedImageWithColorName(
-            tint, GVWindowImageNamed(QStringLiteral("toolbar.sidebar_left_24pt"), QSize(20, 20), s), QStringLiteral("tint"), s))));
+            tint, GVWindowImageNamed(QStringLiteral("toolbar.sidebar_left_24pt"), QSize(20, 20), s),
+            QStringLiteral("tint"), s))));
     if (shareImageButton_)
         shareImageButton_->setIcon(QIcon(QPixmap::fromImage(GVTemplatedImageWithColorName(
-            tint, GVWindowImageNamed(QStringLiteral("toolbar.share.large"), QSize(20, 20), s), QStringLiteral("tint"), s))));
+            tint, GVWindowImageNamed(QStringLiteral("toolbar.share.large"), QSize(20, 20), s),
+            QStringLiteral("tint"), s))));
     if (zoomSliderGroupView_) {
         zoomSliderGroupView_->setAutoFillBackground(true);
         QPalette palette = zoomSliderGroupView_->palette();
-        palette.setColor(QPalette::Window, dark ? QColor::fromRgbF(0.17, 0.17, 0.17) : QColor::fromRgbF(0.83, 0.83, 0.83));
+        palette.setColor(QPalette::Window,
+                         dark ? QColor::fromRgbF(0.17, 0.17, 0.17) : QColor::fromRgbF(0.83, 0.83, 0.83));
         zoomSliderGroupView_->setPalette(palette);
     }
 }
@@ -616,11 +720,15 @@ void GVWindowController::gvtoggleFullScreen() {
         GVLog(QStringLiteral("Skipping full screen since the document has closed."));
         return;
     }
+    // The platform's phases around the window state change (GVWindowController+FullScreen.cpp).
     if (isInFullScreen()) {
+        customWindowsToExitFullScreenForWindow();
+        windowWillExitFullScreen();
         drawWindow_->showNormal();
-        preFullScreenWindowFrame_ = QRectF();
     } else {
         preFullScreenWindowFrame_ = ns::windowFrame(drawWindow_);
+        customWindowsToEnterFullScreenForWindow();
+        windowWillEnterFullScreen();
         drawWindow_->showFullScreen();
     }
 }
@@ -630,23 +738,18 @@ bool GVWindowController::windowShouldConstrainFrameRect(const QWidget *w, const 
     return std::abs(preFullScreenWindowFrame_.width()) <= 0.000001;
 }
 
-// The zoom button's frame: the window around the canvas at its scale with its panes, within the
-// screen's visible frame.
+// The zoom button's frame (GVWindowController+FullScreen.cpp), fitted to the screen as the system
+// fits it.
 QRectF GVWindowController::windowWillUseStandardFrame(const QRectF &defaultFrame) const {
     ++standardFrameRequests_;
-    auto document = gvDocument();
-    if (!document || !canvas_ || !drawWindow_) return defaultFrame;
-    QSizeF size = document->canvasSize() * canvas_->scale() / std::max(1.0, canvas_->hiDPIScale());
-    double width = size.width() + 2;
-    if (!toolPickerIsHidden() && windowPaletteControllerIfExists_)
-        width += windowPaletteControllerIfExists_->toolButtonsContainerView()->width();
-    if (!toolInspectorIsHidden() && windowPaletteControllerIfExists_)
-        width += windowPaletteControllerIfExists_->backgroundContainerView()->width();
-    QRectF content(ns::windowFrame(drawWindow_).topLeft(), QSizeF(width, size.height() + BottomBarHeight + 2));
-    QRectF frame = ns::frameRectForContentRect(drawWindow_, content).intersected(defaultFrame);
-    const QSizeF minimum = ns::minSize(drawWindow_);
-    frame.setWidth(std::max(frame.width(), minimum.width()));
-    frame.setHeight(std::max(frame.height(), minimum.height()));
+    QRectF frame = const_cast<GVWindowController *>(this)->zoomFrame(defaultFrame);
+    if (defaultFrame.isEmpty()) return frame;
+    frame.setWidth(std::min(frame.width(), defaultFrame.width()));
+    frame.setHeight(std::min(frame.height(), defaultFrame.height()));
+    if (frame.right() > defaultFrame.right()) frame.moveRight(defaultFrame.right());
+    if (frame.bottom() > defaultFrame.bottom()) frame.moveBottom(defaultFrame.bottom());
+    if (frame.left() < defaultFrame.left()) frame.moveLeft(defaultFrame.left());
+    if (frame.top() < defaultFrame.top()) frame.moveTop(defaultFrame.top());
     return frame;
 }
 
@@ -666,9 +769,13 @@ void GVWindowController::setSelectedInspectorSegment(int segment) {
         if (segments_[i]) segments_[i]->setChecked(i == segment);
 }
 
-bool GVWindowController::windowIsKey() const { return !drawWindow_ || drawWindow_->isActiveWindow(); }
+bool GVWindowController::windowIsKey() const {
+    return !drawWindow_ || drawWindow_->isActiveWindow();
+}
 
-QWidget *GVWindowController::hostWindow() const { return drawWindow_; }
+QWidget *GVWindowController::hostWindow() const {
+    return drawWindow_;
+}
 
 // ---- The canvas's questions ----
 
@@ -682,13 +789,28 @@ int GVWindowController::selectedToolTag() const {
     return windowPaletteControllerIfExists_ ? int(windowPaletteControllerIfExists_->selectedToolTag()) : -1;
 }
 
-void GVWindowController::setPenPosition(QPointF) {}
-
-void GVWindowController::updateToolAvailabilityForCanvas(GVCanvas *) {
-    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->updateToolAvailabilityForCanvas(canvas_.get());
+void GVWindowController::setPenPosition(QPointF point) {
+    if (auto *palette = paletteController()) palette->setPenPosition(point);
 }
 
-double GVWindowController::paletteBackingScaleFactor() const { return ns::backingScaleFactor(drawWindow_); }
+void GVWindowController::updateToolAvailabilityForCanvas(GVCanvas *) {
+    if (windowPaletteControllerIfExists_)
+        windowPaletteControllerIfExists_->updateToolAvailabilityForCanvas(canvas_.get());
+}
+
+double GVWindowController::paletteBackingScaleFactor() const {
+    return ns::backingScaleFactor(drawWindow_);
+}
+
+QColor GVWindowController::fillColor() const {
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->fillColor().toQColor()
+                                            : GVCanvasWindowInterface::fillColor();
+}
+
+QColor GVWindowController::strokeColor() const {
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->strokeColor().toQColor()
+                                            : GVCanvasWindowInterface::strokeColor();
+}
 
 // ---- Keys ----
 
@@ -699,7 +821,8 @@ bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {
     if (!E::commandKeyDown() && !ignoring.isEmpty()) {
         const QChar lower = ignoring.at(0).toLower();
         const bool load = lower != QLatin1Char('v') && lower != QLatin1Char('h');
-        if (windowPaletteControllerIfExists_->toolSwitcherController()->selectToolWithEvent(key, gvDocument().get(), load))
+        if (windowPaletteControllerIfExists_->toolSwitcherController()->selectToolWithEvent(
+                key, gvDocument().get(), load))
             return true;
     }
     char16_t code = 0;
@@ -720,9 +843,11 @@ bool GVWindowController::keyDownInCanvas(char16_t key) {
     if (key >= u'0' && key <= u'9') {
         if (shift) return false;
         const int d = key - u'0';
-        const qint64 tool = windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedToolTag() : 0;
-        GVBrushSettingsInterface *brush =
-            (tool == GVToolTag::Paint || tool == GVToolTag::Pencil) ? GVWindowServices::shared().brush() : nullptr;
+        const qint64 tool =
+            windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedToolTag() : 0;
+        GVBrushSettingsInterface *brush = (tool == GVToolTag::Paint || tool == GVToolTag::Pencil)
+                                              ? GVWindowServices::shared().brush()
+                                              : nullptr;
         const bool brushTarget = tool == GVToolTag::Paint || tool == GVToolTag::Pencil;
         double current = 1;
         if (brushTarget)
@@ -777,13 +902,18 @@ bool GVWindowController::keyDownInCanvas(char16_t key) {
 // ---- Zoom ----
 
 const std::vector<double> &GVWindowController::scaleSteps() {
-    static const std::vector<double> steps = {30, 20, 15, 10, 8, 6, 4, 3, 2, 1.5, 1, 0.75,
-                                              0.5, 0.4, 0.3, 0.25, 0.2, 0.15, 0.1, 0.075, 0.05, 0.025, 0.01};
+    static const std::vector<double> steps = {30,  20,   15,  10,    8,    6,     4,   3,
+                                              2,   1.5,  1,   0.75,  0.5,  0.4,   0.3, 0.25,
+                                              0.2, 0.15, 0.1, 0.075, 0.05, 0.025, 0.01};
     return steps;
 }
 
-void GVWindowController::scaleUpAStep(QObject *) { stepScale(true); }
-void GVWindowController::scaleDownAStep(QObject *) { stepScale(false); }
+void GVWindowController::scaleUpAStep(QObject *) {
+    stepScale(true);
+}
+void GVWindowController::scaleDownAStep(QObject *) {
+    stepScale(false);
+}
 
 void GVWindowController::stepScale(bool up) {
     if (!canvas_) return;
@@ -799,7 +929,8 @@ void GVWindowController::stepScale(bool up) {
     // The step stays within the canvas's range, and the message says where the canvas really goes.
     next = std::clamp(next, MinimumScale, MaximumScale);
     const long percent = long(std::nearbyint(next * 100));
-    canvas_->showNotificationWithString(KLLocalizedString("Scale to ") + QStringLiteral("%1%").arg(percent), 2);
+    canvas_->showNotificationWithString(KLLocalizedString("Scale to ") + QStringLiteral("%1%").arg(percent),
+                                        2);
     canvas_->smoothScale(next);
     if (scaleLabel_) scaleLabel_->setStringValue(canvas_->scaleFactor());
 }
@@ -807,7 +938,8 @@ void GVWindowController::stepScale(bool up) {
 void GVWindowController::zoomToFit(QObject *) {
     if (!canvas_) return;
     auto document = gvDocument();
-    if (canvas_->scale() <= 1 && document) canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
+    if (canvas_->scale() <= 1 && document)
+        canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
     std::weak_ptr<GVPaletteCanvas> weak = canvas_;
     canvas_->smoothScaleCenterOnFinish(canvas_->scaleToFitSize(), [weak] {
         if (auto c = weak.lock()) c->setShouldKeepScaleToFit(true);
@@ -818,14 +950,16 @@ void GVWindowController::zoomToFitShortestEdge(QObject *) {
     auto document = gvDocument();
     if (!canvas_ || !document) return;
     const QRectF bounds = document->canvasBounds();
-    canvas_->smoothScaleCenterOnFinish(canvas_->scaleToFitWidthOrHeight(bounds.height() > bounds.width()), nullptr);
+    canvas_->smoothScaleCenterOnFinish(canvas_->scaleToFitWidthOrHeight(bounds.height() > bounds.width()),
+                                       nullptr);
 }
 
 void GVWindowController::scaleToFitOrActual(QObject *) {
     auto document = gvDocument();
     if (!canvas_ || !document || !canvasScrollView_) return;
     const QSizeF size = document->canvasSize();
-    const double target = std::min({canvasScrollView_->width() / size.width(), canvasScrollView_->height() / size.height(), 1.0});
+    const double target = std::min(
+        {canvasScrollView_->width() / size.width(), canvasScrollView_->height() / size.height(), 1.0});
     canvas_->smoothScale(target);
 }
 
@@ -850,7 +984,8 @@ void GVWindowController::scaleToTag(qint64 tag) {
         return;
     }
     if (std::abs(scale - double(tag)) <= 0.000001) {
-        if (auto document = gvDocument()) canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
+        if (auto document = gvDocument())
+            canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
         return;
     }
     canvas_->smoothScale(double(tag));
@@ -918,11 +1053,20 @@ QString GVWindowController::canvasSizeAsString(QSizeF size) const {
     const QString h = GVFormatedStringForPixelsToUnit(long(size.height()), unit, dpi);
     QString text = QStringLiteral("%1 × %2 ").arg(w, h);
     switch (unit) {
-    case 0: text += QStringLiteral("px"); break;
-    case 1: text += QStringLiteral("in"); break;
-    case 2: text += QStringLiteral("cm"); break;
-    case 3: text += QStringLiteral("mm"); break;
-    default: break;
+    case 0:
+        text += QStringLiteral("px");
+        break;
+    case 1:
+        text += QStringLiteral("in");
+        break;
+    case 2:
+        text += QStringLiteral("cm");
+        break;
+    case 3:
+        text += QStringLiteral("mm");
+        break;
+    default:
+        break;
     }
     return text;
 }
@@ -943,14 +1087,17 @@ void GVWindowController::updateCanvasSizeLabelDirect() {
         const int dpi = int(document->DPI());
         QString ppi = QStringLiteral("%1 ppi").arg(dpi);
         if (GVDocument::rulerUnit() == 2) ppi = QStringLiteral("%1 ppc").arg(long(std::floor(dpi / 2.54)));
-        const QString bits = KLLocalizedString("%ld bits/channel").replace(QStringLiteral("%ld"), QString::number(document->bitsPerPixel() / 4));
+        const QString bits =
+            KLLocalizedString("%ld bits/channel")
+                .replace(QStringLiteral("%ld"), QString::number(document->bitsPerPixel() / 4));
         auto layer = document->currentLayerOrMask();
         const long w = layer ? layer->width() : 0, h = layer ? layer->height() : 0;
         const long x = layer ? layer->xdelta() : 0;
         long y = layer ? layer->ydelta() : 0;
         if (layer && flipped) y = long(canvasHeight - layer->height() - layer->ydelta());
         if (x == 0 && y == 0)
-            text = QStringLiteral("%1, %2, %3 %4 × %5").arg(ppi, bits, KLLocalizedString("Size:")).arg(w).arg(h);
+            text =
+                QStringLiteral("%1, %2, %3 %4 × %5").arg(ppi, bits, KLLocalizedString("Size:")).arg(w).arg(h);
         else
             text = QStringLiteral("%1, %2, %3 %4,%5 %6 × %7")
                        .arg(ppi, bits, KLLocalizedString("Frame:"))
@@ -961,7 +1108,8 @@ void GVWindowController::updateCanvasSizeLabelDirect() {
         text += suffix;
     } else if (canvas_ && canvas_->hasSelection()) {
         QRectF r = canvas_->selectionBounds();
-        const qint64 tool = windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedToolTag() : 0;
+        const qint64 tool =
+            windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->selectedToolTag() : 0;
         if (tool == GVToolTag::RectangularSelect) r = GVFitInRect(r, document->canvasBounds());
         // Canvas coordinates grow upwards; with the flipped preference y is measured from the top.
         if (flipped) r.moveTop(canvasHeight - r.y() - r.height());
@@ -971,7 +1119,9 @@ void GVWindowController::updateCanvasSizeLabelDirect() {
         else
             text = QStringLiteral("Selection: %1,%2 %3 × %4").arg(x).arg(y).arg(w).arg(h);
     } else {
-        text = QStringLiteral("%1: %2").arg(KLLocalizedString("Canvas"), canvasSizeAsString(document->canvasSize())) + suffix;
+        text = QStringLiteral("%1: %2").arg(KLLocalizedString("Canvas"),
+                                            canvasSizeAsString(document->canvasSize())) +
+               suffix;
     }
     if (canvasSizeLabel_->stringValue() != text) canvasSizeLabel_->setStringValue(text);
 }
@@ -995,7 +1145,8 @@ void GVWindowController::selectLayerWithId(const QString &layerId) {
 }
 
 std::vector<int> GVWindowController::layersListSelectedRows() const {
-    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListSelectedRows() : std::vector<int>{};
+    return windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListSelectedRows()
+                                            : std::vector<int>{};
 }
 
 std::shared_ptr<GVLayer> GVWindowController::layersListItemAtRow(int row) const {
@@ -1011,9 +1162,42 @@ void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_
 // ---- Registration ----
 
 void GVRegisterWindowClasses() {
+    auto &hooks = GVWindowServices::shared();
+    // The shared colour panel.
+    hooks.colorPanelExists = [] { return ns::ColorPanel::sharedColorPanelExists(); };
+    hooks.colorPanelIsVisible = [] {
+        return ns::ColorPanel::sharedColorPanelExists() && ns::ColorPanel::sharedColorPanel()->isVisible();
+    };
+    hooks.setColorPanelColor = [](const cg::Color &color) {
+        if (ns::ColorPanel::sharedColorPanelExists())
+            ns::ColorPanel::sharedColorPanel()->setColor(color.toQColor());
+    };
+    hooks.showColorPanel = [](const cg::Color &color) {
+        ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
+        panel->setColor(color.toQColor());
+        panel->orderFront();
+    };
+    // Save As: the save panel, then the document written in the type of the name chosen.
+    hooks.saveDocumentAs = [](GVDocument *document) {
+        if (!document) return;
+        const QString suggested =
+            document->filePath().isEmpty() ? document->displayName() : document->filePath();
+        const QString path = QFileDialog::getSaveFileName(nullptr, KLLocalizedString("Save As"), suggested);
+        if (path.isEmpty()) return;
+        ns::Error error;
+        const QString type = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(path).suffix());
+        if (!document->saveToFile(path, type.isEmpty() ? document->fileType() : type,
+                                  ns::Document::SaveOperationType::SaveAs, &error))
+            GVLog(QStringLiteral("Save As failed: %1").arg(error.description()));
+    };
+    // The application shows an opened document by showing its window.
+    GVApplication::setDocumentShower([](const std::shared_ptr<GVDocument> &document) {
+        if (auto controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController()))
+            controller->showWindow();
+    });
     // The canvas in its scroll view.
-    GVWindowController::setCanvasFactory([](GVWindowController *controller) {
-        auto *scrollView = new GVCanvasScrollView;
+    GVWindowController::setCanvasFactory([](GVWindowController *controller, QWidget *parent) {
+        auto *scrollView = new GVCanvasScrollView(parent);
         auto *canvas = new GVCanvas;
         canvas->setWindowInterface(controller);
         canvas->awakeInScrollView(scrollView);
@@ -1033,9 +1217,10 @@ void GVRegisterWindowClasses() {
     auto &services = GVWindowServices::shared();
     if (!services.sampleScreenColor)
         services.sampleScreenColor = [](std::function<void(const cg::Color &)> done) {
-            ns::ColorSampler::showSamplerWithSelectionHandler([done = std::move(done)](std::optional<QColor> color) {
-                done(color ? cg::Color::fromQColor(*color) : cg::Color());
-            });
+            ns::ColorSampler::showSamplerWithSelectionHandler(
+                [done = std::move(done)](std::optional<QColor> color) {
+                    done(color ? cg::Color::fromQColor(*color) : cg::Color());
+                });
         };
     GVSetWindowControllerFactory([](const std::shared_ptr<GVDocumentInterface> &document)
                                      -> std::shared_ptr<GVWindowControllerInterface> {

@@ -5,6 +5,7 @@
 #include "foundation/GVActionLabel.h"
 #include "foundation/KLDoubleActionSlider.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Responder.h"
 #include "ns/SplitViewController.h"
 #include "ns/UserDefaults.h"
 #include "ns/WindowController.h"
@@ -12,9 +13,11 @@
 #include "window/GVWindowServices.h"
 
 #include <QPointer>
+#include <QRectF>
+#include <QStringList>
 #include <QToolBar>
 #include <QToolButton>
-#include <QRectF>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +28,11 @@ class GVDrawWindow;
 class QLabel;
 class QToolBar;
 class QToolButton;
+namespace ns {
+class Toolbar;
+class ToolbarItem;
+} // namespace ns
+struct GVWindowChrome;
 
 // The canvas of a document window as the window controller makes it: the widget that goes into the
 // canvas pane (the canvas in its scroll view) and the canvas's services. The canvas folder's
@@ -36,7 +44,10 @@ struct GVWindowCanvas {
     std::function<void(const std::shared_ptr<GVDocument> &)> bindDocument;
     std::function<void()> jettison;
 };
-using GVWindowCanvasFactory = std::function<GVWindowCanvas(class GVWindowController *controller)>;
+// The scroll view is made inside `parent` (the canvas pane), so that the canvas never is a window of
+// its own.
+using GVWindowCanvasFactory =
+    std::function<GVWindowCanvas(class GVWindowController *controller, QWidget *parent)>;
 
 // The controller of a document window. The document makes exactly one (through the factory that
 // GVRegisterWindowClasses installs); it lives as long as the window. Setting the document builds the
@@ -49,7 +60,8 @@ class GVWindowController : public ns::WindowController,
                            public GVWindowControllerInterface,
                            public GVCanvasWindowInterface,
                            public GVPaletteWindowHost,
-                           public KLDoubleActionSliderDelegate {
+                           public KLDoubleActionSliderDelegate,
+                           public ns::Responder {
     Q_OBJECT
 public:
     // A controller held by the document; deleted on the event loop once released.
@@ -63,7 +75,11 @@ public:
     GVDrawWindow *drawWindow();
     GVPaletteCanvas *canvas() const { return canvas_.get(); }
     QWidget *canvasScrollView() const { return canvasScrollView_; }
-    GVToolPaletteController *paletteController() const { return windowPaletteControllerIfExists_; }
+    // The floating palette while there is one, else the window's own.
+    GVToolPaletteController *paletteController() const {
+        if (auto *floating = GVToolPaletteController::floatControllerIfExists()) return floating;
+        return windowPaletteControllerIfExists_;
+    }
     GVToolPaletteController *windowPaletteControllerIfExists() const { return windowPaletteControllerIfExists_; }
     ns::SplitViewController *splitViewController() const { return splitViewController_; }
     GVActionLabel *canvasSizeLabel() const { return canvasSizeLabel_; }
@@ -83,6 +99,11 @@ public:
     void scaleToFitOnOpen();
     void showWindow() override;
     QObject *supplementalTargetForAction(const QString &action, QObject *sender) override;
+    // In the responder chain: the controller's own actions, then those of its palette controller.
+    bool respondsToAction(const QString &action) const override;
+    bool performAction(const QString &action, QObject *sender) override;
+    // The shared colour panel's action: its colour goes to the palette (matched to the document).
+    Q_INVOKABLE void changeColor(QObject *sender);
     void updateDepthLimit();
 
     // ---- Panes ----
@@ -165,6 +186,8 @@ public:
     void setPenPosition(QPointF point) override;
     void updateToolAvailabilityForCanvas(GVCanvas *) override;
     double paletteBackingScaleFactor() const override;
+    QColor fillColor() const override;
+    QColor strokeColor() const override;
 
     // ---- GVPaletteWindowHost ----
     std::shared_ptr<GVDocument> hostDocument() const override { return gvDocument(); }
@@ -174,6 +197,64 @@ public:
     void setSelectedInspectorSegment(int segment) override;
     bool windowIsKey() const override;
     QWidget *hostWindow() const override;
+
+    // ---- Toolbar (GVWindowController+Toolbar.cpp) ----
+    static inline const QString ToolbarIdentifier = QStringLiteral("GVWindowControllerToolbar");
+    void loadToolbar();
+    void updateToolbar();
+    ns::Toolbar *windowToolbar() const;
+    ns::ToolbarItem *toolbarItem(const QString &identifier) const;
+    QStringList toolbarDefaultItemIdentifiers() const;
+    QStringList toolbarSelectableItemIdentifiers() const { return {}; }
+    // The document's file as a one-element list, or none.
+    QList<QUrl> itemsForSharingServicePickerToolbarItem() const;
+    void toolbarSegmentedInspectorAction(int segment);
+    void toolbarShowToolsPaletteContainerView();
+    void toolbarShowLayerFiltersAction();
+    void toolbarShowShapeProcessorAction();
+    // The toolbar's two groups: the tools group (share and show/hide tools) and the inspector switcher.
+    QWidget *toolbarShareImageHoldingView() const;
+    QWidget *toolbarPaletteSegmentedSwitcherView() const;
+
+    // ---- Layouts (GVWindowController+Layouts.cpp) ----
+    void updateUI();
+    void updateUIGG();
+    void fixLiquidGlassMetrics();
+    bool canvasIsEdgeToEdge() const;
+    void forceUpdateToolsViewShadow();
+    void updateToolbarFilenameItem() {}
+    void cleanupWindowToolbarUI() {}
+    quint64 lastPrefMask() const;
+    // How often the layout was rebuilt (the classic layout counts each time).
+    int layoutRebuilds() const;
+    QWidget *toolsListContainerView() const;
+    QWidget *bottomHoldingView() const { return bottomBar_; }
+    QRectF toolPickerPaletteFrame() const;
+    // The toolbar style the layout asked for (0 automatic, 1 unified, 2 unified compact): recorded only.
+    int toolbarStyle() const;
+    bool titlebarAppearsTransparent() const;
+
+    // ---- Full screen, zoom frame, closing (GVWindowController+FullScreen.cpp) ----
+    bool enteringFullScreen() const;
+    bool exitingFullScreen() const;
+    void customWindowsToEnterFullScreenForWindow();
+    void windowWillEnterFullScreen();
+    void windowDidEnterFullScreen();
+    void customWindowsToExitFullScreenForWindow();
+    void windowWillExitFullScreen();
+    void windowDidExitFullScreen();
+    // Watches the window state and answers the full-screen phases; a spy may follow them.
+    void setFullScreenPhaseSpy(std::function<void(const QString &phase)> spy);
+    QRectF zoomFrame(const QRectF &defaultFrame);
+    // The content size the last zoom frame asked for, before its conversion to a frame.
+    QSizeF lastZoomContentSize() const;
+    void closeWindowChrome();
+    void applicationWillQuit() { closeWindowChrome(); }
+    void newLayerAdded(const std::shared_ptr<GVLayer> &layer);
+    // Wires the toolbar, the layout, the full-screen phases and the close steps once the palettes
+    // are installed.
+    void installWindowChrome();
+    GVWindowChrome &chrome() const;
 
 protected:
     QWidget *loadWindow() override;
@@ -186,6 +267,7 @@ private:
     void buildWindow(GVDrawWindow *window);
     void setPaneCollapsed(ns::SplitViewItem *item, bool collapsed);
     void stepScale(bool up);
+    void settleLayout();
 
     std::weak_ptr<GVDocument> document_;
     std::shared_ptr<GVPaletteCanvas> canvas_;
@@ -216,6 +298,8 @@ private:
     quint64 lastPrefMask_ = ~quint64(0);
     std::vector<ns::ObserverToken> observeTokens_;
     bool closing_ = false;
+    // Toolbar, layout and full-screen state (GVWindowChrome.h).
+    mutable std::shared_ptr<GVWindowChrome> chrome_;
 };
 
 // Installs the document window's factories: the document's window controller and the placeholder

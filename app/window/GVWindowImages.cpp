@@ -26,7 +26,8 @@ QImage GVWindowImageFromFile(const QString &path, QSize size, double scale) {
 }
 
 QImage GVWindowImageNamed(const QString &name, QSize size, double scale) {
-    QImage image = GVWindowImageFromFile(QStringLiteral(":/window/") + name + QStringLiteral(".svg"), size, scale);
+    QImage image =
+        GVWindowImageFromFile(QStringLiteral(":/window/") + name + QStringLiteral(".svg"), size, scale);
     if (image.isNull()) {
         image = QImage((QSizeF(size) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);

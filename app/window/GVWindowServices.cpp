@@ -9,7 +9,9 @@ GVWindowServices &GVWindowServices::shared() {
     return services;
 }
 
-void GVWindowServices::reset() { *this = GVWindowServices(); }
+void GVWindowServices::reset() {
+    *this = GVWindowServices();
+}
 
 void GVWindowServices::systemBeep() const {
     if (beep)

@@ -10,6 +10,7 @@
 #include "io/JP2Codec.h"
 #include "io/JPEGCodec.h"
 #include "io/JXLCodec.h"
+#include "io/PDFCodec.h"
 #include "io/PNGCodec.h"
 #include "io/TGACodec.h"
 #include "io/TIFFCodec.h"
@@ -30,8 +31,9 @@ const Codec *Codec::forType(const QString &type) {
     static const JP2Codec jp2;
     static const BMPCodec bmp;
     static const TGACodec tga;
-    static const Codec *const all[] = {&png,  &jpeg, &tiff, &gif, &webp, &heif,
-                                       &avif, &jxl,  &exr,  &jp2, &bmp,  &tga};
+    static const PDFCodec pdf;
+    static const Codec *const all[] = {&png, &jpeg, &tiff, &gif, &webp, &heif, &avif,
+                                       &jxl, &exr,  &jp2,  &bmp, &tga,  &pdf};
     const QString t = canonicalType(type);
     for (const Codec *codec : all)
         if (codec->type() == t) return codec;

@@ -330,8 +330,11 @@ bool GIFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
         int transparent = NO_TRANSPARENT_COLOR;
         if (!indexFrame(rgba, indices, map, transparent))
             return failWith(QStringLiteral("Could not build a GIF palette"));
-        const double delay =
-            frame.properties.value(kPropertyGIFDictionary).toMap().value(kPropertyGIFDelayTime).toDouble();
+        // The delay as given, else the unclamped one (what an export with its own frame rate sets).
+        const QVariantMap gifDictionary = frame.properties.value(kPropertyGIFDictionary).toMap();
+        const double delay = gifDictionary.contains(kPropertyGIFDelayTime)
+                                 ? gifDictionary.value(kPropertyGIFDelayTime).toDouble()
+                                 : gifDictionary.value(kPropertyGIFUnclampedDelayTime).toDouble();
         GraphicsControlBlock gcb;
         gcb.DisposalMode = frames.size() > 1 ? DISPOSE_BACKGROUND : DISPOSAL_UNSPECIFIED;
         gcb.UserInputFlag = false;

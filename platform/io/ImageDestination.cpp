@@ -80,7 +80,13 @@ bool ImageDestination::finalize(ns::Error *error) {
     std::vector<EncodeFrame> frames;
     for (const auto &[image, properties] : images_) {
         EncodeFrame frame;
-        if (!rasterFromImage(image, frame.raster, error, space)) return false;
+        // CMYK pictures keep their inks in the formats that store them.
+        const bool cmyk = image && image->colorSpace() &&
+                          image->colorSpace()->model() == cg::ColorSpaceModel::CMYK &&
+                          (type_ == kTypeTIFF || type_ == kTypeJPEG);
+        if (cmyk ? !rasterFromCMYKImage(image, frame.raster, error)
+                 : !rasterFromImage(image, frame.raster, error, space))
+            return false;
         frame.properties = properties;
         frames.push_back(std::move(frame));
     }

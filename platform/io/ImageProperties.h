@@ -47,6 +47,12 @@ inline const QString kPropertyTGACompression = QStringLiteral("Compression"); //
 inline const QString kPropertyJFIFIsProgressive = QStringLiteral("IsProgressive");
 inline const QString kPropertyGIFDelayTime = QStringLiteral("DelayTime"); // seconds
 inline const QString kPropertyGIFLoopCount = QStringLiteral("LoopCount"); // 0 loops for ever
+// A frame's delay as stored, not raised to the minimum that viewers apply (seconds); in {GIF} and {PNG}.
+inline const QString kPropertyGIFUnclampedDelayTime = QStringLiteral("UnclampedDelayTime");
+// The animated-PNG keys of the {PNG} dictionary: loop count (0 for ever) and delays in seconds.
+inline const QString kPropertyAPNGLoopCount = QStringLiteral("LoopCount");
+inline const QString kPropertyAPNGDelayTime = QStringLiteral("DelayTime");
+inline const QString kPropertyAPNGUnclampedDelayTime = QStringLiteral("UnclampedDelayTime");
 inline const QString kPropertyIPTCByline = QStringLiteral("Byline");
 inline const QString kPropertyIPTCCreatorContactInfo = QStringLiteral("CreatorContactInfo");
 inline const QString kPropertyExifAuxOwnerName = QStringLiteral("OwnerName");

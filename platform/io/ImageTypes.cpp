@@ -52,7 +52,8 @@ QStringList sourceTypeIdentifiers() {
 }
 
 QStringList destinationTypeIdentifiers() {
-    return sourceTypeIdentifiers();
+    // PDF is written (one page per image) but read by the document's page renderer.
+    return sourceTypeIdentifiers() << kTypePDF;
 }
 
 QString typeFromSignature(const QByteArray &data) {
@@ -97,6 +98,7 @@ QString preferredExtension(const QString &type) {
 
 QString canonicalType(const QString &type) {
     if (type == QLatin1String("public.webp")) return kTypeWebP;
+    if (type == QLatin1String("com.kestrelloom.orvia.flat-pdf")) return kTypePDF;
     if (type == QLatin1String("public.jpeg2000") || type == QLatin1String("public.jp2")) return kTypeJPEG2000;
     if (type == QLatin1String("public.heif")) return kTypeHEIC;
     if (type == QLatin1String("org.openexr.exr") || type == QLatin1String("public.exr")) return kTypeOpenEXR;

@@ -144,7 +144,7 @@ bool encodeJPEG(const Raster &raster, int quality, bool progressive, double dpiX
     info.image_width = JDIMENSION(raster.width);
     info.image_height = JDIMENSION(raster.height);
     info.input_components = raster.channels;
-    info.in_color_space = raster.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = raster.cmyk ? JCS_CMYK : raster.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive) jpeg_simple_progression(&info);
@@ -192,7 +192,26 @@ bool JPEGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
                        ns::Error *error) const {
     const EncodeFrame &frame = frames.front();
     // JPEG has no alpha: the colours are kept as they are, as if on black for premultiplied pixels.
-    const Raster raster = frame.raster.converted(frame.raster.colorChannels(), SampleFormat::UInt8);
+    // Inks are stored inverted, as the CMYK JPEGs that every reader expects are (0 is full ink).
+    Raster raster;
+    if (frame.raster.cmyk) {
+        ns::Error allocationError;
+        if (raster.allocate(frame.raster.width, frame.raster.height, 4, SampleFormat::UInt8,
+                            &allocationError)) {
+            raster.cmyk = true;
+            raster.iccProfile = frame.raster.iccProfile;
+            const bool wide = frame.raster.format == SampleFormat::UInt16;
+            for (int y = 0; y < raster.height; ++y) {
+                uint8_t *out = raster.row(y);
+                const uint8_t *in8 = frame.raster.row(y);
+                const auto *in16 = reinterpret_cast<const uint16_t *>(in8);
+                for (int i = 0; i < raster.width * 4; ++i)
+                    out[i] = uint8_t(255 - (wide ? (in16[i] + 128) / 257 : in8[i]));
+            }
+        }
+    } else {
+        raster = frame.raster.converted(frame.raster.colorChannels(), SampleFormat::UInt8);
+    }
     if (raster.isNull())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode JPEG"));
     const int quality = int(std::lround(std::clamp(codec::quality(frame.properties), 0.0, 1.0) * 100));

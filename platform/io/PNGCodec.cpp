@@ -434,23 +434,136 @@ bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     return true;
 }
 
-bool PNGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap &, QByteArray &out,
-                      ns::Error *error) const {
+namespace {
+
+// One image as a complete PNG stream in the layout given (channels, depth 8 or 16).
+bool encodeSingle(const EncodeFrame &frame, int channels, int depth, QByteArray &out, ns::Error *error,
+                  bool fast = false) {
+    const Raster raster =
+        frame.raster.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
+    if (fast || frame.properties.value(kDestinationFastEncoding).toBool())
+        return encodePNGFast(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties),
+                             out, error);
+    ErrorState state;
+    return encodePNG(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties), out,
+                     state, error);
+}
+
+struct Chunk {
+    QByteArray type;
+    QByteArray data;
+};
+
+// The chunks of a PNG stream this encoder wrote (its lengths are trusted).
+std::vector<Chunk> chunksOf(const QByteArray &png) {
+    std::vector<Chunk> chunks;
+    const auto *p = reinterpret_cast<const uint8_t *>(png.constData());
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const uint32_t length = (uint32_t(p[at]) << 24) | (p[at + 1] << 16) | (p[at + 2] << 8) | p[at + 3];
+        if (at + 12 + qsizetype(length) > png.size()) break;
+        chunks.push_back({png.mid(at + 4, 4), png.mid(at + 8, qsizetype(length))});
+        at += 12 + qsizetype(length);
+    }
+    return chunks;
+}
+
+void put32(uint8_t *p, uint32_t v) {
+    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+
+// The delay of a frame in seconds: its own {PNG} delay (unclamped first), else the file's, else 0.1.
+double frameDelay(const QVariantMap &frame, const QVariantMap &file) {
+    for (const QVariantMap &properties : {frame, file}) {
+        const QVariantMap png = properties.value(kPropertyPNGDictionary).toMap();
+        for (const QString &key : {kPropertyAPNGUnclampedDelayTime, kPropertyAPNGDelayTime}) {
+            bool ok = false;
+            const double delay = png.value(key).toDouble(&ok);
+            if (ok && delay >= 0) return delay;
+        }
+    }
+    return 0.1;
+}
+
+} // namespace
+
+bool PNGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap &containerProperties,
+                      QByteArray &out, ns::Error *error) const {
+    if (frames.empty()) return fail(error, ErrorBadArgument, QStringLiteral("No image to encode as PNG"));
     const EncodeFrame &frame = frames.front();
     const Raster &in = frame.raster;
     int depth = codec::requestedDepth(frame.properties);
     if (depth == 0) depth = in.format == SampleFormat::UInt8 ? 8 : 16;
     int channels = in.channels;
     if (frame.properties.value(kPropertyHasAlpha, true).toBool() == false && in.hasAlpha()) channels -= 1;
-    const Raster raster = in.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
-    if (raster.isNull())
-        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
-    if (frame.properties.value(kDestinationFastEncoding).toBool())
-        return encodePNGFast(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties),
-                             out, error);
-    ErrorState state;
-    return encodePNG(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties), out,
-                     state, error);
+    if (frames.size() == 1) return encodeSingle(frame, channels, depth, out, error);
+
+    // An animated PNG: libpng writes no animation chunks, so every frame is encoded as a PNG of the
+    // first frame's layout and its image data is carried over into fdAT chunks (the first frame's
+    // stays IDAT, so that a viewer without animation shows it).
+    const int width = frame.raster.width, height = frame.raster.height;
+    for (const EncodeFrame &f : frames)
+        if (f.raster.width > width || f.raster.height > height)
+            return fail(error, ErrorBadArgument,
+                        QStringLiteral("An animated PNG frame is larger than the first frame"));
+    const QVariantMap filePNG = containerProperties.value(kPropertyPNGDictionary).toMap();
+    const uint32_t plays = uint32_t(std::max(0, filePNG.value(kPropertyAPNGLoopCount, 0).toInt()));
+    QByteArray result("\x89PNG\r\n\x1a\n", 8);
+    uint32_t sequence = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        QByteArray single;
+        // Animations are many whole pictures: the fast deflate keeps a large one to seconds.
+        if (!encodeSingle(frames[i], channels, depth, single, error, true)) return false;
+        const std::vector<Chunk> chunks = chunksOf(single);
+        if (i == 0) {
+            // Everything before the image data (header, profile, resolution), then the animation control.
+            for (const Chunk &chunk : chunks) {
+                if (chunk.type == "IDAT" || chunk.type == "IEND") break;
+                appendChunk(result, chunk.type.constData(),
+                            reinterpret_cast<const uint8_t *>(chunk.data.constData()),
+                            size_t(chunk.data.size()));
+            }
+            uint8_t actl[8];
+            put32(actl, uint32_t(frames.size()));
+            put32(actl + 4, plays);
+            appendChunk(result, "acTL", actl, sizeof actl);
+        }
+        const double delay = frameDelay(frames[i].properties, containerProperties);
+        uint16_t numerator, denominator;
+        if (delay * 1000 <= 65535) {
+            numerator = uint16_t(std::lround(delay * 1000)), denominator = 1000;
+        } else {
+            numerator = uint16_t(std::min(65535L, std::lround(delay * 10))), denominator = 10;
+        }
+        uint8_t fctl[26];
+        put32(fctl, sequence++);
+        put32(fctl + 4, uint32_t(frames[i].raster.width));
+        put32(fctl + 8, uint32_t(frames[i].raster.height));
+        put32(fctl + 12, 0);
+        put32(fctl + 16, 0);
+        fctl[20] = uint8_t(numerator >> 8), fctl[21] = uint8_t(numerator);
+        fctl[22] = uint8_t(denominator >> 8), fctl[23] = uint8_t(denominator);
+        fctl[24] = 1; // dispose to the background: every frame is a whole picture
+        fctl[25] = 0; // replace the region
+        appendChunk(result, "fcTL", fctl, sizeof fctl);
+        for (const Chunk &chunk : chunks) {
+            if (chunk.type != "IDAT") continue;
+            if (i == 0) {
+                appendChunk(result, "IDAT", reinterpret_cast<const uint8_t *>(chunk.data.constData()),
+                            size_t(chunk.data.size()));
+            } else {
+                QByteArray fdat(4, '\0');
+                put32(reinterpret_cast<uint8_t *>(fdat.data()), sequence++);
+                fdat.append(chunk.data);
+                appendChunk(result, "fdAT", reinterpret_cast<const uint8_t *>(fdat.constData()),
+                            size_t(fdat.size()));
+            }
+        }
+    }
+    appendChunk(result, "IEND", nullptr, 0);
+    out = result;
+    return true;
 }
 
 } // namespace io

@@ -12,6 +12,8 @@ public:
     bool decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const override;
     bool encode(const std::vector<EncodeFrame> &frames, const QVariantMap &containerProperties,
                 QByteArray &out, ns::Error *error) const override;
+    // Several images make an animated PNG (acTL, fcTL and fdAT chunks written here).
+    bool supportsMultipleImages() const override { return true; }
 };
 
 } // namespace io

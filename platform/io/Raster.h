@@ -43,6 +43,9 @@ struct Raster {
     std::shared_ptr<uint8_t> pixels;
     qsizetype byteCount = 0;
     QByteArray iccProfile;
+    // The four channels are cyan, magenta, yellow and black (no alpha), 8 or 16 bits, 0 meaning no ink.
+    // Only the TIFF and JPEG encoders take such rasters (see rasterFromCMYKImage).
+    bool cmyk = false;
     // The system colour space of untagged pixels whose space the format defines (OpenEXR: extended
     // linear sRGB); empty for the default.
     QString colorSpaceName;

@@ -74,4 +74,29 @@ bool rasterFromImage(const cg::ImageRef &image, Raster &raster, ns::Error *error
     return true;
 }
 
+bool rasterFromCMYKImage(const cg::ImageRef &image, Raster &raster, ns::Error *error) {
+    if (!image || image->isMask() || !image->colorSpace() ||
+        image->colorSpace()->model() != cg::ColorSpaceModel::CMYK)
+        return fail(error, ErrorBadArgument, QStringLiteral("No CMYK image to encode"));
+    const SampleFormat sample = image->bitsPerComponent() > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8;
+    Raster out;
+    if (!out.allocate(int(image->width()), int(image->height()), 4, sample, error)) return false;
+    cg::BitmapFormat format;
+    format.width = size_t(out.width);
+    format.height = size_t(out.height);
+    format.bitsPerComponent = size_t(out.bitsPerComponent());
+    format.bitsPerPixel = format.bitsPerComponent * 4;
+    format.bytesPerRow = size_t(out.rowBytes);
+    cg::BitmapInfo info = static_cast<cg::BitmapInfo>(cg::AlphaInfo::None);
+    if (sample == SampleFormat::UInt16) info |= cg::kBitmapByteOrder16Host;
+    format.bitmapInfo = info;
+    format.colorSpace = image->colorSpace();
+    if (!image->copyPixels(format, out.data()))
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Could not read the image's CMYK pixels"));
+    out.cmyk = true;
+    out.iccProfile = image->colorSpace()->iccData();
+    raster = out;
+    return true;
+}
+
 } // namespace io

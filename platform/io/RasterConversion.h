@@ -19,4 +19,8 @@ cg::ImageRef imageFromRaster(const Raster &raster);
 bool rasterFromImage(const cg::ImageRef &image, Raster &raster, ns::Error *error,
                      const cg::ColorSpaceRef &space = {});
 
+// The pixels of a CMYK image as a CMYK raster (8 bits, or 16 for deeper images); its alpha, if any,
+// is dropped. False for images of another colour model.
+bool rasterFromCMYKImage(const cg::ImageRef &image, Raster &raster, ns::Error *error);
+
 } // namespace io

@@ -238,7 +238,12 @@ bool TIFFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
         int channels = frame.raster.channels;
         if (!frame.properties.value(kPropertyHasAlpha, true).toBool() && frame.raster.hasAlpha())
             channels -= 1;
-        const Raster raster = frame.raster.converted(channels, format);
+        if (frame.raster.cmyk) {
+            // Inks are written as they come: 8 or 16 bits, no alpha.
+            format = frame.raster.format;
+            channels = 4;
+        }
+        const Raster raster = frame.raster.cmyk ? frame.raster : frame.raster.converted(channels, format);
         if (raster.isNull()) {
             TIFFClose(tiff);
             return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode TIFF"));
@@ -254,11 +259,14 @@ bool TIFFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, uint16_t(raster.bitsPerComponent()));
         TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, raster.isFloat() ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT);
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
-                     raster.channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+                     raster.cmyk            ? PHOTOMETRIC_SEPARATED
+                     : raster.channels >= 3 ? PHOTOMETRIC_RGB
+                                            : PHOTOMETRIC_MINISBLACK);
+        if (raster.cmyk) TIFFSetField(tiff, TIFFTAG_INKSET, INKSET_CMYK);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(compression));
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
-        if (raster.hasAlpha()) {
+        if (raster.hasAlpha() && !raster.cmyk) {
             const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
             TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
         }

@@ -18,7 +18,12 @@ ColorPanel *&sharedPanel() {
 } // namespace
 
 ColorPanel *ColorPanel::sharedColorPanel() {
-    if (!sharedPanel()) sharedPanel() = new ColorPanel;
+    if (!sharedPanel()) {
+        sharedPanel() = new ColorPanel;
+        // The panel goes at the start of the application's teardown, while its dialog can still be
+        // hidden; as a child of the application it would go after the widgets' machinery is gone.
+        qAddPostRoutine([] { delete sharedPanel(); });
+    }
     return sharedPanel();
 }
 

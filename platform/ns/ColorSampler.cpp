@@ -40,7 +40,8 @@ protected:
         p.drawImage(rect(), grab_);
     }
     void mousePressEvent(QMouseEvent *event) override {
-        const QPointF scale(double(grab_.width()) / std::max(1, width()), double(grab_.height()) / std::max(1, height()));
+        const QPointF scale(double(grab_.width()) / std::max(1, width()),
+                            double(grab_.height()) / std::max(1, height()));
         const QPoint pixel(int(event->position().x() * scale.x()), int(event->position().y() * scale.y()));
         finish(grab_.rect().contains(pixel) ? std::optional<QColor>(grab_.pixelColor(pixel)) : std::nullopt);
     }
@@ -88,7 +89,8 @@ std::optional<QColor> ColorSampler::colorFromPortalResults(const QVariantMap &re
 void ColorSampler::showSamplerWithSelectionHandler(Handler handler) {
     auto *sampler = new ColorSampler(std::move(handler));
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const bool portal = bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(kPortalService);
+    const bool portal =
+        bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(kPortalService);
     if (!portal) {
         sampler->pickFromScreenGrab();
         return;
@@ -96,18 +98,20 @@ void ColorSampler::showSamplerWithSelectionHandler(Handler handler) {
     const QString token = QStringLiteral("orvia") + QUuid::createUuid().toString(QUuid::Id128);
     // The answer comes as the Response signal of the request object the call names.
     const QString sender = bus.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    const QString requestPath = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
-    bus.connect(kPortalService, requestPath, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"),
-                sampler, SLOT(portalResponse(uint, QVariantMap)));
+    const QString requestPath =
+        QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    bus.connect(kPortalService, requestPath, QStringLiteral("org.freedesktop.portal.Request"),
+                QStringLiteral("Response"), sampler, SLOT(portalResponse(uint, QVariantMap)));
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenshotInterface,
-                                                      QStringLiteral("PickColor"));
+                                                       QStringLiteral("PickColor"));
     call << QString() << QVariantMap{{QStringLiteral("handle_token"), token}};
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), sampler);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, sampler, [sampler](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        // The portal refused the call: the grab picker instead.
-        if (w->isError() && !sampler->finished_) sampler->pickFromScreenGrab();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, sampler,
+                     [sampler](QDBusPendingCallWatcher *w) {
+                         w->deleteLater();
+                         // The portal refused the call: the grab picker instead.
+                         if (w->isError() && !sampler->finished_) sampler->pickFromScreenGrab();
+                     });
 }
 
 void ColorSampler::portalResponse(uint response, const QVariantMap &results) {

@@ -68,7 +68,8 @@ void SplitViewItem::apply() {
 SplitViewController::SplitViewController(QObject *parent) : ViewController(parent) {}
 
 SplitViewController::~SplitViewController() {
-    for (SplitViewItem *item : items_) delete item;
+    for (SplitViewItem *item : items_)
+        delete item;
 }
 
 QSplitter *SplitViewController::splitView() {
@@ -83,7 +84,9 @@ void SplitViewController::setSplitView(QSplitter *splitter) {
     setView(splitter_);
 }
 
-void SplitViewController::loadView() { splitView(); }
+void SplitViewController::loadView() {
+    splitView();
+}
 
 bool SplitViewController::isVertical() const {
     return splitter_ ? splitter_->orientation() == Qt::Horizontal : false;
@@ -91,7 +94,8 @@ bool SplitViewController::isVertical() const {
 
 void SplitViewController::setVertical(bool vertical) {
     splitView()->setOrientation(vertical ? Qt::Horizontal : Qt::Vertical);
-    for (SplitViewItem *item : items_) item->apply();
+    for (SplitViewItem *item : items_)
+        item->apply();
 }
 
 void SplitViewController::setDividerStyle(DividerStyle style) {
@@ -104,6 +108,35 @@ void SplitViewController::addSplitViewItem(SplitViewItem *item) {
     item->owner_ = this;
     if (item->viewController()) splitView()->addWidget(item->viewController()->view());
     item->apply();
+}
+
+void SplitViewController::insertSplitViewItem(SplitViewItem *item, int index) {
+    index = std::clamp(index, 0, int(items_.size()));
+    items_.insert(items_.begin() + index, item);
+    item->owner_ = this;
+    if (item->viewController()) splitView()->insertWidget(index, item->viewController()->view());
+    for (SplitViewItem *each : items_)
+        each->apply();
+}
+
+void SplitViewController::removeSplitViewItem(SplitViewItem *item) {
+    auto it = std::find(items_.begin(), items_.end(), item);
+    if (it == items_.end()) return;
+    items_.erase(it);
+    item->owner_ = nullptr;
+    if (item->viewController() && item->viewController()->isViewLoaded()) {
+        QWidget *view = item->viewController()->view();
+        if (splitter_ && view->parentWidget() == splitter_) {
+            view->hide();
+            view->setParent(nullptr);
+        }
+    }
+    for (SplitViewItem *each : items_)
+        each->apply();
+}
+
+double SplitViewController::dividerThickness() const {
+    return splitter_ ? splitter_->handleWidth() : 0;
 }
 
 SplitViewItem *SplitViewController::splitViewItemForViewController(const ViewController *controller) const {

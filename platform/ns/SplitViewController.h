@@ -17,7 +17,12 @@ class SplitViewController;
 class SplitViewItem : public QObject {
     Q_OBJECT
 public:
-    enum class CollapseBehavior { Default, PreferResizingSplitViewWithFixedSiblings, PreferResizingSiblingsWithFixedSplitView, UseConstraints };
+    enum class CollapseBehavior {
+        Default,
+        PreferResizingSplitViewWithFixedSiblings,
+        PreferResizingSiblingsWithFixedSplitView,
+        UseConstraints
+    };
 
     static SplitViewItem *splitViewItemWithViewController(ViewController *controller);
 
@@ -79,6 +84,13 @@ public:
     DividerStyle dividerStyle() const { return dividerStyle_; }
 
     void addSplitViewItem(SplitViewItem *item);
+    // Inserts the item at the index (clamped to the list); the controller takes it.
+    void insertSplitViewItem(SplitViewItem *item, int index);
+    // Takes the item out of the split view: its view leaves the splitter (unparented, not deleted)
+    // and the item belongs to the caller again.
+    void removeSplitViewItem(SplitViewItem *item);
+    // The width of the dividers in points.
+    double dividerThickness() const;
     const std::vector<SplitViewItem *> &splitViewItems() const { return items_; }
     SplitViewItem *splitViewItemForViewController(const ViewController *controller) const;
 

@@ -29,7 +29,9 @@ void ViewController::setView(QWidget *view) {
     if (view_) view_->installEventFilter(this);
 }
 
-void ViewController::loadView() { setView(new QWidget); }
+void ViewController::loadView() {
+    setView(new QWidget);
+}
 
 bool ViewController::eventFilter(QObject *watched, QEvent *event) {
     if (watched == view_ && event->type() == QEvent::Show) viewDidAppear();

@@ -37,11 +37,20 @@ QMarginsF chrome(const QWidget *window) {
         if (bar->isHidden()) continue;
         const QSize hint = bar->sizeHint();
         switch (main->toolBarArea(bar)) {
-        case Qt::TopToolBarArea: margins.setTop(margins.top() + hint.height()); break;
-        case Qt::BottomToolBarArea: margins.setBottom(margins.bottom() + hint.height()); break;
-        case Qt::LeftToolBarArea: margins.setLeft(margins.left() + hint.width()); break;
-        case Qt::RightToolBarArea: margins.setRight(margins.right() + hint.width()); break;
-        default: break;
+        case Qt::TopToolBarArea:
+            margins.setTop(margins.top() + hint.height());
+            break;
+        case Qt::BottomToolBarArea:
+            margins.setBottom(margins.bottom() + hint.height());
+            break;
+        case Qt::LeftToolBarArea:
+            margins.setLeft(margins.left() + hint.width());
+            break;
+        case Qt::RightToolBarArea:
+            margins.setRight(margins.right() + hint.width());
+            break;
+        default:
+            break;
         }
     }
     if (QStatusBar *status = main->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
@@ -53,8 +62,8 @@ QMarginsF chrome(const QWidget *window) {
 QMarginsF frameMargins(const QWidget *window) {
     const QRect frame = window->frameGeometry();
     const QRect geometry = window->geometry();
-    return QMarginsF(geometry.left() - frame.left(), geometry.top() - frame.top(), frame.right() - geometry.right(),
-                     frame.bottom() - geometry.bottom());
+    return QMarginsF(geometry.left() - frame.left(), geometry.top() - frame.top(),
+                     frame.right() - geometry.right(), frame.bottom() - geometry.bottom());
 }
 
 QScreen *screenOf(const QWidget *window) {
@@ -90,7 +99,9 @@ void setFrame(QWidget *window, const QRectF &frameRect, bool display, bool /*ani
     if (display) window->update();
 }
 
-QRectF windowFrame(const QWidget *window) { return window->frameGeometry(); }
+QRectF windowFrame(const QWidget *window) {
+    return window->frameGeometry();
+}
 
 QRectF screenFrame(const QWidget *window) {
     if (screenOverride()) return screenOverride()().frame;
@@ -109,7 +120,9 @@ double backingScaleFactor(const QWidget *window) {
     return window ? window->devicePixelRatioF() : 1.0;
 }
 
-void setScreenOverrideForTesting(std::function<ScreenOverride()> screen) { screenOverride() = std::move(screen); }
+void setScreenOverrideForTesting(std::function<ScreenOverride()> screen) {
+    screenOverride() = std::move(screen);
+}
 
 void setStandardFrameDelegate(QWidget *window, StandardFrameDelegate delegate) {
     auto &delegates = standardFrameDelegates();
@@ -119,7 +132,8 @@ void setStandardFrameDelegate(QWidget *window, StandardFrameDelegate delegate) {
     }
     const bool isNew = delegates.find(window) == delegates.end();
     delegates[window] = std::move(delegate);
-    if (isNew) QObject::connect(window, &QObject::destroyed, [window] { standardFrameDelegates().erase(window); });
+    if (isNew)
+        QObject::connect(window, &QObject::destroyed, [window] { standardFrameDelegates().erase(window); });
 }
 
 void zoom(QWidget *window) {
@@ -130,17 +144,27 @@ void zoom(QWidget *window) {
     if (!frame.isEmpty()) setFrame(window, frame, true, false);
 }
 
-void setDepthLimit(QWidget *window, int depth) { window->setProperty("ns_depthLimit", depth); }
+void setDepthLimit(QWidget *window, int depth) {
+    window->setProperty("ns_depthLimit", depth);
+}
 
 int depthLimit(const QWidget *window) {
     const QVariant value = window->property("ns_depthLimit");
     return value.isValid() ? value.toInt() : int(Depth24BitRGB);
 }
 
-void setDynamicDepthLimit(QWidget *window, bool flag) { window->setProperty("ns_dynamicDepthLimit", flag); }
-bool hasDynamicDepthLimit(const QWidget *window) { return window->property("ns_dynamicDepthLimit").toBool(); }
+void setDynamicDepthLimit(QWidget *window, bool flag) {
+    window->setProperty("ns_dynamicDepthLimit", flag);
+}
+bool hasDynamicDepthLimit(const QWidget *window) {
+    return window->property("ns_dynamicDepthLimit").toBool();
+}
 
-void setTabbingMode(QWidget *window, int mode) { window->setProperty("ns_tabbingMode", mode); }
-int tabbingMode(const QWidget *window) { return window->property("ns_tabbingMode").toInt(); }
+void setTabbingMode(QWidget *window, int mode) {
+    window->setProperty("ns_tabbingMode", mode);
+}
+int tabbingMode(const QWidget *window) {
+    return window->property("ns_tabbingMode").toInt();
+}
 
 } // namespace ns

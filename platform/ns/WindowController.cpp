@@ -38,7 +38,9 @@ void WindowController::setWindow(QWidget *window) {
     if (window_) window_->installEventFilter(this);
 }
 
-QWidget *WindowController::loadWindow() { return new QWidget; }
+QWidget *WindowController::loadWindow() {
+    return new QWidget;
+}
 
 void WindowController::setDocument(Document *document) {
     document_ = document;

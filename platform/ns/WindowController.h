@@ -41,7 +41,9 @@ public:
     void synchronizeWindowTitleWithDocumentName();
 
     // The object that takes an action no responder of the window's chain takes; none by default.
-    virtual QObject *supplementalTargetForAction(const QString & /*action*/, QObject * /*sender*/) { return nullptr; }
+    virtual QObject *supplementalTargetForAction(const QString & /*action*/, QObject * /*sender*/) {
+        return nullptr;
+    }
 
 protected:
     // Makes the window; the base makes a plain top-level widget.

@@ -193,3 +193,37 @@ TEST(GVCanvasFrame, TheRenderingViewPaintsTheFrame) {
     EXPECT_PIXEL_NEAR(grabbed.pixel(x, grabbed.height() - 1 - y), opaque(TestPicture::middle(2, 2)), 1,
                       "grabbed");
 }
+
+TEST(GVCanvasFrame, ACanvasOfANewSizeIsFittedBeforeItIsDrawn) {
+    PictureWindow w;
+    w.canvas->setScale(1, true);
+    drawWholeFrame(*w.canvas);
+    w.document->setCanvasSize(QSizeF(30, 10));
+    const Frame frame = drawWholeFrame(*w.canvas);
+    EXPECT_EQ(w.canvas->scaledCanvasBoundsPX(), QRectF(0, 0, 30, 10));
+    const QRectF visible = w.canvas->visibleRect();
+    EXPECT_EQ(w.canvas->canvasGutterMarginInPts(),
+              QPointF(std::floor((visible.width() - 30) / 2), std::floor((visible.height() - 10) / 2)));
+    EXPECT_EQ(frame.at(30, 5), qRgb(0, 0, 0)) << "the border follows the new size";
+}
+
+TEST(GVCanvasFrame, BothRoadsAgreeOnADenseScreen) {
+    PictureWindow w;
+    w.canvas->viewDidChangeBackingProperties(2);
+    for (double zoom : {1.0, 3.0, 16.0}) {
+        w.canvas->setScale(zoom, true);
+        const Frame eight = drawWholeFrame(*w.canvas);
+        ASSERT_TRUE(w.canvas->frameTakesEightBitRoad());
+        const Frame general = drawWholeFrame(*w.canvas, true);
+        ASSERT_EQ(eight.image.size(), general.image.size());
+        ASSERT_EQ(eight.image.width(), int(w.canvas->width() * 2));
+        int worst = 0;
+        for (int y = 0; y < eight.image.height(); ++y)
+            for (int x = 0; x < eight.image.width(); ++x)
+                worst = std::max(worst, difference(eight.image.pixel(x, y), general.image.pixel(x, y)));
+        EXPECT_LE(worst, 1) << "zoom " << zoom;
+        // Checker squares are 10 points, 20 backing pixels, wide.
+        EXPECT_EQ(eight.at(int(10 * zoom) + 1, int(13 * zoom) + 1),
+                  checkerAt(int(10 * zoom) + 1, int(13 * zoom) + 1, 2));
+    }
+}

@@ -232,3 +232,21 @@ TEST(GVCanvasOverlay, ClearingASurfaceRectangle) {
     EXPECT_TRUE(surface->reshapeToSize(QSizeF(30, 5)));
     EXPECT_EQ(surface->size(), QSizeF(30, 10));
 }
+
+TEST(GVCanvasScreenImage, ALayerChangeRedrawsItsRectangleOnly) {
+    CanvasWindow w(QSizeF(40, 30));
+    auto layer = w.addLayer([](int, int) { return QColor(10, 20, 30); });
+    drawFrame(*w.canvas);
+    ASSERT_LT(w.canvas->canvasDirtyRect().width(), 0);
+    const QRectF area(4, 5, 6, 7);
+    layer->drawableAccumulator()->setImage(
+        ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(area), area);
+    layer->commitFrameOfDrawableAccumulator(area);
+    EXPECT_TRUE(w.canvas->canvasDirtyRect().contains(area));
+    EXPECT_LT(w.canvas->canvasDirtyRect().width(), 40);
+    // Changes of another document's layers are not this canvas's business.
+    CanvasWindow other(QSizeF(40, 30));
+    drawFrame(*w.canvas);
+    other.addLayer([](int, int) { return QColor(1, 1, 1); });
+    EXPECT_LT(w.canvas->canvasDirtyRect().width(), 0);
+}

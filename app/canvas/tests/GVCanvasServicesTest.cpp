@@ -1,5 +1,8 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/GVCanvasSurface.h"
+#include "canvas/GVCanvasSurfaceDrawing.h"
+#include "foundation/GVLog.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLFileUtilities.h"
 
@@ -75,4 +78,18 @@ TEST(GVCanvasServices, TrimBoundsStayInsideTheCanvas) {
     EXPECT_TRUE(QRectF(0, 0, 10, 8).contains(trim));
     EXPECT_EQ(trim, QRectF(2, 1, 4, 3));
     EXPECT_TRUE(w.canvas->renderInfo().startsWith(QStringLiteral("Software/")));
+}
+
+TEST(GVCanvasServices, AnInvalidHandleIsLoggedOncePerCanvas) {
+    QStringList lines;
+    auto previous = GVSetLogConsoleHandler([&](const QString &text, bool) { lines << text; });
+    CanvasWindow w;
+    GVCanvasSurface &surface = w.canvas->HUDSurface();
+    surface.drawSCTMRect(QRectF(0, 0, 50, 50), [&](cg::BitmapContext &) {
+        for (int i = 0; i < 3; ++i)
+            GVDrawHandle(w.canvas, false, 0, qQNaN(), 1, 0, 1, 1);
+        return false;
+    });
+    GVSetLogConsoleHandler(previous);
+    EXPECT_EQ(lines.filter(QStringLiteral("GVDrawHandle invalid arg")).size(), 1);
 }

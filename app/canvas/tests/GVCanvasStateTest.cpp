@@ -2,6 +2,7 @@
 
 #include "canvas/GVCanvasWindowInterface.h"
 #include "foundation/KLXAttributes.h"
+#include "layers/GVBitmapLayer.h"
 #include "layers/GVSelectionMask.h"
 
 #include <QTemporaryDir>
@@ -106,4 +107,22 @@ TEST(GVCanvasState, MessagesGoToTheInstalledPresenterOrTheLog) {
     GVCanvas::setNotificationPresenter(nullptr);
     EXPECT_EQ(shown, QStringLiteral("Layer is locked"));
     EXPECT_EQ(kind, 4);
+}
+
+TEST(GVCanvasState, AMessageOverTheCanvasLeavesTheWindowsOtherChildrenAlone) {
+    CanvasWindow w;
+    const bool testing = GVIsTesting();
+    GVSetIsTestingOnCurrentThread(false);
+    if (GVIsTesting()) GTEST_SKIP() << "the test preference is set";
+    w.canvas->showNotificationWithString(QStringLiteral("first"), 2);
+    w.canvas->showNotificationWithString(QStringLiteral("second"), 2);
+    GVSetIsTestingOnCurrentThread(testing);
+    QCoreApplication::processEvents();
+    // The scroll view is a direct child of the window too: only earlier messages go.
+    EXPECT_EQ(w.scrollView->parentWidget(), w.host.get());
+    EXPECT_TRUE(w.scrollView->isVisible());
+    int messages = 0;
+    for (QWidget *child : w.host->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (qobject_cast<KLPopMessageWindow *>(child) && child->isVisible()) ++messages;
+    EXPECT_EQ(messages, 1);
 }

@@ -33,6 +33,10 @@ TEST(GVCanvasZoom, ScalesAreClampedAndControlDuringAMouseZoomRoundsUp) {
     w.canvas->setCurrentEventForZoom(false, Qt::ControlModifier);
     w.canvas->setScale(2.3);
     EXPECT_DOUBLE_EQ(w.canvas->scale(), 2.3);
+    // Without an event (none is being dispatched) nothing rounds.
+    w.canvas->clearCurrentEventForZoom();
+    w.canvas->setScale(4.6);
+    EXPECT_DOUBLE_EQ(w.canvas->scale(), 4.6);
 }
 
 TEST(GVCanvasZoom, TheCurrentScaleOnlyRefreshesTheLabelUnlessForced) {

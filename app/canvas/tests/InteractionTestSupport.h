@@ -23,7 +23,7 @@ public:
         return toolTag == 12 || toolTag == 14 || toolTag == 15 || toolTag == 17 || toolTag == 26 ||
                toolTag == 27;
     }
-    QColor paletteFillColor() const override { return fill; }
+    QColor fillColor() const override { return fill; }
     void setActiveColor(const QColor &color) override { activeColors.push_back(color); }
     int selectionMode() const override { return mode; }
     void selectLayer(const std::shared_ptr<GVLayer> &layer) override {

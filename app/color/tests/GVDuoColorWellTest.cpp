@@ -10,7 +10,9 @@ class RecordingOwner : public GVDuoColorWellDelegate {
 public:
     std::vector<int> pickers;
     int swaps = 0;
-    void colorWellWantsPicker(GVDuoColorWell *, int well, const cg::Color &) override { pickers.push_back(well); }
+    void colorWellWantsPicker(GVDuoColorWell *, int well, const cg::Color &) override {
+        pickers.push_back(well);
+    }
     void colorWellWantsSwap() override { ++swaps; }
 };
 
@@ -20,7 +22,8 @@ TEST(GVDuoColorWell, AClickOnASwatchFocusesItStoresTheFocusAndAsksForThePicker) 
     well.setDelegate(&owner);
     well.resize(54, 44);
     well.show();
-    QTest::mouseClick(&well, Qt::LeftButton, Qt::NoModifier, well.fillSwatchRect().bottomRight().toPoint() - QPoint(2, 2));
+    QTest::mouseClick(&well, Qt::LeftButton, Qt::NoModifier,
+                      well.fillSwatchRect().bottomRight().toPoint() - QPoint(2, 2));
     EXPECT_EQ(well.wellFocusState(), 0);
     EXPECT_EQ(ns::UserDefaults::standardUserDefaults().integerForKey("colorWellFocusState"), 0);
     QTest::mouseClick(&well, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));

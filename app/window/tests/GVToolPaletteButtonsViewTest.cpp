@@ -97,7 +97,8 @@ int maxAlphaOfButton(GVToolPaletteButtonsView *view, qint64 tag) {
     const QRect frame = view->buttonWithTag(tag)->frame.toAlignedRect().intersected(image.rect());
     int alpha = 0;
     for (int y = frame.top(); y <= frame.bottom(); ++y)
-        for (int x = frame.left(); x <= frame.right(); ++x) alpha = std::max(alpha, qAlpha(image.pixel(x, y)));
+        for (int x = frame.left(); x <= frame.right(); ++x)
+            alpha = std::max(alpha, qAlpha(image.pixel(x, y)));
     return alpha;
 }
 

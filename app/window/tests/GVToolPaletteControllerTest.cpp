@@ -48,7 +48,8 @@ struct RegisteredPalettes {
         }
     }
     ~RegisteredPalettes() {
-        for (const QString &name : names) GVPaletteViewController::unregisterPaletteClass(name);
+        for (const QString &name : names)
+            GVPaletteViewController::unregisterPaletteClass(name);
     }
 };
 
@@ -146,9 +147,24 @@ TEST(GVOptionPalettes, TwoToolChangesWithinTheFadeLeaveOnlyTheSecondView) {
     f.palette->setSelectedToolTag(10);
     f.palette->setSelectedToolTag(14);
     ASSERT_TRUE(fadeDone());
-    const auto children = f.palette->toolInspectorContainerView()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    const auto children = f.palette->toolInspectorContainerView()->findChildren<QWidget *>(
+        QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(children.size(), 1);
     EXPECT_EQ(children.first(), f.palette->paletteIfExists(Palette::Gradient)->view());
+}
+
+TEST(GVOptionPalettes, ViewsOutOfSightOutliveThePalettesOwnWindow) {
+    PaletteFixture f;
+    f.palette->setSelectedToolTag(10);
+    spinFor(50); // the palette's own window goes once the views are placed
+    ASSERT_NE(f.palette->zilchView(), nullptr);
+    for (int i = 0; i < 200; ++i)
+        f.palette->setSelectedToolTag(i % 2 ? 26 : 16);
+    ASSERT_TRUE(fadeDone());
+    EXPECT_EQ(f.palette->currentPaletteView(), f.palette->paletteIfExists(Palette::Brush)->view());
+    f.palette->setSelectedToolTag(16);
+    ASSERT_TRUE(fadeDone());
+    EXPECT_EQ(f.palette->currentPaletteView(), f.palette->zilchView());
 }
 
 TEST(GVOptionPalettes, LoadHooksArriveInOrderAndEveryMadePaletteIsJettisoned) {
@@ -159,13 +175,14 @@ TEST(GVOptionPalettes, LoadHooksArriveInOrderAndEveryMadePaletteIsJettisoned) {
         registered.log.clear();
         f.palette->setSelectedToolTag(23);
         const QString sel = "GVSelectionPaletteViewController", crop = "GVCropPaletteViewController";
-        EXPECT_EQ(registered.log, (std::vector<QString>{sel + " will-unload", crop + " will-load", sel + " did-unload",
-                                                        crop + " did-load"}));
+        EXPECT_EQ(registered.log, (std::vector<QString>{sel + " will-unload", crop + " will-load",
+                                                        sel + " did-unload", crop + " did-load"}));
         f.palette->setSelectedToolTag(49);
         registered.log.clear();
         f.palette->jettison();
         for (const QString &name : {sel, crop, QString("GVInpaintingPaletteViewController")})
-            EXPECT_NE(std::find(registered.log.begin(), registered.log.end(), name + " jettison"), registered.log.end())
+            EXPECT_NE(std::find(registered.log.begin(), registered.log.end(), name + " jettison"),
+                      registered.log.end())
                 << name.toStdString();
     }
 }
@@ -223,7 +240,9 @@ TEST(GVPaletteColors, AStrokeChangeReachesTheOtherPalettesWellButNotItsGraphics)
     auto other = std::make_unique<PaletteFixture>();
     auto graphic = std::make_shared<TestGraphic>();
     graphic->setStrokeColor(cg::Color::rgb(0, 1, 0));
-    GVWindowServices::shared().isShapeLayer = [&](const GVLayer &layer) { return &layer == other->layer.get(); };
+    GVWindowServices::shared().isShapeLayer = [&](const GVLayer &layer) {
+        return &layer == other->layer.get();
+    };
     GVWindowServices::shared().selectedGraphicsOfLayer = [&](const GVLayer &layer) {
         return &layer == other->layer.get() ? GVColorGraphics{graphic} : GVColorGraphics{};
     };
@@ -259,7 +278,9 @@ TEST(GVPaletteColors, TextColoursChangeOnlyInsideAnActionContextThatAsksForIt) {
     auto text = std::make_shared<TestGraphic>();
     text->text = true;
     GVWindowServices::shared().isShapeLayer = [](const GVLayer &) { return true; };
-    GVWindowServices::shared().selectedGraphicsOfLayer = [&](const GVLayer &) { return GVColorGraphics{text}; };
+    GVWindowServices::shared().selectedGraphicsOfLayer = [&](const GVLayer &) {
+        return GVColorGraphics{text};
+    };
     f.palette->setFillColor(cg::Color::rgb(1, 0, 0));
     EXPECT_FALSE(text->textFill.isValid());
     GVActionContext::push()->setShouldApplyColorChangeToText(true);
@@ -311,7 +332,8 @@ TEST(GVPaletteColors, ColoursAreStoredHalfASecondAfterTheLastChangeOnce) {
     PaletteFixture f;
     auto &defaults = ns::UserDefaults::standardUserDefaults();
     int writes = 0;
-    const auto token = defaults.addObserverForKey("strokeColor6", [&](const QVariant &, const QVariant &) { ++writes; });
+    const auto token =
+        defaults.addObserverForKey("strokeColor6", [&](const QVariant &, const QVariant &) { ++writes; });
     spinFor(600);
     writes = 0;
     f.palette->setStrokeColor(cg::Color::rgb(1, 0, 0));
@@ -321,7 +343,8 @@ TEST(GVPaletteColors, ColoursAreStoredHalfASecondAfterTheLastChangeOnce) {
     EXPECT_EQ(writes, 0);
     spinFor(400);
     EXPECT_EQ(writes, 1);
-    EXPECT_TRUE(sameColor(gvColorFromArchivedData(defaults.dataForKey("strokeColor6"), nullptr), cg::Color::rgb(0, 0, 1)));
+    EXPECT_TRUE(sameColor(gvColorFromArchivedData(defaults.dataForKey("strokeColor6"), nullptr),
+                          cg::Color::rgb(0, 0, 1)));
     defaults.removeObserver(token);
     defaults.removeObjectForKey("strokeColor6");
     defaults.removeObjectForKey("fillColor6");
@@ -340,7 +363,8 @@ TEST(GVImageInformation, RowsShowDepthPixelsMemoryAndFrames) {
     PaletteFixture f(QSizeF(4000, 3000));
     f.palette->updateImageInfoViewNow();
     std::map<QString, QString> rows;
-    for (const auto &[label, value] : f.palette->zilchRows()) rows[label] = value;
+    for (const auto &[label, value] : f.palette->zilchRows())
+        rows[label] = value;
     EXPECT_EQ(rows["Depth:"], "32 bits/pixel, 8 bits/channel");
     EXPECT_EQ(rows["Pixels:"], "12,000,000");
     EXPECT_EQ(rows["Memory:"], "45.8 MB");

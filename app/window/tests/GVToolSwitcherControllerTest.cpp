@@ -34,7 +34,7 @@ TEST(GVToolSwitcher, SelectionKeysStepThroughTheSelectionTools) {
         char16_t key;
         quint32 modifiers;
         qint64 expected;
-    } cases[] = {{13, u's', 0, 24}, {24, u's', 0, 21}, {21, u's', 0, 10}, {10, u'M', Shift, 21},
+    } cases[] = {{13, u's', 0, 24},     {24, u's', 0, 21}, {21, u's', 0, 10}, {10, u'M', Shift, 21},
                  {19, u'M', Shift, 10}, {22, u'm', 0, 10}, {16, u's', 0, 10}};
     for (const Case &c : cases) {
         TestClock clock; // a fresh time: no key repeats between cases
@@ -115,9 +115,9 @@ TEST(GVToolSwitcher, BracketsStepTheBrushSizeAndStopAtTheLargestSize) {
         double expected;
         bool beeps;
     } cases[] = {
-        {4.5, u'[', 0, 4, false},        {1.05, u'[', 0, 1, false},      {1, u'[', 0, 0.9, false},
-        {0.05, u'[', 0, 0.05, true},     {10, u'[', Shift, 10, true},    {10.5, u'[', Shift, 1, false},
-        {0.95, u']', 0, 1.05, false},    {4.5, u']', 0, 5, false},       {4.5, u']', Shift, 14, false},
+        {4.5, u'[', 0, 4, false},         {1.05, u'[', 0, 1, false},        {1, u'[', 0, 0.9, false},
+        {0.05, u'[', 0, 0.05, true},      {10, u'[', Shift, 10, true},      {10.5, u'[', Shift, 1, false},
+        {0.95, u']', 0, 1.05, false},     {4.5, u']', 0, 5, false},         {4.5, u']', Shift, 14, false},
         {4.5, u']', Control, 4.6, false}, {1440, u']', Shift, 1440, false}, {1439.5, u']', 0, 1440, false},
     };
     for (const Case &c : cases) {
@@ -134,10 +134,10 @@ TEST(GVToolSwitcher, PencilAtSizeOneKeepsOneAndStillTellsTheBrushes) {
     PaletteFixture f;
     ScopedPreference size("pixelBrushSize", 1.0);
     int posts = 0;
-    ns::ScopedObserver observer(ns::NotificationCenter::defaultCenter(),
-                                ns::NotificationCenter::defaultCenter().addObserverForName(
-                                    GVBrushAttributeDidChangeNotification, nullptr,
-                                    [&](const ns::Notification &) { ++posts; }));
+    ns::ScopedObserver observer(
+        ns::NotificationCenter::defaultCenter(),
+        ns::NotificationCenter::defaultCenter().addObserverForName(
+            GVBrushAttributeDidChangeNotification, nullptr, [&](const ns::Notification &) { ++posts; }));
     f.palette->setSelectedToolTag(17);
     f.key(u'[');
     EXPECT_EQ(ns::UserDefaults::standardUserDefaults().doubleForKey("pixelBrushSize"), 1.0);
@@ -231,8 +231,10 @@ TEST(GVToolSwitcher, ToolTableHasOneButtonPerToolAndTheTagSetsAreIndependent) {
     GVToolPaletteButtonsView *view = f.palette->toolButtonsView();
     EXPECT_EQ(view->buttons().size(), 26u);
     EXPECT_EQ(view->unpackedButtons().size(), 37u);
-    for (auto *button : view->unpackedButtons()) EXPECT_EQ(view->buttonWithTag(button->toolTag), button);
-    for (qint64 tag : {36, 37, 38, 43, 48}) EXPECT_EQ(view->buttonWithTag(tag), nullptr);
+    for (auto *button : view->unpackedButtons())
+        EXPECT_EQ(view->buttonWithTag(button->toolTag), button);
+    for (qint64 tag : {36, 37, 38, 43, 48})
+        EXPECT_EQ(view->buttonWithTag(tag), nullptr);
     EXPECT_EQ(view->buttonWithTag(42)->title, "Path Text (TTT)");
     EXPECT_FALSE(GVToolTagIsVector(41) || GVToolTagIsBitmap(41) || GVToolTagIsSelecting(41));
     EXPECT_FALSE(GVToolTagIsBitmap(49) || GVToolTagIsBitmap(50));
@@ -252,4 +254,3 @@ TEST(GVToolSwitcher, AStoredStartTagBelowOneGivesMove) {
 }
 
 } // namespace
-

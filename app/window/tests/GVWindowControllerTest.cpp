@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "ns/ColorPanel.h"
+#include "ns/Menu.h"
 #include "ns/Window.h"
 #include "window/GVDrawWindow.h"
 #include "window/GVWindowController.h"
@@ -43,12 +45,12 @@ struct WindowFixture {
         ns::setScreenOverrideForTesting([this] { return screen; });
         GVRegisterWindowClasses();
         document = GVDocument::create();
-        GVWindowController::setCanvasFactory([this](GVWindowController *c) {
+        GVWindowController::setCanvasFactory([this](GVWindowController *c, QWidget *parent) {
             auto made = std::make_shared<SizingCanvas>();
             made->controller = c;
             made->document = document;
             canvas = made.get();
-            return GVWindowCanvas{new QWidget, made};
+            return GVWindowCanvas{new QWidget(parent), made, {}, {}};
         });
         document->setCanvasSize(size);
         if (prepare) prepare(*document);
@@ -57,6 +59,7 @@ struct WindowFixture {
         document->selectLayer(layer);
         document->makeWindowControllers();
         controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+        if (controller) controller->showWindow();
     }
     ~WindowFixture() {
         controller.reset();
@@ -191,6 +194,26 @@ TEST(GVWindowBehaviour, UndoAndRedoAreDisabledWhileTheCanvasHoldsUndoBack) {
     EXPECT_FALSE(window->validateMenuItem("undo:"));
     EXPECT_FALSE(window->validateMenuItem("redo:"));
     EXPECT_TRUE(window->validateMenuItem("copy:"));
+    // In the responder chain the window then takes Undo itself and disables it.
+    ns::MenuItem undo("Undo", "undo:");
+    EXPECT_TRUE(window->respondsToAction("undo:"));
+    EXPECT_FALSE(window->validateMenuItem(&undo));
+    w.canvas->undoHeld = false;
+    EXPECT_TRUE(window->validateMenuItem(&undo));
+}
+
+TEST(GVWindowBehaviour, TheColourPanelsActionReachesThePaletteThroughTheController) {
+    WindowFixture w;
+    GVRegisterWindowClasses();
+    ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
+    panel->setColor(QColor(255, 0, 0));
+    w.palette()->setActiveColorWell(0);
+    EXPECT_TRUE(w.controller->respondsToAction("changeColor:"));
+    w.controller->performAction("changeColor:", panel);
+    EXPECT_EQ(w.palette()->fillColor().toQColor().rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_TRUE(w.controller->respondsToAction("swapColors:"));
+    w.controller->performAction("swapColors:", nullptr);
+    EXPECT_EQ(w.palette()->strokeColor().toQColor().rgb(), QColor(255, 0, 0).rgb());
 }
 
 TEST(GVWindowKeys, DigitsSetTheOpacityOfTheSelectedLayers) {
@@ -276,6 +299,35 @@ TEST(GVWindowKeys, TabTogglesThePalettesOnceAndOptionTabTheToolbarToo) {
     EXPECT_TRUE(w.controller->toolPickerIsHidden());
 }
 
+TEST(GVWindowKeys, OnTheRealCanvasTabTakesTheKeyRoadAndToolKeysChooseTools) {
+    resetWindowTestState();
+    Modifiers noModifiers;
+    GVRegisterWindowClasses();
+    auto document = GVDocument::create();
+    document->setCanvasSize(QSizeF(300, 200));
+    auto layer = GVBitmapLayer::layerWithSize(QSizeF(300, 200), document);
+    document->baseGroup()->addLayer(layer);
+    document->makeWindowControllers();
+    auto controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+    ASSERT_TRUE(controller);
+    controller->showWindow();
+    QWidget *canvasArea = controller->canvasScrollView();
+    QWidget *focusBefore = QApplication::focusWidget();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+    QApplication::sendEvent(canvasArea, &tab);
+    EXPECT_TRUE(controller->toolPickerIsHidden() && controller->toolInspectorIsHidden());
+    EXPECT_EQ(QApplication::focusWidget(), focusBefore);
+    QKeyEvent brush(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, "b");
+    QApplication::sendEvent(canvasArea, &brush);
+    EXPECT_EQ(controller->paletteController()->selectedToolTag(), 26);
+    controller.reset();
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GVSetWindowControllerFactory(nullptr);
+    GVWindowController::setCanvasFactory(nullptr);
+    clearStoredPaletteSettings();
+}
+
 TEST(GVWindowKeys, EscapeClearsASelectionAndIsOtherwiseLeftToTheCanvas) {
     WindowFixture w;
     w.canvas->selection = true;
@@ -347,7 +399,8 @@ TEST(GVCanvasSizeLabel, CanvasSizeInEveryRulerUnit) {
     struct Case {
         qint64 unit;
         const char *text;
-    } cases[] = {{0, "Canvas: 1024 × 768 px"}, {1, "Canvas: 14.22 × 10.67 in"}, {3, "Canvas: 361.24 × 270.93 mm"}};
+    } cases[] = {
+        {0, "Canvas: 1024 × 768 px"}, {1, "Canvas: 14.22 × 10.67 in"}, {3, "Canvas: 361.24 × 270.93 mm"}};
     for (const Case &c : cases) {
         ScopedPreference unit("rulerUnitsTag", c.unit);
         w.controller->updateCanvasSizeLabelDirect();
@@ -355,7 +408,8 @@ TEST(GVCanvasSizeLabel, CanvasSizeInEveryRulerUnit) {
     }
     w.document->setDrawMode(1);
     w.controller->updateCanvasSizeLabelDirect();
-    EXPECT_EQ(w.controller->canvasSizeLabel()->stringValue(), "Canvas: 1024 × 768 px (Viewing Shape Outlines)");
+    EXPECT_EQ(w.controller->canvasSizeLabel()->stringValue(),
+              "Canvas: 1024 × 768 px (Viewing Shape Outlines)");
 }
 
 TEST(GVCanvasSizeLabel, SelectionSizeAndPlace) {
@@ -384,7 +438,8 @@ TEST(GVCanvasSizeLabel, InformationModeShowsResolutionDepthAndLayerFrame) {
     EXPECT_EQ(w.controller->canvasSizeLabel()->stringValue(), "72 ppi, 8 bits/channel, Size: 1024 × 768");
     std::static_pointer_cast<GVBitmapLayer>(w.layer)->setDrawDelta(QPointF(10, 20));
     w.controller->updateCanvasSizeLabelDirect();
-    EXPECT_EQ(w.controller->canvasSizeLabel()->stringValue(), "72 ppi, 8 bits/channel, Frame: 10,20 1024 × 768");
+    EXPECT_EQ(w.controller->canvasSizeLabel()->stringValue(),
+              "72 ppi, 8 bits/channel, Frame: 10,20 1024 × 768");
     ScopedPreference unit("rulerUnitsTag", qint64(2));
     w.controller->updateCanvasSizeLabelDirect();
     EXPECT_TRUE(w.controller->canvasSizeLabel()->stringValue().startsWith("28 ppc, "));
@@ -395,7 +450,8 @@ TEST(GVCanvasSizeLabel, ABurstOfLayerNotificationsRefreshesOnce) {
     spinFor(50);
     const int before = w.controller->canvasSizeLabelRefreshes();
     for (int i = 0; i < 20; ++i)
-        ns::NotificationCenter::defaultCenter().postNotificationName("GVLayerChangeNotification", w.layer.get());
+        ns::NotificationCenter::defaultCenter().postNotificationName("GVLayerChangeNotification",
+                                                                     w.layer.get());
     spinFor(50);
     EXPECT_EQ(w.controller->canvasSizeLabelRefreshes(), before + 1);
 }

@@ -22,14 +22,16 @@
 inline bool spinUntil(const std::function<bool()> &done, int milliseconds = 5000) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }
 
 inline void spinFor(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // The live modifier keys the switcher and the window read (Command is Ctrl, Option Alt, Control Meta).
@@ -103,7 +105,9 @@ public:
     QSet<QString> responds;
     GVCanvasAccessoryInterface *accessory() const override { return accessoryObject; }
     void clearAccessory() override { accessoryObject = nullptr; }
-    void showNotificationWithString(const QString &text, int kind) override { messages.emplace_back(text, kind); }
+    void showNotificationWithString(const QString &text, int kind) override {
+        messages.emplace_back(text, kind);
+    }
     bool hasSelection() const override { return selection; }
     QRectF selectionBounds() const override { return selectionRect; }
     void clearSelection() override {
@@ -195,6 +199,8 @@ struct PaletteFixture {
         clearStoredPaletteSettings();
     }
     GVToolSwitcherController *switcher() const { return palette->toolSwitcherController(); }
-    bool key(char16_t c, bool load = true) { return switcher()->selectToolWithCharacter(c, document.get(), load); }
+    bool key(char16_t c, bool load = true) {
+        return switcher()->selectToolWithCharacter(c, document.get(), load);
+    }
     qint64 tag() const { return palette->selectedToolTag(); }
 };

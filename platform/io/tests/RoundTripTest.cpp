@@ -347,7 +347,7 @@ TEST(Destination, refusesUnknownTypesAndWrongCounts) {
     ns::Error error;
     EXPECT_FALSE(io::ImageDestination::createWithData(&data, "public.unknown", 1, &error));
     EXPECT_EQ(error.domain(), io::ErrorDomain);
-    EXPECT_FALSE(io::ImageDestination::createWithData(&data, io::kTypePNG, 2));
+    EXPECT_FALSE(io::ImageDestination::createWithData(&data, io::kTypeJPEG, 2));
     auto destination = io::ImageDestination::createWithData(&data, io::kTypeTIFF, 2);
     ASSERT_TRUE(destination);
     destination->addImage(image(gradient(4, 4, 3)));

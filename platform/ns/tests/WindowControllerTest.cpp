@@ -1,9 +1,9 @@
+#include "ns/WindowController.h"
 #include "ns/ColorSampler.h"
 #include "ns/Document.h"
 #include "ns/SplitViewController.h"
 #include "ns/ViewController.h"
 #include "ns/Window.h"
-#include "ns/WindowController.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -130,7 +130,9 @@ TEST(NSWindowServices, FrameAddsTheMenuBarAndToolbarsAndRecordsDepthAndTabbing) 
 }
 
 TEST(NSWindowServices, ZoomAsksTheDelegateForTheStandardFrame) {
-    ns::setScreenOverrideForTesting([] { return ns::ScreenOverride{{0, 0, 1920, 1080}, {0, 30, 1920, 1050}, 1}; });
+    ns::setScreenOverrideForTesting([] {
+        return ns::ScreenOverride{{0, 0, 1920, 1080}, {0, 30, 1920, 1050}, 1};
+    });
     QWidget window;
     QRectF asked;
     ns::setStandardFrameDelegate(&window, [&](QWidget *, QRectF defaultFrame) {

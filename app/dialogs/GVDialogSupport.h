@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class GVDocument;
+class GVToolPaletteController;
+
+// What the sheets of this folder share: the window a document's sheets sit on (its window
+// controller's window; null for a document without a window), the tool palette of that window, and
+// the grouped pixel text "%ld × %ld px, %@ pixels" (the product grouped in the user's locale).
+QWidget *GVWindowForSheet(GVDocument &document);
+GVToolPaletteController *GVPaletteControllerForDocument(GVDocument &document);
+QString GVPixelSizeText(qint64 width, qint64 height);
+// The size unit to show for a stored ruler unit: 0, 1 and 2 as they are, anything else pixels.
+unsigned long GVSupportedSizeUnit(qint64 storedUnit);
+
+// The window of a sheet: Escape and the window's close run `onCancel` (when set) instead of closing
+// it behind the owner's back.
+class GVSheetWindow : public QDialog {
+public:
+    explicit GVSheetWindow(const QString &name, QWidget *parent = nullptr) : QDialog(parent) {
+        setObjectName(name);
+    }
+    std::function<void()> onCancel;
+    void reject() override {
+        if (onCancel)
+            onCancel();
+        else
+            QDialog::reject();
+    }
+};

@@ -1,0 +1,22 @@
+#include "dialogs/GVDialogs.h"
+
+#include "dialogs/GVCanvasSizeController.h"
+#include "dialogs/GVImageSizeController.h"
+#include "dialogs/GVNewDocumentController.h"
+#include "dialogs/GVProgressWindowController.h"
+#include "document/GVDocument.h"
+#include "shell/GVAppDelegate.h"
+
+void GVInstallDialogs() {
+    GVAppDelegate::hooks().showNewDocumentController = [] {
+        GVNewDocumentController::showNewDocumentController();
+    };
+    GVAppDelegate::hooks().closeNewDocumentWindows = [] { GVNewDocumentController::closeAll(); };
+    GVDocument::setProgressSheetMaker([](GVDocument &) -> std::shared_ptr<GVProgressSheet> {
+        return GVProgressWindowController::progressWindowController();
+    });
+    GVDocument::setScaleImageSheetHook(
+        [](GVDocument &document) { GVImageSizeController::showSizeControllerWithDocument(document); });
+    GVDocument::setResizeCanvasSheetHook(
+        [](GVDocument &document) { GVCanvasSizeController::canvasSizeControllerWithDocument(document); });
+}

@@ -1,0 +1,217 @@
+// Copies of the whole document and of layers, and new layers and images made from the selection.
+// Copies of layers always get new identifiers and go right above what they copy; what is selected
+// afterwards is the copies.
+
+#include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
+#include "document/GVImageHelpers.h"
+#include "document/GVWindowControllerInterface.h"
+#include "foundation/GVLog.h"
+#include "foundation/KLLocalizedString.h"
+#include "foundation/KLNSStringAdditions.h"
+#include "layers/GVGroupLayer.h"
+#include "layers/GVLayerCanvasServices.h"
+#include "ns/NotificationCenter.h"
+#include "ns/UserDefaults.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace {
+
+const QString orviaType = QStringLiteral("com.kestrelloom.orvia");
+
+bool hasCanvasSelection(const GVDocument &document) {
+    return document.canvasSelectionMaskImage() != nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<GVDocument> GVDocument::copy() {
+    auto copy = GVDocument::create();
+    if (!copy) {
+        GVLog(QStringLiteral("Could not make a document to copy into"));
+        QApplication::beep();
+        return nullptr;
+    }
+    copy->setFileType(fileType().isEmpty() ? orviaType : fileType());
+    copy->setBitDepthMode(bitDepthMode());
+    copy->setCanvasSize(canvasSize());
+    if (colorSpace_) copy->setColorSpace(colorSpace_);
+    copy->setWorkingColorSpaceName(workingColorSpaceName_);
+    copy->setShowsGridNoUndo(showsGrid_);
+    copy->setSnapsToGrid(snapsToGrid_);
+    copy->setScalesGrid(scalesGrid_);
+    copy->setGridBlendMode(gridBlendMode_);
+    copy->setGridSpacing(gridSpacing_);
+    copy->setGridColor(gridColor_);
+    copy->setDpi(dpi_);
+    copy->setGuideDictionaries(guideDictionaries());
+    copy->setShowGuides(showGuides_);
+    copy->setExifDictionary(exifDictionary_);
+    auto base = std::static_pointer_cast<GVGroupLayer>(baseGroup_->copy());
+    base->setIsBaseGroup(true);
+    // Children of a base group name no parent.
+    for (const auto &child : base->layers())
+        child->setParentLayerId(QString());
+    copy->baseGroup_ = base;
+    base->setDocument(copy);
+    const QString name = displayName();
+    if (!name.isEmpty())
+        copy->setProposedSaveFileName(KLLocalizedString("%1 copy").arg(QFileInfo(name).completeBaseName()));
+    copy->removeAllUndoActions();
+    copy->updateChangeCount(ChangeType::ChangeDone);
+    return copy;
+}
+
+std::shared_ptr<GVDocument> GVDocument::duplicateImage() {
+    auto copy = this->copy();
+    if (!copy) return nullptr;
+    GVDocumentController::gvshared().addDocument(copy);
+    copy->makeWindowControllers();
+    // Making the window clears the undo history and the changed state; the copy is unsaved.
+    copy->updateChangeCount(ChangeType::ChangeDone);
+    return copy;
+}
+
+QString GVDocument::defaultDraftName() const {
+    if (!proposedSaveFileName_.isEmpty()) return proposedSaveFileName_;
+    if (!proposedSaveDirectoryURL_.isEmpty())
+        return QFileInfo(proposedSaveDirectoryURL_.toLocalFile()).completeBaseName();
+    return KLLocalizedString("Untitled");
+}
+
+std::shared_ptr<GVLayer> GVDocument::duplicateThisLayer(const std::shared_ptr<GVLayer> &layer) {
+    if (!layer) return nullptr;
+    auto parent = layer->parentGroup();
+    if (!parent) return nullptr;
+    auto copy = layer->copy();
+    if (!copy) return nullptr;
+    parent->addLayer(copy, layer->indexInGroup() + 1);
+    copy->setLayerName(KLLocalizedString("Copy of %1").arg(layer->layerName()));
+    return copy;
+}
+
+std::shared_ptr<GVLayer> GVDocument::duplicateLayer() {
+    const auto selected = selectedLayers();
+    if (selected.size() < 2) {
+        auto layer = currentLayer();
+        if (auto controller = windowController()) {
+            const int row = controller->layersListClickedRow();
+            if (row >= 0)
+                if (auto clicked = controller->layersListItemAtRow(row)) layer = clicked;
+        }
+        if (!layer || layer->checkIfLockedAndStopIfUnlockDeclined()) return nullptr;
+        auto copy = duplicateThisLayer(layer);
+        if (copy) setSelectedLayerIds({copy->layerId()});
+        return copy;
+    }
+    QStringList copies;
+    for (const auto &layer : selected) {
+        if (layer->checkIfLockedAndStopIfUnlockDeclined()) return nullptr;
+        if (auto copy = duplicateThisLayer(layer)) copies << copy->layerId();
+    }
+    setSelectedLayerIds(copies);
+    return nullptr;
+}
+
+std::shared_ptr<GVBitmapLayer> GVDocument::addNewLayerAtIndex(size_t index, QSizeF size) {
+    auto current = currentLayer();
+    auto parent = current ? current->parentGroup() : nullptr;
+    if (!parent) parent = baseGroup();
+    auto layer = GVBitmapLayer::layerWithSize(size, sharedDocument());
+    long number = 1;
+    while (baseGroup()->firstLayerNamed(KLLocalizedString("Bitmap Layer %1").arg(number)))
+        ++number;
+    layer->setLayerName(KLLocalizedString("Bitmap Layer %1").arg(number));
+    parent->addLayer(layer, std::min(index, parent->layers().size()));
+    return layer;
+}
+
+std::shared_ptr<GVBitmapLayer> GVDocument::newBitmapLayerFromSelectionShouldCut(bool cut) {
+    auto current = std::dynamic_pointer_cast<GVBitmapLayer>(currentLayer());
+    cg::ImageRef image = current ? current->newImageRefFromSelectionShouldAttachLayerStyles(true) : nullptr;
+    if (!image) {
+        GVLog(QStringLiteral("Could not create image"));
+        return nullptr;
+    }
+    const QRectF selection = canvasSelectionBounds();
+    if (cut) current->cut();
+    auto layer = addNewLayerAtIndex(current->indexInGroup() + 1, canvasSize());
+    const QRectF place = layer->translateCanvasRectToLayerRect(selection);
+    layer->setCGImage(image);
+    layer->setDrawDelta(place.topLeft());
+    // The new layer covers the canvas, its pixels where they were.
+    layer->commitDelta();
+    selectLayer(layer);
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                 static_cast<const ns::Document *>(this));
+    return layer;
+}
+
+void GVDocument::newLayerFromSelection() {
+    if (!hasCanvasSelection(*this)) {
+        duplicateLayer();
+        return;
+    }
+    auto current = currentLayer();
+    if (current && current->isBitmap())
+        newBitmapLayerFromSelectionShouldCut(false);
+    else if (current && current->isShape())
+        GVLog(QStringLiteral("New shape layers from selected graphics are not supported yet"));
+}
+
+void GVDocument::newLayerFromSelectionWithCut() {
+    auto current = currentLayer();
+    if (current && current->isBitmap())
+        newBitmapLayerFromSelectionShouldCut(true);
+    else if (current && current->isShape())
+        GVLog(QStringLiteral("New shape layers from selected graphics are not supported yet"));
+}
+
+std::shared_ptr<GVDocument> GVDocument::makeUntitledImageFromSelection() {
+    if (!hasCanvasSelection(*this)) {
+        GVLog(QStringLiteral("%1:%2").arg(QString::fromLatin1(__func__)).arg(__LINE__));
+        QApplication::beep();
+        return nullptr;
+    }
+    auto current = std::dynamic_pointer_cast<GVBitmapLayer>(currentLayer());
+    cg::ImageRef image = current ? current->newImageRefFromSelectionShouldAttachLayerStyles(true) : nullptr;
+    if (!image) {
+        GVLog(QStringLiteral("Could not create image"));
+        return nullptr;
+    }
+    ns::UserDefaults::standardUserDefaults().setObject(
+        QStringLiteral("{%1, %2}").arg(image->width()).arg(image->height()), QStringLiteral("directSize"));
+    const QByteArray data = GVImageDataFromImageRefWithType(image, QStringLiteral("public.tiff"), {});
+    auto document = GVDocumentController::gvshared().makeUntitledDocumentWithData(data);
+    if (!document) return nullptr;
+    document->setDpi(dpi_);
+    document->removeAllUndoActions();
+    GVDocumentController::gvshared().addDocument(document);
+    return document;
+}
+
+std::shared_ptr<GVDocument> GVDocument::newImageFromSelectedLayers() {
+    const auto layers = selectedLayersForHierarchicalInvoking();
+    auto document = GVDocument::create();
+    if (!document) {
+        GVLog(QStringLiteral("Could not make a document for the selected layers"));
+        QApplication::beep();
+        return nullptr;
+    }
+    document->setFileType(orviaType);
+    document->setCanvasSize(canvasSize());
+    document->baseGroup()->removeAllLayers();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        auto copy = (*it)->copy();
+        if (!copy) continue;
+        copy->setParentLayerId(QString());
+        document->baseGroup()->addLayer(copy);
+    }
+    document->makeWindowControllers();
+    document->removeAllUndoActions();
+    document->updateChangeCount(ChangeType::ChangeDone);
+    GVDocumentController::gvshared().addDocument(document);
+    return document;
+}

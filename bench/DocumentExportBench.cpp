@@ -1,0 +1,104 @@
+// Exports of a large document: 10 bitmap layers of 4000 × 3000 pixels as an animated GIF, an
+// animated PNG, a multi-page TIFF (one frame per layer each) and the mixed PDF of the base group (one
+// page, the bitmap layers as images). Each run builds the data in memory; the size is reported.
+#include "document/GVDocument.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr size_t Width = 4000, Height = 3000, Layers = 10;
+
+cg::ImageRef layerImage(unsigned seed) {
+    cg::BitmapFormat format;
+    format.width = Width;
+    format.height = Height;
+    format.bitsPerComponent = 8;
+    format.bitsPerPixel = 32;
+    format.bytesPerRow = Width * 4;
+    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
+    format.colorSpace = cg::ColorSpace::sRGB();
+    std::vector<uint8_t> pixels(format.byteCount());
+    std::mt19937 random(seed);
+    for (size_t y = 0; y < Height; ++y)
+        for (size_t x = 0; x < Width; ++x) {
+            uint8_t *p = pixels.data() + y * format.bytesPerRow + x * 4;
+            const unsigned noise = random() & 7;
+            p[0] = uint8_t((x * 255 / Width + seed * 20 + noise) & 255);
+            p[1] = uint8_t((y * 255 / Height + noise) & 255);
+            p[2] = uint8_t(((x + y) * 255 / (Width + Height) + seed * 7) & 255);
+            p[3] = 255;
+        }
+    return cg::Image::create(format, pixels.data());
+}
+
+std::shared_ptr<GVDocument> &document() {
+    static std::shared_ptr<GVDocument> shared;
+    if (!shared) {
+        shared = GVDocument::create();
+        shared->setColorSpace(cg::ColorSpace::sRGB());
+        shared->setCanvasSize(QSizeF(Width, Height));
+        shared->makeWindowControllers();
+        for (size_t i = 0; i < Layers; ++i) {
+            auto layer = GVBitmapLayer::layerWithImage(layerImage(unsigned(i)), QPointF(0, 0), shared);
+            layer->setLayerName(QStringLiteral("Layer %1").arg(i + 1));
+            shared->baseGroup()->addLayer(layer);
+        }
+        shared->removeAllUndoActions();
+    }
+    return shared;
+}
+
+template <class Make> void run(benchmark::State &state, Make make) {
+    auto doc = document();
+    double megabytes = 0;
+    for (auto _ : state) {
+        const QByteArray data = make(*doc);
+        if (data.isEmpty()) state.SkipWithError("the export made no data");
+        megabytes = double(data.size()) / (1024.0 * 1024.0);
+        benchmark::DoNotOptimize(data.constData());
+    }
+    state.counters["file_MB"] = megabytes;
+}
+
+void BM_AnimatedGIF(benchmark::State &state) {
+    run(state, [](GVDocument &d) { return d.animatedGifRepresentationWithOptions({}); });
+}
+void BM_AnimatedPNG(benchmark::State &state) {
+    run(state, [](GVDocument &d) { return d.animatedPNGRepresentationWithOptions({}); });
+}
+void BM_MultipageTIFF(benchmark::State &state) {
+    run(state, [](GVDocument &d) { return d.multipageTIFFRepresentationWithOptions({}); });
+}
+void BM_MixedPDF(benchmark::State &state) {
+    run(state, [](GVDocument &d) { return d.PDFRepresentationWithOptions({}); });
+}
+
+BENCHMARK(BM_AnimatedGIF)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AnimatedPNG)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MultipageTIFF)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MixedPDF)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
+    QTemporaryDir home;
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
+        qputenv(variable, QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    document()->close();
+    document().reset();
+    benchmark::Shutdown();
+    return 0;
+}
