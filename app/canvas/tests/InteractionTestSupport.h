@@ -127,6 +127,10 @@ struct RoadCanvas : CanvasWindow {
         operations = std::make_shared<RecordingOperations>();
         canvas->setToolOperations(operations);
     }
+    // The road window goes before the base's window: the canvas reports to the base's at its end.
+    ~RoadCanvas() {
+        if (canvas) canvas->setWindowInterface(&window);
+    }
     std::shared_ptr<RecordingBitmapLayer> addRecordingLayer() {
         auto layer = std::make_shared<RecordingBitmapLayer>();
         layer->setSize(document->canvasSize());
