@@ -5,6 +5,7 @@
 #include "filters/GVFilterFrame.h"
 #include "filters/GVMarchingAntsFilter.h"
 #include "filterstack/GVZaredaFilter.h"
+#include "filterstack/GVZaredaWindowController.h"
 #include "foundation/KLGlobalColors.h"
 #include "foundation/KLValueTransformers.h"
 #include "layers/GVFilterDrawingContextProvider.h"
@@ -16,6 +17,8 @@ void GVRegisterAtStartup() {
     // The selection's marching ants take the cycling global colour.
     GVMarchingAntsFilter::setHighlightColorProvider(KLGlobalCIColor);
     GVZaredaFilter::installLayerCoders();
+    // The filter palette remembers the chain applied last; the Filter menu's "Last Filter" reads it.
+    GVZaredaWindowController::installLastAppliedFilterChainHooks();
     // Filters read the document's colour space and pixel format from the rendering thread's drawing
     // context through the service the layer model installs.
     GVInstallFilterDrawingContextService();

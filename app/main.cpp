@@ -11,7 +11,11 @@
 #include "shell/GVHandOver.h"
 #include "shell/GVStartWindow.h"
 #include "shell/GVUI.h"
+#include "tools/GVToolsRegistration.h"
+#include "window/GVLayersListCellViewController.h"
 #include "window/GVWindowController.h"
+#include "window/GVWorkflowRunner.h"
+#include "window/GVZoomPaletteViewController.h"
 
 #include <QTimer>
 
@@ -31,10 +35,18 @@ int main(int argc, char **argv) {
     GVRegisterAtStartup();
     // Documents open in document windows.
     GVRegisterWindowClasses();
+    // The zoom tool's palette and the zoom sliders' transformers by name.
+    GVRegisterZoomPaletteClasses();
+    // Every layer shows in the layers list through its own row controller.
+    GVLayersListCellViewController::registerWithLayers();
     // New Image, Image Size, Canvas Size and the progress sheet.
     GVInstallDialogs();
+    // The tools install their frame move (and later their fills) into the canvas and the layers.
+    GVToolsRegister();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
+    // The screenshot hot key follows "FullScreenHotKeyCombo" and "layeredScreenshots".
+    GVAppDelegate::hooks().setupScreenshotHotKey = [delegate] { delegate->setupScreenshotHotKey(); };
     GVInstallEventHandlers(*delegate, defaults);
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
@@ -43,5 +55,7 @@ int main(int argc, char **argv) {
         GVStartWindow::saveRecentDocuments();
         delegate->applicationWillTerminate();
     });
+    // Workflow run folders older than a day go at quit.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { GVWorkflowRunner::removeOldRunFolders(); });
     return app.exec();
 }

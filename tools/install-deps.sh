@@ -31,6 +31,10 @@ PACKAGES=(
   python3-psd-tools
   # fast deflate for the native file's PNG rows
   libdeflate-dev
+  # window list, screen capture and the global hot key on X11 (xtest injects keys in tests)
+  libxcb1-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+  # tracing a selection's outline into a path
+  libopencv-imgproc-dev
   # text recognition in bitmap layers (English language data)
   tesseract-ocr tesseract-ocr-eng libtesseract-dev
 )

@@ -57,6 +57,8 @@ GVCanvas::GVCanvas(QWidget *parent) : QWidget(parent), alive_(std::make_shared<i
     installInteractionObservers();
     observePreferences();
     hideCanvasBorder_ = preference(QStringLiteral("hideCanvasBorder"));
+    // Colours, files, layers and images can be dropped on the canvas.
+    registerForDraggedTypes();
 }
 
 GVCanvas::~GVCanvas() {

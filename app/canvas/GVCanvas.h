@@ -4,12 +4,14 @@
 #include "canvas/GVCanvasScrollView.h"
 #include "canvas/GVEvent.h"
 #include "canvas/KLPopMessageWindow.h"
+#include "cg/Path.h"
 #include "ci/CIImage.h"
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
 
+#include "cg/Path.h"
 #include <QColor>
 #include <QImage>
 #include <QPointF>
@@ -19,6 +21,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+
 #include <optional>
 #include <vector>
 
@@ -42,6 +45,12 @@ class GVSelectionMask;
 namespace ci {
 class CIFilter;
 }
+// Context menu and commands.
+namespace ns {
+class Event;
+class Menu;
+class Pasteboard;
+} // namespace ns
 
 // Posted (object: the canvas) when quick mask is turned on or off.
 extern const QString GVCanvasQuickMaskModeChangedNotification;
@@ -682,4 +691,81 @@ private:
     std::vector<ns::ObserverToken> observerTokens_;
     std::vector<ns::ScopedObserver> notificationObservers_;
     std::vector<ns::ScopedObserver> documentObservers_;
+
+    // ---- Context menu and commands (GVCanvas+ContextMenu.cpp) ----
+public:
+    // Adapts `baseMenu` (reused between openings) for a click at the canvas point: backdrop presets,
+    // the new-guide point, a guide's "Delete Guide", the selection items, the layers and the flips.
+    // Control with Command or Option gives no menu (nullptr).
+    ns::Menu *menuForEvent(ns::Menu *baseMenu, QPointF canvasPoint, Qt::KeyboardModifiers modifiers);
+    // Whether a scale-and-rotate transform runs (its flips lead the menu) and the object its flip
+    // items go to; empty until the accessories exist.
+    static std::function<QObject *(GVCanvas *)> &scaleAndRotateAccessoryHook();
+    // The backdrop preset of a menu item: a white level, or none for the default.
+    void changeBackgroundColorToPresetAction(const QVariant &whiteLevel);
+    // The text of an undo (or redo) notification for the action name; one time in ten (the random
+    // number divisible by 10) a playful line leads, unless "disableUndoWhimsy".
+    static QString undoNotificationText(bool undo, const QString &actionName, quint32 random);
+    // The random source of the notifications (tests seed their own).
+    static std::function<quint32()> &undoNotificationRandomSource();
+    void undoChangeNotification(bool undo, const QString &actionName);
+    // Opens the eyedropper loupe (or closes it unless only Option, or Shift and Option, are held).
+    void showColorPickerWithEvent(const ns::Event *event, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void hideColorPicker();
+
+    // ---- Drops (GVCanvas+Drops.cpp) ----
+public:
+    // Accepts drags (colours, files, layers, images, gradients).
+    void registerForDraggedTypes();
+    // The first type the pasteboard offers in the order of dragging and of dropping; empty when none.
+    static QString firstDragType(const ns::Pasteboard &pasteboard);
+    static QString firstDropType(const ns::Pasteboard &pasteboard);
+    // Whether a drag of the pasteboard over the canvas point is accepted (as a copy).
+    bool dragOperationForPasteboard(const ns::Pasteboard &pasteboard, QPointF canvasPoint) const;
+    // Performs the drop at the canvas point. `fromLayer`: the drag came from a layers list and the
+    // point is where its image was released (not centred on it).
+    void concludeDrop(const ns::Pasteboard &pasteboard, QPointF canvasPoint, bool fromLayer);
+    // What drops reach in later parts of the program: drawing a gradient across a bitmap layer
+    // (the gradient's dictionary, start, end and radius in canvas pixels) and opening a file as a
+    // document (brush sets).
+    struct DropHooks {
+        std::function<void(GVCanvas *, const QVariantMap &, QPointF, QPointF, double)> drawGradient;
+        std::function<void(const QString &)> openDocument;
+    };
+    static DropHooks &dropHooks();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+    // ---- Selection commands (GVCanvas+SelectionCommands.cpp) ----
+public:
+    // The width : height of a ratio tag 1 … 10; an empty size for any other tag.
+    static QSizeF ratioForConstrainTag(int tag);
+    // The largest centred rectangle of the ratio inside the canvas, in whole pixels.
+    static QRectF ratioSelectionRect(QSizeF canvasSize, QSizeF ratio);
+    // The mode a new shape combines with: Shift and Option 3 (intersect), Shift 1 (add), Option 2
+    // (subtract), else the palette's mode; always 0 without a selection.
+    int selectionModeForModifiers(Qt::KeyboardModifiers modifiers, int paletteMode = 0) const;
+    // A fixed-ratio selection by the tag; an unknown tag logs, beeps and changes nothing.
+    void constrainSelection(int tag, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void makeSelectionToRatio(QSizeF ratio, int selectionMode);
+    // A rectangle or path placed on the selection mask in the mode (0 replaces).
+    void placeBezierPathOnMaskInMode(const cg::Path &path, int selectionMode);
+    // Inverts the selection; without one nothing happens here (graphic selections invert in their
+    // shape layer).
+    void invertSelection();
+    // The selection mask as TIFF on the clipboard; without a selection beeps and logs.
+    void copySelectionMaskToClipboardAction();
+    // The outline of the selected pixels (every contour, pixel edges exactly) in canvas coordinates;
+    // none without a selection.
+    std::optional<cg::Path> bezierPathFromBitmapSelection();
+    // Undoable memories of the last selection drag start and drawing mouse-down.
+    void setLastSelectionPoint(QPointF point);
+    QPointF lastSelectionPoint() const { return lastSelectionPoint_; }
+    void setLastDrawDownPoint(QPointF point);
+
+private:
+    QPointF lastSelectionPoint_;
 };

@@ -1,7 +1,9 @@
 #include "dialogs/GVDialogs.h"
 
 #include "dialogs/GVCanvasSizeController.h"
+#include "dialogs/GVGridPanelController.h"
 #include "dialogs/GVImageSizeController.h"
+#include "dialogs/GVNewCanvasGuideController.h"
 #include "dialogs/GVNewDocumentController.h"
 #include "dialogs/GVProgressWindowController.h"
 #include "document/GVDocument.h"
@@ -19,4 +21,12 @@ void GVInstallDialogs() {
         [](GVDocument &document) { GVImageSizeController::showSizeControllerWithDocument(document); });
     GVDocument::setResizeCanvasSheetHook(
         [](GVDocument &document) { GVCanvasSizeController::canvasSizeControllerWithDocument(document); });
+
+    // The grid and new-guide sheets.
+    GVDocument::setShowGridSheetHook([](GVDocument &document, QPointF) {
+        GVGridPanelController::showGridPanelControllerWithDocument(document);
+    });
+    GVDocument::setNewGuideSheetHook([](GVDocument &document, QPointF start) {
+        GVNewCanvasGuideController::addNewCanvasGuideToDocument(document, start);
+    });
 }

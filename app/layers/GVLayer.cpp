@@ -310,6 +310,7 @@ void GVLayer::didChange() {
     updateChangeCount();
     clearCaches();
     setThumbnail(nullptr);
+    layerDidChangeInList();
 }
 
 void GVLayer::didChangeInRect(const QRectF &canvasRect) {

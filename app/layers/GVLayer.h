@@ -27,6 +27,7 @@ class GVPSDDocumentRecord;
 class GVPSDLayerRecord;
 class KLDatabase;
 class GVImageAccumulator;
+class GVLayerListCellInterface;
 class QMimeData;
 class QUrl;
 namespace ns {
@@ -273,6 +274,11 @@ public:
     using LastAppliedFilterChainHook = std::function<void(const GVLayerFilterChain &)>;
     static void setLastAppliedFilterChainHook(LastAppliedFilterChainHook hook);
     static void setLastAppliedFilterChain(const GVLayerFilterChain &chain);
+    // The remembered chain in its stored form (filter dictionaries with "name"); none before a chain
+    // was applied or without the filter stack's reader.
+    using LastAppliedFilterChainReader = std::function<std::optional<QVariantList>()>;
+    static void setLastAppliedFilterChainReader(LastAppliedFilterChainReader reader);
+    static std::optional<QVariantList> lastAppliedFilterChain();
 
     // ---- Database ----
     QString stringForAttribute(const QString &name, KLDatabase &database) const;
@@ -544,6 +550,16 @@ public:
     std::shared_ptr<GVLayerFilterInterface> appendFilterWithName(const QString &name,
                                                                  const QVariantMap &parameters = {});
 
+    // ==== The layers list's row (GVLayer+ListCell.cpp) ====
+    // The row controller, made on the first request (none without an installed maker) and kept.
+    std::shared_ptr<GVLayerListCellInterface> layerListCellViewController();
+    const std::shared_ptr<GVLayerListCellInterface> &layerListCellViewControllerIfExists() const {
+        return listCell_;
+    }
+    void resetLayerListCellViewController();
+    // The row, when it exists, refreshes its controls (every change announcement calls it).
+    void layerDidChangeInList();
+
     // ==== Thumbnails (GVLayer+Thumbnail.cpp) ====
     // The cached thumbnail, built first when there is none (none without a document or an image).
     virtual cg::ImageRef thumbnail();
@@ -629,5 +645,6 @@ private:
     QRectF lastCanvasUpdateRect_;
     std::shared_ptr<GVLayerFilterInterface> zaredaPreviewFilter_;
     std::atomic<bool> waitingToRebuildThumbnail_{false};
+    std::shared_ptr<GVLayerListCellInterface> listCell_;
     mutable std::mutex thumbnailMutex_;
 };

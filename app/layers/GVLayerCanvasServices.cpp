@@ -61,3 +61,24 @@ void GVLayer::setLastAppliedFilterChain(const GVLayerFilterChain &chain) {
     }
     if (hook) hook(chain);
 }
+
+namespace {
+GVLayer::LastAppliedFilterChainReader &lastAppliedReader() {
+    static GVLayer::LastAppliedFilterChainReader reader;
+    return reader;
+}
+} // namespace
+
+void GVLayer::setLastAppliedFilterChainReader(LastAppliedFilterChainReader reader) {
+    std::lock_guard lock(hookMutex);
+    lastAppliedReader() = std::move(reader);
+}
+
+std::optional<QVariantList> GVLayer::lastAppliedFilterChain() {
+    LastAppliedFilterChainReader reader;
+    {
+        std::lock_guard lock(hookMutex);
+        reader = lastAppliedReader();
+    }
+    return reader ? reader() : std::nullopt;
+}

@@ -3,12 +3,15 @@
 #include "ns/NotificationCenter.h"
 #include "ns/Responder.h"
 
+#include <QDateTime>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -18,6 +21,12 @@ class Menu;
 class MenuItem;
 class UserDefaults;
 } // namespace ns
+namespace cg {
+class GlobalHotKey;
+class WindowServer;
+struct WindowInfo;
+} // namespace cg
+class GVDocument;
 
 // The application's delegate: registers the defaults, runs the launch sequence, keeps the preference
 // observers and answers the application's requests (reopen, open files and URLs). It is the last
@@ -180,6 +189,49 @@ public:
     static QUrl helpURLForTopic(const QString &topic);
     // The retouching cycle of tag 27: smudge 27 → dodge 28 → burn 29 → clone 30 → smudge.
     static int toolTagForShortcut(int tag, int currentTool);
+
+    // ---- Screenshots (GVAppDelegate+Screenshots.cpp) ----
+    // A screen as the window server sees it: its bounds in the server's pixels (origin top left) and
+    // its backing scale (pixels per point).
+    struct ScreenshotScreen {
+        QRect bounds;
+        double backingScale = 1;
+    };
+    // Where the screenshots look: the window server (none on Wayland), the screens, the flat capture
+    // of a screen where there is no window server, and the wait of the delayed forms.
+    struct ScreenshotSources {
+        std::function<cg::WindowServer *()> windowServer;
+        std::function<QList<ScreenshotScreen>()> screens;
+        std::function<QImage(const ScreenshotScreen &)> flatScreenImage;
+        std::function<void(int milliseconds, std::function<void()>)> after;
+    };
+    static ScreenshotSources &screenshotSources();
+    // The hot key's action: a layered screenshot when "layeredScreenshots" is on, else a flat one.
+    Q_INVOKABLE void takeScreenshotAction(QObject *sender);
+    // The menu command; with Option alone held, waits screenshotDelaySeconds() first.
+    Q_INVOKABLE void takeLayeredScreenshot(QObject *sender = nullptr);
+    std::vector<std::shared_ptr<GVDocument>> takeLayeredScreenshotWithOptions(const QVariantMap &options);
+    std::shared_ptr<GVDocument> makeUntitledDocumentWithWindowsInScreen(const ScreenshotScreen &screen,
+                                                                        const QVariantMap &options);
+    std::vector<std::shared_ptr<GVDocument>> takeNonLayerdScreenshot();
+    // The automation entry: waits the delay without blocking the main thread, takes the screenshots,
+    // saves them in the temporary folder under unique names and hands their URLs to `completion`.
+    void handleGVTakeScreenshotWithAppName(const QString &appName, double delay, bool layered,
+                                           bool withShadows, std::function<void(QList<QUrl>)> completion);
+    // There is no Touch Bar here: does nothing.
+    void captureTouchBar() {}
+    static bool windowInfoIsMenuBar(const cg::WindowInfo &info);
+    // Registers the hot key of "FullScreenHotKeyCombo" (none without an X11 display).
+    void setupScreenshotHotKey();
+    cg::GlobalHotKey *fullScreenShotHotKey() const { return fsmHotKey_; }
+    void updateLayeredScreenshotMenuShortcut();
+    // "screenshotDelayTime", at least 1 second; 10 when nothing is stored.
+    static int screenshotDelaySeconds(ns::UserDefaults &defaults);
+    // "Screenshot <number> <date>.orvia" in the folder, made unique with a counter when taken.
+    static QString screenshotFilePath(const QString &folder, int number, const QDateTime &date);
+
+private:
+    cg::GlobalHotKey *fsmHotKey_ = nullptr;
 
 private:
     void runDeferredLaunchWork();

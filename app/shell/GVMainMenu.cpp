@@ -119,10 +119,33 @@ ns::Menu *build() {
                        {"Cut", "cut:", "x"},
                        {"Copy", "copy:", "c"},
                        {"Paste", "paste:", "v"},
+                       {"Paste Into Selection", "pasteInto:", "V"},
+                       {"Copy Merged", "copyMerged:"},
                        {"Delete", "delete:"},
                        {"Select All", "selectAll:", "a"},
                    });
     addSubmenu(edit, QStringLiteral("Text Styles"))->setObjectName(QStringLiteral("textStylesMenu"));
+
+    // The document's commands over the whole image; the document answers them in the responder chain.
+    ns::Menu *image = addSubmenu(main, QStringLiteral("Image"));
+    addItems(image, {
+                        {"Image Size…", "scaleImage:", "i", CmdOpt},
+                        {"Canvas Size…", "resizeCanvas:", "c", CmdOpt},
+                        {"", ""},
+                        {"Crop to Selection", "cropImage:"},
+                        {"Trim to Edges", "trimToEdges:"},
+                        {"Trim Out Selection", "trimOutSelection:"},
+                        {"Expand Canvas to Layers", "expandCanvasToLayers:"},
+                        {"", ""},
+                        {"Rotate Left", "rotateImageLeft:"},
+                        {"Rotate Right", "rotateImageRight:"},
+                        {"Flip Horizontal", "flipCanvasHorizontalAction:"},
+                        {"Flip Vertical", "flipCanvasVerticalAction:"},
+                        {"", ""},
+                        {"Merge Visible", "mergeVisibleLayers:"},
+                        {"Flatten Image", "flattenImage:"},
+                        {"Duplicate Image", "duplicateImage:"},
+                    });
 
     ns::Menu *tools = addSubmenu(main, QStringLiteral("Tools"));
     // Tags are the tool tags; the retouching item cycles smudge, dodge, burn and clone.

@@ -1,4 +1,6 @@
 #include "window/GVToolPaletteController.h"
+#include "window/GVBlendModeMenus.h"
+#include "window/GVLayersListController.h"
 
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
@@ -348,14 +350,19 @@ void GVToolPaletteController::buildViews() {
     toolsPaletteLayerListContainerView_ = new QWidget(layerArea);
     toolsPaletteLayerListContainerView_->setObjectName(QStringLiteral("toolsPaletteLayerListContainerView"));
     layerLayout->addWidget(toolsPaletteLayerListContainerView_, 1);
+    layersListController_ = GVLayersListPlugIntoContainer(toolsPaletteLayerListContainerView_, this);
     auto *layerButtons = new QHBoxLayout;
-    layerButtons->addWidget(
+    QPushButton *addLayerButton =
         imageButton(QStringLiteral("add"),
                     KLLocalizedString("Add New Bitmap Layer\n⌥ Click Duplicate Selected Layer\n⌘ Click New "
                                       "Group Layer\n⌘⌥ Click New Shape Layer"),
-                    layerArea));
-    layerButtons->addWidget(
-        imageButton(QStringLiteral("remove"), KLLocalizedString("Delete Selected Layers"), layerArea));
+                    layerArea);
+    QPushButton *removeLayerButton =
+        imageButton(QStringLiteral("remove"), KLLocalizedString("Delete Selected Layers"), layerArea);
+    GVLayersListConnectLayerButtons(layersListController_, addLayerButton, removeLayerButton);
+    GVLayersListConnectOpacitySlider(layersListController_, opacitySlider_);
+    layerButtons->addWidget(addLayerButton);
+    layerButtons->addWidget(removeLayerButton);
     layerButtons->addWidget(imageButton(QStringLiteral("toolbar.palette_switcher.filters"),
                                         KLLocalizedString("Show Layer Filters"), layerArea));
     layerButtons->addStretch();
@@ -1060,6 +1067,12 @@ void GVToolPaletteController::documentUpdate() {
 
 void GVToolPaletteController::updateLayerAttributes() {
     std::shared_ptr<GVLayer> layer = selectedLayer();
+    if (layersListController_) {
+        // The layers area shows the selected layer, or its mask when the mask is selected.
+        GVLayersAreaAttributes::updateLayerAttributes(layer, opacitySlider_, nullptr,
+                                                      compositingModePopUpButton_);
+        return;
+    }
     if (opacitySlider_) {
         const QSignalBlocker blocker(opacitySlider_);
         opacitySlider_->setValue(layer ? qRound(layer->opacity() * 100) : 100);
@@ -1106,12 +1119,14 @@ void GVToolPaletteController::jettison() {
 // ---- Layers ----
 
 std::vector<std::shared_ptr<GVLayer>> GVToolPaletteController::layerRows() const {
+    if (layersListController_) return GVLayersListRows(*layersListController_);
     std::vector<std::shared_ptr<GVLayer>> rows;
     if (auto document = currentDocument()) appendRows(document->baseGroup(), rows);
     return rows;
 }
 
 std::vector<int> GVToolPaletteController::layersListSelectedRows() const {
+    if (layersListController_) return GVLayersListSelectedRows(*layersListController_);
     const auto rows = layerRows();
     std::vector<int> selected;
     for (size_t i = 0; i < rows.size(); ++i)
@@ -1124,6 +1139,11 @@ std::vector<int> GVToolPaletteController::layersListSelectedRows() const {
 }
 
 void GVToolPaletteController::selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) {
+    if (layersListController_) {
+        layersListController_->selectLayers(layers);
+        updateLayerAttributes();
+        return;
+    }
     listSelection_.clear();
     for (const auto &layer : layers) {
         // A mask selects its host's row.

@@ -2,11 +2,15 @@
 
 #include "cg/Color.h"
 #include "color/GVDuoColorWell.h"
+#include "foundation/GVActionLabel.h"
+#include "foundation/KLDoubleActionSlider.h"
 #include "layers/GVSelectionMask.h"
+#include "ns/Button.h"
 #include "ns/NotificationCenter.h"
 #include "ns/PopUpButton.h"
 #include "ns/SplitViewController.h"
 #include "ns/WindowController.h"
+#include "window/GVBrushCursor.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
 #include "window/GVWindowServices.h"
@@ -24,6 +28,7 @@
 
 class GVDocument;
 class GVLayer;
+class GVLayersListController;
 class GVPaletteViewController;
 class GVToolPaletteButtonsView;
 class GVToolSwitcherController;
@@ -31,6 +36,7 @@ class GVInspectorWindow;
 class GVToolsWindow;
 struct GVPaletteWindows;
 class KLPaletteNumberTextField;
+class KLDrawContext;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -79,6 +85,8 @@ public:
 // its own. Main thread.
 class GVToolPaletteController : public ns::WindowController, public GVDuoColorWellDelegate {
     Q_OBJECT
+    // The bottom bar's zoom slider is bound to "inspectingWindowController.canvas.scale".
+    Q_PROPERTY(QObject *inspectingWindowController READ inspectingWindowControllerObject CONSTANT)
 public:
     // The option palettes, in the order of the waking list when "lazyLoadPalettes" is off.
     enum class Palette {
@@ -126,6 +134,8 @@ public:
     ns::PopUpButton *compositingModePopUpButton() const { return compositingModePopUpButton_; }
     QSlider *opacitySlider() const { return opacitySlider_; }
     QWidget *layersListContainerView() const { return toolsPaletteLayerListContainerView_; }
+    // The layers list in the layers area (made with the views).
+    GVLayersListController *layersListController() const { return layersListController_; }
     ns::SplitViewController *splitViewController() const { return splitViewController_; }
 
     // ---- Tool selection and option palettes ----
@@ -242,6 +252,29 @@ public:
     void colorWellWantsPicker(GVDuoColorWell *well, int activeWell, const cg::Color &color) override;
     void colorWellWantsSwap() override { swapColors(nullptr); }
 
+    // ---- Zoom slider of the bottom bar (GVToolPaletteController+ScaleSlider.cpp) ----
+    // Makes the slider, label and step buttons when the bottom bar has none, and wires and binds them.
+    void setupScaleSlider();
+    QObject *inspectingWindowControllerObject();
+    GVDoubleActionSlider *scaleSlider() const { return scaleSlider_; }
+    GVActionLabel *scaleLabel() const { return scaleLabel_; }
+    ns::Button *scaleDownButton() const { return scaleDownButton_; }
+    ns::Button *scaleUpButton() const { return scaleUpButton_; }
+    QWidget *zoomSliderHoldingView() const { return zoomSliderHoldingView_; }
+    Q_INVOKABLE void scaleToActualSize(QObject *sender = nullptr);
+    Q_INVOKABLE void beginEditingScaleField(QObject *sender = nullptr);
+    Q_INVOKABLE void scaleLabelValueChange(QObject *sender = nullptr);
+    void updateScaleNotification();
+
+    // ---- Brush cursors (GVToolPaletteController+BrushCursors.cpp) ----
+    // The outline of a brush of `size` image pixels at the canvas zoom on a screen of the backing
+    // scale; the long form hands back the bitmap the image was drawn in (a new one on every call).
+    static GVBrushCursorPtr cursorWithBrushSize(double size, double scale, double retinaScale, bool crossOut,
+                                                bool square);
+    static GVBrushCursorPtr cursorWithBrushSize(double size, double scale, double retinaScale, bool crossOut,
+                                                bool square, bool fill,
+                                                std::shared_ptr<KLDrawContext> *getDrawContext);
+
     // ---- Palette visibility, pen position, full screen (GVToolPaletteController+Visibility.cpp) ----
     // The palette's own window: the floating palette window, or none for an in-window controller.
     GVInspectorWindow *inspectorWindow() const;
@@ -331,6 +364,7 @@ private:
     QPointer<QSlider> opacitySlider_;
     QPointer<QWidget> toolsPaletteLayerListContainerView_;
     QPointer<QLabel> layersLabel_;
+    GVLayersListController *layersListController_ = nullptr; // a child of the layers area's outline
     ns::SplitViewController *splitViewController_ = nullptr;
     ns::ViewController *toolControlViewController_ = nullptr;
     ns::ViewController *layerListContainerViewController_ = nullptr;
@@ -348,6 +382,16 @@ private:
     // change of the user's.
     inline static bool ignoreColorPanelChanges_ = false;
     std::vector<std::pair<QString, QString>> zilchRows_;
+
+    // The bottom bar's zoom controls.
+    QPointer<GVDoubleActionSlider> scaleSlider_;
+    QPointer<GVActionLabel> scaleLabel_;
+    QPointer<ns::Button> scaleDownButton_;
+    QPointer<ns::Button> scaleUpButton_;
+    QPointer<QWidget> zoomSliderHoldingView_;
+    QObject *inspectingWindowBridge_ = nullptr;
+    ns::ScopedObserver scaleLabelObserver_;
+
     // The floating palette's windows and the visibility state (GVPaletteWindows.h).
     mutable std::shared_ptr<GVPaletteWindows> paletteWindows_;
 };

@@ -1,4 +1,5 @@
 #include "window/GVWindowController.h"
+#include "window/GVLayersListController.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasScrollView.h"
@@ -27,6 +28,8 @@
 #include "ns/Window.h"
 #include "shell/GVApplication.h"
 #include "window/GVCanvasPaletteAdapter.h"
+#include "foundation/GVAlertPanels.h"
+#include "window/GVDocumentResponder.h"
 #include "window/GVDrawWindow.h"
 #include "window/GVToolSwitcherController.h"
 #include "window/GVToolTags.h"
@@ -315,6 +318,9 @@ void GVWindowController::windowDidLoad() {
 void GVWindowController::setGVDocument(const std::shared_ptr<GVDocument> &document) {
     document_ = document;
     ns::WindowController::setDocument(document.get());
+    // The document takes its commands in the window's responder chain after the controller.
+    documentResponder_ = document ? std::make_shared<GVDocumentResponder>(document) : nullptr;
+    ns::setWindowDocument(window(), documentResponder_);
     if (!document) return;
     window();
     if (madeCanvas_.bindDocument) madeCanvas_.bindDocument(document);
@@ -1155,6 +1161,12 @@ std::shared_ptr<GVLayer> GVWindowController::layersListItemAtRow(int row) const 
     return row < int(rows.size()) ? rows[size_t(row)] : nullptr;
 }
 
+int GVWindowController::layersListClickedRow() const {
+    GVLayersListController *list =
+        windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListController() : nullptr;
+    return list && list->layersOutline() ? list->layersOutline()->clickedRow() : -1;
+}
+
 void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) {
     if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->selectLayersInLayersList(layers);
 }
@@ -1188,7 +1200,7 @@ void GVRegisterWindowClasses() {
         const QString type = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(path).suffix());
         if (!document->saveToFile(path, type.isEmpty() ? document->fileType() : type,
                                   ns::Document::SaveOperationType::SaveAs, &error))
-            GVLog(QStringLiteral("Save As failed: %1").arg(error.description()));
+            GVRunAlertPanel(KLLocalizedString("The document could not be saved."), error.description());
     };
     // The application shows an opened document by showing its window.
     GVApplication::setDocumentShower([](const std::shared_ptr<GVDocument> &document) {

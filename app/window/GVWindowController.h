@@ -117,6 +117,8 @@ public:
     void showToolInspector() override;
     void toggleToolInspector();
     Q_INVOKABLE void togglePaletteVisibility(QObject *sender = nullptr);
+    // The document's new-view command: a second view window (GVNewViewWindowController.cpp).
+    Q_INVOKABLE void openNewViewAction(QObject *sender = nullptr);
     Q_INVOKABLE void toggleUIVisibility(QObject *sender = nullptr);
     void showShareMenuOnSender(QWidget *sender);
 
@@ -174,6 +176,8 @@ public:
     void selectLayerWithId(const QString &layerId) override;
     std::vector<int> layersListSelectedRows() const override;
     std::shared_ptr<GVLayer> layersListItemAtRow(int row) const override;
+    // The layers list's right-clicked row while its context menu is open; -1 otherwise.
+    int layersListClickedRow() const override;
     void selectLayersInLayersList(const std::vector<std::shared_ptr<GVLayer>> &layers) override;
     void documentDidMakeWindow() override;
     void documentWillClose() override;
@@ -270,6 +274,7 @@ private:
     void settleLayout();
 
     std::weak_ptr<GVDocument> document_;
+    std::shared_ptr<class GVDocumentResponder> documentResponder_;
     std::shared_ptr<GVPaletteCanvas> canvas_;
     GVWindowCanvas madeCanvas_;
     QPointer<QWidget> canvasScrollView_;

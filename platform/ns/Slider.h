@@ -37,6 +37,9 @@ private:
 // release; drawing goes through its cell. Main thread.
 class Slider : public QSlider, public TargetAction {
     Q_OBJECT
+    // Bindings reach the slider through its double value (QSlider's own value is the integer track
+    // position); the user's changes notify, the model's writes do not echo.
+    Q_PROPERTY(double doubleValue READ doubleValue WRITE setDoubleValue NOTIFY userChangedValue USER true)
 public:
     enum class ControlSize { Regular, Small, Mini };
     enum class TickMarkPosition { Below, Above };

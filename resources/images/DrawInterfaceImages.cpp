@@ -180,6 +180,17 @@ const Drawing kDrawings[] = {
      }},
     {"zoom-in-icon", 24, 24, [](QPainter &p) { magnifier(p, true); }},
     {"zoom-out-icon", 24, 24, [](QPainter &p) { magnifier(p, false); }},
+    // The brush cannot paint here: a ring crossed by a diagonal bar, centred on (12, 12).
+    {"crossout_icon", 24, 24,
+     [](QPainter &p) {
+         p.setBrush(Qt::NoBrush);
+         p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap));
+         p.drawEllipse(QPointF(12, 12), 8, 8);
+         p.drawLine(QPointF(6.5, 17.5), QPointF(17.5, 6.5));
+         p.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::RoundCap));
+         p.drawEllipse(QPointF(12, 12), 8, 8);
+         p.drawLine(QPointF(6.5, 17.5), QPointF(17.5, 6.5));
+     }},
 };
 
 // A short click: a 2.5 kHz tone with a fast exponential decay, 40 ms of 16-bit mono at 44.1 kHz.

@@ -28,10 +28,10 @@ struct DocumentWindowFixture {
         GVRegisterWindowClasses();
         GVInstallDialogs();
         document = GVDocument::create();
-        GVWindowController::setCanvasFactory([this](GVWindowController *) {
+        GVWindowController::setCanvasFactory([this](GVWindowController *, QWidget *parent) {
             auto made = std::make_shared<FakeCanvas>();
             canvas = made.get();
-            return GVWindowCanvas{new QWidget, made};
+            return GVWindowCanvas{new QWidget(parent), made};
         });
         document->setCanvasSize(size);
         document->setDpi(QSizeF(dpi, dpi));

@@ -40,8 +40,8 @@ struct NewImageFixture {
     NewImageFixture() {
         resetWindowTestState();
         GVRegisterWindowClasses();
-        GVWindowController::setCanvasFactory([](GVWindowController *) {
-            return GVWindowCanvas{new QWidget, std::make_shared<FakeCanvas>()};
+        GVWindowController::setCanvasFactory([](GVWindowController *, QWidget *parent) {
+            return GVWindowCanvas{new QWidget(parent), std::make_shared<FakeCanvas>()};
         });
         GVInstallDialogs();
         GVSetScreensForTesting([this] { return screens; });

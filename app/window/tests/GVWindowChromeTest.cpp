@@ -50,11 +50,11 @@ struct ChromeWindow {
         GVRegisterWindowClasses();
         document = GVDocument::create();
         if (!path.isEmpty()) document->setFilePath(path);
-        GVWindowController::setCanvasFactory([this](GVWindowController *) {
+        GVWindowController::setCanvasFactory([this](GVWindowController *, QWidget *parent) {
             auto made = std::make_shared<ChromeCanvas>();
             canvas = made.get();
             GVWindowCanvas result;
-            result.scrollView = new QWidget;
+            result.scrollView = new QWidget(parent);
             result.canvas = made;
             return result;
         });
@@ -280,6 +280,9 @@ TEST(GVWindowZoomFrame, ASmallCanvasAsksForItsSizePlusTheChrome) {
     w.controller->hideToolPicker();
     w.controller->hideToolInspector();
     w.canvas->setScale(1);
+    // Laid out on screen, so that the chrome is what the window's views take around the canvas.
+    w.controller->window()->show();
+    QCoreApplication::processEvents();
     const QRectF defaultFrame(0, 0, 3000, 2000);
     w.controller->zoomFrame(defaultFrame);
     const QWidget *content = w.controller->window()->findChild<QWidget *>("contentView");

@@ -1,0 +1,6 @@
+#include "canvas/GVCanvasFrameMove.h"
+
+GVCanvasFrameMoveFunction &GVCanvasFrameMoveHook() {
+    static GVCanvasFrameMoveFunction hook;
+    return hook;
+}

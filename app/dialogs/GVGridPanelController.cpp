@@ -1,0 +1,209 @@
+#include "dialogs/GVGridPanelController.h"
+
+#include "dialogs/GVDialogSupport.h"
+#include "foundation/GVOpenObjects.h"
+#include "ns/NotificationCenter.h"
+#include "ns/Sheet.h"
+#include "ns/UndoManager.h"
+#include "ns/ValueTransformer.h"
+#include "shell/KLColorView+Themes.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QString tr(const char *text) {
+    return QApplication::translate("GVGridPanelController", text);
+}
+
+std::shared_ptr<ns::ValueTransformer> spacingTransformer() {
+    return ns::ValueTransformer::valueTransformerForName(QStringLiteral("KLExponentialTransformer"));
+}
+
+// Opens the drag's undo group at the press and closes it at the release of the slider.
+class DragFilter : public QObject {
+public:
+    DragFilter(GVGridPanelController *controller, QObject *parent)
+        : QObject(parent), controller_(controller) {}
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            controller_->sliderPressed();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            controller_->sliderReleased();
+        return false;
+    }
+
+private:
+    GVGridPanelController *controller_;
+};
+
+} // namespace
+
+GVGridPanelController::GVGridPanelController(GVDocument &document) : doc_(document.sharedDocument()) {}
+
+GVGridPanelController *GVGridPanelController::showGridPanelControllerWithDocument(GVDocument &document) {
+    auto *controller = new GVGridPanelController(document);
+    GVAddOpenObject(static_cast<QObject *>(controller));
+    QWidget *window = controller->window();
+    QPointer<GVGridPanelController> guarded(controller);
+    if (QWidget *parent = GVWindowForSheet(document)) {
+        ns::beginSheet(parent, window, [guarded](int code) {
+            if (guarded && code == ns::ModalResponseAbort && !guarded->finished_) guarded->closeSheet();
+        });
+    } else {
+        window->show();
+    }
+    document.addAutoCloseSheetOnQuit(window);
+    auto &center = ns::NotificationCenter::defaultCenter();
+    center.addObserver(controller, GVDocumentWillCloseNotification, &document,
+                       [guarded](const ns::Notification &) {
+                           if (guarded) guarded->closeSheet();
+                       });
+    // The slider follows spacing changes made anywhere while the sheet is open.
+    center.addObserver(controller, GVDocumentDidChangeGridSpacingNotification, &document,
+                       [guarded](const ns::Notification &) {
+                           if (guarded) guarded->refreshControls();
+                       });
+    return controller;
+}
+
+QWidget *GVGridPanelController::loadWindow() {
+    auto *window = new GVSheetWindow(QStringLiteral("GridPanel"));
+    window->onCancel = [this] { closeSheet(); };
+    window->setWindowTitle(tr("Grid"));
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, GVToolsBackgroundLightColor());
+    window->setPalette(palette);
+
+    spacingSlider_ = new ns::Slider(window);
+    spacingSlider_->setMinValue(1);
+    spacingSlider_->setMaxValue(510);
+    spacingSlider_->setMinimumWidth(220);
+    spacingSlider_->installEventFilter(new DragFilter(this, spacingSlider_));
+    connect(spacingSlider_, &ns::Slider::userChangedValue, this,
+            [this](double value) { sliderMoved(value); });
+
+    blendModeButton_ = new ns::PopUpButton(window);
+    const std::pair<const char *, int> modes[] = {
+        {"Normal", 0},     {"Multiply", 1},   {"Screen", 2},      {"Overlay", 3},
+        {"Darken", 4},     {"Lighten", 5},    {"Color Dodge", 6}, {"Color Burn", 7},
+        {"Soft Light", 8}, {"Hard Light", 9}, {"Difference", 10}, {"Exclusion", 11},
+    };
+    for (const auto &[title, tag] : modes)
+        blendModeButton_->addItemWithTitle(tr(title))->setTag(tag);
+    connect(blendModeButton_, &ns::PopUpButton::activated, this,
+            [this] { blendModeDidChange(blendModeButton_); });
+
+    colorWell_ = new ns::ColorWell(window);
+    connect(colorWell_, &ns::ColorWell::colorChanged, this, [this] {
+        if (!refreshing_ && doc_ && colorWell_->color() != doc_->gridColor())
+            doc_->setGridColor(colorWell_->color());
+    });
+    auto makeCheck = [this, window](const QString &title, void (GVDocument::*setter)(bool)) {
+        auto *box = new QCheckBox(title, window);
+        connect(box, &QCheckBox::toggled, this, [this, setter](bool on) {
+            if (!refreshing_ && doc_) (doc_.get()->*setter)(on);
+        });
+        return box;
+    };
+    showsGridCheckbox_ = makeCheck(tr("Show grid"), &GVDocument::setShowsGrid);
+    drawsDotsCheckbox_ = makeCheck(tr("Draw dots"), &GVDocument::setGridDrawsDots);
+    scalesGridCheckbox_ = makeCheck(tr("Scale with zoom"), &GVDocument::setScalesGrid);
+    snapsToGridCheckbox_ = makeCheck(tr("Snap to grid"), &GVDocument::setSnapsToGrid);
+
+    closeButton_ = new QPushButton(tr("Close"), window);
+    closeButton_->setDefault(true);
+    connect(closeButton_, &QPushButton::clicked, this, [this] { closeSheet(closeButton_); });
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(tr("Spacing:"), window), 0, 0, Qt::AlignRight);
+    grid->addWidget(spacingSlider_, 0, 1);
+    grid->addWidget(new QLabel(tr("Blend mode:"), window), 1, 0, Qt::AlignRight);
+    grid->addWidget(blendModeButton_, 1, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(tr("Color:"), window), 2, 0, Qt::AlignRight);
+    grid->addWidget(colorWell_, 2, 1, Qt::AlignLeft);
+    grid->addWidget(showsGridCheckbox_, 3, 1);
+    grid->addWidget(drawsDotsCheckbox_, 4, 1);
+    grid->addWidget(scalesGridCheckbox_, 5, 1);
+    grid->addWidget(snapsToGridCheckbox_, 6, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(closeButton_);
+    auto *layout = new QVBoxLayout(window);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    return window;
+}
+
+void GVGridPanelController::awakeFromNib() {
+    refreshControls();
+}
+
+void GVGridPanelController::refreshControls() {
+    if (!doc_ || !isWindowLoaded()) return;
+    refreshing_ = true;
+    if (auto transformer = spacingTransformer())
+        spacingSlider_->setDoubleValue(transformer->transformedValue(double(doc_->gridSpacing())).toDouble());
+    else
+        spacingSlider_->setDoubleValue(double(doc_->gridSpacing()));
+    blendModeButton_->selectItemWithTag(doc_->gridBlendMode());
+    colorWell_->setColor(doc_->gridColor());
+    showsGridCheckbox_->setChecked(doc_->showsGrid());
+    drawsDotsCheckbox_->setChecked(doc_->gridDrawsDots());
+    scalesGridCheckbox_->setChecked(doc_->scalesGrid());
+    snapsToGridCheckbox_->setChecked(doc_->snapsToGrid());
+    refreshing_ = false;
+}
+
+void GVGridPanelController::sliderMoved(double position) {
+    if (!doc_ || refreshing_) return;
+    double spacing = position;
+    if (auto transformer = spacingTransformer())
+        spacing = transformer->reverseTransformedValue(position).toDouble();
+    if (!std::isfinite(spacing)) return;
+    const auto value = std::max<qint64>(1, qint64(std::llround(spacing)));
+    if (value != doc_->gridSpacing()) doc_->setGridSpacing(value);
+}
+
+void GVGridPanelController::sliderPressed() {
+    if (!doc_ || dragGroupOpen_) return;
+    doc_->undoManager()->beginUndoGrouping();
+    dragGroupOpen_ = true;
+}
+
+void GVGridPanelController::sliderReleased() {
+    if (!dragGroupOpen_) return;
+    dragGroupOpen_ = false;
+    if (doc_) doc_->undoManager()->endUndoGrouping();
+}
+
+void GVGridPanelController::blendModeDidChange(QObject *) {
+    if (!doc_ || refreshing_ || !blendModeButton_) return;
+    const int mode = int(blendModeButton_->selectedTag());
+    if (mode != doc_->gridBlendMode()) doc_->setGridBlendMode(mode);
+}
+
+void GVGridPanelController::closeSheet(QObject *) {
+    if (finished_) return;
+    finished_ = true;
+    sliderReleased();
+    ns::NotificationCenter::defaultCenter().removeObserver(this);
+    if (isWindowLoaded()) {
+        QWidget *window = this->window();
+        for (auto *well : window->findChildren<ns::ColorWell *>(Qt::FindDirectChildrenOnly))
+            if (well->isActive()) well->deactivate();
+        if (ns::sheetParent(window))
+            ns::endSheet(window, ns::ModalResponseStop);
+        else
+            window->hide();
+    }
+    doc_.reset();
+    GVRemoveOpenObject(static_cast<QObject *>(this));
+}

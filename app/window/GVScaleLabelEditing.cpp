@@ -1,0 +1,37 @@
+#include "window/GVScaleLabelEditing.h"
+
+#include <QApplication>
+
+namespace GVScaleLabelEditing {
+
+void styleAsLabel(GVActionLabel *label) {
+    label->setEditable(false);
+    label->setBezeled(false);
+    label->setDrawsBackground(false);
+}
+
+void beginEditing(GVActionLabel *label, QObject *target, std::shared_ptr<ns::Formatter> formatter,
+                  double scale) {
+    label->setEditable(true);
+    label->setDrawsBackground(true);
+    label->setTarget(target);
+    label->setAction(QStringLiteral("scaleLabelValueChange:"));
+    label->setFormatter(std::move(formatter));
+    label->setObjectValue(scale * 100);
+    label->setFocus(Qt::OtherFocusReason);
+    label->beginEditing();
+}
+
+std::optional<double> endEditing(GVActionLabel *label, QObject *target) {
+    const QVariant value = label->objectValue();
+    bool ok = false;
+    const double percent = value.toDouble(&ok);
+    styleAsLabel(label);
+    label->setFormatter(nullptr);
+    label->setTarget(target);
+    label->setAction(QStringLiteral("beginEditingScaleField:"));
+    if (!ok || !value.isValid()) return std::nullopt;
+    return percent / 100.0;
+}
+
+} // namespace GVScaleLabelEditing

@@ -1,0 +1,126 @@
+#include "WindowTestSupport.h"
+
+#include "foundation/KLAlert.h"
+#include "ns/Menu.h"
+#include "ns/Responder.h"
+#include "ns/UndoManager.h"
+#include "window/GVDocumentResponder.h"
+#include "window/GVWindowController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document in its window over a fake canvas, the window being the key window of the chain.
+struct DocumentWindow {
+    std::shared_ptr<GVDocument> document;
+    std::shared_ptr<GVWindowController> controller;
+
+    DocumentWindow() {
+        resetWindowTestState();
+        GVRegisterWindowClasses();
+        GVWindowController::setCanvasFactory([](GVWindowController *, QWidget *parent) {
+            return GVWindowCanvas{new QWidget(parent), std::make_shared<FakeCanvas>()};
+        });
+        document = GVDocument::create();
+        document->setCanvasSize(QSizeF(200, 100));
+        auto layer = GVBitmapLayer::layerWithSize(QSizeF(200, 100), document);
+        document->baseGroup()->addLayer(layer);
+        document->selectLayer(layer);
+        document->makeWindowControllers();
+        controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+        ns::setKeyWindowOverride(controller->window());
+    }
+    ~DocumentWindow() {
+        ns::setKeyWindowOverride(nullptr);
+        controller.reset();
+        document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        GVSetWindowControllerFactory(nullptr);
+        GVWindowController::setCanvasFactory(nullptr);
+        GVWindowServices::shared().reset();
+        clearStoredPaletteSettings();
+    }
+    // Sends the action as a menu item would, then lets the event end (undo steps close with it).
+    bool send(const QString &action) {
+        const bool sent = ns::sendActionThroughChain(action, nullptr, nullptr);
+        QCoreApplication::processEvents();
+        return sent;
+    }
+};
+
+TEST(GVDocumentResponder, UndoAndRedoReachTheDocumentThroughTheWindowAndNameTheStep) {
+    DocumentWindow w;
+    ns::MenuItem undo(QStringLiteral("Undo"), QStringLiteral("undo:"));
+    ns::MenuItem redo(QStringLiteral("Redo"), QStringLiteral("redo:"));
+    EXPECT_FALSE(ns::validateItem(&undo)) << "nothing to undo yet";
+
+    ASSERT_TRUE(w.send(QStringLiteral("rotateImageLeft:")));
+    EXPECT_EQ(w.document->canvasSize(), QSizeF(100, 200));
+    EXPECT_TRUE(ns::validateItem(&undo));
+    EXPECT_TRUE(undo.title().startsWith(QStringLiteral("Undo"))) << undo.title().toStdString();
+    EXPECT_FALSE(ns::validateItem(&redo));
+
+    ASSERT_TRUE(w.send(QStringLiteral("undo:")));
+    EXPECT_EQ(w.document->canvasSize(), QSizeF(200, 100));
+    EXPECT_TRUE(ns::validateItem(&redo));
+    ASSERT_TRUE(w.send(QStringLiteral("redo:")));
+    EXPECT_EQ(w.document->canvasSize(), QSizeF(100, 200));
+}
+
+TEST(GVDocumentResponder, SaveWritesTheFileAndAFailedSaveIsShownAndKeepsTheChanges) {
+    DocumentWindow w;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("picture.orvia"));
+    ASSERT_TRUE(w.document->saveToFile(path, QStringLiteral("com.kestrelloom.orvia"),
+                                       ns::Document::SaveOperationType::SaveAs));
+    ASSERT_TRUE(w.send(QStringLiteral("rotateImageLeft:")));
+    ASSERT_TRUE(w.document->isDocumentEdited());
+
+    ASSERT_TRUE(w.send(QStringLiteral("saveDocument:")));
+    EXPECT_FALSE(w.document->isDocumentEdited());
+    EXPECT_GT(QFileInfo(path).size(), 0);
+
+    // The folder goes: the next save fails, says so, and the document keeps its changes.
+    ASSERT_TRUE(w.send(QStringLiteral("rotateImageRight:")));
+    ASSERT_TRUE(folder.remove());
+    QStringList alerts;
+    auto previous = KLAlert::setAutomaticResponder([&alerts](const KLAlert::Request &request) {
+        alerts << request.messageText;
+        return KLAlert::Response{};
+    });
+    ASSERT_TRUE(w.send(QStringLiteral("saveDocument:")));
+    KLAlert::setAutomaticResponder(previous);
+    EXPECT_EQ(alerts, QStringList{QStringLiteral("The document could not be saved.")});
+    EXPECT_TRUE(w.document->isDocumentEdited());
+}
+
+TEST(GVDocumentResponder, CommandsThatNeedASelectionOrChangesAreDisabledWithout) {
+    DocumentWindow w;
+    for (const char *action : {"pasteInto:", "cropImage:", "trimOutSelection:", "revertDocumentToSaved:"}) {
+        ns::MenuItem item(QStringLiteral("x"), QString::fromLatin1(action));
+        EXPECT_FALSE(ns::validateItem(&item)) << action;
+    }
+    ns::MenuItem flatten(QStringLiteral("Flatten Image"), QStringLiteral("flattenImage:"));
+    EXPECT_FALSE(ns::validateItem(&flatten)) << "one bitmap layer has nothing to flatten";
+    ns::MenuItem imageSize(QStringLiteral("Image Size…"), QStringLiteral("scaleImage:"));
+    EXPECT_TRUE(ns::validateItem(&imageSize));
+    // A shortcut that fires while its command is disabled changes nothing.
+    EXPECT_TRUE(w.send(QStringLiteral("cropImage:")));
+    EXPECT_EQ(w.document->canvasSize(), QSizeF(200, 100));
+}
+
+TEST(GVDocumentResponder, ImageSizeOpensTheInstalledSheet) {
+    DocumentWindow w;
+    int opened = 0;
+    GVDocument::setScaleImageSheetHook([&opened](GVDocument &) { ++opened; });
+    EXPECT_TRUE(w.send(QStringLiteral("scaleImage:")));
+    GVDocument::setScaleImageSheetHook(nullptr);
+    EXPECT_EQ(opened, 1);
+}
+
+} // namespace

@@ -1,0 +1,382 @@
+#include "WindowTestSupport.h"
+
+#include "filterstack/GVZaredaFilter.h"
+#include "layers/GVLayerListCellInterface.h"
+#include "ns/Menu.h"
+#include "shell/GVUI.h"
+#include "window/GVLayersListCellViewController.h"
+#include "window/GVLayersListController.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<GVLayer> addBitmap(const std::shared_ptr<GVDocument> &doc,
+                                   const std::shared_ptr<GVGroupLayer> &group, const QString &name) {
+    auto layer = GVBitmapLayer::layerWithSize(doc->canvasSize(), doc);
+    layer->setLayerName(name);
+    group->addLayer(layer);
+    return layer;
+}
+
+// A document with layers A (bottom), B and C, listed by a standalone outline.
+struct ListFixture {
+    Modifiers modifiers;
+    std::shared_ptr<GVDocument> document;
+    std::shared_ptr<GVLayer> a, b, c;
+    GVLayersListOutlineView outline;
+    GVLayersListController *controller = nullptr;
+
+    ListFixture() {
+        resetWindowTestState();
+        GVLayersListCellViewController::registerWithLayers();
+        document = GVDocument::create();
+        document->setCanvasSize(QSizeF(64, 32));
+        a = addBitmap(document, document->baseGroup(), QStringLiteral("A"));
+        b = addBitmap(document, document->baseGroup(), QStringLiteral("B"));
+        c = addBitmap(document, document->baseGroup(), QStringLiteral("C"));
+        std::weak_ptr<GVDocument> weak = document;
+        controller =
+            GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
+        outline.resize(240, 300);
+    }
+    ~ListFixture() {
+        document->close();
+        GVSetLayerListCellFactory(nullptr);
+    }
+    std::vector<QString> names() const {
+        std::vector<QString> result;
+        for (const auto &layer : GVLayersListRows(*controller))
+            result.push_back(layer ? layer->layerName() : QString());
+        return result;
+    }
+    std::shared_ptr<GVLayersListCellViewController> cell(const std::shared_ptr<GVLayer> &layer) const {
+        return std::dynamic_pointer_cast<GVLayersListCellViewController>(
+            layer->layerListCellViewController());
+    }
+};
+
+using Names = std::vector<QString>;
+
+TEST(GVLayersList, TheTopLayerIsTheFirstRowAndANewLayerIsOneRowInsertion) {
+    ListFixture f;
+    EXPECT_EQ(f.names(), (Names{"C", "B", "A"}));
+    QSignalSpy inserted(f.controller->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(f.controller->model(), &QAbstractItemModel::modelReset);
+    addBitmap(f.document, f.document->baseGroup(), QStringLiteral("D"));
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(f.names(), (Names{"D", "C", "B", "A"}));
+    QSignalSpy removed(f.controller->model(), &QAbstractItemModel::rowsRemoved);
+    f.document->baseGroup()->removeLayer(f.b);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(f.names(), (Names{"D", "C", "A"}));
+}
+
+TEST(GVLayersList, AGroupOpensWithItsTopLayerFirstIndentedAndRemembersThatItIsOpen) {
+    ListFixture f;
+    auto group = std::make_shared<GVGroupLayer>();
+    group->setDocument(f.document);
+    group->setLayerName(QStringLiteral("G"));
+    f.document->baseGroup()->addLayer(group);
+    auto x = addBitmap(f.document, group, QStringLiteral("X"));
+    auto y = addBitmap(f.document, group, QStringLiteral("Y"));
+    EXPECT_EQ(f.names(), (Names{"G", "C", "B", "A"}));
+    f.outline.expand(f.controller->model()->indexForLayer(group.get()));
+    EXPECT_TRUE(group->isExpanded());
+    EXPECT_EQ(f.names(), (Names{"G", "Y", "X", "C", "B", "A"}));
+    EXPECT_EQ(f.outline.indentation(), 10);
+    // A reload opens the group again from its own flag.
+    f.controller->reloadEverything();
+    EXPECT_EQ(f.names(), (Names{"G", "Y", "X", "C", "B", "A"}));
+    // Closing G while Y is selected selects G a moment later.
+    f.controller->selectLayer(y);
+    f.outline.collapse(f.controller->model()->indexForLayer(group.get()));
+    EXPECT_FALSE(group->isExpanded());
+    ASSERT_TRUE(spinUntil([&] { return f.controller->selectedLayer() == group; }, 2000));
+}
+
+TEST(GVLayersList, SelectingLayersFromTheDocumentSide) {
+    ListFixture f;
+    f.b->addMask();
+    int posts = 0;
+    ns::ScopedObserver observer(ns::NotificationCenter::defaultCenter(),
+                                ns::NotificationCenter::defaultCenter().addObserverForName(
+                                    GVDocumentActiveLayerChangedNotification, f.document.get(),
+                                    [&](const ns::Notification &) { ++posts; }));
+    f.b->setMaskIsSelected(true);
+    posts = 0;
+    f.controller->selectLayers({f.b->mask()});
+    EXPECT_EQ(f.controller->selectedLayer(), f.b);
+    EXPECT_EQ(posts, 1);
+    f.controller->selectLayers({f.b->mask()});
+    EXPECT_EQ(posts, 1) << "the same selection again posts nothing";
+    // A layer of another document changes nothing.
+    auto other = GVDocument::create();
+    other->setCanvasSize(QSizeF(8, 8));
+    auto stranger = addBitmap(other, other->baseGroup(), QStringLiteral("S"));
+    f.controller->selectLayers({stranger});
+    EXPECT_EQ(f.controller->selectedLayer(), f.b);
+    other->close();
+}
+
+TEST(GVLayersList, ALayerInsideClosedGroupsOpensThem) {
+    ListFixture f;
+    auto outer = std::make_shared<GVGroupLayer>();
+    outer->setDocument(f.document);
+    f.document->baseGroup()->addLayer(outer);
+    auto inner = std::make_shared<GVGroupLayer>();
+    inner->setDocument(f.document);
+    outer->addLayer(inner);
+    auto deep = addBitmap(f.document, inner, QStringLiteral("Deep"));
+    f.controller->selectLayer(deep);
+    EXPECT_TRUE(outer->isExpanded());
+    EXPECT_TRUE(inner->isExpanded());
+    EXPECT_EQ(f.controller->selectedLayer(), deep);
+}
+
+TEST(GVLayersList, FloatingInspectorsLeaveTheInWindowListEmpty) {
+    ListFixture f;
+    ScopedPreference floating(QStringLiteral("floatInspectors"), true);
+    f.controller->reloadEverything();
+    EXPECT_EQ(f.outline.numberOfRows(), 0);
+    addBitmap(f.document, f.document->baseGroup(), QStringLiteral("D"));
+    EXPECT_EQ(f.outline.numberOfRows(), 0);
+    f.controller->setServesFloatingPalette(true);
+    f.controller->reloadEverything();
+    EXPECT_EQ(f.outline.numberOfRows(), 4);
+}
+
+TEST(GVLayersList, RowsAreFortyPointsWithADocumentAndThirtyWithout) {
+    ListFixture f;
+    EXPECT_EQ(f.controller->rowHeight(), 40);
+    GVLayersListOutlineView empty;
+    auto *none = GVLayersListController::layersListControllerWithOutline(&empty, [] { return nullptr; });
+    EXPECT_EQ(none->rowHeight(), 30);
+    EXPECT_EQ(empty.numberOfRows(), 0);
+}
+
+TEST(GVLayersListRows, TheEyeShowsTheStateAndAClickShowsTheLayer) {
+    ListFixture f;
+    f.c->setVisible(false);
+    EXPECT_EQ(f.cell(f.c)->visibleImageName(), QStringLiteral("template.invisible"));
+    int posts = 0;
+    ns::ScopedObserver observer(
+        ns::NotificationCenter::defaultCenter(),
+        ns::NotificationCenter::defaultCenter().addObserverForName(
+            GVLayerVisibilityDidChangeNotification, f.c.get(), [&](const ns::Notification &) { ++posts; }));
+    f.cell(f.c)->toggleLayerVisiblityAction();
+    EXPECT_TRUE(f.c->visible());
+    EXPECT_GE(posts, 1);
+    EXPECT_EQ(f.cell(f.c)->visibleImageName(), QStringLiteral("template.visible"));
+}
+
+TEST(GVLayersListRows, AltClickShowsOneLayerAloneAndASecondAltClickPutsEverythingBack) {
+    ListFixture f;
+    f.c->setVisible(false);
+    f.modifiers.set(KLEventAdditions::OptionKeyBit);
+    f.cell(f.b)->toggleLayerVisiblityAction();
+    EXPECT_FALSE(f.a->visible());
+    EXPECT_TRUE(f.b->visible());
+    EXPECT_FALSE(f.c->visible());
+    EXPECT_TRUE(GVLayersListCellViewController::soloViewIsOn(f.document.get()));
+    f.cell(f.a)->toggleLayerVisiblityAction();
+    EXPECT_TRUE(f.a->visible());
+    EXPECT_TRUE(f.b->visible());
+    EXPECT_FALSE(f.c->visible());
+    // A plain click during a solo view ends it and toggles one layer.
+    f.cell(f.b)->toggleLayerVisiblityAction();
+    EXPECT_FALSE(f.a->visible());
+    f.modifiers.set(0);
+    f.cell(f.a)->toggleLayerVisiblityAction();
+    EXPECT_FALSE(GVLayersListCellViewController::soloViewIsOn(f.document.get()));
+    EXPECT_TRUE(f.a->visible());
+    EXPECT_TRUE(f.b->visible());
+    EXPECT_FALSE(f.c->visible());
+}
+
+TEST(GVLayersListRows, AltClickOnAGroupsEyeShowsTheGroupWithItsVisibleLayers) {
+    ListFixture f;
+    auto group = std::make_shared<GVGroupLayer>();
+    group->setDocument(f.document);
+    f.document->baseGroup()->addLayer(group);
+    auto x = addBitmap(f.document, group, QStringLiteral("X"));
+    auto y = addBitmap(f.document, group, QStringLiteral("Y"));
+    y->setVisible(false);
+    f.modifiers.set(KLEventAdditions::OptionKeyBit);
+    f.cell(group)->toggleLayerVisiblityAction();
+    EXPECT_TRUE(group->visible());
+    EXPECT_TRUE(x->visible());
+    EXPECT_FALSE(y->visible());
+    EXPECT_FALSE(f.a->visible());
+    EXPECT_FALSE(f.c->visible());
+}
+
+TEST(GVLayersListRows, ALockedLayerShowsTheLockAtTheRightAndOnlyCtrlClickUnlocks) {
+    ListFixture f;
+    f.b->setLocked(true);
+    auto cell = f.cell(f.b);
+    const auto layout = cell->layoutElements(QSize(200, 40));
+    ASSERT_TRUE(layout.showsLock);
+    EXPECT_EQ(layout.lock.right() + 1, 200 - 4);
+    EXPECT_EQ(cell->lockImageName(false), QStringLiteral("locked-layer"));
+    EXPECT_EQ(cell->lockImageName(true), QStringLiteral("locked-layer-highlight"));
+    EXPECT_TRUE(cell->mouseDown(layout.lock.center(), QSize(200, 40), 1));
+    EXPECT_TRUE(f.b->locked());
+    f.modifiers.set(KLEventAdditions::CommandKeyBit);
+    cell->mouseDown(layout.lock.center(), QSize(200, 40), 1);
+    EXPECT_FALSE(f.b->locked());
+    EXPECT_FALSE(cell->layoutElements(QSize(200, 40)).showsLock);
+}
+
+TEST(GVLayersListRows, ALockedLayerKeepsItsName) {
+    ListFixture f;
+    ScopedPreference quiet(QStringLiteral("suppressLockedWarning"), true);
+    f.b->setLocked(true);
+    f.cell(f.b)->layerNameDidChangeAction(QStringLiteral("New"));
+    EXPECT_EQ(f.b->layerName(), QStringLiteral("B"));
+    f.b->setLocked(false);
+    f.cell(f.b)->layerNameDidChangeAction(QStringLiteral("New"));
+    EXPECT_EQ(f.b->layerName(), QStringLiteral("New"));
+}
+
+TEST(GVLayersListRows, MaskThumbnailClicksMoveTheMarkAndShiftDisablesTheMask) {
+    ListFixture f;
+    f.b->addMask();
+    f.b->setMaskIsSelected(false);
+    auto cell = f.cell(f.b);
+    EXPECT_EQ(cell->markedThumbnail(), 1);
+    int posts = 0;
+    ns::ScopedObserver observer(ns::NotificationCenter::defaultCenter(),
+                                ns::NotificationCenter::defaultCenter().addObserverForName(
+                                    GVDocumentActiveLayerChangedNotification, f.document.get(),
+                                    [&](const ns::Notification &) { ++posts; }));
+    cell->thumbnailMouseDown(true, 1);
+    EXPECT_EQ(cell->markedThumbnail(), 2);
+    EXPECT_EQ(posts, 1);
+    cell->thumbnailMouseDown(true, 1);
+    EXPECT_EQ(posts, 1) << "a second click on the selected mask posts nothing";
+    f.modifiers.set(KLEventAdditions::ShiftKeyBit);
+    cell->thumbnailMouseDown(true, 1);
+    EXPECT_FALSE(f.b->maskIsEnabled());
+    EXPECT_EQ(cell->markedThumbnail(), 2);
+}
+
+TEST(GVLayersListRows, CtrlClickOnAThumbnailMakesASelectionAndKeepsTheRows) {
+    ListFixture f;
+    std::shared_ptr<GVLayer> selectedFrom;
+    GVLayersListCellViewController::setMakeSelectionFromLayerHandler(
+        [&](const std::shared_ptr<GVLayer> &layer, bool) { selectedFrom = layer; });
+    f.controller->selectLayer(f.a);
+    f.modifiers.set(KLEventAdditions::CommandKeyBit);
+    EXPECT_TRUE(f.cell(f.b)->thumbnailMouseDown(false, 1));
+    EXPECT_EQ(selectedFrom, f.b);
+    EXPECT_EQ(f.controller->selectedLayer(), f.a);
+    GVLayersListCellViewController::setMakeSelectionFromLayerHandler(nullptr);
+}
+
+TEST(GVLayersListRows, AltClickOnTheFilterButtonSwitchesTheChainOff) {
+    ListFixture f;
+    GVZaredaFilter::installLayerCoders();
+    f.b->appendFilterWithName(QStringLiteral("CIColorInvert"));
+    ASSERT_FALSE(f.b->styleChain().empty());
+    EXPECT_EQ(f.cell(f.b)->styleChainImageName(), QStringLiteral("template.fx"));
+    f.modifiers.set(KLEventAdditions::OptionKeyBit);
+    f.cell(f.b)->layerStylesButtonAction(true);
+    EXPECT_FALSE(f.b->showStyleChain());
+    EXPECT_EQ(f.cell(f.b)->styleChainImageName(), QStringLiteral("template.fxdisabled"));
+}
+
+TEST(GVLayersListRows, TheNameFontIsClampedBetweenElevenAndSixteenPoints) {
+    ListFixture f;
+    const QFont base(QStringLiteral("Sans"), 13);
+    struct Case {
+        int preference;
+        double points;
+    };
+    for (const Case c : {Case{20, 16}, Case{9, 11}, Case{14, 14}}) {
+        ScopedPreference size(QStringLiteral("layersListFontSize"), c.preference);
+        EXPECT_EQ(f.cell(f.a)->nameFont(base).pointSizeF(), c.points) << c.preference;
+    }
+    EXPECT_EQ(f.cell(f.a)->nameFont(base).pointSizeF(), 13);
+}
+
+TEST(GVLayersListRows, ThreeSelectedRowsDrawOneBlockWithRoundedOuterCorners) {
+    QImage image(100, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        GVLayerListTableRowViewDrawSelection(painter, QRect(0, 0, 100, 40), false, true, true);
+        GVLayerListTableRowViewDrawSelection(painter, QRect(0, 40, 100, 40), true, true, true);
+        GVLayerListTableRowViewDrawSelection(painter, QRect(0, 80, 100, 40), true, false, true);
+    }
+    auto alpha = [&](int x, int y) { return qAlpha(image.pixel(x, y)); };
+    EXPECT_EQ(alpha(1, 1), 0) << "top outer corner rounded";
+    EXPECT_EQ(alpha(1, 118), 0) << "bottom outer corner rounded";
+    EXPECT_EQ(alpha(1, 39), 255) << "square join between the first and second rows";
+    EXPECT_EQ(alpha(1, 40), 255);
+    EXPECT_EQ(alpha(1, 80), 255) << "square join between the second and third rows";
+    EXPECT_EQ(alpha(50, 60), 255);
+    EXPECT_EQ(alpha(0, 60), 0) << "one point of inset on the left";
+}
+
+TEST(GVLayersList, SelectAllGoesToTheCanvasAndTheSuperSelectAllSelectsEveryRow) {
+    ListFixture f;
+    f.controller->selectLayer(f.a);
+    f.outline.selectAll();
+    EXPECT_EQ(f.outline.selectedRowIndexes().size(), 1u);
+    f.outline.klSuperSelectAll();
+    EXPECT_EQ(f.outline.selectedRowIndexes().size(), 3u);
+}
+
+TEST(GVLayersList, TabMovesTheNameEditAroundWithoutTheDocumentWindowTakingTheKeys) {
+    ListFixture f;
+    f.outline.show();
+    int keyed = 0;
+    f.controller->makeDocumentWindowKey = [&] { ++keyed; };
+    f.controller->editRow(2);
+    EXPECT_TRUE(f.controller->doCommandBySelector(QStringLiteral("insertTab:")));
+    EXPECT_EQ(f.outline.rowForIndex(f.outline.currentIndex()), 0);
+    EXPECT_EQ(f.outline.selectedRowIndexes(), std::vector<int>{0});
+    EXPECT_TRUE(f.controller->doCommandBySelector(QStringLiteral("insertBacktab:")));
+    EXPECT_EQ(f.outline.rowForIndex(f.outline.currentIndex()), 2);
+    spinFor(50);
+    EXPECT_EQ(keyed, 0);
+    EXPECT_FALSE(f.controller->doCommandBySelector(QStringLiteral("insertNewline:")));
+    EXPECT_EQ(keyed, 1);
+}
+
+TEST(GVLayersList, AThemeChangeRecoloursTheListAndRebuildsTheThumbnails) {
+    ListFixture f;
+    QImage image(4, 4, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::red);
+    f.a->setThumbnail(cg::Image::createFromQImage(image));
+    ASSERT_TRUE(f.a->thumbnail());
+    QPalette before = f.outline.palette();
+    before.setColor(QPalette::Base, Qt::magenta);
+    f.outline.setPalette(before);
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVUIThemeDidChangeNotification);
+    EXPECT_NE(f.outline.palette().color(QPalette::Base), QColor(Qt::magenta));
+    const GVLayer &layer = *f.a;
+    EXPECT_TRUE(!layer.thumbnail() || f.a->waitingToRebuildThumbnail());
+}
+
+TEST(GVLayersList, TheContextMenuIsTitledForTheClickedRow) {
+    ListFixture f;
+    f.controller->selectLayer(f.a);
+    f.document->selectLayer(f.a);
+    f.outline.setClickedRow(0); // C
+    ns::Menu *menu = f.controller->layerTableMenu();
+    QStringList titles;
+    for (ns::MenuItem *item : menu->items())
+        if (!item->isSeparatorItem()) titles.append(item->title());
+    EXPECT_TRUE(titles.contains(QStringLiteral("Add Layer Mask to “C”")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Lock Layer “C”")));
+    for (ns::MenuItem *item : menu->items())
+        if (item->actionName() == QLatin1String("ejectLayerMaskAction:")) EXPECT_FALSE(item->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The navigator of the zoom palette showing a 4000 × 3000 document of ten layers in a 256 × 256 view
+// at backing scale 1:
+//   BM_NavigatorRerenderAfterChange — a layer changed: the miniature is composited from every layer
+//                                     and blitted into the 8-bit accumulator, then the frame drawn;
+//   BM_NavigatorFrameFromCache      — the canvas scrolled: the frame is drawn over the cached
+//                                     miniature, nothing is composited.
+#include "GVStartup.h"
+#include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasScrollView.h"
+#include "document/GVDocument.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/NotificationCenter.h"
+#include "ns/UserDefaults.h"
+#include "shell/GVDefaults.h"
+#include "window/GVMicroCanvasPaletteView.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int Width = 4000, Height = 3000, Layers = 10;
+
+struct Scene {
+    std::shared_ptr<GVDocument> document;
+    std::vector<std::shared_ptr<GVBitmapLayer>> layers;
+    std::unique_ptr<QWidget> host;
+    GVCanvas *canvas = nullptr;
+    std::unique_ptr<GVMicroCanvasPaletteView> navigator;
+
+    Scene() {
+        GVRegisterAtStartup();
+        ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
+        document = GVDocument::create();
+        document->makeWindowControllers();
+        document->setCanvasSize(QSizeF(Width, Height));
+        for (int i = 0; i < Layers; ++i) {
+            auto layer = GVBitmapLayer::layerWithSize(QSizeF(Width, Height), document);
+            document->baseGroup()->addLayer(layer);
+            // Each layer a band of its own, half transparent over the rest.
+            QByteArray bytes(qsizetype(Width) * Height * 4, 0);
+            auto *data = reinterpret_cast<uint8_t *>(bytes.data());
+            for (int y = i * Height / Layers; y < (i + 2) * Height / Layers && y < Height; ++y)
+                for (int x = 0; x < Width; ++x) {
+                    uint8_t *p = data + (size_t(y) * Width + x) * 4;
+                    p[0] = uint8_t(x * (i + 1) / 2);
+                    p[1] = uint8_t(y / 2);
+                    p[2] = uint8_t(64 + i * 16);
+                    p[3] = 255;
+                }
+            const QRectF all(0, 0, Width, Height);
+            layer->drawableAccumulator()->setImage(ci::CIImage::imageWithData(bytes, size_t(Width) * 4, Width,
+                                                                              Height, ci::CIFormat::RGBA8,
+                                                                              true, cg::ColorSpace::sRGB()),
+                                                   all);
+            layer->commitFrameOfDrawableAccumulator(all);
+            layers.push_back(layer);
+        }
+        host = std::make_unique<QWidget>();
+        host->resize(1280, 800);
+        auto *scrollView = new GVCanvasScrollView(host.get());
+        scrollView->setGeometry(0, 0, 1280, 800);
+        host->show();
+        QCoreApplication::processEvents();
+        scrollView->endLiveResizeNow();
+        canvas = new GVCanvas;
+        canvas->awakeInScrollView(scrollView);
+        canvas->setDocument(document);
+        canvas->setScale(1, true);
+        navigator = std::make_unique<GVMicroCanvasPaletteView>();
+        navigator->resize(256, 256);
+        navigator->setMirrorCanvas(canvas);
+    }
+    ~Scene() {
+        navigator.reset();
+        canvas->jettisonFromDocument();
+        host.reset();
+        document->close();
+    }
+    void draw() {
+        navigator->setNeedsDisplay();
+        navigator->metalView()->drawNow();
+    }
+};
+
+Scene &scene() {
+    static Scene shared;
+    return shared;
+}
+
+void BM_NavigatorRerenderAfterChange(benchmark::State &state) {
+    Scene &s = scene();
+    s.draw();
+    const quint64 before = s.navigator->renderCount();
+    for (auto _ : state) {
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                     s.layers[3].get());
+        s.draw();
+    }
+    state.counters["renders"] = double(s.navigator->renderCount() - before) / double(state.iterations());
+}
+
+void BM_NavigatorFrameFromCache(benchmark::State &state) {
+    Scene &s = scene();
+    s.draw();
+    const quint64 before = s.navigator->renderCount();
+    bool right = false;
+    for (auto _ : state) {
+        right = !right;
+        s.canvas->scrollCanvasByDelta(QPointF(right ? 40 : -40, 0));
+        s.draw();
+    }
+    state.counters["renders"] = double(s.navigator->renderCount() - before);
+}
+
+BENCHMARK(BM_NavigatorRerenderAfterChange)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_NavigatorFrameFromCache)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
+    QTemporaryDir home;
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
+        qputenv(variable, QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
