@@ -54,6 +54,7 @@ GVCanvas::GVCanvas(QWidget *parent) : QWidget(parent), alive_(std::make_shared<i
     scale_ = 1;
     retinaScale_ = 1;
     installObservers();
+    installInteractionObservers();
     observePreferences();
     hideCanvasBorder_ = preference(QStringLiteral("hideCanvasBorder"));
     // Colours, files, layers and images can be dropped on the canvas.

@@ -2,6 +2,7 @@
 
 #include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasScrollView.h"
+#include "canvas/GVEvent.h"
 #include "canvas/KLPopMessageWindow.h"
 #include "cg/Path.h"
 #include "ci/CIImage.h"
@@ -24,6 +25,14 @@
 #include <optional>
 #include <vector>
 
+class GVAction;
+class GVCanvasAccessory;
+class GVCanvasBorderRuler;
+struct GVToolCursor;
+class GVCanvasToolOperations;
+struct GVCanvasInteraction;
+class GVSnapShape;
+class GVSnapShapeInterface;
 class GVCanvasSurface;
 class GVCanvasSurfaceOrnament;
 class GVCanvasWindowInterface;
@@ -43,6 +52,8 @@ class Menu;
 class Pasteboard;
 } // namespace ns
 
+// Posted (object: the canvas) when quick mask is turned on or off.
+extern const QString GVCanvasQuickMaskModeChangedNotification;
 // Posted (object: the canvas) after the canvas scrolled or its rendering view moved.
 extern const QString GVCanvasDidScrollNotification;
 // Posted (object: the canvas) after every effective change of the zoom.
@@ -181,8 +192,8 @@ public:
     void viewDidScroll() override;
     void scrollViewWillStartLiveResize() override { viewWillStartLiveResize(); }
     void scrollViewDidEndLiveResize() override { viewDidEndLiveResize(); }
-    // The rulers come later; they follow the scroll position through this call.
-    void updateRulerPositions() override {}
+    // The rulers follow the scroll position through this call (GVCanvas+Rulers.cpp).
+    void updateRulerPositions() override;
     void updateFrame();
     void canvasOriginDidChangeNotification();
 
@@ -406,7 +417,190 @@ public:
     QRectF updateRectForGuideMove(qint64 from, qint64 to, bool vertical) const override;
     void setPreviewOptions(const QVariantMap &) override { rebuildDrawContext(); }
 
+    // ---- Interaction: tracking loops, synthetic events and snapping (GVCanvas+Tracking.cpp) ----
+    // Queues a synthetic event of the type for the next tracking call (which returns it whatever its
+    // mask) and returns it for the caller to fill in.
+    GVEventPtr queEventOfType(quint64 type);
+    // The next event of a loop: a queued synthetic event, else the window's next matching event
+    // (waiting in steps of the polling interval; never none).
+    GVEventPtr nextGVEventMatchingMask(quint64 mask);
+    // The same with one wait of one polling interval: none when nothing came.
+    GVEventPtr nextGVEventMatchingMaskOnce(quint64 mask);
+    // The tracking primitive. Options: 1 floor, 2 no autoscroll, 4 snap, 8 round the point.
+    GVEventPtr nextEventMatchingMask(quint64 mask, QPointF *canvasPoint, int options = 0);
+    // For loops that must not stall: when no event came within one polling interval, the previous
+    // event is worked on again.
+    GVEventPtr nextEventMatchingMaskDiscardIfSlow(quint64 mask, const GVEventPtr &previous,
+                                                  QPointF *canvasPoint, int options = 0);
+    int eventSnapOption() const;
+    QPointF snapPoint(QPointF point);
+    void cleanupSnapGuides();
+    std::shared_ptr<GVSnapShape> eventSnapShape() const;
+    void dropEventSnapShape();
+    std::shared_ptr<GVSnapShapeInterface> newSnapShape() override;
+    // ceil(retinaScale × guideSnapTolerance ÷ scale).
+    double snapTolerance() const;
+    // The frames of the measuring rulers (canvas coordinates), in their controller's order.
+    virtual std::vector<QRectF> canvasRulerFrames() const { return {}; }
+    bool autoscroll(const GVEvent &event);
+    void mouseDraggedInCanvas(const GVEventPtr &event, QPointF canvasPoint);
+    // The polling interval of the loops in seconds (1/60, or 1 ÷ the "eventHZ" preference).
+    static double eventHZ();
+    static void resetEventHZForTesting();
+    GVEventPtr currentGVEvent() const;
+    Qt::KeyboardModifiers currentEventModifierFlags() const override;
+    bool sendGVEvent(const GVEventPtr &event);
+    QPointF canvasLocationFromGVEvent(const GVEvent &event) const;
+    // The layers' loops: the tracking primitive with the platform event handed back.
+    std::optional<ns::Event> nextTrackingEventMatchingMask(quint64 mask, QPointF *canvasPoint,
+                                                           int options) override;
+    QPointF canvasPointForEvent(const ns::Event &event) const override;
+    LocatedEvent locatedEvent(const GVEvent &event) const;
+    // A point of the window's content (y up from its bottom edge) in this widget's points.
+    QPointF widgetPointFromWindowPoint(QPointF windowPoint) const;
+    // Control (the Meta key) is held: in the event being tracked or on the keyboard now.
+    bool controlKeyDown() const;
+    // Deletes forward: the key command the delete key gives (synthetic key code 51 included).
+    void deleteForward(const GVEventPtr &event);
+    // The on-canvas operation running now, or none.
+    std::shared_ptr<GVCanvasAccessory> currentAccessory() const;
+    GVCanvasInteraction &interaction() const;
+
+    // ---- Interaction: the mouse-down road (GVCanvas+MouseDown.cpp) ----
+    void mouseDown(const GVEventPtr &event);
+    void otherMouseDown(const GVEventPtr &event);
+    void mouseDownR(const GVEventPtr &event);
+    std::shared_ptr<GVAction> actionWithEvent(const GVEventPtr &event, int name);
+    std::shared_ptr<GVAction> makeActionWithEvent(const GVEventPtr &event);
+    void performAction(const std::shared_ptr<GVAction> &action);
+    std::shared_ptr<GVAction> performingAction() const;
+    void dispatchAfterMouseDown(std::function<void()> block) override;
+    std::shared_ptr<GVLayer> layerToClickThroughUnderPointFromEvent(const GVEventPtr &event);
+    bool currentToolCanBeUsedOnInvisibleLayer(const std::shared_ptr<GVLayer> &layer) const;
+    bool selectedToolShouldCreateShapeLayer() const;
+    void startDragAndDropForEvent(const GVEventPtr &event);
+    void grabTheCurrentColorUnderMouseInSelectedLayer(const GVEventPtr &event);
+    void resizeBrushByMouseDelta(const GVEventPtr &event, bool soften);
+    void cleanupQueuedEvents();
+    // The tools' canvas operations: one set for the process (installed by the tools), or this
+    // canvas's own (tests).
+    static void setSharedToolOperations(const std::shared_ptr<GVCanvasToolOperations> &operations);
+    void setToolOperations(const std::shared_ptr<GVCanvasToolOperations> &operations);
+    GVCanvasToolOperations &toolOperations() const;
+    // The event's modifier flags with the keys held now.
+    quint64 modifierFlagsNow(const GVEvent &event) const;
+    // The platform event a layer receives for a canvas event (made for synthetic ones).
+    ns::Event systemEventFor(const GVEvent &event) const;
+
+    // ---- Interaction: the selection state (GVCanvas+Selection.cpp) ----
+    // The mode the keys held now and the selection palette give: 0 new, 1 add (Shift), 2 subtract
+    // (Option), 3 intersect (both); 0 without a selection.
+    int selectionModeFromKeyboardFlagsAndPalette() const;
+    int selectionModeFromKeys(bool shift, bool option) const;
+    void clearSelection() override;
+    void clearCanvasSelection() override;
+    void checkAndClearSelectionIfEmpty();
+    void placeBezierPathOnMask(const cg::Path &path, int mode, bool shouldStroke) override;
+    void placeBezierRectOnMask(const QRectF &rect);
+    void toggleQuickMask();
+    void setHideSelection(bool flag);
+
+    // ---- Interaction: keys and forwarding to layers (GVCanvas+Keys.cpp) ----
+    void keyDown(const GVEventPtr &event);
+    void keyDownR(const GVEventPtr &event);
+    void keyUp(const GVEventPtr &event);
+    void rotateWithEvent(const GVEventPtr &event);
+    // Selects the Move tool on Escape when "escapeToMoveTool" is on.
+    void cancelOperation();
+    // The canvas takes no typed text: a beep.
+    void insertText(const QString &text);
+    // The erase-with-brush key (the grave accent) is held.
+    static bool shouldEraseWithBrush();
+    // The actions relayed to layers by name: the canvas answers one only when a target layer (the
+    // selected layers, else the current one) answers it now ("paste:" never).
+    bool respondsToAction(const QString &action) const;
+    // Relays the action to every target layer that answers it (and flips the selection with a
+    // flip); beeps and answers false when none does.
+    bool forwardActionToLayers(const QString &action);
+    bool invokeStringSelectorForLayers(const QString &action);
+    std::vector<std::shared_ptr<GVLayer>> layersForForwardedAction() const;
+
+    // ---- Interaction: accessory hand-over, tool and layer changes (GVCanvas+Accessory.cpp) ----
+    // Installs the accessory (the old one is cancelled and its undo actions removed); installing one
+    // that uses undo is an undo step named after it. The same accessory again only refreshes.
+    void setAccessoryWidget(const std::shared_ptr<GVCanvasAccessory> &accessory);
+    // Asks the accessory to commit or cancel when saving or when it cannot follow to the layer.
+    void askToCommitCurrentAccessory(bool forSave, const std::shared_ptr<GVLayer> &forChangeToLayer) override;
+    // The tool changed (object: the document or none): Clone and Live text install their accessory.
+    void toolDidChange(const void *object);
+    void layerSelectionDidChange(const void *object);
+    void installInteractionObservers();
+
+    // ---- Interaction: border rulers (GVCanvas+Rulers.cpp) ----
+    GVCanvasBorderRuler *horizontalRuler() const;
+    GVCanvasBorderRuler *verticalRuler() const;
+    bool rulersVisible() const;
+    void layoutRulers();
+    // Registers the units for the zoom and gives both rulers the one in force.
+    void updateRulerScale();
+    void updateRulers();
+    // Shows or hides the rulers keeping the image point in the middle; a saved file records it in its
+    // "com.kestrelloom.Orvia.rulersVisible" attribute.
+    void toggleRuler();
+    void restoreRulersVisibilityFromFile();
+    void beginEchoingMoveToRulers(const QRectF &canvasRect);
+    void continueEchoingMoveToRulers(const QRectF &canvasRect);
+    void stopEchoingMoveToRulers();
+
+    // ---- Interaction: hover, gestures and the wheel (GVCanvas+Hover.cpp) ----
+    void mouseMoved(const GVEventPtr &event);
+    // The polygon selection's next point: rounded, on 45° with Shift, the first point when it lies
+    // within 5 points (backing scale ÷ zoom in canvas units) of it (`closes` then set).
+    QPointF polySelectionNextPoint(QPointF location, bool shift, bool *closes) const;
+    bool mouseIsInSelection() const;
+    bool polySelectionCloses() const;
+    // The pen's eraser end selects the eraser; the tip undoes only that swap.
+    void tabletProximity(const GVEventPtr &event);
+    static void resetTabletSwapForTesting();
+    void setTreatAsKeyWindowForTesting(bool flag);
+    void smartMagnifyWithEvent(const GVEventPtr &event);
+    void magnifyWithEvent(const GVEventPtr &event);
+    void swipeWithEvent(double deltaX, double deltaY);
+    // A rotation gesture of the degrees: the accessory's, else at least 2° starts the free rotation.
+    bool rotateGesture(const GVEventPtr &event, double degrees);
+    // Option: zoom by 5 % of the delta (1 within 0.03); answers whether it zoomed.
+    bool scrollWheel(const GVEventPtr &event);
+
+    // ---- Interaction: cursor regions (GVCanvas+CursorRegions.cpp) ----
+    void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override;
+    // A region with a click block under the press runs its block (only the first); true when one ran.
+    bool executeCursorRectForEvent(const GVEventPtr &event);
+    // Rebuilds the regions now (or, while a press runs, once it is over).
+    void resetCursorRects();
+    void updateCursorRects() override { resetCursorRects(); }
+    // The regions and tool cursor follow the canvas's state; only recorded while suppressed.
+    void updateCursors();
+    void setCurrentCursorForEvent(const GVEventPtr &event);
+    void setSuppressCursorUpdates(bool flag);
+    struct CursorRegion {
+        QRectF rect; // canvas coordinates
+        ns::CursorPtr cursor;
+        CursorRectBlock block;
+        int tag = 0; // 1: a guide's region
+    };
+    void addGuideCursorRegions();
+    // The selected tool's cursor for the modifiers and the canvas's state (GVCanvasToolCursors.cpp).
+    GVToolCursor toolCursorForModifiers(quint64 modifierFlags) const;
+    bool cursorIsActiveForAGuide(const GVEventPtr &event) const;
+    const std::vector<CursorRegion> &cursorRegions() const;
+
 protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -422,6 +616,8 @@ private:
     void ensureCheckerboard();
     QImage checkerTile();
     std::shared_ptr<GVImageAccumulator> blitAccumulatorForExtent(const QRectF &extent, bool *fresh);
+    void applyTrackingOptions(QPointF location, QPointF *canvasPoint, int options);
+    void createShapeLayerForPress(const GVEventPtr &event, int tool);
 
     // The shared owner of this canvas as the model sees it (document and layers hold it weakly).
     std::shared_ptr<int> alive_;
@@ -487,6 +683,9 @@ private:
     QPointF lastDrawDownPoint_;
     bool inMouseDown_ = false;
     double canvasAngle_ = 0;
+
+    // Interaction state (tracking, accessory, cursor regions), made on first use.
+    mutable std::shared_ptr<GVCanvasInteraction> interaction_;
 
     // Observers.
     std::vector<ns::ObserverToken> observerTokens_;

@@ -90,6 +90,7 @@ private:
 // marked for overlay redraw when it is added or removed and after every pass in which it drew.
 class GVCanvasSurfaceOrnament : public std::enable_shared_from_this<GVCanvasSurfaceOrnament> {
 public:
+    virtual ~GVCanvasSurfaceOrnament() = default;
     using DrawingHandler = std::function<bool(const QRectF &rect, GVCanvas *canvas, GVCanvasSurface &surface,
                                               GVCanvasSurfaceOrnament &)>;
     static std::shared_ptr<GVCanvasSurfaceOrnament> ornamentWithDrawingHandler(DrawingHandler handler);
@@ -109,6 +110,7 @@ public:
     GVCanvas *canvas() const;
     void setCanvas(GVCanvas *canvas);
     const DrawingHandler &drawingHandler() const { return handler_; }
+    void setDrawingHandler(DrawingHandler handler) { handler_ = std::move(handler); }
 
 private:
     DrawingHandler handler_;

@@ -10,6 +10,8 @@
 class GVCanvas;
 class GVCanvasSurface;
 class GVDocument;
+class GVEvent;
+class GVLayer;
 
 // Everything the canvas asks of its document window, the window's palette controller and its tool
 // switcher. The canvas reaches them only through this interface: the document window implements it,
@@ -62,6 +64,46 @@ public:
     virtual void setFPS(double, double, double) {}
     // The backing scale of the palette's window.
     virtual double paletteBackingScaleFactor() const { return 1.0; }
+    // ---- What the canvas's mouse, key and tool roads ask (neutral answers without palettes) ----
+    // The palette controller sees every press first (it closes an attached colour picker).
+    virtual void mouseDownInCanvas(const std::shared_ptr<GVEvent> &, GVCanvas *) {}
+    // The selected tool paints pixels (brushes, pencil, eraser, fill, gradient, …).
+    virtual bool selectedToolTagIsBitmapTool() const {
+        const int tag = selectedToolTag();
+        return tag == 12 || tag == 14 || tag == 15 || tag == 17 || tag == 26 || tag == 27 || tag == 28 ||
+               tag == 29 || tag == 30 || tag == 36 || tag == 37 || tag == 38;
+    }
+    // Selects the tool with the tag on the tool palette.
+    virtual void selectToolWithTag(int) {}
+    // The tool switcher's key handling (single-letter tool keys); true when it took the key.
+    virtual bool toolSwitcherKeyDown(const std::shared_ptr<GVEvent> &) { return false; }
+    // The key the canvas did not use, with its whole character: digits, Tab, Escape; true when taken.
+    virtual bool keyDownInCanvas(const std::shared_ptr<GVEvent> &, GVCanvas *) { return false; }
+    // Sets the active colour well's colour.
+    virtual void setActiveColor(const QColor &) {}
+    // The selection palette's mode: 0 new, 1 add, 2 subtract, 3 intersect.
+    virtual int selectionMode() const { return 0; }
+    // Selects a layer in the layers list (and makes it the current layer).
+    virtual void selectLayer(const std::shared_ptr<GVLayer> &) {}
+    // Adds a new bitmap or shape layer above the current one and answers it; none without a window.
+    virtual std::shared_ptr<GVLayer> addNewLayer() { return nullptr; }
+    virtual std::shared_ptr<GVLayer> addNewShapeLayer() { return nullptr; }
+    // Performs a main-menu item's action by its key equivalent (with the modifiers); true when one did.
+    virtual bool performKeyEquivalent(const std::shared_ptr<GVEvent> &) { return false; }
+    // Zoom steps and layer stepping of the gestures; the tool palette's selected tool.
+    virtual void scaleUpAStep() {}
+    virtual void scaleDownAStep() {}
+    virtual void selectNextLayer() {}
+    virtual void selectPreviousLayer() {}
+    virtual void setSelectedToolTag(int tag) { selectToolWithTag(tag); }
+    // Clears the pen position read-out.
+    virtual void clearPenPosition() {}
+    // Deletes the selected layers (the layers list's delete command).
+    virtual void removeSelectedLayers() {}
+    // Starts editing the layer's name in the layers list.
+    virtual void beginEditingNameForLayer(const std::shared_ptr<GVLayer> &) {}
+    // The first responder of the window becomes the canvas.
+    virtual void makeCanvasFirstResponder(GVCanvas *) {}
     // The tool palette's fill and stroke colours.
     virtual QColor fillColor() const { return QColor(0, 0, 0); }
     virtual QColor strokeColor() const { return QColor(255, 255, 255); }

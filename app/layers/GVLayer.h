@@ -2,6 +2,7 @@
 
 #include "cg/Image.h"
 #include "layers/GVLayerFilterInterface.h"
+#include "ns/Event.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -18,6 +19,7 @@
 
 class GVCanvasInterface;
 class GVCanvasSurfaceInterface;
+class GVLayerCanvasServices;
 class GVSnapShapeInterface;
 class GVDocumentInterface;
 class GVGroupLayer;
@@ -353,6 +355,25 @@ public:
     virtual void moveByDirectDelta(QPointF offset);
     // Responder defaults: nothing handled, nothing done.
     virtual bool keyDownInCanvasWithEvent(const QVariantMap &) { return false; }
+    // ---- Canvas events: the canvas's mouse-down road, hover and key road (nothing by default) ----
+    // A press on the canvas that reached this layer; the layer runs its own tracking loop through
+    // the canvas's services.
+    virtual void mouseDown(const ns::Event &, GVLayerCanvasServices &) {}
+    virtual void mouseMoved(const ns::Event &, GVLayerCanvasServices &) {}
+    virtual void flagsChanged(const ns::Event &, GVLayerCanvasServices &) {}
+    virtual bool keyDownInCanvasWithEvent(const ns::Event &) { return false; }
+    virtual void resetCursorRectsInCanvas(GVLayerCanvasServices &) {}
+    // The shape-layer questions of the roads; other layers have no graphics.
+    virtual bool hasGraphicUnderPoint(QPointF) { return false; }
+    virtual bool hasKnobOfSelectedGraphicUnderPoint(QPointF) { return false; }
+    virtual bool hasSelectedGraphic() { return false; }
+    virtual bool hasEditingGraphic() { return false; }
+    virtual size_t graphicCount() { return 0; }
+    virtual bool processingChainIsEmpty() { return true; }
+    // The actions the canvas forwards to layers (by name, e.g. "flipHorizontal:"): whether the layer
+    // answers one now, and performing it (GVLayer+CanvasActions.cpp).
+    virtual bool respondsToCanvasAction(const QString &action);
+    virtual void performCanvasAction(const QString &action);
     virtual void copyAction() {}
     virtual void deleteAction() {}
     virtual void pasteAction() {}

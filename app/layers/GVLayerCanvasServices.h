@@ -5,6 +5,7 @@
 #include "ci/CIImage.h"
 #include "layers/GVCanvasInterface.h"
 #include "ns/Cursor.h"
+#include "ns/Event.h"
 
 #include <QColor>
 #include <QRectF>
@@ -93,6 +94,15 @@ public:
     virtual Qt::KeyboardModifiers currentEventModifierFlags() const { return Qt::NoModifier; }
     // The canvas's window is the main window.
     virtual bool isMainWindow() const { return true; }
+    // ---- Tracking services for the layers' own mouse loops (the canvas answers them) ----
+    // The next event of a loop (options: 1 floor, 2 no autoscroll, 4 snap, 8 round the point),
+    // with its canvas point; none without a canvas.
+    virtual std::optional<ns::Event>
+    nextTrackingEventMatchingMask(quint64 /*mask*/, QPointF * /*canvasPoint*/, int /*options*/) {
+        return std::nullopt;
+    }
+    // An event's location on the canvas.
+    virtual QPointF canvasPointForEvent(const ns::Event &event) const { return event.locationInWindow(); }
     // The tool palette's fill and stroke colours (asked of the canvas's window).
     virtual QColor paletteFillColor() const { return QColor(0, 0, 0); }
     virtual QColor paletteStrokeColor() const { return QColor(255, 255, 255); }

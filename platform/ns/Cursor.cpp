@@ -31,6 +31,26 @@ int Cursor::stackDepth() {
     return depth();
 }
 
+namespace {
+int &hideCount() {
+    static int count = 0;
+    return count;
+}
+} // namespace
+
+void Cursor::hide() {
+    if (hideCount()++ == 0) QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+}
+
+void Cursor::unhide() {
+    if (hideCount() == 0) return;
+    if (--hideCount() == 0) QGuiApplication::restoreOverrideCursor();
+}
+
+bool Cursor::isHidden() {
+    return hideCount() > 0;
+}
+
 CursorRects::CursorRects(QWidget *widget) : QObject(widget), widget_(widget) {
     setObjectName(QStringLiteral("ns_cursorRects"));
     widget->setMouseTracking(true);

@@ -29,6 +29,10 @@ public:
     void push() const;
     static void pop();
     static int stackDepth();
+    // Hides the pointer until the matching unhide (calls nest); unhiding a shown pointer does nothing.
+    static void hide();
+    static void unhide();
+    static bool isHidden();
 
 private:
     QCursor cursor_;

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "canvas/GVEvent.h"
+#include "ci/CIImage.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <memory>
+
+class GVCanvas;
+class GVCanvasSurface;
+class GVLayer;
+class QWidget;
+
+// An on-canvas operation that takes over the canvas while it runs (crop, transform, clone source,
+// live text, …): the canvas offers it presses, drags, moves and keys first, lets it draw into the
+// overlay and alter the images shown, and asks it to commit or cancel before things change under it.
+// Every hook has the answer of an accessory that does nothing, so an accessory overrides only what it
+// uses. Main thread.
+class GVCanvasAccessory : public std::enable_shared_from_this<GVCanvasAccessory> {
+public:
+    virtual ~GVCanvasAccessory() = default;
+
+    // ---- Events ----
+    // True when the accessory takes presses anywhere on the canvas (before the canvas's own actions).
+    virtual bool acceptsMouseDownInCanvas(GVCanvas *) { return false; }
+    virtual void mouseDown(const GVEventPtr &, GVCanvas *) {}
+    virtual void mouseDragged(const GVEventPtr &, GVCanvas *, QPointF /*canvasPoint*/) {}
+    virtual void mouseMoved(const GVEventPtr &, GVCanvas *) {}
+    // True when the accessory handled the key.
+    virtual bool keyDown(const GVEventPtr &, GVCanvas *) { return false; }
+    virtual void flagsChanged(const GVEventPtr &, GVCanvas *) {}
+    // True when the accessory turned with the rotation gesture.
+    virtual bool rotateWithEvent(const GVEventPtr &, GVCanvas *) { return false; }
+    virtual void resetCursorRectsInCanvas(GVCanvas *) {}
+
+    // ---- Drawing ----
+    virtual bool drawRect(const QRectF &, GVCanvasSurface &, GVCanvas *) { return false; }
+    virtual void canvasWillUpdateCanvasRect(GVCanvas *, const QRectF &) {}
+    virtual bool shouldDrawLayers() const { return true; }
+    virtual ci::CIImagePtr alterViewImage(const ci::CIImagePtr &image) { return image; }
+    virtual ci::CIImagePtr alterScreenImage(const ci::CIImagePtr &image) { return image; }
+    // The rectangle the canvas scales its image for while the accessory runs; empty for the canvas.
+    virtual QRectF boundsForImageScalingInCanvas(GVCanvas *) { return QRectF(); }
+
+    // ---- Life ----
+    // The canvas installed the accessory.
+    virtual void wasPutInCanvas(GVCanvas *) {}
+    virtual void cancelOperation(GVCanvas *) {}
+    virtual void commitOperation(GVCanvas *) {}
+    // The accessory asks the user (or decides) whether to commit or cancel before something else
+    // happens (saving, another tool, another layer).
+    virtual void askToCancelOrCommitOperation(GVCanvas *canvas) { commitOperation(canvas); }
+    virtual bool canChangeToLayer(const std::shared_ptr<GVLayer> &) { return true; }
+    // Installing the accessory is an undo step of its own; its view in the undo menu's place.
+    virtual bool usesUndo() const { return false; }
+    virtual QWidget *undoAccessoryView() const { return nullptr; }
+    virtual QString localizedName() const { return QString(); }
+    // The accessory is the clone source, live text, crop or scale-and-rotate tool.
+    virtual bool isCloneAccessory() const { return false; }
+    virtual bool isLiveTextAccessory() const { return false; }
+};
+
+using GVCanvasAccessoryPtr = std::shared_ptr<GVCanvasAccessory>;

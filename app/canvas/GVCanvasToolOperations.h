@@ -1,0 +1,70 @@
+#pragma once
+
+#include "canvas/GVAction.h"
+#include "canvas/GVEvent.h"
+
+#include <memory>
+#include <vector>
+
+class GVCanvas;
+class GVCanvasAccessory;
+class GVLayer;
+
+// The canvas operations the tools supply: the selection, moving and nudging loops, the canvas
+// actions 3–9, the clone source and the makers of the clone and live-text accessories. The canvas
+// reaches them through this interface only; until the tools install theirs (setToolOperations) every
+// operation does nothing and answers no. Tests install recording fakes. Main thread.
+class GVCanvasToolOperations {
+public:
+    virtual ~GVCanvasToolOperations() = default;
+
+    // ---- The canvas actions 3–9 ----
+    virtual void beginZoomSelectionWithAction(const GVActionPtr &) {}
+    virtual void beginScrubbyZoomWithAction(const GVActionPtr &) {}
+    virtual void beginCroppingWithAction(const GVActionPtr &) {}
+    virtual void beginPerspectiveCroppingWithAction(const GVActionPtr &) {}
+    virtual void beginHandScrollWithAction(const GVActionPtr &) {}
+    virtual void beginToggleSelectedLayerFiltersVisibilityWithAction(const GVActionPtr &) {}
+    virtual void beginRulerPlacementOrModificationWithAction(const GVActionPtr &) {}
+
+    // ---- Selection loops ----
+    virtual void beginMakingBoxSelectionWithEvent(GVCanvas *, const GVEventPtr &, bool /*isOval*/) {}
+    virtual void beginFreeSelectionWithEvent(GVCanvas *, const GVEventPtr &) {}
+    virtual void beginMagicWandSelectionWithEvent(GVCanvas *, const GVEventPtr &) {}
+    virtual void beginPolySelectionWithEvent(GVCanvas *, const GVEventPtr &) {}
+    virtual void commitPolySelection(GVCanvas *) {}
+    // The points of the polygonal selection being drawn (canvas coordinates), and its rubber band to
+    // the next point (closing it on the first point when `closes`).
+    virtual std::vector<QPointF> polySelectionPoints(const GVCanvas *) const { return {}; }
+    virtual void showPolySelectionRubberBand(GVCanvas *, QPointF /*next*/, bool /*closes*/) {}
+    virtual void clearPolySelection(GVCanvas *) {}
+    virtual void transformSelection(GVCanvas *) {}
+
+    // ---- Moving ----
+    virtual void beginMovingSelectedPixelsWithMouse(GVCanvas *, const GVEventPtr &) {}
+    virtual void beginMovingMarqueWithMouse(GVCanvas *, const GVEventPtr &) {}
+    virtual void beginMovingLayers(GVCanvas *, const std::vector<std::shared_ptr<GVLayer>> &,
+                                   const GVEventPtr &) {}
+    // Arrow keys: move the selected pixels, or the selection outline; true when the key was one.
+    virtual bool nudgeSelectionWithEvent(GVCanvas *, const GVEventPtr &) { return false; }
+    virtual bool nudgeMarqueWithEvent(GVCanvas *, const GVEventPtr &) { return false; }
+    // A polygonal selection is being drawn.
+    virtual bool inPolySelection(const GVCanvas *) const { return false; }
+    // Drags the current layer out of the canvas (to other documents or the desktop).
+    virtual void startDragWithLayer(GVCanvas *, const std::shared_ptr<GVLayer> &, const GVEventPtr &) {}
+
+    // Starts the free canvas rotation (it installs its accessory); false when unavailable.
+    virtual bool performFreeRotate(GVCanvas *) { return false; }
+
+    // ---- The brush designer's current brush ----
+    virtual double brushSize() const { return 0; }
+    virtual void setBrushSize(double) {}
+
+    // ---- Clone source and accessories ----
+    virtual bool cloneSourceHasSourceLayer() const { return false; }
+    // Tracks to the mouse-up and records the clone source point on the layer.
+    virtual void setupCloneSourceLocationWithEvent(GVCanvas *, const GVEventPtr &,
+                                                   const std::shared_ptr<GVLayer> &) {}
+    virtual std::shared_ptr<GVCanvasAccessory> makeCloneAccessory(GVCanvas *) { return nullptr; }
+    virtual std::shared_ptr<GVCanvasAccessory> makeLiveTextAccessory(GVCanvas *) { return nullptr; }
+};

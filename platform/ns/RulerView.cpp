@@ -1,0 +1,149 @@
+#include "ns/RulerView.h"
+
+#include <QFontMetricsF>
+#include <QMap>
+#include <QPainter>
+#include <cmath>
+
+namespace ns {
+
+namespace {
+
+QMap<QString, RulerView::Unit> &units() {
+    static QMap<QString, RulerView::Unit> registered = [] {
+        QMap<QString, RulerView::Unit> map;
+        map.insert(QStringLiteral("Points"),
+                   {QStringLiteral("Points"), QStringLiteral("pt"), 1, {2, 5}, {0.5, 0.2}});
+        return map;
+    }();
+    return registered;
+}
+
+// Labels need this much room between them (points).
+constexpr double kLabelSpacing = 40;
+// Marks are never closer than this (points).
+constexpr double kMarkSpacing = 5;
+
+QString labelFor(double value) {
+    if (std::abs(value - std::round(value)) < 1e-6) return QString::number(qint64(std::llround(value)));
+    return QString::number(value, 'g', 4);
+}
+
+} // namespace
+
+void RulerView::registerUnit(const QString &name, const QString &abbreviation, double pointsPerUnit,
+                             const std::vector<float> &stepUpCycle, const std::vector<float> &stepDownCycle) {
+    units().insert(name, Unit{name, abbreviation, pointsPerUnit, stepUpCycle, stepDownCycle});
+}
+
+std::optional<RulerView::Unit> RulerView::unitNamed(const QString &name) {
+    auto it = units().constFind(name);
+    if (it == units().constEnd()) return std::nullopt;
+    return *it;
+}
+
+RulerView::RulerView(Orientation orientation, QWidget *parent) : QWidget(parent), orientation_(orientation) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void RulerView::setMeasurementUnits(const QString &name) {
+    if (!units().contains(name)) return;
+    units_ = name;
+    update();
+}
+
+void RulerView::setOriginOffset(double offset) {
+    originOffset_ = offset;
+    update();
+}
+
+void RulerView::setVisibleOffset(double offset) {
+    visibleOffset_ = offset;
+    update();
+}
+
+double RulerView::clientCoordinateAtRulerPosition(double position) const {
+    return visibleOffset_ + position;
+}
+
+double RulerView::valueAtClientCoordinate(double coordinate) const {
+    const Unit unit = unitNamed(units_).value_or(Unit{units_, QString(), 1, {2}, {0.5}});
+    const double along = isFlipped() ? -coordinate : coordinate;
+    return (along - originOffset_) / (unit.pointsPerUnit > 0 ? unit.pointsPerUnit : 1);
+}
+
+std::vector<RulerView::Mark> RulerView::marksBetween(double from, double to) const {
+    std::vector<Mark> marks;
+    const Unit unit = unitNamed(units_).value_or(Unit{units_, QString(), 1, {2}, {0.5}});
+    if (unit.pointsPerUnit <= 0 || to <= from) return marks;
+    // The label interval: one unit, grown by the step-up cycle until labels have room, or shrunk by
+    // the step-down cycle while they still would.
+    double labelStep = 1;
+    size_t i = 0;
+    while (labelStep * unit.pointsPerUnit < kLabelSpacing && !unit.stepUpCycle.empty() && i < 64)
+        labelStep *= double(unit.stepUpCycle[i++ % unit.stepUpCycle.size()]);
+    i = 0;
+    while (!unit.stepDownCycle.empty() && i < 64) {
+        const double smaller = labelStep * double(unit.stepDownCycle[i % unit.stepDownCycle.size()]);
+        if (smaller * unit.pointsPerUnit < kLabelSpacing) break;
+        labelStep = smaller;
+        ++i;
+    }
+    // The mark levels: the label interval subdivided by the step-down cycle while marks stay 5 apart.
+    std::vector<double> steps = {labelStep};
+    i = 0;
+    while (!unit.stepDownCycle.empty() && steps.size() < 4) {
+        const double finer = steps.back() * double(unit.stepDownCycle[i++ % unit.stepDownCycle.size()]);
+        if (finer * unit.pointsPerUnit < kMarkSpacing) break;
+        steps.push_back(finer);
+    }
+    const double finest = steps.back();
+    // Values of the two ends (the flipped ruler counts the other way).
+    const double v0 = valueAtClientCoordinate(clientCoordinateAtRulerPosition(from));
+    const double v1 = valueAtClientCoordinate(clientCoordinateAtRulerPosition(to));
+    const double lo = std::min(v0, v1), hi = std::max(v0, v1);
+    const double perPoint = (v1 - v0) / (to - from);
+    for (qint64 k = qint64(std::floor(lo / finest)); double(k) * finest <= hi && marks.size() < 10000; ++k) {
+        const double value = double(k) * finest;
+        int level = int(steps.size()) - 1;
+        for (size_t s = 0; s < steps.size(); ++s) {
+            const double q = value / steps[s];
+            if (std::abs(q - std::round(q)) < 1e-6) {
+                level = int(s);
+                break;
+            }
+        }
+        const double position = from + (value - v0) / perPoint;
+        marks.push_back(Mark{position, level, level == 0 ? labelFor(value) : QString()});
+    }
+    return marks;
+}
+
+void RulerView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    drawHashMarksAndLabelsInRect(painter, QRectF(rect()));
+}
+
+void RulerView::drawHashMarksAndLabelsInRect(QPainter &painter, const QRectF &rect) {
+    painter.fillRect(rect, palette().base());
+    painter.setPen(palette().text().color());
+    const QFontMetricsF metrics(painter.font());
+    const double thickness = orientation_ == Horizontal ? height() : width();
+    const double from = orientation_ == Horizontal ? rect.left() : 0;
+    const double to = orientation_ == Horizontal ? rect.right() : length();
+    for (const Mark &mark : marksBetween(from, to)) {
+        const double tick = mark.level == 0 ? thickness * 0.6 : thickness * (0.35 - 0.08 * mark.level);
+        if (orientation_ == Horizontal) {
+            painter.drawLine(QPointF(mark.position, thickness), QPointF(mark.position, thickness - tick));
+            if (!mark.label.isEmpty())
+                painter.drawText(QPointF(mark.position + 2, metrics.ascent()), mark.label);
+        } else {
+            // Positions count from the bottom edge.
+            const double y = height() - mark.position;
+            painter.drawLine(QPointF(thickness, y), QPointF(thickness - tick, y));
+            if (!mark.label.isEmpty()) painter.drawText(QPointF(1, y - 2), mark.label);
+        }
+    }
+}
+
+} // namespace ns
