@@ -12,7 +12,7 @@ namespace GVMainMenu {
 
 namespace {
 
-struct ItemSpec {
+struct ItemEntry {
     const char *title;
     const char *action;
     const char *key = "";
@@ -26,16 +26,17 @@ ns::Menu *addSubmenu(ns::Menu *parent, const QString &title) {
     return menu;
 }
 
-void addItems(ns::Menu *menu, std::initializer_list<ItemSpec> specs) {
-    for (const ItemSpec &spec : specs) {
-        if (!*spec.title) {
+void addItems(ns::Menu *menu, std::initializer_list<ItemEntry> entries) {
+    for (const ItemEntry &entry : entries) {
+        if (!*entry.title) {
             menu->addItem(ns::MenuItem::separatorItem());
             continue;
         }
-        ns::MenuItem *item = menu->addItemWithTitle(
-            QString::fromUtf8(spec.title), QString::fromLatin1(spec.action), QString::fromLatin1(spec.key));
-        item->setKeyEquivalentModifierMask(spec.mask);
-        item->setTag(spec.tag);
+        ns::MenuItem *item =
+            menu->addItemWithTitle(QString::fromUtf8(entry.title), QString::fromLatin1(entry.action),
+                                   QString::fromLatin1(entry.key));
+        item->setKeyEquivalentModifierMask(entry.mask);
+        item->setTag(entry.tag);
     }
 }
 

@@ -62,10 +62,10 @@ QImage iconImage(const QString &name) {
     return image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-struct PaneSpec {
+struct PaneEntry {
     const char *identifier, *label, *toolTip, *image, *action, *title;
 };
-const PaneSpec PaneTable[] = {
+const PaneEntry PaneTable[] = {
     {"General", "General", "General Preferences", "prefs_general", "loadGeneralPrefs:", "General"},
     {"Appearance", "Appearance", "Appearance Preferences", "prefs_appearance",
      "loadAppearancePrefs:", "Appearance"},
@@ -440,22 +440,22 @@ void GVPreferencesWindowController::observeDefaults() {
 
 QStringList GVPreferencesWindowController::defaultItemIdentifiers(ns::Toolbar *) {
     QStringList identifiers;
-    for (const PaneSpec &spec : PaneTable)
-        identifiers << QString::fromLatin1(spec.identifier);
+    for (const PaneEntry &pane : PaneTable)
+        identifiers << QString::fromLatin1(pane.identifier);
     return identifiers;
 }
 
 ns::ToolbarItem *GVPreferencesWindowController::itemForItemIdentifier(ns::Toolbar *,
                                                                       const QString &identifier, bool) {
-    for (const PaneSpec &spec : PaneTable) {
-        if (identifier != QLatin1String(spec.identifier)) continue;
+    for (const PaneEntry &pane : PaneTable) {
+        if (identifier != QLatin1String(pane.identifier)) continue;
         auto *item = new ns::ToolbarItem(identifier);
-        item->setLabel(tr(spec.label));
-        item->setPaletteLabel(tr(spec.label));
-        item->setToolTip(tr(spec.toolTip));
-        item->setImage(QIcon::fromTheme(QString::fromLatin1(spec.image)));
+        item->setLabel(tr(pane.label));
+        item->setPaletteLabel(tr(pane.label));
+        item->setToolTip(tr(pane.toolTip));
+        item->setImage(QIcon::fromTheme(QString::fromLatin1(pane.image)));
         // No target: the action travels the responder chain to this controller.
-        item->setActionName(QString::fromLatin1(spec.action));
+        item->setActionName(QString::fromLatin1(pane.action));
         return item;
     }
     return nullptr;

@@ -8,7 +8,7 @@ class QSizeGrip;
 
 // The floating palette's window: resizable, with its own title field and a resize grip, movable by
 // its background; it may become the active window. Escape ends a text edit in it and never closes
-// it; Command-Delete (Ctrl-Delete here) with the layers list or the window itself focused removes the
+// it; Ctrl-Delete with the layers list or the window itself focused removes the
 // selected layers instead of reaching the list. Main thread.
 class GVInspectorWindow : public GVFloatingPanel {
     Q_OBJECT
