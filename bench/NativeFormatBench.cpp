@@ -8,11 +8,13 @@
 #include "layers/GVGroupLayer.h"
 #include "ns/UserDefaults.h"
 
+#include "BenchImages.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <random>
@@ -22,28 +24,8 @@ namespace {
 
 constexpr size_t Width = 4000, Height = 3000, Layers = 10;
 
-// A layer's picture: smooth gradients with some noise, which compresses as photographs do.
 cg::ImageRef layerImage(unsigned seed) {
-    cg::BitmapFormat format;
-    format.width = Width;
-    format.height = Height;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = Width * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
-    std::vector<uint8_t> pixels(format.byteCount());
-    std::mt19937 random(seed);
-    for (size_t y = 0; y < Height; ++y)
-        for (size_t x = 0; x < Width; ++x) {
-            uint8_t *p = pixels.data() + y * format.bytesPerRow + x * 4;
-            const unsigned noise = random() & 7;
-            p[0] = uint8_t((x * 255 / Width + seed * 20 + noise) & 255);
-            p[1] = uint8_t((y * 255 / Height + noise) & 255);
-            p[2] = uint8_t(((x + y) * 255 / (Width + Height) + seed * 7) & 255);
-            p[3] = 255;
-        }
-    return cg::Image::create(format, pixels.data());
+    return benchPhotoLikeImage(Width, Height, seed);
 }
 
 std::shared_ptr<GVDocument> makeDocument() {
