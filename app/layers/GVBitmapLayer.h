@@ -559,6 +559,15 @@ public:
     void viewAccImage();
     void viewUndoContext();
 
+    // ==== Moving the layer's pixels with the mouse (GVBitmapLayer+MoveDrag.cpp) ====
+    // Runs the move drag from a press until the release; counts the moves made when asked.
+    void beginMovingImageWithMouse(const ns::Event &event, GVLayerCanvasServices &services,
+                                   int *moveCount = nullptr);
+
+    // ==== Gradients dragged onto the layer (GVBitmapLayer+Gradient.cpp) ====
+    // Runs the gradient drag from a press until the release and merges the gradient into the layer.
+    void makeGradientWithEvent(const ns::Event &event, GVLayerCanvasServices &services);
+
 protected:
     // The document's bitmap services with the defaults filled in.
     GVBitmapLayerDocument &services() const;

@@ -1,5 +1,6 @@
 #include "layers/GVImageAccumulator.h"
 
+#include "ci/CIPixelIO.h"
 #include "ci/CIRect.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVPixelScan.h"
@@ -21,12 +22,12 @@ uint8_t firstComponentAs8Bits(const uint8_t *pixel, ci::CIFormat format) {
     case ci::CIFormat::RGBAh: {
         qfloat16 v;
         std::memcpy(&v, pixel, 2);
-        return uint8_t(std::clamp(float(v), 0.0f, 1.0f) * 255.0f + 0.5f);
+        return ci::CIUnitToByte(float(v));
     }
     case ci::CIFormat::RGBAf: {
         float v;
         std::memcpy(&v, pixel, 4);
-        return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+        return ci::CIUnitToByte(v);
     }
     default:
         return pixel[0];

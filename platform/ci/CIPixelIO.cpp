@@ -36,10 +36,10 @@ inline float readComponent(const uint8_t *p, CIComponentType type, int index) {
 inline void writeComponent(uint8_t *p, CIComponentType type, int index, float v) {
     switch (type) {
     case CIComponentType::UInt8:
-        p[index] = uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+        p[index] = CIUnitToByte(v);
         break;
     case CIComponentType::UInt16: {
-        uint16_t w = uint16_t(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
+        uint16_t w = CIUnitToWord(v);
         std::memcpy(p + index * 2, &w, 2);
         break;
     }
@@ -93,7 +93,7 @@ void CIStorePixels(const float *src, CIFormat format, uint8_t *dst, int count) {
     if (format == CIFormat::RGBA8) {
         const int n = count * 4;
         for (int i = 0; i < n; ++i)
-            dst[i] = uint8_t(std::clamp(src[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+            dst[i] = CIUnitToByte(src[i]);
         return;
     }
     if (format == CIFormat::RGBAh) {
@@ -120,7 +120,7 @@ void CIStorePixels(const float *src, CIFormat format, uint8_t *dst, int count) {
 }
 
 void CIStoreLinearAsSRGB8(const float *src, uint8_t *dst, int count, bool premultiplied) {
-    const auto store = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    const auto store = CIUnitToByte;
     const uint8_t *cells = detail::gSRGB8CellCode;
     const float *thresholds = detail::gSRGB8Threshold;
     for (int i = 0; i < count; ++i, src += 4, dst += 4) {

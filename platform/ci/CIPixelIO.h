@@ -6,6 +6,15 @@
 
 namespace ci {
 
+// A unit-range component as a byte or a 16-bit word, rounded; values outside 0...1 are clamped and
+// NaN (which a clamp passes through unchanged) becomes 0.
+inline uint8_t CIUnitToByte(float v) {
+    return v > 0.0f ? (v < 1.0f ? uint8_t(v * 255.0f + 0.5f) : 255) : 0;
+}
+inline uint16_t CIUnitToWord(float v) {
+    return v > 0.0f ? (v < 1.0f ? uint16_t(v * 65535.0f + 0.5f) : 65535) : 0;
+}
+
 // Reads `count` pixels of `format` into four floats each (red, green, blue, alpha) as stored:
 // integers scaled to 0...1, alpha 1 when the format has none, grey spread to red, green and blue,
 // colour 0 for alpha-only formats.

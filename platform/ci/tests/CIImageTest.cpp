@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace ci;
@@ -716,4 +717,21 @@ TEST(CIPixelIO, SRGB8TablesMatchTheFloatPath) {
         CIStoreLinearAsSRGB8(px.data(), fused.data(), 5, premultiplied);
         EXPECT_EQ(fused, expected) << premultiplied;
     }
+}
+
+// Damaged files can carry NaN components; storing them into integer formats gives 0, never undefined
+// conversions, and out-of-range values clamp.
+TEST(CIPixelIO, NaNAndOutOfRangeComponentsStoreAsClampedIntegers) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> px = {nan, -0.5f, 1.5f, nan, 0.5f, 0.0f, 1.0f, nan};
+    std::vector<uint8_t> bytes(8);
+    CIStorePixels(px.data(), CIFormat::RGBA8, bytes.data(), 2);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 255, 0, 128, 0, 255, 0}));
+    std::vector<uint16_t> words(8);
+    CIStorePixels(px.data(), CIFormat::RGBA16, reinterpret_cast<uint8_t *>(words.data()), 2);
+    EXPECT_EQ(words, (std::vector<uint16_t>{0, 0, 65535, 0, 32768, 0, 65535, 0}));
+    std::vector<uint8_t> srgb(8);
+    CIStoreLinearAsSRGB8(px.data(), srgb.data(), 2, false);
+    EXPECT_EQ(srgb[0], 0);
+    EXPECT_EQ(srgb[3], 0);
 }

@@ -1,0 +1,3 @@
+#include "layers/GVBitmapLayer.h"
+
+void GVBitmapLayer::makeGradientWithEvent(const ns::Event &, GVLayerCanvasServices &) {}
