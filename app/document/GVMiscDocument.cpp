@@ -120,6 +120,14 @@ QImage desktopIconImage(const QString &icon) {
     return {};
 }
 
+// A filter chain's stored form: a list of one dictionary per filter.
+bool isFilterParameterList(const QVariant &chain) {
+    if (chain.typeId() != QMetaType::QVariantList) return false;
+    for (const QVariant &filter : chain.toList())
+        if (filter.typeId() != QMetaType::QVariantMap) return false;
+    return true;
+}
+
 } // namespace
 
 GVMiscDocument::Services &GVMiscDocument::services() {
@@ -301,8 +309,12 @@ bool GVMiscDocument::installLayerStyle(ns::Error *error) {
                                                "not added.")));
     } else if (store) {
         const QVariantMap style = ns::PropertyList::propertyListWithContentsOfFile(filePath()).toMap();
-        if (style.contains(QStringLiteral("chain")))
-            presets.insert(name, style.value(QStringLiteral("chain")));
+        const QVariant chain = style.value(QStringLiteral("chain"));
+        if (isFilterParameterList(chain))
+            presets.insert(name, chain);
+        else if (chain.isValid())
+            GVLog(
+                QStringLiteral("The layer style '%1' holds no list of filters; it was not added").arg(name));
         if (!ns::PropertyList::writePropertyList(presets, listPath, ns::PropertyList::Format::XML))
             GVLog(QStringLiteral("Could not write to '%1'").arg(listPath));
     }

@@ -182,11 +182,18 @@ TEST_F(MiscDocumentTest, LayerStylesAreStoredReplacedOnlyOnRequestAndAlwaysAnnou
     EXPECT_EQ(ns::PropertyList::propertyListWithContentsOfFile(list).toMap(), (QVariantMap{{"Glow", chain}}));
     EXPECT_EQ(announced, 3);
 
+    // A "chain" that is not a list of filter dictionaries is not stored.
+    const QString odd = files.filePath("Odd.ovstyle");
+    ASSERT_TRUE(ns::PropertyList::writePropertyList(QVariantMap{{"chain", "GVBlurFilter"}}, odd,
+                                                    ns::PropertyList::Format::XML));
+    EXPECT_TRUE(open(odd));
+    EXPECT_EQ(ns::PropertyList::propertyListWithContentsOfFile(list).toMap(), (QVariantMap{{"Glow", chain}}));
+
     // A list file that cannot be read is never overwritten by the new style.
     writeFile(list, "not a property list");
     EXPECT_FALSE(open(files.filePath("Plain.ovstyle")));
     EXPECT_EQ(readFile(list), QByteArray("not a property list"));
-    EXPECT_EQ(announced, 4);
+    EXPECT_EQ(announced, 5);
     ns::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
