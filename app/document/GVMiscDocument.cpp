@@ -195,9 +195,11 @@ bool GVMiscDocument::readFromFileWrapper(const QString &path, const QString &typ
 bool GVMiscDocument::readFromData(const QByteArray &data, const QString &type, ns::Error *error) {
     const QString path = filePath();
     bool ok = false;
-    if (path.endsWith(QLatin1String(".ovbrush"))) {
+    if (path.endsWith(QLatin1String(".ovbrush"), Qt::CaseInsensitive) ||
+        conforms(type, QStringLiteral("com.kestrelloom.orviabrush"))) {
         ok = installBrushPreset(error);
-    } else if (path.endsWith(QLatin1String(".ovstyle"))) {
+    } else if (path.endsWith(QLatin1String(".ovstyle"), Qt::CaseInsensitive) ||
+               conforms(type, QStringLiteral("com.kestrelloom.orvialayerstyle"))) {
         ok = installLayerStyle(error);
     } else if (type.contains(QStringLiteral("raw-image"))) {
         const auto &show = services().showRawImportWindow;
