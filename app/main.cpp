@@ -9,6 +9,7 @@
 #include "shell/GVApplication.h"
 #include "shell/GVCrashReporter.h"
 #include "shell/GVHandOver.h"
+#include "shell/GVMiscDocumentServices.h"
 #include "shell/GVStartWindow.h"
 #include "shell/GVUI.h"
 #include "tools/GVToolsRegistration.h"
@@ -33,6 +34,8 @@ int main(int argc, char **argv) {
         return 0;
 
     GVRegisterAtStartup();
+    // Files that are not images reach the brushes folder and the script runner.
+    GVInstallMiscDocumentServices();
     // Documents open in document windows.
     GVRegisterWindowClasses();
     // The zoom tool's palette and the zoom sliders' transformers by name.
