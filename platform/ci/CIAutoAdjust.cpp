@@ -21,7 +21,7 @@ struct Analysis {
     std::vector<float> rgba;
 };
 
-bool analyse(const CIImagePtr &image, Analysis *out) {
+bool analyse(const CIImagePtr &image, Analysis *out, const CIContextPtr &context = nullptr) {
     if (!image) return false;
     const QRectF extent = image->extent();
     if (extent.isEmpty() || CIRectIsInfinite(extent) || extent.width() > 1e7 || extent.height() > 1e7)
@@ -34,8 +34,9 @@ bool analyse(const CIImagePtr &image, Analysis *out) {
     out->width = width;
     out->height = height;
     out->rgba.assign(size_t(width) * size_t(height) * 4, 0.0f);
-    CIContext::context()->render(small, out->rgba.data(), ptrdiff_t(width) * 16, QRectF(0, 0, width, height),
-                                 CIFormat::RGBAf, nullptr);
+    (context ? context : CIContext::context())
+        ->render(small, out->rgba.data(), ptrdiff_t(width) * 16, QRectF(0, 0, width, height), CIFormat::RGBAf,
+                 nullptr);
     for (size_t i = 0; i < out->rgba.size(); i += 4) {
         float *p = &out->rgba[i];
         if (!std::isfinite(p[3]) || p[3] <= 0) {
@@ -182,10 +183,11 @@ bool dominantHorizonAngle(const CIImagePtr &image, double *degrees, double maxDe
     return true;
 }
 
-std::vector<CIFilterPtr> autoAdjustmentFilters(const CIImagePtr &image, const QVariantMap &options) {
+std::vector<CIFilterPtr> autoAdjustmentFilters(const CIImagePtr &image, const QVariantMap &options,
+                                               const CIContextPtr &context) {
     std::vector<CIFilterPtr> filters;
     Analysis a;
-    if (!analyse(image, &a)) return filters;
+    if (!analyse(image, &a, context)) return filters;
     if (options.value(kCIImageAutoAdjustEnhance, true).toBool()) addEnhanceFilters(a, filters);
     double angle = 0;
     if (options.value(kCIImageAutoAdjustLevel, false).toBool() && houghHorizon(a, 10, &angle) &&

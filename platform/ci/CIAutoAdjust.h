@@ -8,6 +8,8 @@
 
 namespace ci {
 
+class CIContext;
+
 // Options of autoAdjustmentFilters (booleans).
 // The tone and colour corrections; on unless set to false.
 inline const QString kCIImageAutoAdjustEnhance = QStringLiteral("CIImageAutoAdjustEnhance");
@@ -22,8 +24,10 @@ inline const QString kCIImageAutoAdjustLevel = QStringLiteral("CIImageAutoAdjust
 //  - Level: one "CIAffineTransform" turning the image about its centre so that the dominant
 //    near-horizontal line (found on an edge map by a Hough transform within ±10°) becomes level;
 //    none when there is no such line or it is level already.
-// An empty or infinite image answers none. The analysis runs on a copy of at most 512 pixels a side.
-std::vector<CIFilterPtr> autoAdjustmentFilters(const CIImagePtr &image, const QVariantMap &options = {});
+// An empty or infinite image answers none. The analysis runs on a copy of at most 512 pixels a side,
+// in the working space of the context that will render the result (a default context when none).
+std::vector<CIFilterPtr> autoAdjustmentFilters(const CIImagePtr &image, const QVariantMap &options = {},
+                                               const std::shared_ptr<CIContext> &context = nullptr);
 
 // The angle in degrees (y up, counter-clockwise positive) of the dominant near-horizontal line of
 // the image within ±maxDegrees, as the level option finds it; false when there is none.

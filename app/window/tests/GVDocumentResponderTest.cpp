@@ -4,6 +4,7 @@
 #include "ns/Menu.h"
 #include "ns/Responder.h"
 #include "ns/UndoManager.h"
+#include "ns/UserDefaults.h"
 #include "window/GVDocumentResponder.h"
 #include "window/GVWindowController.h"
 
@@ -121,6 +122,27 @@ TEST(GVDocumentResponder, ImageSizeOpensTheInstalledSheet) {
     EXPECT_TRUE(w.send(QStringLiteral("scaleImage:")));
     GVDocument::setScaleImageSheetHook(nullptr);
     EXPECT_EQ(opened, 1);
+}
+
+TEST(GVDocumentResponder, TheDocumentsOwnValidationAndCommandsAnswerThroughTheChain) {
+    DocumentWindow w;
+    ns::MenuItem merge(QStringLiteral("x"), QStringLiteral("mergeCurrentLayerDown:"));
+    EXPECT_FALSE(ns::validateItem(&merge)) << "a single layer has nothing below it";
+    EXPECT_EQ(merge.title(), QStringLiteral("Merge Down"));
+    ns::MenuItem camera(QStringLiteral("x"), QStringLiteral("newLayerFromCameraAction:"));
+    EXPECT_FALSE(ns::validateItem(&camera));
+    ns::MenuItem enhance(QStringLiteral("x"), QStringLiteral("autoEnhanceLayerAction:"));
+    EXPECT_TRUE(ns::validateItem(&enhance));
+    // A refused command does nothing; an enabled one reaches the document.
+    EXPECT_TRUE(w.send(QStringLiteral("toggleViewShapeOutlines:")));
+    EXPECT_EQ(w.document->drawMode(), 0) << "no shape layers";
+    const bool ants =
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("drawMarchingAntsSelection"));
+    EXPECT_TRUE(w.send(QStringLiteral("toggleMarchingAntsSelection:")));
+    EXPECT_NE(
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("drawMarchingAntsSelection")),
+        ants);
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("drawMarchingAntsSelection"));
 }
 
 } // namespace
