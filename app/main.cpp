@@ -3,6 +3,7 @@
 // makes every registration before any document opens and runs the launch sequence.
 #include "GVStartup.h"
 #include "ae/AppleEvent.h"
+#include "canvas/GVCanvasDocumentViewState.h"
 #include "dialogs/GVDialogs.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
@@ -43,6 +44,8 @@ int main(int argc, char **argv) {
     GVInstallDialogs();
     // The tools install their frame move (and later their fills) into the canvas and the layers.
     GVToolsRegister();
+    // The document's menu validation and window restoration see the canvas's view state.
+    GVCanvasInstallDocumentViewState();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
     // The screenshot hot key follows "FullScreenHotKeyCombo" and "layeredScreenshots".

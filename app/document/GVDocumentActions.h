@@ -30,7 +30,7 @@ public:
     virtual void setShouldKeepScaleToFit(bool) {}
     virtual bool rulersVisible() const { return false; }
     virtual void setRulersVisible(bool) {}
-    // The part of the canvas the window shows (canvas coordinates).
+    // The part of the canvas view the window shows (the view's coordinates).
     virtual QRectF visibleRect() const { return QRectF(); }
     virtual void centerImageInScrollView() {}
     // Starts transforming the layer on the canvas, fitted to the canvas; false when it cannot.
