@@ -3,11 +3,15 @@
 #include "ci/CIAutoAdjust.h"
 #include "ci/CIContext.h"
 #include "document/GVDocumentActions.h"
+#include "document/GVImageHelpers.h"
+#include "document/GVNativeFormat.h"
 #include "document/GVPrintInfo.h"
 #include "ns/Menu.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -94,6 +98,11 @@ std::pair<float, float> spread(const std::shared_ptr<GVBitmapLayer> &layer) {
         g.push_back(px[i + 1]);
     std::sort(g.begin(), g.end());
     return {g[g.size() / 50], g[g.size() * 49 / 50]};
+}
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -289,6 +298,33 @@ TEST(GVDocumentPrinting, ScalesToFitThePageAndRefusesAnUnusableResolution) {
     EXPECT_EQ(error.code(), 3);
     EXPECT_EQ(error.description(),
               QStringLiteral("The image resolution is invalid and cannot be used for printing."));
+
+    // The operation prints onto a printer: a PDF printer gets one page of the paper's size.
+    QTemporaryDir folder;
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath(QStringLiteral("printed.pdf")));
+    d->setDPI(72);
+    operation = d->printOperationWithSettings({});
+    ASSERT_TRUE(operation);
+    ASSERT_TRUE(operation->printOnPrinter(printer));
+    const cg::ImageRef printed =
+        GVCreateCGImageFromPDFData(readAll(folder.filePath(QStringLiteral("printed.pdf"))), 1, 72, QColor());
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->width(), 500u);
+    EXPECT_EQ(printed->height(), 900u);
+    const auto centre = pixelAt(printed, 250, 450);
+    EXPECT_GE(centre[0], 250);
+    EXPECT_LE(centre[1], 5);
+    EXPECT_EQ(pixelAt(printed, 250, 100)[3], 0) << "nothing printed above the picture";
+
+    // The print information is saved with the document.
+    const QString file = folder.filePath(QStringLiteral("printed.orvia"));
+    ASSERT_TRUE(d->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    auto reopened = GVDocument::create();
+    ASSERT_TRUE(reopened->initWithContentsOfFile(file, GVOrviaTypeIdentifier));
+    EXPECT_TRUE(reopened->printInfo() == info);
+    reopened->close();
 
     // Changing the print information is one undo step.
     d.endEvent();
