@@ -10,6 +10,7 @@
 #include "foundation/GVLog.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVBitmapLayer.h"
+#include "layers/GVBitmapLayerEditing.h"
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Menu.h"
@@ -220,8 +221,9 @@ void GVDocument::performAutoLevels() {
     auto layer = currentLayerOrMask();
     ci::CIImagePtr image;
     if (layer) {
-        // The layer's picture at scale 1 over the document's transparent backdrop; nothing of it is
-        // an undo step.
+        // The layer's picture at scale 1 over the document's transparent backdrop, drawn in the
+        // document's context; nothing of it is an undo step.
+        bitmap_editing::DocumentContextScope scope(sharedDocument());
         if (auto *undo = undoManager()) undo->disableUndoRegistration();
         image = layer->CIImageByBlendingOntoImage(emptyBaseImage(), 1.0);
         if (auto *undo = undoManager()) undo->enableUndoRegistration();
@@ -303,6 +305,7 @@ void GVDocument::autoEnhanceLayerAction() {
     if (layer) layer->willUseUndoAccumulator();
     const ci::CIImagePtr image = layer ? layer->CIImage() : nullptr;
     if (!image) return;
+    bitmap_editing::DocumentContextScope scope(sharedDocument());
     // The result is rendered before it replaces the pixels it is computed from.
     layer->setCIImage(
         commitPixelsOfImage(chainFilters(ci::autoAdjustmentFilters(image, {}, metalContext()), image)));
@@ -314,6 +317,7 @@ void GVDocument::autoLevelLayerAction() {
     if (layer) layer->willUseUndoAccumulator();
     const ci::CIImagePtr image = layer ? layer->CIImage() : nullptr;
     if (!image) return;
+    bitmap_editing::DocumentContextScope scope(sharedDocument());
     std::vector<ci::CIFilterPtr> rotations;
     for (const auto &filter :
          ci::autoAdjustmentFilters(image, {{ci::kCIImageAutoAdjustLevel, true}}, metalContext()))
