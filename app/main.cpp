@@ -15,6 +15,7 @@
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVWindowController.h"
+#include "window/GVWindowDocumentActions.h"
 #include "window/GVWorkflowRunner.h"
 #include "window/GVZoomPaletteViewController.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char **argv) {
     GVToolsRegister();
     // The document's menu validation and window restoration see the canvas's view state.
     GVCanvasInstallDocumentViewState();
+    GVInstallWindowDocumentActions();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
     // The screenshot hot key follows "FullScreenHotKeyCombo" and "layeredScreenshots".

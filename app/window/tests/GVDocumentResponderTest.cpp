@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "document/GVDocumentActions.h"
 #include "foundation/KLAlert.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
@@ -7,6 +8,9 @@
 #include "ns/UserDefaults.h"
 #include "window/GVDocumentResponder.h"
 #include "window/GVWindowController.h"
+#include "window/GVWindowDocumentActions.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFile>
@@ -143,6 +147,15 @@ TEST(GVDocumentResponder, TheDocumentsOwnValidationAndCommandsAnswerThroughTheCh
         ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("drawMarchingAntsSelection")),
         ants);
     ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("drawMarchingAntsSelection"));
+}
+
+TEST(GVDocumentResponder, NewViewOpensAnotherWindowOnTheDocument) {
+    DocumentWindow w;
+    GVInstallWindowDocumentActions();
+    const auto before = QApplication::topLevelWidgets().size();
+    EXPECT_TRUE(w.send(QStringLiteral("openNewViewAction:")));
+    EXPECT_GT(QApplication::topLevelWidgets().size(), before);
+    GVDocumentActionHooks::shared().openNewView = nullptr;
 }
 
 } // namespace
