@@ -3,6 +3,7 @@
 // makes every registration before any document opens and runs the launch sequence.
 #include "GVStartup.h"
 #include "ae/AppleEvent.h"
+#include "canvas/GVCanvasDocumentViewState.h"
 #include "dialogs/GVDialogs.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
@@ -15,6 +16,7 @@
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVWindowController.h"
+#include "window/GVWindowDocumentActions.h"
 #include "window/GVWorkflowRunner.h"
 #include "window/GVZoomPaletteViewController.h"
 
@@ -46,6 +48,9 @@ int main(int argc, char **argv) {
     GVInstallDialogs();
     // The tools install their frame move (and later their fills) into the canvas and the layers.
     GVToolsRegister();
+    // The document's menu validation and window restoration see the canvas's view state.
+    GVCanvasInstallDocumentViewState();
+    GVInstallWindowDocumentActions();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
     // The screenshot hot key follows "FullScreenHotKeyCombo" and "layeredScreenshots".
