@@ -98,10 +98,13 @@ ci::CIImagePtr GVBitmapLayer::imageWithLiveGradient(const ci::CIImagePtr &image)
     buffer->drawCGInContextWithBlock([&](const cg::BitmapContextRef &context) {
         drawGradientWithSelectionClip(*this, context, *gradient, selection, selectionBounds);
     });
+    const ci::CIImagePtr bufferImage = buffer->image();
+    if (!bufferImage) return image;
     const QPointF delta = drawDelta();
-    const ci::CIImagePtr drawn = buffer->image()->imageByTranslating(delta.x(), delta.y());
+    const ci::CIImagePtr drawn = bufferImage->imageByTranslating(delta.x(), delta.y());
     if (buffer == acc_) return drawn;
     const ci::CIFilterPtr blend = GVCIFilterForCGBlendMode(gradientBlendMode());
+    if (!blend) return drawn->imageByCompositingOverImage(image);
     blend->setValue(QVariant::fromValue(drawn), ci::kCIInputImageKey);
     blend->setValue(QVariant::fromValue(image), ci::kCIInputBackgroundImageKey);
     const ci::CIImagePtr blended = blend->outputImage();
