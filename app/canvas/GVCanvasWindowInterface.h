@@ -11,6 +11,7 @@ class GVCanvas;
 class GVCanvasSurface;
 class GVDocument;
 class GVEvent;
+class GVGradientConfig;
 class GVLayer;
 
 // Everything the canvas asks of its document window, the window's palette controller and its tool
@@ -107,4 +108,6 @@ public:
     // The tool palette's fill and stroke colours.
     virtual QColor fillColor() const { return QColor(0, 0, 0); }
     virtual QColor strokeColor() const { return QColor(255, 255, 255); }
+    // The tool palette's gradient (a copy the caller may change); none without a palette.
+    virtual std::shared_ptr<GVGradientConfig> gradientConfig() const { return nullptr; }
 };

@@ -194,6 +194,9 @@ public:
     double paletteBackingScaleFactor() const override;
     QColor fillColor() const override;
     QColor strokeColor() const override;
+    // The palette's gradient: until a gradient palette exists, two stops from the stroke colour to the
+    // fill colour in the document's colour space (GVWindowController+Gradient.cpp).
+    std::shared_ptr<GVGradientConfig> gradientConfig() const override;
 
     // ---- GVPaletteWindowHost ----
     std::shared_ptr<GVDocument> hostDocument() const override { return gvDocument(); }
