@@ -73,8 +73,13 @@ std::shared_ptr<GVGroupLayer> GVLayersListModel::parentOf(const GVLayer *layer) 
 }
 
 QModelIndex GVLayersListModel::index(int row, int column, const QModelIndex &parent) const {
-    if (row < 0 || column != 0 || controller_->shouldHideLayers()) return {};
-    auto group = groupForIndex(parent);
+    if (row < 0 || column != 0 || hidden_) return {};
+    std::shared_ptr<GVGroupLayer> group;
+    if (!parent.isValid()) {
+        group = root_.lock();
+    } else if (auto layer = layerForIndex(parent)) {
+        group = layer->asGroup();
+    }
     if (!group) return {};
     auto layer = group->layerAtFlippedIndex(size_t(row));
     if (!layer) return {};
@@ -112,9 +117,11 @@ QModelIndex GVLayersListModel::indexForLayer(const GVLayer *layer) const {
 }
 
 int GVLayersListModel::rowCount(const QModelIndex &parent) const {
-    if (parent.column() > 0) return 0;
+    if (parent.column() > 0 || hidden_) return 0;
     auto document = controller_->currentDocument();
-    if (!document || document->isClosing() || controller_->shouldHideLayers()) return 0;
+    if (!document || document->isClosing()) return 0;
+    // The document may have taken a new tree (a revert) since the last reload.
+    if (!parent.isValid() && root_.lock() != document->baseGroup()) root_ = document->baseGroup();
     auto group = groupForIndex(parent);
     return group ? int(group->layers().size()) : 0;
 }
@@ -219,6 +226,9 @@ void GVLayersListModel::layerWasRemoved(GVLayer *layer) {
 
 void GVLayersListModel::reload() {
     beginResetModel();
+    hidden_ = controller_->shouldHideLayers();
+    auto document = controller_->currentDocument();
+    root_ = document ? document->baseGroup() : nullptr;
     parents_.clear();
     pendingRemoval_ = nullptr;
     changingRows_ = false;
