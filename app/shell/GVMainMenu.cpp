@@ -112,8 +112,8 @@ void fillFilterCategories(ns::Menu *filter) {
         std::sort(entries.begin(), entries.end(),
                   [](const auto &a, const auto &b) { return a.first.localeAwareCompare(b.first) < 0; });
         for (const auto &[display, name] : entries) {
-            ns::MenuItem *item = sub->addItemWithTitle(display + QStringLiteral("…"),
-                                                       QStringLiteral("zaredaFilterSelected:"));
+            ns::MenuItem *item =
+                sub->addItemWithTitle(display + QStringLiteral("…"), QStringLiteral("zaredaFilterSelected:"));
             item->setRepresentedObject(name);
         }
         ns::MenuItem *holder = filter->addItemWithTitle(QString::fromUtf8(category.title));

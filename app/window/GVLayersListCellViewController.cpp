@@ -4,6 +4,8 @@
 
 #include "window/GVLayersListCellViewController.h"
 
+#include "ci/CIFilter.h"
+#include "ci/CIImage.h"
 #include "document/GVDocument.h"
 #include "foundation/GVTheme.h"
 #include "foundation/KLEventAdditions.h"
@@ -57,6 +59,30 @@ int processCount(const GVLayer &layer) {
 
 GVLayerCanvasServices *servicesOf(const GVLayer &layer) {
     return dynamic_cast<GVLayerCanvasServices *>(layer.canvas().get());
+}
+
+// The selection from the layer's pixels as they show (its filters applied), or from its mask's grey
+// levels: white wherever the layer covers the canvas, with the layer's alpha. Shift adds to the
+// present selection. The canvas makes it through its services; without a canvas nothing happens.
+void makeSelectionMaskFromLayer(const std::shared_ptr<GVLayer> &layer, bool fromMask) {
+    auto *services = layer ? servicesOf(*layer) : nullptr;
+    if (!services) return;
+    layer->endEditing();
+    ci::CIImagePtr coverage;
+    if (fromMask && layer->mask()) {
+        if (auto image = layer->mask()->CIImage())
+            coverage = image->imageByApplyingFilter(QStringLiteral("CIMaskToAlpha"));
+    } else if (auto image = layer->CIImage()) {
+        coverage = layer->CIImageWithLayerStylesAppliedFromCIImage(image, nullptr, 1);
+    }
+    if (!coverage) return;
+    const ci::CIImagePtr white =
+        ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1))->imageByCroppingToRect(coverage->extent());
+    const ci::CIImagePtr shape =
+        white->imageByApplyingFilter(QStringLiteral("CISourceInCompositing"),
+                                     {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(coverage)}});
+    services->setSelectionMaskWithImage(shape,
+                                        KLEventAdditions::shiftKeyDown() && services->hasSelection() ? 1 : 0);
 }
 
 QImage templated(const QString &name, QSize size, const QColor &color) {
@@ -433,7 +459,10 @@ bool GVLayersListCellViewController::thumbnailMouseDown(bool isMask, int clickCo
     const bool hasPixels = layer->isBitmap() || layer->isShape() || layer->isGroup() || layer->isLinked();
     if (((command && !option) || (clickCount == 2 && !option)) && hasPixels) {
         if (!layer->document()) return true;
-        if (selectionHandler()) selectionHandler()(layer, isMask && layer->mask());
+        if (selectionHandler())
+            selectionHandler()(layer, isMask && layer->mask());
+        else
+            makeSelectionMaskFromLayer(layer, isMask && layer->mask());
         return true;
     }
     if (layer->mask()) {

@@ -114,7 +114,8 @@ bool GVWindowMenuCommands::validateMenuItem(ns::MenuItem *item) {
     const QString action = item->actionName();
     const bool needsDocument = action != QLatin1String("gvtoggleFullScreen:");
     if (needsDocument && !commandDocument()) return false;
-    if ((action == QLatin1String("zaredaFilterSelected:") || action == QLatin1String("callFilterWithName:")) &&
+    if ((action == QLatin1String("zaredaFilterSelected:") ||
+         action == QLatin1String("callFilterWithName:")) &&
         item->representedObject().toString().isEmpty())
         return false;
     return layerCommands_->validateMenuItem(item);
