@@ -297,6 +297,31 @@ void GVLayersListCellViewController::drawThumbnail(QPainter &painter, const QRec
     }
 }
 
+void GVLayersListCellViewController::drawGroupIcon(QPainter &painter, const QRect &viewRect,
+                                                   const QColor &color) {
+    const QRectF box = QRectF(viewRect).adjusted(viewRect.width() * 0.14, viewRect.height() * 0.24,
+                                                 -viewRect.width() * 0.14, -viewRect.height() * 0.2);
+    const double tab = box.height() * 0.2;
+    QPainterPath folder;
+    folder.moveTo(box.left(), box.top() + tab);
+    folder.lineTo(box.left(), box.top() + 1.5);
+    folder.quadTo(box.left(), box.top(), box.left() + 1.5, box.top());
+    folder.lineTo(box.left() + box.width() * 0.36, box.top());
+    folder.lineTo(box.left() + box.width() * 0.46, box.top() + tab);
+    folder.closeSubpath();
+    folder.addRoundedRect(QRectF(box.left(), box.top() + tab, box.width(), box.height() - tab), 2, 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QColor fill = color;
+    fill.setAlphaF(0.18f);
+    painter.setBrush(fill);
+    QColor line = color;
+    line.setAlphaF(0.7f);
+    painter.setPen(QPen(line, 1.2));
+    painter.drawPath(folder.simplified());
+    painter.restore();
+}
+
 void GVLayersListCellViewController::paint(QPainter &painter, const QRect &rowRect, bool selectedInTable,
                                            bool dark) const {
     auto layer = layer_.lock();
@@ -307,9 +332,14 @@ void GVLayersListCellViewController::paint(QPainter &painter, const QRect &rowRe
     const QColor tint = dark ? Qt::white : Qt::black;
     painter.drawImage(l.eye, templated(visibleImage_, l.eye.size(), tint));
     QImage thumbnail;
-    if (const cg::ImageRef &image = layer->thumbnail(); image) thumbnail = image->toQImage();
     const int marked = markedThumbnail();
-    drawThumbnail(painter, l.thumbnail, thumbnail, layer->isGroup(), marked == 1);
+    if (layer->isGroup()) {
+        // A group's thumbnail is its icon: a folder in the row's text colour.
+        drawGroupIcon(painter, l.thumbnail, tint);
+    } else {
+        if (const cg::ImageRef &image = layer->thumbnail(); image) thumbnail = image->toQImage();
+        drawThumbnail(painter, l.thumbnail, thumbnail, false, marked == 1);
+    }
     if (l.showsMask) {
         if (!linkImage_.isEmpty()) painter.drawImage(l.link, templated(linkImage_, l.link.size(), tint));
         QImage maskImage;
@@ -321,7 +351,9 @@ void GVLayersListCellViewController::paint(QPainter &painter, const QRect &rowRe
     if (l.showsShapeProcessor)
         painter.drawImage(l.shapeProcessor, templated(processorImage_, l.shapeProcessor.size(), tint));
     if (l.showsStyleChain) painter.drawImage(l.styleChain, templated(styleImage_, l.styleChain.size(), tint));
-    painter.setPen(dark || selectedInTable ? Qt::white : Qt::black);
+    // The selection behind a row is a pale tint of the accent colour (dark in the dark appearance): the
+    // name keeps the appearance's text colour on it.
+    painter.setPen(dark ? Qt::white : Qt::black);
     painter.setFont(nameFont(painter.font()));
     painter.drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(name(), Qt::ElideRight, l.name.width()));

@@ -325,6 +325,9 @@ void GVLayersListOutlineView::viewDidChangeEffectiveAppearance() {
     QPalette p = palette();
     p.setColor(QPalette::Base, GVUI::currentTheme() ? GVUI::currentTheme()->toolPaletteWidgetBackgroundColor()
                                                     : GVToolPaletteWidgetBackgroundColor());
+    // The rows draw their own selection (drawRow): the style's highlight, which the tree view paints
+    // over the indentation of a selected row, stays invisible.
+    p.setColor(QPalette::Highlight, Qt::transparent);
     setPalette(p);
     viewport()->setAutoFillBackground(true);
     if (controller_) controller_->viewDidChangeEffectiveAppearance();
@@ -745,7 +748,12 @@ void GVLayersListController::frontWindowChanged() {
         // The document's stored selection shows again.
         settingSelection_ = true;
         std::vector<int> rows;
-        for (const QString &id : document->lastSelectedLayerIds()) {
+        QStringList ids = document->lastSelectedLayerIds();
+        // A document that never stored a selection (just opened) has its top layer current: its row
+        // shows selected, as the document reads it.
+        if (ids.isEmpty() && document->baseGroup() && !document->baseGroup()->layers().empty())
+            ids.append(document->baseGroup()->layers().back()->layerId());
+        for (const QString &id : std::as_const(ids)) {
             auto layer = document->layerForLayerId(id);
             const int row = layer ? outline_->rowForIndex(model_->indexForLayer(layer.get())) : -1;
             if (row >= 0) rows.push_back(row);
