@@ -30,7 +30,7 @@ struct MenuWindow {
         GVLayersListCellViewController::registerWithLayers();
         GVRegisterWindowClasses();
         GVWindowController::setCanvasFactory([this](GVWindowController *, QWidget *parent) {
-            return GVWindowCanvas{new QWidget(parent), canvas};
+            return GVWindowCanvas{new QWidget(parent), canvas, {}, {}};
         });
         GVMainMenu::build();
         document = GVDocument::create();
