@@ -518,6 +518,8 @@ public:
     void clearCanvasSelection() override;
     void checkAndClearSelectionIfEmpty();
     void placeBezierPathOnMask(const cg::Path &path, int mode, bool shouldStroke) override;
+    // The selection from an image's alpha (GVCanvas+SelectionFromImage.cpp).
+    void setSelectionMaskWithImage(const ci::CIImagePtr &image, int selectionMode) override;
     void placeBezierRectOnMask(const QRectF &rect);
     void toggleQuickMask();
     void setHideSelection(bool flag);

@@ -65,6 +65,9 @@ public:
     // Merges a path (canvas coordinates) into the selection by mode (0 new, 1 add, 2 subtract,
     // 3 intersect), one undo step; with stroke the path's outline is selected instead.
     virtual void placeBezierPathOnMask(const cg::Path &, int, bool) {}
+    // Makes the selection from an image (canvas coordinates) whose alpha is the coverage, combined
+    // with the present selection by mode (0 new, 1 add, 2 subtract, 3 intersect).
+    virtual void setSelectionMaskWithImage(const ci::CIImagePtr &, int) {}
 
     // ---- Cursor regions, handles and the active accessory ----
     // A mouse event as the click blocks receive it (canvas location, modifiers, click count).
