@@ -140,4 +140,23 @@ public:
     // The active accessory is the crop tool; the crop tool commits itself (it crops the document).
     virtual bool accessoryIsCrop() const { return false; }
     virtual void commitCropAccessory() {}
+
+    // ---- The bitmap tools' loops: flood fill, instant alpha and the tool entry ----
+    // An event's location in the canvas view (points, y up); the canvas point where there is no view.
+    virtual QPointF canvasViewPointForEvent(const ns::Event &event) const {
+        return canvasPointForEvent(event);
+    }
+    virtual QPointF canvasViewPointForCanvasPoint(QPointF point) const { return point; }
+    // The press being handled is a synthetic one (a script's or a test's): the loops make one pass.
+    virtual bool handlingSyntheticMouseDown() const { return false; }
+    // The bubble over the pointer that shows a value while a drag changes it, and its removal.
+    virtual void showCursorBubbleWithText(const QString &) {}
+    virtual void hideCursorBubble() {}
+    // A drawing on the canvas overlay until removed: the drawer paints in canvas-view coordinates.
+    // Answers the token that removes it (none without an overlay).
+    using OrnamentDrawer = std::function<void(cg::Context &context)>;
+    virtual std::shared_ptr<void> addSurfaceOrnamentWithDrawer(OrnamentDrawer) { return nullptr; }
+    virtual void removeSurfaceOrnamentWithToken(const std::shared_ptr<void> &) {}
+    // Starts transforming the selection (a double click with the move tool sends the number 2).
+    virtual void transformSelection(int /*sender*/) {}
 };

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <array>
 #include <functional>
 #include <memory>
 #include <queue>
@@ -150,6 +151,152 @@ struct FillDocument {
         return renderPixels(layer->translatedCIImageFromUndoContext(), layer->frame());
     }
 
+    std::shared_ptr<GVDocument> document;
+    std::shared_ptr<GVBitmapLayer> layer;
+};
+
+#include "cg/Path.h"
+#include "layers/GVCanvasInterface.h"
+#include "layers/GVLayerCanvasServices.h"
+#include "layers/GVSelectionMask.h"
+#include "tools/GVSeedFillCPU.h"
+
+#include <QThread>
+
+#include <QStringList>
+#include <deque>
+#include <map>
+
+// A canvas double for the bitmap tools: it hands out a scripted sequence of events (their window
+// location is their canvas point, and the canvas view's coordinates are the canvas's), records the
+// bubble texts, ornaments and selection transforms, and owns a real selection mask.
+class ToolCanvas : public GVCanvasInterface, public GVLayerCanvasServices {
+public:
+    // ---- GVCanvasInterface ----
+    void setCanvasNeedsDisplayInRect(const QRectF &rect) override {
+        canvasRedraws.push_back(rect);
+        redrawnOnMainThread = redrawnOnMainThread && QThread::currentThread() == qApp->thread();
+    }
+    void setNeedsDisplay() override {}
+    void rebuildRF() override {}
+    void setSurfaceNeedsDisplay() override {}
+    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &) override {}
+    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &) override {}
+    void setSurfaceNeedsDisplayInViewRect(const QRectF &rect) override { surfaceRedraws.push_back(rect); }
+    double scale() const override { return 1; }
+
+    // ---- GVLayerCanvasServices ----
+    void showNotificationWithString(const QString &text, int) override { notices << text; }
+    int selectedToolTag() const override { return toolTag; }
+    QColor paletteFillColor() const override { return fillColor; }
+    QColor paletteStrokeColor() const override { return strokeColor; }
+    std::optional<ns::Event> nextTrackingEventMatchingMask(quint64 mask, QPointF *canvasPoint, int) override {
+        while (!events.empty()) {
+            const ns::Event event = events.front();
+            events.pop_front();
+            if (!(event.mask() & mask)) continue;
+            if (canvasPoint) *canvasPoint = event.locationInWindow();
+            return event;
+        }
+        return std::nullopt;
+    }
+    QPointF canvasPointForEvent(const ns::Event &event) const override { return event.locationInWindow(); }
+    bool handlingSyntheticMouseDown() const override { return synthetic; }
+    void showCursorBubbleWithText(const QString &text) override { bubbles << text; }
+    void hideCursorBubble() override { ++bubbleHides; }
+    std::shared_ptr<void> addSurfaceOrnamentWithDrawer(OrnamentDrawer drawer) override {
+        auto token = std::make_shared<int>(++ornamentCount);
+        ornaments[token.get()] = std::move(drawer);
+        return token;
+    }
+    void removeSurfaceOrnamentWithToken(const std::shared_ptr<void> &token) override {
+        ornaments.erase(token.get());
+    }
+    void transformSelection(int sender) override { transforms.push_back(sender); }
+    std::shared_ptr<GVSelectionMask> selectionMaskLayer() override {
+        if (!mask)
+            if (auto doc = document.lock())
+                mask = GVSelectionMask::selectionMaskWithSize(doc->canvasBounds().size(), doc);
+        return mask;
+    }
+    std::shared_ptr<GVSelectionMask> selectionMaskLayerIfExists() const override { return mask; }
+    bool hasSelection() const override { return mask && mask->selectionBounds().width() >= 1; }
+    bool shouldRestrictToSelection() const override { return hasSelection(); }
+    QRectF selectionBounds() const override { return mask ? mask->selectionBounds() : QRectF(); }
+
+    // ---- Scripting the gesture ----
+    static ns::Event press(QPointF point, quint64 flags = 0, int clicks = 1) {
+        return ns::Event::mouseEvent(ns::Event::LeftMouseDown, point, flags, 0, nullptr, clicks);
+    }
+    // The drag events to `to` and the release there.
+    void dragTo(QPointF to, quint64 flags = 0) {
+        events.push_back(ns::Event::mouseEvent(ns::Event::LeftMouseDragged, to, flags, 0, nullptr));
+        events.push_back(ns::Event::mouseEvent(ns::Event::LeftMouseUp, to, flags, 0, nullptr));
+    }
+    void release(QPointF at) {
+        events.push_back(ns::Event::mouseEvent(ns::Event::LeftMouseUp, at, 0, 0, nullptr));
+    }
+    void selectRect(const QRectF &rect) {
+        selectionMaskLayer()->placeBezierPath(cg::Path::bezierPathWithRect(rect), 0);
+    }
+
+    std::weak_ptr<GVDocumentInterface> document;
+    std::shared_ptr<GVSelectionMask> mask;
+    int toolTag = -1;
+    QColor fillColor = QColor(0, 0, 255);
+    QColor strokeColor = QColor(255, 0, 0);
+    bool synthetic = false;
+    std::deque<ns::Event> events;
+    QStringList notices;
+    QStringList bubbles;
+    int bubbleHides = 0;
+    int ornamentCount = 0;
+    std::map<void *, OrnamentDrawer> ornaments;
+    std::vector<int> transforms;
+    std::vector<QRectF> surfaceRedraws;
+    std::vector<QRectF> canvasRedraws;
+    bool redrawnOnMainThread = true;
+};
+
+// A document with a tool canvas and one bitmap layer, its undo history empty.
+struct ToolDocument {
+    explicit ToolDocument(const Pixels &pixels, QSizeF canvasSize = QSizeF(),
+                          QPointF layerOrigin = QPointF()) {
+        GVSeedFillCPU::install();
+        canvas = std::make_shared<ToolCanvas>();
+        document = GVDocument::create();
+        canvas->document = document;
+        document->setCanvas(canvas);
+        // Opens the document as the program does (no window factory is installed in tests).
+        document->makeWindowControllers();
+        document->setCanvasSize(canvasSize.isEmpty() ? QSizeF(pixels.width, pixels.height) : canvasSize);
+        layer = GVBitmapLayer::layerWithImage(pixels.image(), layerOrigin, document);
+        document->baseGroup()->addLayer(layer);
+        document->selectLayer(layer);
+        endEvent();
+        document->undoManager()->removeAllActions();
+    }
+    ~ToolDocument() {
+        canvas->mask.reset();
+        document->close();
+    }
+    ToolDocument(const ToolDocument &) = delete;
+    ToolDocument &operator=(const ToolDocument &) = delete;
+
+    // Ends the current event: the undo group of the changes made so far closes.
+    void endEvent() { QCoreApplication::processEvents(); }
+    ns::UndoManager &undo() { return *document->undoManager(); }
+    // The layer's committed pixels over its frame, 8-bit.
+    Pixels layerPixels() const {
+        return renderPixels(layer->translatedCIImageFromUndoContext(), layer->frame());
+    }
+    // One committed pixel at a canvas point, premultiplied 8-bit.
+    std::array<int, 4> pixelAt(int x, int y) const {
+        const Pixels one = renderPixels(layer->translatedCIImageFromUndoContext(), QRectF(x, y, 1, 1));
+        return {one.bytes[0], one.bytes[1], one.bytes[2], one.bytes[3]};
+    }
+
+    std::shared_ptr<ToolCanvas> canvas;
     std::shared_ptr<GVDocument> document;
     std::shared_ptr<GVBitmapLayer> layer;
 };
