@@ -1,0 +1,59 @@
+// What the bitmap layer's tools ask of the canvas during their loops: view locations of events,
+// whether the press is synthetic, the value bubble over the pointer, drawings on the overlay in view
+// coordinates, and the selection transform of a double click.
+
+#include "canvas/GVCanvas.h"
+
+#include "canvas/GVCanvasSurface.h"
+#include "canvas/GVCanvasToolOperations.h"
+#include "canvas/GVCursorBubble.h"
+#include "canvas/GVEvent.h"
+
+QPointF GVCanvas::canvasViewPointForEvent(const ns::Event &event) const {
+    return translateCanvasPointToView(canvasPointForEvent(event));
+}
+
+QPointF GVCanvas::canvasViewPointForCanvasPoint(QPointF point) const {
+    return translateCanvasPointToView(point);
+}
+
+bool GVCanvas::handlingSyntheticMouseDown() const {
+    return pressBeingHandled_ && !pressBeingHandled_->systemEvent();
+}
+
+void GVCanvas::showCursorBubbleWithText(const QString &text) {
+    GVBubleWindowWithTextOverCursor(text, {}, retinaScale());
+}
+
+void GVCanvas::hideCursorBubble() {
+    GVHideBubbleWindow();
+}
+
+std::shared_ptr<void> GVCanvas::addSurfaceOrnamentWithDrawer(OrnamentDrawer drawer) {
+    if (!drawer) return nullptr;
+    auto ornament = GVCanvasSurfaceOrnament::ornamentWithDrawingHandler(
+        [drawer = std::move(drawer)](const QRectF &, GVCanvas *canvas, GVCanvasSurface &surface,
+                                     GVCanvasSurfaceOrnament &) {
+            if (!canvas) return false;
+            // View points map onto the overlay's pixels by a scale and an offset.
+            const QRectF unit = canvas->translateViewRectToSurface(QRectF(0, 0, 1, 1));
+            cg::Context &context = surface.CGContext();
+            context.saveGState();
+            context.translateCTM(unit.x(), unit.y());
+            context.scaleCTM(unit.width(), unit.height());
+            drawer(context);
+            context.restoreGState();
+            return true;
+        });
+    ornament->setCanvas(this);
+    addSurfaceOrnament(ornament);
+    return ornament;
+}
+
+void GVCanvas::removeSurfaceOrnamentWithToken(const std::shared_ptr<void> &token) {
+    if (token) removeSurfaceOrnament(std::static_pointer_cast<GVCanvasSurfaceOrnament>(token));
+}
+
+void GVCanvas::transformSelection(int) {
+    toolOperations().transformSelection(this);
+}
