@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,10 +38,24 @@ struct Seed {
     int64_t y;
 };
 
+// A small unfair lock: held only for an append, an emptying or a copy of one seed, so waiting spins.
+class SpinLock {
+public:
+    void lock() {
+        while (locked_.exchange(true, std::memory_order_acquire))
+            while (locked_.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() { locked_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> locked_{false};
+};
+
 // Seeds up to a first capacity, growing past it when needed; the lock guards appends, emptying and
 // reads from other workers.
 struct SeedList {
-    std::mutex lock;
+    SpinLock lock;
     std::vector<Seed> seeds;
     size_t capacity = 0;
 };
