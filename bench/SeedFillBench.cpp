@@ -33,7 +33,8 @@ cg::ImageRef fieldImage(size_t width, size_t height, int levels) {
     std::mt19937 random(11);
     for (size_t i = 0; i < pixels.size(); i += 4) {
         for (int c = 0; c < 3; ++c)
-            pixels[i + size_t(c)] = levels ? uint8_t(20 * (random() % unsigned(levels))) : uint8_t(100 + random() % 21);
+            pixels[i + size_t(c)] =
+                levels ? uint8_t(20 * (random() % unsigned(levels))) : uint8_t(100 + random() % 21);
         pixels[i + 3] = 255;
     }
     return cg::Image::create(format, pixels.data());

@@ -100,7 +100,7 @@ struct Run {
 struct Match8 {
     uint32_t start = 0;
     bool exact = false;
-    uint8_t low[4] = {}, high[4] = {};
+    uint8_t low[4] = {}, high[4] = {}, span[4] = {};
     Match8(const uint8_t *s, int tolerance) {
         const int t = tolerance & 0xFF;
         std::memcpy(&start, s, 4);
@@ -108,6 +108,7 @@ struct Match8 {
         for (int c = 0; c < 4; ++c) {
             low[c] = uint8_t(std::max(int(s[c]) - t, 0));
             high[c] = uint8_t(std::min(int(s[c]) + t, 255));
+            span[c] = uint8_t(high[c] - low[c]);
         }
     }
     bool operator()(const uint8_t *row, int64_t x) const {
@@ -117,8 +118,9 @@ struct Match8 {
             std::memcpy(&v, p, 4);
             return v == start;
         }
-        return p[0] >= low[0] && p[0] <= high[0] && p[1] >= low[1] && p[1] <= high[1] && p[2] >= low[2] &&
-               p[2] <= high[2] && p[3] >= low[3] && p[3] <= high[3];
+        // Each channel within [low, high]: one unsigned compare per channel, without branches.
+        return (uint8_t(p[0] - low[0]) <= span[0]) & (uint8_t(p[1] - low[1]) <= span[1]) &
+               (uint8_t(p[2] - low[2]) <= span[2]) & (uint8_t(p[3] - low[3]) <= span[3]);
     }
 };
 
@@ -189,7 +191,8 @@ template <class Match> void scanSeed(Run &run, const Match &match, Seed seed, Se
     const uint8_t *below = hasBelow ? row - run.sourceRowBytes : nullptr;
     const uint8_t *above = hasAbove ? row + run.sourceRowBytes : nullptr;
 
-    auto visit = [&](int64_t x, bool &belowMarker, bool &aboveMarker) {
+    // Inlined: it runs once per chosen pixel.
+    auto visit = [&](int64_t x, bool &belowMarker, bool &aboveMarker) __attribute__((always_inline)) {
         run.mark(x, y);
         if (hasBelow) {
             if (run.marked(x, y - 1) || !match(below, x))
@@ -271,7 +274,8 @@ template <class Match> void fill(Run &run, const Match &match, int64_t startX, i
             }
             if (empty && workers >= 2) {
                 // Borrow the last seed of another worker's first list; it stays there too, and the
-                // second scan of it ends at once on the marked pixel.
+                // second scan of it ends at once on the marked pixel. A seed marked already is left:
+                // taking it would only spin on work that is done.
                 for (int k = 1; k < workers && empty; ++k) {
                     SeedList &other = pool[(index + size_t(k)) % size_t(workers)].lists[0];
                     Seed stolen;
@@ -280,6 +284,7 @@ template <class Match> void fill(Run &run, const Match &match, int64_t startX, i
                         if (other.seeds.empty()) continue;
                         stolen = other.seeds.back();
                     }
+                    if (run.marked(stolen.x, stolen.y)) continue;
                     std::lock_guard guard(filling.lock);
                     filling.seeds.push_back(stolen);
                     empty = false;
