@@ -35,12 +35,14 @@ std::shared_ptr<void> GVCanvas::addSurfaceOrnamentWithDrawer(OrnamentDrawer draw
         [drawer = std::move(drawer)](const QRectF &, GVCanvas *canvas, GVCanvasSurface &surface,
                                      GVCanvasSurfaceOrnament &) {
             if (!canvas) return false;
-            // View points map onto the overlay's pixels by a scale and an offset.
-            const QRectF unit = canvas->translateViewRectToSurface(QRectF(0, 0, 1, 1));
+            // The overlay pass draws in canvas pixels at the canvas's zoom; view points map onto them
+            // by an offset and a scale.
+            const QPointF origin = canvas->translateViewPointToCanvas(QPointF(0, 0)) * canvas->scale();
+            const QPointF unit = canvas->translateViewPointToCanvas(QPointF(1, 1)) * canvas->scale() - origin;
             cg::Context &context = surface.CGContext();
             context.saveGState();
-            context.translateCTM(unit.x(), unit.y());
-            context.scaleCTM(unit.width(), unit.height());
+            context.translateCTM(origin.x(), origin.y());
+            context.scaleCTM(unit.x(), unit.y());
             drawer(context);
             context.restoreGState();
             return true;
