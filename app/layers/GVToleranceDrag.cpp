@@ -59,14 +59,14 @@ GVToleranceDrag::GVToleranceDrag(GVLayerCanvasServices &services, std::shared_pt
 GVToleranceDrag::~GVToleranceDrag() {
     services_.hideCursorBubble();
     services_.removeSurfaceOrnamentWithToken(ornament_);
-    if (canvas_)
-        canvas_->setSurfaceNeedsDisplayInViewRect(
-            GVExpandRect(GVBoundsForCircleAtPointWithRadius(press_, double(*radius_)), 4));
+    if (canvas_) canvas_->setSurfaceNeedsDisplayInViewRect(GVExpandRect(previousCircle_, 4));
 }
 
-void GVToleranceDrag::redrawCircle(int tolerance) {
-    *radius_ = std::min(tolerance, maximumTolerance);
-    const QRectF circle = GVBoundsForCircleAtPointWithRadius(press_, double(*radius_));
+void GVToleranceDrag::redrawCircle(int tolerance, double distance) {
+    // The circle shows the distance dragged; the area redrawn covers the tolerance too (the paint
+    // bucket's starts above 0).
+    *radius_ = std::min(int(std::trunc(distance)), maximumTolerance);
+    const QRectF circle = GVBoundsForCircleAtPointWithRadius(press_, double(std::max(*radius_, tolerance)));
     if (canvas_)
         canvas_->setSurfaceNeedsDisplayInViewRect(GVExpandRect(GVUnionRect(circle, previousCircle_), 4));
     previousCircle_ = circle;
@@ -82,11 +82,11 @@ int GVToleranceDrag::run(const ns::Event *event, bool onePass,
     int tolerance = 0;
     for (;;) {
         const QPointF location = current ? services_.canvasViewPointForEvent(*current) : press_;
-        tolerance =
-            std::clamp(toleranceForDistance(GVToleranceDragDistance(press_, location)), 0, maximumTolerance);
+        const double distance = GVToleranceDragDistance(press_, location);
+        tolerance = std::clamp(toleranceForDistance(distance), 0, maximumTolerance);
         if (tolerance != previous) {
             changed(tolerance);
-            redrawCircle(tolerance);
+            redrawCircle(tolerance, distance);
         }
         services_.showCursorBubbleWithText(KLLocalizedString("Tolerance: %1").arg(tolerance));
         if (afterPass) afterPass(tolerance);

@@ -36,7 +36,7 @@ public:
             const std::function<void(int tolerance)> &afterPass);
 
 private:
-    void redrawCircle(int tolerance);
+    void redrawCircle(int tolerance, double distance);
 
     GVLayerCanvasServices &services_;
     std::shared_ptr<GVCanvasInterface> canvas_;
