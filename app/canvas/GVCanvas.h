@@ -472,6 +472,13 @@ public:
     std::optional<ns::Event> nextTrackingEventMatchingMask(quint64 mask, QPointF *canvasPoint,
                                                            int options) override;
     QPointF canvasPointForEvent(const ns::Event &event) const override;
+    // ---- The bitmap tools' services (GVCanvas+LayerToolServices.cpp) ----
+    QPointF canvasViewPointForEvent(const ns::Event &event) const override;
+    QPointF canvasViewPointForCanvasPoint(QPointF point) const override;
+    bool handlingSyntheticMouseDown() const override;
+    std::shared_ptr<void> addSurfaceOrnamentWithDrawer(OrnamentDrawer drawer) override;
+    void removeSurfaceOrnamentWithToken(const std::shared_ptr<void> &token) override;
+    void transformSelection(int sender) override;
     LocatedEvent locatedEvent(const GVEvent &event) const;
     // A point of the window's content (y up from its bottom edge) in this widget's points.
     QPointF widgetPointFromWindowPoint(QPointF windowPoint) const;
@@ -686,6 +693,8 @@ private:
     // Overlay.
     std::unique_ptr<GVCanvasSurface> hudSurface_, activeLayerSubSurface_;
     std::vector<std::shared_ptr<GVCanvasSurfaceOrnament>> ornaments_;
+    // The press the mouse-down road is handling (the bitmap tools ask whether it is synthetic).
+    GVEventPtr pressBeingHandled_;
     QRectF ornamentCleanupRect_;
     QRectF surfaceUpdateRectInCanvasCoord_ = QRectF(0, 0, -1, 0);
     QRectF surfaceNextClearRectInCanvasCoord_ = QRectF(0, 0, -1, 0);

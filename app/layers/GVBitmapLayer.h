@@ -582,6 +582,35 @@ public:
     // The layer's screen image with the dragged gradient drawn live (the image itself outside a drag).
     ci::CIImagePtr imageWithLiveGradient(const ci::CIImagePtr &image);
 
+    // ==== A press on the layer: the tool of the palette's tag (GVBitmapLayer+MouseEntry.cpp) ====
+    // Runs the selected tool's operation until its release; a locked layer the user keeps locked and
+    // tags without an operation do nothing.
+    void mouseDown(const ns::Event &event, GVLayerCanvasServices &services) override;
+    // False, after the alert "Multiple layers selected" with the message, when the document has two
+    // or more selected layers; true without an alert otherwise.
+    bool warnAboutMultipleLayersSelected(const QString &message);
+    // The brush engine's report of the canvas rectangle its stamps changed. Any thread: the redraw
+    // is asked for on the main thread.
+    void brushingMachineDidFinishBrushingWithUpdateRect(const QRectF &canvasRect);
+    // The operations other subsystems supply for tool tags (the painting brushes, repair, generative
+    // fill), registered at start-up; a tag without one does nothing.
+    using ToolEntry =
+        std::function<void(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services)>;
+    static void registerToolEntry(int tag, ToolEntry entry);
+    static ToolEntry toolEntryForTag(int tag);
+    // The event's canvas point in layer pixels, floored.
+    QPointF flooredLayerPointFromEvent(const ns::Event &event, const GVLayerCanvasServices &services) const;
+
+    // ==== The paint bucket (GVBitmapLayer+FloodFill.cpp) ====
+    // Fills the region of similar colour around the layer point (whole pixels) with the palette's
+    // colour; with a real press the drag away from it raises the tolerance until the release. Without
+    // an event, or with a synthetic one, one pass at the stored tolerance.
+    void floodFillAtPoint(QPointF point, const ns::Event *usingEvent = nullptr);
+
+    // ==== Instant alpha (GVBitmapLayer+InstantAlpha.cpp) ====
+    // Clears the region of similar colour around the pressed pixel; the drag sets the tolerance.
+    void beginInstantAlphaWithEvent(const ns::Event &event, GVLayerCanvasServices &services);
+
 protected:
     // The document's bitmap services with the defaults filled in.
     GVBitmapLayerDocument &services() const;

@@ -172,4 +172,19 @@ public:
     virtual void startDragWithLayer(const std::shared_ptr<GVLayer> &, const ns::Event &) {}
     // The tool palette's gradient (a copy the caller may change); none without a window.
     virtual std::shared_ptr<GVGradientConfig> gradientConfig() const { return nullptr; }
+    // ---- The bitmap tools' loops: flood fill, instant alpha and the tool entry ----
+    // An event's location in the canvas view (points, y up); the canvas point where there is no view.
+    virtual QPointF canvasViewPointForEvent(const ns::Event &event) const {
+        return canvasPointForEvent(event);
+    }
+    virtual QPointF canvasViewPointForCanvasPoint(QPointF point) const { return point; }
+    // The press being handled is a synthetic one (a script's or a test's): the loops make one pass.
+    virtual bool handlingSyntheticMouseDown() const { return false; }
+    // A drawing on the canvas overlay until removed: the drawer paints in canvas-view coordinates.
+    // Answers the token that removes it (none without an overlay).
+    using OrnamentDrawer = std::function<void(cg::Context &context)>;
+    virtual std::shared_ptr<void> addSurfaceOrnamentWithDrawer(OrnamentDrawer) { return nullptr; }
+    virtual void removeSurfaceOrnamentWithToken(const std::shared_ptr<void> &) {}
+    // Starts transforming the selection (a double click with the move tool sends the number 2).
+    virtual void transformSelection(int /*sender*/) {}
 };
