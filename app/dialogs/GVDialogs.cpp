@@ -1,6 +1,7 @@
 #include "dialogs/GVDialogs.h"
 
 #include "dialogs/GVCanvasSizeController.h"
+#include "dialogs/GVFillController.h"
 #include "dialogs/GVGridPanelController.h"
 #include "dialogs/GVImageSizeController.h"
 #include "dialogs/GVNewCanvasGuideController.h"
@@ -29,4 +30,8 @@ void GVInstallDialogs() {
     GVDocument::setNewGuideSheetHook([](GVDocument &document, QPointF start) {
         GVNewCanvasGuideController::addNewCanvasGuideToDocument(document, start);
     });
+
+    // The fill window, opened by the document's fill command once the floating image is placed.
+    GVDocument::setFillWindowHook(
+        [](GVDocument &document) { GVFillController::fillControllerForDocument(document); });
 }
