@@ -329,7 +329,7 @@ bool GVFillController::validateMenuItem(ns::MenuItem *item) {
 }
 
 QColor GVFillController::colorToUse() const {
-    const qint64 option = usePopUp_ ? usePopUp_->selectedTag() : CustomColor;
+    const qint64 option = usePopUp_ ? usePopUp_->selectedTag() : qint64(CustomColor);
     auto document = doc();
     GVToolPaletteController *palette = document ? GVPaletteControllerForDocument(*document) : nullptr;
     GVLayerCanvasServices *canvas = canvasServicesOf(document);
@@ -410,7 +410,7 @@ void GVFillController::updatePreview() {
 void GVFillController::commitFillAction(QObject *) {
     if (finished_) return;
     auto document = doc();
-    const qint64 option = usePopUp_ ? usePopUp_->selectedTag() : CustomColor;
+    const qint64 option = usePopUp_ ? usePopUp_->selectedTag() : qint64(CustomColor);
     const double opacity = opactiySlider_ ? opactiySlider_->doubleValue() : 1.0;
     const qint64 blendMode = blendPopUp_ ? blendPopUp_->selectedTag() : 0;
     if (option == CustomColor && frontColorWell_)
