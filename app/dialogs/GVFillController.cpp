@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QTransform>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 
 namespace {
@@ -310,10 +311,23 @@ void GVFillController::colorDidChange(QObject *) {
 }
 
 bool GVFillController::zaredaColorWell(GVZaredaColorWell *well, QMouseEvent *event) {
-    // Ctrl (the Command key here) leaves the press to the plain well and its shared colour panel.
-    if (!well || (event && (event->modifiers() & Qt::ControlModifier))) return false;
+    if (!well) return false;
+    // Ctrl (the Command key here) opens the shared colour panel as a plain well does; the panel is
+    // made transient for this window first, so that it takes input while the window runs modally.
+    if (event && (event->modifiers() & Qt::ControlModifier)) {
+        if (well->isActive()) return false;
+        attachColorPanel();
+        well->activate();
+        return true;
+    }
     const ColorPickerHook hook = pickerHook();
-    if (!hook) return false;
+    if (!hook) {
+        // No picker of the application's own: the shared panel, usable while the window is modal.
+        if (well->isActive()) return false;
+        attachColorPanel();
+        well->activate();
+        return true;
+    }
     QPointer<GVFillController> guarded(this);
     QPointer<GVZaredaColorWell> guardedWell(well);
     return hook(well, 2, well->color(), event, [guarded, guardedWell](const QColor &color) {
@@ -321,6 +335,20 @@ bool GVFillController::zaredaColorWell(GVZaredaColorWell *well, QMouseEvent *eve
         guardedWell->setColor(color);
         guarded->colorDidChange(guardedWell);
     });
+}
+
+void GVFillController::attachColorPanel() {
+    QWidget *panel = ns::ColorPanel::sharedColorPanel()->window();
+    if (!panel || !isWindowLoaded()) return;
+    QWidget *window = this->window();
+    window->winId();
+    panel->winId();
+    if (!panel->windowHandle() || panel->windowHandle()->transientParent() == window->windowHandle()) return;
+    // Whether a window may take input during a modal session is settled when it is shown.
+    const bool visible = panel->isVisible();
+    if (visible) panel->hide();
+    panel->windowHandle()->setTransientParent(window->windowHandle());
+    if (visible) panel->show();
 }
 
 bool GVFillController::validateMenuItem(ns::MenuItem *item) {
@@ -440,6 +468,11 @@ void GVFillController::cancelAction(QObject *) {
     if (layer_) layer_->setPreviewCIImage(nullptr);
     ns::NotificationCenter::defaultCenter().removeObserver(this);
     if (frontColorWell_ && frontColorWell_->isActive()) frontColorWell_->deactivate();
+    if (ns::ColorPanel::sharedColorPanelExists() && isWindowLoaded())
+        if (QWidget *panel = ns::ColorPanel::sharedColorPanel()->window();
+            panel && panel->windowHandle() &&
+            panel->windowHandle()->transientParent() == window()->windowHandle())
+            panel->windowHandle()->setTransientParent(nullptr);
     if (isWindowLoaded()) window()->hide();
     ns::Application::stopModalWithCode(ns::ModalResponseOK);
     if (session_) {

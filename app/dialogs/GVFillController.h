@@ -48,7 +48,7 @@ public:
 
     // Opens the application's colour picker for the well: the view, the active-well number, the
     // colour, the press and the action a picked colour runs. True when a picker opened. Installed by
-    // the document window; without one the press is left to the plain colour well.
+    // the document window; without one the shared colour panel opens, as on a Ctrl-press.
     using ColorPickerHook =
         std::function<bool(QWidget *view, int activeWell, const QColor &color, QMouseEvent *event,
                            std::function<void(const QColor &color)> colorChangeAction)>;
@@ -99,6 +99,8 @@ private:
     void centerWindow();
     // The well is usable only for the custom colour.
     void updateColorWellState();
+    // Makes the shared colour panel transient for the window, so that it works during the session.
+    void attachColorPanel();
     // The selected item of the use pop-up follows the item an action came from.
     void selectUseItemFromSender(QObject *sender);
 

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
@@ -53,8 +54,8 @@ bool isInputEvent(QEvent::Type type) {
 }
 
 // Drops input to widgets of other windows than the newest session's. Popups (menus, the pop-up
-// buttons' lists) and windows modal in their own right (an alert over the modal window) still work;
-// the windows of older sessions do not.
+// buttons' lists), windows transient for the modal window, and windows modal in their own right (an
+// alert over the modal window) still work; the windows of older sessions do not.
 class ModalInputFilter : public QObject {
 public:
     bool eventFilter(QObject *receiver, QEvent *event) override {
@@ -63,6 +64,10 @@ public:
         if (!modal) return false;
         QWidget *window = static_cast<QWidget *>(receiver)->window();
         if (window == modal || window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+            return false;
+        // A window made transient for the modal one (a panel it opened) works with it.
+        if (window->windowHandle() && modal->windowHandle() &&
+            modal->windowHandle()->isAncestorOf(window->windowHandle(), QWindow::IncludeTransients))
             return false;
         const bool olderSession = std::any_of(sessions().begin(), sessions().end(),
                                               [window](auto *session) { return session->window == window; });

@@ -13,6 +13,7 @@
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVSelectionMask.h"
+#include "ns/ColorPanel.h"
 #include "ns/Pasteboard.h"
 #include "ns/Sheet.h"
 #include "ns/UndoManager.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -347,10 +349,32 @@ TEST(GVFillController, OtherWindowsTakeNoInputWhileOpen) {
     auto *c = f.open();
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 0);
+
+    // The well's colour panel (a Ctrl-press) is made to work with the modal window.
+    QTest::mousePress(c->frontColorWell(), Qt::LeftButton, Qt::ControlModifier);
+    QTest::mouseRelease(c->frontColorWell(), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(c->frontColorWell()->isActive());
+    QWidget *panel = ns::ColorPanel::sharedColorPanel()->window();
+    ASSERT_NE(panel->windowHandle(), nullptr);
+    EXPECT_EQ(panel->windowHandle()->transientParent(), c->window()->windowHandle());
+    struct PressSpy : QObject {
+        int presses = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::MouseButtonPress) ++presses;
+            return false;
+        }
+    } spy;
+    panel->installEventFilter(&spy);
+    QTest::mousePress(panel, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_EQ(spy.presses, 1);
+    panel->removeEventFilter(&spy);
+
     QTest::mouseClick(c->cancelButton(), Qt::LeftButton);
     EXPECT_EQ(ns::Application::modalWindow(), nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(panel->windowHandle()->transientParent(), nullptr);
+    ns::ColorPanel::sharedColorPanel()->close();
 }
 
 TEST(GVFillController, ALockedLayerWarnsAndOpensNothing) {
