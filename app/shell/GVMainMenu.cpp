@@ -105,6 +105,7 @@ ns::Menu *build() {
                        {"Save", "saveDocument:", "s"},
                        {"Save As…", "saveDocumentAs:", "S"},
                        {"Revert to Saved", "revertDocumentToSaved:"},
+                       {"Print…", "printDocument:", "p"},
                        {"", ""},
                    });
     addSubmenu(file, QStringLiteral("Export Presets"))->setObjectName(QStringLiteral("exportPresetsMenu"));
@@ -144,6 +145,10 @@ ns::Menu *build() {
                         {"Rotate Right", "rotateImageRight:"},
                         {"Flip Horizontal", "flipCanvasHorizontalAction:"},
                         {"Flip Vertical", "flipCanvasVerticalAction:"},
+                        {"", ""},
+                        {"Auto Enhance", "autoEnhanceLayerAction:"},
+                        {"Auto Level", "autoLevelLayerAction:"},
+                        {"Draw Shape Vectors", "toggleViewShapeOutlines:"},
                         {"", ""},
                         {"Merge Visible", "mergeVisibleLayers:"},
                         {"Flatten Image", "flattenImage:"},
