@@ -8,6 +8,7 @@
 #include "dialogs/GVNewDocumentController.h"
 #include "dialogs/GVProgressWindowController.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "shell/GVAppDelegate.h"
 
 void GVInstallDialogs() {
@@ -32,6 +33,7 @@ void GVInstallDialogs() {
     });
 
     // The fill window, opened by the document's fill command once the floating image is placed.
-    GVDocument::setFillWindowHook(
-        [](GVDocument &document) { GVFillController::fillControllerForDocument(document); });
+    GVDocumentActionHooks::shared().showFillSheet = [](GVDocument &document) {
+        GVFillController::fillControllerForDocument(document);
+    };
 }

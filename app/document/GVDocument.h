@@ -367,13 +367,6 @@ public:
     static void setShowGridSheetHook(SheetHook hook);
     static void setNewGuideSheetHook(SheetHook hook);
 
-    // ---- The fill window (GVDocument+FillWindow.cpp) ----
-    // With a current bitmap layer: places its floating image, then opens the fill window through the
-    // hook (installed by the dialogs; nothing until then). Without one, nothing.
-    void fillAction();
-    using FillWindowHook = std::function<void(GVDocument &document)>;
-    static void setFillWindowHook(FillWindowHook hook);
-
     // ---- Image metadata (GVDocument+Metadata.cpp) ----
     // The metadata in the image property form (top-level keys and "{Exif}", "{TIFF}", ... groups).
     // A copy: changing it leaves the document as it was.

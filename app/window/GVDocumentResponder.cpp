@@ -144,10 +144,6 @@ const std::map<QString, Command> &commands() {
         add(
             "alignLayerVerticalDistributeCenter:",
             [](GVDocument &d) { d.alignLayerVerticalDistributeCenter(); }, anySelected);
-        // ---- Fill window ----
-        add(
-            "fillAction:", [](GVDocument &d) { d.fillAction(); },
-            [](GVDocument &d) { return d.currentBitmapLayer() != nullptr; });
         return t;
     }();
     return table;
