@@ -1,12 +1,14 @@
 #include "dialogs/GVDialogs.h"
 
 #include "dialogs/GVCanvasSizeController.h"
+#include "dialogs/GVFillController.h"
 #include "dialogs/GVGridPanelController.h"
 #include "dialogs/GVImageSizeController.h"
 #include "dialogs/GVNewCanvasGuideController.h"
 #include "dialogs/GVNewDocumentController.h"
 #include "dialogs/GVProgressWindowController.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "shell/GVAppDelegate.h"
 
 void GVInstallDialogs() {
@@ -29,4 +31,9 @@ void GVInstallDialogs() {
     GVDocument::setNewGuideSheetHook([](GVDocument &document, QPointF start) {
         GVNewCanvasGuideController::addNewCanvasGuideToDocument(document, start);
     });
+
+    // The fill window, opened by the document's fill command once the floating image is placed.
+    GVDocumentActionHooks::shared().showFillSheet = [](GVDocument &document) {
+        GVFillController::fillControllerForDocument(document);
+    };
 }

@@ -181,6 +181,8 @@ ns::Menu *build() {
                        {"Select All", "selectAll:", "a"},
                    });
     addSubmenu(edit, QStringLiteral("Text Styles"))->setObjectName(QStringLiteral("textStylesMenu"));
+    // The fill window over the current bitmap layer (the document answers it).
+    addItems(edit, {{"Fill…", "fillAction:"}});
 
     // The document's commands over the whole image; the document answers them in the responder chain.
     ns::Menu *image = addSubmenu(main, QStringLiteral("Image"));
