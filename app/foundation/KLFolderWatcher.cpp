@@ -125,14 +125,15 @@ struct KLFolderWatcher::Stream {
                 const QString name = event->len ? QFile::decodeName(event->name) : QString();
                 const QString path = name.isEmpty() ? *folder : *folder + '/' + name;
                 const bool isRoot = event->wd == rootWatch && name.isEmpty();
-                if (!name.isEmpty() && (event->mask & IN_ISDIR) &&
-                    (event->mask & (IN_CREATE | IN_MOVED_TO))) {
-                    addWatch(path);
-                    addTree(path, /*report=*/true);
-                }
+                const bool newFolder =
+                    !name.isEmpty() && (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO));
+                if (newFolder) addWatch(path);
                 // A folder's own removal is reported by its parent, except for the root.
-                if (name.isEmpty() && !isRoot) continue;
-                if (const quint32 flags = flagsForMask(event->mask, isRoot)) record(path, flags);
+                if (!name.isEmpty() || isRoot)
+                    if (const quint32 flags = flagsForMask(event->mask, isRoot)) record(path, flags);
+                // What a new folder already holds is reported after the folder itself, so a handler
+                // never hears of an item before the folder that contains it.
+                if (newFolder) addTree(path, /*report=*/true);
             }
         }
     }
