@@ -15,6 +15,8 @@
 #include <vector>
 
 class GVAction;
+class GVGraphicBase;
+class GVLayer;
 class GVCanvasAccessory;
 class GVCanvasToolOperations;
 class GVSnapShape;
@@ -55,4 +57,8 @@ struct GVCanvasInteraction {
     bool treatAsKeyWindow = false;
     // The press a region's click block runs for.
     GVEventPtr regionEvent;
+    // The shape graphic under the pointer that the hover highlight shows, its layer and its area.
+    std::shared_ptr<GVGraphicBase> highlightGraphic;
+    std::weak_ptr<GVLayer> highlightLayer;
+    QRectF highlightRect;
 };

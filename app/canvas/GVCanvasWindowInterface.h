@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <memory>
@@ -107,4 +108,14 @@ public:
     // The tool palette's fill and stroke colours.
     virtual QColor fillColor() const { return QColor(0, 0, 0); }
     virtual QColor strokeColor() const { return QColor(255, 255, 255); }
+
+    // ---- Arrow-cursor areas over the canvas and the option palette's cursor regions ----
+    // The palette's tool-buttons container and its background container while shown over the canvas
+    // (global screen rectangles; empty when not shown).
+    virtual QRect toolButtonsContainerGlobalFrame() const { return {}; }
+    virtual QRect paletteBackgroundGlobalFrame() const { return {}; }
+    // The floating tool palette's window and its tools window while visible (global frames).
+    virtual std::vector<QRect> floatingPaletteWindowGlobalFrames() const { return {}; }
+    // The current option palette adds its regions to the canvas.
+    virtual void resetCursorRectsInCanvas(GVCanvas *) {}
 };
