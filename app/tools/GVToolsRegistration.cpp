@@ -2,6 +2,9 @@
 
 #include "canvas/GVCanvasFrameMove.h"
 #include "tools/GVCanvasTransformingBox.h"
+#include "tools/GVToolsCanvasOperations.h"
+
+#include "canvas/GVCanvas.h"
 
 void GVToolsRegister() {
     GVCanvasFrameMoveHook() =
@@ -13,4 +16,7 @@ void GVToolsRegister() {
             });
             return box->transformedFrame();
         };
+
+    // The canvas operations the tools have (hand scroll, zoom, layer drag-out) for every canvas.
+    GVCanvas::setSharedToolOperations(std::make_shared<GVToolsCanvasOperations>());
 }
