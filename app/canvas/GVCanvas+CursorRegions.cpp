@@ -31,6 +31,13 @@ void GVCanvas::addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &curs
     interaction().cursorRegions.push_back(CursorRegion{rect, cursor, std::move(block)});
 }
 
+void GVCanvas::addCanvasCursorRegion(const QPainterPath &path, const ns::CursorPtr &cursor,
+                                     CursorRectBlock click, CursorRectBlock enter, CursorRectBlock exit) {
+    CursorRegion &region = addCanvasCursorPath(path, cursor, std::move(click));
+    region.enterBlock = std::move(enter);
+    region.exitBlock = std::move(exit);
+}
+
 const std::vector<GVCanvas::CursorRegion> &GVCanvas::cursorRegions() const {
     GVCanvasInteraction &state = interaction();
     if (state.cursorRegionsStale && !state.suppressCursorRects && !inMouseDown_)

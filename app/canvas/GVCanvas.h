@@ -585,6 +585,8 @@ public:
 
     // ---- Interaction: cursor regions (GVCanvas+CursorRegions.cpp) ----
     void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override;
+    void addCanvasCursorRegion(const QPainterPath &path, const ns::CursorPtr &cursor, CursorRectBlock click,
+                               CursorRectBlock enter, CursorRectBlock exit) override;
     // A region with a click block under the press runs its block (only the first); true when one ran.
     bool executeCursorRectForEvent(const GVEventPtr &event);
     // Rebuilds the regions now (or, while a press runs, once it is over).

@@ -194,6 +194,11 @@ public:
     double paletteBackingScaleFactor() const override;
     QColor fillColor() const override;
     QColor strokeColor() const override;
+    // The palette areas over the canvas and the floating palette's windows
+    // (GVWindowController+CursorAreas.cpp).
+    QRect toolButtonsContainerGlobalFrame() const override;
+    QRect paletteBackgroundGlobalFrame() const override;
+    std::vector<QRect> floatingPaletteWindowGlobalFrames() const override;
 
     // ---- GVPaletteWindowHost ----
     std::shared_ptr<GVDocument> hostDocument() const override { return gvDocument(); }

@@ -64,18 +64,16 @@ TEST(GVCanvasCursorRegions, EnterAndExitBlocksPairUpAndTheFirstRegionGivesTheCur
     w.addRecordingLayer();
     w.canvas->resetCursorRects();
     QStringList log;
-    auto &outer = w.canvas->addCanvasCursorPath(
-        [] {
-            QPainterPath triangle;
-            triangle.moveTo(0, 0);
-            triangle.lineTo(20, 0);
-            triangle.lineTo(0, 20);
-            triangle.closeSubpath();
-            return triangle;
-        }(),
-        gv_moveCursor(), {});
-    outer.enterBlock = [&](GVLayerCanvasServices &, const QVariantMap &) { log << "enter"; };
-    outer.exitBlock = [&](GVLayerCanvasServices &, const QVariantMap &) { log << "exit"; };
+    QPainterPath triangle;
+    triangle.moveTo(0, 0);
+    triangle.lineTo(20, 0);
+    triangle.lineTo(0, 20);
+    triangle.closeSubpath();
+    // Added the way layers add theirs.
+    GVLayerCanvasServices &services = *w.canvas;
+    services.addCanvasCursorRegion(
+        triangle, gv_moveCursor(), {}, [&](GVLayerCanvasServices &, const QVariantMap &) { log << "enter"; },
+        [&](GVLayerCanvasServices &, const QVariantMap &) { log << "exit"; });
     w.canvas->setCurrentCursorForEvent(moved(w, {2, 2}));
     w.canvas->setCurrentCursorForEvent(moved(w, {3, 3}));
     EXPECT_EQ(w.canvas->cursor().hotSpot(), gv_moveCursor()->qcursor().hotSpot());
