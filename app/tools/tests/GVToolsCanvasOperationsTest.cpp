@@ -58,3 +58,30 @@ TEST(GVToolsCanvasOperations, ZoomClicksDoubleOrHalveAndTheSliderMapsBothWays) {
         EXPECT_NEAR(GVZoomScaleForSliderValue(GVZoomSliderValueForScale(scale)), scale, 1e-9);
     EXPECT_NEAR(GVZoomScaleForSliderValue(1), 256, 1e-9);
 }
+
+TEST(GVToolsCanvasOperations, ScrubbyDragsAndZoomBoxesSetTheScale) {
+    CanvasWindow w(QSizeF(400, 300));
+    GVToolsCanvasOperations operations;
+    auto run = [&](int name, QPointF from, QPointF to) {
+        auto action = GVAction::actionForCanvas(w.canvas, name);
+        auto start = GVEvent::eventWithLocationInCanvas(from);
+        start->setGVType(ns::Event::LeftMouseDown);
+        action->setStartingEvent(start);
+        w.canvas->queEventOfType(ns::Event::LeftMouseDragged)->setCanvasLocation(to);
+        w.canvas->queEventOfType(ns::Event::LeftMouseUp)->setCanvasLocation(to);
+        if (name == 4)
+            operations.beginScrubbyZoomWithAction(action);
+        else
+            operations.beginZoomSelectionWithAction(action);
+    };
+    // 200 points to the left: the slider moves by half, from 100 % to 50 %.
+    w.canvas->setScale(1);
+    run(4, {300, 100}, {100, 100});
+    EXPECT_DOUBLE_EQ(w.canvas->scale(), 0.5);
+    // A box 50 by 30 pixels fills the visible view.
+    w.canvas->setScale(1);
+    run(3, {10, 10}, {60, 40});
+    const QRectF visible = w.canvas->visibleRect();
+    EXPECT_NEAR(w.canvas->scale(), std::min(visible.width() / 50, visible.height() / 30), 1e-6);
+    EXPECT_TRUE(w.canvas->zoomRect().isEmpty());
+}
