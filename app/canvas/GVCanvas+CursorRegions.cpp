@@ -94,7 +94,9 @@ void GVCanvas::resetCursorRects() {
 }
 
 void GVCanvas::discardCursorRects() {
-    interaction().cursorRegions.clear();
+    GVCanvasInteraction &state = interaction();
+    state.cursorRegions.clear();
+    ++state.cursorRegionsGeneration;
 }
 
 GVCanvas::CursorRegion &GVCanvas::addViewCursorPath(const QPainterPath &path, const QRectF &rect,
@@ -261,36 +263,33 @@ void GVCanvas::setCurrentCursorForEvent(const GVEventPtr &event) {
     // Regions before the match and after it are left; the match is entered. A copy of the list is
     // walked (a block may rebuild it); the enter state is written back to the regions still there.
     auto regions = state.cursorRegions;
+    const quint64 generation = state.cursorRegionsGeneration;
+    auto markEntered = [&](size_t index, bool entered) {
+        if (state.cursorRegionsGeneration == generation && index < state.cursorRegions.size())
+            state.cursorRegions[index].inEnterBlock = entered;
+    };
     const CursorRegion *match = nullptr;
-    size_t matchIndex = 0;
     for (size_t i = 0; i < regions.size(); ++i) {
         CursorRegion &region = regions[i];
         if (!match && cursorRegionContainsPoint(region, location, event)) {
             match = &region;
-            matchIndex = i;
             if (region.enterBlock && !region.inEnterBlock) {
                 region.inEnterBlock = true;
-                markRegionEntered(i, true);
+                markEntered(i, true);
                 region.enterBlock(*this, info);
             }
             continue;
         }
         if (region.inEnterBlock) {
             region.inEnterBlock = false;
-            markRegionEntered(i, false);
+            markEntered(i, false);
             if (region.exitBlock) region.exitBlock(*this, info);
         }
     }
-    (void)matchIndex;
     if (match && match->cursor)
         setCursor(match->cursor->qcursor());
     else
         unsetCursor();
-}
-
-void GVCanvas::markRegionEntered(size_t index, bool entered) {
-    auto &regions = interaction().cursorRegions;
-    if (index < regions.size()) regions[index].inEnterBlock = entered;
 }
 
 void GVCanvas::addGuideCursorRegions() {

@@ -640,7 +640,6 @@ public:
     void addFloatingWindowCursorRegions();
     // What enter, exit and contains blocks receive: canvas location, modifiers and click count.
     QVariantMap regionEventInfo(const GVEventPtr &event, QPointF canvasPoint) const;
-    void markRegionEntered(size_t index, bool entered);
     void addGuideCursorRegions();
     // The selected tool's cursor for the modifiers and the canvas's state (GVCanvasToolCursors.cpp).
     GVToolCursor toolCursorForModifiers(quint64 modifierFlags) const;

@@ -46,6 +46,8 @@ struct GVCanvasInteraction {
     int suppressCursorUpdates = 0;
     bool cursorRegionsStale = true;
     std::vector<GVCanvas::CursorRegion> cursorRegions;
+    // Counts the rebuilds: a block that rebuilt the regions leaves the new ones untouched.
+    quint64 cursorRegionsGeneration = 0;
     // The border rulers (children of the scroll view), made when first shown.
     QPointer<GVCanvasBorderRuler> horizontalRuler;
     QPointer<GVCanvasBorderRuler> verticalRuler;
