@@ -7,6 +7,9 @@
 #include "canvas/GVCanvas.h"
 
 void GVToolsRegister() {
+    // The canvas operations the tools have (hand scroll, zoom, layer drag-out) for every canvas.
+    GVCanvas::setSharedToolOperations(std::make_shared<GVToolsCanvasOperations>());
+
     GVCanvasFrameMoveHook() =
         [](const QRectF &frame, QPointF downPoint, bool shiftHeld, const GVFrameMoveEventSource &nextEvent,
            const std::function<bool(const GVFrameMoveEvent &, const QRectF &)> &callback) {
@@ -16,7 +19,4 @@ void GVToolsRegister() {
             });
             return box->transformedFrame();
         };
-
-    // The canvas operations the tools have (hand scroll, zoom, layer drag-out) for every canvas.
-    GVCanvas::setSharedToolOperations(std::make_shared<GVToolsCanvasOperations>());
 }
