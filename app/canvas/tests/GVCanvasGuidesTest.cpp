@@ -5,7 +5,9 @@
 #include "document/GVNativeFormat.h"
 #include "ns/UndoManager.h"
 
+#include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,4 +136,30 @@ TEST(GVCanvasGuides, GuidesPlacedOnTheCanvasSurviveASaveAndReopen) {
     EXPECT_EQ(reopened->guides()[1]->location(), 25);
     EXPECT_FALSE(reopened->guides()[1]->isVertical());
     reopened->close();
+}
+
+TEST(GVCanvasGuides, OptionOverAGuideShowsTheCopyCursorAndAPressDuplicatesIt) {
+    RoadCanvas w(QSizeF(100, 80));
+    w.document->addGuide(GVCanvasGuide::guideAtLocation(40, true));
+    w.document->setShowGuides(true);
+    w.road.toolTag = 16;
+    QTest::keyPress(w.canvas->window(), Qt::Key_Alt, Qt::AltModifier);
+    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier)) {
+        QTest::keyRelease(w.canvas->window(), Qt::Key_Alt, Qt::NoModifier);
+        GTEST_SKIP() << "the platform does not report the held Option key";
+    }
+    w.canvas->resetCursorRects();
+    ASSERT_FALSE(w.canvas->cursorRegions().empty());
+    const auto &region = w.canvas->cursorRegions().front();
+    EXPECT_EQ(region.tag, 1);
+    EXPECT_EQ(region.cursor->qcursor().shape(), Qt::DragCopyCursor);
+    // The press makes a copy at the same place and drags the copy; the original stays.
+    queueMove(w.canvas, {60, 10}, ns::Event::ControlKeyMask);
+    w.canvas->queEventOfType(ns::Event::LeftMouseUp);
+    w.canvas->mouseDown(w.press({40, 10}, ns::Event::OptionKeyMask));
+    QTest::keyRelease(w.canvas->window(), Qt::Key_Alt, Qt::NoModifier);
+    ASSERT_EQ(w.document->guides().size(), 2u);
+    EXPECT_EQ(w.document->guides()[0]->location(), 40);
+    EXPECT_EQ(w.document->guides()[1]->location(), 60);
+    EXPECT_TRUE(w.document->guides()[1]->isVertical());
 }
