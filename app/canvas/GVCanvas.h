@@ -419,6 +419,23 @@ public:
     QRectF updateRectForGuideMove(qint64 from, qint64 to, bool vertical) const override;
     void setPreviewOptions(const QVariantMap &) override { rebuildDrawContext(); }
 
+    // ---- What the layers' move and gradient drags ask (GVCanvas+LayerDrags.cpp) ----
+    // The document's snapping object, which leaves out the current layer (what is being dragged).
+    std::shared_ptr<GVSnapShapeInterface> snapShape() override;
+    bool shouldDisableSnapping() const override;
+    bool snapRect(GVSnapShapeInterface &shape, const QRectF &rect, QRectF *snappedBounds) override;
+    void clearOrnamentsInCanvas(GVSnapShapeInterface &shape) override;
+    void cleanupInCanvas(GVSnapShapeInterface &shape) override;
+    void bubbleWindowWithTextOverCursor(const QString &text) override;
+    void hideBubbleWindow() override;
+    double convertYOffsetToUserCoordinates(double offset) const override;
+    QString formatedStringForPixelsToUnit(long pixels) const override;
+    void updateCanvasSizeLabel() override;
+    void startDragWithLayer(const std::shared_ptr<GVLayer> &layer, const ns::Event &event) override;
+    std::shared_ptr<GVGradientConfig> gradientConfig() const override;
+    // The last text the layers' drags showed in the bubble (the panel itself stays hidden in tests).
+    QString lastLayerBubbleText() const { return lastLayerBubbleText_; }
+
     // ---- Interaction: tracking loops, synthetic events and snapping (GVCanvas+Tracking.cpp) ----
     // Queues a synthetic event of the type for the next tracking call (which returns it whatever its
     // mask) and returns it for the caller to fill in.
@@ -503,6 +520,8 @@ public:
     void clearCanvasSelection() override;
     void checkAndClearSelectionIfEmpty();
     void placeBezierPathOnMask(const cg::Path &path, int mode, bool shouldStroke) override;
+    // The selection from an image's alpha (GVCanvas+SelectionFromImage.cpp).
+    void setSelectionMaskWithImage(const ci::CIImagePtr &image, int selectionMode) override;
     void placeBezierRectOnMask(const QRectF &rect);
     void toggleQuickMask();
     void setHideSelection(bool flag);
@@ -676,6 +695,7 @@ private:
     // The shared owner of this canvas as the model sees it (document and layers hold it weakly).
     std::shared_ptr<int> alive_;
     GVCanvasWindowInterface *window_ = nullptr;
+    QString lastLayerBubbleText_;
     QPointer<GVCanvasScrollView> scrollView_;
     QPointer<GVCISWView> swView_;
     std::weak_ptr<GVDocument> document_;

@@ -12,6 +12,7 @@ class GVCanvas;
 class GVCanvasSurface;
 class GVDocument;
 class GVEvent;
+class GVGradientConfig;
 class GVLayer;
 
 // Everything the canvas asks of its document window, the window's palette controller and its tool
@@ -108,6 +109,8 @@ public:
     // The tool palette's fill and stroke colours.
     virtual QColor fillColor() const { return QColor(0, 0, 0); }
     virtual QColor strokeColor() const { return QColor(255, 255, 255); }
+    // The tool palette's gradient (a copy the caller may change); none without a palette.
+    virtual std::shared_ptr<GVGradientConfig> gradientConfig() const { return nullptr; }
 
     // ---- Arrow-cursor areas over the canvas and the option palette's cursor regions ----
     // The palette's tool-buttons container and its background container while shown over the canvas

@@ -24,6 +24,7 @@
 class GVBitmapLayer;
 class KLDatabase;
 class GVLayerCanvasServices;
+class GVGradientConfig;
 namespace ns {
 class Error;
 class Pasteboard;
@@ -567,6 +568,19 @@ public:
     // ==== Gradients dragged onto the layer (GVBitmapLayer+Gradient.cpp) ====
     // Runs the gradient drag from a press until the release and merges the gradient into the layer.
     void makeGradientWithEvent(const ns::Event &event, GVLayerCanvasServices &services);
+    // Draws the gradient between two canvas points into the layer in one step and commits the layer's
+    // bounds (the caller names the undo step); the gradient's own radius is kept.
+    void addGradient(const GVGradientConfig &gradient, QPointF canvasStartPoint, QPointF canvasEndPoint);
+    // Chooses the buffer the dragged gradient is drawn into: the main buffer for an opaque gradient
+    // drawn normally without a selection, else a new transparent buffer of the layer's size.
+    GVImageAccumulator::Ptr drawableAccumulatorForGradient();
+    // Merges the gradient buffer into the layer within the rectangle (layer coordinates) and commits;
+    // nothing when the rectangle misses the layer.
+    void commitFrameOfGradentAccumulator(const QRectF &layerRect);
+    // The gradient being dragged; none outside a drag.
+    const std::shared_ptr<GVGradientConfig> &drawingGradientConfig() const { return drawingGradientConfig_; }
+    // The layer's screen image with the dragged gradient drawn live (the image itself outside a drag).
+    ci::CIImagePtr imageWithLiveGradient(const ci::CIImagePtr &image);
 
 protected:
     // The document's bitmap services with the defaults filled in.
@@ -600,6 +614,7 @@ private:
     QPointF drawDelta_;
     QPointF directDrawDelta_;
     GVImageAccumulator::Ptr gradientAccumulator_;
+    std::shared_ptr<GVGradientConfig> drawingGradientConfig_;
     bool drawableContextCheckedOut_ = false;
     uint64_t drawableContextToken_ = 0;
     bool drawWithScrachPad_ = false;
