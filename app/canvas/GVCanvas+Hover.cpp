@@ -47,6 +47,7 @@ void GVCanvas::mouseMoved(const GVEventPtr &event) {
     auto accessory = state.accessory;
     const LocatedEvent located = locatedEvent(*event);
     if (!event->canvasLocation() && !rect().contains(located.widgetLocation.toPoint())) {
+        if (state.highlightGraphic) pickOutShapeLayerGraphicToHighlight(event);
         if (accessory) accessory->mouseMoved(event, this);
         setCurrentCursorForEvent(event);
         return;
@@ -84,6 +85,7 @@ void GVCanvas::mouseMoved(const GVEventPtr &event) {
         }
         operations.showPolySelectionRubberBand(this, next, closes);
     }
+    pickOutShapeLayerGraphicToHighlight(event);
     if (auto layer = document->currentLayer()) layer->mouseMoved(systemEventFor(*event), *this);
 }
 

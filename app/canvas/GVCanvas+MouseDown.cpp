@@ -176,8 +176,11 @@ void GVCanvas::mouseDownR(const GVEventPtr &event) {
     const QPointF location = canvasLocationFromGVEvent(*event);
     const QPointF floored(std::floor(location.x()), std::floor(location.y()));
     if (auto shape = document->currentShapeLayer(); shape && shape != clickThrough && shape == current &&
-                                                    shape->visible() && shape->hasGraphicUnderPoint(location))
-        clickThrough = shape;
+                                                    shape->visible() &&
+                                                    shape->hasGraphicUnderPoint(location)) {
+        auto highlighted = highlightGraphicLayer();
+        clickThrough = highlightGraphic() && highlighted ? highlighted : shape;
+    }
     if (current && current->isGroup() && tool == 16 && clickThrough &&
         current->asGroup()->containsLayer(clickThrough.get()))
         clickThrough = current;
@@ -209,11 +212,7 @@ void GVCanvas::mouseDownR(const GVEventPtr &event) {
         grabTheCurrentColorUnderMouseInSelectedLayer(event);
         return;
     }
-    if (tool == 20 && current && current->isShape() && current->hasEditingGraphic()) {
-        // Text: a press while a text area of the current shape layer is being edited goes to it.
-        current->mouseDown(systemEventFor(*event), *this);
-        return;
-    }
+    if (tool == 20 && textToolMouseDown(event, current)) return;
     if (current && current->isShape() && current->visible() && current->hasSelectedGraphic() &&
         current->canUseTool(tool) &&
         (current->hasKnobOfSelectedGraphicUnderPoint(floored) || current->hasGraphicUnderPoint(floored))) {
@@ -313,15 +312,61 @@ void GVCanvas::mouseDownR(const GVEventPtr &event) {
         return;
     }
     if (tool == 16 && clickThrough && clickThrough != current && shouldAutoSelectLayer()) {
+        if (pref(QStringLiteral("checkSelectedShapeLayerFirst")) && current && current->isShape() &&
+            highlightGraphic() && highlightGraphicLayer() == current)
+            clickThrough = current;
         if (hasSelection() && !clickThrough->isBitmap()) clearSelection();
         if (window_) window_->selectLayer(clickThrough);
         setSurfaceNeedsDisplay();
         clickThrough->mouseDown(systemEventFor(*event), *this);
+        clearHighlightGraphic();
         return;
     }
     if (tool == 42 && current && !current->isShape())
         showNotificationWithString(QStringLiteral("The Path Text tool can only be used on shape layers."), 2);
     if (current) current->mouseDown(systemEventFor(*event), *this);
+}
+
+bool GVCanvas::textToolMouseDown(const GVEventPtr &event, const std::shared_ptr<GVLayer> &current) {
+    auto document = this->document();
+    // A press while a text area is being edited ends the editing.
+    if (current && current->isShape() && current->editingGraphicIsTextAreaWithEditor()) {
+        current->endEditing();
+        return true;
+    }
+    // A press on a layer holding just a text area edits that text.
+    auto clickThrough = layerToClickThroughUnderPointFromEvent(event);
+    if (clickThrough && clickThrough->isShape() && clickThrough->holdsOnlyATextArea()) {
+        if (current && current->isShape() && current->hasEditingGraphic()) {
+            current->endEditing();
+            // A text layer left without graphics goes.
+            if (current->graphicCount() == 0)
+                if (auto parent = current->parentGroup()) parent->removeLayer(current);
+        }
+        clearSelection();
+        if (window_) window_->selectLayer(clickThrough);
+        clickThrough->mouseDown(systemEventFor(*event), *this);
+        return true;
+    }
+    if (!current || !current->isShape() || !pref(QStringLiteral("newTextLayers"))) return false;
+    auto layer = document ? document->currentLayer() : nullptr;
+    if (!layer) return false;
+    const QPointF p = canvasLocationFromGVEvent(*event);
+    // Inside a selected text area the press goes on to the shape editing.
+    if (layer->selectedTextAreaContainsPoint(QPointF(std::floor(p.x()), std::floor(p.y())))) return false;
+    if (layer->hasEditingGraphic()) layer->endEditing();
+    clearSelection();
+    if (layer->graphicCount() == 0) {
+        layer->mouseDown(systemEventFor(*event), *this);
+        return true;
+    }
+    // Every new text gets a layer of its own.
+    if (auto text = window_ ? window_->addNewShapeLayer() : nullptr) {
+        text->setLayerName(QStringLiteral("Text"));
+        window_->selectLayer(text);
+        text->mouseDown(systemEventFor(*event), *this);
+    }
+    return true;
 }
 
 void GVCanvas::createShapeLayerForPress(const GVEventPtr &event, int tool) {

@@ -388,7 +388,9 @@ bool GVCanvas::drawSCTMRect(const QRectF &rect, GVCanvasSurface &surface) {
     if (hasSelection_ && (tool == 16 || selectingTool) && selectionMaskLayer_)
         drew |= selectionMaskLayer_->drawSCTMRect(rect, surface);
     drew |= document->baseGroup()->drawSCTMRect(rect, surface);
+    drew |= drawHighlightGraphic(surface);
     if (window_) drew |= window_->drawPaletteRect(rect, surface, this);
+    if (pref(QStringLiteral("drawCursorRects"), false)) drew |= drawCursorRects(surface);
     if (!zoomRect_.isEmpty()) {
         const QRectF zoom =
             integralCut(QRectF(zoomRectForDrawing_.x() * scale_, zoomRectForDrawing_.y() * scale_,

@@ -14,6 +14,7 @@
 #include "cg/Path.h"
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -26,6 +27,7 @@
 #include <vector>
 
 class GVAction;
+class GVGraphicBase;
 class GVCanvasAccessory;
 class GVCanvasBorderRuler;
 struct GVToolCursor;
@@ -597,8 +599,20 @@ public:
     // Option: zoom by 5 % of the delta (1 within 0.03); answers whether it zoomed.
     bool scrollWheel(const GVEventPtr &event);
 
+    // ---- Interaction: the hover highlight of shape graphics (GVCanvas+Highlight.cpp) ----
+    std::shared_ptr<GVGraphicBase> highlightGraphic() const;
+    std::shared_ptr<GVLayer> highlightGraphicLayer() const;
+    void clearHighlightGraphic();
+    // Which shape layer may highlight the graphic under the event (Move and Anchor select only).
+    void pickOutShapeLayerGraphicToHighlight(const GVEventPtr &event);
+    void setupShapeHighlightForMouseMoved(const GVEventPtr &event, const std::shared_ptr<GVLayer> &layer,
+                                          QPointF point);
+    bool drawHighlightGraphic(GVCanvasSurface &surface);
+
     // ---- Interaction: cursor regions (GVCanvas+CursorRegions.cpp) ----
     void addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) override;
+    void addCanvasCursorRegion(const QPainterPath &path, const ns::CursorPtr &cursor, CursorRectBlock click,
+                               CursorRectBlock enter, CursorRectBlock exit) override;
     // A region with a click block under the press runs its block (only the first); true when one ran.
     bool executeCursorRectForEvent(const GVEventPtr &event);
     // Rebuilds the regions now (or, while a press runs, once it is over).
@@ -613,7 +627,45 @@ public:
         ns::CursorPtr cursor;
         CursorRectBlock block;
         int tag = 0; // 1: a guide's region
+        // The region's area when not empty (canvas coordinates); the rectangle otherwise.
+        QPainterPath path;
+        // Run when the pointer enters the region and, after an enter, when it leaves it.
+        CursorRectBlock enterBlock;
+        CursorRectBlock exitBlock;
+        // Replaces the area test when set: (canvas, event, canvas point) → inside.
+        std::function<bool(GVLayerCanvasServices &, const QVariantMap &, QPointF)> containsPointBlock;
+        QString name;
+        // Between a run of the enter block and the next exit.
+        bool inEnterBlock = false;
+        bool hasCursorBlock() const { return bool(block); }
+        bool hasEnterBlock() const { return bool(enterBlock); }
     };
+    // Regions added by area in view points (y up) or canvas coordinates, with a path or a rectangle;
+    // the answer is the new region (valid until the next region is added) for its other blocks.
+    CursorRegion &addViewCursorPath(const QPainterPath &path, const QRectF &rect, const ns::CursorPtr &cursor,
+                                    CursorRectBlock block);
+    CursorRegion &addViewCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block);
+    CursorRegion &addCanvasCursorPath(const QPainterPath &path, const ns::CursorPtr &cursor,
+                                      CursorRectBlock block);
+    // A 14 × 14 point square centred on the canvas point (bezier knobs).
+    CursorRegion &addCanvasCursorRectForBezierPoint(QPointF point, const ns::CursorPtr &cursor,
+                                                    CursorRectBlock block);
+    // A cursor-only region over the view rectangle.
+    void addCursorRect(const QRectF &viewRect, const ns::CursorPtr &cursor);
+    void discardCursorRects();
+    // Whether the region holds the canvas point (its contains block, else its path, else its rectangle).
+    bool cursorRegionContainsPoint(const CursorRegion &region, QPointF canvasPoint, const GVEventPtr &event);
+    // The mouse location outside the event stream, in view points.
+    QPointF currentMousePointInView() const;
+    // Draws every region's outline in translucent green with its cursor's image into the overlay (the
+    // "drawCursorRects" debugging aid); true when it drew.
+    bool drawCursorRects(GVCanvasSurface &surface);
+    // The arrow-cursor areas over the canvas: the scrollers under the pointer, the palettes shown over
+    // the canvas, the window's top strip of the newer layout (GVCanvas+CursorAreas.cpp).
+    void addScrollerAndPaletteCursorRegions();
+    void addFloatingWindowCursorRegions();
+    // What enter, exit and contains blocks receive: canvas location, modifiers and click count.
+    QVariantMap regionEventInfo(const GVEventPtr &event, QPointF canvasPoint) const;
     void addGuideCursorRegions();
     // The selected tool's cursor for the modifiers and the canvas's state (GVCanvasToolCursors.cpp).
     GVToolCursor toolCursorForModifiers(quint64 modifierFlags) const;
@@ -643,6 +695,8 @@ private:
     QImage checkerTile();
     std::shared_ptr<GVImageAccumulator> blitAccumulatorForExtent(const QRectF &extent, bool *fresh);
     void applyTrackingOptions(QPointF location, QPointF *canvasPoint, int options);
+    // The Text tool's part of the mouse-down road; true when it took the press.
+    bool textToolMouseDown(const GVEventPtr &event, const std::shared_ptr<GVLayer> &current);
     void createShapeLayerForPress(const GVEventPtr &event, int tool);
 
     // The shared owner of this canvas as the model sees it (document and layers hold it weakly).

@@ -15,6 +15,8 @@
 #include <vector>
 
 class GVAction;
+class GVGraphicBase;
+class GVLayer;
 class GVCanvasAccessory;
 class GVCanvasToolOperations;
 class GVSnapShape;
@@ -44,6 +46,8 @@ struct GVCanvasInteraction {
     int suppressCursorUpdates = 0;
     bool cursorRegionsStale = true;
     std::vector<GVCanvas::CursorRegion> cursorRegions;
+    // Counts the rebuilds: a block that rebuilt the regions leaves the new ones untouched.
+    quint64 cursorRegionsGeneration = 0;
     // The border rulers (children of the scroll view), made when first shown.
     QPointer<GVCanvasBorderRuler> horizontalRuler;
     QPointer<GVCanvasBorderRuler> verticalRuler;
@@ -55,4 +59,8 @@ struct GVCanvasInteraction {
     bool treatAsKeyWindow = false;
     // The press a region's click block runs for.
     GVEventPtr regionEvent;
+    // The shape graphic under the pointer that the hover highlight shows, its layer and its area.
+    std::shared_ptr<GVGraphicBase> highlightGraphic;
+    std::weak_ptr<GVLayer> highlightLayer;
+    QRectF highlightRect;
 };

@@ -6,7 +6,11 @@
 #include "canvas/GVCanvasInteraction.h"
 #include "canvas/GVCanvasToolOperations.h"
 #include "canvas/GVCanvasWindowInterface.h"
+#include "canvas/GVCursorBubble.h"
 #include "document/GVDocument.h"
+#include "foundation/GVLog.h"
+#include "foundation/GVNamedResources.h"
+#include "foundation/NSCursorAdditions.h"
 #include "layers/GVLayer.h"
 #include "ns/UserDefaults.h"
 
@@ -17,95 +21,58 @@
 #include <QPainterPath>
 #include <cmath>
 
-namespace {
-
-// Draws the tool's sign of a cursor name into a 16-point image.
-void drawToolSign(QPainter &p, const QString &name) {
-    const QRectF box(2, 2, 10, 10);
-    if (name.startsWith(QLatin1String("mselect")) || name.startsWith(QLatin1String("moselect"))) {
-        p.drawRect(box);
-    } else if (name.startsWith(QLatin1String("oselect"))) {
-        p.drawEllipse(box);
-    } else if (name.startsWith(QLatin1String("cursor-lasso"))) {
-        QPainterPath path;
-        path.moveTo(3, 12);
-        path.cubicTo(0, 2, 14, 0, 12, 8);
-        path.cubicTo(11, 12, 5, 9, 6, 13);
-        p.drawPath(path);
-    } else if (name.startsWith(QLatin1String("cursor-wand"))) {
-        p.drawLine(QPointF(7, 7), QPointF(14, 14));
-        p.drawLine(QPointF(7, 2), QPointF(7, 4));
-        p.drawLine(QPointF(2, 7), QPointF(4, 7));
-        p.drawLine(QPointF(10, 7), QPointF(12, 7));
-    } else if (name.startsWith(QLatin1String("cursor-polyselect"))) {
-        p.drawPolygon(QPolygonF({QPointF(7, 14), QPointF(2, 4), QPointF(9, 2), QPointF(14, 9)}));
-        if (name.endsWith(QLatin1String("close"))) p.drawEllipse(QRectF(5, 12, 4, 4));
-    } else if (name == QLatin1String("tol-paintbucket")) {
-        p.drawPolygon(QPolygonF({QPointF(3, 8), QPointF(9, 2), QPointF(14, 8), QPointF(8, 14)}));
-        p.drawLine(QPointF(3, 8), QPointF(3, 16));
-    } else if (name.startsWith(QLatin1String("cursor-bezier"))) {
-        p.drawLine(QPointF(6, 0), QPointF(2, 10));
-        p.drawLine(QPointF(6, 0), QPointF(10, 10));
-        p.drawLine(QPointF(2, 10), QPointF(10, 10));
-    } else if (name.startsWith(QLatin1String("cursor-text")) || name == QLatin1String("cursor-path-text")) {
-        p.drawLine(QPointF(4, 2), QPointF(4, 16));
-        p.drawLine(QPointF(2, 2), QPointF(6, 2));
-        p.drawLine(QPointF(2, 16), QPointF(6, 16));
-    } else if (name == QLatin1String("cursor-crop")) {
-        p.drawLine(QPointF(4, 0), QPointF(4, 12));
-        p.drawLine(QPointF(4, 12), QPointF(16, 12));
-        p.drawLine(QPointF(0, 4), QPointF(12, 4));
-        p.drawLine(QPointF(12, 4), QPointF(12, 16));
-    } else if (name == QLatin1String("cursor-ruler")) {
-        p.drawLine(QPointF(6, 0), QPointF(6, 12));
-        p.drawLine(QPointF(0, 6), QPointF(12, 6));
-    } else {
-        p.drawRect(box);
-    }
-    // The selection mode's sign in the lower right corner.
-    const QPointF c(13, 13);
-    if (name.endsWith(QLatin1String("-add")) || name.endsWith(QLatin1String("-intersect"))) {
-        p.drawLine(c - QPointF(2, 0), c + QPointF(2, 0));
-        if (name.endsWith(QLatin1String("-add")))
-            p.drawLine(c - QPointF(0, 2), c + QPointF(0, 2));
-        else
-            p.drawLine(c - QPointF(2, 2), c + QPointF(2, 2));
-    } else if (name.endsWith(QLatin1String("-subtract"))) {
-        p.drawLine(c - QPointF(2, 0), c + QPointF(2, 0));
-    }
-}
-
-} // namespace
-
 ns::CursorPtr GVNamedToolCursor(const QString &name, QPoint hotSpot) {
     static QHash<QString, ns::CursorPtr> cache;
     const QString key = name + QString::asprintf("@%d,%d", hotSpot.x(), hotSpot.y());
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
-    QPixmap image(18, 18);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        // A white halo under a black line keeps the sign readable on every image.
-        p.setPen(QPen(Qt::white, 3));
-        drawToolSign(p, name);
-        p.setPen(QPen(Qt::black, 1));
-        drawToolSign(p, name);
+    QPixmap image = GVImageNamed(name);
+    if (image.isNull()) {
+        // A name the resources lack shows the arrow rather than nothing.
+        GVLog(QStringLiteral("No cursor image named %1").arg(name));
+        return std::make_shared<const ns::Cursor>(QCursor(Qt::ArrowCursor));
     }
     auto cursor = std::make_shared<const ns::Cursor>(image, hotSpot);
     cache.insert(key, cursor);
     return cursor;
 }
 
+namespace {
+
+ns::CursorPtr baseCursor(const GVToolCursor &c);
+
+} // namespace
+
 ns::CursorPtr GVToolCursor::cursor() const {
+    ns::CursorPtr base = baseCursor(*this);
+    if (!base || bubbleText.isEmpty() ||
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("hideCursorTooltips")))
+        return base;
+    return GVCursorWithBubbleText(base, bubbleText, retinaScale);
+}
+
+namespace {
+
+ns::CursorPtr baseCursor(const GVToolCursor &c) {
+    const auto kind = c.kind;
+    const auto &image = c.image;
+    const auto &hotSpot = c.hotSpot;
+    const auto shape = c.shape;
+    const double brushSize = c.brushSize, scale = c.scale, retinaScale = c.retinaScale;
+    const bool square = c.square, crossOut = c.crossOut;
     switch (kind) {
-    case None:
+    case GVToolCursor::None:
         return nullptr;
-    case Shape:
+    case GVToolCursor::Shape:
         return std::make_shared<const ns::Cursor>(QCursor(shape));
-    case Image:
+    case GVToolCursor::Image:
         return GVNamedToolCursor(image, hotSpot);
-    case BrushOutline: {
+    case GVToolCursor::Named:
+        if (image == QLatin1String("zoom-in")) return gv_zoomInCursor();
+        if (image == QLatin1String("zoom-out")) return gv_zoomOutCursor();
+        if (image == QLatin1String("direct-selection")) return gv_directSelectionCursor();
+        if (image == QLatin1String("convert-anchor")) return gv_convertAnchorPointCursor();
+        return gv_moveCursor();
+    case GVToolCursor::BrushOutline: {
         // The outline's size on screen in points.
         const double points = std::max(3.0, brushSize * scale / std::max(1.0, retinaScale));
         const int side = int(std::ceil(points)) + 2;
@@ -133,6 +100,8 @@ ns::CursorPtr GVToolCursor::cursor() const {
     return nullptr;
 }
 
+} // namespace
+
 GVToolCursor GVCanvas::toolCursorForModifiers(quint64 flags) const {
     GVToolCursor c;
     const int tool = selectedToolTag();
@@ -151,6 +120,12 @@ GVToolCursor GVCanvas::toolCursorForModifiers(quint64 flags) const {
         c.kind = GVToolCursor::Shape;
         c.shape = s;
     };
+    auto named = [&](const QString &name) {
+        c = GVToolCursor();
+        c.kind = GVToolCursor::Named;
+        c.image = name;
+    };
+    const QString move = QStringLiteral("move");
     auto outline = [&](double size, bool square) {
         c.kind = GVToolCursor::BrushOutline;
         c.brushSize = size;
@@ -165,29 +140,32 @@ GVToolCursor GVCanvas::toolCursorForModifiers(quint64 flags) const {
         shape(QApplication::mouseButtons() != Qt::NoButton ? Qt::ClosedHandCursor : Qt::OpenHandCursor);
         break;
     case 11:
-        image(option ? QStringLiteral("cursor-zoom-out") : QStringLiteral("cursor-zoom-in"), QPoint(6, 6));
+        named(option ? QStringLiteral("zoom-out") : QStringLiteral("zoom-in"));
         break;
     case 12:
         image(QStringLiteral("tol-paintbucket"), QPoint(3, 16));
         break;
     case 14:
-        shape(command && current && current->isShape() ? Qt::SizeAllCursor : Qt::CrossCursor);
+        if (command && current && current->isShape())
+            named(move);
+        else
+            shape(Qt::CrossCursor);
         break;
     case 15:
         if (command && !option)
-            shape(Qt::SizeAllCursor);
+            named(move);
         else
             outline(brush, defaults.boolForKey(QStringLiteral("squareEraser")));
         break;
     case 17:
         if (command && !option)
-            shape(Qt::SizeAllCursor);
+            named(move);
         else
             outline(defaults.doubleForKey(QStringLiteral("pixelBrushSize")), true);
         break;
     case 26:
         if (command && !option)
-            shape(Qt::SizeAllCursor);
+            named(move);
         else
             outline(brush, false);
         break;
@@ -212,30 +190,46 @@ GVToolCursor GVCanvas::toolCursorForModifiers(quint64 flags) const {
     case 1:
     case 2:
     case 4:
-        shape(command ? Qt::SizeAllCursor : Qt::CrossCursor);
+        if (command)
+            named(move);
+        else
+            shape(Qt::CrossCursor);
         break;
     case 31:
         if ((flags & ns::Event::DeviceIndependentFlagsMask) == ns::Event::CommandKeyMask)
-            shape(Qt::SizeAllCursor);
+            named(move);
+        else if ((flags & ns::Event::DeviceIndependentFlagsMask) == ns::Event::ShiftKeyMask && document &&
+                 document->currentShapeLayer() && document->currentShapeLayer()->selectedGraphicIsBezier())
+            image(QStringLiteral("cursor-bezier-add"), QPoint(6, 0));
         else
             image(QStringLiteral("cursor-bezier"), QPoint(6, 0));
+        break;
+    case 34:
+        named(QStringLiteral("direct-selection"));
+        break;
+    case 35:
+        named(QStringLiteral("convert-anchor"));
         break;
     case 41:
         image(QStringLiteral("cursor-bezier"), QPoint(6, 0));
         break;
     case 16:
-        shape(option && current && current->isBitmap() ? Qt::DragCopyCursor : Qt::SizeAllCursor);
+        if (option && current && current->isBitmap())
+            shape(Qt::DragCopyCursor);
+        else
+            named(move);
         break;
     case 20:
     case 39:
-        if (command)
-            shape(Qt::SizeAllCursor);
+        if (command || (document && document->currentShapeLayer() &&
+                        document->currentShapeLayer()->editingGraphicIsTextAreaWithEditor()))
+            named(move);
         else
             image(QStringLiteral("cursor-text-add"), QPoint(4, 9));
         break;
     case 42:
         if (command)
-            shape(Qt::SizeAllCursor);
+            named(move);
         else
             image(QStringLiteral("cursor-path-text"), QPoint(4, 9));
         break;
@@ -284,8 +278,12 @@ GVToolCursor GVCanvas::toolCursorForModifiers(quint64 flags) const {
         }
         if (current && current->isBitmap() && hasSelection() &&
             (window_ ? window_->selectionMode() : 0) == 0 && !option && !shift &&
-            interaction().mouseIsInSelection)
-            shape(Qt::SizeAllCursor);
+            interaction().mouseIsInSelection) {
+            // Over the selection a Command-click lifts the pixels out and moves them.
+            named(move);
+            c.retinaScale = retinaScale_;
+            c.bubbleText = QStringLiteral("Ctrl-Click to cut & move selection");
+        }
         break;
     }
     default:

@@ -9,7 +9,9 @@
 // its hot spot, a platform shape, or a brush outline of a size (canvas pixels) at the zoom and the
 // backing scale, square or round, crossed out on a group.
 struct GVToolCursor {
-    enum Kind { None, Image, Shape, BrushOutline };
+    // Named: one of the editor's own cursors ("move", "zoom-in", "zoom-out", "direct-selection",
+    // "convert-anchor").
+    enum Kind { None, Image, Shape, BrushOutline, Named };
     Kind kind = None;
     QString image;
     QPoint hotSpot;
@@ -19,11 +21,13 @@ struct GVToolCursor {
     double retinaScale = 1;
     bool square = false;
     bool crossOut = false;
+    // Text of a bubble the cursor carries (shown unless "hideCursorTooltips" is on).
+    QString bubbleText;
 
-    // The cursor itself: images are drawn for Orvia (thin outlines with the tool's sign and the
-    // "+", "−" or "×" of the selection mode), outlines are drawn at the size.
+    // The cursor itself: images are the program's named cursor images (a tool's sign with the "+",
+    // "−" or "×" of the selection mode), outlines are drawn at the size.
     ns::CursorPtr cursor() const;
 };
 
-// The named cursor image (a drawing of the tool at 16 × 16 points) with its hot spot; cached.
+// The named cursor image of the program's resources with its hot spot; cached.
 ns::CursorPtr GVNamedToolCursor(const QString &name, QPoint hotSpot);

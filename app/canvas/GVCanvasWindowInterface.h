@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <memory>
@@ -110,4 +111,14 @@ public:
     virtual QColor strokeColor() const { return QColor(255, 255, 255); }
     // The tool palette's gradient (a copy the caller may change); none without a palette.
     virtual std::shared_ptr<GVGradientConfig> gradientConfig() const { return nullptr; }
+
+    // ---- Arrow-cursor areas over the canvas and the option palette's cursor regions ----
+    // The palette's tool-buttons container and its background container while shown over the canvas
+    // (global screen rectangles; empty when not shown).
+    virtual QRect toolButtonsContainerGlobalFrame() const { return {}; }
+    virtual QRect paletteBackgroundGlobalFrame() const { return {}; }
+    // The floating tool palette's window and its tools window while visible (global frames).
+    virtual std::vector<QRect> floatingPaletteWindowGlobalFrames() const { return {}; }
+    // The current option palette adds its regions to the canvas.
+    virtual void resetCursorRectsInCanvas(GVCanvas *) {}
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bezier/GVGraphicBase.h"
 #include "cg/Image.h"
 #include "layers/GVLayerFilterInterface.h"
 #include "ns/Event.h"
@@ -370,6 +371,22 @@ public:
     virtual bool hasEditingGraphic() { return false; }
     virtual size_t graphicCount() { return 0; }
     virtual bool processingChainIsEmpty() { return true; }
+    // ---- Shape-layer questions of the text tool, the tool cursors and the hover highlight ----
+    // The selected graphic is a bezier shape or bezier text.
+    virtual bool selectedGraphicIsBezier() { return false; }
+    // The editing graphic is exactly a text area and its editor is open.
+    virtual bool editingGraphicIsTextAreaWithEditor() { return false; }
+    // The layer holds exactly one graphic, a text area.
+    virtual bool holdsOnlyATextArea() { return false; }
+    // A selected text area holds the canvas point.
+    virtual bool selectedTextAreaContainsPoint(QPointF) { return false; }
+    // The graphic under the canvas point (none on other layers), its bounds once rotated, and whether
+    // the layer has processors.
+    virtual std::shared_ptr<GVGraphicBase> graphicUnderPoint(QPointF) { return nullptr; }
+    virtual QRectF rotatedBoundsOfGraphic(const GVGraphicBase &graphic) { return graphic.unrotatedBounds(); }
+    virtual bool hasProcessors() { return false; }
+    // Draws the highlight of the graphic into the overlay surface of the canvas.
+    virtual void highlightGraphicOnSurface(const GVGraphicBase &, GVCanvasSurfaceInterface &) {}
     // The actions the canvas forwards to layers (by name, e.g. "flipHorizontal:"): whether the layer
     // answers one now, and performing it (GVLayer+CanvasActions.cpp).
     virtual bool respondsToCanvasAction(const QString &action);

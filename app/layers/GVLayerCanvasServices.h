@@ -8,6 +8,7 @@
 #include "ns/Event.h"
 
 #include <QColor>
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 #include <QVariantMap>
@@ -74,6 +75,10 @@ public:
     using CursorRectBlock = std::function<void(GVLayerCanvasServices &canvas, const QVariantMap &event)>;
     // A cursor region (canvas coordinates) with the block a click in it runs.
     virtual void addCanvasCursorRect(const QRectF &, const ns::CursorPtr &, CursorRectBlock) {}
+    // A cursor region by a path (canvas coordinates) with blocks run as the pointer enters and leaves
+    // it besides the click block (each may be empty).
+    virtual void addCanvasCursorRegion(const QPainterPath &, const ns::CursorPtr &, CursorRectBlock /*click*/,
+                                       CursorRectBlock /*enter*/, CursorRectBlock /*exit*/) {}
     // Resizing by a knob of the eight-handle numbering, started from a click.
     virtual void beginResizingLayersWithHandle(int, const QVariantMap &) {}
     virtual void beginResizingSelectionWithHandle(int, const QVariantMap &) {}

@@ -1,10 +1,15 @@
 #include "tools/GVToolsRegistration.h"
 
+#include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasFrameMove.h"
 #include "tools/GVCanvasTransformingBox.h"
 #include "tools/GVSeedFillCPU.h"
+#include "tools/GVToolsCanvasOperations.h"
 
 void GVToolsRegister() {
+    // The canvas operations the tools have (hand scroll, zoom, layer drag-out) for every canvas.
+    GVCanvas::setSharedToolOperations(std::make_shared<GVToolsCanvasOperations>());
+
     GVCanvasFrameMoveHook() =
         [](const QRectF &frame, QPointF downPoint, bool shiftHeld, const GVFrameMoveEventSource &nextEvent,
            const std::function<bool(const GVFrameMoveEvent &, const QRectF &)> &callback) {

@@ -197,6 +197,11 @@ public:
     double paletteBackingScaleFactor() const override;
     QColor fillColor() const override;
     QColor strokeColor() const override;
+    // The palette areas over the canvas and the floating palette's windows
+    // (GVWindowController+CursorAreas.cpp).
+    QRect toolButtonsContainerGlobalFrame() const override;
+    QRect paletteBackgroundGlobalFrame() const override;
+    std::vector<QRect> floatingPaletteWindowGlobalFrames() const override;
     // The palette's gradient: until a gradient palette exists, two stops from the stroke colour to the
     // fill colour in the document's colour space (GVWindowController+Gradient.cpp).
     std::shared_ptr<GVGradientConfig> gradientConfig() const override;

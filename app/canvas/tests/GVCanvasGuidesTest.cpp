@@ -2,8 +2,12 @@
 
 #include "canvas/GVCanvasGuideMove.h"
 #include "document/GVCanvasGuide.h"
+#include "document/GVNativeFormat.h"
 #include "ns/UndoManager.h"
 
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,4 +108,58 @@ TEST(GVCanvasGuides, GuideRegionsOnlyWithTheMoveToolAndShownUnlockedGuides) {
     w.document->setShowGuides(false);
     w.canvas->resetCursorRects();
     EXPECT_EQ(guideRegions(), 0);
+}
+
+TEST(GVCanvasGuides, GuidesPlacedOnTheCanvasSurviveASaveAndReopen) {
+    RoadCanvas w(QSizeF(100, 80));
+    w.addLayer([](int, int) { return QColor(10, 200, 30); });
+    w.document->setShowGuides(true);
+    w.document->addGuide(GVCanvasGuide::guideAtLocation(40, true));
+    w.road.toolTag = 16;
+    w.canvas->resetCursorRects();
+    // Dragged by its region from 40 to 70, then a horizontal one beside it.
+    queueMove(w.canvas, {70, 10}, ns::Event::ControlKeyMask);
+    w.canvas->queEventOfType(ns::Event::LeftMouseUp);
+    w.canvas->mouseDown(w.press({40, 10}));
+    w.document->addGuideAtLocation(25, false);
+    ASSERT_EQ(w.document->guides().size(), 2u);
+    ASSERT_EQ(w.document->guides()[0]->location(), 70);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("guides.orvia"));
+    ASSERT_TRUE(w.document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    auto reopened = GVDocument::create();
+    ASSERT_TRUE(reopened->initWithContentsOfFile(file, GVOrviaTypeIdentifier));
+    ASSERT_EQ(reopened->guides().size(), 2u);
+    EXPECT_EQ(reopened->guides()[0]->location(), 70);
+    EXPECT_TRUE(reopened->guides()[0]->isVertical());
+    EXPECT_EQ(reopened->guides()[1]->location(), 25);
+    EXPECT_FALSE(reopened->guides()[1]->isVertical());
+    reopened->close();
+}
+
+TEST(GVCanvasGuides, OptionOverAGuideShowsTheCopyCursorAndAPressDuplicatesIt) {
+    RoadCanvas w(QSizeF(100, 80));
+    w.document->addGuide(GVCanvasGuide::guideAtLocation(40, true));
+    w.document->setShowGuides(true);
+    w.road.toolTag = 16;
+    QTest::keyPress(w.canvas->window(), Qt::Key_Alt, Qt::AltModifier);
+    if (!(QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier)) {
+        QTest::keyRelease(w.canvas->window(), Qt::Key_Alt, Qt::NoModifier);
+        GTEST_SKIP() << "the platform does not report the held Option key";
+    }
+    w.canvas->resetCursorRects();
+    ASSERT_FALSE(w.canvas->cursorRegions().empty());
+    const auto &region = w.canvas->cursorRegions().front();
+    EXPECT_EQ(region.tag, 1);
+    EXPECT_EQ(region.cursor->qcursor().shape(), Qt::DragCopyCursor);
+    // The press makes a copy at the same place and drags the copy; the original stays.
+    queueMove(w.canvas, {60, 10}, ns::Event::ControlKeyMask);
+    w.canvas->queEventOfType(ns::Event::LeftMouseUp);
+    w.canvas->mouseDown(w.press({40, 10}, ns::Event::OptionKeyMask));
+    QTest::keyRelease(w.canvas->window(), Qt::Key_Alt, Qt::NoModifier);
+    ASSERT_EQ(w.document->guides().size(), 2u);
+    EXPECT_EQ(w.document->guides()[0]->location(), 40);
+    EXPECT_EQ(w.document->guides()[1]->location(), 60);
+    EXPECT_TRUE(w.document->guides()[1]->isVertical());
 }

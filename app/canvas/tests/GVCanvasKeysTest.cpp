@@ -1,4 +1,5 @@
 #include "InteractionTestSupport.h"
+#include "ns/Menu.h"
 
 #include <gtest/gtest.h>
 
@@ -110,4 +111,29 @@ TEST(GVCanvasKeys, ForwardingAnswersFromTheTargetLayers) {
     // No target answers: a beep and nothing else.
     EXPECT_FALSE(w.canvas->forwardActionToLayers("paste:"));
     EXPECT_EQ(layer->actions.size(), 1);
+}
+
+TEST(GVCanvasKeys, CommandEqualsTypedOnTheClosingBracketKeyZoomsInThroughTheMenu) {
+    RoadCanvas w;
+    w.addRecordingLayer();
+    w.road.toolTag = 26;
+    // Layouts that type "=" with a modifier on the "]" key never match the item's key equivalent:
+    // the canvas performs the Zoom In item itself.
+    ns::Menu *previous = ns::Menu::mainMenu();
+    auto menu = std::make_unique<ns::Menu>(QStringLiteral("Main"));
+    auto view = new ns::Menu(QStringLiteral("View"));
+    menu->addItemWithTitle(QStringLiteral("View"))->setSubmenu(view);
+    view->setAutoenablesItems(false);
+    ns::MenuItem *zoomIn = view->addItemWithTitle(QStringLiteral("Zoom In"), QStringLiteral("zoomIn:"), "=");
+    int zooms = 0;
+    QObject::connect(zoomIn, &QAction::triggered, [&] { ++zooms; });
+    ns::Menu::setMainMenu(menu.get());
+    w.canvas->keyDown(key(QStringLiteral("="), 30, ns::Event::CommandKeyMask, QStringLiteral("]")));
+    EXPECT_EQ(zooms, 1);
+    EXPECT_FALSE(w.road.log.contains("key equivalent ]"));
+    // On other layouts the key goes the usual way, as a key equivalent of the window.
+    w.canvas->keyDown(key(QStringLiteral("="), 24, ns::Event::CommandKeyMask, QStringLiteral("=")));
+    EXPECT_EQ(zooms, 1);
+    EXPECT_TRUE(w.road.log.contains("key equivalent ="));
+    ns::Menu::setMainMenu(previous);
 }

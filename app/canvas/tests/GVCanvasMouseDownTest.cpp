@@ -181,3 +181,37 @@ TEST(GVCanvasMouseDown, MiddleButtonScrollsByHandAndQueuedBlocksRunOnceAfterTheP
     EXPECT_FALSE(inPress);
     EXPECT_EQ(layer->presses, 2);
 }
+
+TEST(GVCanvasMouseDown, ADoubleClickInTheSelectionTransformsItWhenThePreferenceIsOn) {
+    RoadCanvas w;
+    auto layer = w.addRecordingLayer();
+    w.canvas->placeBezierPathOnMask(cg::Path::bezierPathWithRect(QRectF(0, 0, 20, 20)), 0, false);
+    auto doubleClick = [&](QPointF at, quint64 flags) {
+        auto event = w.press(at, flags);
+        event->setSystemEvent(
+            ns::Event::mouseEvent(ns::Event::LeftMouseDown, {}, flags, 0, w.canvas->window(), 2));
+        event->setCanvasLocation(at);
+        return event;
+    };
+    struct Case {
+        int tool;
+        bool preference;
+        quint64 flags;
+        QPointF at;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {16, false, 0, {5, 5}, "move pixels"},
+        {16, true, 0, {5, 5}, "transform"},
+        {26, true, kCommand, {5, 5}, "transform"},
+        {16, true, 0, {30, 25}, ""}, // outside the selection: the layer's press
+    };
+    for (const Case &c : cases) {
+        ScopedPreference transforms(QStringLiteral("doubleClickTransformsBitmapSelections"), c.preference);
+        w.operations->log.clear();
+        w.road.toolTag = c.tool;
+        w.canvas->mouseDown(doubleClick(c.at, c.flags));
+        EXPECT_EQ(w.operations->log.join(","), c.expected) << c.tool << " " << c.preference;
+    }
+    EXPECT_EQ(layer->presses, 1);
+}

@@ -24,7 +24,7 @@ TEST(GVCanvasToolCursors, PencilOutlineAtTheZoomAndBackingScaleCrossedOutOnAGrou
     w.document->selectLayer(group);
     EXPECT_TRUE(w.canvas->toolCursorForModifiers(0).crossOut);
     // Command without Option: the move cursor.
-    EXPECT_EQ(w.canvas->toolCursorForModifiers(ns::Event::CommandKeyMask).kind, GVToolCursor::Shape);
+    EXPECT_EQ(w.canvas->toolCursorForModifiers(ns::Event::CommandKeyMask).kind, GVToolCursor::Named);
 }
 
 TEST(GVCanvasToolCursors, SelectionCursorsFollowTheMode) {

@@ -35,6 +35,12 @@ public:
         if (doc && newLayer) doc->baseGroup()->addLayer(newLayer);
         return newLayer;
     }
+    std::shared_ptr<GVLayer> newShapeLayer;
+    std::shared_ptr<GVLayer> addNewShapeLayer() override {
+        log << "addNewShapeLayer";
+        if (doc && newShapeLayer) doc->baseGroup()->addLayer(newShapeLayer);
+        return newShapeLayer;
+    }
     bool keyDownInCanvas(const std::shared_ptr<GVEvent> &event, GVCanvas *) override {
         log << "window key " + event->characters();
         return true;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "canvas/GVCanvasToolOperations.h"
+
+// The canvas operations the tools supply today: hand scrolling, the zoom box and the scrubby zoom,
+// and dragging the current layer out of the canvas. What the tools do not have yet keeps the
+// interface's neutral answer (nothing done, "no"). GVToolsRegister() installs it for every canvas.
+// Main thread.
+class GVToolsCanvasOperations : public GVCanvasToolOperations {
+public:
+    void beginHandScrollWithAction(const GVActionPtr &action) override;
+    void beginZoomSelectionWithAction(const GVActionPtr &action) override;
+    void beginScrubbyZoomWithAction(const GVActionPtr &action) override;
+    void startDragWithLayer(GVCanvas *canvas, const std::shared_ptr<GVLayer> &layer,
+                            const GVEventPtr &event) override;
+};
+
+// The zoom slider's value for a scale and back: k^(1/8) − 1 above 1, k − 1 otherwise.
+double GVZoomSliderValueForScale(double scale);
+double GVZoomScaleForSliderValue(double value);
