@@ -11,6 +11,7 @@
 #include "canvas/GVCanvasToolCursors.h"
 #include "canvas/GVCanvasToolOperations.h"
 #include "canvas/GVCanvasWindowInterface.h"
+#include "canvas/GVSurfaceRuler.h"
 #include "document/GVCanvasGuide.h"
 #include "document/GVDocument.h"
 #include "layers/GVSelectionMask.h"
@@ -21,6 +22,13 @@
 
 void GVCanvas::addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) {
     interaction().cursorRegions.push_back(CursorRegion{rect, cursor, std::move(block)});
+}
+
+void GVCanvas::addCanvasCursorPath(const QPainterPath &path, const ns::CursorPtr &cursor,
+                                   CursorRectBlock block) {
+    CursorRegion region{path.boundingRect(), cursor, std::move(block)};
+    region.path = path;
+    interaction().cursorRegions.push_back(std::move(region));
 }
 
 const std::vector<GVCanvas::CursorRegion> &GVCanvas::cursorRegions() const {
@@ -58,6 +66,8 @@ void GVCanvas::resetCursorRects() {
     if (document && !inQuickMask_)
         if (auto layer = document->currentLayerOrMask(); layer && layer->visible())
             layer->resetCursorRectsInCanvas(*this);
+    // The measuring rulers' handles, bodies and delete buttons.
+    if (rulerController_) rulerController_->resetCursorRectsInCanvas(this);
     // The tool's cursor covers the rest of the visible canvas.
     if (toolCursor.kind != GVToolCursor::None)
         state.cursorRegions.push_back(
@@ -80,7 +90,7 @@ bool GVCanvas::executeCursorRectForEvent(const GVEventPtr &event) {
     // A copy: the block may rebuild the regions.
     const auto regions = state.cursorRegions;
     for (const CursorRegion &region : regions) {
-        if (!region.block || !region.rect.contains(location)) continue;
+        if (!region.block || !region.contains(location)) continue;
         QVariantMap info;
         info.insert(QStringLiteral("canvasLocation"), location);
         info.insert(QStringLiteral("modifierFlags"), modifierFlagsNow(*event));
@@ -119,7 +129,7 @@ void GVCanvas::updateCursors() {
 void GVCanvas::setCurrentCursorForEvent(const GVEventPtr &event) {
     const QPointF location = event ? canvasLocationFromGVEvent(*event) : canvasLocationWithoutEvent();
     for (const CursorRegion &region : cursorRegions())
-        if (region.cursor && region.rect.contains(location)) {
+        if (region.cursor && region.contains(location)) {
             setCursor(region.cursor->qcursor());
             return;
         }
@@ -166,6 +176,6 @@ void GVCanvas::addGuideCursorRegions() {
 bool GVCanvas::cursorIsActiveForAGuide(const GVEventPtr &event) const {
     const QPointF location = event ? canvasLocationFromGVEvent(*event) : canvasLocationWithoutEvent();
     for (const CursorRegion &region : cursorRegions())
-        if (region.tag == 1 && region.rect.contains(location)) return true;
+        if (region.tag == 1 && region.contains(location)) return true;
     return false;
 }

@@ -14,6 +14,7 @@
 #include "cg/Path.h"
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -33,6 +34,9 @@ class GVCanvasToolOperations;
 struct GVCanvasInteraction;
 class GVSnapShape;
 class GVSnapShapeInterface;
+class GVSurfaceRuler;
+class GVSurfaceRulerController;
+class KLDatabase;
 class GVCanvasSurface;
 class GVCanvasSurfaceOrnament;
 class GVCanvasWindowInterface;
@@ -441,7 +445,7 @@ public:
     // ceil(retinaScale × guideSnapTolerance ÷ scale).
     double snapTolerance() const;
     // The frames of the measuring rulers (canvas coordinates), in their controller's order.
-    virtual std::vector<QRectF> canvasRulerFrames() const { return {}; }
+    virtual std::vector<QRectF> canvasRulerFrames() const;
     bool autoscroll(const GVEvent &event);
     void mouseDraggedInCanvas(const GVEventPtr &event, QPointF canvasPoint);
     // The polling interval of the loops in seconds (1/60, or 1 ÷ the "eventHZ" preference).
@@ -587,7 +591,14 @@ public:
         ns::CursorPtr cursor;
         CursorRectBlock block;
         int tag = 0; // 1: a guide's region
+        // When not empty, the region's exact shape (canvas coordinates); rect is its bounds.
+        QPainterPath path;
+        bool contains(QPointF point) const {
+            return rect.contains(point) && (path.isEmpty() || path.contains(point));
+        }
     };
+    // A region of any shape (a turned measuring ruler's handles and body).
+    void addCanvasCursorPath(const QPainterPath &path, const ns::CursorPtr &cursor, CursorRectBlock block);
     void addGuideCursorRegions();
     // The selected tool's cursor for the modifiers and the canvas's state (GVCanvasToolCursors.cpp).
     GVToolCursor toolCursorForModifiers(quint64 modifierFlags) const;
@@ -698,6 +709,10 @@ public:
     // the new-guide point, a guide's "Delete Guide", the selection items, the layers and the flips.
     // Control with Command or Option gives no menu (nullptr).
     ns::Menu *menuForEvent(ns::Menu *baseMenu, QPointF canvasPoint, Qt::KeyboardModifiers modifiers);
+    // The "Ruler Stuff" menu for a measuring ruler under the point (a child of the base menu):
+    // "Assign Drawing Scale" (inches and centimetres only) and "Delete Ruler".
+    ns::Menu *rulerMenuForRuler(ns::Menu *baseMenu, const std::shared_ptr<GVSurfaceRuler> &ruler,
+                                QPointF canvasPoint);
     // Whether a scale-and-rotate transform runs (its flips lead the menu) and the object its flip
     // items go to; empty until the accessories exist.
     static std::function<QObject *(GVCanvas *)> &scaleAndRotateAccessoryHook();
@@ -768,4 +783,15 @@ public:
 
 private:
     QPointF lastSelectionPoint_;
+
+    // ---- Measuring rulers (GVCanvas+SurfaceRulers.cpp) ----
+public:
+    // The document's measuring rulers, made on first use.
+    GVSurfaceRulerController &rulerController();
+    GVSurfaceRulerController *rulerControllerIfExists() const { return rulerController_.get(); }
+    void readMeasuringRulersFromDatabase(KLDatabase &database) override;
+    bool writeMeasuringRulersToDatabase(KLDatabase &database) override;
+
+private:
+    std::shared_ptr<GVSurfaceRulerController> rulerController_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/GVAction.h"
+#include "canvas/GVCanvasFrameMove.h"
 #include "canvas/GVEvent.h"
 
 #include <memory>
@@ -67,4 +68,25 @@ public:
                                                    const std::shared_ptr<GVLayer> &) {}
     virtual std::shared_ptr<GVCanvasAccessory> makeCloneAccessory(GVCanvas *) { return nullptr; }
     virtual std::shared_ptr<GVCanvasAccessory> makeLiveTextAccessory(GVCanvas *) { return nullptr; }
+
+    // ---- The transform box's frame move (measuring rulers move whole with it) ----
+    // Moves `frame` from the press at `downPoint` with the drag's events; the callback sees every step
+    // with the moved frame and answers false to stop. Answers the frame reached. The tools' box when
+    // they registered it, else a plain offset by the drag.
+    virtual QRectF
+    trackFrameMoveWithEvent(GVCanvas *, const QRectF &frame, QPointF downPoint, bool shiftHeld,
+                            const GVFrameMoveEventSource &nextEvent,
+                            const std::function<bool(const GVFrameMoveEvent &, const QRectF &)> &callback) {
+        if (auto &move = GVCanvasFrameMoveHook())
+            return move(frame, downPoint, shiftHeld, nextEvent, callback);
+        QRectF moved = frame;
+        while (nextEvent) {
+            const std::optional<GVFrameMoveEvent> event = nextEvent();
+            if (!event || event->type == GVFrameMoveEvent::Up) break;
+            if (event->type == GVFrameMoveEvent::FlagsChanged) continue;
+            moved = frame.translated(event->canvasPoint - downPoint);
+            if (callback && !callback(*event, moved)) break;
+        }
+        return moved;
+    }
 };

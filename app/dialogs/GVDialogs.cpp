@@ -6,6 +6,7 @@
 #include "dialogs/GVNewCanvasGuideController.h"
 #include "dialogs/GVNewDocumentController.h"
 #include "dialogs/GVProgressWindowController.h"
+#include "dialogs/GVRulerDrawingScale.h"
 #include "document/GVDocument.h"
 #include "shell/GVAppDelegate.h"
 
@@ -29,4 +30,7 @@ void GVInstallDialogs() {
     GVDocument::setNewGuideSheetHook([](GVDocument &document, QPointF start) {
         GVNewCanvasGuideController::addNewCanvasGuideToDocument(document, start);
     });
+
+    // The measuring rulers' drawing scale (read-out button and ruler menu).
+    GVInstallRulerDrawingScale();
 }
