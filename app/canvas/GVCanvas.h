@@ -794,4 +794,31 @@ public:
 
 private:
     std::shared_ptr<GVSurfaceRulerController> rulerController_;
+
+    // ---- Accessory commands (GVCanvas+AccessoryCommands.cpp) ----
+public:
+    // Starts stroking the selection on the current bitmap layer.
+    Q_INVOKABLE void strokeSelection(QObject *sender = nullptr);
+    // Starts offsetting the current bitmap layer.
+    Q_INVOKABLE void beginLayerOffset(QObject *sender = nullptr);
+    Q_INVOKABLE void showDataMergePalette(QObject *sender = nullptr);
+    // Scale and rotate of the selection mask itself; with a press it tracks the handle at once.
+    void beginResizingSelectionWithHandle(int handle, const GVEventPtr &event);
+    // Scale and rotate of the selected bitmap layers.
+    void beginResizingLayersWithHandle(int handle, const GVEventPtr &event);
+    // The same from the selection's handles (a click block's press).
+    void beginResizingLayersWithHandle(int handle, const QVariantMap &event) override;
+    void beginResizingSelectionWithHandle(int handle, const QVariantMap &event) override;
+    // The transform of the sender's kind (its tag: 1 perspective, 2 scale and rotate; 2 without one).
+    Q_INVOKABLE void transformSelection(QObject *sender = nullptr);
+    static int transformKindForSender(QObject *sender);
+    // The transform of every selected bitmap layer together (kind 2), else of the current layer.
+    void multiLayerTransformSelection(int kind, int handle, const GVEventPtr &event);
+    // The transform of the current layer.
+    void transformSelection(int kind, int handle, const GVEventPtr &event);
+    void commitCurrentAccessoryWidget();
+    void cancelCurrentAccessoryWidget();
+    // Asks the running accessory to end before the action; true (also without an accessory) when the
+    // action may go on. Stored through `shouldContinue` when given.
+    bool endCurrentAccessoryWidgetForAction(const QString &action, bool *shouldContinue = nullptr);
 };
