@@ -18,6 +18,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 #include <QTransform>
 #include <QWidget>
 #include <functional>
@@ -821,4 +822,25 @@ public:
     // Asks the running accessory to end before the action; true (also without an accessory) when the
     // action may go on. Stored through `shouldContinue` when given.
     bool endCurrentAccessoryWidgetForAction(const QString &action, bool *shouldContinue = nullptr);
+
+    // ---- Small commands (GVCanvas+Commands.cpp) ----
+    // A modifier key went down or up: cursors, the first selected layer, the accessory, the loupe
+    // (Option alone with a painting tool) and the selection palette's mode.
+    void flagsChanged(const GVEventPtr &event);
+    // The colour picker sets the backdrop colour (and stores it).
+    Q_INVOKABLE void changeBackgroundColorAction(QObject *sender = nullptr);
+    // The overlay surface as a TIFF image on the clipboard.
+    Q_INVOKABLE void copySurfaceToClipboardAction(QObject *sender = nullptr);
+    // Zooms out from 1 towards 0.2 over two seconds.
+    void scaleDownSlowly();
+    // Selects the model-based fill tool.
+    Q_INVOKABLE void fsdebug(QObject *sender = nullptr);
+    // Writes the flattened image to the support folder ("Desktop Picture A.png" and "…B.png" in
+    // turn) and makes it the desktop picture; false (logged) when the desktop cannot be set.
+    Q_INVOKABLE bool useAsDesktopPictureAction(QObject *sender = nullptr);
+    // The argument arrays that set the picture on the desktop named by XDG_CURRENT_DESKTOP; none
+    // where the desktop has no setting Orvia knows.
+    static std::vector<QStringList> desktopPictureCommands(const QString &desktop, const QString &path);
+    // Runs the desktop's commands instead of starting them (tests).
+    static std::function<void(const QStringList &)> &desktopCommandRunner();
 };

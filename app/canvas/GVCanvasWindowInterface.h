@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
@@ -107,4 +109,12 @@ public:
     // The tool palette's fill and stroke colours.
     virtual QColor fillColor() const { return QColor(0, 0, 0); }
     virtual QColor strokeColor() const { return QColor(255, 255, 255); }
+
+    // ---- What the canvas's commands ask of the window ----
+    // Opens the tool palette's colour picker for the view (well number, starting colour); every
+    // colour chosen goes to `changed` instead of the well.
+    virtual void showColorPickerForView(QWidget *, int /*well*/, const QColor &,
+                                        std::function<void(const QColor &)> /*changed*/) {}
+    // The selection palette shows the mode the modifier keys held now imply.
+    virtual void updateSelectionModeStatesForModifierKeys() {}
 };
