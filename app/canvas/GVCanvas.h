@@ -45,6 +45,7 @@ class GVCanvasZoomFilter;
 class GVDocument;
 class GVImageAccumulator;
 class GVLayer;
+class GVBitmapLayer;
 class GVRenderFarm;
 class GVSelectionMask;
 namespace ci {
@@ -843,4 +844,28 @@ public:
     static std::vector<QStringList> desktopPictureCommands(const QString &desktop, const QString &path);
     // Runs the desktop's commands instead of starting them (tests).
     static std::function<void(const QStringList &)> &desktopCommandRunner();
+
+    // ---- Selections from layers, select all (GVCanvas+SelectionFromLayer.cpp) ----
+    // Painting is clipped to the selection: a selection exists and quick mask is off.
+    bool shouldRestrictToSelection() const override { return !inQuickMask_ && hasSelection_; }
+    Q_INVOKABLE void makeSelectionFromLayer(QObject *sender = nullptr);
+    // The selection from the layer's visible pixels with their alpha (a mask layer's grey levels),
+    // combined with the selection by the keys' mode.
+    void makeSelectionMaskFromLayer(const std::shared_ptr<GVLayer> &layer);
+    // Replaces or combines the selection (mode 0 new, 1 add, 2 subtract, 3 intersect) with an
+    // image whose alpha is the new selection (canvas coordinates).
+    void setSelectionMaskWithImage(const ci::CIImagePtr &image, int mode);
+    Q_INVOKABLE void selectSubjectFromCurrentBitmapLayer(QObject *sender = nullptr);
+    void makeSubjectSelectionFromLayer(const std::shared_ptr<GVBitmapLayer> &layer);
+    Q_INVOKABLE void makeNewLayerFromSubjectAction(QObject *sender = nullptr);
+    void makeNewLayerFromSubjectOnLayer(const std::shared_ptr<GVBitmapLayer> &layer);
+    // The subject mask of a layer (grey, white the subject), computed by the model-based tools; the
+    // handler gets the mask or the failure. Answers false when there is no model (the hook then
+    // offers to fetch it) or no hook is installed: the command ends there.
+    using SubjectMaskHook = std::function<bool(const std::shared_ptr<GVBitmapLayer> &, const QString &title,
+                                               std::function<void(const ci::CIImagePtr &mask, bool failed)>)>;
+    static SubjectMaskHook &subjectMaskHook();
+    // The accessory's, the crop tool's (a crop of the canvas), the one selected layer's, or the
+    // whole canvas on the mask.
+    Q_INVOKABLE void selectAll(QObject *sender = nullptr);
 };

@@ -74,6 +74,8 @@ public:
     }
     // A transform started by a press on one of its handles tracks that handle at once.
     virtual void trackResizeKnob(int /*handle*/, const GVEventPtr &, GVCanvas *) {}
+    // Select All while the accessory runs; true when the accessory took it.
+    virtual bool selectAll(GVCanvas *) { return false; }
 };
 
 using GVCanvasAccessoryPtr = std::shared_ptr<GVCanvasAccessory>;

@@ -112,6 +112,11 @@ public:
         return nullptr;
     }
 
+    // The crop tool's accessory with a crop frame (canvas coordinates).
+    virtual std::shared_ptr<GVCanvasAccessory> makeCropAccessory(GVCanvas *, const QRectF &) {
+        return nullptr;
+    }
+
     // ---- The transform box's frame move (measuring rulers move whole with it) ----
     // Moves `frame` from the press at `downPoint` with the drag's events; the callback sees every step
     // with the moved frame and answers false to stop. Answers the frame reached. The tools' box when

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ci/CIImage.h"
+
 #include <functional>
 
 #include <QColor>
@@ -14,6 +16,7 @@ class GVCanvasSurface;
 class GVDocument;
 class GVEvent;
 class GVLayer;
+class GVGroupLayer;
 
 // Everything the canvas asks of its document window, the window's palette controller and its tool
 // switcher. The canvas reaches them only through this interface: the document window implements it,
@@ -117,4 +120,10 @@ public:
                                         std::function<void(const QColor &)> /*changed*/) {}
     // The selection palette shows the mode the modifier keys held now imply.
     virtual void updateSelectionModeStatesForModifierKeys() {}
+    // A new bitmap layer of the image inserted into the group at the index (undoable); none when
+    // the window cannot.
+    virtual std::shared_ptr<GVLayer> addNewLayerAtIndex(int, const std::shared_ptr<GVGroupLayer> &,
+                                                        const ci::CIImagePtr &) {
+        return nullptr;
+    }
 };
