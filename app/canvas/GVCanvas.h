@@ -748,6 +748,17 @@ public:
     struct DropHooks {
         std::function<void(GVCanvas *, const QVariantMap &, QPointF, QPointF, double)> drawGradient;
         std::function<void(const QString &)> openDocument;
+        // The graphics of shape layers (made by their subsystem): the current shape layer's graphic
+        // under a canvas point (none without one), its bounds in its own coordinates, its colour
+        // (the stroke when the stroke well is active) and its gradient (start, end and radius in its
+        // own coordinates); a new layer's graphics from the pasteboard.
+        std::function<std::shared_ptr<void>(GVCanvas *, QPointF)> graphicUnderPoint;
+        std::function<QRectF(const std::shared_ptr<void> &)> graphicBounds;
+        std::function<void(const std::shared_ptr<void> &, const QColor &, bool stroke)> setGraphicColor;
+        std::function<void(const std::shared_ptr<void> &, const QVariantMap &, QPointF, QPointF, double)>
+            setGraphicGradient;
+        std::function<bool()> strokeIsActiveColorWell;
+        std::function<void(const std::shared_ptr<GVLayer> &, const ns::Pasteboard &)> pasteGraphics;
     };
     static DropHooks &dropHooks();
 
