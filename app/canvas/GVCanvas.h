@@ -879,4 +879,14 @@ public:
     // The accessory's, the crop tool's (a crop of the canvas), the one selected layer's, or the
     // whole canvas on the mask.
     Q_INVOKABLE void selectAll(QObject *sender = nullptr);
+
+    // ---- The selection into shapes (GVCanvas+ConvertToShapes.cpp) ----
+    // The traced selection as one bezier graphic of a new shape layer; false when nothing traced.
+    bool convertBitmapSelectionToContouredShapeLayer();
+    // The vector selection's separate sub-paths as graphics of the current shape layer (or a new
+    // one); a pixel selection is traced into a new shape layer.
+    Q_INVOKABLE void convertSelectionToShape(QObject *sender = nullptr);
+    // Adds a path (canvas coordinates) as a bezier graphic to a shape layer (the shape layers
+    // install it).
+    static std::function<void(const std::shared_ptr<GVLayer> &, const cg::Path &)> &addBezierPathHook();
 };

@@ -1,5 +1,6 @@
 #include "InteractionTestSupport.h"
 
+#include "bezier/KLBezierPath.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVSelectionMask.h"
 #include "ns/NotificationCenter.h"
@@ -136,4 +137,47 @@ TEST(CanvasSelectionFromLayer, TheSubjectIsSelectedAndCopiedAboveItsLayerInOneSt
     GVCanvas::subjectMaskHook() = nullptr;
     w.canvas->setWindowInterface(&w.road);
     (void)below;
+}
+
+namespace {
+class ShapeWindow : public RoadWindow {
+public:
+    std::shared_ptr<GVLayer> addNewShapeLayer() override {
+        auto layer = std::make_shared<FakeShapeLayer>();
+        doc->baseGroup()->addLayer(layer);
+        return layer;
+    }
+};
+} // namespace
+
+TEST(CanvasSelectionFromLayer, SelectionsBecomeShapeGraphics) {
+    RoadCanvas w;
+    ShapeWindow window;
+    window.doc = w.document;
+    w.canvas->setWindowInterface(&window);
+    std::vector<std::pair<std::shared_ptr<GVLayer>, QRectF>> added;
+    GVCanvas::addBezierPathHook() = [&](const std::shared_ptr<GVLayer> &layer, const cg::Path &path) {
+        added.push_back({layer, path.bounds()});
+    };
+    // A pixel selection is traced into a new shape layer.
+    w.addRecordingLayer();
+    w.canvas->constrainSelection(10);
+    w.canvas->selectionMaskLayer()->clearSelectionPath();
+    w.canvas->convertSelectionToShape();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(added[0].first->isShape());
+    EXPECT_EQ(added[0].second, QRectF(5, 0, 30, 30));
+
+    // A vector selection's two separate parts go to the current shape layer as two graphics.
+    added.clear();
+    auto shapes = window.addNewShapeLayer();
+    w.document->selectLayer(shapes);
+    cg::Path two = cg::Path::bezierPathWithRect(QRectF(0, 0, 5, 5));
+    two.appendBezierPathWithRect(QRectF(10, 10, 5, 5));
+    w.canvas->selectionMaskLayer()->setSelectionPathBuildup(KLBezierPath::KLBezierPathWithPath(two));
+    w.canvas->convertSelectionToShape();
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].first, shapes);
+    GVCanvas::addBezierPathHook() = nullptr;
+    w.canvas->setWindowInterface(&w.road);
 }
