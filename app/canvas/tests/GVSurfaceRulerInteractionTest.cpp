@@ -2,12 +2,16 @@
 
 #include "canvas/GVSurfaceRuler.h"
 #include "cg/BitmapContext.h"
+#include "database/KLDatabase.h"
+#include "database/KLResultSet.h"
+#include "document/GVNativeFormat.h"
 #include "ns/Menu.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -224,4 +228,41 @@ TEST(SurfaceRulerInteraction, DrawingPutsTheBandAlongTheRuler) {
     EXPECT_EQ(alphaAt(240, 100), 0);
     EXPECT_EQ(alphaAt(200, 190), 0);
     EXPECT_EQ(ruler.updateBoundsForCanvas(2), QRectF(100, 10, 0, 80).adjusted(-22, -22, 22, 22));
+}
+
+TEST(SurfaceRulerInteraction, SavingTheDocumentStoresItsRulers) {
+    RulerCanvas w;
+    w.addRecordingLayer();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("rulers.orvia");
+    auto storedRows = [&file] {
+        auto database = KLDatabase::databaseWithPath(file);
+        EXPECT_TRUE(database->open());
+        auto rows = database->executeQuery("select value from image_attributes where name = ?",
+                                           GVSurfaceRulerController::attributeName);
+        QList<QByteArray> values;
+        while (rows && rows->next())
+            values << rows->dataForColumnIndex(0);
+        if (rows) rows->close();
+        database->close();
+        return values;
+    };
+    ASSERT_TRUE(w.document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    EXPECT_TRUE(storedRows().isEmpty()) << "no rulers, no row";
+
+    w.rulers().addRuler(std::make_shared<GVSurfaceRuler>(QPointF(3, 4), QPointF(50.5, 60)));
+    ASSERT_TRUE(w.document->saveDocument());
+    const auto rows = storedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows[0].contains("<string>{50.5, 60}</string>"));
+
+    // The stored rulers come back into a canvas.
+    RulerCanvas other;
+    auto database = KLDatabase::databaseWithPath(file);
+    ASSERT_TRUE(database->open());
+    other.canvas->readMeasuringRulersFromDatabase(*database);
+    database->close();
+    ASSERT_EQ(other.rulers().rulers().size(), 1);
+    EXPECT_EQ(other.rulers().rulers()[0]->startPoint, QPointF(3, 4));
+    EXPECT_EQ(other.rulers().rulers()[0]->canvas(), other.canvas);
 }
