@@ -28,3 +28,11 @@ bool GVCanvas::writeMeasuringRulersToDatabase(KLDatabase &database) {
     // A document whose canvas never had rulers has none stored either; an old row still goes.
     return rulerController().writeToDatabase(database);
 }
+
+void GVCanvas::rulerOffsetBy(QPointF offset) {
+    if (rulerController_) rulerController_->offsetBy(offset);
+}
+
+void GVCanvas::rulerRotate(double degrees) {
+    if (rulerController_) rulerController_->rotate(degrees);
+}

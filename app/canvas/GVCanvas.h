@@ -804,6 +804,9 @@ public:
     GVSurfaceRulerController *rulerControllerIfExists() const { return rulerController_.get(); }
     void readMeasuringRulersFromDatabase(KLDatabase &database) override;
     bool writeMeasuringRulersToDatabase(KLDatabase &database) override;
+    // The document moved its canvas (anchored resize) or turned its image: the rulers follow.
+    void rulerOffsetBy(QPointF offset) override;
+    void rulerRotate(double degrees) override;
 
 private:
     std::shared_ptr<GVSurfaceRulerController> rulerController_;

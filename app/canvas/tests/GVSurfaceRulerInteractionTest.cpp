@@ -266,3 +266,18 @@ TEST(SurfaceRulerInteraction, SavingTheDocumentStoresItsRulers) {
     EXPECT_EQ(other.rulers().rulers()[0]->startPoint, QPointF(3, 4));
     EXPECT_EQ(other.rulers().rulers()[0]->canvas(), other.canvas);
 }
+
+TEST(SurfaceRulerInteraction, RulersFollowTheCanvasWhenItIsMovedOrTurned) {
+    RulerCanvas w;
+    auto ruler = std::make_shared<GVSurfaceRuler>(QPointF(100, 150), QPointF(300, 150));
+    w.rulers().addRuler(ruler);
+    w.canvas->rulerOffsetBy({10, -5});
+    EXPECT_EQ(ruler->startPoint, QPointF(110, 145));
+    // A quarter turn about the canvas's centre (200, 150).
+    ruler->setStartPoint({100, 150});
+    ruler->setEndPoint({300, 150});
+    w.canvas->rulerRotate(90);
+    EXPECT_NEAR(ruler->startPoint.x(), 200, 1e-9);
+    EXPECT_NEAR(ruler->startPoint.y(), 50, 1e-9);
+    EXPECT_NEAR(ruler->endPoint.y(), 250, 1e-9);
+}
