@@ -166,7 +166,6 @@ QWidget *GVSurfaceRulerController::view() {
         auto *field = new QLabel(view);
         field->setObjectName(QString::fromLatin1(name));
         field->setMinimumWidth(90);
-        field->setFont(QFont(field->font().family(), -1, -1));
         return field;
     };
     xLabel_ = label("xLabel");

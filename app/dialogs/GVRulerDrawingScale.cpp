@@ -50,6 +50,7 @@ void GVInstallRulerDrawingScale() {
         GVAssignMeasurementToDPIController::showControllerOnView(
             anchor, *document, std::make_shared<SurfaceRulerMeasure>(ruler));
     };
-    static GVRulerDrawingScaleTarget target;
-    GVSurfaceRulerController::drawingScaleMenuTarget() = &target;
+    // One receiver for the process.
+    static auto *target = new GVRulerDrawingScaleTarget;
+    GVSurfaceRulerController::drawingScaleMenuTarget() = target;
 }
