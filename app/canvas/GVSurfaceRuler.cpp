@@ -272,6 +272,8 @@ void GVSurfaceRulerController::insertRuler(const std::shared_ptr<GVSurfaceRuler>
     rulers_.insert(index, ruler);
     redisplayRuler(*ruler);
     didChange();
+    // The rulers' cursor regions follow the list.
+    if (canvas()) canvas()->updateCursors();
 }
 
 void GVSurfaceRulerController::removeRulerAtIndex(qsizetype index) {
@@ -286,6 +288,7 @@ void GVSurfaceRulerController::removeRulerAtIndex(qsizetype index) {
     didChange();
     if (!selectedRuler() && canvas() && view_ && canvas()->currentNotchController() == view_)
         canvas()->popNotchController();
+    if (canvas()) canvas()->updateCursors();
 }
 
 std::shared_ptr<GVSurfaceRuler> GVSurfaceRulerController::rulerUnderCanvasLocation(QPointF point,
@@ -368,6 +371,7 @@ void GVSurfaceRulerController::readFromDatabase(KLDatabase &database) {
             if (ownUndo_) ruler->setUndoManager(ownUndo_);
             rulers_.append(ruler);
         }
+    if (canvas()) canvas()->updateCursors();
 }
 
 namespace {
