@@ -1,10 +1,14 @@
 #include "GVStartup.h"
 
 #include "ci/CIFilter.h"
+#include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "filters/GVBlendMode.h"
 #include "foundation/GVCIImageAdditions.h"
 #include "layers/GVLayer.h"
 
+#include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Nothing else in this test binary registers anything: what is found afterwards is what the
@@ -35,4 +39,35 @@ TEST(GVStartup, ProgramFindsNamedFiltersAndStoredFilterChains) {
 
     GVRegisterAtStartup(); // a second call changes nothing
     EXPECT_TRUE(ci::CIFilter::filterWithName(name));
+}
+
+// After start-up a PSD file opened from outside becomes a new untitled layered document through the
+// PSD reader the program installs.
+TEST(GVStartup, APSDFileOpensAsANewLayeredDocument) {
+    GVRegisterAtStartup();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two layers.psd");
+    {
+        auto &controller = GVDocumentController::gvshared();
+        auto source = controller.makeUntitledDocumentWithSize(QSizeF(8, 6));
+        ASSERT_TRUE(source);
+        QImage red(8, 6, QImage::Format_RGBA8888_Premultiplied);
+        red.fill(Qt::red);
+        source->addNewLayerWithImage(cg::Image::createFromQImage(red));
+        ASSERT_TRUE(
+            source->saveToFile(path, "com.adobe.photoshop-image", ns::Document::SaveOperationType::SaveTo));
+        controller.removeDocument(source.get());
+        source->close();
+    }
+    std::shared_ptr<GVDocument> opened;
+    ns::Error error;
+    ASSERT_TRUE(GVDocumentController::gvshared().openDocumentWithContentsOfURL(path, &opened, &error))
+        << error.description().toStdString();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->layers().size(), 2u);
+    EXPECT_EQ(opened->canvasSize(), QSizeF(8, 6));
+    EXPECT_TRUE(opened->filePath().isEmpty());
+    EXPECT_TRUE(opened->isDocumentEdited());
+    GVDocumentController::gvshared().removeDocument(opened.get());
+    opened->close();
 }

@@ -3,17 +3,20 @@
 // makes every registration before any document opens and runs the launch sequence.
 #include "GVStartup.h"
 #include "ae/AppleEvent.h"
+#include "canvas/GVCanvasDocumentViewState.h"
 #include "dialogs/GVDialogs.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
 #include "shell/GVCrashReporter.h"
 #include "shell/GVHandOver.h"
+#include "shell/GVMiscDocumentServices.h"
 #include "shell/GVStartWindow.h"
 #include "shell/GVUI.h"
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVWindowController.h"
+#include "window/GVWindowDocumentActions.h"
 #include "window/GVWorkflowRunner.h"
 #include "window/GVZoomPaletteViewController.h"
 
@@ -33,6 +36,8 @@ int main(int argc, char **argv) {
         return 0;
 
     GVRegisterAtStartup();
+    // Files that are not images reach the brushes folder and the script runner.
+    GVInstallMiscDocumentServices();
     // Documents open in document windows.
     GVRegisterWindowClasses();
     // The zoom tool's palette and the zoom sliders' transformers by name.
@@ -43,6 +48,9 @@ int main(int argc, char **argv) {
     GVInstallDialogs();
     // The tools install their frame move (and later their fills) into the canvas and the layers.
     GVToolsRegister();
+    // The document's menu validation and window restoration see the canvas's view state.
+    GVCanvasInstallDocumentViewState();
+    GVInstallWindowDocumentActions();
     GVUI::installAtLaunch(defaults);
     auto *delegate = new GVAppDelegate(defaults, &app);
     // The screenshot hot key follows "FullScreenHotKeyCombo" and "layeredScreenshots".

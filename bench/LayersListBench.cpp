@@ -5,6 +5,7 @@
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerListCellInterface.h"
+#include "ns/UndoManager.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVLayersListController.h"
 
@@ -39,6 +40,15 @@ struct ListDocument {
         outline.resize(240, 600);
     }
     ~ListDocument() { document->close(); }
+
+    // Takes the inserted layer out again, outside the timing, and forgets what the removal left
+    // behind (the removed layer's identifier for the next save, the undo steps), so that later
+    // iterations do not pay for earlier ones.
+    void takeOut(const std::shared_ptr<GVLayer> &layer) {
+        document->baseGroup()->removeLayer(layer);
+        document->layersToDeleteOnDatabaseSave().clear();
+        if (document->undoManager()) document->undoManager()->removeAllActions();
+    }
 };
 
 void BM_LayersListReload(benchmark::State &state) {
@@ -59,7 +69,7 @@ void BM_LayersListInsertOneLayer(benchmark::State &state) {
         auto layer = GVBitmapLayer::layerWithSize(d.document->canvasSize(), d.document);
         d.document->baseGroup()->addLayer(layer);
         state.PauseTiming();
-        d.document->baseGroup()->removeLayer(layer);
+        d.takeOut(layer);
         benchmark::DoNotOptimize(d.outline.indexBelow(d.outline.model()->index(0, 0)));
         state.ResumeTiming();
     }
@@ -74,7 +84,7 @@ void BM_LayersListInsertOneLayerAndLayOut(benchmark::State &state) {
         d.document->baseGroup()->addLayer(layer);
         benchmark::DoNotOptimize(d.outline.indexBelow(d.outline.model()->index(0, 0)));
         state.PauseTiming();
-        d.document->baseGroup()->removeLayer(layer);
+        d.takeOut(layer);
         benchmark::DoNotOptimize(d.outline.indexBelow(d.outline.model()->index(0, 0)));
         state.ResumeTiming();
     }
@@ -90,7 +100,7 @@ void BM_InsertOneLayerWithoutList(benchmark::State &state) {
         auto layer = GVBitmapLayer::layerWithSize(d.document->canvasSize(), d.document);
         d.document->baseGroup()->addLayer(layer);
         state.PauseTiming();
-        d.document->baseGroup()->removeLayer(layer);
+        d.takeOut(layer);
         state.ResumeTiming();
     }
 }

@@ -105,9 +105,11 @@ void GVCanvas::mouseDown(const GVEventPtr &event) {
     actionContext->setIsInMouseDown(true);
     if (window_) window_->mouseDownInCanvas(event, this);
 
+    pressBeingHandled_ = event;
     setInMouseDown(true);
     mouseDownR(event);
     setInMouseDown(false);
+    pressBeingHandled_.reset();
 
     GVActionContext::pop();
     GVDrawingContext::pop();

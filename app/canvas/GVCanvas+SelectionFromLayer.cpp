@@ -42,39 +42,8 @@ void GVCanvas::makeSelectionMaskFromLayer(const std::shared_ptr<GVLayer> &layer)
     if (image) image = layer->CIImageWithLayerStylesAppliedFromCIImage(image, nullptr, 1);
     if (image) image = image->imageByCroppingToRect(document->canvasBounds());
     if (image && layer->isMask()) image = image->imageByApplyingFilter(QStringLiteral("CIMaskToAlpha"));
-    setSelectionMaskWithImage(image ? whiteInside(image) : ci::CIImagePtr(), mode);
-}
-
-void GVCanvas::setSelectionMaskWithImage(const ci::CIImagePtr &shape, int mode) {
-    auto document = this->document();
-    auto mask = selectionMaskLayer();
-    if (!document || !mask) return;
-    ci::CIImagePtr result = shape ? shape : ci::CIImage::emptyImage();
-    const ci::CIImagePtr existing = hasSelection_ ? mask->CIImage() : nullptr;
-    if (existing && shape) {
-        if (mode == 1) {
-            result = existing->imageByCompositingOverImage(shape);
-        } else if (mode == 2) {
-            // The existing selection with the new shape cut out.
-            result = existing->imageByApplyingFilter(
-                QStringLiteral("CISourceOutCompositing"),
-                {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(shape)}});
-        } else if (mode == 3) {
-            result = shape->imageByApplyingFilter(
-                QStringLiteral("CISourceInCompositing"),
-                {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(existing)}});
-        }
-    }
-    mask->setDrawDelta(QPointF(0, 0));
-    mask->setCIImage(result->imageByCroppingToRect(document->canvasBounds()));
-    mask->clearSelectionPath();
-    const QRectF bounds = mask->selectionBounds();
-    if (bounds.width() > 0) hasSelection_ = true;
-    mask->invalidateMaskCache();
-    checkAndClearSelectionIfEmpty();
-    setCanvasNeedsDisplay();
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasSelectionDidChangeNotification,
-                                                                 nullptr);
+    // A layer with no image selects nothing (the change is still announced).
+    setSelectionMaskWithImage(whiteInside(image ? image : ci::CIImage::emptyImage()), mode);
 }
 
 GVCanvas::SubjectMaskHook &GVCanvas::subjectMaskHook() {

@@ -423,6 +423,23 @@ public:
     QRectF updateRectForGuideMove(qint64 from, qint64 to, bool vertical) const override;
     void setPreviewOptions(const QVariantMap &) override { rebuildDrawContext(); }
 
+    // ---- What the layers' move and gradient drags ask (GVCanvas+LayerDrags.cpp) ----
+    // The document's snapping object, which leaves out the current layer (what is being dragged).
+    std::shared_ptr<GVSnapShapeInterface> snapShape() override;
+    bool shouldDisableSnapping() const override;
+    bool snapRect(GVSnapShapeInterface &shape, const QRectF &rect, QRectF *snappedBounds) override;
+    void clearOrnamentsInCanvas(GVSnapShapeInterface &shape) override;
+    void cleanupInCanvas(GVSnapShapeInterface &shape) override;
+    void bubbleWindowWithTextOverCursor(const QString &text) override;
+    void hideBubbleWindow() override;
+    double convertYOffsetToUserCoordinates(double offset) const override;
+    QString formatedStringForPixelsToUnit(long pixels) const override;
+    void updateCanvasSizeLabel() override;
+    void startDragWithLayer(const std::shared_ptr<GVLayer> &layer, const ns::Event &event) override;
+    std::shared_ptr<GVGradientConfig> gradientConfig() const override;
+    // The last text the layers' drags showed in the bubble (the panel itself stays hidden in tests).
+    QString lastLayerBubbleText() const { return lastLayerBubbleText_; }
+
     // ---- Interaction: tracking loops, synthetic events and snapping (GVCanvas+Tracking.cpp) ----
     // Queues a synthetic event of the type for the next tracking call (which returns it whatever its
     // mask) and returns it for the caller to fill in.
@@ -461,6 +478,13 @@ public:
     std::optional<ns::Event> nextTrackingEventMatchingMask(quint64 mask, QPointF *canvasPoint,
                                                            int options) override;
     QPointF canvasPointForEvent(const ns::Event &event) const override;
+    // ---- The bitmap tools' services (GVCanvas+LayerToolServices.cpp) ----
+    QPointF canvasViewPointForEvent(const ns::Event &event) const override;
+    QPointF canvasViewPointForCanvasPoint(QPointF point) const override;
+    bool handlingSyntheticMouseDown() const override;
+    std::shared_ptr<void> addSurfaceOrnamentWithDrawer(OrnamentDrawer drawer) override;
+    void removeSurfaceOrnamentWithToken(const std::shared_ptr<void> &token) override;
+    void transformSelection(int sender) override;
     LocatedEvent locatedEvent(const GVEvent &event) const;
     // A point of the window's content (y up from its bottom edge) in this widget's points.
     QPointF widgetPointFromWindowPoint(QPointF windowPoint) const;
@@ -507,6 +531,8 @@ public:
     void clearCanvasSelection() override;
     void checkAndClearSelectionIfEmpty();
     void placeBezierPathOnMask(const cg::Path &path, int mode, bool shouldStroke) override;
+    // The selection from an image's alpha (GVCanvas+SelectionFromImage.cpp).
+    void setSelectionMaskWithImage(const ci::CIImagePtr &image, int selectionMode) override;
     void placeBezierRectOnMask(const QRectF &rect);
     void toggleQuickMask();
     void setHideSelection(bool flag);
@@ -635,6 +661,7 @@ private:
     // The shared owner of this canvas as the model sees it (document and layers hold it weakly).
     std::shared_ptr<int> alive_;
     GVCanvasWindowInterface *window_ = nullptr;
+    QString lastLayerBubbleText_;
     QPointer<GVCanvasScrollView> scrollView_;
     QPointer<GVCISWView> swView_;
     std::weak_ptr<GVDocument> document_;
@@ -679,6 +706,8 @@ private:
     // Overlay.
     std::unique_ptr<GVCanvasSurface> hudSurface_, activeLayerSubSurface_;
     std::vector<std::shared_ptr<GVCanvasSurfaceOrnament>> ornaments_;
+    // The press the mouse-down road is handling (the bitmap tools ask whether it is synthetic).
+    GVEventPtr pressBeingHandled_;
     QRectF ornamentCleanupRect_;
     QRectF surfaceUpdateRectInCanvasCoord_ = QRectF(0, 0, -1, 0);
     QRectF surfaceNextClearRectInCanvasCoord_ = QRectF(0, 0, -1, 0);
@@ -866,9 +895,6 @@ public:
     // The selection from the layer's visible pixels with their alpha (a mask layer's grey levels),
     // combined with the selection by the keys' mode.
     void makeSelectionMaskFromLayer(const std::shared_ptr<GVLayer> &layer);
-    // Replaces or combines the selection (mode 0 new, 1 add, 2 subtract, 3 intersect) with an
-    // image whose alpha is the new selection (canvas coordinates).
-    void setSelectionMaskWithImage(const ci::CIImagePtr &image, int mode);
     Q_INVOKABLE void selectSubjectFromCurrentBitmapLayer(QObject *sender = nullptr);
     void makeSubjectSelectionFromLayer(const std::shared_ptr<GVBitmapLayer> &layer);
     Q_INVOKABLE void makeNewLayerFromSubjectAction(QObject *sender = nullptr);

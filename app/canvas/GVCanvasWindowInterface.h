@@ -15,6 +15,7 @@ class GVCanvas;
 class GVCanvasSurface;
 class GVDocument;
 class GVEvent;
+class GVGradientConfig;
 class GVLayer;
 class GVGroupLayer;
 
@@ -112,6 +113,8 @@ public:
     // The tool palette's fill and stroke colours.
     virtual QColor fillColor() const { return QColor(0, 0, 0); }
     virtual QColor strokeColor() const { return QColor(255, 255, 255); }
+    // The tool palette's gradient (a copy the caller may change); none without a palette.
+    virtual std::shared_ptr<GVGradientConfig> gradientConfig() const { return nullptr; }
 
     // ---- What the canvas's commands ask of the window ----
     // Opens the tool palette's colour picker for the view (well number, starting colour); every

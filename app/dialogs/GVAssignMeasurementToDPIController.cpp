@@ -9,9 +9,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -23,32 +21,6 @@ QString tr(const char *text) {
 
 constexpr quint64 InchesFormat = 1;
 constexpr quint64 CentimetresFormat = 2;
-
-// The transient popup holding the content: a click outside or Escape closes it (cancel).
-class DrawingScalePopup : public QWidget {
-public:
-    explicit DrawingScalePopup(GVAssignMeasurementToDPIController *controller)
-        : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), controller_(controller) {
-        setObjectName(QStringLiteral("GVAssignMeasurementToDPIController"));
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override {
-        if (event->key() == Qt::Key_Escape) {
-            if (controller_) controller_->cancelOperation();
-            return;
-        }
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            if (controller_ && controller_->calculatedDPI()) controller_->commitOperation();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
-private:
-    QPointer<GVAssignMeasurementToDPIController> controller_;
-};
 
 } // namespace
 
@@ -77,9 +49,7 @@ GVAssignMeasurementToDPIController::GVAssignMeasurementToDPIController(GVDocumen
                                                                        std::shared_ptr<GVMeasuredRuler> ruler)
     : document_(document.sharedDocument()), ruler_(std::move(ruler)) {}
 
-GVAssignMeasurementToDPIController::~GVAssignMeasurementToDPIController() {
-    if (popup_) popup_->deleteLater();
-}
+GVAssignMeasurementToDPIController::~GVAssignMeasurementToDPIController() = default;
 
 GVAssignMeasurementToDPIController *GVAssignMeasurementToDPIController::showControllerOnView(
     QWidget *view, GVDocument &document, std::shared_ptr<GVMeasuredRuler> ruler, QPointF point) {
@@ -88,29 +58,11 @@ GVAssignMeasurementToDPIController *GVAssignMeasurementToDPIController::showCont
     GVAddOpenObject(static_cast<QObject *>(controller));
     controller->anchorRect_ = point.x() < 0 ? QRectF(view->rect()) : QRectF(point, QSizeF(1, 1));
 
-    auto *popup = new DrawingScalePopup(controller);
-    controller->popup_ = popup;
-    auto *layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(controller->view());
-    popup->adjustSize();
-
-    // Beside the anchor on its right edge; on the left edge when the right one has no room.
-    const QRect anchor = controller->anchorRect_.toAlignedRect();
-    const QPoint rightTop =
-        view->mapToGlobal(QPoint(anchor.right() + 1, anchor.center().y() - popup->height() / 2));
-    QPoint place = rightTop;
-    if (QScreen *screen = view->screen()) {
-        const QRect available = screen->availableGeometry();
-        if (rightTop.x() + popup->width() > available.right())
-            place.setX(view->mapToGlobal(anchor.topLeft()).x() - popup->width());
-    }
-    popup->move(place);
-    QPointer<GVAssignMeasurementToDPIController> guarded(controller);
-    QObject::connect(popup, &QObject::destroyed, controller, [guarded] {
-        if (guarded) GVRemoveOpenObject(static_cast<QObject *>(guarded.data()));
-    });
-    popup->show();
+    auto *popover = new ns::Popover(controller);
+    controller->popover_ = popover;
+    popover->setContentViewController(controller);
+    popover->setDelegate(controller);
+    popover->showRelativeToRect(controller->anchorRect_, view, ns::RectEdge::MaxX);
     if (controller->nextLength_) controller->nextLength_->setFocus();
     return controller;
 }
@@ -133,6 +85,7 @@ GVAssignMeasurementToDPIController *GVAssignMeasurementToDPIController::showCont
 
 void GVAssignMeasurementToDPIController::loadView() {
     auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("GVAssignMeasurementToDPIController"));
     oldDPIField_ = new QLabel(view);
     nextDPIField_ = new QLabel(view);
     oldLength_ = new QLabel(view);
@@ -143,6 +96,10 @@ void GVAssignMeasurementToDPIController::loadView() {
     connect(commitButton_, &QPushButton::clicked, this, [this] { commitOperation(commitButton_); });
     connect(nextLength_, &QLineEdit::textChanged, this,
             [this] { nextLengthFieldDidChangeAction(nextLength_); });
+    // Return commits only while a resolution follows.
+    connect(nextLength_, &QLineEdit::returnPressed, this, [this] {
+        if (calculated_) commitOperation(nextLength_);
+    });
 
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(tr("Ruler length:"), view), 0, 0, Qt::AlignRight);
@@ -208,9 +165,14 @@ void GVAssignMeasurementToDPIController::commitOperation(QObject *) {
 }
 
 void GVAssignMeasurementToDPIController::cancelOperation(QObject *) {
-    if (popup_) popup_->close();
+    if (popover_) popover_->close();
 }
 
 bool GVAssignMeasurementToDPIController::isShown() const {
-    return popup_ && popup_->isVisible();
+    return popover_ && popover_->isShown();
+}
+
+void GVAssignMeasurementToDPIController::popoverDidClose(ns::Popover *) {
+    GVRemoveOpenObject(static_cast<QObject *>(this));
+    deleteLater();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ns/Popover.h"
 #include "ns/ViewController.h"
 #include "window/KLPaletteNumberTextField.h"
 
@@ -34,8 +35,9 @@ std::optional<double> GVResolutionForMeasurement(double rulerPixels, double type
 // The drawing-scale popover's content: the user types the real length of a measuring ruler in the
 // document's unit (inches or centimetres); the resolution that follows is shown and, on commit, set
 // undoably as the document's resolution. Commit is refused while no finite positive resolution
-// follows. Shown in a transient popup beside a rectangle of a view. Main thread.
-class GVAssignMeasurementToDPIController : public ns::ViewController {
+// follows. Shown in a transient popover beside a rectangle of a view; closing it ends the controller.
+// Main thread.
+class GVAssignMeasurementToDPIController : public ns::ViewController, public ns::PopoverDelegate {
     Q_OBJECT
 public:
     GVAssignMeasurementToDPIController(GVDocument &document, std::shared_ptr<GVMeasuredRuler> ruler);
@@ -66,6 +68,8 @@ public:
     // The rectangle of the view the popup was attached to (view coordinates).
     QRectF anchorRect() const { return anchorRect_; }
     bool isShown() const;
+    ns::Popover *popover() const { return popover_; }
+    void popoverDidClose(ns::Popover *popover) override;
 
     QLabel *oldDPIField() const { return oldDPIField_; }
     QLabel *nextDPIField() const { return nextDPIField_; }
@@ -84,7 +88,7 @@ private:
     std::shared_ptr<GVMeasuredRuler> ruler_;
     std::optional<double> calculated_;
     QRectF anchorRect_;
-    QPointer<QWidget> popup_;
+    QPointer<ns::Popover> popover_;
     QPointer<QLabel> oldDPIField_, nextDPIField_, oldLength_;
     QPointer<KLPaletteNumberTextField> nextLength_;
     QPointer<QPushButton> commitButton_;

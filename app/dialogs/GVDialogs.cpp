@@ -1,6 +1,7 @@
 #include "dialogs/GVDialogs.h"
 
 #include "dialogs/GVCanvasSizeController.h"
+#include "dialogs/GVFillController.h"
 #include "dialogs/GVGridPanelController.h"
 #include "dialogs/GVImageSizeController.h"
 #include "dialogs/GVNewCanvasGuideController.h"
@@ -8,6 +9,7 @@
 #include "dialogs/GVProgressWindowController.h"
 #include "dialogs/GVRulerDrawingScale.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "shell/GVAppDelegate.h"
 
 void GVInstallDialogs() {
@@ -31,6 +33,10 @@ void GVInstallDialogs() {
         GVNewCanvasGuideController::addNewCanvasGuideToDocument(document, start);
     });
 
+    // The fill window, opened by the document's fill command once the floating image is placed.
+    GVDocumentActionHooks::shared().showFillSheet = [](GVDocument &document) {
+        GVFillController::fillControllerForDocument(document);
+    };
     // The measuring rulers' drawing scale (read-out button and ruler menu).
     GVInstallRulerDrawingScale();
 }

@@ -22,10 +22,6 @@ QString tr(const char *text) {
     return QApplication::translate("GVGridPanelController", text);
 }
 
-std::shared_ptr<ns::ValueTransformer> spacingTransformer() {
-    return ns::ValueTransformer::valueTransformerForName(QStringLiteral("KLExponentialTransformer"));
-}
-
 // Opens the drag's undo group at the press and closes it at the release of the slider.
 class DragFilter : public QObject {
 public:
@@ -45,7 +41,28 @@ private:
 
 } // namespace
 
-GVGridPanelController::GVGridPanelController(GVDocument &document) : doc_(document.sharedDocument()) {}
+GVGridPanelController::GVGridPanelController(GVDocument &document) : doc_(document.sharedDocument()) {
+    // The spacing as a key the slider's binding reads and writes; the document reports its changes.
+    docAdapter_ = new ns::KeyValueAdapter(this);
+    std::weak_ptr<GVDocument> weak = doc_;
+    docAdapter_->addKey(
+        QStringLiteral("gridSpacing"),
+        [weak]() -> QVariant {
+            auto document = weak.lock();
+            return document ? QVariant(double(document->gridSpacing())) : QVariant();
+        },
+        [weak](const QVariant &value) {
+            auto document = weak.lock();
+            bool ok = false;
+            const double spacing = value.toDouble(&ok);
+            if (!document || !ok || !std::isfinite(spacing)) return false;
+            const auto whole = std::max<qint64>(1, qint64(std::llround(spacing)));
+            if (whole != document->gridSpacing()) document->setGridSpacing(whole);
+            return true;
+        });
+    docAdapter_->observeNotificationForKey(QStringLiteral("gridSpacing"),
+                                           GVDocumentDidChangeGridSpacingNotification, &document);
+}
 
 GVGridPanelController *GVGridPanelController::showGridPanelControllerWithDocument(GVDocument &document) {
     auto *controller = new GVGridPanelController(document);
@@ -65,11 +82,6 @@ GVGridPanelController *GVGridPanelController::showGridPanelControllerWithDocumen
                        [guarded](const ns::Notification &) {
                            if (guarded) guarded->closeSheet();
                        });
-    // The slider follows spacing changes made anywhere while the sheet is open.
-    center.addObserver(controller, GVDocumentDidChangeGridSpacingNotification, &document,
-                       [guarded](const ns::Notification &) {
-                           if (guarded) guarded->refreshControls();
-                       });
     return controller;
 }
 
@@ -86,9 +98,14 @@ QWidget *GVGridPanelController::loadWindow() {
     spacingSlider_->setMinValue(1);
     spacingSlider_->setMaxValue(510);
     spacingSlider_->setMinimumWidth(220);
+    spacingSlider_->setContinuous(true);
     spacingSlider_->installEventFilter(new DragFilter(this, spacingSlider_));
-    connect(spacingSlider_, &ns::Slider::userChangedValue, this,
-            [this](double value) { sliderMoved(value); });
+    // The slider follows the spacing however it changes, and sets it while the sheet is open.
+    ns::BindingOptions options;
+    options.valueTransformerName = QStringLiteral("KLExponentialTransformer");
+    options.conditionallySetsEnabled = true;
+    options.validatesImmediately = true;
+    ns::bind(spacingSlider_, ns::ValueBinding, this, QStringLiteral("doc.gridSpacing"), options);
 
     blendModeButton_ = new ns::PopUpButton(window);
     const std::pair<const char *, int> modes[] = {
@@ -149,10 +166,6 @@ void GVGridPanelController::awakeFromNib() {
 void GVGridPanelController::refreshControls() {
     if (!doc_ || !isWindowLoaded()) return;
     refreshing_ = true;
-    if (auto transformer = spacingTransformer())
-        spacingSlider_->setDoubleValue(transformer->transformedValue(double(doc_->gridSpacing())).toDouble());
-    else
-        spacingSlider_->setDoubleValue(double(doc_->gridSpacing()));
     blendModeButton_->selectItemWithTag(doc_->gridBlendMode());
     colorWell_->setColor(doc_->gridColor());
     showsGridCheckbox_->setChecked(doc_->showsGrid());
@@ -163,13 +176,9 @@ void GVGridPanelController::refreshControls() {
 }
 
 void GVGridPanelController::sliderMoved(double position) {
-    if (!doc_ || refreshing_) return;
-    double spacing = position;
-    if (auto transformer = spacingTransformer())
-        spacing = transformer->reverseTransformedValue(position).toDouble();
-    if (!std::isfinite(spacing)) return;
-    const auto value = std::max<qint64>(1, qint64(std::llround(spacing)));
-    if (value != doc_->gridSpacing()) doc_->setGridSpacing(value);
+    if (!spacingSlider_ || finished_) return;
+    spacingSlider_->setDoubleValue(position);
+    emit spacingSlider_->userChangedValue(spacingSlider_->doubleValue());
 }
 
 void GVGridPanelController::sliderPressed() {
@@ -195,6 +204,8 @@ void GVGridPanelController::closeSheet(QObject *) {
     finished_ = true;
     sliderReleased();
     ns::NotificationCenter::defaultCenter().removeObserver(this);
+    if (spacingSlider_) ns::unbind(spacingSlider_, ns::ValueBinding);
+    if (docAdapter_) docAdapter_->removeAllKeys();
     if (isWindowLoaded()) {
         QWidget *window = this->window();
         for (auto *well : window->findChildren<ns::ColorWell *>(Qt::FindDirectChildrenOnly))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/GVDocument.h"
+#include "ns/Binding.h"
 #include "ns/ColorPanel.h"
 #include "ns/PopUpButton.h"
 #include "ns/Slider.h"
@@ -13,10 +14,12 @@
 
 // The grid sheet: edits the document's grid live (spacing on an exponential slider, blend mode,
 // colour, shown, dots, scaling with zoom, snapping). Every change goes through the document's
-// undoable setters; a whole slider drag is one undo step. Kept in the open-object list while shown.
-// Main thread.
+// undoable setters; a whole slider drag is one undo step. The slider is bound to "doc.gridSpacing":
+// "doc" is a key-value face of the document whose spacing changes are reported by
+// GVDocumentDidChangeGridSpacingNotification. Kept in the open-object list while shown. Main thread.
 class GVGridPanelController : public ns::WindowController {
     Q_OBJECT
+    Q_PROPERTY(QObject *doc READ docAdapter CONSTANT)
 public:
     static GVGridPanelController *showGridPanelControllerWithDocument(GVDocument &document);
 
@@ -25,6 +28,8 @@ public:
     Q_INVOKABLE void closeSheet(QObject *sender = nullptr);
 
     std::shared_ptr<GVDocument> doc() const { return doc_; }
+    // The document's key-value face the bindings reach as "doc".
+    ns::KeyValueAdapter *docAdapter() const { return docAdapter_; }
     bool finished() const { return finished_; }
 
     ns::Slider *spacingSlider() const { return spacingSlider_; }
@@ -36,7 +41,8 @@ public:
     QCheckBox *snapsToGridCheckbox() const { return snapsToGridCheckbox_; }
     QPushButton *closeButton() const { return closeButton_; }
 
-    // Sets the document's spacing from a slider position (through the exponential transformer).
+    // Moves the slider as the user does: the binding sets the document's spacing through the
+    // exponential transformer.
     void sliderMoved(double position);
     // Opens and closes the undo group that makes one drag one step.
     void sliderPressed();
@@ -52,6 +58,7 @@ private:
     void refreshControls();
 
     std::shared_ptr<GVDocument> doc_;
+    QPointer<ns::KeyValueAdapter> docAdapter_;
     bool finished_ = false;
     bool refreshing_ = false;
     bool dragGroupOpen_ = false;

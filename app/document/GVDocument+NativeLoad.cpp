@@ -9,6 +9,7 @@
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVNativeFormat.h"
+#include "document/GVPrintInfo.h"
 #include "filters/GVBlendMode.h"
 #include "foundation/GVAlertPanels.h"
 #include "foundation/GVLog.h"
@@ -172,6 +173,12 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path, ns::Err
     if (attributeExists(GVImageGridColorTag)) {
         const QColor color = GVNonColorMatchedColorFromString(stringForAttribute(GVImageGridColorTag));
         setGridColor(color.isValid() ? std::optional<QColor>(color) : std::nullopt);
+    }
+    // Print settings of this program's own form; another form is left in the file untouched.
+    if (attributeExists(GVImagePrintInfoTag)) {
+        const QVariantMap list = propertyListForAttribute(GVImagePrintInfoTag).toMap();
+        if (list.contains(QStringLiteral("paperWidth")))
+            printInfo_ = std::make_shared<GVPrintInfo>(GVPrintInfo::fromPropertyList(list));
     }
     if (attributeExists(GVImageDPITag)) {
         const QSizeF dpi = GVSizeFromString(stringForAttribute(GVImageDPITag));

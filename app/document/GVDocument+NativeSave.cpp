@@ -11,6 +11,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVNativeFormat.h"
+#include "document/GVPrintInfo.h"
 #include "filters/GVBlendMode.h"
 #include "foundation/GVLog.h"
 #include "io/ImageTypes.h"
@@ -355,6 +356,8 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
         setAttribute(GVEDREnabledTag, int(enableExtendedDynamicRange_));
     setAttribute(GVImageGridColorTag, GVStringFromNonColorMatchedColor(gridColor()));
     // Print settings and bookmarks have no counterpart here; rows written elsewhere are kept.
+    // Print settings made here are written once the user has changed them.
+    if (printInfo_) setAttributePropertyList(GVImagePrintInfoTag, printInfo_->propertyList());
     if (!guides_.empty())
         setAttributePropertyList(GVImageGuidesTag, guideDictionaries());
     else

@@ -21,6 +21,9 @@
 #include <optional>
 
 class GVCanvasGuide;
+class GVDocumentViewState;
+struct GVPrintInfo;
+class GVPrintOperation;
 class GVPSDDocumentRecord;
 class GVProgressSheet;
 class GVCanvasInterface;
@@ -36,6 +39,9 @@ class KLDatabase;
 class QTimer;
 namespace ns {
 class Pasteboard;
+}
+namespace ns {
+class MenuItem;
 }
 class QWidget;
 
@@ -950,6 +956,62 @@ public:
     void alignLayerHorizontalDistributeCenter();
     void alignLayerVerticalDistributeCenter();
 
+    // ---- Menu validation and document actions (GVDocument+MenuValidation.cpp, +MenuActions.cpp,
+    // +Printing.cpp, +Restoration.cpp) ----
+    // Enables (and titles or checks) the item of an action the document knows; any other action is
+    // enabled when the document performs it.
+    bool validateMenuItem(ns::MenuItem *item);
+    // Whether the document validates the action itself, and whether it performs it.
+    static bool validatesMenuAction(const QString &action);
+    static bool performsMenuAction(const QString &action);
+    // Performs one of the document's menu commands (the sender's tag and state where they matter);
+    // false for an action the document does not perform.
+    bool performMenuAction(const QString &action, ns::MenuItem *sender = nullptr);
+    // The layer validation talks about: the layers list's clicked row, else the current layer.
+    std::shared_ptr<GVLayer> menuTargetLayer();
+    // The canvas view as the commands see it (defaults without a canvas).
+    std::shared_ptr<GVDocumentViewState> viewState() const;
+    // Draw mode 0 → 2 → 1 → 0, then everything redraws and the window names the mode.
+    void toggleViewShapeOutlines();
+    void toggleMarchingAntsSelection();
+    void toggleLayerStylesVisibleAction();
+    void commitAllLayerStylesAction();
+    void showLevels();
+    void showCurves();
+    void adjustColorsAction();
+    void performAutoLevels();
+    // One undo step "Auto Enhance Layer" on the current bitmap layer.
+    void autoEnhanceLayerAction();
+    // Straightens the current bitmap layer's horizon; "Nothing found to auto-level." without one.
+    void autoLevelLayerAction();
+    void newLayerFromCameraAction();
+    void showColorProfileSheetAction();
+    void fillAction();
+    void openNewViewAction();
+    void openAddLayerAction();
+    // The chosen files as new layers, in order; answers the last layer made.
+    std::shared_ptr<GVLayer> addLayersWithImagePaths(const QStringList &paths);
+    // A bitmap layer of the image file above the current layer ("Add Layer"); none when unreadable.
+    std::shared_ptr<GVLayer> addLayerWithImagePath(const QString &path);
+    void immediateSave();
+    // "<GVDocument p="0x…" name="file.orvia" sessionUUID="…">".
+    QString description() const;
+    void printLayerTree();
+    void removeTemporaryDataForKey(const QString &key) { tempDataDict_.remove(key); }
+    const GVPrintInfo &printInfo() const;
+    // Undoable ("Change Print Info").
+    void setPrintInfo(const GVPrintInfo &info);
+    // The operation printing the document's picture; none (and an error of domain "Orvia", code 3)
+    // when the resolution is unusable or the picture cannot be made or read.
+    std::unique_ptr<GVPrintOperation> printOperationWithSettings(const QVariantMap &settings,
+                                                                 ns::Error *error = nullptr);
+    void printDocument();
+    // Window restoration: "lastScale", "rulersVisible", "visibleRect", "shouldKeepScaleToFit"; empty
+    // for a document without a file that does not autosave in place.
+    QVariantMap encodeRestorableState() const;
+    void restoreState(const QVariantMap &state);
+    bool restoredScale() const { return restoredScale_; }
+
     GVDocument(const GVDocument &) = delete;
     GVDocument &operator=(const GVDocument &) = delete;
 
@@ -1056,4 +1118,7 @@ private:
     mutable ci::CIContextPtr mtlContext_;
     mutable ci::CIImagePtr emptyBaseImage_;
     std::vector<QPointer<QObject>> autoCloseSheetWindows_;
+    // Menu actions and printing.
+    bool restoredScale_ = false;
+    std::shared_ptr<GVPrintInfo> printInfo_;
 };

@@ -3,6 +3,7 @@
 #include "ci/CIContext.h"
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
+#include "document/GVMiscDocument.h"
 #include "document/GVNativeFormat.h"
 #include "foundation/GVLog.h"
 #include "io/ImageSource.h"
@@ -32,7 +33,12 @@ QString GVDocumentController::documentClassForType(const QString &type) const {
         return misc;
     if (conforms("com.kestrelloom.orvia") || conforms("public.image")) return image;
     if (conforms("org.webmproject.webp") || type == QLatin1String("public.webp")) return image;
-    if (conforms("com.adobe.pdf")) return image;
+    // The declared types of the short-lived document: presets and brush sets are installed, PDF goes
+    // to its import window, a desktop entry gives its application's icon.
+    if (conforms("com.kestrelloom.orviabrush") || conforms("com.kestrelloom.orvialayerstyle") ||
+        conforms("com.adobe.photoshop.brush") || conforms("com.adobe.pdf") ||
+        conforms("org.freedesktop.desktop-entry"))
+        return misc;
     return QString();
 }
 
@@ -42,6 +48,7 @@ QString GVDocumentController::defaultType() const {
 }
 
 QString GVDocumentController::typeForContentsOfURL(const QString &path, ns::Error *error) const {
+    if (QFileInfo(path).isDir()) return ns::TypeIdentifier::typeOfFileAtPath(path);
     const QString byName = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(path).suffix());
     if (!byName.isEmpty() && !documentClassForType(byName).isEmpty()) return byName;
     if (auto source = io::ImageSource::createWithPath(path, {}, error))
@@ -170,9 +177,33 @@ std::shared_ptr<GVDocument> GVDocumentController::newDocumentWithImageData(const
     return makeUntitledDocumentWithData(data);
 }
 
+bool GVDocumentController::openDocumentWithContentsOfURL(const QString &path,
+                                                         std::shared_ptr<GVDocument> *opened,
+                                                         ns::Error *error) {
+    if (opened) opened->reset();
+    const QString type = typeForContentsOfURL(path);
+    if (documentClassForType(type) != QLatin1String("GVMiscDocument")) {
+        auto document = klOpenDocAtURL(path, error);
+        if (opened) *opened = document;
+        return document != nullptr;
+    }
+    auto misc = GVMiscDocument::create();
+    if (!misc->initWithContentsOfFile(QFileInfo(path).absoluteFilePath(), type, error)) {
+        misc->close();
+        return false;
+    }
+    if (opened) *opened = misc->openedDocument();
+    return true;
+}
+
 std::shared_ptr<GVDocument> GVDocumentController::klOpenDocAtURL(const QString &path, ns::Error *error) {
     if (auto open = documentForPath(path)) return open;
     const QString type = typeForContentsOfURL(path, error);
+    if (documentClassForType(type) == QLatin1String("GVMiscDocument")) {
+        std::shared_ptr<GVDocument> opened;
+        openDocumentWithContentsOfURL(path, &opened, error);
+        return opened;
+    }
     if (documentClassForType(type) != QLatin1String("GVDocument")) {
         if (error)
             *error = ns::Error(QStringLiteral("Orvia"), 6,

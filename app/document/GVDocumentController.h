@@ -41,8 +41,14 @@ public:
     std::shared_ptr<GVDocument> newDocumentWithCIImage(const ci::CIImagePtr &image);
     std::shared_ptr<GVDocument> newDocumentWithImageData(const QByteArray &data);
 
-    // Opens the file as an image document (the one already open for it when there is one).
+    // Opens the file as an image document (the one already open for it when there is one). A file
+    // of the short-lived document's types does its job there (GVMiscDocument); the answer is then
+    // the image document it made, or none (with the error when the open failed).
     std::shared_ptr<GVDocument> klOpenDocAtURL(const QString &path, ns::Error *error = nullptr);
+    // Opens any file the program takes: true when the open did the file's job. *opened receives the
+    // image document that was opened or made, none for files that make none (a preset, a folder).
+    bool openDocumentWithContentsOfURL(const QString &path, std::shared_ptr<GVDocument> *opened,
+                                       ns::Error *error = nullptr);
 
     // ---- Open documents ----
     const std::vector<std::shared_ptr<GVDocument>> &documents() const { return documents_; }

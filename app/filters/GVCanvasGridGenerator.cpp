@@ -1,5 +1,6 @@
 #include "filters/GVCanvasGridGenerator.h"
 
+#include "ci/CIImage.h"
 #include "ci/CIRect.h"
 #include "ci/CIVector.h"
 
@@ -26,10 +27,15 @@ ci::CIImagePtr GVCanvasGridGenerator::outputImage() const {
     const GVKernelRef kernel = kKernel.fetch();
     if (!kernel) return nullptr;
     const ci::CIVector center = vectorValue(ci::kCIInputCenterKey);
-    const ci::CIColor color = colorValue(kColor);
-    return kernel->applyWithExtent(ci::CIRectInfinite(), {},
-                                   {center.valueAtIndex(0), center.valueAtIndex(1), number(kDistance, 1),
-                                    color.red(), color.green(), color.blue(), color.alpha()});
+    // The kernel draws the lines as a white coverage mask; the colour is laid over it as a constant
+    // colour image, which is matched from the colour's own space into the working space when rendered.
+    const ci::CIImagePtr lines = kernel->applyWithExtent(
+        ci::CIRectInfinite(), {},
+        {center.valueAtIndex(0), center.valueAtIndex(1), number(kDistance, 1), 1, 1, 1, 1});
+    if (!lines) return nullptr;
+    return ci::CIImage::imageWithColor(colorValue(kColor))
+        ->imageByApplyingFilter(QStringLiteral("CISourceInCompositing"),
+                                {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(lines)}});
 }
 
 std::optional<ci::CIColor> GVCanvasGridGenerator::canvasGridColorForZoom(double zoom) {

@@ -137,6 +137,8 @@ ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIIm
     else if (acc_)
         image = translated(acc_->image(), drawDelta());
     if (!image) image = CIImage();
+    // A gradient being dragged onto the layer shows live.
+    image = imageWithLiveGradient(image);
 
     if (ci::CIImagePtr floating = placedFloatImage()) {
         if (stylesFloatingPixelsOnly() && services().canvasSelectionMaskImage() &&

@@ -24,6 +24,7 @@
 class GVBitmapLayer;
 class KLDatabase;
 class GVLayerCanvasServices;
+class GVGradientConfig;
 namespace ns {
 class Error;
 class Pasteboard;
@@ -567,6 +568,48 @@ public:
     // ==== Gradients dragged onto the layer (GVBitmapLayer+Gradient.cpp) ====
     // Runs the gradient drag from a press until the release and merges the gradient into the layer.
     void makeGradientWithEvent(const ns::Event &event, GVLayerCanvasServices &services);
+    // Draws the gradient between two canvas points into the layer in one step and commits the layer's
+    // bounds (the caller names the undo step); the gradient's own radius is kept.
+    void addGradient(const GVGradientConfig &gradient, QPointF canvasStartPoint, QPointF canvasEndPoint);
+    // Chooses the buffer the dragged gradient is drawn into: the main buffer for an opaque gradient
+    // drawn normally without a selection, else a new transparent buffer of the layer's size.
+    GVImageAccumulator::Ptr drawableAccumulatorForGradient();
+    // Merges the gradient buffer into the layer within the rectangle (layer coordinates) and commits;
+    // nothing when the rectangle misses the layer.
+    void commitFrameOfGradentAccumulator(const QRectF &layerRect);
+    // The gradient being dragged; none outside a drag.
+    const std::shared_ptr<GVGradientConfig> &drawingGradientConfig() const { return drawingGradientConfig_; }
+    // The layer's screen image with the dragged gradient drawn live (the image itself outside a drag).
+    ci::CIImagePtr imageWithLiveGradient(const ci::CIImagePtr &image);
+
+    // ==== A press on the layer: the tool of the palette's tag (GVBitmapLayer+MouseEntry.cpp) ====
+    // Runs the selected tool's operation until its release; a locked layer the user keeps locked and
+    // tags without an operation do nothing.
+    void mouseDown(const ns::Event &event, GVLayerCanvasServices &services) override;
+    // False, after the alert "Multiple layers selected" with the message, when the document has two
+    // or more selected layers; true without an alert otherwise.
+    bool warnAboutMultipleLayersSelected(const QString &message);
+    // The brush engine's report of the canvas rectangle its stamps changed. Any thread: the redraw
+    // is asked for on the main thread.
+    void brushingMachineDidFinishBrushingWithUpdateRect(const QRectF &canvasRect);
+    // The operations other subsystems supply for tool tags (the painting brushes, repair, generative
+    // fill), registered at start-up; a tag without one does nothing.
+    using ToolEntry =
+        std::function<void(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services)>;
+    static void registerToolEntry(int tag, ToolEntry entry);
+    static ToolEntry toolEntryForTag(int tag);
+    // The event's canvas point in layer pixels, floored.
+    QPointF flooredLayerPointFromEvent(const ns::Event &event, const GVLayerCanvasServices &services) const;
+
+    // ==== The paint bucket (GVBitmapLayer+FloodFill.cpp) ====
+    // Fills the region of similar colour around the layer point (whole pixels) with the palette's
+    // colour; with a real press the drag away from it raises the tolerance until the release. Without
+    // an event, or with a synthetic one, one pass at the stored tolerance.
+    void floodFillAtPoint(QPointF point, const ns::Event *usingEvent = nullptr);
+
+    // ==== Instant alpha (GVBitmapLayer+InstantAlpha.cpp) ====
+    // Clears the region of similar colour around the pressed pixel; the drag sets the tolerance.
+    void beginInstantAlphaWithEvent(const ns::Event &event, GVLayerCanvasServices &services);
 
 protected:
     // The document's bitmap services with the defaults filled in.
@@ -600,6 +643,7 @@ private:
     QPointF drawDelta_;
     QPointF directDrawDelta_;
     GVImageAccumulator::Ptr gradientAccumulator_;
+    std::shared_ptr<GVGradientConfig> drawingGradientConfig_;
     bool drawableContextCheckedOut_ = false;
     uint64_t drawableContextToken_ = 0;
     bool drawWithScrachPad_ = false;

@@ -324,6 +324,9 @@ public:
     void clearSelection() override;
     // NO for "fillSelection:" and "clearSelection:".
     bool validateMenuItem(const QString &action) override;
+    // The move tool's drag of the group (GVGroupLayer+MouseDown.cpp): every child follows the pointer,
+    // the group's opaque frame snapping; a click without a drag selects the layer under the pointer.
+    void mouseDown(const ns::Event &event, GVLayerCanvasServices &services) override;
 
     // ---- Overrides ----
     void setDocument(const std::shared_ptr<GVDocumentInterface> &document) override;

@@ -187,7 +187,9 @@ void GVLayer::documentIsClosing() {
 std::shared_ptr<GVGroupLayer> GVLayer::parentGroup() const {
     if (!document_) return nullptr;
     auto base = document_->baseGroup();
-    return base ? base->groupForLayer(this) : nullptr;
+    // The base group is in no group: no need to search the whole tree for it.
+    if (!base || base.get() == this) return nullptr;
+    return base->groupForLayer(this);
 }
 
 size_t GVLayer::indexInGroup() const {

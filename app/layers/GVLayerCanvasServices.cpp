@@ -5,6 +5,7 @@
 
 #include "foundation/GVCoreImageHelpers.h"
 #include "foundation/GVGeometry.h"
+#include "foundation/GVUnits.h"
 #include "foundation/NSCursorAdditions.h"
 #include "layers/GVBitmapLayer.h"
 
@@ -13,6 +14,10 @@
 
 void GVLayerCanvasServices::beep() {
     QApplication::beep();
+}
+
+QString GVLayerCanvasServices::formatedStringForPixelsToUnit(long pixels) const {
+    return GVFormatedStringForPixelsToUnit2(pixels, 0, 72);
 }
 
 ns::CursorPtr GVLayerCanvasServices::cursorForKnob(int knob, QPointF, const QRectF &) const {

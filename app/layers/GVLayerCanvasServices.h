@@ -17,6 +17,8 @@
 
 class GVLayer;
 class GVSelectionMask;
+class GVSnapShapeInterface;
+class GVGradientConfig;
 
 // What the layers' editing services ask of the canvas (and its window) beyond GVCanvasInterface:
 // on-canvas notices, the mouse-down state that holds back thumbnail announcements, the mask-only
@@ -63,6 +65,9 @@ public:
     // Merges a path (canvas coordinates) into the selection by mode (0 new, 1 add, 2 subtract,
     // 3 intersect), one undo step; with stroke the path's outline is selected instead.
     virtual void placeBezierPathOnMask(const cg::Path &, int, bool) {}
+    // Makes the selection from an image (canvas coordinates) whose alpha is the coverage, combined
+    // with the present selection by mode (0 new, 1 add, 2 subtract, 3 intersect).
+    virtual void setSelectionMaskWithImage(const ci::CIImagePtr &, int) {}
 
     // ---- Cursor regions, handles and the active accessory ----
     // A mouse event as the click blocks receive it (canvas location, modifiers, click count).
@@ -140,4 +145,46 @@ public:
     // The active accessory is the crop tool; the crop tool commits itself (it crops the document).
     virtual bool accessoryIsCrop() const { return false; }
     virtual void commitCropAccessory() {}
+
+    // ---- What the layers' move drags and gradient drag ask of the canvas and its window ----
+    // The document's snapping object for one drag (none without a canvas), and whether the document
+    // has snapping switched off.
+    virtual std::shared_ptr<GVSnapShapeInterface> snapShape() { return nullptr; }
+    virtual bool shouldDisableSnapping() const { return true; }
+    // Snaps a rectangle (canvas coordinates) with the snapping object: true and the snapped bounds
+    // when an axis snapped.
+    virtual bool snapRect(GVSnapShapeInterface &, const QRectF &, QRectF * /*snappedBounds*/) {
+        return false;
+    }
+    // Takes the snapping object's lines off the canvas; ends its gesture.
+    virtual void clearOrnamentsInCanvas(GVSnapShapeInterface &) {}
+    virtual void cleanupInCanvas(GVSnapShapeInterface &) {}
+    // The text bubble over the pointer: shows the text, hides the bubble.
+    virtual void bubbleWindowWithTextOverCursor(const QString &) {}
+    virtual void hideBubbleWindow() {}
+    // A y offset in the user's coordinates (counted from the top when the user asks for it).
+    virtual double convertYOffsetToUserCoordinates(double offset) const { return offset; }
+    // Whole pixels as text in the ruler unit at the document's resolution.
+    virtual QString formatedStringForPixelsToUnit(long pixels) const;
+    // The window's canvas-size read-out follows a moved layer.
+    virtual void updateCanvasSizeLabel() {}
+    // Drags the layer out of the canvas as a drag-and-drop item (other documents, the desktop).
+    virtual void startDragWithLayer(const std::shared_ptr<GVLayer> &, const ns::Event &) {}
+    // The tool palette's gradient (a copy the caller may change); none without a window.
+    virtual std::shared_ptr<GVGradientConfig> gradientConfig() const { return nullptr; }
+    // ---- The bitmap tools' loops: flood fill, instant alpha and the tool entry ----
+    // An event's location in the canvas view (points, y up); the canvas point where there is no view.
+    virtual QPointF canvasViewPointForEvent(const ns::Event &event) const {
+        return canvasPointForEvent(event);
+    }
+    virtual QPointF canvasViewPointForCanvasPoint(QPointF point) const { return point; }
+    // The press being handled is a synthetic one (a script's or a test's): the loops make one pass.
+    virtual bool handlingSyntheticMouseDown() const { return false; }
+    // A drawing on the canvas overlay until removed: the drawer paints in canvas-view coordinates.
+    // Answers the token that removes it (none without an overlay).
+    using OrnamentDrawer = std::function<void(cg::Context &context)>;
+    virtual std::shared_ptr<void> addSurfaceOrnamentWithDrawer(OrnamentDrawer) { return nullptr; }
+    virtual void removeSurfaceOrnamentWithToken(const std::shared_ptr<void> &) {}
+    // Starts transforming the selection (a double click with the move tool sends the number 2).
+    virtual void transformSelection(int /*sender*/) {}
 };

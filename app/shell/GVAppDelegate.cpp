@@ -230,11 +230,13 @@ void GVAppDelegate::showStartWindowIfNeeded() {
 void GVAppDelegate::openFiles(const QStringList &paths) {
     for (const QString &path : paths) {
         ns::Error error;
-        auto document = GVDocumentController::gvshared().klOpenDocAtURL(path, &error);
-        if (!document) {
+        std::shared_ptr<GVDocument> document;
+        if (!GVDocumentController::gvshared().openDocumentWithContentsOfURL(path, &document, &error)) {
             GVLog(QStringLiteral("Could not open %1: %2").arg(path, error.description()));
             continue;
         }
+        // Presets, scripts and folders do their job without an image document.
+        if (!document) continue;
         openedDocumentAtLaunch_ = true;
         GVStartWindow::closeWelcomeWindow();
         if (auto *app = GVApplication::sharedApplication()) app->showDocument(document);

@@ -1,5 +1,6 @@
 #include "shell/GVMainMenu.h"
 
+#include "ci/CIFilter.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
 #include "shell/GVHelpController.h"
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidgetAction>
+#include <algorithm>
 
 namespace GVMainMenu {
 
@@ -74,6 +76,58 @@ void addHelpSearchField(ns::Menu *help) {
 constexpr quint64 Cmd = ns::MenuItem::CommandKeyMask;
 constexpr quint64 CmdOpt = ns::MenuItem::CommandKeyMask | ns::MenuItem::OptionKeyMask;
 
+// The Filter menu: "Last Filter", then the registered image filters by category, each item adding
+// its filter (named by the item's represented object) to the current layer's filters. The categories
+// are filled each time the menu opens, so that filters registered after launch appear too.
+void fillFilterCategories(ns::Menu *filter) {
+    struct Category {
+        const char *title;
+        const char *name;
+    };
+    static const Category categories[] = {
+        {"Blur", "CICategoryBlur"},
+        {"Color Adjustment", "CICategoryColorAdjustment"},
+        {"Color Effect", "CICategoryColorEffect"},
+        {"Distortion", "CICategoryDistortionEffect"},
+        {"Generator", "CICategoryGenerator"},
+        {"Gradient", "CICategoryGradient"},
+        {"Sharpen", "CICategorySharpen"},
+        {"Stylize", "CICategoryStylize"},
+        {"Tile Effect", "CICategoryTileEffect"},
+    };
+    for (ns::MenuItem *item : filter->items())
+        if (item->objectName() == QLatin1String("filterCategory")) {
+            filter->removeItem(item);
+            delete item;
+        }
+    for (const Category &category : categories) {
+        const QStringList names = ci::CIFilter::filterNamesInCategory(QString::fromLatin1(category.name));
+        if (names.isEmpty()) continue;
+        auto *sub = new ns::Menu(QString::fromUtf8(category.title));
+        QList<std::pair<QString, QString>> entries;
+        for (const QString &name : names) {
+            const QString display = ci::CIFilter::localizedNameForFilterName(name);
+            entries.append({display.isEmpty() ? name : display, name});
+        }
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto &a, const auto &b) { return a.first.localeAwareCompare(b.first) < 0; });
+        for (const auto &[display, name] : entries) {
+            ns::MenuItem *item =
+                sub->addItemWithTitle(display + QStringLiteral("…"), QStringLiteral("zaredaFilterSelected:"));
+            item->setRepresentedObject(name);
+        }
+        ns::MenuItem *holder = filter->addItemWithTitle(QString::fromUtf8(category.title));
+        holder->setObjectName(QStringLiteral("filterCategory"));
+        holder->setSubmenu(sub);
+    }
+}
+
+void fillFilterMenu(ns::Menu *filter) {
+    addItems(filter, {{"Last Filter", "callLastFilter:", "f"}, {"", ""}});
+    QObject::connect(filter, &QMenu::aboutToShow, filter, [filter] { fillFilterCategories(filter); });
+    fillFilterCategories(filter);
+}
+
 } // namespace
 
 ns::Menu *build() {
@@ -105,6 +159,7 @@ ns::Menu *build() {
                        {"Save", "saveDocument:", "s"},
                        {"Save As…", "saveDocumentAs:", "S"},
                        {"Revert to Saved", "revertDocumentToSaved:"},
+                       {"Print…", "printDocument:", "p"},
                        {"", ""},
                    });
     addSubmenu(file, QStringLiteral("Export Presets"))->setObjectName(QStringLiteral("exportPresetsMenu"));
@@ -126,6 +181,8 @@ ns::Menu *build() {
                        {"Select All", "selectAll:", "a"},
                    });
     addSubmenu(edit, QStringLiteral("Text Styles"))->setObjectName(QStringLiteral("textStylesMenu"));
+    // The fill window over the current bitmap layer (the document answers it).
+    addItems(edit, {{"Fill…", "fillAction:"}});
 
     // The document's commands over the whole image; the document answers them in the responder chain.
     ns::Menu *image = addSubmenu(main, QStringLiteral("Image"));
@@ -143,10 +200,58 @@ ns::Menu *build() {
                         {"Flip Horizontal", "flipCanvasHorizontalAction:"},
                         {"Flip Vertical", "flipCanvasVerticalAction:"},
                         {"", ""},
+                        {"Auto Enhance", "autoEnhanceLayerAction:"},
+                        {"Auto Level", "autoLevelLayerAction:"},
+                        {"Draw Shape Vectors", "toggleViewShapeOutlines:"},
+                        {"", ""},
                         {"Merge Visible", "mergeVisibleLayers:"},
                         {"Flatten Image", "flattenImage:"},
                         {"Duplicate Image", "duplicateImage:"},
                     });
+
+    // The layer commands of the document window, answered in its responder chain; each item is
+    // titled after what it will act on before the menu opens.
+    ns::Menu *layer = addSubmenu(main, LayerMenuTitle);
+    layer->setObjectName(QStringLiteral("layerMenu"));
+    addItems(layer, {
+                        {"New Layer", "addNewLayer:", "n", CmdOpt},
+                        {"New Group Layer", "addNewGroupLayer:"},
+                        {"New Shape Layer", "addNewShapeLayer:"},
+                        {"New Layer from Selection", "newLayerFromSelection:"},
+                        {"", ""},
+                        {"Duplicate Layer", "duplicateLayer:", "d"},
+                        {"Delete Layer", "removeSelectedLayers:"},
+                        {"", ""},
+                        {"Add Layer Mask", "toggleLayerMaskAction:"},
+                        {"Disable Layer Mask", "toggleLayerMaskEnabledAction:"},
+                        {"Eject Layer Mask", "ejectLayerMaskAction:"},
+                        {"", ""},
+                        {"Lock Layer", "toggleLockLayer:"},
+                        {"Hide Layer", "toggleLayerVisibility:"},
+                        {"Ungroup", "ungroupSelectedLayers:"},
+                        {"Rasterize Shape Layer", "rasterizeShapeLayer:"},
+                        {"", ""},
+                        {"Merge Down", "mergeCurrentLayerDown:", "e"},
+                        {"Bring to Front", "bringLayerToFront:"},
+                        {"Bring Forward", "bringLayerForward:"},
+                        {"Send Backward", "sendLayerBackward:"},
+                        {"Send to Back", "sendLayerToBack:"},
+                    });
+
+    // The document window's zoom and full-screen commands.
+    ns::Menu *view = addSubmenu(main, ViewMenuTitle);
+    view->setObjectName(QStringLiteral("viewMenu"));
+    addItems(view, {
+                       {"Zoom In", "zoomIn:", "+"},
+                       {"Zoom Out", "zoomOut:", "-"},
+                       {"Actual Size", "scaleToActualSize:"},
+                       {"Zoom to Fit", "zoomToFit:"},
+                       {"50%", "scaleToTag:", "", Cmd, 50},
+                       {"200%", "scaleToTag:", "", Cmd, 2},
+                       {"800%", "scaleToTag:", "", Cmd, 8},
+                       {"", ""},
+                       {"Enter Full Screen", "gvtoggleFullScreen:"},
+                   });
 
     ns::Menu *tools = addSubmenu(main, QStringLiteral("Tools"));
     // Tags are the tool tags; the retouching item cycles smudge, dodge, burn and clone.
@@ -155,7 +260,9 @@ ns::Menu *build() {
                         {"Brush", "selectToolWithShortcut:", "", Cmd, 9},
                         {"Retouch", "selectToolWithShortcut:", "", Cmd, 27},
                     });
-    addSubmenu(main, FilterMenuTitle)->setObjectName(QStringLiteral("filterMenu"));
+    ns::Menu *filter = addSubmenu(main, FilterMenuTitle);
+    filter->setObjectName(QStringLiteral("filterMenu"));
+    fillFilterMenu(filter);
 
     ns::Menu *window = addSubmenu(main, WindowMenuTitle);
     addItems(window, {

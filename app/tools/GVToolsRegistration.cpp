@@ -2,6 +2,7 @@
 
 #include "canvas/GVCanvasFrameMove.h"
 #include "tools/GVCanvasTransformingBox.h"
+#include "tools/GVSeedFillCPU.h"
 
 void GVToolsRegister() {
     GVCanvasFrameMoveHook() =
@@ -13,4 +14,6 @@ void GVToolsRegister() {
             });
             return box->transformedFrame();
         };
+    // The region finder of the bitmap layers' flood fill and instant alpha.
+    GVSeedFillCPU::install();
 }

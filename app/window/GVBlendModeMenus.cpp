@@ -12,6 +12,7 @@
 #include "layers/GVMaskLayer.h"
 #include "ns/Menu.h"
 #include "ns/PopUpButton.h"
+#include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 #include "window/GVWindowImages.h"
 
@@ -196,7 +197,8 @@ void GVLayersAreaAttributes::updateLayerAttributes(const std::shared_ptr<GVLayer
         field->setText(QString::asprintf("%3.0f%%", opacity * 100).trimmed());
         field->setEnabled(visible);
     }
-    if (popUp) {
+    // While its menu previews a mode, the pop-up keeps the item the user sees selected.
+    if (popUp && !GVBlendModeMenuPreview::isPreviewing()) {
         GVLoadCompositingModesToButton(popUp, {{QStringLiteral("useBitmapModes"), true},
                                                {QStringLiteral("showPassThrough"), layer && layer->isGroup()},
                                                {QStringLiteral("showCopy"), false},
@@ -230,4 +232,54 @@ bool GVLayersAreaAttributes::dropOnAddLayerButton(GVDocument &document, const QS
     group->addLayer(copy, index);
     document.setSelectedLayerId(copy->layerId());
     return true;
+}
+
+// ---- The live preview of the blend-mode menu ----
+
+namespace {
+bool &previewing() {
+    static bool flag = false;
+    return flag;
+}
+} // namespace
+
+GVBlendModeMenuPreview::GVBlendModeMenuPreview(ns::PopUpButton *popUp,
+                                               std::function<std::shared_ptr<GVDocument>()> document)
+    : QObject(popUp), popUp_(popUp), menu_(popUp ? popUp->popUpMenu() : nullptr),
+      document_(std::move(document)) {
+    if (menu_) menu_->setDelegate(this);
+}
+
+GVBlendModeMenuPreview::~GVBlendModeMenuPreview() {
+    if (menu_ && menu_->delegate() == this) menu_->setDelegate(nullptr);
+}
+
+bool GVBlendModeMenuPreview::isPreviewing() {
+    return previewing();
+}
+
+void GVBlendModeMenuPreview::showMode(int mode) {
+    auto document = document_ ? document_() : nullptr;
+    if (!document) return;
+    // The preview is no change of the user's: it leaves no undo step.
+    ns::UndoManager *undo = document->undoManager();
+    if (undo) undo->disableUndoRegistration();
+    for (const auto &layer : document->selectedLayersForHierarchicalInvoking())
+        if (!layer->isLocked() && layer->compositingMode() != mode) layer->setCompositingMode(mode);
+    if (undo) undo->enableUndoRegistration();
+}
+
+void GVBlendModeMenuPreview::menuWillHighlightItem(ns::Menu *menu, ns::MenuItem *item) {
+    if (menu != menu_ || !popUp_) return;
+    ns::MenuItem *shown = item && !item->isSeparatorItem() ? item : popUp_->selectedItem();
+    if (!shown) return;
+    previewing() = true;
+    showMode(int(shown->tag()));
+}
+
+void GVBlendModeMenuPreview::menuDidClose(ns::Menu *menu) {
+    const bool wasPreviewing = previewing();
+    previewing() = false;
+    if (menu != menu_ || !popUp_ || !wasPreviewing) return;
+    if (ns::MenuItem *selected = popUp_->selectedItem()) showMode(int(selected->tag()));
 }

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "ns/Menu.h"
+
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,4 +46,27 @@ struct GVLayersAreaAttributes {
     // A layer dragged onto the add button: a copy "Copy of <name>" right above it, selected. False
     // when the identifier names no layer of the document.
     static bool dropOnAddLayerButton(GVDocument &document, const QString &sessionId);
+};
+
+// The live preview of a blend-mode pop-up: while its menu is open, the highlighted item's mode shows
+// on the document's selected layers (locked layers keep theirs), and closing the menu puts back the
+// mode of the item that stays selected; choosing an item then sets it as usual. The preview leaves
+// no undo steps, and while it runs the layers area does not touch the pop-up. Owned by the pop-up.
+class GVBlendModeMenuPreview : public QObject, public ns::MenuDelegate {
+    Q_OBJECT
+public:
+    GVBlendModeMenuPreview(ns::PopUpButton *popUp, std::function<std::shared_ptr<GVDocument>()> document);
+    ~GVBlendModeMenuPreview() override;
+    // True while some blend-mode menu previews a mode.
+    static bool isPreviewing();
+
+    void menuWillHighlightItem(ns::Menu *menu, ns::MenuItem *item) override;
+    void menuDidClose(ns::Menu *menu) override;
+
+private:
+    void showMode(int mode);
+
+    QPointer<ns::PopUpButton> popUp_;
+    QPointer<ns::Menu> menu_;
+    std::function<std::shared_ptr<GVDocument>()> document_;
 };

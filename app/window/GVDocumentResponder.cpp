@@ -162,13 +162,22 @@ QStringList GVDocumentResponder::actionNames() {
 }
 
 bool GVDocumentResponder::respondsToAction(const QString &action) const {
-    return !document_.expired() && commands().count(action) != 0;
+    return !document_.expired() && (commands().count(action) != 0 || GVDocument::performsMenuAction(action));
 }
 
-bool GVDocumentResponder::performAction(const QString &action, QObject *) {
+bool GVDocumentResponder::performAction(const QString &action, QObject *sender) {
     auto document = document_.lock();
     const auto it = commands().find(action);
-    if (!document || it == commands().end()) return false;
+    if (!document) return false;
+    // The document validates (and performs) its own commands; a refused one does nothing.
+    if (GVDocument::validatesMenuAction(action)) {
+        auto *item = qobject_cast<ns::MenuItem *>(sender);
+        ns::MenuItem probe(QString(), action);
+        if (!document->validateMenuItem(item ? item : &probe)) return true;
+        if (it == commands().end()) return document->performMenuAction(action, item);
+    }
+    if (it == commands().end())
+        return document->performMenuAction(action, qobject_cast<ns::MenuItem *>(sender));
     // A command refused by its validation (a shortcut fired without the menu asking) does nothing.
     if (it->second.enabled && !it->second.enabled(*document)) return true;
     it->second.perform(*document);
@@ -178,6 +187,7 @@ bool GVDocumentResponder::performAction(const QString &action, QObject *) {
 bool GVDocumentResponder::validateMenuItem(ns::MenuItem *item) {
     auto document = document_.lock();
     if (!item || !document) return false;
+    if (GVDocument::validatesMenuAction(item->actionName())) return document->validateMenuItem(item);
     const auto it = commands().find(item->actionName());
     if (it == commands().end()) return ns::Responder::validateMenuItem(item);
     if (it->second.title) item->setTitle(it->second.title(*document));

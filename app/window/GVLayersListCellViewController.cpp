@@ -4,6 +4,8 @@
 
 #include "window/GVLayersListCellViewController.h"
 
+#include "ci/CIFilter.h"
+#include "ci/CIImage.h"
 #include "document/GVDocument.h"
 #include "foundation/GVTheme.h"
 #include "foundation/KLEventAdditions.h"
@@ -57,6 +59,30 @@ int processCount(const GVLayer &layer) {
 
 GVLayerCanvasServices *servicesOf(const GVLayer &layer) {
     return dynamic_cast<GVLayerCanvasServices *>(layer.canvas().get());
+}
+
+// The selection from the layer's pixels as they show (its filters applied), or from its mask's grey
+// levels: white wherever the layer covers the canvas, with the layer's alpha. Shift adds to the
+// present selection. The canvas makes it through its services; without a canvas nothing happens.
+void makeSelectionMaskFromLayer(const std::shared_ptr<GVLayer> &layer, bool fromMask) {
+    auto *services = layer ? servicesOf(*layer) : nullptr;
+    if (!services) return;
+    layer->endEditing();
+    ci::CIImagePtr coverage;
+    if (fromMask && layer->mask()) {
+        if (auto image = layer->mask()->CIImage())
+            coverage = image->imageByApplyingFilter(QStringLiteral("CIMaskToAlpha"));
+    } else if (auto image = layer->CIImage()) {
+        coverage = layer->CIImageWithLayerStylesAppliedFromCIImage(image, nullptr, 1);
+    }
+    if (!coverage) return;
+    const ci::CIImagePtr white =
+        ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1))->imageByCroppingToRect(coverage->extent());
+    const ci::CIImagePtr shape =
+        white->imageByApplyingFilter(QStringLiteral("CISourceInCompositing"),
+                                     {{ci::kCIInputBackgroundImageKey, QVariant::fromValue(coverage)}});
+    services->setSelectionMaskWithImage(shape,
+                                        KLEventAdditions::shiftKeyDown() && services->hasSelection() ? 1 : 0);
 }
 
 QImage templated(const QString &name, QSize size, const QColor &color) {
@@ -271,6 +297,31 @@ void GVLayersListCellViewController::drawThumbnail(QPainter &painter, const QRec
     }
 }
 
+void GVLayersListCellViewController::drawGroupIcon(QPainter &painter, const QRect &viewRect,
+                                                   const QColor &color) {
+    const QRectF box = QRectF(viewRect).adjusted(viewRect.width() * 0.14, viewRect.height() * 0.24,
+                                                 -viewRect.width() * 0.14, -viewRect.height() * 0.2);
+    const double tab = box.height() * 0.2;
+    QPainterPath folder;
+    folder.moveTo(box.left(), box.top() + tab);
+    folder.lineTo(box.left(), box.top() + 1.5);
+    folder.quadTo(box.left(), box.top(), box.left() + 1.5, box.top());
+    folder.lineTo(box.left() + box.width() * 0.36, box.top());
+    folder.lineTo(box.left() + box.width() * 0.46, box.top() + tab);
+    folder.closeSubpath();
+    folder.addRoundedRect(QRectF(box.left(), box.top() + tab, box.width(), box.height() - tab), 2, 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QColor fill = color;
+    fill.setAlphaF(0.18f);
+    painter.setBrush(fill);
+    QColor line = color;
+    line.setAlphaF(0.7f);
+    painter.setPen(QPen(line, 1.2));
+    painter.drawPath(folder.simplified());
+    painter.restore();
+}
+
 void GVLayersListCellViewController::paint(QPainter &painter, const QRect &rowRect, bool selectedInTable,
                                            bool dark) const {
     auto layer = layer_.lock();
@@ -281,9 +332,14 @@ void GVLayersListCellViewController::paint(QPainter &painter, const QRect &rowRe
     const QColor tint = dark ? Qt::white : Qt::black;
     painter.drawImage(l.eye, templated(visibleImage_, l.eye.size(), tint));
     QImage thumbnail;
-    if (const cg::ImageRef &image = layer->thumbnail(); image) thumbnail = image->toQImage();
     const int marked = markedThumbnail();
-    drawThumbnail(painter, l.thumbnail, thumbnail, layer->isGroup(), marked == 1);
+    if (layer->isGroup()) {
+        // A group's thumbnail is its icon: a folder in the row's text colour.
+        drawGroupIcon(painter, l.thumbnail, tint);
+    } else {
+        if (const cg::ImageRef &image = layer->thumbnail(); image) thumbnail = image->toQImage();
+        drawThumbnail(painter, l.thumbnail, thumbnail, false, marked == 1);
+    }
     if (l.showsMask) {
         if (!linkImage_.isEmpty()) painter.drawImage(l.link, templated(linkImage_, l.link.size(), tint));
         QImage maskImage;
@@ -295,7 +351,9 @@ void GVLayersListCellViewController::paint(QPainter &painter, const QRect &rowRe
     if (l.showsShapeProcessor)
         painter.drawImage(l.shapeProcessor, templated(processorImage_, l.shapeProcessor.size(), tint));
     if (l.showsStyleChain) painter.drawImage(l.styleChain, templated(styleImage_, l.styleChain.size(), tint));
-    painter.setPen(dark || selectedInTable ? Qt::white : Qt::black);
+    // The selection behind a row is a pale tint of the accent colour (dark in the dark appearance): the
+    // name keeps the appearance's text colour on it.
+    painter.setPen(dark ? Qt::white : Qt::black);
     painter.setFont(nameFont(painter.font()));
     painter.drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(name(), Qt::ElideRight, l.name.width()));
@@ -433,7 +491,10 @@ bool GVLayersListCellViewController::thumbnailMouseDown(bool isMask, int clickCo
     const bool hasPixels = layer->isBitmap() || layer->isShape() || layer->isGroup() || layer->isLinked();
     if (((command && !option) || (clickCount == 2 && !option)) && hasPixels) {
         if (!layer->document()) return true;
-        if (selectionHandler()) selectionHandler()(layer, isMask && layer->mask());
+        if (selectionHandler())
+            selectionHandler()(layer, isMask && layer->mask());
+        else
+            makeSelectionMaskFromLayer(layer, isMask && layer->mask());
         return true;
     }
     if (layer->mask()) {

@@ -3,6 +3,7 @@
 #include "layers/GVLayerListCellInterface.h"
 #include "ns/NotificationCenter.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -68,6 +69,8 @@ public:
 
     // ---- Drawing ----
     void paint(QPainter &painter, const QRect &rowRect, bool selectedInTable, bool dark) const;
+    // A group's thumbnail: a folder drawn in the colour.
+    static void drawGroupIcon(QPainter &painter, const QRect &viewRect, const QColor &color);
     static void drawThumbnail(QPainter &painter, const QRect &viewRect, const QImage &image, bool isGroup,
                               bool marked);
 

@@ -73,8 +73,13 @@ std::shared_ptr<GVGroupLayer> GVLayersListModel::parentOf(const GVLayer *layer) 
 }
 
 QModelIndex GVLayersListModel::index(int row, int column, const QModelIndex &parent) const {
-    if (row < 0 || column != 0 || controller_->shouldHideLayers()) return {};
-    auto group = groupForIndex(parent);
+    if (row < 0 || column != 0 || hidden_) return {};
+    std::shared_ptr<GVGroupLayer> group;
+    if (!parent.isValid()) {
+        group = root_.lock();
+    } else if (auto layer = layerForIndex(parent)) {
+        group = layer->asGroup();
+    }
     if (!group) return {};
     auto layer = group->layerAtFlippedIndex(size_t(row));
     if (!layer) return {};
@@ -112,9 +117,11 @@ QModelIndex GVLayersListModel::indexForLayer(const GVLayer *layer) const {
 }
 
 int GVLayersListModel::rowCount(const QModelIndex &parent) const {
-    if (parent.column() > 0) return 0;
+    if (parent.column() > 0 || hidden_) return 0;
     auto document = controller_->currentDocument();
-    if (!document || document->isClosing() || controller_->shouldHideLayers()) return 0;
+    if (!document || document->isClosing()) return 0;
+    // The document may have taken a new tree (a revert) since the last reload.
+    if (!parent.isValid() && root_.lock() != document->baseGroup()) root_ = document->baseGroup();
     auto group = groupForIndex(parent);
     return group ? int(group->layers().size()) : 0;
 }
@@ -219,6 +226,9 @@ void GVLayersListModel::layerWasRemoved(GVLayer *layer) {
 
 void GVLayersListModel::reload() {
     beginResetModel();
+    hidden_ = controller_->shouldHideLayers();
+    auto document = controller_->currentDocument();
+    root_ = document ? document->baseGroup() : nullptr;
     parents_.clear();
     pendingRemoval_ = nullptr;
     changingRows_ = false;
@@ -315,6 +325,9 @@ void GVLayersListOutlineView::viewDidChangeEffectiveAppearance() {
     QPalette p = palette();
     p.setColor(QPalette::Base, GVUI::currentTheme() ? GVUI::currentTheme()->toolPaletteWidgetBackgroundColor()
                                                     : GVToolPaletteWidgetBackgroundColor());
+    // The rows draw their own selection (drawRow): the style's highlight, which the tree view paints
+    // over the indentation of a selected row, stays invisible.
+    p.setColor(QPalette::Highlight, Qt::transparent);
     setPalette(p);
     viewport()->setAutoFillBackground(true);
     if (controller_) controller_->viewDidChangeEffectiveAppearance();
@@ -735,7 +748,12 @@ void GVLayersListController::frontWindowChanged() {
         // The document's stored selection shows again.
         settingSelection_ = true;
         std::vector<int> rows;
-        for (const QString &id : document->lastSelectedLayerIds()) {
+        QStringList ids = document->lastSelectedLayerIds();
+        // A document that never stored a selection (just opened) has its top layer current: its row
+        // shows selected, as the document reads it.
+        if (ids.isEmpty() && document->baseGroup() && !document->baseGroup()->layers().empty())
+            ids.append(document->baseGroup()->layers().back()->layerId());
+        for (const QString &id : std::as_const(ids)) {
             auto layer = document->layerForLayerId(id);
             const int row = layer ? outline_->rowForIndex(model_->indexForLayer(layer.get())) : -1;
             if (row >= 0) rows.push_back(row);

@@ -83,6 +83,11 @@ private:
         std::weak_ptr<GVLayer> layer;
     };
     mutable std::unordered_map<const GVLayer *, Entry> parents_;
+    // Taken at every reload, so that handing out an index asks neither the preferences nor the
+    // palette: Qt calls index() once for every persistent index (the open groups, the selection)
+    // that a row insertion moves. Whether the list hides its rows and the base group it lists.
+    bool hidden_ = false;
+    mutable std::weak_ptr<GVGroupLayer> root_;
     GVLayer *pendingRemoval_ = nullptr;
     bool changingRows_ = false;
 };

@@ -342,6 +342,10 @@ void GVToolPaletteController::buildViews() {
     compositingModePopUpButton_->selectItemAtIndex(0);
     connect(compositingModePopUpButton_, &ns::PopUpButton::activated, this,
             [this] { blendModeChangeAction(compositingModePopUpButton_); });
+    // Hovering the menu's items previews their modes on the selected layers.
+    new GVBlendModeMenuPreview(compositingModePopUpButton_, [self = QPointer<GVToolPaletteController>(this)] {
+        return self ? self->currentDocument() : nullptr;
+    });
     attributes->addWidget(opacityLabel);
     attributes->addWidget(opacitySlider_, 1);
     attributes->addWidget(compositingModePopUpButton_);

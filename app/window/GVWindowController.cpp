@@ -1,5 +1,6 @@
 #include "window/GVWindowController.h"
 #include "window/GVLayersListController.h"
+#include "window/GVWindowMenuCommands.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasScrollView.h"
@@ -141,6 +142,8 @@ QWidget *GVWindowController::loadWindow() {
     drawWindow_ = w;
     // The responder chain walks from the window to this controller.
     ns::setWindowController(w, this);
+    // The Layer, Filter and View menus' commands follow the controller in the chain.
+    setNextResponder(new GVWindowMenuCommands(this));
     buildWindow(w);
     return w;
 }

@@ -104,6 +104,9 @@ public:
     // In the responder chain: the controller's own actions, then those of its palette controller.
     bool respondsToAction(const QString &action) const override;
     bool performAction(const QString &action, QObject *sender) override;
+    // Its own items that the layer commands' rules enable (Actual Size); the Layer, Filter and View
+    // menus' commands come right after it in the chain (GVWindowMenuCommands.cpp).
+    bool validateMenuItem(ns::MenuItem *item) override;
     // The shared colour panel's action: its colour goes to the palette (matched to the document).
     Q_INVOKABLE void changeColor(QObject *sender);
     void updateDepthLimit();
@@ -194,6 +197,9 @@ public:
     double paletteBackingScaleFactor() const override;
     QColor fillColor() const override;
     QColor strokeColor() const override;
+    // The palette's gradient: until a gradient palette exists, two stops from the stroke colour to the
+    // fill colour in the document's colour space (GVWindowController+Gradient.cpp).
+    std::shared_ptr<GVGradientConfig> gradientConfig() const override;
 
     // ---- GVPaletteWindowHost ----
     std::shared_ptr<GVDocument> hostDocument() const override { return gvDocument(); }

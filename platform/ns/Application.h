@@ -84,6 +84,29 @@ public:
     static QPalette lightPalette();
     static QPalette darkPalette();
 
+    // ---- Application-modal session (Application+Modal.cpp) ----
+    // While a window runs application-modal, every other window refuses input. Sessions nest: the
+    // newest is the one stopped and the one modalWindow() names. They work on any QApplication (tests
+    // run on a plain one), hence static.
+    struct ModalSession;
+    // Runs the window application-modal in a nested event loop until stopModalWithCode() or
+    // abortModal(); answers the code. The window is shown (and its modality restored afterwards); it
+    // is not hidden here.
+    static int runModalForWindow(QWidget *window);
+    // Stops the newest session still running with the code (its loop returns it); nothing without one.
+    static void stopModalWithCode(int code);
+    static void stopModal();
+    // Stops the newest session with the abort code.
+    static void abortModal();
+    // The window of the newest session not yet ended; null without one.
+    static QWidget *modalWindow();
+    // The non-blocking form: the window application-modal and shown until endModalSession(); the
+    // caller drives events itself. runModalSession() answers the stop code once stopped, else
+    // ModalResponseContinue.
+    static ModalSession *beginModalSessionForWindow(QWidget *window);
+    static int runModalSession(ModalSession *session);
+    static void endModalSession(ModalSession *session);
+
 signals:
     void effectiveAppearanceChanged();
 

@@ -27,6 +27,7 @@ struct Step {
     QObject *object = nullptr;
     QString key; // property name, or the preference key for a defaults step
     UserDefaults *defaults = nullptr;
+    KeyValueAdapter *adapter = nullptr;
 };
 
 // Walks the path; the steps reached (each object with the key read on it). *complete tells whether
@@ -43,18 +44,23 @@ std::vector<Step> resolve(QObject *root, const QString &keyPath, bool *complete)
             *complete = true;
             return steps;
         }
-        steps.push_back({object, parts[i], nullptr});
+        auto *adapter = qobject_cast<KeyValueAdapter *>(object);
+        steps.push_back({object, parts[i], nullptr, adapter});
+        // A key the adapter does not offer (yet) ends the path; its step is still observed.
+        if (adapter && !adapter->hasKey(parts[i])) break;
         if (i + 1 == parts.size()) {
             *complete = true;
             break;
         }
-        object = objectIn(object->property(parts[i].toUtf8().constData()));
+        object = objectIn(adapter ? adapter->valueForKey(parts[i])
+                                  : object->property(parts[i].toUtf8().constData()));
     }
     return steps;
 }
 
 QVariant readStep(const Step &step) {
     if (step.defaults) return step.defaults->objectForKey(step.key);
+    if (step.adapter) return step.adapter->valueForKey(step.key);
     return step.object->property(step.key.toUtf8().constData());
 }
 
@@ -102,6 +108,7 @@ bool setValueForKeyPath(QObject *object, const QString &keyPath, const QVariant 
         }
         return last.defaults->setObject(UserDefaults::normalizedValue(value), last.key);
     }
+    if (last.adapter) return last.adapter->setValueForKey(value, last.key);
     return writeProperty(last.object, last.key, value);
 }
 
@@ -197,6 +204,14 @@ private:
             }
             modelConnections_.push_back(connect(step.object, &QObject::destroyed, this,
                                                 &BindingObject::modelChanged, Qt::QueuedConnection));
+            if (step.adapter) {
+                const QString key = step.key;
+                modelConnections_.push_back(connect(step.adapter, &KeyValueAdapter::valueDidChange, this,
+                                                    [this, key](const QString &changed) {
+                                                        if (changed == key && !writing_) modelChanged();
+                                                    }));
+                continue;
+            }
             const QMetaObject *meta = step.object->metaObject();
             const int index = meta->indexOfProperty(step.key.toUtf8().constData());
             if (index < 0) continue;
@@ -288,6 +303,56 @@ private:
     bool updating_ = false;
     bool writing_ = false;
 };
+
+KeyValueAdapter::KeyValueAdapter(QObject *parent) : QObject(parent) {}
+
+KeyValueAdapter::~KeyValueAdapter() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void KeyValueAdapter::addKey(const QString &key, Getter getter, Setter setter) {
+    keys_[key] = {std::move(getter), std::move(setter)};
+    didChangeValueForKey(key);
+}
+
+void KeyValueAdapter::observeNotificationForKey(const QString &key, const QString &notificationName,
+                                                const void *object) {
+    QPointer<KeyValueAdapter> self(this);
+    NotificationCenter::defaultCenter().addObserver(this, notificationName, object,
+                                                    [self, key](const Notification &) {
+                                                        if (self) self->didChangeValueForKey(key);
+                                                    });
+}
+
+void KeyValueAdapter::removeAllKeys() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    std::map<QString, Entry> removed;
+    removed.swap(keys_);
+    for (const auto &entry : removed)
+        didChangeValueForKey(entry.first);
+}
+
+bool KeyValueAdapter::hasKey(const QString &key) const {
+    return keys_.count(key) != 0;
+}
+
+QVariant KeyValueAdapter::valueForKey(const QString &key) const {
+    const auto it = keys_.find(key);
+    if (it == keys_.end() || !it->second.getter) return {};
+    return it->second.getter();
+}
+
+bool KeyValueAdapter::setValueForKey(const QVariant &value, const QString &key) {
+    const auto it = keys_.find(key);
+    if (it == keys_.end() || !it->second.setter) return false;
+    // Copied: the setter may replace the keys.
+    const Setter setter = it->second.setter;
+    return setter(value);
+}
+
+void KeyValueAdapter::didChangeValueForKey(const QString &key) {
+    emit valueDidChange(key);
+}
 
 namespace {
 

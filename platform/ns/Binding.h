@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <map>
 #include <optional>
 
 namespace ns {
@@ -19,7 +21,8 @@ class UserDefaults;
 // object when its value is a QObject pointer; observed through the property's NOTIFY signal, so the
 // binding follows replacements anywhere along the path, as in "inspectingWindowController.canvas.scale").
 // On a UserDefaultsController the component "values" is followed by a preference key (which may
-// itself hold dots), observed through the defaults.
+// itself hold dots), observed through the defaults. On a KeyValueAdapter a component names one of its
+// keys, observed through the adapter's change reports.
 //
 // Binding names: "value" (the control's user property: a slider's or spin box's value, a field's
 // text, a button's checked state), "enabled", "hidden", "text", or any other property name of the
@@ -77,6 +80,46 @@ public:
 
 private:
     UserDefaults &defaults_;
+};
+
+// A key-value face for a model that is not a QObject: each key is read and written through
+// functions, and its changes are reported by didChangeValueForKey() or by a notification the model
+// posts. Bindings and key paths treat the adapter's keys as they treat properties: "doc.gridSpacing"
+// reaches the key "gridSpacing" of the adapter found under the property "doc". Main thread.
+class KeyValueAdapter : public QObject {
+    Q_OBJECT
+public:
+    using Getter = std::function<QVariant()>;
+    // Answers whether the value was taken.
+    using Setter = std::function<bool(const QVariant &value)>;
+
+    explicit KeyValueAdapter(QObject *parent = nullptr);
+    ~KeyValueAdapter() override;
+
+    // Offers a key (a change of it); without a setter it is read-only. A key offered again is replaced.
+    void addKey(const QString &key, Getter getter, Setter setter = {});
+    // Reports changes of the key whenever the notification is posted (by `object` when given).
+    void observeNotificationForKey(const QString &key, const QString &notificationName,
+                                   const void *object = nullptr);
+    // Forgets every key (a change of each) and stops observing (a model about to go away).
+    void removeAllKeys();
+
+    bool hasKey(const QString &key) const;
+    // Invalid for an unknown key.
+    QVariant valueForKey(const QString &key) const;
+    // False for an unknown or read-only key, or a value the setter refuses.
+    bool setValueForKey(const QVariant &value, const QString &key);
+    void didChangeValueForKey(const QString &key);
+
+signals:
+    void valueDidChange(const QString &key);
+
+private:
+    struct Entry {
+        Getter getter;
+        Setter setter;
+    };
+    std::map<QString, Entry> keys_;
 };
 
 } // namespace ns

@@ -16,7 +16,9 @@ enum ModalResponse {
     ModalResponseOK = 1,
     ModalResponseCancel = 0,
     ModalResponseStop = -1000,
-    ModalResponseAbort = -1001
+    ModalResponseAbort = -1001,
+    // A modal session still running.
+    ModalResponseContinue = -1002
 };
 
 // Shows `sheet` on `parent`. One sheet at a time per window: a second sheet waits until the one on

@@ -58,6 +58,9 @@ const Declaration Declarations[] = {
     {"com.netscape.javascript-source", "public.script", "js jscocoa",
      "text/javascript application/javascript", "JavaScript source"},
     {"public.css", "public.text", "css", "text/css", "CSS style sheet"},
+    // A desktop application's launcher entry: its name, command and icon.
+    {"org.freedesktop.desktop-entry", "public.plain-text", "desktop", "application/x-desktop",
+     "desktop entry"},
     {"com.apple.property-list", "public.data", "plist", "application/x-plist", "property list"},
     {"com.apple.xml-property-list", "public.xml com.apple.property-list", "", "", "XML property list"},
     {"com.apple.binary-property-list", "com.apple.property-list", "", "", "binary property list"},

@@ -5,6 +5,7 @@
 #include "ns/UndoManager.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <cmath>
 
 namespace {
@@ -106,6 +107,21 @@ TEST(GVAssignMeasurementToDPIController, EscapeClosesWithoutChange) {
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(c->view()->window(), &escape);
     EXPECT_FALSE(c->isShown());
+    EXPECT_EQ(f.document->dpi(), QSizeF(72, 72));
+
+    // A press outside the popover closes it the same way and ends the controller.
+    c = f.open();
+    QPointer<GVAssignMeasurementToDPIController> guarded(c);
+    EXPECT_EQ(c->popover()->positioningView(), f.window());
+    EXPECT_EQ(c->popover()->shownEdge(), ns::RectEdge::MaxX);
+    type(c, "2");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), f.window()->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.window(), &press);
+    EXPECT_FALSE(c->isShown());
+    EXPECT_EQ(GVOpenObjectCount(c), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(guarded);
     EXPECT_EQ(f.document->dpi(), QSizeF(72, 72));
 }
 

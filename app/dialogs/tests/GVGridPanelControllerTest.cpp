@@ -37,6 +37,11 @@ TEST(GVGridPanelController, SliderRunsOverTheSpacingThroughTheExponentialScale) 
     EXPECT_EQ(c->spacingSlider()->minValue(), 1);
     EXPECT_EQ(c->spacingSlider()->maxValue(), 510);
     EXPECT_DOUBLE_EQ(c->spacingSlider()->doubleValue(), 145);
+    const auto binding = ns::infoForBinding(c->spacingSlider(), ns::ValueBinding);
+    ASSERT_TRUE(binding);
+    EXPECT_EQ(binding->observedKeyPath, "doc.gridSpacing");
+    EXPECT_EQ(binding->options.valueTransformerName, "KLExponentialTransformer");
+    EXPECT_TRUE(c->spacingSlider()->isEnabled());
     c->sliderMoved(130);
     EXPECT_EQ(f.document->gridSpacing(), 140);
     // A change made elsewhere moves the slider while the sheet is open.
@@ -97,6 +102,7 @@ TEST(GVGridPanelController, ClosingEndsTheSheetAndStopsFollowingTheDocument) {
     QPointer<ns::Slider> slider(c->spacingSlider());
     c->closeButton()->click();
     EXPECT_EQ(ns::attachedSheet(f.window()), nullptr);
+    if (slider) EXPECT_FALSE(ns::infoForBinding(slider, ns::ValueBinding));
     EXPECT_EQ(GVOpenObjectCount(c), 0);
     if (guarded) {
         EXPECT_FALSE(guarded->colorWell()->isActive());

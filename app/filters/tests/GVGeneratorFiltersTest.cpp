@@ -138,6 +138,21 @@ TEST(GeneratorFilters, CanvasGridDrawsOnePixelLinesEveryDistance) {
     EXPECT_EQ(countOpaque(filtertest::render(grid.outputImage(), QRectF(0, 3, 34, 1))), 4);
 }
 
+// The grid's colour is matched into the working space like any colour: on an sRGB picture a line of
+// grey 0.1 reads 26, as a constant colour of that grey does, and the space between stays clear.
+TEST(GeneratorFilters, CanvasGridColourIsColourMatched) {
+    GVCanvasGridGenerator grid;
+    grid.setValue(QVariant::fromValue(ci::CIVector::vectorWithX(0, 0)), "inputCenter");
+    grid.setValue(4.0, "inputDistance");
+    grid.setValue(QVariant::fromValue(ci::CIColor(0.1, 0.1, 0.1, 1)), "inputColor");
+    const QImage picture = filtertest::renderQImage(grid.outputImage(), QRectF(0, 0, 8, 8));
+    const QImage constant = filtertest::renderQImage(
+        ci::CIImage::imageWithColor(ci::CIColor(0.1, 0.1, 0.1, 1)), QRectF(0, 0, 1, 1));
+    EXPECT_EQ(picture.pixel(0, 1), constant.pixel(0, 0));
+    EXPECT_NEAR(qRed(picture.pixel(0, 1)), 26, 1);
+    EXPECT_EQ(qAlpha(picture.pixel(1, 1)), 0);
+}
+
 TEST(GeneratorFilters, CanvasGridColourFollowsTheZoom) {
     EXPECT_FALSE(GVCanvasGridGenerator::canvasGridColorForZoom(7));
     struct Case {

@@ -140,3 +140,40 @@ TEST(GVLayersArea, ALayerDroppedOnTheAddButtonIsCopiedRightAboveIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GVLayersArea, HoveringTheBlendMenuPreviewsItsModeAndClosingPutsBackTheSelectedOne) {
+    AreaFixture f;
+    ScopedPreference quiet(QStringLiteral("suppressLockedWarning"), true);
+    auto locked = GVBitmapLayer::layerWithSize(f.document->canvasSize(), f.document);
+    f.document->baseGroup()->addLayer(locked);
+    locked->setLocked(true);
+    f.document->selectLayers({f.layer, locked});
+    GVLayersAreaAttributes::updateLayerAttributes(f.layer, &f.slider, &f.field, &f.popUp);
+    auto *preview = new GVBlendModeMenuPreview(&f.popUp, [&] { return f.document; });
+    ns::MenuItem *normal = f.popUp.selectedItem();
+    ASSERT_NE(normal, nullptr);
+    ns::MenuItem *multiply = f.popUp.itemWithTitle(QStringLiteral("Multiply"));
+    ASSERT_NE(multiply, nullptr);
+    ASSERT_NE(multiply->tag(), normal->tag());
+    f.document->undoManager()->removeAllActions();
+
+    emit f.popUp.popUpMenu()->hovered(multiply);
+    EXPECT_TRUE(GVBlendModeMenuPreview::isPreviewing());
+    EXPECT_EQ(f.layer->compositingMode(), multiply->tag());
+    EXPECT_EQ(locked->compositingMode(), normal->tag()) << "a locked layer keeps its mode";
+    EXPECT_FALSE(f.document->undoManager()->canUndo()) << "a preview leaves no undo step";
+    // The layers area refreshing meanwhile leaves the pop-up's selection alone.
+    GVLayersAreaAttributes::updateLayerAttributes(f.layer, &f.slider, &f.field, &f.popUp);
+    EXPECT_EQ(f.popUp.selectedItem(), normal);
+
+    emit f.popUp.popUpMenu()->aboutToHide();
+    EXPECT_FALSE(GVBlendModeMenuPreview::isPreviewing());
+    EXPECT_EQ(f.layer->compositingMode(), normal->tag());
+    EXPECT_FALSE(f.document->undoManager()->canUndo());
+    delete preview;
+    EXPECT_EQ(f.popUp.popUpMenu()->delegate(), nullptr);
+}
+
+} // namespace

@@ -1,11 +1,16 @@
 #include "WindowTestSupport.h"
 
+#include "document/GVDocumentActions.h"
 #include "foundation/KLAlert.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
 #include "ns/UndoManager.h"
+#include "ns/UserDefaults.h"
 #include "window/GVDocumentResponder.h"
 #include "window/GVWindowController.h"
+#include "window/GVWindowDocumentActions.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFile>
@@ -121,6 +126,36 @@ TEST(GVDocumentResponder, ImageSizeOpensTheInstalledSheet) {
     EXPECT_TRUE(w.send(QStringLiteral("scaleImage:")));
     GVDocument::setScaleImageSheetHook(nullptr);
     EXPECT_EQ(opened, 1);
+}
+
+TEST(GVDocumentResponder, TheDocumentsOwnValidationAndCommandsAnswerThroughTheChain) {
+    DocumentWindow w;
+    ns::MenuItem merge(QStringLiteral("x"), QStringLiteral("mergeCurrentLayerDown:"));
+    EXPECT_FALSE(ns::validateItem(&merge)) << "a single layer has nothing below it";
+    EXPECT_EQ(merge.title(), QStringLiteral("Merge Down"));
+    ns::MenuItem camera(QStringLiteral("x"), QStringLiteral("newLayerFromCameraAction:"));
+    EXPECT_FALSE(ns::validateItem(&camera));
+    ns::MenuItem enhance(QStringLiteral("x"), QStringLiteral("autoEnhanceLayerAction:"));
+    EXPECT_TRUE(ns::validateItem(&enhance));
+    // A refused command does nothing; an enabled one reaches the document.
+    EXPECT_TRUE(w.send(QStringLiteral("toggleViewShapeOutlines:")));
+    EXPECT_EQ(w.document->drawMode(), 0) << "no shape layers";
+    const bool ants =
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("drawMarchingAntsSelection"));
+    EXPECT_TRUE(w.send(QStringLiteral("toggleMarchingAntsSelection:")));
+    EXPECT_NE(
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("drawMarchingAntsSelection")),
+        ants);
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("drawMarchingAntsSelection"));
+}
+
+TEST(GVDocumentResponder, NewViewOpensAnotherWindowOnTheDocument) {
+    DocumentWindow w;
+    GVInstallWindowDocumentActions();
+    const auto before = QApplication::topLevelWidgets().size();
+    EXPECT_TRUE(w.send(QStringLiteral("openNewViewAction:")));
+    EXPECT_GT(QApplication::topLevelWidgets().size(), before);
+    GVDocumentActionHooks::shared().openNewView = nullptr;
 }
 
 } // namespace

@@ -1,5 +1,13 @@
 #include "WindowTestSupport.h"
 
+#include "cg/Image.h"
+
+#include "layers/GVLayerCanvasServices.h"
+
+#include "layers/GVCanvasInterface.h"
+
+#include "ci/CIContext.h"
+
 #include "filterstack/GVZaredaFilter.h"
 #include "layers/GVLayerListCellInterface.h"
 #include "ns/Menu.h"
@@ -276,6 +284,59 @@ TEST(GVLayersListRows, CtrlClickOnAThumbnailMakesASelectionAndKeepsTheRows) {
     EXPECT_EQ(selectedFrom, f.b);
     EXPECT_EQ(f.controller->selectedLayer(), f.a);
     GVLayersListCellViewController::setMakeSelectionFromLayerHandler(nullptr);
+}
+
+// A canvas that records the selections asked of it.
+class SelectionCanvas : public GVCanvasInterface, public GVLayerCanvasServices {
+public:
+    std::vector<std::pair<ci::CIImagePtr, int>> selections;
+    bool selection = false;
+    void setCanvasNeedsDisplayInRect(const QRectF &) override {}
+    void setNeedsDisplay() override {}
+    void rebuildRF() override {}
+    void setSurfaceNeedsDisplay() override {}
+    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &) override {}
+    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &) override {}
+    double scale() const override { return 1; }
+    void showNotificationWithString(const QString &, int) override {}
+    bool hasSelection() const override { return selection; }
+    void setSelectionMaskWithImage(const ci::CIImagePtr &image, int mode) override {
+        selections.emplace_back(image, mode);
+    }
+};
+
+// The alpha of the image's pixel at the canvas point (lower-left origin, as the images are placed).
+int alphaAt(const ci::CIImagePtr &image, QPoint point) {
+    const cg::ImageRef pixel = ci::CIContext::context()->createCGImage(image, QRectF(point, QSizeF(1, 1)));
+    return pixel ? qAlpha(pixel->toQImage(QImage::Format_ARGB32).pixel(0, 0)) : -1;
+}
+
+TEST(GVLayersListRows, CtrlClickOnAThumbnailSelectsTheLayersPixelsThroughTheCanvas) {
+    ListFixture f;
+    auto canvas = std::make_shared<SelectionCanvas>();
+    f.document->setCanvas(canvas);
+    auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(f.b);
+    ASSERT_TRUE(bitmap);
+    // B covers a 10 x 6 block at (4, 2), half transparent.
+    bitmap->setCIImage(
+        ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 0.5))->imageByCroppingToRect(QRectF(4, 2, 10, 6)));
+    f.controller->selectLayer(f.a);
+    f.modifiers.set(KLEventAdditions::CommandKeyBit);
+    EXPECT_TRUE(f.cell(f.b)->thumbnailMouseDown(false, 1));
+    ASSERT_EQ(canvas->selections.size(), 1u);
+    const auto &[shape, mode] = canvas->selections.front();
+    EXPECT_EQ(mode, 0);
+    EXPECT_NEAR(alphaAt(shape, QPoint(5, 3)), 128, 2) << "the layer's alpha";
+    EXPECT_EQ(alphaAt(shape, QPoint(20, 20)), 0) << "nothing outside the layer's pixels";
+    EXPECT_EQ(f.controller->selectedLayer(), f.a) << "the row selection stays";
+
+    // Shift adds to a present selection.
+    canvas->selection = true;
+    f.modifiers.set(KLEventAdditions::CommandKeyBit | KLEventAdditions::ShiftKeyBit);
+    EXPECT_TRUE(f.cell(f.b)->thumbnailMouseDown(false, 1));
+    ASSERT_EQ(canvas->selections.size(), 2u);
+    EXPECT_EQ(canvas->selections.back().second, 1);
+    f.document->setCanvas(nullptr);
 }
 
 TEST(GVLayersListRows, AltClickOnTheFilterButtonSwitchesTheChainOff) {

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "filters/GVGradientConfig.h"
 #include "ns/ColorPanel.h"
 #include "ns/Menu.h"
 #include "ns/Window.h"
@@ -457,3 +458,18 @@ TEST(GVCanvasSizeLabel, ABurstOfLayerNotificationsRefreshesOnce) {
 }
 
 } // namespace
+
+TEST(GVWindowGradient, ThePaletteGradientRunsFromTheStrokeToTheFillColour) {
+    WindowFixture w;
+    w.palette()->setStrokeColor(cg::Color::rgb(1, 0, 0), false);
+    w.palette()->setFillColor(cg::Color::rgb(0, 0, 1), false);
+    auto gradient = w.controller->gradientConfig();
+    ASSERT_TRUE(gradient);
+    ASSERT_EQ(gradient->colors().size(), 2u);
+    EXPECT_EQ(gradient->colors().front().toQColor().rgb(), QColor(255, 0, 0).rgb());
+    EXPECT_EQ(gradient->colors().back().toQColor().rgb(), QColor(0, 0, 255).rgb());
+    EXPECT_EQ(gradient->locations(), (std::vector<double>{0, 1}));
+    EXPECT_EQ(gradient->gradientType(), 0);
+    // Each call answers a gradient of its own.
+    EXPECT_NE(w.controller->gradientConfig(), gradient);
+}

@@ -4,9 +4,11 @@
 #include "foundation/KLAlert.h"
 #include "window/GVWorkflowRunner.h"
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,3 +177,39 @@ TEST(GVWorkflowRunner, BatchWorkflowsAreNotSupportedYet) {
 }
 
 } // namespace
+
+// The desktop's file manager as a test service on the session bus: it records what it is asked to show.
+class WorkflowFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    Q_SCRIPTABLE void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
+};
+
+// Run on a private session bus (dbus-run-session, see the folder's CMakeLists.txt); skipped without one.
+TEST(GVWorkflowRunnerDBus, AltChoosingAnActionAsksTheFileManagerToShowItAndRunsNothing) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
+    WorkflowFileManager manager;
+    if (!bus.registerService(QStringLiteral("org.freedesktop.FileManager1")))
+        GTEST_SKIP() << "a file manager owns the service";
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                   QDBusConnection::ExportScriptableSlots));
+    WorkflowFixture f;
+    const QString out = f.dir.filePath(QStringLiteral("ran.txt"));
+    const QString action = f.writeScript(QStringLiteral("my action.sh"),
+                                         QStringLiteral("#!/bin/sh\necho ran > '%1'\n").arg(out));
+    Modifiers modifiers;
+    modifiers.set(KLEventAdditions::OptionKeyBit);
+    GVWorkflowRunner runner(f.document);
+    EXPECT_EQ(runner.runAction(action), nullptr);
+    EXPECT_EQ(manager.shown, QStringList{QUrl::fromLocalFile(action).toString()});
+    spinFor(200);
+    EXPECT_FALSE(QFile::exists(out)) << "the action does not run";
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+}
+
+#include "GVWorkflowRunnerTest.moc"

@@ -1,0 +1,206 @@
+#include "tools/GVSeedFillCPU.h"
+
+#include "FillTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+// The chosen pixels of a seed fill over its layer.
+std::vector<bool> run(GVSeedFillCPU &fill, const FillDocument &doc) {
+    return chosen(renderPixels(fill.outputImage(), doc.layer->frame()));
+}
+
+std::unique_ptr<GVSeedFillCPU> seedFill(const FillDocument &doc, QPointF start, int tolerance) {
+    auto fill = std::make_unique<GVSeedFillCPU>();
+    fill->setSourceLayer(doc.layer);
+    fill->setStartLocationInSourceLayer(start);
+    fill->setTolerance(tolerance);
+    return fill;
+}
+
+// The map's pixels that are `mark`, y up.
+std::vector<bool> expected(const std::vector<const char *> &rows, char mark) {
+    const int height = int(rows.size()), width = int(std::strlen(rows[0]));
+    std::vector<bool> result(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            result[size_t(y) * size_t(width) + size_t(x)] = rows[size_t(height - 1 - y)][x] == mark;
+    return result;
+}
+
+// Restores the worker settings after a test that forces the parallel phase.
+struct ParallelSettings {
+    ParallelSettings(int workers, int threshold) {
+        GVSeedFillCPU::setWorkerCountForTesting(workers);
+        GVSeedFillCPU::setParallelThresholdForTesting(threshold);
+    }
+    ~ParallelSettings() {
+        GVSeedFillCPU::setWorkerCountForTesting(0);
+        GVSeedFillCPU::setParallelThresholdForTesting(0);
+    }
+};
+
+} // namespace
+
+TEST(GVSeedFillCPU, ToleranceZeroChoosesEqualPixelsJoinedSideBySideOnly) {
+    // The start region is the 'r' pixels joined to the bottom-left one; the diagonal 'r' and the red
+    // one level off ('g' stands for it below) stay out.
+    const std::vector<const char *> map = {
+        "rr..r",
+        ".r.r.",
+        ".rr..",
+        "r.r#r",
+    };
+    Pixels pixels = Pixels::fromMap(map);
+    pixels.set(4, 0, QColor(254, 0, 0)); // joined to the region but one level off
+    FillDocument doc(pixels);
+    auto fill = seedFill(doc, QPointF(2.9, 1.2), 0);
+    const std::vector<const char *> region = {
+        "xx...",
+        ".x...",
+        ".xx..",
+        "..x..",
+    };
+    EXPECT_EQ(run(*fill, doc), expected(region, 'x'));
+    EXPECT_EQ(fill->changeBounds(), QRectF(0, 0, 5, 4));
+}
+
+TEST(GVSeedFillCPU, TransparentStartFillsItsConnectedTransparentArea) {
+    const std::vector<const char *> map = {
+        "  #  ",
+        "  #  ",
+        "#####",
+        " #   ",
+    };
+    FillDocument doc(Pixels::fromMap(map));
+    auto fill = seedFill(doc, QPointF(0, 3), 0);
+    const std::vector<const char *> region = {
+        "xx...",
+        "xx...",
+        ".....",
+        ".....",
+    };
+    EXPECT_EQ(run(*fill, doc), expected(region, 'x'));
+}
+
+TEST(GVSeedFillCPU, Tolerance255ChoosesTheWholeLayerWithoutRunning) {
+    FillDocument doc(Pixels::make(7, 5, [](int x, int) { return QColor(x * 30, 0, 0, x * 20); }));
+    auto fill = seedFill(doc, QPointF(1, 1), 255);
+    const std::vector<bool> all = run(*fill, doc);
+    EXPECT_EQ(std::count(all.begin(), all.end(), true), 35);
+    EXPECT_EQ(fill->changeBounds(), QRectF(0, 0, 7, 5));
+    EXPECT_EQ(fill->writeMask(), nullptr) << "no fill ran";
+}
+
+TEST(GVSeedFillCPU, ToleranceScalesWithTheDepthOfTheLayer) {
+    // A grey field with a right half 3 levels brighter: tolerance t admits it when the depth's step
+    // (t levels at 8 bits, t × 256 of the 16-bit copy of half floats, t ÷ 256 of floats) reaches it.
+    struct Case {
+        const char *name;
+        int depth;
+        int tolerance;
+        bool admitsBrighterHalf;
+    };
+    const Case cases[] = {
+        {"8-bit below", 0, 2, false}, {"8-bit at", 0, 3, true},     {"half below", 1, 1, false},
+        {"half above", 1, 5, true},   {"float below", 2, 1, false}, {"float above", 2, 5, true},
+        {"half exact", 1, 0, false},  {"float exact", 2, 0, false},
+    };
+    const Pixels pixels =
+        Pixels::make(8, 4, [](int x, int) { return x < 4 ? QColor(128, 128, 128) : QColor(131, 131, 131); });
+    for (const Case &c : cases) {
+        FillDocument doc(pixels, c.depth);
+        auto fill = seedFill(doc, QPointF(0, 0), c.tolerance);
+        const std::vector<bool> mask = run(*fill, doc);
+        EXPECT_EQ(std::count(mask.begin(), mask.end(), true), c.admitsBrighterHalf ? 32 : 16) << c.name;
+    }
+}
+
+TEST(GVSeedFillCPU, FrontWiderThanTheFirstCapacityIsStillFilledWhole) {
+    // A comb: one open top row and one-pixel corridors down every other column. The top row's scan
+    // leaves 200 seeds at once, more than the first capacity max(100, 400 × 6 / 16) = 150.
+    const int width = 400, height = 6;
+    FillDocument doc(Pixels::make(width, height, [&](int x, int y) {
+        return y == height - 1 || x % 2 == 0 ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    }));
+    auto fill = seedFill(doc, QPointF(0, height - 1), 0);
+    const std::vector<bool> mask = run(*fill, doc);
+    EXPECT_EQ(std::count(mask.begin(), mask.end(), true), width + (height - 1) * width / 2);
+    EXPECT_GT(fill->listGrowthsOfLastRun(), 0);
+}
+
+TEST(GVSeedFillCPU, SmoothEdgesGrowTheChangeBoundsByOnePixel) {
+    FillDocument doc(
+        Pixels::make(9, 6, [](int x, int) { return x < 3 ? QColor(0, 0, 0) : QColor(255, 255, 255); }));
+    auto fill = seedFill(doc, QPointF(0, 0), 0);
+    fill->setSmoothEdges(true);
+    const Pixels mask = renderPixels(fill->outputImage(), QRectF(-1, -1, 11, 8));
+    EXPECT_EQ(fill->changeBounds(), QRectF(-1, -1, 11, 8));
+    // (The rendering starts at -1.) Inside stays chosen, the edge is softened, far pixels stay out.
+    auto alphaAt = [&](int x, int y) { return int(mask.at(x + 1, y + 1)[3]); };
+    EXPECT_EQ(alphaAt(1, 2), 255);
+    EXPECT_GT(alphaAt(3, 2), 0);
+    EXPECT_LT(alphaAt(2, 2), 255);
+    EXPECT_EQ(alphaAt(8, 2), 0);
+}
+
+TEST(GVSeedFillCPU, ParallelFillEqualsAPlainFloodOnNoise) {
+    ParallelSettings settings(4, 1);
+    std::mt19937 random(7);
+    for (int round = 0; round < 3; ++round) {
+        // Few levels, so that regions are large and irregular.
+        const Pixels pixels = Pixels::make(
+            160, 120, [&](int, int) { return QColor(int(random() % 3) * 40, int(random() % 2) * 40, 0); });
+        FillDocument doc(pixels);
+        for (int tolerance : {0, 40}) {
+            const int sx = int(random() % 160), sy = int(random() % 120);
+            auto fill = seedFill(doc, QPointF(sx, sy), tolerance);
+            EXPECT_EQ(run(*fill, doc), referenceFlood(pixels, sx, sy, tolerance))
+                << "round " << round << " tolerance " << tolerance;
+        }
+    }
+}
+
+TEST(GVSeedFillCPU, StartOutsideTheBitmapGivesAnEmptyMask) {
+    FillDocument doc(Pixels::make(6, 4, [](int, int) { return QColor(255, 255, 255); }));
+    for (QPointF start :
+         {QPointF(-1, 0), QPointF(6, 0), QPointF(0, 4), QPointF(2, -0.5 - 1), QPointF(qQNaN(), 1)}) {
+        auto fill = seedFill(doc, start, 10);
+        const std::vector<bool> mask = run(*fill, doc);
+        EXPECT_EQ(std::count(mask.begin(), mask.end(), true), 0) << start.x() << "," << start.y();
+    }
+}
+
+TEST(GVSeedFillCPU, ANewToleranceOnTheSameObjectForgetsThePreviousRegion) {
+    const Pixels pixels = Pixels::make(12, 8, [](int x, int) { return QColor(x * 10, 0, 0); });
+    FillDocument doc(pixels);
+    auto fill = seedFill(doc, QPointF(0, 0), 0);
+    const std::vector<bool> narrow = run(*fill, doc);
+    EXPECT_EQ(narrow, referenceFlood(pixels, 0, 0, 0));
+    fill->setTolerance(35);
+    EXPECT_EQ(run(*fill, doc), referenceFlood(pixels, 0, 0, 35));
+    fill->setTolerance(0);
+    EXPECT_EQ(run(*fill, doc), narrow);
+}
+
+TEST(GVSeedFillCPU, NonContiguousChoosesMatchingPixelsAnywhere) {
+    const std::vector<const char *> map = {
+        "r#r",
+        "###",
+        "r#r",
+    };
+    FillDocument doc(Pixels::fromMap(map));
+    auto fill = seedFill(doc, QPointF(0, 0), 0);
+    fill->setNonContiguous(true);
+    EXPECT_EQ(run(*fill, doc), expected(map, 'r'));
+    EXPECT_EQ(fill->changeBounds(), QRectF(0, 0, 3, 3));
+}
+
+TEST(GVSeedFillCPU, OutputFollowsTheLayersPlaceOnTheCanvas) {
+    FillDocument doc(Pixels::make(4, 4, [](int, int) { return QColor(255, 255, 255); }), 0, QSizeF(20, 20));
+    doc.layer->setDrawDelta(QPointF(10, 5));
+    auto fill = seedFill(doc, QPointF(0, 0), 0);
+    EXPECT_EQ(fill->outputImage()->extent(), QRectF(10, 5, 4, 4));
+}

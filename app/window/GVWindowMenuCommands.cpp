@@ -1,0 +1,192 @@
+// The document window's Layer, Filter and View menu commands, answered in the window's responder
+// chain. The layer commands act on the window's document through the palette's layers list; the
+// Filter menu's items carry the filter's registered name as their represented object.
+
+#include "window/GVWindowMenuCommands.h"
+
+#include "document/GVDocument.h"
+#include "ns/Menu.h"
+#include "window/GVLayersListController.h"
+#include "window/GVToolPaletteController.h"
+#include "window/GVWindowController.h"
+
+#include <functional>
+#include <map>
+
+namespace {
+
+using LayerCommand = std::function<void(GVWindowMenuCommands &, ns::MenuItem *)>;
+
+const std::map<QString, LayerCommand> &commands() {
+    static const std::map<QString, LayerCommand> table = [] {
+        std::map<QString, LayerCommand> t;
+        auto layer = [&t](const char *action, void (GVLayerCommands::*command)()) {
+            t[QString::fromLatin1(action)] = [command](GVWindowMenuCommands &c, ns::MenuItem *) {
+                (c.layerCommands()->*command)();
+            };
+        };
+        t[QStringLiteral("addNewLayer:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            c.layerCommands()->addNewLayer(GVLayerCommands::Sender::Menu);
+        };
+        t[QStringLiteral("addNewGroupLayer:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            c.layerCommands()->addNewGroupLayer();
+        };
+        t[QStringLiteral("addNewShapeLayer:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            c.layerCommands()->addNewShapeLayer();
+        };
+        t[QStringLiteral("duplicateLayer:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            if (auto doc = c.commandDocument()) doc->duplicateLayer();
+        };
+        layer("removeSelectedLayers:", &GVLayerCommands::removeSelectedLayers);
+        layer("toggleLayerMaskAction:", &GVLayerCommands::toggleLayerMaskAction);
+        layer("toggleLayerMaskEnabledAction:", &GVLayerCommands::toggleLayerMaskEnabledAction);
+        layer("ejectLayerMaskAction:", &GVLayerCommands::ejectLayerMaskAction);
+        layer("toggleLockLayer:", &GVLayerCommands::toggleLockLayer);
+        layer("toggleLayerVisibility:", &GVLayerCommands::toggleLayerVisibility);
+        layer("ungroupSelectedLayers:", &GVLayerCommands::ungroupSelectedLayers);
+        layer("rasterizeShapeLayer:", &GVLayerCommands::rasterizeShapeLayer);
+        // ---- Filter ----
+        t[QStringLiteral("zaredaFilterSelected:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            const QString name = item ? item->representedObject().toString() : QString();
+            if (!name.isEmpty()) c.filterCommands().zaredaFilterSelected(name);
+        };
+        t[QStringLiteral("callFilterWithName:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            const QString name = item ? item->representedObject().toString() : QString();
+            if (!name.isEmpty()) c.filterCommands().callFilterWithName(name);
+        };
+        t[QStringLiteral("callLastFilter:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            c.filterCommands().callLastFilter();
+        };
+        // ---- View: the window controller's commands that need the item ----
+        t[QStringLiteral("scaleToTag:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
+            if (auto *controller = qobject_cast<GVWindowController *>(c.parent()); controller && item)
+                controller->scaleToTag(item->tag());
+        };
+        t[QStringLiteral("gvtoggleFullScreen:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            if (auto *controller = qobject_cast<GVWindowController *>(c.parent()))
+                controller->gvtoggleFullScreen();
+        };
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+GVWindowMenuCommands::GVWindowMenuCommands(GVWindowController *controller)
+    : QObject(controller), controller_(controller),
+      layerCommands_(std::make_unique<GVLayerCommands>(static_cast<GVLayerCommandsHost *>(this))),
+      filterCommands_(static_cast<GVFilterCommandsHost *>(this)) {
+    layerCommands_->duplicateLayer = [this] {
+        if (auto doc = commandDocument()) doc->duplicateLayer();
+    };
+}
+
+GVWindowMenuCommands::~GVWindowMenuCommands() = default;
+
+QStringList GVWindowMenuCommands::actionNames() {
+    QStringList names;
+    for (const auto &[name, command] : commands())
+        names << name;
+    return names;
+}
+
+bool GVWindowMenuCommands::isTitledWindowAction(const QString &action) {
+    return action == QLatin1String("scaleToActualSize:");
+}
+
+bool GVWindowMenuCommands::respondsToAction(const QString &action) const {
+    return controller_ && commands().count(action) != 0;
+}
+
+bool GVWindowMenuCommands::performAction(const QString &action, QObject *sender) {
+    const auto it = commands().find(action);
+    if (!controller_ || it == commands().end()) return false;
+    auto *item = qobject_cast<ns::MenuItem *>(sender);
+    // A shortcut fires without its menu opening: the item's validation decides here too.
+    if (item && !validateMenuItem(item)) return true;
+    it->second(*this, item);
+    return true;
+}
+
+bool GVWindowMenuCommands::validateMenuItem(ns::MenuItem *item) {
+    if (!item || !controller_) return false;
+    const QString action = item->actionName();
+    const bool needsDocument = action != QLatin1String("gvtoggleFullScreen:");
+    if (needsDocument && !commandDocument()) return false;
+    if ((action == QLatin1String("zaredaFilterSelected:") ||
+         action == QLatin1String("callFilterWithName:")) &&
+        item->representedObject().toString().isEmpty())
+        return false;
+    return layerCommands_->validateMenuItem(item);
+}
+
+// ---- GVLayerCommandsHost ----
+
+std::shared_ptr<GVDocument> GVWindowMenuCommands::commandDocument() const {
+    return controller_ ? controller_->gvDocument() : nullptr;
+}
+
+GVLayersListController *GVWindowMenuCommands::commandLayersList() const {
+    GVToolPaletteController *palette = controller_ ? controller_->paletteController() : nullptr;
+    return palette ? palette->layersListController() : nullptr;
+}
+
+bool GVWindowMenuCommands::endCurrentAccessoryWidgetForAction(const QString &) {
+    askToCommitCurrentAccessory();
+    return true;
+}
+
+void GVWindowMenuCommands::beginEditingNameForLayer(const std::shared_ptr<GVLayer> &layer) {
+    if (GVLayersListController *list = commandLayersList()) {
+        list->selectLayer(layer);
+        list->beingEditingOfSelectedLayerName();
+    }
+}
+
+double GVWindowMenuCommands::canvasScale() const {
+    GVPaletteCanvas *canvas = controller_ ? controller_->canvas() : nullptr;
+    return canvas ? canvas->scale() : 1;
+}
+
+bool GVWindowMenuCommands::isInFullScreen() const {
+    return controller_ && controller_->isInFullScreen();
+}
+
+// ---- GVFilterCommandsHost ----
+
+std::shared_ptr<GVLayer> GVWindowMenuCommands::layerListClickedOrCurrentRow() const {
+    return layerCommands_->layerListClickedOrCurrentRow();
+}
+
+cg::Color GVWindowMenuCommands::frontColor() const {
+    GVToolPaletteController *palette = controller_ ? controller_->paletteController() : nullptr;
+    return palette ? palette->frontColor() : GVFilterCommandsHost::frontColor();
+}
+
+cg::Color GVWindowMenuCommands::backColor() const {
+    GVToolPaletteController *palette = controller_ ? controller_->paletteController() : nullptr;
+    return palette ? palette->backColor() : GVFilterCommandsHost::backColor();
+}
+
+void GVWindowMenuCommands::showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer, bool) {
+    if (!controller_) return;
+    if (GVLayersListController *list = commandLayersList(); list && layer) list->selectLayer(layer);
+    controller_->toolbarShowLayerFiltersAction();
+}
+
+void GVWindowMenuCommands::askToCommitCurrentAccessory() {
+    GVPaletteCanvas *canvas = controller_ ? controller_->canvas() : nullptr;
+    if (!canvas) return;
+    if (GVCanvasAccessoryInterface *accessory = canvas->accessory(); accessory && accessory->needsToFinish())
+        canvas->clearAccessory();
+}
+
+// ---- The window controller's validation of its own titled items ----
+
+bool GVWindowController::validateMenuItem(ns::MenuItem *item) {
+    if (item && GVWindowMenuCommands::isTitledWindowAction(item->actionName()))
+        if (auto *commands = dynamic_cast<GVWindowMenuCommands *>(nextResponder()))
+            return commands->validateMenuItem(item);
+    return ns::Responder::validateMenuItem(item);
+}

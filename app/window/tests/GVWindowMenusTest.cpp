@@ -1,0 +1,138 @@
+#include "WindowTestSupport.h"
+
+#include "ci/CIFilter.h"
+#include "filterstack/GVZaredaFilter.h"
+#include "filterstack/GVZaredaWindowController.h"
+#include "ns/Menu.h"
+#include "ns/Responder.h"
+#include "shell/GVMainMenu.h"
+#include "window/GVFilterCommands.h"
+#include "window/GVLayersListCellViewController.h"
+#include "window/GVWindowController.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main menu over a document window (fake canvas) that is the key window of the chain.
+struct MenuWindow {
+    std::shared_ptr<GVDocument> document;
+    std::shared_ptr<GVWindowController> controller;
+    std::shared_ptr<FakeCanvas> canvas = std::make_shared<FakeCanvas>();
+    std::shared_ptr<GVBitmapLayer> sky;
+
+    MenuWindow() {
+        resetWindowTestState();
+        GVZaredaFilter::installLayerCoders();
+        GVZaredaWindowController::installLastAppliedFilterChainHooks();
+        GVZaredaWindowController::resetForTesting();
+        GVFilterCommands::clearLastFilterSettings();
+        GVLayersListCellViewController::registerWithLayers();
+        GVRegisterWindowClasses();
+        GVWindowController::setCanvasFactory([this](GVWindowController *, QWidget *parent) {
+            return GVWindowCanvas{new QWidget(parent), canvas, {}, {}};
+        });
+        GVMainMenu::build();
+        document = GVDocument::create();
+        document->setCanvasSize(QSizeF(40, 30));
+        sky = GVBitmapLayer::layerWithSize(QSizeF(40, 30), document);
+        sky->setLayerName(QStringLiteral("Sky"));
+        document->baseGroup()->addLayer(sky);
+        document->selectLayer(sky);
+        document->makeWindowControllers();
+        controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+        ns::setKeyWindowOverride(controller->window());
+    }
+    ~MenuWindow() {
+        ns::setKeyWindowOverride(nullptr);
+        controller.reset();
+        document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        GVSetWindowControllerFactory(nullptr);
+        GVWindowController::setCanvasFactory(nullptr);
+        GVWindowServices::shared().reset();
+        clearStoredPaletteSettings();
+    }
+    // The item of the menu with the action (and tag), validated as the menu would before it opens.
+    ns::MenuItem *item(const QString &menu, const char *action, qint64 tag = 0) {
+        ns::Menu *m = GVMainMenu::submenuWithTitle(menu);
+        if (!m) return nullptr;
+        m->updateItems();
+        for (ns::MenuItem *each : m->items())
+            if (each->actionName() == QLatin1String(action) && (tag == 0 || each->tag() == tag)) return each;
+        return nullptr;
+    }
+};
+
+TEST(GVWindowMenus, TheLayerMenuIsTitledAfterTheSelectedLayerAndReachesTheLayerCommands) {
+    MenuWindow w;
+    EXPECT_EQ(w.item("Layer", "toggleLockLayer:")->title(), QStringLiteral("Lock Layer “Sky”"));
+    EXPECT_EQ(w.item("Layer", "toggleLayerVisibility:")->title(), QStringLiteral("Hide Layer “Sky”"));
+    EXPECT_EQ(w.item("Layer", "removeSelectedLayers:")->title(), QStringLiteral("Delete Layer “Sky”"));
+    EXPECT_EQ(w.item("Layer", "duplicateLayer:")->title(), QStringLiteral("Duplicate Layer “Sky”"));
+    ns::MenuItem *eject = w.item("Layer", "ejectLayerMaskAction:");
+    EXPECT_FALSE(eject->isEnabled()) << "Sky has no mask";
+    EXPECT_FALSE(w.item("Layer", "addNewShapeLayer:")->isEnabled());
+    EXPECT_FALSE(w.item("Layer", "ungroupSelectedLayers:")->isEnabled());
+
+    ns::MenuItem *add = w.item("Layer", "addNewLayer:");
+    ASSERT_TRUE(add->isEnabled());
+    EXPECT_TRUE(add->sendAction());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.document->baseGroup()->layers().size(), 2u);
+    EXPECT_EQ(w.document->baseGroup()->layers().back()->layerName(), QStringLiteral("Bitmap Layer 2"));
+    EXPECT_EQ(w.document->undoManager()->undoActionName(), QStringLiteral("Add Layer"));
+
+    // The lock item names the new current layer and locks it through the chain.
+    ns::MenuItem *lock = w.item("Layer", "toggleLockLayer:");
+    EXPECT_EQ(lock->title(), QStringLiteral("Lock Layer “Bitmap Layer 2”"));
+    EXPECT_TRUE(lock->sendAction());
+    EXPECT_TRUE(w.document->baseGroup()->layers().back()->locked());
+    EXPECT_EQ(w.item("Layer", "toggleLockLayer:")->title(), QStringLiteral("Unlock Layer “Bitmap Layer 2”"));
+}
+
+TEST(GVWindowMenus, WithoutADocumentWindowTheLayerAndFilterItemsAreDisabled) {
+    MenuWindow w;
+    ns::setKeyWindowOverride(nullptr);
+    EXPECT_FALSE(w.item("Layer", "addNewLayer:")->isEnabled());
+    EXPECT_FALSE(w.item("Filter", "callLastFilter:")->isEnabled());
+    EXPECT_FALSE(w.item("View", "scaleToActualSize:")->isEnabled());
+}
+
+TEST(GVWindowMenus, TheFilterMenuAddsALayerFilterAndLastFilterNamesIt) {
+    MenuWindow w;
+    ns::Menu *filter = GVMainMenu::submenuWithTitle("Filter");
+    ns::MenuItem *invert = nullptr;
+    for (ns::MenuItem *item : filter->allItems())
+        if (item->representedObject().toString() == QLatin1String("CIColorInvert")) invert = item;
+    ASSERT_NE(invert, nullptr) << "the registered filters are offered by category";
+    EXPECT_EQ(invert->actionName(), QStringLiteral("zaredaFilterSelected:"));
+    EXPECT_TRUE(ns::validateItem(invert));
+    EXPECT_TRUE(invert->sendAction());
+    ASSERT_EQ(w.sky->styleChain().size(), 1u);
+    EXPECT_TRUE(w.sky->showStyleChain());
+
+    ns::MenuItem *last = w.item("Filter", "callLastFilter:");
+    EXPECT_TRUE(last->isEnabled());
+    EXPECT_EQ(last->title(), ci::CIFilter::localizedNameForFilterName(QStringLiteral("CIColorInvert")));
+}
+
+TEST(GVWindowMenus, TheViewMenuFollowsTheCanvasScaleAndZoomsByTag) {
+    MenuWindow w;
+    w.canvas->currentScale = 1;
+    EXPECT_FALSE(w.item("View", "scaleToActualSize:")->isEnabled()) << "already at 100 %";
+    w.canvas->currentScale = 0.5;
+    EXPECT_TRUE(w.item("View", "scaleToActualSize:")->isEnabled());
+    ns::MenuItem *half = w.item("View", "scaleToTag:", 50);
+    EXPECT_EQ(half->title(), QStringLiteral("25%"));
+    w.canvas->currentScale = 8;
+    ns::MenuItem *eight = w.item("View", "scaleToTag:", 8);
+    EXPECT_EQ(eight->title(), QStringLiteral("3500%"));
+    w.canvas->currentScale = 1;
+    EXPECT_EQ(w.item("View", "scaleToTag:", 8)->title(), QStringLiteral("800%"));
+    EXPECT_TRUE(w.item("View", "scaleToTag:", 2)->sendAction());
+    EXPECT_DOUBLE_EQ(w.canvas->currentScale, 2);
+    EXPECT_EQ(w.item("View", "gvtoggleFullScreen:")->title(), QStringLiteral("Enter Full Screen"));
+}
+
+} // namespace

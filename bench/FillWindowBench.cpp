@@ -1,0 +1,119 @@
+// The fill window over a 4000 × 3000 photograph-like layer with an elliptical selection, the canvas
+// showing it at the fit zoom in a 1920 × 1080 view, to be read against the 16 ms of a frame:
+//   BM_OpacityChangeToFrame — an opacity-slider change: the preview is rebuilt (fill, blend, selection
+//                             mask) and the whole frame repainted with it;
+//   BM_OpacityChangePreviewOnly — the preview rebuild alone.
+#include "BenchImages.h"
+#include "GVStartup.h"
+#include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasScrollView.h"
+#include "cg/Path.h"
+#include "dialogs/GVFillController.h"
+#include "document/GVDocument.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/UserDefaults.h"
+#include "shell/GVDefaults.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int Width = 4000, Height = 3000;
+
+struct Scene {
+    std::shared_ptr<GVDocument> document;
+    std::unique_ptr<QWidget> host;
+    GVCanvas *canvas = nullptr;
+    GVFillController *fill = nullptr;
+
+    Scene() {
+        GVRegisterAtStartup();
+        ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
+        document = GVDocument::create();
+        document->makeWindowControllers();
+        document->setCanvasSize(QSizeF(Width, Height));
+        auto layer = GVBitmapLayer::layerWithSize(QSizeF(Width, Height), document);
+        document->baseGroup()->addLayer(layer);
+        document->selectLayer(layer);
+        layer->setCGImage(benchPhotoLikeImage(Width, Height, 1));
+        host = std::make_unique<QWidget>();
+        host->resize(1920, 1080);
+        auto *scrollView = new GVCanvasScrollView(host.get());
+        scrollView->setScrollerStyle(GVCanvasScrollView::ScrollerStyle::Overlay);
+        scrollView->setGeometry(0, 0, 1920, 1080);
+        host->show();
+        QCoreApplication::processEvents();
+        scrollView->endLiveResizeNow();
+        canvas = new GVCanvas;
+        canvas->awakeInScrollView(scrollView);
+        canvas->setDocument(document);
+        canvas->setScale(canvas->scaleToFitSize(), true);
+        canvas->centerImageInScrollView();
+        canvas->placeBezierPathOnMask(cg::Path::bezierPathWithOvalInRect(QRectF(500, 400, 3000, 2200)), 0,
+                                      false);
+        fill = GVFillController::beginFillControllerForDocument(*document);
+        canvas->setCanvasNeedsDisplay();
+        canvas->drawFrame(view(), target());
+    }
+    ~Scene() {
+        if (fill) fill->cancelAction();
+        canvas->jettisonFromDocument();
+        host.reset();
+        document->close();
+    }
+    QRectF view() const { return QRectF(0, 0, canvas->width(), canvas->height()); }
+    QImage &target() { return canvas->swView()->frameImage(); }
+};
+
+void BM_OpacityChangeToFrame(benchmark::State &state) {
+    Scene s;
+    if (!s.fill) {
+        state.SkipWithError("the fill window did not open");
+        return;
+    }
+    bool low = false;
+    for (auto _ : state) {
+        low = !low;
+        s.fill->opactiySlider()->setDoubleValue(low ? 0.4 : 0.8);
+        s.fill->opacityChangeAction(s.fill->opactiySlider());
+        s.canvas->drawFrame(s.view(), s.target());
+    }
+}
+
+// The preview rebuild alone (no frame).
+void BM_OpacityChangePreviewOnly(benchmark::State &state) {
+    Scene s;
+    if (!s.fill) {
+        state.SkipWithError("the fill window did not open");
+        return;
+    }
+    bool low = false;
+    for (auto _ : state) {
+        low = !low;
+        s.fill->opactiySlider()->setDoubleValue(low ? 0.4 : 0.8);
+        s.fill->opacityChangeAction(s.fill->opactiySlider());
+    }
+}
+
+BENCHMARK(BM_OpacityChangeToFrame)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_OpacityChangePreviewOnly)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
+    QTemporaryDir home;
+    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
+        qputenv(variable, QFile::encodeName(home.path()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
