@@ -2,10 +2,12 @@
 // eyedropper loupe's opening and closing.
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasColorLoupe.h"
+#include "canvas/GVSurfaceRuler.h"
 #include "cg/Color.h"
 #include "document/GVCanvasGuide.h"
 #include "document/GVDocument.h"
 #include "foundation/KLFileUtilities.h"
+#include "foundation/KLMeasurementFormatter.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Menu.h"
 #include "ns/NotificationCenter.h"
@@ -115,6 +117,11 @@ ns::Menu *GVCanvas::menuForEvent(ns::Menu *menu, QPointF canvasPoint, Qt::Keyboa
     const auto document = this->document();
     const QPointF point(std::floor(canvasPoint.x()), std::floor(canvasPoint.y()));
 
+    // Over a measuring ruler the menu is the ruler's own.
+    if (rulerController_)
+        if (auto ruler = rulerController_->rulerUnderCanvasLocation(point, scale()))
+            return rulerMenuForRuler(menu, ruler, canvasPoint);
+
     // Backdrop presets.
     ns::MenuItem *backdrop = menu->itemWithTitle(tr("Canvas Backdrop Color"));
     if (!backdrop) {
@@ -192,6 +199,41 @@ ns::Menu *GVCanvas::menuForEvent(ns::Menu *menu, QPointF canvasPoint, Qt::Keyboa
                 ->setTarget(accessory);
         }
     return menu;
+}
+
+ns::Menu *GVCanvas::rulerMenuForRuler(ns::Menu *baseMenu, const std::shared_ptr<GVSurfaceRuler> &ruler,
+                                      QPointF canvasPoint) {
+    // One ruler menu per base menu, refilled on every opening.
+    auto *rulerMenu =
+        baseMenu->findChild<ns::Menu *>(QStringLiteral("GVRulerStuffMenu"), Qt::FindDirectChildrenOnly);
+    if (!rulerMenu) {
+        rulerMenu = new ns::Menu(tr("Ruler Stuff"), baseMenu);
+        rulerMenu->setObjectName(QStringLiteral("GVRulerStuffMenu"));
+    }
+    rulerMenu->removeAllItems();
+    const auto document = this->document();
+    const auto formatter = document ? document->measurementFormatter() : nullptr;
+    const quint64 format = formatter ? formatter->measurementFormat() : 0;
+    const bool measurable = format == 1 || format == 2;
+    QVariantMap info;
+    info.insert(QStringLiteral("ruler"), QVariant::fromValue(ruler));
+    info.insert(QStringLiteral("canvas"), QVariant::fromValue(static_cast<QObject *>(this)));
+    info.insert(QStringLiteral("location"), pointString(translateCanvasPointToView(canvasPoint)));
+    QObject *target = GVSurfaceRulerController::drawingScaleMenuTarget();
+    ns::MenuItem *assign = rulerMenu->addItemWithTitle(
+        measurable ? tr("Assign Drawing Scale")
+                   : tr("Assign Drawing Scale") + QStringLiteral(" (Inches & Cm Only)"),
+        measurable && target ? QStringLiteral("showControllerFromMenuItem:") : QString());
+    assign->setRepresentedObject(info);
+    if (measurable && target)
+        assign->setTarget(target);
+    else
+        assign->setEnabled(false);
+    ns::MenuItem *remove =
+        rulerMenu->addItemWithTitle(tr("Delete Ruler"), QStringLiteral("deleteRulerFromMenuItem:"));
+    remove->setTarget(&rulerController());
+    remove->setRepresentedObject(QVariant::fromValue(ruler));
+    return rulerMenu;
 }
 
 void GVCanvas::showColorPickerWithEvent(const ns::Event *event, Qt::KeyboardModifiers modifiers) {

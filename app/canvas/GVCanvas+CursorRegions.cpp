@@ -15,6 +15,7 @@
 #include "canvas/GVCanvasToolCursors.h"
 #include "canvas/GVCanvasToolOperations.h"
 #include "canvas/GVCanvasWindowInterface.h"
+#include "canvas/GVSurfaceRuler.h"
 #include "document/GVCanvasGuide.h"
 #include "document/GVDocument.h"
 #include "layers/GVSelectionMask.h"
@@ -89,6 +90,8 @@ void GVCanvas::resetCursorRects() {
             layer->resetCursorRectsInCanvas(*this);
     // The option palette shown adds its own regions.
     if (window_) window_->resetCursorRectsInCanvas(this);
+    // The measuring rulers' handles, bodies and delete buttons.
+    if (rulerController_) rulerController_->resetCursorRectsInCanvas(this);
     // The tool's cursor covers the rest of the visible canvas.
     if (toolCursor.kind != GVToolCursor::None) addCursorRect(visibleRect(), toolCursor.cursor());
 }

@@ -3,6 +3,7 @@
 // elsewhere become a layer directly above the current one. Promised files and the old picture type
 // have no counterpart here and are left out of the orders.
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasWindowInterface.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "filters/GVGradientConfig.h"
@@ -61,12 +62,15 @@ QString GVCanvas::firstDropType(const ns::Pasteboard &pasteboard) {
     return pasteboard.availableTypeFromArray(order);
 }
 
-bool GVCanvas::dragOperationForPasteboard(const ns::Pasteboard &pasteboard, QPointF) const {
+bool GVCanvas::dragOperationForPasteboard(const ns::Pasteboard &pasteboard, QPointF canvasPoint) const {
     const QString type = firstDragType(pasteboard);
     if (type == kColorType || type == kUTTypeOrviaGradient) {
         const auto document = this->document();
         const auto layer = document ? document->currentLayer() : nullptr;
         if (layer && layer->isBitmap()) return true;
+        if (dropHooks().graphicUnderPoint &&
+            dropHooks().graphicUnderPoint(const_cast<GVCanvas *>(this), floored(canvasPoint)))
+            return true;
     } else if (type == kFileURLType || type == GVLayerSessionIdPasteboardTypeUTI || type == kSessionIdsType) {
         return true;
     }
@@ -86,15 +90,39 @@ void GVCanvas::concludeDrop(const ns::Pasteboard &pasteboard, QPointF canvasPoin
         }
     const auto current = document->currentLayer();
     auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(current);
+    // The shape graphic under the point takes colours and gradients (not on a locked layer whose
+    // unlocking is declined).
+    std::shared_ptr<void> graphic;
+    if ((type == kColorType || type == kUTTypeOrviaGradient) && dropHooks().graphicUnderPoint)
+        graphic = dropHooks().graphicUnderPoint(this, point);
+    if (graphic && current && current->checkIfLockedAndStopIfUnlockDeclined()) graphic.reset();
 
     if (type == kColorType) {
         const QVariant value = pasteboard.mimeData() ? pasteboard.mimeData()->colorData() : QVariant();
         const QColor color = value.value<QColor>();
+        if (graphic && color.isValid() && dropHooks().setGraphicColor) {
+            const bool stroke = dropHooks().strokeIsActiveColorWell && dropHooks().strokeIsActiveColorWell();
+            dropHooks().setGraphicColor(graphic, color, stroke);
+            document->setUndoActionName(stroke ? tr("Set Stroke Color") : tr("Set Fill Color"));
+            update();
+            return;
+        }
         if (!bitmap || !color.isValid()) return;
         bitmap->fillSelectionWithColor(color);
         document->setUndoActionName(tr("Layer Fill"));
     } else if (type == kUTTypeOrviaGradient) {
         const QVariantMap gradient = pasteboard.propertyListForType(kUTTypeOrviaGradient).toMap();
+        if (graphic && dropHooks().setGraphicGradient && dropHooks().graphicBounds) {
+            const QRectF bounds = dropHooks().graphicBounds(graphic);
+            const double w = bounds.width(), h = bounds.height();
+            if (gradient.value(QStringLiteral("gradientType")).toInt() == 0)
+                dropHooks().setGraphicGradient(graphic, gradient, QPointF(0, 0), QPointF(w, 0), 0);
+            else
+                dropHooks().setGraphicGradient(graphic, gradient, QPointF(w / 2, h / 2),
+                                               QPointF(w / 2, h / 2), w / 2);
+            update();
+            return;
+        }
         if (!bitmap || !dropHooks().drawGradient) return;
         const QRectF bounds = document->canvasBounds();
         const double middle = std::floor(bounds.height() / 2);
@@ -122,8 +150,12 @@ void GVCanvas::concludeDrop(const ns::Pasteboard &pasteboard, QPointF canvasPoin
         }
         if (last) document->setSelectedLayerId(last->layerId());
     } else if (type == kShapeLayerType) {
-        // Shape layers arrive with the shape graphics.
-        return;
+        // A new shape layer with the dragged graphics, selected.
+        if (!window_) return;
+        if (auto layer = window_->addNewShapeLayer()) {
+            if (dropHooks().pasteGraphics) dropHooks().pasteGraphics(layer, pasteboard);
+            window_->selectLayer(layer);
+        }
     } else {
         std::shared_ptr<GVGroupLayer> group = current ? current->parentGroup() : document->baseGroup();
         if (!group) group = document->baseGroup();

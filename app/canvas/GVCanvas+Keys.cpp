@@ -53,11 +53,16 @@ bool GVCanvas::shouldEraseWithBrush() {
 }
 
 void GVCanvas::keyPressEvent(QKeyEvent *qevent) {
-    keyDown(std::make_shared<GVEvent>(ns::Event::fromQt(qevent, this)));
+    auto event = std::make_shared<GVEvent>(ns::Event::fromQt(qevent, this));
+    // A modifier key alone is a change of the modifier flags.
+    if (event->type() == ns::Event::FlagsChanged) return flagsChanged(event);
+    keyDown(event);
 }
 
 void GVCanvas::keyReleaseEvent(QKeyEvent *qevent) {
-    keyUp(std::make_shared<GVEvent>(ns::Event::fromQt(qevent, this)));
+    auto event = std::make_shared<GVEvent>(ns::Event::fromQt(qevent, this));
+    if (event->type() == ns::Event::FlagsChanged) return flagsChanged(event);
+    keyUp(event);
 }
 
 void GVCanvas::keyDown(const GVEventPtr &event) {

@@ -4,6 +4,7 @@
 // that takes it runs its own tracking loop inside this call and returns at the mouse-up.
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVSurfaceRuler.h"
 
 #include "canvas/GVAction.h"
 #include "canvas/GVCanvasAccessory.h"
@@ -426,7 +427,8 @@ void GVCanvas::performAction(const GVActionPtr &action) {
         operations.beginToggleSelectedLayerFiltersVisibilityWithAction(action);
         break;
     case 9:
-        operations.beginRulerPlacementOrModificationWithAction(action);
+        // The measuring ruler tool: a new ruler at the press.
+        rulerController().beginRulerPlacementOrModificationWithAction(action, this);
         break;
     default:
         break;

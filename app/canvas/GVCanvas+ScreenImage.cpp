@@ -4,6 +4,7 @@
 // backdrop behind the image, and the overlay content drawn into the overlay surface.
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVSurfaceRuler.h"
 
 #include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasGrid.h"
@@ -303,6 +304,7 @@ void GVCanvas::viewDidChangeEffectiveAppearance() {
     checkerTile_ = QImage();
     if (window_) window_->viewDidChangeEffectiveAppearance(this);
     if (scrollView_) scrollView_->update();
+    if (rulerController_) rulerController_->canvasDidChangeEffectiveAppearance(this);
     setCanvasNeedsDisplay();
 }
 
@@ -383,6 +385,7 @@ bool GVCanvas::drawSCTMRect(const QRectF &rect, GVCanvasSurface &surface) {
         drew = true;
     }
     drew |= drawGuides(rect, surface);
+    if (rulerController_) drew |= rulerController_->drawSCTMRect(rect, context, this);
     const int tool = selectedToolTag();
     const bool selectingTool = window_ && window_->selectedToolTagIsSelectingTool();
     if (hasSelection_ && (tool == 16 || selectingTool) && selectionMaskLayer_)

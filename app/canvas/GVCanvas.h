@@ -18,6 +18,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 #include <QTransform>
 #include <QWidget>
 #include <functional>
@@ -35,6 +36,9 @@ class GVCanvasToolOperations;
 struct GVCanvasInteraction;
 class GVSnapShape;
 class GVSnapShapeInterface;
+class GVSurfaceRuler;
+class GVSurfaceRulerController;
+class KLDatabase;
 class GVCanvasSurface;
 class GVCanvasSurfaceOrnament;
 class GVCanvasWindowInterface;
@@ -42,6 +46,7 @@ class GVCanvasZoomFilter;
 class GVDocument;
 class GVImageAccumulator;
 class GVLayer;
+class GVBitmapLayer;
 class GVRenderFarm;
 class GVSelectionMask;
 namespace ci {
@@ -460,7 +465,7 @@ public:
     // ceil(retinaScale × guideSnapTolerance ÷ scale).
     double snapTolerance() const;
     // The frames of the measuring rulers (canvas coordinates), in their controller's order.
-    virtual std::vector<QRectF> canvasRulerFrames() const { return {}; }
+    virtual std::vector<QRectF> canvasRulerFrames() const;
     bool autoscroll(const GVEvent &event);
     void mouseDraggedInCanvas(const GVEventPtr &event, QPointF canvasPoint);
     // The polling interval of the loops in seconds (1/60, or 1 ÷ the "eventHZ" preference).
@@ -781,6 +786,10 @@ public:
     // the new-guide point, a guide's "Delete Guide", the selection items, the layers and the flips.
     // Control with Command or Option gives no menu (nullptr).
     ns::Menu *menuForEvent(ns::Menu *baseMenu, QPointF canvasPoint, Qt::KeyboardModifiers modifiers);
+    // The "Ruler Stuff" menu for a measuring ruler under the point (a child of the base menu):
+    // "Assign Drawing Scale" (inches and centimetres only) and "Delete Ruler".
+    ns::Menu *rulerMenuForRuler(ns::Menu *baseMenu, const std::shared_ptr<GVSurfaceRuler> &ruler,
+                                QPointF canvasPoint);
     // Whether a scale-and-rotate transform runs (its flips lead the menu) and the object its flip
     // items go to; empty until the accessories exist.
     static std::function<QObject *(GVCanvas *)> &scaleAndRotateAccessoryHook();
@@ -814,6 +823,17 @@ public:
     struct DropHooks {
         std::function<void(GVCanvas *, const QVariantMap &, QPointF, QPointF, double)> drawGradient;
         std::function<void(const QString &)> openDocument;
+        // The graphics of shape layers (made by their subsystem): the current shape layer's graphic
+        // under a canvas point (none without one), its bounds in its own coordinates, its colour
+        // (the stroke when the stroke well is active) and its gradient (start, end and radius in its
+        // own coordinates); a new layer's graphics from the pasteboard.
+        std::function<std::shared_ptr<void>(GVCanvas *, QPointF)> graphicUnderPoint;
+        std::function<QRectF(const std::shared_ptr<void> &)> graphicBounds;
+        std::function<void(const std::shared_ptr<void> &, const QColor &, bool stroke)> setGraphicColor;
+        std::function<void(const std::shared_ptr<void> &, const QVariantMap &, QPointF, QPointF, double)>
+            setGraphicGradient;
+        std::function<bool()> strokeIsActiveColorWell;
+        std::function<void(const std::shared_ptr<GVLayer> &, const ns::Pasteboard &)> pasteGraphics;
     };
     static DropHooks &dropHooks();
 
@@ -851,4 +871,97 @@ public:
 
 private:
     QPointF lastSelectionPoint_;
+
+    // ---- Measuring rulers (GVCanvas+SurfaceRulers.cpp) ----
+public:
+    // The document's measuring rulers, made on first use.
+    GVSurfaceRulerController &rulerController();
+    GVSurfaceRulerController *rulerControllerIfExists() const { return rulerController_.get(); }
+    void readMeasuringRulersFromDatabase(KLDatabase &database) override;
+    bool writeMeasuringRulersToDatabase(KLDatabase &database) override;
+    // The document moved its canvas (anchored resize) or turned its image: the rulers follow.
+    void rulerOffsetBy(QPointF offset) override;
+    void rulerRotate(double degrees) override;
+
+private:
+    std::shared_ptr<GVSurfaceRulerController> rulerController_;
+
+    // ---- Accessory commands (GVCanvas+AccessoryCommands.cpp) ----
+public:
+    // Starts stroking the selection on the current bitmap layer.
+    Q_INVOKABLE void strokeSelection(QObject *sender = nullptr);
+    // Starts offsetting the current bitmap layer.
+    Q_INVOKABLE void beginLayerOffset(QObject *sender = nullptr);
+    Q_INVOKABLE void showDataMergePalette(QObject *sender = nullptr);
+    // Scale and rotate of the selection mask itself; with a press it tracks the handle at once.
+    void beginResizingSelectionWithHandle(int handle, const GVEventPtr &event);
+    // Scale and rotate of the selected bitmap layers.
+    void beginResizingLayersWithHandle(int handle, const GVEventPtr &event);
+    // The same from the selection's handles (a click block's press).
+    void beginResizingLayersWithHandle(int handle, const QVariantMap &event) override;
+    void beginResizingSelectionWithHandle(int handle, const QVariantMap &event) override;
+    // The transform of the sender's kind (its tag: 1 perspective, 2 scale and rotate; 2 without one).
+    Q_INVOKABLE void transformSelection(QObject *sender = nullptr);
+    static int transformKindForSender(QObject *sender);
+    // The transform of every selected bitmap layer together (kind 2), else of the current layer.
+    void multiLayerTransformSelection(int kind, int handle, const GVEventPtr &event);
+    // The transform of the current layer.
+    void transformSelection(int kind, int handle, const GVEventPtr &event);
+    void commitCurrentAccessoryWidget();
+    void cancelCurrentAccessoryWidget();
+    // Asks the running accessory to end before the action; true (also without an accessory) when the
+    // action may go on. Stored through `shouldContinue` when given.
+    bool endCurrentAccessoryWidgetForAction(const QString &action, bool *shouldContinue = nullptr);
+
+    // ---- Small commands (GVCanvas+Commands.cpp) ----
+    // A modifier key went down or up: cursors, the first selected layer, the accessory, the loupe
+    // (Option alone with a painting tool) and the selection palette's mode.
+    void flagsChanged(const GVEventPtr &event);
+    // The colour picker sets the backdrop colour (and stores it).
+    Q_INVOKABLE void changeBackgroundColorAction(QObject *sender = nullptr);
+    // The overlay surface as a TIFF image on the clipboard.
+    Q_INVOKABLE void copySurfaceToClipboardAction(QObject *sender = nullptr);
+    // Zooms out from 1 towards 0.2 over two seconds.
+    void scaleDownSlowly();
+    // Selects the model-based fill tool.
+    Q_INVOKABLE void fsdebug(QObject *sender = nullptr);
+    // Writes the flattened image to the support folder ("Desktop Picture A.png" and "…B.png" in
+    // turn) and makes it the desktop picture; false (logged) when the desktop cannot be set.
+    Q_INVOKABLE bool useAsDesktopPictureAction(QObject *sender = nullptr);
+    // The argument arrays that set the picture on the desktop named by XDG_CURRENT_DESKTOP; none
+    // where the desktop has no setting Orvia knows.
+    static std::vector<QStringList> desktopPictureCommands(const QString &desktop, const QString &path);
+    // Runs the desktop's commands instead of starting them (tests).
+    static std::function<void(const QStringList &)> &desktopCommandRunner();
+
+    // ---- Selections from layers, select all (GVCanvas+SelectionFromLayer.cpp) ----
+    // Painting is clipped to the selection: a selection exists and quick mask is off.
+    bool shouldRestrictToSelection() const override { return !inQuickMask_ && hasSelection_; }
+    Q_INVOKABLE void makeSelectionFromLayer(QObject *sender = nullptr);
+    // The selection from the layer's visible pixels with their alpha (a mask layer's grey levels),
+    // combined with the selection by the keys' mode.
+    void makeSelectionMaskFromLayer(const std::shared_ptr<GVLayer> &layer);
+    Q_INVOKABLE void selectSubjectFromCurrentBitmapLayer(QObject *sender = nullptr);
+    void makeSubjectSelectionFromLayer(const std::shared_ptr<GVBitmapLayer> &layer);
+    Q_INVOKABLE void makeNewLayerFromSubjectAction(QObject *sender = nullptr);
+    void makeNewLayerFromSubjectOnLayer(const std::shared_ptr<GVBitmapLayer> &layer);
+    // The subject mask of a layer (grey, white the subject), computed by the model-based tools; the
+    // handler gets the mask or the failure. Answers false when there is no model (the hook then
+    // offers to fetch it) or no hook is installed: the command ends there.
+    using SubjectMaskHook = std::function<bool(const std::shared_ptr<GVBitmapLayer> &, const QString &title,
+                                               std::function<void(const ci::CIImagePtr &mask, bool failed)>)>;
+    static SubjectMaskHook &subjectMaskHook();
+    // The accessory's, the crop tool's (a crop of the canvas), the one selected layer's, or the
+    // whole canvas on the mask.
+    Q_INVOKABLE void selectAll(QObject *sender = nullptr);
+
+    // ---- The selection into shapes (GVCanvas+ConvertToShapes.cpp) ----
+    // The traced selection as one bezier graphic of a new shape layer; false when nothing traced.
+    bool convertBitmapSelectionToContouredShapeLayer();
+    // The vector selection's separate sub-paths as graphics of the current shape layer (or a new
+    // one); a pixel selection is traced into a new shape layer.
+    Q_INVOKABLE void convertSelectionToShape(QObject *sender = nullptr);
+    // Adds a path (canvas coordinates) as a bezier graphic to a shape layer (the shape layers
+    // install it).
+    static std::function<void(const std::shared_ptr<GVLayer> &, const cg::Path &)> &addBezierPathHook();
 };

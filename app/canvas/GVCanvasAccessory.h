@@ -60,6 +60,22 @@ public:
     // The accessory is the clone source, live text, crop or scale-and-rotate tool.
     virtual bool isCloneAccessory() const { return false; }
     virtual bool isLiveTextAccessory() const { return false; }
+
+    // ---- What the canvas's accessory commands ask ----
+    // A scale-and-rotate or perspective transform (choosing the command again applies it).
+    virtual bool isTransformAccessory() const { return false; }
+    virtual bool isDataMergeAccessory() const { return false; }
+    // Another action waits for the accessory to end: it is told the action, then asked to commit or
+    // cancel (perhaps asking the user); answers whether the action may go on.
+    virtual void setEndingAction(const QString &) {}
+    virtual bool askToCancelOrCommitOperationForAction(GVCanvas *canvas) {
+        askToCancelOrCommitOperation(canvas);
+        return true;
+    }
+    // A transform started by a press on one of its handles tracks that handle at once.
+    virtual void trackResizeKnob(int /*handle*/, const GVEventPtr &, GVCanvas *) {}
+    // Select All while the accessory runs; true when the accessory took it.
+    virtual bool selectAll(GVCanvas *) { return false; }
 };
 
 using GVCanvasAccessoryPtr = std::shared_ptr<GVCanvasAccessory>;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "canvas/GVAction.h"
+#include "canvas/GVCanvasFrameMove.h"
 #include "canvas/GVEvent.h"
+#include "ci/CIImage.h"
 
 #include <memory>
 #include <vector>
@@ -9,6 +11,11 @@
 class GVCanvas;
 class GVCanvasAccessory;
 class GVLayer;
+class GVBitmapLayer;
+class GVSelectionMask;
+namespace cg {
+class Path;
+}
 
 // The canvas operations the tools supply: the selection, moving and nudging loops, the canvas
 // actions 3–9, the clone source and the makers of the clone and live-text accessories. The canvas
@@ -67,4 +74,67 @@ public:
                                                    const std::shared_ptr<GVLayer> &) {}
     virtual std::shared_ptr<GVCanvasAccessory> makeCloneAccessory(GVCanvas *) { return nullptr; }
     virtual std::shared_ptr<GVCanvasAccessory> makeLiveTextAccessory(GVCanvas *) { return nullptr; }
+
+    // ---- Accessory makers (each answers none until its accessory exists) ----
+    // Strokes the selection's outline (canvas coordinates) on the bitmap layer.
+    virtual std::shared_ptr<GVCanvasAccessory>
+    makeStrokeSelectionAccessory(GVCanvas *, const std::shared_ptr<GVBitmapLayer> &, const cg::Path &) {
+        return nullptr;
+    }
+    virtual std::shared_ptr<GVCanvasAccessory> makeOffsetAccessory(GVCanvas *,
+                                                                   const std::shared_ptr<GVBitmapLayer> &) {
+        return nullptr;
+    }
+    virtual std::shared_ptr<GVCanvasAccessory> makeDataMergeAccessory(GVCanvas *,
+                                                                      const std::shared_ptr<GVLayer> &) {
+        return nullptr;
+    }
+    // Scale and rotate of the selection mask itself, with the mask's image.
+    virtual std::shared_ptr<GVCanvasAccessory>
+    makeSelectionScaleAndRotateAccessory(GVCanvas *, const std::shared_ptr<GVSelectionMask> &,
+                                         const ci::CIImagePtr &) {
+        return nullptr;
+    }
+    // A layer a transform moves, with the image it starts from.
+    struct TransformedLayer {
+        std::shared_ptr<GVBitmapLayer> layer;
+        ci::CIImagePtr image;
+    };
+    // Scale and rotate of the primary layer and the others together.
+    virtual std::shared_ptr<GVCanvasAccessory>
+    makeScaleAndRotateAccessory(GVCanvas *, const TransformedLayer &, const std::vector<TransformedLayer> &) {
+        return nullptr;
+    }
+    // Perspective transform of the image in the frame (canvas coordinates) of the layer.
+    virtual std::shared_ptr<GVCanvasAccessory>
+    makePerspectiveTransformAccessory(GVCanvas *, const QRectF &, const ci::CIImagePtr &,
+                                      const std::shared_ptr<GVBitmapLayer> &) {
+        return nullptr;
+    }
+
+    // The crop tool's accessory with a crop frame (canvas coordinates).
+    virtual std::shared_ptr<GVCanvasAccessory> makeCropAccessory(GVCanvas *, const QRectF &) {
+        return nullptr;
+    }
+
+    // ---- The transform box's frame move (measuring rulers move whole with it) ----
+    // Moves `frame` from the press at `downPoint` with the drag's events; the callback sees every step
+    // with the moved frame and answers false to stop. Answers the frame reached. The tools' box when
+    // they registered it, else a plain offset by the drag.
+    virtual QRectF
+    trackFrameMoveWithEvent(GVCanvas *, const QRectF &frame, QPointF downPoint, bool shiftHeld,
+                            const GVFrameMoveEventSource &nextEvent,
+                            const std::function<bool(const GVFrameMoveEvent &, const QRectF &)> &callback) {
+        if (auto &move = GVCanvasFrameMoveHook())
+            return move(frame, downPoint, shiftHeld, nextEvent, callback);
+        QRectF moved = frame;
+        while (nextEvent) {
+            const std::optional<GVFrameMoveEvent> event = nextEvent();
+            if (!event || event->type == GVFrameMoveEvent::Up) break;
+            if (event->type == GVFrameMoveEvent::FlagsChanged) continue;
+            moved = frame.translated(event->canvasPoint - downPoint);
+            if (callback && !callback(*event, moved)) break;
+        }
+        return moved;
+    }
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ci/CIImage.h"
+
+#include <functional>
+
 #include <QColor>
 #include <QPointF>
 #include <QRect>
@@ -14,6 +18,7 @@ class GVDocument;
 class GVEvent;
 class GVGradientConfig;
 class GVLayer;
+class GVGroupLayer;
 
 // Everything the canvas asks of its document window, the window's palette controller and its tool
 // switcher. The canvas reaches them only through this interface: the document window implements it,
@@ -121,4 +126,17 @@ public:
     virtual std::vector<QRect> floatingPaletteWindowGlobalFrames() const { return {}; }
     // The current option palette adds its regions to the canvas.
     virtual void resetCursorRectsInCanvas(GVCanvas *) {}
+    // ---- What the canvas's commands ask of the window ----
+    // Opens the tool palette's colour picker for the view (well number, starting colour); every
+    // colour chosen goes to `changed` instead of the well.
+    virtual void showColorPickerForView(QWidget *, int /*well*/, const QColor &,
+                                        std::function<void(const QColor &)> /*changed*/) {}
+    // The selection palette shows the mode the modifier keys held now imply.
+    virtual void updateSelectionModeStatesForModifierKeys() {}
+    // A new bitmap layer of the image inserted into the group at the index (undoable); none when
+    // the window cannot.
+    virtual std::shared_ptr<GVLayer> addNewLayerAtIndex(int, const std::shared_ptr<GVGroupLayer> &,
+                                                        const ci::CIImagePtr &) {
+        return nullptr;
+    }
 };

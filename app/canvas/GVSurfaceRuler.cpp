@@ -1,16 +1,25 @@
 #include "canvas/GVSurfaceRuler.h"
 
+#include "canvas/GVCanvas.h"
+#include "cg/Color.h"
+#include "cg/Context.h"
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
+#include "document/GVDocument.h"
 #include "foundation/GVLog.h"
+#include "foundation/KLMeasurementFormatter.h"
 #include "ns/Error.h"
 #include "ns/PropertyList.h"
 #include "ns/UndoManager.h"
+#include "shell/GVUI.h"
+#include "shell/KLColorView+Themes.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QTransform>
 #include <cmath>
 
@@ -36,17 +45,142 @@ std::optional<QPointF> pointFromString(const QString &text) {
 
 } // namespace
 
+QString GVSurfaceRulerPointString(QPointF point) {
+    return pointString(point);
+}
+
+std::optional<QPointF> GVSurfaceRulerPointFromString(const QString &text) {
+    return pointFromString(text);
+}
+
+void GVSurfaceRuler::setCanvas(GVCanvas *canvas) {
+    canvasObject_ = canvas;
+    hasCanvas_ = canvas != nullptr;
+}
+
+GVCanvas *GVSurfaceRuler::canvas() const {
+    return static_cast<GVCanvas *>(canvasObject_.data());
+}
+
+ns::UndoManager *GVSurfaceRuler::undoer() const {
+    if (hasCanvas_) {
+        if (!canvas()) return nullptr;
+        if (auto document = canvas()->document()) return document->undoManager();
+    }
+    return ownUndo_.get();
+}
+
+void GVSurfaceRuler::setStartPoint(QPointF point) {
+    if (point == startPoint) return;
+    if (ns::UndoManager *undo = undoer()) {
+        std::weak_ptr<GVSurfaceRuler> weak = weak_from_this();
+        const QPointF old = startPoint;
+        undo->registerUndoWithTarget(static_cast<const void *>(this), [weak, old] {
+            if (auto ruler = weak.lock()) ruler->setStartPoint(old);
+        });
+    }
+    startPoint = point;
+    didChange();
+}
+
+void GVSurfaceRuler::setEndPoint(QPointF point) {
+    if (point == endPoint) return;
+    if (ns::UndoManager *undo = undoer()) {
+        std::weak_ptr<GVSurfaceRuler> weak = weak_from_this();
+        const QPointF old = endPoint;
+        undo->registerUndoWithTarget(static_cast<const void *>(this), [weak, old] {
+            if (auto ruler = weak.lock()) ruler->setEndPoint(old);
+        });
+    }
+    endPoint = point;
+    didChange();
+}
+
+void GVSurfaceRuler::didChange() {
+    if (canvas()) canvas()->setSurfaceNeedsDisplayInCanvasRect(updateBoundsForCanvas(canvas()->scale()));
+}
+
 double GVSurfaceRuler::length() const {
     const QPointF d = endPoint - startPoint;
     return double(std::sqrt(float(d.x() * d.x() + d.y() * d.y())));
 }
 
 double GVSurfaceRuler::angle() const {
+    if (startPoint == endPoint) return 0;
+    double degrees = std::atan2(endPoint.y() - startPoint.y(), endPoint.x() - startPoint.x()) * 180 / M_PI;
+    if (degrees < 0) degrees += 360;
+    return degrees >= 360 ? 0 : degrees;
+}
+
+double GVSurfaceRuler::readoutAngle() const {
     return std::atan2(endPoint.y() - startPoint.y(), endPoint.x() - startPoint.x()) * 180 / M_PI;
+}
+
+QRectF GVSurfaceRuler::frame() const {
+    return QRectF(startPoint, endPoint).normalized();
+}
+
+void GVSurfaceRuler::flip() {
+    const QPointF start = startPoint, end = endPoint;
+    setStartPoint(end);
+    setEndPoint(start);
+}
+
+QRectF GVSurfaceRuler::updateBoundsForCanvas(double scale) const {
+    QRectF bounds = frame();
+    if (isMoving) {
+        const QPointF mid = (startPoint + endPoint) / 2;
+        QTransform turn;
+        turn.translate(mid.x(), mid.y());
+        turn.rotate(angle());
+        turn.translate(-mid.x(), -mid.y());
+        bounds = QRectF(turn.map(QPointF(-10000, mid.y())), turn.map(QPointF(10000, mid.y()))).normalized();
+    }
+    const double grow = std::ceil(rulerHalfWidth / std::max(scale, 1e-6)) + 10;
+    return bounds.adjusted(-grow, -grow, grow, grow);
+}
+
+QPainterPath GVSurfaceRuler::drawPathWithScale(double s, double w) const {
+    // The ends are scaled, the half width is not: the band keeps its width in the units drawn in.
+    QTransform turn;
+    turn.rotate(angle());
+    const QPointF up = turn.map(QPointF(0, rulerHalfWidth * w));
+    const QPointF start = startPoint * s, end = endPoint * s;
+    QPainterPath path;
+    path.moveTo(start + up);
+    path.lineTo(end + up);
+    path.lineTo(end - up);
+    path.lineTo(start - up);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath GVSurfaceRuler::guidePathWithScale(double s, double w) const {
+    const QPointF mid = (startPoint + endPoint) / 2 * s;
+    QTransform t;
+    t.translate(mid.x(), mid.y());
+    t.rotate(angle());
+    QPainterPath path;
+    for (double side : {1.0, -1.0}) {
+        const double y = side * rulerHalfWidth * w;
+        path.moveTo(t.map(QPointF(-10000 * s, y)));
+        path.lineTo(t.map(QPointF(10000 * s, y)));
+    }
+    return path;
+}
+
+std::shared_ptr<GVSurfaceRuler> GVSurfaceRuler::copy() const {
+    return std::make_shared<GVSurfaceRuler>(startPoint, endPoint);
 }
 
 QVariantMap GVSurfaceRuler::dictionaryRepresentation() const {
     return {{QStringLiteral("sp"), pointString(startPoint)}, {QStringLiteral("ep"), pointString(endPoint)}};
+}
+
+QString GVSurfaceRuler::description() const {
+    return QStringLiteral("<GVSurfaceRuler %1> %2 - %3")
+        .arg(quintptr(this), 0, 16)
+        .arg(pointString(startPoint), pointString(endPoint));
 }
 
 std::shared_ptr<GVSurfaceRuler> GVSurfaceRuler::rulerWithDictionary(const QVariantMap &dictionary) {
@@ -56,6 +190,25 @@ std::shared_ptr<GVSurfaceRuler> GVSurfaceRuler::rulerWithDictionary(const QVaria
     return std::make_shared<GVSurfaceRuler>(*start, *end);
 }
 
+double GVSurfaceRuler::opticalWidthOfAttributedString(const QString &text, const QFont &font, long tag) {
+    // One cache for the process: the labels repeat on every frame.
+    static QHash<QString, double> cache;
+    const QString key = QStringLiteral("%1-%2").arg(text).arg(tag);
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    double width = 0;
+    if (line.isValid()) {
+        line.setNumColumns(int(text.size()));
+        width = line.naturalTextRect().width();
+        const QRectF inked = QFontMetricsF(font).tightBoundingRect(text);
+        if (inked.width() > 0) width = inked.width();
+    }
+    layout.endLayout();
+    cache.insert(key, width);
+    return width;
+}
 GVRulerTickPlan GVRulerTickPlan::plan(int unit, double resolution, double s, double length) {
     GVRulerTickPlan result;
     double major = 100, medium = 20, minor = 5;
@@ -109,18 +262,33 @@ GVRulerTickPlan GVRulerTickPlan::plan(int unit, double resolution, double s, dou
 void GVSurfaceRulerController::insertRuler(const std::shared_ptr<GVSurfaceRuler> &ruler, qsizetype index) {
     if (!ruler) return;
     index = std::clamp<qsizetype>(index, 0, rulers_.size());
+    if (hasCanvas_) ruler->setCanvas(canvas());
+    if (ownUndo_ && !ruler->undoer()) ruler->setUndoManager(ownUndo_);
+    if (ns::UndoManager *undo = undoManager())
+        undo->registerUndoWithTarget(static_cast<const void *>(this),
+                                     [alive = std::weak_ptr<int>(alive_), this, index] {
+                                         if (alive.lock()) removeRulerAtIndex(index);
+                                     });
     rulers_.insert(index, ruler);
-    if (undoManager_)
-        undoManager_->registerUndoWithTarget(static_cast<const void *>(this),
-                                             [this, index] { removeRulerAtIndex(index); });
+    redisplayRuler(*ruler);
+    didChange();
+    // The rulers' cursor regions follow the list.
+    if (canvas()) canvas()->updateCursors();
 }
 
 void GVSurfaceRulerController::removeRulerAtIndex(qsizetype index) {
     if (index < 0 || index >= rulers_.size()) return;
     const auto ruler = rulers_.takeAt(index);
-    if (undoManager_)
-        undoManager_->registerUndoWithTarget(static_cast<const void *>(this),
-                                             [this, ruler, index] { insertRuler(ruler, index); });
+    redisplayRuler(*ruler);
+    if (ns::UndoManager *undo = undoManager())
+        undo->registerUndoWithTarget(static_cast<const void *>(this),
+                                     [alive = std::weak_ptr<int>(alive_), this, ruler, index] {
+                                         if (alive.lock()) insertRuler(ruler, index);
+                                     });
+    didChange();
+    if (!selectedRuler() && canvas() && view_ && canvas()->currentNotchController() == view_)
+        canvas()->popNotchController();
+    if (canvas()) canvas()->updateCursors();
 }
 
 std::shared_ptr<GVSurfaceRuler> GVSurfaceRulerController::rulerUnderCanvasLocation(QPointF point,
@@ -152,9 +320,13 @@ bool GVSurfaceRulerController::writeToDatabase(KLDatabase &database, ns::Error *
             return false;
         }
     }
-    // The old row goes only when the new one is in.
+    // The old row goes only when the new one is in: a transaction of its own, or a savepoint inside
+    // the caller's (the document's save).
     const bool ownTransaction = !database.inTransaction();
-    if (ownTransaction && !database.beginTransaction()) {
+    const QString savepoint = QStringLiteral("surfaceRulers");
+    const bool begun =
+        ownTransaction ? database.beginTransaction() : database.startSavePointWithName(savepoint);
+    if (!begun) {
         if (error) *error = ns::Error(QStringLiteral("KLDatabase"), 1, database.lastErrorMessage());
         return false;
     }
@@ -165,16 +337,22 @@ bool GVSurfaceRulerController::writeToDatabase(KLDatabase &database, ns::Error *
                                     attributeName, data);
     if (!ok) {
         const QString message = database.lastErrorMessage();
-        if (ownTransaction) database.rollback();
+        if (ownTransaction) {
+            database.rollback();
+        } else {
+            database.rollbackToSavePointWithName(savepoint);
+            database.releaseSavePointWithName(savepoint);
+        }
         GVLog(QStringLiteral("Could not write rulers: %1").arg(message));
         if (error) *error = ns::Error(QStringLiteral("KLDatabase"), 1, message);
         return false;
     }
-    return !ownTransaction || database.commit();
+    return ownTransaction ? database.commit() : database.releaseSavePointWithName(savepoint);
 }
 
 void GVSurfaceRulerController::readFromDatabase(KLDatabase &database) {
     rulers_.clear();
+    if (canvas()) canvas()->setSurfaceNeedsDisplay();
     auto results = database.executeQuery(QStringLiteral("select value from image_attributes where name = ?"),
                                          attributeName);
     if (!results || !results->next()) return;
@@ -188,37 +366,124 @@ void GVSurfaceRulerController::readFromDatabase(KLDatabase &database) {
         return;
     }
     for (const QVariant &entry : root.toMap().value(QStringLiteral("rulers")).toList())
-        if (auto ruler = GVSurfaceRuler::rulerWithDictionary(entry.toMap())) rulers_.append(ruler);
+        if (auto ruler = GVSurfaceRuler::rulerWithDictionary(entry.toMap())) {
+            if (hasCanvas_) ruler->setCanvas(canvas());
+            if (ownUndo_) ruler->setUndoManager(ownUndo_);
+            rulers_.append(ruler);
+        }
+    if (canvas()) canvas()->updateCursors();
 }
 
-void GVSurfaceRulerController::drawRulers(QPainter &painter, double s, int unit, double resolution) const {
-    const double h = GVSurfaceRuler::rulerHalfWidth;
-    for (const auto &ruler : rulers_) {
-        const double L = std::floor(ruler->length() * s);
-        painter.save();
-        painter.translate(ruler->startPoint * s);
-        painter.rotate(ruler->angle());
-        const QRectF band(0, -h, L, 2 * h);
-        painter.fillRect(band, QColor(236, 236, 236));
-        painter.setPen(QPen(Qt::black, 2));
-        painter.drawRect(band);
-        painter.setClipRect(band);
-        const GVRulerTickPlan plan = GVRulerTickPlan::plan(unit, resolution, s, L);
-        for (const auto &tick : plan.ticks) {
-            static const double heights[] = {10, 18, 24}, widths[] = {1, 1.5, 2};
-            painter.fillRect(
-                QRectF(tick.x + 0.5, h - heights[tick.kind] - 0.5, widths[tick.kind], heights[tick.kind]),
-                tick.kind == 2 ? Qt::black : Qt::gray);
-        }
-        for (const auto &label : plan.labels) {
-            QFont font = painter.font();
-            font.setPixelSize(label.major ? 18 : 14);
-            font.setBold(label.major);
-            painter.setFont(font);
-            const double w = QFontMetricsF(font).tightBoundingRect(label.text).width();
-            painter.setPen(label.major ? Qt::black : Qt::gray);
-            painter.drawText(QPointF(std::ceil(label.x - w / 2), (label.major ? 2 : 6) + 12), label.text);
-        }
-        painter.restore();
+namespace {
+
+// Text as filled glyph outlines in a y-up context, its origin (the baseline's left end) at `at`.
+void fillText(cg::Context &context, const QString &text, const QFont &font, QPointF at) {
+    QPainterPath glyphs;
+    glyphs.addText(0, 0, font, text);
+    QTransform place;
+    place.translate(at.x(), at.y());
+    place.scale(1, -1);
+    context.fillPath(place.map(glyphs));
+}
+
+QFont labelFont(bool major) {
+    QFont font;
+    font.setPixelSize(major ? 18 : 14);
+    font.setBold(major);
+    return font;
+}
+
+cg::Color colorOf(const QColor &color) {
+    return cg::Color::fromQColor(color);
+}
+
+QColor rulerBackground(bool dark) {
+    if (auto theme = GVUI::currentTheme()) {
+        const QColor color = dark ? theme->toolPaletteBackgroundColorDark : theme->toolPaletteBackgroundColor;
+        if (color.isValid()) return color;
+    }
+    return dark ? QColor(52, 52, 54) : QColor(236, 236, 236);
+}
+
+} // namespace
+
+void GVSurfaceRuler::drawSCTMRect(cg::Context &context, double s, int unit, double resolution, bool dark,
+                                  double retinaScale) const {
+    const double h = rulerHalfWidth;
+    const QColor white95 = QColor::fromRgbF(0.95f, 0.95f, 0.95f);
+    if (isMoving) {
+        context.setStrokeColor(colorOf(GVGuideHighlightColor()));
+        context.setLineWidth(1);
+        context.strokePath(guidePathWithScale(s, 1));
+    }
+    const QPainterPath band = drawPathWithScale(s, 1);
+    context.setFillColor(colorOf(rulerBackground(dark)));
+    context.fillPath(band);
+    context.setStrokeColor(colorOf(Qt::black));
+    context.setLineWidth(2);
+    context.strokePath(band);
+
+    const double L = std::floor(length() * s);
+    context.saveGState();
+    context.clipToPath(band);
+    context.translateCTM(startPoint.x() * s, startPoint.y() * s);
+    context.rotateCTM(angle() * M_PI / 180);
+    const GVRulerTickPlan plan = GVRulerTickPlan::plan(unit, resolution, s, L);
+    static const double heights[] = {10, 18, 24}, widths[] = {1, 1.5, 2};
+    const QColor tickColors[] = {dark ? Qt::white : Qt::lightGray, dark ? Qt::white : Qt::gray,
+                                 dark ? Qt::white : Qt::black};
+    for (const auto &tick : plan.ticks) {
+        context.setFillColor(colorOf(tickColors[tick.kind]));
+        context.fillRect(
+            QRectF(tick.x + 0.5, h - heights[tick.kind] - 0.5, widths[tick.kind], heights[tick.kind]));
+    }
+    for (const auto &label : plan.labels) {
+        const QFont font = labelFont(label.major);
+        const double w = opticalWidthOfAttributedString(label.text, font, label.major ? 2 : 1);
+        context.setFillColor(colorOf(label.major ? (dark ? white95 : QColor(Qt::black))
+                                                 : (dark ? white95 : QColor(Qt::gray))));
+        const double y0 = label.major ? 2 : 6;
+        fillText(context, label.text, font,
+                 QPointF(std::ceil(label.x - w / 2) + 1 / std::max(retinaScale, 1.0), y0 - h));
+    }
+
+    // The length at the far end.
+    QString lengthText;
+    if (auto formatter =
+            KLMeasurementFormatter::formatterWithFormat(quint64(unit == 1 || unit == 2 ? unit : 0))) {
+        formatter->setDpi(resolution);
+        lengthText = formatter->fractionalPixelsToFormattedString(length());
+    }
+    const QFont large = labelFont(true);
+    const double w = opticalWidthOfAttributedString(lengthText, large, 1234);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(L - 15 - w - 10, -(h + 5) / 2, w + 20, h + 5), 5, 5);
+    context.setFillColor(colorOf(rulerBackground(dark)));
+    context.fillPath(box);
+    context.setStrokeColor(colorOf(dark ? white95 : QColor(Qt::black)));
+    context.setLineWidth(2);
+    context.strokePath(box);
+    context.setFillColor(colorOf(dark ? white95 : QColor(Qt::black)));
+    fillText(context, lengthText, large, QPointF(L - 15 - w, -12 + 2));
+    context.restoreGState();
+
+    if (isSelected) {
+        // The delete button beside the start.
+        context.saveGState();
+        context.translateCTM(startPoint.x() * s, startPoint.y() * s);
+        context.rotateCTM(angle() * M_PI / 180);
+        const QRectF button(-16 - 12, 3, 24, 24);
+        context.setFillColor(colorOf(QColor(90, 90, 90)));
+        context.fillEllipseInRect(button);
+        context.setStrokeColor(colorOf(Qt::white));
+        context.setLineWidth(2);
+        QPainterPath cross;
+        const QRectF inner = button.adjusted(8, 8, -8, -8);
+        cross.moveTo(inner.topLeft());
+        cross.lineTo(inner.bottomRight());
+        cross.moveTo(inner.topRight());
+        cross.lineTo(inner.bottomLeft());
+        context.strokePath(cross);
+        context.restoreGState();
     }
 }

@@ -7,6 +7,7 @@
 #include "dialogs/GVNewCanvasGuideController.h"
 #include "dialogs/GVNewDocumentController.h"
 #include "dialogs/GVProgressWindowController.h"
+#include "dialogs/GVRulerDrawingScale.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentActions.h"
 #include "shell/GVAppDelegate.h"
@@ -36,4 +37,6 @@ void GVInstallDialogs() {
     GVDocumentActionHooks::shared().showFillSheet = [](GVDocument &document) {
         GVFillController::fillControllerForDocument(document);
     };
+    // The measuring rulers' drawing scale (read-out button and ruler menu).
+    GVInstallRulerDrawingScale();
 }

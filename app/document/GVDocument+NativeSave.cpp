@@ -16,6 +16,7 @@
 #include "foundation/GVLog.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
+#include "layers/GVCanvasInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Error.h"
 #include "ns/NotificationCenter.h"
@@ -405,6 +406,8 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
         setAttribute(GVImageICCProfileData, colorSpace_->iccData());
     // The canvas selection's row is replaced on every save (GVDocument+CanvasSelection.cpp).
     writeCanvasSelectionToDatabase(db);
+    // The measuring rulers' row (kept as it was when they cannot be written).
+    if (auto shownOn = canvas()) shownOn->writeMeasuringRulersToDatabase(db);
     if (auto profileImage = createCGImageFromCIImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 0)),
                                                      QRectF(0, 0, 1, 1)))
         setAttribute(GVImageProfileData, saveableDataForImageComposite(profileImage));

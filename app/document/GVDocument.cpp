@@ -1,5 +1,6 @@
 #include "document/GVDocument.h"
 #include "document/GVWindowControllerInterface.h"
+#include "layers/GVCanvasInterface.h"
 
 #include "document/GVImage.h"
 #include "document/GVNewDocumentSize.h"
@@ -162,6 +163,8 @@ void GVDocument::makeWindowControllers() {
     if (baseGroup_) baseGroup_->setDocument(shared_from_this());
     // The stored canvas selection comes back into the canvas's mask (GVDocument+CanvasSelection.cpp).
     if (storeDb_) readCanvasSelectionFromDatabase(*storeDb_);
+    if (storeDb_)
+        if (auto shownOn = canvas()) shownOn->readMeasuringRulersFromDatabase(*storeDb_);
     ns::NotificationCenter::defaultCenter().postNotificationName(GVDocumentDidOpenNotification, this);
     if (!undoGroupObserver_ && undoManager())
         undoGroupObserver_ = undoManager()->notificationCenter().addObserverForName(

@@ -5,6 +5,7 @@
 #include <memory>
 
 class GVSnapShapeInterface;
+class KLDatabase;
 
 // What the layers ask of the canvas that shows their document: redraws, render-farm rebuilds and the
 // zoom. The canvas view implements it; layers reach it through their document (GVDocumentInterface),
@@ -41,4 +42,9 @@ public:
     virtual void setPreviewOptions(const QVariantMap &) {}
     // A new snapping object for one drag; none when the canvas does not snap.
     virtual std::shared_ptr<GVSnapShapeInterface> newSnapShape() { return nullptr; }
+
+    // ---- The measuring rulers the canvas keeps for its document (stored with the image) ----
+    virtual void readMeasuringRulersFromDatabase(KLDatabase &) {}
+    // False when the rulers could not be written (the stored ones are kept).
+    virtual bool writeMeasuringRulersToDatabase(KLDatabase &) { return true; }
 };

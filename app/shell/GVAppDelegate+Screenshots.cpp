@@ -2,6 +2,7 @@
 // flat, from the hot key, the menu, the delayed menu command and the automation entry. The window list
 // and captures come from the X11 window server; on Wayland only flat screenshots exist.
 #include "cg/Image.h"
+#include "cg/PortalScreenshot.h"
 #include "cg/WindowServices.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
@@ -42,7 +43,24 @@ QList<GVAppDelegate::ScreenshotScreen> qtScreens() {
     return screens;
 }
 
+// On Wayland the desktop portal gives the whole desktop; the screen's part is cut from it.
+QImage portalScreenImage(const GVAppDelegate::ScreenshotScreen &screen) {
+    QString error;
+    const QImage desktop = cg::portalScreenshot(30000, &error);
+    if (desktop.isNull()) {
+        GVLog(QStringLiteral("Could not take a screenshot: %1").arg(error));
+        return {};
+    }
+    QPoint origin = screen.bounds.topLeft();
+    for (const auto &other : qtScreens())
+        origin = QPoint(std::min(origin.x(), other.bounds.x()), std::min(origin.y(), other.bounds.y()));
+    const QRect part = screen.bounds.translated(-origin).intersected(desktop.rect());
+    return part.isEmpty() ? desktop : desktop.copy(part);
+}
+
 QImage qtFlatScreenImage(const GVAppDelegate::ScreenshotScreen &screen) {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return portalScreenImage(screen);
     for (QScreen *s : QGuiApplication::screens())
         if (qFuzzyCompare(s->devicePixelRatio(), screen.backingScale) &&
             QRect(s->geometry().topLeft() * screen.backingScale,

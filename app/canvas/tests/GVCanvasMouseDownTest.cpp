@@ -46,7 +46,7 @@ TEST(GVCanvasMouseDown, ModifierGesturesAndTools) {
         {"command+control drags the layer out", 26, kCommand | kControl, {5, 5}, 0, "drag out"},
         {"adding option makes it an ordinary press", 16, kCommand | kControl | kOption, {5, 5}, 1, ""},
         {"pan tool", 22, 0, {5, 5}, 0, "action 7"},
-        {"measuring ruler", 45, 0, {5, 5}, 0, "action 9"},
+        {"measuring ruler (the canvas's rulers take it)", 45, 0, {5, 5}, 0, ""},
         {"flood fill with shift inside the image", 12, kShift, {5, 5}, 1, ""},
         {"rectangular selection", 10, 0, {5, 5}, 0, "box selection"},
         {"elliptical selection", 19, 0, {5, 5}, 0, "oval selection"},
@@ -55,7 +55,10 @@ TEST(GVCanvasMouseDown, ModifierGesturesAndTools) {
         RoadCanvas w;
         auto layer = w.addRecordingLayer();
         w.road.toolTag = c.tool;
+        // The ruler tool's placing drag ends at the mouse-up.
+        if (c.tool == 45) w.canvas->queEventOfType(ns::Event::LeftMouseUp);
         w.canvas->mouseDown(w.press(c.at, c.flags));
+        if (c.tool == 45) EXPECT_EQ(w.canvas->canvasRulerFrames().size(), 1u) << c.name;
         EXPECT_EQ(layer->presses, c.layerPresses) << c.name;
         EXPECT_EQ(w.operations->log.join(","), c.operation) << c.name;
     }
