@@ -81,16 +81,7 @@ void GVBitmapLayer::floodFillAtPoint(QPointF point, const ns::Event *usingEvent)
             nullptr);
     }
 
-    if (result) {
-        const QPointF origin = translateCanvasPointToLayerPoint(QPointF(0, 0));
-        const QRectF dirty = GVIntegralRect(changed).intersected(bounds());
-        if (!dirty.isEmpty()) {
-            drawableAccumulator()->setImage(result->imageByTranslating(origin.x(), origin.y()), dirty);
-            // Named before the commit: the commit's undo step is the one the name belongs to.
-            setActionName(KLLocalizedString("Flood Fill"));
-            commitFrameOfDrawableAccumulator(dirty, KLLocalizedString("Flood Fill"));
-        }
-    }
+    if (result) commitToolResult(result, changed, KLLocalizedString("Flood Fill"));
     setPreviewCIImage(nullptr);
     defaults.setInteger(baseTolerance, QStringLiteral("fillTolerance"));
     setActionName(KLLocalizedString("Flood Fill"));

@@ -68,16 +68,7 @@ void GVBitmapLayer::beginInstantAlphaWithEvent(const ns::Event &event, GVLayerCa
             nullptr);
     }
 
-    if (result) {
-        const QPointF origin = translateCanvasPointToLayerPoint(QPointF(0, 0));
-        const QRectF dirty = GVIntegralRect(changed).intersected(bounds());
-        if (!dirty.isEmpty()) {
-            drawableAccumulator()->setImage(result->imageByTranslating(origin.x(), origin.y()), dirty);
-            // Named before the commit: the commit's undo step is the one the name belongs to.
-            setActionName(KLLocalizedString("Instant Alpha"));
-            commitFrameOfDrawableAccumulator(dirty, KLLocalizedString("Instant Alpha"));
-        }
-    }
+    if (result) commitToolResult(result, changed, KLLocalizedString("Instant Alpha"));
     setPreviewCIImage(nullptr);
     setActionName(KLLocalizedString("Instant Alpha"));
 }

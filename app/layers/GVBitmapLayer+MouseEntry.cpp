@@ -4,6 +4,7 @@
 // tag without a registered operation does nothing. Every operation tracks the mouse until its release.
 
 #include "foundation/GVAlertPanels.h"
+#include "foundation/GVGeometry.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVBitmapLayerTools.h"
@@ -104,4 +105,15 @@ void GVBitmapLayer::brushingMachineDidFinishBrushingWithUpdateRect(const QRectF 
     ns::dispatchAsyncMainInline([weak, canvasRect] {
         if (auto layer = weak.lock()) layer->setCanvasNeedsDisplayInRect(canvasRect);
     });
+}
+
+void GVBitmapLayer::commitToolResult(const ci::CIImagePtr &result, const QRectF &changed,
+                                     const QString &name) {
+    const QPointF origin = translateCanvasPointToLayerPoint(QPointF(0, 0));
+    const QRectF dirty = GVIntegralRect(changed).intersected(bounds());
+    if (dirty.isEmpty()) return;
+    drawableAccumulator()->setImage(result->imageByTranslating(origin.x(), origin.y()), dirty);
+    // Named before the commit: the commit's undo step is the one the name belongs to.
+    setActionName(name);
+    commitFrameOfDrawableAccumulator(dirty, name);
 }

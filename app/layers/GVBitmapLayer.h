@@ -629,6 +629,9 @@ private:
     ci::CIImagePtr placedFloatImage() const;
     bool hasCanvasSelection() const;
     void setActionName(const QString &name);
+    // Writes a tool's result image (canvas coordinates) over the changed canvas area as one undo step
+    // with the name; nothing when the area misses the layer (GVBitmapLayer+MouseEntry.cpp).
+    void commitToolResult(const ci::CIImagePtr &result, const QRectF &changed, const QString &name);
     bool stylesFloatingPixelsOnly() const;
     void markDamaged(const QString &reason, KLDatabase *database);
 
