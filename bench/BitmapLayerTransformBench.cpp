@@ -2,6 +2,7 @@
 // Lanczos, bicubic and nearest neighbour, a quarter turn with the canvas, a free rotation by 10°, a
 // horizontal flip, and deleting a feathered selection. Each run starts from a freshly painted layer
 // (not timed) and includes the commit with its undo snapshot.
+#include "BenchMain.h"
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "layers/GVBitmapLayer.h"
@@ -125,14 +126,5 @@ BENCHMARK(BM_FeatheredSelectionDelete)->Unit(benchmark::kMillisecond)->Iteration
 } // namespace
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QGuiApplication>(argc, argv);
 }

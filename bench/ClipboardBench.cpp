@@ -1,6 +1,7 @@
 // The clipboard with a large document: Copy Merged of 10 bitmap layers of 4000 × 3000 pixels (the
 // composite, then PNG and TIFF encoding; the whole command and each encoding reported), and a paste of
 // a 4000 × 3000 PNG into such a document (decoding, the new layer and its placement).
+#include "BenchMain.h"
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVPasteboardHelper.h"
@@ -108,15 +109,5 @@ BENCHMARK(BM_PastePNG)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    GVInstallClipboardServices();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QApplication>(argc, argv, [] { GVInstallClipboardServices(); });
 }

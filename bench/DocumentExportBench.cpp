@@ -1,6 +1,7 @@
 // Exports of a large document: 10 bitmap layers of 4000 × 3000 pixels as an animated GIF, an
 // animated PNG, a multi-page TIFF (one frame per layer each) and the mixed PDF of the base group (one
 // page, the bitmap layers as images). Each run builds the data in memory; the size is reported.
+#include "BenchMain.h"
 #include "document/GVDocument.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
@@ -72,16 +73,8 @@ BENCHMARK(BM_MixedPDF)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    document()->close();
-    document().reset();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QApplication>(argc, argv, {}, [] {
+        document()->close();
+        document().reset();
+    });
 }

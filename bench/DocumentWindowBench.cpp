@@ -4,6 +4,7 @@
 //                                    installed, canvas fitted, the whole window drawn);
 //   BM_ToolChangeWithPaletteSwap   — a tool change that swaps the option palette (switcher, buttons,
 //                                    option area), without waiting for the cross-fade.
+#include "BenchMain.h"
 #include "GVStartup.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
@@ -85,14 +86,5 @@ BENCHMARK(BM_ToolChangeWithPaletteSwap)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QApplication>(argc, argv);
 }

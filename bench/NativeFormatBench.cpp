@@ -2,6 +2,7 @@
 // group), saved as a new file, reopened, and composited. Reports the whole save, opening and composite,
 // the steps inside them (flattening for the file, encoding, writing, commit, compaction; decoding and
 // building the tree) and the file size.
+#include "BenchMain.h"
 #include "document/GVDocument.h"
 #include "document/GVNativeFormat.h"
 #include "layers/GVBitmapLayer.h"
@@ -133,14 +134,5 @@ BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->Iterations(10);
 } // namespace
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QApplication>(argc, argv);
 }

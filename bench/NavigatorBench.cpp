@@ -4,6 +4,7 @@
 //                                     and blitted into the 8-bit accumulator, then the frame drawn;
 //   BM_NavigatorFrameFromCache      — the canvas scrolled: the frame is drawn over the cached
 //                                     miniature, nothing is composited.
+#include "BenchMain.h"
 #include "GVStartup.h"
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasScrollView.h"
@@ -123,14 +124,5 @@ BENCHMARK(BM_NavigatorFrameFromCache)->Unit(benchmark::kMillisecond)->MinTime(1)
 } // namespace
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QApplication>(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Layered PSD files of 4000 × 3000 pixels with 10 layers: writing with PackBits-compressed channels
 // and reading back. Reports the file size.
+#include "BenchMain.h"
 #include "psd/KLPSD.h"
 #include "psd/KLPSDLayer.h"
 
@@ -78,14 +79,5 @@ BENCHMARK(BM_ReadPSD10Layers)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QApplication>(argc, argv);
 }

@@ -2,6 +2,7 @@
 // document of 3 bitmap layers at 8 and 16 bits, and the depth change from 8 to 32 bits. Each run
 // starts from a fresh sRGB document (not timed); the timed part includes every layer's commit with
 // its undo snapshot.
+#include "BenchMain.h"
 #include "cg/ColorSpace.h"
 #include "document/GVDocument.h"
 #include "layers/GVBitmapLayer.h"
@@ -104,14 +105,5 @@ BENCHMARK(BM_MatchDisplayP3)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_DepthChange8To32)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QGuiApplication>(argc, argv);
 }

@@ -2,6 +2,7 @@
 // at tolerance 30 (the first run makes the write mask), one tolerance change on the same object (what
 // every step of the tolerance drag costs), and the tolerance change on a 1-megapixel region, to be
 // read against the 16 ms of a 60 Hz frame. The noisy case spreads over the workers.
+#include "BenchMain.h"
 #include "document/GVDocument.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
@@ -107,14 +108,5 @@ BENCHMARK(BM_NoisyRegions1MPToleranceChangeOneWorker)->Unit(benchmark::kMillisec
 } // namespace
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QGuiApplication>(argc, argv);
 }

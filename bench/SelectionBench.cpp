@@ -1,6 +1,7 @@
 // The canvas selection of a 4000 × 3000 canvas: the overlay of an elliptical selection over half of it
 // shown at 1920 × 1080 (marching ants, and the dimming checkerboard), to be read against the 16 ms of a
 // frame; and merging a 2000 × 2000 lasso into the selection (one undo step).
+#include "BenchMain.h"
 #include "ci/CIContext.h"
 #include "foundation/GVCoreImageHelpers.h"
 #include "layers/GVCanvasInterface.h"
@@ -130,14 +131,5 @@ BENCHMARK(BM_MergeLasso2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QGuiApplication>(argc, argv);
 }

@@ -2,6 +2,7 @@
 // 4000 × 3000 8-bit layer, the spill of those snapshots into the undo package at a timer tick, and
 // undoing all strokes (which reads every snapshot back). Reports the time of each phase and the pixel
 // memory the snapshots keep in RAM before the spill, after it and after the undos.
+#include "BenchMain.h"
 #include "document/GVDocument.h"
 #include "document/GVImage.h"
 #include "ns/UndoManager.h"
@@ -125,15 +126,7 @@ BENCHMARK(BM_UndoSnapshots)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
 
 int main(int argc, char **argv) {
-    // A private home, so that the run touches neither the user's preferences nor their temporary folder.
-    QTemporaryDir home;
-    for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-        qputenv(variable, QFile::encodeName(home.path()));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ns::UserDefaults::standardUserDefaults().setObject(QStringLiteral("{4000, 3000}"), "directSize");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRunWithPrivateHome<QGuiApplication>(argc, argv, [] {
+        ns::UserDefaults::standardUserDefaults().setObject(QStringLiteral("{4000, 3000}"), "directSize");
+    });
 }
