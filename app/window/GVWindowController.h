@@ -197,6 +197,11 @@ public:
     double paletteBackingScaleFactor() const override;
     QColor fillColor() const override;
     QColor strokeColor() const override;
+    // The canvas commands' colour picker and new layers (GVWindowController+CanvasCommands.cpp).
+    void showColorPickerForView(QWidget *view, int well, const QColor &color,
+                                std::function<void(const QColor &)> changed) override;
+    std::shared_ptr<GVLayer> addNewLayerAtIndex(int index, const std::shared_ptr<GVGroupLayer> &group,
+                                                const ci::CIImagePtr &image) override;
     // The palette areas over the canvas and the floating palette's windows
     // (GVWindowController+CursorAreas.cpp).
     QRect toolButtonsContainerGlobalFrame() const override;
@@ -316,6 +321,8 @@ private:
     quint64 lastPrefMask_ = ~quint64(0);
     std::vector<ns::ObserverToken> observeTokens_;
     bool closing_ = false;
+    // The colour picker's link from the shared colour panel to the command that opened it.
+    ns::ScopedObserver colorPickerObserver_;
     // Toolbar, layout and full-screen state (GVWindowChrome.h).
     mutable std::shared_ptr<GVWindowChrome> chrome_;
 };

@@ -473,3 +473,35 @@ TEST(GVWindowGradient, ThePaletteGradientRunsFromTheStrokeToTheFillColour) {
     // Each call answers a gradient of its own.
     EXPECT_NE(w.controller->gradientConfig(), gradient);
 }
+
+TEST(GVWindowCanvasCommands, TheColourPickerFeedsOnlyTheLastCommandThatOpenedIt) {
+    WindowFixture w;
+    QList<QColor> first, second;
+    w.controller->showColorPickerForView(nullptr, 0, Qt::red, [&](const QColor &c) { first << c; });
+    ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
+    EXPECT_EQ(panel->color().rgb(), QColor(Qt::red).rgb());
+    EXPECT_TRUE(first.isEmpty()) << "opening on a colour is not a choice";
+    panel->setColor(Qt::green);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first.front().rgb(), QColor(Qt::green).rgb());
+    w.controller->showColorPickerForView(nullptr, 1, Qt::blue, [&](const QColor &c) { second << c; });
+    panel->setColor(Qt::yellow);
+    EXPECT_EQ(first.size(), 1);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second.front().rgb(), QColor(Qt::yellow).rgb());
+    panel->close();
+}
+
+TEST(GVWindowCanvasCommands, ANewLayerOfAnImageIsPlacedNamedAndUndoable) {
+    WindowFixture w;
+    const auto image =
+        ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(QRectF(0, 0, 20, 10));
+    auto added = w.controller->addNewLayerAtIndex(1, w.document->baseGroup(), image);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->layerName(), "Bitmap Layer 2");
+    ASSERT_EQ(w.document->baseGroup()->layers().size(), 2u);
+    EXPECT_EQ(w.document->baseGroup()->layers()[1], added);
+    w.document->undoManager()->undo();
+    EXPECT_EQ(w.document->baseGroup()->layers().size(), 1u);
+    EXPECT_FALSE(w.controller->addNewLayerAtIndex(0, w.document->baseGroup(), nullptr));
+}
