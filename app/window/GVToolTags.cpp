@@ -29,7 +29,7 @@ std::vector<GVToolTableEntry> GVToolButtonTable() {
         single(tool("Move", " (V)", Move, "palette_move")),
         single(tool("Zoom", " (Z)", Zoom, "palette_zoom")),
         {{tool("Crop", " (C)", Crop, "palette_crop"),
-          tool("Perspective Fix & Crop", "", PerspectiveCrop, "palette_perspective_crop"),
+          tool("Perspective Fix & Crop", "", PerspectiveCrop, "palette_keystone_crop"),
           tool("Measurement Ruler", "", MeasurementRuler, "palette_palette_measure_ruler")}},
         single(tool("Pan", " (H)", Pan, "palette_pan")),
         single(tool("Rectangular Select", " (M)", RectangularSelect, "palette_rect_marquee")),

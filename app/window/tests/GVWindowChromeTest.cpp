@@ -8,7 +8,7 @@
 #include "ns/Toolbar.h"
 #include "ns/Window.h"
 #include "window/GVDrawWindow.h"
-#include "window/GVInspectorWindow.h"
+#include "window/GVFloatingPaletteWindow.h"
 #include "window/GVPaletteWindows.h"
 #include "window/GVToolTags.h"
 #include "window/GVToolsWindow.h"
@@ -571,7 +571,7 @@ TEST(GVFloatingPalette, WithoutADocumentWindowItShowsNoDocumentAndTheToolsWindow
 }
 
 TEST(GVFloatingPalette, HidingAPanelTwiceQuicklyEndsHiddenAtFullOpacity) {
-    GVInspectorWindow panel;
+    GVFloatingPaletteWindow panel;
     panel.orderFront();
     panel.orderOut();
     spinFor(30);
@@ -584,7 +584,7 @@ TEST(GVFloatingPalette, HidingAPanelTwiceQuicklyEndsHiddenAtFullOpacity) {
 }
 
 TEST(GVFloatingPalette, EscapeEndsATextEditAndCommandDeleteRemovesLayersInsteadOfReachingTheList) {
-    GVInspectorWindow panel;
+    GVFloatingPaletteWindow panel;
     int removals = 0;
     panel.removeSelectedLayers = [&] { ++removals; };
     auto *field = new QLineEdit(panel.contentView());
