@@ -7,6 +7,7 @@
 //                                  copied into the blit buffer, and its view area repainted;
 //   BM_ZoomChangeAtFit           — a zoom change around the fit zoom: the screen image is rebuilt
 //                                  (every layer composited and scaled) and the whole frame drawn.
+#include "BenchCanvasView.h"
 #include "BenchMain.h"
 #include "GVStartup.h"
 #include "canvas/GVCanvas.h"
@@ -44,8 +45,7 @@ void fill(const std::shared_ptr<GVBitmapLayer> &layer,
 
 struct Scene {
     std::shared_ptr<GVDocument> document;
-    std::unique_ptr<QWidget> host;
-    GVCanvasScrollView *scrollView = nullptr;
+    std::unique_ptr<BenchCanvasView> screen;
     GVCanvas *canvas = nullptr;
 
     Scene() {
@@ -78,25 +78,15 @@ struct Scene {
             const bool hole = (x % 500) < 100 && (y % 400) < 100;
             p[0] = p[1] = p[2] = p[3] = hole ? 0 : ((x + y) % 300 == 0 ? 255 : 0);
         });
-        host = std::make_unique<QWidget>();
-        host->resize(1920, 1080);
-        scrollView = new GVCanvasScrollView(host.get());
-        scrollView->setScrollerStyle(GVCanvasScrollView::ScrollerStyle::Overlay);
-        scrollView->setGeometry(0, 0, 1920, 1080);
-        host->show();
-        QCoreApplication::processEvents();
-        scrollView->endLiveResizeNow();
-        canvas = new GVCanvas;
-        canvas->awakeInScrollView(scrollView);
-        canvas->setDocument(document);
+        screen = std::make_unique<BenchCanvasView>(document, QSize(1920, 1080), true);
+        canvas = screen->canvas;
     }
     ~Scene() {
-        canvas->jettisonFromDocument();
-        host.reset();
+        screen.reset();
         document->close();
     }
-    QRectF view() const { return QRectF(0, 0, canvas->width(), canvas->height()); }
-    QImage &target() { return canvas->swView()->frameImage(); }
+    QRectF view() const { return screen->view(); }
+    QImage &target() { return screen->target(); }
     // One frame with the screen image built, so that the next ones find it cached.
     void warm() {
         canvas->setCanvasNeedsDisplay();

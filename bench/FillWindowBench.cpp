@@ -3,6 +3,7 @@
 //   BM_OpacityChangeToFrame — an opacity-slider change: the preview is rebuilt (fill, blend, selection
 //                             mask) and the whole frame repainted with it;
 //   BM_OpacityChangePreviewOnly — the preview rebuild alone.
+#include "BenchCanvasView.h"
 #include "BenchImages.h"
 #include "BenchMain.h"
 #include "GVStartup.h"
@@ -28,7 +29,7 @@ constexpr int Width = 4000, Height = 3000;
 
 struct Scene {
     std::shared_ptr<GVDocument> document;
-    std::unique_ptr<QWidget> host;
+    std::unique_ptr<BenchCanvasView> screen;
     GVCanvas *canvas = nullptr;
     GVFillController *fill = nullptr;
 
@@ -42,17 +43,8 @@ struct Scene {
         document->baseGroup()->addLayer(layer);
         document->selectLayer(layer);
         layer->setCGImage(benchPhotoLikeImage(Width, Height, 1));
-        host = std::make_unique<QWidget>();
-        host->resize(1920, 1080);
-        auto *scrollView = new GVCanvasScrollView(host.get());
-        scrollView->setScrollerStyle(GVCanvasScrollView::ScrollerStyle::Overlay);
-        scrollView->setGeometry(0, 0, 1920, 1080);
-        host->show();
-        QCoreApplication::processEvents();
-        scrollView->endLiveResizeNow();
-        canvas = new GVCanvas;
-        canvas->awakeInScrollView(scrollView);
-        canvas->setDocument(document);
+        screen = std::make_unique<BenchCanvasView>(document, QSize(1920, 1080), true);
+        canvas = screen->canvas;
         canvas->setScale(canvas->scaleToFitSize(), true);
         canvas->centerImageInScrollView();
         canvas->placeBezierPathOnMask(cg::Path::bezierPathWithOvalInRect(QRectF(500, 400, 3000, 2200)), 0,
@@ -63,12 +55,11 @@ struct Scene {
     }
     ~Scene() {
         if (fill) fill->cancelAction();
-        canvas->jettisonFromDocument();
-        host.reset();
+        screen.reset();
         document->close();
     }
-    QRectF view() const { return QRectF(0, 0, canvas->width(), canvas->height()); }
-    QImage &target() { return canvas->swView()->frameImage(); }
+    QRectF view() const { return screen->view(); }
+    QImage &target() { return screen->target(); }
 };
 
 void BM_OpacityChangeToFrame(benchmark::State &state) {

@@ -4,6 +4,7 @@
 //                                     and blitted into the 8-bit accumulator, then the frame drawn;
 //   BM_NavigatorFrameFromCache      — the canvas scrolled: the frame is drawn over the cached
 //                                     miniature, nothing is composited.
+#include "BenchCanvasView.h"
 #include "BenchMain.h"
 #include "GVStartup.h"
 #include "canvas/GVCanvas.h"
@@ -29,7 +30,7 @@ constexpr int Width = 4000, Height = 3000, Layers = 10;
 struct Scene {
     std::shared_ptr<GVDocument> document;
     std::vector<std::shared_ptr<GVBitmapLayer>> layers;
-    std::unique_ptr<QWidget> host;
+    std::unique_ptr<BenchCanvasView> screen;
     GVCanvas *canvas = nullptr;
     std::unique_ptr<GVMicroCanvasPaletteView> navigator;
 
@@ -61,16 +62,8 @@ struct Scene {
             layer->commitFrameOfDrawableAccumulator(all);
             layers.push_back(layer);
         }
-        host = std::make_unique<QWidget>();
-        host->resize(1280, 800);
-        auto *scrollView = new GVCanvasScrollView(host.get());
-        scrollView->setGeometry(0, 0, 1280, 800);
-        host->show();
-        QCoreApplication::processEvents();
-        scrollView->endLiveResizeNow();
-        canvas = new GVCanvas;
-        canvas->awakeInScrollView(scrollView);
-        canvas->setDocument(document);
+        screen = std::make_unique<BenchCanvasView>(document, QSize(1280, 800), false);
+        canvas = screen->canvas;
         canvas->setScale(1, true);
         navigator = std::make_unique<GVMicroCanvasPaletteView>();
         navigator->resize(256, 256);
@@ -78,8 +71,7 @@ struct Scene {
     }
     ~Scene() {
         navigator.reset();
-        canvas->jettisonFromDocument();
-        host.reset();
+        screen.reset();
         document->close();
     }
     void draw() {
