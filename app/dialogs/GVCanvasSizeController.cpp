@@ -51,21 +51,9 @@ GVCanvasSizeController::GVCanvasSizeController(GVDocument &document)
 
 GVCanvasSizeController *GVCanvasSizeController::canvasSizeControllerWithDocument(GVDocument &document) {
     auto *controller = new GVCanvasSizeController(document);
-    QWidget *window = controller->window();
-    GVAddOpenObject(static_cast<QObject *>(controller));
-    QPointer<GVCanvasSizeController> guarded(controller);
-    if (QWidget *parent = GVWindowForSheet(document)) {
-        ns::beginSheet(parent, window, [guarded](int code) {
-            if (guarded && code == ns::ModalResponseAbort && !guarded->finished_) guarded->cancel();
-        });
-    } else {
-        window->show();
-    }
-    document.addAutoCloseSheetOnQuit(window);
-    ns::NotificationCenter::defaultCenter().addObserver(controller, GVDocumentWillCloseNotification,
-                                                        &document, [guarded](const ns::Notification &) {
-                                                            if (guarded) guarded->cancel();
-                                                        });
+    GVBeginDocumentSheet(
+        controller, controller->window(), document, [controller] { return !controller->finished_; },
+        [controller] { controller->cancel(); });
     return controller;
 }
 

@@ -1,9 +1,13 @@
 #include "dialogs/GVDialogSupport.h"
 
 #include "document/GVDocument.h"
+#include "foundation/GVOpenObjects.h"
+#include "ns/NotificationCenter.h"
+#include "ns/Sheet.h"
 #include "window/GVWindowController.h"
 
 #include <QLocale>
+#include <QPointer>
 
 QWidget *GVWindowForSheet(GVDocument &document) {
     auto controller = std::dynamic_pointer_cast<ns::WindowController>(document.windowController());
@@ -26,4 +30,25 @@ QString GVPixelSizeText(qint64 width, qint64 height) {
 
 unsigned long GVSupportedSizeUnit(qint64 storedUnit) {
     return storedUnit >= 0 && storedUnit <= 2 ? static_cast<unsigned long>(storedUnit) : 0;
+}
+
+void GVBeginDocumentSheet(QObject *controller, QWidget *window, GVDocument &document,
+                          std::function<bool()> isOpen, std::function<void()> cancel, bool closeOnQuit) {
+    GVAddOpenObject(controller);
+    QPointer<QObject> guarded(controller);
+    auto cancelIfOpen = [guarded, isOpen = std::move(isOpen), cancel = std::move(cancel)] {
+        if (guarded && isOpen()) cancel();
+    };
+    if (QWidget *parent = GVWindowForSheet(document)) {
+        ns::beginSheet(parent, window, [cancelIfOpen](int code) {
+            // Ended from outside (the document went): the sheet ends as cancelled.
+            if (code == ns::ModalResponseAbort) cancelIfOpen();
+        });
+    } else {
+        window->show();
+    }
+    if (closeOnQuit) document.addAutoCloseSheetOnQuit(window);
+    ns::NotificationCenter::defaultCenter().addObserver(
+        controller, GVDocumentWillCloseNotification, &document,
+        [cancelIfOpen](const ns::Notification &) { cancelIfOpen(); });
 }

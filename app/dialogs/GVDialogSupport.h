@@ -16,6 +16,13 @@ GVToolPaletteController *GVPaletteControllerForDocument(GVDocument &document);
 QString GVPixelSizeText(qint64 width, qint64 height);
 // The size unit to show for a stored ruler unit: 0, 1 and 2 as they are, anything else pixels.
 unsigned long GVSupportedSizeUnit(qint64 storedUnit);
+// Shows a sheet controller's window on the document's window (as a window of its own when the document
+// has none) and keeps the controller in the open-object list. While the controller lives and `isOpen`
+// answers true, the sheet ended from outside or the document closing runs `cancel`; with `closeOnQuit`
+// the program's quit closes the sheet too.
+void GVBeginDocumentSheet(QObject *controller, QWidget *window, GVDocument &document,
+                          std::function<bool()> isOpen, std::function<void()> cancel,
+                          bool closeOnQuit = true);
 
 // The window of a sheet: Escape and the window's close run `onCancel` (when set) instead of closing
 // it behind the owner's back.

@@ -66,22 +66,9 @@ GVGridPanelController::GVGridPanelController(GVDocument &document) : doc_(docume
 
 GVGridPanelController *GVGridPanelController::showGridPanelControllerWithDocument(GVDocument &document) {
     auto *controller = new GVGridPanelController(document);
-    GVAddOpenObject(static_cast<QObject *>(controller));
-    QWidget *window = controller->window();
-    QPointer<GVGridPanelController> guarded(controller);
-    if (QWidget *parent = GVWindowForSheet(document)) {
-        ns::beginSheet(parent, window, [guarded](int code) {
-            if (guarded && code == ns::ModalResponseAbort && !guarded->finished_) guarded->closeSheet();
-        });
-    } else {
-        window->show();
-    }
-    document.addAutoCloseSheetOnQuit(window);
-    auto &center = ns::NotificationCenter::defaultCenter();
-    center.addObserver(controller, GVDocumentWillCloseNotification, &document,
-                       [guarded](const ns::Notification &) {
-                           if (guarded) guarded->closeSheet();
-                       });
+    GVBeginDocumentSheet(
+        controller, controller->window(), document, [controller] { return !controller->finished_; },
+        [controller] { controller->closeSheet(); });
     return controller;
 }
 

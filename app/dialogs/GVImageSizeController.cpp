@@ -63,23 +63,9 @@ GVImageSizeController::GVImageSizeController(GVDocument &document)
 
 GVImageSizeController *GVImageSizeController::showSizeControllerWithDocument(GVDocument &document) {
     auto *controller = new GVImageSizeController(document);
-    QWidget *window = controller->window();
-    GVAddOpenObject(static_cast<QObject *>(controller));
-    QPointer<GVImageSizeController> guarded(controller);
-    if (QWidget *parent = GVWindowForSheet(document)) {
-        ns::beginSheet(parent, window, [guarded](int code) {
-            // Closed from outside (the document went): the sheet ends as cancelled.
-            if (guarded && code == ns::ModalResponseAbort && !guarded->closed_) guarded->cancel();
-        });
-    } else {
-        window->show();
-    }
-    document.addAutoCloseSheetOnQuit(window);
-    ns::NotificationCenter::defaultCenter().addObserver(controller, GVDocumentWillCloseNotification,
-                                                        &document, [guarded](const ns::Notification &) {
-                                                            if (guarded && !guarded->closed_)
-                                                                guarded->cancel();
-                                                        });
+    GVBeginDocumentSheet(
+        controller, controller->window(), document, [controller] { return !controller->closed_; },
+        [controller] { controller->cancel(); });
     return controller;
 }
 

@@ -28,20 +28,9 @@ GVNewCanvasGuideController::GVNewCanvasGuideController(GVDocument &document, QPo
 GVNewCanvasGuideController *GVNewCanvasGuideController::addNewCanvasGuideToDocument(GVDocument &document,
                                                                                     QPointF startPoint) {
     auto *controller = new GVNewCanvasGuideController(document, startPoint);
-    GVAddOpenObject(static_cast<QObject *>(controller));
-    QWidget *window = controller->window();
-    QPointer<GVNewCanvasGuideController> guarded(controller);
-    if (QWidget *parent = GVWindowForSheet(document)) {
-        ns::beginSheet(parent, window, [guarded](int code) {
-            if (guarded && code == ns::ModalResponseAbort && !guarded->finished_) guarded->cancelAction();
-        });
-    } else {
-        window->show();
-    }
-    ns::NotificationCenter::defaultCenter().addObserver(controller, GVDocumentWillCloseNotification,
-                                                        &document, [guarded](const ns::Notification &) {
-                                                            if (guarded) guarded->cancelAction();
-                                                        });
+    GVBeginDocumentSheet(
+        controller, controller->window(), document, [controller] { return !controller->finished_; },
+        [controller] { controller->cancelAction(); }, /*closeOnQuit=*/false);
     return controller;
 }
 
