@@ -45,7 +45,7 @@ struct ListDocument {
     // behind (the removed layer's identifier for the next save, the undo steps), so that later
     // iterations do not pay for earlier ones.
     void takeOut(const std::shared_ptr<GVLayer> &layer) {
-        document->baseGroup()->removeLayer(layer);
+        if (auto group = document->baseGroup()->groupForLayer(layer.get())) group->removeLayer(layer);
         document->layersToDeleteOnDatabaseSave().clear();
         if (document->undoManager()) document->undoManager()->removeAllActions();
     }
@@ -60,9 +60,8 @@ void BM_LayersListReload(benchmark::State &state) {
 }
 BENCHMARK(BM_LayersListReload)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// The list's part of an insertion: one row inserted into the model (the view's own layout of its open
-// rows, which Qt's tree view redoes before it next draws, is done outside the timing and measured by
-// the next benchmark).
+// An insertion at the top of the list: the layer model's work and the list's (one row into the model,
+// one into the outline's table of rows).
 void BM_LayersListInsertOneLayer(benchmark::State &state) {
     ListDocument d(int(state.range(0)));
     for (auto _ : state) {
@@ -76,7 +75,7 @@ void BM_LayersListInsertOneLayer(benchmark::State &state) {
 }
 BENCHMARK(BM_LayersListInsertOneLayer)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// An insertion followed by the view's layout of its open rows (what the next drawing needs).
+// An insertion followed by what the next drawing asks of the outline (its rows' places).
 void BM_LayersListInsertOneLayerAndLayOut(benchmark::State &state) {
     ListDocument d(int(state.range(0)));
     for (auto _ : state) {
@@ -90,6 +89,22 @@ void BM_LayersListInsertOneLayerAndLayOut(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_LayersListInsertOneLayerAndLayOut)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// An insertion into the group listed last (the new layer's row is the last but ten): the outline
+// looks for the group's row and the child's place below it.
+void BM_LayersListInsertOneLayerIntoTheLastGroup(benchmark::State &state) {
+    ListDocument d(int(state.range(0)));
+    auto group = d.document->baseGroup()->layers().front()->asGroup();
+    for (auto _ : state) {
+        auto layer = GVBitmapLayer::layerWithSize(d.document->canvasSize(), d.document);
+        group->addLayer(layer);
+        benchmark::DoNotOptimize(d.outline.indexBelow(d.outline.model()->index(0, 0)));
+        state.PauseTiming();
+        d.takeOut(layer);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LayersListInsertOneLayerIntoTheLastGroup)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The same insertion with no list listening: what the layer model costs by itself.
 void BM_InsertOneLayerWithoutList(benchmark::State &state) {

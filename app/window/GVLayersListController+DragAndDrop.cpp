@@ -94,12 +94,33 @@ bool GVLayersListModel::dropMimeData(const QMimeData *data, Qt::DropAction, int 
 // ==== Outline side ====
 
 void GVLayersListOutlineView::startDrag(Qt::DropActions supportedActions) {
-    QTreeView::startDrag(supportedActions);
+    QAbstractItemView::startDrag(supportedActions);
+    dropIndicatorRect_ = {};
     if (controller_) controller_->draggingSessionEnded();
 }
 
 void GVLayersListOutlineView::dragMoveEvent(QDragMoveEvent *event) {
-    QTreeView::dragMoveEvent(event);
+    QAbstractItemView::dragMoveEvent(event);
+    // Where the drop would go: a line between rows, the row of a layer dropped onto, or nothing.
+    const QRect previous = dropIndicatorRect_;
+    dropIndicatorRect_ = {};
+    if (event->isAccepted()) {
+        const QRect rect = visualRect(indexAt(event->position().toPoint()));
+        switch (dropIndicatorPosition()) {
+        case AboveItem:
+            dropIndicatorRect_ = QRect(rect.left(), rect.top(), rect.width(), 0);
+            break;
+        case BelowItem:
+            dropIndicatorRect_ = QRect(rect.left(), rect.bottom(), rect.width(), 0);
+            break;
+        case OnItem:
+            dropIndicatorRect_ = rect;
+            break;
+        case OnViewport:
+            break;
+        }
+    }
+    if (dropIndicatorRect_ != previous) viewport()->update();
     if (!event->isAccepted() || !controller_) return;
     // The copy or move follows Alt as it is now.
     event->setDropAction(KLEventAdditions::optionKeyDown() ? Qt::CopyAction : Qt::MoveAction);

@@ -16,14 +16,9 @@
 #include "window/GVToolPaletteController.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QScrollBar>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -235,245 +230,6 @@ void GVLayersListModel::reload() {
     endResetModel();
 }
 
-// ==== Outline ====
-
-GVLayersListOutlineView::GVLayersListOutlineView(QWidget *parent) : QTreeView(parent) {
-    setObjectName(QStringLiteral("layersOutline"));
-    setHeaderHidden(true);
-    setFocusPolicy(Qt::NoFocus);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFrameShape(QFrame::NoFrame);
-    auto &center = ns::NotificationCenter::defaultCenter();
-    QPointer<GVLayersListOutlineView> self(this);
-    themeObserver_ =
-        ns::ScopedObserver(center, center.addObserverForName(GVUIThemeDidChangeNotification, nullptr,
-                                                             [self](const ns::Notification &) {
-                                                                 if (self)
-                                                                     self->viewDidChangeEffectiveAppearance();
-                                                             }));
-    GVLayersListCellViewController::registerOutline(this);
-}
-
-int GVLayersListOutlineView::numberOfRows() const {
-    int count = 0;
-    for (QModelIndex index = model() ? model()->index(0, 0) : QModelIndex(); index.isValid();
-         index = indexBelow(index))
-        ++count;
-    return count;
-}
-
-QModelIndex GVLayersListOutlineView::indexForRow(int row) const {
-    if (row < 0 || !model()) return {};
-    QModelIndex index = model()->index(0, 0);
-    for (int i = 0; i < row && index.isValid(); ++i)
-        index = indexBelow(index);
-    return index;
-}
-
-int GVLayersListOutlineView::rowForIndex(const QModelIndex &target) const {
-    if (!target.isValid() || !model()) return -1;
-    int row = 0;
-    for (QModelIndex index = model()->index(0, 0); index.isValid(); index = indexBelow(index), ++row)
-        if (index == target) return row;
-    return -1;
-}
-
-std::vector<int> GVLayersListOutlineView::selectedRowIndexes() const {
-    std::vector<int> rows;
-    if (!selectionModel() || !model()) return rows;
-    int row = 0;
-    for (QModelIndex index = model()->index(0, 0); index.isValid(); index = indexBelow(index), ++row)
-        if (selectionModel()->isSelected(index)) rows.push_back(row);
-    return rows;
-}
-
-int GVLayersListOutlineView::selectedRow() const {
-    if (!selectionModel()) return -1;
-    const QModelIndex current = selectionModel()->currentIndex();
-    if (current.isValid() && selectionModel()->isSelected(current)) return rowForIndex(current);
-    const auto rows = selectedRowIndexes();
-    return rows.empty() ? -1 : rows.back();
-}
-
-void GVLayersListOutlineView::selectRowIndexes(const std::vector<int> &rows, bool extend) {
-    if (!selectionModel()) return;
-    QItemSelection selection;
-    QModelIndex last;
-    int row = 0;
-    const std::set<int> wanted(rows.begin(), rows.end());
-    for (QModelIndex index = model()->index(0, 0); index.isValid(); index = indexBelow(index), ++row)
-        if (wanted.count(row)) {
-            selection.select(index, index);
-            last = index;
-        }
-    const auto flags = extend ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect;
-    selectionModel()->select(selection, flags);
-    if (last.isValid()) selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
-}
-
-void GVLayersListOutlineView::selectAll() {
-    if (controller_ && controller_->gvOutlineViewDoCommandBySelector(QStringLiteral("selectAll:"))) return;
-    QTreeView::selectAll();
-}
-
-void GVLayersListOutlineView::klSuperSelectAll() {
-    QTreeView::selectAll();
-}
-
-void GVLayersListOutlineView::viewDidChangeEffectiveAppearance() {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, GVUI::currentTheme() ? GVUI::currentTheme()->toolPaletteWidgetBackgroundColor()
-                                                    : GVToolPaletteWidgetBackgroundColor());
-    // The rows draw their own selection (drawRow): the style's highlight, which the tree view paints
-    // over the indentation of a selected row, stays invisible.
-    p.setColor(QPalette::Highlight, Qt::transparent);
-    setPalette(p);
-    viewport()->setAutoFillBackground(true);
-    if (controller_) controller_->viewDidChangeEffectiveAppearance();
-}
-
-QRect GVLayersListOutlineView::frameOfOutlineCellAtRow(int row) const {
-    const QModelIndex index = indexForRow(row);
-    if (!index.isValid()) return {};
-    const QRect item = visualRect(index);
-    QRect frame(item.left() - indentation(), item.top(), indentation(), item.height());
-    if (!frame.isEmpty() && frame.width() > 0) {
-        const int d = std::min(3, frame.width());
-        frame.adjust(d, 0, 0, 0);
-    }
-    return frame;
-}
-
-void GVLayersListOutlineView::scrollContentsBy(int dx, int dy) {
-    // Never sideways, whatever the width of the rows.
-    QTreeView::scrollContentsBy(0, dy);
-    Q_UNUSED(dx);
-    if (horizontalScrollBar()->value() != 0) horizontalScrollBar()->setValue(0);
-}
-
-void GVLayersListOutlineView::mousePressEvent(QMouseEvent *event) {
-    lastClickCount_ = 1;
-    const QModelIndex index = indexAt(event->position().toPoint());
-    clickedRow_ = index.isValid() ? rowForIndex(index) : -1;
-    if (index.isValid() && controller_ && event->button() == Qt::LeftButton) {
-        auto layer = controller_->model()->layerForIndex(index);
-        auto cell = cellOf(layer);
-        const QRect rect = visualRect(index);
-        if (cell && cell->mouseDown(event->position().toPoint() - rect.topLeft(), rect.size(), 1)) return;
-    }
-    QTreeView::mousePressEvent(event);
-}
-
-void GVLayersListOutlineView::mouseDoubleClickEvent(QMouseEvent *event) {
-    lastClickCount_ = 2;
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (index.isValid() && controller_) {
-        auto layer = controller_->model()->layerForIndex(index);
-        if (layer && layer->layerListCellViewControllerIfExists()) {
-            auto cell = cellOf(layer);
-            const QRect rect = visualRect(index);
-            const QPoint local = event->position().toPoint() - rect.topLeft();
-            const auto layout = cell->layoutElements(rect.size());
-            if (layout.name.contains(local)) {
-                edit(index);
-                return;
-            }
-            if (layout.thumbnail.contains(local) ||
-                (layout.showsMask && layout.maskThumbnail.contains(local))) {
-                cell->thumbnailMouseDown(layout.maskThumbnail.contains(local), 2);
-                return;
-            }
-            if (layout.eye.contains(local)) return;
-        }
-    }
-    QTreeView::mouseDoubleClickEvent(event);
-}
-
-void GVLayersListOutlineView::contextMenuEvent(QContextMenuEvent *event) {
-    const QModelIndex index = indexAt(event->pos());
-    clickedRow_ = index.isValid() ? rowForIndex(index) : -1;
-    // While the menu is open its commands act on the clicked row.
-    if (controller_)
-        if (ns::Menu *menu = controller_->layerTableMenu()) menu->exec(event->globalPos());
-    clickedRow_ = -1;
-}
-
-void GVLayerListTableRowViewDrawSelection(QPainter &painter, const QRect &rowRect, bool previous, bool next,
-                                          bool key) {
-    const QRectF r = QRectF(rowRect).adjusted(1, 0, -1, 0);
-    auto theme = GVUI::currentTheme();
-    const double radius = theme ? theme->miniInfoViewCornerRadius : 5;
-    QPainterPath clip;
-    if (!previous && !next) {
-        clip.addRoundedRect(r.adjusted(0, 1, 0, -1), radius, radius);
-    } else if (!previous && next) {
-        // Top corners rounded: a rounded rectangle whose lower half is squared off.
-        const QRectF top = r.adjusted(0, 1, 0, 0);
-        clip.addRoundedRect(top, radius, radius);
-        clip.addRect(QRectF(top.left(), top.center().y(), top.width(), top.height() / 2));
-    } else if (previous && !next) {
-        const QRectF bottom = r.adjusted(0, 0, 0, -1);
-        clip.addRoundedRect(bottom, radius, radius);
-        clip.addRect(QRectF(bottom.left(), bottom.top(), bottom.width(), bottom.height() / 2));
-    } else {
-        clip.addRect(r);
-    }
-    clip.setFillRule(Qt::WindingFill);
-    QColor base = key ? GVControlAccentColor() : GVControlUnsaturatedAccentColor();
-    const QColor toward = KLIsDarkMode() ? QColor(Qt::black) : QColor(Qt::white);
-    const float f = 0.68f;
-    const QColor fill = QColor::fromRgbF(base.redF() + (toward.redF() - base.redF()) * f,
-                                         base.greenF() + (toward.greenF() - base.greenF()) * f,
-                                         base.blueF() + (toward.blueF() - base.blueF()) * f);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillPath(clip.simplified(), fill);
-    painter.restore();
-}
-
-void GVLayersListOutlineView::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
-                                      const QModelIndex &index) const {
-    QStyleOptionViewItem opt = option;
-    if (selectionModel() && selectionModel()->isSelected(index)) {
-        const bool previous = selectionModel()->isSelected(indexAbove(index));
-        const bool next = selectionModel()->isSelected(indexBelow(index));
-        const bool key = !window() || window()->isActiveWindow() ||
-                         QApplication::platformName() == QLatin1String("offscreen");
-        QRect rowRect(0, option.rect.top(), viewport()->width(), option.rect.height());
-        GVLayerListTableRowViewDrawSelection(*painter, rowRect,
-                                             index.isValid() && indexAbove(index).isValid() && previous,
-                                             indexBelow(index).isValid() && next, key);
-        // The row's own drawing knows it is selected; the style draws no highlight of its own.
-        opt.state &= ~QStyle::State_Selected;
-        opt.state |= QStyle::State_On;
-    }
-    QTreeView::drawRow(painter, opt, index);
-}
-
-void GVLayersListOutlineView::drawBranches(QPainter *painter, const QRect &rect,
-                                           const QModelIndex &index) const {
-    if (!model() || !model()->hasChildren(index)) return;
-    const int size = 8;
-    const QRect cell = QRect(rect.right() - indentation() + 1, rect.top(), indentation(), rect.height());
-    const QPointF c(cell.center().x() + 1.5, cell.center().y());
-    QPainterPath triangle;
-    if (isExpanded(index)) {
-        triangle.moveTo(c.x() - size / 2.0, c.y() - size / 4.0);
-        triangle.lineTo(c.x() + size / 2.0, c.y() - size / 4.0);
-        triangle.lineTo(c.x(), c.y() + size / 4.0);
-    } else {
-        triangle.moveTo(c.x() - size / 4.0, c.y() - size / 2.0);
-        triangle.lineTo(c.x() + size / 4.0, c.y());
-        triangle.lineTo(c.x() - size / 4.0, c.y() + size / 2.0);
-    }
-    triangle.closeSubpath();
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->fillPath(triangle, KLIsDarkMode() ? QColor(Qt::lightGray) : QColor(Qt::darkGray));
-    painter->restore();
-}
-
 // ==== Row delegate ====
 
 GVLayersListRowDelegate::GVLayersListRowDelegate(GVLayersListController *controller)
@@ -598,12 +354,6 @@ GVLayersListController::~GVLayersListController() {
     observers_.clear();
 }
 
-GVLayersListOutlineView::~GVLayersListOutlineView() {
-    // Rows stop redrawing here before the widget goes (the list controller, a child, goes with it).
-    GVLayersListCellViewController::unregisterOutline(this);
-    controller_ = nullptr;
-}
-
 std::shared_ptr<GVDocument> GVLayersListController::currentDocument() const {
     std::shared_ptr<GVDocument> document;
     if (auto *palette = paletteController())
@@ -639,15 +389,12 @@ void GVLayersListController::setupStuff() {
     o->setModel(model_);
     o->setItemDelegate(delegate_);
     o->setIndentation(10);
-    o->setUniformRowHeights(true);
     o->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    o->setAnimated(false);
     o->setDragEnabled(true);
     o->setAcceptDrops(true);
     o->setDropIndicatorShown(true);
     o->setDragDropMode(QAbstractItemView::DragDrop);
     o->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    o->header()->setStretchLastSection(true);
     o->viewDidChangeEffectiveAppearance();
 
     connect(o->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -655,12 +402,13 @@ void GVLayersListController::setupStuff() {
         // Rows redraw their selection-dependent icons.
         selectionDidChange();
     });
-    connect(o, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+    connect(o, &GVLayersListOutlineView::expanded, this, [this](const QModelIndex &index) {
         if (reloading_) return;
         if (auto group = model_->layerForIndex(index) ? model_->layerForIndex(index)->asGroup() : nullptr)
             group->setIsExpanded(true);
     });
-    connect(o, &QTreeView::collapsed, this, [this](const QModelIndex &index) { itemCollapsed(index); });
+    connect(o, &GVLayersListOutlineView::collapsed, this,
+            [this](const QModelIndex &index) { itemCollapsed(index); });
 
     auto &center = ns::NotificationCenter::defaultCenter();
     auto observe = [&](const QString &name, std::function<void(GVLayer *)> block) {
@@ -709,18 +457,6 @@ void GVLayersListController::layerRemoved(GVLayer *layer) {
     }
 }
 
-void GVLayersListController::applyExpansion(const std::shared_ptr<GVGroupLayer> &group) {
-    for (const auto &layer : group->layers()) {
-        auto child = layer->asGroup();
-        if (!child) continue;
-        if (child->isExpanded()) {
-            const QModelIndex index = model_->indexForLayer(child.get());
-            if (index.isValid()) outline_->expand(index);
-        }
-        applyExpansion(child);
-    }
-}
-
 void GVLayersListController::frontWindowChanged() {
     if (!outline_) return;
     // A name being typed is committed first (a locked layer keeps its name).
@@ -741,8 +477,8 @@ void GVLayersListController::frontWindowChanged() {
     reloading_ = true;
     std::vector<std::shared_ptr<GVLayer>> keep;
     auto document = currentDocument();
+    // The outline opens the groups whose `isExpanded` is set as it lists them again.
     model_->reload();
-    if (document && document->baseGroup()) applyExpansion(document->baseGroup());
     reloading_ = false;
     if (document && !shouldHideLayers()) {
         // The document's stored selection shows again.
@@ -988,9 +724,8 @@ std::vector<std::shared_ptr<GVLayer>> GVLayersListRows(const GVLayersListControl
     std::vector<std::shared_ptr<GVLayer>> rows;
     auto *outline = controller.layersOutline();
     if (!outline || !outline->model()) return rows;
-    for (QModelIndex index = outline->model()->index(0, 0); index.isValid();
-         index = outline->indexBelow(index))
-        rows.push_back(controller.model()->layerForIndex(index));
+    for (int row = 0; row < outline->numberOfRows(); ++row)
+        rows.push_back(controller.model()->layerForIndex(outline->indexForRow(row)));
     return rows;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ns/NotificationCenter.h"
+#include "window/GVLayersListOutlineView.h"
 
 #include <QAbstractItemModel>
 #include <QPointer>
 #include <QStyledItemDelegate>
-#include <QTreeView>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -91,66 +91,6 @@ private:
     GVLayer *pendingRemoval_ = nullptr;
     bool changingRows_ = false;
 };
-
-// The outline of the layers list: rows 40 points high (30 without a document), 10 points of
-// indentation per level, several rows selectable, never scrolled sideways, never holding keyboard
-// focus itself (its rows' name fields do). A double click on a name edits it; Select All goes to the
-// canvas. It draws the selection of a run of rows as one rounded block.
-class GVLayersListOutlineView : public QTreeView {
-    Q_OBJECT
-public:
-    explicit GVLayersListOutlineView(QWidget *parent = nullptr);
-    ~GVLayersListOutlineView() override;
-
-    GVLayersListController *listController() const { return controller_; }
-    void setListController(GVLayersListController *controller) { controller_ = controller; }
-    int lastClickCount() const { return lastClickCount_; }
-    // The clicked row (the row of the last mouse-down or context click); -1 when none.
-    int clickedRow() const { return clickedRow_; }
-    void setClickedRow(int row) { clickedRow_ = row; }
-    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
-
-    // Rows in display order (open groups' rows below them), as the outline's row indexes count.
-    int numberOfRows() const;
-    QModelIndex indexForRow(int row) const;
-    int rowForIndex(const QModelIndex &index) const;
-    std::vector<int> selectedRowIndexes() const;
-    // The row selected last; -1 when none.
-    int selectedRow() const;
-    void selectRowIndexes(const std::vector<int> &rows, bool extend);
-
-    // Select All goes to the canvas through the controller; klSuperSelectAll selects every row.
-    void selectAll() override;
-    void klSuperSelectAll();
-    // Follows the theme's palette background and tells the controller.
-    void viewDidChangeEffectiveAppearance();
-
-    // The frame of the row's disclosure triangle, moved 3 points right (and narrowed as much).
-    QRect frameOfOutlineCellAtRow(int row) const;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
-                 const QModelIndex &index) const override;
-    void drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-    void scrollContentsBy(int dx, int dy) override;
-    void startDrag(Qt::DropActions supportedActions) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-
-private:
-    GVLayersListController *controller_ = nullptr;
-    int lastClickCount_ = 0;
-    int clickedRow_ = -1;
-    ns::ScopedObserver themeObserver_;
-};
-
-// Draws a selected row's background (the selection of a run of rows joins into one rounded block):
-// `previous` and `next` say whether the neighbouring rows are selected. Exposed for the row view's
-// tests.
-void GVLayerListTableRowViewDrawSelection(QPainter &painter, const QRect &rowRect, bool previous, bool next,
-                                          bool key);
 
 // The row delegate: each row is drawn and clicked through its layer's row controller
 // (GVLayersListCellViewController); the name is edited in a GVLayerListTextField.
@@ -272,7 +212,6 @@ private:
     void layerAdded(GVLayer *layer);
     void layerWillBeRemoved(GVLayer *layer);
     void layerRemoved(GVLayer *layer);
-    void applyExpansion(const std::shared_ptr<GVGroupLayer> &group);
     void selectionDidChange();
     void itemCollapsed(const QModelIndex &index);
     bool layerBelongsToCurrentDocument(const GVLayer *layer) const;

@@ -16,7 +16,9 @@
 #include "window/GVLayersListController.h"
 
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +107,109 @@ TEST(GVLayersList, AGroupOpensWithItsTopLayerFirstIndentedAndRemembersThatItIsOp
     f.outline.collapse(f.controller->model()->indexForLayer(group.get()));
     EXPECT_FALSE(group->isExpanded());
     ASSERT_TRUE(spinUntil([&] { return f.controller->selectedLayer() == group; }, 2000));
+}
+
+// The rows on screen, as the tree says they should be: every layer of the base group, top first,
+// with the rows of open groups below their group.
+void appendVisible(const std::shared_ptr<GVGroupLayer> &group, std::vector<const GVLayer *> &out) {
+    const auto &layers = group->layers();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        out.push_back(it->get());
+        if (auto child = (*it)->asGroup(); child && child->isExpanded()) appendVisible(child, out);
+    }
+}
+
+TEST(GVLayersList, TheRowsFollowInsertionsRemovalsMovesAndGroupsOpeningAndClosing) {
+    ListFixture f;
+    f.outline.resize(240, 200);
+    std::vector<std::shared_ptr<GVGroupLayer>> groups{f.document->baseGroup()};
+    std::vector<std::shared_ptr<GVLayer>> layers{f.a, f.b, f.c};
+    uint32_t seed = 12345;
+    auto next = [&](size_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return size_t(seed >> 8) % bound;
+    };
+    QSignalSpy reset(f.controller->model(), &QAbstractItemModel::modelReset);
+    for (int step = 0; step < 400; ++step) {
+        const size_t what = next(10);
+        auto group = groups[next(groups.size())];
+        if (what < 3) {
+            auto layer = GVBitmapLayer::layerWithSize(f.document->canvasSize(), f.document);
+            layer->setLayerName(QStringLiteral("L%1").arg(step));
+            group->addLayer(layer, next(group->layers().size() + 1));
+            layers.push_back(layer);
+        } else if (what < 5) {
+            auto added = std::make_shared<GVGroupLayer>();
+            added->setDocument(f.document);
+            added->setIsExpanded(next(2) == 0);
+            group->addLayer(added, next(group->layers().size() + 1));
+            groups.push_back(added);
+            layers.push_back(added);
+        } else if (what < 7 && !layers.empty()) {
+            // A layer leaves its group, and half of the time comes back elsewhere (a move).
+            auto layer = layers[next(layers.size())];
+            auto from = f.document->baseGroup()->groupForLayer(layer.get());
+            ASSERT_TRUE(from);
+            from->removeLayer(layer);
+            auto inTree = [&](const GVLayer *l) { return f.document->baseGroup()->containsLayer(l); };
+            std::erase_if(groups, [&](const auto &g) { return !g->isBaseGroup() && !inTree(g.get()); });
+            if (next(2) == 0) {
+                auto to = groups[next(groups.size())];
+                to->addLayer(layer, next(to->layers().size() + 1));
+                if (auto g = layer->asGroup()) groups.push_back(g);
+            }
+            std::erase_if(layers, [&](const auto &l) { return !inTree(l.get()); });
+        } else if (groups.size() > 1) {
+            auto target = groups[1 + next(groups.size() - 1)];
+            const QModelIndex index = f.controller->model()->indexForLayer(target.get());
+            f.outline.setExpanded(index, !f.outline.isExpanded(index));
+            EXPECT_EQ(f.outline.isExpanded(index), target->isExpanded());
+        }
+        std::vector<const GVLayer *> expected;
+        appendVisible(f.document->baseGroup(), expected);
+        std::vector<const GVLayer *> shown;
+        for (const auto &layer : GVLayersListRows(*f.controller))
+            shown.push_back(layer.get());
+        ASSERT_EQ(shown, expected) << "after step " << step << " (operation " << what << ")";
+    }
+    EXPECT_EQ(reset.count(), 0) << "every change went row by row";
+    // Every row lies one row height below the previous one, indented by its depth.
+    const int h = f.outline.rowHeight();
+    for (int row = 0; row < f.outline.numberOfRows(); ++row) {
+        const QRect rect = f.outline.visualRect(f.outline.indexForRow(row));
+        EXPECT_EQ(rect.top(), row * h - f.outline.verticalScrollBar()->value());
+        EXPECT_EQ(f.outline.indexAt(QPoint(rect.center().x(), rect.center().y())),
+                  f.outline.indexForRow(row));
+    }
+}
+
+TEST(GVLayersList, TheTriangleOpensAGroupAndASelectedLayerDeepDownIsScrolledIntoView) {
+    ListFixture f;
+    f.outline.resize(240, 160);
+    auto group = std::make_shared<GVGroupLayer>();
+    group->setDocument(f.document);
+    group->setLayerName(QStringLiteral("G"));
+    f.document->baseGroup()->addLayer(group, 0);
+    auto deep = addBitmap(f.document, group, QStringLiteral("Deep"));
+    for (int i = 0; i < 20; ++i)
+        addBitmap(f.document, f.document->baseGroup(), QStringLiteral("T%1").arg(i));
+    f.outline.show();
+    const int groupRow = f.outline.rowForIndex(f.controller->model()->indexForLayer(group.get()));
+    ASSERT_EQ(groupRow, f.outline.numberOfRows() - 1);
+    // Scrolled down to the group, a click on its triangle opens it; a second one closes it.
+    f.outline.scrollTo(f.outline.indexForRow(groupRow));
+    const QRect triangle = f.outline.frameOfOutlineCellAtRow(groupRow);
+    QTest::mouseClick(f.outline.viewport(), Qt::LeftButton, {}, triangle.center());
+    EXPECT_TRUE(group->isExpanded());
+    EXPECT_EQ(f.outline.numberOfRows(), groupRow + 2);
+    QTest::mouseClick(f.outline.viewport(), Qt::LeftButton, {}, triangle.center());
+    EXPECT_FALSE(group->isExpanded());
+    EXPECT_EQ(f.outline.numberOfRows(), groupRow + 1);
+    // Selecting the layer inside from the document side opens the group and shows the row.
+    f.outline.scrollTo(f.outline.indexForRow(0));
+    f.controller->selectLayer(deep);
+    const QRect rect = f.outline.visualRect(f.controller->model()->indexForLayer(deep.get()));
+    EXPECT_TRUE(f.outline.viewport()->rect().contains(rect)) << rect.top() << " " << rect.bottom();
 }
 
 TEST(GVLayersList, SelectingLayersFromTheDocumentSide) {
