@@ -3,6 +3,7 @@
 #include "ns/Log.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <lcms2.h>
 #include <mutex>
@@ -242,6 +243,19 @@ QByteArray comparableProfile(const QByteArray &icc) {
     return copy;
 }
 
+// The profiles built here carry one fixed creation date (2001-01-01 00:00:00) in place of the time
+// they were built, so that a named space always embeds the same profile bytes, whenever the image is
+// written. Left alone when the header holds a profile identifier (a checksum the date is part of).
+void setFixedCreationDate(QByteArray &icc) {
+    if (icc.size() < 128 || std::any_of(icc.begin() + 84, icc.begin() + 100, [](char c) { return c != 0; }))
+        return;
+    const quint16 date[6] = {2001, 1, 1, 0, 0, 0};
+    for (int i = 0; i < 6; ++i) {
+        icc[24 + 2 * i] = char(date[i] >> 8);
+        icc[25 + 2 * i] = char(date[i] & 0xff);
+    }
+}
+
 } // namespace
 
 ColorSpace::~ColorSpace() {
@@ -282,7 +296,9 @@ ColorSpaceRef ColorSpace::createWithName(const QString &name) {
     installLogHandler();
     const NamedSpace named = buildNamed(name);
     if (!named.profile) return nullptr;
-    return make(named.profile, name, named.extended, named.linear, named.pq);
+    auto space = make(named.profile, name, named.extended, named.linear, named.pq);
+    if (space) setFixedCreationDate(const_cast<ColorSpace *>(space.get())->icc_);
+    return space;
 }
 
 ColorSpaceRef ColorSpace::createWithICCData(const QByteArray &icc, ns::Error *error) {

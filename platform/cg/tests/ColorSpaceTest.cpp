@@ -46,6 +46,24 @@ TEST(ColorSpace, NamedSpacesDescribeThemselves) {
     EXPECT_FALSE(ColorSpace::createWithName("kCGColorSpaceNoSuchThing"));
 }
 
+TEST(ColorSpace, ANamedSpaceAlwaysEmbedsTheSameProfileBytes) {
+    for (const QString &name : {ColorSpaceName::SRGB, ColorSpaceName::DisplayP3, ColorSpaceName::GenericCMYK,
+                                ColorSpaceName::GenericGray}) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray icc = ColorSpace::createWithName(name)->iccData();
+        ASSERT_GE(icc.size(), 128);
+        // The header's creation date is a fixed one, not the time the profile was made.
+        EXPECT_EQ(icc.mid(24, 12), QByteArray::fromHex("07d1"
+                                                       "0001"
+                                                       "0001"
+                                                       "0000"
+                                                       "0000"
+                                                       "0000"));
+        EXPECT_EQ(ColorSpace::createWithName(name)->iccData(), icc);
+        EXPECT_TRUE(ColorSpace::createWithICCData(icc)) << "the profile still reads";
+    }
+}
+
 TEST(ColorSpace, ValueEquality) {
     const ColorSpaceRef a = ColorSpace::createWithName(ColorSpaceName::SRGB);
     const ColorSpaceRef b = ColorSpace::createWithName(ColorSpaceName::SRGB);
