@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -109,7 +110,14 @@ TEST(ApplicationObjectTest, TIFFDataOfAnOpenDocumentIsUncompressedAndFromAnyThre
     while (!thread->wait(5))
         QCoreApplication::processEvents();
     delete thread;
-    EXPECT_EQ(fromThread, direct);
+    // The two exports differ only where they stamp the time they were made.
+    auto undated = [](QByteArray data) {
+        static const QRegularExpression stamp(QStringLiteral("\\d{4}:\\d\\d:\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+        QString text = QString::fromLatin1(data);
+        text.replace(stamp, QStringLiteral("0000:00:00 00:00:00"));
+        return text.toLatin1();
+    };
+    EXPECT_EQ(undated(fromThread), undated(direct));
     EXPECT_TRUE(app->tiffDataForOpenDocumentWithUUID("missing").isEmpty());
     EXPECT_TRUE(app->tiffDataForOpenDocumentWithUUID("").isEmpty());
     GVDocumentController::gvshared().removeDocument(document.get());
