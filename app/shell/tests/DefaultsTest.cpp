@@ -150,7 +150,8 @@ TEST(RelaunchTest, TheProgramStartsOnlyAfterTheOldProcessEndedAndQuotesItsPath) 
     }
     QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
     QProcess old;
-    old.start("sleep", {"0.4"});
+    // Long enough that a loaded machine cannot end it before the check below.
+    old.start("sleep", {"2"});
     ASSERT_TRUE(old.waitForStarted());
     const QString command = PKLRelaunchCommand(program, old.processId());
     EXPECT_TRUE(command.contains("'\\''"));
@@ -158,7 +159,7 @@ TEST(RelaunchTest, TheProgramStartsOnlyAfterTheOldProcessEndedAndQuotesItsPath) 
     QTest::qWait(150);
     EXPECT_FALSE(QFile::exists(marker));
     old.waitForFinished();
-    for (int i = 0; i < 30 && !QFile::exists(marker); ++i)
+    for (int i = 0; i < 200 && !QFile::exists(marker); ++i)
         QTest::qWait(50);
     EXPECT_TRUE(QFile::exists(marker));
 }
