@@ -20,8 +20,11 @@ inline bool spinUntil(const std::function<bool()> &done, int milliseconds = 1500
     return done();
 }
 
-// An 8-bit premultiplied RGBA image of seeded noise.
-inline cg::ImageRef noiseImage(size_t width, size_t height, unsigned seed) {
+// An 8-bit premultiplied RGBA image in sRGB whose pixels `pixel` writes one after the other (its four
+// bytes, the pixel's index and the random generator seeded with `seed`).
+inline cg::ImageRef
+seededImage(size_t width, size_t height, unsigned seed,
+            const std::function<void(uint8_t *rgba, size_t index, std::mt19937 &random)> &pixel) {
     cg::BitmapFormat format;
     format.width = width;
     format.height = height;
@@ -32,13 +35,19 @@ inline cg::ImageRef noiseImage(size_t width, size_t height, unsigned seed) {
     format.colorSpace = cg::ColorSpace::sRGB();
     std::vector<uint8_t> pixels(format.byteCount());
     std::mt19937 random(seed);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        pixel(&pixels[i], i / 4, random);
+    return cg::Image::create(format, pixels.data());
+}
+
+// An 8-bit premultiplied RGBA image of seeded noise.
+inline cg::ImageRef noiseImage(size_t width, size_t height, unsigned seed) {
+    return seededImage(width, height, seed, [](uint8_t *rgba, size_t, std::mt19937 &random) {
         const uint8_t alpha = uint8_t(random());
         for (int c = 0; c < 3; ++c)
-            pixels[i + c] = uint8_t(random() % (unsigned(alpha) + 1));
-        pixels[i + 3] = alpha;
-    }
-    return cg::Image::create(format, pixels.data());
+            rgba[c] = uint8_t(random() % (unsigned(alpha) + 1));
+        rgba[3] = alpha;
+    });
 }
 
 // True when both images have the same geometry and the same bytes in every pixel.

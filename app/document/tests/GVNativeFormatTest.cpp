@@ -33,22 +33,11 @@ QByteArray fileBytes(const QString &path) {
 
 // An opaque 8-bit image of seeded noise.
 cg::ImageRef opaqueNoise(size_t width, size_t height, unsigned seed) {
-    cg::BitmapFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = width * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
-    std::vector<uint8_t> pixels(format.byteCount());
-    std::mt19937 random(seed);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
+    return seededImage(width, height, seed, [](uint8_t *rgba, size_t, std::mt19937 &random) {
         for (int c = 0; c < 3; ++c)
-            pixels[i + c] = uint8_t(random());
-        pixels[i + 3] = 255;
-    }
-    return cg::Image::create(format, pixels.data());
+            rgba[c] = uint8_t(random());
+        rgba[3] = 255;
+    });
 }
 
 std::shared_ptr<GVBitmapLayer> addBitmap(GVDocument &document, GVGroupLayer &group, const cg::ImageRef &image,
