@@ -1,6 +1,7 @@
 // The multi-stop gradient filters rendered 4000 × 3000 into 8-bit sRGB memory on all cores.
 // bench/README.md tells how to run the same work with gegl for comparison.
 
+#include "BenchMain.h"
 #include "ci/CIContext.h"
 #include "filters/GVFilterFrame.h"
 #include "filters/GVLinearMultistopGradient.h"
@@ -8,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <vector>
 
 namespace {
@@ -70,9 +70,5 @@ BENCHMARK(BM_LinearMultistop5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RadialOKLab5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRun(argc, argv);
 }

@@ -2,6 +2,7 @@
 // memory on all cores (the histogram counts instead of rendering). bench/README.md tells how to run
 // the same work with vips and gegl for comparison.
 
+#include "BenchMain.h"
 #include "ci/CIContext.h"
 #include "filters/GVConvolutionFilter.h"
 #include "filters/GVCurvesFilter.h"
@@ -12,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <vector>
 
 namespace {
@@ -115,9 +115,5 @@ BENCHMARK(BM_Convolution5x5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TemperatureAndTint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRun(argc, argv);
 }
