@@ -3,6 +3,7 @@
 // the same work with vips and gegl for comparison.
 
 #include "BenchMain.h"
+#include "BenchRender.h"
 #include "ci/CIContext.h"
 #include "filters/GVConvolutionFilter.h"
 #include "filters/GVCurvesFilter.h"
@@ -39,17 +40,7 @@ ci::CIImagePtr picture() {
 
 void render(benchmark::State &state, const ci::CIFilterPtr &filter) {
     filter->setValue(QVariant::fromValue(picture()), ci::kCIInputImageKey);
-    const ci::CIContextPtr context = ci::CIContext::context();
-    std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
-    for (auto _ : state) {
-        // The filter's output is asked for each time, as the filter stack does for each render.
-        const ci::CIImagePtr image = filter->outputImage();
-        context->render(image, out.data(), kWidth * 4, QRectF(0, 0, kWidth, kHeight), ci::CIFormat::RGBA8,
-                        cg::ColorSpace::sRGB());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    benchRenderFilterOutput(state, filter, kWidth, kHeight);
 }
 
 ci::CIFilterPtr named(const char *name) {
