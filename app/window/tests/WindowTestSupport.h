@@ -10,6 +10,7 @@
 #include "shell/GVDefaults.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVToolSwitcherController.h"
+#include "window/GVWindowController.h"
 #include "window/GVWindowServices.h"
 
 #include <QCoreApplication>
@@ -165,6 +166,20 @@ inline void clearStoredPaletteSettings() {
     auto &defaults = ns::UserDefaults::standardUserDefaults();
     for (const char *key : {"selectedToolTag", "strokeColor6", "fillColor6", "colorWellFocusState"})
         defaults.removeObjectForKey(QString::fromLatin1(key));
+}
+
+// Ends a document window a test made: the controller let go, the document closed and its deferred
+// deletions run, the window and canvas factories and the window hooks cleared, and what the palettes
+// stored removed.
+inline void closeTestDocumentWindow(std::shared_ptr<GVWindowController> &controller,
+                                    const std::shared_ptr<GVDocument> &document) {
+    controller.reset();
+    if (document) document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GVSetWindowControllerFactory(nullptr);
+    GVWindowController::setCanvasFactory(nullptr);
+    GVWindowServices::shared().reset();
+    clearStoredPaletteSettings();
 }
 
 // A document of the size with one bitmap layer, its palette controller woken and placed in a fake
