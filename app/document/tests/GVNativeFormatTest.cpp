@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -137,6 +138,18 @@ struct NativeFormatTest : ::testing::Test {
         }
         document->makeWindowControllers();
         return document;
+    }
+
+    // Opens the file and expects the layer tree of `document` and, when a tolerance is given, its
+    // composite within the tolerance in every channel.
+    void expectReadsBackAs(const QString &file, GVDocument &document, std::optional<int> tolerance = {}) {
+        auto reopened = open(file);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(),
+                  describe(*document.baseGroup()).toStdString());
+        if (tolerance)
+            EXPECT_LE(maximumDifference(reopened->newCGImage(), document.newCGImage()), *tolerance);
+        reopened->close();
     }
 
     static std::shared_ptr<KLDatabase> database(const QString &file) {
@@ -369,11 +382,7 @@ TEST_F(NativeFormatTest, EditingOneLayerRewritesOnlyItsRowAndDeletingRemovesRows
             0);
         EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from layers")), 6);
     }
-    auto reopened = open(file);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
-    EXPECT_LE(maximumDifference(reopened->newCGImage(), document->newCGImage()), 1);
-    reopened->close();
+    expectReadsBackAs(file, *document, 1);
     document->close();
 }
 
@@ -407,10 +416,7 @@ TEST_F(NativeFormatTest, FailingEncoderLeavesTheFileByteIdenticalAndTheDocumentC
     // With the encoder back the next save writes every change.
     GVDocument::setCompositeEncoderForTesting(nullptr);
     ASSERT_TRUE(document->saveDocument());
-    auto reopened = open(file);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
-    reopened->close();
+    expectReadsBackAs(file, *document);
     document->close();
 }
 
@@ -453,10 +459,7 @@ TEST_F(NativeFormatTest, FailureInTheMiddleOfTheParallelEncodingLeavesTheFileAnd
     }
     GVDocument::setCompositeEncoderForTesting(nullptr);
     ASSERT_TRUE(document->saveDocument());
-    auto reopened = open(file);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
-    reopened->close();
+    expectReadsBackAs(file, *document);
     document->close();
 }
 
@@ -513,11 +516,7 @@ TEST_F(NativeFormatTest, NewFilesPassTheIntegrityCheckAndReadWithThePlainDecoder
     ASSERT_TRUE(
         earlier->saveToFile(earlierFile, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
     GVDocument::setCompositeEncoderForTesting(nullptr);
-    auto reopened = open(earlierFile);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*earlier->baseGroup()).toStdString());
-    EXPECT_LE(maximumDifference(reopened->newCGImage(), earlier->newCGImage()), 1);
-    reopened->close();
+    expectReadsBackAs(earlierFile, *earlier, 1);
     earlier->close();
 }
 
