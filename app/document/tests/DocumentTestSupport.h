@@ -25,14 +25,9 @@ inline bool spinUntil(const std::function<bool()> &done, int milliseconds = 1500
 inline cg::ImageRef
 seededImage(size_t width, size_t height, unsigned seed,
             const std::function<void(uint8_t *rgba, size_t index, std::mt19937 &random)> &pixel) {
-    cg::BitmapFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = width * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        width, height, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        cg::ColorSpace::sRGB(), width * 4);
     std::vector<uint8_t> pixels(format.byteCount());
     std::mt19937 random(seed);
     for (size_t i = 0; i < pixels.size(); i += 4)

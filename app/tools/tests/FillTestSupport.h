@@ -72,14 +72,9 @@ struct Pixels {
     }
 
     cg::ImageRef image() const {
-        cg::BitmapFormat format;
-        format.width = size_t(width);
-        format.height = size_t(height);
-        format.bitsPerComponent = 8;
-        format.bitsPerPixel = 32;
-        format.bytesPerRow = size_t(width) * 4;
-        format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-        format.colorSpace = cg::ColorSpace::sRGB();
+        const cg::BitmapFormat format = cg::BitmapFormat::make(
+            size_t(width), size_t(height), 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+            cg::ColorSpace::sRGB(), size_t(width) * 4);
         return cg::Image::create(format, bytes.data());
     }
 };
