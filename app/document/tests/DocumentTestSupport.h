@@ -3,6 +3,7 @@
 #include "cg/Image.h"
 #include "document/GVDocument.h"
 #include "ns/UserDefaults.h"
+#include "ns/tests/UserDefaultsTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,18 +56,6 @@ inline bool samePixels(const cg::ImageRef &a, const cg::ImageRef &b) {
         if (std::memcmp(a->constScanLine(y), b->constScanLine(y), rowBytes) != 0) return false;
     return true;
 }
-
-// Sets a preference for the life of the object.
-class ScopedPreference {
-public:
-    ScopedPreference(const QString &key, const QVariant &value) : key_(key) {
-        ns::UserDefaults::standardUserDefaults().setObject(value, key);
-    }
-    ~ScopedPreference() { ns::UserDefaults::standardUserDefaults().removeObjectForKey(key_); }
-
-private:
-    QString key_;
-};
 
 // A document made for a test and closed at the end of it.
 struct OpenDocument {

@@ -7,6 +7,7 @@
 #include "ns/Clock.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
+#include "ns/tests/UserDefaultsTestSupport.h"
 #include "shell/GVDefaults.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVToolSwitcherController.h"
@@ -59,18 +60,6 @@ struct TestClock {
         now += seconds;
         ns::setAbsoluteTimeForTesting(now);
     }
-};
-
-// Sets a preference for the life of the object.
-class ScopedPreference {
-public:
-    ScopedPreference(const QString &key, const QVariant &value) : key_(key) {
-        ns::UserDefaults::standardUserDefaults().setObject(value, key);
-    }
-    ~ScopedPreference() { ns::UserDefaults::standardUserDefaults().removeObjectForKey(key_); }
-
-private:
-    QString key_;
 };
 
 class FakeAccessory : public GVCanvasAccessoryInterface {
