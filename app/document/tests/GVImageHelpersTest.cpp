@@ -8,6 +8,7 @@
 #include "io/RasterConversion.h"
 #include "ns/Log.h"
 #include "ns/PropertyList.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -19,16 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Collects the log lines written while it lives.
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 // A picture of one colour per quadrant, so that turns and flips can be told apart: red top-left,
 // green top-right, blue bottom-left, white bottom-right.

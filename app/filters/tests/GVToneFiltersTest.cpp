@@ -13,6 +13,7 @@
 #include "ci/CIRect.h"
 #include "foundation/KLFileUtilities.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 #include "ns/tests/TypedStreamTestSupport.h"
 
 #include <QHash>
@@ -26,16 +27,6 @@ namespace {
 QVariant img(const ci::CIImagePtr &image) {
     return QVariant::fromValue(image);
 }
-
-// Logged lines while alive.
-struct LogLines {
-    QStringList lines;
-    ns::LogSink previous;
-    LogLines() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogLines() { ns::setLogSink(previous); }
-};
 
 // A row of opaque greys of the given levels (working values).
 ci::CIImagePtr greys(const std::vector<float> &levels) {
@@ -192,7 +183,7 @@ TEST(GVCurvesFilter, CurvesRoundTripAndRampSmoothingHoldsTheAnchor) {
 }
 
 TEST(GVCurvesFilter, BadDataIsLoggedAndMissingChannelsKeepTheIdentity) {
-    LogLines log;
+    LogCapture log;
     EXPECT_TRUE(GVCurvesFilter::dataForCurvesArray({GVCurvesFilter::basePath(), GVCurvesFilter::basePath()})
                     .isNull());
     EXPECT_TRUE(log.lines.contains("Wrong number of curves - got 2 expected 3"))
