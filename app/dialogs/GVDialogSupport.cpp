@@ -6,6 +6,7 @@
 #include "ns/Sheet.h"
 #include "window/GVWindowController.h"
 
+#include <QHBoxLayout>
 #include <QLocale>
 #include <QPointer>
 
@@ -51,4 +52,12 @@ void GVBeginDocumentSheet(QObject *controller, QWidget *window, GVDocument &docu
     ns::NotificationCenter::defaultCenter().addObserver(
         controller, GVDocumentWillCloseNotification, &document,
         [cancelIfOpen](const ns::Notification &) { cancelIfOpen(); });
+}
+
+QHBoxLayout *GVSheetButtonRow(QWidget *cancelButton, QWidget *defaultButton) {
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(defaultButton);
+    return buttons;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class GVDocument;
+class QHBoxLayout;
 class GVToolPaletteController;
 
 // What the sheets of this folder share: the window a document's sheets sit on (its window
@@ -23,6 +24,9 @@ unsigned long GVSupportedSizeUnit(qint64 storedUnit);
 void GVBeginDocumentSheet(QObject *controller, QWidget *window, GVDocument &document,
                           std::function<bool()> isOpen, std::function<void()> cancel,
                           bool closeOnQuit = true);
+
+// The row of a sheet's buttons: the cancel button then the default button, both at the right.
+QHBoxLayout *GVSheetButtonRow(QWidget *cancelButton, QWidget *defaultButton);
 
 // The window of a sheet: Escape and the window's close run `onCancel` (when set) instead of closing
 // it behind the owner's back.

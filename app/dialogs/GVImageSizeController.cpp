@@ -123,10 +123,7 @@ QWidget *GVImageSizeController::loadWindow() {
     grid->addWidget(pixelsField_, 6, 1, 1, 2);
     grid->addWidget(new QLabel(tr("Ruler units:"), window), 7, 0, Qt::AlignRight);
     grid->addWidget(rulerUnitPopup_, 7, 1, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(okButton_);
+    auto *buttons = GVSheetButtonRow(cancelButton_, okButton_);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->addLayout(grid);
