@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "FileManagerTestSupport.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLAlert.h"
 #include "window/GVWorkflowRunner.h"
@@ -178,21 +179,11 @@ TEST(GVWorkflowRunner, BatchWorkflowsAreNotSupportedYet) {
 
 } // namespace
 
-// The desktop's file manager as a test service on the session bus: it records what it is asked to show.
-class WorkflowFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    Q_SCRIPTABLE void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
-};
-
 // Run on a private session bus (dbus-run-session, see the folder's CMakeLists.txt); skipped without one.
 TEST(GVWorkflowRunnerDBus, AltChoosingAnActionAsksTheFileManagerToShowItAndRunsNothing) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
-    WorkflowFileManager manager;
+    FakeFileManager manager;
     if (!bus.registerService(QStringLiteral("org.freedesktop.FileManager1")))
         GTEST_SKIP() << "a file manager owns the service";
     ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
@@ -211,5 +202,3 @@ TEST(GVWorkflowRunnerDBus, AltChoosingAnActionAsksTheFileManagerToShowItAndRunsN
     bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
     bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
 }
-
-#include "GVWorkflowRunnerTest.moc"
