@@ -3,6 +3,7 @@
 #include "FileManagerTestSupport.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLAlert.h"
+#include "foundation/tests/ConsoleTestSupport.h"
 #include "window/GVWorkflowRunner.h"
 
 #include <QDBusConnection>
@@ -42,15 +43,6 @@ struct WorkflowFixture {
     }
 };
 
-struct LogCapture {
-    QStringList lines;
-    GVLogConsoleHandler previous;
-    LogCapture() {
-        previous = GVSetLogConsoleHandler([this](const QString &line, bool) { lines.append(line); });
-    }
-    ~LogCapture() { GVSetLogConsoleHandler(previous); }
-};
-
 TEST(GVWorkflowRunner, AScriptGetsTheImageInItsFormatAndTheDocumentsFullPath) {
     WorkflowFixture f;
     f.document->setFilePath(f.dir.filePath(QStringLiteral("Holiday.orvia")));
@@ -80,7 +72,7 @@ TEST(GVWorkflowRunner, FormatMarkersAndThePreference) {
     EXPECT_EQ(GVWorkflowRunner::formatForScriptAtPath(both), QStringLiteral("PNG"));
     const QString none = f.writeScript(QStringLiteral("none.sh"), QStringLiteral("#!/bin/sh\n"));
     ScopedPreference lower(QStringLiteral("workflowImageFormat"), QStringLiteral("png"));
-    LogCapture log;
+    ConsoleCapture log;
     GVWorkflowRunner runner(f.document);
     EXPECT_FALSE(runner.workflowScriptAction({none, QStringLiteral("None")}));
     EXPECT_TRUE(log.lines.contains(QStringLiteral("I don't understand the image format 'png'")));
@@ -170,7 +162,7 @@ TEST(GVWorkflowRunner, TheSaveFirstQuestion) {
 
 TEST(GVWorkflowRunner, BatchWorkflowsAreNotSupportedYet) {
     WorkflowFixture f;
-    LogCapture log;
+    ConsoleCapture log;
     const QString batch = f.writeScript(QStringLiteral("job.sprocketry"), QStringLiteral("x"));
     EXPECT_FALSE(KLRunActionAtURLForImageURL(batch, QStringLiteral("/tmp/x.png")));
     ASSERT_FALSE(log.lines.isEmpty());
