@@ -154,6 +154,7 @@ struct FillDocument {
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
+#include "layers/tests/QuietCanvasTestSupport.h"
 #include "tools/GVSeedFillCPU.h"
 
 #include <QThread>
@@ -165,20 +166,14 @@ struct FillDocument {
 // A canvas double for the bitmap tools: it hands out a scripted sequence of events (their window
 // location is their canvas point, and the canvas view's coordinates are the canvas's), records the
 // bubble texts, ornaments and selection transforms, and owns a real selection mask.
-class ToolCanvas : public GVCanvasInterface, public GVLayerCanvasServices {
+class ToolCanvas : public QuietCanvas {
 public:
     // ---- GVCanvasInterface ----
     void setCanvasNeedsDisplayInRect(const QRectF &rect) override {
         canvasRedraws.push_back(rect);
         redrawnOnMainThread = redrawnOnMainThread && QThread::currentThread() == qApp->thread();
     }
-    void setNeedsDisplay() override {}
-    void rebuildRF() override {}
-    void setSurfaceNeedsDisplay() override {}
-    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &) override {}
-    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &) override {}
     void setSurfaceNeedsDisplayInViewRect(const QRectF &rect) override { surfaceRedraws.push_back(rect); }
-    double scale() const override { return 1; }
 
     // ---- GVLayerCanvasServices ----
     void showNotificationWithString(const QString &text, int) override { notices << text; }
