@@ -6,6 +6,7 @@
 #include <functional>
 
 class GVDocument;
+class KLPaletteNumberTextField;
 class QHBoxLayout;
 class GVToolPaletteController;
 
@@ -24,6 +25,10 @@ unsigned long GVSupportedSizeUnit(qint64 storedUnit);
 void GVBeginDocumentSheet(QObject *controller, QWidget *window, GVDocument &document,
                           std::function<bool()> isOpen, std::function<void()> cancel,
                           bool closeOnQuit = true);
+
+// A width or height field of the size sheets: fractions (three digits, from 0.01, in quarter steps)
+// for lengths, whole numbers from 1 otherwise.
+void GVSetSizeFieldTakesFractions(KLPaletteNumberTextField *field, bool fractions);
 
 // The row of a sheet's buttons: the cancel button then the default button, both at the right.
 QHBoxLayout *GVSheetButtonRow(QWidget *cancelButton, QWidget *defaultButton);

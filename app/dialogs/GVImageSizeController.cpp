@@ -282,14 +282,8 @@ void GVImageSizeController::syncValues() {
 
 void GVImageSizeController::updateFormatters() {
     const bool fractions = isLength(mc_.measurementTag());
-    for (KLPaletteNumberTextField *field : {widthField_.data(), heightField_.data()}) {
-        auto formatter = std::dynamic_pointer_cast<ns::NumberFormatter>(field->formatter());
-        formatter->setAllowsFloats(fractions);
-        formatter->setMaximumFractionDigits(fractions ? 3 : 0);
-        formatter->setMinimum(fractions ? 0.01 : 1.0);
-        field->stepSizeMultiplier = fractions ? 0.25 : 1;
-        field->minFloat = fractions ? 0.01 : 1;
-    }
+    for (KLPaletteNumberTextField *field : {widthField_.data(), heightField_.data()})
+        GVSetSizeFieldTakesFractions(field, fractions);
     auto formatter = std::dynamic_pointer_cast<ns::NumberFormatter>(dpiField_->formatter());
     const bool perCentimetre = mc_.resolutionTag() == GVResolutionPerCentimeter;
     formatter->setAllowsFloats(perCentimetre);
