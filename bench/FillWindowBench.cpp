@@ -6,6 +6,7 @@
 #include "BenchCanvasView.h"
 #include "BenchImages.h"
 #include "BenchMain.h"
+#include "BenchStartup.h"
 #include "GVStartup.h"
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasScrollView.h"
@@ -34,11 +35,7 @@ struct Scene {
     GVFillController *fill = nullptr;
 
     Scene() {
-        GVRegisterAtStartup();
-        ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
-        document = GVDocument::create();
-        document->makeWindowControllers();
-        document->setCanvasSize(QSizeF(Width, Height));
+        document = benchStartupDocument(QSizeF(Width, Height));
         auto layer = GVBitmapLayer::layerWithSize(QSizeF(Width, Height), document);
         document->baseGroup()->addLayer(layer);
         document->selectLayer(layer);
