@@ -46,6 +46,33 @@ TEST(ColorSpace, NamedSpacesDescribeThemselves) {
     EXPECT_FALSE(ColorSpace::createWithName("kCGColorSpaceNoSuchThing"));
 }
 
+TEST(ColorSpace, TheLocalizedNameIsTheProfilesDescriptionNeverTheInternalName) {
+    const std::pair<QString, QString> cases[] = {
+        {ColorSpaceName::SRGB, "sRGB IEC61966-2.1"},
+        {ColorSpaceName::ExtendedSRGB, "sRGB IEC61966-2.1"},
+        {ColorSpaceName::DisplayP3, "Display P3"},
+        {ColorSpaceName::LinearDisplayP3, "Display P3 Linear"},
+        {ColorSpaceName::ITUR_2100_PQ, "Rec. ITU-R BT.2100 PQ"},
+        {ColorSpaceName::GenericRGB, "Generic RGB Profile"},
+        {ColorSpaceName::GenericRGBLinear, "Generic RGB Linear Profile"},
+        {ColorSpaceName::DeviceRGB, "sRGB IEC61966-2.1"},
+        {ColorSpaceName::GenericGray, "Generic Gray Gamma 2.2 Profile"},
+        {ColorSpaceName::LinearGray, "Linear Gray"},
+        {ColorSpaceName::GenericCMYK, "Generic CMYK Profile"},
+    };
+    for (const auto &[name, shown] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const ColorSpaceRef space = ColorSpace::createWithName(name);
+        ASSERT_TRUE(space);
+        EXPECT_EQ(space->localizedName(), shown);
+        EXPECT_EQ(space->name(), name) << "the identifier stays what is stored and compared";
+        // A space read back from its profile data is known by the same text.
+        const ColorSpaceRef again = ColorSpace::createWithICCData(space->iccData());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->localizedName(), shown);
+    }
+}
+
 TEST(ColorSpace, ValueEquality) {
     const ColorSpaceRef a = ColorSpace::createWithName(ColorSpaceName::SRGB);
     const ColorSpaceRef b = ColorSpace::createWithName(ColorSpaceName::SRGB);
