@@ -46,6 +46,10 @@ struct MenuWindow {
     }
     ~MenuWindow() {
         ns::setKeyWindowOverride(nullptr);
+        // The main menu goes with the test: its key equivalents must not answer later tests' keys.
+        ns::Menu *main = ns::Menu::mainMenu();
+        ns::Menu::setMainMenu(nullptr);
+        delete main;
         controller.reset();
         document->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
