@@ -635,8 +635,10 @@ void GVLayersListController::beingEditingOfSelectedLayerName() {
 
 void GVLayersListController::editRow(int row) {
     const QModelIndex index = outline_->indexForRow(row);
-    if (!index.isValid()) return;
-    outline_->setCurrentIndex(index);
+    if (!index.isValid() || !outline_->selectionModel()) return;
+    // The callers have selected the row: it becomes current without the selection changing (the
+    // view would otherwise read the keyboard's modifiers and could toggle the row off).
+    outline_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     outline_->edit(index);
 }
 

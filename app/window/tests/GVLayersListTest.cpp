@@ -311,6 +311,19 @@ TEST(GVLayersListRows, AltClickShowsOneLayerAloneAndASecondAltClickPutsEverythin
     EXPECT_FALSE(f.c->visible());
 }
 
+TEST(GVLayersListRows, ASoloViewIsForgottenWithItsDocument) {
+    const void *key = nullptr;
+    {
+        ListFixture f;
+        f.modifiers.set(KLEventAdditions::OptionKeyBit);
+        f.cell(f.b)->toggleLayerVisiblityAction();
+        key = f.document.get();
+        EXPECT_TRUE(GVLayersListCellViewController::soloViewIsOn(key));
+    }
+    // A document made later at the same address starts without one.
+    EXPECT_FALSE(GVLayersListCellViewController::soloViewIsOn(key));
+}
+
 TEST(GVLayersListRows, AltClickOnAGroupsEyeShowsTheGroupWithItsVisibleLayers) {
     ListFixture f;
     auto group = std::make_shared<GVGroupLayer>();
