@@ -102,10 +102,12 @@ void appendRows(const std::shared_ptr<GVGroupLayer> &group, std::vector<std::sha
 }
 
 QString frameText(const GVLayer &layer, double canvasHeight) {
+    // A layer without a size of its own (a group) has an empty frame.
+    const long width = std::max(0, layer.width()), height = std::max(0, layer.height());
     long y = layer.ydelta();
     if (defaults().boolForKey(QStringLiteral("flippedYAxisPenPosition")))
-        y = long(canvasHeight - layer.height() - layer.ydelta());
-    return QStringLiteral("%1,%2 %3 × %4").arg(layer.xdelta()).arg(y).arg(layer.width()).arg(layer.height());
+        y = long(canvasHeight - double(height) - layer.ydelta());
+    return QStringLiteral("%1,%2 %3 × %4").arg(layer.xdelta()).arg(y).arg(width).arg(height);
 }
 
 QString byteCountText(quint64 bytes) {

@@ -412,6 +412,21 @@ TEST(GVImageInformation, FlippedYMeasuresTheLayerFromTheTop) {
         if (label == "Layer frame:") EXPECT_EQ(value, "0,900 50 × 100");
 }
 
+TEST(GVImageInformation, AGroupHasAnEmptyFrame) {
+    PaletteFixture f;
+    auto group = GVGroupLayer::layerWithSize(QSizeF(), f.document);
+    f.document->baseGroup()->addLayer(group);
+    f.document->selectLayer(group);
+    f.palette->updateImageInfoViewNow();
+    int rows = 0;
+    for (const auto &[label, value] : f.palette->zilchRows())
+        if (label == "Layer frame:") {
+            EXPECT_EQ(value, "0,0 0 × 0");
+            ++rows;
+        }
+    EXPECT_EQ(rows, 1);
+}
+
 TEST(GVImageInformation, CopyPutsTheRowsAndTheLayerTreeOnTheClipboard) {
     PaletteFixture f;
     f.palette->updateImageInfoViewNow();
