@@ -111,6 +111,13 @@ QModelIndex GVLayersListModel::indexForLayer(const GVLayer *layer) const {
     return indexInGroup(group, layer);
 }
 
+QModelIndex GVLayersListModel::indexForListedLayer(const GVLayer *layer) const {
+    const auto it = parents_.find(layer);
+    if (it == parents_.end() || it->second.layer.expired()) return {};
+    auto group = it->second.parent.lock();
+    return group ? indexInGroup(group, layer) : QModelIndex();
+}
+
 int GVLayersListModel::rowCount(const QModelIndex &parent) const {
     if (parent.column() > 0 || hidden_) return 0;
     auto document = controller_->currentDocument();
