@@ -427,6 +427,15 @@ void GVLayersListController::setupStuff() {
     observe(GVLayerAddedNotification, [this](GVLayer *layer) { layerAdded(layer); });
     observe(GVLayerWillDeleteNotification, [this](GVLayer *layer) { layerWillBeRemoved(layer); });
     observe(GVLayerRemovedNotification, [this](GVLayer *layer) { layerRemoved(layer); });
+    // A revert gives the document a new layer tree, announced as a change of its layer count only.
+    observers_.emplace_back(
+        center,
+        center.addObserverForName(GVLayerCountChangeNotification, nullptr, [this](const ns::Notification &n) {
+            auto document = currentDocument();
+            if (document && n.object() == document.get() && !shouldHideLayers() &&
+                model_->listedBaseGroup() != document->baseGroup())
+                frontWindowChanged();
+        }));
     frontWindowChanged();
 }
 

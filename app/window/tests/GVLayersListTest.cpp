@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -210,6 +211,23 @@ TEST(GVLayersList, TheTriangleOpensAGroupAndASelectedLayerDeepDownIsScrolledInto
     f.controller->selectLayer(deep);
     const QRect rect = f.outline.visualRect(f.controller->model()->indexForLayer(deep.get()));
     EXPECT_TRUE(f.outline.viewport()->rect().contains(rect)) << rect.top() << " " << rect.bottom();
+}
+
+TEST(GVLayersList, ARevertListsTheRestoredLayers) {
+    ListFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saved.png");
+    QImage image(64, 32, QImage::Format_RGBA8888);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path));
+    ns::Error error;
+    ASSERT_TRUE(f.document->revertToContentsOfFile(path, QStringLiteral("public.png"), &error));
+    const auto rows = GVLayersListRows(*f.controller);
+    ASSERT_EQ(rows.size(), f.document->baseGroup()->layers().size());
+    for (const auto &row : rows) {
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(f.document->baseGroup()->containsLayer(row.get()));
+    }
 }
 
 TEST(GVLayersList, SelectingLayersFromTheDocumentSide) {
