@@ -87,6 +87,10 @@ QString GVCanvas::renderInfo() const {
              QStringLiteral("CPU"));
 }
 
+QString GVCanvas::rendererName() const {
+    return KLLocalizedString("Software");
+}
+
 void GVCanvas::drawLog(const QString &text) const {
     std::printf("dr:%lld evnt:%lld cnvs: %p %s\n", static_cast<long long>(drawEventCounter_), 0LL,
                 static_cast<const void *>(this), text.toUtf8().constData());

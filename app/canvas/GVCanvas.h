@@ -247,6 +247,8 @@ public:
     std::optional<QColor> bgColor() const { return bgColor_; }
     // "Software/IO/CPU" or "Software/CG/CPU": the road, the pixel memory, the device (support reports).
     QString renderInfo() const;
+    // The renderer as users read it ("Software": the composite is drawn by the processor).
+    QString rendererName() const;
     // One line "dr:… evnt:… cnvs: … text" on standard output, and a block of geometry lines.
     void drawLog(const QString &text) const;
     void printDebugInfo(const QString &title) const;

@@ -1,6 +1,7 @@
 // Looking after the installation: crash reports offered once, the review prompt, the check that the
 // program was not moved, and the fill benchmark.
 #include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "foundation/GVTracour.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLDispatch.h"
@@ -134,6 +135,7 @@ QString GVAppDelegate::runFillBenchmark(const QList<int> &sides) {
                                 int(QDateTime::currentMSecsSinceEpoch() / 10 % 360), 200, 220));
                         if (layer) layer->killContexts();
                         document->close();
+                        GVDocumentController::gvshared().removeDocument(document.get());
                     }
                 }
                 const double seconds = timer.nsecsElapsed() / 1e9;

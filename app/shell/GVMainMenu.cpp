@@ -100,8 +100,17 @@ void fillFilterCategories(ns::Menu *filter) {
             filter->removeItem(item);
             delete item;
         }
+    // Platform filters that one of the program's own filters stands in for, under the same title and
+    // with more choices: the platform's is left out where the stand-in is offered (it stays available
+    // by name to saved filter chains and scripts).
+    static const std::pair<const char *, const char *> standIns[] = {
+        {"CIGaussianBlur", "GVGaussianBlurClampFilter"},
+        {"CITemperatureAndTint", "GVTemperatureAndTintFilter"},
+    };
     for (const Category &category : categories) {
-        const QStringList names = ci::CIFilter::filterNamesInCategory(QString::fromLatin1(category.name));
+        QStringList names = ci::CIFilter::filterNamesInCategory(QString::fromLatin1(category.name));
+        for (const auto &[platform, own] : standIns)
+            if (names.contains(QLatin1String(own))) names.removeAll(QLatin1String(platform));
         if (names.isEmpty()) continue;
         auto *sub = new ns::Menu(QString::fromUtf8(category.title));
         QList<std::pair<QString, QString>> entries;

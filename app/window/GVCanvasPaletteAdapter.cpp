@@ -69,8 +69,8 @@ QString GVCanvasPaletteAdapter::scaleFactor() const {
                                                         : GVPaletteCanvas::scaleFactor();
 }
 
-QString GVCanvasPaletteAdapter::renderInfo() const {
-    return canvas_ ? canvas_->renderInfo() : QString();
+QString GVCanvasPaletteAdapter::rendererName() const {
+    return canvas_ ? canvas_->rendererName() : GVPaletteCanvas::rendererName();
 }
 
 double GVCanvasPaletteAdapter::hiDPIScale() const {

@@ -30,7 +30,7 @@ public:
     void rememberCenterPointForScaling() override;
     void forgetCenterPointForScaling() override;
     QString scaleFactor() const override;
-    QString renderInfo() const override;
+    QString rendererName() const override;
     double hiDPIScale() const override;
 
 private:

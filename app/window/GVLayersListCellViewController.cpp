@@ -44,9 +44,12 @@ std::vector<QPointer<GVLayersListOutlineView>> &outlines() {
     return list;
 }
 
-// The solo view's memory: per document, the visibility each layer had before it began.
+// The solo view's memory: per document, the visibility each layer had before it began. The document
+// and the layers are held weakly: a solo view of a closed document is forgotten, and a new document or
+// layer made at a freed one's address never takes its place.
 struct SoloState {
-    std::map<const GVLayer *, bool> visibility;
+    std::weak_ptr<GVDocumentInterface> document;
+    std::map<const GVLayer *, std::pair<std::weak_ptr<GVLayer>, bool>> visibility;
 };
 std::map<const void *, SoloState> &soloStates() {
     static std::map<const void *, SoloState> states;
@@ -149,7 +152,8 @@ void GVLayersListCellViewController::unregisterOutline(GVLayersListOutlineView *
 }
 
 bool GVLayersListCellViewController::soloViewIsOn(const void *document) {
-    return soloStates().count(document) > 0;
+    const auto it = soloStates().find(document);
+    return it != soloStates().end() && !it->second.document.expired();
 }
 
 // ---- Refreshing ----
@@ -405,18 +409,21 @@ void GVLayersListCellViewController::toggleLayerVisiblityAction() {
         return;
     }
     auto &states = soloStates();
-    if (auto it = states.find(key); it != states.end()) {
+    std::erase_if(states, [](const auto &entry) { return entry.second.document.expired(); });
+    if (auto it = states.find(key); it != states.end() && it->second.document.lock() == doc) {
         // A second Alt-click puts back what the solo view hid; layers added meanwhile keep theirs.
         const SoloState state = it->second;
         endSoloView(key);
         for (const auto &each : base->allLayers())
-            if (auto found = state.visibility.find(each.get()); found != state.visibility.end())
-                each->setVisible(found->second);
+            if (auto found = state.visibility.find(each.get());
+                found != state.visibility.end() && found->second.first.lock() == each)
+                each->setVisible(found->second.second);
         return;
     }
     SoloState state;
+    state.document = doc;
     for (const auto &each : base->allLayers())
-        state.visibility[each.get()] = each->visible();
+        state.visibility[each.get()] = {each, each->visible()};
     std::vector<std::shared_ptr<GVLayer>> inside;
     if (auto group = layer->asGroup()) group->putAllVisibleLayersInThisHereArray(inside);
     base->setVisibilityForSelfAndChildren(false);

@@ -111,6 +111,13 @@ QModelIndex GVLayersListModel::indexForLayer(const GVLayer *layer) const {
     return indexInGroup(group, layer);
 }
 
+QModelIndex GVLayersListModel::indexForListedLayer(const GVLayer *layer) const {
+    const auto it = parents_.find(layer);
+    if (it == parents_.end() || it->second.layer.expired()) return {};
+    auto group = it->second.parent.lock();
+    return group ? indexInGroup(group, layer) : QModelIndex();
+}
+
 int GVLayersListModel::rowCount(const QModelIndex &parent) const {
     if (parent.column() > 0 || hidden_) return 0;
     auto document = controller_->currentDocument();
@@ -420,6 +427,15 @@ void GVLayersListController::setupStuff() {
     observe(GVLayerAddedNotification, [this](GVLayer *layer) { layerAdded(layer); });
     observe(GVLayerWillDeleteNotification, [this](GVLayer *layer) { layerWillBeRemoved(layer); });
     observe(GVLayerRemovedNotification, [this](GVLayer *layer) { layerRemoved(layer); });
+    // A revert gives the document a new layer tree, announced as a change of its layer count only.
+    observers_.emplace_back(
+        center,
+        center.addObserverForName(GVLayerCountChangeNotification, nullptr, [this](const ns::Notification &n) {
+            auto document = currentDocument();
+            if (document && n.object() == document.get() && !shouldHideLayers() &&
+                model_->listedBaseGroup() != document->baseGroup())
+                frontWindowChanged();
+        }));
     frontWindowChanged();
 }
 
@@ -635,8 +651,10 @@ void GVLayersListController::beingEditingOfSelectedLayerName() {
 
 void GVLayersListController::editRow(int row) {
     const QModelIndex index = outline_->indexForRow(row);
-    if (!index.isValid()) return;
-    outline_->setCurrentIndex(index);
+    if (!index.isValid() || !outline_->selectionModel()) return;
+    // The callers have selected the row: it becomes current without the selection changing (the
+    // view would otherwise read the keyboard's modifiers and could toggle the row off).
+    outline_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     outline_->edit(index);
 }
 

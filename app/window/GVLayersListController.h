@@ -55,6 +55,11 @@ public:
     std::shared_ptr<GVLayer> layerForIndex(const QModelIndex &index) const;
     // The index of a layer's row (a mask: none; a layer outside the listed document: none).
     QModelIndex indexForLayer(const GVLayer *layer) const;
+    // The index of a layer handed out as a row and still alive in its group; none otherwise. Only
+    // compares pointers: the outline asks it for layers it listed, which may have gone since.
+    QModelIndex indexForListedLayer(const GVLayer *layer) const;
+    // The base group listed since the last reload.
+    std::shared_ptr<GVGroupLayer> listedBaseGroup() const { return root_.lock(); }
     // The group of a parent index (the base group for the root); none without a document.
     std::shared_ptr<GVGroupLayer> groupForIndex(const QModelIndex &parent) const;
 

@@ -82,7 +82,7 @@ int GVLayersListOutlineView::rowOfLayer(const GVLayer *layer) const {
 QModelIndex GVLayersListOutlineView::indexForRow(int row) const {
     auto *m = layersModel();
     if (!m || row < 0 || row >= int(rows_.size())) return {};
-    return m->indexForLayer(rows_[size_t(row)].layer);
+    return m->indexForListedLayer(rows_[size_t(row)].layer);
 }
 
 int GVLayersListOutlineView::rowForIndex(const QModelIndex &index) const {

@@ -102,10 +102,12 @@ void appendRows(const std::shared_ptr<GVGroupLayer> &group, std::vector<std::sha
 }
 
 QString frameText(const GVLayer &layer, double canvasHeight) {
+    // A layer without a size of its own (a group) has an empty frame.
+    const long width = std::max(0, layer.width()), height = std::max(0, layer.height());
     long y = layer.ydelta();
     if (defaults().boolForKey(QStringLiteral("flippedYAxisPenPosition")))
-        y = long(canvasHeight - layer.height() - layer.ydelta());
-    return QStringLiteral("%1,%2 %3 × %4").arg(layer.xdelta()).arg(y).arg(layer.width()).arg(layer.height());
+        y = long(canvasHeight - double(height) - layer.ydelta());
+    return QStringLiteral("%1,%2 %3 × %4").arg(layer.xdelta()).arg(y).arg(width).arg(height);
 }
 
 QString byteCountText(quint64 bytes) {
@@ -1291,9 +1293,10 @@ void GVToolPaletteController::updateImageInfoViewNow() {
         if (!row->isGroup()) pixels += row->countOfPixels();
     addZilchLabel(tr("Pixels:"), QLocale().toString(qulonglong(pixels)));
     addZilchLabel(tr("Memory:"), byteCountText(pixels * quint64(bpp) / 8));
-    const QString profile = document->colorSpace() ? GVNameForColorSpace(document->colorSpace()) : QString();
+    // The space's name as users read it (a profile's description), never its internal identifier.
+    const QString profile = document->colorSpace() ? document->colorSpace()->localizedName() : QString();
     addZilchLabel(tr("Profile:"), profile.isEmpty() ? tr("Unknown") : profile);
-    // No GPU path here: the extended-dynamic-range rows never apply.
+    // No GPU path here: the extended-dynamic-range rows and the GPU texture tier never apply.
     if (QWidget *w = host_ ? host_->hostWindow() : nullptr) {
         addZilchLabel(tr("Win bpp:"), QString::number(ns::depthLimit(w) == ns::Depth128BitRGB  ? 128
                                                       : ns::depthLimit(w) == ns::Depth64BitRGB ? 64
@@ -1302,8 +1305,7 @@ void GVToolPaletteController::updateImageInfoViewNow() {
         if (screen) addZilchLabel(tr("Refresh:"), QStringLiteral("%1fps").arg(qRound(screen->refreshRate())));
         addZilchLabel(tr("Retina:"), QStringLiteral("@%1x").arg(ns::backingScaleFactor(w)));
     }
-    addZilchLabel(tr("Render:"), canvas->renderInfo());
-    addZilchLabel(QStringLiteral("Metal RWT:"), QStringLiteral("0"));
+    addZilchLabel(tr("Render:"), canvas->rendererName());
     zilchCopyButton_->move(zilchProtoLabel_->x() + zilchProtoLabel_->width() - zilchCopyButton_->width(),
                            currentZilchLabelPosition_ + 4);
 }

@@ -79,7 +79,8 @@ public:
     // Sends an action by name to the canvas (and so to its current layer); false when nobody takes it.
     virtual bool tryToPerform(const QString & /*action*/) { return false; }
     virtual bool respondsToAction(const QString & /*action*/) const { return false; }
-    virtual QString renderInfo() const { return QStringLiteral("Software"); }
+    // The renderer as users read it, for the image information.
+    virtual QString rendererName() const { return QStringLiteral("Software"); }
     virtual double hiDPIScale() const { return 1; }
     virtual void updateCursors() {}
 };

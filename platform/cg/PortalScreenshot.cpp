@@ -1,10 +1,16 @@
 #include "cg/PortalScreenshot.h"
 
+#include "ns/Log.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -19,6 +25,30 @@ const QString kRequestInterface = QStringLiteral("org.freedesktop.portal.Request
 bool fail(QString *error, const QString &text) {
     if (error) *error = text;
     return false;
+}
+
+// Whether `folder` (canonical) is `root` or lies below it; the file system's root counts as no folder.
+bool isInside(const QString &folder, const QString &root) {
+    const QString top = root.isEmpty() ? QString() : QFileInfo(root).canonicalFilePath();
+    if (top.isEmpty() || top == QLatin1String("/")) return false;
+    return folder == top || folder.startsWith(top + QLatin1Char('/'));
+}
+
+// Removes the picture file that the portal saved for this request, once read. Only a plain file (not
+// a link) in the user's folders, the home folder or the pictures folder, is removed; anything else
+// the portal may have named is left alone.
+void removeSavedScreenshot(const QUrl &uri) {
+    if (!uri.isLocalFile() || !uri.host().isEmpty()) return;
+    const QFileInfo file(uri.toLocalFile());
+    if (!file.isAbsolute() || file.isSymLink() || !file.isFile()) return;
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty()) return;
+    if (!isInside(folder, QDir::homePath()) &&
+        !isInside(folder, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)))
+        return;
+    const QString target = folder + QLatin1Char('/') + file.fileName();
+    if (!QFile::remove(target))
+        ns::log(QStringLiteral("Could not remove the screenshot file %1").arg(target));
 }
 
 } // namespace
@@ -86,8 +116,11 @@ QImage portalScreenshot(int timeoutMs, QString *error) {
     const QUrl uri(receiver.results.value(QStringLiteral("uri")).toString());
     if (!uri.isLocalFile())
         return fail(error, QStringLiteral("The desktop portal gave no picture file")), QImage();
-    QImage image(uri.toLocalFile());
-    if (image.isNull()) fail(error, QStringLiteral("The screenshot file could not be read"));
+    const QString file = uri.toLocalFile();
+    QImage image(file);
+    if (image.isNull()) return fail(error, QStringLiteral("The screenshot file could not be read")), QImage();
+    // The picture was taken only to be read: the portal's file does not stay behind.
+    removeSavedScreenshot(uri);
     return image;
 }
 

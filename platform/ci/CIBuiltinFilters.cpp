@@ -61,12 +61,14 @@ Input colorInput(const QString &key, const CIColor &def, const QString &display)
 using Float8 = float __attribute__((vector_size(32)));
 using Float4 = float __attribute__((vector_size(16)));
 
-inline Float8 load8(const float *p) {
+// Always inlined, also in unoptimised builds: called as functions, they would pass the vectors
+// between the AVX2 clone and code built for the baseline processor, which disagree on how.
+[[gnu::always_inline]] inline Float8 load8(const float *p) {
     Float8 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store8(float *p, Float8 v) {
+[[gnu::always_inline]] inline void store8(float *p, Float8 v) {
     std::memcpy(p, &v, sizeof v);
 }
 

@@ -1,3 +1,4 @@
+#include "document/GVDocumentController.h"
 #include "foundation/KLAlert.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
@@ -104,7 +105,10 @@ TEST_F(DiagnosticsFixture, FillBenchmarkDividesBySmallestAndRestoresTheSettings)
     defaults.setObject("metal", "renderer86");
     defaults.removeObjectForKey("pixelBacking86");
     const QVariant backingBefore = defaults.objectForKey("pixelBacking86");
+    const size_t openBefore = GVDocumentController::gvshared().documents().size();
     const QString table = delegate.runFillBenchmark({64, 96});
+    EXPECT_EQ(GVDocumentController::gvshared().documents().size(), openBefore)
+        << "the timed documents do not stay open";
     EXPECT_EQ(table.count(" seconds\n"), 4);
     EXPECT_EQ(table.count("x)\n"), 2);
     EXPECT_TRUE(table.contains("0.0MP sw/cg"));

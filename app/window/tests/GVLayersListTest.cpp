@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -212,6 +213,23 @@ TEST(GVLayersList, TheTriangleOpensAGroupAndASelectedLayerDeepDownIsScrolledInto
     EXPECT_TRUE(f.outline.viewport()->rect().contains(rect)) << rect.top() << " " << rect.bottom();
 }
 
+TEST(GVLayersList, ARevertListsTheRestoredLayers) {
+    ListFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("saved.png");
+    QImage image(64, 32, QImage::Format_RGBA8888);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(path));
+    ns::Error error;
+    ASSERT_TRUE(f.document->revertToContentsOfFile(path, QStringLiteral("public.png"), &error));
+    const auto rows = GVLayersListRows(*f.controller);
+    ASSERT_EQ(rows.size(), f.document->baseGroup()->layers().size());
+    for (const auto &row : rows) {
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(f.document->baseGroup()->containsLayer(row.get()));
+    }
+}
+
 TEST(GVLayersList, SelectingLayersFromTheDocumentSide) {
     ListFixture f;
     f.b->addMask();
@@ -309,6 +327,19 @@ TEST(GVLayersListRows, AltClickShowsOneLayerAloneAndASecondAltClickPutsEverythin
     EXPECT_TRUE(f.a->visible());
     EXPECT_TRUE(f.b->visible());
     EXPECT_FALSE(f.c->visible());
+}
+
+TEST(GVLayersListRows, ASoloViewIsForgottenWithItsDocument) {
+    const void *key = nullptr;
+    {
+        ListFixture f;
+        f.modifiers.set(KLEventAdditions::OptionKeyBit);
+        f.cell(f.b)->toggleLayerVisiblityAction();
+        key = f.document.get();
+        EXPECT_TRUE(GVLayersListCellViewController::soloViewIsOn(key));
+    }
+    // A document made later at the same address starts without one.
+    EXPECT_FALSE(GVLayersListCellViewController::soloViewIsOn(key));
 }
 
 TEST(GVLayersListRows, AltClickOnAGroupsEyeShowsTheGroupWithItsVisibleLayers) {

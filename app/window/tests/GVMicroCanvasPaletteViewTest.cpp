@@ -67,6 +67,9 @@ TEST(GVMicroCanvasPaletteView, TheFrameIsDrawnOnlyWhenPartOfTheImageIsHidden) {
         CanvasWindow whole(QSizeF(100, 100));
         whole.addLayer([](int, int) { return QColor(255, 0, 0); });
         whole.canvas->setScale(1, true);
+        // As the document window does when it shows the image: with the program's defaults the
+        // canvas scrolls beyond the image, and a new canvas starts at the corner of that area.
+        whole.canvas->centerImageInScrollView();
         Navigator nav(whole.canvas);
         EXPECT_EQ(nav.view.currentPortFrame(), QRectF(0, 0, 200, 200));
         const QImage &frame = nav.draw();

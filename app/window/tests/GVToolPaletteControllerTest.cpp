@@ -362,12 +362,37 @@ TEST(GVImageInformation, RowsShowDepthPixelsMemoryAndFrames) {
     EXPECT_EQ(rows["Depth:"], "32 bits/pixel, 8 bits/channel");
     EXPECT_EQ(rows["Pixels:"], "12,000,000");
     EXPECT_EQ(rows["Memory:"], "45.8 MB");
-    EXPECT_EQ(rows["Metal RWT:"], "0");
     EXPECT_EQ(rows.count("EDR:"), 0u);
     EXPECT_EQ(rows.count("Mask frame:"), 0u);
     f.document->setBitDepthMode(1);
     f.palette->updateImageInfoViewNow();
     EXPECT_EQ(f.palette->zilchRows().front().second, "64 bits/pixel, 16 bits/channel");
+}
+
+TEST(GVImageInformation, TheProfileAndTheRendererAreNamedAsUsersKnowThem) {
+    PaletteFixture f;
+    const cg::ColorSpaceRef fromProfile = cg::ColorSpace::createWithICCData(
+        cg::ColorSpace::createWithName(cg::ColorSpaceName::DisplayP3)->iccData());
+    const std::pair<cg::ColorSpaceRef, QString> cases[] = {
+        {cg::ColorSpace::createWithName(cg::ColorSpaceName::SRGB), "sRGB IEC61966-2.1"},
+        {cg::ColorSpace::createWithName(cg::ColorSpaceName::DisplayP3), "Display P3"},
+        {cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericRGB), "Generic RGB Profile"},
+        {fromProfile, "Display P3"},
+    };
+    for (const auto &[space, shown] : cases) {
+        SCOPED_TRACE(shown.toStdString());
+        f.document->setColorSpace(space);
+        f.palette->updateImageInfoViewNow();
+        std::map<QString, QString> rows;
+        for (const auto &[label, value] : f.palette->zilchRows()) {
+            rows[label] = value;
+            EXPECT_FALSE(value.startsWith("kCG")) << label.toStdString() << " shows an internal name";
+            EXPECT_FALSE(label.contains("Metal")) << "there is no GPU renderer here";
+        }
+        EXPECT_EQ(rows["Profile:"], shown);
+        EXPECT_EQ(rows["Render:"], "Software");
+    }
+    EXPECT_EQ(f.document->colorSpace()->name(), QString()) << "a profile's space has no identifier";
 }
 
 TEST(GVImageInformation, FlippedYMeasuresTheLayerFromTheTop) {
@@ -379,6 +404,21 @@ TEST(GVImageInformation, FlippedYMeasuresTheLayerFromTheTop) {
     f.palette->updateImageInfoViewNow();
     for (const auto &[label, value] : f.palette->zilchRows())
         if (label == "Layer frame:") EXPECT_EQ(value, "0,900 50 × 100");
+}
+
+TEST(GVImageInformation, AGroupHasAnEmptyFrame) {
+    PaletteFixture f;
+    auto group = GVGroupLayer::layerWithSize(QSizeF(), f.document);
+    f.document->baseGroup()->addLayer(group);
+    f.document->selectLayer(group);
+    f.palette->updateImageInfoViewNow();
+    int rows = 0;
+    for (const auto &[label, value] : f.palette->zilchRows())
+        if (label == "Layer frame:") {
+            EXPECT_EQ(value, "0,0 0 × 0");
+            ++rows;
+        }
+    EXPECT_EQ(rows, 1);
 }
 
 TEST(GVImageInformation, CopyPutsTheRowsAndTheLayerTreeOnTheClipboard) {

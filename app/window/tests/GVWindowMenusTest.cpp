@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "ci/CIFilter.h"
+#include "filters/GVFilterFrame.h"
 #include "filterstack/GVZaredaFilter.h"
 #include "filterstack/GVZaredaWindowController.h"
 #include "ns/Menu.h"
@@ -45,6 +46,10 @@ struct MenuWindow {
     }
     ~MenuWindow() {
         ns::setKeyWindowOverride(nullptr);
+        // The main menu goes with the test: its key equivalents must not answer later tests' keys.
+        ns::Menu *main = ns::Menu::mainMenu();
+        ns::Menu::setMainMenu(nullptr);
+        delete main;
         closeTestDocumentWindow(controller, document);
     }
     // The item of the menu with the action (and tag), validated as the menu would before it opens.
@@ -109,6 +114,31 @@ TEST(GVWindowMenus, TheFilterMenuAddsALayerFilterAndLastFilterNamesIt) {
     ns::MenuItem *last = w.item("Filter", "callLastFilter:");
     EXPECT_TRUE(last->isEnabled());
     EXPECT_EQ(last->title(), ci::CIFilter::localizedNameForFilterName(QStringLiteral("CIColorInvert")));
+}
+
+TEST(GVWindowMenus, EachFilterIsOfferedOnceInEachFilterCategory) {
+    GVRegisterFilters(); // the program's own filters, next to the platform's
+    MenuWindow w;
+    ns::Menu *filter = GVMainMenu::submenuWithTitle("Filter");
+    int categories = 0;
+    for (ns::MenuItem *holder : filter->items()) {
+        if (!holder->submenu()) continue;
+        ++categories;
+        QStringList titles, names;
+        for (ns::MenuItem *item : holder->submenu()->items()) {
+            EXPECT_FALSE(titles.contains(item->title()))
+                << holder->title().toStdString() << ": " << item->title().toStdString()
+                << " is offered twice";
+            titles << item->title();
+            names << item->representedObject().toString();
+        }
+        // The program's Gaussian blur is the one the Blur submenu offers.
+        if (holder->title() == QLatin1String("Blur")) {
+            EXPECT_TRUE(names.contains(QStringLiteral("GVGaussianBlurClampFilter")));
+            EXPECT_TRUE(titles.contains(QStringLiteral("Gaussian Blur…")));
+        }
+    }
+    EXPECT_GE(categories, 5);
 }
 
 TEST(GVWindowMenus, TheViewMenuFollowsTheCanvasScaleAndZoomsByTag) {

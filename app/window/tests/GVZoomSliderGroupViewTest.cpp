@@ -35,6 +35,7 @@ protected:
         Manual() { ns::AnimationClock::setManual(true); }
         ~Manual() { ns::AnimationClock::setManual(false); }
     } manual;
+    Modifiers noModifiers; // no key held unless a test says so, whatever earlier tests pressed
     Bounds bounds;
     KLScrollView scroll;
     KLCICanvas *canvas = new KLCICanvas(&scroll);

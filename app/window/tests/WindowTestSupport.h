@@ -139,13 +139,19 @@ public:
     void setLayerBlendOpacity(double p) override { opacity = p; }
 };
 
-// Registers the defaults of the program once and clears the window's hooks for each test.
-inline void resetWindowTestState() {
+// Registers the defaults of the program, once per process. The test binary does so before its first
+// test (WindowTestEnvironment.cpp), so that every test sees them whichever tests ran before it.
+inline void registerProgramDefaults() {
     static bool registered = false;
     if (!registered) {
         ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
         registered = true;
     }
+}
+
+// Clears the window's hooks for each test.
+inline void resetWindowTestState() {
+    registerProgramDefaults();
     GVWindowServices::shared().reset();
     GVWindowServices::shared().beep = [] {};
 }

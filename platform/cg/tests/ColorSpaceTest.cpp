@@ -53,14 +53,36 @@ TEST(ColorSpace, ANamedSpaceAlwaysEmbedsTheSameProfileBytes) {
         const QByteArray icc = ColorSpace::createWithName(name)->iccData();
         ASSERT_GE(icc.size(), 128);
         // The header's creation date is a fixed one, not the time the profile was made.
-        EXPECT_EQ(icc.mid(24, 12), QByteArray::fromHex("07d1"
-                                                       "0001"
-                                                       "0001"
-                                                       "0000"
-                                                       "0000"
-                                                       "0000"));
+        EXPECT_EQ(icc.mid(24, 12), QByteArray::fromHex("07d100010001000000000000")) << "2001-01-01 00:00:00";
         EXPECT_EQ(ColorSpace::createWithName(name)->iccData(), icc);
         EXPECT_TRUE(ColorSpace::createWithICCData(icc)) << "the profile still reads";
+    }
+}
+
+TEST(ColorSpace, TheLocalizedNameIsTheProfilesDescriptionNeverTheInternalName) {
+    const std::pair<QString, QString> cases[] = {
+        {ColorSpaceName::SRGB, "sRGB IEC61966-2.1"},
+        {ColorSpaceName::ExtendedSRGB, "sRGB IEC61966-2.1"},
+        {ColorSpaceName::DisplayP3, "Display P3"},
+        {ColorSpaceName::LinearDisplayP3, "Display P3 Linear"},
+        {ColorSpaceName::ITUR_2100_PQ, "Rec. ITU-R BT.2100 PQ"},
+        {ColorSpaceName::GenericRGB, "Generic RGB Profile"},
+        {ColorSpaceName::GenericRGBLinear, "Generic RGB Linear Profile"},
+        {ColorSpaceName::DeviceRGB, "sRGB IEC61966-2.1"},
+        {ColorSpaceName::GenericGray, "Generic Gray Gamma 2.2 Profile"},
+        {ColorSpaceName::LinearGray, "Linear Gray"},
+        {ColorSpaceName::GenericCMYK, "Generic CMYK Profile"},
+    };
+    for (const auto &[name, shown] : cases) {
+        SCOPED_TRACE(name.toStdString());
+        const ColorSpaceRef space = ColorSpace::createWithName(name);
+        ASSERT_TRUE(space);
+        EXPECT_EQ(space->localizedName(), shown);
+        EXPECT_EQ(space->name(), name) << "the identifier stays what is stored and compared";
+        // A space read back from its profile data is known by the same text.
+        const ColorSpaceRef again = ColorSpace::createWithICCData(space->iccData());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->localizedName(), shown);
     }
 }
 
