@@ -2,11 +2,11 @@
 // 4000 × 3000 accumulator, then the changed rectangle read back from the accumulator's image, as the
 // canvas does after each dab. Per pixel format and storage.
 
+#include "BenchMain.h"
 #include "layers/GVImageAccumulator.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <vector>
 
 namespace {
@@ -64,9 +64,5 @@ BENCHMARK(BM_CompositeAndReadBack)
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRun(argc, argv);
 }

@@ -11,14 +11,9 @@
 // An opaque 8-bit sRGB picture of smooth gradients with some noise, which compresses as photographs
 // do; the seed shifts the gradients so that layers differ.
 inline cg::ImageRef benchPhotoLikeImage(size_t width, size_t height, unsigned seed) {
-    cg::BitmapFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = width * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        width, height, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        cg::ColorSpace::sRGB(), width * 4);
     std::vector<uint8_t> pixels(format.byteCount());
     std::mt19937 random(seed);
     for (size_t y = 0; y < height; ++y)

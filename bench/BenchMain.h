@@ -2,6 +2,7 @@
 
 // The main function the benchmarks that need a Qt application share.
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -23,6 +24,16 @@ int benchRunWithPrivateHome(int argc, char **argv, const std::function<void()> &
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (after) after();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// Runs the registered benchmarks inside a plain QCoreApplication, for benchmarks that need neither a
+// display nor a home of their own.
+inline int benchRun(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,7 @@
 // Lanczos, bicubic and nearest neighbour, a quarter turn with the canvas, a free rotation by 10°, a
 // horizontal flip, and deleting a feathered selection. Each run starts from a freshly painted layer
 // (not timed) and includes the commit with its undo snapshot.
+#include "BenchLayerDocument.h"
 #include "BenchMain.h"
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
@@ -22,31 +23,15 @@ namespace {
 
 constexpr double Width = 4000, Height = 3000;
 
-class BenchDocument : public GVDocumentInterface, public GVBitmapLayerDocument {
+class BenchDocument final : public BenchLayerDocument {
 public:
-    std::shared_ptr<GVGroupLayer> baseGroup() const override { return base; }
-    QRectF canvasBounds() const override { return QRectF(0, 0, Width, Height); }
-    void setUndoActionName(const QString &name) override { undoManager()->setActionName(name); }
-    QStringList selectedLayerIDs() const override { return {}; }
-    bool saveLayerCompositeImage() const override { return false; }
-    QByteArray saveableDataForImageComposite(const cg::ImageRef &) override { return {}; }
-    QStringList &layersToDeleteOnDatabaseSave() override { return toDelete; }
-    std::shared_ptr<GVCanvasInterface> canvas() const override { return nullptr; }
-    int bitDepthMode() const override { return 0; }
-    cg::ColorSpaceRef colorSpace() const override { return cg::ColorSpace::sRGB(); }
+    BenchDocument() : BenchLayerDocument(QSizeF(Width, Height)) {}
     QVariantMap contextOptions() const override {
         return {{ci::kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())}};
     }
     ci::CIImagePtr canvasSelectionMaskImage() const override { return selection; }
     QRectF canvasSelectionBounds() const override { return selectionBounds; }
-    void close() override {
-        if (base) base->documentIsClosing();
-        base.reset();
-        GVDocumentInterface::close();
-    }
 
-    std::shared_ptr<GVGroupLayer> base;
-    QStringList toDelete;
     ci::CIImagePtr selection;
     QRectF selectionBounds;
 };

@@ -9,6 +9,7 @@
 //                                  (every layer composited and scaled) and the whole frame drawn.
 #include "BenchCanvasView.h"
 #include "BenchMain.h"
+#include "BenchStartup.h"
 #include "GVStartup.h"
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasScrollView.h"
@@ -49,13 +50,7 @@ struct Scene {
     GVCanvas *canvas = nullptr;
 
     Scene() {
-        GVRegisterAtStartup();
-        // The program's registered preferences (the wide scrolling margin, layers scaled while they
-        // are composited below zoom 1).
-        ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
-        document = GVDocument::create();
-        document->makeWindowControllers();
-        document->setCanvasSize(QSizeF(Width, Height));
+        document = benchStartupDocument(QSizeF(Width, Height));
         auto add = [&] {
             auto layer = GVBitmapLayer::layerWithSize(QSizeF(Width, Height), document);
             document->baseGroup()->addLayer(layer);

@@ -1,13 +1,13 @@
 // The image engine on a 4000 × 3000 RGBA image: the operations the editor leans on most.
 // bench/README.md tells how to run the same work with libvips for comparison.
 
+#include "BenchMain.h"
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIRect.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <cstring>
 #include <vector>
 
@@ -118,9 +118,5 @@ BENCHMARK(BM_ColorMatchLinearFloatToSRGB8)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_ColorMatchDisplayP3ToSRGB8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRun(argc, argv);
 }

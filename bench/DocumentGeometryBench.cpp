@@ -4,6 +4,7 @@
 // layers and flattening. Each iteration works on a fresh document (made outside the timing), and the
 // undo steps the command registers are part of the work, as in the program.
 
+#include "BenchMain.h"
 #include "document/GVDocument.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
@@ -73,9 +74,5 @@ BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRun(argc, argv);
 }

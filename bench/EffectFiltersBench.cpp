@@ -1,6 +1,7 @@
 // The effect filters on a 4000 × 3000 RGBA picture, rendered into 8-bit sRGB memory on all cores.
 // bench/README.md tells how to run the same work with vips and gegl for comparison.
 
+#include "BenchMain.h"
 #include "ci/CIContext.h"
 #include "ci/CIVector.h"
 #include "filters/GVFilterFrame.h"
@@ -9,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <cmath>
 #include <vector>
 
@@ -109,9 +109,5 @@ BENCHMARK(BM_DitherFloydSteinberg)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_DitherAtkinson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRun(argc, argv);
 }

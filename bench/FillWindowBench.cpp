@@ -6,6 +6,7 @@
 #include "BenchCanvasView.h"
 #include "BenchImages.h"
 #include "BenchMain.h"
+#include "BenchStartup.h"
 #include "GVStartup.h"
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasScrollView.h"
@@ -34,11 +35,7 @@ struct Scene {
     GVFillController *fill = nullptr;
 
     Scene() {
-        GVRegisterAtStartup();
-        ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
-        document = GVDocument::create();
-        document->makeWindowControllers();
-        document->setCanvasSize(QSizeF(Width, Height));
+        document = benchStartupDocument(QSizeF(Width, Height));
         auto layer = GVBitmapLayer::layerWithSize(QSizeF(Width, Height), document);
         document->baseGroup()->addLayer(layer);
         document->selectLayer(layer);
@@ -62,7 +59,8 @@ struct Scene {
     QImage &target() { return screen->target(); }
 };
 
-void BM_OpacityChangeToFrame(benchmark::State &state) {
+// Opacity changes that rebuild the fill's preview, each drawn into a frame when `drawFrame`.
+void opacityChanges(benchmark::State &state, bool drawFrame) {
     Scene s;
     if (!s.fill) {
         state.SkipWithError("the fill window did not open");
@@ -73,23 +71,17 @@ void BM_OpacityChangeToFrame(benchmark::State &state) {
         low = !low;
         s.fill->opactiySlider()->setDoubleValue(low ? 0.4 : 0.8);
         s.fill->opacityChangeAction(s.fill->opactiySlider());
-        s.canvas->drawFrame(s.view(), s.target());
+        if (drawFrame) s.canvas->drawFrame(s.view(), s.target());
     }
+}
+
+void BM_OpacityChangeToFrame(benchmark::State &state) {
+    opacityChanges(state, true);
 }
 
 // The preview rebuild alone (no frame).
 void BM_OpacityChangePreviewOnly(benchmark::State &state) {
-    Scene s;
-    if (!s.fill) {
-        state.SkipWithError("the fill window did not open");
-        return;
-    }
-    bool low = false;
-    for (auto _ : state) {
-        low = !low;
-        s.fill->opactiySlider()->setDoubleValue(low ? 0.4 : 0.8);
-        s.fill->opacityChangeAction(s.fill->opactiySlider());
-    }
+    opacityChanges(state, false);
 }
 
 BENCHMARK(BM_OpacityChangeToFrame)->Unit(benchmark::kMillisecond)->MinTime(2);

@@ -1,6 +1,8 @@
 // The multi-stop gradient filters rendered 4000 × 3000 into 8-bit sRGB memory on all cores.
 // bench/README.md tells how to run the same work with gegl for comparison.
 
+#include "BenchMain.h"
+#include "BenchRender.h"
 #include "ci/CIContext.h"
 #include "filters/GVFilterFrame.h"
 #include "filters/GVLinearMultistopGradient.h"
@@ -8,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <vector>
 
 namespace {
@@ -27,17 +28,7 @@ QByteArray fiveStops(qint64 type) {
 }
 
 void render(benchmark::State &state, const ci::CIFilterPtr &filter) {
-    const ci::CIContextPtr context = ci::CIContext::context();
-    std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
-    for (auto _ : state) {
-        // The filter's output is asked for each time, as the filter stack does for each render.
-        const ci::CIImagePtr image = filter->outputImage();
-        context->render(image, out.data(), kWidth * 4, QRectF(0, 0, kWidth, kHeight), ci::CIFormat::RGBA8,
-                        cg::ColorSpace::sRGB());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    benchRenderFilterOutput(state, filter, kWidth, kHeight);
 }
 
 // Five stops from (0, 0) to (4000, 3000), interpolated in the document's space (code 0).
@@ -70,9 +61,5 @@ BENCHMARK(BM_LinearMultistop5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RadialOKLab5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRun(argc, argv);
 }

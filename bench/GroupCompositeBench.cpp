@@ -3,6 +3,7 @@
 // composite is rendered into a canvas-sized accumulator, as a flattened export does; and the render
 // farm's screen image is made again after a 256 × 256 change of the active layer, as while painting.
 
+#include "BenchMain.h"
 #include "document/GVDocument.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
@@ -10,8 +11,6 @@
 #include "layers/GVRenderFarm.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -84,9 +83,5 @@ BENCHMARK(BM_RenderFarmAfterAStroke)->Unit(benchmark::kMillisecond)->UseRealTime
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRun(argc, argv);
 }

@@ -6,6 +6,7 @@
 //                                     miniature, nothing is composited.
 #include "BenchCanvasView.h"
 #include "BenchMain.h"
+#include "BenchStartup.h"
 #include "GVStartup.h"
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasScrollView.h"
@@ -35,11 +36,7 @@ struct Scene {
     std::unique_ptr<GVMicroCanvasPaletteView> navigator;
 
     Scene() {
-        GVRegisterAtStartup();
-        ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
-        document = GVDocument::create();
-        document->makeWindowControllers();
-        document->setCanvasSize(QSizeF(Width, Height));
+        document = benchStartupDocument(QSizeF(Width, Height));
         for (int i = 0; i < Layers; ++i) {
             auto layer = GVBitmapLayer::layerWithSize(QSizeF(Width, Height), document);
             document->baseGroup()->addLayer(layer);

@@ -1,5 +1,6 @@
 // Layered PSD files of 4000 × 3000 pixels with 10 layers: writing with PackBits-compressed channels
 // and reading back. Reports the file size.
+#include "BenchImages.h"
 #include "BenchMain.h"
 #include "psd/KLPSD.h"
 #include "psd/KLPSDLayer.h"
@@ -8,30 +9,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <random>
 #include <vector>
 
 namespace {
 
 constexpr size_t Width = 4000, Height = 3000, Layers = 10;
-
-// Smooth gradients with some noise, which compress as photographs do.
-cg::ImageRef layerImage(unsigned seed) {
-    const auto format = cg::BitmapFormat::make(Width, Height, 8, cg::AlphaInfo::PremultipliedLast | 0,
-                                               cg::ColorSpace::sRGB(), Width * 4);
-    std::vector<uint8_t> pixels(format.byteCount());
-    std::mt19937 random(seed);
-    for (size_t y = 0; y < Height; ++y)
-        for (size_t x = 0; x < Width; ++x) {
-            uint8_t *p = pixels.data() + y * format.bytesPerRow + x * 4;
-            const unsigned noise = random() & 7;
-            p[0] = uint8_t((x * 255 / Width + seed * 20 + noise) & 255);
-            p[1] = uint8_t((y * 255 / Height + noise) & 255);
-            p[2] = uint8_t(((x + y) * 255 / (Width + Height) + seed * 7) & 255);
-            p[3] = 255;
-        }
-    return cg::Image::create(format, pixels.data());
-}
 
 std::shared_ptr<KLPSD> makePSD() {
     auto psd = KLPSD::create();
@@ -40,11 +22,11 @@ std::shared_ptr<KLPSD> makePSD() {
     psd->setColorSpace(cg::ColorSpace::sRGB());
     for (size_t i = 0; i < Layers; ++i) {
         auto layer = KLPSDLayer::layerWithSize(QSizeF(Width, Height), psd);
-        layer->setImage(layerImage(unsigned(i)));
+        layer->setImage(benchPhotoLikeImage(Width, Height, unsigned(i)));
         layer->setLayerName(QStringLiteral("Layer %1").arg(i + 1));
         psd->baseLayerGroup()->addLayer(layer);
     }
-    psd->setSavingCompositeImageRef(layerImage(99));
+    psd->setSavingCompositeImageRef(benchPhotoLikeImage(Width, Height, 99));
     return psd;
 }
 

@@ -2,6 +2,7 @@
 // document of 3 bitmap layers at 8 and 16 bits, and the depth change from 8 to 32 bits. Each run
 // starts from a fresh sRGB document (not timed); the timed part includes every layer's commit with
 // its undo snapshot.
+#include "BenchImages.h"
 #include "BenchMain.h"
 #include "cg/ColorSpace.h"
 #include "document/GVDocument.h"
@@ -13,35 +14,11 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <random>
 #include <vector>
 
 namespace {
 
 constexpr size_t Width = 4000, Height = 3000, Layers = 3;
-
-cg::ImageRef layerImage(unsigned seed) {
-    cg::BitmapFormat format;
-    format.width = Width;
-    format.height = Height;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = Width * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
-    std::vector<uint8_t> pixels(format.byteCount());
-    std::mt19937 random(seed);
-    for (size_t y = 0; y < Height; ++y)
-        for (size_t x = 0; x < Width; ++x) {
-            uint8_t *p = pixels.data() + y * format.bytesPerRow + x * 4;
-            const unsigned noise = random() & 7;
-            p[0] = uint8_t((x * 255 / Width + seed * 20 + noise) & 255);
-            p[1] = uint8_t((y * 255 / Height + noise) & 255);
-            p[2] = uint8_t(((x + y) * 255 / (Width + Height) + seed * 7) & 255);
-            p[3] = 255;
-        }
-    return cg::Image::create(format, pixels.data());
-}
 
 std::shared_ptr<GVDocument> makeDocument(int mode) {
     auto document = GVDocument::create();
@@ -49,8 +26,8 @@ std::shared_ptr<GVDocument> makeDocument(int mode) {
     document->setColorSpace(cg::ColorSpace::sRGB());
     document->makeWindowControllers();
     for (size_t i = 0; i < Layers; ++i)
-        document->baseGroup()->addLayer(
-            GVBitmapLayer::layerWithImage(layerImage(unsigned(i)), QPointF(0, 0), document));
+        document->baseGroup()->addLayer(GVBitmapLayer::layerWithImage(
+            benchPhotoLikeImage(Width, Height, unsigned(i)), QPointF(0, 0), document));
     document->setBitDepthMode(mode);
     QCoreApplication::processEvents();
     document->removeAllUndoActions();

@@ -22,14 +22,9 @@ namespace {
 // `levels` other than 0 makes a noise of that many coarse levels 20 apart instead: at tolerance 30
 // neighbouring levels join, so the region is large and ragged and its front wide.
 cg::ImageRef fieldImage(size_t width, size_t height, int levels) {
-    cg::BitmapFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = width * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        width, height, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        cg::ColorSpace::sRGB(), width * 4);
     std::vector<uint8_t> pixels(format.byteCount());
     std::mt19937 random(11);
     for (size_t i = 0; i < pixels.size(); i += 4) {

@@ -1,6 +1,7 @@
 // The canvas selection of a 4000 × 3000 canvas: the overlay of an elliptical selection over half of it
 // shown at 1920 × 1080 (marching ants, and the dimming checkerboard), to be read against the 16 ms of a
 // frame; and merging a 2000 × 2000 lasso into the selection (one undo step).
+#include "BenchLayerDocument.h"
 #include "BenchMain.h"
 #include "ci/CIContext.h"
 #include "foundation/GVCoreImageHelpers.h"
@@ -36,26 +37,12 @@ public:
     double zoom = 1920.0 / Width;
 };
 
-class BenchDocument : public GVDocumentInterface, public GVBitmapLayerDocument {
+class BenchDocument final : public BenchLayerDocument {
 public:
-    std::shared_ptr<GVGroupLayer> baseGroup() const override { return base; }
-    QRectF canvasBounds() const override { return QRectF(0, 0, Width, Height); }
-    void setUndoActionName(const QString &name) override { undoManager()->setActionName(name); }
-    QStringList selectedLayerIDs() const override { return {}; }
-    bool saveLayerCompositeImage() const override { return false; }
-    QByteArray saveableDataForImageComposite(const cg::ImageRef &) override { return {}; }
-    QStringList &layersToDeleteOnDatabaseSave() override { return toDelete; }
+    BenchDocument() : BenchLayerDocument(QSizeF(Width, Height)) {}
     std::shared_ptr<GVCanvasInterface> canvas() const override { return canvasView; }
-    int bitDepthMode() const override { return 0; }
-    cg::ColorSpaceRef colorSpace() const override { return cg::ColorSpace::sRGB(); }
-    void close() override {
-        if (base) base->documentIsClosing();
-        base.reset();
-        GVDocumentInterface::close();
-    }
-    std::shared_ptr<GVGroupLayer> base;
+
     std::shared_ptr<BenchCanvas> canvasView = std::make_shared<BenchCanvas>();
-    QStringList toDelete;
 };
 
 struct Scene {

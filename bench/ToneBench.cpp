@@ -2,6 +2,8 @@
 // memory on all cores (the histogram counts instead of rendering). bench/README.md tells how to run
 // the same work with vips and gegl for comparison.
 
+#include "BenchMain.h"
+#include "BenchRender.h"
 #include "ci/CIContext.h"
 #include "filters/GVConvolutionFilter.h"
 #include "filters/GVCurvesFilter.h"
@@ -12,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <vector>
 
 namespace {
@@ -39,17 +40,7 @@ ci::CIImagePtr picture() {
 
 void render(benchmark::State &state, const ci::CIFilterPtr &filter) {
     filter->setValue(QVariant::fromValue(picture()), ci::kCIInputImageKey);
-    const ci::CIContextPtr context = ci::CIContext::context();
-    std::vector<uint8_t> out(size_t(kWidth) * kHeight * 4);
-    for (auto _ : state) {
-        // The filter's output is asked for each time, as the filter stack does for each render.
-        const ci::CIImagePtr image = filter->outputImage();
-        context->render(image, out.data(), kWidth * 4, QRectF(0, 0, kWidth, kHeight), ci::CIFormat::RGBA8,
-                        cg::ColorSpace::sRGB());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    benchRenderFilterOutput(state, filter, kWidth, kHeight);
 }
 
 ci::CIFilterPtr named(const char *name) {
@@ -115,9 +106,5 @@ BENCHMARK(BM_Convolution5x5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TemperatureAndTint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchRun(argc, argv);
 }

@@ -128,10 +128,7 @@ QWidget *GVCanvasSizeController::loadWindow() {
     fill->addWidget(fillColorWell_);
     fill->addStretch();
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(okButton_);
+    auto *buttons = GVSheetButtonRow(cancelButton_, okButton_);
 
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -291,12 +288,7 @@ void GVCanvasSizeController::updateOriginalFields() {
 void GVCanvasSizeController::updateFormatters() {
     const bool fractions = oldUnitTag_ == int(GVUnitInches) || oldUnitTag_ == int(GVUnitCentimeters);
     for (KLPaletteNumberTextField *field : {newWidthField_.data(), newHeightField_.data()}) {
-        auto formatter = std::dynamic_pointer_cast<ns::NumberFormatter>(field->formatter());
-        formatter->setAllowsFloats(fractions);
-        formatter->setMaximumFractionDigits(fractions ? 3 : 0);
-        formatter->setMinimum(fractions ? 0.01 : 1.0);
-        field->stepSizeMultiplier = fractions ? 0.25 : 1;
-        field->minFloat = fractions ? 0.01 : 1;
+        GVSetSizeFieldTakesFractions(field, fractions);
         field->maxFloat = 100000000.0;
     }
 }

@@ -5,7 +5,9 @@
 #include "ns/NotificationCenter.h"
 #include "ns/Sheet.h"
 #include "window/GVWindowController.h"
+#include "window/KLPaletteNumberTextField.h"
 
+#include <QHBoxLayout>
 #include <QLocale>
 #include <QPointer>
 
@@ -51,4 +53,21 @@ void GVBeginDocumentSheet(QObject *controller, QWidget *window, GVDocument &docu
     ns::NotificationCenter::defaultCenter().addObserver(
         controller, GVDocumentWillCloseNotification, &document,
         [cancelIfOpen](const ns::Notification &) { cancelIfOpen(); });
+}
+
+QHBoxLayout *GVSheetButtonRow(QWidget *cancelButton, QWidget *defaultButton) {
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelButton);
+    buttons->addWidget(defaultButton);
+    return buttons;
+}
+
+void GVSetSizeFieldTakesFractions(KLPaletteNumberTextField *field, bool fractions) {
+    auto formatter = std::dynamic_pointer_cast<ns::NumberFormatter>(field->formatter());
+    formatter->setAllowsFloats(fractions);
+    formatter->setMaximumFractionDigits(fractions ? 3 : 0);
+    formatter->setMinimum(fractions ? 0.01 : 1.0);
+    field->stepSizeMultiplier = fractions ? 0.25 : 1;
+    field->minFloat = fractions ? 0.01 : 1;
 }

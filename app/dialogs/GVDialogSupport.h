@@ -6,6 +6,8 @@
 #include <functional>
 
 class GVDocument;
+class KLPaletteNumberTextField;
+class QHBoxLayout;
 class GVToolPaletteController;
 
 // What the sheets of this folder share: the window a document's sheets sit on (its window
@@ -23,6 +25,13 @@ unsigned long GVSupportedSizeUnit(qint64 storedUnit);
 void GVBeginDocumentSheet(QObject *controller, QWidget *window, GVDocument &document,
                           std::function<bool()> isOpen, std::function<void()> cancel,
                           bool closeOnQuit = true);
+
+// A width or height field of the size sheets: fractions (three digits, from 0.01, in quarter steps)
+// for lengths, whole numbers from 1 otherwise.
+void GVSetSizeFieldTakesFractions(KLPaletteNumberTextField *field, bool fractions);
+
+// The row of a sheet's buttons: the cancel button then the default button, both at the right.
+QHBoxLayout *GVSheetButtonRow(QWidget *cancelButton, QWidget *defaultButton);
 
 // The window of a sheet: Escape and the window's close run `onCancel` (when set) instead of closing
 // it behind the owner's back.

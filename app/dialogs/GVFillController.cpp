@@ -180,10 +180,7 @@ QWidget *GVFillController::loadWindow() {
     grid->addWidget(opactiyPercentage_, 1, 2);
     grid->addWidget(new QLabel(KLLocalizedString("Mode:"), window), 2, 0, Qt::AlignRight);
     grid->addWidget(blendPopUp_, 2, 1, 1, 2, Qt::AlignLeft);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(okButton_);
+    auto *buttons = GVSheetButtonRow(cancelButton_, okButton_);
     auto *layout = new QVBoxLayout(window);
     layout->addLayout(grid);
     layout->addSpacing(8);

@@ -123,10 +123,7 @@ QWidget *GVImageSizeController::loadWindow() {
     grid->addWidget(pixelsField_, 6, 1, 1, 2);
     grid->addWidget(new QLabel(tr("Ruler units:"), window), 7, 0, Qt::AlignRight);
     grid->addWidget(rulerUnitPopup_, 7, 1, 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(okButton_);
+    auto *buttons = GVSheetButtonRow(cancelButton_, okButton_);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->addLayout(grid);
@@ -285,14 +282,8 @@ void GVImageSizeController::syncValues() {
 
 void GVImageSizeController::updateFormatters() {
     const bool fractions = isLength(mc_.measurementTag());
-    for (KLPaletteNumberTextField *field : {widthField_.data(), heightField_.data()}) {
-        auto formatter = std::dynamic_pointer_cast<ns::NumberFormatter>(field->formatter());
-        formatter->setAllowsFloats(fractions);
-        formatter->setMaximumFractionDigits(fractions ? 3 : 0);
-        formatter->setMinimum(fractions ? 0.01 : 1.0);
-        field->stepSizeMultiplier = fractions ? 0.25 : 1;
-        field->minFloat = fractions ? 0.01 : 1;
-    }
+    for (KLPaletteNumberTextField *field : {widthField_.data(), heightField_.data()})
+        GVSetSizeFieldTakesFractions(field, fractions);
     auto formatter = std::dynamic_pointer_cast<ns::NumberFormatter>(dpiField_->formatter());
     const bool perCentimetre = mc_.resolutionTag() == GVResolutionPerCentimeter;
     formatter->setAllowsFloats(perCentimetre);

@@ -72,10 +72,7 @@ QWidget *GVNewCanvasGuideController::loadWindow() {
     grid->addWidget(new QLabel(tr("Location:"), window), 1, 0, Qt::AlignRight);
     grid->addWidget(locationField_, 1, 1);
     grid->addWidget(new QLabel(tr("px"), window), 1, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(okButton_);
+    auto *buttons = GVSheetButtonRow(cancelButton_, okButton_);
     auto *layout = new QVBoxLayout(window);
     layout->addLayout(grid);
     layout->addLayout(buttons);

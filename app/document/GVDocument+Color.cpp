@@ -4,6 +4,7 @@
 #include "ci/CIContext.h"
 #include "document/GVDocument.h"
 #include "document/GVWindowControllerInterface.h"
+#include "foundation/GVBitmapContext.h"
 #include "foundation/GVColorSpace.h"
 #include "foundation/GVLog.h"
 #include "io/ImageProperties.h"
@@ -158,12 +159,5 @@ void GVDocument::setBitsPerPixel(qint64 bits) {
 }
 
 ci::CIFormat GVDocument::ciFormat() const {
-    switch (bitDepthMode()) {
-    case 1:
-        return ci::CIFormat::RGBAh;
-    case 2:
-        return ci::CIFormat::RGBAf;
-    default:
-        return ci::CIFormat::RGBA8;
-    }
+    return GVCIFormatForGVDocumentBitDepthMode(bitDepthMode());
 }

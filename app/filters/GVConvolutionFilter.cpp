@@ -18,19 +18,16 @@ QString tr(const char *text) {
 }
 
 std::vector<GVImageFilter::Input> filterInputs() {
-    auto named = [](GVImageFilter::Input input) {
-        input.second.insert(ci::kCIAttributeName, input.first);
-        return input;
-    };
-    return {
-        GVImageFilter::imageInput(ci::kCIInputImageKey),
-        named({kMatrix, ci::CIFilterInputAttributes(QStringLiteral("NSString"),
-                                                    QStringLiteral("matrixString"), kIdentity)}),
-        named(
-            GVImageFilter::numberInput(kScale, ci::kCIAttributeTypeScalar, tr("Scale"), 1.0, {}, {}, {}, {})),
-        named(GVImageFilter::numberInput(kBias, ci::kCIAttributeTypeScalar, tr("Bias"), 0.0, {}, {}, {}, {})),
-        named(GVImageFilter::numberInput(kIncludeAlpha, ci::kCIAttributeTypeBoolean, tr("Include alpha"),
-                                         false, {}, {}, {}, {}))};
+    return {GVImageFilter::imageInput(ci::kCIInputImageKey),
+            GVImageFilter::namedInput(
+                {kMatrix, ci::CIFilterInputAttributes(QStringLiteral("NSString"),
+                                                      QStringLiteral("matrixString"), kIdentity)}),
+            GVImageFilter::namedInput(GVImageFilter::numberInput(kScale, ci::kCIAttributeTypeScalar,
+                                                                 tr("Scale"), 1.0, {}, {}, {}, {})),
+            GVImageFilter::namedInput(GVImageFilter::numberInput(kBias, ci::kCIAttributeTypeScalar,
+                                                                 tr("Bias"), 0.0, {}, {}, {}, {})),
+            GVImageFilter::namedInput(GVImageFilter::numberInput(
+                kIncludeAlpha, ci::kCIAttributeTypeBoolean, tr("Include alpha"), false, {}, {}, {}, {}))};
 }
 
 } // namespace

@@ -80,6 +80,11 @@ GVImageFilter::Input GVImageFilter::vectorInput(const QString &key, const QStrin
                                         {}, {}, {}, {}, {}, displayName)};
 }
 
+GVImageFilter::Input GVImageFilter::namedInput(Input input) {
+    input.second.insert(ci::kCIAttributeName, input.first);
+    return input;
+}
+
 void GVRegisterFilters() {
     static std::once_flag once;
     std::call_once(once, [] {

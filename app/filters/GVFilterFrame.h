@@ -77,6 +77,8 @@ public:
                             const QString &type = ci::kCIAttributeTypeColor);
     static Input vectorInput(const QString &key, const QString &type, const QString &displayName,
                              const ci::CIVector &defaultValue);
+    // The input with its key also as its attribute kCIAttributeName.
+    static Input namedInput(Input input);
 
 protected:
     GVImageFilter(QVariantMap attributes, QStringList inputKeys);

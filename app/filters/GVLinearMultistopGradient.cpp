@@ -67,6 +67,20 @@ QByteArray GVMultistopGradientTwoStopData(const cg::Color &start, const cg::Colo
     return config->archivedData();
 }
 
+std::optional<std::vector<OKLabColorStop>> GVMultistopGradientOKLabStops(const QByteArray &data,
+                                                                         quint64 interpolationCode) {
+    const GVGradientConfigPtr config = GVGradientConfig::gradientConfigWithArchivedData(
+        data, GVFilterDrawingContextService::documentColorSpace());
+    if (!config) return std::nullopt;
+    config->setColorInterpolation(interpolationCode);
+    std::vector<OKLabColorStop> stops;
+    const std::vector<cg::Color> colors = config->colors();
+    const std::vector<double> locations = config->locations();
+    for (size_t i = 0; i < colors.size() && i < locations.size(); ++i)
+        stops.emplace_back(locations[i], colors[i]);
+    return stops;
+}
+
 bool GVLinearMultistopGradient::CacheKey::operator==(const CacheKey &other) const {
     return data == other.data && point0 == other.point0 && point1 == other.point1 && code == other.code &&
            format == other.format && cg::ColorSpace::equal(space, other.space);
@@ -184,22 +198,16 @@ ci::CIImagePtr GVLinearMultistopGradient::outputImage() const {
 }
 
 ci::CIImagePtr GVLinearMultistopGradient::OKLABOutputImageCO() const {
-    const QByteArray data = values_.value(kGVInputGradientConfigDataKey).toByteArray();
-    const GVGradientConfigPtr config = GVGradientConfig::gradientConfigWithArchivedData(
-        data, GVFilterDrawingContextService::documentColorSpace());
-    if (!config) return nullptr;
+    std::optional<std::vector<OKLabColorStop>> stops =
+        GVMultistopGradientOKLabStops(values_.value(kGVInputGradientConfigDataKey).toByteArray(),
+                                      quint64(std::max(0.0, number(kGVInputColorInterpolationKey, 0))));
+    if (!stops) return nullptr;
     KLOKLabLinearGradientFilter oklab;
     oklab.setInputPoint0(vectorValue(kPoint0));
     oklab.setInputPoint1(vectorValue(kPoint1));
     const double distance =
         GVDistanceBetweenPoints(vectorValue(kPoint0).pointValue(), vectorValue(kPoint1).pointValue());
     oklab.setInputRampSampleCount(std::max<qint64>(1, qint64(std::ceil(distance))));
-    config->setColorInterpolation(quint64(std::max(0.0, number(kGVInputColorInterpolationKey, 0))));
-    std::vector<OKLabColorStop> stops;
-    const std::vector<cg::Color> colors = config->colors();
-    const std::vector<double> locations = config->locations();
-    for (size_t i = 0; i < colors.size() && i < locations.size(); ++i)
-        stops.emplace_back(locations[i], colors[i]);
-    oklab.setInputColorStops(std::move(stops));
+    oklab.setInputColorStops(std::move(*stops));
     return oklab.outputImage();
 }

@@ -2,9 +2,11 @@
 
 #include "filters/GVFilterFrame.h"
 #include "filters/GVGradientConfig.h"
+#include "filters/OKLabColorStop.h"
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // The attribute keys and the ordered "Interpolation" menu both multi-stop gradient filters share.
 inline const QString kGVInputGradientConfigDataKey = QStringLiteral("inputGradientConfigData");
@@ -61,3 +63,7 @@ GVImageFilter::Input GVMultistopGradientDataInput(bool radial);
 GVImageFilter::Input GVMultistopGradientInterpolationInput();
 // The archived two-stop model of the default and of resetFilterWithStartColor.
 QByteArray GVMultistopGradientTwoStopData(const cg::Color &start, const cg::Color &end, bool radial);
+// The stops of the archived gradient model for the OKLab gradient filters: the model decoded in the
+// drawing context's colour space with the interpolation code set; none when the data does not decode.
+std::optional<std::vector<OKLabColorStop>> GVMultistopGradientOKLabStops(const QByteArray &data,
+                                                                         quint64 interpolationCode);

@@ -24,25 +24,25 @@ QString tr(const char *text) {
     return QCoreApplication::translate("GVFilters", text);
 }
 
-GVImageFilter::Input named(GVImageFilter::Input input) {
-    input.second.insert(ci::kCIAttributeName, input.first);
-    return input;
-}
-
 std::vector<GVImageFilter::Input> filterInputs() {
-    return {
-        named(GVImageFilter::vectorInput(kRectangle, ci::kCIAttributeTypeRectangle, tr("Rectangle"),
-                                         ci::CIVector::vectorWithX(0, 0, 100, 100))),
-        named(GVImageFilter::numberInput(kScale, ci::kCIAttributeTypeScalar, tr("Scale"), 250, {}, {}, 2,
-                                         1000)),
-        named(GVImageFilter::numberInput(kPower, ci::kCIAttributeTypeScalar, tr("Power"), 0.5, {}, {}, 0, 1)),
-        named(GVImageFilter::numberInput(kSeed, ci::kCIAttributeTypeScalar, tr("Seed"), 0, {}, {}, 0, 255)),
-        named(GVImageFilter::colorInput(kColor0, tr("From Color"), ci::CIColor(0, 0, 0, 1), {})),
-        named(GVImageFilter::colorInput(kColor1, tr("To Color"), ci::CIColor(1, 1, 1, 1), {}))};
+    return {GVImageFilter::namedInput(GVImageFilter::vectorInput(kRectangle, ci::kCIAttributeTypeRectangle,
+                                                                 tr("Rectangle"),
+                                                                 ci::CIVector::vectorWithX(0, 0, 100, 100))),
+            GVImageFilter::namedInput(GVImageFilter::numberInput(kScale, ci::kCIAttributeTypeScalar,
+                                                                 tr("Scale"), 250, {}, {}, 2, 1000)),
+            GVImageFilter::namedInput(GVImageFilter::numberInput(kPower, ci::kCIAttributeTypeScalar,
+                                                                 tr("Power"), 0.5, {}, {}, 0, 1)),
+            GVImageFilter::namedInput(
+                GVImageFilter::numberInput(kSeed, ci::kCIAttributeTypeScalar, tr("Seed"), 0, {}, {}, 0, 255)),
+            GVImageFilter::namedInput(
+                GVImageFilter::colorInput(kColor0, tr("From Color"), ci::CIColor(0, 0, 0, 1), {})),
+            GVImageFilter::namedInput(
+                GVImageFilter::colorInput(kColor1, tr("To Color"), ci::CIColor(1, 1, 1, 1), {}))};
 }
 
 GVImageFilter::Input timeInput() {
-    return named(GVImageFilter::numberInput(kTime, ci::kCIAttributeTypeScalar, tr("Time"), 0, {}, {}, -1, 1));
+    return GVImageFilter::namedInput(
+        GVImageFilter::numberInput(kTime, ci::kCIAttributeTypeScalar, tr("Time"), 0, {}, {}, -1, 1));
 }
 
 // A colour as four 8-bit channels, each truncated from its 0 … 1 value times 255, premultiplied

@@ -77,22 +77,16 @@ ci::CIImagePtr GVRadialMultistopGradient::outputImage() const {
 }
 
 ci::CIImagePtr GVRadialMultistopGradient::OKLABOutputImageCO() const {
-    const QByteArray data = values_.value(kGVInputGradientConfigDataKey).toByteArray();
-    const GVGradientConfigPtr config = GVGradientConfig::gradientConfigWithArchivedData(
-        data, GVFilterDrawingContextService::documentColorSpace());
-    if (!config) return nullptr;
+    std::optional<std::vector<OKLabColorStop>> stops =
+        GVMultistopGradientOKLabStops(values_.value(kGVInputGradientConfigDataKey).toByteArray(),
+                                      quint64(std::max(0.0, number(kGVInputColorInterpolationKey, 0))));
+    if (!stops) return nullptr;
     KLOKLabRadialGradientFilter oklab;
     oklab.setInputCenter(vectorValue(ci::kCIInputCenterKey));
     const double r0 = number(kRadius0, 50), r1 = number(kRadius1, 100);
     oklab.setInputRadius0(r0);
     oklab.setInputRadius1(r1);
     oklab.setInputRampSampleCount(std::max<qint64>(1, qint64(std::trunc(std::fabs(r1 - r0)))));
-    config->setColorInterpolation(quint64(std::max(0.0, number(kGVInputColorInterpolationKey, 0))));
-    std::vector<OKLabColorStop> stops;
-    const std::vector<cg::Color> colors = config->colors();
-    const std::vector<double> locations = config->locations();
-    for (size_t i = 0; i < colors.size() && i < locations.size(); ++i)
-        stops.emplace_back(locations[i], colors[i]);
-    oklab.setInputColorStops(std::move(stops));
+    oklab.setInputColorStops(std::move(*stops));
     return oklab.outputImage();
 }

@@ -18,19 +18,16 @@ QString tr(const char *text) {
     return QCoreApplication::translate("GVFilters", text);
 }
 
-GVImageFilter::Input named(GVImageFilter::Input input) {
-    input.second.insert(ci::kCIAttributeName, input.first);
-    return input;
-}
-
 std::vector<GVImageFilter::Input> filterInputs() {
     return {GVImageFilter::imageInput(ci::kCIInputImageKey),
-            named(GVImageFilter::colorInput(kColor, tr("Remove"), ci::CIColor(1, 1, 1, 1), {})),
-            named(GVImageFilter::colorInput(kColor2, tr("Replace"), ci::CIColor(0, 0, 0, 1), {})),
-            named(GVImageFilter::numberInput(kTolerance, ci::kCIAttributeTypeScalar, tr("Tolerance"), 32.0,
-                                             {}, {}, 0.0, 255.0)),
-            named(GVImageFilter::numberInput(kIgnoreAlpha, ci::kCIAttributeTypeBoolean, tr("Ignore Alpha"),
-                                             true, {}, {}, {}, {}))};
+            GVImageFilter::namedInput(
+                GVImageFilter::colorInput(kColor, tr("Remove"), ci::CIColor(1, 1, 1, 1), {})),
+            GVImageFilter::namedInput(
+                GVImageFilter::colorInput(kColor2, tr("Replace"), ci::CIColor(0, 0, 0, 1), {})),
+            GVImageFilter::namedInput(GVImageFilter::numberInput(kTolerance, ci::kCIAttributeTypeScalar,
+                                                                 tr("Tolerance"), 32.0, {}, {}, 0.0, 255.0)),
+            GVImageFilter::namedInput(GVImageFilter::numberInput(kIgnoreAlpha, ci::kCIAttributeTypeBoolean,
+                                                                 tr("Ignore Alpha"), true, {}, {}, {}, {}))};
 }
 
 QVariantMap filterAttributes() {

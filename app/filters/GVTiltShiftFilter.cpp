@@ -20,14 +20,9 @@ QString tr(const char *text) {
     return QCoreApplication::translate("GVFilters", text);
 }
 
-GVImageFilter::Input named(GVImageFilter::Input input) {
-    input.second.insert(ci::kCIAttributeName, input.first);
-    return input;
-}
-
 std::vector<GVImageFilter::Input> filterInputs() {
     const auto scalar = [](const QString &key, const char *name, double def, double lo, double hi) {
-        return named(
+        return GVImageFilter::namedInput(
             GVImageFilter::numberInput(key, ci::kCIAttributeTypeScalar, tr(name), def, {}, {}, lo, hi));
     };
     return {GVImageFilter::imageInput(ci::kCIInputImageKey),
@@ -36,8 +31,8 @@ std::vector<GVImageFilter::Input> filterInputs() {
             scalar(kWidth, "Width", 0.4, 0, 1),
             scalar(kIntensity, "Intensity", 1.6, 0, 3),
             scalar(kUnsharp, "Unsharp Radius", 2.5, 0, 10),
-            named(GVImageFilter::vectorInput(kLocation, ci::kCIAttributeTypePosition, tr("Location"),
-                                             ci::CIVector::vectorWithX(50, 50)))};
+            GVImageFilter::namedInput(GVImageFilter::vectorInput(
+                kLocation, ci::kCIAttributeTypePosition, tr("Location"), ci::CIVector::vectorWithX(50, 50)))};
 }
 
 } // namespace

@@ -9,9 +9,9 @@
 #include <cmath>
 
 KLOKLabLinearGradientFilter::KLOKLabLinearGradientFilter()
-    : GVImageFilter(QStringLiteral("KLOKLabLinearGradientFilter"),
-                    {QStringLiteral("inputPoint0"), QStringLiteral("inputPoint1"),
-                     QStringLiteral("inputColorStops"), QStringLiteral("inputRampSampleCount")}) {
+    : OKLabGradientFilter(QStringLiteral("KLOKLabLinearGradientFilter"),
+                          {QStringLiteral("inputPoint0"), QStringLiteral("inputPoint1"),
+                           QStringLiteral("inputColorStops"), QStringLiteral("inputRampSampleCount")}) {
     setInputPoint0(ci::CIVector::vectorWithX(0, 0));
     setInputPoint1(ci::CIVector::vectorWithX(640, 360));
     setInputRampSampleCount(512);

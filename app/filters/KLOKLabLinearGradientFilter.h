@@ -1,14 +1,13 @@
 #pragma once
 
-#include "filters/GVFilterFrame.h"
-#include "filters/OKLabColorStop.h"
+#include "filters/OKLabGradientFilter.h"
 
 // A multi-stop gradient interpolated in OKLab along the line from inputPoint0 to inputPoint1: the
 // stops are sampled into a ramp of inputRampSampleCount extended-sRGB samples (at least 2), laid
 // along the line (ramp position n − 1 on inputPoint1, the end samples repeating beyond both ends) and
 // dithered by half an 8-bit step. Internal: made by class by the multi-stop gradient filters, not
 // registered by name. Used by one thread at a time.
-class KLOKLabLinearGradientFilter : public GVImageFilter {
+class KLOKLabLinearGradientFilter : public OKLabGradientFilter {
 public:
     KLOKLabLinearGradientFilter();
 
@@ -20,18 +19,6 @@ public:
     void setInputPoint1(const ci::CIVector &v) {
         setValue(QVariant::fromValue(v), QStringLiteral("inputPoint1"));
     }
-    const std::vector<OKLabColorStop> &inputColorStops() const { return stops_; }
-    void setInputColorStops(std::vector<OKLabColorStop> stops) { stops_ = std::move(stops); }
-    qint64 inputRampSampleCount() const {
-        return qint64(doubleValue(QStringLiteral("inputRampSampleCount"), 512));
-    }
-    void setInputRampSampleCount(qint64 n) { setValue(n, QStringLiteral("inputRampSampleCount")); }
-
-    std::vector<OKLabRampStop> normalizedStops() const { return OKLabNormalizedStops(stops_); }
-    ci::CIImagePtr makeRampImageWithSampleCount(int n) const { return OKLabRampImage(normalizedStops(), n); }
     // None when no stop is usable.
     ci::CIImagePtr outputImage() const override;
-
-private:
-    std::vector<OKLabColorStop> stops_;
 };

@@ -11,10 +11,10 @@ GVKernelRef radialKernel;
 } // namespace
 
 KLOKLabRadialGradientFilter::KLOKLabRadialGradientFilter()
-    : GVImageFilter(QStringLiteral("KLOKLabRadialGradientFilter"),
-                    {QStringLiteral("inputCenter"), QStringLiteral("inputRadius0"),
-                     QStringLiteral("inputRadius1"), QStringLiteral("inputColorStops"),
-                     QStringLiteral("inputRampSampleCount")}) {
+    : OKLabGradientFilter(QStringLiteral("KLOKLabRadialGradientFilter"),
+                          {QStringLiteral("inputCenter"), QStringLiteral("inputRadius0"),
+                           QStringLiteral("inputRadius1"), QStringLiteral("inputColorStops"),
+                           QStringLiteral("inputRampSampleCount")}) {
     setInputCenter(ci::CIVector::vectorWithX(320, 240));
     setInputRadius0(0);
     setInputRadius1(300);

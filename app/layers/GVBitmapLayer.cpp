@@ -4,6 +4,7 @@
 #include "ci/CIRect.h"
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
+#include "foundation/GVBitmapContext.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLNSDataAdditions.h"
@@ -161,14 +162,7 @@ int GVBitmapLayer::bitDepthMode() const {
 }
 
 ci::CIFormat GVBitmapLayer::ciFormat() const {
-    switch (bitDepthMode()) {
-    case 1:
-        return ci::CIFormat::RGBAh;
-    case 2:
-        return ci::CIFormat::RGBAf;
-    default:
-        return ci::CIFormat::RGBA8;
-    }
+    return GVCIFormatForGVDocumentBitDepthMode(bitDepthMode());
 }
 
 cg::ColorSpaceRef GVBitmapLayer::colorSpace() const {

@@ -2,6 +2,7 @@
 
 #include "ci/CIContext.h"
 #include "filters/GVFilterDrawingContext.h"
+#include "foundation/GVBitmapContext.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVDrawingContext.h"
@@ -32,16 +33,7 @@ void GVInstallFilterDrawingContextService() {
             if (working.canConvert<cg::ColorSpaceRef>())
                 state.documentWorkingColorSpace = working.value<cg::ColorSpaceRef>();
             state.canvasBounds = document->canvasBounds();
-            switch (bitmap->bitDepthMode()) {
-            case 1:
-                state.documentFormat = ci::CIFormat::RGBAh;
-                break;
-            case 2:
-                state.documentFormat = ci::CIFormat::RGBAf;
-                break;
-            default:
-                state.documentFormat = ci::CIFormat::RGBA8;
-            }
+            state.documentFormat = GVCIFormatForGVDocumentBitDepthMode(bitmap->bitDepthMode());
         }
         return state;
     });

@@ -1,26 +1,13 @@
 #include "svg/GVCSSParser.h"
 
-namespace {
-
-// Trims spaces and tabs only (not line breaks) from both ends.
-QString trimBlanks(const QString &text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && (text[b] == u' ' || text[b] == u'\t'))
-        ++b;
-    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
-        --e;
-    return text.mid(b, e - b);
-}
-
-} // namespace
-
 QList<GVCSSRule> GVCSSParser::parseCSS(const QString &text) {
     QList<GVCSSRule> rules;
     QString selector, name, value;
     QMap<QString, QString> declarations;
     bool inComment = false, inBlock = false, readingName = true, selectorStarted = false;
     auto takeDeclaration = [&] {
-        if (!name.isEmpty() && !value.isEmpty()) declarations.insert(trimBlanks(name), trimBlanks(value));
+        if (!name.isEmpty() && !value.isEmpty())
+            declarations.insert(GVCSSTrimBlanks(name), GVCSSTrimBlanks(value));
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -61,7 +48,7 @@ QList<GVCSSRule> GVCSSParser::parseCSS(const QString &text) {
         }
         if (c == u'}') {
             takeDeclaration();
-            rules.append(GVCSSRule(trimBlanks(selector), declarations));
+            rules.append(GVCSSRule(GVCSSTrimBlanks(selector), declarations));
             selector.clear();
             declarations.clear();
             name.clear();

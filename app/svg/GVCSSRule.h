@@ -15,3 +15,7 @@ public:
     QString selector;
     QMap<QString, QString> declarations;
 };
+
+// The text without the spaces and tabs at either end (line breaks stay), as both style-sheet readers
+// trim selectors, names and values.
+QString GVCSSTrimBlanks(const QString &text);

@@ -3,6 +3,7 @@
 // units, point lists, gradient references and the transform-list grammar. Nothing here reports an
 // error: what cannot be read is 0, nothing, or dropped.
 #include "foundation/KLColorCSS.h"
+#include "svg/GVCSSRule.h"
 #include "svg/GVSVGNumbers.h"
 #include "svg/GVSVGParser.h"
 
@@ -56,15 +57,6 @@ const QSet<QString> &knownAttributeNames() {
     return names;
 }
 
-QString trimBlanks(const QString &text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && (text[b] == u' ' || text[b] == u'\t'))
-        ++b;
-    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
-        --e;
-    return text.mid(b, e - b);
-}
-
 QStringList splitAtBlanks(const QString &text) {
     static const QRegularExpression blanks(QStringLiteral("[ \\t]"));
     return text.split(blanks, Qt::SkipEmptyParts);
@@ -103,7 +95,7 @@ GVSVGAttributes GVSVGParser::resolvedAttributesForElement(const GVSVGAttributes 
         for (const QString &piece : attributes.value(QStringLiteral("style")).split(u';')) {
             const qsizetype colon = piece.indexOf(u':');
             if (colon < 0) continue;
-            result.insert(trimBlanks(piece.left(colon)), trimBlanks(piece.mid(colon + 1)));
+            result.insert(GVCSSTrimBlanks(piece.left(colon)), GVCSSTrimBlanks(piece.mid(colon + 1)));
         }
     }
     if (result.contains(QStringLiteral("font")))
@@ -112,7 +104,7 @@ GVSVGAttributes GVSVGParser::resolvedAttributesForElement(const GVSVGAttributes 
 }
 
 void GVSVGParser::expandFontShorthand(const QString &font, GVSVGAttributes &into) {
-    const QStringList tokens = splitAtBlanks(trimBlanks(font));
+    const QStringList tokens = splitAtBlanks(GVCSSTrimBlanks(font));
     if (tokens.size() < 2) return;
     qsizetype position = 0;
     QString style, weight;
@@ -217,7 +209,7 @@ void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttribu
 void GVSVGParser::resolveGradientReference(const QString &value, GVSVGElement &element, bool isFill) {
     QString identifier = value;
     identifier.remove(QStringLiteral("url(")).remove(u')').remove(u'#').remove(u'\'').remove(u'"');
-    identifier = trimBlanks(identifier);
+    identifier = GVCSSTrimBlanks(identifier);
     if (auto gradient = definitionOfType<GVSVGGradient>(identifier)) {
         (isFill ? element.fillGradient : element.strokeGradient) = gradient->copy();
     } else if (!defs_.contains(identifier)) {

@@ -1,6 +1,7 @@
 // Text, tspan and textPath elements and their character data: a text becomes a GVSVGText with an
 // ordered list of spans (loose text between spans becomes a span of its own) and of text paths.
 #include "foundation/KLColorCSS.h"
+#include "svg/GVCSSRule.h"
 #include "svg/GVSVGParser.h"
 
 #include <QRegularExpression>
@@ -11,15 +12,6 @@ std::optional<QString> attribute(const GVSVGAttributes &attributes, const char *
     const auto it = attributes.constFind(QString::fromLatin1(name));
     if (it == attributes.constEnd()) return std::nullopt;
     return *it;
-}
-
-QString trimBlanks(const QString &text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && (text[b] == u' ' || text[b] == u'\t'))
-        ++b;
-    while (e > b && (text[e - 1] == u' ' || text[e - 1] == u'\t'))
-        --e;
-    return text.mid(b, e - b);
 }
 
 // The own font fields and colours of a span or text path, from its resolved attributes.
@@ -60,7 +52,7 @@ void GVSVGParser::handleTextStart(const GVSVGAttributes &attributes) {
 void GVSVGParser::flushLooseTextAsSpan() {
     if (!currentTextElement_) return;
     const QString collapsed = collapseWhitespace(currentTextContent_);
-    if (!trimBlanks(collapsed).isEmpty()) {
+    if (!GVCSSTrimBlanks(collapsed).isEmpty()) {
         GVSVGTSpan span;
         span.textContent = collapsed;
         currentTextElement_->spans.append(span);

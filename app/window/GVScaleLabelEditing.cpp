@@ -10,6 +10,21 @@ void styleAsLabel(GVActionLabel *label) {
     label->setDrawsBackground(false);
 }
 
+void setUpLabel(GVActionLabel *label, QObject *target) {
+    styleAsLabel(label);
+    label->setAction(QStringLiteral("beginEditingScaleField:"));
+    label->setTarget(target);
+    label->clickCountToTrigger = 1;
+}
+
+void setUpSlider(GVDoubleActionSlider *slider, QObject *target) {
+    slider->setMinValue(-1);
+    slider->setMaxValue(1);
+    slider->setNeutralValue(0);
+    slider->setTarget(target);
+    slider->setDoubleClickAction(QStringLiteral("scaleToActualSize:"));
+}
+
 void beginEditing(GVActionLabel *label, QObject *target, std::shared_ptr<ns::Formatter> formatter,
                   double scale) {
     label->setEditable(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/GVActionLabel.h"
+#include "foundation/KLDoubleActionSlider.h"
 #include "foundation/KLFloatFormatter.h"
 
 #include <memory>
@@ -29,5 +30,11 @@ void beginEditing(GVActionLabel *label, QObject *target, std::shared_ptr<ns::For
 std::optional<double> endEditing(GVActionLabel *label, QObject *target);
 // The label's look while not edited: no background, not editable, small right-aligned text.
 void styleAsLabel(GVActionLabel *label);
+// The label ready for the cycle: styled as a label, a single click sending `beginEditingScaleField:`
+// to the target.
+void setUpLabel(GVActionLabel *label, QObject *target);
+// The zoom slider beside such a label: values −1 … 1 around 0 sent to the target, a double click
+// sending `scaleToActualSize:`.
+void setUpSlider(GVDoubleActionSlider *slider, QObject *target);
 
 } // namespace GVScaleLabelEditing

@@ -92,18 +92,11 @@ void GVToolPaletteController::setupScaleSlider() {
         row->addWidget(scaleUpButton_);
         row->addWidget(scaleLabel_);
     }
-    GVScaleLabelEditing::styleAsLabel(scaleLabel_);
+    GVScaleLabelEditing::setUpLabel(scaleLabel_, this);
     scaleLabel_->setStringValue(QStringLiteral("100%"));
-    scaleLabel_->setAction(QStringLiteral("beginEditingScaleField:"));
-    scaleLabel_->setTarget(this);
-    scaleLabel_->clickCountToTrigger = 1;
 
     scaleSlider_->setAltIncrementValue(0.2);
-    scaleSlider_->setTarget(this);
-    scaleSlider_->setDoubleClickAction(QStringLiteral("scaleToActualSize:"));
-    scaleSlider_->setMinValue(-1);
-    scaleSlider_->setMaxValue(1);
-    scaleSlider_->setNeutralValue(0);
+    GVScaleLabelEditing::setUpSlider(scaleSlider_, this);
     ns::unbind(scaleSlider_, ns::ValueBinding);
     GVZoomSliderBinding::bind(scaleSlider_, this, QStringLiteral("inspectingWindowController.canvas.scale"));
     // The steps go up the responder chain to the document window's zoom steps.

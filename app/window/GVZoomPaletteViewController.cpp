@@ -81,19 +81,12 @@ void GVZoomPaletteViewController::loadView() {
                                     scheduleHistogramUpdate(note);
                                 }));
     // 3. The label.
-    GVScaleLabelEditing::styleAsLabel(scaleLabel_);
-    scaleLabel_->setAction(QStringLiteral("beginEditingScaleField:"));
-    scaleLabel_->setTarget(this);
-    scaleLabel_->clickCountToTrigger = 1;
+    GVScaleLabelEditing::setUpLabel(scaleLabel_, this);
     // 4. The navigator reports its blits here.
     microView_->setBlitDelegate(this);
     // 5. The slider.
     scaleSlider_->setAction({});
-    scaleSlider_->setMinValue(-1);
-    scaleSlider_->setMaxValue(1);
-    scaleSlider_->setNeutralValue(0);
-    scaleSlider_->setTarget(this);
-    scaleSlider_->setDoubleClickAction(QStringLiteral("scaleToActualSize:"));
+    GVScaleLabelEditing::setUpSlider(scaleSlider_, this);
     scaleSlider_->setMouseDownDelegate(this);
     // 6.
     scrubZoomOption_->setToolTip(

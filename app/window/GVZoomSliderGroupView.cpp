@@ -63,18 +63,11 @@ void GVZoomSliderGroupView::setupSubviews() {
     QFont labelFont = scaleLabel_->font();
     labelFont.setPointSizeF(11);
     scaleLabel_->setFont(labelFont);
-    GVScaleLabelEditing::styleAsLabel(scaleLabel_);
+    GVScaleLabelEditing::setUpLabel(scaleLabel_, this);
     scaleLabel_->setStringValue(QStringLiteral("100%"));
-    scaleLabel_->setAction(QStringLiteral("beginEditingScaleField:"));
-    scaleLabel_->setTarget(this);
-    scaleLabel_->clickCountToTrigger = 1;
 
     scaleSlider_->setAltIncrementValue(0.2);
-    scaleSlider_->setTarget(this);
-    scaleSlider_->setDoubleClickAction(QStringLiteral("scaleToActualSize:"));
-    scaleSlider_->setMinValue(-1);
-    scaleSlider_->setMaxValue(1);
-    scaleSlider_->setNeutralValue(0);
+    GVScaleLabelEditing::setUpSlider(scaleSlider_, this);
     scaleSlider_->setMouseDownDelegate(this);
     viewDidChangeEffectiveAppearance();
     layout();

@@ -3,6 +3,7 @@
 #include "ci/CIBlendKernel.h"
 #include "ci/CIColorKernel.h"
 #include "ci/CIFilter.h"
+#include "ci/CIFilterDefinition.h"
 #include "ci/CIKernel.h"
 #include "ci/CIRect.h"
 #include "ci/CIVector.h"
@@ -36,61 +37,19 @@ const CIBuffer &coveringBuffer(const CIBuffer &given, const QRect &rect, CIBuffe
     return local;
 }
 
-// ---- the generic built-in filter: attributes plus a function from its inputs to its output
+// ---- inputs (the filter class and its registration: CIFilterDefinition)
 
-using Builder = std::function<CIImagePtr(const CIFilter &)>;
+using builtin::Builder;
+using builtin::define;
+using builtin::imageInput;
+using builtin::Input;
+using builtin::numberInput;
+using builtin::tr;
+using builtin::vectorInput;
 
-class BuiltinFilter final : public CIFilter {
-public:
-    BuiltinFilter(QVariantMap attributes, QStringList keys, Builder builder)
-        : CIFilter(std::move(attributes), std::move(keys)), builder_(std::move(builder)) {}
-    CIImagePtr outputImage() const override { return builder_(*this); }
-
-private:
-    Builder builder_;
-};
-
-struct Input {
-    QString key;
-    QVariantMap attributes;
-};
-
-void define(const QString &name, const QString &displayName, const QStringList &categories,
-            const std::vector<Input> &inputs, Builder builder) {
-    QVariantMap attributes;
-    attributes.insert(kCIAttributeFilterName, name);
-    attributes.insert(kCIAttributeFilterDisplayName, displayName);
-    QStringList cats = categories;
-    cats << kCICategoryStillImage << kCICategoryBuiltIn;
-    attributes.insert(kCIAttributeFilterCategories, cats);
-    QStringList keys;
-    for (const auto &in : inputs) {
-        keys << in.key;
-        attributes.insert(in.key, in.attributes);
-    }
-    CIFilter::registerFilterName(name, [attributes, keys, builder] {
-        return std::make_shared<BuiltinFilter>(attributes, keys, builder);
-    });
-}
-
-const QString kImageClass = QStringLiteral("CIImage");
-const QString kNumberClass = QStringLiteral("NSNumber");
-const QString kVectorClass = QStringLiteral("CIVector");
 const QString kColorClass = QStringLiteral("CIColor");
 const QString kTransformClass = QStringLiteral("NSAffineTransform");
 
-Input imageInput(const QString &key = kCIInputImageKey, const QString &display = QStringLiteral("Image")) {
-    return {key,
-            CIFilterInputAttributes(kImageClass, kCIAttributeTypeImage, {}, {}, {}, {}, {}, {}, display)};
-}
-Input numberInput(const QString &key, const QString &type, double def, QVariant min, QVariant max,
-                  double smin, double smax, QVariant identity, const QString &display) {
-    return {key, CIFilterInputAttributes(kNumberClass, type, def, min, max, smin, smax, identity, display)};
-}
-Input vectorInput(const QString &key, const QString &type, const CIVector &def, const QString &display) {
-    return {key, CIFilterInputAttributes(kVectorClass, type, QVariant::fromValue(def), {}, {}, {}, {}, {},
-                                         display)};
-}
 Input colorInput(const QString &key, const CIColor &def, const QString &display) {
     return {key, CIFilterInputAttributes(kColorClass, kCIAttributeTypeColor, QVariant::fromValue(def), {}, {},
                                          {}, {}, {}, display)};
@@ -399,17 +358,13 @@ CIImagePtr blendWithMask(const CIFilter &f, bool alphaMask) {
     return kernel.applyWithExtent(CIRectUnion(fg->extent(), bg->extent()), {fg, bg, mask});
 }
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("CIFilter", text);
-}
-
 } // namespace
 
 void CIRegisterBuiltinFilters() {
     const QStringList composite{kCICategoryCompositeOperation, kCICategoryVideo, kCICategoryInterlaced,
                                 kCICategoryNonSquarePixels, kCICategoryHighDynamicRange};
-    const std::vector<Input> twoImages{imageInput(),
-                                       imageInput(kCIInputBackgroundImageKey, tr("Background Image"))};
+    const QList<Input> twoImages{imageInput(),
+                                 imageInput(kCIInputBackgroundImageKey, tr("Background Image"))};
 
     struct BlendEntry {
         const char *name;
@@ -671,13 +626,13 @@ void CIRegisterBuiltinFilters() {
                                              [area](int, const QRectF &) { return QRectF(area); }, {image});
            });
 
-    const std::vector<Input> twoColors{
+    const QList<Input> twoColors{
         colorInput(QStringLiteral("inputColor0"), CIColor(1, 1, 1, 1), tr("Color 1")),
         colorInput(QStringLiteral("inputColor1"), CIColor(0, 0, 0, 1), tr("Color 2"))};
     {
-        std::vector<Input> in{
+        QList<Input> in{
             vectorInput(kCIInputCenterKey, posVec, CIVector::vectorWithX(150, 150), tr("Center"))};
-        in.insert(in.end(), twoColors.begin(), twoColors.end());
+        in.append(twoColors);
         in.push_back(
             numberInput(kCIInputWidthKey, kCIAttributeTypeDistance, 80, 0, {}, 0, 800, {}, tr("Width")));
         in.push_back(
@@ -703,11 +658,11 @@ void CIRegisterBuiltinFilters() {
                });
     }
     {
-        std::vector<Input> in{
+        QList<Input> in{
             vectorInput(QStringLiteral("inputPoint0"), posVec, CIVector::vectorWithX(0, 0), tr("Point 1")),
             vectorInput(QStringLiteral("inputPoint1"), posVec, CIVector::vectorWithX(200, 200),
                         tr("Point 2"))};
-        in.insert(in.end(), twoColors.begin(), twoColors.end());
+        in.append(twoColors);
         define(QStringLiteral("CILinearGradient"), tr("Linear Gradient"),
                {kCICategoryGenerator, kCICategoryGradient}, in, [](const CIFilter &f) {
                    const QPointF p0 = f.vectorValue(QStringLiteral("inputPoint0")).pointValue();
@@ -722,13 +677,12 @@ void CIRegisterBuiltinFilters() {
                });
     }
     {
-        std::vector<Input> in{
-            vectorInput(kCIInputCenterKey, posVec, CIVector::vectorWithX(150, 150), tr("Center")),
-            numberInput(QStringLiteral("inputRadius0"), kCIAttributeTypeDistance, 5, 0, {}, 0, 800, {},
-                        tr("Radius 1")),
-            numberInput(QStringLiteral("inputRadius1"), kCIAttributeTypeDistance, 100, 0, {}, 0, 800, {},
-                        tr("Radius 2"))};
-        in.insert(in.end(), twoColors.begin(), twoColors.end());
+        QList<Input> in{vectorInput(kCIInputCenterKey, posVec, CIVector::vectorWithX(150, 150), tr("Center")),
+                        numberInput(QStringLiteral("inputRadius0"), kCIAttributeTypeDistance, 5, 0, {}, 0,
+                                    800, {}, tr("Radius 1")),
+                        numberInput(QStringLiteral("inputRadius1"), kCIAttributeTypeDistance, 100, 0, {}, 0,
+                                    800, {}, tr("Radius 2"))};
+        in.append(twoColors);
         define(QStringLiteral("CIRadialGradient"), tr("Radial Gradient"),
                {kCICategoryGenerator, kCICategoryGradient}, in, [](const CIFilter &f) {
                    const QPointF c = f.vectorValue(kCIInputCenterKey).pointValue();

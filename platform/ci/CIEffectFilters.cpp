@@ -3,6 +3,7 @@
 
 #include "ci/CIColorKernel.h"
 #include "ci/CIFilter.h"
+#include "ci/CIFilterDefinition.h"
 #include "ci/CIKernel.h"
 #include "ci/CIRect.h"
 #include "ci/CIVector.h"
@@ -17,54 +18,12 @@ namespace ci {
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("CIFilter", text);
-}
-
-class EffectFilter final : public CIFilter {
-public:
-    using Builder = std::function<CIImagePtr(const CIFilter &)>;
-    EffectFilter(QVariantMap attributes, QStringList keys, Builder builder)
-        : CIFilter(std::move(attributes), std::move(keys)), builder_(std::move(builder)) {}
-    CIImagePtr outputImage() const override { return builder_(*this); }
-
-private:
-    Builder builder_;
-};
-
-using Input = QPair<QString, QVariantMap>;
-
-void define(const QString &name, const QString &displayName, const QStringList &categories,
-            const QList<Input> &inputs, EffectFilter::Builder builder) {
-    QVariantMap attributes{{kCIAttributeFilterName, name},
-                           {kCIAttributeFilterDisplayName, displayName},
-                           {kCIAttributeFilterCategories,
-                            QStringList(categories) << kCICategoryStillImage << kCICategoryBuiltIn}};
-    QStringList keys;
-    for (const auto &in : inputs) {
-        keys << in.first;
-        attributes.insert(in.first, in.second);
-    }
-    CIFilter::registerFilterName(name, [attributes, keys, builder] {
-        return std::make_shared<EffectFilter>(attributes, keys, builder);
-    });
-}
-
-Input image(const QString &key = kCIInputImageKey, const QString &display = QStringLiteral("Image")) {
-    return {key, CIFilterInputAttributes(QStringLiteral("CIImage"), kCIAttributeTypeImage, {}, {}, {}, {}, {},
-                                         {}, display)};
-}
-
-Input number(const QString &key, const QString &type, double def, QVariant min, QVariant max, double smin,
-             double smax, QVariant identity, const QString &display) {
-    return {key, CIFilterInputAttributes(QStringLiteral("NSNumber"), type, def, min, max, smin, smax,
-                                         identity, display)};
-}
-
-Input vector(const QString &key, const QString &type, const CIVector &def, const QString &display) {
-    return {key, CIFilterInputAttributes(QStringLiteral("CIVector"), type, QVariant::fromValue(def), {}, {},
-                                         {}, {}, {}, display)};
-}
+using builtin::define;
+using builtin::imageInput;
+using builtin::Input;
+using builtin::numberInput;
+using builtin::tr;
+using builtin::vectorInput;
 
 Input color(const QString &key, const CIColor &def, const QString &display) {
     return {key, CIFilterInputAttributes(QStringLiteral("CIColor"), kCIAttributeTypeOpaqueColor,
@@ -156,10 +115,10 @@ CIImagePtr maskedVariableBlur(const CIImagePtr &input, const CIImagePtr &mask, d
 
 void CIRegisterEffectFilters() {
     define(QStringLiteral("CIUnsharpMask"), tr("Unsharp Mask"), {kCICategorySharpen, kCICategoryVideo},
-           {image(),
-            number(kCIInputRadiusKey, kCIAttributeTypeDistance, 2.5, 0, {}, 0, 100, {}, tr("Radius")),
-            number(QStringLiteral("inputIntensity"), kCIAttributeTypeScalar, 0.5, 0, {}, 0, 1, {},
-                   tr("Intensity"))},
+           {imageInput(),
+            numberInput(kCIInputRadiusKey, kCIAttributeTypeDistance, 2.5, 0, {}, 0, 100, {}, tr("Radius")),
+            numberInput(QStringLiteral("inputIntensity"), kCIAttributeTypeScalar, 0.5, 0, {}, 0, 1, {},
+                        tr("Intensity"))},
            [](const CIFilter &f) -> CIImagePtr {
                const CIImagePtr in = f.imageValue(kCIInputImageKey);
                if (!in) return nullptr;
@@ -181,9 +140,10 @@ void CIRegisterEffectFilters() {
                return kernel.applyWithExtent(in->extent(), {in, blurred});
            });
     define(QStringLiteral("CIBloom"), tr("Bloom"), {kCICategoryStylize, kCICategoryVideo},
-           {image(), number(kCIInputRadiusKey, kCIAttributeTypeDistance, 10, 0, {}, 0, 100, {}, tr("Radius")),
-            number(QStringLiteral("inputIntensity"), kCIAttributeTypeScalar, 0.5, 0, 1, 0, 1, 0,
-                   tr("Intensity"))},
+           {imageInput(),
+            numberInput(kCIInputRadiusKey, kCIAttributeTypeDistance, 10, 0, {}, 0, 100, {}, tr("Radius")),
+            numberInput(QStringLiteral("inputIntensity"), kCIAttributeTypeScalar, 0.5, 0, 1, 0, 1, 0,
+                        tr("Intensity"))},
            [](const CIFilter &f) -> CIImagePtr {
                const CIImagePtr in = f.imageValue(kCIInputImageKey);
                if (!in) return nullptr;
@@ -200,29 +160,30 @@ void CIRegisterEffectFilters() {
                return kernel.applyWithExtent(in->extent(), {in, blurred});
            });
     define(QStringLiteral("CIDiscBlur"), tr("Disc Blur"), {kCICategoryBlur, kCICategoryVideo},
-           {image(), number(kCIInputRadiusKey, kCIAttributeTypeDistance, 8, 0, {}, 0, 100, {}, tr("Radius"))},
+           {imageInput(),
+            numberInput(kCIInputRadiusKey, kCIAttributeTypeDistance, 8, 0, {}, 0, 100, {}, tr("Radius"))},
            [](const CIFilter &f) {
                return discBlur(f.imageValue(kCIInputImageKey), f.doubleValue(kCIInputRadiusKey, 8));
            });
     define(QStringLiteral("CIMaskedVariableBlur"), tr("Masked Variable Blur"),
            {kCICategoryBlur, kCICategoryVideo},
-           {image(), image(QStringLiteral("inputMask"), tr("Mask")),
-            number(kCIInputRadiusKey, kCIAttributeTypeDistance, 5, 0, {}, 0, 100, {}, tr("Radius"))},
+           {imageInput(), imageInput(QStringLiteral("inputMask"), tr("Mask")),
+            numberInput(kCIInputRadiusKey, kCIAttributeTypeDistance, 5, 0, {}, 0, 100, {}, tr("Radius"))},
            [](const CIFilter &f) {
                return maskedVariableBlur(f.imageValue(kCIInputImageKey),
                                          f.imageValue(QStringLiteral("inputMask")),
                                          f.doubleValue(kCIInputRadiusKey, 5));
            });
     define(QStringLiteral("CISpotLight"), tr("Spot Light"), {kCICategoryStylize, kCICategoryVideo},
-           {image(),
-            vector(QStringLiteral("inputLightPosition"), kCIAttributeTypePosition3,
-                   CIVector::vectorWithX(400, 600, 150), tr("Light Position")),
-            vector(QStringLiteral("inputLightPointsAt"), kCIAttributeTypePosition3,
-                   CIVector::vectorWithX(200, 200, 0), tr("Light Points At")),
-            number(QStringLiteral("inputBrightness"), kCIAttributeTypeDistance, 3, 0, {}, 0, 10, {},
-                   tr("Brightness")),
-            number(QStringLiteral("inputConcentration"), kCIAttributeTypeScalar, 0.1, 0.001, {}, 0.001, 1.5,
-                   20, tr("Concentration")),
+           {imageInput(),
+            vectorInput(QStringLiteral("inputLightPosition"), kCIAttributeTypePosition3,
+                        CIVector::vectorWithX(400, 600, 150), tr("Light Position")),
+            vectorInput(QStringLiteral("inputLightPointsAt"), kCIAttributeTypePosition3,
+                        CIVector::vectorWithX(200, 200, 0), tr("Light Points At")),
+            numberInput(QStringLiteral("inputBrightness"), kCIAttributeTypeDistance, 3, 0, {}, 0, 10, {},
+                        tr("Brightness")),
+            numberInput(QStringLiteral("inputConcentration"), kCIAttributeTypeScalar, 0.1, 0.001, {}, 0.001,
+                        1.5, 20, tr("Concentration")),
             color(QStringLiteral("inputColor"), CIColor(1, 1, 1, 1), tr("Color"))},
            [](const CIFilter &f) -> CIImagePtr {
                const CIImagePtr in = f.imageValue(kCIInputImageKey);

@@ -4,6 +4,7 @@
 
 #include "ci/CIColorKernel.h"
 #include "ci/CIFilter.h"
+#include "ci/CIFilterDefinition.h"
 #include "ci/CIRect.h"
 #include "ci/CIVector.h"
 
@@ -15,38 +16,9 @@ namespace ci {
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("CIFilter", text);
-}
-
-class ShapeFilter final : public CIFilter {
-public:
-    using Builder = std::function<CIImagePtr(const CIFilter &)>;
-    ShapeFilter(QVariantMap attributes, QStringList keys, Builder builder)
-        : CIFilter(std::move(attributes), std::move(keys)), builder_(std::move(builder)) {}
-    CIImagePtr outputImage() const override { return builder_(*this); }
-
-private:
-    Builder builder_;
-};
-
-using Inputs = QList<QPair<QString, QVariantMap>>;
-
-void define(const QString &name, const QString &displayName, const QStringList &categories,
-            const Inputs &inputs, ShapeFilter::Builder builder) {
-    QVariantMap attributes{{kCIAttributeFilterName, name},
-                           {kCIAttributeFilterDisplayName, displayName},
-                           {kCIAttributeFilterCategories,
-                            QStringList(categories) << kCICategoryStillImage << kCICategoryBuiltIn}};
-    QStringList keys;
-    for (const auto &in : inputs) {
-        keys << in.first;
-        attributes.insert(in.first, in.second);
-    }
-    CIFilter::registerFilterName(name, [attributes, keys, builder] {
-        return std::make_shared<ShapeFilter>(attributes, keys, builder);
-    });
-}
+using builtin::define;
+using builtin::tr;
+using Inputs = QList<builtin::Input>;
 
 // Signed distance from a point to a rounded rectangle (negative inside).
 double roundedRectDistance(double x, double y, const QRectF &r, double radius) {
@@ -118,9 +90,7 @@ void CIRegisterShapeFilters() {
                return roundedRectangle(f, std::max(0.0, f.doubleValue(kCIInputWidthKey, 10)));
            });
     define(QStringLiteral("CISampleNearest"), tr("Sample Nearest"), {kCICategoryStylize},
-           {{kCIInputImageKey, CIFilterInputAttributes(QStringLiteral("CIImage"), kCIAttributeTypeImage, {},
-                                                       {}, {}, {}, {}, {}, tr("Image"))}},
-           [](const CIFilter &f) {
+           {builtin::imageInput(kCIInputImageKey, tr("Image"))}, [](const CIFilter &f) {
                const CIImagePtr image = f.imageValue(kCIInputImageKey);
                return image ? image->imageBySamplingNearest() : nullptr;
            });

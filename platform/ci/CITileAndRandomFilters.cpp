@@ -3,6 +3,7 @@
 // that every render of the same region gives the same values).
 
 #include "ci/CIFilter.h"
+#include "ci/CIFilterDefinition.h"
 #include "ci/CIKernel.h"
 #include "ci/CIRect.h"
 
@@ -15,36 +16,8 @@ namespace ci {
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("CIFilter", text);
-}
-
-class SimpleFilter final : public CIFilter {
-public:
-    using Builder = std::function<CIImagePtr(const CIFilter &)>;
-    SimpleFilter(QVariantMap attributes, QStringList keys, Builder builder)
-        : CIFilter(std::move(attributes), std::move(keys)), builder_(std::move(builder)) {}
-    CIImagePtr outputImage() const override { return builder_(*this); }
-
-private:
-    Builder builder_;
-};
-
-void define(const QString &name, const QString &displayName, const QStringList &categories,
-            const QList<QPair<QString, QVariantMap>> &inputs, SimpleFilter::Builder builder) {
-    QVariantMap attributes{{kCIAttributeFilterName, name},
-                           {kCIAttributeFilterDisplayName, displayName},
-                           {kCIAttributeFilterCategories,
-                            QStringList(categories) << kCICategoryStillImage << kCICategoryBuiltIn}};
-    QStringList keys;
-    for (const auto &in : inputs) {
-        keys << in.first;
-        attributes.insert(in.first, in.second);
-    }
-    CIFilter::registerFilterName(name, [attributes, keys, builder] {
-        return std::make_shared<SimpleFilter>(attributes, keys, builder);
-    });
-}
+using builtin::define;
+using builtin::tr;
 
 // x wrapped into [0, n).
 inline int wrap(long long x, int n) {
@@ -145,8 +118,7 @@ CIImagePtr affineTile(const CIImagePtr &image, const QTransform &transform) {
 
 void CIRegisterTileAndRandomFilters() {
     define(QStringLiteral("CIAffineTile"), tr("Affine Tile"), {kCICategoryTileEffect, kCICategoryVideo},
-           {{kCIInputImageKey, CIFilterInputAttributes(QStringLiteral("CIImage"), kCIAttributeTypeImage, {},
-                                                       {}, {}, {}, {}, {}, tr("Image"))},
+           {builtin::imageInput(kCIInputImageKey, tr("Image")),
             {kCIInputTransformKey,
              CIFilterInputAttributes(QStringLiteral("NSAffineTransform"), kCIAttributeTypeTransform,
                                      QVariant::fromValue(QTransform()), {}, {}, {}, {},

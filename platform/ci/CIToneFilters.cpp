@@ -6,6 +6,7 @@
 #include "ci/CIColorKernel.h"
 #include "ci/CIColorTransform.h"
 #include "ci/CIFilter.h"
+#include "ci/CIFilterDefinition.h"
 #include "ci/CIKernel.h"
 #include "ci/CIPixelIO.h"
 #include "ci/CIRect.h"
@@ -24,51 +25,18 @@ namespace ci {
 
 namespace {
 
-QString tr(const char *text) {
-    return QCoreApplication::translate("CIFilter", text);
-}
-
-class ToneFilter final : public CIFilter {
-public:
-    using Builder = std::function<CIImagePtr(const CIFilter &)>;
-    ToneFilter(QVariantMap attributes, QStringList keys, Builder builder)
-        : CIFilter(std::move(attributes), std::move(keys)), builder_(std::move(builder)) {}
-    CIImagePtr outputImage() const override { return builder_(*this); }
-
-private:
-    Builder builder_;
-};
-
-using Input = QPair<QString, QVariantMap>;
-
-void define(const QString &name, const QString &displayName, const QStringList &categories,
-            const QList<Input> &inputs, ToneFilter::Builder builder) {
-    QVariantMap attributes{{kCIAttributeFilterName, name},
-                           {kCIAttributeFilterDisplayName, displayName},
-                           {kCIAttributeFilterCategories,
-                            QStringList(categories) << kCICategoryStillImage << kCICategoryBuiltIn}};
-    QStringList keys;
-    for (const auto &in : inputs) {
-        keys << in.first;
-        attributes.insert(in.first, in.second);
-    }
-    CIFilter::registerFilterName(name, [attributes, keys, builder] {
-        return std::make_shared<ToneFilter>(attributes, keys, builder);
-    });
-}
+using builtin::define;
+using builtin::Input;
+using builtin::tr;
+using builtin::vectorInput;
 
 Input image() {
-    return {kCIInputImageKey, CIFilterInputAttributes(QStringLiteral("CIImage"), kCIAttributeTypeImage, {},
-                                                      {}, {}, {}, {}, {}, tr("Image"))};
+    return builtin::imageInput(kCIInputImageKey, tr("Image"));
 }
 Input number(const QString &key, const QString &type, double def, QVariant min, QVariant max, QVariant smin,
              QVariant smax, QVariant identity, const QString &display) {
     return {key, CIFilterInputAttributes(QStringLiteral("NSNumber"), type, def, min, max, smin, smax,
                                          identity, display)};
-}
-Input vector(const QString &key, const QString &type, const CIVector &def, const QString &display) {
-    return {key, CIFilterInputAttributes(QStringLiteral("CIVector"), type, QVariant::fromValue(def), {}, {},
-                                         {}, {}, {}, display)};
 }
 
 // Applies f(c) to every pixel's unpremultiplied colour c[0..2] (alpha c[3] is kept).
@@ -539,7 +507,8 @@ void CIRegisterToneFilters() {
         {image(),
          {QStringLiteral("inputCurvesData"),
           CIFilterInputAttributes(QStringLiteral("NSData"), {}, {}, {}, {}, {}, {}, {}, tr("Curves Data"))},
-         vector(QStringLiteral("inputCurvesDomain"), {}, CIVector::vectorWithX(0, 1), tr("Curves Domain")),
+         vectorInput(QStringLiteral("inputCurvesDomain"), {}, CIVector::vectorWithX(0, 1),
+                     tr("Curves Domain")),
          {QStringLiteral("inputColorSpace"),
           CIFilterInputAttributes(QStringLiteral("NSObject"), {}, QVariant::fromValue(cg::ColorSpace::sRGB()),
                                   {}, {}, {}, {}, {}, tr("Color Space"))}},
@@ -584,10 +553,10 @@ void CIRegisterToneFilters() {
 
     define(QStringLiteral("CITemperatureAndTint"), tr("Temperature and Tint"), colorCats,
            {image(),
-            vector(QStringLiteral("inputNeutral"), kCIAttributeTypeOffset, CIVector::vectorWithX(6500, 0),
-                   tr("Neutral")),
-            vector(QStringLiteral("inputTargetNeutral"), kCIAttributeTypeOffset,
-                   CIVector::vectorWithX(6500, 0), tr("Target Neutral"))},
+            vectorInput(QStringLiteral("inputNeutral"), kCIAttributeTypeOffset,
+                        CIVector::vectorWithX(6500, 0), tr("Neutral")),
+            vectorInput(QStringLiteral("inputTargetNeutral"), kCIAttributeTypeOffset,
+                        CIVector::vectorWithX(6500, 0), tr("Target Neutral"))},
            [](const CIFilter &f) -> CIImagePtr {
                CIImagePtr in = f.imageValue(kCIInputImageKey);
                if (!in) return nullptr;
@@ -606,10 +575,10 @@ void CIRegisterToneFilters() {
 
     const QList<Input> convolutionInputs{
         image(),
-        vector(QStringLiteral("inputWeights"), {},
-               CIVector(QVector<double>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
-               tr("Weights")),
+        vectorInput(QStringLiteral("inputWeights"), {},
+                    CIVector(QVector<double>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+                    tr("Weights")),
         number(QStringLiteral("inputBias"), scalar, 0, {}, {}, -1, 1, 0, tr("Bias"))};
     const QStringList stylize{kCICategoryStylize, kCICategoryVideo, kCICategoryHighDynamicRange};
     define(QStringLiteral("CIConvolution5X5"), tr("5 by 5 Convolution"), stylize, convolutionInputs,
@@ -618,8 +587,8 @@ void CIRegisterToneFilters() {
            [](const CIFilter &f) { return convolution5x5(f, true); });
 
     const QStringList reduction{kCICategoryReduction, kCICategoryVideo, kCICategoryHighDynamicRange};
-    const Input extent = vector(kCIInputExtentKey, kCIAttributeTypeRectangle,
-                                CIVector::vectorWithX(0, 0, 640, 80), tr("Extent"));
+    const Input extent = vectorInput(kCIInputExtentKey, kCIAttributeTypeRectangle,
+                                     CIVector::vectorWithX(0, 0, 640, 80), tr("Extent"));
     define(
         QStringLiteral("CIAreaHistogram"), tr("Area Histogram"), reduction,
         {image(), extent, number(kCIInputScaleKey, scalar, 1, 0, {}, 0, 100, 1, tr("Scale")),

@@ -16,6 +16,24 @@ namespace ns {
 
 const QString KeyedArchive::ErrorDomain = QStringLiteral("OrviaKeyedArchiveErrorDomain");
 
+std::optional<ArchivedClassKind> archivedClassKind(const QString &className,
+                                                   const ArchiveReadLimits &limits) {
+    using Kind = ArchivedClassKind;
+    static const QHash<QString, Kind> table{{"NSString", Kind::String},
+                                            {"NSMutableString", Kind::String},
+                                            {"NSNumber", Kind::Number},
+                                            {"NSData", Kind::Data},
+                                            {"NSMutableData", Kind::Data},
+                                            {"NSArray", Kind::Array},
+                                            {"NSMutableArray", Kind::Array},
+                                            {"NSDictionary", Kind::Dictionary},
+                                            {"NSMutableDictionary", Kind::Dictionary},
+                                            {"NSColor", Kind::Color}};
+    const auto known = table.find(className);
+    if (known == table.end() || (known.value() == Kind::Color && !limits.admitColors)) return std::nullopt;
+    return known.value();
+}
+
 namespace {
 
 const QString kArchiver = QStringLiteral("$archiver");
@@ -151,21 +169,7 @@ private:
 
 // ---- reading ----------------------------------------------------------------------------------------
 
-enum class Kind { String, Number, Data, Array, Dictionary, Color };
-
-const QHash<QString, Kind> &knownClasses() {
-    static const QHash<QString, Kind> table{{"NSString", Kind::String},
-                                            {"NSMutableString", Kind::String},
-                                            {"NSNumber", Kind::Number},
-                                            {"NSData", Kind::Data},
-                                            {"NSMutableData", Kind::Data},
-                                            {"NSArray", Kind::Array},
-                                            {"NSMutableArray", Kind::Array},
-                                            {"NSDictionary", Kind::Dictionary},
-                                            {"NSMutableDictionary", Kind::Dictionary},
-                                            {"NSColor", Kind::Color}};
-    return table;
-}
+using Kind = ArchivedClassKind;
 
 class Reader {
 public:
@@ -223,11 +227,11 @@ private:
             return refuse(KeyedArchive::BadReferenceError, "An object names no class.");
         const QVariantMap classInfo = objects_.at(qsizetype(uidOf(classRef).value)).toMap();
         const QString name = classInfo.value(kClassName).toString();
-        const auto known = knownClasses().find(name);
-        if (known == knownClasses().end() || (known.value() == Kind::Color && !limits_.admitColors))
+        const std::optional<Kind> known = archivedClassKind(name, limits_);
+        if (!known)
             return refuse(KeyedArchive::ClassNotAllowedError,
                           "The archive holds an object of a class not allowed.");
-        switch (known.value()) {
+        switch (*known) {
         case Kind::String: {
             const QVariant s = object.value("NS.string");
             if (s.metaType().id() == QMetaType::QString) return s;

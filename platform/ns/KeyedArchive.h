@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace ns {
@@ -29,6 +30,13 @@ struct ArchiveReadLimits {
     // Most objects a decode may visit (shared references count each time they are followed).
     int maximumObjects = 1 << 20;
 };
+
+// The classes the restricted archive readers know, by the plain value each becomes.
+enum class ArchivedClassKind { String, Number, Data, Array, Dictionary, Color };
+
+// What the readers make of an object of the class `className`: nothing for a class they refuse (any
+// class not in their fixed list, and colours unless `limits` admit them).
+std::optional<ArchivedClassKind> archivedClassKind(const QString &className, const ArchiveReadLimits &limits);
 
 // The platform's keyed archive: a binary property list with "$archiver" "NSKeyedArchiver",
 // "$version" 100000, the object table "$objects" (entry 0 is "$null") and the top-level values "$top".

@@ -26,21 +26,7 @@ constexpr int kTagNil = -123;
 constexpr int kTagEndOfObject = -122;
 constexpr int kReferenceBase = -110;
 
-enum class Kind { String, Number, Data, Array, Dictionary, Color };
-
-const QHash<QByteArray, Kind> &knownClasses() {
-    static const QHash<QByteArray, Kind> table{{"NSString", Kind::String},
-                                               {"NSMutableString", Kind::String},
-                                               {"NSNumber", Kind::Number},
-                                               {"NSData", Kind::Data},
-                                               {"NSMutableData", Kind::Data},
-                                               {"NSArray", Kind::Array},
-                                               {"NSMutableArray", Kind::Array},
-                                               {"NSDictionary", Kind::Dictionary},
-                                               {"NSMutableDictionary", Kind::Dictionary},
-                                               {"NSColor", Kind::Color}};
-    return table;
-}
+using Kind = ArchivedClassKind;
 
 // Reads the stream front to back. The first problem is kept and ends the reading: every reader
 // answers an empty value once failed() is true, and every loop stops.
@@ -236,13 +222,15 @@ private:
         const qsizetype index = entries_.size() - 1;
         const QByteArray className = readClass(0);
         if (failed()) return {};
-        const auto known = knownClasses().find(className);
-        if (known == knownClasses().end() || (known.value() == Kind::Color && !limits_.admitColors)) {
+        // Class names are bytes; Latin-1 maps each byte to one character, so only the exact bytes
+        // of a known name match it.
+        const std::optional<Kind> known = archivedClassKind(QString::fromLatin1(className), limits_);
+        if (!known) {
             failWith(TypedStream::ClassNotAllowedError,
                      "The typed stream holds an object of a class not allowed.");
             return {};
         }
-        const QVariant value = readContents(known.value(), depth);
+        const QVariant value = readContents(*known, depth);
         if (failed()) return {};
         if (byte() != kTagEndOfObject) {
             corrupt("An object of the typed stream does not end where expected.");

@@ -2,24 +2,10 @@
 
 #include "bezier/KLBezierPath.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QStringList>
 #include <cmath>
-
-// Collects the log lines written while it lives.
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-    bool contains(const QString &text) const {
-        for (const QString &l : lines)
-            if (l.contains(text)) return true;
-        return false;
-    }
-};
 
 inline KLBezierPathRef polygon(std::initializer_list<QPointF> points, bool closed = true) {
     auto p = KLBezierPath::bezierPath();

@@ -8,6 +8,7 @@
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/UserDefaults.h"
+#include "ns/tests/UserDefaultsTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -40,18 +41,6 @@ inline void spinFor(int milliseconds) {
     while (timer.elapsed() < milliseconds)
         spinOnce();
 }
-
-// Sets a preference for the life of the object.
-class ScopedPreference {
-public:
-    ScopedPreference(const QString &key, const QVariant &value) : key_(key) {
-        ns::UserDefaults::standardUserDefaults().setObject(value, key);
-    }
-    ~ScopedPreference() { ns::UserDefaults::standardUserDefaults().removeObjectForKey(key_); }
-
-private:
-    QString key_;
-};
 
 // The window side of a canvas, recording what the canvas tells it.
 class RecordingWindow : public GVCanvasWindowInterface {

@@ -57,6 +57,16 @@ public:
     }
 };
 
+// The right triangle of the canvas corner: (0, 0), (20, 0), (0, 20).
+QPainterPath cornerTriangle() {
+    QPainterPath triangle;
+    triangle.moveTo(0, 0);
+    triangle.lineTo(20, 0);
+    triangle.lineTo(0, 20);
+    triangle.closeSubpath();
+    return triangle;
+}
+
 } // namespace
 
 TEST(GVCanvasCursorRegions, EnterAndExitBlocksPairUpAndTheFirstRegionGivesTheCursor) {
@@ -64,11 +74,7 @@ TEST(GVCanvasCursorRegions, EnterAndExitBlocksPairUpAndTheFirstRegionGivesTheCur
     w.addRecordingLayer();
     w.canvas->resetCursorRects();
     QStringList log;
-    QPainterPath triangle;
-    triangle.moveTo(0, 0);
-    triangle.lineTo(20, 0);
-    triangle.lineTo(0, 20);
-    triangle.closeSubpath();
+    const QPainterPath triangle = cornerTriangle();
     // Added the way layers add theirs.
     GVLayerCanvasServices &services = *w.canvas;
     services.addCanvasCursorRegion(
@@ -90,11 +96,7 @@ TEST(GVCanvasCursorRegions, PathsAndOwnHitTestsDecideWhichClickBlockRuns) {
     w.road.toolTag = 26;
     w.canvas->resetCursorRects();
     QStringList log;
-    QPainterPath triangle;
-    triangle.moveTo(0, 0);
-    triangle.lineTo(20, 0);
-    triangle.lineTo(0, 20);
-    triangle.closeSubpath();
+    const QPainterPath triangle = cornerTriangle();
     // A triangle, then a region whose own hit test takes only x from 30 on.
     auto addRegions = [&] {
         w.canvas->resetCursorRects();

@@ -33,6 +33,21 @@ void sizeViewport(KLScrollView &scroll, QSize viewport) {
     ASSERT_EQ(scroll.viewport()->size(), viewport);
 }
 
+// A canvas in a scroll view whose viewport is 400 × 300, over an image of the bounds, its frame laid
+// out; the animation clock stands still.
+struct ScrolledCanvas {
+    explicit ScrolledCanvas(QRectF imageBounds = QRectF(0, 0, 200, 100)) {
+        bounds.bounds = imageBounds;
+        canvas.setDelegate(&bounds);
+        sizeViewport(scroll, QSize(400, 300));
+        canvas.updateFrame();
+    }
+    ManualClock clock;
+    KLScrollView scroll;
+    Bounds bounds;
+    KLCICanvas canvas{&scroll};
+};
+
 } // namespace
 
 TEST(KLCICanvas, ClampsTheScaleAndLabelsIt) {
@@ -108,13 +123,9 @@ TEST(KLCICanvas, SliderTransformer) {
 }
 
 TEST(KLCICanvas, FrameCentresASmallImageAndOverscrollLeavesRoom) {
-    ManualClock clock;
-    KLScrollView scroll;
-    Bounds bounds;
-    KLCICanvas canvas(&scroll);
-    canvas.setDelegate(&bounds);
-    sizeViewport(scroll, QSize(400, 300));
-    canvas.updateFrame();
+    ScrolledCanvas scrolled;
+    KLScrollView &scroll = scrolled.scroll;
+    KLCICanvas &canvas = scrolled.canvas;
     EXPECT_EQ(canvas.frameRect(), QRectF(0, 0, 400, 300));
     EXPECT_EQ(canvas.centerImageOffsetInPx(), QPointF(100, 100));
     EXPECT_EQ(canvas.translateCanvasPointToView(QPointF(0, 0)), QPointF(100, 100));
@@ -151,14 +162,9 @@ TEST(KLCICanvas, OptionWheelStopsAtOneHundredPercent) {
 }
 
 TEST(KLCICanvas, ZoomKeepsTheCentreAndFitsTheView) {
-    ManualClock clock;
-    KLScrollView scroll;
-    Bounds bounds;
-    bounds.bounds = QRectF(0, 0, 1000, 800);
-    KLCICanvas canvas(&scroll);
-    canvas.setDelegate(&bounds);
-    sizeViewport(scroll, QSize(400, 300));
-    canvas.updateFrame();
+    ScrolledCanvas scrolled(QRectF(0, 0, 1000, 800));
+    KLScrollView &scroll = scrolled.scroll;
+    KLCICanvas &canvas = scrolled.canvas;
     canvas.scrollCanvasToCenterPoint(QPointF(300, 500));
     const QPointF centre = canvas.translateViewPointToCanvas(scroll.documentVisibleRect().center());
     EXPECT_NEAR(centre.x(), 300, 1);
@@ -244,14 +250,9 @@ TEST(KLCICanvas, ControlsFollowTheScaleAndZoomShowsItsLabel) {
 }
 
 TEST(KLCICanvas, ScrollBarsFollowTheClipOriginWithYUp) {
-    ManualClock clock;
-    KLScrollView scroll;
-    Bounds bounds;
-    bounds.bounds = QRectF(0, 0, 1000, 800);
-    KLCICanvas canvas(&scroll);
-    canvas.setDelegate(&bounds);
-    sizeViewport(scroll, QSize(400, 300));
-    canvas.updateFrame();
+    ScrolledCanvas scrolled(QRectF(0, 0, 1000, 800));
+    KLScrollView &scroll = scrolled.scroll;
+    KLCICanvas &canvas = scrolled.canvas;
     EXPECT_EQ(scroll.horizontalScrollBar()->maximum(), 600);
     EXPECT_EQ(scroll.verticalScrollBar()->maximum(), 500);
     // The clip origin at the bottom-left of the document is the vertical bar at its end.
@@ -268,14 +269,9 @@ TEST(KLCICanvas, ScrollBarsFollowTheClipOriginWithYUp) {
 }
 
 TEST(KLCICanvas, HandScrollMovesTheImageWithThePointer) {
-    ManualClock clock;
-    KLScrollView scroll;
-    Bounds bounds;
-    bounds.bounds = QRectF(0, 0, 1000, 800);
-    KLCICanvas canvas(&scroll);
-    canvas.setDelegate(&bounds);
-    sizeViewport(scroll, QSize(400, 300));
-    canvas.updateFrame();
+    ScrolledCanvas scrolled(QRectF(0, 0, 1000, 800));
+    KLScrollView &scroll = scrolled.scroll;
+    KLCICanvas &canvas = scrolled.canvas;
     scroll.scrollClipViewToPoint(QPointF(300, 200));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), QPointF(100, 100), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);

@@ -4,9 +4,11 @@
 
 #include "dialogs/GVDialogs.h"
 #include "foundation/KLAlert.h"
+#include "ns/PopUpButton.h"
 #include "ns/Sheet.h"
 #include "ns/Window.h"
 #include "window/GVWindowController.h"
+#include "window/KLPaletteNumberTextField.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -80,3 +82,15 @@ struct AlertRecorder {
     QString lastInformative() const { return seen.empty() ? QString() : seen.back().informative; }
     QString lastMessage() const { return seen.empty() ? QString() : seen.back().message; }
 };
+
+// Chooses the item of the tag in a pop-up button as the user would.
+inline void choose(ns::PopUpButton *popup, qint64 tag) {
+    ASSERT_TRUE(popup->selectItemWithTag(tag));
+    emit popup->activated(popup->selectedItem());
+}
+
+// Types the value into a number field and ends the editing as the user would.
+inline void commit(KLPaletteNumberTextField *field, double value) {
+    field->setDoubleValue(value);
+    emit field->editingFinished();
+}

@@ -24,16 +24,6 @@ struct CanvasSizeFixture : DocumentWindowFixture {
     }
 };
 
-void choose(ns::PopUpButton *popup, qint64 tag) {
-    ASSERT_TRUE(popup->selectItemWithTag(tag));
-    emit popup->activated(popup->selectedItem());
-}
-
-void commit(KLPaletteNumberTextField *field, double value) {
-    field->setDoubleValue(value);
-    emit field->editingFinished();
-}
-
 } // namespace
 
 TEST(GVCanvasSizeController, OpensInTheRulerUnitWithTheOriginalSize) {

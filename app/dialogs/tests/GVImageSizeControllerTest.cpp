@@ -28,16 +28,6 @@ struct ImageSizeFixture : DocumentWindowFixture {
     GVImageSizeController *open() { return GVImageSizeController::showSizeControllerWithDocument(*document); }
 };
 
-void choose(ns::PopUpButton *popup, qint64 tag) {
-    ASSERT_TRUE(popup->selectItemWithTag(tag));
-    emit popup->activated(popup->selectedItem());
-}
-
-void commit(KLPaletteNumberTextField *field, double value) {
-    field->setDoubleValue(value);
-    emit field->editingFinished();
-}
-
 // A resizer that doubles by drawing nothing; the model may be missing.
 class FakeResizer : public GVSuperRes {
 public:

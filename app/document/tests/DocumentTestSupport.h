@@ -3,6 +3,7 @@
 #include "cg/Image.h"
 #include "document/GVDocument.h"
 #include "ns/UserDefaults.h"
+#include "ns/tests/UserDefaultsTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,25 +21,29 @@ inline bool spinUntil(const std::function<bool()> &done, int milliseconds = 1500
     return done();
 }
 
-// An 8-bit premultiplied RGBA image of seeded noise.
-inline cg::ImageRef noiseImage(size_t width, size_t height, unsigned seed) {
-    cg::BitmapFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = width * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
+// An 8-bit premultiplied RGBA image in sRGB whose pixels `pixel` writes one after the other (its four
+// bytes, the pixel's index and the random generator seeded with `seed`).
+inline cg::ImageRef
+seededImage(size_t width, size_t height, unsigned seed,
+            const std::function<void(uint8_t *rgba, size_t index, std::mt19937 &random)> &pixel) {
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        width, height, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        cg::ColorSpace::sRGB(), width * 4);
     std::vector<uint8_t> pixels(format.byteCount());
     std::mt19937 random(seed);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        pixel(&pixels[i], i / 4, random);
+    return cg::Image::create(format, pixels.data());
+}
+
+// An 8-bit premultiplied RGBA image of seeded noise.
+inline cg::ImageRef noiseImage(size_t width, size_t height, unsigned seed) {
+    return seededImage(width, height, seed, [](uint8_t *rgba, size_t, std::mt19937 &random) {
         const uint8_t alpha = uint8_t(random());
         for (int c = 0; c < 3; ++c)
-            pixels[i + c] = uint8_t(random() % (unsigned(alpha) + 1));
-        pixels[i + 3] = alpha;
-    }
-    return cg::Image::create(format, pixels.data());
+            rgba[c] = uint8_t(random() % (unsigned(alpha) + 1));
+        rgba[3] = alpha;
+    });
 }
 
 // True when both images have the same geometry and the same bytes in every pixel.
@@ -51,18 +56,6 @@ inline bool samePixels(const cg::ImageRef &a, const cg::ImageRef &b) {
         if (std::memcmp(a->constScanLine(y), b->constScanLine(y), rowBytes) != 0) return false;
     return true;
 }
-
-// Sets a preference for the life of the object.
-class ScopedPreference {
-public:
-    ScopedPreference(const QString &key, const QVariant &value) : key_(key) {
-        ns::UserDefaults::standardUserDefaults().setObject(value, key);
-    }
-    ~ScopedPreference() { ns::UserDefaults::standardUserDefaults().removeObjectForKey(key_); }
-
-private:
-    QString key_;
-};
 
 // A document made for a test and closed at the end of it.
 struct OpenDocument {

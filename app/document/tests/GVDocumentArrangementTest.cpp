@@ -1,6 +1,7 @@
 #include "GeometryTestSupport.h"
 
 #include "foundation/GVLog.h"
+#include "foundation/tests/ConsoleTestSupport.h"
 #include "layers/GVLinkedLayer.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +11,6 @@ namespace {
 const ci::CIColor kRed(1, 0, 0, 1);
 const ci::CIColor kBlue(0, 0, 1, 1);
 const ci::CIColor kWhite(1, 1, 1, 1);
-
-// Collects log lines while alive.
-struct LogCapture {
-    LogCapture() {
-        previous = GVSetLogConsoleHandler([this](const QString &text, bool) { lines.append(text); });
-    }
-    ~LogCapture() { GVSetLogConsoleHandler(previous); }
-    QStringList lines;
-    GVLogConsoleHandler previous;
-};
 
 } // namespace
 
@@ -109,7 +100,7 @@ TEST(GVDocumentArrangement, MergeDownRefusalsChangeNothing) {
         d->selectLayer(current);
         d.endEvent();
         const auto before = d->baseGroup()->allLayers();
-        LogCapture log;
+        ConsoleCapture log;
         d->mergeCurrentLayerDown();
         EXPECT_EQ(d->baseGroup()->allLayers(), before) << c.name;
         if (!c.notice.isEmpty()) {

@@ -17,14 +17,9 @@
 namespace {
 
 cg::ImageRef solidImage(size_t width, size_t height, std::array<uint8_t, 4> rgba) {
-    cg::BitmapFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = width * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        width, height, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        cg::ColorSpace::sRGB(), width * 4);
     std::vector<uint8_t> pixels(format.byteCount());
     for (size_t i = 0; i < pixels.size(); i += 4)
         std::copy(rgba.begin(), rgba.end(), pixels.begin() + std::ptrdiff_t(i));

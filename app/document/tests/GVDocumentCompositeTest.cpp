@@ -148,23 +148,12 @@ namespace {
 
 // Seeded noise with every level of alpha, premultiplied, in sRGB.
 cg::ImageRef translucentNoise(size_t width, size_t height, unsigned seed) {
-    cg::BitmapFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = width * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
-    std::vector<uint8_t> pixels(format.byteCount());
-    std::mt19937 random(seed);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        const unsigned alpha = (i / 4) % 7 == 0 ? 255 : random() & 255;
+    return seededImage(width, height, seed, [](uint8_t *rgba, size_t index, std::mt19937 &random) {
+        const unsigned alpha = index % 7 == 0 ? 255 : random() & 255;
         for (int c = 0; c < 3; ++c)
-            pixels[i + c] = uint8_t(alpha ? random() % (alpha + 1) : 0);
-        pixels[i + 3] = uint8_t(alpha);
-    }
-    return cg::Image::create(format, pixels.data());
+            rgba[c] = uint8_t(alpha ? random() % (alpha + 1) : 0);
+        rgba[3] = uint8_t(alpha);
+    });
 }
 
 // The first pixel and channel where two images differ, and by how much; empty when they are equal.

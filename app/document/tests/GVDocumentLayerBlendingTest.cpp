@@ -27,14 +27,9 @@ const QRectF kCanvas(0, 0, kWidth, kHeight);
 // An 8-bit premultiplied RGBA image whose pixel (x, y) (x from the left, y from the top row) is
 // given by `colour` as straight red, green, blue and alpha.
 cg::ImageRef makeImage(int width, int height, const std::function<std::array<int, 4>(int, int)> &colour) {
-    cg::BitmapFormat format;
-    format.width = size_t(width);
-    format.height = size_t(height);
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = size_t(width) * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
+    const cg::BitmapFormat format = cg::BitmapFormat::make(
+        size_t(width), size_t(height), 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        cg::ColorSpace::sRGB(), size_t(width) * 4);
     std::vector<uint8_t> pixels(format.byteCount());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

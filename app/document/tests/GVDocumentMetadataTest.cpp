@@ -9,6 +9,7 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVIOSurfaceHelpers.h"
 #include "layers/GVLayerCanvasServices.h"
+#include "layers/tests/QuietCanvasTestSupport.h"
 #include "ns/Error.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UndoManager.h"
@@ -164,16 +165,8 @@ TEST(GVDocumentMetadata, FlatFilesCarryTheResolutionAndCreator) {
 
 // ---- Render options ----
 
-class ThumbnailCanvas : public GVCanvasInterface, public GVLayerCanvasServices {
+class ThumbnailCanvas : public QuietCanvas {
 public:
-    void setCanvasNeedsDisplayInRect(const QRectF &) override {}
-    void setNeedsDisplay() override {}
-    void rebuildRF() override {}
-    void setSurfaceNeedsDisplay() override {}
-    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &) override {}
-    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &) override {}
-    double scale() const override { return 1; }
-    void showNotificationWithString(const QString &, int) override {}
     double paletteThumbnailScailingFactor() const override { return 2; }
 };
 

@@ -6,6 +6,7 @@
 #include "document/GVSuperRes.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLAlert.h"
+#include "foundation/tests/ConsoleTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,6 @@ namespace {
 
 const ci::CIColor kRed(1, 0, 0, 1);
 const ci::CIColor kGreen(0, 1, 0, 1);
-
-// Collects log lines while alive.
-struct LogCapture {
-    LogCapture() {
-        previous = GVSetLogConsoleHandler([this](const QString &text, bool) { lines.append(text); });
-    }
-    ~LogCapture() { GVSetLogConsoleHandler(previous); }
-    QStringList lines;
-    GVLogConsoleHandler previous;
-};
 
 constexpr int kTile = 10;
 
@@ -136,7 +127,7 @@ TEST(GVDocumentScaling, ScalingMovesGuidesAndUndoesInOneStep) {
 TEST(GVDocumentScaling, SuperResolutionRefusesToShrinkAndFallsBackToLanczosWithoutAModel) {
     {
         GeometryDocument d;
-        LogCapture log;
+        ConsoleCapture log;
         d->superResScaleCanvasToSize(QSizeF(50, 50), 144, false);
         EXPECT_EQ(d->canvasSize(), QSizeF(100, 100));
         EXPECT_TRUE(
@@ -145,7 +136,7 @@ TEST(GVDocumentScaling, SuperResolutionRefusesToShrinkAndFallsBackToLanczosWitho
     {
         GeometryDocument d;
         d.addSolid("layer", QRectF(0, 0, 100, 100), kRed);
-        LogCapture log;
+        ConsoleCapture log;
         d->imageSizeControllerDidFinish({.returnCode = 1,
                                          .ignoreResample = false,
                                          .resizeAlgorithm = 5,

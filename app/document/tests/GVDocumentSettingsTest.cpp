@@ -8,6 +8,7 @@
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSnapShapeInterface.h"
+#include "layers/tests/QuietCanvasTestSupport.h"
 #include "ns/Error.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UndoManager.h"
@@ -24,15 +25,9 @@ public:
 };
 
 // A canvas that records what the settings ask of it.
-class SettingsCanvas : public GVCanvasInterface, public GVLayerCanvasServices {
+class SettingsCanvas : public QuietCanvas {
 public:
-    void setCanvasNeedsDisplayInRect(const QRectF &) override {}
-    void setNeedsDisplay() override {}
-    void rebuildRF() override {}
     void setSurfaceNeedsDisplay() override { ++overlayRedraws; }
-    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &) override {}
-    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &) override {}
-    double scale() const override { return 1; }
     void setSurfaceNeedsDisplayInViewRect(const QRectF &rect) override { viewRects.push_back(rect); }
     QRectF updateRectForGuideMove(qint64 from, qint64 to, bool vertical) const override {
         const double low = double(std::min(from, to)), high = double(std::max(from, to));

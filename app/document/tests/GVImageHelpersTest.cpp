@@ -6,8 +6,10 @@
 #include "io/ImageSource.h"
 #include "io/ImageTypes.h"
 #include "io/RasterConversion.h"
+#include "io/tests/ExifTestSupport.h"
 #include "ns/Log.h"
 #include "ns/PropertyList.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,20 +17,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Collects the log lines written while it lives.
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 // A picture of one colour per quadrant, so that turns and flips can be told apart: red top-left,
 // green top-right, blue bottom-left, white bottom-right.
@@ -83,19 +74,8 @@ QByteArray encoded(const std::vector<cg::ImageRef> &images, const QString &type,
 
 // A JPEG as a camera writes it: the stored pixels with an EXIF orientation set through exiv2.
 QByteArray jpegWithOrientation(const cg::ImageRef &image, int orientation) {
-    const QByteArray data =
-        encoded({image}, io::kTypeJPEG, {{io::kDestinationLossyCompressionQuality, 0.95}});
-    auto file =
-        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(data.constData()), long(data.size()));
-    file->readMetadata();
-    Exiv2::ExifData exif = file->exifData();
-    exif["Exif.Image.Orientation"] = uint16_t(orientation);
-    file->setExifData(exif);
-    file->writeMetadata();
-    Exiv2::BasicIo &io = file->io();
-    io.seek(0, Exiv2::BasicIo::beg);
-    Exiv2::DataBuf buffer = io.read(long(io.size()));
-    return QByteArray(reinterpret_cast<const char *>(buffer.pData_), qsizetype(buffer.size_));
+    return withExifOrientation(
+        encoded({image}, io::kTypeJPEG, {{io::kDestinationLossyCompressionQuality, 0.95}}), orientation);
 }
 
 QByteArray letterPDF() {

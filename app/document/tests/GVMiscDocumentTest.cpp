@@ -11,6 +11,7 @@
 #include "ns/Log.h"
 #include "ns/NotificationCenter.h"
 #include "ns/PropertyList.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,15 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);

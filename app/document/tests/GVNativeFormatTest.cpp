@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -33,22 +34,11 @@ QByteArray fileBytes(const QString &path) {
 
 // An opaque 8-bit image of seeded noise.
 cg::ImageRef opaqueNoise(size_t width, size_t height, unsigned seed) {
-    cg::BitmapFormat format;
-    format.width = width;
-    format.height = height;
-    format.bitsPerComponent = 8;
-    format.bitsPerPixel = 32;
-    format.bytesPerRow = width * 4;
-    format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-    format.colorSpace = cg::ColorSpace::sRGB();
-    std::vector<uint8_t> pixels(format.byteCount());
-    std::mt19937 random(seed);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
+    return seededImage(width, height, seed, [](uint8_t *rgba, size_t, std::mt19937 &random) {
         for (int c = 0; c < 3; ++c)
-            pixels[i + c] = uint8_t(random());
-        pixels[i + 3] = 255;
-    }
-    return cg::Image::create(format, pixels.data());
+            rgba[c] = uint8_t(random());
+        rgba[3] = 255;
+    });
 }
 
 std::shared_ptr<GVBitmapLayer> addBitmap(GVDocument &document, GVGroupLayer &group, const cg::ImageRef &image,
@@ -148,6 +138,18 @@ struct NativeFormatTest : ::testing::Test {
         }
         document->makeWindowControllers();
         return document;
+    }
+
+    // Opens the file and expects the layer tree of `document` and, when a tolerance is given, its
+    // composite within the tolerance in every channel.
+    void expectReadsBackAs(const QString &file, GVDocument &document, std::optional<int> tolerance = {}) {
+        auto reopened = open(file);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(),
+                  describe(*document.baseGroup()).toStdString());
+        if (tolerance)
+            EXPECT_LE(maximumDifference(reopened->newCGImage(), document.newCGImage()), *tolerance);
+        reopened->close();
     }
 
     static std::shared_ptr<KLDatabase> database(const QString &file) {
@@ -380,11 +382,7 @@ TEST_F(NativeFormatTest, EditingOneLayerRewritesOnlyItsRowAndDeletingRemovesRows
             0);
         EXPECT_EQ(db->intForQuery(QStringLiteral("select count(*) from layers")), 6);
     }
-    auto reopened = open(file);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
-    EXPECT_LE(maximumDifference(reopened->newCGImage(), document->newCGImage()), 1);
-    reopened->close();
+    expectReadsBackAs(file, *document, 1);
     document->close();
 }
 
@@ -418,10 +416,7 @@ TEST_F(NativeFormatTest, FailingEncoderLeavesTheFileByteIdenticalAndTheDocumentC
     // With the encoder back the next save writes every change.
     GVDocument::setCompositeEncoderForTesting(nullptr);
     ASSERT_TRUE(document->saveDocument());
-    auto reopened = open(file);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
-    reopened->close();
+    expectReadsBackAs(file, *document);
     document->close();
 }
 
@@ -464,10 +459,7 @@ TEST_F(NativeFormatTest, FailureInTheMiddleOfTheParallelEncodingLeavesTheFileAnd
     }
     GVDocument::setCompositeEncoderForTesting(nullptr);
     ASSERT_TRUE(document->saveDocument());
-    auto reopened = open(file);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*document->baseGroup()).toStdString());
-    reopened->close();
+    expectReadsBackAs(file, *document);
     document->close();
 }
 
@@ -524,11 +516,7 @@ TEST_F(NativeFormatTest, NewFilesPassTheIntegrityCheckAndReadWithThePlainDecoder
     ASSERT_TRUE(
         earlier->saveToFile(earlierFile, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
     GVDocument::setCompositeEncoderForTesting(nullptr);
-    auto reopened = open(earlierFile);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), describe(*earlier->baseGroup()).toStdString());
-    EXPECT_LE(maximumDifference(reopened->newCGImage(), earlier->newCGImage()), 1);
-    reopened->close();
+    expectReadsBackAs(earlierFile, *earlier, 1);
     earlier->close();
 }
 

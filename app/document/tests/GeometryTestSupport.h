@@ -6,6 +6,7 @@
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
+#include "layers/tests/QuietCanvasTestSupport.h"
 #include "ns/UndoManager.h"
 
 #include <QCoreApplication>
@@ -15,15 +16,8 @@
 #include <vector>
 
 // A canvas that records what the document's tree and geometry commands ask of it.
-class GeometryCanvas : public GVCanvasInterface, public GVLayerCanvasServices {
+class GeometryCanvas : public QuietCanvas {
 public:
-    void setCanvasNeedsDisplayInRect(const QRectF &) override {}
-    void setNeedsDisplay() override {}
-    void rebuildRF() override {}
-    void setSurfaceNeedsDisplay() override {}
-    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &) override {}
-    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &) override {}
-    double scale() const override { return 1; }
     void showNotificationWithString(const QString &text, int kind) override {
         notices.append(text);
         kinds.push_back(kind);

@@ -14,6 +14,7 @@
 #include "filters/KLCircleMaskFilter.h"
 #include "filters/KLRectangleMaskFilter.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,6 @@ struct FakeDrawingContext {
         GVFilterDrawingContextService::install({});
         GVFilterDrawingContextService::installSnapshotStore({});
     }
-};
-
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
 };
 
 const Pixel kMid{0.25f, 0.5f, 0.375f, 1};

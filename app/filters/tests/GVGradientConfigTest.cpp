@@ -6,6 +6,7 @@
 #include "ns/KeyedArchive.h"
 #include "ns/Log.h"
 #include "ns/PropertyList.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,15 +20,6 @@ using cg::Color;
 using cg::ColorSpace;
 
 namespace {
-
-struct LogLines {
-    QStringList lines;
-    ns::LogSink previous;
-    LogLines() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogLines() { ns::setLogSink(std::move(previous)); }
-};
 
 GVGradientConfigPtr blackToWhite(qint64 type = 0) {
     GVGradientConfigPtr g = GVGradientConfig::gradientConfig();
@@ -231,7 +223,7 @@ TEST(GVGradientConfig, DefaultPresetListLoads) {
 
 TEST(GVGradientConfig, InterpolationSpaces) {
     const GVGradientConfigPtr g = blackToWhite();
-    LogLines log;
+    LogCapture log;
     struct Case {
         quint64 code;
         cg::ColorSpaceRef own, fallback, expected;
@@ -275,7 +267,7 @@ TEST(GVGradientConfig, DrawsTheMiddleGreyOfItsSpace) {
         g->setStartPoint({0, 0});
         g->setEndPoint({101, 0});
         const auto ctx = srgbContext(101, 2);
-        LogLines log;
+        LogCapture log;
         g->drawInBounds(*ctx, QRectF(0, 0, 101, 2), nullptr, false);
         EXPECT_NEAR(redAt(ctx, 50, 0), c.expected, 1) << c.code;
         if (c.code == 7) {

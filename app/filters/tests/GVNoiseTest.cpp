@@ -4,6 +4,7 @@
 #include "filters/GVPerlinNoise.h"
 #include "filters/GVRandomNoise.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,6 @@ std::shared_ptr<GVRandomNoise> randomNoise(double seed, bool grey, const QRectF 
     f->setValue(grey, QStringLiteral("inputGrayscale"));
     return f;
 }
-
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 } // namespace
 

@@ -13,6 +13,8 @@
 #include "ci/CIRect.h"
 #include "foundation/KLFileUtilities.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
+#include "ns/tests/TypedStreamTestSupport.h"
 
 #include <QHash>
 #include <cmath>
@@ -25,16 +27,6 @@ namespace {
 QVariant img(const ci::CIImagePtr &image) {
     return QVariant::fromValue(image);
 }
-
-// Logged lines while alive.
-struct LogLines {
-    QStringList lines;
-    ns::LogSink previous;
-    LogLines() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogLines() { ns::setLogSink(previous); }
-};
 
 // A row of opaque greys of the given levels (working values).
 ci::CIImagePtr greys(const std::vector<float> &levels) {
@@ -58,69 +50,6 @@ ci::CIImagePtr sample() {
     return floatImage(
         4, 1, {{0.1f, 0.2f, 0.3f, 1}, {0.4f, 0.2f, 0.05f, 0.5f}, {0.9f, 0.8f, 0.7f, 1}, {0, 0, 0, 0}});
 }
-
-// ---- a small assembler of old typed-stream archives (integers, shared texts, classes, objects)
-
-class StreamBuilder {
-public:
-    StreamBuilder() {
-        data_.append("\x04\x0bstreamtyped", 13);
-        integer(1000);
-    }
-    StreamBuilder &integer(qint64 v) {
-        if (v >= -109 && v <= 127) {
-            data_.append(char(v));
-        } else {
-            data_.append(char(0x81));
-            data_.append(char(v & 0xff));
-            data_.append(char((v >> 8) & 0xff));
-        }
-        return *this;
-    }
-    StreamBuilder &text(const QByteArray &t) {
-        const qsizetype index = texts_.indexOf(t);
-        if (index >= 0) return integer(-110 + index);
-        texts_ << t;
-        data_.append(char(0x84));
-        integer(t.size());
-        data_.append(t);
-        return *this;
-    }
-    StreamBuilder &object(const QByteArray &className) {
-        data_.append(char(0x84));
-        ++entries_;
-        if (const auto it = classes_.find(className); it != classes_.end()) return integer(-110 + it.value());
-        data_.append(char(0x84));
-        text(className);
-        integer(0);
-        classes_.insert(className, entries_++);
-        if (const auto it = classes_.find("NSObject"); it != classes_.end())
-            return integer(-110 + it.value());
-        data_.append(char(0x84));
-        text("NSObject");
-        integer(0);
-        classes_.insert("NSObject", entries_++);
-        data_.append(char(0x85));
-        return *this;
-    }
-    StreamBuilder &end() {
-        data_.append(char(0x86));
-        return *this;
-    }
-    StreamBuilder &string(const QByteArray &utf8) {
-        object("NSString").text("+").integer(utf8.size());
-        data_.append(utf8);
-        return end();
-    }
-    StreamBuilder &number(int v) { return object("NSNumber").text("*").text("i").text("i").integer(v).end(); }
-    const QByteArray &data() const { return data_; }
-
-private:
-    QByteArray data_;
-    QList<QByteArray> texts_;
-    QHash<QByteArray, qsizetype> classes_;
-    qsizetype entries_ = 0;
-};
 
 // The curve property list {"v": 1, "elements": [moveto ep, lineto ep ...]} as a typed-stream object.
 void curveObject(StreamBuilder &b, const QList<QByteArray> &points) {
@@ -254,7 +183,7 @@ TEST(GVCurvesFilter, CurvesRoundTripAndRampSmoothingHoldsTheAnchor) {
 }
 
 TEST(GVCurvesFilter, BadDataIsLoggedAndMissingChannelsKeepTheIdentity) {
-    LogLines log;
+    LogCapture log;
     EXPECT_TRUE(GVCurvesFilter::dataForCurvesArray({GVCurvesFilter::basePath(), GVCurvesFilter::basePath()})
                     .isNull());
     EXPECT_TRUE(log.lines.contains("Wrong number of curves - got 2 expected 3"))

@@ -2,6 +2,7 @@
 #include "foundation/GVColorSpace.h"
 #include "foundation/KLBitmapContext.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QStringList>
 #include <cstring>
@@ -19,13 +20,6 @@ void store(const BitmapContextRef &ctx, size_t x, size_t y, std::array<uint8_t, 
 std::array<uint8_t, 4> bytesOf(uint32_t v) {
     return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
 }
-
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink old;
-    LogCapture() : old(ns::setLogSink([this](const QString &l) { lines << l; })) {}
-    ~LogCapture() { ns::setLogSink(old); }
-};
 
 } // namespace
 

@@ -1,20 +1,12 @@
 #include "foundation/GVColorSpace.h"
 #include "foundation/KLBitmapContext.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace cg;
-
-namespace {
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink old;
-    LogCapture() : old(ns::setLogSink([this](const QString &l) { lines << l; })) {}
-    ~LogCapture() { ns::setLogSink(old); }
-};
-} // namespace
 
 TEST(GVColorSpace, DefaultIsSRGBAndLogsOnce) {
     LogCapture log;

@@ -6,6 +6,7 @@
 #include "foundation/GVNSImageAdditions.h"
 #include "ns/Log.h"
 #include "ns/UserDefaults.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,15 +38,6 @@ std::vector<float> renderf(const CIImagePtr &img, const QRectF &r) {
         ->render(img, out.data(), ptrdiff_t(r.width() * 16), r, ci::CIFormat::RGBAf, nullptr);
     return out;
 }
-
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &l) { lines << l; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 } // namespace
 

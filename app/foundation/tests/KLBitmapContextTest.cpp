@@ -1,6 +1,7 @@
 #include "foundation/KLBitmapContext.h"
 #include "foundation/GVBitmapContext.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -10,13 +11,6 @@
 using namespace cg;
 
 namespace {
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink old;
-    LogCapture() : old(ns::setLogSink([this](const QString &l) { lines << l; })) {}
-    ~LogCapture() { ns::setLogSink(old); }
-};
-
 ImageRef redSquare(size_t size) {
     const auto ctx = KLCGBitmapContextCreate8(KLSharedSRGBColorSpace(), double(size), double(size));
     ctx->setFillColor(Color::rgb(1, 0, 0));

@@ -1,20 +1,12 @@
 // Reading CSS colour text: every reader of the dispatch, the keyword table and what gives no colour.
 #include "foundation/KLColorCSS.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 void expectColor(const char *text, std::vector<double> components) {
     const cg::Color c = klColorFromCSSString(QString::fromUtf8(text));

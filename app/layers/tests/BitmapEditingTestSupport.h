@@ -37,8 +37,9 @@ public:
 // A headless document whose selection is the canvas double's.
 class EditingDocument : public FakeDocument, public GVBitmapLayerDocument {
 public:
-    static std::shared_ptr<EditingDocument> make(QSizeF canvasSize) {
-        auto document = std::make_shared<EditingDocument>();
+    // The document (of the subclass when one is given) with an empty base group and the canvas double.
+    template <class Document = EditingDocument> static std::shared_ptr<Document> make(QSizeF canvasSize) {
+        auto document = std::make_shared<Document>();
         document->size = canvasSize;
         document->base = GVGroupLayer::layerWithSize(QSizeF(), document);
         document->base->setIsBaseGroup(true);

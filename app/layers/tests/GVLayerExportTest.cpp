@@ -68,13 +68,7 @@ QString frameText(const QRectF &r) {
 class MetadataDocument : public EditingDocument {
 public:
     static std::shared_ptr<MetadataDocument> make(QSizeF canvasSize) {
-        auto document = std::make_shared<MetadataDocument>();
-        document->size = canvasSize;
-        document->base = GVGroupLayer::layerWithSize(QSizeF(), document);
-        document->base->setIsBaseGroup(true);
-        document->editingCanvas = std::make_shared<EditingCanvas>();
-        document->canvasView = document->editingCanvas;
-        return document;
+        return EditingDocument::make<MetadataDocument>(canvasSize);
     }
     QVariantMap exifPropertiesForSaving() const override { return properties; }
     QVariantMap properties{{io::kPropertyPNGDictionary, QVariantMap{{QStringLiteral("InterlaceType"), 1}}},

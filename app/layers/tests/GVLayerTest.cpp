@@ -56,6 +56,20 @@ protected:
 
     ns::UndoManager &undo() { return *document->undoManager(); }
 
+    // A leaf layer in a group in a group under the base group.
+    struct Nested {
+        std::shared_ptr<GVGroupLayer> outer, inner;
+        std::shared_ptr<GVLayer> leaf;
+    };
+    Nested addNestedLayers() {
+        Nested n{std::make_shared<GVGroupLayer>(), std::make_shared<GVGroupLayer>(),
+                 std::make_shared<GVLayer>()};
+        document->base->addLayer(n.outer);
+        n.outer->addLayer(n.inner);
+        n.inner->addLayer(n.leaf);
+        return n;
+    }
+
     std::shared_ptr<FakeDocument> document;
     std::shared_ptr<GVLayer> layer;
 };
@@ -155,12 +169,9 @@ TEST_F(GVLayerTest, LayerNamesLoseTheirLineBreaksAndUndoRestoresTheOldName) {
 }
 
 TEST_F(GVLayerTest, ChangesClimbToTheBaseGroupAndTheCanvas) {
-    auto outer = std::make_shared<GVGroupLayer>();
-    auto inner = std::make_shared<GVGroupLayer>();
-    auto leaf = std::make_shared<GVLayer>();
-    document->base->addLayer(outer);
-    outer->addLayer(inner);
-    inner->addLayer(leaf);
+    const Nested nested = addNestedLayers();
+    const auto &outer = nested.outer, &inner = nested.inner;
+    const auto &leaf = nested.leaf;
     document->canvasView->wholeRedraws = 0;
 
     NotificationCounter changes(GVLayerChangeNotification);
@@ -192,12 +203,9 @@ TEST_F(GVLayerTest, ChangesClimbToTheBaseGroupAndTheCanvas) {
 }
 
 TEST_F(GVLayerTest, ShowingALayerShowsItsHiddenAncestors) {
-    auto outer = std::make_shared<GVGroupLayer>();
-    auto inner = std::make_shared<GVGroupLayer>();
-    auto leaf = std::make_shared<GVLayer>();
-    document->base->addLayer(outer);
-    outer->addLayer(inner);
-    inner->addLayer(leaf);
+    const Nested nested = addNestedLayers();
+    const auto &outer = nested.outer, &inner = nested.inner;
+    const auto &leaf = nested.leaf;
     leaf->setVisible(false);
     inner->setVisible(false);
     outer->setVisible(false);

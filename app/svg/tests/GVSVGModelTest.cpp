@@ -1,6 +1,7 @@
 // The element model: defaults, outlines, transform tests, opacity, ancestor walks, lookup, copying
 // and image loading with its folder rule.
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 #include "svg/GVSVGParser.h"
 
 #include <QBuffer>
@@ -39,15 +40,6 @@ QByteArray pngBytes() {
     image.save(&buffer, "PNG");
     return bytes;
 }
-
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 } // namespace
 

@@ -1,25 +1,12 @@
 #include "svg/GVSVGPath.h"
 #include "bezier/KLBezierPathData.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
 
 namespace {
-
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-    bool contains(const QString &text) const {
-        for (const QString &l : lines)
-            if (l.contains(text)) return true;
-        return false;
-    }
-};
 
 KLBezierPathRef parse(const QString &d) {
     return GVSVGPath::KLBezierPathFromDAttribute(d, QRectF());

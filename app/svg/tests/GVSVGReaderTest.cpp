@@ -3,6 +3,7 @@
 // for path bounds and real files.
 #include "SVGTreeDump.h"
 #include "ns/Log.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,15 +20,6 @@
 #include <iostream>
 
 namespace {
-
-struct LogCapture {
-    QStringList lines;
-    ns::LogSink previous;
-    LogCapture() {
-        previous = ns::setLogSink([this](const QString &line) { lines << line; });
-    }
-    ~LogCapture() { ns::setLogSink(previous); }
-};
 
 QStringList fixturePaths() {
     QStringList paths;

@@ -72,14 +72,9 @@ struct Pixels {
     }
 
     cg::ImageRef image() const {
-        cg::BitmapFormat format;
-        format.width = size_t(width);
-        format.height = size_t(height);
-        format.bitsPerComponent = 8;
-        format.bitsPerPixel = 32;
-        format.bytesPerRow = size_t(width) * 4;
-        format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-        format.colorSpace = cg::ColorSpace::sRGB();
+        const cg::BitmapFormat format = cg::BitmapFormat::make(
+            size_t(width), size_t(height), 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+            cg::ColorSpace::sRGB(), size_t(width) * 4);
         return cg::Image::create(format, bytes.data());
     }
 };
@@ -159,6 +154,7 @@ struct FillDocument {
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
+#include "layers/tests/QuietCanvasTestSupport.h"
 #include "tools/GVSeedFillCPU.h"
 
 #include <QThread>
@@ -170,20 +166,14 @@ struct FillDocument {
 // A canvas double for the bitmap tools: it hands out a scripted sequence of events (their window
 // location is their canvas point, and the canvas view's coordinates are the canvas's), records the
 // bubble texts, ornaments and selection transforms, and owns a real selection mask.
-class ToolCanvas : public GVCanvasInterface, public GVLayerCanvasServices {
+class ToolCanvas : public QuietCanvas {
 public:
     // ---- GVCanvasInterface ----
     void setCanvasNeedsDisplayInRect(const QRectF &rect) override {
         canvasRedraws.push_back(rect);
         redrawnOnMainThread = redrawnOnMainThread && QThread::currentThread() == qApp->thread();
     }
-    void setNeedsDisplay() override {}
-    void rebuildRF() override {}
-    void setSurfaceNeedsDisplay() override {}
-    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &) override {}
-    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &) override {}
     void setSurfaceNeedsDisplayInViewRect(const QRectF &rect) override { surfaceRedraws.push_back(rect); }
-    double scale() const override { return 1; }
 
     // ---- GVLayerCanvasServices ----
     void showNotificationWithString(const QString &text, int) override { notices << text; }

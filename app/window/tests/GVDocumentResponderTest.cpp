@@ -42,13 +42,7 @@ struct DocumentWindow {
     }
     ~DocumentWindow() {
         ns::setKeyWindowOverride(nullptr);
-        controller.reset();
-        document->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GVSetWindowControllerFactory(nullptr);
-        GVWindowController::setCanvasFactory(nullptr);
-        GVWindowServices::shared().reset();
-        clearStoredPaletteSettings();
+        closeTestDocumentWindow(controller, document);
     }
     // Sends the action as a menu item would, then lets the event end (undo steps close with it).
     bool send(const QString &action) {

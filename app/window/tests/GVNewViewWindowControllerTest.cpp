@@ -38,14 +38,8 @@ struct ViewFixture {
         controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
     }
     ~ViewFixture() {
-        controller.reset();
-        if (document) document->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GVSetWindowControllerFactory(nullptr);
-        GVWindowController::setCanvasFactory(nullptr);
+        closeTestDocumentWindow(controller, document);
         ns::setScreenOverrideForTesting(nullptr);
-        GVWindowServices::shared().reset();
-        clearStoredPaletteSettings();
     }
 };
 

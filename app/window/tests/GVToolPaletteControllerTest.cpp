@@ -5,6 +5,7 @@
 #include "foundation/KLColorArchive.h"
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerCanvasServices.h"
+#include "layers/tests/QuietCanvasTestSupport.h"
 #include "window/GVMockGraphic.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
@@ -64,16 +65,9 @@ public:
 };
 
 // The document's canvas as far as the layers' locked warning reaches it.
-class WarningCanvas : public GVCanvasInterface, public GVLayerCanvasServices {
+class WarningCanvas : public QuietCanvas {
 public:
     std::vector<QString> warnings;
-    void setCanvasNeedsDisplayInRect(const QRectF &) override {}
-    void setNeedsDisplay() override {}
-    void rebuildRF() override {}
-    void setSurfaceNeedsDisplay() override {}
-    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &) override {}
-    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &) override {}
-    double scale() const override { return 1; }
     void showNotificationWithString(const QString &text, int) override { warnings.push_back(text); }
 };
 

@@ -65,15 +65,7 @@ struct ChromeWindow {
         document->makeWindowControllers();
         controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
     }
-    ~ChromeWindow() {
-        controller.reset();
-        document->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GVSetWindowControllerFactory(nullptr);
-        GVWindowController::setCanvasFactory(nullptr);
-        GVWindowServices::shared().reset();
-        clearStoredPaletteSettings();
-    }
+    ~ChromeWindow() { closeTestDocumentWindow(controller, document); }
     GVWindowChrome &chrome() const { return controller->chrome(); }
     QSplitter *splitter() const { return controller->splitViewController()->splitView(); }
 };

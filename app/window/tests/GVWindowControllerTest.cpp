@@ -63,14 +63,8 @@ struct WindowFixture {
         if (controller) controller->showWindow();
     }
     ~WindowFixture() {
-        controller.reset();
-        document->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GVSetWindowControllerFactory(nullptr);
-        GVWindowController::setCanvasFactory(nullptr);
+        closeTestDocumentWindow(controller, document);
         ns::setScreenOverrideForTesting(nullptr);
-        GVWindowServices::shared().reset();
-        clearStoredPaletteSettings();
     }
     GVToolPaletteController *palette() const { return controller->paletteController(); }
 };

@@ -50,13 +50,7 @@ struct MenuWindow {
         ns::Menu *main = ns::Menu::mainMenu();
         ns::Menu::setMainMenu(nullptr);
         delete main;
-        controller.reset();
-        document->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        GVSetWindowControllerFactory(nullptr);
-        GVWindowController::setCanvasFactory(nullptr);
-        GVWindowServices::shared().reset();
-        clearStoredPaletteSettings();
+        closeTestDocumentWindow(controller, document);
     }
     // The item of the menu with the action (and tag), validated as the menu would before it opens.
     ns::MenuItem *item(const QString &menu, const char *action, qint64 tag = 0) {

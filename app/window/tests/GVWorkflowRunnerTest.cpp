@@ -1,7 +1,9 @@
 #include "WindowTestSupport.h"
 
+#include "FileManagerTestSupport.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLAlert.h"
+#include "foundation/tests/ConsoleTestSupport.h"
 #include "window/GVWorkflowRunner.h"
 
 #include <QDBusConnection>
@@ -41,15 +43,6 @@ struct WorkflowFixture {
     }
 };
 
-struct LogCapture {
-    QStringList lines;
-    GVLogConsoleHandler previous;
-    LogCapture() {
-        previous = GVSetLogConsoleHandler([this](const QString &line, bool) { lines.append(line); });
-    }
-    ~LogCapture() { GVSetLogConsoleHandler(previous); }
-};
-
 TEST(GVWorkflowRunner, AScriptGetsTheImageInItsFormatAndTheDocumentsFullPath) {
     WorkflowFixture f;
     f.document->setFilePath(f.dir.filePath(QStringLiteral("Holiday.orvia")));
@@ -79,7 +72,7 @@ TEST(GVWorkflowRunner, FormatMarkersAndThePreference) {
     EXPECT_EQ(GVWorkflowRunner::formatForScriptAtPath(both), QStringLiteral("PNG"));
     const QString none = f.writeScript(QStringLiteral("none.sh"), QStringLiteral("#!/bin/sh\n"));
     ScopedPreference lower(QStringLiteral("workflowImageFormat"), QStringLiteral("png"));
-    LogCapture log;
+    ConsoleCapture log;
     GVWorkflowRunner runner(f.document);
     EXPECT_FALSE(runner.workflowScriptAction({none, QStringLiteral("None")}));
     EXPECT_TRUE(log.lines.contains(QStringLiteral("I don't understand the image format 'png'")));
@@ -169,7 +162,7 @@ TEST(GVWorkflowRunner, TheSaveFirstQuestion) {
 
 TEST(GVWorkflowRunner, BatchWorkflowsAreNotSupportedYet) {
     WorkflowFixture f;
-    LogCapture log;
+    ConsoleCapture log;
     const QString batch = f.writeScript(QStringLiteral("job.sprocketry"), QStringLiteral("x"));
     EXPECT_FALSE(KLRunActionAtURLForImageURL(batch, QStringLiteral("/tmp/x.png")));
     ASSERT_FALSE(log.lines.isEmpty());
@@ -178,21 +171,11 @@ TEST(GVWorkflowRunner, BatchWorkflowsAreNotSupportedYet) {
 
 } // namespace
 
-// The desktop's file manager as a test service on the session bus: it records what it is asked to show.
-class WorkflowFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    Q_SCRIPTABLE void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
-};
-
 // Run on a private session bus (dbus-run-session, see the folder's CMakeLists.txt); skipped without one.
 TEST(GVWorkflowRunnerDBus, AltChoosingAnActionAsksTheFileManagerToShowItAndRunsNothing) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
-    WorkflowFileManager manager;
+    FakeFileManager manager;
     if (!bus.registerService(QStringLiteral("org.freedesktop.FileManager1")))
         GTEST_SKIP() << "a file manager owns the service";
     ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
@@ -211,5 +194,3 @@ TEST(GVWorkflowRunnerDBus, AltChoosingAnActionAsksTheFileManagerToShowItAndRunsN
     bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
     bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
 }
-
-#include "GVWorkflowRunnerTest.moc"

@@ -1,5 +1,6 @@
 #include "WindowTestSupport.h"
 
+#include "FileManagerTestSupport.h"
 #include "window/GVFileNameLabel.h"
 #include "window/KLFileNameToolbarItem.h"
 
@@ -114,16 +115,6 @@ TEST(KLFileNameItems, ThePathMenuListsTheFileFirstAndRevealsTheChildOfTheChosenF
     KLSetRevealHandlerForTesting(previous);
 }
 
-// A stand-in for the desktop's file manager on the session bus.
-class FakeFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    Q_SCRIPTABLE void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
-};
-
 TEST(KLFileNameItemsDBus, RevealingAskesTheFileManagerToShowTheItem) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
@@ -179,5 +170,3 @@ TEST(GVFileNameProxyButton, WithoutAFileItDrawsNothingUntilTheSaveNotice) {
     EXPECT_TRUE(button->drawsIcon());
     EXPECT_EQ(qAlpha(button->grab().toImage().pixel(8, 8)), 255);
 }
-
-#include "KLFileNameItemsTest.moc"

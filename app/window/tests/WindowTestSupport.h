@@ -7,9 +7,11 @@
 #include "ns/Clock.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
+#include "ns/tests/UserDefaultsTestSupport.h"
 #include "shell/GVDefaults.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVToolSwitcherController.h"
+#include "window/GVWindowController.h"
 #include "window/GVWindowServices.h"
 
 #include <QCoreApplication>
@@ -58,18 +60,6 @@ struct TestClock {
         now += seconds;
         ns::setAbsoluteTimeForTesting(now);
     }
-};
-
-// Sets a preference for the life of the object.
-class ScopedPreference {
-public:
-    ScopedPreference(const QString &key, const QVariant &value) : key_(key) {
-        ns::UserDefaults::standardUserDefaults().setObject(value, key);
-    }
-    ~ScopedPreference() { ns::UserDefaults::standardUserDefaults().removeObjectForKey(key_); }
-
-private:
-    QString key_;
 };
 
 class FakeAccessory : public GVCanvasAccessoryInterface {
@@ -171,6 +161,20 @@ inline void clearStoredPaletteSettings() {
     auto &defaults = ns::UserDefaults::standardUserDefaults();
     for (const char *key : {"selectedToolTag", "strokeColor6", "fillColor6", "colorWellFocusState"})
         defaults.removeObjectForKey(QString::fromLatin1(key));
+}
+
+// Ends a document window a test made: the controller let go, the document closed and its deferred
+// deletions run, the window and canvas factories and the window hooks cleared, and what the palettes
+// stored removed.
+inline void closeTestDocumentWindow(std::shared_ptr<GVWindowController> &controller,
+                                    const std::shared_ptr<GVDocument> &document) {
+    controller.reset();
+    if (document) document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    GVSetWindowControllerFactory(nullptr);
+    GVWindowController::setCanvasFactory(nullptr);
+    GVWindowServices::shared().reset();
+    clearStoredPaletteSettings();
 }
 
 // A document of the size with one bitmap layer, its palette controller woken and placed in a fake

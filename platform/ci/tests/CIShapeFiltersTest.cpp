@@ -1,3 +1,4 @@
+#include "CITestSupport.h"
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIRect.h"
@@ -10,15 +11,6 @@
 using namespace ci;
 
 namespace {
-
-std::vector<float> renderf(const CIImagePtr &img, const QRectF &r) {
-    const CIContextPtr raw =
-        CIContext::context({{kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
-                            {kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())}});
-    std::vector<float> out(size_t(r.width() * r.height() * 4), -7.0f);
-    raw->render(img, out.data(), ptrdiff_t(r.width() * 16), r, CIFormat::RGBAf, nullptr);
-    return out;
-}
 
 // A 2 × 1 image: red 0 then red 1.
 CIImagePtr twoPixels() {

@@ -1,3 +1,4 @@
+#include "CITestSupport.h"
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIRect.h"
@@ -9,17 +10,6 @@
 using namespace ci;
 
 namespace {
-
-CIContextPtr raw() {
-    return CIContext::context({{kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
-                               {kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())}});
-}
-
-std::vector<float> renderf(const CIImagePtr &img, const QRectF &r) {
-    std::vector<float> out(size_t(r.width() * r.height() * 4), -7.0f);
-    raw()->render(img, out.data(), ptrdiff_t(r.width() * 16), r, CIFormat::RGBAf, nullptr);
-    return out;
-}
 
 // A 3 × 1 image at (10, 0) whose red is 0.1, 0.2, 0.3.
 CIImagePtr row() {

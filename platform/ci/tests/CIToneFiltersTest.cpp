@@ -1,3 +1,4 @@
+#include "CITestSupport.h"
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIRect.h"
@@ -10,17 +11,6 @@
 using namespace ci;
 
 namespace {
-
-CIContextPtr raw() {
-    return CIContext::context({{kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
-                               {kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())}});
-}
-
-std::vector<float> renderf(const CIImagePtr &img, const QRectF &r) {
-    std::vector<float> out(size_t(r.width() * r.height() * 4), -7.0f);
-    raw()->render(img, out.data(), ptrdiff_t(r.width() * 16), r, CIFormat::RGBAf, nullptr);
-    return out;
-}
 
 // A w × h image of float pixels (premultiplied), given top row first.
 CIImagePtr image(int w, int h, const std::vector<float> &px) {

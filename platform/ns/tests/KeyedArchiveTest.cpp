@@ -1,4 +1,5 @@
 #include "ns/KeyedArchive.h"
+#include "TypedStreamTestSupport.h"
 #include "ns/PropertyList.h"
 
 #include <QDateTime>
@@ -160,80 +161,6 @@ TEST(KeyedArchive, SharedReferencesCannotExpandWithoutBound) {
 // ---- typed streams, assembled by hand from the format's structure ----
 
 namespace {
-
-// A small assembler of typed streams: integers, shared texts, classes and objects.
-class StreamBuilder {
-public:
-    StreamBuilder() {
-        data_.append("\x04\x0bstreamtyped", 13);
-        integer(1000);
-    }
-    StreamBuilder &integer(qint64 v) {
-        if (v >= -109 && v <= 127) {
-            data_.append(char(v));
-        } else {
-            data_.append(char(0x81));
-            data_.append(char(v & 0xff));
-            data_.append(char((v >> 8) & 0xff));
-        }
-        return *this;
-    }
-    StreamBuilder &real(float f) {
-        data_.append(char(0x83));
-        char raw[4];
-        std::memcpy(raw, &f, 4);
-        data_.append(raw, 4);
-        return *this;
-    }
-    // A shared text: new the first time, a back reference afterwards.
-    StreamBuilder &text(const QByteArray &t) {
-        const qsizetype index = texts_.indexOf(t);
-        if (index >= 0) return reference(index);
-        texts_ << t;
-        data_.append(char(0x84));
-        integer(t.size());
-        data_.append(t);
-        return *this;
-    }
-    StreamBuilder &reference(qsizetype index) { return integer(-110 + index); }
-    // Begins a new object of the class (with NSObject as its superclass, described once).
-    StreamBuilder &object(const QByteArray &className) {
-        data_.append(char(0x84));
-        ++entries_;
-        if (const auto it = classes_.find(className); it != classes_.end()) return reference(it.value());
-        data_.append(char(0x84));
-        text(className);
-        integer(0);
-        classes_.insert(className, entries_++);
-        if (const auto it = classes_.find("NSObject"); it != classes_.end()) return reference(it.value());
-        data_.append(char(0x84));
-        text("NSObject");
-        integer(0);
-        classes_.insert("NSObject", entries_++);
-        data_.append(char(0x85));
-        return *this;
-    }
-    StreamBuilder &end() {
-        data_.append(char(0x86));
-        return *this;
-    }
-    StreamBuilder &string(const QByteArray &utf8) {
-        object("NSString").text("+").integer(utf8.size());
-        data_.append(utf8);
-        return end();
-    }
-    StreamBuilder &raw(const QByteArray &bytes) {
-        data_.append(bytes);
-        return *this;
-    }
-    const QByteArray &data() const { return data_; }
-
-private:
-    QByteArray data_;
-    QList<QByteArray> texts_;
-    QHash<QByteArray, qsizetype> classes_;
-    qsizetype entries_ = 0;
-};
 
 ArchiveReadLimits withColors() {
     ArchiveReadLimits limits;
