@@ -57,7 +57,9 @@ TEST(MalformedData, corruptedFilesNeverCrash) {
             ASSERT_TRUE(source);
             for (size_t i = 0; i < source->count(); ++i) {
                 const cg::ImageRef decoded = source->createImageAtIndex(i);
-                if (decoded) EXPECT_GT(decoded->width(), 0u);
+                if (decoded) {
+                    EXPECT_GT(decoded->width(), 0u);
+                }
             }
         }
     }
