@@ -29,7 +29,11 @@
 #include <QTimer>
 
 void GVCanvas::addCanvasCursorRect(const QRectF &rect, const ns::CursorPtr &cursor, CursorRectBlock block) {
-    interaction().cursorRegions.push_back(CursorRegion{rect, cursor, std::move(block)});
+    CursorRegion region;
+    region.rect = rect;
+    region.cursor = cursor;
+    region.block = std::move(block);
+    interaction().cursorRegions.push_back(std::move(region));
 }
 
 void GVCanvas::addCanvasCursorRegion(const QPainterPath &path, const ns::CursorPtr &cursor,

@@ -36,8 +36,13 @@ QPointF floored(QPointF p) {
 } // namespace
 
 GVCanvas::DropHooks &GVCanvas::dropHooks() {
-    static DropHooks hooks{
-        {}, [](const QString &path) { GVDocumentController::gvshared().klOpenDocAtURL(path); }};
+    static DropHooks hooks = [] {
+        DropHooks made;
+        made.openDocument = [](const QString &path) {
+            GVDocumentController::gvshared().klOpenDocAtURL(path);
+        };
+        return made;
+    }();
     return hooks;
 }
 

@@ -51,6 +51,11 @@ private:
     ns::UndoManager *undo_;
 };
 
+// The press a cursor region's block runs for.
+GVEventPtr pressIn(const QPointer<GVCanvas> &canvas) {
+    return canvas ? canvas->interaction().regionEvent : GVEventPtr();
+}
+
 } // namespace
 
 GVSurfaceRulerController::GVSurfaceRulerController(std::shared_ptr<ns::UndoManager> undoManager)
@@ -416,10 +421,6 @@ void GVSurfaceRulerController::resetCursorRectsInCanvas(GVCanvas *canvas) {
     const auto disappearing = std::make_shared<ns::Cursor>(QCursor(Qt::ForbiddenCursor));
     QPointer<GVSurfaceRulerController> self(this);
     QPointer<GVCanvas> weakCanvas(canvas);
-    // The press the region's block runs for.
-    auto pressOf = [weakCanvas]() {
-        return weakCanvas ? weakCanvas->interaction().regionEvent : GVEventPtr();
-    };
     for (auto it = rulers_.crbegin(); it != rulers_.crend(); ++it) {
         const std::weak_ptr<GVSurfaceRuler> weak = *it;
         const GVSurfaceRuler &ruler = **it;
@@ -427,20 +428,21 @@ void GVSurfaceRulerController::resetCursorRectsInCanvas(GVCanvas *canvas) {
         QPainterPath startHandle, endHandle;
         startHandle.addRect(QRectF(ruler.startPoint.x(), ruler.startPoint.y() - h, 20 / s, 2 * h));
         endHandle.addRect(QRectF(ruler.endPoint.x() - 20 / s, ruler.endPoint.y() - h, 20 / s, 2 * h));
-        auto drag = [self, weakCanvas, weak, pressOf](bool isStart) {
-            return [self, weakCanvas, weak, pressOf, isStart](GVLayerCanvasServices &, const QVariantMap &) {
+        auto drag = [self, weakCanvas, weak](bool isStart) {
+            return [self, weakCanvas, weak, isStart](GVLayerCanvasServices &, const QVariantMap &) {
                 if (self && weakCanvas)
-                    if (auto r = weak.lock()) self->beginModifyingRule(r, isStart, weakCanvas, pressOf());
+                    if (auto r = weak.lock())
+                        self->beginModifyingRule(r, isStart, weakCanvas, pressIn(weakCanvas));
             };
         };
         canvas->addCanvasCursorPath(turnAbout(ruler.startPoint, a).map(startHandle), resize, drag(true));
         canvas->addCanvasCursorPath(turnAbout(ruler.endPoint, a).map(endHandle), resize, drag(false));
-        canvas->addCanvasCursorPath(
-            ruler.drawPathWithScale(1, 1 / s), openHand,
-            [self, weakCanvas, weak, pressOf](GVLayerCanvasServices &, const QVariantMap &) {
-                if (self && weakCanvas)
-                    if (auto r = weak.lock()) self->beginMovingRuler(r, weakCanvas, pressOf());
-            });
+        canvas->addCanvasCursorPath(ruler.drawPathWithScale(1, 1 / s), openHand,
+                                    [self, weakCanvas, weak](GVLayerCanvasServices &, const QVariantMap &) {
+                                        if (self && weakCanvas)
+                                            if (auto r = weak.lock())
+                                                self->beginMovingRuler(r, weakCanvas, pressIn(weakCanvas));
+                                    });
         if (ruler.isSelected) {
             const QPointF centre =
                 turnAbout(ruler.startPoint, a)

@@ -46,6 +46,11 @@ template <KLDBArgument T> QVariant KLDBValue(T &&value) {
         return value;
     } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
         return QVariant();
+    } else if constexpr (std::is_array_v<std::remove_reference_t<T>>) {
+        // A character array is never null: its text ends at its first NUL, and never runs past the
+        // array's end when it has none.
+        constexpr size_t length = std::extent_v<std::remove_reference_t<T>>;
+        return QVariant(QString::fromUtf8(value, qsizetype(qstrnlen(value, length))));
     } else if constexpr (std::is_same_v<D, const char *> || std::is_same_v<D, char *>) {
         return value ? QVariant(QString::fromUtf8(value)) : QVariant();
     } else if constexpr (std::is_same_v<D, std::string>) {

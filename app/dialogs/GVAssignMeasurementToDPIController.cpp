@@ -6,7 +6,6 @@
 #include "foundation/KLAlert.h"
 #include "foundation/KLMeasurementFormatter.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QRegularExpression>
@@ -14,10 +13,6 @@
 #include <cmath>
 
 namespace {
-
-QString tr(const char *text) {
-    return QApplication::translate("GVAssignMeasurementToDPIController", text);
-}
 
 constexpr quint64 InchesFormat = 1;
 constexpr quint64 CentimetresFormat = 2;

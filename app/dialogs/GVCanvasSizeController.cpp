@@ -13,7 +13,6 @@
 #include "ns/UserDefaults.h"
 #include "window/GVToolPaletteController.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -25,10 +24,6 @@ namespace {
 
 ns::UserDefaults &defaults() {
     return ns::UserDefaults::standardUserDefaults();
-}
-
-QString tr(const char *text) {
-    return QApplication::translate("GVCanvasSizeController", text);
 }
 
 const QString FillEnabledKey = QStringLiteral("canvasResizeLastFillEnabled");

@@ -8,7 +8,6 @@
 #include "ns/ValueTransformer.h"
 #include "shell/KLColorView+Themes.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,10 +16,6 @@
 #include <cmath>
 
 namespace {
-
-QString tr(const char *text) {
-    return QApplication::translate("GVGridPanelController", text);
-}
 
 // Opens the drag's undo group at the press and closes it at the release of the slider.
 class DragFilter : public QObject {

@@ -14,7 +14,6 @@
 #include "ns/UserDefaults.h"
 #include "window/KLPaletteNumberTextField.h"
 
-#include <QApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,10 +25,6 @@ namespace {
 
 ns::UserDefaults &defaults() {
     return ns::UserDefaults::standardUserDefaults();
-}
-
-QString tr(const char *text) {
-    return QApplication::translate("ImageSizeWindow", text);
 }
 
 struct AlgorithmItem {

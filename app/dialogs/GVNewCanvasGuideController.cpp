@@ -7,20 +7,11 @@
 #include "ns/Sheet.h"
 #include "ns/UserDefaults.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
-
-namespace {
-
-QString tr(const char *text) {
-    return QApplication::translate("GVNewCanvasGuideController", text);
-}
-
-} // namespace
 
 GVNewCanvasGuideController::GVNewCanvasGuideController(GVDocument &document, QPointF startPoint)
     : document_(document.sharedDocument()), startPoint_(startPoint) {}

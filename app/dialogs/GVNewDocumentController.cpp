@@ -48,10 +48,6 @@ ns::UserDefaults &defaults() {
     return ns::UserDefaults::standardUserDefaults();
 }
 
-QString tr(const char *text) {
-    return QApplication::translate("GVNewDocumentController", text);
-}
-
 QList<QPointer<GVNewDocumentController>> &openList() {
     static QList<QPointer<GVNewDocumentController>> list;
     return list;

@@ -12,16 +12,16 @@ QString tr(const char *text) {
 const QString kMisc = QStringLiteral("Misc");
 std::vector<GVImageFilter::Input> filterInputs() {
     return {GVImageFilter::imageInput(ci::kCIInputImageKey),
-            GVImageFilter::numberInput(QStringLiteral("inputAngle"), ci::kCIAttributeTypeScalar,
-                                       QStringLiteral("Angle"), 45, 0, 360, 0, 360),
+            GVImageFilter::numberInput(QStringLiteral("inputAngle"), ci::kCIAttributeTypeScalar, tr("Angle"),
+                                       45, 0, 360, 0, 360),
             GVImageFilter::vectorInput(ci::kCIInputCenterKey, ci::kCIAttributeTypePosition, {},
                                        ci::CIVector::vectorWithX(200, 200))};
 }
 } // namespace
 
 GVAffineRotateFilter::GVAffineRotateFilter()
-    : GVImageFilter(classAttributes(QStringLiteral("GVAffineRotateFilter"), QStringLiteral("Rotate"), {kMisc},
-                                    QStringLiteral("Rotate your image or filters around a specified point."),
+    : GVImageFilter(classAttributes(QStringLiteral("GVAffineRotateFilter"), tr("Rotate"), {kMisc},
+                                    tr("Rotate your image or filters around a specified point."),
                                     filterInputs()),
                     keysOf(filterInputs())) {}
 

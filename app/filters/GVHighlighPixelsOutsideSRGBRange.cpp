@@ -16,13 +16,12 @@ QString tr(const char *text) {
 
 GVHighlighPixelsOutsideSRGBRange::GVHighlighPixelsOutsideSRGBRange()
     : GVImageFilter(
-          classAttributes(
-              QStringLiteral("GVHighlighPixelsOutsideSRGBRange"),
-              QStringLiteral("sRGB Out of Range Highlight"), {ci::kCICategoryColorAdjustment},
-              QStringLiteral("Highlights the pixels that are outside the range of sRGB."),
-              {imageInput(ci::kCIInputImageKey),
-               numberInput(QStringLiteral("inputOpacity"), ci::kCIAttributeTypeScalar,
-                           QStringLiteral("Opacity"), 0.5, 0, 1, 0, 1, {{GVDisplayAsPercentage, true}})}),
+          classAttributes(QStringLiteral("GVHighlighPixelsOutsideSRGBRange"),
+                          tr("sRGB Out of Range Highlight"), {ci::kCICategoryColorAdjustment},
+                          tr("Highlights the pixels that are outside the range of sRGB."),
+                          {imageInput(ci::kCIInputImageKey),
+                           numberInput(QStringLiteral("inputOpacity"), ci::kCIAttributeTypeScalar,
+                                       tr("Opacity"), 0.5, 0, 1, 0, 1, {{GVDisplayAsPercentage, true}})}),
           {ci::kCIInputImageKey, QStringLiteral("inputOpacity")}) {}
 
 ci::CIImagePtr GVHighlighPixelsOutsideSRGBRange::outputImage() const {

@@ -13,9 +13,8 @@ GVKernelStatic kKernel(QStringLiteral("GVMaskPixelsOutsideSRGBRangeKernel"), GVK
 
 GVMaskPixelsOutsideSRGBRange::GVMaskPixelsOutsideSRGBRange()
     : GVImageFilter(classAttributes(QStringLiteral("GVMaskPixelsOutsideSRGBRange"),
-                                    QStringLiteral("Outside sRGB Range Mask"),
-                                    {ci::kCICategoryColorAdjustment},
-                                    QStringLiteral("Colors outside of the range of sRGB show up as white."),
+                                    tr("Outside sRGB Range Mask"), {ci::kCICategoryColorAdjustment},
+                                    tr("Colors outside of the range of sRGB show up as white."),
                                     {imageInput(ci::kCIInputImageKey)}),
                     {ci::kCIInputImageKey}) {
     kKernel.fetch();

@@ -247,16 +247,16 @@ public:
     cg::BitmapContextRef newContextOfSize(QSizeF size) const;
     void resizeContextToSize(QSizeF newSize, const GVBitmapSnapshotPtr &image, const QRectF &place);
     // Grows the layer to cover the canvas, keeping its pixels where they show.
-    void commitDelta();
+    void commitDelta() override;
     // (draw delta, size) in canvas coordinates, with the committed position.
     QRectF frame() const override;
-    QRectF unionWithCanvasFrame();
-    QRectF intersectionWithCanvasFrame();
-    QRectF expansionFrame();
-    void canvasDidResize();
-    void willChangeBitDepthModeTo(int mode);
+    QRectF unionWithCanvasFrame() override;
+    QRectF intersectionWithCanvasFrame() override;
+    QRectF expansionFrame() override;
+    void canvasDidResize() override;
+    void willChangeBitDepthModeTo(int mode) override;
     // Converts the buffers to the document's new depth (the document stores the mode first).
-    void setBitDepthMode(int mode);
+    void setBitDepthMode(int mode) override;
 
     // ---- Pixel commit and undo ----
     void willUseAccumulator();
@@ -329,10 +329,10 @@ public:
     ci::CIFilterPtr scratchPadBlendFilter() const;
     void setScratchPadBlendFilter(const ci::CIFilterPtr &filter);
     ci::CIImagePtr applyScratchPadBlendings(const ci::CIImagePtr &layerImage);
-    void updateWorkingColorSpace();
+    void updateWorkingColorSpace() override;
 
     // ---- Images (canvas coordinates unless named otherwise) ----
-    ci::CIImagePtr CIImage();
+    ci::CIImagePtr CIImage() override;
     ci::CIImagePtr realtimeCIImage();
     ci::CIImagePtr CIImageFromAccumulator(const GVImageAccumulator::Ptr &accumulator);
     ci::CIImagePtr untrimmedCIImage();
@@ -340,12 +340,13 @@ public:
     ci::CIImagePtr CIImageWithFullCopy();
     ci::CIImagePtr CIImageWithNoFaults();
     ci::CIImagePtr CIImageWithSelectionCutOut();
-    ci::CIImagePtr CIImageAtScale(double scale);
+    ci::CIImagePtr CIImageAtScale(double scale) override;
     ci::CIImagePtr imageForFusedFlattening() override;
     // The floating pixels at their frame, scaled, for the layer's thumbnail; none without them.
-    ci::CIImagePtr extraImageForThumbnailAtScale(double scale);
-    ci::CIImagePtr CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
-    ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
+    ci::CIImagePtr extraImageForThumbnailAtScale(double scale) override;
+    ci::CIImagePtr CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background,
+                                                       double scale) override;
+    ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale) override;
     ci::CIImagePtr previewCIImage() const { return previewCIImage_; }
     void setPreviewCIImage(const ci::CIImagePtr &image);
     void setPreviewCIImage(const ci::CIImagePtr &image, const QRectF &layerDirtyRect);
@@ -364,10 +365,10 @@ public:
     void setCIImage(const ci::CIImagePtr &image, bool usingUndo);
     void setCGImage(const cg::ImageRef &image);
     std::shared_ptr<GVLayer> copy() const override;
-    void replaceImageFrameWithImage(const ci::CIImagePtr &image, const QString &metaID);
-    void trimOutFrame(const QRectF &canvasRect);
+    void replaceImageFrameWithImage(const ci::CIImagePtr &image, const QString &metaID) override;
+    void trimOutFrame(const QRectF &canvasRect) override;
     // The bounds of the pixels that are not transparent, in canvas coordinates; zero when none.
-    QRectF opaqueFrame();
+    QRectF opaqueFrame() override;
 
     // ---- Selection images and coordinates ----
     QPointF translateCanvasPointToLayerPoint(QPointF point) const;
@@ -398,10 +399,10 @@ public:
     void setDrawDeltas(const QString &text);
     void setFrameOrigin(QPointF origin) { setDrawDelta(origin); }
     QPointF frameOrigin() const { return drawDelta_; }
-    long xdelta() const { return long(drawDelta_.x()); }
-    long ydelta() const { return long(drawDelta_.y()); }
+    long xdelta() const override { return long(drawDelta_.x()); }
+    long ydelta() const override { return long(drawDelta_.y()); }
     void beginChangeTransaction() override;
-    void moveByDirectDelta(QPointF offset);
+    void moveByDirectDelta(QPointF offset) override;
     void commitChangeTransaction() override;
     void setNeedsDisplayInRect(const QRectF &layerRect);
     bool isSelectionMask() const { return isSelectionMask_; }
@@ -419,7 +420,7 @@ public:
     // The committed pixels of a rectangle in layer coordinates (y up from the bottom-left pixel).
     cg::ImageRef newImageRefFromFrame(const QRectF &layerRect);
     // The layer's pixels without filters encoded as one image of the type; empty when it cannot be.
-    QByteArray layerDataForUTI(const QString &type);
+    QByteArray layerDataForUTI(const QString &type) override;
     void layerWasSelected() override;
     void layerWasUnselected() override;
     // The opaque frame as a snap rectangle.
@@ -476,6 +477,7 @@ public:
     // False when the colour is not valid (nothing changes).
     bool fillWithColor(const QColor &color, bool shouldClipToSelection);
     bool fillSelectionWithColor(const QColor &color) { return fillWithColor(color, true); }
+    using GVLayer::pasteColor;
     void pasteColor(const QColor &color) { fillSelectionWithColor(color); }
     void fillSelection() override { fillSelection(nullptr); }
     void fillSelection(const void *sender);
@@ -532,6 +534,7 @@ public:
     bool copyToPasteboard(ns::Pasteboard &pasteboard);
     // Merges another layer down into this one: a bitmap layer (or shape) is blended in as one undo
     // step; any other kind beeps and changes nothing (false).
+    using GVLayer::pasteLayerOnTop;
     bool pasteLayerOnTop(const std::shared_ptr<GVLayer> &other);
     void pasteOnLayer(const std::shared_ptr<GVLayer> &other);
 

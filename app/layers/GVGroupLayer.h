@@ -170,12 +170,13 @@ public:
     // (mask, filters, opacity) and blended with the group's blend mode.
     ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale,
                                               bool isForScreen, const GVLayer *stopAtLayer);
-    ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
-    ci::CIImagePtr CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background, double scale);
+    ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, double scale) override;
+    ci::CIImagePtr CIImageForScreenByBlendingOntoImage(const ci::CIImagePtr &background,
+                                                       double scale) override;
     ci::CIImagePtr CIImageByBlendingOntoImage(const ci::CIImagePtr &background, const GVLayer *stopAtLayer,
                                               double scale);
     // The group onto the document's empty base image at scale 1.
-    ci::CIImagePtr CIImage();
+    ci::CIImagePtr CIImage() override;
     // The render farm's hooks: brackets the visible children with a sub-composite node when needed;
     // and the group's own mask, filters (no background) and opacity applied to a node's image.
     void addToCompositorInRenderer(GVRenderFarm &farm);
@@ -230,14 +231,14 @@ public:
     QRectF frame() const override;
     // The union of the visible children's opaque frames; the zero rectangle when none (the base group:
     // the canvas bounds).
-    QRectF opaqueFrame();
+    QRectF opaqueFrame() override;
     // The canvas bounds united with every child's union with the canvas.
-    QRectF unionWithCanvasFrame();
+    QRectF unionWithCanvasFrame() override;
     // The rectangle the group could be trimmed to.
-    QRectF trimableFrameWithTolerance(int tolerance);
-    QRectF trimableBounds() { return trimableFrameWithTolerance(0); }
+    QRectF trimableFrameWithTolerance(int tolerance) override;
+    QRectF trimableBounds() override { return trimableFrameWithTolerance(0); }
     // Every child trims the rectangle out of itself.
-    void trimOutFrame(const QRectF &canvasRect);
+    void trimOutFrame(const QRectF &canvasRect) override;
     // Moves every layer below the group by the offset (linked masks with them) and the group's own
     // smart-export frame.
     void offsetLayersByPoint(QPointF offset);

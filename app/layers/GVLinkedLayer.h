@@ -31,6 +31,7 @@ public:
     void watchFile() {}
     // Opens the file with its default application; answers whether it opened.
     bool openInEditor();
+    using GVLayer::mouseDown;
     // A double click opens the file.
     void mouseDown(int clickCount);
 

@@ -88,7 +88,7 @@ public:
     // The eight handles into the canvas overlay; nothing while the mouse is down.
     bool drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &surface) override;
     // The handles' cursor regions and click blocks.
-    void resetCursorRectsInCanvas(GVLayerCanvasServices &canvas);
+    void resetCursorRectsInCanvas(GVLayerCanvasServices &canvas) override;
     void updateHandles();
     QRectF expandUpdateRectForLayerOrnaments(const QRectF &rect) const override;
     // The eight handle points of bounds with their knob numbers, in drawing order.

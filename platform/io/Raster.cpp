@@ -121,7 +121,7 @@ inline void storeSample(uint8_t *p, SampleFormat f, float v) {
 void Raster::readPixel(int x, int y, float rgba[4]) const {
     const int bs = bytesPerSample(format);
     const uint8_t *p = row(y) + qsizetype(x) * channels * bs;
-    float c[4];
+    float c[4] = {};
     for (int i = 0; i < channels; ++i)
         c[i] = loadSample(p + i * bs, format);
     switch (channels) {

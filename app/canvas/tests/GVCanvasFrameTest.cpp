@@ -121,9 +121,12 @@ TEST_P(GVCanvasFrameAtZoom, ShowsThePictureOverTheCheckerboardInsideTheBorder) {
     if (zoom >= 8) {
         const QRgb base = frame.at(3 * int(zoom) + 2, 3 * int(zoom) + 3);
         const QRgb line = frame.at(3 * int(zoom), 3 * int(zoom) + 3); // on a vertical line
-        if (zoom == 8) EXPECT_PIXEL_NEAR(line, base, 0, "grid at 8");
-        if (zoom >= 32)
+        if (zoom == 8) {
+            EXPECT_PIXEL_NEAR(line, base, 0, "grid at 8");
+        }
+        if (zoom >= 32) {
             EXPECT_PIXEL_NEAR(frame.at(3 * int(zoom), 3 * int(zoom) + 3), qRgb(26, 26, 26), 1, "grid at 32");
+        }
         if (zoom == 20) {
             EXPECT_LT(qBlue(line), qBlue(base));
             EXPECT_GT(qBlue(line), 26);

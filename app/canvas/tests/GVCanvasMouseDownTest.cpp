@@ -58,7 +58,9 @@ TEST(GVCanvasMouseDown, ModifierGesturesAndTools) {
         // The ruler tool's placing drag ends at the mouse-up.
         if (c.tool == 45) w.canvas->queEventOfType(ns::Event::LeftMouseUp);
         w.canvas->mouseDown(w.press(c.at, c.flags));
-        if (c.tool == 45) EXPECT_EQ(w.canvas->canvasRulerFrames().size(), 1u) << c.name;
+        if (c.tool == 45) {
+            EXPECT_EQ(w.canvas->canvasRulerFrames().size(), 1u) << c.name;
+        }
         EXPECT_EQ(layer->presses, c.layerPresses) << c.name;
         EXPECT_EQ(w.operations->log.join(","), c.operation) << c.name;
     }

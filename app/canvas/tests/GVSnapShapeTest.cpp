@@ -52,7 +52,9 @@ TEST(GVSnapShape, PointRequestsAgainstTargetsByToleranceAndPriority) {
         if (c.guide >= 0) w.addGuide(c.guide, true);
         auto shape = w.snapper(true, c.guide >= 0);
         EXPECT_EQ(shape->snapPoint(c.point, w.canvas), c.snaps) << c.name;
-        if (c.snaps) EXPECT_EQ(shape->snappedCanvasLocation(), c.expected) << c.name;
+        if (c.snaps) {
+            EXPECT_EQ(shape->snappedCanvasLocation(), c.expected) << c.name;
+        }
         shape->cleanupInCanvas(w.canvas);
     }
 }

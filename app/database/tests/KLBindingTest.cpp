@@ -97,6 +97,24 @@ TEST_F(KLDatabaseBinding, VariadicFormsBindLikeArrays) {
     EXPECT_EQ(db->intForQuery("select b from t where a = ?", 1), 2);
 }
 
+TEST_F(KLDatabaseBinding, CharacterArraysBindTheirTextUpToTheFirstNulOrTheirEnd) {
+    auto db = memoryDatabase();
+    const char full[3] = {'a', 'b', 'c'}; // no terminating NUL
+    char padded[8] = "de";
+    const char *none = nullptr;
+    const QVariantList bound = KLDBArguments(full, padded, "fg", none);
+    EXPECT_EQ(bound, QVariantList({QString("abc"), QString("de"), QString("fg"), QVariant()}));
+    ASSERT_TRUE(db->executeUpdate("create table t (a, b, c, d)"));
+    ASSERT_TRUE(db->executeUpdate("insert into t values (?, ?, ?, ?)", full, padded, "fg", none));
+    auto rs = db->executeQuery("select a, b, c, typeof(d) from t");
+    ASSERT_TRUE(rs);
+    ASSERT_TRUE(rs->next());
+    EXPECT_EQ(rs->stringForColumnIndex(0), "abc");
+    EXPECT_EQ(rs->stringForColumnIndex(1), "de");
+    EXPECT_EQ(rs->stringForColumnIndex(2), "fg");
+    EXPECT_EQ(rs->stringForColumnIndex(3), "null");
+}
+
 TEST_F(KLDatabaseBinding, ArgumentCounts) {
     auto db = memoryDatabase();
     LogCapture log;

@@ -33,7 +33,7 @@ struct DocumentWindowFixture {
         GVWindowController::setCanvasFactory([this](GVWindowController *, QWidget *parent) {
             auto made = std::make_shared<FakeCanvas>();
             canvas = made.get();
-            return GVWindowCanvas{new QWidget(parent), made};
+            return GVWindowCanvas{new QWidget(parent), made, {}, {}};
         });
         document->setCanvasSize(size);
         document->setDpi(QSizeF(dpi, dpi));

@@ -102,13 +102,17 @@ TEST(GVGridPanelController, ClosingEndsTheSheetAndStopsFollowingTheDocument) {
     QPointer<ns::Slider> slider(c->spacingSlider());
     c->closeButton()->click();
     EXPECT_EQ(ns::attachedSheet(f.window()), nullptr);
-    if (slider) EXPECT_FALSE(ns::infoForBinding(slider, ns::ValueBinding));
+    if (slider) {
+        EXPECT_FALSE(ns::infoForBinding(slider, ns::ValueBinding));
+    }
     EXPECT_EQ(GVOpenObjectCount(c), 0);
     if (guarded) {
         EXPECT_FALSE(guarded->colorWell()->isActive());
     }
     f.document->setGridSpacing(300);
-    if (slider) EXPECT_DOUBLE_EQ(slider->doubleValue(), position);
+    if (slider) {
+        EXPECT_DOUBLE_EQ(slider->doubleValue(), position);
+    }
 }
 
 TEST(GVGridPanelController, ClosingTheDocumentEndsTheSheet) {
@@ -116,7 +120,9 @@ TEST(GVGridPanelController, ClosingTheDocumentEndsTheSheet) {
     auto *c = openGrid(*f);
     QPointer<GVGridPanelController> guarded(c);
     f->document->close();
-    if (guarded) EXPECT_TRUE(guarded->finished());
+    if (guarded) {
+        EXPECT_TRUE(guarded->finished());
+    }
     EXPECT_EQ(GVOpenObjectCount(c), 0);
 }
 

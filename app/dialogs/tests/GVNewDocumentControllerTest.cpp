@@ -41,7 +41,7 @@ struct NewImageFixture {
         resetWindowTestState();
         GVRegisterWindowClasses();
         GVWindowController::setCanvasFactory([](GVWindowController *, QWidget *parent) {
-            return GVWindowCanvas{new QWidget(parent), std::make_shared<FakeCanvas>()};
+            return GVWindowCanvas{new QWidget(parent), std::make_shared<FakeCanvas>(), {}, {}};
         });
         GVInstallDialogs();
         GVSetScreensForTesting([this] { return screens; });

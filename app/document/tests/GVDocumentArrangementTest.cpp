@@ -107,7 +107,9 @@ TEST(GVDocumentArrangement, MergeDownRefusalsChangeNothing) {
             EXPECT_EQ(d.canvas->notices, QStringList{c.notice}) << c.name;
             EXPECT_EQ(d.canvas->kinds, std::vector<int>{3}) << c.name;
         }
-        if (!c.logLine.isEmpty()) EXPECT_TRUE(log.lines.contains(c.logLine)) << c.name;
+        if (!c.logLine.isEmpty()) {
+            EXPECT_TRUE(log.lines.contains(c.logLine)) << c.name;
+        }
     }
 }
 

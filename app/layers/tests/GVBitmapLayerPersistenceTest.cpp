@@ -188,7 +188,9 @@ TEST(GVBitmapLayerPersistence, FrameTextsRoundOutToWholePixels) {
         auto layer = readLayer(file, document, id);
         EXPECT_EQ(layer->frame(), c.expected) << c.text.toStdString();
         EXPECT_FALSE(layer->isDamaged()) << c.text.toStdString();
-        if (c.expected.width() >= 1) EXPECT_TRUE(near(committedPixel(*layer, 0, 0), kRed));
+        if (c.expected.width() >= 1) {
+            EXPECT_TRUE(near(committedPixel(*layer, 0, 0), kRed));
+        }
         document->close();
     }
 }

@@ -45,7 +45,9 @@ TEST(GVImageAccumulator, EveryFormatAndSizeHoldsPixels) {
             acc->setImage(solid(0, 0, 1, 1), QRectF(0, 0, 1, 1));
             EXPECT_TRUE(near(pixelAt(*acc, right, top), size == QSize(1, 1) ? kBlue : kRed));
             EXPECT_TRUE(near(pixelAt(*acc, 0, 0), kBlue));
-            if (size.width() > 2) EXPECT_TRUE(near(pixelAt(*acc, 1, 0), kClear));
+            if (size.width() > 2) {
+                EXPECT_TRUE(near(pixelAt(*acc, 1, 0), kClear));
+            }
         }
     }
     // The 16-bit surface requests fell back with their log line, nothing else was logged.

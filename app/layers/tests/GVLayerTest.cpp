@@ -424,7 +424,9 @@ TEST_F(GVLayerDatabaseTest, FilterChainIsStoredLastFirstAndReadBackInChainOrder)
              for (const auto &entry : list)
                  chain.push_back(std::make_shared<Named>(entry.toMap().value("name").toString()));
              return chain;
-         }});
+         },
+         {},
+         {}});
     layer->setStyleChain(
         {std::make_shared<Named>("A"), std::make_shared<Named>("B"), std::make_shared<Named>("C")});
     layer->setDirty(true);

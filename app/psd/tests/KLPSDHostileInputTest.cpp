@@ -45,7 +45,9 @@ QByteArray writtenFile(bool compress) {
 void readQuietly(const QByteArray &data) {
     ns::Error error;
     auto psd = KLPSD::imageWithData(data, &error);
-    if (psd) EXPECT_EQ(psd->width(), psd->width());
+    if (psd) {
+        EXPECT_EQ(psd->width(), psd->width());
+    }
     KLPSD::compositeImageWithData(data, nullptr);
 }
 

@@ -29,7 +29,7 @@ struct DocumentWindow {
         resetWindowTestState();
         GVRegisterWindowClasses();
         GVWindowController::setCanvasFactory([](GVWindowController *, QWidget *parent) {
-            return GVWindowCanvas{new QWidget(parent), std::make_shared<FakeCanvas>()};
+            return GVWindowCanvas{new QWidget(parent), std::make_shared<FakeCanvas>(), {}, {}};
         });
         document = GVDocument::create();
         document->setCanvasSize(QSizeF(200, 100));

@@ -37,11 +37,13 @@ struct CommandFixture : GVLayerCommandsHost {
             GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
         GVShapeLayerFactory::install(
             {.make = [](QSizeF size, const std::shared_ptr<GVDocument> &doc) -> std::shared_ptr<GVLayer> {
-                auto layer = std::make_shared<TestShapeLayer>();
-                layer->setSize(size);
-                layer->setDocument(doc);
-                return layer;
-            }});
+                 auto layer = std::make_shared<TestShapeLayer>();
+                 layer->setSize(size);
+                 layer->setDocument(doc);
+                 return layer;
+             },
+             .newImageForGraphics = {},
+             .commitProcess = {}});
     }
     ~CommandFixture() override {
         GVShapeLayerFactory::install({});

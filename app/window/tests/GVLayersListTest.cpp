@@ -573,7 +573,9 @@ TEST(GVLayersList, TheContextMenuIsTitledForTheClickedRow) {
     EXPECT_TRUE(titles.contains(QStringLiteral("Add Layer Mask to “C”")));
     EXPECT_TRUE(titles.contains(QStringLiteral("Lock Layer “C”")));
     for (ns::MenuItem *item : menu->items())
-        if (item->actionName() == QLatin1String("ejectLayerMaskAction:")) EXPECT_FALSE(item->isEnabled());
+        if (item->actionName() == QLatin1String("ejectLayerMaskAction:")) {
+            EXPECT_FALSE(item->isEnabled());
+        }
 }
 
 } // namespace

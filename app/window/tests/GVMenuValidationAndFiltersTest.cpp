@@ -213,7 +213,7 @@ TEST(GVFilterCommandsTest, APluginTitledWithAnEllipsisNamesLastFilterAndTheMostR
         ++runs;
         return image;
     };
-    for (const QString title :
+    for (const QString &title :
          {QStringLiteral("Blur..."), QStringLiteral("Blur…"), QStringLiteral("Blur...…")}) {
         f.filters.callFilter(blur, title);
         EXPECT_EQ(GVFilterCommands::lastFilterTitle(), QStringLiteral("Blur")) << title.toStdString();

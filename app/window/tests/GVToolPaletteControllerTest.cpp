@@ -403,7 +403,9 @@ TEST(GVImageInformation, FlippedYMeasuresTheLayerFromTheTop) {
     ScopedPreference flipped("flippedYAxisPenPosition", true);
     f.palette->updateImageInfoViewNow();
     for (const auto &[label, value] : f.palette->zilchRows())
-        if (label == "Layer frame:") EXPECT_EQ(value, "0,900 50 × 100");
+        if (label == "Layer frame:") {
+            EXPECT_EQ(value, "0,900 50 × 100");
+        }
 }
 
 TEST(GVImageInformation, AGroupHasAnEmptyFrame) {

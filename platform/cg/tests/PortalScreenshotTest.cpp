@@ -87,7 +87,9 @@ TEST(PortalScreenshotDBus, ThePortalsPictureIsTheScreenshotAndARefusalIsAnError)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (!QFileInfo::exists(c.file)) ASSERT_TRUE(savePicture(c.file, QColor(10, 200, 30)));
+        if (!QFileInfo::exists(c.file)) {
+            ASSERT_TRUE(savePicture(c.file, QColor(10, 200, 30)));
+        }
         portal.file = c.file;
         QString error;
         const QImage shot = cg::portalScreenshot(5000, &error);

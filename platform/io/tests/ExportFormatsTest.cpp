@@ -104,7 +104,9 @@ TEST(AnimatedPNG, writesAnimationChunksWithLoopCountAndDelays) {
 TEST(AnimatedPNG, framesWithoutDelayPlayATenthOfASecond) {
     const QByteArray data = animatedPNG(2, {}, {});
     for (const auto &chunk : chunksOf(data))
-        if (chunk.type == "fcTL") EXPECT_DOUBLE_EQ(double(be16(chunk.data, 20)) / be16(chunk.data, 22), 0.1);
+        if (chunk.type == "fcTL") {
+            EXPECT_DOUBLE_EQ(double(be16(chunk.data, 20)) / be16(chunk.data, 22), 0.1);
+        }
 }
 
 TEST(CMYK, tiffAndJPEGKeepTheInks) {

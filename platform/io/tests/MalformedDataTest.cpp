@@ -57,7 +57,9 @@ TEST(MalformedData, corruptedFilesNeverCrash) {
             ASSERT_TRUE(source);
             for (size_t i = 0; i < source->count(); ++i) {
                 const cg::ImageRef decoded = source->createImageAtIndex(i);
-                if (decoded) EXPECT_GT(decoded->width(), 0u);
+                if (decoded) {
+                    EXPECT_GT(decoded->width(), 0u);
+                }
             }
         }
     }
@@ -130,8 +132,9 @@ TEST(MalformedData, craftedHeadersAreRefusedBeforeAllocating) {
         auto destination = io::ImageDestination::createWithData(&data, io::kTypeTIFF, 1);
         destination->addImage(image(gradient(40, 30, 3)));
         ASSERT_TRUE(destination->finalize());
-        const qsizetype ifd = qFromLittleEndian<uint32_t>(data.constData() + 4);
-        const int entries = qFromLittleEndian<uint16_t>(data.constData() + ifd);
+        ASSERT_GE(data.size(), 8);
+        const qsizetype ifd = qFromLittleEndian<uint32_t>(data.data() + 4);
+        const int entries = qFromLittleEndian<uint16_t>(data.data() + ifd);
         for (int i = 0; i < entries; ++i) {
             char *entry = data.data() + ifd + 2 + i * 12;
             if (qFromLittleEndian<uint16_t>(entry) == 256) { // ImageWidth

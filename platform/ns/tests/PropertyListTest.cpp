@@ -206,7 +206,10 @@ TEST(PropertyList, BadDataGivesAnError) {
         {"cyclic binary", cycle},
         {"reference outside", badRef},
         {"damaged trailer", badTrailer},
-        {"binary string with NUL", binaryPlist({QByteArray("\x52a\0", 3)}, 1)},
+        {"binary string with NUL", binaryPlist({QByteArray("\x52"
+                                                           "a\0",
+                                                           3)},
+                                               1)},
         {"binary UTF-16 key with NUL",
          binaryPlist({QByteArray("\xD1\x01\x02", 3), QByteArray("\x61\0\0", 3), QByteArray("\x09", 1)}, 1)},
         {"XML string with NUL", QByteArray("<plist><string>a\0b</string></plist>", 36)},
