@@ -147,8 +147,9 @@ struct NativeFormatTest : ::testing::Test {
         ASSERT_TRUE(reopened);
         EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(),
                   describe(*document.baseGroup()).toStdString());
-        if (tolerance)
+        if (tolerance) {
             EXPECT_LE(maximumDifference(reopened->newCGImage(), document.newCGImage()), *tolerance);
+        }
         reopened->close();
     }
 
