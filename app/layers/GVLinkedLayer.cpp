@@ -4,6 +4,7 @@
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
 #include "layers/GVDocumentInterface.h"
+#include "ns/Event.h"
 #include "ns/TypeIdentifier.h"
 #include "ns/UserDefaults.h"
 
@@ -72,6 +73,10 @@ void GVLinkedLayer::updateLayerImage() {
 bool GVLinkedLayer::openInEditor() {
     const QUrl url = fileRefURL();
     return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+void GVLinkedLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &) {
+    mouseDown(event.clickCount());
 }
 
 void GVLinkedLayer::mouseDown(int clickCount) {

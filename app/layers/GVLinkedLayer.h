@@ -31,8 +31,8 @@ public:
     void watchFile() {}
     // Opens the file with its default application; answers whether it opened.
     bool openInEditor();
-    using GVLayer::mouseDown;
-    // A double click opens the file.
+    // A double click opens the file: on the canvas, and by click count.
+    void mouseDown(const ns::Event &event, GVLayerCanvasServices &services) override;
     void mouseDown(int clickCount);
 
     std::shared_ptr<const ci::CIImage> CIImage() override;
