@@ -3,6 +3,7 @@
 #include "cg/Image.h"
 
 #include "layers/GVLayerCanvasServices.h"
+#include "layers/tests/QuietCanvasTestSupport.h"
 
 #include "layers/GVCanvasInterface.h"
 
@@ -423,18 +424,10 @@ TEST(GVLayersListRows, CtrlClickOnAThumbnailMakesASelectionAndKeepsTheRows) {
 }
 
 // A canvas that records the selections asked of it.
-class SelectionCanvas : public GVCanvasInterface, public GVLayerCanvasServices {
+class SelectionCanvas : public QuietCanvas {
 public:
     std::vector<std::pair<ci::CIImagePtr, int>> selections;
     bool selection = false;
-    void setCanvasNeedsDisplayInRect(const QRectF &) override {}
-    void setNeedsDisplay() override {}
-    void rebuildRF() override {}
-    void setSurfaceNeedsDisplay() override {}
-    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &) override {}
-    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &) override {}
-    double scale() const override { return 1; }
-    void showNotificationWithString(const QString &, int) override {}
     bool hasSelection() const override { return selection; }
     void setSelectionMaskWithImage(const ci::CIImagePtr &image, int mode) override {
         selections.emplace_back(image, mode);
