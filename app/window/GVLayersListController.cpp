@@ -409,11 +409,6 @@ void GVLayersListController::setupStuff() {
         // Rows redraw their selection-dependent icons.
         selectionDidChange();
     });
-    connect(o, &GVLayersListOutlineView::expanded, this, [this](const QModelIndex &index) {
-        if (reloading_) return;
-        if (auto group = model_->layerForIndex(index) ? model_->layerForIndex(index)->asGroup() : nullptr)
-            group->setIsExpanded(true);
-    });
     connect(o, &GVLayersListOutlineView::collapsed, this,
             [this](const QModelIndex &index) { itemCollapsed(index); });
 
@@ -446,15 +441,8 @@ bool GVLayersListController::layerBelongsToCurrentDocument(const GVLayer *layer)
 
 void GVLayersListController::layerAdded(GVLayer *layer) {
     if (shouldHideLayers() || !outline_ || !layerBelongsToCurrentDocument(layer)) return;
-    if (!model_->layerWasAdded(layer)) {
-        frontWindowChanged();
-        return;
-    }
-    if (auto group = layer->isGroup() ? static_cast<GVGroupLayer *>(layer) : nullptr;
-        group && group->isExpanded()) {
-        const QModelIndex index = model_->indexForLayer(layer);
-        if (index.isValid()) outline_->expand(index);
-    }
+    // The outline shows an added group open when its `isExpanded` says so.
+    if (!model_->layerWasAdded(layer)) frontWindowChanged();
 }
 
 void GVLayersListController::layerWillBeRemoved(GVLayer *layer) {
@@ -491,7 +479,6 @@ void GVLayersListController::frontWindowChanged() {
         }
     }
     reloading_ = true;
-    std::vector<std::shared_ptr<GVLayer>> keep;
     auto document = currentDocument();
     // The outline opens the groups whose `isExpanded` is set as it lists them again.
     model_->reload();
@@ -616,7 +603,6 @@ void GVLayersListController::itemCollapsed(const QModelIndex &index) {
     auto layer = model_->layerForIndex(index);
     auto group = layer ? layer->asGroup() : nullptr;
     if (!group) return;
-    group->setIsExpanded(false);
     // The selected layer, hidden rows included (a collapse hides the rows inside).
     std::shared_ptr<GVLayer> selected;
     const QModelIndex current = outline_->selectionModel()->currentIndex();

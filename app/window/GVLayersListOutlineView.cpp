@@ -147,12 +147,6 @@ void GVLayersListOutlineView::rowsChanged() {
     viewport()->update();
 }
 
-void GVLayersListOutlineView::setModel(QAbstractItemModel *model) {
-    // The table is rebuilt by reset(), which the base class calls.
-    rows_.clear();
-    QAbstractItemView::setModel(model);
-}
-
 void GVLayersListOutlineView::reset() {
     QAbstractItemView::reset();
     rows_.clear();
@@ -446,11 +440,8 @@ void GVLayersListOutlineView::selectAll() {
 
 void GVLayersListOutlineView::klSuperSelectAll() {
     if (!selectionModel() || selectionMode() == NoSelection || selectionMode() == SingleSelection) return;
-    std::vector<int> all(rows_.size());
-    for (size_t i = 0; i < all.size(); ++i)
-        all[i] = int(i);
     QItemSelection selection;
-    for (const int row : all)
+    for (int row = 0; row < numberOfRows(); ++row)
         if (const QModelIndex index = indexForRow(row); index.isValid()) selection.select(index, index);
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }

@@ -66,7 +66,6 @@ public:
     // The frame of the row's disclosure triangle, moved 3 points right (and narrowed as much).
     QRect frameOfOutlineCellAtRow(int row) const;
 
-    void setModel(QAbstractItemModel *model) override;
     void reset() override;
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
