@@ -185,6 +185,12 @@ void GVLayersListCellViewController::layerLockDidChangeNotification() {
             cell->layerLockDidChangeNotification();
 }
 
+std::shared_ptr<GVLayersListCellViewController>
+GVLayersListCellViewController::forLayer(const std::shared_ptr<GVLayer> &layer) {
+    if (!layer) return nullptr;
+    return std::dynamic_pointer_cast<GVLayersListCellViewController>(layer->layerListCellViewController());
+}
+
 void GVLayersListCellViewController::setNeedsDisplay() const {
     auto layer = layer_.lock();
     if (!layer) return;

@@ -35,6 +35,8 @@ public:
     static std::shared_ptr<GVLayersListCellViewController> cellViewControllerWithLayer(GVLayer &layer);
     // Installs the maker with the layer model (start-up and tests).
     static void registerWithLayers();
+    // The row controller of a layer (made when missing); none without a layer.
+    static std::shared_ptr<GVLayersListCellViewController> forLayer(const std::shared_ptr<GVLayer> &layer);
 
     std::shared_ptr<GVLayer> layer() const { return layer_.lock(); }
 

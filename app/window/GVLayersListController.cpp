@@ -24,15 +24,6 @@
 #include <QVBoxLayout>
 #include <set>
 
-namespace {
-
-std::shared_ptr<GVLayersListCellViewController> cellOf(const std::shared_ptr<GVLayer> &layer) {
-    if (!layer) return nullptr;
-    return std::dynamic_pointer_cast<GVLayersListCellViewController>(layer->layerListCellViewController());
-}
-
-} // namespace
-
 // ==== Model ====
 
 GVLayersListModel::GVLayersListModel(GVLayersListController *controller)
@@ -150,7 +141,7 @@ QVariant GVLayersListModel::data(const QModelIndex &index, int role) const {
 bool GVLayersListModel::setData(const QModelIndex &index, const QVariant &value, int role) {
     if (role != Qt::EditRole) return false;
     auto layer = layerForIndex(index);
-    auto cell = cellOf(layer);
+    auto cell = GVLayersListCellViewController::forLayer(layer);
     if (!cell) return false;
     cell->layerNameDidChangeAction(value.toString());
     return true;
@@ -245,7 +236,7 @@ GVLayersListRowDelegate::GVLayersListRowDelegate(GVLayersListController *control
 void GVLayersListRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                     const QModelIndex &index) const {
     auto layer = controller_->model()->layerForIndex(index);
-    auto cell = cellOf(layer);
+    auto cell = GVLayersListCellViewController::forLayer(layer);
     if (!cell) return;
     const bool selected = option.state & QStyle::State_On;
     cell->paint(*painter, option.rect, selected, KLIsDarkMode());
@@ -266,7 +257,7 @@ QWidget *GVLayersListRowDelegate::createEditor(QWidget *parent, const QStyleOpti
     auto *field = new GVLayerListTextField(parent);
     field->setObjectName(QStringLiteral("layerNameField"));
     field->setFrame(false);
-    if (auto cell = cellOf(controller_->model()->layerForIndex(index)))
+    if (auto cell = GVLayersListCellViewController::forLayer(controller_->model()->layerForIndex(index)))
         field->setFont(cell->nameFont(field->font()));
     field->installEventFilter(const_cast<GVLayersListRowDelegate *>(this));
     return field;
@@ -285,7 +276,7 @@ void GVLayersListRowDelegate::setModelData(QWidget *editor, QAbstractItemModel *
 
 void GVLayersListRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                                    const QModelIndex &index) const {
-    auto cell = cellOf(controller_->model()->layerForIndex(index));
+    auto cell = GVLayersListCellViewController::forLayer(controller_->model()->layerForIndex(index));
     if (!cell) return;
     const auto layout = cell->layoutElements(option.rect.size());
     editor->setGeometry(layout.name.translated(option.rect.topLeft()));
@@ -467,14 +458,16 @@ void GVLayersListController::frontWindowChanged() {
     if (QWidget *editor = outline_->indexWidget(outline_->currentIndex()))
         if (auto *field = qobject_cast<QLineEdit *>(editor)) {
             if (auto layer = model_->layerForIndex(outline_->currentIndex()))
-                if (auto cell = cellOf(layer)) cell->layerNameDidChangeAction(field->text());
+                if (auto cell = GVLayersListCellViewController::forLayer(layer))
+                    cell->layerNameDidChangeAction(field->text());
             outline_->closePersistentEditor(outline_->currentIndex());
         }
     if (outline_->isEditing()) {
         QWidget *focus = QApplication::focusWidget();
         if (auto *field = qobject_cast<QLineEdit *>(focus); field && outline_->isAncestorOf(field)) {
             if (auto layer = model_->layerForIndex(outline_->currentIndex()))
-                if (auto cell = cellOf(layer)) cell->layerNameDidChangeAction(field->text());
+                if (auto cell = GVLayersListCellViewController::forLayer(layer))
+                    cell->layerNameDidChangeAction(field->text());
             field->clearFocus();
         }
     }

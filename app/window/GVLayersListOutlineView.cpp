@@ -23,11 +23,6 @@
 
 namespace {
 
-std::shared_ptr<GVLayersListCellViewController> cellOf(const std::shared_ptr<GVLayer> &layer) {
-    if (!layer) return nullptr;
-    return std::dynamic_pointer_cast<GVLayersListCellViewController>(layer->layerListCellViewController());
-}
-
 const GVLayer *layerKey(const QModelIndex &index) {
     return index.isValid() ? static_cast<const GVLayer *>(index.internalPointer()) : nullptr;
 }
@@ -485,7 +480,7 @@ void GVLayersListOutlineView::mousePressEvent(QMouseEvent *event) {
             return;
         if (controller_) {
             auto layer = controller_->model()->layerForIndex(index);
-            auto cell = cellOf(layer);
+            auto cell = GVLayersListCellViewController::forLayer(layer);
             const QRect rect = visualRect(index);
             if (cell && cell->mouseDown(point - rect.topLeft(), rect.size(), 1)) return;
         }
@@ -500,7 +495,7 @@ void GVLayersListOutlineView::mouseDoubleClickEvent(QMouseEvent *event) {
     if (index.isValid() && controller_) {
         auto layer = controller_->model()->layerForIndex(index);
         if (layer && layer->layerListCellViewControllerIfExists()) {
-            auto cell = cellOf(layer);
+            auto cell = GVLayersListCellViewController::forLayer(layer);
             const QRect rect = visualRect(index);
             const QPoint local = point - rect.topLeft();
             const auto layout = cell->layoutElements(rect.size());
