@@ -3,8 +3,8 @@
 #include "document/GVImageHelpers.h"
 #include "document/GVWindowControllerInterface.h"
 #include "io/ImageProperties.h"
-#include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerInsertionServices.h"
+#include "layers/tests/QuietCanvasTestSupport.h"
 
 #include <QBuffer>
 #include <QMimeData>
@@ -312,17 +312,10 @@ TEST(GVClipboardDuplicate, DuplicateImageIsAChangedCopyWithGuidesGridAndASaveNam
 }
 
 // A canvas that only keeps whether its rulers show.
-class RulerCanvas : public GVCanvasInterface {
+class RulerCanvas : public QuietCanvas {
 public:
     bool shown = false;
     int toggles = 0;
-    void setCanvasNeedsDisplayInRect(const QRectF &) override {}
-    void setNeedsDisplay() override {}
-    void rebuildRF() override {}
-    void setSurfaceNeedsDisplay() override {}
-    void appendSurfaceNeedsDisplayInCanvasRect(const QRectF &) override {}
-    void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &) override {}
-    double scale() const override { return 1; }
     bool rulersVisible() const override { return shown; }
     void toggleRuler() override {
         shown = !shown;
