@@ -8,7 +8,6 @@
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
@@ -97,7 +96,6 @@ void GVFeedChecker::fetchFeed(const QString &feed, QObject *context,
         return;
     }
     auto *network = new QNetworkAccessManager(context);
-    network->setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(feedRequestURL(feed));
     request.setTransferTimeout(kFeedTimeoutMilliseconds);
     // A redirect may not leave https (or this machine).
