@@ -12,6 +12,7 @@
 #include "canvas/GVCanvasGrid.h"
 #include "canvas/GVCanvasSurface.h"
 #include "canvas/GVCanvasWindowInterface.h"
+#include "cg/BitmapContext.h"
 #include "document/GVDocument.h"
 #include "foundation/GVCoreImageHelpers.h"
 #include "foundation/KLDispatch.h"
@@ -211,9 +212,25 @@ bool GVCanvas::drawFrame(const QRectF &u, QImage &target) {
         drew = drawFrameEightBit(u, target);
     else
         drew = drawFrameGeneral(u, target, screen);
+    if (drew) drawOutsideCanvasIntoFrame(u, target);
     GVDrawingContext::pop();
     cleanupOrnamentSurfaceRect();
     return drew;
+}
+
+void GVCanvas::drawOutsideCanvasIntoFrame(const QRectF &u, QImage &target) {
+    if (target.format() != QImage::Format_ARGB32_Premultiplied) return;
+    const cg::BitmapContextRef context = cg::BitmapContext::create(
+        target.bits(), size_t(target.width()), size_t(target.height()), 8, size_t(target.bytesPerLine()),
+        cg::ColorSpace::sRGB(), cg::AlphaInfo::PremultipliedFirst | cg::kBitmapByteOrder32Little);
+    if (!context) return;
+    // Only the update area of the frame, with the canvas origin as origin.
+    const QRectF pixels(u.x() * retinaScale_, u.y() * retinaScale_, u.width() * retinaScale_,
+                        u.height() * retinaScale_);
+    context->clipToRect(pixels);
+    const QPointF t = gutter_ * retinaScale_ - visibleRect().topLeft() * retinaScale_;
+    context->translateCTM(t.x(), t.y());
+    drawCurrentLayerOutsideCanvasInRect(*context, pixels.translated(-t));
 }
 
 bool GVCanvas::drawFrameGeneral(const QRectF &u, QImage &target) {

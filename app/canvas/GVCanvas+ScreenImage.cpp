@@ -27,6 +27,7 @@
 #include "layers/GVSelectionMask.h"
 #include "shell/GVUI.h"
 
+#include <QPainterPath>
 #include <cmath>
 
 namespace {
@@ -367,6 +368,27 @@ bool GVCanvas::drawGuides(const QRectF &, GVCanvasSurface &surface) {
             context.fillRect(QRectF(v.x(), at, v.width(), 2));
     }
     return !document->guides().empty();
+}
+
+void GVCanvas::drawCurrentLayerOutsideCanvasInRect(cg::Context &context, const QRectF &rect) {
+    auto document = this->document();
+    const auto layer = document ? document->currentLayer() : nullptr;
+    if (!layer) return;
+    // The canvas frame grown by 1 (the border line stays), in canvas-origin coordinates, and the whole
+    // view around it: the four strips are the view less the frame.
+    const QPointF gutter = gutter_ * retinaScale_;
+    const QRectF frame = scaledCanvasBoundsPX().adjusted(-1, -1, 1, 1);
+    const QRectF view(-gutter.x(), -gutter.y(),
+                      std::max(double(width()) * retinaScale_, frame.right() + 2 * gutter.x()),
+                      std::max(double(height()) * retinaScale_, frame.bottom() + 2 * gutter.y()));
+    QPainterPath strips;
+    strips.setFillRule(Qt::OddEvenFill);
+    strips.addRect(view.united(frame));
+    strips.addRect(frame);
+    context.saveGState();
+    context.clipToPath(strips, Qt::OddEvenFill);
+    layer->drawOutsideCanvas(context, rect);
+    context.restoreGState();
 }
 
 bool GVCanvas::drawSCTMRect(const QRectF &rect, GVCanvasSurface &surface) {

@@ -261,8 +261,16 @@ public:
     // whose pixel (0, 0) is u's top-left corner and whose size is u × retinaScale. Answers false when
     // nothing was drawn (nothing dirty, no document).
     bool drawFrame(const QRectF &u, QImage &target);
+    // Lets the document's current layer draw what it shows outside the canvas (a layer's outline past
+    // the canvas edge) into the context, clipped to the four strips of the view outside the canvas
+    // frame grown by 1. The context's origin is the canvas origin (the view shifted by minus the
+    // gutter margin), its unit one frame pixel, y up; the rectangle is the area drawn, in the same
+    // coordinates.
+    void drawCurrentLayerOutsideCanvasInRect(cg::Context &context, const QRectF &rect);
     // The same frame by the general road: one image recipe rendered by the image engine.
     bool drawFrameGeneral(const QRectF &u, QImage &target);
+    // The last step of a frame: what the current layer shows outside the canvas, over the frame.
+    void drawOutsideCanvasIntoFrame(const QRectF &u, QImage &target);
     // The frame road the next frame takes: true for the 8-bit road.
     bool frameTakesEightBitRoad() const;
     void setForceGeneralFrameRoad(bool flag) { forceGeneralRoad_ = flag; }
@@ -574,14 +582,14 @@ public:
     // ---- Interaction: border rulers (GVCanvas+Rulers.cpp) ----
     GVCanvasBorderRuler *horizontalRuler() const;
     GVCanvasBorderRuler *verticalRuler() const;
-    bool rulersVisible() const;
+    bool rulersVisible() const override;
     void layoutRulers();
     // Registers the units for the zoom and gives both rulers the one in force.
     void updateRulerScale();
     void updateRulers();
     // Shows or hides the rulers keeping the image point in the middle; a saved file records it in its
     // "com.kestrelloom.Orvia.rulersVisible" attribute.
-    void toggleRuler();
+    void toggleRuler() override;
     void restoreRulersVisibilityFromFile();
     void beginEchoingMoveToRulers(const QRectF &canvasRect);
     void continueEchoingMoveToRulers(const QRectF &canvasRect);

@@ -532,13 +532,7 @@ ci::CIImagePtr KLCICanvas::canvasGutterImage() {
 }
 
 void KLCICanvas::assignCanvasCheckerboardColorsToFilter(const ci::CIFilterPtr &filter) const {
-    if (!filter) return;
-    const bool dark = KLIsDarkMode();
-    const ci::CIColor c0 = dark ? ci::CIColor(0.2, 0.2, 0.2, 1) : ci::CIColor(1, 1, 1, 1);
-    const ci::CIColor c1 =
-        dark ? ci::CIColor(0.149020, 0.149020, 0.149020, 1) : ci::CIColor(0.9, 0.9, 0.9, 1);
-    filter->setValue(QVariant::fromValue(c0), QStringLiteral("inputColor0"));
-    filter->setValue(QVariant::fromValue(c1), QStringLiteral("inputColor1"));
+    GVAssignCanvasCheckerboardColorsToFitler(filter);
 }
 
 ci::CIImagePtr KLCICanvas::canvasCheckeredBackground() {

@@ -57,6 +57,20 @@ void GVDocument::setColorSpace(const cg::ColorSpaceRef &requested) {
     announceMetadataChange(*this);
 }
 
+QColorSpace GVDocument::nsColorSpace() const {
+    return colorSpace_ ? QColorSpace::fromIccProfile(colorSpace_->iccData()) : QColorSpace();
+}
+
+void GVDocument::setNSColorSpace(const QColorSpace &space) {
+    cg::ColorSpaceRef reference;
+    if (space.isValid()) {
+        ns::Error error;
+        reference = cg::ColorSpace::createWithICCData(space.iccProfile(), &error);
+        if (!reference) GVLog(QStringLiteral("Could not use the colour space: %1").arg(error.description()));
+    }
+    setColorSpace(reference);
+}
+
 void GVDocument::changeColorSpace(const cg::ColorSpaceRef &space, bool shouldMatch) {
     setPreviewColorProfileChanges({{ci::kCIContextOutputColorSpace, QVariant::fromValue(space)},
                                    {shouldMatchColorProfileKey, shouldMatch}});

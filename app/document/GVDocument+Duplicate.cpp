@@ -7,6 +7,7 @@
 #include "document/GVImageHelpers.h"
 #include "document/GVWindowControllerInterface.h"
 #include "foundation/GVLog.h"
+#include "foundation/KLDispatch.h"
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLNSStringAdditions.h"
 #include "layers/GVGroupLayer.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -71,6 +73,21 @@ std::shared_ptr<GVDocument> GVDocument::duplicateImage() {
     copy->makeWindowControllers();
     // Making the window clears the undo history and the changed state; the copy is unsaved.
     copy->updateChangeCount(ChangeType::ChangeDone);
+    // The copy shows rulers when the original does, once its window has settled; a copy closed
+    // before then is left alone.
+    const auto sourceCanvas = canvas();
+    if (sourceCanvas && sourceCanvas->rulersVisible()) {
+        std::weak_ptr<GVDocument> weakCopy = copy;
+        KLDispatchAsyncOnMainThreadAfter(
+            [weakCopy] {
+                const auto made = weakCopy.lock();
+                if (!made) return;
+                const auto &documents = GVDocumentController::gvshared().documents();
+                if (std::find(documents.begin(), documents.end(), made) == documents.end()) return;
+                if (auto view = made->canvas(); view && !view->rulersVisible()) view->toggleRuler();
+            },
+            0);
+    }
     return copy;
 }
 

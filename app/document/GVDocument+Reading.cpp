@@ -2,8 +2,10 @@
 
 #include "database/KLDatabase.h"
 #include "document/GVDocument.h"
+#include "document/GVImageHelpers.h"
 #include "document/GVNativeFormat.h"
 #include "foundation/GVLog.h"
+#include "foundation/KLDispatch.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Error.h"
 #include "ns/NotificationCenter.h"
@@ -11,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -31,7 +34,39 @@ constexpr qint64 kMaximumFlatFileSize = qint64(2) << 30;
 
 } // namespace
 
+bool GVDocument::isInHandOffFolder(const QString &path) {
+    static const QStringList folders{QStringLiteral("com.kestrelloom.Orvia6.editinorvia"),
+                                     QStringLiteral("com.kestrelloom.Orvia7.editinorvia"),
+                                     QStringLiteral("com.kestrelloom.Orvia8.editinorvia"),
+                                     QStringLiteral("TemporaryItems")};
+    for (const QString &folder : folders)
+        if (path.contains(folder)) return true;
+    return false;
+}
+
 bool GVDocument::readFromFile(const QString &path, const QString &type, ns::Error *error) {
+    const bool ok = readFromFileByType(path, type, error);
+    // A file that could not be read is not written back anywhere: the target keeps what it holds.
+    if (!ok || !isInHandOffFolder(path)) return ok;
+    QString targetType;
+    QUrl target;
+    if (!GVPhotosEditNewGetSaveFormatForURLAndName(QUrl::fromLocalFile(path), &targetType, &target))
+        return ok;
+    GVLog(QStringLiteral("Handed-over file of type %1 is saved back as %2").arg(type, targetType));
+    std::weak_ptr<GVDocument> weak = sharedDocument();
+    KLDispatchOnMainThreadAfterNextLoop([weak, target, targetType] {
+        const auto document = weak.lock();
+        if (!document) return;
+        ns::Error failure;
+        if (!document->saveToFile(target.toLocalFile(), targetType, SaveOperationType::SaveAs, &failure)) {
+            GVLog(QStringLiteral("Could not save to photos url: %1").arg(target.toString()));
+            GVLog(failure.description());
+        }
+    });
+    return ok;
+}
+
+bool GVDocument::readFromFileByType(const QString &path, const QString &type, ns::Error *error) {
     if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.svg-image"))) {
         if (error) *error = notSupported(QStringLiteral("SVG"));
         return false;

@@ -9,6 +9,7 @@
 #include "ns/Dispatch.h"
 
 #include <QColor>
+#include <QColorSpace>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -202,6 +203,12 @@ public:
     // "convertAppleWideColorSharingProfileToDP3" on, that profile is stored as Display P3. Rebuilds
     // the canvas's drawing context, drops the profile name from the metadata and announces the change.
     void setColorSpace(const cg::ColorSpaceRef &space);
+    // The document's profile in the form Qt's colour controls take: a QColorSpace made from the
+    // profile's ICC data; an invalid QColorSpace when the document has no profile.
+    QColorSpace nsColorSpace() const;
+    // setColorSpace with a space made from the ICC data of a Qt colour space; an invalid (or
+    // unreadable) one stores none.
+    void setNSColorSpace(const QColorSpace &space);
     // Converts the pixels so that colours keep their look, or keeps the values and re-tags them; one
     // undo step restores space and pixels.
     void matchToColorSpace(const cg::ColorSpaceRef &space) { changeColorSpace(space, true); }
@@ -464,7 +471,14 @@ public:
     // ns::Document: saving, reading and reverting.
     bool writeToFile(const QString &path, const QString &type, SaveOperationType operation,
                      const QString &originalPath, ns::Error *error) override;
+    // Reads by type; a file handed over for editing (in a hand-off folder, with a save-back target,
+    // see GVPhotosEditNewGetSaveFormatForURLAndName) that was read is then saved as its target at the
+    // next turn of the main loop.
     bool readFromFile(const QString &path, const QString &type, ns::Error *error) override;
+    // The reading of readFromFile without the hand-off.
+    bool readFromFileByType(const QString &path, const QString &type, ns::Error *error);
+    // Whether the path lies in a folder through which files are handed over for editing.
+    static bool isInHandOffFolder(const QString &path);
     bool revertToContentsOfFile(const QString &path, const QString &type,
                                 ns::Error *error = nullptr) override;
     // Saves the native form to the path; a new file is written beside the target and renamed over it

@@ -3,7 +3,9 @@
 #include "cg/ColorSpace.h"
 #include "foundation/GVBitmapContext.h"
 #include "foundation/GVColorSpace.h"
+#include "foundation/GVLog.h"
 #include "foundation/GVLogAt.h"
+#include "foundation/KLXAttributes.h"
 #include "io/ImageDestination.h"
 #include "io/ImageProperties.h"
 #include "io/ImageSource.h"
@@ -13,6 +15,7 @@
 #include "ns/PropertyList.h"
 #include "ns/TypeIdentifier.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -518,4 +521,69 @@ void GVSetWebPDataEncoder(GVImageDataEncoder encoder) {
 }
 void GVSetJPEGXLDataEncoder(GVImageDataEncoder encoder) {
     setService(&Services::jpegXL, std::move(encoder));
+}
+
+// ---- The photo-editing hand-off ----
+
+namespace {
+
+const QString photosEditSaveToPathKey = QStringLiteral("KLPhotosEditSaveToPath");
+const QString photosEditMarker = QStringLiteral("(com.kestrelloom.photoedit.rawto.");
+
+// The program writes its own format and every type an image destination encodes.
+bool isWritableHandOffType(const QString &type) {
+    if (type.isEmpty()) return false;
+    if (type == QLatin1String("com.kestrelloom.orvia")) return true;
+    return io::ImageDestination::typeIdentifiers().contains(type);
+}
+
+// Only a target beside the handed-over file, not a link, of a writable type.
+bool acceptableHandOffTarget(const QString &sourcePath, const QString &targetPath, const QString &type) {
+    const QFileInfo source(sourcePath), target(targetPath);
+    QString reason;
+    if (!target.isAbsolute())
+        reason = QStringLiteral("it is not an absolute path");
+    else if (target.isSymLink())
+        reason = QStringLiteral("it is a symbolic link");
+    else if (QFileInfo(target.absolutePath()).canonicalFilePath() != source.absoluteDir().canonicalPath() ||
+             target.fileName().isEmpty() || target.fileName() == QLatin1String(".") ||
+             target.fileName() == QLatin1String(".."))
+        reason = QStringLiteral("it is not in the folder of the handed-over file");
+    else if (!isWritableHandOffType(type))
+        reason = QStringLiteral("Orvia cannot write its type");
+    if (reason.isEmpty()) return true;
+    GVLog(QStringLiteral("Not saving the handed-over file %1 to %2: %3").arg(sourcePath, targetPath, reason));
+    return false;
+}
+
+} // namespace
+
+bool GVPhotosEditNewGetSaveFormatForURLAndName(const QUrl &url, QString *type, QUrl *saveURL) {
+    if (url.isEmpty() || !url.isLocalFile()) return false;
+    const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
+    const QString attribute =
+        stringAttributeForKey(KLXAttributes::attributeKeysAndValuesForPath(path), photosEditSaveToPathKey);
+    QString targetPath, targetType;
+    if (!attribute.isEmpty()) {
+        targetPath = attribute;
+        targetType = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(attribute).suffix());
+    }
+    if (targetType.isEmpty()) {
+        const QFileInfo file(path);
+        const QString name = file.fileName();
+        const qsizetype marker = name.indexOf(photosEditMarker);
+        if (marker < 0) return false;
+        const qsizetype start = marker + photosEditMarker.size();
+        const qsizetype end = name.indexOf(QStringLiteral(")."), start);
+        if (end < 0) return false;
+        const QString extension = name.mid(start, end - start);
+        if (extension.isEmpty() || extension.contains(QLatin1Char('/'))) return false;
+        targetPath = file.dir().filePath(name.left(marker) + QLatin1Char('.') + extension);
+        targetType = ns::TypeIdentifier::typeWithFilenameExtension(extension);
+        if (targetType.isEmpty()) return false;
+    }
+    if (!acceptableHandOffTarget(path, targetPath, targetType)) return false;
+    if (type) *type = targetType;
+    if (saveURL) *saveURL = QUrl::fromLocalFile(QFileInfo(targetPath).absoluteFilePath());
+    return true;
 }

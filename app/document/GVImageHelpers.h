@@ -65,6 +65,15 @@ bool GVWriteCGImageToFileWithUTI(const cg::ImageRef &image, const QString &path,
 // Writes TIFF; a failure is logged.
 void GVWriteCGImageToFile(const cg::ImageRef &image, const QString &path);
 
+// The photo-editing hand-off: where an image handed over for editing is saved back. The path in the
+// file's extended attribute "KLPhotosEditSaveToPath" with the type of its extension; else, for a name
+// holding the marker "(com.kestrelloom.photoedit.rawto.EXT).", the name before the marker with EXT
+// in the same folder ("IMG 7 (com.kestrelloom.photoedit.rawto.tiff).dng" → "IMG 7 .tiff", TIFF).
+// The target comes from the file itself, so it is taken only when it lies in the handed-over file's
+// folder, is not a symbolic link and names a type the program writes; a refused target is logged and
+// answers false, as does a file without either form.
+bool GVPhotosEditNewGetSaveFormatForURLAndName(const QUrl &url, QString *type, QUrl *saveURL);
+
 // The pasteboard (as Qt's clipboard data).
 bool GVHasImageOnPasteboard(const QMimeData *pasteboard);
 cg::ImageRef GVCreateImageFromPasteboard(const QMimeData *pasteboard);

@@ -1,6 +1,10 @@
 #include "foundation/GVTheme.h"
 
+#include "ci/CIColor.h"
+#include "ci/CIFilter.h"
 #include "foundation/GVNamedResources.h"
+
+#include <QDir>
 
 #include <QHash>
 #include <QPainter>
@@ -116,4 +120,66 @@ QImage GVDisabledTemplateImageWithBaseImage(const QImage &image, double scale) {
 
 QImage GVAccentedTemplateImageWithBaseImage(const QImage &image, double scale) {
     return GVTemplatedImageWithColorName(GVControlAccentColor(), image, QStringLiteral("accented"), scale);
+}
+
+QImage GVDisabledTemplateImageWithName(const QString &name, double scale) {
+    return namedTinted(QColor::fromRgbF(0.6f, 0.6f, 0.6f), name, QStringLiteral("disabled"), scale);
+}
+
+QImage GVAccentedTemplateImageWithName(const QString &name, double scale) {
+    return namedTinted(GVControlAccentColor(), name, QStringLiteral("accented"), scale);
+}
+
+QImage GVToolbarImageWithName(const QString &name) {
+    // Registered once under its own name, like a named image: the grey is that of the first call.
+    static QHash<QString, QImage> registered;
+    const QString key = name + QStringLiteral("-GVToolbarImageWithName");
+    if (const auto it = registered.constFind(key); it != registered.constEnd()) return *it;
+    const QImage source = GVImageNamed(name).toImage();
+    if (source.isNull()) return {};
+    QImage result(source.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    {
+        QPainter p(&result);
+        p.drawImage(0, 0, source);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(result.rect(), unselectedGrey());
+    }
+    result.setDevicePixelRatio(source.devicePixelRatio());
+    registered.insert(key, result);
+    return result;
+}
+
+QIcon GVCustomImageNamedInFolder(const QString &name, const QString &folder) {
+    static QHash<QString, QIcon> registered;
+    const QString key = QDir(folder).filePath(name);
+    if (const auto it = registered.constFind(key); it != registered.constEnd()) return *it;
+    QIcon icon;
+    int representations = 0;
+    int scale = 1;
+    for (const char *suffix : {".png", "@2x.png", "@3x.png", "@4x.png"}) {
+        QPixmap pixmap;
+        if (pixmap.load(key + QLatin1String(suffix), "PNG")) {
+            pixmap.setDevicePixelRatio(scale);
+            icon.addPixmap(pixmap);
+            ++representations;
+        }
+        ++scale;
+    }
+    if (representations == 0) return {};
+    registered.insert(key, icon);
+    return icon;
+}
+
+void GVAssignCanvasCheckerboardColorsToFitlerDM(const std::shared_ptr<ci::CIFilter> &filter, bool dark) {
+    if (!filter) return;
+    const ci::CIColor color1 =
+        dark ? ci::CIColor(0.149020, 0.149020, 0.149020, 1.0) : ci::CIColor(0.9, 0.9, 0.9, 1.0);
+    const ci::CIColor color0 = dark ? ci::CIColor(0.20, 0.20, 0.20, 1.0) : ci::CIColor(1, 1, 1, 1);
+    filter->setValue(QVariant::fromValue(color1), QStringLiteral("inputColor1"));
+    filter->setValue(QVariant::fromValue(color0), QStringLiteral("inputColor0"));
+}
+
+void GVAssignCanvasCheckerboardColorsToFitler(const std::shared_ptr<ci::CIFilter> &filter) {
+    GVAssignCanvasCheckerboardColorsToFitlerDM(filter, KLIsDarkMode());
 }

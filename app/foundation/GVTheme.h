@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <memory>
+
+namespace ci {
+class CIFilter;
+}
 
 // The appearance questions the controls ask. The answers come from one installed theme: the
 // application's themes install theirs at launch; until then (and in tests) plain defaults answer: the
@@ -47,6 +52,23 @@ QImage GVUnSelectedTemplateImageWithBaseImage(const QImage &image, double scale)
 // Tinted white 0.6.
 QImage GVDisabledTemplateImageWithBaseImage(const QImage &image, double scale);
 QImage GVAccentedTemplateImageWithBaseImage(const QImage &image, double scale);
+
+// The named image (GVImageNamed) tinted white 0.6, and in the control accent colour.
+QImage GVDisabledTemplateImageWithName(const QString &name, double scale);
+QImage GVAccentedTemplateImageWithName(const QString &name, double scale);
+// The named image with the unselected grey laid over its shape (source-atop), made once per name and
+// kept: every call with the name answers the same image.
+QImage GVToolbarImageWithName(const QString &name);
+// The image "name" of a folder with its sizes: name.png, name@2x.png, name@3x.png and name@4x.png,
+// each one that reads becoming a representation of one icon. Made once per folder and name and kept;
+// a null icon when none reads.
+QIcon GVCustomImageNamedInFolder(const QString &name, const QString &folder);
+
+// The canvas checkerboard's two colours on a checkerboard generator: "inputColor1" and "inputColor0"
+// are (0.149, 0.149, 0.149) and (0.2, 0.2, 0.2) in the dark appearance, (0.9, 0.9, 0.9) and white in
+// the light one. The second form takes the appearance from KLIsDarkMode.
+void GVAssignCanvasCheckerboardColorsToFitlerDM(const std::shared_ptr<ci::CIFilter> &filter, bool dark);
+void GVAssignCanvasCheckerboardColorsToFitler(const std::shared_ptr<ci::CIFilter> &filter);
 
 // Posted (no object) after the interface colours were re-applied.
 inline const QString GVColorUIDidChangeNotification = QStringLiteral("GVColorUIDidChangeNotification");

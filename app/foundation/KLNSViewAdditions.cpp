@@ -238,3 +238,8 @@ void klDumpFontsWithDepth(const QWidget *view, int depth) {
     for (const QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         klDumpFontsWithDepth(child, depth + 1);
 }
+
+void tmSetTarget(ns::TargetAction &control, QObject *target, const QString &action) {
+    control.setTarget(target);
+    control.setAction(action);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ns/Control.h"
+
 #include <QMetaObject>
 #include <QPointF>
 #include <QRectF>
@@ -74,3 +76,6 @@ void klTransmorgifyLiquidGlassToPreControlsForLayoutCompat(QWidget *view);
 // Logs the text and font of every text field and label in the tree, indented by depth.
 void klDumpFonts(const QWidget *view);
 void klDumpFontsWithDepth(const QWidget *view, int depth);
+
+// A control's target, then its action (the action name as the responder chain routes it).
+void tmSetTarget(ns::TargetAction &control, QObject *target, const QString &action);

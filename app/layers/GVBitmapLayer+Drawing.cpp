@@ -8,9 +8,11 @@
 #include "foundation/GVImageConversions.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVBitmapLayerEditing.h"
+#include "layers/GVCanvasInterface.h"
 #include "layers/GVCanvasSurfaceInterface.h"
 #include "layers/GVDrawingContext.h"
 #include "layers/GVLayerCanvasServices.h"
+#include "ns/UserDefaults.h"
 
 namespace {
 
@@ -107,6 +109,21 @@ QByteArray GVBitmapLayer::layerDataForUTI(const QString &type) {
     cg::ImageRef pixels = newCGImageRefWithOptions({{GVLayerShouldApplyLayerFiltersKey, false}});
     if (!pixels) return {};
     return KLImageDataFromImageRefWithType(pixels, type, {});
+}
+
+void GVBitmapLayer::drawOutsideCanvas(cg::Context &context, const QRectF &) {
+    if (hasAccessoryDrawHandler()) return;
+    if (!ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("drawBitmapFrame"))) return;
+    if (canvasBounds().contains(frame())) return;
+    const QRectF shown = previewCIImage_ ? previewCIImage_->extent() : frame();
+    const auto view = canvas();
+    const QRectF r = GVIntegralRect(KLScaleRect(shown, view ? view->scale() : 1.0));
+    if (r.width() < 1 || r.height() < 1) return;
+    context.saveGState();
+    context.setStrokeColor(cg::Color::gray(0.5, 1));
+    context.setLineWidth(1);
+    context.strokeRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    context.restoreGState();
 }
 
 void GVBitmapLayer::layerWasSelected() {

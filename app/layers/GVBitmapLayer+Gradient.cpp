@@ -44,9 +44,15 @@ std::shared_ptr<GVGradientConfig> paletteGradient(GVLayerCanvasServices &service
 
 } // namespace
 
+bool GVBitmapLayer::gradientFollowsCanvasSelection() const {
+    // The selection mask is the selection: a gradient on it (the quick mask) is not clipped by itself.
+    return !isSelectionMask();
+}
+
 GVImageAccumulator::Ptr GVBitmapLayer::drawableAccumulatorForGradient() {
     const bool covers = drawingGradientConfig_ && isOpaque(*drawingGradientConfig_) &&
-                        gradientBlendMode() == 0 && !services().canvasSelectionMaskImage();
+                        gradientBlendMode() == 0 &&
+                        !(gradientFollowsCanvasSelection() && services().canvasSelectionMaskImage());
     if (covers) {
         gradientAccumulator_ = drawableAccumulator();
     } else {
@@ -88,13 +94,17 @@ static void drawGradientWithSelectionClip(GVBitmapLayer &layer, const cg::Bitmap
                                               layer.translateCanvasRectToLayerRect(selectionBounds));
 }
 
-ci::CIImagePtr GVBitmapLayer::imageWithLiveGradient(const ci::CIImagePtr &image) {
+ci::CIImagePtr GVBitmapLayer::imageWithLiveGradient(const ci::CIImagePtr &image, LiveGradient how) {
     const GVImageAccumulator::Ptr buffer = gradientAccumulator_;
     const std::shared_ptr<GVGradientConfig> gradient = drawingGradientConfig_;
     if (!buffer || !gradient) return image;
-    const GVBitmapLayerDocument &document = services();
-    const ci::CIImagePtr selection = document.canvasSelectionMaskImage();
-    const QRectF selectionBounds = document.canvasSelectionBounds();
+    ci::CIImagePtr selection;
+    QRectF selectionBounds;
+    if (gradientFollowsCanvasSelection()) {
+        const GVBitmapLayerDocument &document = services();
+        selection = document.canvasSelectionMaskImage();
+        selectionBounds = document.canvasSelectionBounds();
+    }
     buffer->drawCGInContextWithBlock([&](const cg::BitmapContextRef &context) {
         drawGradientWithSelectionClip(*this, context, *gradient, selection, selectionBounds);
     });
@@ -103,6 +113,7 @@ ci::CIImagePtr GVBitmapLayer::imageWithLiveGradient(const ci::CIImagePtr &image)
     const QPointF delta = drawDelta();
     const ci::CIImagePtr drawn = bufferImage->imageByTranslating(delta.x(), delta.y());
     if (buffer == acc_) return drawn;
+    if (how == LiveGradient::OnQuickMask) return drawn->imageByCompositingOverImage(image);
     const ci::CIFilterPtr blend = GVCIFilterForCGBlendMode(gradientBlendMode());
     if (!blend) return drawn->imageByCompositingOverImage(image);
     blend->setValue(QVariant::fromValue(drawn), ci::kCIInputImageKey);
@@ -140,8 +151,9 @@ void GVBitmapLayer::makeGradientWithEvent(const ns::Event &event, GVLayerCanvasS
     const GVImageAccumulator::Ptr buffer = drawableAccumulatorForGradient();
 
     const GVBitmapLayerDocument &document = services();
-    const ci::CIImagePtr selection = document.canvasSelectionMaskImage();
-    const QRectF selectionBounds = document.canvasSelectionBounds();
+    const bool clipped = gradientFollowsCanvasSelection();
+    const ci::CIImagePtr selection = clipped ? document.canvasSelectionMaskImage() : nullptr;
+    const QRectF selectionBounds = clipped ? document.canvasSelectionBounds() : QRectF();
     const QRectF rect = selection ? translateCanvasRectToLayerRect(selectionBounds) : bounds();
     if (auto view = canvas()) view->setNeedsDisplay();
 

@@ -421,6 +421,10 @@ public:
     cg::ImageRef newImageRefFromFrame(const QRectF &layerRect);
     // The layer's pixels without filters encoded as one image of the type; empty when it cannot be.
     QByteArray layerDataForUTI(const QString &type) override;
+    // With the preference "drawBitmapFrame" on, a one-unit grey frame along the inside of the layer's
+    // frame (its preview's extent while one shows) at the canvas's zoom, when the frame reaches past
+    // the canvas and no accessory draws the layer.
+    void drawOutsideCanvas(cg::Context &context, const QRectF &rect) override;
     void layerWasSelected() override;
     void layerWasUnselected() override;
     // The opaque frame as a snap rectangle.
@@ -562,6 +566,8 @@ public:
     // Developer viewers: the main buffer's image ("acc image") and the committed copy's context.
     void viewAccImage();
     void viewUndoContext();
+    // A placeholder among the test additions: it holds no test and does nothing.
+    void maskTest() {}
 
     // ==== Moving the layer's pixels with the mouse (GVBitmapLayer+MoveDrag.cpp) ====
     // Runs the move drag from a press until the release; counts the moves made when asked.
@@ -577,13 +583,26 @@ public:
     // Chooses the buffer the dragged gradient is drawn into: the main buffer for an opaque gradient
     // drawn normally without a selection, else a new transparent buffer of the layer's size.
     GVImageAccumulator::Ptr drawableAccumulatorForGradient();
+    // Whether a gradient dragged onto the layer is clipped by the canvas selection: not on the
+    // selection mask itself (the quick mask).
+    bool gradientFollowsCanvasSelection() const;
     // Merges the gradient buffer into the layer within the rectangle (layer coordinates) and commits;
     // nothing when the rectangle misses the layer.
     void commitFrameOfGradentAccumulator(const QRectF &layerRect);
     // The gradient being dragged; none outside a drag.
     const std::shared_ptr<GVGradientConfig> &drawingGradientConfig() const { return drawingGradientConfig_; }
+    // How the dragged gradient shows: on a layer's screen image it is clipped to the canvas selection
+    // and blended by "gradientBlendMode"; on the quick mask (the selection itself) it is drawn
+    // unclipped and laid over the mask.
+    enum class LiveGradient { OnLayer, OnQuickMask };
     // The layer's screen image with the dragged gradient drawn live (the image itself outside a drag).
-    ci::CIImagePtr imageWithLiveGradient(const ci::CIImagePtr &image);
+    // The gradient is drawn into the gradient buffer over the layer's bounds; when that buffer is the
+    // main buffer its picture (moved by the draw offset) is the answer, else the buffer's picture
+    // goes over the given image.
+    ci::CIImagePtr imageWithLiveGradient(const ci::CIImagePtr &image,
+                                         LiveGradient how = LiveGradient::OnLayer);
+    // A gradient is being dragged onto the layer.
+    bool hasLiveGradient() const { return gradientAccumulator_ && drawingGradientConfig_; }
 
     // ==== A press on the layer: the tool of the palette's tag (GVBitmapLayer+MouseEntry.cpp) ====
     // Runs the selected tool's operation until its release; a locked layer the user keeps locked and

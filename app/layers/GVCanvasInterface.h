@@ -43,6 +43,11 @@ public:
     // A new snapping object for one drag; none when the canvas does not snap.
     virtual std::shared_ptr<GVSnapShapeInterface> newSnapShape() { return nullptr; }
 
+    // ---- The border rulers along the canvas ----
+    virtual bool rulersVisible() const { return false; }
+    // Shows the rulers when hidden and hides them when shown.
+    virtual void toggleRuler() {}
+
     // ---- The measuring rulers the canvas keeps for its document (stored with the image) ----
     virtual void readMeasuringRulersFromDatabase(KLDatabase &) {}
     // False when the rulers could not be written (the stored ones are kept).

@@ -96,6 +96,11 @@ bool GVGroupLayer::drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &su
     return drew;
 }
 
+void GVGroupLayer::drawOutsideCanvas(cg::Context &context, const QRectF &rect) {
+    for (const auto &child : childrenOf(*this))
+        if (child->visible()) child->drawOutsideCanvas(context, rect);
+}
+
 bool GVGroupLayer::hitTestCanvasPoint(QPointF canvasPoint) {
     return firstVisibleLayerUnderCanvasPoint(canvasPoint) != nullptr;
 }

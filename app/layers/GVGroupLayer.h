@@ -266,6 +266,8 @@ public:
     void trim() override;
     // Draws the part of the rectangle of every visible child into the surface; YES when any drew.
     bool drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &surface) override;
+    // Every visible child, bottom first, draws what it shows outside the canvas.
+    void drawOutsideCanvas(cg::Context &context, const QRectF &rect) override;
 
     // ---- Hit tests (GVGroupLayer+Transforms.cpp) ----
     // A visible child (not a group) is hit at the point, at any depth.

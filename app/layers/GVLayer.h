@@ -42,7 +42,8 @@ class CIImage;
 }
 namespace cg {
 class BitmapContext;
-}
+class Context;
+} // namespace cg
 
 // Notification names of the layers (each is its own string value); the object is the layer.
 extern const QString GVLayerChangeNotification;
@@ -268,6 +269,17 @@ public:
     // Draws the layer's part of the canvas rectangle into a surface outside the screen path (a
     // vector export's page, the canvas overlay); YES when anything drew. The base class draws nothing.
     virtual bool drawSCTMRect(const QRectF &, GVCanvasSurfaceInterface &) { return false; }
+    // Draws what the layer shows outside the canvas (the outline of a layer reaching past it) into a
+    // context whose origin is the canvas origin and whose unit is one screen pixel at the canvas's
+    // zoom, y up; the canvas has clipped it to the area outside the canvas. The rectangle is the area
+    // being drawn; the base class draws nothing.
+    virtual void drawOutsideCanvas(cg::Context &, const QRectF &) {}
+    // The on-canvas operation (an accessory) that draws the layer itself while it runs; the layer then
+    // draws no outline of its own. Held weakly: an operation that ends stops drawing it.
+    void setAccessoryDrawHandler(const std::shared_ptr<const void> &handler) {
+        accessoryDrawHandler_ = handler;
+    }
+    bool hasAccessoryDrawHandler() const { return !accessoryDrawHandler_.expired(); }
     // Adds the rectangles others snap to during a drag; the base class adds none.
     virtual void addRectsToSnapShape(GVSnapShapeInterface &) {}
     // The filter window remembers the chain applied last (its "apply again"); the filter stack
@@ -625,6 +637,7 @@ protected:
     void renewSessionId();
 
 private:
+    std::weak_ptr<const void> accessoryDrawHandler_;
     bool visible_ = true;
     bool locked_ = false;
     bool maskIsSelected_ = false;

@@ -107,6 +107,17 @@ ci::CIImagePtr GVSelectionMask::CIImageForScreenByBlendingOntoImage(const ci::CI
 ci::CIImagePtr GVSelectionMask::CIImageForScreenByBlendingOntoImageForQuickMask(const ci::CIImagePtr &base) {
     ci::CIImagePtr m = previewCIImage() ? previewCIImage() : CIImageForMasking();
     m = applyScratchPadBlendings(m);
+    // A gradient being dragged on the quick mask shows live: the mask as it will be on release.
+    // Laid on black and cut to the canvas like the mask outside a drag, so that the tint reads the
+    // same levels the release commits.
+    if (hasLiveGradient() && hasAccumulator())
+        if (ci::CIImagePtr pixels = drawableAccumulator()->image()) {
+            const QPointF delta = drawDelta();
+            const ci::CIImagePtr live = imageWithLiveGradient(
+                pixels->imageByTranslating(delta.x(), delta.y()), LiveGradient::OnQuickMask);
+            m = imageByApplyingImageSourceAtop(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1)), live)
+                    ->imageByCroppingToRect(canvasBounds());
+        }
     const QRectF e = m->extent();
     if ((!styleChain().empty() && showStyleChain()) || zaredaPreviewFilter())
         m = CIImageWithLayerStylesAppliedFromCIImage(m, nullptr, 1)->imageByCroppingToRect(e);

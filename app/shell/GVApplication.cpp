@@ -4,13 +4,17 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "foundation/GVLog.h"
+#include "foundation/KLEventAdditions.h"
 #include "foundation/KLFolders.h"
+#include "foundation/KLMeasurementFormatter.h"
 #include "foundation/KLSystemInformation.h"
 #include "ns/UserDefaults.h"
+#include "shell/GVAppDelegate.h"
 #include "shell/GVFeedbackWindowController.h"
 #include "shell/GVShellInfo.h"
 #include "shell/GVStartWindow.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFontDialog>
 #include <QIcon>
@@ -72,9 +76,18 @@ GVApplication::GVApplication(int &argc, char **argv) : ns::Application(argc, arg
     setApplicationVersion(KLAppVersion());
     updateMojaveAppearance();
     imageCache_.installAsFilterImageCache();
+    // Every field, ruler and label that formats lengths without a formatter of its own follows the
+    // unit and resolution of the front document.
+    KLMeasurementFormatter::setCurrentMeasurementFormatterProvider(
+        []() -> std::shared_ptr<KLMeasurementFormatter> {
+            auto *app = GVApplication::sharedApplication();
+            const auto document = app ? app->currentDocument() : nullptr;
+            return document ? document->measurementFormatter() : nullptr;
+        });
 }
 
 GVApplication::~GVApplication() {
+    KLMeasurementFormatter::setCurrentMeasurementFormatterProvider({});
     GVImageCache::uninstallFilterImageCache();
 }
 
@@ -248,10 +261,58 @@ void GVApplication::orderFrontFontPanel() {
     panel->raise();
 }
 
+namespace {
+
+QPointer<QMessageBox> &aboutBox() {
+    static QPointer<QMessageBox> box;
+    return box;
+}
+
+// The about link of the held keys: 1 Alt+Ctrl, 2 Ctrl, 3 Meta, 4 Alt; 0 for any other combination.
+int aboutLinkForHeldKeys() {
+    using E = KLEventAdditions;
+    const quint32 held = E::currentInputState().modifiers &
+                         (E::CommandKeyBit | E::OptionKeyBit | E::ControlKeyBit | E::ShiftKeyBit);
+    if (held == (E::OptionKeyBit | E::CommandKeyBit)) return 1;
+    if (held == E::CommandKeyBit) return 2;
+    if (held == E::ControlKeyBit) return 3;
+    if (held == E::OptionKeyBit) return 4;
+    return 0;
+}
+
+} // namespace
+
 void GVApplication::orderFrontStandardAboutPanel() {
+    if (const int link = aboutLinkForHeldKeys()) {
+        const QString address =
+            ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("aboutLink%1").arg(link));
+        const QUrl url(address);
+        if (!address.isEmpty() && url.isValid()) {
+            if (const auto &open = GVAppDelegate::commandHooks().openURL)
+                open(url);
+            else
+                QDesktopServices::openUrl(url);
+            return;
+        }
+    }
     GVStartWindow::closeWelcomeWindow();
-    QMessageBox::about(nullptr, tr("About Orvia"),
-                       tr("Orvia %1 (%2)\nA layered image editor.").arg(KLAppVersion()).arg(GVBuildNumber()));
+    if (QMessageBox *shown = aboutBox()) {
+        shown->raise();
+        shown->activateWindow();
+        return;
+    }
+    auto *box =
+        new QMessageBox(QMessageBox::NoIcon, tr("About Orvia"),
+                        tr("Orvia %1 (%2)\nA layered image editor.").arg(KLAppVersion()).arg(GVBuildNumber()),
+                        QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    aboutBox() = box;
+    box->show();
+}
+
+QWidget *GVApplication::aboutPanel() {
+    return aboutBox().data();
 }
 
 void GVApplication::beginAutomatedTest() {

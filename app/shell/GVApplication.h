@@ -83,8 +83,12 @@ public:
     void orderFrontFontPanel();
     // Every mode and effect bit below bit 16 but the shadow effect (bit 12).
     static constexpr quint32 validModesForFontPanel() { return 0xefff; }
-    // Closes the start window and shows the about box with the version and build.
+    // Closes the start window and shows the about box with the version and build. With Alt+Ctrl,
+    // Ctrl alone, Meta alone or Alt alone held, the address of the preference "aboutLink1" …
+    // "aboutLink4" (in that order) opens in the browser instead, when it is set.
     void orderFrontStandardAboutPanel();
+    // The about box while it shows (it is not modal); none otherwise.
+    static QWidget *aboutPanel();
 
     // ---- Tests ----
     static void beginAutomatedTest();

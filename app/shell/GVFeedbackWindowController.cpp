@@ -2,7 +2,9 @@
 
 #include "foundation/GVLog.h"
 #include "foundation/KLSystemInformation.h"
+#include "shell/GVFeedChecker.h"
 #include "shell/GVShellInfo.h"
+#include "shell/GVURLHandler.h"
 
 #include "ns/Error.h"
 #include "ns/PropertyList.h"
@@ -121,7 +123,50 @@ GVFeedbackWindowController::showFeedbackWindowControllerWithTitle(const QString 
     }
     controller->show();
     controller->text_->setFocus();
+    controller->checkForNewVersion();
     return controller;
+}
+
+void GVFeedbackWindowController::checkForNewVersion() {
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    if (!defaults.boolForKey(QStringLiteral("updateCheckAutomatically"))) return;
+    const QString feed = defaults.stringForKey(QStringLiteral("updateFeedURL"));
+    QPointer<GVFeedbackWindowController> self(this);
+    GVFeedChecker::fetchFeed(feed, this, [self, feed](bool ok, const QByteArray &data) {
+        bool parsed = ok;
+        const auto enclosures =
+            ok ? GVFeedChecker::enclosuresInFeed(data, &parsed) : std::vector<GVFeedChecker::Newest>{};
+        if (!parsed) {
+            GVLog(QStringLiteral("Could not parse update URL %1").arg(feed));
+            return;
+        }
+        if (!self) return;
+        for (const auto &enclosure : enclosures)
+            if (GVBuildNumber() < enclosure.version)
+                self->showNewerVersionSheet(enclosure.shortVersion, enclosure.version);
+    });
+}
+
+void GVFeedbackWindowController::showNewerVersionSheet(const QString &shortVersion, qint64 version) {
+    auto *sheet = new QMessageBox(this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setIcon(QMessageBox::Information);
+    sheet->setText(tr("A newer version of Orvia is available."));
+    sheet->setInformativeText(
+        tr("You are currently running version %1 (%2) of Orvia.\nVersion %3 (%4) is available, would you "
+           "like to update to it?")
+            .arg(KLAppVersion())
+            .arg(GVBuildNumber())
+            .arg(shortVersion)
+            .arg(version));
+    QPushButton *update = sheet->addButton(tr("Update to Something Awesome"), QMessageBox::AcceptRole);
+    sheet->addButton(tr("Keep the Crufty Version"), QMessageBox::RejectRole);
+    sheet->setDefaultButton(update);
+    connect(update, &QPushButton::clicked, this, [] {
+        auto &defaults = ns::UserDefaults::standardUserDefaults();
+        GVCheckForUpdates(defaults, defaults.boolForKey(QStringLiteral("updateChannelBeta")));
+    });
+    sheet->open();
 }
 
 void GVFeedbackWindowController::setExplanation(const QString &text) {

@@ -51,6 +51,13 @@ public:
     static bool isGoodPrefsPrefix(const QString &key);
     void setIncludePrefs(bool flag);
 
+    // The newer-version check, run each time the window opens: only with "updateCheckAutomatically"
+    // on and a feed at "updateFeedURL" that may be read (see GVFeedChecker), every enclosure newer
+    // than this build raises its own sheet "A newer version of Orvia is available." on the window;
+    // "Update to Something Awesome" runs the update check of the system's packages.
+    void checkForNewVersion();
+    void showNewerVersionSheet(const QString &shortVersion, qint64 version);
+
     // The machine line: system name and version, processor, memory.
     static QString machineLine();
     static QString templateText();

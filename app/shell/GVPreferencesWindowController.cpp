@@ -1,4 +1,5 @@
 #include "shell/GVPreferencesWindowController.h"
+#include "shell/GVURLHandler.h"
 
 #include "ae/AppleEvent.h"
 #include "cg/ColorSpace.h"
@@ -320,6 +321,26 @@ void GVPreferencesWindowController::buildAdvancedPane() {
     row->addWidget(orviaToolInstallButton_);
     row->addWidget(orviaToolInstallProgressSpinner_);
     layout->addRow(row);
+
+    checkForBetaUpdatesButton_ = new QCheckBox(tr("Check for beta versions"), pane);
+    connect(checkForBetaUpdatesButton_, &QCheckBox::clicked, this,
+            [this] { toggleBetaUpdatesAction(checkForBetaUpdatesButton_); });
+    layout->addRow(checkForBetaUpdatesButton_);
+    updateBetaUpdatesButton();
+}
+
+void GVPreferencesWindowController::updateBetaUpdatesButton() {
+    if (!checkForBetaUpdatesButton_) return;
+    const bool hasFeed = !prefs().stringForKey("updateFeedURL").isEmpty();
+    checkForBetaUpdatesButton_->setVisible(hasFeed);
+    checkForBetaUpdatesButton_->setChecked(hasFeed && prefs().boolForKey("updateChannelBeta"));
+}
+
+void GVPreferencesWindowController::toggleBetaUpdatesAction(QObject *sender) {
+    auto *box = qobject_cast<QCheckBox *>(sender);
+    const bool beta = box ? box->isChecked() : !prefs().boolForKey("updateChannelBeta");
+    prefs().setBool(beta, "updateChannelBeta");
+    GVStartUpdateCheck(prefs());
 }
 
 void GVPreferencesWindowController::buildFiddlyPane() {
@@ -509,6 +530,7 @@ void GVPreferencesWindowController::loadAdvancedPrefs(QObject *) {
         return;
     }
     updateOrviaInstallButtonState();
+    updateBetaUpdatesButton();
     showPane("Advanced", tr("Advanced"));
 }
 

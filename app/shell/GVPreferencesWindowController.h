@@ -89,6 +89,13 @@ public:
     Q_INVOKABLE void colorSpacePopUpDidChangeAction(QObject *sender);
     Q_INVOKABLE void colorSpacePopUpFullPathDidChangeAction(QObject *sender);
     Q_INVOKABLE void fussyCheckboxClicked(QObject *sender);
+    // The beta channel switch: stores "updateChannelBeta" from the checkbox and checks for updates
+    // at once.
+    Q_INVOKABLE void toggleBetaUpdatesAction(QObject *sender);
+    // Shows the beta checkbox only when a feed address ("updateFeedURL") is set, on when
+    // "updateChannelBeta" is on.
+    void updateBetaUpdatesButton();
+    QCheckBox *checkForBetaUpdatesButton() const { return checkForBetaUpdatesButton_; }
     Q_INVOKABLE void cancel(QObject *sender);
     // Asks first, then resets through the application (open documents are reviewed); never ends the
     // process at once.
@@ -181,6 +188,7 @@ private:
     QLabel *backingLabel_ = nullptr;
     ns::ColorWell *backgroundColorWell_ = nullptr;
     QCheckBox *liquidGlassButton_ = nullptr;
+    QCheckBox *checkForBetaUpdatesButton_ = nullptr;
     QCheckBox *showPixelGridCheckbox_ = nullptr;
     QLabel *hotKeyDescription_ = nullptr;
     QLabel *fussyRestartRequiredLabel_ = nullptr;

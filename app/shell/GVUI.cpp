@@ -132,7 +132,7 @@ QColor GVUI::colorForKey(const QString &key) const {
 
 std::shared_ptr<GVUI> GVUI::systemTheme() {
     static const std::shared_ptr<GVUI> theme = [] {
-        auto made = std::make_shared<GVUI>();
+        std::shared_ptr<GVUI> made = std::make_shared<GVSystemUI>();
         made->themeName = QObject::tr("System");
         made->loadColors({});
         return made;

@@ -17,6 +17,7 @@ class UserDefaults;
 // themes folder is "Themes" in the support folder, plus the shipped "Themes". Main thread.
 class GVUI {
 public:
+    virtual ~GVUI() = default;
     QString themeName;
     QString themePath;
     QVariantMap themePrefs;
@@ -58,6 +59,9 @@ public:
     // Tests: the defaults the themes use (not owned).
     static void setUserDefaults(ns::UserDefaults *defaults);
 };
+
+// The built-in system theme: a theme with every value at its default (GVUI::systemTheme makes it).
+class GVSystemUI : public GVUI {};
 
 // Posted (no object) when another theme became current.
 inline const QString GVUIThemeDidChangeNotification = QStringLiteral("GVUIThemeDidChangeNotification");

@@ -89,6 +89,12 @@ void GVCheckForUpdates(ns::UserDefaults &defaults, bool beta) {
                         "OK", "Cancel") != 1)
         return;
     defaults.setBool(beta, "updateChannelBeta");
+    GVStartUpdateCheck(defaults);
+}
+
+void GVStartUpdateCheck(ns::UserDefaults &defaults) {
+    QString feed = defaults.stringForKey("updateFeedURL");
+    if (feed.isEmpty()) feed = GVUpdateFeedURLString();
     GVFeedChecker::checkFeed(feed, QCoreApplication::instance(), [](const GVFeedChecker::Newest &newest) {
         if (!newest.found) {
             GVRunAlertPanel("Updates", "The update feed could not be read.", "OK");

@@ -14,3 +14,6 @@ void GVHandleOpenURL(const QString &url, ns::UserDefaults &defaults);
 void GVHandleXOrviaRegWhatever(const QString &url, ns::UserDefaults &defaults);
 // The update check: with no feed address, says that updates come with the system's packages.
 void GVCheckForUpdates(ns::UserDefaults &defaults, bool beta);
+// The update check proper, without asking: reads the feed of "updateFeedURL" and tells whether a
+// newer version is available (or that the feed could not be read).
+void GVStartUpdateCheck(ns::UserDefaults &defaults);

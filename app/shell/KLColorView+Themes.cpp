@@ -6,6 +6,7 @@
 #include "ns/NotificationCenter.h"
 #include "shell/GVUI.h"
 
+#include <QApplication>
 #include <QPointer>
 
 namespace {
@@ -74,6 +75,14 @@ QColor GVGuideHighlightColor() {
 QColor GVToolsWindowBackgroundColor() {
     const auto theme = GVUI::currentTheme();
     return KLIsDarkMode() ? theme->windowBackgroundColorDark : theme->windowBackgroundColor;
+}
+void GVToolsWindowBackgroundColorReset() {}
+QColor GVToolsBackgroundColor() {
+    static const QColor color = QApplication::palette().color(QPalette::Active, QPalette::Window);
+    return color;
+}
+QColor GVCanvasLabelColor() {
+    return QApplication::palette().color(QPalette::Active, QPalette::WindowText);
 }
 QColor GVToolsBackgroundLightColor() {
     return gray(0.97);

@@ -23,6 +23,13 @@ QColor GVStrokeColor();
 QColor GVHandlesColor();
 QColor GVGuideHighlightColor();
 QColor GVToolsWindowBackgroundColor();
+// The window colour above is asked of the theme on every call; nothing is cached to clear, so the
+// reset only keeps the call other code makes after a theme change.
+void GVToolsWindowBackgroundColorReset();
+// The desktop's window background colour (made once).
+QColor GVToolsBackgroundColor();
+// The desktop's label (window text) colour.
+QColor GVCanvasLabelColor();
 QColor GVToolsBackgroundLightColor();
 QColor GVToolsSepHighlightTopSepColor();
 QColor GVToolPaletteButtonSelectedBackgroundColor();

@@ -25,7 +25,7 @@ public:
     virtual bool canBecomeKeyWindow() const = 0;
     // The window's title, also shown in its own title field.
     void setTitle(const QString &title);
-    QLabel *titleField() const { return ibTextTitleField_; }
+    QLabel *ibTextTitleField() const { return ibTextTitleField_; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

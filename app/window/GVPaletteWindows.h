@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-class GVFloatingPaletteWindow;
+class GVInspectorWindow;
 class GVToolsWindow;
 class GVPaletteWindowHost;
 class QLabel;
@@ -19,7 +19,7 @@ class QLabel;
 // inspects. One per controller, made on first use; main thread.
 struct GVPaletteWindows {
     bool isOutPalette = false;
-    QPointer<GVFloatingPaletteWindow> inspectorWindow;
+    QPointer<GVInspectorWindow> inspectorWindow;
     QPointer<GVToolsWindow> toolsWindow;
     // Windows hidden by beginInspectorPaletteExclusive, in order; empty when none is saved.
     std::vector<QPointer<QWidget>> savedPaletteState;

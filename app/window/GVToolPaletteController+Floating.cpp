@@ -14,7 +14,7 @@
 #include "ns/UserDefaults.h"
 #include "ns/Window.h"
 #include "window/GVDrawWindow.h"
-#include "window/GVFloatingPaletteWindow.h"
+#include "window/GVInspectorWindow.h"
 #include "window/GVToolSwitcherController.h"
 #include "window/GVToolsWindow.h"
 #include "window/GVToolsWindowBackground.h"
@@ -119,7 +119,7 @@ void GVToolPaletteController::installOutViews() {
     auto &w = paletteWindows();
     auto &defaults = ns::UserDefaults::standardUserDefaults();
     // The palette window takes the background container.
-    auto *inspector = new GVFloatingPaletteWindow;
+    auto *inspector = new GVInspectorWindow;
     inspector->setTitle(KLLocalizedString("Inspector"));
     inspector->resize(300, 640);
     if (backgroundContainerView_) {

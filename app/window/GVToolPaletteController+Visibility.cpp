@@ -8,7 +8,7 @@
 #include "document/GVDocument.h"
 #include "ns/ColorPanel.h"
 #include "ns/FontPanel.h"
-#include "window/GVFloatingPaletteWindow.h"
+#include "window/GVInspectorWindow.h"
 #include "window/GVToolSwitcherController.h"
 #include "window/GVToolsWindow.h"
 
@@ -26,7 +26,7 @@ GVPaletteWindows &GVToolPaletteController::paletteWindows() const {
     return *paletteWindows_;
 }
 
-GVFloatingPaletteWindow *GVToolPaletteController::inspectorWindow() const {
+GVInspectorWindow *GVToolPaletteController::inspectorWindow() const {
     return paletteWindows().inspectorWindow;
 }
 GVToolsWindow *GVToolPaletteController::toolsWindow() const {

@@ -32,7 +32,7 @@ class GVLayersListController;
 class GVPaletteViewController;
 class GVToolPaletteButtonsView;
 class GVToolSwitcherController;
-class GVFloatingPaletteWindow;
+class GVInspectorWindow;
 class GVToolsWindow;
 struct GVPaletteWindows;
 class KLPaletteNumberTextField;
@@ -277,7 +277,7 @@ public:
 
     // ---- Palette visibility, pen position, full screen (GVToolPaletteController+Visibility.cpp) ----
     // The palette's own window: the floating palette window, or none for an in-window controller.
-    GVFloatingPaletteWindow *inspectorWindow() const;
+    GVInspectorWindow *inspectorWindow() const;
     GVToolsWindow *toolsWindow() const;
     // The window the palette's views live in now, for sheets.
     QWidget *windowForSheet() const;

@@ -86,7 +86,7 @@ void GVToolsWindowBackground::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), GVFloatingPaletteWindowEdgeRadius, GVFloatingPaletteWindowEdgeRadius);
+    path.addRoundedRect(QRectF(rect()), GVInspectorWindowEdgeRadius, GVInspectorWindowEdgeRadius);
     painter.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.2));
     QColor color = toolsWindowBackgroundColor();
     if (inFullScreen) color.setAlphaF(0.9f);

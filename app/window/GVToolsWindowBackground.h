@@ -16,7 +16,7 @@ class QMimeData;
 class GVToolsWindowBackground : public QWidget {
     Q_OBJECT
 public:
-    static constexpr double GVFloatingPaletteWindowEdgeRadius = 16;
+    static constexpr double GVInspectorWindowEdgeRadius = 16;
 
     explicit GVToolsWindowBackground(QWidget *parent = nullptr);
     ~GVToolsWindowBackground() override;

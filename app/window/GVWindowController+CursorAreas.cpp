@@ -3,7 +3,7 @@
 
 #include "window/GVWindowController.h"
 
-#include "window/GVFloatingPaletteWindow.h"
+#include "window/GVInspectorWindow.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVToolsWindow.h"
 

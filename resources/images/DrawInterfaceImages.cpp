@@ -191,6 +191,37 @@ const Drawing kDrawings[] = {
          p.drawEllipse(QPointF(12, 12), 8, 8);
          p.drawLine(QPointF(6.5, 17.5), QPointF(17.5, 6.5));
      }},
+    // The splash: a rounded dark card with three overlapping translucent sheets, the program's
+    // layers, fanned across a soft glow.
+    {"splash", 360, 240,
+     [](QPainter &p) {
+         QPainterPath card;
+         card.addRoundedRect(QRectF(4, 4, 352, 232), 22, 22);
+         QLinearGradient back(0, 0, 0, 240);
+         back.setColorAt(0, QColor(38, 44, 58));
+         back.setColorAt(1, QColor(16, 18, 26));
+         p.fillPath(card, back);
+         QRadialGradient glow(QPointF(180, 120), 150);
+         glow.setColorAt(0, QColor(120, 160, 255, 90));
+         glow.setColorAt(1, QColor(120, 160, 255, 0));
+         p.fillPath(card, glow);
+         const QColor sheets[] = {QColor(255, 94, 98, 200), QColor(255, 196, 64, 200),
+                                  QColor(72, 170, 255, 210)};
+         for (int i = 0; i < 3; ++i) {
+             p.save();
+             p.translate(180 + (i - 1) * 34, 122 - (i - 1) * 18);
+             p.rotate(-12 + i * 12);
+             QPainterPath sheet;
+             sheet.addRoundedRect(QRectF(-64, -44, 128, 88), 12, 12);
+             p.setPen(QPen(QColor(255, 255, 255, 170), 2));
+             p.setBrush(sheets[i]);
+             p.drawPath(sheet);
+             p.restore();
+         }
+         p.setPen(QPen(QColor(255, 255, 255, 60), 1.5));
+         p.setBrush(Qt::NoBrush);
+         p.drawPath(card);
+     }},
 };
 
 // A short click: a 2.5 kHz tone with a fast exponential decay, 40 ms of 16-bit mono at 44.1 kHz.

@@ -4,6 +4,7 @@
 #include "document/GVWindowControllerInterface.h"
 #include "io/ImageProperties.h"
 #include "layers/GVLayerInsertionServices.h"
+#include "layers/tests/QuietCanvasTestSupport.h"
 
 #include <QBuffer>
 #include <QMimeData>
@@ -308,6 +309,68 @@ TEST(GVClipboardDuplicate, DuplicateImageIsAChangedCopyWithGuidesGridAndASaveNam
     EXPECT_EQ(copy->dpi(), QSizeF(300, 300));
     ASSERT_EQ(copy->layers().size(), 1u);
     EXPECT_NE(copy->layers().front()->layerId(), d->layers().front()->layerId());
+}
+
+// A canvas that only keeps whether its rulers show.
+class RulerCanvas : public QuietCanvas {
+public:
+    bool shown = false;
+    int toggles = 0;
+    bool rulersVisible() const override { return shown; }
+    void toggleRuler() override {
+        shown = !shown;
+        ++toggles;
+    }
+};
+
+// The window of every opening document gives it a ruler canvas.
+class RulerCanvasWindow : public GVWindowControllerInterface {
+public:
+    std::shared_ptr<RulerCanvas> canvas = std::make_shared<RulerCanvas>();
+};
+
+TEST(GVClipboardDuplicate, ADuplicateShowsRulersOnlyWhenTheOriginalDoes) {
+    const auto previousFactory = GVCurrentWindowControllerFactory();
+    std::vector<std::shared_ptr<RulerCanvasWindow>> windows;
+    GVSetWindowControllerFactory([&](const std::shared_ptr<GVDocumentInterface> &document) {
+        auto window = std::make_shared<RulerCanvasWindow>();
+        if (auto gv = std::dynamic_pointer_cast<GVDocument>(document)) gv->setCanvas(window->canvas);
+        windows.push_back(window);
+        return window;
+    });
+    for (const bool rulers : {true, false}) {
+        SCOPED_TRACE(rulers ? "rulers shown" : "rulers hidden");
+        Registered made;
+        ClipboardDocument d;
+        auto sourceCanvas = std::make_shared<RulerCanvas>();
+        sourceCanvas->shown = rulers;
+        d->setCanvas(sourceCanvas);
+        auto copy = d->duplicateImage();
+        made.documents.push_back(copy);
+        ASSERT_TRUE(copy);
+        auto copyCanvas = std::dynamic_pointer_cast<RulerCanvas>(copy->canvas());
+        ASSERT_TRUE(copyCanvas);
+        EXPECT_FALSE(copyCanvas->shown); // only after the window has settled
+        spinUntil([] { return false; }, 50);
+        EXPECT_EQ(copyCanvas->shown, rulers);
+        EXPECT_EQ(copyCanvas->toggles, rulers ? 1 : 0);
+        EXPECT_TRUE(sourceCanvas->shown == rulers && sourceCanvas->toggles == 0);
+    }
+    // A copy closed before the step runs is left alone.
+    {
+        ClipboardDocument d;
+        auto sourceCanvas = std::make_shared<RulerCanvas>();
+        sourceCanvas->shown = true;
+        d->setCanvas(sourceCanvas);
+        auto copy = d->duplicateImage();
+        ASSERT_TRUE(copy);
+        auto copyCanvas = std::dynamic_pointer_cast<RulerCanvas>(copy->canvas());
+        GVDocumentController::gvshared().removeDocument(copy.get());
+        copy->close();
+        spinUntil([] { return false; }, 50);
+        EXPECT_EQ(copyCanvas->toggles, 0);
+    }
+    GVSetWindowControllerFactory(previousFactory);
 }
 
 TEST(GVClipboardDuplicate, NewImagesFromTheSelectionAndFromSelectedLayers) {

@@ -204,3 +204,25 @@ TEST_F(ColorTest, ColourSettingsSurviveANativeSaveAndReopen) {
 }
 
 } // namespace
+
+TEST_F(ColorTest, TheQtColorSpaceOfTheDocumentReadsBackItsProfile) {
+    document->assignToColorSpace(cg::ColorSpace::displayP3());
+    const QColorSpace space = document->nsColorSpace();
+    ASSERT_TRUE(space.isValid());
+    EXPECT_EQ(space.primaries(), QColorSpace::Primaries::DciP3D65);
+    EXPECT_EQ(space.transferFunction(), QColorSpace::TransferFunction::SRgb);
+    EXPECT_EQ(space.iccProfile(), cg::ColorSpace::displayP3()->iccData());
+
+    // The setter under the Qt form: the same profile changes nothing, another one is stored and
+    // undoes like setColorSpace.
+    document->removeAllUndoActions();
+    document->setNSColorSpace(space);
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    document->setNSColorSpace(QColorSpace(QColorSpace::SRgb));
+    EXPECT_EQ(document->nsColorSpace().primaries(), QColorSpace::Primaries::SRgb);
+    document->undoManager()->undo();
+    EXPECT_TRUE(cg::ColorSpace::equal(document->colorSpace(), cg::ColorSpace::displayP3()));
+    document->setNSColorSpace(QColorSpace());
+    EXPECT_FALSE(document->colorSpace());
+    EXPECT_FALSE(document->nsColorSpace().isValid());
+}

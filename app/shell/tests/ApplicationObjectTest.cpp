@@ -2,9 +2,14 @@
 #include "document/GVDocumentController.h"
 #include "filters/GVFilterImageCache.h"
 #include "foundation/GVLog.h"
+#include "foundation/KLEventAdditions.h"
+#include "foundation/KLMeasurementFormatter.h"
 #include "io/ImageSource.h"
+#include "ns/UserDefaults.h"
+#include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
 #include "shell/GVFeedbackWindowController.h"
+#include "shell/GVStartWindow.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -93,6 +98,76 @@ TEST(ApplicationObjectTest, APinnedDocumentIsTheCurrentDocumentOfItsThread) {
     EXPECT_EQ(seen, pinned);
     EXPECT_EQ(app->currentDocument(), front);
     GVDocumentController::gvshared().removeDocument(front.get());
+}
+
+TEST(ApplicationObjectTest, TheCurrentMeasurementFormatterFollowsTheFrontDocument) {
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    const QVariant previousUnit = defaults.objectForKey("rulerUnitsTag");
+    for (const auto &open : GVDocumentController::gvshared().documents())
+        GVDocumentController::gvshared().removeDocument(open.get());
+    // No document: pixels at 72 dpi, whatever the unit preference says.
+    defaults.setInteger(2, "rulerUnitsTag");
+    auto alone = KLMeasurementFormatter::currentMeasurementFormatter();
+    EXPECT_EQ(alone->pixelsToFormattedString(300), "300 px");
+    EXPECT_EQ(alone->dpi(), 72);
+
+    auto document = GVDocumentController::gvshared().makeUntitledDocumentWithSize(QSizeF(8, 8));
+    GVDocumentController::gvshared().addDocument(document);
+    document->setDPI(300);
+    EXPECT_EQ(KLMeasurementFormatter::currentMeasurementFormatter()->pixelsToFormattedString(300), "2.54 cm");
+    // The unit is application-wide: changing it changes what the front document formats.
+    defaults.setInteger(1, "rulerUnitsTag");
+    EXPECT_EQ(KLMeasurementFormatter::currentMeasurementFormatter()->pixelsToFormattedString(300), "1\"");
+    GVDocumentController::gvshared().removeDocument(document.get());
+    EXPECT_EQ(KLMeasurementFormatter::currentMeasurementFormatter()->pixelsToFormattedString(300), "300 px");
+    if (previousUnit.isValid())
+        defaults.setObject(previousUnit, "rulerUnitsTag");
+    else
+        defaults.removeObjectForKey("rulerUnitsTag");
+}
+
+TEST(ApplicationObjectTest, AboutWithAModifierOpensItsLinkAndWithoutShowsThePanel) {
+    using E = KLEventAdditions;
+    auto *app = GVApplication::sharedApplication();
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    quint32 held = 0;
+    auto previousState = E::setStateProvider([&] { return E::InputState{held, 0, true}; });
+    QList<QUrl> opened;
+    auto &hooks = GVAppDelegate::commandHooks();
+    auto previousOpen = hooks.openURL;
+    hooks.openURL = [&](const QUrl &url) { opened << url; };
+    defaults.setObject(QStringLiteral("https://example.org/two"), "aboutLink2");
+
+    // Ctrl alone: the second link, and no panel.
+    held = E::CommandKeyBit;
+    app->orderFrontStandardAboutPanel();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl("https://example.org/two"));
+    EXPECT_EQ(GVApplication::aboutPanel(), nullptr);
+    // Alt alone asks for the fourth link, which is not set: the panel shows.
+    held = E::OptionKeyBit;
+    GVStartWindow::openWelcomeWindow();
+    app->orderFrontStandardAboutPanel();
+    EXPECT_EQ(opened.size(), 1);
+    ASSERT_NE(GVApplication::aboutPanel(), nullptr);
+    GVApplication::aboutPanel()->close();
+    QTest::qWait(10);
+    // No keys: the start window closes and the panel shows.
+    held = 0;
+    GVStartWindow::openWelcomeWindow();
+    ASSERT_NE(GVStartWindow::currentWindow(), nullptr);
+    app->orderFrontStandardAboutPanel();
+    EXPECT_TRUE(GVStartWindow::currentWindow() == nullptr || !GVStartWindow::currentWindow()->isVisible());
+    ASSERT_NE(GVApplication::aboutPanel(), nullptr);
+    EXPECT_TRUE(GVApplication::aboutPanel()->isVisible());
+    EXPECT_EQ(opened.size(), 1);
+    GVApplication::aboutPanel()->close();
+    QTest::qWait(10);
+    EXPECT_EQ(GVApplication::aboutPanel(), nullptr);
+
+    defaults.removeObjectForKey("aboutLink2");
+    hooks.openURL = previousOpen;
+    E::setStateProvider(previousState);
 }
 
 TEST(ApplicationObjectTest, TIFFDataOfAnOpenDocumentIsUncompressedAndFromAnyThread) {

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 namespace {
 
@@ -320,6 +321,39 @@ TEST(GVPaletteColors, MatchingKeepsColoursOfTheDocumentSpaceAndConvertsOthers) {
     EXPECT_TRUE(panelColors.empty());
     EXPECT_TRUE(spinUntil([&] { return !panelColors.empty(); }));
     EXPECT_EQ(panelColors.front(), p3);
+}
+
+TEST(GVPaletteColors, AScreenSampleReachesTheWellConvertedIntoTheDocumentsSpace) {
+    PaletteFixture f;
+    f.noModifiers.set(KLEventAdditions::OptionKeyBit); // Option alone: the screen sampler
+    f.document->setColorSpace(cg::ColorSpace::displayP3());
+    GVWindowServices::shared().sampleScreenColor = [](std::function<void(const cg::Color &)> done) {
+        done(cg::Color::rgb(1, 0, 0, 1, cg::ColorSpace::sRGB()));
+    };
+    f.palette->setActiveColorWell(1);
+    f.palette->selectColor(nullptr);
+
+    // The same colour converted by LittleCMS directly, from the two profiles' data.
+    const QByteArray srgbData = cg::ColorSpace::sRGB()->iccData();
+    const QByteArray p3Data = cg::ColorSpace::displayP3()->iccData();
+    cmsHPROFILE from = cmsOpenProfileFromMem(srgbData.constData(), cmsUInt32Number(srgbData.size()));
+    cmsHPROFILE to = cmsOpenProfileFromMem(p3Data.constData(), cmsUInt32Number(p3Data.size()));
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(from, TYPE_RGB_DBL, to, TYPE_RGB_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    const double red[3] = {1, 0, 0};
+    double expected[3] = {};
+    cmsDoTransform(transform, red, expected, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+
+    const cg::Color stroke = f.palette->strokeColor();
+    ASSERT_TRUE(stroke.colorSpace());
+    EXPECT_TRUE(cg::ColorSpace::equal(stroke.colorSpace(), cg::ColorSpace::displayP3()));
+    ASSERT_EQ(stroke.numberOfComponents(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(stroke.components()[size_t(i)], expected[i], 2e-3) << "component " << i;
+    EXPECT_LT(stroke.components()[0], 0.95); // not the sRGB values handed on as they were
 }
 
 TEST(GVPaletteColors, ColoursAreStoredHalfASecondAfterTheLastChangeOnce) {

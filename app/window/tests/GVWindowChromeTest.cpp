@@ -8,7 +8,7 @@
 #include "ns/Toolbar.h"
 #include "ns/Window.h"
 #include "window/GVDrawWindow.h"
-#include "window/GVFloatingPaletteWindow.h"
+#include "window/GVInspectorWindow.h"
 #include "window/GVPaletteWindows.h"
 #include "window/GVToolTags.h"
 #include "window/GVToolsWindow.h"
@@ -563,7 +563,7 @@ TEST(GVFloatingPalette, WithoutADocumentWindowItShowsNoDocumentAndTheToolsWindow
 }
 
 TEST(GVFloatingPalette, HidingAPanelTwiceQuicklyEndsHiddenAtFullOpacity) {
-    GVFloatingPaletteWindow panel;
+    GVInspectorWindow panel;
     panel.orderFront();
     panel.orderOut();
     spinFor(30);
@@ -576,7 +576,7 @@ TEST(GVFloatingPalette, HidingAPanelTwiceQuicklyEndsHiddenAtFullOpacity) {
 }
 
 TEST(GVFloatingPalette, EscapeEndsATextEditAndCommandDeleteRemovesLayersInsteadOfReachingTheList) {
-    GVFloatingPaletteWindow panel;
+    GVInspectorWindow panel;
     int removals = 0;
     panel.removeSelectedLayers = [&] { ++removals; };
     auto *field = new QLineEdit(panel.contentView());

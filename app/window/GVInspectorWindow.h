@@ -10,10 +10,10 @@ class QSizeGrip;
 // its background; it may become the active window. Escape ends a text edit in it and never closes
 // it; Ctrl-Delete with the layers list or the window itself focused removes the
 // selected layers instead of reaching the list. Main thread.
-class GVFloatingPaletteWindow : public GVFloatingPanel {
+class GVInspectorWindow : public GVFloatingPanel {
     Q_OBJECT
 public:
-    explicit GVFloatingPaletteWindow(QWidget *parent = nullptr);
+    explicit GVInspectorWindow(QWidget *parent = nullptr);
 
     bool canBecomeKeyWindow() const override { return true; }
     // The palette's content goes here (below the title field, above the grip).

@@ -1,4 +1,4 @@
-#include "window/GVFloatingPaletteWindow.h"
+#include "window/GVInspectorWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -10,8 +10,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-GVFloatingPaletteWindow::GVFloatingPaletteWindow(QWidget *parent) : GVFloatingPanel(parent) {
-    setObjectName(QStringLiteral("GVFloatingPaletteWindow"));
+GVInspectorWindow::GVInspectorWindow(QWidget *parent) : GVFloatingPanel(parent) {
+    setObjectName(QStringLiteral("GVInspectorWindow"));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     auto *layout = new QVBoxLayout(this);
@@ -37,7 +37,7 @@ GVFloatingPaletteWindow::GVFloatingPaletteWindow(QWidget *parent) : GVFloatingPa
 }
 
 // Escape: a text being edited ends its editing; otherwise nothing (the window stays).
-void GVFloatingPaletteWindow::cancelOperation() {
+void GVInspectorWindow::cancelOperation() {
     QWidget *focus = QApplication::focusWidget();
     if (!focus || focus->window() != this) return;
     if (qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) ||
@@ -45,7 +45,7 @@ void GVFloatingPaletteWindow::cancelOperation() {
         focus->clearFocus();
 }
 
-bool GVFloatingPaletteWindow::handleKey(QKeyEvent *event) {
+bool GVInspectorWindow::handleKey(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         cancelOperation();
         return true;
@@ -63,7 +63,7 @@ bool GVFloatingPaletteWindow::handleKey(QKeyEvent *event) {
     return false;
 }
 
-bool GVFloatingPaletteWindow::eventFilter(QObject *watched, QEvent *event) {
+bool GVInspectorWindow::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget != this && widget->window() == this) {
@@ -78,7 +78,7 @@ bool GVFloatingPaletteWindow::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
-bool GVFloatingPaletteWindow::event(QEvent *event) {
+bool GVInspectorWindow::event(QEvent *event) {
     if (event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent *>(event))) return true;
     if (event->type() == QEvent::MouseMove && updateCanvasCursors) {
         if (QApplication::overrideCursor() || cursor().shape() != Qt::ArrowCursor) updateCanvasCursors();
