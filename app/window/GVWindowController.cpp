@@ -85,7 +85,9 @@ constexpr double BottomBarHeight = 32;
 class FrameFitter : public QObject {
 public:
     static QString name() { return QStringLiteral("frameFitter"); }
-    explicit FrameFitter(QWidget *window) : QObject(window), window_(window) {
+    // `fitted` runs once the window has taken its new frame.
+    FrameFitter(QWidget *window, std::function<void()> fitted)
+        : QObject(window), window_(window), fitted_(std::move(fitted)) {
         setObjectName(name());
         timer_.setInterval(50);
         connect(&timer_, &QTimer::timeout, this, [this] { look(); });
@@ -123,8 +125,13 @@ private:
         if (frame.left() < available.left()) frame.moveLeft(available.left());
         if (frame.top() < available.top()) frame.moveTop(available.top());
         ns::setFrame(window_, frame, true, false);
+        // The desktop applies the new frame a moment later.
+        QTimer::singleShot(150, this, [this] {
+            if (fitted_) fitted_();
+        });
     }
     QWidget *window_;
+    std::function<void()> fitted_;
     QTimer timer_;
     int looks_ = 0;
 };
@@ -499,7 +506,16 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
     const bool maximise = defaults().boolForKey(QStringLiteral("maxWindowOnOpen"));
     if (maximise) rect = ns::screenFrame(w);
     lastContentRect_ = rect;
-    if (!w->findChild<QObject *>(FrameFitter::name(), Qt::FindDirectChildrenOnly)) new FrameFitter(w);
+    if (!w->findChild<QObject *>(FrameFitter::name(), Qt::FindDirectChildrenOnly)) {
+        // Fitted into the screen, the canvas fits its picture again and puts it in the middle.
+        QPointer<GVWindowController> self(this);
+        new FrameFitter(w, [self] {
+            if (!self || !self->canvas_) return;
+            self->settleLayout();
+            self->scaleToFitOnOpen();
+            self->canvas_->centerImageInScrollView();
+        });
+    }
     ns::setFrame(w, ns::frameRectForContentRect(w, rect), true, false);
     settleLayout();
     scaleToFitOnOpen();
