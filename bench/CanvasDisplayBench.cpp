@@ -5,6 +5,8 @@
 //   BM_FullRepaintCached100      — the same at 100 %;
 //   BM_RepaintAfter256Change100  — a 256 × 256 canvas change at 100 %: the change is composited and
 //                                  copied into the blit buffer, and its view area repainted;
+//   BM_RepaintAfter256ChangeAtFit — the same change at the fit zoom, where the change is reduced to the
+//                                  screen's resolution with the reduction filter first;
 //   BM_ZoomChangeAtFit           — a zoom change around the fit zoom: the screen image is rebuilt
 //                                  (every layer composited and scaled) and the whole frame drawn.
 #include "BenchCanvasView.h"
@@ -130,6 +132,20 @@ void BM_RepaintAfter256Change100(benchmark::State &state) {
     }
 }
 
+void BM_RepaintAfter256ChangeAtFit(benchmark::State &state) {
+    Scene &s = scene();
+    s.canvas->setScale(s.canvas->scaleToFitSize(), true);
+    s.canvas->centerImageInScrollView();
+    s.warm();
+    const QRectF change(Width / 2 - 128, Height / 2 - 128, 256, 256);
+    const QRectF viewArea = s.canvas->translateCanvasRectToView(change).adjusted(-4, -4, 4, 4);
+    const QRectF u = viewArea.translated(-s.canvas->visibleRect().topLeft());
+    for (auto _ : state) {
+        s.canvas->setCanvasNeedsDisplayInRect(change);
+        s.canvas->drawFrame(u, s.target());
+    }
+}
+
 void BM_ZoomChangeAtFit(benchmark::State &state) {
     Scene &s = scene();
     const double fit = s.canvas->scaleToFitSize();
@@ -147,6 +163,7 @@ void BM_ZoomChangeAtFit(benchmark::State &state) {
 BENCHMARK(BM_FullRepaintCachedFit)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_FullRepaintCached100)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_RepaintAfter256Change100)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_RepaintAfter256ChangeAtFit)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_ZoomChangeAtFit)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

@@ -30,6 +30,7 @@ QImage &GVCISWView::frameImage() {
         frame_ = QImage(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
         frame_.fill(Qt::transparent);
         frame_.setDevicePixelRatio(ratio);
+        frameIsBlank_ = true;
     }
     return frame_;
 }
@@ -41,7 +42,13 @@ void GVCISWView::setNeedsDisplayInRect(const QRectF &rect) {
 
 bool GVCISWView::drawNow(const QRectF &updateRect) {
     frameImage();
-    return drawDelegate_ ? drawDelegate_->drawInCISWView(this, updateRect) : false;
+    if (!drawDelegate_) return false;
+    // A new frame image holds nothing of the previous frames: the whole view is drawn into it.
+    const bool blank = frameIsBlank_;
+    const bool drew =
+        drawDelegate_->drawInCISWView(this, blank ? QRectF(0, 0, width(), height()) : updateRect);
+    if (drew) frameIsBlank_ = false;
+    return drew;
 }
 
 void GVCISWView::paintEvent(QPaintEvent *event) {

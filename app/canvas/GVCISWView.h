@@ -39,8 +39,12 @@ public:
     void setBackingScale(double scale) { backingScale_ = scale > 0 ? scale : 1; }
     // Marks a rectangle of the view's points (y up) for the next frame.
     void setNeedsDisplayInRect(const QRectF &rect);
-    // Draws the update rectangle now (without a paint event); what the paint event does first.
+    // Draws the update rectangle now (without a paint event); what the paint event does first. While
+    // the frame image is blank the whole view is asked for, whatever the rectangle.
     bool drawNow(const QRectF &updateRect);
+    // True from the moment the frame image is made (first show, every resize, a new pixel ratio) until
+    // the delegate has drawn a frame into it: its pixels are no picture yet.
+    bool frameIsBlank() const { return frameIsBlank_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -50,5 +54,6 @@ private:
     ci::CIContextPtr context_;
     QVariantMap contextOptions_;
     QImage frame_;
+    bool frameIsBlank_ = true;
     double backingScale_ = 1;
 };

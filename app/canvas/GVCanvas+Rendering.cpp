@@ -138,7 +138,7 @@ void GVCanvas::setupRenderingView() {
 }
 
 bool GVCanvas::drawInCISWView(GVCISWView *view, const QRectF &updateRect) {
-    return drawFrame(updateRect, view->frameImage());
+    return drawFrame(updateRect, view->frameImage(), view->frameIsBlank());
 }
 
 void GVCanvas::rebuildDrawContext() {
@@ -195,10 +195,10 @@ bool GVCanvas::frameTakesEightBitRoad() const {
     return isWhole(t.x()) && isWhole(t.y());
 }
 
-bool GVCanvas::drawFrame(const QRectF &u, QImage &target) {
+bool GVCanvas::drawFrame(const QRectF &u, QImage &target, bool targetIsBlank) {
     ++drawEventCounter_;
     auto document = this->document();
-    if (canvasDirtyRect_.width() < 0 || !document || target.isNull()) return false;
+    if ((canvasDirtyRect_.width() < 0 && !targetIsBlank) || !document || target.isNull()) return false;
     // The image changed size (a crop, a resize): the document view follows before drawing.
     if (imageSize() != fittedImageSize_) fitToScrollView();
     auto drawing = GVDrawingContext::push();

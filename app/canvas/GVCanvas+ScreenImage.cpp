@@ -58,6 +58,10 @@ QRectF unite(const QRectF &a, const QRectF &b) {
     return QRectF(x0, y0, x1 - x0, y1 - y0);
 }
 
+// How many screen pixels a change reaches when the composite is reduced below 100 %: the lobes of the
+// reduction filter (three output pixels on each side).
+constexpr double ScreenReduceReach = 3;
+
 bool containsRect(const QRectF &outer, const QRectF &inner) {
     return outer.width() >= 0 && inner.x() >= outer.x() && inner.y() >= outer.y() &&
            inner.x() + inner.width() <= outer.x() + outer.width() &&
@@ -137,8 +141,20 @@ ci::CIImagePtr GVCanvas::scaleImageForScreen(const ci::CIImagePtr &image, bool i
         pixelZoomFilter_->setInputScale(double(float(scale_)));
         return pixelZoomFilter_->outputImage();
     }
-    if (scale_ < 1 && !imageScaledAtLayers)
-        return image->imageByApplyingTransform(QTransform::fromScale(scale_, scale_));
+    if (scale_ < 1 && !imageScaledAtLayers) {
+        // Reduced with a filter over each screen pixel's whole footprint: a plain affine transform
+        // samples only a few image pixels per screen pixel and turns fine detail into moiré.
+        if (!screenReduceFilter_)
+            screenReduceFilter_ = ci::CIFilter::filterWithName(QStringLiteral("CILanczosScaleTransform"));
+        if (!screenReduceFilter_)
+            return image->imageByApplyingTransform(QTransform::fromScale(scale_, scale_));
+        screenReduceFilter_->setValue(QVariant::fromValue(image), ci::kCIInputImageKey);
+        screenReduceFilter_->setValue(scale_, ci::kCIInputScaleKey);
+        screenReduceFilter_->setValue(1.0, ci::kCIInputAspectRatioKey);
+        ci::CIImagePtr reduced = screenReduceFilter_->outputImage();
+        screenReduceFilter_->setValue(QVariant(), ci::kCIInputImageKey);
+        return reduced ? reduced : image->imageByApplyingTransform(QTransform::fromScale(scale_, scale_));
+    }
     return image;
 }
 
@@ -208,6 +224,9 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
             // The dirty rectangle at the buffer's resolution, rounded outwards so that no stale
             // pixels stay along its far edges.
             d = integralCut(QRectF(d.x() * scale_, d.y() * scale_, d.width() * scale_, d.height() * scale_));
+            // The reduction filter reaches ScreenReduceReach buffer pixels beyond the changed area.
+            if (d.width() > 0 && d.height() > 0)
+                d = d.adjusted(-ScreenReduceReach, -ScreenReduceReach, ScreenReduceReach, ScreenReduceReach);
         }
         bool fresh = false;
         auto accumulator = blitAccumulatorForExtent(extent, &fresh);

@@ -259,8 +259,10 @@ public:
     ci::CIImagePtr colorSyncImage(const ci::CIImagePtr &image) const { return image; }
     // Draws one frame: the update rectangle u (the rendering view's points, y up) into `target`,
     // whose pixel (0, 0) is u's top-left corner and whose size is u × retinaScale. Answers false when
-    // nothing was drawn (nothing dirty, no document).
-    bool drawFrame(const QRectF &u, QImage &target);
+    // nothing was drawn (nothing dirty, no document). A target that holds no frame yet (a new frame
+    // image after a show, resize or pixel-ratio change) is drawn with `targetIsBlank` even when
+    // nothing is dirty: the cached screen image and blit buffer are shown again.
+    bool drawFrame(const QRectF &u, QImage &target, bool targetIsBlank = false);
     // Lets the document's current layer draw what it shows outside the canvas (a layer's outline past
     // the canvas edge) into the context, clipped to the four strips of the view outside the canvas
     // frame grown by 1. The context's origin is the canvas origin (the view shifted by minus the
@@ -752,6 +754,8 @@ private:
     bool checkerStillToAdd_ = true;
     bool screenFromBlit_ = false;
     std::shared_ptr<GVCanvasZoomFilter> pixelZoomFilter_;
+    // Below 100 %: the filtered reduction of the composite (made on first use).
+    std::shared_ptr<ci::CIFilter> screenReduceFilter_;
     std::shared_ptr<ci::CIFilter> backgroundCheckerFilter_;
     QImage checkerTile_;
     std::optional<QColor> bgColor_;

@@ -156,7 +156,7 @@ ns::Menu *build() {
                        {"New…", "newDocument:", "n"},
                        {"New Image from Clipboard", "newDocumentFromClipboard:", "N"},
                        {"New Image from Camera…", "newImageFromCamera:"},
-                       {"Show Start Window", "openWelcomeWindow:", "0", Cmd},
+                       {"Show Start Window", "openWelcomeWindow:", "0", CmdOpt},
                        {"Open…", "openDocument:", "o"},
                    });
     ns::Menu *recent = addSubmenu(file, QStringLiteral("Open Recent"));
@@ -253,7 +253,7 @@ ns::Menu *build() {
     addItems(view, {
                        {"Zoom In", "zoomIn:", "+"},
                        {"Zoom Out", "zoomOut:", "-"},
-                       {"Actual Size", "scaleToActualSize:"},
+                       {"Actual Size", "scaleToActualSize:", "0"},
                        {"Zoom to Fit", "zoomToFit:"},
                        {"50%", "scaleToTag:", "", Cmd, 50},
                        {"200%", "scaleToTag:", "", Cmd, 2},

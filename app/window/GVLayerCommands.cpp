@@ -24,6 +24,15 @@ GVShapeLayerFactory &shapeFactory() {
     return factory;
 }
 
+// A new layer's set-up (its name, size, document) made before it is placed is no step of its own: the
+// placing is the step. Left in, those steps would run after the layer has been taken out again on undo,
+// where the layer no longer reaches the undo manager, so their redo would be lost (a redone
+// "Add Layer" would come back without its name).
+void forgetSetUpOfNewLayer(GVDocument &document, const std::shared_ptr<GVLayer> &layer) {
+    if (ns::UndoManager *undo = document.undoManager())
+        undo->removeAllActionsWithTarget(static_cast<const void *>(layer.get()));
+}
+
 size_t indexIn(const GVGroupLayer &group, const GVLayer *layer) {
     const auto &layers = group.layers();
     for (size_t i = 0; i < layers.size(); ++i)
@@ -135,6 +144,7 @@ GVLayerCommands::addNewLayerAtIndex(size_t index, std::shared_ptr<GVGroupLayer> 
     if (!doc) return nullptr;
     auto layer = GVBitmapLayer::layerWithSize(size, doc);
     layer->setLayerName(nameForNewLayer(*doc, KLLocalizedString("Bitmap Layer %ld")));
+    forgetSetUpOfNewLayer(*doc, layer);
     if (!placeLayer(layer, std::move(group), index)) return nullptr;
     return layer;
 }
@@ -147,6 +157,7 @@ std::shared_ptr<GVBitmapLayer> GVLayerCommands::addNewLayerAtIndex(size_t index,
     auto layer = GVBitmapLayer::layerWithCIImage(image, QPointF(), doc);
     if (!layer) return nullptr;
     layer->setLayerName(nameForNewLayer(*doc, KLLocalizedString("Bitmap Layer %ld")));
+    forgetSetUpOfNewLayer(*doc, layer);
     if (!placeLayer(layer, std::move(group), index)) return nullptr;
     return layer;
 }
@@ -220,6 +231,7 @@ std::shared_ptr<GVLayer> GVLayerCommands::addNewShapeLayerAtIndex(size_t index, 
                                            : current && doc->baseGroup()
                                                ? doc->baseGroup()->groupForLayer(current.get())
                                                : nullptr;
+    forgetSetUpOfNewLayer(*doc, layer);
     if (!placeLayer(layer, target, index)) return nullptr;
     return layer;
 }
@@ -229,6 +241,7 @@ std::shared_ptr<GVGroupLayer> GVLayerCommands::addNewGroupLayerAtIndex(size_t in
     if (!doc || !host_->endCurrentAccessoryWidgetForAction(QStringLiteral("addNewGroupLayerAtIndex:")))
         return nullptr;
     auto group = GVGroupLayer::layerWithSize(QSizeF(), doc);
+    forgetSetUpOfNewLayer(*doc, group);
     if (!placeLayer(group, doc->currentGroupLayer(), index)) return nullptr;
     return group;
 }
@@ -242,6 +255,8 @@ std::shared_ptr<GVGroupLayer> GVLayerCommands::addNewGroupLayer() {
     if (doc->selectedLayers().size() == 1 && current && current->isGroup()) {
         auto target = current->asGroup();
         auto group = GVGroupLayer::layerWithSize(QSizeF(), doc);
+        forgetSetUpOfNewLayer(*doc, group);
+        forgetSetUpOfNewLayer(*doc, group);
         if (!placeLayer(group, target, target->layers().size())) return nullptr;
         return group;
     }
@@ -423,6 +438,7 @@ void GVLayerCommands::ensureOneLayer() {
     auto layer = GVBitmapLayer::layerWithSize(doc->canvasSize(), doc);
     layer->setLayerName(KLLocalizedString("Bitmap Layer 1"));
     layer->setDirty(false);
+    forgetSetUpOfNewLayer(*doc, layer);
     doc->baseGroup()->addAndSelectLayer(layer, 1);
     doc->selectLayer(layer);
 }

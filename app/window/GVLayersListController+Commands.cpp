@@ -211,6 +211,22 @@ void GVLayersListConnectLayerButtons(GVLayersListController *list, QPushButton *
 void GVLayersListConnectOpacitySlider(GVLayersListController *list, QAbstractSlider *slider) {
     if (!list || !slider) return;
     QPointer<GVLayersListController> guard(list);
+    // A drag of the knob is one undo step: every value it passes through is recorded in one group,
+    // opened when the knob is taken and closed when it is let go. The group is kept with the
+    // document it was opened on, so a document closed meanwhile is never touched.
+    auto openGroup = std::make_shared<std::weak_ptr<GVDocument>>();
+    QObject::connect(slider, &QAbstractSlider::sliderPressed, list, [guard, openGroup] {
+        auto doc = guard ? guard->currentDocument() : nullptr;
+        if (!doc || !doc->undoManager() || !openGroup->expired()) return;
+        doc->undoManager()->beginUndoGrouping();
+        *openGroup = doc;
+    });
+    QObject::connect(slider, &QAbstractSlider::sliderReleased, list, [openGroup] {
+        auto doc = openGroup->lock();
+        openGroup->reset();
+        if (doc && doc->undoManager() && doc->undoManager()->groupingLevel() > 0)
+            doc->undoManager()->endUndoGrouping();
+    });
     QObject::connect(slider, &QAbstractSlider::valueChanged, list, [guard, slider](int value) {
         auto doc = guard ? guard->currentDocument() : nullptr;
         if (!doc) return;

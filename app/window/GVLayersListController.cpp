@@ -7,6 +7,7 @@
 
 #include "document/GVDocument.h"
 #include "foundation/GVTheme.h"
+#include "foundation/KLEventAdditions.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Menu.h"
 #include "ns/UserDefaults.h"
@@ -149,8 +150,16 @@ bool GVLayersListModel::setData(const QModelIndex &index, const QVariant &value,
 
 Qt::ItemFlags GVLayersListModel::flags(const QModelIndex &index) const {
     if (!index.isValid()) return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
-           Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags =
+        Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+    // Rows take drops onto themselves only where a drop there means something: a group takes the
+    // layers in, a layer with a mask (or any layer with Shift held) takes a new mask. Over any other
+    // row the upper and lower halves mean above and below it, so that a dragged row moves wherever
+    // it is let go rather than only over the thin band between two rows.
+    const auto layer = layerForIndex(index);
+    if (layer && (layer->isGroup() || layer->mask() || KLEventAdditions::shiftKeyDown()))
+        flags |= Qt::ItemIsDropEnabled;
+    return flags;
 }
 
 // The group holding a layer that just joined it: the base group is looked at first, from the top

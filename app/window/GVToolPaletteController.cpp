@@ -437,6 +437,22 @@ void GVToolPaletteController::observeNotifications() {
     for (const QString &name : {GVDocumentDidChangeSizeNotification, kMetaDataChange, kLayerCountChange,
                                 kLayerChange, kActiveLayerChanged})
         center.addObserver(this, name, nullptr, info);
+    // The layers area follows its layer's opacity and blend mode however they change (an undo, a
+    // script, the digit keys), once per turn of the event loop however many changes arrive.
+    center.addObserver(this, kLayerAttributeChange, nullptr, [this](const ns::Notification &note) {
+        if (!woken_ || jettisoned_ || layerAttributesRefreshPending_) return;
+        const std::shared_ptr<GVLayer> layer = selectedLayer();
+        if (!layer ||
+            (note.object() != layer.get() && !(layer->mask() && note.object() == layer->mask().get())))
+            return;
+        layerAttributesRefreshPending_ = true;
+        QPointer<GVToolPaletteController> self(this);
+        KLDispatchOnMainThreadAfterNextLoop([self] {
+            if (!self) return;
+            self->layerAttributesRefreshPending_ = false;
+            if (!self->jettisoned_) self->updateLayerAttributes();
+        });
+    });
     center.addObserver(this, GVPaletteSynchronizedActionNotification, nullptr,
                        [this](const ns::Notification &note) {
                            if (!woken_ || jettisoned_) return;
@@ -468,10 +484,15 @@ void GVToolPaletteController::swapInButtonsView() {
 void GVToolPaletteController::layoutToolButtonsPalette() {
     if (!toolButtonsContainerView_) return;
     const bool classic = defaults().integerForKey(QStringLiteral("canvasLayout")) != 1;
-    if (classic)
-        toolButtonsContainerView_->setFixedSize(80, 580);
-    else
+    if (classic) {
+        // A pane of the window's split: as tall as the window, so that the split (which takes the
+        // smallest of its panes' largest heights) never leaves empty bands above and below the canvas.
+        toolButtonsContainerView_->setFixedWidth(80);
+        toolButtonsContainerView_->setMinimumHeight(580);
+        toolButtonsContainerView_->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
         toolButtonsContainerView_->setFixedSize(76, 544);
+    }
     toolButtonsView_->setFixedHeight(13 * (classic ? 36 : 34));
 }
 

@@ -378,6 +378,7 @@ private:
     std::vector<ns::ScopedObserver> observers_;
     bool jettisoned_ = false;
     bool woken_ = false;
+    bool layerAttributesRefreshPending_ = false;
     // YES while setColorPanelColor writes into the colour panel, so that its echo is not taken as a
     // change of the user's.
     inline static bool ignoreColorPanelChanges_ = false;

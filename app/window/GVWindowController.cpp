@@ -34,6 +34,7 @@
 #include "window/GVDrawWindow.h"
 #include "window/GVToolSwitcherController.h"
 #include "window/GVToolTags.h"
+#include "window/GVWindowChrome.h"
 #include "window/GVWindowImages.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@
 #include <QMenu>
 #include <QMetaMethod>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -74,6 +77,64 @@ const QString kLayerChange = QStringLiteral("GVLayerChangeNotification");
 const QString kActiveLayerChanged = QStringLiteral("GVDocumentActiveLayerChangedNotification");
 
 constexpr double BottomBarHeight = 32;
+
+// A new window is sized before the desktop has put its frame around it, when the frame's size is not
+// known yet. Once the window is shown and its frame is there, the whole window, title bar included,
+// is brought into the screen's available area, once. The desktop reports the frame a little after
+// the window shows, so the frame is looked for a few times a second for up to two seconds.
+class FrameFitter : public QObject {
+public:
+    static QString name() { return QStringLiteral("frameFitter"); }
+    // `fitted` runs once the window has taken its new frame.
+    FrameFitter(QWidget *window, std::function<void()> fitted)
+        : QObject(window), window_(window), fitted_(std::move(fitted)) {
+        setObjectName(name());
+        timer_.setInterval(50);
+        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+        if (window->isVisible())
+            timer_.start();
+        else
+            window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Show && !timer_.isActive()) {
+            window_->removeEventFilter(this);
+            timer_.start();
+        }
+        return false;
+    }
+
+private:
+    void look() {
+        if (++looks_ > 40) {
+            timer_.stop();
+            return;
+        }
+        if (window_->frameGeometry() == window_->geometry()) return; // no frame yet
+        timer_.stop();
+        if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+        const QRectF available = ns::screenVisibleFrame(window_);
+        QRectF frame = ns::windowFrame(window_);
+        if (available.isEmpty() || available.contains(frame)) return;
+        frame.setWidth(std::min(frame.width(), available.width()));
+        frame.setHeight(std::min(frame.height(), available.height()));
+        if (frame.right() > available.right()) frame.moveRight(available.right());
+        if (frame.bottom() > available.bottom()) frame.moveBottom(available.bottom());
+        if (frame.left() < available.left()) frame.moveLeft(available.left());
+        if (frame.top() < available.top()) frame.moveTop(available.top());
+        ns::setFrame(window_, frame, true, false);
+        // The desktop applies the new frame a moment later.
+        QTimer::singleShot(150, this, [this] {
+            if (fitted_) fitted_();
+        });
+    }
+    QWidget *window_;
+    std::function<void()> fitted_;
+    QTimer timer_;
+    int looks_ = 0;
+};
 
 // The next zoom step up or down from a scale (the list of scaleSteps; beyond it by 10 or by halves),
 // stopping at the fit scale when it lies on the way.
@@ -303,6 +364,12 @@ void GVWindowController::awakeFromNib() {
             canvas_->setScale(std::clamp(scale, MinimumScale, MaximumScale));
         scaleLabel_->setStringValue(canvas_->scaleFactor());
     });
+    // The slider and the percentage follow every scale change of this window's canvas, whoever made
+    // it: zoom commands and their animation, the wheel, fitting on resize, the canvas itself.
+    center.addObserver(this, GVCanvasScaleDidChangeNotification, nullptr, [this](const ns::Notification &n) {
+        if (GVCanvas *real = GVRealCanvas(canvas_.get()); real && n.object() != real) return;
+        syncZoomControls();
+    });
     viewDidChangeEffectiveAppearance();
     w->setMouseTracking(true);
     ns::setStandardFrameDelegate(w, [self](QWidget *, QRectF defaultFrame) {
@@ -439,6 +506,16 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
     const bool maximise = defaults().boolForKey(QStringLiteral("maxWindowOnOpen"));
     if (maximise) rect = ns::screenFrame(w);
     lastContentRect_ = rect;
+    if (!w->findChild<QObject *>(FrameFitter::name(), Qt::FindDirectChildrenOnly)) {
+        // Fitted into the screen, the canvas fits its picture again and puts it in the middle.
+        QPointer<GVWindowController> self(this);
+        new FrameFitter(w, [self] {
+            if (!self || !self->canvas_) return;
+            self->settleLayout();
+            self->scaleToFitOnOpen();
+            self->canvas_->centerImageInScrollView();
+        });
+    }
     ns::setFrame(w, ns::frameRectForContentRect(w, rect), true, false);
     settleLayout();
     scaleToFitOnOpen();
@@ -834,6 +911,9 @@ bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {
                 key, gvDocument().get(), load))
             return true;
     }
+    // Keys with Command are key equivalents: the menus take them (Command-0 is Actual Size, not an
+    // opacity of 100 %), as the canvas hands the window only keys without Command.
+    if ((event->modifiers() & Qt::ControlModifier) || E::commandKeyDown()) return false;
     char16_t code = 0;
     if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
         code = u'\t';
@@ -1028,6 +1108,17 @@ void GVWindowController::scaleLabelValueChange(QObject *sender) {
         canvas_->smoothScale(std::clamp(typed / 100, MinimumScale, MaximumScale));
         scaleLabel_->setStringValue(canvas_->scaleFactor());
     }
+}
+
+void GVWindowController::syncZoomControls() {
+    if (!canvas_) return;
+    const double scale = canvas_->scale();
+    if (scaleSlider_) {
+        // The inverse of the slider's mapping: p ≤ 0 for scales up to 1, (1 + p)^8 above.
+        const QSignalBlocker blocker(scaleSlider_);
+        scaleSlider_->setDoubleValue(scale <= 1 ? scale - 1 : std::pow(scale, 1.0 / 8) - 1);
+    }
+    if (scaleLabel_ && !scaleLabel_->isEditable()) scaleLabel_->setStringValue(canvas_->scaleFactor());
 }
 
 void GVWindowController::doubleActionSliderDidStartMouseDown(KLDoubleActionSlider *) {

@@ -289,6 +289,8 @@ private:
     void buildWindow(GVDrawWindow *window);
     void setPaneCollapsed(ns::SplitViewItem *item, bool collapsed);
     void stepScale(bool up);
+    // Puts the zoom slider and the percentage of the bottom bar at the canvas's scale.
+    void syncZoomControls();
     void settleLayout();
 
     std::weak_ptr<GVDocument> document_;

@@ -288,6 +288,24 @@ void Menu::setShowsAlternates(bool show) {
 }
 
 bool Menu::performKeyEquivalent(const QKeyCombination &combination) {
+    if (performKeyEquivalentExactly(combination)) return true;
+    const Qt::Key key = combination.key();
+    const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+    // A symbol that the keyboard types with Shift (the "+" over "=" of a US keyboard) arrives with Shift
+    // among the modifiers: an item whose key equivalent is that symbol takes it as typed.
+    const bool symbol = key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde &&
+                        !(key >= Qt::Key_A && key <= Qt::Key_Z) && !(key >= Qt::Key_0 && key <= Qt::Key_9);
+    if (symbol && (modifiers & Qt::ShiftModifier) &&
+        performKeyEquivalentExactly(QKeyCombination(modifiers & ~Qt::ShiftModifier, key)))
+        return true;
+    // "+" is also typed without Shift, on the key that carries it: the item of "+" takes "=" when no
+    // item has "=" of its own.
+    if (key == Qt::Key_Equal && !(modifiers & Qt::ShiftModifier))
+        return performKeyEquivalentExactly(QKeyCombination(modifiers, Qt::Key_Plus));
+    return false;
+}
+
+bool Menu::performKeyEquivalentExactly(const QKeyCombination &combination) {
     const QKeySequence pressed(combination);
     for (MenuItem *item : allItems()) {
         if (item->keySequence().isEmpty() || item->keySequence() != pressed || item->isHidden()) continue;

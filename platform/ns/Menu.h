@@ -171,7 +171,8 @@ public:
     void setShowsAlternates(bool show);
 
     // The item of this menu or its submenus whose key equivalent is the combination; validated and
-    // performed when enabled. True when an item took the key (even a disabled one).
+    // performed when enabled. True when an item took the key (even a disabled one). A symbol typed
+    // with Shift matches the item of that symbol, and "=" the item of "+" (its key on the keyboard).
     bool performKeyEquivalent(const QKeyCombination &combination);
 
     MenuDelegate *delegate() const { return delegate_; }
@@ -189,6 +190,7 @@ protected:
 
 private:
     friend class MenuItem;
+    bool performKeyEquivalentExactly(const QKeyCombination &combination);
     MenuDelegate *delegate_ = nullptr;
     bool autoenables_ = true;
     QPointer<MenuItem> parentItem_;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -106,7 +107,10 @@ void UndoManager::registerAction(const void *target, Handler invoke) {
             throw std::logic_error("UndoManager: undo registered outside a group while groupsByEvent is off");
         beginUndoGrouping();
         automaticGroupOpen_ = true;
-        automaticGroupLoopLevel_ = currentLoopLevel();
+        // Before the application's event loop runs (level 0: start-up, a document opened from the
+        // command line) the change belongs to the main loop's first turn: the group must close in that
+        // loop, not wait for a loop level below it that never comes.
+        automaticGroupLoopLevel_ = std::max(1, currentLoopLevel());
         scheduleAutomaticClose(0);
     }
     // A new change makes the redone future unreachable.

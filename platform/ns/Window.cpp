@@ -95,7 +95,18 @@ void setMinSize(QWidget *window, QSizeF size) {
 
 void setFrame(QWidget *window, const QRectF &frameRect, bool display, bool /*animate*/) {
     const QRectF inner = frameRect.marginsRemoved(frameMargins(window));
-    window->setGeometry(inner.toRect());
+    if (window->isWindow()) {
+        // The frame's corner goes where it is asked, also before the desktop has put its title bar
+        // around the window (when the margins still read 0): a window placed at the top of the screen
+        // keeps its title bar on the screen.
+        window->resize(inner.size().toSize());
+        if (QWindow *handle = window->windowHandle())
+            handle->setFramePosition(frameRect.topLeft().toPoint());
+        else
+            window->move(frameRect.topLeft().toPoint());
+    } else {
+        window->setGeometry(inner.toRect());
+    }
     if (display) window->update();
 }
 

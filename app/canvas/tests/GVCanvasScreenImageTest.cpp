@@ -77,8 +77,41 @@ TEST(GVCanvasScreenImage, BelowZoomOneTheBlitCopyCoversTheWholeDirtyArea) {
     ASSERT_EQ(w.canvas->localBlitAccumulator()->extent(), QRectF(0, 0, 20, 15));
     w.canvas->setCanvasNeedsDisplayInRect(QRectF(3, 3, 5, 5));
     drawFrame(*w.canvas);
-    // (1.5, 1.5)…(4, 4) at half size: origin floored, far edge raised.
-    EXPECT_EQ(w.canvas->lastBlitRect(), QRectF(1, 1, 3, 3));
+    // (1.5, 1.5)…(4, 4) at half size, origin floored and far edge raised, then grown by the reach of the
+    // reduction filter (3 buffer pixels), within the buffer.
+    EXPECT_EQ(w.canvas->lastBlitRect(), QRectF(0, 0, 7, 7));
+    w.canvas->setCanvasNeedsDisplayInRect(QRectF(20, 16, 4, 2));
+    drawFrame(*w.canvas);
+    EXPECT_EQ(w.canvas->lastBlitRect(), QRectF(7, 5, 8, 7));
+}
+
+// One-pixel black and white stripes reduced below 100 %: every screen pixel averages the stripes it
+// covers (grey), where sampling a few image pixels would give black, white or a beat pattern.
+TEST(GVCanvasScreenImage, BelowZoomOneFineDetailIsAveragedNotSampled) {
+    for (const double zoom : {0.5, 0.25, 0.16, 0.1}) {
+        CanvasWindow w(QSizeF(400, 200), QSize(300, 200));
+        w.addLayer([](int x, int) { return x % 2 ? QColor(255, 255, 255) : QColor(0, 0, 0); });
+        w.canvas->setScale(zoom, true);
+        drawFrame(*w.canvas);
+        auto accumulator = w.canvas->localBlitAccumulator();
+        ASSERT_TRUE(accumulator);
+        const cg::BitmapContextRef context = accumulator->drawableContext();
+        ASSERT_TRUE(context && context->constData());
+        const int width = int(context->width()), height = int(context->height());
+        int darkest = 255, lightest = 0;
+        // Away from the edges, where the filter meets the transparent outside.
+        for (int y = 3; y < height - 3; ++y) {
+            const uint8_t *row = context->constData() + size_t(y) * context->bytesPerRow();
+            for (int x = 3; x < width - 3; ++x) {
+                darkest = std::min(darkest, int(row[x * 4 + 1]));
+                lightest = std::max(lightest, int(row[x * 4 + 1]));
+            }
+        }
+        // Half the light in linear light is about 188 in sRGB; a sampled reduction gives 0 or 255.
+        EXPECT_GE(darkest, 170) << "zoom " << zoom;
+        EXPECT_LE(lightest, 205) << "zoom " << zoom;
+        EXPECT_LE(lightest - darkest, 12) << "zoom " << zoom << ": no beat pattern";
+    }
 }
 
 TEST(GVCanvasScreenImage, AFloatDocumentUsesAnEightBitBlitBuffer) {

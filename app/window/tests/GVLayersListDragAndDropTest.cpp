@@ -274,3 +274,31 @@ TEST(GVLayersListDragAndDrop, ADraggedRowsFileIsAPNGNamedAfterTheLayer) {
 }
 
 } // namespace
+
+// A row takes drops onto itself only where such a drop means something; over any other row the
+// upper and lower halves mean above and below it, so that a dragged row lands where it is let go
+// (with every row drop-enabled, only a thin band between two rows took the drop).
+TEST(GVLayersListDragAndDrop, OnlyGroupsAndLayersWithMasksTakeDropsOntoTheirRows) {
+    DropFixture f;
+    auto plain = f.add(QStringLiteral("Plain"));
+    auto masked = f.add(QStringLiteral("Masked"));
+    auto target = f.add(QStringLiteral("Target"));
+    auto group = f.addGroup(QStringLiteral("Group"));
+    f.modifiers.set(KLEventAdditions::ShiftKeyBit);
+    f.list->acceptDrop(f.dragOf({target}).get(), masked, -1);
+    ASSERT_TRUE(masked->mask());
+    f.modifiers.set(0);
+    QCoreApplication::processEvents();
+    auto takesDrops = [&](const std::shared_ptr<GVLayer> &layer) {
+        const QModelIndex index = f.list->model()->indexForLayer(layer.get());
+        EXPECT_TRUE(index.isValid()) << layer->layerName().toStdString();
+        return bool(f.list->model()->flags(index) & Qt::ItemIsDropEnabled);
+    };
+    EXPECT_FALSE(takesDrops(plain));
+    EXPECT_TRUE(takesDrops(masked));
+    EXPECT_TRUE(takesDrops(group));
+    EXPECT_TRUE(bool(f.list->model()->flags(QModelIndex()) & Qt::ItemIsDropEnabled)) << "between rows";
+    // With Shift held any layer takes a dropped layer as its mask.
+    f.modifiers.set(KLEventAdditions::ShiftKeyBit);
+    EXPECT_TRUE(takesDrops(plain));
+}

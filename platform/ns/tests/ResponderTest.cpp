@@ -154,6 +154,51 @@ TEST_F(ChainFixture, MainMenuKeyEquivalentsWorkInAnyWindowAndAreValidatedFirst) 
     EXPECT_EQ(field->text(), "s");
 }
 
+// "+" is typed with Shift on the "=" key of a US keyboard: Ctrl+Shift+= arrives as Ctrl+Shift and the
+// "+" key, plain Ctrl+= as the "=" key. Both reach the item of "+"; an item of "=" keeps its own key.
+TEST_F(ChainFixture, ShiftedSymbolsAndTheirUnshiftedKeyReachTheirItems) {
+    ns::setApplicationDelegate(&delegate);
+    ns::Menu main;
+    auto *view = new ns::Menu("View");
+    main.addItemWithTitle("View")->setSubmenu(view);
+    view->addItemWithTitle("Zoom In", "save:", "+");
+    view->addItemWithTitle("Zoom Out", "print:", "-");
+    ns::Menu::setMainMenu(&main);
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *performed;
+    } presses[] = {
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, "save"},
+        {Qt::Key_Plus, Qt::ControlModifier, "save"},
+        {Qt::Key_Equal, Qt::ControlModifier, "save"},
+        {Qt::Key_Minus, Qt::ControlModifier, "print"},
+    };
+    for (const auto &press : presses) {
+        delegate.performed.clear();
+        QTest::keyClick(field, press.key, press.modifiers);
+        EXPECT_EQ(delegate.performed, QStringList{press.performed}) << press.key << " " << press.modifiers;
+    }
+    // "_" is a key of its own, not "-"; Shift on a digit is never dropped.
+    delegate.performed.clear();
+    QTest::keyClick(field, Qt::Key_Underscore, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(delegate.performed.isEmpty());
+    delegate.performed.clear();
+    view->addItemWithTitle("Actual Size", "save:", "0");
+    QTest::keyClick(field, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(delegate.performed, QStringList{"save"});
+    delegate.performed.clear();
+    QTest::keyClick(field, Qt::Key_0, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(delegate.performed.isEmpty());
+
+    // With an item of its own, "=" goes there.
+    view->addItemWithTitle("Equal", "print:", "=");
+    delegate.performed.clear();
+    QTest::keyClick(field, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(delegate.performed, QStringList{"print"});
+}
+
 class FillingDelegate : public ns::MenuDelegate {
 public:
     QStringList titles;

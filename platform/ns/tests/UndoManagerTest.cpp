@@ -335,6 +335,25 @@ TEST_F(UndoManagerTest, StateSeenByClosures) {
     EXPECT_FALSE(undo.isRedoing());
 }
 
+// A change made before the application's event loop runs (a document opened at start-up) is closed by
+// the loop's first turn; the loop's own changes are steps of their own, not part of that first one.
+TEST_F(UndoManagerTest, AChangeMadeBeforeTheEventLoopRunsIsClosedByTheLoop) {
+    box.setValue(1);
+    QEventLoop loop;
+    int openDuringLoop = -1;
+    QTimer::singleShot(30, &loop, [&] {
+        openDuringLoop = undo.groupingLevel();
+        box.setValue(2);
+    });
+    QTimer::singleShot(90, &loop, [&] { loop.quit(); });
+    loop.exec();
+    nextTurn();
+    EXPECT_EQ(openDuringLoop, 0);
+    EXPECT_EQ(undo.undoCount(), 2);
+    undo.undo();
+    EXPECT_EQ(box.value, 1);
+}
+
 TEST_F(UndoManagerTest, TrackingLoopsKeepTheEventGroupOpen) {
     // A drag: a nested event loop handles many events inside the handling of one.
     {

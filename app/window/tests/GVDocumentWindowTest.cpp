@@ -1,0 +1,239 @@
+// A real document window (the real canvas, the real palettes and the main menu) on the offscreen
+// platform: its layout, its zoom keys and zoom field, and the undo steps of the layers area.
+#include "WindowTestSupport.h"
+
+#include "canvas/GVCanvas.h"
+#include "foundation/GVActionLabel.h"
+#include "ns/Menu.h"
+#include "ns/Responder.h"
+#include "ns/Window.h"
+#include "shell/GVMainMenu.h"
+#include "window/GVLayersListCellViewController.h"
+#include "window/GVLayersListController.h"
+#include "window/GVLayersListOutlineView.h"
+#include "window/GVWindowChrome.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RealWindow {
+    Modifiers noModifiers;
+    std::shared_ptr<GVDocument> document;
+    std::shared_ptr<GVWindowController> controller;
+    std::shared_ptr<GVBitmapLayer> sky;
+    ns::ScreenOverride screen{QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080), 1};
+
+    explicit RealWindow(QSizeF size = QSizeF(1600, 1200)) {
+        resetWindowTestState();
+        ns::setScreenOverrideForTesting([this] { return screen; });
+        GVLayersListCellViewController::registerWithLayers();
+        GVRegisterWindowClasses();
+        GVMainMenu::build();
+        document = GVDocument::create();
+        document->setCanvasSize(size);
+        sky = GVBitmapLayer::layerWithSize(size, document);
+        sky->setLayerName(QStringLiteral("Sky"));
+        document->baseGroup()->addLayer(sky);
+        document->selectLayer(sky);
+        document->undoManager()->removeAllActions();
+        document->makeWindowControllers();
+        controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+        controller->showWindow();
+        ns::setKeyWindowOverride(controller->window());
+        spinFor(50);
+    }
+    ~RealWindow() {
+        ns::setKeyWindowOverride(nullptr);
+        ns::Menu *main = ns::Menu::mainMenu();
+        ns::Menu::setMainMenu(nullptr);
+        delete main;
+        closeTestDocumentWindow(controller, document);
+        ns::setScreenOverrideForTesting(nullptr);
+    }
+    GVCanvas *canvas() const { return GVRealCanvas(controller->canvas()); }
+    QWidget *window() const { return controller->window(); }
+    GVToolPaletteController *palette() const { return controller->paletteController(); }
+    // A widget's rectangle in the window's coordinates.
+    QRect inWindow(const QWidget *widget) const {
+        return QRect(widget->mapTo(window(), QPoint(0, 0)), widget->size());
+    }
+    QPushButton *layerButton(const QString &toolTip) const {
+        for (QPushButton *button : window()->findChildren<QPushButton *>())
+            if (button->toolTip().startsWith(toolTip)) return button;
+        return nullptr;
+    }
+    // Waits for the zoom animations to end.
+    void settle() {
+        spinUntil([this] { return !canvas()->inSmoothScale(); }, 2000);
+        spinFor(30);
+    }
+};
+
+} // namespace
+
+// The canvas takes all the height between the toolbar and the bottom bar and all the width between the
+// tool column and the inspector, at every window size.
+TEST(GVDocumentWindow, TheCanvasFillsTheSpaceBetweenThePalettesAtEverySize) {
+    RealWindow w;
+    ASSERT_TRUE(w.canvas());
+    for (const QSize size : {QSize(1920, 1050), QSize(1200, 800), QSize(1000, 1000), QSize(1700, 700)}) {
+        w.window()->resize(size);
+        spinFor(30);
+        const QRect scroll = w.inWindow(w.controller->canvasScrollView());
+        const QRect bar = w.inWindow(w.controller->bottomHoldingView());
+        const QRect tools = w.inWindow(w.palette()->toolButtonsContainerView());
+        const QRect inspector = w.inWindow(w.palette()->backgroundContainerView());
+        const QWidget *central = static_cast<QMainWindow *>(w.window())->centralWidget();
+        const QRect content = w.inWindow(central);
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        EXPECT_EQ(scroll.top(), content.top()) << at << ": nothing above the canvas";
+        EXPECT_EQ(scroll.bottom() + 1, bar.top()) << at << ": the bottom bar right under the canvas";
+        EXPECT_EQ(bar.bottom(), content.bottom()) << at << ": the bottom bar at the window's bottom edge";
+        EXPECT_EQ(tools.height(), content.height()) << at << ": the tool column as tall as the window";
+        EXPECT_EQ(inspector.height(), content.height()) << at;
+        EXPECT_LE(tools.right(), scroll.left()) << at;
+        EXPECT_LE(scroll.right(), inspector.left()) << at;
+        EXPECT_LE(inspector.left() - scroll.right(), 3) << at << ": only the split's divider between";
+    }
+}
+
+// A window opened for a picture larger than the screen fits the screen's available area.
+TEST(GVDocumentWindow, ANewWindowFitsTheAvailableArea) {
+    RealWindow w(QSizeF(5640, 3172));
+    const QRect frame = w.window()->frameGeometry();
+    const QRectF available = w.screen.visibleFrame;
+    EXPECT_GE(frame.top(), available.top());
+    EXPECT_GE(frame.left(), available.left());
+    EXPECT_LE(frame.bottom(), available.bottom());
+    EXPECT_LE(frame.right(), available.right());
+}
+
+// The zoom field and slider of the bottom bar follow every scale change, whoever makes it.
+TEST(GVDocumentWindow, TheZoomFieldFollowsEveryZoomChange) {
+    RealWindow w;
+    GVCanvas *canvas = w.canvas();
+    ASSERT_TRUE(canvas);
+    auto shows = [&] { return w.controller->scaleLabel()->stringValue(); };
+    w.controller->zoomToFit(nullptr);
+    w.settle();
+    EXPECT_EQ(shows(), canvas->scaleFactor());
+    EXPECT_LT(canvas->scale(), 1);
+    canvas->setScale(0.37);
+    EXPECT_EQ(shows(), QStringLiteral("37%"));
+    EXPECT_NEAR(w.controller->scaleSlider()->doubleValue(), 0.37 - 1, 0.02);
+    w.controller->zoomIn(nullptr);
+    w.settle();
+    EXPECT_EQ(shows(), canvas->scaleFactor());
+    w.controller->scaleToTag(2);
+    w.settle();
+    EXPECT_EQ(shows(), QStringLiteral("200%"));
+    EXPECT_NEAR(w.controller->scaleSlider()->doubleValue(), std::pow(2.0, 1.0 / 8) - 1, 0.02);
+}
+
+// The zoom keys as a US keyboard sends them: "+" is Shift and the "=" key, and plain Ctrl+= zooms in too.
+TEST(GVDocumentWindow, ZoomKeysOfAUSKeyboardZoom) {
+    RealWindow w(QSizeF(200, 150)); // fits at more than 100 %: the steps do not stop at the fit
+    GVCanvas *canvas = w.canvas();
+    ASSERT_TRUE(canvas);
+    QWidget *target = w.controller->canvasScrollView();
+    canvas->setScale(0.5);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double expected;
+    } presses[] = {
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, 0.75},
+        {Qt::Key_Equal, Qt::ControlModifier, 1},
+        {Qt::Key_Minus, Qt::ControlModifier, 0.75},
+        {Qt::Key_0, Qt::ControlModifier, 1},
+    };
+    for (const auto &press : presses) {
+        if (press.key == Qt::Key_0) canvas->setScale(0.3);
+        QTest::keyClick(target, press.key, press.modifiers);
+        w.settle();
+        EXPECT_NEAR(canvas->scale(), press.expected, 1e-6) << "key " << press.key;
+        EXPECT_EQ(w.controller->scaleLabel()->stringValue(), canvas->scaleFactor());
+    }
+    // Command-0 is no opacity key.
+    EXPECT_FLOAT_EQ(w.sky->opacity(), 1.0f);
+    w.sky->setOpacity(0.5f);
+    canvas->setScale(0.3);
+    QTest::keyClick(target, Qt::Key_0, Qt::ControlModifier);
+    w.settle();
+    EXPECT_FLOAT_EQ(w.sky->opacity(), 0.5f);
+    EXPECT_NEAR(canvas->scale(), 1, 1e-6);
+}
+
+// Dragging the opacity slider is one undo step named "Opacity Change"; undoing it puts the layer and the
+// slider back.
+TEST(GVDocumentWindow, AnOpacityDragIsOneUndoStepAndTheSliderFollowsUndo) {
+    RealWindow w;
+    QSlider *slider = w.palette()->opacitySlider();
+    ASSERT_TRUE(slider);
+    ASSERT_EQ(slider->value(), 100);
+    ns::UndoManager *undo = w.document->undoManager();
+    spinFor(30);
+    slider->setSliderDown(true);
+    emit slider->sliderPressed();
+    for (int value : {90, 75, 60, 42}) {
+        slider->setValue(value);
+        spinFor(5); // each move is an event of its own
+    }
+    slider->setSliderDown(false);
+    emit slider->sliderReleased();
+    spinFor(30);
+    EXPECT_FLOAT_EQ(w.sky->opacity(), 0.42f);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Opacity Change"));
+    undo->undo();
+    spinFor(30);
+    EXPECT_FLOAT_EQ(w.sky->opacity(), 1.0f) << "one step takes the whole drag back";
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(slider->value(), 100) << "the slider follows the undo";
+    undo->redo();
+    spinFor(30);
+    EXPECT_FLOAT_EQ(w.sky->opacity(), 0.42f);
+    EXPECT_EQ(slider->value(), 42);
+}
+
+// Undo and redo of "Add Layer" and of the "−" button of the layers list.
+TEST(GVDocumentWindow, AddedAndDeletedLayersComeBackWhole) {
+    RealWindow w;
+    ns::UndoManager *undo = w.document->undoManager();
+    QPushButton *add = w.layerButton(QStringLiteral("Add New Bitmap Layer"));
+    QPushButton *remove = w.layerButton(QStringLiteral("Delete Selected Layers"));
+    ASSERT_TRUE(add && remove);
+    QTest::mouseClick(add, Qt::LeftButton);
+    spinFor(30);
+    ASSERT_EQ(w.document->baseGroup()->layers().size(), 2u);
+    const QString name = w.document->baseGroup()->layers().back()->layerName();
+    EXPECT_EQ(name, QStringLiteral("Bitmap Layer 2"));
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Add Layer"));
+    undo->undo();
+    spinFor(30);
+    EXPECT_EQ(w.document->baseGroup()->layers().size(), 1u);
+    undo->redo();
+    spinFor(30);
+    ASSERT_EQ(w.document->baseGroup()->layers().size(), 2u);
+    EXPECT_EQ(w.document->baseGroup()->layers().back()->layerName(), name) << "redo keeps the name";
+
+    // The "−" button deletes the selected layer, undoably, twice in a row.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        w.document->selectLayer(w.sky);
+        spinFor(30);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        spinFor(30);
+        ASSERT_EQ(w.document->baseGroup()->layers().size(), 1u) << "attempt " << attempt;
+        EXPECT_TRUE(undo->canUndo()) << "attempt " << attempt;
+        EXPECT_EQ(undo->undoActionName(), QStringLiteral("Delete Layer"));
+        undo->undo();
+        spinFor(30);
+        ASSERT_EQ(w.document->baseGroup()->layers().size(), 2u) << "attempt " << attempt;
+        EXPECT_EQ(w.document->baseGroup()->layers().front(), w.sky) << "attempt " << attempt;
+    }
+}
