@@ -190,14 +190,7 @@ bool KLPSD::readHeaderAndResources(KLPSDStream &stream, ns::Error *error) {
     KLPSDDebug(QStringLiteral("width: %1").arg(width_));
     KLPSDDebug(QStringLiteral("height: %1").arg(height_));
     KLPSDDebug(QStringLiteral("version: %1").arg(version_));
-    const uint16_t minimumChannels = colorMode_ == 1 ? 1 : 3;
-    if (channels_ < minimumChannels || channels_ > 10 || height_ < 1 || height_ > kMaximumDimension ||
-        width_ < 1 || width_ > kMaximumDimension) {
-        if (error)
-            *error =
-                psdError(KLPSDErrorDomain, 1, QStringLiteral("Unsupported PSD dimensions or channel count."));
-        return false;
-    }
+    // The mode first: an indexed or bitmap file has one channel, and its refusal must name its mode.
     const bool supported = (colorMode_ == 1 && depth_ == 8) ||
                            (colorMode_ == 3 && (depth_ == 8 || depth_ == 16)) ||
                            (colorMode_ == 4 && depth_ == 8);
@@ -207,6 +200,14 @@ bool KLPSD::readHeaderAndResources(KLPSDStream &stream, ns::Error *error) {
                               QStringLiteral("Unsupported color mode (%1%2)")
                                   .arg(colorModeName(colorMode_))
                                   .arg(colorMode_));
+        return false;
+    }
+    const uint16_t minimumChannels = colorMode_ == 1 ? 1 : 3;
+    if (channels_ < minimumChannels || channels_ > 10 || height_ < 1 || height_ > kMaximumDimension ||
+        width_ < 1 || width_ > kMaximumDimension) {
+        if (error)
+            *error =
+                psdError(KLPSDErrorDomain, 1, QStringLiteral("Unsupported PSD dimensions or channel count."));
         return false;
     }
     if (colorMode_ == 4 && channels_ < 4) {
