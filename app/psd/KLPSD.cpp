@@ -11,8 +11,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -318,9 +320,45 @@ bool KLPSD::readLayersFromStream(KLPSDStream &stream, ns::Error *error) {
         if (!layer) return false;
         records.push_back(layer);
     }
-    for (const auto &layer : records) {
-        if (!layer->readImageDataFromStream(stream, nullptr, true, error)) {
-            GVLog(QStringLiteral("Could not read the pixels of the PSD layer '%1'").arg(layer->layerName()));
+    // Each layer's channel data is one stretch of its channels' lengths, the stretches following each
+    // other in record order. They are cut out first, then decoded on all cores, one layer per task;
+    // the first failing layer in file order decides the outcome, as in a read one layer after another.
+    struct Decoding {
+        std::shared_ptr<KLPSDLayer> layer;
+        std::unique_ptr<KLPSDStream> stream;
+        bool read = false;
+        ns::Error error;
+        std::exception_ptr exception;
+    };
+    std::vector<Decoding> decodings(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const qint64 length = records[i]->channelDataLength();
+        if (!stream.hasLengthToRead(length)) {
+            GVLog(QStringLiteral("Could not read the pixels of the PSD layer '%1'")
+                      .arg(records[i]->layerName()));
+            if (error)
+                *error = ns::Error(KLPSDChannelErrorDomain, 3,
+                                   QStringLiteral("Invalid or unsupported PSD channel data."));
+            return false;
+        }
+        const char *bytes = reinterpret_cast<const char *>(stream.readBytesInPlace(length));
+        decodings[i].layer = records[i];
+        decodings[i].stream = KLPSDStream::PSDStreamForReadingData(QByteArray::fromRawData(bytes, length));
+    }
+    QtConcurrent::blockingMap(decodings, [](Decoding &decoding) {
+        try {
+            decoding.read =
+                decoding.layer->readImageDataFromStream(*decoding.stream, nullptr, true, &decoding.error);
+        } catch (...) {
+            decoding.exception = std::current_exception();
+        }
+    });
+    for (const Decoding &decoding : decodings) {
+        if (decoding.exception) std::rethrow_exception(decoding.exception);
+        if (!decoding.read) {
+            GVLog(QStringLiteral("Could not read the pixels of the PSD layer '%1'")
+                      .arg(decoding.layer->layerName()));
+            if (error) *error = decoding.error;
             return false;
         }
     }

@@ -258,6 +258,13 @@ bool KLPSDLayer::readPlaneFromStream(KLPSDStream &stream, const std::vector<uint
     return true;
 }
 
+qint64 KLPSDLayer::channelDataLength() const {
+    qint64 total = 0;
+    for (int slot = 0; slot < channels_; ++slot)
+        total += channelLengths_[size_t(slot)];
+    return total;
+}
+
 bool KLPSDLayer::readImageDataFromStream(KLPSDStream &stream, const std::vector<uint16_t> *lineLengths,
                                          bool needReadPlaneInfo, ns::Error *error) {
     const auto doc = psd();

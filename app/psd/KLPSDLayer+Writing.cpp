@@ -218,6 +218,11 @@ void KLPSDLayer::packBitmapDataForWriting() {
     packedDatas_ = std::move(entries);
 }
 
+void KLPSDLayer::prepareChannelsForWriting(bool compress) {
+    if (compress && !isGroup_ && !isComposite_) packBitmapDataForWriting();
+    maskChannelForWriting(compress);
+}
+
 bool KLPSDLayer::hasMaskChannel() const {
     return mask_ && maskWidth_ > 0 && maskHeight_ > 0;
 }

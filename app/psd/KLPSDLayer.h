@@ -133,6 +133,11 @@ public:
     const std::shared_ptr<KLPSDDescriptor> &layerEffects() const { return layerEffects_; }
     void setLayerEffects(const std::shared_ptr<KLPSDDescriptor> &effects) { layerEffects_ = effects; }
     const std::vector<QByteArray> &packedDatas() const { return packedDatas_; }
+    // Packs the channels a later write copies (PackBits channels of a pixel layer when compressing, and
+    // the mask channel); nothing for channels written raw. Safe to run for different layers at once.
+    void prepareChannelsForWriting(bool compress);
+    // The bytes of this record's channel data in the file: the sum of its channels' lengths.
+    qint64 channelDataLength() const;
     // Records a group's subtree writes: 1 per layer, 2 + its own count per group.
     long countOfSubLayers() const;
 
