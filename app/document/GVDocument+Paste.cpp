@@ -157,7 +157,7 @@ void GVDocument::pasteInto() {
     layer->setMask(mask);
     layer->setMaskIsLinked(false);
     layer->setMaskIsEnabled(true);
-    if (selectionMask) mask->setCIImage(selectionMask->CIImageForMasking());
+    if (selectionMask) mask->setCIImage(mask->CIImageFromCoverage(selectionMask->CIImageForMasking()));
     if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(layer)) {
         const QSizeF size = bitmap->bounds().size();
         bitmap->setDrawDelta(QPointF(std::floor(selection.x() + (selection.width() - size.width()) * 0.5),

@@ -28,7 +28,7 @@ struct Row {
     const char *name;
     const char *alias; // a second name accepted when reading
     const char *css;   // CSS keyword, or null
-    const char *psd;   // own PSD key, or null for "norm"
+    const char *psd;   // PSD key of the mode, both ways, or null for "norm"
     const char *filter;
 };
 
@@ -61,17 +61,17 @@ constexpr std::array<Row, 39> kRows{{
     {23, "destinationOut", nullptr, nullptr, nullptr, "GVDestinationOutFilter"},
     {24, "destinationAtop", nullptr, nullptr, nullptr, "GVDestinationAtopFilter"},
     {25, "xor", nullptr, nullptr, nullptr, "GVPorterDuffXORBlendMode"},
-    {26, "plusDarker", "linearBurn", nullptr, nullptr, "CILinearBurnBlendMode"},
-    {27, "plusLighter", "linearDodge", nullptr, nullptr, "CILinearDodgeBlendMode"},
-    {501, "divide", nullptr, nullptr, nullptr, "CIDivideBlendMode"},
-    {504, "lighterColor", nullptr, nullptr, nullptr, "GVLighterColorBlendMode"},
-    {505, "darkerColor", nullptr, nullptr, nullptr, "GVDarkerColorBlendMode"},
-    {506, "subtract", nullptr, nullptr, nullptr, "CISubtractBlendMode"},
-    {507, "hardmix", nullptr, nullptr, nullptr, "GVHardMixBlendMode"},
+    {26, "plusDarker", "linearBurn", nullptr, "lbrn", "CILinearBurnBlendMode"},
+    {27, "plusLighter", "linearDodge", nullptr, "lddg", "CILinearDodgeBlendMode"},
+    {501, "divide", nullptr, nullptr, "fdiv", "CIDivideBlendMode"},
+    {504, "lighterColor", nullptr, nullptr, "lgCl", "GVLighterColorBlendMode"},
+    {505, "darkerColor", nullptr, nullptr, "dkCl", "GVDarkerColorBlendMode"},
+    {506, "subtract", nullptr, nullptr, "fsub", "CISubtractBlendMode"},
+    {507, "hardmix", nullptr, nullptr, "hMix", "GVHardMixBlendMode"},
     {508, "mask", nullptr, nullptr, nullptr, "GVMaskBlendMode"},
-    {509, "pinLight", nullptr, nullptr, nullptr, "CIPinLightBlendMode"},
-    {510, "vividLight", nullptr, nullptr, nullptr, "GVVividLightBlendMode"},
-    {511, "linearLight", nullptr, nullptr, nullptr, "GVLinearLightBlendMode"},
+    {509, "pinLight", nullptr, nullptr, "pLit", "CIPinLightBlendMode"},
+    {510, "vividLight", nullptr, nullptr, "vLit", "GVVividLightBlendMode"},
+    {511, "linearLight", nullptr, nullptr, "lLit", "GVLinearLightBlendMode"},
     {512, "copyOpaqueOnly", nullptr, nullptr, nullptr, "GVCopyOpaqueOnlyBlendMode"},
 }};
 
@@ -160,6 +160,10 @@ int GVCGBlendModeForPSBlendMode(GVPSDKey key) {
         if (GVPSBlendModeForCGBlendMode(row.mode) == key) return row.mode;
     }
     return 0;
+}
+
+bool GVPSBlendModeIsKnown(GVPSDKey key) {
+    return key == GVPSDKeyFromChars("norm") || GVCGBlendModeForPSBlendMode(key) != 0;
 }
 
 ci::CIFilterPtr GVCIFilterForCGBlendMode(int mode) {

@@ -33,10 +33,13 @@ constexpr GVPSDKey GVPSDKeyFromChars(const char (&c)[5]) {
     return (GVPSDKey(uint8_t(c[0])) << 24) | (GVPSDKey(uint8_t(c[1])) << 16) |
            (GVPSDKey(uint8_t(c[2])) << 8) | GVPSDKey(uint8_t(c[3]));
 }
-// The PSD key of -1 … 15 ("pass" for pass-through), "norm" for every other number.
+// The PSD key of every mode the format has a key for ("pass" for pass-through, "fsub" for subtract,
+// "lddg" for linear dodge, ...), "norm" for every other number.
 GVPSDKey GVPSBlendModeForCGBlendMode(int mode);
-// The number of a PSD key: the sixteen keys of -1 … 15 ("pass" gives -1); every other key gives 0.
+// The number of a PSD key, the inverse of the above ("pass" gives -1); every other key gives 0.
 int GVCGBlendModeForPSBlendMode(GVPSDKey key);
+// Whether the key names a mode of the table ("norm" and "pass" included).
+bool GVPSBlendModeIsKnown(GVPSDKey key);
 
 // A new compositing filter for the number. The caller sets "inputImage" to what goes on top and
 // "inputBackgroundImage" to what lies below, and reads "outputImage". Numbers without a filter of

@@ -239,3 +239,20 @@ void GVBitmapLayer::setPixelBackedCIImage(const ci::CIImagePtr &image) {
     std::lock_guard<std::mutex> guard(propertyMutex_);
     pixelBackedCIImage_ = image;
 }
+
+// ---- Masks as coverage ---------------------------------------------------------------------------
+
+cg::ColorSpaceRef GVBitmapLayer::pixelColorSpace() const {
+    const QVariantMap options = CIImageOptions();
+    if (options.contains(ci::kCIImageColorSpace))
+        return options.value(ci::kCIImageColorSpace).value<cg::ColorSpaceRef>();
+    return colorSpace();
+}
+
+ci::CIImagePtr GVBitmapLayer::coverageFromCIImage(const ci::CIImagePtr &image) const {
+    return image ? image->imageByColorMatchingWorkingSpaceToColorSpace(pixelColorSpace()) : image;
+}
+
+ci::CIImagePtr GVBitmapLayer::CIImageFromCoverage(const ci::CIImagePtr &coverage) const {
+    return coverage ? coverage->imageByColorMatchingColorSpaceToWorkingSpace(pixelColorSpace()) : coverage;
+}

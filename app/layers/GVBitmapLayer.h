@@ -209,6 +209,16 @@ public:
     // Options used whenever a layer image is made from a bitmap image (preference
     // "bitmapLayerCIImageColorSpaceOption": "docColorSpace" or "nullColorSpace").
     QVariantMap CIImageOptions() const;
+    // A mask is coverage, not colour: the stored value 128 covers 50 %, whatever the document's
+    // colour space and working space. `coverageFromCIImage` takes a picture of this layer's pixels (in
+    // the working space, as every layer image is) back to the values the pixels store, so that a
+    // blend with a mask sees them unconverted; `CIImageFromCoverage` is its inverse, for writing
+    // coverage (a selection, a file's mask channel) into the pixels so that they store it unchanged.
+    // Both are exact inverses of the colour matching the layer's images go through.
+    ci::CIImagePtr coverageFromCIImage(const ci::CIImagePtr &image) const;
+    ci::CIImagePtr CIImageFromCoverage(const ci::CIImagePtr &coverage) const;
+    // The colour space the layer's pixel images are matched from (none: used as they are).
+    cg::ColorSpaceRef pixelColorSpace() const;
 
     // ---- Native file and legacy form ----
     void writeToDatabase(KLDatabase &database) override;

@@ -147,6 +147,8 @@ ci::CIImagePtr GVGroupLayer::maskImage(const ci::CIImagePtr &image, double scale
         ci::CIImage::imageWithColor(ci::CIColor::whiteColor())->imageByCroppingToRect(facts.canvasBounds);
     ci::CIImagePtr maskPicture =
         mask->CIImage()->imageByCompositingOverImage(white)->imageByCroppingToRect(facts.canvasBounds);
+    // The mask's values are coverage: they reach the blend as stored, not colour-matched.
+    maskPicture = mask->coverageFromCIImage(maskPicture);
     if (std::abs(scale - 1) > 1e-6)
         maskPicture = maskPicture->imageByApplyingTransform(QTransform::fromScale(scale, scale));
     if (mask->opacity() < 1.0f)

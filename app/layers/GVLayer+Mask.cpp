@@ -103,7 +103,8 @@ void GVLayer::addMask() {
     } else {
         pixels = ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1))->imageByCroppingToRect(mask->bounds());
     }
-    mask->setCIImage(pixels, false);
+    // The selection is coverage: the mask stores its values unchanged.
+    mask->setCIImage(mask->CIImageFromCoverage(pixels), false);
     mask->setDirty(true);
     setMaskIsEnabled(true);
     setMask(mask);

@@ -154,8 +154,11 @@ ci::CIImagePtr GVLayer::maskImage(const ci::CIImagePtr &image, double scale) {
     maskPicture = maskPicture->imageByCroppingToRect(mask_->frame().intersected(canvasBounds))
                       ->imageByCompositingOverImage(whiteImage())
                       ->imageByCroppingToRect(canvasBounds);
+    const auto bitmapMask = std::dynamic_pointer_cast<GVBitmapLayer>(mask_);
+    // The mask's values are coverage: they reach the blend as stored, not colour-matched.
+    if (bitmapMask) maskPicture = bitmapMask->coverageFromCIImage(maskPicture);
     maskPicture = scaled(maskPicture, scale);
-    if (auto bitmapMask = std::dynamic_pointer_cast<GVBitmapLayer>(mask_))
+    if (bitmapMask)
         if (auto block = bitmapMask->previewBlock()) maskPicture = block(maskPicture, scale);
     maskPicture = mask_->CIImageWithLayerStylesAppliedFromCIImage(maskPicture, nullptr, scale);
     maskPicture = imageWithOpacity(maskPicture, mask_->opacity());

@@ -65,6 +65,9 @@ public:
     virtual uint8_t maskColor() const = 0;
     virtual QRectF maskFrame() const = 0;
     virtual void setMaskFrame(const QRectF &frame) = 0;
+    // The mask is switched off (the "disabled" flag of the mask record): kept, but not applied.
+    virtual bool maskDisabled() const = 0;
+    virtual void setMaskDisabled(bool disabled) = 0;
     virtual bool isGroup() const = 0;
     virtual void setIsGroup(bool flag) = 0;
     virtual bool isText() const = 0;

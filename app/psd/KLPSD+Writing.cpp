@@ -13,7 +13,9 @@
 #include "psd/KLPSDUtils.h"
 
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
+#include <functional>
 #include <lcms2.h>
 
 namespace {
@@ -140,6 +142,20 @@ bool KLPSD::writeToPSDStream(KLPSDStream &stream) {
     const long records = baseLayerGroup_->countOfSubLayers();
     putResource(resources, 1026, QByteArray(qsizetype(records) * 2, '\0'));
     stream.writeDataWithLengthHeader(resources);
+
+    // The channels of every layer are prepared first, on all cores, one layer per task (each task
+    // encodes its rows on all cores too); the records and the data then only copy them in order.
+    std::vector<KLPSDLayer *> everyLayer;
+    std::function<void(const KLPSDLayer &)> collect = [&](const KLPSDLayer &group) {
+        for (const auto &child : group.layers()) {
+            everyLayer.push_back(child.get());
+            if (child->isGroup()) collect(*child);
+        }
+    };
+    collect(*baseLayerGroup_);
+    QtConcurrent::blockingMap(everyLayer, [compress = compressLayerData_](KLPSDLayer *layer) {
+        layer->prepareChannelsForWriting(compress);
+    });
 
     auto layerInfo = KLPSDStream::PSDStreamForWritingToMemory();
     layerInfo->writeSInt16(int16_t(records));

@@ -11,8 +11,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -190,14 +192,7 @@ bool KLPSD::readHeaderAndResources(KLPSDStream &stream, ns::Error *error) {
     KLPSDDebug(QStringLiteral("width: %1").arg(width_));
     KLPSDDebug(QStringLiteral("height: %1").arg(height_));
     KLPSDDebug(QStringLiteral("version: %1").arg(version_));
-    const uint16_t minimumChannels = colorMode_ == 1 ? 1 : 3;
-    if (channels_ < minimumChannels || channels_ > 10 || height_ < 1 || height_ > kMaximumDimension ||
-        width_ < 1 || width_ > kMaximumDimension) {
-        if (error)
-            *error =
-                psdError(KLPSDErrorDomain, 1, QStringLiteral("Unsupported PSD dimensions or channel count."));
-        return false;
-    }
+    // The mode first: an indexed or bitmap file has one channel, and its refusal must name its mode.
     const bool supported = (colorMode_ == 1 && depth_ == 8) ||
                            (colorMode_ == 3 && (depth_ == 8 || depth_ == 16)) ||
                            (colorMode_ == 4 && depth_ == 8);
@@ -207,6 +202,14 @@ bool KLPSD::readHeaderAndResources(KLPSDStream &stream, ns::Error *error) {
                               QStringLiteral("Unsupported color mode (%1%2)")
                                   .arg(colorModeName(colorMode_))
                                   .arg(colorMode_));
+        return false;
+    }
+    const uint16_t minimumChannels = colorMode_ == 1 ? 1 : 3;
+    if (channels_ < minimumChannels || channels_ > 10 || height_ < 1 || height_ > kMaximumDimension ||
+        width_ < 1 || width_ > kMaximumDimension) {
+        if (error)
+            *error =
+                psdError(KLPSDErrorDomain, 1, QStringLiteral("Unsupported PSD dimensions or channel count."));
         return false;
     }
     if (colorMode_ == 4 && channels_ < 4) {
@@ -317,9 +320,45 @@ bool KLPSD::readLayersFromStream(KLPSDStream &stream, ns::Error *error) {
         if (!layer) return false;
         records.push_back(layer);
     }
-    for (const auto &layer : records) {
-        if (!layer->readImageDataFromStream(stream, nullptr, true, error)) {
-            GVLog(QStringLiteral("Could not read the pixels of the PSD layer '%1'").arg(layer->layerName()));
+    // Each layer's channel data is one stretch of its channels' lengths, the stretches following each
+    // other in record order. They are cut out first, then decoded on all cores, one layer per task;
+    // the first failing layer in file order decides the outcome, as in a read one layer after another.
+    struct Decoding {
+        std::shared_ptr<KLPSDLayer> layer;
+        std::unique_ptr<KLPSDStream> stream;
+        bool read = false;
+        ns::Error error;
+        std::exception_ptr exception;
+    };
+    std::vector<Decoding> decodings(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const qint64 length = records[i]->channelDataLength();
+        if (!stream.hasLengthToRead(length)) {
+            GVLog(QStringLiteral("Could not read the pixels of the PSD layer '%1'")
+                      .arg(records[i]->layerName()));
+            if (error)
+                *error = ns::Error(KLPSDChannelErrorDomain, 3,
+                                   QStringLiteral("Invalid or unsupported PSD channel data."));
+            return false;
+        }
+        const char *bytes = reinterpret_cast<const char *>(stream.readBytesInPlace(length));
+        decodings[i].layer = records[i];
+        decodings[i].stream = KLPSDStream::PSDStreamForReadingData(QByteArray::fromRawData(bytes, length));
+    }
+    QtConcurrent::blockingMap(decodings, [](Decoding &decoding) {
+        try {
+            decoding.read =
+                decoding.layer->readImageDataFromStream(*decoding.stream, nullptr, true, &decoding.error);
+        } catch (...) {
+            decoding.exception = std::current_exception();
+        }
+    });
+    for (const Decoding &decoding : decodings) {
+        if (decoding.exception) std::rethrow_exception(decoding.exception);
+        if (!decoding.read) {
+            GVLog(QStringLiteral("Could not read the pixels of the PSD layer '%1'")
+                      .arg(decoding.layer->layerName()));
+            if (error) *error = decoding.error;
             return false;
         }
     }

@@ -258,6 +258,13 @@ bool KLPSDLayer::readPlaneFromStream(KLPSDStream &stream, const std::vector<uint
     return true;
 }
 
+qint64 KLPSDLayer::channelDataLength() const {
+    qint64 total = 0;
+    for (int slot = 0; slot < channels_; ++slot)
+        total += channelLengths_[size_t(slot)];
+    return total;
+}
+
 bool KLPSDLayer::readImageDataFromStream(KLPSDStream &stream, const std::vector<uint16_t> *lineLengths,
                                          bool needReadPlaneInfo, ns::Error *error) {
     const auto doc = psd();
@@ -315,10 +322,16 @@ bool KLPSDLayer::readImageDataFromStream(KLPSDStream &stream, const std::vector<
     // Every plane read so far was backed by data in the file; a layer without any would still ask for
     // its whole bitmap, so a large one of that kind is refused instead of letting a few bytes allocate
     // gigabytes.
+    // The sides are checked before they are multiplied: bounds of ±2^31 give sides near 2^32, whose
+    // product does not fit in 64 signed bits.
     const bool anyPlane = std::any_of(present, present + 5, [](bool p) { return p; });
-    const int64_t area =
-        std::max<int64_t>(0, int64_t(right_) - left_) * std::max<int64_t>(0, int64_t(bottom_) - top_);
-    if (!anyPlane && area > kMaximumEmptyLayerPixels) {
+    const int64_t layerWidth = std::max<int64_t>(0, int64_t(right_) - int64_t(left_));
+    const int64_t layerHeight = std::max<int64_t>(0, int64_t(bottom_) - int64_t(top_));
+    const bool emptyAndLarge =
+        layerWidth > 0 && layerHeight > 0 &&
+        (layerWidth > kMaximumEmptyLayerPixels || layerHeight > kMaximumEmptyLayerPixels ||
+         layerWidth * layerHeight > kMaximumEmptyLayerPixels);
+    if (!anyPlane && emptyAndLarge) {
         channelError(error);
         return false;
     }

@@ -161,7 +161,9 @@ QByteArray KLPSDLayer::bgraPixelsForWriting() const {
         context->setBlendMode(cg::BlendMode::Copy);
         context->drawImage(QRectF(0, 0, width_, height_), image_);
     }
-    if (!isComposite_) {
+    // Every plane the format stores is straight colour, the merged image's too: a reader that shows
+    // only the merged image would otherwise show transparent pixels black and soft edges dark.
+    {
         auto *p = reinterpret_cast<uint8_t *>(pixels.data());
         const size_t count = size_t(width_) * size_t(height_);
         for (size_t i = 0; i < count; ++i, p += 4) {
@@ -176,9 +178,13 @@ QByteArray KLPSDLayer::bgraPixelsForWriting() const {
 
 QByteArray KLPSDLayer::maskPlaneForWriting() const {
     if (!mask_ || maskWidth_ < 1 || maskHeight_ < 1) return QByteArray();
-    const auto format = cg::BitmapFormat::make(
-        size_t(maskWidth_), size_t(maskHeight_), 8, cg::AlphaInfo::None | 0,
-        cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericGray), size_t(maskWidth_));
+    // A mask is coverage: a grey mask is copied in its own colour space, which changes the depth
+    // only, never the values.
+    cg::ColorSpaceRef space = mask_->colorSpace();
+    if (!space || space->model() != cg::ColorSpaceModel::Monochrome)
+        space = cg::ColorSpace::createWithName(cg::ColorSpaceName::GenericGray);
+    const auto format = cg::BitmapFormat::make(size_t(maskWidth_), size_t(maskHeight_), 8,
+                                               cg::AlphaInfo::None | 0, space, size_t(maskWidth_));
     QByteArray plane(qsizetype(format.byteCount()), '\0');
     bool drawn = false;
     if (mask_->width() == size_t(maskWidth_) && mask_->height() == size_t(maskHeight_) && !mask_->isMask())
@@ -209,20 +215,37 @@ void KLPSDLayer::packBitmapDataForWriting() {
         if (channel.isEmpty()) return;
         entries.push_back(channel);
     }
-    const QByteArray mask = maskPlaneForWriting();
-    if (!mask.isEmpty()) {
-        QByteArray channel =
-            KLPSDEncodedPackBits(reinterpret_cast<const uint8_t *>(mask.constData()), size_t(maskWidth_),
-                                 size_t(maskHeight_), size_t(maskWidth_));
-        if (channel.isEmpty()) return;
-        entries.push_back(channel);
-    }
     packedDatas_ = std::move(entries);
+}
+
+void KLPSDLayer::prepareChannelsForWriting(bool compress) {
+    if (compress && !isGroup_ && !isComposite_) packBitmapDataForWriting();
+    maskChannelForWriting(compress);
+}
+
+bool KLPSDLayer::hasMaskChannel() const {
+    return mask_ && maskWidth_ > 0 && maskHeight_ > 0;
+}
+
+const QByteArray &KLPSDLayer::maskChannelForWriting(bool compress) {
+    if (!maskChannel_.isEmpty() || !hasMaskChannel()) return maskChannel_;
+    QByteArray plane = maskPlaneForWriting();
+    // A mask that cannot be drawn hides nothing.
+    plane.resize(qsizetype(maskWidth_) * maskHeight_, char(255));
+    if (compress)
+        maskChannel_ = KLPSDEncodedPackBits(reinterpret_cast<const uint8_t *>(plane.constData()),
+                                            size_t(maskWidth_), size_t(maskHeight_), size_t(maskWidth_));
+    if (maskChannel_.isEmpty()) {
+        // Raw: rows too long for PackBits' 16-bit counts, or uncompressed writing.
+        putInt16(maskChannel_, 0);
+        maskChannel_.append(plane);
+    }
+    return maskChannel_;
 }
 
 QByteArray KLPSDLayer::extraDataForWriting(bool groupEnd) {
     QByteArray extra;
-    const bool hasMask = !groupEnd && mask_ && maskWidth_ > 0 && maskHeight_ > 0;
+    const bool hasMask = !groupEnd && hasMaskChannel();
     if (hasMask) {
         putInt32(extra, 20);
         putInt32(extra, uint32_t(maskTop_));
@@ -230,7 +253,7 @@ QByteArray KLPSDLayer::extraDataForWriting(bool groupEnd) {
         putInt32(extra, uint32_t(maskBottom_));
         putInt32(extra, uint32_t(maskRight_));
         extra.append(char(255));
-        extra.append('\0');
+        extra.append(char(maskDisabled_ ? 2 : 0));
         extra.append('\0');
         extra.append('\0');
     } else {
@@ -299,7 +322,8 @@ void KLPSDLayer::writeLayerInfoToStream(KLPSDStream &stream) {
     } else if (compress) {
         packBitmapDataForWriting();
     }
-    const bool hasMask = !isGroup_ && mask_ && maskWidth_ > 0 && maskHeight_ > 0;
+    // A group's mask has its channel like a layer's.
+    const bool hasMask = hasMaskChannel();
     stream.writeSInt32(top_);
     stream.writeSInt32(left_);
     stream.writeSInt32(bottom_);
@@ -307,16 +331,16 @@ void KLPSDLayer::writeLayerInfoToStream(KLPSDStream &stream) {
     stream.writeInt16(hasMask ? 5 : 4);
     const int16_t ids[5] = {-1, 0, 1, 2, -2};
     const bool hasPixels = image_ && width_ > 0 && height_ > 0 && !isGroup_;
-    for (int i = 0; i < (hasMask ? 5 : 4); ++i) {
+    for (int i = 0; i < 4; ++i) {
         uint32_t length = 2;
         if (compress) {
             if (size_t(i) < packedDatas_.size()) length = uint32_t(packedDatas_[size_t(i)].size());
-        } else if (hasPixels || (i == 4 && hasMask)) {
-            length = i == 4 ? uint32_t(maskWidth_) * uint32_t(maskHeight_) + 2
-                            : uint32_t(width_) * uint32_t(height_) + 2;
+        } else if (hasPixels) {
+            length = uint32_t(width_) * uint32_t(height_) + 2;
         }
         writeChannelListEntry(stream, ids[i], length);
     }
+    if (hasMask) writeChannelListEntry(stream, ids[4], uint32_t(maskChannelForWriting(compress).size()));
     stream.writeInt32(KLPSDFourCC("8BIM"));
     stream.writeInt32(blendMode_);
     stream.writeInt8(opacity_);
@@ -329,29 +353,28 @@ void KLPSDLayer::writeLayerInfoToStream(KLPSDStream &stream) {
 void KLPSDLayer::writeImageDataToStream(KLPSDStream &stream) {
     const auto doc = psd();
     const bool compress = !doc || doc->compressLayerData();
-    const bool hasMask = !isGroup_ && mask_ && maskWidth_ > 0 && maskHeight_ > 0;
-    const int channelCount = hasMask ? 5 : 4;
+    const bool hasMask = !isComposite_ && hasMaskChannel();
+    auto writeMask = [&] {
+        if (hasMask) stream.writeData(maskChannelForWriting(compress));
+    };
     if (isGroup_) {
         for (int i = 0; i < 4; ++i)
             stream.writeInt16(0);
         for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
             (*it)->writeImageDataToStream(stream);
-        for (int i = 0; i < channelCount; ++i)
+        for (int i = 0; i < 4; ++i)
             stream.writeInt16(0);
+        writeMask();
         return;
     }
     if (compress && !isComposite_) {
-        if (!packedDatas_.empty()) {
-            for (int i = 0; i < channelCount; ++i) {
-                if (size_t(i) < packedDatas_.size())
-                    stream.writeData(packedDatas_[size_t(i)]);
-                else
-                    stream.writeInt16(0);
-            }
-        } else {
-            for (int i = 0; i < channelCount; ++i)
+        for (int i = 0; i < 4; ++i) {
+            if (size_t(i) < packedDatas_.size())
+                stream.writeData(packedDatas_[size_t(i)]);
+            else
                 stream.writeInt16(0);
         }
+        writeMask();
         return;
     }
     const QByteArray pixels = bgraPixelsForWriting();
@@ -363,13 +386,7 @@ void KLPSDLayer::writeImageDataToStream(KLPSDStream &stream) {
         }
         for (int i = 0; i < 4; ++i)
             stream.writeInt16(0);
-        if (hasMask) {
-            // The mask's plane was listed with its full length.
-            stream.writeInt16(0);
-            QByteArray filled = maskPlaneForWriting();
-            filled.resize(qsizetype(maskWidth_) * maskHeight_, char(255));
-            stream.writeData(filled);
-        }
+        writeMask();
         return;
     }
     const size_t count = size_t(width_) * size_t(height_);
@@ -389,13 +406,7 @@ void KLPSDLayer::writeImageDataToStream(KLPSDStream &stream) {
         stream.writeInt16(0);
         writePlane(byte);
     }
-    if (hasMask) {
-        stream.writeInt16(0);
-        const QByteArray mask = maskPlaneForWriting();
-        QByteArray filled = mask;
-        filled.resize(qsizetype(maskWidth_) * maskHeight_, char(255));
-        stream.writeData(filled);
-    }
+    writeMask();
 }
 
 bool KLPSDLayer::writeToFileAsPSD(const QString &path, ns::Error *error) {

@@ -190,13 +190,15 @@ bool KLPSDLayer::readMaskData(KLPSDStream &stream) {
     maskBottom_ = stream.readSInt32();
     maskRight_ = stream.readSInt32();
     maskColor_ = stream.readInt8();
-    stream.readInt8();
+    // Bit 1 of the flags: the mask is disabled.
+    maskDisabled_ = stream.readInt8() & 2;
     if (length == 20) {
         stream.skipLength(2);
     } else if (length == 28) {
         stream.skipLength(10);
     } else if (length >= 36) {
-        stream.readInt8();
+        // The real flags and colour belong to the pixel mask when a vector mask comes first.
+        maskDisabled_ = stream.readInt8() & 2;
         maskColor_ = stream.readInt8();
         stream.skipLength(16);
         if (length != 36)

@@ -87,6 +87,8 @@ public:
     uint8_t maskColor() const override { return maskColor_; }
     QRectF maskFrame() const override;
     void setMaskFrame(const QRectF &frame) override;
+    bool maskDisabled() const override { return maskDisabled_; }
+    void setMaskDisabled(bool disabled) override { maskDisabled_ = disabled; }
     bool isGroup() const override { return isGroup_; }
     void setIsGroup(bool flag) override { isGroup_ = flag; }
     bool isText() const override { return isText_; }
@@ -131,6 +133,11 @@ public:
     const std::shared_ptr<KLPSDDescriptor> &layerEffects() const { return layerEffects_; }
     void setLayerEffects(const std::shared_ptr<KLPSDDescriptor> &effects) { layerEffects_ = effects; }
     const std::vector<QByteArray> &packedDatas() const { return packedDatas_; }
+    // Packs the channels a later write copies (PackBits channels of a pixel layer when compressing, and
+    // the mask channel); nothing for channels written raw. Safe to run for different layers at once.
+    void prepareChannelsForWriting(bool compress);
+    // The bytes of this record's channel data in the file: the sum of its channels' lengths.
+    qint64 channelDataLength() const;
     // Records a group's subtree writes: 1 per layer, 2 + its own count per group.
     long countOfSubLayers() const;
 
@@ -154,6 +161,10 @@ private:
     // space, and its mask plane; empty when there is nothing to draw.
     QByteArray bgraPixelsForWriting() const;
     QByteArray maskPlaneForWriting() const;
+    // Whether the record lists a mask channel (layers and groups alike).
+    bool hasMaskChannel() const;
+    // The whole mask channel as written (compression code and data), made once.
+    const QByteArray &maskChannelForWriting(bool compress);
 
     int32_t top_ = 0, left_ = 0, bottom_ = 0, right_ = 0, width_ = 0, height_ = 0;
     uint16_t channels_ = 0;
@@ -165,6 +176,7 @@ private:
     bool transparencyProtected_ = false;
     int32_t maskTop_ = 0, maskLeft_ = 0, maskBottom_ = 0, maskRight_ = 0, maskWidth_ = 0, maskHeight_ = 0;
     uint8_t maskColor_ = 0;
+    bool maskDisabled_ = false;
     uint32_t layerId_ = 0;
     QString layerName_;
     uint32_t dividerType_ = 0;
@@ -177,5 +189,6 @@ private:
     cg::ImageRef image_;
     cg::ImageRef mask_;
     std::vector<QByteArray> packedDatas_;
+    QByteArray maskChannel_;
     bool packed_ = false;
 };

@@ -47,27 +47,95 @@ cmsUInt32Number lcmsIntent(RenderingIntent intent) {
     return INTENT_PERCEPTUAL;
 }
 
+// The built-in device CMYK space is defined by the plain relation to sRGB (R = (1 − C)(1 − K), ...,
+// with full grey component replacement the other way). Its profile's lookup table can only
+// approximate that relation, so conversions from and to it compute the relation directly and let
+// LittleCMS do only the sRGB leg.
+bool isFormulaCMYK(const ColorSpace &space) {
+    return space.model() == ColorSpaceModel::CMYK &&
+           (space.name() == ColorSpaceName::DeviceCMYK || space.name() == ColorSpaceName::GenericCMYK);
+}
+
+// in: n pixels of C, M, Y, K, alpha (0…1); out: n pixels of R, G, B, alpha in sRGB.
+void formulaCMYKToSRGB(const float *in, float *out, size_t n) {
+    for (size_t i = 0; i < n; ++i, in += 5, out += 4) {
+        const float k = 1 - std::clamp(in[3], 0.0f, 1.0f);
+        for (int c = 0; c < 3; ++c)
+            out[c] = (1 - std::clamp(in[c], 0.0f, 1.0f)) * k;
+        out[3] = in[4];
+    }
+}
+
+// in: n pixels of R, G, B, alpha in sRGB; out: n pixels of C, M, Y, K, alpha.
+void formulaSRGBToCMYK(const float *in, float *out, size_t n) {
+    for (size_t i = 0; i < n; ++i, in += 4, out += 5) {
+        const float r = std::clamp(in[0], 0.0f, 1.0f), g = std::clamp(in[1], 0.0f, 1.0f),
+                    b = std::clamp(in[2], 0.0f, 1.0f);
+        const float k = 1 - std::max({r, g, b});
+        if (k < 1) {
+            out[0] = (1 - r - k) / (1 - k);
+            out[1] = (1 - g - k) / (1 - k);
+            out[2] = (1 - b - k) / (1 - k);
+        } else {
+            out[0] = out[1] = out[2] = 0;
+        }
+        out[3] = k;
+        out[4] = in[3];
+    }
+}
+
 // One transform shared by every band: without the one-pixel cache LittleCMS transforms may run on
 // several threads at once.
 struct Transform {
     cmsHTRANSFORM handle = nullptr;
     ColorSpaceModel fromModel = ColorSpaceModel::Unknown;
     ColorSpaceModel toModel = ColorSpaceModel::Unknown;
+    bool fromFormula = false, toFormula = false;
+    // True when the transform needs no LittleCMS leg (device CMYK to device CMYK).
+    bool formulaOnly = false;
     Transform(const ColorSpace &from, const ColorSpace &to, RenderingIntent intent)
-        : fromModel(from.model()), toModel(to.model()) {
-        handle = cmsCreateTransform(from.lcmsProfile(), floatFormatWithAlpha(from.model()), to.lcmsProfile(),
-                                    floatFormatWithAlpha(to.model()), lcmsIntent(intent),
-                                    cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+        : fromModel(from.model()), toModel(to.model()), fromFormula(isFormulaCMYK(from)),
+          toFormula(isFormulaCMYK(to)) {
+        if (fromFormula && toFormula) {
+            formulaOnly = true;
+            return;
+        }
+        const ColorSpaceRef srgb = (fromFormula || toFormula) ? ColorSpace::sRGB() : nullptr;
+        const ColorSpace &source = fromFormula ? *srgb : from;
+        const ColorSpace &target = toFormula ? *srgb : to;
+        handle =
+            cmsCreateTransform(source.lcmsProfile(), floatFormatWithAlpha(source.model()),
+                               target.lcmsProfile(), floatFormatWithAlpha(target.model()), lcmsIntent(intent),
+                               cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
     }
     ~Transform() {
         if (handle) cmsDeleteTransform(handle);
     }
     Transform(const Transform &) = delete;
     Transform &operator=(const Transform &) = delete;
+    bool valid() const { return handle || formulaOnly; }
 
     // in and out hold n pixels of (components + alpha) floats in this module's ranges; CMYK is
     // 0...100 for LittleCMS.
     void run(const float *in, float *out, size_t n, std::vector<float> &scratch) const {
+        if (formulaOnly) {
+            scratch.resize(n * 4);
+            formulaCMYKToSRGB(in, scratch.data(), n);
+            formulaSRGBToCMYK(scratch.data(), out, n);
+            return;
+        }
+        if (fromFormula) {
+            scratch.resize(n * 4);
+            formulaCMYKToSRGB(in, scratch.data(), n);
+            cmsDoTransform(handle, scratch.data(), out, cmsUInt32Number(n));
+            return;
+        }
+        if (toFormula) {
+            scratch.resize(n * 4);
+            cmsDoTransform(handle, in, scratch.data(), cmsUInt32Number(n));
+            formulaSRGBToCMYK(scratch.data(), out, n);
+            return;
+        }
         const float *source = in;
         if (fromModel == ColorSpaceModel::CMYK) {
             scratch.assign(in, in + n * 5);
@@ -109,7 +177,7 @@ std::shared_ptr<const Transform> transformFor(const ColorSpaceRef &from, const C
         }
     }
     auto transform = std::make_shared<const Transform>(*from, *to, intent);
-    if (!transform->handle) return nullptr;
+    if (!transform->valid()) return nullptr;
     std::lock_guard lock(mutex);
     cache.push_front({from, to, from.get(), to.get(), intent, transform});
     if (cache.size() > kCapacity) cache.pop_back();

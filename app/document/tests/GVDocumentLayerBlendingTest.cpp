@@ -13,6 +13,7 @@
 #include "layers/GVRenderFarm.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -272,3 +273,125 @@ TEST_F(LayerBlendingTest, HalfBlackMaskShowsTheBackgroundInTheMaskedHalf) {
         EXPECT_EQ(firstDifference(picture, expected, 2), "") << form << " after reopening";
     reopened->close();
 }
+
+namespace {
+
+// The alpha of pixel (x, row) of any RGB image, as an 8-bit value.
+int alphaAt(const cg::ImageRef &image, int x, int row) {
+    if (!image || !image->colorSpace()) return -1;
+    cg::BitmapFormat format = cg::BitmapFormat::make(
+        image->width(), image->height(), 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+        image->colorSpace(), image->width() * 4);
+    std::vector<uint8_t> pixels(format.byteCount());
+    if (!image->copyPixels(format, pixels.data())) return -1;
+    return pixels[(size_t(row) * image->width() + size_t(x)) * 4 + 3];
+}
+
+// The stored value of pixel (x, row) of a mask layer, in its own colour space (no conversion), 0…255.
+double storedMaskValueAt(GVBitmapLayer &mask, int x, int row) {
+    const cg::ImageRef pixels = mask.newCGImageRefWithOptions({{GVLayerShouldApplyLayerFiltersKey, false}});
+    if (!pixels || !pixels->colorSpace()) return -1;
+    const cg::BitmapFormat format =
+        cg::BitmapFormat::make(pixels->width(), pixels->height(), 32,
+                               cg::AlphaInfo::Last | cg::kBitmapFloatComponents | cg::kBitmapByteOrder32Host,
+                               pixels->colorSpace(), pixels->width() * 16);
+    std::vector<float> values(pixels->width() * pixels->height() * 4);
+    if (!pixels->copyPixels(format, values.data())) return -1;
+    return values[(size_t(row) * pixels->width() + size_t(x)) * 4] * 255.0;
+}
+
+constexpr int kCoverageValues[] = {0, 64, 128, 192, 255};
+
+// Bands three pixels wide, one per value of kCoverageValues from the left, as coverage: an image
+// whose values the working space takes as they are.
+ci::CIImagePtr coverageBands() {
+    QByteArray rgba(kWidth * kHeight * 4 * int(sizeof(float)), Qt::Uninitialized);
+    auto *p = reinterpret_cast<float *>(rgba.data());
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x, p += 4) {
+            const float v = float(kCoverageValues[std::min(x / 3, 4)]) / 255.0f;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 1;
+        }
+    return ci::CIImage::imageWithData(rgba, kWidth * 4 * sizeof(float), kWidth, kHeight, ci::CIFormat::RGBAf,
+                                      true, nullptr);
+}
+
+enum class MaskHolder { Layer, Group };
+
+struct MaskCoverageTest : ::testing::TestWithParam<std::tuple<int, MaskHolder>> {
+    QString file =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("coverage.orvia");
+    ~MaskCoverageTest() override { QFile::remove(file); }
+};
+
+} // namespace
+
+// A mask is coverage, not colour: mask values of 0, 64, 128, 192 and 255 (and their 16-bit and float
+// equivalents) over an opaque layer on nothing give alphas of 0, 64, 128, 192 and 255 on every path,
+// in the stored composite and after opening the file again, for a bitmap layer's mask and a group's.
+TEST_P(MaskCoverageTest, MaskValuesReachTheBlendUnconverted) {
+    const auto [depth, holder] = GetParam();
+    auto document = GVDocument::create();
+    document->setCanvasSize(QSizeF(kWidth, kHeight));
+    document->setBitDepthMode(depth);
+    document->makeWindowControllers();
+    auto layer = GVBitmapLayer::layerWithImage(makeImage(kWidth, kHeight,
+                                                         [](int, int) {
+                                                             return std::array<int, 4>{200, 30, 60, 255};
+                                                         }),
+                                               QPointF(0, 0), document->sharedDocument());
+    std::shared_ptr<GVLayer> host = layer;
+    if (holder == MaskHolder::Group) {
+        auto group = GVGroupLayer::layerWithSize(document->canvasSize(), document->sharedDocument());
+        group->setCompositingMode(0);
+        group->addLayer(layer);
+        host = group;
+    }
+    document->baseGroup()->addLayer(host);
+    host->addMask();
+    auto mask = std::dynamic_pointer_cast<GVBitmapLayer>(host->mask());
+    ASSERT_TRUE(mask);
+    mask->setCIImage(mask->CIImageFromCoverage(coverageBands()));
+    document->removeAllUndoActions();
+
+    for (size_t band = 0; band < std::size(kCoverageValues); ++band)
+        EXPECT_NEAR(storedMaskValueAt(*mask, int(band) * 3 + 1, 2), kCoverageValues[band], 0.5)
+            << "stored mask value of band " << band;
+
+    auto expectCoverage = [](const cg::ImageRef &picture, const std::string &form) {
+        for (size_t band = 0; band < std::size(kCoverageValues); ++band)
+            EXPECT_NEAR(alphaAt(picture, int(band) * 3 + 1, 3), kCoverageValues[band], 1)
+                << form << ", band of mask value " << kCoverageValues[band];
+    };
+    for (const auto &[form, picture] : Pictures(*document).forms)
+        expectCoverage(picture, form);
+
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    document->close();
+    {
+        // The stored composite in whatever depth the document writes it.
+        auto db = KLDatabase::databaseWithPath(file);
+        ASSERT_TRUE(db->openWithFlags(1));
+        expectCoverage(GVCreateImageFromData(db->dataForQuery(
+                           QStringLiteral("select value from image_attributes where name = 'composite'"))),
+                       "stored composite");
+    }
+    auto reopened = openDocument(file);
+    ASSERT_TRUE(reopened);
+    for (const auto &[form, picture] : Pictures(*reopened).forms)
+        expectCoverage(picture, form + " after reopening");
+    reopened->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(DepthsAndHolders, MaskCoverageTest,
+                         ::testing::Combine(::testing::Values(0, 1, 2),
+                                            ::testing::Values(MaskHolder::Layer, MaskHolder::Group)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, MaskHolder>> &info) {
+                             const int depth = std::get<0>(info.param);
+                             return std::string(depth == 0   ? "8bit"
+                                                : depth == 1 ? "16bit"
+                                                             : "float") +
+                                    (std::get<1>(info.param) == MaskHolder::Layer ? "_LayerMask"
+                                                                                  : "_GroupMask");
+                         });

@@ -302,10 +302,8 @@ TEST(GVBlendMode, NamesNumbersKeywordsAndKeysRoundTrip) {
         EXPECT_EQ(GVBlendModeForScriptingString(GVLocalizedNameForBlendMode(mode)), mode) << mode;
         EXPECT_EQ(GVBlendModeForScriptingString(name.toUpper()), mode) << mode;
         const GVPSDKey key = GVPSBlendModeForCGBlendMode(mode);
-        if (mode <= 15) {
+        if (key != GVPSDKeyFromChars("norm")) {
             EXPECT_EQ(GVCGBlendModeForPSBlendMode(key), mode) << mode;
-        } else {
-            EXPECT_EQ(key, GVPSDKeyFromChars("norm")) << mode;
         }
     }
     // CSS keywords of 0 … 15 are the standard ones and read back through the scripting lookup.
@@ -314,6 +312,29 @@ TEST(GVBlendMode, NamesNumbersKeywordsAndKeysRoundTrip) {
         EXPECT_EQ(GVBlendModeForScriptingString(QString(css).remove('-')), mode) << css.toStdString();
     }
     EXPECT_EQ(GVCSSStringForBlendMode(6), "color-dodge");
+}
+
+TEST(GVBlendMode, EveryPSDKeyWithAModeMapsBothWays) {
+    struct Case {
+        const char key[5];
+        int mode;
+    };
+    const Case cases[] = {
+        {"norm", 0},   {"mul ", 1},   {"scrn", 2},   {"over", 3},   {"dark", 4},   {"lite", 5},
+        {"div ", 6},   {"idiv", 7},   {"sLit", 8},   {"hLit", 9},   {"diff", 10},  {"smud", 11},
+        {"hue ", 12},  {"sat ", 13},  {"colr", 14},  {"lum ", 15},  {"lbrn", 26},  {"lddg", 27},
+        {"fdiv", 501}, {"lgCl", 504}, {"dkCl", 505}, {"fsub", 506}, {"hMix", 507}, {"pLit", 509},
+        {"vLit", 510}, {"lLit", 511},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(GVCGBlendModeForPSBlendMode(GVPSDKeyFromChars(c.key)), c.mode) << c.key;
+        EXPECT_EQ(GVPSBlendModeForCGBlendMode(c.mode), GVPSDKeyFromChars(c.key)) << c.key;
+        EXPECT_TRUE(GVPSBlendModeIsKnown(GVPSDKeyFromChars(c.key))) << c.key;
+    }
+    // Modes the format has no key for are written as Normal; keys without a mode are unknown.
+    for (int mode : {16, 17, 18, 25, 508, 512})
+        EXPECT_EQ(GVPSBlendModeForCGBlendMode(mode), GVPSDKeyFromChars("norm")) << mode;
+    EXPECT_FALSE(GVPSBlendModeIsKnown(GVPSDKeyFromChars("diss")));
 }
 
 TEST(GVBlendMode, NamedCases) {

@@ -199,3 +199,20 @@ TEST_F(GVLayerRenderingTest, VisibilityIncludesTheParentGroups) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GVLayerRenderingTest, AMaskMadeFromASoftSelectionCoversAsTheSelectionDid) {
+    // A selection as the selection mask hands it out: its coverage in the values (white of half
+    // alpha over black), here 50 % over the left half of the canvas and full over the right half.
+    document->selection = solidImage(QRectF(0, 0, 20, 20), 1, 1, 1, 0.5)
+                              ->imageByCompositingOverImage(solidImage(QRectF(20, 0, 20, 20), 1, 1, 1))
+                              ->imageByCompositingOverImage(solidImage(QRectF(0, 0, 40, 20), 0, 0, 0));
+    layer->addMask();
+    ASSERT_TRUE(layer->maskIsEnabled());
+    const ci::CIImagePtr masked = layer->maskImage(layer->CIImage());
+    EXPECT_NEAR(pixelOf(masked, 5, 10).alpha(), 128, 1);
+    EXPECT_EQ(pixelOf(masked, 30, 10).alpha(), 255);
+}
+
+} // namespace

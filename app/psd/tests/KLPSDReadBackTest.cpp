@@ -78,13 +78,7 @@ void compareLayers(const std::vector<std::shared_ptr<KLPSDLayer>> &ours, const Q
         const KLPSDLayer &layer = *ours[i];
         const QJsonObject other = theirs[int(i)].toObject();
         const std::string where = (path + QLatin1Char('/') + layer.layerName()).toStdString();
-        EXPECT_EQ(layer.layerName(), other.value(QStringLiteral("name")).toString()) << where;
-        EXPECT_EQ(layer.isGroup(), other.value(QStringLiteral("group")).toBool()) << where;
-        EXPECT_EQ(layer.opacity(), other.value(QStringLiteral("opacity")).toInt()) << where;
-        EXPECT_EQ(KLPSDStringForHFSTypeCode(layer.blendMode()),
-                  other.value(QStringLiteral("blend")).toString())
-            << where;
-        EXPECT_EQ(layer.visible(), other.value(QStringLiteral("visible")).toBool()) << where;
+        expectSameRecordFields(layer, other, where);
         if (layer.isGroup()) {
             compareLayers(layer.layers(), other.value(QStringLiteral("children")).toArray(),
                           path + QLatin1Char('/') + layer.layerName());

@@ -38,6 +38,13 @@ TEST(KLPSDReading, RefusesUnsupportedModesWithTheirNames) {
         {2, 8, 3, QStringLiteral("Unsupported color mode (Indexed / 2)")},
         {0, 1, 3, QStringLiteral("Unsupported color mode (0)")},
         {9, 8, 3, QStringLiteral("Unsupported color mode (LAB / 9)")},
+        // As such files are written: indexed and bitmap files have one channel, which must not hide
+        // their mode behind the channel-count message.
+        {2, 8, 1, QStringLiteral("Unsupported color mode (Indexed / 2)")},
+        {0, 1, 1, QStringLiteral("Unsupported color mode (0)")},
+        {1, 16, 2, QStringLiteral("Unsupported color mode (Grayscale / 1)")},
+        {4, 16, 4, QStringLiteral("Unsupported color mode (CMYK / 4)")},
+        {4, 16, 5, QStringLiteral("Unsupported color mode (CMYK / 4)")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(readError(psdHeader(4, 4, c.channels, c.depth, c.mode).data), c.text) << c.mode;
@@ -170,6 +177,11 @@ TEST(KLPSDReading, CrazyBoundsAndRowTablesFailBeforeAllocating) {
     QByteArray rows = layerRecord(0, 0, 1000000000, 1, QStringLiteral("rows"), {}, 6);
     EXPECT_FALSE(KLPSD::imageWithData(
         psdFile(1, 1, layerSection({rows}, QByteArray::fromHex("000100010000").repeated(4))), nullptr));
+    // Bounds of ±2^31 with empty channels: the sides are checked before the area is computed, which
+    // would not fit in 64 signed bits (undefined behaviour the sanitizers report).
+    QByteArray widest = layerRecord(int32_t(0x80000000u), int32_t(0x80000000u), 0x7FFFFFFF, 0x7FFFFFFF,
+                                    QStringLiteral("widest"), {}, 2);
+    EXPECT_FALSE(KLPSD::imageWithData(psdFile(1, 1, layerSection({widest}, QByteArray(8, '\0'))), nullptr));
     // A 30000 × 30000 layer without any channel data.
     QByteArray empty = layerRecord(0, 0, 30000, 30000, QStringLiteral("empty"), {}, 2);
     EXPECT_FALSE(KLPSD::imageWithData(psdFile(1, 1, layerSection({empty}, QByteArray(8, '\0'))), nullptr));

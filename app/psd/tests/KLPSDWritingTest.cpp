@@ -50,6 +50,19 @@ void buildDocument(GVDocument &document) {
     hidden->setLayerName(QStringLiteral("Hidden"));
     normal->addLayer(hidden);
     hidden->setVisible(false);
+    hidden->setCompositingMode(506); // subtract: "fsub"
+    // The group's mask: soft coverage of 128 over the canvas, whose channel the group must carry.
+    auto soft = GVMaskLayer::layerWithSize(QSizeF(40, 30), document.sharedDocument());
+    std::vector<float> coverage(40 * 30 * 4, 128 / 255.0f);
+    for (size_t i = 3; i < coverage.size(); i += 4)
+        coverage[i] = 1;
+    soft->setPixelBackedCIImage(soft->CIImageFromCoverage(
+        ci::CIImage::imageWithData(QByteArray(reinterpret_cast<const char *>(coverage.data()),
+                                              qsizetype(coverage.size() * sizeof(float))),
+                                   40 * 16, 40, 30, ci::CIFormat::RGBAf, true, nullptr)));
+    soft->commitCIImageToBackingContext();
+    normal->setMaskIsEnabled(true);
+    normal->setMask(soft);
     auto half = solidLayer(document, QRectF(10, 5, 12, 8), ci::CIColor(0, 1, 0, 1));
     half->setLayerName(kLongName);
     normal->addLayer(half);
@@ -171,6 +184,17 @@ TEST_P(KLPSDWriting, OtherReadersSeeTheDocumentsTreeEffectsAndPicture) {
     const QJsonObject halfMask = half.value(QStringLiteral("mask")).toObject();
     EXPECT_EQ(halfMask.value(QStringLiteral("bbox")).toArray(), (QJsonArray{12, 20, 16, 24}));
     EXPECT_FALSE(findLayer(layers, QStringLiteral("Hidden")).value(QStringLiteral("visible")).toBool());
+    EXPECT_EQ(findLayer(layers, QStringLiteral("Hidden")).value(QStringLiteral("blend")).toString(),
+              QStringLiteral("fsub"));
+    // Mask values as the document stores them: the white mask, and the group's soft one.
+    for (const QJsonValue value : halfMask.value(QStringLiteral("values")).toArray())
+        EXPECT_EQ(value.toInt(), 255);
+    const QJsonObject groupMask =
+        findLayer(layers, QStringLiteral("Normal group")).value(QStringLiteral("mask")).toObject();
+    ASSERT_FALSE(groupMask.isEmpty()) << "the group's mask";
+    EXPECT_EQ(groupMask.value(QStringLiteral("values")).toArray().size(), 40 * 30);
+    for (const QJsonValue value : groupMask.value(QStringLiteral("values")).toArray())
+        EXPECT_NEAR(value.toInt(), 128, 1);
     EXPECT_TRUE(findLayer(layers, QStringLiteral("Bottom")).value(QStringLiteral("visible")).toBool());
 
     // Each layer's pixels, un-premultiplied: the green layer is green and opaque.
@@ -239,7 +263,9 @@ TEST_P(KLPSDWriting, OpeningTheFileAgainGivesTheTreeAndTheEffectsBack) {
     auto normal = top[1]->asGroup();
     ASSERT_TRUE(normal);
     EXPECT_EQ(normal->compositingMode(), 0);
+    EXPECT_TRUE(normal->maskIsEnabled()) << "the group's mask comes back";
     ASSERT_EQ(normal->layers().size(), 2u);
+    EXPECT_EQ(normal->layers()[0]->compositingMode(), 506);
     EXPECT_EQ(normal->layers()[0]->layerName(), QStringLiteral("Hidden"));
     EXPECT_FALSE(normal->layers()[0]->visible());
     const auto half = normal->layers()[1];

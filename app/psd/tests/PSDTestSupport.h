@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 // Registrations the program makes at start-up.
@@ -106,4 +108,16 @@ inline bool psdToolsAvailable() {
                   {QStringLiteral("-c"), QStringLiteral("import psd_tools")});
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
+}
+
+// The fields of a record that psd-tools' view of it (data/psd_view.py, data/psd_reference.py) gives:
+// name, kind, opacity, blend key and visibility.
+inline void expectSameRecordFields(const KLPSDLayer &layer, const QJsonObject &other,
+                                   const std::string &where) {
+    EXPECT_EQ(layer.layerName(), other.value(QStringLiteral("name")).toString()) << where;
+    EXPECT_EQ(layer.isGroup(), other.value(QStringLiteral("group")).toBool()) << where;
+    EXPECT_EQ(layer.opacity(), other.value(QStringLiteral("opacity")).toInt()) << where;
+    EXPECT_EQ(KLPSDStringForHFSTypeCode(layer.blendMode()), other.value(QStringLiteral("blend")).toString())
+        << where;
+    EXPECT_EQ(layer.visible(), other.value(QStringLiteral("visible")).toBool()) << where;
 }

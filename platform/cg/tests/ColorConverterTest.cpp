@@ -151,3 +151,48 @@ TEST(ColorConverter, RefusesMismatchedFormats) {
     EXPECT_FALSE(ColorConverter::convert(format(1, 1, 8, kRGBA8, nullptr), a,
                                          format(1, 1, 8, kRGBA8, ColorSpace::sRGB()), b));
 }
+
+// The device CMYK space is the plain relation R = (1 − C)(1 − K), G = (1 − M)(1 − K),
+// B = (1 − Y)(1 − K) in sRGB: every combination of a 17-step grid converts within one level of it,
+// and sRGB converted to device CMYK and back returns within one level.
+TEST(ColorConverter, DeviceCMYKFollowsThePlainRelationWithinOneLevel) {
+    std::vector<uint8_t> inks;
+    for (int c = 0; c <= 256; c += 16)
+        for (int m = 0; m <= 256; m += 16)
+            for (int y = 0; y <= 256; y += 16)
+                for (int k = 0; k <= 256; k += 16)
+                    for (int v : {c, m, y, k})
+                        inks.push_back(uint8_t(std::min(v, 255)));
+    const size_t n = inks.size() / 4;
+    for (const ColorSpaceRef &space : {ColorSpace::deviceCMYK(), ColorSpace::genericCMYK()}) {
+        std::vector<uint8_t> rgba(n * 4);
+        ASSERT_TRUE(ColorConverter::convert(format(n, 1, 8, static_cast<BitmapInfo>(AlphaInfo::None), space),
+                                            inks.data(), format(n, 1, 8, kRGBA8, ColorSpace::sRGB()),
+                                            rgba.data()));
+        int worst = 0;
+        size_t worstPixel = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double k = 1 - inks[4 * i + 3] / 255.0;
+            for (int ch = 0; ch < 3; ++ch) {
+                const double expected = (1 - inks[4 * i + size_t(ch)] / 255.0) * k * 255;
+                const int diff = int(std::lround(std::abs(rgba[4 * i + size_t(ch)] - expected)));
+                if (diff > worst) worst = diff, worstPixel = i;
+            }
+        }
+        EXPECT_LE(worst, 1) << "CMYK " << int(inks[4 * worstPixel]) << ", " << int(inks[4 * worstPixel + 1])
+                            << ", " << int(inks[4 * worstPixel + 2]) << ", " << int(inks[4 * worstPixel + 3]);
+
+        // sRGB → CMYK → sRGB.
+        std::vector<uint8_t> back(n * 4), ink(n * 4);
+        ASSERT_TRUE(ColorConverter::convert(format(n, 1, 8, kRGBA8, ColorSpace::sRGB()), rgba.data(),
+                                            format(n, 1, 8, static_cast<BitmapInfo>(AlphaInfo::None), space),
+                                            ink.data()));
+        ASSERT_TRUE(ColorConverter::convert(format(n, 1, 8, static_cast<BitmapInfo>(AlphaInfo::None), space),
+                                            ink.data(), format(n, 1, 8, kRGBA8, ColorSpace::sRGB()),
+                                            back.data()));
+        int worstBack = 0;
+        for (size_t i = 0; i < n * 4; ++i)
+            worstBack = std::max(worstBack, std::abs(int(back[i]) - int(rgba[i])));
+        EXPECT_LE(worstBack, 1);
+    }
+}

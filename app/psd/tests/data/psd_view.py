@@ -58,7 +58,9 @@ def describe(layer):
         "visible": layer.visible,
     }
     if layer.mask is not None and layer.mask.bbox != (0, 0, 0, 0):
-        item["mask"] = {"bbox": list(layer.mask.bbox), "color": layer.mask.background_color}
+        item["mask"] = {"bbox": list(layer.mask.bbox), "color": layer.mask.background_color,
+                        "disabled": bool(layer.mask.disabled),
+                        "values": [int(round(float(v) * 255)) for v in layer.numpy("mask").flatten()]}
     found = effects(layer)
     if found:
         item["effects"] = found
