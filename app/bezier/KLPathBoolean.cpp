@@ -14,16 +14,16 @@
 
 namespace {
 
-// The grid puts the operands' largest coordinate at about 2^48 steps (a power of two, so the scaling
-// itself is exact); the polygon engine's products stay in its 128-bit range.
-constexpr int kGridBits = 48;
+// The grid is centred on the operands and puts their farthest point from the centre within 2^29 steps
+// (a power of two per unit): the polygon engine then computes in 64-bit integers, its fast range.
+constexpr int kGridBits = 29;
 // Chord error of the flattening: 1/256 canvas unit, or less on operands smaller than 64 units, where it
 // is 1/16384 of their size, so that small shapes keep their form.
 constexpr double kChordError = 1.0 / 256.0;
 constexpr double kRelativeChordError = 1.0 / 16384.0;
-// An output ring narrower on average than this part of the operands' size is a sliver left by edges
-// that coincide up to rounding: it covers nothing and is dropped.
-constexpr double kRelativeSliverWidth = 1.0 / 4294967296.0;
+// An output ring narrower on average than this many grid steps is a sliver left by edges that coincide
+// up to rounding: it covers nothing and is dropped.
+constexpr double kSliverWidth = 2;
 constexpr int kMaximumPiecesPerCurve = 1 << 16;
 
 // One operand curve.
@@ -51,8 +51,10 @@ struct GridKeyHash {
     }
 };
 
-// The scale of one operation: grid steps per unit, the chord error and the operands' size.
+// The scale of one operation: the grid's centre and steps per unit, the chord error and the operands'
+// size.
 struct Frame {
+    QPointF centre;
     double grid = 1;
     double chordError = kChordError;
     double size = 0;
@@ -60,7 +62,7 @@ struct Frame {
     bool empty = true; // no coordinates at all, or all of them at one point
 };
 
-void extend(const cg::Path &path, double &maxAbs, QRectF &box, bool &any, bool &outOfRange) {
+void extend(const cg::Path &path, QRectF &box, bool &any, bool &outOfRange) {
     for (const cg::PathElement &e : path.elements()) {
         const int count = e.type == cg::PathElementType::CurveTo ? 3
                           : e.type == cg::PathElementType::Close ? 0
@@ -73,7 +75,6 @@ void extend(const cg::Path &path, double &maxAbs, QRectF &box, bool &any, bool &
                 outOfRange = true;
                 continue;
             }
-            maxAbs = std::max({maxAbs, std::abs(p.x()), std::abs(p.y())});
             if (!any) box = QRectF(p, QSizeF(0, 0));
             box.setLeft(std::min(box.left(), p.x()));
             box.setRight(std::max(box.right(), p.x()));
@@ -86,16 +87,16 @@ void extend(const cg::Path &path, double &maxAbs, QRectF &box, bool &any, bool &
 
 Frame frameOf(const cg::Path &a, const cg::Path &b) {
     Frame f;
-    double maxAbs = 0;
     QRectF box;
     bool any = false;
-    extend(a, maxAbs, box, any, f.outOfRange);
-    extend(b, maxAbs, box, any, f.outOfRange);
+    extend(a, box, any, f.outOfRange);
+    extend(b, box, any, f.outOfRange);
     if (f.outOfRange || !any) return f;
     f.size = std::max(box.width(), box.height());
     if (!(f.size > 0)) return f;
     f.empty = false;
-    f.grid = std::ldexp(1.0, kGridBits - std::ilogb(std::max(maxAbs, f.size)) - 1);
+    f.centre = box.center();
+    f.grid = std::ldexp(1.0, kGridBits - std::ilogb(f.size) - 1);
     f.chordError = std::min(kChordError, f.size * kRelativeChordError);
     return f;
 }
@@ -108,8 +109,9 @@ public:
     std::unordered_map<GridKey, std::vector<Origin>, GridKeyHash> origins;
 
     ClipperLib::IntPoint grid(QPointF p) const {
-        return ClipperLib::IntPoint(ClipperLib::cInt(std::llround(p.x() * frame_.grid)),
-                                    ClipperLib::cInt(std::llround(p.y() * frame_.grid)));
+        return ClipperLib::IntPoint(
+            ClipperLib::cInt(std::llround((p.x() - frame_.centre.x()) * frame_.grid)),
+            ClipperLib::cInt(std::llround((p.y() - frame_.centre.y()) * frame_.grid)));
     }
 
     void add(ClipperLib::Path &ring, QPointF p, int curve, double t) {
@@ -188,38 +190,44 @@ public:
         const size_t n = ring.size();
         if (n < 3) return;
         std::vector<QPointF> points(n);
-        std::vector<std::vector<Origin>> assoc(n);
+        // The origins of each vertex: the flattener's for operand vertices, found here for crossings.
+        std::vector<const std::vector<Origin> *> known(n, nullptr);
+        std::vector<std::vector<Origin>> found(n);
+        const auto assoc = [&](size_t k) -> const std::vector<Origin> & {
+            return known[k] ? *known[k] : found[k];
+        };
         for (size_t i = 0; i < n; ++i) {
-            points[i] = QPointF(double(ring[i].X) / frame_.grid, double(ring[i].Y) / frame_.grid);
+            points[i] =
+                frame_.centre + QPointF(double(ring[i].X) / frame_.grid, double(ring[i].Y) / frame_.grid);
             const auto it = f_.origins.find(GridKey{ring[i].X, ring[i].Y});
-            if (it != f_.origins.end()) assoc[i] = it->second;
+            if (it != f_.origins.end()) known[i] = &it->second;
         }
         // New vertices (crossings made by the engine; every operand vertex has an origin) lie on a chord
         // of a neighbour's curve: find their parameter on that curve with the nearest-point search.
         for (size_t i = 0; i < n; ++i) {
-            if (!assoc[i].empty()) continue;
+            if (known[i]) continue;
             for (size_t neighbour : {(i + n - 1) % n, (i + 1) % n}) {
-                for (const Origin &o : assoc[neighbour]) {
-                    if (o.curve < 0 || hasCurve(assoc[i], o.curve)) continue;
+                for (const Origin &o : assoc(neighbour)) {
+                    if (o.curve < 0 || hasCurve(found[i], o.curve)) continue;
                     const Curve &c = f_.curves[size_t(o.curve)];
                     double t = 0;
                     const QPointF q = GVNearestPointOnCurve(c.p, &t, points[i]);
                     if (std::hypot(q.x() - points[i].x(), q.y() - points[i].y()) <= 2 * frame_.chordError &&
                         std::abs(t - o.t) <= 1.0 / c.pieces + 1e-9)
-                        assoc[i].push_back({o.curve, t, q});
+                        found[i].push_back({o.curve, t, q});
                 }
             }
         }
         // Operand vertices come back at their own coordinates, snapped crossings on their curve.
         for (size_t i = 0; i < n; ++i)
-            if (!assoc[i].empty()) points[i] = assoc[i].front().point;
+            if (!assoc(i).empty()) points[i] = assoc(i).front().point;
         std::vector<Piece> pieces;
         for (size_t i = 0; i < n; ++i) {
             const size_t j = (i + 1) % n;
             Piece piece{points[i], points[j]};
-            for (const Origin &a : assoc[i]) {
+            for (const Origin &a : assoc(i)) {
                 if (a.curve < 0) continue;
-                const Origin *b = find(assoc[j], a.curve);
+                const Origin *b = find(assoc(j), a.curve);
                 if (!b) continue;
                 const Curve &c = f_.curves[size_t(a.curve)];
                 if (std::abs(b->t - a.t) > 1.0 / c.pieces + 1e-9 || b->t == a.t) continue;
@@ -331,13 +339,14 @@ ClipperLib::Paths splitRingsWhereTheyTouchThemselves(ClipperLib::Paths rings) {
 // what edges that coincide up to rounding leave between them.
 void dropSlivers(ClipperLib::Paths &rings, double sliverWidth) {
     std::erase_if(rings, [&](const ClipperLib::Path &ring) {
-        long double twiceArea = 0, perimeter = 0;
+        double twiceArea = 0, perimeter = 0;
         const ClipperLib::IntPoint o = ring.front();
         for (size_t k = 0; k < ring.size(); ++k) {
             const ClipperLib::IntPoint &p = ring[k], &q = ring[(k + 1) % ring.size()];
-            const long double px = p.X - o.X, py = p.Y - o.Y, qx = q.X - o.X, qy = q.Y - o.Y;
+            const double px = double(p.X - o.X), py = double(p.Y - o.Y), qx = double(q.X - o.X),
+                         qy = double(q.Y - o.Y);
             twiceArea += px * qy - qx * py;
-            perimeter += std::hypot(qx - px, qy - py);
+            perimeter += std::sqrt((qx - px) * (qx - px) + (qy - py) * (qy - py));
         }
         return std::abs(twiceArea) <= sliverWidth * perimeter;
     });
@@ -415,7 +424,7 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
             throw ClipperLib::clipperException("Execute failed");
         // The engine's own strictly simple pass costs time quadratic in a ring's length; splitting the
         // rings where they touch themselves gives the same rings in linear time.
-        const double sliverWidth = frame.size * frame.grid * kRelativeSliverWidth;
+        const double sliverWidth = kSliverWidth;
         solution = splitRingsWhereTheyTouchThemselves(std::move(solution));
         dropSlivers(solution, sliverWidth);
         // Edges the operands share can come out twice (two rings meeting along an edge, or an outer ring
