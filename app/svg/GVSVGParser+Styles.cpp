@@ -142,6 +142,17 @@ void GVSVGParser::expandFontShorthand(const QString &font, GVSVGAttributes &into
 
 // ---- Applying ----
 
+cg::Color GVSVGParser::paintColor(const QString &paint, const GVSVGAttributes &resolved) {
+    // "currentColor" is the inherited "color" property (black where none is set, as in browsers).
+    if (paint.trimmed().compare(u"currentColor", Qt::CaseInsensitive) == 0) {
+        const QString color = resolved.value(QStringLiteral("color")).trimmed();
+        if (color.isEmpty() || color.compare(u"currentColor", Qt::CaseInsensitive) == 0)
+            return cg::Color::rgb(0, 0, 0, 1, cg::ColorSpace::sRGB());
+        return klColorFromCSSString(color);
+    }
+    return klColorFromCSSString(paint);
+}
+
 void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttributes &attributes) {
     const GVSVGAttributes r = resolvedAttributesForElement(attributes);
     for (auto it = r.cbegin(); it != r.cend(); ++it)
@@ -164,7 +175,7 @@ void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttribu
         else if (*fill == u"none")
             element.drawsFill = false, element.fillColor = cg::Color();
         else
-            element.fillColor = klColorFromCSSString(*fill);
+            element.fillColor = paintColor(*fill, r);
     }
     if (auto stroke = value("stroke")) {
         if (stroke->startsWith(u"url(")) {
@@ -173,7 +184,7 @@ void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttribu
         } else if (*stroke == u"none")
             element.drawsStroke = false, element.strokeColor = cg::Color();
         else
-            element.drawsStroke = true, element.strokeColor = klColorFromCSSString(*stroke);
+            element.drawsStroke = true, element.strokeColor = paintColor(*stroke, r);
     }
     if (auto width = value("stroke-width")) element.strokeWidth = leadingNumber(*width);
     if (auto cap = value("stroke-linecap")) element.strokeLineCap = *cap;

@@ -16,12 +16,23 @@ namespace {
 
 // The inheritable attribute names, in order.
 const QStringList &inheritableNames() {
-    static const QStringList names = {"fill",           "stroke",          "stroke-width",
-                                      "stroke-linecap", "stroke-linejoin", "stroke-dasharray",
-                                      "opacity",        "fill-opacity",    "stroke-opacity",
-                                      "font-family",    "font-size",       "font-weight",
-                                      "font-style",     "text-anchor",     "text-decoration",
-                                      "visibility"};
+    static const QStringList names = {"fill",
+                                      "stroke",
+                                      "stroke-width",
+                                      "stroke-linecap",
+                                      "stroke-linejoin",
+                                      "stroke-dasharray",
+                                      "opacity",
+                                      "fill-opacity",
+                                      "stroke-opacity",
+                                      "font-family",
+                                      "font-size",
+                                      "font-weight",
+                                      "font-style",
+                                      "text-anchor",
+                                      "text-decoration",
+                                      "visibility",
+                                      "color"};
     return names;
 }
 
@@ -270,7 +281,7 @@ void GVSVGParser::endElement(const QString &name) {
         popGroup();
     else if (name == u"symbol") {
         popGroup();
-        isInDefs_ = false;
+        if (symbolDepth_ > 0) --symbolDepth_;
     } else if (name == u"defs")
         isInDefs_ = false;
     else if (name == u"pattern")
@@ -327,10 +338,48 @@ void GVSVGParser::handleSymbolElement(const GVSVGAttributes &attributes) {
     if (!admitElements(1) || !admitDepth(int(groupStack_.size()))) return;
     auto group = std::make_shared<GVSVGGroup>();
     applyStylesToElement(*group, attributes);
+    copyInheritableAttributes(resolvedAttributesForElement(attributes), *group);
     registerDefinition(group->identifier, group);
-    isInDefs_ = true;
+    // The symbol is drawn only through use elements: its content goes into its own group, which is not
+    // attached to the tree.
+    SymbolViewport viewport;
+    if (auto viewBox = attribute(attributes, "viewBox")) {
+        GVSVGNumberScanner scanner(*viewBox);
+        float v[4] = {0, 0, 0, 0};
+        bool complete = true;
+        for (float &value : v)
+            complete = scanner.scanFloat(&value) && complete;
+        if (complete && v[2] > 0 && v[3] > 0) viewport.viewBox = QRectF(v[0], v[1], v[2], v[3]);
+    }
+    viewport.preserveAspectRatio = attributes.value(QStringLiteral("preserveAspectRatio")).simplified();
+    viewport.width = attribute(attributes, "width");
+    viewport.height = attribute(attributes, "height");
+    symbols_.insert(group.get(), viewport);
+    ++symbolDepth_;
     groupStack_.append(group);
 }
+
+namespace {
+
+// The transform that puts a symbol's viewBox into the viewport of the given size, by the alignment of
+// "preserveAspectRatio" (default "xMidYMid meet"; "none" stretches; "slice" fills and overflows).
+QTransform viewBoxTransform(const QRectF &viewBox, const QString &preserveAspectRatio, double width,
+                            double height) {
+    const double sx = width / viewBox.width(), sy = height / viewBox.height();
+    const QStringList words = preserveAspectRatio.split(u' ', Qt::SkipEmptyParts);
+    const QString align = words.value(0, QStringLiteral("xMidYMid"));
+    if (align == u"none") return QTransform(sx, 0, 0, sy, -viewBox.x() * sx, -viewBox.y() * sy);
+    const double s = words.value(1) == u"slice" ? std::max(sx, sy) : std::min(sx, sy);
+    double tx = -viewBox.x() * s, ty = -viewBox.y() * s;
+    const double freeX = width - viewBox.width() * s, freeY = height - viewBox.height() * s;
+    if (align.contains(u"xMid")) tx += freeX / 2;
+    if (align.contains(u"xMax")) tx += freeX;
+    if (align.contains(u"YMid")) ty += freeY / 2;
+    if (align.contains(u"YMax")) ty += freeY;
+    return QTransform(s, 0, 0, s, tx, ty);
+}
+
+} // namespace
 
 // ---- Shapes ----
 
@@ -400,7 +449,7 @@ void GVSVGParser::handleShapeElement(const QString &name, const GVSVGAttributes 
     if (!element || !admitElements(1)) return;
     applyStylesToElement(*element, attributes);
     registerDefinition(element->identifier, element);
-    if (isInDefs_) return;
+    if (isInDefs_ && symbolDepth_ == 0) return;
     const GVSVGAttributes resolved = resolvedAttributesForElement(attributes);
     if (resolved.value(QStringLiteral("display")) == u"none") return;
     currentGroup()->addChild(element);
@@ -412,7 +461,7 @@ void GVSVGParser::handleShapeElement(const QString &name, const GVSVGAttributes 
 // ---- use ----
 
 void GVSVGParser::handleUseElement(const GVSVGAttributes &attributes) {
-    if (isInDefs_) return;
+    if (isInDefs_ && symbolDepth_ == 0) return;
     const QString reference = hrefOf(attributes);
     if (!reference.startsWith(u'#')) return;
     const QString identifier = reference.mid(1);
@@ -443,6 +492,28 @@ void GVSVGParser::resolveUseElement(const GVSVGAttributes &attributes, const GVS
         translate.transform = QTransform::fromTranslate(x, y);
         entries.append(translate);
     }
+    // A symbol's content goes into the use's viewport: its viewBox scaled to the use's width and height
+    // (else the symbol's own, else 100 %).
+    if (const auto symbol = symbols_.constFind(element->get());
+        symbol != symbols_.constEnd() && !symbol->viewBox.isEmpty()) {
+        const auto size = [&](const char *name, const std::optional<QString> &own, double whole) {
+            auto text = attribute(attributes, name);
+            if (!text || text->trimmed().isEmpty()) text = own;
+            if (!text || text->trimmed().isEmpty() || text->trimmed().endsWith(u'%'))
+                return (text && text->trimmed().endsWith(u'%') ? leadingNumber(*text) / 100 : 1.0) * whole;
+            return floatValue(text);
+        };
+        const double w = size("width", symbol->width,
+                              document_->viewBox.isEmpty() ? document_->width : document_->viewBox.width());
+        const double h = size("height", symbol->height,
+                              document_->viewBox.isEmpty() ? document_->height : document_->viewBox.height());
+        if (w > 0 && h > 0) {
+            GVSVGTransformEntry viewport;
+            viewport.type = GVSVGTransformEntry::Matrix;
+            viewport.transform = viewBoxTransform(symbol->viewBox, symbol->preserveAspectRatio, w, h);
+            entries.append(viewport);
+        }
+    }
     entries.append(copy->transformEntries);
     if (!entries.isEmpty()) {
         copy->transformEntries = entries;
@@ -463,7 +534,7 @@ void GVSVGParser::resolveUseElement(const GVSVGAttributes &attributes, const GVS
         else if (fill == u"none")
             copy->drawsFill = false, copy->fillColor = cg::Color();
         else
-            copy->fillColor = klColorFromCSSString(fill), copy->drawsFill = true;
+            copy->fillColor = paintColor(fill, resolved), copy->drawsFill = true;
     }
     if (present("stroke")) {
         const QString stroke = resolved.value(QStringLiteral("stroke"));
@@ -473,7 +544,7 @@ void GVSVGParser::resolveUseElement(const GVSVGAttributes &attributes, const GVS
         } else if (stroke == u"none")
             copy->drawsStroke = false, copy->strokeColor = cg::Color();
         else
-            copy->drawsStroke = true, copy->strokeColor = klColorFromCSSString(stroke);
+            copy->drawsStroke = true, copy->strokeColor = paintColor(stroke, resolved);
     }
     if (present("stroke-width"))
         copy->strokeWidth = leadingNumber(resolved.value(QStringLiteral("stroke-width")));

@@ -95,6 +95,8 @@ public:
     static double floatValue(const std::optional<QString> &text);
     // The decimal number at the start of the text as a 32-bit float; 0 when there is none.
     static float leadingNumber(const QString &text);
+    // The colour of a fill or stroke value other than "none" and url(), "currentColor" included.
+    static cg::Color paintColor(const QString &paint, const GVSVGAttributes &resolved);
     static std::optional<QList<QPointF>> parsePointsString(const QString &text);
     static std::optional<QTransform> parseTransformAttribute(const QString &text,
                                                              QList<GVSVGTransformEntry> *entries = nullptr);
@@ -161,7 +163,16 @@ private:
     bool hasCSSRules_ = false;
     QString currentTextContent_;
     bool isInDefs_ = false;
+    int symbolDepth_ = 0; // open symbol elements: their content is kept (not drawn) for use elements
     bool isInStyle_ = false;
+    // What a use of a symbol needs beyond its content: the viewBox (empty when none), the alignment
+    // ("preserveAspectRatio") and the symbol's own size, by the symbol group.
+    struct SymbolViewport {
+        QRectF viewBox;
+        QString preserveAspectRatio;
+        std::optional<QString> width, height;
+    };
+    QHash<const GVSVGElement *, SymbolViewport> symbols_;
     std::shared_ptr<GVSVGText> currentTextElement_;
     std::optional<GVSVGTSpan> currentTSpan_;
     GVSVGTextPathRef currentTextPath_;
