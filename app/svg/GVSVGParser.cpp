@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,84 @@ int chainDepth(const GVSVGGroupRef &group) {
     return depth;
 }
 
+// The elements the data makes with every use element expanded, counted on the XML alone before any
+// element is made: every element counts one, and every use that the reader resolves (outside defs, or
+// inside a symbol) counts again the expanded count of what it names. Saturates just above `limit`; a
+// use naming something that uses it back adds nothing more. Answers 0 when the chain of uses runs
+// deeper than the group depth limit allows (the reader refuses that on its own).
+qsizetype expandedElementCount(const QByteArray &data, qsizetype limit, int maximumDepth) {
+    struct Definition {
+        qsizetype count = 0;
+        qsizetype usesBegin = 0, usesEnd = 0; // its uses in `uses`
+    };
+    struct Frame {
+        QString id;
+        qsizetype count = 1;
+        qsizetype usesBegin = 0;
+        bool defs = false, symbol = false;
+    };
+    QHash<QString, Definition> definitions;
+    std::vector<QString> uses;
+    std::vector<Frame> stack;
+    qsizetype total = 0;
+    int defsDepth = 0, symbolDepth = 0;
+    QXmlStreamReader xml(data);
+    xml.setNamespaceProcessing(false);
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView qualified = xml.qualifiedName();
+            const QStringView name = qualified.mid(qualified.indexOf(u':') + 1);
+            const QXmlStreamAttributes attributes = xml.attributes();
+            Frame frame;
+            frame.id = attributes.value(QStringLiteral("id")).toString();
+            frame.usesBegin = qsizetype(uses.size());
+            frame.defs = name == u"defs";
+            frame.symbol = name == u"symbol";
+            if (name == u"use" && (defsDepth == 0 || symbolDepth > 0)) {
+                QStringView href = attributes.value(QStringLiteral("href"));
+                if (href.isEmpty()) href = attributes.value(QStringLiteral("xlink:href"));
+                if (href.startsWith(u'#')) uses.push_back(href.mid(1).toString());
+            }
+            defsDepth += frame.defs;
+            symbolDepth += frame.symbol;
+            stack.push_back(std::move(frame));
+            ++total;
+        } else if (token == QXmlStreamReader::EndElement && !stack.empty()) {
+            Frame frame = std::move(stack.back());
+            stack.pop_back();
+            defsDepth -= frame.defs;
+            symbolDepth -= frame.symbol;
+            if (!frame.id.isEmpty())
+                definitions.insert(frame.id, {frame.count, frame.usesBegin, qsizetype(uses.size())});
+            if (!stack.empty()) stack.back().count += frame.count;
+        }
+    }
+    QHash<QString, qsizetype> expanded; // -1 while being expanded
+    bool tooDeep = false;
+    const std::function<qsizetype(const QString &, int)> expand = [&](const QString &id,
+                                                                      int depth) -> qsizetype {
+        if (depth > maximumDepth) {
+            tooDeep = true;
+            return 0;
+        }
+        const auto known = expanded.constFind(id);
+        if (known != expanded.constEnd()) return std::max<qsizetype>(*known, 0);
+        const auto definition = definitions.constFind(id);
+        if (definition == definitions.constEnd()) return 0;
+        expanded.insert(id, -1);
+        qsizetype count = definition->count;
+        for (qsizetype k = definition->usesBegin; k < definition->usesEnd && count <= limit && !tooDeep; ++k)
+            count += expand(uses[size_t(k)], depth + 1);
+        count = std::min(count, limit + 1);
+        expanded.insert(id, count);
+        return count;
+    };
+    for (size_t k = 0; k < uses.size() && total <= limit && !tooDeep; ++k)
+        total += expand(uses[k], 1);
+    return tooDeep ? 0 : std::min(total, limit + 1);
+}
+
 } // namespace
 
 GVSVGParser::GVSVGParser() : document_(std::make_shared<GVSVGDocument>()) {}
@@ -102,6 +182,13 @@ GVSVGDocumentRef GVSVGParser::parseURL(const QUrl &url, ns::Error *error) {
 }
 
 GVSVGDocumentRef GVSVGParser::parse(const QByteArray &data, ns::Error *error) {
+    // Use elements can multiply the tree: count what they would make before making any of it.
+    if (data.contains("use") &&
+        expandedElementCount(data, kMaximumElementCount, kMaximumGroupDepth) > kMaximumElementCount) {
+        admitElements(kMaximumElementCount + 1);
+        if (error) *error = *limitError_;
+        return nullptr;
+    }
     QXmlStreamReader xml(data);
     xml.setNamespaceProcessing(false);
     groupStack_ = {document_};
