@@ -238,14 +238,18 @@ void GVSVGParser::resolvePendingGradientReferences() {
 
 // ---- Numbers, lengths and points ----
 
-float GVSVGParser::leadingNumber(const QString &text) {
+double GVSVGParser::leadingNumberAsDouble(const QString &text) {
     const QByteArray bytes = text.toUtf8();
     size_t pos = 0;
     while (pos < size_t(bytes.size()) && (bytes[pos] == ' ' || bytes[pos] == '\t' || bytes[pos] == '\n' ||
                                           bytes[pos] == '\r' || bytes[pos] == '\f' || bytes[pos] == '\v'))
         ++pos;
     const size_t count = GVSVGDecimalLength(bytes.constData(), pos, size_t(bytes.size()));
-    return count ? float(GVSVGDecimalValue(bytes.constData() + pos, count)) : 0.0f;
+    return count ? GVSVGDecimalValue(bytes.constData() + pos, count) : 0.0;
+}
+
+float GVSVGParser::leadingNumber(const QString &text) {
+    return float(leadingNumberAsDouble(text));
 }
 
 double GVSVGParser::floatValue(const std::optional<QString> &text) {

@@ -9,9 +9,11 @@
 #include "svg/GVSVGNumbers.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -160,6 +162,24 @@ qsizetype expandedElementCount(const QByteArray &data, qsizetype limit, int maxi
     return tooDeep ? 0 : std::min(total, limit + 1);
 }
 
+// The first number in an attribute value beyond the single-precision range the element tree keeps
+// (so infinite once stored: "1e400", "scale(1e300)", a path through 1e308), or none. Names and
+// references (id, class, href) are not numbers and are not looked at.
+std::optional<QString> numberOutOfRange(const QString &name, const QString &value) {
+    if (name == u"id" || name == u"class" || name.endsWith(u"href") || value.startsWith(u"data:"))
+        return std::nullopt;
+    static const QRegularExpression number(
+        QStringLiteral("(?<![0-9.])[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?"));
+    for (auto it = number.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString text = match.captured();
+        if (text.size() < 39 && !text.contains(u'e') && !text.contains(u'E')) continue;
+        const double v = GVSVGParser::leadingNumberAsDouble(text);
+        if (!std::isfinite(v) || std::abs(v) > double(std::numeric_limits<float>::max())) return text;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 GVSVGParser::GVSVGParser() : document_(std::make_shared<GVSVGDocument>()) {}
@@ -198,6 +218,15 @@ GVSVGDocumentRef GVSVGParser::parse(const QByteArray &data, ns::Error *error) {
             GVSVGAttributes attributes;
             for (const QXmlStreamAttribute &a : xml.attributes())
                 attributes.insert(a.qualifiedName().toString(), a.value().toString());
+            for (auto a = attributes.cbegin(); a != attributes.cend() && !limitError_; ++a)
+                if (const auto bad = numberOutOfRange(a.key(), a.value()))
+                    limitError_ =
+                        ns::Error(GVSVGParserErrorDomain, int(GVSVGParserError::NumberOutOfRange),
+                                  QStringLiteral("The SVG data has a number too large to be read: %1 in "
+                                                 "the attribute “%2” of a “%3” element (line %4).")
+                                      .arg(bad->left(40), a.key(), xml.qualifiedName().toString())
+                                      .arg(xml.lineNumber()));
+            if (limitError_) break;
             startElement(xml.qualifiedName().toString(), attributes);
             break;
         }

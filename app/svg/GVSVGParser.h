@@ -34,6 +34,7 @@ enum class GVSVGParserError : int {
     TooManyElements = 1,      // the tree (copies of use elements included) would pass the element limit
     NestingTooDeep = 2,       // groups nested deeper than the nesting limit
     TooMuchCopiedContent = 3, // use elements would copy more path elements than the copy limit
+    NumberOutOfRange = 4,     // a number beyond the single-precision range (or not finite) in an attribute
 };
 
 // An image pattern as read: the image that replaces a rect filled with it.
@@ -95,6 +96,7 @@ public:
     static double floatValue(const std::optional<QString> &text);
     // The decimal number at the start of the text as a 32-bit float; 0 when there is none.
     static float leadingNumber(const QString &text);
+    static double leadingNumberAsDouble(const QString &text);
     // The colour of a fill or stroke value other than "none" and url(), "currentColor" included.
     static cg::Color paintColor(const QString &paint, const GVSVGAttributes &resolved);
     static std::optional<QList<QPointF>> parsePointsString(const QString &text);

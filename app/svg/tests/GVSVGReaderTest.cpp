@@ -348,3 +348,38 @@ TEST(GVSVGSweep, InstalledFiles) {
     }
     std::cout << files.size() << " files, " << failed << " not read\n";
 }
+
+// Numbers beyond what the element tree holds (single precision) would arrive as infinities and
+// infinite matrices: the data is refused with a message naming the attribute. Large finite numbers
+// within the range, and digits in names and references, are read.
+TEST(GVSVGParserHostile, NumbersOutOfRangeAreRefused) {
+    const auto svg = [](const QByteArray &body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">" +
+               body + "</svg>";
+    };
+    const struct {
+        const char *body, *attribute;
+    } refused[] = {
+        {"<rect width=\"1e400\" height=\"1\"/>", "width"},
+        {"<g transform=\"scale(1e300)\"><rect width=\"1\" height=\"1\"/></g>", "transform"},
+        {"<path d=\"M0 0L1e308 0L-1e308 1Z\"/>", "d"},
+        {"<path d=\"M0,0L1e39,5\"/>", "d"},
+        {"<rect width=\"1\" height=\"1\" style=\"stroke-width: 1e400\"/>", "style"},
+        {"<circle r=\"100000000000000000000000000000000000000000000000000\"/>", "r"},
+    };
+    for (const auto &c : refused) {
+        ns::Error error;
+        EXPECT_FALSE(GVSVGParser::parseData(svg(c.body), &error)) << c.body;
+        EXPECT_EQ(error.domain(), GVSVGParserErrorDomain) << c.body;
+        EXPECT_EQ(error.code(), int(GVSVGParserError::NumberOutOfRange)) << c.body;
+        EXPECT_TRUE(error.description().contains(QString::fromLatin1(c.attribute))) << c.body;
+    }
+    for (const char *body :
+         {"<rect id=\"a1e400\" class=\"b1e99\" width=\"1e38\" height=\"1\"/>",
+          "<use xlink:href=\"#a1e400\"/>", "<path d=\"M0 0L3e38 0L-3e38 1Z\"/>",
+          "<image width=\"1\" height=\"1\" xlink:href=\"data:image/png;base64,AA1e999A\"/>"}) {
+        ns::Error error;
+        const auto document = GVSVGParser::parseData(svg(body), &error);
+        EXPECT_TRUE(document) << body << ": " << error.description().toStdString();
+    }
+}
