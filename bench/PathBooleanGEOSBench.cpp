@@ -72,7 +72,10 @@ std::vector<QPointF> flattened(const cg::Path &path) {
             break;
         }
     }
-    if (!points.empty() && points.front() != points.back()) points.push_back(points.front());
+    // Closed exactly (QPointF's comparison is fuzzy).
+    if (!points.empty() &&
+        (points.front().x() != points.back().x() || points.front().y() != points.back().y()))
+        points.push_back(points.front());
     return points;
 }
 
