@@ -66,6 +66,33 @@ void BM_LengthSampling5000Segments(benchmark::State &state) {
 }
 BENCHMARK(BM_LengthSampling5000Segments)->Unit(benchmark::kMillisecond);
 
+// Very long paths: a straight line of 7e8 units, and a quarter circle of radius 1e8 (the sampling
+// grows its chords with the length so that these stay quick).
+void BM_LengthSamplingOfA7e8UnitLine(benchmark::State &state) {
+    auto p = KLBezierPath::bezierPath();
+    p->moveToPoint({0, 0});
+    p->lineToPoint({7e8, 0});
+    for (auto _ : state) {
+        p->invalidateLength();
+        benchmark::DoNotOptimize(p->lengthWithFidelity(1));
+    }
+    state.counters["samples"] = double(p->brushPoints().size());
+}
+BENCHMARK(BM_LengthSamplingOfA7e8UnitLine)->Unit(benchmark::kMillisecond);
+
+void BM_LengthSamplingOfAnArcOfRadius1e8(benchmark::State &state) {
+    const double r = 1e8, k = 4.0 / 3.0 * (std::sqrt(2.0) - 1);
+    auto p = KLBezierPath::bezierPath();
+    p->moveToPoint({r, 0});
+    p->curveToPoint({0, r}, {r, k * r}, {k * r, r});
+    for (auto _ : state) {
+        p->invalidateLength();
+        benchmark::DoNotOptimize(p->lengthWithFidelity(0.5));
+    }
+    state.counters["samples"] = double(p->brushPoints().size());
+}
+BENCHMARK(BM_LengthSamplingOfAnArcOfRadius1e8)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

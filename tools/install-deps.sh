@@ -12,8 +12,10 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus sqlite3
   # the desktop entry is validated in the tests
   desktop-file-utils
-  # outside oracle and real files for the SVG reader's tests (skipped when missing)
+  # outside reader and real files for tools/svg-sweep (the SVG tests use committed fixtures)
   python3-svgelements libwacom-common
+  # the peer of the path boolean bench (bench/PathBooleanGEOSBench.cpp)
+  libgeos-dev
   # Qt
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev
   # the window's template images (SVG)

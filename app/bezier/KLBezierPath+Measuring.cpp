@@ -325,6 +325,22 @@ void KLBezierPath::bucket(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double
     if (appendSample(sample)) total += d;
 }
 
+double KLBezierPath::samplingFidelity(double fidelity) const {
+    // The length of the control polygons bounds the path's length. A chord of at most the fidelity
+    // gives fewer than two samples per fidelity of length (the halves a subdivision stops at are at
+    // least half the fidelity long, nearer the ends of a straight run a little shorter), so the chord
+    // grows with the length just enough to keep the samples within the budget.
+    double polygonLength = 0;
+    for (const KLBezierSegment *s = head_; s; s = s->next) {
+        if (s->type == KLBezierMoveTo) continue;
+        QPointF c[4];
+        cubicOf(s, c);
+        polygonLength += length(c[0], c[1]) + length(c[1], c[2]) + length(c[2], c[3]);
+    }
+    const double chord = 2 * polygonLength / double(sampleBudget);
+    return std::isfinite(chord) ? std::max(fidelity, chord) : fidelity;
+}
+
 bool KLBezierPath::updateBrushPointsWithFidelity(double fidelity) {
     if (lastDistanceIsValid_ && std::abs(fidelity - lastDistancedFidelity_) <= 1e-6) return true;
     lastDistanceIsValid_ = false;
@@ -336,6 +352,7 @@ bool KLBezierPath::updateBrushPointsWithFidelity(double fidelity) {
         ns::log(QStringLiteral("Path sampling needs a fidelity above 0 (got %1)").arg(fidelity));
         return false;
     }
+    const double chord = samplingFidelity(fidelity);
     double total = 0;
     for (KLBezierSegment *s = head_; s && !samplingFailed_; s = s->next) {
         s->distanceStartIndex = brushPts_.size();
@@ -343,7 +360,7 @@ bool KLBezierPath::updateBrushPointsWithFidelity(double fidelity) {
         if (s->type != KLBezierMoveTo) {
             QPointF c[4];
             cubicOf(s, c);
-            bucket(c[0], c[1], c[2], c[3], fidelity, s->index, total);
+            bucket(c[0], c[1], c[2], c[3], chord, s->index, total);
         }
         s->distanceEnd = total;
     }

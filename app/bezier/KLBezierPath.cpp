@@ -319,8 +319,11 @@ void KLBezierPath::trim() {
 void KLBezierPath::sanitize() {
     trim();
     if (!head_) return;
+    // A run starts at the head, after a close, and at every move: a close returns to its own run's
+    // move, never to an earlier subpath's start.
     KLBezierSegment *runFirst = head_;
     for (KLBezierSegment *s = head_; s; s = s->next) {
+        if (s->type == KLBezierMoveTo) runFirst = s;
         if (s->type != KLBezierClose) continue;
         KLBezierSegment *prev = s->previous;
         if (prev && runFirst && GVDistanceBetweenPoints(prev->endPoint, runFirst->endPoint) > 1e-5) {

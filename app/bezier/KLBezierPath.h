@@ -208,6 +208,10 @@ public:
     bool lengthIsValid() const { return lastDistanceIsValid_; }
     // The most samples one path may hold (a guard against runaway sampling; adjustable for tests).
     static inline uint64_t maximumSampleCount = uint64_t(1) << 22;
+    // About the most samples the sampling makes for one path: on a path longer than the fidelity asked
+    // times half this, the chords are as long as the path over half this, so that measuring a very long
+    // path stays quick (a few milliseconds) and small. The samples still belong to the fidelity asked.
+    static constexpr uint64_t sampleBudget = uint64_t(1) << 17;
 
     // ---- Editing and cleanup ----
     int64_t insertAnchorAtPoint(QPointF p, int64_t inSegmentIndex, double tolerance);
@@ -291,6 +295,7 @@ private:
     void linkAfter(KLBezierSegment *after, KLBezierSegment *segment);
     void unlink(KLBezierSegment *segment);
     bool appendSample(const KLBezierBucketLocation &sample);
+    double samplingFidelity(double fidelity) const;
     void bucket(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double fidelity, uint64_t segmentIndex,
                 double &total, int depth = 0);
 

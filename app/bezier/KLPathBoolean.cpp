@@ -9,12 +9,21 @@
 #include <clipper.hpp>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
-constexpr double kGrid = 1048576.0; // 2^20 grid steps per canvas unit
+// The grid is centred on the operands and puts their farthest point from the centre within 2^29 steps
+// (a power of two per unit): the polygon engine then computes in 64-bit integers, its fast range.
+constexpr int kGridBits = 29;
+// Chord error of the flattening: 1/256 canvas unit, or less on operands smaller than 64 units, where it
+// is 1/16384 of their size, so that small shapes keep their form.
 constexpr double kChordError = 1.0 / 256.0;
+constexpr double kRelativeChordError = 1.0 / 16384.0;
+// An output ring narrower on average than this many grid steps is a sliver left by edges that coincide
+// up to rounding: it covers nothing and is dropped.
+constexpr double kSliverWidth = 2;
 constexpr int kMaximumPiecesPerCurve = 1 << 16;
 
 // One operand curve.
@@ -23,10 +32,12 @@ struct Curve {
     int pieces = 1; // flattened into this many equal parameter steps
 };
 
-// Where a grid vertex came from: a parameter on one of the operand curves.
+// Where a grid vertex came from: a parameter on one of the operand curves, or (curve -1) an end point of
+// a straight segment at `point`.
 struct Origin {
     int curve = -1;
     double t = 0;
+    QPointF point;
 };
 
 struct GridKey {
@@ -40,27 +51,73 @@ struct GridKeyHash {
     }
 };
 
+// The scale of one operation: the grid's centre and steps per unit, the chord error and the operands'
+// size.
+struct Frame {
+    QPointF centre;
+    double grid = 1;
+    double chordError = kChordError;
+    double size = 0;
+    bool outOfRange = false;
+    bool empty = true; // no coordinates at all, or all of them at one point
+};
+
+void extend(const cg::Path &path, QRectF &box, bool &any, bool &outOfRange) {
+    for (const cg::PathElement &e : path.elements()) {
+        const int count = e.type == cg::PathElementType::CurveTo ? 3
+                          : e.type == cg::PathElementType::Close ? 0
+                                                                 : 1;
+        for (int k = 0; k < count; ++k) {
+            const QPointF p = e.points[k];
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()) ||
+                std::abs(p.x()) > KLPathBooleanMaximumCoordinate ||
+                std::abs(p.y()) > KLPathBooleanMaximumCoordinate) {
+                outOfRange = true;
+                continue;
+            }
+            if (!any) box = QRectF(p, QSizeF(0, 0));
+            box.setLeft(std::min(box.left(), p.x()));
+            box.setRight(std::max(box.right(), p.x()));
+            box.setTop(std::min(box.top(), p.y()));
+            box.setBottom(std::max(box.bottom(), p.y()));
+            any = true;
+        }
+    }
+}
+
+Frame frameOf(const cg::Path &a, const cg::Path &b) {
+    Frame f;
+    QRectF box;
+    bool any = false;
+    extend(a, box, any, f.outOfRange);
+    extend(b, box, any, f.outOfRange);
+    if (f.outOfRange || !any) return f;
+    f.size = std::max(box.width(), box.height());
+    if (!(f.size > 0)) return f;
+    f.empty = false;
+    f.centre = box.center();
+    f.grid = std::ldexp(1.0, kGridBits - std::ilogb(f.size) - 1);
+    f.chordError = std::min(kChordError, f.size * kRelativeChordError);
+    return f;
+}
+
 class Flattener {
 public:
+    explicit Flattener(const Frame &frame) : frame_(frame) {}
+
     std::vector<Curve> curves;
     std::unordered_map<GridKey, std::vector<Origin>, GridKeyHash> origins;
-    bool outOfRange = false;
 
-    ClipperLib::IntPoint grid(QPointF p) {
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y()) ||
-            std::abs(p.x()) > KLPathBooleanMaximumCoordinate ||
-            std::abs(p.y()) > KLPathBooleanMaximumCoordinate) {
-            outOfRange = true;
-            return ClipperLib::IntPoint(0, 0);
-        }
-        return ClipperLib::IntPoint(ClipperLib::cInt(std::llround(p.x() * kGrid)),
-                                    ClipperLib::cInt(std::llround(p.y() * kGrid)));
+    ClipperLib::IntPoint grid(QPointF p) const {
+        return ClipperLib::IntPoint(
+            ClipperLib::cInt(std::llround((p.x() - frame_.centre.x()) * frame_.grid)),
+            ClipperLib::cInt(std::llround((p.y() - frame_.centre.y()) * frame_.grid)));
     }
 
     void add(ClipperLib::Path &ring, QPointF p, int curve, double t) {
         const ClipperLib::IntPoint ip = grid(p);
         if (ring.empty() || ring.back().X != ip.X || ring.back().Y != ip.Y) ring.push_back(ip);
-        if (curve >= 0) origins[GridKey{ip.X, ip.Y}].push_back({curve, t});
+        origins[GridKey{ip.X, ip.Y}].push_back({curve, t, p});
     }
 
     ClipperLib::Paths flatten(const cg::Path &path) {
@@ -90,14 +147,16 @@ public:
                 // is at most max|B''| / (8 n^2), and max|B''| <= 6 max(|p0 - 2p1 + p2|, |p1 - 2p2 + p3|).
                 const QPointF d1 = c.p[0] - 2 * c.p[1] + c.p[2], d2 = c.p[1] - 2 * c.p[2] + c.p[3];
                 const double dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-                const double n = std::ceil(std::sqrt(6.0 * dd / (8.0 * kChordError)));
+                const double n = std::ceil(std::sqrt(6.0 * dd / (8.0 * frame_.chordError)));
                 c.pieces = int(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, double(kMaximumPiecesPerCurve)));
                 const int index = int(curves.size());
                 curves.push_back(c);
                 for (int i = 0; i <= c.pieces; ++i) {
                     const double t = double(i) / c.pieces;
-                    add(ring, i == c.pieces ? c.p[3] : KLCubicPoint(c.p[0], c.p[1], c.p[2], c.p[3], t), index,
-                        t);
+                    const QPointF p = i == c.pieces ? c.p[3]
+                                      : i == 0      ? c.p[0]
+                                                    : KLCubicPoint(c.p[0], c.p[1], c.p[2], c.p[3], t);
+                    add(ring, p, index, t);
                 }
                 current = e.points[2];
                 break;
@@ -111,6 +170,9 @@ public:
         finish();
         return rings;
     }
+
+private:
+    const Frame &frame_;
 };
 
 // A stretch of an output ring: straight to `end`, or along curve `curve` from t0 to t1.
@@ -122,40 +184,50 @@ struct Piece {
 
 class Rebuilder {
 public:
-    explicit Rebuilder(const Flattener &f) : f_(f) {}
+    Rebuilder(const Flattener &f, const Frame &frame) : f_(f), frame_(frame) {}
 
     void appendRing(const ClipperLib::Path &ring, cg::Path &out) {
         const size_t n = ring.size();
         if (n < 3) return;
         std::vector<QPointF> points(n);
-        std::vector<std::vector<Origin>> assoc(n);
+        // The origins of each vertex: the flattener's for operand vertices, found here for crossings.
+        std::vector<const std::vector<Origin> *> known(n, nullptr);
+        std::vector<std::vector<Origin>> found(n);
+        const auto assoc = [&](size_t k) -> const std::vector<Origin> & {
+            return known[k] ? *known[k] : found[k];
+        };
         for (size_t i = 0; i < n; ++i) {
-            points[i] = QPointF(double(ring[i].X) / kGrid, double(ring[i].Y) / kGrid);
+            points[i] =
+                frame_.centre + QPointF(double(ring[i].X) / frame_.grid, double(ring[i].Y) / frame_.grid);
             const auto it = f_.origins.find(GridKey{ring[i].X, ring[i].Y});
-            if (it != f_.origins.end()) assoc[i] = it->second;
+            if (it != f_.origins.end()) known[i] = &it->second;
         }
-        // New vertices (crossings made by the engine) lie on a chord of a neighbour's curve: find
-        // their parameter on that curve with the nearest-point search.
+        // New vertices (crossings made by the engine; every operand vertex has an origin) lie on a chord
+        // of a neighbour's curve: find their parameter on that curve with the nearest-point search.
         for (size_t i = 0; i < n; ++i) {
-            if (!assoc[i].empty()) continue;
+            if (known[i]) continue;
             for (size_t neighbour : {(i + n - 1) % n, (i + 1) % n}) {
-                for (const Origin &o : assoc[neighbour]) {
-                    if (o.curve < 0 || hasCurve(assoc[i], o.curve)) continue;
+                for (const Origin &o : assoc(neighbour)) {
+                    if (o.curve < 0 || hasCurve(found[i], o.curve)) continue;
                     const Curve &c = f_.curves[size_t(o.curve)];
                     double t = 0;
                     const QPointF q = GVNearestPointOnCurve(c.p, &t, points[i]);
-                    if (std::hypot(q.x() - points[i].x(), q.y() - points[i].y()) <= 2 * kChordError &&
+                    if (std::hypot(q.x() - points[i].x(), q.y() - points[i].y()) <= 2 * frame_.chordError &&
                         std::abs(t - o.t) <= 1.0 / c.pieces + 1e-9)
-                        assoc[i].push_back({o.curve, t});
+                        found[i].push_back({o.curve, t, q});
                 }
             }
         }
+        // Operand vertices come back at their own coordinates, snapped crossings on their curve.
+        for (size_t i = 0; i < n; ++i)
+            if (!assoc(i).empty()) points[i] = assoc(i).front().point;
         std::vector<Piece> pieces;
         for (size_t i = 0; i < n; ++i) {
             const size_t j = (i + 1) % n;
             Piece piece{points[i], points[j]};
-            for (const Origin &a : assoc[i]) {
-                const Origin *b = find(assoc[j], a.curve);
+            for (const Origin &a : assoc(i)) {
+                if (a.curve < 0) continue;
+                const Origin *b = find(assoc(j), a.curve);
                 if (!b) continue;
                 const Curve &c = f_.curves[size_t(a.curve)];
                 if (std::abs(b->t - a.t) > 1.0 / c.pieces + 1e-9 || b->t == a.t) continue;
@@ -233,6 +305,7 @@ private:
     }
 
     const Flattener &f_;
+    const Frame &frame_;
 };
 
 // Rings of the engine's output may touch themselves at a vertex (weakly simple). Each such ring is
@@ -262,6 +335,47 @@ ClipperLib::Paths splitRingsWhereTheyTouchThemselves(ClipperLib::Paths rings) {
     return out;
 }
 
+// Rings narrower on average than the sliver width (twice the area over the perimeter, in grid steps):
+// what edges that coincide up to rounding leave between them.
+void dropSlivers(ClipperLib::Paths &rings, double sliverWidth) {
+    std::erase_if(rings, [&](const ClipperLib::Path &ring) {
+        double twiceArea = 0, perimeter = 0;
+        const ClipperLib::IntPoint o = ring.front();
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const ClipperLib::IntPoint &p = ring[k], &q = ring[(k + 1) % ring.size()];
+            const double px = double(p.X - o.X), py = double(p.Y - o.Y), qx = double(q.X - o.X),
+                         qy = double(q.Y - o.Y);
+            twiceArea += px * qy - qx * py;
+            perimeter += std::sqrt((qx - px) * (qx - px) + (qy - py) * (qy - py));
+        }
+        return std::abs(twiceArea) <= sliverWidth * perimeter;
+    });
+}
+
+// Whether an edge is travelled twice, in one ring or in two (either direction): a hole lying on an outer
+// ring's edge, which a strictly simple result must not have.
+bool hasSharedEdges(const ClipperLib::Paths &rings) {
+    struct EdgeKey {
+        GridKey a, b;
+        bool operator==(const EdgeKey &o) const { return a == o.a && b == o.b; }
+    };
+    struct EdgeKeyHash {
+        size_t operator()(const EdgeKey &k) const { return GridKeyHash()(k.a) * 31u ^ GridKeyHash()(k.b); }
+    };
+    size_t count = 0;
+    for (const ClipperLib::Path &ring : rings)
+        count += ring.size();
+    std::unordered_set<EdgeKey, EdgeKeyHash> seen;
+    seen.reserve(count);
+    for (const ClipperLib::Path &ring : rings)
+        for (size_t k = 0; k < ring.size(); ++k) {
+            GridKey a{ring[k].X, ring[k].Y}, b{ring[(k + 1) % ring.size()].X, ring[(k + 1) % ring.size()].Y};
+            if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
+            if (!seen.insert(EdgeKey{a, b}).second) return true;
+        }
+    return false;
+}
+
 ClipperLib::ClipType clipType(KLPathOperation op) {
     switch (op) {
     case KLPathOperation::Union:
@@ -280,33 +394,52 @@ ClipperLib::ClipType clipType(KLPathOperation op) {
 
 std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg::Path &clip,
                                                KLPathOperation op, cg::FillRule rule, ns::Error *error) {
-    Flattener flattener;
-    const ClipperLib::Paths a = flattener.flatten(subject);
-    const ClipperLib::Paths b = flattener.flatten(clip);
-    if (flattener.outOfRange) {
+    const Frame frame = frameOf(subject, clip);
+    if (frame.outOfRange) {
         ns::log(QStringLiteral("Path operation refused: a coordinate is not finite or beyond %1")
                     .arg(KLPathBooleanMaximumCoordinate));
         ns::fail(error, ns::Error(KLBezierPathErrorDomain, int(KLBezierPathError::CoordinatesOutOfRange),
                                   QStringLiteral("The path has coordinates too far out to be combined.")));
         return std::nullopt;
     }
+    cg::Path out;
+    out.setWindingRule(rule);
+    // Operands whose points all lie at one spot cover nothing; neither does the result.
+    if (frame.empty) return out;
+    Flattener flattener(frame);
+    const ClipperLib::Paths a = flattener.flatten(subject);
+    const ClipperLib::Paths b = flattener.flatten(clip);
     ClipperLib::Paths solution;
     try {
         const ClipperLib::PolyFillType fill =
             rule == cg::FillRule::EvenOdd ? ClipperLib::pftEvenOdd : ClipperLib::pftNonZero;
-        const auto execute = [&] {
-            ClipperLib::Clipper clipper;
-            clipper.PreserveCollinear(true);
-            clipper.AddPaths(a, ClipperLib::ptSubject, true);
-            clipper.AddPaths(b, ClipperLib::ptClip, true);
-            solution.clear();
-            if (!clipper.Execute(clipType(op), solution, fill, fill))
-                throw ClipperLib::clipperException("Execute failed");
-        };
+        ClipperLib::Clipper clipper;
+        clipper.PreserveCollinear(true);
+        // Rings without area (flat, or open runs of fewer than three points) give the engine no edges,
+        // and it then answers failure: with no edges at all the result is empty.
+        const bool subjectEdges = clipper.AddPaths(a, ClipperLib::ptSubject, true);
+        const bool clipEdges = clipper.AddPaths(b, ClipperLib::ptClip, true);
+        if (!subjectEdges && !clipEdges) return out;
+        if (!clipper.Execute(clipType(op), solution, fill, fill))
+            throw ClipperLib::clipperException("Execute failed");
         // The engine's own strictly simple pass costs time quadratic in a ring's length; splitting the
         // rings where they touch themselves gives the same rings in linear time.
-        execute();
+        const double sliverWidth = kSliverWidth;
         solution = splitRingsWhereTheyTouchThemselves(std::move(solution));
+        dropSlivers(solution, sliverWidth);
+        // Edges the operands share can come out twice (two rings meeting along an edge, or an outer ring
+        // and a hole on the same edge). A union of the rings under non-zero (holes run against outer
+        // rings), strictly simple, merges them; the engine sometimes needs a second pass for that.
+        for (int pass = 0; pass < 4 && hasSharedEdges(solution); ++pass) {
+            ClipperLib::Clipper merger;
+            merger.StrictlySimple(true);
+            merger.AddPaths(solution, ClipperLib::ptSubject, true);
+            ClipperLib::Paths merged;
+            if (!merger.Execute(ClipperLib::ctUnion, merged, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+                merged.clear();
+            solution = splitRingsWhereTheyTouchThemselves(std::move(merged));
+            dropSlivers(solution, sliverWidth);
+        }
     } catch (const std::exception &e) {
         ns::log(QStringLiteral("Path operation failed in the polygon engine: %1")
                     .arg(QString::fromUtf8(e.what())));
@@ -314,9 +447,7 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
                                   QStringLiteral("The paths could not be combined.")));
         return std::nullopt;
     }
-    cg::Path out;
-    out.setWindingRule(rule);
-    Rebuilder rebuilder(flattener);
+    Rebuilder rebuilder(flattener, frame);
     for (const ClipperLib::Path &ring : solution)
         rebuilder.appendRing(ring, out);
     return out;

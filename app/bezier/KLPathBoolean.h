@@ -9,16 +9,21 @@ enum class KLPathOperation { Union, Intersection, Difference, SymmetricDifferenc
 
 // The boolean operations on two graphics paths, under one fill rule for both operands.
 //
-// Curves are flattened adaptively (chord error at most 1/256 unit) onto an integer grid of 2^20 steps
-// per unit, where the polygon engine (Clipper) combines them with exact topology, also on coincident
-// edges, self-intersections and tangencies. Its strictly simple result (outer rings and holes
-// oppositely oriented, so it fills the same area under either rule) is turned back into curves: a run
-// of output vertices that are flattened points of one operand curve becomes that curve between its
-// first and last parameter, an intersection vertex is placed on its curve by the nearest-point search,
-// everything else stays straight. Every ring comes back closed.
+// Every tolerance follows the operands' size, so a result does not depend on the units: curves are
+// flattened adaptively (chord error 1/256 unit, or 1/16384 of the operands' size when that is smaller)
+// onto an integer grid whose step is a power of two putting the largest coordinate near 2^48 steps,
+// where the polygon engine (Clipper) combines them with exact topology, also on coincident edges,
+// self-intersections and tangencies. Its result is made strictly simple (outer rings and holes
+// oppositely oriented, so it fills the same area under either rule; rings split where they touch
+// themselves; no edge travelled twice; no sliver narrower than 2^-32 of the operands' size) and turned
+// back into curves: every operand vertex comes back at its own coordinates, a run of output vertices
+// that are flattened points of one operand curve becomes that curve between its first and last
+// parameter, a new vertex (a crossing) near a neighbour's curve is placed on it by the nearest-point
+// search, everything else stays straight. Every ring comes back closed. Operands without area (empty,
+// move-only, flat) give an empty result.
 //
 // Answers nothing and fills the error (KLBezierPathErrorDomain) when a coordinate is not finite or too
-// far out for the grid (|v| > 2^32 units), or when the engine fails. The operands are not changed.
+// far out (|v| > 2^32 units), or when the engine fails. The operands are not changed.
 std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg::Path &clip,
                                                KLPathOperation operation, cg::FillRule rule,
                                                ns::Error *error = nullptr);

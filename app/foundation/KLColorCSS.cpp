@@ -174,6 +174,14 @@ double cssNumber(const QString &text) {
     return strtod_l(bytes.constData(), nullptr, c);
 }
 
+// A colour component as a fraction: a percentage ("40%") out of 100, a plain number out of `full` (255
+// for the red, green and blue of rgb(), 1 for alpha), as the CSS colour syntax reads them.
+double cssFraction(const QString &part, double full) {
+    const QString trimmed = part.trimmed();
+    if (trimmed.endsWith(u'%')) return cssNumber(trimmed.chopped(1)) / 100;
+    return cssNumber(trimmed) / full;
+}
+
 // The body between the first "(" and the last ")"; false when either is missing.
 bool functionBody(const QString &text, QString *body) {
     const qsizetype open = text.indexOf(u'(');
@@ -237,9 +245,9 @@ cg::Color klparseRGBColor(const QString &text) {
     if (!functionBody(text, &body)) return {};
     const QStringList parts = body.split(u',');
     if (parts.size() != 3 && parts.size() != 4) return {};
-    const double a = parts.size() == 4 ? cssNumber(parts[3]) : 1.0;
-    return cg::Color::rgb(cssNumber(parts[0]) / 255.0, cssNumber(parts[1]) / 255.0,
-                          cssNumber(parts[2]) / 255.0, a, cg::ColorSpace::sRGB());
+    const double a = parts.size() == 4 ? cssFraction(parts[3], 1) : 1.0;
+    return cg::Color::rgb(cssFraction(parts[0], 255), cssFraction(parts[1], 255), cssFraction(parts[2], 255),
+                          a, cg::ColorSpace::sRGB());
 }
 
 double klhueToRgbWithP(double p, double q, double t) {
@@ -275,7 +283,7 @@ cg::Color klparseHSLColor(const QString &text) {
     h /= 360;
     const double s = cssNumber(QString(parts[1]).remove(u'%')) / 100;
     const double l = cssNumber(QString(parts[2]).remove(u'%')) / 100;
-    const double a = parts.size() == 4 ? cssNumber(parts[3]) : 1.0;
+    const double a = parts.size() == 4 ? cssFraction(parts[3], 1) : 1.0;
     double r, g, b;
     klhslToRgbWithH(h, s, l, &r, &g, &b);
     return cg::Color::rgb(r, g, b, a, cg::ColorSpace::sRGB());

@@ -142,6 +142,17 @@ void GVSVGParser::expandFontShorthand(const QString &font, GVSVGAttributes &into
 
 // ---- Applying ----
 
+cg::Color GVSVGParser::paintColor(const QString &paint, const GVSVGAttributes &resolved) {
+    // "currentColor" is the inherited "color" property (black where none is set, as in browsers).
+    if (paint.trimmed().compare(u"currentColor", Qt::CaseInsensitive) == 0) {
+        const QString color = resolved.value(QStringLiteral("color")).trimmed();
+        if (color.isEmpty() || color.compare(u"currentColor", Qt::CaseInsensitive) == 0)
+            return cg::Color::rgb(0, 0, 0, 1, cg::ColorSpace::sRGB());
+        return klColorFromCSSString(color);
+    }
+    return klColorFromCSSString(paint);
+}
+
 void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttributes &attributes) {
     const GVSVGAttributes r = resolvedAttributesForElement(attributes);
     for (auto it = r.cbegin(); it != r.cend(); ++it)
@@ -164,7 +175,7 @@ void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttribu
         else if (*fill == u"none")
             element.drawsFill = false, element.fillColor = cg::Color();
         else
-            element.fillColor = klColorFromCSSString(*fill);
+            element.fillColor = paintColor(*fill, r);
     }
     if (auto stroke = value("stroke")) {
         if (stroke->startsWith(u"url(")) {
@@ -173,7 +184,7 @@ void GVSVGParser::applyStylesToElement(GVSVGElement &element, const GVSVGAttribu
         } else if (*stroke == u"none")
             element.drawsStroke = false, element.strokeColor = cg::Color();
         else
-            element.drawsStroke = true, element.strokeColor = klColorFromCSSString(*stroke);
+            element.drawsStroke = true, element.strokeColor = paintColor(*stroke, r);
     }
     if (auto width = value("stroke-width")) element.strokeWidth = leadingNumber(*width);
     if (auto cap = value("stroke-linecap")) element.strokeLineCap = *cap;
@@ -227,14 +238,18 @@ void GVSVGParser::resolvePendingGradientReferences() {
 
 // ---- Numbers, lengths and points ----
 
-float GVSVGParser::leadingNumber(const QString &text) {
+double GVSVGParser::leadingNumberAsDouble(const QString &text) {
     const QByteArray bytes = text.toUtf8();
     size_t pos = 0;
     while (pos < size_t(bytes.size()) && (bytes[pos] == ' ' || bytes[pos] == '\t' || bytes[pos] == '\n' ||
                                           bytes[pos] == '\r' || bytes[pos] == '\f' || bytes[pos] == '\v'))
         ++pos;
     const size_t count = GVSVGDecimalLength(bytes.constData(), pos, size_t(bytes.size()));
-    return count ? float(GVSVGDecimalValue(bytes.constData() + pos, count)) : 0.0f;
+    return count ? GVSVGDecimalValue(bytes.constData() + pos, count) : 0.0;
+}
+
+float GVSVGParser::leadingNumber(const QString &text) {
+    return float(leadingNumberAsDouble(text));
 }
 
 double GVSVGParser::floatValue(const std::optional<QString> &text) {

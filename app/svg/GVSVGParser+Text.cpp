@@ -20,8 +20,8 @@ template <class T> void readRunAttributes(const GVSVGAttributes &r, T &run) {
     if (auto v = attribute(r, "font-weight")) run.fontWeight = *v;
     if (auto v = attribute(r, "font-style")) run.fontStyle = *v;
     if (auto v = attribute(r, "font-size")) run.fontSize = GVSVGParser::floatValue(v);
-    if (auto v = attribute(r, "fill"); v && *v != u"none") run.fillColor = klColorFromCSSString(*v);
-    if (auto v = attribute(r, "stroke"); v && *v != u"none") run.strokeColor = klColorFromCSSString(*v);
+    if (auto v = attribute(r, "fill"); v && *v != u"none") run.fillColor = GVSVGParser::paintColor(*v, r);
+    if (auto v = attribute(r, "stroke"); v && *v != u"none") run.strokeColor = GVSVGParser::paintColor(*v, r);
 }
 
 } // namespace

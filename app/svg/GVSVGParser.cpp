@@ -9,19 +9,34 @@
 #include "svg/GVSVGNumbers.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
 
 namespace {
 
 // The inheritable attribute names, in order.
 const QStringList &inheritableNames() {
-    static const QStringList names = {"fill",           "stroke",          "stroke-width",
-                                      "stroke-linecap", "stroke-linejoin", "stroke-dasharray",
-                                      "opacity",        "fill-opacity",    "stroke-opacity",
-                                      "font-family",    "font-size",       "font-weight",
-                                      "font-style",     "text-anchor",     "text-decoration",
-                                      "visibility"};
+    static const QStringList names = {"fill",
+                                      "stroke",
+                                      "stroke-width",
+                                      "stroke-linecap",
+                                      "stroke-linejoin",
+                                      "stroke-dasharray",
+                                      "opacity",
+                                      "fill-opacity",
+                                      "stroke-opacity",
+                                      "font-family",
+                                      "font-size",
+                                      "font-weight",
+                                      "font-style",
+                                      "text-anchor",
+                                      "text-decoration",
+                                      "visibility",
+                                      "color"};
     return names;
 }
 
@@ -69,6 +84,102 @@ int chainDepth(const GVSVGGroupRef &group) {
     return depth;
 }
 
+// The elements the data makes with every use element expanded, counted on the XML alone before any
+// element is made: every element counts one, and every use that the reader resolves (outside defs, or
+// inside a symbol) counts again the expanded count of what it names. Saturates just above `limit`; a
+// use naming something that uses it back adds nothing more. Answers 0 when the chain of uses runs
+// deeper than the group depth limit allows (the reader refuses that on its own).
+qsizetype expandedElementCount(const QByteArray &data, qsizetype limit, int maximumDepth) {
+    struct Definition {
+        qsizetype count = 0;
+        qsizetype usesBegin = 0, usesEnd = 0; // its uses in `uses`
+    };
+    struct Frame {
+        QString id;
+        qsizetype count = 1;
+        qsizetype usesBegin = 0;
+        bool defs = false, symbol = false;
+    };
+    QHash<QString, Definition> definitions;
+    std::vector<QString> uses;
+    std::vector<Frame> stack;
+    qsizetype total = 0;
+    int defsDepth = 0, symbolDepth = 0;
+    QXmlStreamReader xml(data);
+    xml.setNamespaceProcessing(false);
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView qualified = xml.qualifiedName();
+            const QStringView name = qualified.mid(qualified.indexOf(u':') + 1);
+            const QXmlStreamAttributes attributes = xml.attributes();
+            Frame frame;
+            frame.id = attributes.value(QStringLiteral("id")).toString();
+            frame.usesBegin = qsizetype(uses.size());
+            frame.defs = name == u"defs";
+            frame.symbol = name == u"symbol";
+            if (name == u"use" && (defsDepth == 0 || symbolDepth > 0)) {
+                QStringView href = attributes.value(QStringLiteral("href"));
+                if (href.isEmpty()) href = attributes.value(QStringLiteral("xlink:href"));
+                if (href.startsWith(u'#')) uses.push_back(href.mid(1).toString());
+            }
+            defsDepth += frame.defs;
+            symbolDepth += frame.symbol;
+            stack.push_back(std::move(frame));
+            ++total;
+        } else if (token == QXmlStreamReader::EndElement && !stack.empty()) {
+            Frame frame = std::move(stack.back());
+            stack.pop_back();
+            defsDepth -= frame.defs;
+            symbolDepth -= frame.symbol;
+            if (!frame.id.isEmpty())
+                definitions.insert(frame.id, {frame.count, frame.usesBegin, qsizetype(uses.size())});
+            if (!stack.empty()) stack.back().count += frame.count;
+        }
+    }
+    QHash<QString, qsizetype> expanded; // -1 while being expanded
+    bool tooDeep = false;
+    const std::function<qsizetype(const QString &, int)> expand = [&](const QString &id,
+                                                                      int depth) -> qsizetype {
+        if (depth > maximumDepth) {
+            tooDeep = true;
+            return 0;
+        }
+        const auto known = expanded.constFind(id);
+        if (known != expanded.constEnd()) return std::max<qsizetype>(*known, 0);
+        const auto definition = definitions.constFind(id);
+        if (definition == definitions.constEnd()) return 0;
+        expanded.insert(id, -1);
+        qsizetype count = definition->count;
+        for (qsizetype k = definition->usesBegin; k < definition->usesEnd && count <= limit && !tooDeep; ++k)
+            count += expand(uses[size_t(k)], depth + 1);
+        count = std::min(count, limit + 1);
+        expanded.insert(id, count);
+        return count;
+    };
+    for (size_t k = 0; k < uses.size() && total <= limit && !tooDeep; ++k)
+        total += expand(uses[k], 1);
+    return tooDeep ? 0 : std::min(total, limit + 1);
+}
+
+// The first number in an attribute value beyond the single-precision range the element tree keeps
+// (so infinite once stored: "1e400", "scale(1e300)", a path through 1e308), or none. Names and
+// references (id, class, href) are not numbers and are not looked at.
+std::optional<QString> numberOutOfRange(const QString &name, const QString &value) {
+    if (name == u"id" || name == u"class" || name.endsWith(u"href") || value.startsWith(u"data:"))
+        return std::nullopt;
+    static const QRegularExpression number(
+        QStringLiteral("(?<![0-9.])[+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?"));
+    for (auto it = number.globalMatch(value); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString text = match.captured();
+        if (text.size() < 39 && !text.contains(u'e') && !text.contains(u'E')) continue;
+        const double v = GVSVGParser::leadingNumberAsDouble(text);
+        if (!std::isfinite(v) || std::abs(v) > double(std::numeric_limits<float>::max())) return text;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 GVSVGParser::GVSVGParser() : document_(std::make_shared<GVSVGDocument>()) {}
@@ -91,6 +202,13 @@ GVSVGDocumentRef GVSVGParser::parseURL(const QUrl &url, ns::Error *error) {
 }
 
 GVSVGDocumentRef GVSVGParser::parse(const QByteArray &data, ns::Error *error) {
+    // Use elements can multiply the tree: count what they would make before making any of it.
+    if (data.contains("use") &&
+        expandedElementCount(data, kMaximumElementCount, kMaximumGroupDepth) > kMaximumElementCount) {
+        admitElements(kMaximumElementCount + 1);
+        if (error) *error = *limitError_;
+        return nullptr;
+    }
     QXmlStreamReader xml(data);
     xml.setNamespaceProcessing(false);
     groupStack_ = {document_};
@@ -100,6 +218,15 @@ GVSVGDocumentRef GVSVGParser::parse(const QByteArray &data, ns::Error *error) {
             GVSVGAttributes attributes;
             for (const QXmlStreamAttribute &a : xml.attributes())
                 attributes.insert(a.qualifiedName().toString(), a.value().toString());
+            for (auto a = attributes.cbegin(); a != attributes.cend() && !limitError_; ++a)
+                if (const auto bad = numberOutOfRange(a.key(), a.value()))
+                    limitError_ =
+                        ns::Error(GVSVGParserErrorDomain, int(GVSVGParserError::NumberOutOfRange),
+                                  QStringLiteral("The SVG data has a number too large to be read: %1 in "
+                                                 "the attribute “%2” of a “%3” element (line %4).")
+                                      .arg(bad->left(40), a.key(), xml.qualifiedName().toString())
+                                      .arg(xml.lineNumber()));
+            if (limitError_) break;
             startElement(xml.qualifiedName().toString(), attributes);
             break;
         }
@@ -270,7 +397,7 @@ void GVSVGParser::endElement(const QString &name) {
         popGroup();
     else if (name == u"symbol") {
         popGroup();
-        isInDefs_ = false;
+        if (symbolDepth_ > 0) --symbolDepth_;
     } else if (name == u"defs")
         isInDefs_ = false;
     else if (name == u"pattern")
@@ -327,10 +454,48 @@ void GVSVGParser::handleSymbolElement(const GVSVGAttributes &attributes) {
     if (!admitElements(1) || !admitDepth(int(groupStack_.size()))) return;
     auto group = std::make_shared<GVSVGGroup>();
     applyStylesToElement(*group, attributes);
+    copyInheritableAttributes(resolvedAttributesForElement(attributes), *group);
     registerDefinition(group->identifier, group);
-    isInDefs_ = true;
+    // The symbol is drawn only through use elements: its content goes into its own group, which is not
+    // attached to the tree.
+    SymbolViewport viewport;
+    if (auto viewBox = attribute(attributes, "viewBox")) {
+        GVSVGNumberScanner scanner(*viewBox);
+        float v[4] = {0, 0, 0, 0};
+        bool complete = true;
+        for (float &value : v)
+            complete = scanner.scanFloat(&value) && complete;
+        if (complete && v[2] > 0 && v[3] > 0) viewport.viewBox = QRectF(v[0], v[1], v[2], v[3]);
+    }
+    viewport.preserveAspectRatio = attributes.value(QStringLiteral("preserveAspectRatio")).simplified();
+    viewport.width = attribute(attributes, "width");
+    viewport.height = attribute(attributes, "height");
+    symbols_.insert(group.get(), viewport);
+    ++symbolDepth_;
     groupStack_.append(group);
 }
+
+namespace {
+
+// The transform that puts a symbol's viewBox into the viewport of the given size, by the alignment of
+// "preserveAspectRatio" (default "xMidYMid meet"; "none" stretches; "slice" fills and overflows).
+QTransform viewBoxTransform(const QRectF &viewBox, const QString &preserveAspectRatio, double width,
+                            double height) {
+    const double sx = width / viewBox.width(), sy = height / viewBox.height();
+    const QStringList words = preserveAspectRatio.split(u' ', Qt::SkipEmptyParts);
+    const QString align = words.value(0, QStringLiteral("xMidYMid"));
+    if (align == u"none") return QTransform(sx, 0, 0, sy, -viewBox.x() * sx, -viewBox.y() * sy);
+    const double s = words.value(1) == u"slice" ? std::max(sx, sy) : std::min(sx, sy);
+    double tx = -viewBox.x() * s, ty = -viewBox.y() * s;
+    const double freeX = width - viewBox.width() * s, freeY = height - viewBox.height() * s;
+    if (align.contains(u"xMid")) tx += freeX / 2;
+    if (align.contains(u"xMax")) tx += freeX;
+    if (align.contains(u"YMid")) ty += freeY / 2;
+    if (align.contains(u"YMax")) ty += freeY;
+    return QTransform(s, 0, 0, s, tx, ty);
+}
+
+} // namespace
 
 // ---- Shapes ----
 
@@ -400,7 +565,7 @@ void GVSVGParser::handleShapeElement(const QString &name, const GVSVGAttributes 
     if (!element || !admitElements(1)) return;
     applyStylesToElement(*element, attributes);
     registerDefinition(element->identifier, element);
-    if (isInDefs_) return;
+    if (isInDefs_ && symbolDepth_ == 0) return;
     const GVSVGAttributes resolved = resolvedAttributesForElement(attributes);
     if (resolved.value(QStringLiteral("display")) == u"none") return;
     currentGroup()->addChild(element);
@@ -412,7 +577,7 @@ void GVSVGParser::handleShapeElement(const QString &name, const GVSVGAttributes 
 // ---- use ----
 
 void GVSVGParser::handleUseElement(const GVSVGAttributes &attributes) {
-    if (isInDefs_) return;
+    if (isInDefs_ && symbolDepth_ == 0) return;
     const QString reference = hrefOf(attributes);
     if (!reference.startsWith(u'#')) return;
     const QString identifier = reference.mid(1);
@@ -443,6 +608,28 @@ void GVSVGParser::resolveUseElement(const GVSVGAttributes &attributes, const GVS
         translate.transform = QTransform::fromTranslate(x, y);
         entries.append(translate);
     }
+    // A symbol's content goes into the use's viewport: its viewBox scaled to the use's width and height
+    // (else the symbol's own, else 100 %).
+    if (const auto symbol = symbols_.constFind(element->get());
+        symbol != symbols_.constEnd() && !symbol->viewBox.isEmpty()) {
+        const auto size = [&](const char *name, const std::optional<QString> &own, double whole) {
+            auto text = attribute(attributes, name);
+            if (!text || text->trimmed().isEmpty()) text = own;
+            if (!text || text->trimmed().isEmpty() || text->trimmed().endsWith(u'%'))
+                return (text && text->trimmed().endsWith(u'%') ? leadingNumber(*text) / 100 : 1.0) * whole;
+            return floatValue(text);
+        };
+        const double w = size("width", symbol->width,
+                              document_->viewBox.isEmpty() ? document_->width : document_->viewBox.width());
+        const double h = size("height", symbol->height,
+                              document_->viewBox.isEmpty() ? document_->height : document_->viewBox.height());
+        if (w > 0 && h > 0) {
+            GVSVGTransformEntry viewport;
+            viewport.type = GVSVGTransformEntry::Matrix;
+            viewport.transform = viewBoxTransform(symbol->viewBox, symbol->preserveAspectRatio, w, h);
+            entries.append(viewport);
+        }
+    }
     entries.append(copy->transformEntries);
     if (!entries.isEmpty()) {
         copy->transformEntries = entries;
@@ -463,7 +650,7 @@ void GVSVGParser::resolveUseElement(const GVSVGAttributes &attributes, const GVS
         else if (fill == u"none")
             copy->drawsFill = false, copy->fillColor = cg::Color();
         else
-            copy->fillColor = klColorFromCSSString(fill), copy->drawsFill = true;
+            copy->fillColor = paintColor(fill, resolved), copy->drawsFill = true;
     }
     if (present("stroke")) {
         const QString stroke = resolved.value(QStringLiteral("stroke"));
@@ -473,7 +660,7 @@ void GVSVGParser::resolveUseElement(const GVSVGAttributes &attributes, const GVS
         } else if (stroke == u"none")
             copy->drawsStroke = false, copy->strokeColor = cg::Color();
         else
-            copy->drawsStroke = true, copy->strokeColor = klColorFromCSSString(stroke);
+            copy->drawsStroke = true, copy->strokeColor = paintColor(stroke, resolved);
     }
     if (present("stroke-width"))
         copy->strokeWidth = leadingNumber(resolved.value(QStringLiteral("stroke-width")));

@@ -34,6 +34,7 @@ enum class GVSVGParserError : int {
     TooManyElements = 1,      // the tree (copies of use elements included) would pass the element limit
     NestingTooDeep = 2,       // groups nested deeper than the nesting limit
     TooMuchCopiedContent = 3, // use elements would copy more path elements than the copy limit
+    NumberOutOfRange = 4,     // a number beyond the single-precision range (or not finite) in an attribute
 };
 
 // An image pattern as read: the image that replaces a rect filled with it.
@@ -95,6 +96,9 @@ public:
     static double floatValue(const std::optional<QString> &text);
     // The decimal number at the start of the text as a 32-bit float; 0 when there is none.
     static float leadingNumber(const QString &text);
+    static double leadingNumberAsDouble(const QString &text);
+    // The colour of a fill or stroke value other than "none" and url(), "currentColor" included.
+    static cg::Color paintColor(const QString &paint, const GVSVGAttributes &resolved);
     static std::optional<QList<QPointF>> parsePointsString(const QString &text);
     static std::optional<QTransform> parseTransformAttribute(const QString &text,
                                                              QList<GVSVGTransformEntry> *entries = nullptr);
@@ -161,7 +165,16 @@ private:
     bool hasCSSRules_ = false;
     QString currentTextContent_;
     bool isInDefs_ = false;
+    int symbolDepth_ = 0; // open symbol elements: their content is kept (not drawn) for use elements
     bool isInStyle_ = false;
+    // What a use of a symbol needs beyond its content: the viewBox (empty when none), the alignment
+    // ("preserveAspectRatio") and the symbol's own size, by the symbol group.
+    struct SymbolViewport {
+        QRectF viewBox;
+        QString preserveAspectRatio;
+        std::optional<QString> width, height;
+    };
+    QHash<const GVSVGElement *, SymbolViewport> symbols_;
     std::shared_ptr<GVSVGText> currentTextElement_;
     std::optional<GVSVGTSpan> currentTSpan_;
     GVSVGTextPathRef currentTextPath_;

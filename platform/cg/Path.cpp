@@ -109,6 +109,15 @@ QRectF Path::bounds() const {
     const QPainterPath qp = toQPainterPath();
     QRectF r = qp.boundingRect();
     if (qp.elementCount() == 1) r = QRectF(qp.elementAt(0).x, qp.elementAt(0).y, 0, 0);
+    // A subpath of a move and a close (zero length, drawn as a dot by round or square caps) counts
+    // as its point, as in browsers; QPainterPath drops such a move when another follows.
+    for (size_t i = 0; i + 1 < elements_.size(); ++i) {
+        if (elements_[i].type != PathElementType::MoveTo || elements_[i + 1].type != PathElementType::Close)
+            continue;
+        const QPointF p = elements_[i].points[0];
+        r = QRectF(QPointF(std::min(r.left(), p.x()), std::min(r.top(), p.y())),
+                   QPointF(std::max(r.right(), p.x()), std::max(r.bottom(), p.y())));
+    }
     return r;
 }
 

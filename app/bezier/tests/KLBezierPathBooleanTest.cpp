@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -345,4 +346,275 @@ TEST(KLBezierPathBoolean, JSONExport) {
     p->closePath();
     EXPECT_EQ(p->paperExportJSON(),
               R"(["Path",{"applyMatrix":true,"closed":true,"segments":[[1,2],[[5,6],[-3,-3],[-1,-1]]]}])");
+}
+
+namespace {
+
+// The area a result fills: its rings are oriented (holes against outer rings), so the signed shoelace
+// sum over finely flattened curves is the filled area.
+double filledArea(const cg::Path &path) {
+    double twice = 0;
+    QPointF current, start;
+    const auto edge = [&](QPointF a, QPointF b) { twice += a.x() * b.y() - b.x() * a.y(); };
+    for (const cg::PathElement &e : path.elements()) {
+        switch (e.type) {
+        case cg::PathElementType::MoveTo:
+            edge(current, start);
+            current = start = e.points[0];
+            break;
+        case cg::PathElementType::LineTo:
+            edge(current, e.points[0]);
+            current = e.points[0];
+            break;
+        case cg::PathElementType::CurveTo: {
+            QPointF prev = current;
+            for (int k = 1; k <= 256; ++k) {
+                const QPointF q = KLCubicPoint(current, e.points[0], e.points[1], e.points[2], k / 256.0);
+                edge(prev, q);
+                prev = q;
+            }
+            current = e.points[2];
+            break;
+        }
+        case cg::PathElementType::Close:
+            edge(current, start);
+            current = start;
+            break;
+        }
+    }
+    edge(current, start);
+    return std::abs(twice) / 2;
+}
+
+// The areas of each ring of a path (its subpaths), unsigned.
+std::vector<double> ringAreas(const cg::Path &path) {
+    std::vector<double> areas;
+    cg::Path ring;
+    const auto flush = [&] {
+        if (!ring.elements().empty()) areas.push_back(filledArea(ring));
+        ring = cg::Path();
+    };
+    for (const cg::PathElement &e : path.elements()) {
+        if (e.type == cg::PathElementType::MoveTo) flush();
+        switch (e.type) {
+        case cg::PathElementType::MoveTo:
+            ring.moveTo(e.points[0]);
+            break;
+        case cg::PathElementType::LineTo:
+            ring.lineTo(e.points[0]);
+            break;
+        case cg::PathElementType::CurveTo:
+            ring.curveTo(e.points[0], e.points[1], e.points[2]);
+            break;
+        case cg::PathElementType::Close:
+            ring.closePath();
+            break;
+        }
+    }
+    flush();
+    return areas;
+}
+
+cg::Path scaled(const cg::Path &path, double s) {
+    cg::Path out;
+    for (const cg::PathElement &e : path.elements()) {
+        switch (e.type) {
+        case cg::PathElementType::MoveTo:
+            out.moveTo(e.points[0] * s);
+            break;
+        case cg::PathElementType::LineTo:
+            out.lineTo(e.points[0] * s);
+            break;
+        case cg::PathElementType::CurveTo:
+            out.curveTo(e.points[0] * s, e.points[1] * s, e.points[2] * s);
+            break;
+        case cg::PathElementType::Close:
+            out.closePath();
+            break;
+        }
+    }
+    return out;
+}
+
+cg::Path rectangle(double x, double y, double w, double h) {
+    return rectPath(x, y, w, h)->nspath();
+}
+
+cg::Path circle(double cx, double cy, double r) {
+    return KLBNSBezierOvalWithBounds(QRectF(cx - r, cy - r, 2 * r, 2 * r));
+}
+
+struct ScaledCase {
+    const char *name;
+    cg::Path a, b;
+    double unionArea, intersectionArea, differenceArea;
+};
+
+} // namespace
+
+// Every case at four scales: the areas of the four operations agree with the exact areas within 0.5 %,
+// whatever the units. (The four-curve circle has an area 0.03 % above a true circle's.)
+TEST(KLBezierPathBoolean, AreasDoNotDependOnTheScale) {
+    const double pi = M_PI;
+    const double lens = 2 * std::acos(0.5) - 0.5 * std::sqrt(3.0);
+    const std::vector<ScaledCase> cases = {
+        {"circle and square at its centre", circle(0, 0, 2), rectangle(0, 0, 2, 2), 4 * pi + 4 - pi, pi,
+         3 * pi},
+        {"overlapping squares", rectangle(0, 0, 2, 2), rectangle(1, 1, 2, 2), 7, 1, 3},
+        {"overlapping circles", circle(0, 0, 1), circle(1, 0, 1), 2 * pi - lens, lens, pi - lens},
+        {"square in a circle", circle(0, 0, 2), rectangle(-0.5, -0.5, 1, 1), 4 * pi, 1, 4 * pi - 1},
+        {"thin sliver across a circle", circle(0, 0, 1), rectangle(-2, -0.01, 4, 0.02), pi - 0.02 * 2 + 0.08,
+         0.02 * 2, pi - 0.04},
+    };
+    for (const ScaledCase &c : cases)
+        for (const double s : {1e-3, 1.0, 1e3, 1e5}) {
+            const double s2 = s * s;
+            const double xorArea = c.unionArea - c.intersectionArea;
+            for (const auto &[op, expected] : std::vector<std::pair<KLPathOperation, double>>{
+                     {KLPathOperation::Union, c.unionArea},
+                     {KLPathOperation::Intersection, c.intersectionArea},
+                     {KLPathOperation::Difference, c.differenceArea},
+                     {KLPathOperation::SymmetricDifference, xorArea}}) {
+                ns::Error error;
+                const auto result =
+                    KLPathBooleanOperation(scaled(c.a, s), scaled(c.b, s), op, cg::FillRule::NonZero, &error);
+                ASSERT_TRUE(result) << c.name << " at " << s << ": " << error.description().toStdString();
+                EXPECT_NEAR(filledArea(*result) / s2, expected, expected * 0.005)
+                    << c.name << " at scale " << s << ", operation " << int(op);
+            }
+        }
+}
+
+// Operands without area give an empty result, not an error.
+TEST(KLBezierPathBoolean, OperandsWithoutAreaGiveAnEmptyResult) {
+    cg::Path moveOnly;
+    moveOnly.moveTo({3, 3});
+    cg::Path flat;
+    flat.moveTo({0, 0});
+    flat.lineTo({10, 0});
+    flat.lineTo({5, 0});
+    flat.closePath();
+    cg::Path line;
+    line.moveTo({0, 0});
+    line.lineTo({10, 10});
+    const cg::Path square = rectangle(0, 0, 10, 10);
+    const std::vector<std::pair<const char *, cg::Path>> empties = {
+        {"empty", cg::Path()}, {"move only", moveOnly}, {"flat triangle", flat}, {"open line", line}};
+    for (const auto &[name, e] : empties)
+        for (const auto op : {KLPathOperation::Union, KLPathOperation::Intersection,
+                              KLPathOperation::Difference, KLPathOperation::SymmetricDifference})
+            for (const auto rule : {cg::FillRule::NonZero, cg::FillRule::EvenOdd}) {
+                ns::Error error;
+                const auto both = KLPathBooleanOperation(e, e, op, rule, &error);
+                ASSERT_TRUE(both) << name << ": " << error.description().toStdString();
+                EXPECT_TRUE(both->elements().empty()) << name;
+                const auto withSquare = KLPathBooleanOperation(e, square, op, rule, &error);
+                ASSERT_TRUE(withSquare) << name << ": " << error.description().toStdString();
+                const bool keepsSquare =
+                    op == KLPathOperation::Union || op == KLPathOperation::SymmetricDifference;
+                EXPECT_NEAR(filledArea(*withSquare), keepsSquare ? 100 : 0, 1e-9)
+                    << name << " op " << int(op);
+            }
+}
+
+// Exclusive-or of operands that share edges: the five-pointed star filled whole (a simple outline)
+// against the same star drawn as a pentagram under even-odd (the tips only) is the inner pentagon, one
+// ring, with no zero-area sliver or hole covering a tip.
+TEST(KLBezierPathBoolean, ExclusiveOrOfOperandsSharingEdgesLeavesNoSlivers) {
+    for (const double s : {1e-3, 1.0, 1e3}) {
+        QPointF outer[5], inner[5];
+        for (int k = 0; k < 5; ++k) {
+            const double a = -M_PI / 2 + k * 2 * M_PI / 5;
+            outer[k] = QPointF(100 * std::cos(a), 100 * std::sin(a)) * s;
+        }
+        // The inner corners are the crossings of the pentagram's lines.
+        const double innerRadius = 100 * std::cos(2 * M_PI / 5) / std::cos(M_PI / 5);
+        for (int k = 0; k < 5; ++k) {
+            const double a = -M_PI / 2 + M_PI / 5 + k * 2 * M_PI / 5;
+            inner[k] = QPointF(innerRadius * std::cos(a), innerRadius * std::sin(a)) * s;
+        }
+        cg::Path outline;
+        outline.moveTo(outer[0]);
+        for (int k = 0; k < 5; ++k) {
+            if (k) outline.lineTo(outer[k]);
+            outline.lineTo(inner[k]);
+        }
+        outline.closePath();
+        cg::Path pentagram;
+        pentagram.moveTo(outer[0]);
+        for (int k = 1; k <= 4; ++k)
+            pentagram.lineTo(outer[(2 * k) % 5]);
+        pentagram.closePath();
+        const double pentagonArea = 5 * 0.5 * innerRadius * innerRadius * std::sin(2 * M_PI / 5) * s * s;
+        for (const auto rule : {cg::FillRule::EvenOdd}) {
+            const auto x =
+                KLPathBooleanOperation(outline, pentagram, KLPathOperation::SymmetricDifference, rule);
+            ASSERT_TRUE(x);
+            const std::vector<double> areas = ringAreas(*x);
+            ASSERT_EQ(areas.size(), 1u) << "scale " << s;
+            EXPECT_NEAR(areas[0], pentagonArea, pentagonArea * 1e-6) << "scale " << s;
+        }
+        // The same with both operands made by the operation: the pentagram under non-zero (the whole
+        // star) and under even-odd (the tips), combined under either rule.
+        const auto whole =
+            KLPathBooleanOperation(pentagram, cg::Path(), KLPathOperation::Union, cg::FillRule::NonZero);
+        const auto tips =
+            KLPathBooleanOperation(pentagram, cg::Path(), KLPathOperation::Union, cg::FillRule::EvenOdd);
+        ASSERT_TRUE(whole && tips);
+        for (const auto rule : {cg::FillRule::EvenOdd, cg::FillRule::NonZero}) {
+            const auto x = KLPathBooleanOperation(*whole, *tips, KLPathOperation::SymmetricDifference, rule);
+            ASSERT_TRUE(x);
+            const std::vector<double> areas = ringAreas(*x);
+            ASSERT_EQ(areas.size(), 1u) << "scale " << s << " rule " << int(rule);
+            EXPECT_NEAR(areas[0], pentagonArea, pentagonArea * 1e-6) << "scale " << s;
+        }
+        // Under non-zero the pentagram fills the whole star: nothing is left.
+        const auto none = KLPathBooleanOperation(outline, pentagram, KLPathOperation::SymmetricDifference,
+                                                 cg::FillRule::NonZero);
+        ASSERT_TRUE(none);
+        EXPECT_TRUE(ringAreas(*none).empty()) << "scale " << s;
+    }
+}
+// Unions of rectangles on a whole-number lattice share many edges. The results match the raster of the
+// operands, and no edge is travelled twice (no two rings meet along an edge, no ring doubles back).
+TEST(KLBezierPathBoolean, RectanglesOnALatticeGiveRingsThatShareNoEdge) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 60; ++round) {
+        auto a = KLBezierPath::bezierPath(), b = KLBezierPath::bezierPath();
+        for (KLBezierPath *p : {a.get(), b.get()})
+            for (int k = 0; k < 3; ++k) {
+                const int x = int(rng() % 4), y = int(rng() % 4), w = 1 + int(rng() % 3),
+                          h = 1 + int(rng() % 3);
+                p->appendKLPath(*rectPath(x, y, w, h));
+            }
+        for (const auto op : {KLPathOperation::Union, KLPathOperation::Intersection,
+                              KLPathOperation::Difference, KLPathOperation::SymmetricDifference})
+            for (const auto rule : {cg::FillRule::EvenOdd, cg::FillRule::NonZero}) {
+                const std::string name = "round " + std::to_string(round) + " op " + std::to_string(int(op)) +
+                                         " rule " + std::to_string(int(rule));
+                const auto result = KLPathBooleanOperation(a->nspath(), b->nspath(), op, rule);
+                ASSERT_TRUE(result) << name;
+                expectMatchesOracle(*a, *b, op, rule, *KLBezierPath::KLBezierPathWithPath(*result), name);
+                std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> edges;
+                QPointF start, current;
+                const auto edge = [&](QPointF p, QPointF q) {
+                    const std::pair<double, double> u(p.x(), p.y()), v(q.x(), q.y());
+                    if (p != q)
+                        EXPECT_TRUE(edges.insert({std::min(u, v), std::max(u, v)}).second)
+                            << name << ": an edge travelled twice";
+                };
+                for (const cg::PathElement &e : result->elements()) {
+                    if (e.type == cg::PathElementType::MoveTo) {
+                        current = start = e.points[0];
+                    } else if (e.type == cg::PathElementType::LineTo) {
+                        edge(current, e.points[0]);
+                        current = e.points[0];
+                    } else if (e.type == cg::PathElementType::Close) {
+                        edge(current, start);
+                    }
+                }
+                for (const double area : ringAreas(*result))
+                    EXPECT_GE(area, 1 - 1e-9) << name;
+            }
+    }
 }

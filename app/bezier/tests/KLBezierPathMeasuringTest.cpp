@@ -37,17 +37,54 @@ TEST(KLBezierPathMeasuring, SamplingThatCannotStoreItsSamplesAnswersNoLength) {
     EXPECT_NEAR(p->lengthWithFidelity(1), 10000, 1e-6);
 }
 
-TEST(KLBezierPathMeasuring, CurveWhoseHalvesStopShrinkingAnswersNoLength) {
-    // A line starting 1e25 away: near its start the halves stop shrinking in double precision (the
-    // spacing of doubles there is about 2e9) long before they get below the fidelity, so the
-    // subdivision must give up instead of recursing on.
+TEST(KLBezierPathMeasuring, CurveStartingVeryFarOutIsMeasuredWithLongerChords) {
+    // A line starting 1e25 away: chords of the asked fidelity would need more halvings than double
+    // precision allows; the chords grow with the path's length instead, and the length is right.
     auto p = KLBezierPath::bezierPath();
     p->moveToPoint(QPointF(24, 1.1e25));
     p->lineToPoint(QPointF(10, 10));
-    LogCapture log;
-    EXPECT_EQ(p->lengthWithFidelity(4), 0);
-    EXPECT_FALSE(p->lengthIsValid());
-    EXPECT_TRUE(log.contains("Could not store the length samples"));
+    EXPECT_NEAR(p->lengthWithFidelity(4), 1.1e25, 1e13);
+    EXPECT_LE(p->brushPoints().size(), KLBezierPath::sampleBudget);
+}
+
+// Very long paths are sampled with chords that grow with their length: the sample count stays within
+// the budget (whatever the fidelity asked), the length stays right, and the samples still answer for
+// the fidelity asked (asking again does not sample again).
+TEST(KLBezierPathMeasuring, VeryLongPathsKeepTheirSamplesWithinTheBudget) {
+    const double r = 1e8;
+    auto arc = KLBezierPath::bezierPath();
+    arc->moveToPoint({r, 0});
+    const double k = 4.0 / 3.0 * (std::sqrt(2.0) - 1); // a quarter circle as one cubic
+    arc->curveToPoint({0, r}, {r, k * r}, {k * r, r});
+    auto zigzag = KLBezierPath::bezierPath();
+    zigzag->moveToPoint({0, 0});
+    for (int i = 1; i <= 1000; ++i)
+        zigzag->lineToPoint({i * 1e6, (i % 2) * 1e6});
+    struct Case {
+        const char *name;
+        KLBezierPathRef path;
+        double length, tolerance;
+    };
+    const Case cases[] = {
+        {"a line of 7e8 units", line({0, 0}, {7e8, 0}), 7e8, 1e-3},
+        {"a quarter circle of radius 1e8", arc, M_PI / 2 * r * 1.0002, M_PI / 2 * r * 3e-4},
+        {"a zigzag of 1000 segments", zigzag, 1000 * std::sqrt(2.0) * 1e6, 1},
+        {"a short line", line({0, 0}, {10, 0}), 10, 0},
+    };
+    for (const Case &c : cases)
+        for (const double fidelity : {0.5, 1.0, 4.0}) {
+            c.path->invalidateLength();
+            EXPECT_NEAR(c.path->lengthWithFidelity(fidelity), c.length, c.tolerance) << c.name;
+            const size_t count = c.path->brushPoints().size();
+            EXPECT_LE(count, KLBezierPath::sampleBudget + c.path->elementCount()) << c.name;
+            EXPECT_TRUE(c.path->lengthIsValid());
+            c.path->lengthWithFidelity(fidelity);
+            EXPECT_EQ(c.path->brushPoints().size(), count) << c.name << ": kept for the fidelity asked";
+        }
+    // A short path keeps the chords of the fidelity asked.
+    auto shortLine = line({0, 0}, {10, 0});
+    shortLine->lengthWithFidelity(1);
+    EXPECT_EQ(shortLine->brushPoints().size(), 14u);
 }
 
 TEST(KLBezierPathMeasuring, BoundsOfEmptyPathAndStrokeExpansion) {

@@ -109,6 +109,33 @@ TEST(KLBezierPathModel, SanitizeInsertsTheMissingClosingLineOnce) {
     EXPECT_EQ(q->elementCount(), 5u) << "within 1e-5 nothing is inserted";
 }
 
+// A close returns to the move of its own subpath: an open subpath before it does not change where the
+// closing line goes, and a subpath of a move and a close alone gains no line.
+TEST(KLBezierPathModel, SanitizeClosesEachSubpathToItsOwnMove) {
+    cg::Path path;
+    path.moveTo({0, 0});
+    path.lineTo({10, 10});
+    path.moveTo({20, 20});
+    path.lineTo({30, 20});
+    path.closePath();
+    path.moveTo({50, 50});
+    path.lineTo({60, 60});
+    path.moveTo({70, 70});
+    path.closePath();
+    auto p = KLBezierPath::KLBezierPathWithPath(path);
+    QStringList kinds;
+    for (const KLBezierSegment *s = p->fhead(); s; s = s->next)
+        kinds << QString::number(s->type) +
+                     QStringLiteral("@%1,%2").arg(s->endPoint.x()).arg(s->endPoint.y());
+    EXPECT_EQ(kinds.join(u' ').toStdString(),
+              QStringLiteral(
+                  "%1@0,0 %2@10,10 %1@20,20 %2@30,20 %2@20,20 %3@20,20 %1@50,50 %2@60,60 %1@70,70 %3@70,70")
+                  .arg(int(KLBezierMoveTo))
+                  .arg(int(KLBezierLineTo))
+                  .arg(int(KLBezierClose))
+                  .toStdString());
+}
+
 TEST(KLBezierPathModel, TrimDropsLeadingAndTrailingMoves) {
     auto q = KLBezierPath::bezierPath();
     q->moveToPoint({0, 0});

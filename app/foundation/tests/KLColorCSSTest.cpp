@@ -25,7 +25,10 @@ TEST(KLColorCSS, ReadsEveryForm) {
     expectColor("#zz0000", {0, 0, 0, 1}); // a pair that does not scan counts as 0
     expectColor("rgb(255, 127.5, 0)", {1, 0.5, 0, 1});
     expectColor("rgba(255,0,0,0.5)", {1, 0, 0, 0.5});
-    expectColor("rgb(50%, 0, 0)", {50 / 255.0, 0, 0, 1});
+    expectColor("rgb(50%, 0, 0)", {0.5, 0, 0, 1});
+    expectColor("rgb(40%, 40%, 40%)", {0.4, 0.4, 0.4, 1});
+    expectColor("rgba(100%, 0%, 20%, 50%)", {1, 0, 0.2, 0.5});
+    expectColor("hsla(120, 100%, 50%, 25%)", {0, 1, 0, 0.25});
     expectColor("hsl(120, 100%, 50%)", {0, 1, 0, 1});
     expectColor("hsla(-240, 100%, 25%, 0.5)", {0, 0.5, 0, 0.5});
     expectColor("hsl(0, 0%, 30%)", {0.3, 0.3, 0.3, 1});

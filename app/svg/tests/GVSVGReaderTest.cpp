@@ -260,11 +260,13 @@ void collectPaths(const GVSVGElement &element, QList<std::pair<QString, QRectF>>
             collectPaths(*child, out);
 }
 
-QStringList realSVGFiles() {
+// The SVG files under the folders named in ORVIA_SVG_SWEEP_FOLDERS (colon-separated): the sweep over
+// installed files that tools/svg-sweep/sweep.sh runs. Empty in a normal test run.
+QStringList sweepFiles() {
     QStringList files;
-    for (const char *folder : {"/usr/share/libwacom", "/usr/share/gimp"}) {
-        QDirIterator it(QString::fromLatin1(folder), {QStringLiteral("*.svg")}, QDir::Files,
-                        QDirIterator::Subdirectories);
+    for (const QString &folder :
+         qEnvironmentVariable("ORVIA_SVG_SWEEP_FOLDERS").split(u':', Qt::SkipEmptyParts)) {
+        QDirIterator it(folder, {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
     }
@@ -280,61 +282,104 @@ const QSet<QString> kDeliberateDifferences = {
 
 } // namespace
 
+// The bounds of every path of the fixtures agree with those the outside reader (python3-svgelements)
+// gave, kept in data/path-bounds.tsv ("x0 y0 x1 y1" or "none", a tab, the "d" text). The table is
+// made by tools/svg-sweep/make-path-bounds.sh; nothing outside the tree is read here.
 TEST(GVSVGOracle, PathBoundsMatchTheOutsideReader) {
-    if (!QFile::exists(QStringLiteral("/usr/bin/python3")) ||
-        QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral("-c"), QStringLiteral("import svgelements")}) != 0)
-        GTEST_SKIP() << "python3-svgelements is not installed";
+    QFile table(QStringLiteral(ORVIA_TEST_DATA_DIR "/path-bounds.tsv"));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
+    QHash<QString, QString> theirBoxes;
+    for (const QString &line : QString::fromUtf8(table.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(u'\t');
+        if (tab > 0) theirBoxes.insert(line.mid(tab + 1), line.left(tab));
+    }
     QList<std::pair<QString, QRectF>> paths;
     LogCapture log;
-    for (const QString &file : fixturePaths() + realSVGFiles())
+    for (const QString &file : fixturePaths())
         if (auto d = GVSVGParser::parseData(readFile(file))) collectPaths(*d, paths);
-    QTemporaryFile input;
-    ASSERT_TRUE(input.open());
-    for (const auto &p : paths)
-        input.write(QString(p.first).replace(u'\n', u' ').toUtf8() + "\n");
-    input.flush();
-    const char *script = R"(
-import sys, svgelements
-for line in open(sys.argv[1], encoding='utf-8'):
-    try:
-        box = svgelements.Path(line.rstrip('\n')).bbox()
-        print('none' if box is None else '%.17g %.17g %.17g %.17g' % box)
-    except Exception:
-        print('none')
-)";
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QString::fromLatin1(script), input.fileName()});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    const QStringList lines =
-        QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), paths.size());
     int compared = 0;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (lines[i] == u"none" || kDeliberateDifferences.contains(paths[i].first)) continue;
-        const QStringList v = lines[i].split(u' ');
+    for (const auto &[text, ours] : paths) {
+        const QString d = QString(text).replace(u'\n', u' ');
+        ASSERT_TRUE(theirBoxes.contains(d)) << "no committed box for " << d.left(120).toStdString();
+        const QString box = theirBoxes.value(d);
+        if (box == u"none" || kDeliberateDifferences.contains(text)) continue;
+        const QStringList v = box.split(u' ');
         const QRectF theirs(QPointF(v[0].toDouble(), v[1].toDouble()),
                             QPointF(v[2].toDouble(), v[3].toDouble()));
-        const QRectF ours = paths[i].second;
         const double tolerance = 1e-3 * std::max({1.0, theirs.width(), theirs.height()});
-        EXPECT_NEAR(ours.left(), theirs.left(), tolerance) << paths[i].first.left(120).toStdString();
-        EXPECT_NEAR(ours.top(), theirs.top(), tolerance) << paths[i].first.left(120).toStdString();
-        EXPECT_NEAR(ours.right(), theirs.right(), tolerance) << paths[i].first.left(120).toStdString();
-        EXPECT_NEAR(ours.bottom(), theirs.bottom(), tolerance) << paths[i].first.left(120).toStdString();
+        EXPECT_NEAR(ours.left(), theirs.left(), tolerance) << d.left(120).toStdString();
+        EXPECT_NEAR(ours.top(), theirs.top(), tolerance) << d.left(120).toStdString();
+        EXPECT_NEAR(ours.right(), theirs.right(), tolerance) << d.left(120).toStdString();
+        EXPECT_NEAR(ours.bottom(), theirs.bottom(), tolerance) << d.left(120).toStdString();
         ++compared;
     }
-    std::cout << "path bounds compared with the outside reader: " << compared << " of " << paths.size()
-              << "\n";
     EXPECT_GT(compared, 15);
 }
 
-TEST(GVSVGRealFiles, EveryInstalledSVGParses) {
-    const QStringList files = realSVGFiles();
-    if (files.isEmpty()) GTEST_SKIP() << "libwacom-common is not installed";
+// The sweep over installed files (tools/svg-sweep/sweep.sh sets the folders): every file parses and
+// its paths' "d" texts and bounds are written to ORVIA_SVG_SWEEP_OUTPUT for the tool to compare.
+// Skipped in a normal test run.
+TEST(GVSVGSweep, InstalledFiles) {
+    const QStringList files = sweepFiles();
+    if (files.isEmpty()) GTEST_SKIP() << "no sweep folders named (tools/svg-sweep/sweep.sh runs this)";
+    QFile output(qEnvironmentVariable("ORVIA_SVG_SWEEP_OUTPUT"));
+    ASSERT_TRUE(output.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    LogCapture log;
+    int failed = 0;
     for (const QString &file : files) {
         ns::Error error;
-        EXPECT_TRUE(GVSVGParser::parseURL(QUrl::fromLocalFile(file), &error))
-            << file.toStdString() << ": " << error.description().toStdString();
+        const auto document = GVSVGParser::parseURL(QUrl::fromLocalFile(file), &error);
+        if (!document) {
+            ++failed;
+            std::cout << "not read: " << file.toStdString() << ": " << error.description().toStdString()
+                      << "\n";
+            continue;
+        }
+        QList<std::pair<QString, QRectF>> paths;
+        collectPaths(*document, paths);
+        for (const auto &[d, box] : paths)
+            output.write(QStringLiteral("%1 %2 %3 %4\t%5\t%6\n")
+                             .arg(box.left(), 0, 'g', 17)
+                             .arg(box.top(), 0, 'g', 17)
+                             .arg(box.right(), 0, 'g', 17)
+                             .arg(box.bottom(), 0, 'g', 17)
+                             .arg(file, QString(d).replace(u'\n', u' '))
+                             .toUtf8());
+    }
+    std::cout << files.size() << " files, " << failed << " not read\n";
+}
+
+// Numbers beyond what the element tree holds (single precision) would arrive as infinities and
+// infinite matrices: the data is refused with a message naming the attribute. Large finite numbers
+// within the range, and digits in names and references, are read.
+TEST(GVSVGParserHostile, NumbersOutOfRangeAreRefused) {
+    const auto svg = [](const QByteArray &body) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">" +
+               body + "</svg>";
+    };
+    const struct {
+        const char *body, *attribute;
+    } refused[] = {
+        {"<rect width=\"1e400\" height=\"1\"/>", "width"},
+        {"<g transform=\"scale(1e300)\"><rect width=\"1\" height=\"1\"/></g>", "transform"},
+        {"<path d=\"M0 0L1e308 0L-1e308 1Z\"/>", "d"},
+        {"<path d=\"M0,0L1e39,5\"/>", "d"},
+        {"<rect width=\"1\" height=\"1\" style=\"stroke-width: 1e400\"/>", "style"},
+        {"<circle r=\"100000000000000000000000000000000000000000000000000\"/>", "r"},
+    };
+    for (const auto &c : refused) {
+        ns::Error error;
+        EXPECT_FALSE(GVSVGParser::parseData(svg(c.body), &error)) << c.body;
+        EXPECT_EQ(error.domain(), GVSVGParserErrorDomain) << c.body;
+        EXPECT_EQ(error.code(), int(GVSVGParserError::NumberOutOfRange)) << c.body;
+        EXPECT_TRUE(error.description().contains(QString::fromLatin1(c.attribute))) << c.body;
+    }
+    for (const char *body :
+         {"<rect id=\"a1e400\" class=\"b1e99\" width=\"1e38\" height=\"1\"/>",
+          "<use xlink:href=\"#a1e400\"/>", "<path d=\"M0 0L3e38 0L-3e38 1Z\"/>",
+          "<image width=\"1\" height=\"1\" xlink:href=\"data:image/png;base64,AA1e999A\"/>"}) {
+        ns::Error error;
+        const auto document = GVSVGParser::parseData(svg(body), &error);
+        EXPECT_TRUE(document) << body << ": " << error.description().toStdString();
     }
 }
