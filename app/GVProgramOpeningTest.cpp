@@ -59,6 +59,10 @@ TEST_F(OpeningTest, EveryFailedOpenShowsTheFileAndAReason) {
         ASSERT_EQ(alerts.asked.size(), 1);
         EXPECT_TRUE(alerts.asked[0].messageText.contains(QString::fromLatin1(c.name)));
         EXPECT_FALSE(alerts.asked[0].informativeText.trimmed().isEmpty());
+        // The decoder's own words reach the user.
+        if (QByteArray(c.name) == "cut.jpg")
+            EXPECT_TRUE(alerts.asked[0].informativeText.contains(QStringLiteral("JPEG")))
+                << alerts.asked[0].informativeText.toStdString();
         for (const QString &line : log.lines)
             if (line.contains(QStringLiteral("Could not open")))
                 EXPECT_FALSE(line.trimmed().endsWith(':')) << line.toStdString();
