@@ -6,13 +6,44 @@
 #include "filters/GVMarchingAntsFilter.h"
 #include "filterstack/GVZaredaFilter.h"
 #include "filterstack/GVZaredaWindowController.h"
+#include "foundation/GVColorSpace.h"
 #include "foundation/KLGlobalColors.h"
 #include "foundation/KLValueTransformers.h"
 #include "layers/GVFilterDrawingContextProvider.h"
+#include "ns/UserDefaults.h"
 #include "psd/KLPSDRegistration.h"
 #include "svg/GVSVGPath.h"
 
+#include <QFile>
+#include <mutex>
+
+namespace {
+
+// The profile the preference "DefaultRGBProfilePath" names, read once per path; none when the file
+// is missing or no profile.
+cg::ColorSpaceRef defaultRGBProfile() {
+    static std::mutex mutex;
+    static QString cachedPath;
+    static cg::ColorSpaceRef cached;
+    const QString path =
+        ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("DefaultRGBProfilePath"));
+    std::lock_guard lock(mutex);
+    if (path != cachedPath || !cached) {
+        cachedPath = path;
+        cached = nullptr;
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
+            cached = cg::ColorSpace::createWithICCData(file.readAll());
+    }
+    return cached;
+}
+
+} // namespace
+
 void GVRegisterAtStartup() {
+    // The default colour space is the profile of the preferences (the shipped sRGB profile unless the
+    // user chose another).
+    GVSetDefaultRGBProfileProvider(defaultRGBProfile);
     GVRegisterFilters();
     // The selection's marching ants take the cycling global colour.
     GVMarchingAntsFilter::setHighlightColorProvider(KLGlobalCIColor);

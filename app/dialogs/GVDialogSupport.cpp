@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPointer>
+#include <QPushButton>
 
 QWidget *GVWindowForSheet(GVDocument &document) {
     auto controller = std::dynamic_pointer_cast<ns::WindowController>(document.windowController());
@@ -70,4 +71,10 @@ void GVSetSizeFieldTakesFractions(KLPaletteNumberTextField *field, bool fraction
     formatter->setMinimum(fractions ? 0.01 : 1.0);
     field->stepSizeMultiplier = fractions ? 0.25 : 1;
     field->minFloat = fractions ? 0.01 : 1;
+}
+
+void GVSheetWindow::showEvent(QShowEvent *event) {
+    for (QPushButton *button : findChildren<QPushButton *>())
+        if (!button->isDefault()) button->setAutoDefault(false);
+    QDialog::showEvent(event);
 }

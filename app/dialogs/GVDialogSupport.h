@@ -34,7 +34,9 @@ void GVSetSizeFieldTakesFractions(KLPaletteNumberTextField *field, bool fraction
 QHBoxLayout *GVSheetButtonRow(QWidget *cancelButton, QWidget *defaultButton);
 
 // The window of a sheet: Escape and the window's close run `onCancel` (when set) instead of closing
-// it behind the owner's back.
+// it behind the owner's back. Return presses the default button wherever the focus is: the other
+// push buttons (pop-up buttons, colour wells) never become the default by taking the focus, and a
+// text field ends its editing first and then lets the key through.
 class GVSheetWindow : public QDialog {
 public:
     explicit GVSheetWindow(const QString &name, QWidget *parent = nullptr) : QDialog(parent) {
@@ -47,4 +49,7 @@ public:
         else
             QDialog::reject();
     }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 };

@@ -152,6 +152,7 @@ GVNewDocumentController *GVNewDocumentController::openNewDocumentWindow() {
     window->show();
     window->raise();
     window->activateWindow();
+    controller->focusFirstField();
     ns::setFloatsWhileApplicationActive(window, true);
     // The window's own key equivalents come before the main menu's.
     qApp->installEventFilter(controller);
@@ -170,6 +171,13 @@ GVNewDocumentController *GVNewDocumentController::openNewDocumentWindow() {
     return controller;
 }
 
+void GVNewDocumentController::focusFirstField() {
+    if (!widthField_) return;
+    // The first keystrokes land in the width, replacing it.
+    widthField_->setFocus(Qt::ActiveWindowFocusReason);
+    widthField_->selectAll();
+}
+
 QList<GVNewDocumentController *> GVNewDocumentController::openControllers() {
     QList<GVNewDocumentController *> controllers;
     for (const auto &controller : openList())
@@ -186,6 +194,7 @@ GVNewDocumentController *GVNewDocumentController::showNewDocumentController() {
         window->raise();
         window->activateWindow();
         controller->loadPreviousDefaults();
+        controller->focusFirstField();
         return controller;
     }
     return openNewDocumentWindow();

@@ -40,6 +40,9 @@ public:
     static void setDocumentMakerForTesting(DocumentMaker maker);
 
     void loadPreviousDefaults();
+    // Puts the keyboard focus in the width field with its text selected (done whenever the window
+    // opens or comes to the front).
+    void focusFirstField();
     void loadPresets();
     void newPresetChosen(ns::MenuItem *item);
     Q_INVOKABLE void savePresetAction(QObject *sender = nullptr);

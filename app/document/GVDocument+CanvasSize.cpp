@@ -390,9 +390,8 @@ void GVDocument::addAutoCloseSheetOnQuit(QWidget *window) {
     if (window) autoCloseSheetWindows_.emplace_back(window);
 }
 
-bool GVDocument::canCloseDocument() {
+void GVDocument::closeAutoCloseSheets() {
     for (const auto &window : autoCloseSheetWindows_)
         if (auto *widget = qobject_cast<QWidget *>(window.data())) widget->close();
     autoCloseSheetWindows_.clear();
-    return true;
 }

@@ -30,11 +30,22 @@ bool validSide(size_t side) {
 
 } // namespace
 
-bool GVDocument::loadBitmapDocument(const QByteArray &data) {
+bool GVDocument::loadBitmapDocument(const QByteArray &data, ns::Error *error) {
+    // The decoder's own words when it has some, else what is known.
+    auto fail = [error](const ns::Error &status, const QString &fallback) {
+        if (error)
+            *error = status.description().trimmed().isEmpty()
+                         ? ns::Error(QStringLiteral("Orvia"), 7, fallback)
+                         : status;
+        return false;
+    };
     auto source = io::ImageSource::createWithData(data);
     if (!source || source->count() == 0) {
         GVLog(QStringLiteral("Could not turn the file into an image"));
-        return false;
+        return fail(source ? source->status() : ns::Error(),
+                    source && source->type().isEmpty()
+                        ? QStringLiteral("The file is not an image of a known type.")
+                        : QStringLiteral("The image data could not be decoded."));
     }
     QVariantMap properties = source->copyPropertiesAtIndex(0);
     const QVariantMap frameProperties = properties;
@@ -48,13 +59,16 @@ bool GVDocument::loadBitmapDocument(const QByteArray &data) {
             "Gray Image: The image you are opening up is using the Gray color model.  Saving the file "
             "will convert it to RGB."));
 
-    cg::ImageRef image = source->createImageAtIndex(0);
+    ns::Error decodeError;
+    cg::ImageRef image = source->createImageAtIndex(0, &decodeError);
     if (!image) {
         GVLog(QStringLiteral("Could not create an image from CGImageSourceCreateImageAtIndex of type %1")
                   .arg(fileType()));
-        return false;
+        return fail(decodeError.description().isEmpty() ? source->status() : decodeError,
+                    QStringLiteral("The image data could not be decoded."));
     }
-    if (!validSide(image->width()) || !validSide(image->height())) return false;
+    if (!validSide(image->width()) || !validSide(image->height()))
+        return fail({}, QStringLiteral("The image is too large to open."));
     if (image->bitsPerComponent() == 16) bitDepthMode_ = 1;
     if (image->bitsPerComponent() == 32) bitDepthMode_ = 2;
 
@@ -141,6 +155,8 @@ bool GVDocument::loadPSDDocument(const QByteArray &data, const QString &path, ns
     if (!filePathOrGiven.isEmpty()) {
         proposedSaveFileName_ = QFileInfo(filePathOrGiven).completeBaseName();
         proposedSaveDirectoryURL_ = QUrl::fromLocalFile(QFileInfo(filePathOrGiven).absolutePath());
+        // The document is not the file (a save writes a new one), but its window shows the file's name.
+        setDisplayName(QFileInfo(filePathOrGiven).fileName());
     }
     if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier) &&
         qobject_cast<QApplication *>(qApp)) {

@@ -65,6 +65,15 @@ const std::map<QString, Action> &actions() {
         plain("newLayerFromSelection:", &GVDocument::newLayerFromSelection);
         plain("newLayerFromSelectionWithCut:", &GVDocument::newLayerFromSelectionWithCut);
         plain("toggleShowGrid:", &GVDocument::toggleShowGrid);
+        plain("showGridSheet:", &GVDocument::showGridSheet);
+        plain("toggleDisableSnapping:", &GVDocument::toggleDisableSnapping);
+        plain("removeGuidesAction:", &GVDocument::removeGuidesAction);
+        add("removeGuideAction:", [](GVDocument &d, ns::MenuItem *sender) {
+            if (sender) d.removeGuideAction(sender->representedObject());
+        });
+        add("addGuideAction:", [](GVDocument &d, ns::MenuItem *sender) {
+            d.addGuideAction(sender ? sender->representedObject() : QVariant());
+        });
         plain("toggleGuidesAction:", &GVDocument::toggleGuidesAction);
         plain("lockGuidesAction:", &GVDocument::lockGuidesAction);
         plain("exportAction:", &GVDocument::exportAction);

@@ -106,6 +106,8 @@ const std::map<QString, Validator> &validators() {
         add("toggleSnapToCanvasRulers:",
             checked([](const GVDocument &d) { return d.snapsToCanvasRulers(); }));
         add("showsGridMenuAction:", checked([](const GVDocument &d) { return d.showsGrid(); }));
+        // The temporary switch shows its state like the snapping switches.
+        add("toggleDisableSnapping:", checked([](const GVDocument &d) { return d.shouldDisableSnapping(); }));
         const Validator notTopRow = [](GVDocument &d, Item &) {
             auto controller = d.windowController();
             const std::vector<int> rows =

@@ -224,6 +224,9 @@ void GVDocument::setGPSLocation(double latitude, double longitude) {
 
 QVariantMap GVDocument::exifPropertiesForSaving() const {
     QVariantMap properties = exifDictionary_;
+    // Whether the opened file had an alpha channel says nothing of the picture written now (a canvas
+    // made larger has transparent margins): the writer decides it from the composite.
+    properties.remove(io::kPropertyHasAlpha);
     properties.insert(io::kPropertyDPIWidth, float(dpi_.width()));
     properties.insert(io::kPropertyDPIHeight, float(dpi_.height()));
     QVariantMap tiff = properties.value(io::kPropertyTIFFDictionary).toMap();

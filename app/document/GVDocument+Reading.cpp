@@ -142,7 +142,7 @@ bool GVDocument::readFromData(const QByteArray &data, const QString &type, ns::E
     } else if (conforms("org.webmproject.webp") || type == QLatin1String("public.webp"))
         ok = loadWebPDocument(data);
     else if (conforms("public.image"))
-        ok = loadBitmapDocument(data);
+        ok = loadBitmapDocument(data, error);
     else if (conforms("com.adobe.pdf"))
         ok = loadPDFDocument(data);
     if (ok) removeAllUndoActions();

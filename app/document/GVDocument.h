@@ -547,7 +547,8 @@ public:
     const NativeFileTimings &nativeFileTimings() const { return nativeFileTimings_; }
 
     // ---- Import of other formats (GVDocument+Import.cpp) ----
-    bool loadBitmapDocument(const QByteArray &data);
+    // False with the decoder's reason in the error when the data does not decode.
+    bool loadBitmapDocument(const QByteArray &data, ns::Error *error = nullptr);
     bool loadWebPDocument(const QByteArray &data);
     bool loadPSDDocument(const QByteArray &data, const QString &path, ns::Error *error);
     bool loadFlatPSDDocument(const QByteArray &data);
@@ -892,7 +893,25 @@ public:
     static bool inScriptCommand();
     // Sheets closed with the document (held weakly); closed by canCloseDocument before it answers.
     void addAutoCloseSheetOnQuit(QWidget *window);
+    void closeAutoCloseSheets();
+
+    // ---- Closing with unsaved changes (GVDocument+Closing.cpp) ----
+    enum class SaveChangesAnswer { Save, DontSave, Cancel };
+    // The question asked before an edited document closes: "Do you want to save the changes made to
+    // the document “<name>”?" with Save, Don't Save and Cancel (a KLAlert, so tests answer it with an
+    // automatic responder; unattended, it answers Cancel).
+    SaveChangesAnswer askToSaveChanges();
+    // Whether the document may close now: its registered sheets are closed first; an edited document
+    // then asks. Save saves (an untitled one through the save panel) and answers whether that
+    // worked, a failure being shown to the user; Don't Save answers true; Cancel false.
     bool canCloseDocument();
+    // Save As through the save panel: the path chosen and the type of its extension (else the type
+    // the panel's format list chose). False with the error when writing failed, false without one
+    // when the panel was cancelled.
+    bool saveDocumentAsWithPanel(ns::Error *error = nullptr);
+    // Saves to the document's own file, or through the save panel when it has none; a failure is shown
+    // in an alert. True when the document was written.
+    bool saveDocumentOrAskWhere();
 
     // ---- Image scaling and rotation (GVDocument+Scaling.cpp) ----
     // Resize algorithms: 0 the preference "resizeAlgorithm", 1 simple affine, 2 Lanczos, 3 nearest

@@ -227,7 +227,11 @@ void GVDocumentController::addDocument(const std::shared_ptr<GVDocument> &docume
 }
 
 void GVDocumentController::removeDocument(const GVDocument *document) {
-    std::erase_if(documents_, [&](const auto &open) { return open.get() == document; });
+    const auto removed = std::erase_if(documents_, [&](const auto &open) { return open.get() == document; });
+    if (removed && documents_.empty() && openWelcomeWindow_ &&
+        ns::UserDefaults::standardUserDefaults().boolForKey(
+            QStringLiteral("showStartWindowWhenNoDocumentsOpen")))
+        openWelcomeWindow_();
 }
 
 std::shared_ptr<GVDocument> GVDocumentController::documentForPath(const QString &path) const {

@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,7 +54,10 @@ public:
     // ---- Open documents ----
     const std::vector<std::shared_ptr<GVDocument>> &documents() const { return documents_; }
     void addDocument(const std::shared_ptr<GVDocument> &document);
+    // Removes the document; when none is left and the preference "showStartWindowWhenNoDocumentsOpen"
+    // is on, the start window opens (through the hook the application installs).
     void removeDocument(const GVDocument *document);
+    void setOpenWelcomeWindowHook(std::function<void()> hook) { openWelcomeWindow_ = std::move(hook); }
     std::shared_ptr<GVDocument> documentForPath(const QString &path) const;
     // Recent files, newest first; brush presets, layer styles and compositions are left out.
     void noteNewRecentDocument(const GVDocument &document);
@@ -65,4 +69,5 @@ private:
 
     std::vector<std::shared_ptr<GVDocument>> documents_;
     QStringList recentDocumentPaths_;
+    std::function<void()> openWelcomeWindow_;
 };

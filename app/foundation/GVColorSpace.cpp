@@ -29,12 +29,11 @@ cg::ColorSpaceRef GVCreateDefaultColorSpace() {
         std::lock_guard lock(providerMutex());
         current = provider();
     }
-    if (current) {
+    if (current)
         if (cg::ColorSpaceRef space = current()) return space;
-    } else {
-        static std::once_flag once;
-        std::call_once(once, [] { GV_LOG_HERE(QStringLiteral("Could not load default profile")); });
-    }
+    // No profile came back (none installed, or the preferred one does not load): sRGB, said once.
+    static std::once_flag once;
+    std::call_once(once, [] { GV_LOG_HERE(QStringLiteral("Could not load default profile")); });
     static const cg::ColorSpaceRef fallback = cg::ColorSpace::createWithName(cg::ColorSpaceName::SRGB);
     return fallback;
 }

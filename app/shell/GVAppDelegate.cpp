@@ -7,11 +7,14 @@
 #include "shell/KLImportantNewsWindowController.h"
 
 #include "document/GVDocumentController.h"
+#include "foundation/GVAlertPanels.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVTheme.h"
 #include "foundation/KLDispatch.h"
 #include "foundation/KLFolders.h"
+#include "foundation/KLLocalizedString.h"
 #include "foundation/KLSystemInformation.h"
+#include "ns/Error.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVApplication.h"
@@ -20,8 +23,10 @@
 #include "shell/GVShellInfo.h"
 #include "shell/GVStartWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -131,6 +136,11 @@ void GVAppDelegate::applicationWillFinishLaunching() {
     GVDebugOn = defaults_.boolForKey("GVDebugOn");
     GVMainMenu::build();
     if (!defaults_.boolForKey("showDebugMenu")) hideDebugMenu(nullptr);
+    // The last document closed: the start window, when the preferences ask for it.
+    QPointer<GVAppDelegate> self(this);
+    GVDocumentController::gvshared().setOpenWelcomeWindowHook([self] {
+        if (self) self->openWelcomeWindow(nullptr);
+    });
     call(hooks().setupMenus);
     if (auto *app = GVApplication::sharedApplication()) {
         connect(app, &ns::Application::effectiveAppearanceChanged, this, [] {
@@ -232,7 +242,14 @@ void GVAppDelegate::openFiles(const QStringList &paths) {
         ns::Error error;
         std::shared_ptr<GVDocument> document;
         if (!GVDocumentController::gvshared().openDocumentWithContentsOfURL(path, &document, &error)) {
-            GVLog(QStringLiteral("Could not open %1: %2").arg(path, error.description()));
+            // Never an empty reason: a reader that failed without saying why still gets one.
+            const QString reason = error.description().trimmed().isEmpty()
+                                       ? KLLocalizedString("The file could not be read.")
+                                       : error.description().trimmed();
+            GVLog(QStringLiteral("Could not open %1: %2").arg(path, reason));
+            GVRunAlertPanel(KLLocalizedString("The document \u201c%1\u201d could not be opened.")
+                                .arg(QFileInfo(path).fileName()),
+                            reason);
             continue;
         }
         // Presets, scripts and folders do their job without an image document.
@@ -241,6 +258,15 @@ void GVAppDelegate::openFiles(const QStringList &paths) {
         GVStartWindow::closeWelcomeWindow();
         if (auto *app = GVApplication::sharedApplication()) app->showDocument(document);
     }
+}
+
+void GVAppDelegate::openDocument(QObject *) {
+    QStringList paths;
+    if (const auto &panel = commandHooks().runOpenPanel)
+        paths = panel();
+    else
+        paths = QFileDialog::getOpenFileNames(QApplication::activeWindow(), KLLocalizedString("Open"));
+    if (!paths.isEmpty()) openFiles(paths);
 }
 
 bool GVAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {

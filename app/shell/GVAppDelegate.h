@@ -54,8 +54,11 @@ public:
     void saveFeedbackWindows();
     void loadFeedbackWindows();
 
-    // Opening from outside: files by absolute path, "x-orvia:" / "x-orvia-action:" URLs.
+    // Opening from outside: files by absolute path, "x-orvia:" / "x-orvia-action:" URLs. A file that
+    // does not open is named in an alert with the reason, and the next one is tried.
     void openFiles(const QStringList &paths);
+    // File > Open…: the open panel, then the files chosen (commandHooks().runOpenPanel asks).
+    Q_INVOKABLE void openDocument(QObject *sender);
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
     // The steps of the launch that later parts of the program fill in; each does nothing until set.
@@ -180,6 +183,8 @@ public:
         std::function<void(const QUrl &)> openURL;
         // Ends the application (GVApplication::terminate by default).
         std::function<void()> terminate;
+        // The open panel: the files chosen, none when cancelled (a file dialog by default).
+        std::function<QStringList()> runOpenPanel;
     };
     static CommandHooks &commandHooks();
 

@@ -1,6 +1,8 @@
 // The application object: folders, documents, error reports and the operations scripts reach.
 #include "shell/GVApplication.h"
 
+#include "shell/GVAppDelegate.h"
+
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "foundation/GVLog.h"
@@ -389,6 +391,26 @@ void GVApplication::reportSimpleError(const QString &text, bool shouldRestart) {
             });
         },
         Qt::QueuedConnection);
+}
+
+bool GVApplication::reviewUnsavedDocuments() {
+    for (const auto &document : allDocuments()) {
+        if (!document->isDocumentEdited()) continue;
+        // The user sees which image the question is about.
+        showDocument(document);
+        if (!document->canCloseDocument()) return false;
+    }
+    return true;
+}
+
+void GVApplication::terminate(QObject *) {
+    if (!reviewUnsavedDocuments()) return;
+    // Every change was saved or given up: the windows close without asking again.
+    closeAllDocuments(UnsavedChanges::Discard);
+    if (const auto &quit = GVAppDelegate::commandHooks().terminate)
+        quit();
+    else
+        terminate();
 }
 
 void GVApplication::terminate() {

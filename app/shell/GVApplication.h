@@ -89,6 +89,8 @@ public:
     void orderFrontStandardAboutPanel();
     // The about box while it shows (it is not modal); none otherwise.
     static QWidget *aboutPanel();
+    // Orvia > About Orvia.
+    Q_INVOKABLE void orderFrontStandardAboutPanel(QObject *) { orderFrontStandardAboutPanel(); }
 
     // ---- Tests ----
     static void beginAutomatedTest();
@@ -105,6 +107,12 @@ public:
 
     // Quits after the will-terminate work (defaults written).
     void terminate();
+    // The Quit command: every document with unsaved changes is shown and asked about in turn (Save,
+    // Don't Save, Cancel); Cancel, or a save that failed, stops the quit and leaves every document
+    // open as it was. Otherwise the documents close and the application quits.
+    Q_INVOKABLE void terminate(QObject *sender);
+    // The review of the Quit command on its own: true when the quit may go ahead.
+    bool reviewUnsavedDocuments();
 
     bool isDocumentWindow(const QWidget *window) const override;
 

@@ -1,5 +1,6 @@
 // Every registered default of the application, in one table.
 #include "shell/GVDefaults.h"
+#include "shell/GVShellInfo.h"
 
 #include "cg/Color.h"
 #include "foundation/KLFileUtilities.h"
@@ -156,7 +157,8 @@ QVariantMap GVRegisteredDefaultsTable() {
     d["lastWebExportCompression"] = f(0.9);
     d["lastWebExportShouldCrushPNG"] = b(true);
     d["workflowImageFormat"] = s("PNG");
-    d["DefaultRGBProfilePath"] = s("/System/Library/ColorSync/Profiles/sRGB%20Profile.icc");
+    // The sRGB profile shipped with the program's resources.
+    d["DefaultRGBProfilePath"] = GVResourcesFolder() + QStringLiteral("/profiles/sRGB Profile.icc");
     d["defaultWorkingColorSpace"] = s("null");
     // Application.
     d["FullScreenHotKeyCombo"] = QVariantMap{{"keyCode", 26}, {"modifiers", 768}};

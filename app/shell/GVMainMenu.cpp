@@ -259,6 +259,30 @@ ns::Menu *build() {
                        {"200%", "scaleToTag:", "", Cmd, 2},
                        {"800%", "scaleToTag:", "", Cmd, 8},
                        {"", ""},
+                       // The document's grid and guides; validation titles and checks them.
+                       {"Show Grid", "toggleShowGrid:", "'"},
+                       {"Grid Settings…", "showGridSheet:"},
+                       {"Snap to Grid", "toggleSnapsToGridMenuAction:"},
+                       {"", ""},
+                       {"Show Guides", "toggleGuidesAction:", ";"},
+                       {"Lock Guides", "lockGuidesAction:"},
+                       {"New Guide…", "addGuideAction:"},
+                       {"Clear Guides", "removeGuidesAction:"},
+                       {"Snap to Guides", "toggleSnapToGuides:"},
+                   });
+    ns::Menu *snapping = addSubmenu(view, QStringLiteral("Snapping"));
+    snapping->setObjectName(QStringLiteral("snappingMenu"));
+    addItems(snapping, {
+                           {"Snap to Canvas Bounds", "toggleSnapToCanvasBounds:"},
+                           {"Snap to Layer Bounds", "toggleSnapToLayers:"},
+                           {"Snap to Shapes", "toggleSnapToShapes:"},
+                           {"Snap to Selection", "toggleSnapToSelection:"},
+                           {"Snap to Canvas Rulers", "toggleSnapToCanvasRulers:"},
+                           {"", ""},
+                           {"Disable Snapping", "toggleDisableSnapping:"},
+                       });
+    addItems(view, {
+                       {"", ""},
                        {"Enter Full Screen", "gvtoggleFullScreen:"},
                    });
 

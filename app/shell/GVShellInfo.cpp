@@ -32,7 +32,12 @@ QString GVBuildRevision() {
 QString GVResourcesFolder() {
     const QString fromEnvironment = qEnvironmentVariable("ORVIA_RESOURCES");
     if (!fromEnvironment.isEmpty()) return fromEnvironment;
-    const QString installed = QCoreApplication::applicationDirPath() + "/../share/orvia";
+    // Also asked before the application object exists (the registered defaults name resources).
+    const QString programFolder =
+        QCoreApplication::instance()
+            ? QCoreApplication::applicationDirPath()
+            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2);
+    const QString installed = programFolder + "/../share/orvia";
     if (QFileInfo(installed + "/Gradients.plist").exists()) return QDir::cleanPath(installed);
     return QStringLiteral(ORVIA_SOURCE_RESOURCES);
 }

@@ -12,7 +12,6 @@
 
 #include <QDesktopServices>
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -112,10 +111,8 @@ GVStartWindow::GVStartWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWind
     layout->addWidget(list_, 1);
     resize(680, 400);
     connect(list_, &QListWidget::itemActivated, this, &GVStartWindow::openItem);
-    connect(open, &QPushButton::clicked, this, [this] {
-        const QStringList files = QFileDialog::getOpenFileNames(this, tr("Open"));
-        if (files.isEmpty()) return;
-        if (auto *delegate = qApp->findChild<GVAppDelegate *>()) delegate->openFiles(files);
+    connect(open, &QPushButton::clicked, this, [] {
+        if (auto *delegate = qApp->findChild<GVAppDelegate *>()) delegate->openDocument(nullptr);
     });
     connect(newImage, &QPushButton::clicked, this, [] {
         if (GVAppDelegate::hooks().showNewDocumentController)

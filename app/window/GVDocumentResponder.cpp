@@ -1,5 +1,6 @@
 #include "window/GVDocumentResponder.h"
 
+#include "canvas/GVCanvas.h"
 #include "document/GVDocument.h"
 #include "foundation/GVAlertPanels.h"
 #include "foundation/KLLocalizedString.h"
@@ -7,6 +8,8 @@
 #include "ns/Error.h"
 #include "ns/Menu.h"
 #include "ns/UndoManager.h"
+#include "window/GVCanvasPaletteAdapter.h"
+#include "window/GVWindowController.h"
 #include "window/GVWindowServices.h"
 
 #include <functional>
@@ -21,6 +24,20 @@ struct Command {
     // The item's title while it shows; none keeps the menu's own.
     std::function<QString(GVDocument &)> title;
 };
+
+// The canvas of the document's window, when it has a real one.
+GVCanvas *canvasOf(GVDocument &document) {
+    auto *controller = dynamic_cast<GVWindowController *>(document.windowController().get());
+    auto *adapter = controller ? dynamic_cast<GVCanvasPaletteAdapter *>(controller->canvas()) : nullptr;
+    return adapter ? adapter->canvas() : nullptr;
+}
+
+// The canvas's commands over the selected layers, for when the keyboard focus is elsewhere in the
+// window (the layers list, the inspector): Cut and Delete reach the layers that answer them.
+bool canvasRelays(GVDocument &document, const QString &action) {
+    GVCanvas *canvas = canvasOf(document);
+    return canvas && canvas->respondsToAction(action);
+}
 
 bool hasCanvasSelection(GVDocument &document) {
     return !document.canvasSelectionBounds().isEmpty();
@@ -75,6 +92,20 @@ const std::map<QString, Command> &commands() {
                 return d.undoManager() ? d.undoManager()->redoMenuItemTitle() : KLLocalizedString("Redo");
             });
         add("copy:", [](GVDocument &d) { d.copyLayers(); });
+        add(
+            "cut:", [](GVDocument &d) { canvasOf(d)->forwardActionToLayers(QStringLiteral("cut:")); },
+            [](GVDocument &d) { return canvasRelays(d, QStringLiteral("cut:")); });
+        add(
+            "delete:", [](GVDocument &d) { canvasOf(d)->forwardActionToLayers(QStringLiteral("delete:")); },
+            [](GVDocument &d) { return canvasRelays(d, QStringLiteral("delete:")); });
+        // Select All selects the whole canvas as the canvas's own command does (a running accessory
+        // first), wherever the focus is in the window.
+        add("selectAll:", [](GVDocument &d) {
+            if (GVCanvas *canvas = canvasOf(d))
+                canvas->selectAll(nullptr);
+            else if (auto layer = d.currentLayer())
+                layer->selectAll();
+        });
         add(
             "copyMerged:", [](GVDocument &d) { d.copyMerged(); }, {},
             [](GVDocument &) { return KLLocalizedString("Copy Merged"); });

@@ -115,5 +115,10 @@ void GVDrawWindow::didRestoreState() {
 }
 
 void GVDrawWindow::closeEvent(QCloseEvent *event) {
+    // An edited document asks first; Cancel (or a save that failed) keeps the window open.
+    if (controller_ && !controller_->windowShouldClose()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }

@@ -26,7 +26,6 @@
 #include "ns/ColorSampler.h"
 #include "ns/Event.h"
 #include "ns/Menu.h"
-#include "ns/TypeIdentifier.h"
 #include "ns/Window.h"
 #include "shell/GVApplication.h"
 #include "window/GVCanvasPaletteAdapter.h"
@@ -42,7 +41,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -415,6 +413,12 @@ void GVWindowController::documentWillClose() {
     if (madeCanvas_.jettison) std::exchange(madeCanvas_.jettison, nullptr)();
     setShouldCloseDocument(false);
     if (isWindowLoaded()) window()->close();
+}
+
+bool GVWindowController::windowShouldClose() {
+    if (closing_ || !shouldCloseDocument()) return true;
+    auto document = gvDocument();
+    return !document || document->isClosed() || document->canCloseDocument();
 }
 
 void GVWindowController::windowWillClose() {
@@ -1286,14 +1290,8 @@ void GVRegisterWindowClasses() {
     // Save As: the save panel, then the document written in the type of the name chosen.
     hooks.saveDocumentAs = [](GVDocument *document) {
         if (!document) return;
-        const QString suggested =
-            document->filePath().isEmpty() ? document->displayName() : document->filePath();
-        const QString path = QFileDialog::getSaveFileName(nullptr, KLLocalizedString("Save As"), suggested);
-        if (path.isEmpty()) return;
         ns::Error error;
-        const QString type = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(path).suffix());
-        if (!document->saveToFile(path, type.isEmpty() ? document->fileType() : type,
-                                  ns::Document::SaveOperationType::SaveAs, &error))
+        if (!document->saveDocumentAsWithPanel(&error) && !error.description().isEmpty())
             GVRunAlertPanel(KLLocalizedString("The document could not be saved."), error.description());
     };
     // The application shows an opened document by showing its window.

@@ -122,6 +122,11 @@ public:
     void showToolInspector() override;
     void toggleToolInspector();
     Q_INVOKABLE void togglePaletteVisibility(QObject *sender = nullptr);
+    // Window > Tools and Window > Inspector show or hide this window's panes (checked while shown);
+    // Window > Pick Color picks a colour from the screen into the palette's active well.
+    Q_INVOKABLE void showToolsPalette(QObject * = nullptr) { toggleToolPicker(); }
+    Q_INVOKABLE void showInspectorPalette(QObject * = nullptr) { toggleToolInspector(); }
+    Q_INVOKABLE void pickColorAction(QObject *sender = nullptr);
     // The document's new-view command: a second view window (GVNewViewWindowController.cpp).
     Q_INVOKABLE void openNewViewAction(QObject *sender = nullptr);
     Q_INVOKABLE void toggleUIVisibility(QObject *sender = nullptr);
@@ -271,6 +276,10 @@ public:
     // The content size the last zoom frame asked for, before its conversion to a frame.
     QSizeF lastZoomContentSize() const;
     void closeWindowChrome();
+    // Asked by the window's close (button, File > Close, the window manager): true when it may close.
+    // The window that closes its document asks the document about unsaved changes; a window closed
+    // by its closing document does not ask again.
+    bool windowShouldClose();
     void applicationWillQuit() { closeWindowChrome(); }
     void newLayerAdded(const std::shared_ptr<GVLayer> &layer);
     // Wires the toolbar, the layout, the full-screen phases and the close steps once the palettes

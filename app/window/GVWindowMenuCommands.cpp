@@ -184,7 +184,21 @@ void GVWindowMenuCommands::askToCommitCurrentAccessory() {
 
 // ---- The window controller's validation of its own titled items ----
 
+void GVWindowController::pickColorAction(QObject *sender) {
+    if (GVToolPaletteController *palette = paletteController()) palette->selectColor(sender);
+}
+
 bool GVWindowController::validateMenuItem(ns::MenuItem *item) {
+    if (item && item->actionName() == QLatin1String("showToolsPalette:")) {
+        item->setState(toolPickerIsHidden() ? ns::MenuItem::OffState : ns::MenuItem::OnState);
+        return true;
+    }
+    if (item && item->actionName() == QLatin1String("showInspectorPalette:")) {
+        item->setState(toolInspectorIsHidden() ? ns::MenuItem::OffState : ns::MenuItem::OnState);
+        return true;
+    }
+    if (item && item->actionName() == QLatin1String("pickColorAction:"))
+        return paletteController() != nullptr;
     if (item && GVWindowMenuCommands::isTitledWindowAction(item->actionName()))
         if (auto *commands = dynamic_cast<GVWindowMenuCommands *>(nextResponder()))
             return commands->validateMenuItem(item);

@@ -2,8 +2,14 @@
 
 #include <QMetaMethod>
 #include <QMetaObject>
+#include <QWidget>
 
 namespace ns {
+
+bool isWindowCommand(const QObject *target, const QString &action) {
+    const auto *widget = qobject_cast<const QWidget *>(target);
+    return widget && widget->isWindow() && action == QLatin1String("performClose:");
+}
 
 bool sendAction(const QString &action, QObject *target, QObject *sender) {
     if (!target || action.isEmpty()) return false;
@@ -16,6 +22,11 @@ bool sendAction(const QString &action, QObject *target, QObject *sender) {
                                          Q_ARG(QObject *, sender));
     if (meta->indexOfMethod(name + "()") >= 0)
         return QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection);
+    if (isWindowCommand(target, action)) {
+        // As if the window's close button was pressed: the window (and its controller) may refuse.
+        static_cast<QWidget *>(target)->close();
+        return true;
+    }
     return false;
 }
 

@@ -7,9 +7,12 @@
 namespace ns {
 
 // Sends an action to a target: the target's invokable method named by the action name (a trailing
-// colon is dropped), taking the sender as a QObject*, or taking nothing. False when there is no target
-// or it has no such method. Main thread.
+// colon is dropped), taking the sender as a QObject*, or taking nothing. Every window also answers
+// "performClose:" by closing as its close button would. False when there is no target or it has no
+// such method. Main thread.
 bool sendAction(const QString &action, QObject *target, QObject *sender);
+// Whether the action is one every window answers ("performClose:") and the target is a window.
+bool isWindowCommand(const QObject *target, const QString &action);
 
 // The target and action of a control (a field, button, slider or stepper), with the platform's tag.
 class TargetAction {

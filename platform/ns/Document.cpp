@@ -12,7 +12,24 @@ Document::~Document() {
 }
 
 QString Document::displayName() const {
+    if (!displayName_.isEmpty()) return displayName_;
     return filePath_.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(filePath_).fileName();
+}
+
+void Document::setDisplayName(const QString &name) {
+    if (name == displayName_) return;
+    displayName_ = name;
+    postDisplayNameChange();
+}
+
+void Document::setFilePath(const QString &path) {
+    if (path == filePath_) return;
+    filePath_ = path;
+    postDisplayNameChange();
+}
+
+void Document::postDisplayNameChange() {
+    NotificationCenter::defaultCenter().postNotificationName(DisplayNameDidChangeNotification, this);
 }
 
 void Document::updateChangeCount(ChangeType change) {
@@ -26,6 +43,7 @@ void Document::updateChangeCount(ChangeType change) {
         break;
     case ChangeType::ChangeCleared:
         changeCount_ = autosavedChangeCount_ = 0;
+        recordedActionsAtClear_ = undoManager_ ? undoManager_->recordedActionCount() : 0;
         break;
     case ChangeType::ChangeAutosaved:
         autosavedChangeCount_ = changeCount_;
@@ -44,6 +62,7 @@ void Document::setUndoManager(std::shared_ptr<UndoManager> manager) {
         center.removeObserver(token);
     undoTokens_.clear();
     undoManager_ = std::move(manager);
+    recordedActionsAtClear_ = undoManager_ ? undoManager_->recordedActionCount() : 0;
     if (undoManager_) observeUndoManager();
 }
 
@@ -112,7 +131,10 @@ bool Document::saveToFile(const QString &path, const QString &type, SaveOperatio
         switch (operation) {
         case SaveOperationType::Save:
         case SaveOperationType::SaveAs:
+            // The document is now the file: its windows take the file's name.
+            displayName_.clear();
             setFilePath(path);
+            postDisplayNameChange();
             setFileType(type);
             updateChangeCount(ChangeType::ChangeCleared);
             break;

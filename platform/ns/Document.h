@@ -36,16 +36,28 @@ public:
     // ---- File and type ----
     // The absolute path of the document's file; empty for an untitled document.
     const QString &filePath() const { return filePath_; }
-    virtual void setFilePath(const QString &path) { filePath_ = path; }
+    virtual void setFilePath(const QString &path);
     virtual QString fileType() const { return fileType_; }
     virtual void setFileType(const QString &type) { fileType_ = type; }
-    // The file's last path component, or "Untitled" without a file.
+    // The name the document's windows show: the name set with setDisplayName (a document made from a
+    // file it does not save back to, such as an imported one), else the file's last path component,
+    // else "Untitled". Saving to a file (Save, Save As) drops a set name, so the windows follow the file.
     QString displayName() const;
+    void setDisplayName(const QString &name);
+    // Posted on the default centre, with the document as object, whenever displayName may have changed
+    // (a new file, a set name); window controllers retitle their windows.
+    static inline const QString DisplayNameDidChangeNotification =
+        QStringLiteral("NSDocumentDisplayNameDidChangeNotification");
 
     // ---- Changes ----
     void updateChangeCount(ChangeType change);
     int changeCount() const { return changeCount_; }
-    bool isDocumentEdited() const { return changeCount_ != 0; }
+    // Edited: changes since the last save, or changes recorded in an undo group not closed yet (a
+    // change is never lost for want of its group's end).
+    bool isDocumentEdited() const {
+        return changeCount_ != 0 || (undoManager_ && undoManager_->hasOpenChanges() &&
+                                     undoManager_->recordedActionCount() != recordedActionsAtClear_);
+    }
 
     // ---- Undo ----
     // The document's undo manager; made on first use unless one was set (hasUndoManager decides).
@@ -99,11 +111,16 @@ protected:
 private:
     void observeUndoManager();
 
+    void postDisplayNameChange();
+
     QString filePath_;
+    QString displayName_;
     QString fileType_;
     int changeCount_ = 0;
     int autosavedChangeCount_ = 0;
     int undoCountAtOpen_ = 0;
+    // The undo manager's recorded actions when the changes were last cleared (saved, reverted).
+    quint64 recordedActionsAtClear_ = 0;
     bool autosavesInPlace_ = true;
     bool hasUndoManager_ = true;
     bool closed_ = false;

@@ -18,7 +18,7 @@ bool objectHasAction(const QObject *object, const QString &action) {
     if (name.endsWith(':')) name.chop(1);
     const QMetaObject *meta = object->metaObject();
     return meta->indexOfMethod(QMetaObject::normalizedSignature(name + "(QObject*)")) >= 0 ||
-           meta->indexOfMethod(name + "()") >= 0;
+           meta->indexOfMethod(name + "()") >= 0 || isWindowCommand(object, action);
 }
 
 struct WindowLinks {

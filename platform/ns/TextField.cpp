@@ -1,6 +1,7 @@
 #include "ns/TextField.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLocale>
@@ -292,8 +293,21 @@ void TextField::keyPressEvent(QKeyEvent *event) {
         QLineEdit::keyPressEvent(event);
         return;
     }
-    for (const QString &command : commands)
-        doCommandBySelector(command);
+    bool returnTaken = false;
+    for (const QString &command : commands) {
+        if (textView(this, command)) {
+            returnTaken |= command == QLatin1String("insertNewline:");
+            continue;
+        }
+        performCommand(command);
+    }
+    // In a dialog, Return ends the field's editing and then goes on to the dialog, which presses its
+    // default button (unless the field's own hook took the key, or its text was refused).
+    if (!returnTaken && !editing_ && commands.contains(QStringLiteral("insertNewline:")) &&
+        qobject_cast<QDialog *>(window())) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

@@ -1,5 +1,7 @@
 #include "ns/UndoManager.h"
 
+#include <algorithm>
+
 #include "ns/Dispatch.h"
 #include "ns/Log.h"
 
@@ -114,7 +116,10 @@ void UndoManager::registerAction(const void *target, Handler invoke) {
         scheduleAutomaticClose(0);
     }
     // A new change makes the redone future unreachable.
-    if (!undoing_ && !redoing_) redoStack_.clear();
+    if (!undoing_ && !redoing_) {
+        redoStack_.clear();
+        ++recordedActions_;
+    }
     open_.back()->items.push_back({target, std::move(invoke), nullptr});
 }
 
@@ -226,6 +231,10 @@ void UndoManager::closeAutomaticGroup() {
 
 std::shared_ptr<UndoManager::Group> UndoManager::recordingTopLevel() const {
     return open_.empty() ? nullptr : open_.front();
+}
+
+bool UndoManager::hasOpenChanges() const {
+    return std::any_of(open_.begin(), open_.end(), [](const auto &group) { return !group->isEmpty(); });
 }
 
 bool UndoManager::canUndo() const {

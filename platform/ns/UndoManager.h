@@ -71,6 +71,10 @@ public:
     void setGroupsByEvent(bool groupsByEvent) { groupsByEvent_ = groupsByEvent; }
     // The number of open groups.
     int groupingLevel() const { return int(open_.size()); }
+    // Whether a group still open holds recorded actions (a change not yet closed into an undo step).
+    bool hasOpenChanges() const;
+    // How many actions were ever recorded (outside undo and redo); grows with every registration.
+    quint64 recordedActionCount() const { return recordedActions_; }
     void beginUndoGrouping();
     void endUndoGrouping();
 
@@ -149,6 +153,7 @@ private:
     std::shared_ptr<Group> recordingTopLevel() const;
 
     NotificationCenter &center_;
+    quint64 recordedActions_ = 0;
     std::vector<std::shared_ptr<Group>> undoStack_, redoStack_; // oldest first
     std::vector<std::shared_ptr<Group>> open_;                  // outermost first
     bool groupsByEvent_ = true;

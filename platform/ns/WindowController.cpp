@@ -1,6 +1,7 @@
 #include "ns/WindowController.h"
 
 #include "ns/Document.h"
+#include "ns/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -10,6 +11,8 @@ namespace ns {
 WindowController::WindowController(QObject *parent) : QObject(parent) {}
 
 WindowController::~WindowController() {
+    NotificationCenter::defaultCenter().removeObserver(this, Document::DisplayNameDidChangeNotification,
+                                                       nullptr);
     if (window_) {
         window_->removeEventFilter(this);
         if (ownsWindow_) delete window_.data();
@@ -43,7 +46,13 @@ QWidget *WindowController::loadWindow() {
 }
 
 void WindowController::setDocument(Document *document) {
+    auto &center = NotificationCenter::defaultCenter();
+    center.removeObserver(this, Document::DisplayNameDidChangeNotification, nullptr);
     document_ = document;
+    // The title follows the document's name (a Save As, a name set after reading).
+    if (document_)
+        center.addObserver(this, Document::DisplayNameDidChangeNotification, document_,
+                           [this](const Notification &) { synchronizeWindowTitleWithDocumentName(); });
     if (window_) synchronizeWindowTitleWithDocumentName();
 }
 

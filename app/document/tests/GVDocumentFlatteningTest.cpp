@@ -108,3 +108,47 @@ TEST(GVDocumentFlattening, NothingVisibleGivesAClearPictureOfTheCanvas) {
     ASSERT_TRUE(jpeg);
     EXPECT_GE(jpeg->constScanLine(0)[0], 250);
 }
+
+// Canvas Size made the canvas of an image read from an opaque file larger than its one opaque layer:
+// the margins no layer covers are transparent, so the picture keeps its alpha channel, in every bit
+// depth and at every anchor.
+TEST(GVDocumentFlattening, MarginsNoLayerCoversKeepTheAlphaChannel) {
+    struct Case {
+        int depthMode;
+        int anchor;
+        QSizeF grown;
+    };
+    const Case cases[] = {{0, 4, QSizeF(10, 4)},
+                          {0, 0, QSizeF(6, 7)},
+                          {0, 8, QSizeF(9, 9)},
+                          {1, 4, QSizeF(10, 4)},
+                          {2, 4, QSizeF(10, 4)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depthMode << " anchor " << c.anchor);
+        OpenDocument document;
+        // Read from an opaque file (a JPEG): its decoder said it had no alpha channel.
+        document->setExifDictionary({{io::kPropertyHasAlpha, false}});
+        document->setBitDepthMode(c.depthMode);
+        document->setCanvasSize(QSizeF(6, 4));
+        addSolidLayer(document, ci::CIColor(0.2, 0.4, 0.8, 1), false);
+        document->setCanvasSize(c.grown, c.anchor);
+
+        const QByteArray png = document->bitmapUsingType(io::kTypePNG, {});
+        EXPECT_EQ(pngColourType(png), 6);
+        auto source = io::ImageSource::createWithData(png);
+        ASSERT_TRUE(source);
+        const cg::ImageRef decoded = source->createImageAtIndex(0);
+        ASSERT_TRUE(decoded);
+        ASSERT_EQ(decoded->width(), size_t(c.grown.width()));
+        // Somewhere along the edges a pixel lies outside the layer: fully transparent.
+        const size_t bytesPerPixel = decoded->bitsPerPixel() / 8,
+                     alphaOffset = bytesPerPixel - bytesPerPixel / 4;
+        bool transparentFound = false;
+        for (size_t y = 0; y < decoded->height() && !transparentFound; ++y)
+            for (size_t x : {size_t(0), decoded->width() - 1}) {
+                const uint8_t *pixel = decoded->constScanLine(y) + x * bytesPerPixel + alphaOffset;
+                if (pixel[0] == 0) transparentFound = true;
+            }
+        EXPECT_TRUE(transparentFound);
+    }
+}

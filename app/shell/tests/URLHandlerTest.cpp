@@ -3,6 +3,7 @@
 #include "shell/GVAppDelegate.h"
 #include "shell/GVFeedChecker.h"
 #include "shell/GVPreferenceRule.h"
+#include "shell/GVShellInfo.h"
 #include "shell/GVURLHandler.h"
 
 #include <QTemporaryDir>
@@ -74,7 +75,7 @@ TEST(URLHandlerTest, PreferenceURLsFollowTheRules) {
         {"a path key is refused",
          "x-orvia:default?k=DefaultRGBProfilePath&v=/tmp/x",
          "DefaultRGBProfilePath",
-         QString("/System/Library/ColorSync/Profiles/sRGB%20Profile.icc"),
+         GVResourcesFolder() + "/profiles/sRGB Profile.icc",
          {"Preference Not Changed"}},
     };
     for (const Case &c : cases) {

@@ -1,4 +1,5 @@
 #include "ns/Document.h"
+#include "ns/NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,3 +131,40 @@ TEST(DocumentTest, CloseRunsOnceAndDocumentsWithoutUndoManagerHaveNone) {
 }
 
 } // namespace
+
+// A change recorded in a group that has not closed yet (its event has not ended, or the group was
+// left open) already makes the document edited, so closing asks about it.
+TEST(DocumentTest, AChangeInAGroupStillOpenIsAnEdit) {
+    TextDocument document;
+    auto *undo = document.undoManager();
+    undo->setGroupsByEvent(false);
+    undo->beginUndoGrouping();
+    EXPECT_FALSE(document.isDocumentEdited()) << "an open group without actions is no change";
+    document.setText("a");
+    EXPECT_EQ(document.changeCount(), 0);
+    EXPECT_TRUE(document.isDocumentEdited());
+    undo->endUndoGrouping();
+    EXPECT_EQ(document.changeCount(), 1);
+    undo->undo();
+    EXPECT_FALSE(document.isDocumentEdited());
+}
+
+// Saving under a new name retitles: the display name follows the file, a set name gives way to it.
+TEST(DocumentTest, TheDisplayNameFollowsTheFile) {
+    TextDocument document;
+    int changes = 0;
+    auto token = ns::NotificationCenter::defaultCenter().addObserverForName(
+        ns::Document::DisplayNameDidChangeNotification, &document,
+        [&](const ns::Notification &) { ++changes; });
+    EXPECT_EQ(document.displayName(), QStringLiteral("Untitled"));
+    document.setDisplayName(QStringLiteral("Imported.psd"));
+    EXPECT_EQ(document.displayName(), QStringLiteral("Imported.psd"));
+    EXPECT_GE(changes, 1);
+    const QString path = tempFile(QStringLiteral("display-name-test.txt"));
+    ASSERT_TRUE(document.saveToFile(path, QStringLiteral("public.plain-text"),
+                                    ns::Document::SaveOperationType::SaveAs));
+    EXPECT_EQ(document.displayName(), QStringLiteral("display-name-test.txt"));
+    EXPECT_GE(changes, 2);
+    ns::NotificationCenter::defaultCenter().removeObserver(token);
+    QFile::remove(path);
+}

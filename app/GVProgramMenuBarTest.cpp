@@ -1,0 +1,247 @@
+// Every item of every menu of the menu bar of a document window, with an image open, against the table
+// of what it should be: enabled, or disabled for a stated reason.
+
+#include "GVProgramTestSupport.h"
+
+#include "ns/Menu.h"
+#include "ns/Sheet.h"
+#include "ns/UndoManager.h"
+#include "shell/GVMainMenu.h"
+
+#include <QMap>
+
+namespace {
+
+struct Expected {
+    bool enabled;
+    // Why the item is disabled with this document (empty for enabled items).
+    const char *reason = "";
+};
+
+// Items by "Menu > Submenu > Title" path. A one-layer untitled 64 × 48 image with its change, no
+// selection, at 100 %, with nothing on the clipboard, no filter applied yet and no recent documents.
+// The filters of the Filter menu's categories (as many as are registered) stand as one entry.
+const QMap<QString, Expected> &expectedStates() {
+    static const QMap<QString, Expected> table = {
+        {"Edit > Copy", {true}},
+        {"Edit > Copy Merged", {true}},
+        {"Edit > Cut", {true}},
+        {"Edit > Delete", {true}},
+        {"Edit > Fill…", {true}},
+        {"Edit > Paste", {true}},
+        {"Edit > Paste Into Selection", {false, "no canvas selection"}},
+        {"Edit > Redo", {false, "nothing to redo"}},
+        {"Edit > Select All", {true}},
+        {"Edit > Undo", {false, "nothing to undo"}},
+        {"File > Close", {true}},
+        {"File > New Image from Camera…", {false, "no camera found"}},
+        {"File > New Image from Clipboard", {false, "no image on the clipboard"}},
+        {"File > New…", {true}},
+        {"File > Open Recent > Clear Menu", {false, "no recent documents to clear"}},
+        {"File > Open…", {true}},
+        {"File > Print…", {true}},
+        {"File > Revert to Saved", {false, "the image has no file"}},
+        {"File > Save", {true}},
+        {"File > Save As…", {true}},
+        {"File > Show Start Window", {true}},
+        {"Filter > Last Filter", {false, "no filter applied yet"}},
+        {"Filter > every filter of every category", {true}},
+        {"Help > Acknowledgements", {true}},
+        {"Help > Blog", {true}},
+        {"Help > Forums", {true}},
+        {"Help > Keyboard Shortcuts", {true}},
+        {"Help > Orvia Help", {true}},
+        {"Help > Orvia Website", {true}},
+        {"Help > Release Notes", {true}},
+        {"Help > Report a Bug…", {true}},
+        {"Help > Smart Layer Export", {true}},
+        {"Help > Tutorials", {true}},
+        {"Image > Auto Enhance", {true}},
+        {"Image > Auto Level", {true}},
+        {"Image > Canvas Size…", {true}},
+        {"Image > Crop to Selection", {false, "no canvas selection"}},
+        {"Image > Draw Shape Vectors", {false, "no shape layer"}},
+        {"Image > Duplicate Image", {true}},
+        {"Image > Expand Canvas to Layers", {false, "the layer lies within the canvas"}},
+        {"Image > Flatten Image", {false, "a single layer"}},
+        {"Image > Flip Horizontal", {true}},
+        {"Image > Flip Vertical", {true}},
+        {"Image > Image Size…", {true}},
+        {"Image > Merge Visible", {false, "a single visible layer"}},
+        {"Image > Rotate Left", {true}},
+        {"Image > Rotate Right", {true}},
+        {"Image > Trim Out Selection", {false, "no canvas selection"}},
+        {"Image > Trim to Edges", {true}},
+        {"Layer > Add Layer Mask", {true}},
+        {"Layer > Bring Forward", {false, "the layer is at the top"}},
+        {"Layer > Bring to Front", {false, "the layer is at the top"}},
+        {"Layer > Delete Layer “Background”", {true}},
+        {"Layer > Duplicate Layer “Background”", {true}},
+        {"Layer > Eject Layer Mask", {false, "the layer has no mask"}},
+        {"Layer > Enable Layer Mask", {false, "the layer has no mask"}},
+        {"Layer > Hide Layer “Background”", {true}},
+        {"Layer > Lock Layer “Background”", {true}},
+        {"Layer > Merge Down", {false, "no layer below"}},
+        {"Layer > New Group Layer", {true}},
+        {"Layer > New Layer", {true}},
+        {"Layer > New Layer from Selection", {true}},
+        {"Layer > New Shape Layer", {false, "shape layers are not built yet"}},
+        {"Layer > Rasterize Shape Layer", {false, "no shape layer"}},
+        {"Layer > Send Backward", {false, "the layer is at the bottom"}},
+        {"Layer > Send to Back", {false, "the layer is at the bottom"}},
+        {"Layer > Ungroup", {false, "no group selected"}},
+        {"Orvia > About Orvia", {true}},
+        {"Orvia > Preferences…", {true}},
+        {"Orvia > Quit Orvia", {true}},
+        {"Tools > Brush", {true}},
+        {"Tools > Move", {true}},
+        {"Tools > Retouch", {true}},
+        {"View > 200%", {true}},
+        {"View > 50%", {true}},
+        {"View > 800%", {true}},
+        {"View > Actual Size", {false, "the canvas is at 100 %"}},
+        {"View > Clear Guides", {true}},
+        {"View > Enter Full Screen", {true}},
+        {"View > Grid Settings…", {true}},
+        {"View > Hide Guides", {true}},
+        {"View > Lock Guides", {true}},
+        {"View > New Guide…", {true}},
+        {"View > Show Grid", {true}},
+        {"View > Snap to Grid", {true}},
+        {"View > Snap to Guides", {true}},
+        {"View > Snapping > Disable Snapping", {true}},
+        {"View > Snapping > Snap to Canvas Bounds", {true}},
+        {"View > Snapping > Snap to Canvas Rulers", {true}},
+        {"View > Snapping > Snap to Layer Bounds", {true}},
+        {"View > Snapping > Snap to Selection", {true}},
+        {"View > Snapping > Snap to Shapes", {true}},
+        {"View > Zoom In", {true}},
+        {"View > Zoom Out", {true}},
+        {"View > Zoom to Fit", {true}},
+        {"Window > Brush Designer", {false, "the brush designer is not built yet"}},
+        {"Window > Colors", {true}},
+        {"Window > Command Bar", {false, "the command bar is not built yet"}},
+        {"Window > Inspector", {true}},
+        {"Window > Move Palettes to Default Locations", {true}},
+        {"Window > Pick Color", {true}},
+        {"Window > Render Farm", {true}},
+        {"Window > Tools", {true}},
+    };
+    return table;
+}
+
+// Walks the menu and its submenus: each item validated as its menu opens, listed by path.
+void walk(ns::Menu *menu, const QString &path, QMap<QString, bool> &states) {
+    menu->updateItems();
+    for (ns::MenuItem *item : menu->items()) {
+        if (item->isSeparatorItem() || item->isHidden()) continue;
+        const QString itemPath =
+            path.isEmpty() ? item->title() : path + QStringLiteral(" > ") + item->title();
+        if (ns::Menu *sub = item->submenu()) {
+            walk(sub, itemPath, states);
+            continue;
+        }
+        if (item->actionName() == QLatin1String("zaredaFilterSelected:")) {
+            const QString filters = QStringLiteral("Filter > every filter of every category");
+            states.insert(filters, states.value(filters, true) && item->isEnabled());
+            continue;
+        }
+        states.insert(itemPath, item->isEnabled());
+    }
+}
+
+class MenuBarTest : public ProgramTest {};
+
+TEST_F(MenuBarTest, EveryItemOfADocumentWindowIsEnabledOrDisabledForItsReason) {
+    auto document = openUntitled(QSizeF(64, 48));
+    ASSERT_TRUE(document);
+    QMap<QString, bool> states;
+    for (ns::MenuItem *top : ns::Menu::mainMenu()->items())
+        if (ns::Menu *menu = top->submenu()) walk(menu, top->title(), states);
+    ASSERT_FALSE(states.isEmpty());
+
+    QStringList wrong;
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        const auto expected = expectedStates().constFind(it.key());
+        if (expected == expectedStates().cend()) {
+            wrong << QStringLiteral("not in the table: {\"%1\", {%2}},")
+                         .arg(it.key(), it.value() ? "true" : "false");
+            continue;
+        }
+        if (expected->enabled != it.value())
+            wrong << QStringLiteral("%1: %2, expected %3 %4")
+                         .arg(it.key(), it.value() ? "enabled" : "disabled",
+                              expected->enabled ? "enabled" : "disabled",
+                              QString::fromUtf8(expected->reason));
+    }
+    for (auto it = expectedStates().cbegin(); it != expectedStates().cend(); ++it)
+        if (!states.contains(it.key())) wrong << QStringLiteral("missing from the menus: %1").arg(it.key());
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The grid and guides commands of the View menu, each validated (titled, checked) and undoable as the
+// document's settings are.
+TEST_F(MenuBarTest, TheGridAndGuidesCommandsWorkFromTheViewMenu) {
+    auto document = openUntitled(QSizeF(64, 48), false);
+    ASSERT_TRUE(document);
+    ns::UndoManager *undo = document->undoManager();
+
+    ns::MenuItem *grid = menuItem(QStringLiteral("toggleShowGrid:"));
+    ASSERT_TRUE(grid);
+    const bool gridShown = document->showsGrid();
+    EXPECT_EQ(grid->title(), gridShown ? QStringLiteral("Hide Grid") : QStringLiteral("Show Grid"));
+    EXPECT_TRUE(grid->sendAction());
+    spinEvents(10);
+    EXPECT_EQ(document->showsGrid(), !gridShown);
+    EXPECT_EQ(menuItem(QStringLiteral("toggleShowGrid:"))->title(),
+              gridShown ? QStringLiteral("Show Grid") : QStringLiteral("Hide Grid"));
+    undo->undo();
+    EXPECT_EQ(document->showsGrid(), gridShown);
+
+    const bool snaps = document->snapsToGrid();
+    ns::MenuItem *snap = menuItem(QStringLiteral("toggleSnapsToGridMenuAction:"));
+    EXPECT_EQ(snap->state(), snaps ? ns::MenuItem::OnState : ns::MenuItem::OffState);
+    EXPECT_TRUE(snap->sendAction());
+    EXPECT_EQ(document->snapsToGrid(), !snaps);
+    EXPECT_EQ(menuItem(QStringLiteral("toggleSnapsToGridMenuAction:"))->state(),
+              snaps ? ns::MenuItem::OffState : ns::MenuItem::OnState);
+
+    EXPECT_EQ(menuItem(QStringLiteral("toggleGuidesAction:"))->title(), QStringLiteral("Hide Guides"));
+    EXPECT_TRUE(menuItem(QStringLiteral("toggleGuidesAction:"))->sendAction());
+    spinEvents(10);
+    EXPECT_FALSE(document->showGuides());
+    undo->undo();
+    EXPECT_TRUE(document->showGuides());
+
+    EXPECT_TRUE(menuItem(QStringLiteral("lockGuidesAction:"))->sendAction());
+    EXPECT_TRUE(document->lockGuides());
+    EXPECT_EQ(menuItem(QStringLiteral("lockGuidesAction:"))->title(), QStringLiteral("Unlock Guides"));
+
+    document->addGuideAtLocation(10, true);
+    document->addGuideAtLocation(20, false);
+    // Each event is its own undo step.
+    spinEvents(10);
+    EXPECT_TRUE(menuItem(QStringLiteral("removeGuidesAction:"))->sendAction());
+    spinEvents(10);
+    EXPECT_TRUE(document->guides().empty());
+    undo->undo();
+    EXPECT_EQ(document->guides().size(), 2u);
+
+    // The two sheets open on the document's window.
+    for (const auto &[action, sheetName] :
+         {std::pair{"addGuideAction:", "NewGuideController"}, std::pair{"showGridSheet:", "GridPanel"}}) {
+        SCOPED_TRACE(action);
+        EXPECT_TRUE(menuItem(QString::fromLatin1(action))->sendAction());
+        QWidget *sheet = ns::attachedSheet(windowOf(document));
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->objectName(), QString::fromLatin1(sheetName));
+        ns::endSheet(sheet, ns::ModalResponseAbort);
+        spinEvents(10);
+    }
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// Opening files from File > Open… (Ctrl+O) and from outside: the failures each show an alert naming
+// the file and the reason, and nothing else changes; the window's title is the document's file name
+// and follows Save As.
+
+#include "GVProgramTestSupport.h"
+
+#include "io/ImageTypes.h"
+#include "ns/Menu.h"
+#include "ns/tests/LogTestSupport.h"
+
+#include <QFile>
+#include <QKeyCombination>
+#include <QTemporaryDir>
+
+namespace {
+
+class OpeningTest : public ProgramTest {
+protected:
+    QTemporaryDir folder;
+    QString write(const QString &name, const QByteArray &bytes) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    // A real JPEG of a small image, written by an untitled document.
+    QByteArray jpegBytes() {
+        auto document = openUntitled(QSizeF(64, 48), false);
+        const QByteArray data = document->bitmapUsingType(io::kTypeJPEG, {});
+        GVApplication::sharedApplication()->closeAllDocuments(GVApplication::UnsavedChanges::Discard);
+        return data;
+    }
+};
+
+TEST_F(OpeningTest, EveryFailedOpenShowsTheFileAndAReason) {
+    const QByteArray jpeg = jpegBytes();
+    ASSERT_GT(jpeg.size(), 100);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"cut.jpg", jpeg.left(jpeg.size() / 2)},
+        {"garbage.png", QByteArray(300, '\x5a')},
+        {"noise.jpg", QByteArray("not a picture at all, only text")},
+        {"drawing.svg", QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                                   "<rect width=\"10\" height=\"10\"/></svg>")},
+        {"empty.tiff", QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QString::fromLatin1(c.name), c.bytes);
+        const size_t before = GVDocumentController::gvshared().documents().size();
+        LogCapture log;
+        AlertAnswers alerts;
+        delegate->openFiles({path});
+        EXPECT_EQ(GVDocumentController::gvshared().documents().size(), before) << "nothing opened";
+        ASSERT_EQ(alerts.asked.size(), 1);
+        EXPECT_TRUE(alerts.asked[0].messageText.contains(QString::fromLatin1(c.name)));
+        EXPECT_FALSE(alerts.asked[0].informativeText.trimmed().isEmpty());
+        // The decoder's own words reach the user.
+        if (QByteArray(c.name) == "cut.jpg")
+            EXPECT_TRUE(alerts.asked[0].informativeText.contains(QStringLiteral("JPEG")))
+                << alerts.asked[0].informativeText.toStdString();
+        for (const QString &line : log.lines)
+            if (line.contains(QStringLiteral("Could not open")))
+                EXPECT_FALSE(line.trimmed().endsWith(':')) << line.toStdString();
+    }
+}
+
+TEST_F(OpeningTest, ATypeThatIsNotBuiltSaysSo) {
+    const QString path = write(QStringLiteral("drawing.svg"),
+                               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>");
+    AlertAnswers alerts;
+    delegate->openFiles({path});
+    ASSERT_EQ(alerts.asked.size(), 1);
+    // Either it opened into a document (an SVG reader is installed) or it says why not.
+    if (GVDocumentController::gvshared().documents().empty())
+        EXPECT_TRUE(alerts.asked[0].informativeText.contains(QStringLiteral("not supported yet")))
+            << alerts.asked[0].informativeText.toStdString();
+}
+
+TEST_F(OpeningTest, CtrlOOpensTheChosenFilesInADocumentWindow) {
+    const QString path = write(QStringLiteral("Photo.jpg"), jpegBytes());
+    auto front = openUntitled(QSizeF(20, 20), false);
+    int panels = 0;
+    GVAppDelegate::commandHooks().runOpenPanel = [&] {
+        ++panels;
+        return QStringList{path};
+    };
+    EXPECT_TRUE(ns::Menu::mainMenu()->performKeyEquivalent(QKeyCombination(Qt::ControlModifier, Qt::Key_O)));
+    EXPECT_EQ(panels, 1);
+    auto opened = GVDocumentController::gvshared().documentForPath(path);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(windowOf(opened)->windowTitle(), QStringLiteral("Photo.jpg"));
+}
+
+TEST_F(OpeningTest, TheTitleIsTheFileNameAndFollowsSaveAs) {
+    auto document = openUntitled(QSizeF(30, 20));
+    EXPECT_EQ(windowOf(document)->windowTitle(), QStringLiteral("Untitled"));
+    const QString psd = folder.filePath(QStringLiteral("Layered.psd"));
+    ASSERT_TRUE(document->saveToFile(psd, QStringLiteral("com.adobe.photoshop-image"),
+                                     ns::Document::SaveOperationType::SaveTo));
+    GVApplication::sharedApplication()->closeAllDocuments(GVApplication::UnsavedChanges::Discard);
+
+    AlertAnswers alerts;
+    delegate->openFiles({psd});
+    ASSERT_TRUE(alerts.asked.isEmpty()) << alerts.messages().join('\n').toStdString();
+    ASSERT_EQ(GVDocumentController::gvshared().documents().size(), 1u);
+    auto opened = GVDocumentController::gvshared().documents().front();
+    EXPECT_EQ(windowOf(opened)->windowTitle(), QStringLiteral("Layered.psd"));
+
+    const QString saved = folder.filePath(QStringLiteral("Renamed.orvia"));
+    GVDocument::setSavePanelRunner([&](GVDocument::SavePanelRequest &request) {
+        EXPECT_EQ(request.proposedName, QStringLiteral("Layered"));
+        return saved;
+    });
+    show(opened);
+    ASSERT_TRUE(menuItem(QStringLiteral("saveDocumentAs:"))->sendAction());
+    EXPECT_EQ(opened->filePath(), saved);
+    EXPECT_EQ(windowOf(opened)->windowTitle(), QStringLiteral("Renamed.orvia"));
+}
+
+} // namespace
