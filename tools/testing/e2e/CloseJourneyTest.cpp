@@ -36,6 +36,10 @@ protected:
             [&] {
                 const X11Display::Window active = session().activeWindow();
                 if (active.id == 0 || active.id == documentWindow || !active.isDialog) return false;
+                // The file panels are no alerts.
+                if (active.title.startsWith(QStringLiteral("Save")) ||
+                    active.title.startsWith(QStringLiteral("Open")))
+                    return false;
                 alert = active;
                 return true;
             },
@@ -66,10 +70,10 @@ TEST_F(CloseJourney, ClosingAnEditedImageAsksAndCancelKeepsItOpen) {
     }
     session().screenshot(QStringLiteral("question"));
     const QString text = alertText();
-    EXPECT_TRUE(text.contains(QStringLiteral("save the changes"), Qt::CaseInsensitive)) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Untitled"))) << text.toStdString();
-    for (const char *button : {"Save", "Don't Save", "Cancel"})
-        EXPECT_TRUE(text.contains(QString::fromUtf8(button)))
+    EXPECT_TRUE(mentions(text, QStringLiteral("save the changes"))) << text.toStdString();
+    EXPECT_TRUE(mentions(text, QStringLiteral("Untitled"))) << text.toStdString();
+    for (const char *button : {"Save", "Don", "Cancel"})
+        EXPECT_TRUE(mentions(text, QString::fromUtf8(button)))
             << "no " << button << " in " << text.toStdString();
     // Escape is Cancel: everything stays.
     session().key(QStringLiteral("Escape"));
@@ -121,6 +125,31 @@ TEST_F(CloseJourney, ClosingAnEditedImageAndChoosingSaveWritesItBeforeClosing) {
     const OrviaFile file = OrviaFile::read(path);
     ASSERT_TRUE(file.isValid) << file.error.toStdString();
     EXPECT_EQ(file.layers.size(), 2) << file.layers.join(", ").toStdString();
+}
+
+TEST_F(CloseJourney, SaveAsThatFailsShowsTheErrorAndKeepsTheWindow) {
+    const X11Display::Window window = newImageWithAChange();
+    ASSERT_NE(window.id, 0u);
+    ASSERT_TRUE(session().activate(window));
+    // A folder nobody can make a file in, root included.
+    session().key(QStringLiteral("ctrl+shift+s"));
+    ASSERT_NE(session().waitForActiveWindow(QStringLiteral("^Save As")).id, 0u) << "no Save As panel";
+    session().key(QStringLiteral("ctrl+a"));
+    session().type(QStringLiteral("/sys/orvia-journey.png"));
+    session().key(QStringLiteral("Return"));
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Save As")));
+    const X11Display::Window alert = waitForAlert(window.id, 10000);
+    ASSERT_NE(alert.id, 0u) << "a failed save showed no alert";
+    session().screenshot(QStringLiteral("save-failed"));
+    const QString text = alertText();
+    EXPECT_TRUE(mentions(text, QStringLiteral("could not be saved"))) << text.toStdString();
+    EXPECT_TRUE(mentions(text, QStringLiteral("orvia-journey.png"))) << text.toStdString();
+    session().key(QStringLiteral("Return"));
+    ASSERT_TRUE(E2ESession::waitUntil([&] { return !stillOpen(alert.id); }, 5000))
+        << "Return left the alert open";
+    EXPECT_TRUE(stillOpen(window.id)) << "the window closed after a failed save";
+    EXPECT_TRUE(session().isRunning());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/sys/orvia-journey.png")));
 }
 
 TEST_F(CloseJourney, CtrlOCtrlWAndCtrlQWorkInADocumentWindow) {

@@ -139,19 +139,35 @@ bool E2ESession::launch(const QStringList &arguments) {
 }
 
 bool E2ESession::launchAgainAndWait(const QStringList &arguments, int timeoutMs) {
-    QProcess second;
-    second.setProcessEnvironment(programEnvironment());
-    second.setProcessChannelMode(QProcess::MergedChannels);
-    second.setWorkingDirectory(filesDir());
-    second.start(programPath, arguments);
-    if (!second.waitForStarted(10000)) return false;
-    const bool finished = second.waitForFinished(timeoutMs);
-    if (!finished) {
-        second.kill();
-        second.waitForFinished(2000);
+    if (!isRunning()) return launch(arguments);
+    auto second = std::make_unique<QProcess>();
+    second->setProcessEnvironment(programEnvironment());
+    second->setProcessChannelMode(QProcess::MergedChannels);
+    second->setWorkingDirectory(filesDir());
+    second->start(programPath, arguments);
+    if (!second->waitForStarted(10000)) return false;
+    // Either it hands the files over and ends, or, when the running copy was ending meanwhile (its
+    // last window closed), it becomes the running copy itself and shows their windows.
+    bool becameTheProgram = false;
+    const bool settled = waitUntil(
+        [&] {
+            if (second->state() == QProcess::NotRunning) return true;
+            if (isRunning()) return false;
+            becameTheProgram = true;
+            return true;
+        },
+        timeoutMs);
+    if (becameTheProgram) {
+        programOutput_ += program_->readAll() + "[program ended; the next copy runs on]\n";
+        program_ = std::move(second);
+        return true;
     }
-    programOutput_ += "[second copy] " + second.readAll();
-    return finished && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
+    if (!settled) {
+        second->kill();
+        second->waitForFinished(2000);
+    }
+    programOutput_ += "[second copy] " + second->readAll();
+    return settled && second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0;
 }
 
 bool E2ESession::isRunning() const {

@@ -37,6 +37,8 @@ public:
     bool launch(const QStringList &arguments = {});
     // Runs a second copy of the program with these arguments, as a file manager does when a file is
     // opened while the program runs, and waits for it to end (it hands the files to the running copy).
+    // When the running copy ended meanwhile, the second copy becomes the program; when none runs, the
+    // program starts with the arguments.
     bool launchAgainAndWait(const QStringList &arguments, int timeoutMs = 30000);
     bool isRunning() const;
     // Waits for the program to end by itself.

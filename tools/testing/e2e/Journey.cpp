@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
+#include <QRegularExpression>
 
 void Journey::SetUp() {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -94,15 +96,45 @@ QRect Journey::waitForSolidRect(const QString &titlePattern, QColor color, QSize
 }
 
 QString Journey::alertText() {
-    session_->key(QStringLiteral("ctrl+c"));
+    // Read off the screen as a person reads it: the alert's window, enlarged, through tesseract (a
+    // package tools/install-deps.sh installs for the program itself). Copying the text with the copy
+    // key does not work while the main menu's key equivalents take the key first.
+    const X11Display::Window alert = session_->activeWindow();
+    if (alert.id == 0) return {};
+    const QString path = QDir(session_->filesDir()).filePath(QStringLiteral("../alert-text.png"));
     QString text;
+    // Once the alert is drawn (the screen settled), and again while nothing was read.
     E2ESession::waitUntil(
         [&] {
-            text = session_->clipboardText();
+            const QImage screen = session_->grabSettledScreen();
+            if (screen.isNull()) return false;
+            const QImage shot = screen.copy(alert.geometry);
+            shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_Grayscale8)
+                .save(path);
+            QProcess ocr;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            // One thread: quicker than many when the other journeys keep the machine busy.
+            environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+            ocr.setProcessEnvironment(environment);
+            ocr.start(QStringLiteral("tesseract"), {path, QStringLiteral("-")});
+            if (!ocr.waitForFinished(60000)) {
+                ocr.kill();
+                ocr.waitForFinished(2000);
+            }
+            text = QString::fromUtf8(ocr.readAllStandardOutput()).simplified();
             return !text.isEmpty();
         },
-        5000);
+        30000);
     return text;
+}
+
+bool Journey::mentions(const QString &text, const QString &words) {
+    auto squeeze = [](QString value) {
+        value.remove(QRegularExpression(QStringLiteral("\\s")));
+        return value.toLower();
+    };
+    return squeeze(text).contains(squeeze(words));
 }
 
 void Journey::writePreferences(const QStringList &lines) {
@@ -166,8 +198,7 @@ bool Journey::pressReturnIn(const X11Display::Window &dialog, int timeoutMs) {
 }
 
 bool Journey::openFromFileManager(const QStringList &files) {
-    if (session_->isRunning()) return session_->launchAgainAndWait(files);
-    return session_->launch(files);
+    return session_->launchAgainAndWait(files);
 }
 
 bool Journey::showsBlackCanvas(const QString &titlePattern) {

@@ -60,8 +60,10 @@ protected:
     // Presses Return in a dialog and waits until it closes; false when it stays open.
     bool pressReturnIn(const X11Display::Window &dialog, int timeoutMs = 5000);
 
-    // The QMessageBox-style alert's text: Ctrl+C in the alert copies it to the clipboard.
+    // The text of the alert in front, read off the screen.
     QString alertText();
+    // Whether the text read off the screen has these words (line breaks, spaces and case aside).
+    static bool mentions(const QString &text, const QString &words);
 
 private:
     std::unique_ptr<E2ESession> session_;

@@ -56,7 +56,7 @@ TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning
             GTEST_SKIP() << "waits for: an alert naming the file when opening fails (" << bad.what
                          << " opened nothing and showed nothing)";
         const QString text = alertText();
-        EXPECT_TRUE(text.contains(name))
+        EXPECT_TRUE(mentions(text, name))
             << "the alert does not name " << bad.name << ": " << text.toStdString();
         session().key(QStringLiteral("Return"));
         ASSERT_TRUE(E2ESession::waitUntil(
