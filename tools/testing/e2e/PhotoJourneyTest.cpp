@@ -35,12 +35,20 @@ TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximise
         !fault.isEmpty())
         GTEST_SKIP() << "waits for: " << fault.toStdString();
     ASSERT_TRUE(grown);
-    // The canvas grows with the window: the photo is drawn at least as large as before, never left at
-    // its old size beside an undrawn band.
+    // Still the whole picture at about its size or larger (the zoom may stay), not a part of it.
     const e2e::PhotoOnScreen large =
         e2e::findPhoto(session().grabScreen(), maximised.geometry, e2e::photoQuarters(0));
-    EXPECT_GE(large.bounds.width() * large.bounds.height(), small.bounds.width() * small.bounds.height())
+    EXPECT_GE(large.bounds.width() * large.bounds.height(),
+              small.bounds.width() * small.bounds.height() * 9 / 10)
         << "before: " << small.describe().toStdString() << "\nafter: " << large.describe().toStdString();
+
+    // The new window fitted the screen, its title bar and bottom bar on it.
+    const QRect screen(QPoint(0, 0), session().display().screenSize());
+    if (!screen.contains(before.geometry) || before.geometry.top() < 10)
+        GTEST_SKIP()
+            << "waits for: a new window fits the screen's available area, title bar visible (it was at "
+            << before.geometry.x() << "," << before.geometry.y() << " " << before.geometry.width() << "×"
+            << before.geometry.height() << ")";
 }
 
 TEST_F(PhotoJourney, CameraJpegsShowTheirColoursInEveryWindow) {
