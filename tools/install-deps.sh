@@ -10,6 +10,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus sqlite3
+  # the end-to-end journeys (tools/testing/e2e): a window manager, input and the clipboard on Xvfb
+  openbox xdotool xclip
   # the desktop entry is validated in the tests
   desktop-file-utils
   # outside reader and real files for tools/svg-sweep (the SVG tests use committed fixtures)

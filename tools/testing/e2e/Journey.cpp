@@ -1,0 +1,224 @@
+#include "Journey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QProcess>
+#include <QRegularExpression>
+
+void Journey::SetUp() {
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    session_ =
+        std::make_unique<E2ESession>(QStringLiteral("%1.%2").arg(info->test_suite_name(), info->name()));
+    ASSERT_TRUE(session_->setupError().isEmpty()) << session_->setupError().toStdString();
+}
+
+void Journey::TearDown() {
+    if (!session_) return;
+    if (HasFailure()) {
+        const QString shot = session_->screenshot(QStringLiteral("at-failure"));
+        QString titles;
+        for (const X11Display::Window &window : session_->windows())
+            titles += QStringLiteral("  \"%1\" %2,%3 %4×%5%6\n")
+                          .arg(window.title)
+                          .arg(window.geometry.x())
+                          .arg(window.geometry.y())
+                          .arg(window.geometry.width())
+                          .arg(window.geometry.height())
+                          .arg(window.isDialog ? QStringLiteral(" (dialog)") : QString());
+        const QString output = session_->output();
+        ADD_FAILURE() << "screen at the failure: " << shot.toStdString() << "\nwindows:\n"
+                      << titles.toStdString() << "program output (last lines):\n"
+                      << output.right(3000).toStdString();
+    }
+    session_.reset();
+}
+
+QString Journey::writeCameraJpeg(const QString &name, QSize size, int quarters) {
+    const QString path = session_->filePath(name);
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(92);
+    const QImage photo = e2e::makeCameraPhoto(size, e2e::photoQuarters(quarters), 1234u + unsigned(quarters));
+    if (!writer.write(photo)) ADD_FAILURE() << "could not write " << path.toStdString();
+    return path;
+}
+
+X11Display::Window Journey::launchAndWaitForWindow(const QStringList &files, const QString &titlePattern) {
+    if (!session_->launch(files)) {
+        ADD_FAILURE() << "the program did not start";
+        return {};
+    }
+    X11Display::Window window = session_->waitForWindow(titlePattern);
+    if (window.id == 0)
+        ADD_FAILURE() << "no window titled like \"" << titlePattern.toStdString() << "\" showed";
+    return window;
+}
+
+::testing::AssertionResult Journey::waitForPhoto(const QString &titlePattern, int quarters,
+                                                 double expectedAspect, double minimumFraction,
+                                                 const QString &shotName, int timeoutMs) {
+    QString why = QStringLiteral("no window titled like \"%1\"").arg(titlePattern);
+    const bool shown = E2ESession::waitUntil(
+        [&] {
+            const X11Display::Window window = session_->windowTitled(titlePattern);
+            if (window.id == 0) return false;
+            const QImage screen = session_->grabSettledScreen();
+            if (screen.isNull()) return false;
+            const e2e::PhotoOnScreen photo =
+                e2e::findPhoto(screen, window.geometry, e2e::photoQuarters(quarters));
+            return photo.shows(expectedAspect, minimumFraction, &why);
+        },
+        timeoutMs);
+    const QString shot = session_->screenshot(shotName);
+    if (shown) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the photo did not show in \"" << titlePattern.toStdString()
+                                         << "\": " << why.toStdString() << "; screen: " << shot.toStdString();
+}
+
+QRect Journey::waitForSolidRect(const QString &titlePattern, QColor color, QSize minimumSize, int timeoutMs) {
+    QRect found;
+    E2ESession::waitUntil(
+        [&] {
+            const X11Display::Window window = session_->windowTitled(titlePattern);
+            if (window.id == 0) return false;
+            const QImage screen = session_->grabSettledScreen();
+            if (screen.isNull()) return false;
+            const QImage image = screen.copy(window.geometry);
+            const QRect rect = e2e::largestRectOfColor(image, color);
+            if (rect.width() < minimumSize.width() || rect.height() < minimumSize.height()) return false;
+            found = rect.translated(window.geometry.topLeft());
+            return true;
+        },
+        timeoutMs);
+    return found;
+}
+
+QString Journey::alertText() {
+    // Read off the screen as a person reads it: the alert's window, enlarged, through tesseract (a
+    // package tools/install-deps.sh installs for the program itself). Copying the text with the copy
+    // key does not work while the main menu's key equivalents take the key first.
+    const X11Display::Window alert = session_->activeWindow();
+    if (alert.id == 0) return {};
+    const QString path = QDir(session_->filesDir()).filePath(QStringLiteral("../alert-text.png"));
+    QString text;
+    // Once the alert is drawn (the screen settled), and again while nothing was read.
+    E2ESession::waitUntil(
+        [&] {
+            const QImage screen = session_->grabSettledScreen();
+            if (screen.isNull()) return false;
+            const QImage shot = screen.copy(alert.geometry);
+            shot.scaled(shot.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_Grayscale8)
+                .save(path);
+            QProcess ocr;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            // One thread: quicker than many when the other journeys keep the machine busy.
+            environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+            ocr.setProcessEnvironment(environment);
+            ocr.start(QStringLiteral("tesseract"), {path, QStringLiteral("-")});
+            if (!ocr.waitForFinished(60000)) {
+                ocr.kill();
+                ocr.waitForFinished(2000);
+            }
+            text = QString::fromUtf8(ocr.readAllStandardOutput()).simplified();
+            return !text.isEmpty();
+        },
+        30000);
+    return text;
+}
+
+bool Journey::mentions(const QString &text, const QString &words) {
+    auto squeeze = [](QString value) {
+        value.remove(QRegularExpression(QStringLiteral("\\s")));
+        return value.toLower();
+    };
+    return squeeze(text).contains(squeeze(words));
+}
+
+void Journey::writePreferences(const QStringList &lines) {
+    const QString dir = QDir(session_->homeDir()).filePath(QStringLiteral(".config/Orvia"));
+    QDir().mkpath(dir);
+    QFile file(QDir(dir).filePath(QStringLiteral("com.kestrelloom.Orvia.ini")));
+    if (!file.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "could not write the preferences";
+        return;
+    }
+    file.write("; Orvia preferences\n[Defaults]\n");
+    for (const QString &line : lines)
+        file.write(line.toUtf8() + '\n');
+}
+
+bool Journey::saveAs(const QString &path) {
+    session_->key(QStringLiteral("ctrl+shift+s"));
+    const X11Display::Window panel = session_->waitForActiveWindow(QStringLiteral("^Save As"));
+    if (panel.id == 0) {
+        ADD_FAILURE() << "Ctrl+Shift+S showed no Save As panel";
+        return false;
+    }
+    // The proposed name is selected: the typed path replaces it.
+    session_->key(QStringLiteral("ctrl+a"));
+    session_->type(path);
+    session_->key(QStringLiteral("Return"));
+    if (!session_->waitForNoWindow(QStringLiteral("^Save As"))) {
+        ADD_FAILURE() << "the Save As panel stayed open";
+        return false;
+    }
+    // Written whole: the file reads as an image (an .orvia file holds one as its composite).
+    const bool written = E2ESession::waitUntil(
+        [&] {
+            return QFileInfo(path).size() > 0 && (path.endsWith(".orvia") || QImageReader(path).canRead());
+        },
+        20000);
+    if (!written) ADD_FAILURE() << path.toStdString() << " was not written";
+    return written;
+}
+
+X11Display::Window Journey::openFillWindow() {
+    session_->key(QStringLiteral("alt"));
+    session_->key(QStringLiteral("Right"));
+    session_->key(QStringLiteral("Right"));
+    session_->key(QStringLiteral("Down"));
+    session_->key(QStringLiteral("Up"));
+    session_->key(QStringLiteral("Return"));
+    return session_->waitForActiveWindow(QStringLiteral("^Fill$"));
+}
+
+bool Journey::pressReturnIn(const X11Display::Window &dialog, int timeoutMs) {
+    if (!session_->activate(dialog)) return false;
+    session_->key(QStringLiteral("Return"));
+    return E2ESession::waitUntil(
+        [&] {
+            for (const X11Display::Window &window : session_->windows())
+                if (window.id == dialog.id) return false;
+            return true;
+        },
+        timeoutMs);
+}
+
+bool Journey::openFromFileManager(const QStringList &files) {
+    return session_->launchAgainAndWait(files);
+}
+
+bool Journey::showsBlackCanvas(const QString &titlePattern) {
+    const X11Display::Window window = session_->windowTitled(titlePattern);
+    if (window.id == 0) return false;
+    const QRect black = e2e::largestRectOfColor(session_->grabScreen().copy(window.geometry), Qt::black, 4);
+    return black.width() >= 200 && black.height() >= 150;
+}
+
+QString Journey::canvasFault(const ::testing::AssertionResult &shown, const QString &titlePattern,
+                             int quarters, double expectedAspect, const QString &when) {
+    if (shown) return {};
+    if (showsBlackCanvas(titlePattern)) return QStringLiteral("the canvas drawn %1 (black canvas)").arg(when);
+    const X11Display::Window window = session_->windowTitled(titlePattern);
+    const e2e::PhotoOnScreen photo =
+        e2e::findPhoto(session_->grabScreen(), window.geometry, e2e::photoQuarters(quarters));
+    QString why;
+    if (photo.verdict(expectedAspect, 0.02, &why) == e2e::PhotoOnScreen::Verdict::Cut)
+        return QStringLiteral(
+                   "the canvas placed whole in its view %1 (the photo shows cut or out of place: %2)")
+            .arg(when, why);
+    return {};
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "E2ESession.h"
+#include "ScreenPictures.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+// The base of every journey: a fresh world (E2ESession) per test, named after the test, and the steps
+// journeys share. A failing journey leaves a screenshot of the moment and the program's output.
+class Journey : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    E2ESession &session() { return *session_; }
+
+    // Writes a test photo as a JPEG of camera quality into the journey's files; answers its path.
+    QString writeCameraJpeg(const QString &name, QSize size = QSize(2560, 1920), int quarters = 0);
+
+    // Opens files as a file manager does: a second copy hands them to the running program, or the
+    // program starts with them when it is not running (closing its last window may have ended it).
+    bool openFromFileManager(const QStringList &files);
+
+    // Starts the program on these files and waits for the window titled after `titlePattern`.
+    X11Display::Window launchAndWaitForWindow(const QStringList &files, const QString &titlePattern);
+
+    // Waits until the window shows the test photo (quarters of `quarters`) over at least
+    // `minimumFraction` of its client area; on failure answers why (with a screenshot's path).
+    ::testing::AssertionResult waitForPhoto(const QString &titlePattern, int quarters, double expectedAspect,
+                                            double minimumFraction, const QString &shotName,
+                                            int timeoutMs = 10000);
+
+    // Whether the window shows a black rectangle of at least 200 × 150 (a canvas that was not drawn).
+    bool showsBlackCanvas(const QString &titlePattern);
+
+    // When the photo did not show (`shown` failed) because of one of the canvas faults being mended
+    // (a black canvas; the photo drawn cut or out of place in its view), names that fault and the
+    // moment (`when`, e.g. "at a window's first show"); otherwise empty.
+    QString canvasFault(const ::testing::AssertionResult &shown, const QString &titlePattern, int quarters,
+                        double expectedAspect, const QString &when);
+
+    // Waits until the window shows a rectangle of one colour at least `minimumSize` large; answers it
+    // in screen coordinates (empty when it never showed).
+    QRect waitForSolidRect(const QString &titlePattern, QColor color, QSize minimumSize,
+                           int timeoutMs = 20000);
+
+    // Writes the program's preferences file in the journey's home before the program starts, as an
+    // earlier session would have left it: one "key=value" line each, in the file's own notation.
+    void writePreferences(const QStringList &lines);
+
+    // File > Save As… (Ctrl+Shift+S) in the active document window: types the path into the panel and
+    // presses Return; waits until the file is there. Answers false (with a failure) otherwise.
+    bool saveAs(const QString &path);
+
+    // Edit > Fill… through the keyboard: Alt opens the menu bar, Right twice reaches Edit, Down opens it,
+    // Up goes round to its last item, Fill…, and Return chooses it. Waits for the Fill window.
+    X11Display::Window openFillWindow();
+
+    // Presses Return in a dialog and waits until it closes; false when it stays open.
+    bool pressReturnIn(const X11Display::Window &dialog, int timeoutMs = 5000);
+
+    // The text of the alert in front, read off the screen.
+    QString alertText();
+    // Whether the text read off the screen has these words (line breaks, spaces and case aside).
+    static bool mentions(const QString &text, const QString &words);
+
+private:
+    std::unique_ptr<E2ESession> session_;
+};

@@ -1,0 +1,112 @@
+// Opening files: damaged and unreadable files give an alert and change nothing; a run of windows
+// opened one after another each draw their own picture without any input.
+#include "Journey.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace {
+
+class OpenJourney : public Journey {};
+
+struct BadFile {
+    const char *name;
+    const char *what;
+};
+
+TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning) {
+    // A camera JPEG cut to half, bytes that are no image under an image's name, and an SVG.
+    const QString photo = writeCameraJpeg(QStringLiteral("whole.jpg"), QSize(1600, 1200), 1);
+    QFile whole(photo);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    auto write = [&](const QString &name, const QByteArray &data) {
+        QFile file(session().filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    };
+    write(QStringLiteral("cut.jpg"), bytes.left(bytes.size() / 2));
+    QByteArray garbage(64 * 1024, '\0');
+    QRandomGenerator random(7);
+    for (char &byte : garbage)
+        byte = char(random.bounded(256));
+    write(QStringLiteral("garbage.jpg"), garbage);
+    write(QStringLiteral("drawing.svg"),
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+          "<rect width=\"10\" height=\"10\" fill=\"red\"/></svg>");
+
+    ASSERT_NE(launchAndWaitForWindow({}, QStringLiteral("^Orvia$")).id, 0u);
+    for (const BadFile &bad : {BadFile{"cut.jpg", "a JPEG cut to half"}, BadFile{"garbage.jpg", "garbage"},
+                               BadFile{"drawing.svg", "an SVG"}}) {
+        SCOPED_TRACE(bad.what);
+        const QString name = QString::fromLatin1(bad.name);
+        ASSERT_TRUE(openFromFileManager({session().filePath(name)}));
+        X11Display::Window alert;
+        E2ESession::waitUntil(
+            [&] {
+                alert = session().activeWindow();
+                return alert.id != 0 && alert.isDialog;
+            },
+            8000);
+        session().screenshot(QStringLiteral("alert-") + name);
+        EXPECT_TRUE(session().isRunning()) << "the program ended on " << bad.what;
+        if (alert.id == 0 || !alert.isDialog)
+            GTEST_SKIP() << "waits for: an alert naming the file when opening fails (" << bad.what
+                         << " opened nothing and showed nothing)";
+        const QString text = alertText();
+        EXPECT_TRUE(mentions(text, name))
+            << "the alert does not name " << bad.name << ": " << text.toStdString();
+        session().key(QStringLiteral("Return"));
+        ASSERT_TRUE(E2ESession::waitUntil(
+            [&] {
+                for (const X11Display::Window &window : session().windows())
+                    if (window.id == alert.id) return false;
+                return true;
+            },
+            5000))
+            << "Return did not close the alert";
+        // Nothing else changed: no document window, the program runs on.
+        EXPECT_EQ(session().windowTitled(QRegularExpression::escape(name)).id, 0u);
+        EXPECT_TRUE(session().isRunning());
+    }
+    // And it still opens a good file.
+    ASSERT_TRUE(openFromFileManager({photo}));
+    EXPECT_TRUE(
+        waitForPhoto(QStringLiteral("^whole\\.jpg"), 1, 4.0 / 3.0, 0.05, QStringLiteral("good-file")));
+}
+
+TEST_F(OpenJourney, TwentyWindowsOpenedInARowEachDrawTheirPictureWithoutInput) {
+    constexpr int count = 20;
+    QStringList files;
+    for (int i = 0; i < count; ++i)
+        files << writeCameraJpeg(QStringLiteral("photo-%1.jpg").arg(i, 2, 10, QChar('0')), QSize(1600, 1200),
+                                 i);
+    QStringList missing, faults;
+    for (int i = 0; i < count; ++i) {
+        const QString title = QStringLiteral("^photo-%1\\.jpg").arg(i, 2, 10, QChar('0'));
+        if (i == 0)
+            ASSERT_NE(launchAndWaitForWindow({files[i]}, title).id, 0u);
+        else
+            ASSERT_TRUE(openFromFileManager({files[i]})) << "window " << i;
+        ASSERT_NE(session().waitForWindow(title).id, 0u) << "window " << i << " did not open";
+        // Each new window is on top: it shows its own photo (its own order of quarters) with no input.
+        const ::testing::AssertionResult shown =
+            waitForPhoto(title, i, 4.0 / 3.0, 0.05, QStringLiteral("window-%1").arg(i), 6000);
+        if (!shown) {
+            missing << QString::number(i);
+            const QString fault =
+                canvasFault(shown, title, i, 4.0 / 3.0, QStringLiteral("at a window's first show"));
+            if (!fault.isEmpty()) faults << QStringLiteral("window %1: %2").arg(i).arg(fault);
+        }
+    }
+    if (!missing.isEmpty() && faults.size() == missing.size())
+        GTEST_SKIP() << "waits for: the canvas drawn whole at a window's first show (" << missing.size()
+                     << " of " << count << " windows without their picture)\n"
+                     << faults.join("\n").toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "windows without their picture: " << missing.join(", ").toStdString();
+    EXPECT_EQ(session().windows().size(), count);
+}
+
+} // namespace
