@@ -5,6 +5,29 @@
 #   tests/ sub-folder, every tests/*.cpp into one GoogleTest binary <target>_tests run by CTest.
 #   `app/` and `platform/` are on the include path of every library.
 
+# The headers nearly every file includes, directly or through the platform layer's headers: parsing
+# Qt's headers is most of the time a small file takes to compile, so each library and test binary
+# parses them once into a precompiled header that its files start from (ORVIA_PCH).
+set(ORVIA_PCH_HEADERS
+    <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+    <optional> <string> <utility> <vector>
+    <QByteArray> <QColor> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QHash> <QImage> <QList>
+    <QObject> <QPainter> <QPainterPath> <QPointF> <QPointer> <QRectF> <QSizeF> <QString> <QStringList>
+    <QTransform> <QUrl> <QVariant> <QVariantMap> <QApplication> <QWidget>)
+set(ORVIA_TEST_PCH_HEADERS ${ORVIA_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir>)
+
+# A target of a few files gains nothing: making the precompiled header costs about what it saves.
+# GCC only: a GCC precompiled header that the compiler cache hands to a build in another folder is
+# still valid, whereas clang's checks the folder it was made in (the fuzz build goes without).
+function(orvia_precompile_headers target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(ORVIA_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND count GREATER 3)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 function(orvia_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -12,6 +35,7 @@ function(orvia_library target)
   target_include_directories(${target} PUBLIC ${ORVIA_ROOT}/app ${ORVIA_ROOT}/platform)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   set_property(GLOBAL APPEND PROPERTY ORVIA_LIBRARIES ${target})
+  orvia_precompile_headers(${target} ${ORVIA_PCH_HEADERS})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
          ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
@@ -23,11 +47,15 @@ endfunction()
 
 # orvia_test_binary(<name> SOURCES <files...> DEPS <libs...>)
 #   A GoogleTest binary; its main() (tools/testing) runs it on Qt's offscreen platform with a private
-#   home, so that no test reads or writes the user's own settings or data.
+#   home, so that no test reads or writes the user's own settings or data. The target `orvia_tests`
+#   builds every test binary (a folder whose tests run other programs adds them to the global property
+#   ORVIA_TEST_TARGETS, or makes them dependencies of its test binary).
 function(orvia_test_binary name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orvia_testmain GTest::gtest GTest::gmock)
+  orvia_precompile_headers(${name} ${ORVIA_TEST_PCH_HEADERS})
+  set_property(GLOBAL APPEND PROPERTY ORVIA_TEST_TARGETS ${name})
   target_compile_definitions(${name} PRIVATE ORVIA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
