@@ -51,6 +51,39 @@ function(orvia_precompile_headers target kind)
   target_compile_options(${target} PRIVATE -pthread)
 endfunction()
 
+# orvia_file_definitions(<target> <NAME>=<value>...)
+#   Defines each macro whose value holds a path of the checkout (or the commit) only for those files of
+#   <target> that mention it. A compile line with the checkout's path is not found in the compiler cache
+#   from another checkout (a fresh clone in CI, another worktree); the target's other files keep their
+#   cache entries.
+#   The files are read when CMake configures: a file that starts to use the macro needs a new configure
+#   (`cmake build`; a new file brings one by itself).
+function(orvia_file_definitions target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(definition ${ARGN})
+    string(REGEX REPLACE "=.*" "" macro "${definition}")
+    set(users)
+    foreach(source ${sources})
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${dir}/${source})
+      endif()
+      file(STRINGS ${source} uses REGEX "${macro}" LIMIT_COUNT 1)
+      if(uses)
+        list(APPEND users ${source})
+      endif()
+    endforeach()
+    # A header that uses it may be included anywhere.
+    set(headers ${users})
+    list(FILTER headers EXCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    if(headers)
+      target_compile_definitions(${target} PRIVATE "${definition}")
+    elseif(users)
+      set_property(SOURCE ${users} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+    endif()
+  endforeach()
+endfunction()
+
 function(orvia_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -79,6 +112,6 @@ function(orvia_test_binary name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} orvia_testmain GTest::gtest GTest::gmock)
   orvia_precompile_headers(${name} TEST)
   set_property(GLOBAL APPEND PROPERTY ORVIA_TEST_TARGETS ${name})
-  target_compile_definitions(${name} PRIVATE ORVIA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  orvia_file_definitions(${name} ORVIA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
