@@ -2,6 +2,8 @@
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
+# The targets `build` and `test` build; all by default (the sanitizer builds of .ci/run: orvia_tests).
+TARGETS ?=
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -10,7 +12,7 @@ TSAN_BUILD ?= build-tsan
 # The open and save tests run under ThreadSanitizer.
 TSAN_TESTS ?= NativeFormat*:NativeRobustness*:*Persistence*:GVDocument*:*Thumbnail*
 
-.PHONY: deps configure build run test bench format format-check clean fuzz fuzz-run tsan
+.PHONY: deps configure build run test bench format format-check clean fuzz fuzz-run tsan tsan-build
 
 deps:
 	@bash tools/install-deps.sh
@@ -19,7 +21,7 @@ configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 run: build
 	./$(BUILD)/app/orvia
@@ -40,9 +42,11 @@ fuzz-run: fuzz
 	@fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The open and save tests under ThreadSanitizer.
-tsan: deps
+tsan-build: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DORVIA_TSAN=ON -DORVIA_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvia_document_tests orvia_layers_tests
+
+tsan: tsan-build
 	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
 	  $(TSAN_BUILD)/app/document/orvia_document_tests --gtest_filter='$(TSAN_TESTS)' --gtest_brief=1
 	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \

@@ -46,13 +46,21 @@ for target in "${targets[@]}"; do
       own="$work/repeatable-$target-$j"
       rm -rf "$own"
       mkdir -p "$own"
-      "$binary" -seed=$((1001 + j)) -runs="$runs" -max_total_time=$((seconds * 2)) -reload=0 -rss_limit_mb=2048 \
+      # The time is only a guard against a hang: CI runs this pass beside a build, so it is generous.
+      "$binary" -seed=$((1001 + j)) -runs="$runs" -max_total_time=$((seconds * 4)) -reload=0 -rss_limit_mb=2048 \
         -malloc_limit_mb=1024 -timeout=60 -print_final_stats=1 -artifact_prefix="$artifacts" "$own" "$seeds" \
         >"$logs/fuzz-$j.log" 2>&1 &
       pids+=($!)
     done
     rc=0
     for pid in "${pids[@]}"; do wait "$pid" || rc=$?; done
+    # A process stopped by the time guard went through fewer inputs than the repeatable set: say so.
+    for ((j = 0; j < jobs; j++)); do
+      done_runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$logs/fuzz-$j.log" | awk '{ print $2 }')
+      if [ -n "$done_runs" ] && [ "$done_runs" -lt "$runs" ]; then
+        echo "fuzz_$target: process $j stopped at the time guard after $done_runs of its $runs inputs"
+      fi
+    done
   else
     # Independent processes share the corpus folder; each writes its own log (fuzz-<n>.log).
     (cd "$logs" && "$binary" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" -rss_limit_mb=2048 \

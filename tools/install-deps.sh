@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   build-essential cmake ninja-build ccache pkg-config clang-format
+  # fast linkers (mold, else lld; see ORVIA_LINKER)
+  mold lld
   # fuzzing (make fuzz): clang and its libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
   # tests and benchmarks
