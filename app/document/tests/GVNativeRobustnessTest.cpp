@@ -266,6 +266,7 @@ TEST_F(NativeRobustnessTest, FullDiskDuringInPlaceSaveKeepsTheOldFile) {
         EXPECT_TRUE(error.description().contains(QStringLiteral("disk is full")))
             << error.description().toStdString();
         EXPECT_LE(QFileInfo(file).size(), oldSize) << free;
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal"))) << free;
         auto reopened = open(file);
         ASSERT_TRUE(reopened) << free;
         EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), oldTree.toStdString()) << free;
@@ -286,7 +287,7 @@ TEST_F(NativeRobustnessTest, FullDiskDuringInPlaceSaveKeepsTheOldFile) {
 TEST_F(NativeRobustnessTest, FullTmpfsDuringInPlaceSaveKeepsTheOldFile) {
     const QString mountPoint = path(QStringLiteral("disk"));
     QDir().mkpath(mountPoint);
-    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0)
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=8m") != 0)
         GTEST_SKIP() << "no small disk can be mounted here";
     struct Unmount {
         QString point;
@@ -301,13 +302,18 @@ TEST_F(NativeRobustnessTest, FullTmpfsDuringInPlaceSaveKeepsTheOldFile) {
     ASSERT_TRUE(reference);
     const QString oldTree = describe(*reference->baseGroup());
     reference->close();
+    const qint64 oldSize = QFileInfo(file).size();
+    const QStringList oldFolder =
+        QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    // New layers of noise, whose pixels do not compress: the save's pages outgrow SQLite's page cache,
+    // so that it writes some into the file before the disk fills.
     for (int i = 0; i < 6; ++i) {
-        auto layer = GVBitmapLayer::layerWithImage(noiseImage(96, 64, unsigned(200 + i)), QPointF(0, 0),
+        auto layer = GVBitmapLayer::layerWithImage(noiseImage(400, 300, unsigned(200 + i)), QPointF(0, 0),
                                                    document->sharedDocument());
         document->baseGroup()->addLayer(layer);
     }
     int failures = 0;
-    for (qint64 free : {0, 8192, 24576, 65536}) {
+    for (qint64 free : {0, 8192, 24576, 65536, 1 << 19, 1 << 20, 3 << 19, 1 << 21, 5 << 19}) {
         // Everything but `free` bytes of the disk is taken by a filler file.
         const QString filler = QDir(mountPoint).filePath(QStringLiteral("filler"));
         QFile::remove(filler);
@@ -322,11 +328,20 @@ TEST_F(NativeRobustnessTest, FullTmpfsDuringInPlaceSaveKeepsTheOldFile) {
         fill.close();
         ns::Error error;
         const bool saved = document->saveToFile(file, GVOrviaTypeIdentifier, Operation::Save, &error);
+        // The folder as the save left it, before anything else opens the file.
+        const QStringList folder =
+            QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const qint64 size = QFileInfo(file).size();
         QFile::remove(filler);
         if (saved) break;
         ++failures;
         EXPECT_TRUE(error.description().contains(QStringLiteral("disk is full")))
             << error.description().toStdString();
+        // The failed save leaves no journal and no grown file: the folder looks as before.
+        EXPECT_EQ(size, oldSize) << free;
+        QStringList withoutFiller = folder;
+        withoutFiller.removeAll(QStringLiteral("filler"));
+        EXPECT_EQ(withoutFiller.join(' ').toStdString(), oldFolder.join(' ').toStdString()) << free;
         auto reopened = open(file);
         ASSERT_TRUE(reopened);
         EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), oldTree.toStdString());
