@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -180,17 +181,34 @@ void GVDocument::decodeRowsAhead() {
     // 8-bit pixels are premultiplied here, in parallel, as the layers keep them: each layer then takes
     // its image without converting it.
     const bool premultiply = bitDepthMode_ == 0;
-    auto results =
-        storeDb_->executeQuery(QStringLiteral("select id, uti, data from layers where data is not null"));
+    // Rows are decoded ahead only while their frames fit the document's memory budget together; the
+    // rest are left to their layers, which refuse a frame beyond what is left of it before decoding.
+    const double bytesPerPixel = bitDepthMode_ == 2 ? 16 : bitDepthMode_ == 1 ? 8 : 4;
+    double frameBytes = 0;
+    auto results = storeDb_->executeQuery(QStringLiteral(
+        "select id, uti, data, (select value from layer_attributes where layer_attributes.id = layers.id "
+        "and name = 'frame' limit 1) from layers where data is not null"));
     while (results && results->next()) {
         const QString type = results->stringForColumnIndex(1);
         // Only the pixel rows; shape layers and unknown rows keep their data to themselves.
         if (!ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.image"))) continue;
+        const QSizeF frame = GVBitmapLayerRectFromString(results->stringForColumnIndex(3)).size();
+        const double bytes = std::ceil(frame.width()) * std::ceil(frame.height()) * bytesPerPixel;
+        if (!(bytes > 0) || !std::isfinite(bytes) || frameBytes + bytes > GVDocumentMemoryBudget()) continue;
+        frameBytes += bytes;
         rows.push_back({results->stringForColumnIndex(0), type, results->dataForColumnIndex(2), nullptr});
     }
     if (results) results->close();
-    ns::dispatchApply(rows.size(), [&rows, premultiply](size_t i) {
+    // Data decoding to more pixels than its frame (a damaged row) counts too: what is kept stays within
+    // the budget.
+    std::atomic<double> decodedBytes{0};
+    const double budget = GVDocumentMemoryBudget();
+    ns::dispatchApply(rows.size(), [&rows, &decodedBytes, budget, premultiply](size_t i) {
         cg::ImageRef image = GVBitmapLayer::decodeRowData(rows[i].data, rows[i].type);
+        if (image && decodedBytes.fetch_add(double(image->bytesPerRow()) * double(image->height())) +
+                             double(image->bytesPerRow()) * double(image->height()) >
+                         budget)
+            image = nullptr;
         if (premultiply && image && !image->isMask() && image->bitsPerComponent() == 8 &&
             image->bitsPerPixel() == 32 && image->alphaInfo() == cg::AlphaInfo::Last && image->colorSpace()) {
             // The freshly decoded pixels belong to this image alone: they are premultiplied where they

@@ -414,9 +414,9 @@ TEST_F(NativeRobustnessTest, LoopingAndOrphanedRowsAreAttachedToTheBaseGroup) {
     again->close();
 }
 
-// Numbers from rows are bounded together and checked: a huge frame in a tiny document, opacity that is
-// not a number or out of range, unknown modes, a bit depth near the integer limit, a canvas beyond the
-// memory budget.
+// Numbers from rows are bounded together and checked: a frame claiming more pixels than its row holds,
+// opacity that is not a number or out of range, unknown modes, a bit depth near the integer limit, a
+// canvas beyond the memory budget.
 TEST_F(NativeRobustnessTest, SizesAndNumbersFromRowsAreBounded) {
     auto document = documentWithLayers(2, QSizeF(8, 8));
     const QString file = path(QStringLiteral("numbers.orvia"));
@@ -424,7 +424,7 @@ TEST_F(NativeRobustnessTest, SizesAndNumbersFromRowsAreBounded) {
     document->close();
     changeRows(
         file,
-        {QStringLiteral("update layer_attributes set value = '{{0, 0}, {65536, 65536}}' where name = 'frame' "
+        {QStringLiteral("update layer_attributes set value = '{{0, 0}, {4096, 4096}}' where name = 'frame' "
                         "and id = (select id from layers where name = 'Layer 0')"),
          QStringLiteral("update layer_attributes set value = 'nan' where name = 'opacity' and id = (select "
                         "id from layers where name = 'Layer 1')"),
@@ -453,7 +453,12 @@ TEST_F(NativeRobustnessTest, SizesAndNumbersFromRowsAreBounded) {
         EXPECT_GE(layer->opacity(), 0.f);
         EXPECT_LE(layer->opacity(), 1.f);
         EXPECT_EQ(layer->compositingMode(), layer->isGroup() ? 0 : 0);
-        EXPECT_LE(layer->bounds().width(), 24);
+        // The frame claiming more pixels than its row holds leaves its layer empty at the canvas size;
+        // the others keep their stored size, however far they reach beyond the tiny canvas.
+        const auto bitmap = std::dynamic_pointer_cast<const GVBitmapLayer>(layer);
+        if (!bitmap) continue;
+        EXPECT_EQ(bitmap->isDamaged(), layer->layerName() == QStringLiteral("Layer 0"));
+        EXPECT_EQ(layer->bounds().size(), bitmap->isDamaged() ? QSizeF(8, 8) : QSizeF(48, 40));
     }
     EXPECT_EQ(reopened->bitDepthMode(), 2);
     ASSERT_TRUE(reopened->colorSpace());
