@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -133,6 +134,20 @@ BENCHMARK(BM_Flatten)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
+// With ORVIA_BENCH_LAYER_FOLDER set, the ten layer pictures are first written there as PNG files
+// (layer-1.png … layer-10.png), so that another editor can save and open the same pixels side by side
+// (tools/bench-gimp-xcf.sh).
+void writeLayerPictures() {
+    const QString folder = qEnvironmentVariable("ORVIA_BENCH_LAYER_FOLDER");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    for (size_t i = 0; i < Layers; ++i) {
+        const QImage picture = layerImage(unsigned(i))->toQImage();
+        picture.convertToFormat(QImage::Format_RGB888)
+            .save(QDir(folder).filePath(QStringLiteral("layer-%1.png").arg(i + 1)), "PNG", 100);
+    }
+}
+
 int main(int argc, char **argv) {
-    return benchRunWithPrivateHome<QApplication>(argc, argv);
+    return benchRunWithPrivateHome<QApplication>(argc, argv, writeLayerPictures);
 }

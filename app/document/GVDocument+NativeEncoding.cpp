@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -91,11 +92,6 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
 
     const size_t firstRow = jobs.size();
     if (baseGroup_) collectRows(*baseGroup_, &jobs);
-    // The pixels are taken on this thread, where the layers live; nothing changes them until the save
-    // has written them.
-    for (size_t i = firstRow; i < jobs.size(); ++i)
-        jobs[i].image = jobs[i].layer->newSavableImageRef();
-
     const QString compositeType = compositeDataType();
     std::atomic<bool> failed{false};
     auto encode = [&](size_t i) {
@@ -108,35 +104,42 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
         job.data = encodeImageDataForFile(job.image, job.layer ? job.type : compositeType);
         if (job.data.isEmpty()) failed = true;
     };
-    // The pool encodes while this thread makes the layers' committed copies, which writing their rows
-    // would otherwise make one after the other inside the transaction; then this thread takes the
-    // encodings no pool thread has started, so the save never waits for a busy pool to begin.
+    // Each encoding is claimed once, by a pool thread or by this one. The composite and the thumbnail
+    // go to the pool at once, each layer's as soon as this thread has taken its pixels, so that the
+    // encodings do not wait for every layer's pixels to be taken first. Then this thread makes the
+    // layers' committed copies, which writing their rows would otherwise make one after the other
+    // inside the transaction, and takes the encodings no pool thread has started, so the save never
+    // waits for a busy pool to begin.
+    const size_t count = jobs.size();
     struct Progress {
-        std::atomic<size_t> next{0};
+        explicit Progress(size_t count) : claimed(count) {}
+        std::vector<std::atomic<bool>> claimed;
         size_t finished = 0;
         std::mutex mutex;
         std::condition_variable allDone;
     };
-    auto progress = std::make_shared<Progress>();
-    const size_t count = jobs.size();
-    auto work = [progress, count, &encode] {
-        size_t here = 0;
-        for (size_t i; (i = progress->next.fetch_add(1)) < count; ++here)
-            encode(i);
-        if (here == 0) return;
+    auto progress = std::make_shared<Progress>(count);
+    auto run = [progress, count, &encode](size_t i) {
+        // Every encoding is claimed before the save goes on, so a pool thread starting later finds
+        // its encoding claimed and never touches the save's state.
+        if (progress->claimed[i].exchange(true)) return;
+        encode(i);
         std::lock_guard lock(progress->mutex);
-        progress->finished += here;
-        if (progress->finished == count) progress->allDone.notify_all();
+        if (++progress->finished == count) progress->allDone.notify_all();
     };
-    const size_t helpers = std::min<size_t>(count, size_t(std::max(1, QThread::idealThreadCount())));
-    for (size_t h = 0; h < helpers; ++h)
-        ns::dispatchBackground([progress, count, work] {
-            // A helper that starts after every encoding was taken never touches the save's state.
-            if (progress->next.load() < count) work();
-        });
-    for (size_t i = firstRow; i < jobs.size(); ++i)
+    auto handToPool = [run](size_t i) { ns::dispatchBackground([run, i] { run(i); }); };
+    for (size_t i = 0; i < firstRow; ++i)
+        handToPool(i);
+    // The pixels are taken on this thread, where the layers live; nothing changes them until the save
+    // has written them.
+    for (size_t i = firstRow; i < count; ++i) {
+        jobs[i].image = jobs[i].layer->newSavableImageRef();
+        handToPool(i);
+    }
+    for (size_t i = firstRow; i < count; ++i)
         jobs[i].layer->willUseUndoAccumulator();
-    work();
+    for (size_t i = 0; i < count; ++i)
+        run(i);
     {
         std::unique_lock lock(progress->mutex);
         progress->allDone.wait(lock, [&] { return progress->finished == count; });
@@ -180,17 +183,34 @@ void GVDocument::decodeRowsAhead() {
     // 8-bit pixels are premultiplied here, in parallel, as the layers keep them: each layer then takes
     // its image without converting it.
     const bool premultiply = bitDepthMode_ == 0;
-    auto results =
-        storeDb_->executeQuery(QStringLiteral("select id, uti, data from layers where data is not null"));
+    // Rows are decoded ahead only while their frames fit the document's memory budget together; the
+    // rest are left to their layers, which refuse a frame beyond what is left of it before decoding.
+    const double bytesPerPixel = bitDepthMode_ == 2 ? 16 : bitDepthMode_ == 1 ? 8 : 4;
+    double frameBytes = 0;
+    auto results = storeDb_->executeQuery(QStringLiteral(
+        "select id, uti, data, (select value from layer_attributes where layer_attributes.id = layers.id "
+        "and name = 'frame' limit 1) from layers where data is not null"));
     while (results && results->next()) {
         const QString type = results->stringForColumnIndex(1);
         // Only the pixel rows; shape layers and unknown rows keep their data to themselves.
         if (!ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.image"))) continue;
+        const QSizeF frame = GVBitmapLayerRectFromString(results->stringForColumnIndex(3)).size();
+        const double bytes = std::ceil(frame.width()) * std::ceil(frame.height()) * bytesPerPixel;
+        if (!(bytes > 0) || !std::isfinite(bytes) || frameBytes + bytes > GVDocumentMemoryBudget()) continue;
+        frameBytes += bytes;
         rows.push_back({results->stringForColumnIndex(0), type, results->dataForColumnIndex(2), nullptr});
     }
     if (results) results->close();
-    ns::dispatchApply(rows.size(), [&rows, premultiply](size_t i) {
+    // Data decoding to more pixels than its frame (a damaged row) counts too: what is kept stays within
+    // the budget.
+    std::atomic<double> decodedBytes{0};
+    const double budget = GVDocumentMemoryBudget();
+    ns::dispatchApply(rows.size(), [&rows, &decodedBytes, budget, premultiply](size_t i) {
         cg::ImageRef image = GVBitmapLayer::decodeRowData(rows[i].data, rows[i].type);
+        if (image && decodedBytes.fetch_add(double(image->bytesPerRow()) * double(image->height())) +
+                             double(image->bytesPerRow()) * double(image->height()) >
+                         budget)
+            image = nullptr;
         if (premultiply && image && !image->isMask() && image->bitsPerComponent() == 8 &&
             image->bitsPerPixel() == 32 && image->alphaInfo() == cg::AlphaInfo::Last && image->colorSpace()) {
             // The freshly decoded pixels belong to this image alone: they are premultiplied where they

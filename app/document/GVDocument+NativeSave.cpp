@@ -327,6 +327,22 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
         // is rolled back here. Nothing of this save reaches the file either way.
         const std::optional<ns::Error> cause = db.firstFailure();
         if (!sqlite3_get_autocommit(db.sqliteHandle())) db.rollback();
+        guard.release();
+        // A full disk can keep SQLite from rolling the save back at once: its journal then stays
+        // beside the file, and the file keeps the pages the save had already written into it (it has
+        // grown) until a reader plays the journal back. A fresh connection's first read does that,
+        // truncating the file to its old length and deleting the journal, so that the file and its
+        // folder are as they were. (The connection is not used after this; a file this save created
+        // is removed by the caller.)
+        const QString journal = path + QStringLiteral("-journal");
+        if (!freshFile && QFileInfo::exists(journal)) {
+            storeDb_->close();
+            storeDb_.reset();
+            if (!setupDBAtURL(path) || QFileInfo::exists(journal))
+                GVLog(QStringLiteral("The journal of the failed save of %1 could not be played back yet; "
+                                     "the next opening of the file does it")
+                          .arg(path));
+        }
         layersToDeleteOnDatabaseSave_ = deletionsBefore;
         if (baseGroup_) baseGroup_->markAllLayersAsDirty();
         if (cause)

@@ -6,6 +6,7 @@
 #include "document/GVNativeFormat.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLDispatch.h"
+#include "io/ImageSource.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Error.h"
 #include "ns/NotificationCenter.h"
@@ -27,6 +28,14 @@ bool isInTrash(const QString &path) {
 ns::Error notSupported(const QString &what) {
     return ns::Error(QStringLiteral("Orvia"), 6,
                      QStringLiteral("Opening %1 files is not supported yet.").arg(what));
+}
+
+// Why a flat image did not open: the decoder's reason (every decoder gives one), else a general one.
+ns::Error bitmapReadingError(const QByteArray &data) {
+    const io::ImageSourceRef source = io::ImageSource::createWithData(data);
+    const ns::Error status = source ? source->status() : ns::Error();
+    if (!status.description().isEmpty()) return status;
+    return ns::Error(QStringLiteral("Orvia"), 8, QStringLiteral("The image could not be read."));
 }
 
 // The whole file; files beyond this size are not read into memory as flat images.
@@ -141,9 +150,10 @@ bool GVDocument::readFromData(const QByteArray &data, const QString &type, ns::E
         if (error) *error = notSupported(QStringLiteral("SVG"));
     } else if (conforms("org.webmproject.webp") || type == QLatin1String("public.webp"))
         ok = loadWebPDocument(data);
-    else if (conforms("public.image"))
+    else if (conforms("public.image")) {
         ok = loadBitmapDocument(data, error);
-    else if (conforms("com.adobe.pdf"))
+        if (!ok && error && error->description().isEmpty()) *error = bitmapReadingError(data);
+    } else if (conforms("com.adobe.pdf"))
         ok = loadPDFDocument(data);
     if (ok) removeAllUndoActions();
     return ok;

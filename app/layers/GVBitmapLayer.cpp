@@ -12,7 +12,9 @@
 #include "io/ImageProperties.h"
 #include "io/ImageSource.h"
 #include "io/ImageTypes.h"
+#include "layers/GVBitmapLayerReadBudget.h"
 #include "layers/GVDocumentInterface.h"
+#include "layers/GVGroupLayer.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
 
@@ -37,6 +39,11 @@ const QString GVLayerShouldApplyMaskKey = QStringLiteral("applyMask");
 namespace {
 
 thread_local bool currentThreadIsTesting = false;
+
+// The farthest a stored layer's origin may lie from the canvas origin on either axis. It does not
+// depend on the canvas: a layer may hang over or lie beyond any edge, as moving, pasting and shrinking
+// the canvas leave it; the bound only keeps coordinates where pixel arithmetic stays exact.
+constexpr double maximumStoredOffset = double(1 << 24);
 
 ns::UserDefaults &defaults() {
     return ns::UserDefaults::standardUserDefaults();
@@ -387,28 +394,32 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
         boolForAttribute(GVBitmapLayerShouldApplyFiltersToSelectionTag, database));
 
     const QRectF stored = GVBitmapLayerRectFromString(frameText);
-    if (!isAcceptableLayerSize(stored.size(), bytesPerPixelOfMode(bitDepthMode())) ||
-        !isFinitePoint(stored.topLeft())) {
-        GVLog(QStringLiteral("Refusing the frame %1 of %2: its size is beyond %3 pixels or not a number")
+    const QSizeF madeWithSize = size();
+    const double bytesPerPixel = bytesPerPixelOfMode(bitDepthMode());
+    if (!isAcceptableLayerSize(stored.size(), bytesPerPixel) || !isFinitePoint(stored.topLeft()) ||
+        std::abs(stored.x()) > maximumStoredOffset || std::abs(stored.y()) > maximumStoredOffset) {
+        GVLog(QStringLiteral("Refusing the frame %1 of %2: its size is beyond %3 pixels, its origin beyond "
+                             "%4, or a number is not finite")
                   .arg(frameText, layerName())
-                  .arg(GVBitmapLayerMaximumDimension));
+                  .arg(GVBitmapLayerMaximumDimension)
+                  .arg(maximumStoredOffset));
         markDamaged(QStringLiteral("frame out of range"), &database);
         return;
     }
-    // A layer may hang over the canvas by at most the canvas size on each side; a frame beyond that
-    // (a huge layer in a tiny document) is refused before anything is allocated for it.
-    if (const auto document = this->document()) {
-        const QSizeF canvas = document->canvasBounds().size();
-        if (canvas.width() > 0 && canvas.height() > 0 &&
-            (stored.left() < -canvas.width() || stored.top() < -canvas.height() ||
-             stored.right() > 2 * canvas.width() || stored.bottom() > 2 * canvas.height())) {
-            GVLog(QStringLiteral("Refusing the frame %1 of %2: it reaches far beyond the canvas of %3 × %4")
-                      .arg(frameText, layerName())
-                      .arg(canvas.width())
-                      .arg(canvas.height()));
-            markDamaged(QStringLiteral("its frame lies far outside the canvas"), &database);
-            return;
-        }
+    // What protects memory is the document's budget, checked before anything is decoded or allocated
+    // for the layer; where the frame lies relative to the canvas does not matter.
+    const double frameBytes = std::ceil(stored.width()) * std::ceil(stored.height()) * bytesPerPixel;
+    const double inScope = GVBitmapLayerReadBudget::remaining();
+    const double budget = inScope > 0 ? inScope : GVDocumentMemoryBudget();
+    if (frameBytes > budget) {
+        GVLog(QStringLiteral("Not reading the pixels of %1: its frame %2 needs %3 MB, more than the %4 MB "
+                             "left of the document's memory budget")
+                  .arg(layerName(), frameText)
+                  .arg(frameBytes / double(1 << 20), 0, 'f', 1)
+                  .arg(budget / double(1 << 20), 0, 'f', 1));
+        setSize(stored.size());
+        if (inScope <= 0) markDamaged(QStringLiteral("too large to fit in memory"), &database);
+        return;
     }
     setSize(stored.size());
     // The smallest whole-pixel rectangle around an empty rectangle is the zero rectangle.
@@ -429,6 +440,18 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
     if (!data.isEmpty()) {
         image = services().takeDecodedRowImage(layerId(), data);
         if (!image) image = decodeRowData(data, uti());
+    }
+    // The writer stores exactly the frame's pixels; a frame claiming more than its data holds is a
+    // damaged or crafted row, and is not allocated.
+    if (image && (double(image->width()) < std::floor(stored.width()) ||
+                  double(image->height()) < std::floor(stored.height()))) {
+        GVLog(QStringLiteral("Refusing the frame %1 of %2: its data holds only %3 × %4 pixels")
+                  .arg(frameText, layerName())
+                  .arg(image->width())
+                  .arg(image->height()));
+        setSize(madeWithSize);
+        markDamaged(QStringLiteral("its frame claims more pixels than its data holds"), &database);
+        return;
     }
     if (!image) {
         GVLog(QStringLiteral("Invalid image data for %1 - lenght of %2").arg(layerName()).arg(data.size()));

@@ -3,6 +3,7 @@
 #include "foundation/GVLog.h"
 #include "foundation/KLFileUtilities.h"
 #include "layers/GVBitmapLayer.h"
+#include "layers/GVBitmapLayerReadBudget.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVMaskLayer.h"
@@ -224,6 +225,16 @@ double pixelBytesOf(const GVLayer &layer) {
     return bounds.width() * bounds.height() * (mode == 2 ? 16 : mode == 1 ? 8 : 4);
 }
 
+// Reads a layer that is not a group within what is left of the document's memory budget, so that a
+// frame needing more is not decoded; then counts the pixels it took.
+template <typename State> void readLayerWithinBudget(GVLayer &layer, KLDatabase &database, State &state) {
+    {
+        const GVBitmapLayerReadBudget budget(std::max(1.0, GVDocumentMemoryBudget() - state.pixelBytes));
+        layer.readFromDatabase(database);
+    }
+    state.pixelBytes += pixelBytesOf(layer);
+}
+
 bool tooMuchMemory(ns::Error *error) {
     const QString message = QStringLiteral("The image needs more memory than a document may take (%1 GB).")
                                 .arg(GVDocumentMemoryBudget() / double(1u << 30), 0, 'f', 1);
@@ -272,8 +283,7 @@ bool GVGroupLayer::readChildren(KLDatabase &database, ns::Error *error, ReadStat
         if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(layer)) {
             if (!group->readTree(database, error, state, depth + 1)) return false;
         } else {
-            layer->readFromDatabase(database);
-            state.pixelBytes += pixelBytesOf(*layer);
+            readLayerWithinBudget(*layer, database, state);
             if (state.pixelBytes > GVDocumentMemoryBudget()) return tooMuchMemory(error);
         }
         layer->setParentLayerId(isBaseGroup_ ? QString() : layerId());
@@ -307,8 +317,7 @@ bool GVGroupLayer::readMaskOf(GVLayer &child, KLDatabase &database, ns::Error *e
     if (!row.uti.isNull()) mask->setUti(row.uti);
     mask->setLayerName(row.name.isNull() ? QStringLiteral("") : row.name);
     mask->setParentLayerId(maskParent);
-    mask->readFromDatabase(database);
-    state.pixelBytes += pixelBytesOf(*mask);
+    readLayerWithinBudget(*mask, database, state);
     if (state.pixelBytes > GVDocumentMemoryBudget()) return tooMuchMemory(error);
     mask->setDirty(false);
     // With its parent identifier set and its dirty flag clear, the host takes it as the stored
@@ -349,8 +358,7 @@ bool GVGroupLayer::adoptUnreachedRows(KLDatabase &database, ns::Error *error, Re
         if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(layer)) {
             if (!group->readTree(database, error, state, 1)) return false;
         } else {
-            layer->readFromDatabase(database);
-            state.pixelBytes += pixelBytesOf(*layer);
+            readLayerWithinBudget(*layer, database, state);
             if (state.pixelBytes > GVDocumentMemoryBudget()) return tooMuchMemory(error);
         }
         layer->setParentLayerId(QString());

@@ -42,6 +42,35 @@ struct Field {
 
 enum { RGB = 0, RLE8 = 1, RLE4 = 2, BITFIELDS = 3, ALPHABITFIELDS = 6 };
 
+// Walks run-length data as the decoder does, without drawing: true when the data holds a complete
+// stream (it ends with its end marker or reaches the last row) before it runs out. Run-length data
+// is the only BMP form whose length does not follow from the header, so this is what bounds the
+// allocation by the data: a header declaring a huge picture over a few bytes of runs is refused
+// before the picture is allocated.
+bool runLengthDataIsComplete(const uint8_t *p, const uint8_t *end, int compression, int64_t height) {
+    int64_t row = 0;
+    while (row < height) {
+        if (end - p < 2) return false;
+        const int count = p[0], value = p[1];
+        p += 2;
+        if (count > 0 || value == 0) {
+            row += count > 0 ? 0 : 1;
+        } else if (value == 1) {
+            return true;
+        } else if (value == 2) {
+            if (end - p < 2) return false;
+            row += p[1];
+            p += 2;
+        } else {
+            const int bytes = compression == RLE8 ? value : (value + 1) / 2;
+            const int padded = (bytes + 1) & ~1;
+            if (end - p < padded) return false;
+            p += padded;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString BMPCodec::type() const {
@@ -123,6 +152,9 @@ bool BMPCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     const int64_t stride = ((width * bpp + 31) / 32) * 4;
     if (compression != RLE8 && compression != RLE4 && int64_t(pixelOffset) + stride * height > size)
         return fail(error, ErrorCorruptData, QStringLiteral("The BMP pixel data is truncated"));
+    if ((compression == RLE8 || compression == RLE4) &&
+        !runLengthDataIsComplete(b + pixelOffset, b + size, compression, height))
+        return fail(error, ErrorCorruptData, QStringLiteral("The BMP run-length data is truncated"));
 
     const bool alpha = masks[3] != 0;
     DecodedFrame frame;

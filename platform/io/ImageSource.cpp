@@ -56,6 +56,20 @@ void ImageSource::decodeOnce() const {
         if (!codec->decode(data_, *frames_, &error)) {
             frames_->clear();
             status_ = error;
+            // Every failure reaches the user with a reason, even from a path of a codec (or of the
+            // library under it) that gave none.
+            if (status_.domain().isEmpty()) status_ = ns::Error(ErrorDomain, ErrorCorruptData, QString());
+            if (status_.description().isEmpty()) {
+                const QString format = preferredExtension(type_).toUpper();
+                status_ = ns::Error(status_.domain(), status_.code(),
+                                    QStringLiteral("The %1 data is damaged or not supported")
+                                        .arg(format.isEmpty() ? QStringLiteral("image") : format),
+                                    status_.userInfo());
+            }
+            return;
+        }
+        if (frames_->empty()) {
+            status_ = ns::Error(ErrorDomain, ErrorCorruptData, QStringLiteral("The data holds no image"));
             return;
         }
         const bool single = frames_->size() == 1;

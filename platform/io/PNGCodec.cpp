@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <libdeflate.h>
+#include <memory>
+#include <new>
 #include <png.h>
 #include <vector>
 
@@ -322,17 +324,29 @@ void appendChunk(QByteArray &out, const char type[4], const uint8_t *data, size_
     put32(uint32_t(libdeflate_crc32(0, out.constData() + start, size_t(out.size() - start))));
 }
 
+// Memory that is written before it is read: not zero-filled first (for a picture of 4000 × 3000 pixels
+// that is 48 MB less to clear, and to fault in, per buffer).
+struct Bytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+    bool allocate(size_t length) {
+        data.reset(new (std::nothrow) uint8_t[std::max<size_t>(length, 1)]);
+        size = data ? length : 0;
+        return bool(data);
+    }
+    bool empty() const { return size == 0; }
+};
+
 struct Compressor {
     libdeflate_compressor *compressor = libdeflate_alloc_compressor(1);
     ~Compressor() {
         if (compressor) libdeflate_free_compressor(compressor);
     }
     // The zlib stream of the bytes; empty when memory is short.
-    std::vector<uint8_t> zlib(const uint8_t *data, size_t length) const {
-        std::vector<uint8_t> out;
-        if (!compressor) return out;
-        out.resize(libdeflate_zlib_compress_bound(compressor, length));
-        out.resize(libdeflate_zlib_compress(compressor, data, length, out.data(), out.size()));
+    Bytes zlib(const uint8_t *data, size_t length) const {
+        Bytes out;
+        if (!compressor || !out.allocate(libdeflate_zlib_compress_bound(compressor, length))) return {};
+        out.size = libdeflate_zlib_compress(compressor, data, length, out.data.get(), out.size);
         return out;
     }
 };
@@ -342,14 +356,11 @@ bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &o
     const int depth = raster.format == SampleFormat::UInt16 ? 16 : 8;
     const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
     const size_t height = size_t(raster.height);
-    std::vector<uint8_t> filtered;
-    try {
-        filtered.resize((rowLength + 1) * height);
-    } catch (const std::bad_alloc &) {
+    Bytes filtered;
+    if (!filtered.allocate((rowLength + 1) * height))
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
-    }
     for (size_t y = 0; y < height; ++y) {
-        uint8_t *dst = filtered.data() + y * (rowLength + 1);
+        uint8_t *dst = filtered.data.get() + y * (rowLength + 1);
         *dst++ = y == 0 ? 0 : 2; // None for the first row, Up for the others
         const uint8_t *row = raster.row(int(y));
         const uint8_t *above = y == 0 ? nullptr : raster.row(int(y) - 1);
@@ -369,13 +380,13 @@ bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &o
         }
     }
     const Compressor compressor;
-    const std::vector<uint8_t> data = compressor.zlib(filtered.data(), filtered.size());
+    const Bytes data = compressor.zlib(filtered.data.get(), filtered.size);
     filtered = {};
     if (data.empty())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Could not deflate the PNG data"));
 
     out.clear();
-    out.reserve(qsizetype(data.size() + 1024 + size_t(raster.iccProfile.size())));
+    out.reserve(qsizetype(data.size + 1024 + size_t(raster.iccProfile.size()) + data.size / (1 << 20) * 12));
     out.append("\x89PNG\r\n\x1a\n", 8);
     uint8_t header[13];
     auto set32 = [](uint8_t *p, uint32_t v) {
@@ -388,14 +399,14 @@ bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &o
     header[10] = header[11] = header[12] = 0;
     appendChunk(out, "IHDR", header, sizeof header);
     if (!raster.iccProfile.isEmpty()) {
-        const std::vector<uint8_t> profile =
+        const Bytes profile =
             compressor.zlib(reinterpret_cast<const uint8_t *>(raster.iccProfile.constData()),
                             size_t(raster.iccProfile.size()));
         if (!profile.empty()) {
             static const char kName[] = "ICC Profile"; // its terminating zero, then method 0
             std::vector<uint8_t> chunk(kName, kName + sizeof kName);
             chunk.push_back(0);
-            chunk.insert(chunk.end(), profile.begin(), profile.end());
+            chunk.insert(chunk.end(), profile.data.get(), profile.data.get() + profile.size);
             appendChunk(out, "iCCP", chunk.data(), chunk.size());
         }
     }
@@ -407,8 +418,8 @@ bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &o
         appendChunk(out, "pHYs", phys, sizeof phys);
     }
     constexpr size_t kChunk = size_t(1) << 20;
-    for (size_t offset = 0; offset < data.size(); offset += kChunk)
-        appendChunk(out, "IDAT", data.data() + offset, std::min(kChunk, data.size() - offset));
+    for (size_t offset = 0; offset < data.size; offset += kChunk)
+        appendChunk(out, "IDAT", data.data.get() + offset, std::min(kChunk, data.size - offset));
     appendChunk(out, "IEND", nullptr, 0);
     return true;
 }

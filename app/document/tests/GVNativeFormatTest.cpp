@@ -670,6 +670,36 @@ TEST_F(NativeFormatTest, FailedRevertLeavesTheDocumentUntouched) {
     document->close();
 }
 
+// A flat image that does not decode fails to open with the decoder's reason, never an empty text.
+TEST_F(NativeFormatTest, FlatImagesThatDoNotDecodeSayWhy) {
+    const QByteArray png = GVImageDataFromImageRefWithType(opaqueNoise(40, 30, 31), io::kTypePNG, {});
+    // A BMP header of 12040 × 65530 pixels over a few bytes of run-length data.
+    QByteArray bmp("BM\0\0\0\0\0\0\0\0\x36\x04\0\0\x28\0\0\0\x08\x2f\0\0\xfa\xff\0\0\x01\0\x08\0"
+                   "\x01\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
+                   54);
+    bmp.append(QByteArray(1024, '\0'));
+    for (int i = 0; i < 32; ++i)
+        bmp.append("\x10\x07", 2);
+    struct Case {
+        const char *name, *file;
+        QString type;
+        QByteArray data;
+    };
+    for (const Case &c : {Case{"truncated PNG", "cut.png", io::kTypePNG, png.left(png.size() / 2)},
+                          Case{"BMP with short runs", "runs.bmp", io::kTypeBMP, bmp}}) {
+        const QString file = path(QString::fromLatin1(c.file));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.data);
+        out.close();
+        auto document = GVDocument::create();
+        ns::Error error;
+        EXPECT_FALSE(document->initWithContentsOfFile(file, c.type, &error)) << c.name;
+        EXPECT_FALSE(error.description().trimmed().isEmpty()) << c.name;
+        document->close();
+    }
+}
+
 TEST_F(NativeFormatTest, FlatImagesOpenAsDocumentsOneLayerPerFrame) {
     // PNG
     const QString png = path(QStringLiteral("flat.png"));

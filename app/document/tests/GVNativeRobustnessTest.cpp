@@ -266,6 +266,7 @@ TEST_F(NativeRobustnessTest, FullDiskDuringInPlaceSaveKeepsTheOldFile) {
         EXPECT_TRUE(error.description().contains(QStringLiteral("disk is full")))
             << error.description().toStdString();
         EXPECT_LE(QFileInfo(file).size(), oldSize) << free;
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal"))) << free;
         auto reopened = open(file);
         ASSERT_TRUE(reopened) << free;
         EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), oldTree.toStdString()) << free;
@@ -286,7 +287,7 @@ TEST_F(NativeRobustnessTest, FullDiskDuringInPlaceSaveKeepsTheOldFile) {
 TEST_F(NativeRobustnessTest, FullTmpfsDuringInPlaceSaveKeepsTheOldFile) {
     const QString mountPoint = path(QStringLiteral("disk"));
     QDir().mkpath(mountPoint);
-    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=4m") != 0)
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=8m") != 0)
         GTEST_SKIP() << "no small disk can be mounted here";
     struct Unmount {
         QString point;
@@ -301,13 +302,18 @@ TEST_F(NativeRobustnessTest, FullTmpfsDuringInPlaceSaveKeepsTheOldFile) {
     ASSERT_TRUE(reference);
     const QString oldTree = describe(*reference->baseGroup());
     reference->close();
+    const qint64 oldSize = QFileInfo(file).size();
+    const QStringList oldFolder =
+        QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    // New layers of noise, whose pixels do not compress: the save's pages outgrow SQLite's page cache,
+    // so that it writes some into the file before the disk fills.
     for (int i = 0; i < 6; ++i) {
-        auto layer = GVBitmapLayer::layerWithImage(noiseImage(96, 64, unsigned(200 + i)), QPointF(0, 0),
+        auto layer = GVBitmapLayer::layerWithImage(noiseImage(400, 300, unsigned(200 + i)), QPointF(0, 0),
                                                    document->sharedDocument());
         document->baseGroup()->addLayer(layer);
     }
     int failures = 0;
-    for (qint64 free : {0, 8192, 24576, 65536}) {
+    for (qint64 free : {0, 8192, 24576, 65536, 1 << 19, 1 << 20, 3 << 19, 1 << 21, 5 << 19}) {
         // Everything but `free` bytes of the disk is taken by a filler file.
         const QString filler = QDir(mountPoint).filePath(QStringLiteral("filler"));
         QFile::remove(filler);
@@ -322,11 +328,20 @@ TEST_F(NativeRobustnessTest, FullTmpfsDuringInPlaceSaveKeepsTheOldFile) {
         fill.close();
         ns::Error error;
         const bool saved = document->saveToFile(file, GVOrviaTypeIdentifier, Operation::Save, &error);
+        // The folder as the save left it, before anything else opens the file.
+        const QStringList folder =
+            QDir(mountPoint).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        const qint64 size = QFileInfo(file).size();
         QFile::remove(filler);
         if (saved) break;
         ++failures;
         EXPECT_TRUE(error.description().contains(QStringLiteral("disk is full")))
             << error.description().toStdString();
+        // The failed save leaves no journal and no grown file: the folder looks as before.
+        EXPECT_EQ(size, oldSize) << free;
+        QStringList withoutFiller = folder;
+        withoutFiller.removeAll(QStringLiteral("filler"));
+        EXPECT_EQ(withoutFiller.join(' ').toStdString(), oldFolder.join(' ').toStdString()) << free;
         auto reopened = open(file);
         ASSERT_TRUE(reopened);
         EXPECT_EQ(describe(*reopened->baseGroup()).toStdString(), oldTree.toStdString());
@@ -399,9 +414,9 @@ TEST_F(NativeRobustnessTest, LoopingAndOrphanedRowsAreAttachedToTheBaseGroup) {
     again->close();
 }
 
-// Numbers from rows are bounded together and checked: a huge frame in a tiny document, opacity that is
-// not a number or out of range, unknown modes, a bit depth near the integer limit, a canvas beyond the
-// memory budget.
+// Numbers from rows are bounded together and checked: a frame claiming more pixels than its row holds,
+// opacity that is not a number or out of range, unknown modes, a bit depth near the integer limit, a
+// canvas beyond the memory budget.
 TEST_F(NativeRobustnessTest, SizesAndNumbersFromRowsAreBounded) {
     auto document = documentWithLayers(2, QSizeF(8, 8));
     const QString file = path(QStringLiteral("numbers.orvia"));
@@ -409,7 +424,7 @@ TEST_F(NativeRobustnessTest, SizesAndNumbersFromRowsAreBounded) {
     document->close();
     changeRows(
         file,
-        {QStringLiteral("update layer_attributes set value = '{{0, 0}, {65536, 65536}}' where name = 'frame' "
+        {QStringLiteral("update layer_attributes set value = '{{0, 0}, {4096, 4096}}' where name = 'frame' "
                         "and id = (select id from layers where name = 'Layer 0')"),
          QStringLiteral("update layer_attributes set value = 'nan' where name = 'opacity' and id = (select "
                         "id from layers where name = 'Layer 1')"),
@@ -438,7 +453,12 @@ TEST_F(NativeRobustnessTest, SizesAndNumbersFromRowsAreBounded) {
         EXPECT_GE(layer->opacity(), 0.f);
         EXPECT_LE(layer->opacity(), 1.f);
         EXPECT_EQ(layer->compositingMode(), layer->isGroup() ? 0 : 0);
-        EXPECT_LE(layer->bounds().width(), 24);
+        // The frame claiming more pixels than its row holds leaves its layer empty at the canvas size;
+        // the others keep their stored size, however far they reach beyond the tiny canvas.
+        const auto bitmap = std::dynamic_pointer_cast<const GVBitmapLayer>(layer);
+        if (!bitmap) continue;
+        EXPECT_EQ(bitmap->isDamaged(), layer->layerName() == QStringLiteral("Layer 0"));
+        EXPECT_EQ(layer->bounds().size(), bitmap->isDamaged() ? QSizeF(8, 8) : QSizeF(48, 40));
     }
     EXPECT_EQ(reopened->bitDepthMode(), 2);
     ASSERT_TRUE(reopened->colorSpace());

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QtEndian>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace iotest;
@@ -29,6 +32,8 @@ void expectFailure(const QByteArray &data, const QString &type, const char *what
     EXPECT_FALSE(source->createImageAtIndex(0, &error)) << type.toStdString() << ": " << what;
     EXPECT_EQ(source->count(), 0u) << type.toStdString() << ": " << what;
     EXPECT_EQ(error.domain(), io::ErrorDomain) << type.toStdString() << ": " << what;
+    EXPECT_FALSE(error.description().trimmed().isEmpty()) << type.toStdString() << ": " << what;
+    EXPECT_FALSE(source->status().description().trimmed().isEmpty()) << type.toStdString() << ": " << what;
 }
 
 TEST(MalformedData, truncatedFilesFailWithAnError) {
@@ -55,6 +60,10 @@ TEST(MalformedData, corruptedFilesNeverCrash) {
                 damaged[qsizetype(random() % uint32_t(damaged.size()))] = char(random());
             auto source = io::ImageSource::createWithData(damaged, {{io::kSourceTypeIdentifierHint, type}});
             ASSERT_TRUE(source);
+            // A failure always says why.
+            if (source->count() == 0) {
+                EXPECT_FALSE(source->status().description().trimmed().isEmpty()) << type.toStdString();
+            }
             for (size_t i = 0; i < source->count(); ++i) {
                 const cg::ImageRef decoded = source->createImageAtIndex(i);
                 if (decoded) {
@@ -171,6 +180,7 @@ TEST(MalformedData, craftedHeadersAreRefusedBeforeAllocating) {
         ns::Error error;
         EXPECT_FALSE(source->createImageAtIndex(0, &error)) << c.name;
         EXPECT_EQ(error.domain(), io::ErrorDomain) << c.name;
+        EXPECT_FALSE(error.description().trimmed().isEmpty()) << c.name;
         if (c.code == io::ErrorTooLarge) {
             EXPECT_EQ(error.code(), io::ErrorTooLarge)
                 << c.name << ": " << error.localizedDescription().toStdString();
@@ -225,4 +235,105 @@ TEST(MalformedData, metadataOfAnImageIsNeverReadAsVideo) {
     }
     // Reaching this line is the test: the metadata read ends at once.
     SUCCEED();
+}
+
+namespace {
+
+// A BMP of 8-bit colour indices with the given run-length data (a grey ramp as colour table).
+QByteArray runLengthBMP(int32_t width, int32_t height, const QByteArray &runs) {
+    QByteArray b;
+    auto put32 = [&b](uint32_t v) {
+        b.append(char(v)).append(char(v >> 8)).append(char(v >> 16)).append(char(v >> 24));
+    };
+    auto put16 = [&b](uint16_t v) { b.append(char(v)).append(char(v >> 8)); };
+    const uint32_t offset = 14 + 40 + 256 * 4;
+    b.append("BM");
+    put32(offset + uint32_t(runs.size()));
+    put32(0);
+    put32(offset);
+    put32(40);
+    put32(uint32_t(width));
+    put32(uint32_t(height));
+    put16(1);
+    put16(8);
+    put32(1); // RLE8
+    put32(uint32_t(runs.size()));
+    put32(2835);
+    put32(2835);
+    put32(256);
+    put32(0);
+    for (int i = 0; i < 256; ++i)
+        put32(uint32_t(i) * 0x010101u);
+    return b + runs;
+}
+
+} // namespace
+
+// Run-length data is checked to hold a whole stream before the picture its header declares is
+// allocated: 1 KB of runs under a header of 12040 × 65530 pixels (2.37 GB) is refused as truncated
+// without allocating, in a child process whose address space could not hold such a picture.
+TEST(MalformedData, bmpRunLengthDataBoundsTheAllocation) {
+    QByteArray runs;
+    while (runs.size() < 1024)
+        runs.append("\x10\x07", 2); // runs of 16 pixels, never an end of line
+    const QByteArray crafted = runLengthBMP(12040, 65530, runs);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool limitAddressSpace = false; // the sanitizers reserve terabytes of address space
+#else
+    constexpr bool limitAddressSpace = true;
+#endif
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (limitAddressSpace) {
+            // Room for what the process maps already and 1 GB more, far below the declared picture.
+            QFile status(QStringLiteral("/proc/self/status"));
+            long long mapped = 0;
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmSize:"))
+                        mapped = line.mid(7).trimmed().split(' ').front().toLongLong();
+            const rlim_t limit = rlim_t(mapped) * 1024 + (rlim_t(1) << 30);
+            const rlimit bound{limit, limit};
+            setrlimit(RLIMIT_AS, &bound);
+        }
+        auto source =
+            io::ImageSource::createWithData(crafted, {{io::kSourceTypeIdentifierHint, io::kTypeBMP}});
+        ns::Error error;
+        const bool refused = source && !source->createImageAtIndex(0, &error);
+        const bool truncated =
+            error.code() == io::ErrorCorruptData && error.description().contains(QStringLiteral("truncated"));
+        _exit(refused && truncated ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the crafted BMP was not refused as truncated before allocating";
+
+    // Complete streams still decode: runs with ends of lines and the end marker, and a jump (delta)
+    // that leaves pixels unset.
+    struct Stream {
+        const char *name;
+        int32_t width, height;
+        QByteArray runs;
+        int64_t lastPixel; // the grey of the top right pixel
+    };
+    const Stream streams[] = {
+        {"runs and ends of lines", 4, 2, QByteArray("\x04\x10\x00\x00\x02\x20\x02\x30\x00\x01", 10), 0x30},
+        {"absolute pixels", 4, 1, QByteArray("\x00\x04\x01\x02\x03\x04\x00\x01", 8), 4},
+        {"a jump over rows", 3, 3, QByteArray("\x00\x02\x00\x02\x03\x50\x00\x01", 8), 0x50},
+        {"the last row ended without an end marker", 2, 2, QByteArray("\x02\x01\x00\x00\x02\x09\x00\x00", 8),
+         9},
+    };
+    for (const Stream &stream : streams) {
+        auto source = io::ImageSource::createWithData(runLengthBMP(stream.width, stream.height, stream.runs),
+                                                      {{io::kSourceTypeIdentifierHint, io::kTypeBMP}});
+        ns::Error error;
+        const cg::ImageRef decoded = source ? source->createImageAtIndex(0, &error) : nullptr;
+        ASSERT_TRUE(decoded) << stream.name << ": " << error.description().toStdString();
+        EXPECT_EQ(decoded->width(), size_t(stream.width)) << stream.name;
+        const uint8_t *top = decoded->constScanLine(0);
+        const size_t pixelBytes = decoded->bitsPerPixel() / 8;
+        EXPECT_EQ(top[(size_t(stream.width) - 1) * pixelBytes], stream.lastPixel) << stream.name;
+    }
 }
