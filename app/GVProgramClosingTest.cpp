@@ -69,7 +69,9 @@ TEST_F(ClosingTest, EachAnswerOfTheCloseQuestion) {
         EXPECT_EQ(alerts.asked.size(), 1);
         EXPECT_EQ(isOpen(document), c.staysOpen);
         EXPECT_EQ(window && window->isVisible(), c.staysOpen);
-        if (c.staysOpen) EXPECT_TRUE(document->isDocumentEdited());
+        if (c.staysOpen) {
+            EXPECT_TRUE(document->isDocumentEdited());
+        }
         EXPECT_EQ(QFileInfo(folder.filePath(name)).lastModified() > old.addDays(1), c.fileRewritten);
         if (document && isOpen(document))
             GVApplication::sharedApplication()->closeAllDocuments(GVApplication::UnsavedChanges::Discard);

@@ -60,12 +60,15 @@ TEST_F(OpeningTest, EveryFailedOpenShowsTheFileAndAReason) {
         EXPECT_TRUE(alerts.asked[0].messageText.contains(QString::fromLatin1(c.name)));
         EXPECT_FALSE(alerts.asked[0].informativeText.trimmed().isEmpty());
         // The decoder's own words reach the user.
-        if (QByteArray(c.name) == "cut.jpg")
+        if (QByteArray(c.name) == "cut.jpg") {
             EXPECT_TRUE(alerts.asked[0].informativeText.contains(QStringLiteral("JPEG")))
                 << alerts.asked[0].informativeText.toStdString();
-        for (const QString &line : log.lines)
-            if (line.contains(QStringLiteral("Could not open")))
+        }
+        for (const QString &line : log.lines) {
+            if (line.contains(QStringLiteral("Could not open"))) {
                 EXPECT_FALSE(line.trimmed().endsWith(':')) << line.toStdString();
+            }
+        }
     }
 }
 
@@ -76,9 +79,10 @@ TEST_F(OpeningTest, ATypeThatIsNotBuiltSaysSo) {
     delegate->openFiles({path});
     ASSERT_EQ(alerts.asked.size(), 1);
     // Either it opened into a document (an SVG reader is installed) or it says why not.
-    if (GVDocumentController::gvshared().documents().empty())
+    if (GVDocumentController::gvshared().documents().empty()) {
         EXPECT_TRUE(alerts.asked[0].informativeText.contains(QStringLiteral("not supported yet")))
             << alerts.asked[0].informativeText.toStdString();
+    }
 }
 
 TEST_F(OpeningTest, CtrlOOpensTheChosenFilesInADocumentWindow) {

@@ -60,7 +60,15 @@ void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults)
             // Only absolute paths: a relative one would depend on our own working folder.
             if (QDir::isAbsolutePath(path)) paths << path;
         }
-        delegate.openFiles(paths);
+        // A file that fails to open shows a modal alert: answer the sender first, so that the copy
+        // handing the files over is not left waiting on the alert (and then opening them itself).
+        QPointer<GVAppDelegate> target(&delegate);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, paths] {
+                if (target) target->openFiles(paths);
+            },
+            Qt::QueuedConnection);
     });
     manager.setEventHandler("GURL", "GURL", [&defaults](const ae::AppleEvent &event) {
         // The alerts are modal: answer the sender first.

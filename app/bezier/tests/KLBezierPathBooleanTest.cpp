@@ -599,9 +599,10 @@ TEST(KLBezierPathBoolean, RectanglesOnALatticeGiveRingsThatShareNoEdge) {
                 QPointF start, current;
                 const auto edge = [&](QPointF p, QPointF q) {
                     const std::pair<double, double> u(p.x(), p.y()), v(q.x(), q.y());
-                    if (p != q)
+                    if (p != q) {
                         EXPECT_TRUE(edges.insert({std::min(u, v), std::max(u, v)}).second)
                             << name << ": an edge travelled twice";
+                    }
                 };
                 for (const cg::PathElement &e : result->elements()) {
                     if (e.type == cg::PathElementType::MoveTo) {

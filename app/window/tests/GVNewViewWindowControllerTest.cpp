@@ -92,7 +92,9 @@ TEST(GVNewViewWindowController, ABurstOfLayerChangesCausesOneRedraw) {
     for (int i = 0; i < 10; ++i)
         f.layer->didChange();
     EXPECT_EQ(view->redrawCount(), 1);
-    spinFor(250);
+    // The coalesced redraw comes later; a loaded machine may take longer than its delay.
+    EXPECT_TRUE(spinUntil([&] { return view->redrawCount() >= 2; }, 5000));
+    spinFor(100);
     EXPECT_EQ(view->redrawCount(), 2);
     view->close();
 }
@@ -107,8 +109,7 @@ TEST(GVNewViewWindowController, ACanvasResizeUpdatesTheFrameAtOnceAndThePictureL
                                                                  f.document.get());
     EXPECT_EQ(view->imageView()->canvasBoundsPX().size(), QSizeF(300, 200));
     EXPECT_EQ(view->redrawCount(), before);
-    spinFor(250);
-    EXPECT_GT(view->redrawCount(), before);
+    EXPECT_TRUE(spinUntil([&] { return view->redrawCount() > before; }, 5000));
     view->close();
 }
 
