@@ -2,6 +2,7 @@
 
 #include "document/GVDocumentExportServices.h"
 #include "document/GVPasteboardHelper.h"
+#include "encoder/KLImageEncoderRegistration.h"
 #include "filters/GVFilterFrame.h"
 #include "filters/GVMarchingAntsFilter.h"
 #include "filterstack/GVZaredaFilter.h"
@@ -63,4 +64,7 @@ void GVRegisterAtStartup() {
     GVInstallClipboardServices();
     // Layers write their files through the document's image encoder and native file writer.
     GVInstallDocumentExportServices();
+    // Every export (the document's, the layers' files, WebP and JPEG XL image data) encodes through the
+    // image encoder.
+    KLImageEncoderRegister();
 }

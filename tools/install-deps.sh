@@ -35,6 +35,10 @@ PACKAGES=(
   libpolyclipping-dev
   # PSD read-back in the PSD tests
   python3-psd-tools
+  # the image encoder's outside tools (PNG quantiser and optimiser, WebP, JPEG XL and AVIF encoders)
+  pngquant pngcrush webp libjxl-tools libavif-bin
+  # the encoder tests' outside readers and the encoder bench's peers
+  imagemagick icnsutils poppler-utils libvips-tools
   # fast deflate for the native file's PNG rows
   libdeflate-dev
   # window list, screen capture and the global hot key on X11 (xtest injects keys in tests)

@@ -6,6 +6,7 @@
 #include "cg/BitmapContext.h"
 #include "ci/CIImage.h"
 #include "document/GVDocument.h"
+#include "document/GVExportEncoding.h"
 #include "document/GVImageHelpers.h"
 #include "document/GVPSDEntry.h"
 #include "document/GVProgressSheet.h"
@@ -376,20 +377,33 @@ void GVDocument::writeToURL(const QString &path, const QVariantMap &options, Exp
     QString label = KLLocalizedString("Exporting");
     const QString preset = options.value(QStringLiteral("presetTitle")).toString();
     if (!preset.isEmpty()) label += QStringLiteral(" with %1").arg(preset);
+
+    // The image encoder, when one is installed: it takes every option and asks the document for the
+    // data of the layered and animated types itself.
+    const GVExportEncoderFactory factory = GVInstalledExportEncoderFactory();
+    const std::shared_ptr<GVExportEncoding> encoding =
+        factory ? factory(std::static_pointer_cast<GVDocument>(shared_from_this()), options,
+                          exifPropertiesForSaving())
+                : nullptr;
+
     // An indeterminate progress sheet whose Cancel stops the export before anything is written.
     const std::shared_ptr<GVProgressSheet> sheet = newProgressSheet();
     sheet->setMaximum(0);
     sheet->setLabel(label);
-    sheet->setCancelHandler([cancelled] { *cancelled = true; });
+    sheet->setCancelHandler([cancelled, encoding] {
+        *cancelled = true;
+        if (encoding) encoding->cancel();
+    });
     sheet->beginSheetProgressInDocument(*this);
 
-    // The layers are the main thread's: the provider's data and the flat composite are made here; the
-    // encoding of a flat picture and the writing run in the background.
-    const QByteArray provided = dataForImageEncoder(type, options);
+    // The layers are the main thread's: the flat composite (and without an encoder the provider's
+    // data) is made here; the encoding and the writing run in the background.
+    const QByteArray provided = encoding ? QByteArray() : dataForImageEncoder(type, options);
+    cg::BitmapContextRef flatContext;
     cg::ImageRef flat;
-    if (provided.isEmpty()) {
-        if (const cg::BitmapContextRef context = newContextRefUsingVisibleLayers())
-            flat = context->createImage();
+    if (provided.isEmpty() && !*cancelled) {
+        flatContext = newContextRefUsingVisibleLayers();
+        if (flatContext) flat = flatContext->createImage();
     }
     QVariantMap properties = exifPropertiesForSaving();
     properties.insert(io::kDestinationLossyCompressionQuality,
@@ -402,11 +416,16 @@ void GVDocument::writeToURL(const QString &path, const QVariantMap &options, Exp
         ns::Error error;
         bool ok = false;
         QByteArray data = provided;
-        if (data.isEmpty() && flat) data = GVImageDataFromImageRefWithType(flat, encodeType, properties);
+        if (encoding) {
+            if (flatContext && !*cancelled) data = encoding->encode(flatContext, &error);
+        } else if (data.isEmpty() && flat) {
+            data = GVImageDataFromImageRefWithType(flat, encodeType, properties);
+        }
         if (*cancelled) {
             error = exportError(5, QStringLiteral("The export was cancelled"));
         } else if (data.isEmpty()) {
-            error = exportError(6, QStringLiteral("The image could not be encoded as %1").arg(type));
+            if (error.isNull())
+                error = exportError(6, QStringLiteral("The image could not be encoded as %1").arg(type));
         } else {
             // Written beside the target and renamed over it only when complete.
             QSaveFile file(path);

@@ -228,7 +228,7 @@ void KLTaskWrapper::deliverOutput() {
     if (ended) stopProcess();
 }
 
-bool KLTaskWrapper::reap(bool wait) {
+bool KLTaskWrapper::reap(bool wait) const {
     if (reaped_) return true;
     int status = 0;
     pid_t result;
@@ -286,5 +286,7 @@ void KLTaskWrapper::sendDataToProcess(const QByteArray &data) {
 }
 
 bool KLTaskWrapper::isRunning() const {
-    return started_ && !reaped_;
+    // Asks the system without waiting, so that the answer changes when the child ends even where no
+    // event loop delivers the end of its output.
+    return started_ && !reap(false);
 }

@@ -64,7 +64,7 @@ public:
 
 private:
     void deliverOutput();
-    bool reap(bool wait);
+    bool reap(bool wait) const;
 
     std::shared_ptr<KLTaskWrapperController> controller_;
     QStringList arguments_;
@@ -72,8 +72,9 @@ private:
     double terminationTimeout_ = 3.0;
     bool started_ = false;
     pid_t pid_ = 0;
-    bool reaped_ = true;
-    int status_ = -1;
+    // Collected by reap, which isRunning also calls: a thread without an event loop polls isRunning.
+    mutable bool reaped_ = true;
+    mutable int status_ = -1;
     std::shared_ptr<Output> output_;
     std::shared_ptr<Input> input_;
     std::unique_ptr<QObject> context_;
