@@ -25,16 +25,20 @@ bool KLImageAnimatorCallback::prefetchFrames(ns::Error *error) {
     };
     const io::ImageSourceRef source = io::ImageSource::createWithData(imageData_);
     if (!source || source->type().isEmpty())
-        return fail(KLImageAnimatorErrorCode::NoImageSource, QStringLiteral("Failed to create image source from data"));
+        return fail(KLImageAnimatorErrorCode::NoImageSource,
+                    QStringLiteral("Failed to create image source from data"));
     const size_t count = source->count();
-    if (count == 0) return fail(KLImageAnimatorErrorCode::NoFrames, QStringLiteral("Image source contains no frames"));
-    const bool isPNG = ns::TypeIdentifier::conformsTo(source->type(), io::kTypePNG) || source->type() == io::kTypePNG;
+    if (count == 0)
+        return fail(KLImageAnimatorErrorCode::NoFrames, QStringLiteral("Image source contains no frames"));
+    const bool isPNG =
+        ns::TypeIdentifier::conformsTo(source->type(), io::kTypePNG) || source->type() == io::kTypePNG;
     std::vector<ci::CIImagePtr> frames;
     std::vector<double> delays;
     for (size_t i = 0; i < count; ++i) {
         const cg::ImageRef image = source->createImageAtIndex(i);
         if (!image)
-            return fail(KLImageAnimatorErrorCode::BadFrame, QStringLiteral("Failed to create image for frame %1").arg(i));
+            return fail(KLImageAnimatorErrorCode::BadFrame,
+                        QStringLiteral("Failed to create image for frame %1").arg(i));
         ci::CIImagePtr frame = ci::CIImage::imageWithCGImage(image);
         if (!frame)
             return fail(KLImageAnimatorErrorCode::BadFrame,
@@ -52,7 +56,8 @@ double KLImageAnimatorCallback::delayForFrameProperties(const QVariantMap &prope
     const QString group = isPNG ? io::kPropertyPNGDictionary : io::kPropertyGIFDictionary;
     if (!properties.contains(group)) return 0.1;
     const QVariantMap dictionary = properties.value(group).toMap();
-    const QString unclamped = isPNG ? io::kPropertyAPNGUnclampedDelayTime : io::kPropertyGIFUnclampedDelayTime;
+    const QString unclamped =
+        isPNG ? io::kPropertyAPNGUnclampedDelayTime : io::kPropertyGIFUnclampedDelayTime;
     const QString clamped = isPNG ? io::kPropertyAPNGDelayTime : io::kPropertyGIFDelayTime;
     QVariant value;
     if (dictionary.contains(unclamped) && dictionary.value(unclamped).toDouble() != 0)

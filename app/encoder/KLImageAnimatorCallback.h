@@ -34,13 +34,16 @@ class KLImageAnimatorCallback : public std::enable_shared_from_this<KLImageAnima
 public:
     // A player of the data, or nullptr when it is no image or a frame cannot be decoded (the error,
     // when asked for, says which).
-    static std::shared_ptr<KLImageAnimatorCallback> initWithData(const QByteArray &data, ns::Error *error = nullptr);
+    static std::shared_ptr<KLImageAnimatorCallback> initWithData(const QByteArray &data,
+                                                                 ns::Error *error = nullptr);
     ~KLImageAnimatorCallback();
     KLImageAnimatorCallback(const KLImageAnimatorCallback &) = delete;
     KLImageAnimatorCallback &operator=(const KLImageAnimatorCallback &) = delete;
 
     // Held weakly.
-    void setDelegate(const std::shared_ptr<KLImageAnimatorCallbackDelegate> &delegate) { delegate_ = delegate; }
+    void setDelegate(const std::shared_ptr<KLImageAnimatorCallbackDelegate> &delegate) {
+        delegate_ = delegate;
+    }
     std::shared_ptr<KLImageAnimatorCallbackDelegate> delegate() const { return delegate_.lock(); }
     // Passes to play; 0 plays for ever (the default).
     size_t loopCount() const { return loopCount_; }

@@ -52,9 +52,11 @@ QString auxiliaryExecutable(const QString &name) {
     return QString();
 }
 
-// A path from the preferences names a program we would run with the user's rights: only a regular
-// executable file owned by the user or by root that nobody else may change is accepted.
-bool isTrustworthyExecutable(const QString &path, QString *reason) {
+} // namespace
+
+bool KLIsTrustworthyToolPath(const QString &path, QString *reason) {
+    QString ignored;
+    if (!reason) reason = &ignored;
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
     if (stat(native.constData(), &st) != 0) {
@@ -80,6 +82,8 @@ bool isTrustworthyExecutable(const QString &path, QString *reason) {
     return true;
 }
 
+namespace {
+
 QString lookUpAVIFEncoder() {
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/avifenc");
     if (QCoreApplication::instance() && isExecutableFile(beside)) {
@@ -90,7 +94,7 @@ QString lookUpAVIFEncoder() {
         ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("avifencPath"));
     if (!preferred.isEmpty()) {
         QString reason;
-        if (isTrustworthyExecutable(preferred, &reason)) {
+        if (KLIsTrustworthyToolPath(preferred, &reason)) {
             GVLog(QStringLiteral("Using avifenc from '%1'").arg(preferred));
             return preferred;
         }
@@ -185,9 +189,10 @@ QString KLImageEncoderTemporaryFolder() {
     // Our files go only into a real folder of our own that nobody else can enter.
     if (lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
         (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        ns::log(QStringLiteral("The temporary folder %1 is not private to the user; the encoder tools are not "
-                               "run")
-                    .arg(folder));
+        ns::log(
+            QStringLiteral("The temporary folder %1 is not private to the user; the encoder tools are not "
+                           "run")
+                .arg(folder));
         return QString();
     }
     return folder;
@@ -222,7 +227,8 @@ bool KLImageEncoder::canEncodeAVIFLossless() {
 }
 
 bool KLImageEncoder::runTool(const QStringList &arguments, int *status) {
-    return runToolPolling(arguments, [this] { return cancelEncoding(); }, status);
+    return runToolPolling(
+        arguments, [this] { return cancelEncoding(); }, status);
 }
 
 void KLImageEncoder::beganStage(KLImageEncoderStage stage) {
@@ -312,7 +318,8 @@ QByteArray KLImageEncoder::callPNGCrushWithData(const QByteArray &png) {
     if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("webExportBruteCrush")) ||
         boolOpt(KLImageEncodePNGShouldBruteCrush))
         arguments << QStringLiteral("-brute");
-    if (hasOpt(KLImageEncodeDPI)) arguments << QStringLiteral("-res") << QString::number(intOpt(KLImageEncodeDPI));
+    if (hasOpt(KLImageEncodeDPI))
+        arguments << QStringLiteral("-res") << QString::number(intOpt(KLImageEncodeDPI));
     if (boolOpt(KLImageEncodePNGShouldIndex)) arguments << QStringLiteral("-noreduce_palette");
     arguments << crushChunkArguments(keepProfile) << in << out;
     int status = -1;
@@ -329,10 +336,11 @@ namespace {
 
 // The WebP and JPEG XL roads, shared by the encoder and the older helpers: the picture as a temporary
 // PNG, the tool, the output read back; every temporary file removed.
-QByteArray encodeThroughTool(const cg::ImageRef &image, const QVariantMap &properties, const QString &tool,
-                             const QString &pngPath, const QString &outputPath,
-                             const std::function<QStringList(const QString &in, const QString &out)> &arguments,
-                             const QString &what, const std::function<bool()> &cancelled) {
+QByteArray
+encodeThroughTool(const cg::ImageRef &image, const QVariantMap &properties, const QString &tool,
+                  const QString &pngPath, const QString &outputPath,
+                  const std::function<QStringList(const QString &in, const QString &out)> &arguments,
+                  const QString &what, const std::function<bool()> &cancelled) {
     if (pngPath.isEmpty() || outputPath.isEmpty()) return QByteArray();
     if (!KLWriteCGImageToURLWithUTIAndOptions(image, pngPath, io::kTypePNG, properties)) {
         removeQuietly(pngPath);
@@ -346,7 +354,8 @@ QByteArray encodeThroughTool(const cg::ImageRef &image, const QVariantMap &prope
     if (ran && QFileInfo::exists(outputPath)) {
         QString error;
         data = readFile(outputPath, &error);
-        if (data.isEmpty()) GVLog(QStringLiteral("Couldn't read %1 data: %2\n%3").arg(what, outputPath, error));
+        if (data.isEmpty())
+            GVLog(QStringLiteral("Couldn't read %1 data: %2\n%3").arg(what, outputPath, error));
     } else if (ran) {
         GVLog(QStringLiteral("The %1 encoder wrote nothing (status %2)").arg(what).arg(status));
     }
@@ -424,7 +433,7 @@ QByteArray KLImageEncoder::makeAVIFFromImage(const cg::ImageRef &image, const QV
     const int quantizer = ((100 - std::clamp(quality, 0, 100)) * 63 + 50) / 100;
     // The tool writes 8, 10 or 12 bits: a deeper picture (16-bit or float) goes in at 12.
     int bits = properties.contains(io::kPropertyDepth) ? properties.value(io::kPropertyDepth).toInt()
-                                                        : int(image->bitsPerComponent());
+                                                       : int(image->bitsPerComponent());
     bits = bits <= 8 ? 8 : bits <= 10 ? 10 : 12;
     const QString depth = QString::number(bits);
     QByteArray data = encodeThroughTool(
@@ -449,7 +458,8 @@ QByteArray KLImageEncoder::makeAVIFFromImage(const cg::ImageRef &image, const QV
 
 // ---- MozJPEG road ----
 
-QByteArray KLImageEncoder::makeMozJPEGDataFromImage(const cg::ImageRef &image, const QVariantMap &properties) {
+QByteArray KLImageEncoder::makeMozJPEGDataFromImage(const cg::ImageRef &image,
+                                                    const QVariantMap &properties) {
     // The file carries no profile and readers take it as sRGB: the colours are converted into sRGB.
     cg::ImageRef source = image;
     const cg::ColorSpaceRef srgb = sRGBProfile();
@@ -480,11 +490,12 @@ QByteArray KLImageEncoder::makeMozJPEGDataFromImage(const cg::ImageRef &image, c
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
     QByteArray data;
-    if (tjCompress2(compressor, context->data(), int(width), int(context->bytesPerRow()), int(height), TJPF_RGBX,
-                    &jpeg, &size, TJSAMP_444, quality, 0) == 0)
+    if (tjCompress2(compressor, context->data(), int(width), int(context->bytesPerRow()), int(height),
+                    TJPF_RGBX, &jpeg, &size, TJSAMP_444, quality, 0) == 0)
         data = QByteArray(reinterpret_cast<const char *>(jpeg), qsizetype(size));
     else
-        GVLog(QStringLiteral("The MozJPEG compressor failed: %1").arg(QString::fromLocal8Bit(tjGetErrorStr2(compressor))));
+        GVLog(QStringLiteral("The MozJPEG compressor failed: %1")
+                  .arg(QString::fromLocal8Bit(tjGetErrorStr2(compressor))));
     tjFree(jpeg);
     tjDestroy(compressor);
     return data;
@@ -505,7 +516,8 @@ QByteArray GVWebPDataFromImageRef(const cg::ImageRef &image, const QVariantMap &
 QByteArray GVJPEGXLDataFromImageRef(const cg::ImageRef &image, const QVariantMap &properties) {
     if (!image) return QByteArray();
     return encodeThroughTool(
-        image, properties, KLImageEncoder::JPEGXLEncoderURL(), temporaryPath(KLStringUUID() + QStringLiteral(".png")),
+        image, properties, KLImageEncoder::JPEGXLEncoderURL(),
+        temporaryPath(KLStringUUID() + QStringLiteral(".png")),
         temporaryPath(KLStringUUID() + QStringLiteral(".jxl")),
         [&](const QString &in, const QString &out) { return jpegXLArguments(properties, in, out); },
         QStringLiteral("JPEG-XL"), {});
@@ -523,9 +535,11 @@ bool GVCrushPNGDataToPath(const QByteArray &png, const QString &outputPath, bool
         std::call_once(logged, [] { ns::log(QStringLiteral("Brute force PNG Export enabled")); });
         arguments << QStringLiteral("-brute");
     }
-    arguments << QStringLiteral("-rem") << QStringLiteral("gAMA") << QStringLiteral("-rem") << QStringLiteral("cHRM");
+    arguments << QStringLiteral("-rem") << QStringLiteral("gAMA") << QStringLiteral("-rem")
+              << QStringLiteral("cHRM");
     if (removeProfileChunks)
-        arguments << QStringLiteral("-rem") << QStringLiteral("iCCP") << QStringLiteral("-rem") << QStringLiteral("sRGB");
+        arguments << QStringLiteral("-rem") << QStringLiteral("iCCP") << QStringLiteral("-rem")
+                  << QStringLiteral("sRGB");
     arguments << in << outputPath;
     int status = -1;
     const bool ran = runToolPolling(arguments, {}, &status);

@@ -159,8 +159,8 @@ void KLImageEncoder::setValueForEncodingOption(const QVariant &value, const QStr
 // ---- Types ----
 
 bool KLImageEncoder::isLossyStillType(const QString &type) {
-    return type == io::kTypeJPEG || type == kUTTypeKLJPEG2000 || type == kUTTypeKLJPEGXL || KLUTIIsWebP(type) ||
-           type == io::kTypeHEIC || type == kUTTypeKLMozJPEG || type == kUTTypeKLAVIF;
+    return type == io::kTypeJPEG || type == kUTTypeKLJPEG2000 || type == kUTTypeKLJPEGXL ||
+           KLUTIIsWebP(type) || type == io::kTypeHEIC || type == kUTTypeKLMozJPEG || type == kUTTypeKLAVIF;
 }
 
 bool KLImageEncoder::isProviderType(const QString &type) {
@@ -267,13 +267,15 @@ cg::ImageRef KLImageEncoder::matted(const cg::ImageRef &image) {
     if (!target && space != sRGBProfile()) {
         // A grey space this platform cannot draw opaque: its colours in sRGB.
         space = sRGBProfile();
-        target = KLCGBitmapContextCreateSkipAlpha(space, depth, double(image->width()), double(image->height()));
+        target =
+            KLCGBitmapContextCreateSkipAlpha(space, depth, double(image->width()), double(image->height()));
     }
     if (!target) {
-        GVLog(QStringLiteral("Couldn't make a matte context for %1 at %2 bits per component - encoding without "
-                             "a matte.")
-                  .arg(space ? space->debugDescription() : QStringLiteral("(null)"))
-                  .arg(depth));
+        GVLog(
+            QStringLiteral("Couldn't make a matte context for %1 at %2 bits per component - encoding without "
+                           "a matte.")
+                .arg(space ? space->debugDescription() : QStringLiteral("(null)"))
+                .arg(depth));
         return nullptr;
     }
     const QRectF bounds(0, 0, double(image->width()), double(image->height()));
@@ -331,8 +333,8 @@ QByteArray KLImageEncoder::encodeUnguarded(cg::BitmapContextRef context, cg::Ima
         if (!work) work = KLCreateCGContextRefFromImage(image);
         if (work) {
             const KLPixelValue edge = KLPixelValueForEdgeInBitmapContext(work).value_or(KLPixelValue());
-            const QRectF bounds =
-                KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(work, edge, work->width(), work->height(), 0);
+            const QRectF bounds = KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(work, edge, work->width(),
+                                                                                    work->height(), 0);
             if (bounds.width() > 0 && bounds.height() > 0) {
                 if (cg::BitmapContextRef part = GVCGBitmapContextCreateContextFromFrame(work, bounds)) {
                     work = part;
@@ -343,7 +345,8 @@ QByteArray KLImageEncoder::encodeUnguarded(cg::BitmapContextRef context, cg::Ima
     }
 
     // 7. Scale, only when both sides are given.
-    const qint64 scaledWidth = intOpt(KLImageEncodeScaledWidth), scaledHeight = intOpt(KLImageEncodeScaledHeight);
+    const qint64 scaledWidth = intOpt(KLImageEncodeScaledWidth),
+                 scaledHeight = intOpt(KLImageEncodeScaledHeight);
     if (scaledWidth > 0 && scaledHeight > 0) {
         const cg::ImageRef source = image ? image : (work ? work->createImage() : nullptr);
         if (cg::BitmapContextRef scaled =
@@ -405,7 +408,8 @@ QByteArray KLImageEncoder::encodeUnguarded(cg::BitmapContextRef context, cg::Ima
         }
         QVariantMap jfif = props.value(io::kPropertyJFIFDictionary).toMap();
         if (opts.contains(KLImageEncodeProgressiveEncoding))
-            jfif.insert(io::kPropertyJFIFIsProgressive, opts.value(KLImageEncodeProgressiveEncoding).toBool());
+            jfif.insert(io::kPropertyJFIFIsProgressive,
+                        opts.value(KLImageEncodeProgressiveEncoding).toBool());
         props.insert(io::kPropertyJFIFDictionary, jfif);
     }
 

@@ -237,5 +237,10 @@ bool GVCrushPNGDataToPath(const QByteArray &png, const QString &outputPath, bool
 QByteArray GVTIFFDataFromCIImage(const ci::CIImagePtr &image);
 cg::ImageRef GVCreateCGImageRefFromCIImage(const ci::CIImagePtr &image);
 
+// A path from the preferences names a program that would run with the user's rights: only a regular
+// executable file owned by the user or by root that nobody else may change is accepted; the reason
+// of a refusal is given.
+bool KLIsTrustworthyToolPath(const QString &path, QString *reason = nullptr);
+
 // The folder of the encoder's temporary files: private to the user (mode 0700).
 QString KLImageEncoderTemporaryFolder();

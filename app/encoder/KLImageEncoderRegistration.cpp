@@ -34,7 +34,8 @@ class DocumentExportEncoding : public GVExportEncoding {
 public:
     DocumentExportEncoding(const std::shared_ptr<GVDocument> &document, const QVariantMap &options,
                            const QVariantMap &properties)
-        : provider_(std::make_shared<DocumentDataProvider>(document)), encoder_(std::make_shared<KLImageEncoder>()) {
+        : provider_(std::make_shared<DocumentDataProvider>(document)),
+          encoder_(std::make_shared<KLImageEncoder>()) {
         encoder_->setOptions(options);
         encoder_->setProperties(properties);
         encoder_->setEncodingDataProvider(provider_);

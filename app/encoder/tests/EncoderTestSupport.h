@@ -45,7 +45,8 @@ inline cg::BitmapContextRef gradientContext(size_t width, size_t height, size_t 
     for (size_t y = 0; y < height; ++y)
         for (size_t x = 0; x < width; ++x) {
             const double a = translucentHalf && x >= width / 2 ? 0.5 : 1.0;
-            c->setFillColor(cg::Color::rgb(double(x % 256) / 255.0, double(y % 256) / 255.0, 0.25, a, c->colorSpace()));
+            c->setFillColor(
+                cg::Color::rgb(double(x % 256) / 255.0, double(y % 256) / 255.0, 0.25, a, c->colorSpace()));
             c->setBlendMode(cg::BlendMode::Copy);
             c->fillRect(QRectF(double(x), double(height - 1 - y), 1, 1));
         }
@@ -53,8 +54,8 @@ inline cg::BitmapContextRef gradientContext(size_t width, size_t height, size_t 
     return c;
 }
 
-inline cg::BitmapContextRef solidContext(size_t width, size_t height, double r, double g, double b, double a = 1,
-                                         size_t bits = 8) {
+inline cg::BitmapContextRef solidContext(size_t width, size_t height, double r, double g, double b,
+                                         double a = 1, size_t bits = 8) {
     auto c = context(width, height, bits);
     c->setFillColor(cg::Color::rgb(r, g, b, a));
     c->setBlendMode(cg::BlendMode::Copy);
@@ -69,7 +70,8 @@ inline std::array<float, 4> pixelOf(const QByteArray &data, int x, int y) {
     const auto source = io::ImageSource::createWithData(data);
     if (!source) return px;
     io::Raster raster;
-    if (!io::rasterFromImage(source->createImageAtIndex(0), raster, nullptr, cg::ColorSpace::sRGB())) return px;
+    if (!io::rasterFromImage(source->createImageAtIndex(0), raster, nullptr, cg::ColorSpace::sRGB()))
+        return px;
     raster.readPixel(x, y, px.data());
     return px;
 }
