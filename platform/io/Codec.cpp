@@ -5,11 +5,13 @@
 #include "io/EXRCodec.h"
 #include "io/GIFCodec.h"
 #include "io/HEIFCodec.h"
+#include "io/IconCodecs.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 #include "io/JP2Codec.h"
 #include "io/JPEGCodec.h"
 #include "io/JXLCodec.h"
+#include "io/KTXCodec.h"
 #include "io/PDFCodec.h"
 #include "io/PNGCodec.h"
 #include "io/TGACodec.h"
@@ -32,8 +34,11 @@ const Codec *Codec::forType(const QString &type) {
     static const BMPCodec bmp;
     static const TGACodec tga;
     static const PDFCodec pdf;
-    static const Codec *const all[] = {&png, &jpeg, &tiff, &gif, &webp, &heif, &avif,
-                                       &jxl, &exr,  &jp2,  &bmp, &tga,  &pdf};
+    static const KTXCodec ktx;
+    static const ICOCodec ico;
+    static const ICNSCodec icns;
+    static const Codec *const all[] = {&png, &jpeg, &tiff, &gif, &webp, &heif, &avif, &jxl,
+                                       &exr, &jp2,  &bmp,  &tga, &pdf,  &ktx,  &ico,  &icns};
     const QString t = canonicalType(type);
     for (const Codec *codec : all)
         if (codec->type() == t) return codec;

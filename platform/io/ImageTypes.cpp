@@ -52,8 +52,9 @@ QStringList sourceTypeIdentifiers() {
 }
 
 QStringList destinationTypeIdentifiers() {
-    // PDF is written (one page per image) but read by the document's page renderer.
-    return sourceTypeIdentifiers() << kTypePDF;
+    // PDF is written (one page per image) but read by the document's page renderer; KTX textures and
+    // icon files are written only.
+    return sourceTypeIdentifiers() << kTypePDF << kTypeKTX << kTypeICO << kTypeICNS;
 }
 
 QString typeFromSignature(const QByteArray &data) {

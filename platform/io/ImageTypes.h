@@ -21,6 +21,10 @@ inline const QString kTypeJPEG2000 = QStringLiteral("public.jpeg-2000");
 inline const QString kTypeBMP = QStringLiteral("com.microsoft.bmp");
 inline const QString kTypeTGA = QStringLiteral("com.truevision.tga-image");
 inline const QString kTypePDF = QStringLiteral("com.adobe.pdf");
+// Written only (no decoder): KTX textures and icon files.
+inline const QString kTypeKTX = QStringLiteral("org.khronos.ktx");
+inline const QString kTypeICO = QStringLiteral("com.microsoft.ico");
+inline const QString kTypeICNS = QStringLiteral("com.apple.icns");
 
 // Every type an image source reads (and an image destination writes), in a stable order.
 QStringList sourceTypeIdentifiers();

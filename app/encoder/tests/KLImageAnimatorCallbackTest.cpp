@@ -1,7 +1,7 @@
 // The animated-image player, on the manual time of the interface clock.
 
-#include "EncoderTestSupport.h"
 #include "encoder/KLImageAnimatorCallback.h"
+#include "EncoderTestSupport.h"
 #include "io/ImageDestination.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
@@ -19,9 +19,10 @@ QByteArray gifWithDelays(const std::vector<double> &delays) {
     auto destination = io::ImageDestination::createWithData(&data, io::kTypeGIF, delays.size());
     destination->setProperties({{io::kPropertyGIFDictionary, QVariantMap{{io::kPropertyGIFLoopCount, 0}}}});
     for (size_t i = 0; i < delays.size(); ++i)
-        destination->addImage(solidContext(6, 4, double(i % 2), 0.5, 1.0 - double(i % 3) / 2)->createImage(),
-                              {{io::kPropertyGIFDictionary, QVariantMap{{io::kPropertyGIFDelayTime, delays[i]},
-                                                                        {io::kPropertyGIFUnclampedDelayTime, delays[i]}}}});
+        destination->addImage(
+            solidContext(6, 4, double(i % 2), 0.5, 1.0 - double(i % 3) / 2)->createImage(),
+            {{io::kPropertyGIFDictionary, QVariantMap{{io::kPropertyGIFDelayTime, delays[i]},
+                                                      {io::kPropertyGIFUnclampedDelayTime, delays[i]}}}});
     EXPECT_TRUE(destination->finalize());
     return data;
 }
@@ -84,12 +85,19 @@ TEST(KLImageAnimatorCallback, DelayRulesOfTheFramesProperties) {
         {"APNG unclamped wins", png(0.04, 0.5), true, 0.04},
         {"APNG neither", png(QVariant(), QVariant()), true, 0.1},
         {"no properties", {}, true, 0.1},
-        {"GIF dictionary of a PNG", {{io::kPropertyGIFDictionary, QVariantMap{{io::kPropertyGIFDelayTime, 0.3}}}}, true, 0.1},
+        {"GIF dictionary of a PNG",
+         {{io::kPropertyGIFDictionary, QVariantMap{{io::kPropertyGIFDelayTime, 0.3}}}},
+         true,
+         0.1},
         {"negative", png(QVariant(), -1.0), true, 0.1},
-        {"GIF 0.02", {{io::kPropertyGIFDictionary, QVariantMap{{io::kPropertyGIFDelayTime, 0.02}}}}, false, 0.02},
+        {"GIF 0.02",
+         {{io::kPropertyGIFDictionary, QVariantMap{{io::kPropertyGIFDelayTime, 0.02}}}},
+         false,
+         0.02},
     };
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(KLImageAnimatorCallback::delayForFrameProperties(c.properties, c.png), c.delay) << c.name;
+        EXPECT_DOUBLE_EQ(KLImageAnimatorCallback::delayForFrameProperties(c.properties, c.png), c.delay)
+            << c.name;
 }
 
 TEST(KLImageAnimatorCallback, PlaysLoopCountPassesThenReportsTheEndAndRestsAtTheFirstFrame) {
@@ -127,7 +135,7 @@ TEST(KLImageAnimatorCallback, StartResumeAndPauseOutOfTurnChangeNothing) {
     player->start();
     clock.advance(0.1);
     EXPECT_EQ(recorder->shown, (std::vector<int>{0, 1}));
-    player->start(); // already playing: no restart
+    player->start();  // already playing: no restart
     player->resume(); // playing: nothing
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder->shown, (std::vector<int>{0, 1}));

@@ -11,11 +11,11 @@
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+#include "layers/GVLayerFileServices.h"
 #include "psd/KLPSD.h"
 #include "psd/KLPSDLayer.h"
 #include "psd/KLPSDRegistration.h"
-#include "layers/GVGroupLayer.h"
-#include "layers/GVLayerFileServices.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -62,7 +62,8 @@ struct EncoderDocument {
     // Exports and waits; the alerts shown on the way are collected.
     bool exportTo(const QString &path, const QVariantMap &options) {
         bool done = false, ok = false;
-        document->writeToURL(path, options, [&](bool success, const ns::Error &) { done = true, ok = success; });
+        document->writeToURL(path, options,
+                             [&](bool success, const ns::Error &) { done = true, ok = success; });
         EXPECT_TRUE(spinUntil([&] { return done; }));
         return ok;
     }
@@ -146,7 +147,12 @@ TEST(KLImageEncoderDocument, EncoderOptionsReachTheExportedFile) {
         int width, height, depth;
     };
     const Case cases[] = {
-        {"scaled PNG", {{"uti", io::kTypePNG}, {"scaledWidth", 200}, {"scaledHeight", 150}}, "a.png", 200, 150, 8},
+        {"scaled PNG",
+         {{"uti", io::kTypePNG}, {"scaledWidth", 200}, {"scaledHeight", 150}},
+         "a.png",
+         200,
+         150,
+         8},
         {"16-bit TIFF", {{"uti", io::kTypeTIFF}, {"bitsPerComponent", 16}}, "b.tiff", 400, 300, 16},
         {"animated GIF from the document", {{"uti", kUTTypeKLAnimatedGIF}}, "d.gif", 400, 300, 8},
     };
@@ -201,7 +207,8 @@ TEST(KLImageEncoderDocument, LayersWriteTheirFilesThroughTheEncoder) {
     QTemporaryDir dir;
     const GVLayerFileServices &services = GVInstalledLayerFileServices();
     const cg::ImageRef picture = solidContext(10, 6, 0, 1, 0)->createImage();
-    const QByteArray jpeg = services.encodeImage(picture, io::kTypeJPEG, {{io::kDestinationLossyCompressionQuality, 0.5}});
+    const QByteArray jpeg =
+        services.encodeImage(picture, io::kTypeJPEG, {{io::kDestinationLossyCompressionQuality, 0.5}});
     ASSERT_TRUE(jpeg.startsWith("\xff\xd8\xff"));
     const QString path = dir.filePath("layer.png");
     ASSERT_TRUE(services.writeImage(picture, path, io::kTypePNG, {}));
@@ -210,5 +217,6 @@ TEST(KLImageEncoderDocument, LayersWriteTheirFilesThroughTheEncoder) {
     const QByteArray png = file.readAll();
     EXPECT_EQ(pixelOf(png, 3, 3)[1], 1.0f);
     // The picture is opaque: no alpha channel is written.
-    EXPECT_EQ(io::ImageSource::createWithData(png)->copyPropertiesAtIndex(0).value(io::kPropertyHasAlpha), QVariant(false));
+    EXPECT_EQ(io::ImageSource::createWithData(png)->copyPropertiesAtIndex(0).value(io::kPropertyHasAlpha),
+              QVariant(false));
 }

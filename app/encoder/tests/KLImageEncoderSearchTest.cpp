@@ -19,7 +19,8 @@ public:
         setValueForEncodingOption(type, KLImageEncodeUTI);
     }
     QByteArray encodePreparedImageOnce(const cg::ImageRef &, const QVariantMap &properties) override {
-        const int quality = int(std::lround(properties.value(io::kDestinationLossyCompressionQuality, -1.0).toDouble() * 100));
+        const int quality = int(
+            std::lround(properties.value(io::kDestinationLossyCompressionQuality, -1.0).toDouble() * 100));
         tried.push_back(quality);
         if (afterAttempt) afterAttempt(*this);
         const int size = sizeAt(quality);
@@ -111,7 +112,8 @@ TEST(KLImageEncoderSearch, ACeilingOutsideZeroToOneFailsUnencoded) {
         EXPECT_TRUE(encoder.encodePreparedImage(picture(), ceiling(bad), 500).isEmpty());
         EXPECT_TRUE(encoder.tried.empty());
         EXPECT_EQ(encoder.lastEncodingError().code(), 1);
-        EXPECT_EQ(encoder.lastEncodingError().description(), "The quality ceiling must be between zero and one.");
+        EXPECT_EQ(encoder.lastEncodingError().description(),
+                  "The quality ceiling must be between zero and one.");
     }
     StubEncoder absent(io::kTypeJPEG, linear);
     absent.encodePreparedImage(picture(), {}, quint64(linear(100)));

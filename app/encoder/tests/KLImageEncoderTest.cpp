@@ -1,9 +1,9 @@
 // The encoder's options and the preparation of the picture before one encoding: what reaches the
 // writer (the prepared picture and its properties) and what the written file holds.
 
+#include "encoder/KLImageEncoder.h"
 #include "EncoderTestSupport.h"
 #include "document/GVImageHelpers.h"
-#include "encoder/KLImageEncoder.h"
 #include "foundation/KLColorArchive.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
@@ -81,14 +81,15 @@ TEST(KLImageEncoder, TargetFileSizeIsRefusedUnlessAWholePositiveCountForALossySt
         {"PDF", io::kTypePDF, 40000, false},
     };
     for (const Case &c : cases) {
-        auto encoder = capturing(c.type, {{KLImageEncodeTargetFileSize, c.target},
-                                          {KLImageEncodeLosslessEncoding, c.lossless}});
+        auto encoder = capturing(
+            c.type, {{KLImageEncodeTargetFileSize, c.target}, {KLImageEncodeLosslessEncoding, c.lossless}});
         EXPECT_TRUE(encoder->encodeContext(solidContext(8, 8, 0, 0, 1)).isEmpty()) << c.name;
         const ns::Error error = encoder->lastEncodingError();
         EXPECT_EQ(error.domain(), "com.kestrelloom.imageencoder") << c.name;
         EXPECT_EQ(error.code(), 1) << c.name;
-        EXPECT_EQ(error.description(), "Target file size requires a positive integer byte count and a supported "
-                                       "lossy still-image format.")
+        EXPECT_EQ(error.description(),
+                  "Target file size requires a positive integer byte count and a supported "
+                  "lossy still-image format.")
             << c.name;
         EXPECT_TRUE(encoder->images.empty()) << c.name << ": nothing is encoded";
     }
@@ -233,8 +234,9 @@ TEST(KLImageEncoder, ResolutionIsSetRemovedOrKeptByIncludeDPI) {
 
 TEST(KLImageEncoder, AProfileEqualToThePicturesLeavesItUntouchedAnotherConvertsOrTags) {
     const cg::ImageRef picture = gradientContext(8, 8, 8, false)->createImage();
-    auto same = capturing(io::kTypePNG, {{KLImageEncodeColorProfile, QVariant::fromValue(cg::ColorSpace::sRGB())},
-                                         {KLImageEncodeMatchProfileColors, true}});
+    auto same =
+        capturing(io::kTypePNG, {{KLImageEncodeColorProfile, QVariant::fromValue(cg::ColorSpace::sRGB())},
+                                 {KLImageEncodeMatchProfileColors, true}});
     same->encodeImage(picture);
     ASSERT_EQ(same->images.size(), 1u);
     EXPECT_EQ(same->images[0].get(), picture.get());
@@ -274,20 +276,25 @@ TEST(KLImageEncoder, ADeeperDepthRedrawsTheShallowerOnlyWritesTheProperty) {
 }
 
 TEST(KLImageEncoder, LossySettingsGoOnlyToLossyStillTypes) {
-    auto jpeg = capturing(io::kTypeJPEG, {{KLImageEncodeCompressionQuality, 1.7}, {KLImageEncodeProgressiveEncoding, true}});
+    auto jpeg = capturing(io::kTypeJPEG,
+                          {{KLImageEncodeCompressionQuality, 1.7}, {KLImageEncodeProgressiveEncoding, true}});
     jpeg->encodeContext(solidContext(4, 4, 0, 0, 0));
     const QVariantMap &p = jpeg->preparedProperties[0];
     EXPECT_EQ(p.value(io::kDestinationLossyCompressionQuality).toDouble(), 1.0) << "clamped";
-    EXPECT_EQ(p.value(io::kPropertyJFIFDictionary).toMap().value(io::kPropertyJFIFIsProgressive), QVariant(true));
+    EXPECT_EQ(p.value(io::kPropertyJFIFDictionary).toMap().value(io::kPropertyJFIFIsProgressive),
+              QVariant(true));
 
-    auto webp = capturing(io::kTypeWebP, {{KLImageEncodeCompressionQuality, 0.5}, {KLImageEncodeLosslessEncoding, true}});
+    auto webp = capturing(io::kTypeWebP,
+                          {{KLImageEncodeCompressionQuality, 0.5}, {KLImageEncodeLosslessEncoding, true}});
     webp->encodeContext(solidContext(4, 4, 0, 0, 0));
     EXPECT_FALSE(webp->preparedProperties[0].contains(io::kDestinationLossyCompressionQuality));
     EXPECT_EQ(webp->preparedProperties[0].value(io::kDestinationLossless), QVariant(true));
 
-    auto jpegLossless = capturing(io::kTypeJPEG, {{KLImageEncodeCompressionQuality, 0.5}, {KLImageEncodeLosslessEncoding, true}});
+    auto jpegLossless = capturing(
+        io::kTypeJPEG, {{KLImageEncodeCompressionQuality, 0.5}, {KLImageEncodeLosslessEncoding, true}});
     jpegLossless->encodeContext(solidContext(4, 4, 0, 0, 0));
-    EXPECT_EQ(jpegLossless->preparedProperties[0].value(io::kDestinationLossyCompressionQuality).toDouble(), 0.5);
+    EXPECT_EQ(jpegLossless->preparedProperties[0].value(io::kDestinationLossyCompressionQuality).toDouble(),
+              0.5);
     EXPECT_FALSE(jpegLossless->preparedProperties[0].contains(io::kDestinationLossless));
 
     auto png = capturing(io::kTypePNG, {{KLImageEncodeCompressionQuality, 0.5}});
@@ -378,7 +385,8 @@ TEST(KLImageEncoder, OwnTypesMapToTheirFilesTypesAndExtensions) {
     };
     for (const Case &c : cases) {
         EXPECT_EQ(KLImageEncoder::massageUTIToValidType(c.type), c.massaged);
-        EXPECT_EQ(KLImageEncoder::encoderWithUTI(c.type)->fileExtension(), c.extension) << c.type.toStdString();
+        EXPECT_EQ(KLImageEncoder::encoderWithUTI(c.type)->fileExtension(), c.extension)
+            << c.type.toStdString();
     }
 }
 
@@ -426,7 +434,8 @@ TEST(KLImageEncoder, MozJPEGRoadUsesEightyWithoutAQualityIgnoresMetadataAndWrite
     EXPECT_EQ(plain, encoder->makeMozJPEGDataFromImage(picture, eighty)) << "no quality is quality 80";
     QVariantMap zero = metadata;
     zero.insert(io::kDestinationLossyCompressionQuality, 0.0);
-    EXPECT_EQ(encoder->makeMozJPEGDataFromImage(picture, zero).size() > 0, true) << "quality 0 is clamped to 1";
+    EXPECT_EQ(encoder->makeMozJPEGDataFromImage(picture, zero).size() > 0, true)
+        << "quality 0 is clamped to 1";
 
     ASSERT_TRUE(plain.startsWith("\xff\xd8\xff"));
     EXPECT_FALSE(plain.contains("Exif")) << "no EXIF";

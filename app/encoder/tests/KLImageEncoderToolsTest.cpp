@@ -74,7 +74,9 @@ std::shared_ptr<KLImageEncoder> encoderFor(const QString &type, const QVariantMa
 
 class StageRecorder : public KLImageEncoderProgressDelegate {
 public:
-    void imageEncoderBeganStage(KLImageEncoder &, KLImageEncoderStage stage) override { stages.push_back(int(stage)); }
+    void imageEncoderBeganStage(KLImageEncoder &, KLImageEncoderStage stage) override {
+        stages.push_back(int(stage));
+    }
     std::vector<int> stages;
 };
 
@@ -99,10 +101,12 @@ TEST(KLImageEncoderTools, QuantiserArguments) {
     const Case cases[] = {
         {"power 4, speed 0",
          {{KLImageEncodePNGIndexColorPower, 4}, {KLImageEncodePNGIndexColorSpeed, 0}},
-         {"--skip-if-larger", "--nofs", "--speed", "1", "--output", "pngquant-U-out.png", "16", "pngquant-U-in.png"}},
+         {"--skip-if-larger", "--nofs", "--speed", "1", "--output", "pngquant-U-out.png", "16",
+          "pngquant-U-in.png"}},
         {"speed 20",
          {{KLImageEncodePNGIndexColorSpeed, 20}},
-         {"--skip-if-larger", "--nofs", "--speed", "11", "--output", "pngquant-U-out.png", "256", "pngquant-U-in.png"}},
+         {"--skip-if-larger", "--nofs", "--speed", "11", "--output", "pngquant-U-out.png", "256",
+          "pngquant-U-in.png"}},
         {"dithered, tool's speed",
          {{KLImageEncodePNGShouldDitherIndexed, true}},
          {"--skip-if-larger", "--output", "pngquant-U-out.png", "256", "pngquant-U-in.png"}},
@@ -150,7 +154,8 @@ TEST(KLImageEncoderTools, OptimiserArguments) {
     }
     // Quantised first: the optimiser keeps the palette.
     FakeTools tools;
-    auto both = encoderFor(io::kTypePNG, {{KLImageEncodePNGShouldIndex, true}, {KLImageEncodePNGShouldCrush, true}});
+    auto both =
+        encoderFor(io::kTypePNG, {{KLImageEncodePNGShouldIndex, true}, {KLImageEncodePNGShouldCrush, true}});
     auto stages = std::make_shared<StageRecorder>();
     both->setProgressDelegate(stages);
     both->encodeContext(gradientContext(20, 10, 8, false));
@@ -169,29 +174,65 @@ TEST(KLImageEncoderTools, WebPJPEGXLAndAVIFArguments) {
         QStringList call;
     };
     const Case cases[] = {
-        {"WebP 0.755", io::kTypeWebP, {{KLImageEncodeCompressionQuality, 0.755}}, 8,
+        {"WebP 0.755",
+         io::kTypeWebP,
+         {{KLImageEncodeCompressionQuality, 0.755}},
+         8,
          {"cwebp", "-quiet", "-metadata", "all", "-q", "75", "U.png", "-o", "U.webp"}},
-        {"WebP without quality", io::kTypeWebP, {}, 8,
+        {"WebP without quality",
+         io::kTypeWebP,
+         {},
+         8,
          {"cwebp", "-quiet", "-metadata", "all", "-q", "80", "U.png", "-o", "U.webp"}},
-        {"WebP lossless", io::kTypeWebP, {{KLImageEncodeCompressionQuality, 0.3}, {KLImageEncodeLosslessEncoding, true}}, 8,
+        {"WebP lossless",
+         io::kTypeWebP,
+         {{KLImageEncodeCompressionQuality, 0.3}, {KLImageEncodeLosslessEncoding, true}},
+         8,
          {"cwebp", "-quiet", "-metadata", "all", "-lossless", "U.png", "-o", "U.webp"}},
-        {"JPEG XL lossless", kUTTypeKLJPEGXL, {{KLImageEncodeCompressionQuality, 0.5}, {KLImageEncodeLosslessEncoding, true}}, 8,
+        {"JPEG XL lossless",
+         kUTTypeKLJPEGXL,
+         {{KLImageEncodeCompressionQuality, 0.5}, {KLImageEncodeLosslessEncoding, true}},
+         8,
          {"cjxl", "-q", "100", "U.png", "U.jxl"}},
-        {"JPEG XL progressive", kUTTypeKLJPEGXL, {{KLImageEncodeCompressionQuality, 0.5}, {KLImageEncodeProgressiveEncoding, true}}, 8,
+        {"JPEG XL progressive",
+         kUTTypeKLJPEGXL,
+         {{KLImageEncodeCompressionQuality, 0.5}, {KLImageEncodeProgressiveEncoding, true}},
+         8,
          {"cjxl", "--progressive", "-q", "50", "U.png", "U.jxl"}},
-        {"AVIF 16-bit at depth 10", kUTTypeKLAVIF, {{KLImageEncodeBitsPerComponent, 10}, {KLImageEncodeCompressionQuality, 0.755}}, 16,
+        {"AVIF 16-bit at depth 10",
+         kUTTypeKLAVIF,
+         {{KLImageEncodeBitsPerComponent, 10}, {KLImageEncodeCompressionQuality, 0.755}},
+         16,
          {"avifenc", "--depth", "10", "--min", "16", "--max", "16", "U.png", "U.avif"}},
-        {"AVIF best", kUTTypeKLAVIF, {{KLImageEncodeCompressionQuality, 1.0}}, 8,
+        {"AVIF best",
+         kUTTypeKLAVIF,
+         {{KLImageEncodeCompressionQuality, 1.0}},
+         8,
          {"avifenc", "--depth", "8", "--min", "0", "--max", "0", "U.png", "U.avif"}},
-        {"AVIF worst", kUTTypeKLAVIF, {{KLImageEncodeCompressionQuality, 0.0}}, 8,
+        {"AVIF worst",
+         kUTTypeKLAVIF,
+         {{KLImageEncodeCompressionQuality, 0.0}},
+         8,
          {"avifenc", "--depth", "8", "--min", "63", "--max", "63", "U.png", "U.avif"}},
-        {"AVIF half", kUTTypeKLAVIF, {{KLImageEncodeCompressionQuality, 0.5}}, 8,
+        {"AVIF half",
+         kUTTypeKLAVIF,
+         {{KLImageEncodeCompressionQuality, 0.5}},
+         8,
          {"avifenc", "--depth", "8", "--min", "32", "--max", "32", "U.png", "U.avif"}},
-        {"AVIF lossless", kUTTypeKLAVIF, {{KLImageEncodeLosslessEncoding, true}}, 8,
+        {"AVIF lossless",
+         kUTTypeKLAVIF,
+         {{KLImageEncodeLosslessEncoding, true}},
+         8,
          {"avifenc", "--depth", "8", "--lossless", "U.png", "U.avif"}},
-        {"AVIF float picture", kUTTypeKLAVIF, {}, 32,
+        {"AVIF float picture",
+         kUTTypeKLAVIF,
+         {},
+         32,
          {"avifenc", "--depth", "12", "--min", "13", "--max", "13", "U.png", "U.avif"}},
-        {"AVIF with profile", kUTTypeKLAVIF, {{KLImageEncodeShouldEmbedProfile, true}}, 8,
+        {"AVIF with profile",
+         kUTTypeKLAVIF,
+         {{KLImageEncodeShouldEmbedProfile, true}},
+         8,
          {"avifenc", "--icc", "U.icc", "--depth", "8", "--min", "13", "--max", "13", "U.png", "U.avif"}},
     };
     for (const Case &c : cases) {
@@ -199,7 +240,8 @@ TEST(KLImageEncoderTools, WebPJPEGXLAndAVIFArguments) {
         const QStringList before = temporaryFiles();
         auto encoder = encoderFor(c.type, c.options);
         // The stand-in copies its input: the result is the temporary PNG's bytes.
-        EXPECT_TRUE(encoder->encodeContext(gradientContext(12, 8, c.bits, false)).startsWith("\x89PNG")) << c.name;
+        EXPECT_TRUE(encoder->encodeContext(gradientContext(12, 8, c.bits, false)).startsWith("\x89PNG"))
+            << c.name;
         const auto calls = tools.calls();
         ASSERT_EQ(calls.size(), 1u) << c.name;
         EXPECT_EQ(calls[0], c.call) << c.name;
@@ -215,7 +257,8 @@ TEST(KLImageEncoderTools, QuantiserStatus98KeepsThePlainPNGAndOtherFailuresFallB
         auto encoder = encoderFor(io::kTypePNG, {{KLImageEncodePNGShouldIndex, true}});
         const QByteArray png = encoder->encodeContext(gradientContext(20, 10, 8, false));
         EXPECT_EQ(png, unrefined) << mode.constData();
-        EXPECT_EQ(encoder->callPNGQuantWithData("input bytes"), mode == "status98" ? QByteArray("input bytes") : QByteArray())
+        EXPECT_EQ(encoder->callPNGQuantWithData("input bytes"),
+                  mode == "status98" ? QByteArray("input bytes") : QByteArray())
             << mode.constData();
     }
 }
@@ -258,11 +301,13 @@ TEST(KLImageEncoderTools, OlderHelpersRunTheSameToolsAndTheOptimiserHelperTellsF
     {
         FakeTools tools;
         const cg::ImageRef image = gradientContext(12, 8, 8, false)->createImage();
-        EXPECT_TRUE(GVWebPDataFromImageRef(image, {{io::kDestinationLossyCompressionQuality, 0.5}}).startsWith("\x89PNG"));
+        EXPECT_TRUE(GVWebPDataFromImageRef(image, {{io::kDestinationLossyCompressionQuality, 0.5}})
+                        .startsWith("\x89PNG"));
         EXPECT_TRUE(GVJPEGXLDataFromImageRef(image, {}).startsWith("\x89PNG"));
         const auto calls = tools.calls();
         ASSERT_EQ(calls.size(), 2u);
-        EXPECT_EQ(calls[0], (QStringList{"cwebp", "-quiet", "-metadata", "all", "-q", "50", "U.png", "-o", "U.webp"}));
+        EXPECT_EQ(calls[0],
+                  (QStringList{"cwebp", "-quiet", "-metadata", "all", "-q", "50", "U.png", "-o", "U.webp"}));
         EXPECT_EQ(calls[1], (QStringList{"cjxl", "-q", "80", "U.png", "U.jxl"}));
     }
     struct Case {
@@ -277,8 +322,8 @@ TEST(KLImageEncoderTools, OlderHelpersRunTheSameToolsAndTheOptimiserHelperTellsF
         EXPECT_EQ(temporaryFiles(), before);
         const auto calls = tools.calls();
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].mid(0, 10),
-                  (QStringList{"pngcrush", "-q", "-rem", "gAMA", "-rem", "cHRM", "-rem", "iCCP", "-rem", "sRGB"}));
+        EXPECT_EQ(calls[0].mid(0, 10), (QStringList{"pngcrush", "-q", "-rem", "gAMA", "-rem", "cHRM", "-rem",
+                                                    "iCCP", "-rem", "sRGB"}));
     }
 }
 
@@ -295,7 +340,8 @@ TEST(KLImageEncoderTools, APreferredToolPathIsTakenOnlyWhenNobodyElseCanChangeIt
     };
     const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     QString reason;
-    EXPECT_TRUE(KLIsTrustworthyToolPath(make("good", own | QFile::ReadGroup | QFile::ExeGroup | QFile::ExeOther), &reason));
+    EXPECT_TRUE(KLIsTrustworthyToolPath(
+        make("good", own | QFile::ReadGroup | QFile::ExeGroup | QFile::ExeOther), &reason));
     EXPECT_FALSE(KLIsTrustworthyToolPath(make("shared", own | QFile::WriteGroup), &reason));
     EXPECT_EQ(reason, "others may change it");
     EXPECT_FALSE(KLIsTrustworthyToolPath(make("world", own | QFile::WriteOther), &reason));

@@ -1,0 +1,356 @@
+// Every export type written by the encoder with the real outside tools (the system's pngquant,
+// pngcrush, cwebp, cjxl and avifenc: this program lies in a folder without stand-ins) and read back by
+// outside readers: ImageMagick, djxl, avifdec, icns2png and pdftoppm. A case whose tool or reader is
+// not installed is skipped and says so; it never passes or fails by what the machine has.
+
+#include "../EncoderTestSupport.h"
+#include "encoder/KLImageEncoder.h"
+#include "encoder/KLImageEncoderRegistration.h"
+#include "io/ImageDestination.h"
+#include "io/ImageProperties.h"
+#include "io/ImageTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFloat16>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace encodertest;
+
+namespace {
+
+const char *const kMagick = "/usr/bin/convert";
+
+bool installed(const QString &program) {
+    return QFileInfo(program).isExecutable();
+}
+
+// Runs a reader from an argument list; its standard output, or nothing when it failed.
+std::optional<QByteArray> run(const QString &program, const QStringList &arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+bool magickReads(const QString &format) {
+    static const QByteArray formats = run(kMagick, {"-list", "format"}).value_or(QByteArray());
+    return formats.contains(QStringLiteral(" %1* ").arg(format).toLatin1()) ||
+           formats.contains(QStringLiteral(" %1 ").arg(format).toLatin1());
+}
+
+// What reads a type: the outside decoder that turns it into PNG first (empty: ImageMagick reads it
+// directly), and the program that has to be there.
+struct Reader {
+    QString decoder;
+    QString magickFormat;
+};
+
+Reader readerFor(const QString &type) {
+    if (type == kUTTypeKLJPEGXL) return {"/usr/bin/djxl", {}};
+    if (type == kUTTypeKLAVIF) return {"/usr/bin/avifdec", {}};
+    if (type == QStringLiteral("com.apple.icns")) return {"/usr/bin/icns2png", {}};
+    if (type == io::kTypePDF) return {"/usr/bin/pdftoppm", {}};
+    if (type == io::kTypeOpenEXR) return {{}, "EXR"};
+    if (type == io::kTypeJPEG2000) return {{}, "JP2"};
+    if (type == io::kTypeHEIC) return {{}, "HEIC"};
+    if (type == io::kTypeWebP) return {{}, "WEBP"};
+    if (type == kUTTypeKLPhotoshopImage) return {{}, "PSD"};
+    if (type == QStringLiteral("com.microsoft.ico")) return {{}, "ICO"};
+    return {{}, {}};
+}
+
+// The file as 8-bit straight RGBA rows, top first, read by the outside readers; the reason when it
+// cannot be read.
+std::optional<QByteArray> outsideRGBA(const QString &path, const QString &type, QTemporaryDir &dir, QString *why) {
+    QString readable = path;
+    const Reader reader = readerFor(type);
+    if (!reader.decoder.isEmpty()) {
+        const QString png = dir.filePath(QFileInfo(path).completeBaseName() + "-decoded.png");
+        std::optional<QByteArray> ok;
+        if (type == kUTTypeKLJPEGXL || type == kUTTypeKLAVIF) {
+            ok = run(reader.decoder, {path, png});
+        } else if (type == io::kTypePDF) {
+            ok = run(reader.decoder, {"-png", "-r", "72", "-singlefile", path, dir.filePath("page")});
+            QFile::rename(dir.filePath("page.png"), png);
+        } else {
+            // icns2png writes every entry as <name>_<size>x<size>x32.png; the largest is compared after
+            // being scaled back by ImageMagick below.
+            ok = run(reader.decoder, {"-x", "-s", "16", "-o", dir.path(), path});
+            const QString written = dir.filePath(QFileInfo(path).completeBaseName() + "_16x16x32.png");
+            QFile::rename(written, png);
+        }
+        if (!ok || !QFileInfo::exists(png)) {
+            *why = reader.decoder + " could not read the file";
+            return std::nullopt;
+        }
+        // The decoders write PNG files tagged with the space they decoded into (djxl often a linear
+        // one): the PNG is read with its profile and matched into sRGB.
+        QFile file(png);
+        const auto source = file.open(QIODevice::ReadOnly) ? io::ImageSource::createWithData(file.readAll()) : nullptr;
+        io::Raster raster;
+        if (!source || !io::rasterFromImage(source->createImageAtIndex(0), raster, nullptr, cg::ColorSpace::sRGB())) {
+            *why = "the decoded PNG could not be read";
+            return std::nullopt;
+        }
+        const io::Raster eight = raster.converted(4, io::SampleFormat::UInt8);
+        QByteArray rgba;
+        for (int y = 0; y < eight.height; ++y)
+            rgba.append(reinterpret_cast<const char *>(eight.row(y)), eight.width * 4);
+        return rgba;
+    }
+    // ImageMagick reads the merged image of a PSD file without its transparency; the file's one layer
+    // holds the picture with it.
+    const QString index = type == kUTTypeKLPhotoshopImage ? QStringLiteral("[1]") : QStringLiteral("[0]");
+    auto rgba = run(kMagick, {readable + index, "-alpha", "on", "-depth", "8", "rgba:-"});
+    if (!rgba) *why = "ImageMagick could not read the file";
+    return rgba;
+}
+
+std::optional<QString> identify(const QString &path, const QString &format) {
+    const auto out = run("/usr/bin/identify", {"-format", format, path + "[0]"});
+    return out ? std::optional<QString>(QString::fromUtf8(*out).trimmed()) : std::nullopt;
+}
+
+// The picture's own 8-bit straight RGBA, top first.
+QByteArray pictureRGBA(const cg::BitmapContextRef &picture) {
+    io::Raster raster;
+    io::rasterFromImage(picture->createImage(), raster, nullptr, cg::ColorSpace::sRGB());
+    const io::Raster eight = raster.converted(4, io::SampleFormat::UInt8);
+    QByteArray rgba;
+    for (int y = 0; y < eight.height; ++y)
+        rgba.append(reinterpret_cast<const char *>(eight.row(y)), eight.width * 4);
+    return rgba;
+}
+
+// Mean absolute difference of the colour channels (0…1), over pixels that are opaque in the
+// picture, or over all pixels composed on white when `matted`.
+double meanError(const QByteArray &expected, const QByteArray &actual, bool matted) {
+    double total = 0;
+    qsizetype count = 0;
+    for (qsizetype i = 0; i + 3 < expected.size() && i + 3 < actual.size(); i += 4) {
+        const double alpha = uint8_t(expected[i + 3]) / 255.0;
+        if (!matted && alpha < 1) continue;
+        for (int c = 0; c < 3; ++c) {
+            double want = uint8_t(expected[i + c]) / 255.0;
+            if (matted) want = want * alpha + (1 - alpha);
+            total += std::abs(want - uint8_t(actual[i + c]) / 255.0);
+            ++count;
+        }
+    }
+    return count ? total / double(count) : 1.0;
+}
+
+int maxError(const QByteArray &expected, const QByteArray &actual) {
+    int worst = 0;
+    for (qsizetype i = 0; i < expected.size() && i < actual.size(); ++i) {
+        // Fully transparent pixels have no colour to compare.
+        if (uint8_t(expected[i - i % 4 + 3]) == 0 && i % 4 != 3) continue;
+        worst = std::max(worst, std::abs(int(uint8_t(expected[i])) - int(uint8_t(actual[i]))));
+    }
+    return worst;
+}
+
+struct Case {
+    const char *name;
+    QString type;
+    QVariantMap options;
+    bool lossless;  // pixels exact (within one 8-bit step for deeper pictures)
+    bool keepsAlpha;
+    double allowedMeanError; // lossy types
+    bool allDepths = true;
+    // False where the reader drops the alpha channel: only the opaque pixels are compared.
+    bool readerSeesAlpha = true;
+};
+
+class OutsideReaders : public ::testing::TestWithParam<Case> {};
+
+} // namespace
+
+TEST_P(OutsideReaders, EveryTypeReadsBackAsThePicture) {
+    const Case c = GetParam();
+    KLImageEncoderRegister();
+    const Reader reader = readerFor(c.type);
+    if (!installed(kMagick) || (!reader.decoder.isEmpty() && !installed(reader.decoder)))
+        GTEST_SKIP() << "the outside reader of " << c.name << " is not installed";
+    if (!reader.magickFormat.isEmpty() && !magickReads(reader.magickFormat))
+        GTEST_SKIP() << "ImageMagick here does not read " << reader.magickFormat.toStdString();
+    if ((c.type == io::kTypeWebP && KLImageEncoder::WebPEncoderURL().isEmpty()) ||
+        (c.type == kUTTypeKLJPEGXL && KLImageEncoder::JPEGXLEncoderURL().isEmpty()) ||
+        (c.type == kUTTypeKLAVIF && !KLImageEncoder::canEncodeAVIF()) ||
+        (c.options.value(KLImageEncodePNGShouldIndex).toBool() && KLImageEncoder::PNGQuantURL().isEmpty()) ||
+        (c.options.value(KLImageEncodePNGShouldCrush).toBool() && KLImageEncoder::PNGCrushURL().isEmpty()))
+        GTEST_SKIP() << "the encoder tool of " << c.name << " is not installed";
+    if (!c.type.startsWith("com.kestrelloom") && !c.type.startsWith("com.adobe.photoshop") &&
+        c.type != io::kTypePDF && !io::ImageDestination::typeIdentifiers().contains(c.type))
+        GTEST_SKIP() << "no writer of " << c.name << " yet";
+
+    QTemporaryDir dir;
+    for (const size_t bits : {size_t(8), size_t(16), size_t(32)}) {
+        if (!c.allDepths && bits != 8) continue;
+        for (const bool translucent : {false, true}) {
+            const std::string label = std::string(c.name) + " " + std::to_string(bits) + "-bit" +
+                                      (translucent ? " half transparent" : " opaque");
+            // djxl 0.7 writes no file at all of a deeper picture with alpha ("Encode failed").
+            if (c.type == kUTTypeKLJPEGXL && bits > 8 && translucent) continue;
+            const auto picture = gradientContext(300, 200, bits, translucent);
+            auto encoder = KLImageEncoder::encoderWithUTI(c.type);
+            for (auto it = c.options.begin(); it != c.options.end(); ++it)
+                encoder->setValueForEncodingOption(it.value(), it.key());
+            encoder->setValueForEncodingOption(true, KLImageEncodeShouldAssignDPI);
+            encoder->setValueForEncodingOption(144, KLImageEncodeDPI);
+            const QByteArray data = encoder->encodeContext(picture);
+            ASSERT_FALSE(data.isEmpty()) << label;
+            const QString path = dir.filePath(QStringLiteral("out-%1-%2.%3").arg(bits).arg(translucent).arg(encoder->fileExtension()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(data);
+            file.close();
+            // ENCODER_KEEP_FILES=folder keeps a copy of every file written, to look at.
+            if (const QString keep = qEnvironmentVariable("ENCODER_KEEP_FILES"); !keep.isEmpty())
+                QFile::copy(path, keep + "/" + QString::fromStdString(label).replace(' ', '_') + "." +
+                                      encoder->fileExtension());
+
+            QString why;
+            const auto rgba = outsideRGBA(path, c.type, dir, &why);
+            ASSERT_TRUE(rgba) << label << ": " << why.toStdString();
+            ASSERT_EQ(rgba->size(), 300 * 200 * 4) << label;
+            const QByteArray expected = pictureRGBA(picture);
+            const bool matted = translucent && !c.keepsAlpha;
+            if (c.lossless && !matted) {
+                EXPECT_LE(maxError(expected, *rgba), bits == 8 ? 0 : 1) << label;
+            } else {
+                EXPECT_LT(meanError(expected, *rgba, matted), c.lossless ? 0.01 : c.allowedMeanError) << label;
+            }
+            if (translucent && c.keepsAlpha && c.readerSeesAlpha) {
+                EXPECT_NEAR(uint8_t(rgba->at(4 * 299 + 3)), 128, 1) << label << ": the alpha channel";
+                EXPECT_EQ(uint8_t(rgba->at(3)), 255) << label << ": the alpha channel";
+            }
+            if (!translucent && readerFor(c.type).decoder.isEmpty() && c.type != io::kTypeGIF) {
+                // An opaque picture is written without an alpha channel.
+                const auto alpha = identify(path, "%A");
+                if (alpha) {
+                    EXPECT_TRUE(alpha->startsWith("False") || alpha->startsWith("Undefined"))
+                        << label << " " << alpha->toStdString();
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KLImageEncoderOutside, OutsideReaders,
+    ::testing::Values(
+        Case{"PNG", io::kTypePNG, {}, true, true, 0},
+        Case{"PNG quantised and crushed", io::kTypePNG,
+             {{KLImageEncodePNGShouldIndex, true}, {KLImageEncodePNGShouldCrush, true}}, false, true, 0.03, false},
+        Case{"JPEG", io::kTypeJPEG, {{KLImageEncodeCompressionQuality, 0.9}}, false, false, 0.02},
+        Case{"MozJPEG", kUTTypeKLMozJPEG, {{KLImageEncodeCompressionQuality, 0.9}}, false, false, 0.02},
+        Case{"TIFF", io::kTypeTIFF, {{KLImageEncodeTIFFCompressionAlgorithm, 5}}, true, true, 0},
+        Case{"GIF", io::kTypeGIF, {{KLImageEncodeMatteColorEnabled, true}}, false, false, 0.05, false},
+        Case{"BMP", io::kTypeBMP, {}, true, true, 0, false},
+        Case{"TGA", io::kTypeTGA, {}, true, true, 0, false},
+        Case{"WebP", io::kTypeWebP, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03, false},
+        Case{"WebP lossless", io::kTypeWebP, {{KLImageEncodeLosslessEncoding, true}}, true, true, 0, false},
+        // ImageMagick 6 with libheif 1.15 here reads HEIC without its alpha plane.
+        Case{"HEIC", io::kTypeHEIC, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03, false, false},
+        Case{"AVIF", kUTTypeKLAVIF, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03},
+        Case{"JPEG XL", kUTTypeKLJPEGXL, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03},
+        Case{"JPEG 2000", io::kTypeJPEG2000, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03, false},
+        Case{"OpenEXR", io::kTypeOpenEXR, {}, false, true, 0.01, false},
+        Case{"flat PSD", kUTTypeKLPhotoshopImage, {}, true, true, 0, false},
+        Case{"PDF", io::kTypePDF, {{QStringLiteral("dpi"), 72}}, false, false, 0.02, false}),
+    [](const ::testing::TestParamInfo<Case> &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(KLImageEncoderOutsideIcons, AnIconHoldsThePictureAndRefusesSidesAbove256) {
+    if (!installed(kMagick) || !magickReads("ICO")) GTEST_SKIP() << "ImageMagick does not read icons here";
+    QTemporaryDir dir;
+    const auto picture = gradientContext(200, 120, 8, true);
+    const QByteArray ico = KLImageEncoder::encoderWithUTI(io::kTypeICO)->encodeContext(picture);
+    ASSERT_FALSE(ico.isEmpty());
+    const QString path = dir.filePath("a.ico");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ico);
+    file.close();
+    QString why;
+    const auto rgba = outsideRGBA(path, io::kTypeICO, dir, &why);
+    ASSERT_TRUE(rgba) << why.toStdString();
+    EXPECT_EQ(maxError(pictureRGBA(picture), *rgba), 0);
+    EXPECT_TRUE(KLImageEncoder::encoderWithUTI(io::kTypeICO)->encodeContext(gradientContext(257, 10, 8, false)).isEmpty());
+}
+
+TEST(KLImageEncoderOutsideIcons, AnIconSetHoldsEveryStandardSize) {
+    if (!installed("/usr/bin/icns2png")) GTEST_SKIP() << "icns2png is not installed";
+    QTemporaryDir dir;
+    const QByteArray icns = KLImageEncoder::encoderWithUTI(io::kTypeICNS)->encodeContext(solidContext(300, 200, 0, 0.5, 1));
+    ASSERT_TRUE(icns.startsWith("icns"));
+    const QString path = dir.filePath("a.icns");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(icns);
+    file.close();
+    const auto listing = run("/usr/bin/icns2png", {"-l", path});
+    ASSERT_TRUE(listing);
+    for (const char *code : {"icp4", "icp5", "icp6", "ic07", "ic08", "ic09", "ic10"})
+        EXPECT_TRUE(listing->contains(code)) << code << "\n" << listing->constData();
+    // icnsutils 0.8 here lists the PNG entries but cannot decode them; their pixels are those of the
+    // PNG writer, read in the cases above.
+}
+
+TEST(KLImageEncoderOutsideIcons, AKTXTextureHoldsOneLevelOfThePictureAtItsDepth) {
+    for (const size_t bits : {size_t(8), size_t(16), size_t(32)}) {
+        const auto picture = gradientContext(30, 20, bits, true);
+        const QByteArray ktx = KLImageEncoder::encoderWithUTI(io::kTypeKTX)->encodeContext(picture);
+        ASSERT_GE(ktx.size(), 64) << bits;
+        const auto word = [&](int index) {
+            uint32_t v;
+            memcpy(&v, ktx.constData() + 12 + 4 * index, 4);
+            return v;
+        };
+        EXPECT_EQ(ktx.left(12), QByteArray("\xABKTX 11\xBB\r\n\x1A\n", 12));
+        EXPECT_EQ(word(0), 0x04030201u);
+        const uint32_t expectedType = bits == 8 ? 0x1401 : bits == 16 ? 0x140B : 0x1406;
+        EXPECT_EQ(word(1), expectedType) << bits;
+        EXPECT_EQ(word(2), uint32_t(bits / 8)) << "type size";
+        EXPECT_EQ(word(3), 0x1908u) << "RGBA";
+        EXPECT_EQ(word(6), 30u);
+        EXPECT_EQ(word(7), 20u);
+        EXPECT_EQ(word(10), 1u) << "faces";
+        EXPECT_EQ(word(11), 1u) << "one level";
+        const uint32_t keyValueBytes = word(12);
+        const qsizetype imageAt = 64 + keyValueBytes;
+        uint32_t imageSize;
+        memcpy(&imageSize, ktx.constData() + imageAt, 4);
+        EXPECT_EQ(imageSize, 30u * 20u * 4u * uint32_t(bits / 8));
+        EXPECT_EQ(ktx.size(), imageAt + 4 + qsizetype(imageSize));
+        // Pixel (29, 0) of the top row: the last of the first row, half transparent.
+        const char *pixel = ktx.constData() + imageAt + 4 + (29 * 4) * (bits / 8);
+        float red = 0, alpha = 0;
+        if (bits == 8) {
+            red = uint8_t(pixel[0]) / 255.0f;
+            alpha = uint8_t(pixel[3]) / 255.0f;
+        } else if (bits == 16) {
+            qfloat16 h[4];
+            memcpy(h, pixel, 8);
+            red = float(h[0]);
+            alpha = float(h[3]);
+        } else {
+            float f[4];
+            memcpy(f, pixel, 16);
+            red = f[0];
+            alpha = f[3];
+        }
+        EXPECT_NEAR(red, 29 / 255.0, 0.01) << bits;
+        EXPECT_NEAR(alpha, 0.5, 0.01) << bits;
+    }
+}
