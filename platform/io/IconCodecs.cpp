@@ -20,7 +20,8 @@ bool pngOf(const EncodeFrame &frame, QByteArray &png, ns::Error *error) {
 // pixels so that transparent colours do not bleed).
 bool scaledSquare(const Raster &source, int side, Raster &out, ns::Error *error) {
     const Raster eight = source.converted(4, SampleFormat::UInt8);
-    if (eight.isNull()) return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode the icon"));
+    if (eight.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode the icon"));
     const QImage image(eight.data(), eight.width, eight.height, eight.rowBytes, QImage::Format_RGBA8888);
     const QImage scaled = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied)
                               .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -75,8 +76,8 @@ bool ICOCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     b.append(char(frame.raster.width == 256 ? 0 : frame.raster.width));
     b.append(char(frame.raster.height == 256 ? 0 : frame.raster.height));
     b.append('\0').append('\0'); // no palette, reserved
-    appendLittle16(b, 1);         // planes
-    appendLittle16(b, 32);        // bits per pixel
+    appendLittle16(b, 1);        // planes
+    appendLittle16(b, 32);       // bits per pixel
     appendLittle32(b, uint32_t(png.size()));
     appendLittle32(b, 6 + 16);
     b.append(png);
@@ -94,8 +95,9 @@ bool ICNSCodec::decode(const QByteArray &, std::vector<DecodedFrame> &, ns::Erro
 
 bool ICNSCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap &, QByteArray &out,
                        ns::Error *error) const {
-    static const std::pair<int, const char *> entries[] = {{16, "icp4"},  {32, "icp5"},  {64, "icp6"},  {128, "ic07"},
-                                                           {256, "ic08"}, {512, "ic09"}, {1024, "ic10"}};
+    static const std::pair<int, const char *> entries[] = {{16, "icp4"},  {32, "icp5"},  {64, "icp6"},
+                                                           {128, "ic07"}, {256, "ic08"}, {512, "ic09"},
+                                                           {1024, "ic10"}};
     QByteArray body;
     for (const auto &[side, code] : entries) {
         EncodeFrame entry;

@@ -34,11 +34,18 @@ bool KTXCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     const EncodeFrame &frame = frames.front();
     int depth = codec::requestedDepth(frame.properties);
     if (depth == 0) depth = frame.raster.bitsPerComponent();
-    const SampleFormat format = depth <= 8 ? SampleFormat::UInt8 : depth <= 16 ? SampleFormat::Half : SampleFormat::Float;
+    const SampleFormat format = depth <= 8    ? SampleFormat::UInt8
+                                : depth <= 16 ? SampleFormat::Half
+                                              : SampleFormat::Float;
     const Raster raster = frame.raster.converted(4, format);
-    if (raster.isNull()) return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode KTX"));
-    const uint32_t glType = format == SampleFormat::UInt8 ? kGLUnsignedByte : format == SampleFormat::Half ? kGLHalfFloat : kGLFloat;
-    const uint32_t internal = format == SampleFormat::UInt8 ? kGLRGBA8 : format == SampleFormat::Half ? kGLRGBA16F : kGLRGBA32F;
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode KTX"));
+    const uint32_t glType = format == SampleFormat::UInt8  ? kGLUnsignedByte
+                            : format == SampleFormat::Half ? kGLHalfFloat
+                                                           : kGLFloat;
+    const uint32_t internal = format == SampleFormat::UInt8  ? kGLRGBA8
+                              : format == SampleFormat::Half ? kGLRGBA16F
+                                                             : kGLRGBA32F;
     const uint32_t typeSize = uint32_t(bytesPerSample(format));
 
     // One key and value: the value with its terminating zero, the pair padded to four bytes.
@@ -49,7 +56,8 @@ bool KTXCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     while (pair.size() % 4)
         pair.append('\0');
 
-    static const char identifier[12] = {'\xAB', 'K', 'T', 'X', ' ', '1', '1', '\xBB', '\r', '\n', '\x1A', '\n'};
+    static const char identifier[12] = {'\xAB', 'K',    'T',  'X',  ' ',    '1',
+                                        '1',    '\xBB', '\r', '\n', '\x1A', '\n'};
     QByteArray b(identifier, 12);
     append32(b, 0x04030201);
     append32(b, glType);

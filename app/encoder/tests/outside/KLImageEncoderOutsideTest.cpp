@@ -12,8 +12,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFloat16>
 #include <QFileInfo>
+#include <QFloat16>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ bool installed(const QString &program) {
 std::optional<QByteArray> run(const QString &program, const QStringList &arguments) {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
         return std::nullopt;
     return process.readAllStandardOutput();
 }
@@ -66,7 +67,8 @@ Reader readerFor(const QString &type) {
 
 // The file as 8-bit straight RGBA rows, top first, read by the outside readers; the reason when it
 // cannot be read.
-std::optional<QByteArray> outsideRGBA(const QString &path, const QString &type, QTemporaryDir &dir, QString *why) {
+std::optional<QByteArray> outsideRGBA(const QString &path, const QString &type, QTemporaryDir &dir,
+                                      QString *why) {
     QString readable = path;
     const Reader reader = readerFor(type);
     if (!reader.decoder.isEmpty()) {
@@ -91,9 +93,11 @@ std::optional<QByteArray> outsideRGBA(const QString &path, const QString &type, 
         // The decoders write PNG files tagged with the space they decoded into (djxl often a linear
         // one): the PNG is read with its profile and matched into sRGB.
         QFile file(png);
-        const auto source = file.open(QIODevice::ReadOnly) ? io::ImageSource::createWithData(file.readAll()) : nullptr;
+        const auto source =
+            file.open(QIODevice::ReadOnly) ? io::ImageSource::createWithData(file.readAll()) : nullptr;
         io::Raster raster;
-        if (!source || !io::rasterFromImage(source->createImageAtIndex(0), raster, nullptr, cg::ColorSpace::sRGB())) {
+        if (!source ||
+            !io::rasterFromImage(source->createImageAtIndex(0), raster, nullptr, cg::ColorSpace::sRGB())) {
             *why = "the decoded PNG could not be read";
             return std::nullopt;
         }
@@ -159,7 +163,7 @@ struct Case {
     const char *name;
     QString type;
     QVariantMap options;
-    bool lossless;  // pixels exact (within one 8-bit step for deeper pictures)
+    bool lossless; // pixels exact (within one 8-bit step for deeper pictures)
     bool keepsAlpha;
     double allowedMeanError; // lossy types
     bool allDepths = true;
@@ -205,7 +209,8 @@ TEST_P(OutsideReaders, EveryTypeReadsBackAsThePicture) {
             encoder->setValueForEncodingOption(144, KLImageEncodeDPI);
             const QByteArray data = encoder->encodeContext(picture);
             ASSERT_FALSE(data.isEmpty()) << label;
-            const QString path = dir.filePath(QStringLiteral("out-%1-%2.%3").arg(bits).arg(translucent).arg(encoder->fileExtension()));
+            const QString path = dir.filePath(
+                QStringLiteral("out-%1-%2.%3").arg(bits).arg(translucent).arg(encoder->fileExtension()));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(data);
@@ -224,7 +229,8 @@ TEST_P(OutsideReaders, EveryTypeReadsBackAsThePicture) {
             if (c.lossless && !matted) {
                 EXPECT_LE(maxError(expected, *rgba), bits == 8 ? 0 : 1) << label;
             } else {
-                EXPECT_LT(meanError(expected, *rgba, matted), c.lossless ? 0.01 : c.allowedMeanError) << label;
+                EXPECT_LT(meanError(expected, *rgba, matted), c.lossless ? 0.01 : c.allowedMeanError)
+                    << label;
             }
             if (translucent && c.keepsAlpha && c.readerSeesAlpha) {
                 EXPECT_NEAR(uint8_t(rgba->at(4 * 299 + 3)), 128, 1) << label << ": the alpha channel";
@@ -246,8 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
     KLImageEncoderOutside, OutsideReaders,
     ::testing::Values(
         Case{"PNG", io::kTypePNG, {}, true, true, 0},
-        Case{"PNG quantised and crushed", io::kTypePNG,
-             {{KLImageEncodePNGShouldIndex, true}, {KLImageEncodePNGShouldCrush, true}}, false, true, 0.03, false},
+        Case{"PNG quantised and crushed",
+             io::kTypePNG,
+             {{KLImageEncodePNGShouldIndex, true}, {KLImageEncodePNGShouldCrush, true}},
+             false,
+             true,
+             0.03,
+             false},
         Case{"JPEG", io::kTypeJPEG, {{KLImageEncodeCompressionQuality, 0.9}}, false, false, 0.02},
         Case{"MozJPEG", kUTTypeKLMozJPEG, {{KLImageEncodeCompressionQuality, 0.9}}, false, false, 0.02},
         Case{"TIFF", io::kTypeTIFF, {{KLImageEncodeTIFFCompressionAlgorithm, 5}}, true, true, 0},
@@ -257,10 +268,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WebP", io::kTypeWebP, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03, false},
         Case{"WebP lossless", io::kTypeWebP, {{KLImageEncodeLosslessEncoding, true}}, true, true, 0, false},
         // ImageMagick 6 with libheif 1.15 here reads HEIC without its alpha plane.
-        Case{"HEIC", io::kTypeHEIC, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03, false, false},
+        Case{
+            "HEIC", io::kTypeHEIC, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03, false, false},
         Case{"AVIF", kUTTypeKLAVIF, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03},
         Case{"JPEG XL", kUTTypeKLJPEGXL, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03},
-        Case{"JPEG 2000", io::kTypeJPEG2000, {{KLImageEncodeCompressionQuality, 0.9}}, false, true, 0.03, false},
+        Case{"JPEG 2000",
+             io::kTypeJPEG2000,
+             {{KLImageEncodeCompressionQuality, 0.9}},
+             false,
+             true,
+             0.03,
+             false},
         Case{"OpenEXR", io::kTypeOpenEXR, {}, false, true, 0.01, false},
         Case{"flat PSD", kUTTypeKLPhotoshopImage, {}, true, true, 0, false},
         Case{"PDF", io::kTypePDF, {{QStringLiteral("dpi"), 72}}, false, false, 0.02, false}),
@@ -286,13 +304,16 @@ TEST(KLImageEncoderOutsideIcons, AnIconHoldsThePictureAndRefusesSidesAbove256) {
     const auto rgba = outsideRGBA(path, io::kTypeICO, dir, &why);
     ASSERT_TRUE(rgba) << why.toStdString();
     EXPECT_EQ(maxError(pictureRGBA(picture), *rgba), 0);
-    EXPECT_TRUE(KLImageEncoder::encoderWithUTI(io::kTypeICO)->encodeContext(gradientContext(257, 10, 8, false)).isEmpty());
+    EXPECT_TRUE(KLImageEncoder::encoderWithUTI(io::kTypeICO)
+                    ->encodeContext(gradientContext(257, 10, 8, false))
+                    .isEmpty());
 }
 
 TEST(KLImageEncoderOutsideIcons, AnIconSetHoldsEveryStandardSize) {
     if (!installed("/usr/bin/icns2png")) GTEST_SKIP() << "icns2png is not installed";
     QTemporaryDir dir;
-    const QByteArray icns = KLImageEncoder::encoderWithUTI(io::kTypeICNS)->encodeContext(solidContext(300, 200, 0, 0.5, 1));
+    const QByteArray icns =
+        KLImageEncoder::encoderWithUTI(io::kTypeICNS)->encodeContext(solidContext(300, 200, 0, 0.5, 1));
     ASSERT_TRUE(icns.startsWith("icns"));
     const QString path = dir.filePath("a.icns");
     QFile file(path);

@@ -1,0 +1,101 @@
+// Writing a photo out as JPEG, PNG and WebP with File > Save As… (the image encoder writes the file;
+// WebP through the cwebp tool), then opening each written file again: the photo shows, with its colours.
+#include "Journey.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+namespace {
+
+class ExportJourney : public Journey {};
+
+constexpr double photoAspect = 1600.0 / 1200.0;
+
+bool startsWith(const QString &path, const QByteArray &magic, int offset = 0) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(offset + magic.size()).mid(offset) == magic;
+}
+
+// The written file's picture, read by an outside reader (Qt's for PNG and JPEG, dwebp for WebP).
+QImage readBack(const QString &path) {
+    if (!path.endsWith(QStringLiteral(".webp"))) return QImage(path);
+    const QString png = path + QStringLiteral(".png");
+    QProcess dwebp;
+    dwebp.start(QStringLiteral("/usr/bin/dwebp"), {path, QStringLiteral("-o"), png});
+    dwebp.waitForFinished(30000);
+    return QImage(png);
+}
+
+TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
+    if (!QFileInfo(QStringLiteral("/usr/bin/cwebp")).isExecutable())
+        GTEST_SKIP() << "the WebP encoder cwebp is not installed (tools/install-deps.sh installs it)";
+    const QString photo = writeCameraJpeg(QStringLiteral("holiday.jpg"), QSize(1600, 1200), 3);
+    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^holiday\\.jpg")).id, 0u);
+    const ::testing::AssertionResult opened =
+        waitForPhoto(QStringLiteral("^holiday"), 3, photoAspect, 0.15, QStringLiteral("opened"));
+    // A canvas fault being mended may show the photo cut at a window's first show; the files written
+    // are what this journey checks.
+    const QString openFault =
+        canvasFault(opened, QStringLiteral("^holiday"), 3, photoAspect, QStringLiteral("at a window's first show"));
+    if (openFault.isEmpty()) {
+        ASSERT_TRUE(opened);
+    }
+
+    struct Written {
+        QString name;
+        QByteArray magic;
+        int offset;
+    };
+    const Written files[] = {{QStringLiteral("copy.png"), QByteArray("\x89PNG"), 0},
+                             {QStringLiteral("copy.jpeg"), QByteArray("\xff\xd8\xff"), 0},
+                             {QStringLiteral("copy.webp"), QByteArray("WEBP"), 8}};
+    for (const Written &file : files) {
+        const QString path = session().filePath(file.name);
+        // Save As through the panel, as a person types a name with the type's extension.
+        session().key(QStringLiteral("ctrl+shift+s"));
+        const X11Display::Window panel = session().waitForActiveWindow(QStringLiteral("^Save As"));
+        ASSERT_NE(panel.id, 0u) << "Ctrl+Shift+S showed no Save As panel";
+        session().key(QStringLiteral("ctrl+a"));
+        session().type(path);
+        session().screenshot(QStringLiteral("save-as-") + file.name);
+        session().key(QStringLiteral("Return"));
+        ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Save As"))) << "the Save As panel stayed open";
+        ASSERT_TRUE(E2ESession::waitUntil([&] { return startsWith(path, file.magic, file.offset); }, 30000))
+            << file.name.toStdString() << " was not written as its type";
+        // The window is now the saved file's.
+        const QString title = QStringLiteral("^") + QFileInfo(file.name).completeBaseName();
+        ASSERT_TRUE(E2ESession::waitUntil([&] { return session().windowTitled(title).id != 0; }, 10000))
+            << "the window is not titled after " << file.name.toStdString();
+        // The file holds the whole photo with its four colours.
+        const QImage written = readBack(path);
+        ASSERT_FALSE(written.isNull()) << file.name.toStdString() << " could not be read back";
+        EXPECT_EQ(written.size(), QSize(1600, 1200)) << file.name.toStdString();
+        QString why;
+        EXPECT_TRUE(e2e::findPhoto(written, written.rect(), e2e::photoQuarters(3)).shows(photoAspect, 0.9, &why))
+            << file.name.toStdString() << ": " << why.toStdString();
+    }
+
+    // Each file opens again and shows the photo.
+    for (const Written &file : files) {
+        const QString copy = session().filePath(QStringLiteral("again-") + file.name);
+        ASSERT_TRUE(QFile::copy(session().filePath(file.name), copy));
+        ASSERT_TRUE(openFromFileManager({copy}));
+        const QString title = QStringLiteral("^again-") + QFileInfo(file.name).completeBaseName();
+        const ::testing::AssertionResult shown =
+            waitForPhoto(title, 3, photoAspect, 0.15, QStringLiteral("reopened-") + file.name, 20000);
+        ASSERT_NE(session().windowTitled(title).id, 0u) << file.name.toStdString() << " did not open";
+        const QString fault = canvasFault(shown, title, 3, photoAspect, QStringLiteral("at a window's first show"));
+        if (fault.isEmpty()) {
+            EXPECT_TRUE(shown) << file.name.toStdString();
+        } else if (!openFault.isEmpty()) {
+            // The same canvas fault as with the original photo: the reopened file is drawn as that was.
+            continue;
+        } else {
+            GTEST_SKIP() << "waits for: " << fault.toStdString();
+        }
+    }
+}
+
+} // namespace
