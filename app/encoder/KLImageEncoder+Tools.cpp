@@ -231,6 +231,18 @@ bool KLImageEncoder::runTool(const QStringList &arguments, int *status) {
         arguments, [this] { return cancelEncoding(); }, status);
 }
 
+QByteArray *KLImageEncoder::toolInputCache(const cg::ImageRef &image, const QVariantMap &properties) {
+    QVariantMap key = properties;
+    key.remove(io::kDestinationLossyCompressionQuality);
+    key.remove(io::kDestinationLossless);
+    if (toolInputImage_ != image || toolInputProperties_ != key) {
+        toolInputImage_ = image;
+        toolInputProperties_ = key;
+        toolInputPNG_.clear();
+    }
+    return &toolInputPNG_;
+}
+
 void KLImageEncoder::beganStage(KLImageEncoderStage stage) {
     if (auto delegate = progressDelegate()) delegate->imageEncoderBeganStage(*this, stage);
 }
@@ -340,9 +352,20 @@ QByteArray
 encodeThroughTool(const cg::ImageRef &image, const QVariantMap &properties, const QString &tool,
                   const QString &pngPath, const QString &outputPath,
                   const std::function<QStringList(const QString &in, const QString &out)> &arguments,
-                  const QString &what, const std::function<bool()> &cancelled) {
+                  const QString &what, const std::function<bool()> &cancelled, QByteArray *cache) {
     if (pngPath.isEmpty() || outputPath.isEmpty()) return QByteArray();
-    if (!KLWriteCGImageToURLWithUTIAndOptions(image, pngPath, io::kTypePNG, properties)) {
+    // The tool's input: the picture as PNG with the properties, encoded at the fastest setting (its size
+    // does not matter) and kept in `cache` across the attempts of a size search, which differ only in
+    // the quality the tool is given.
+    QByteArray png = cache ? *cache : QByteArray();
+    if (png.isEmpty()) {
+        QVariantMap pngProperties = properties;
+        pngProperties.insert(io::kDestinationFastEncoding, true);
+        png = KLImageDataFromImageRefWithType(image, io::kTypePNG, pngProperties);
+        if (cache) *cache = png;
+    }
+    if (png.isEmpty() || !writeFile(pngPath, png, false)) {
+        GVLog(QStringLiteral("Could not write the temporary PNG %1 for the %2 encoder").arg(pngPath, what));
         removeQuietly(pngPath);
         return QByteArray();
     }
@@ -393,7 +416,7 @@ QByteArray KLImageEncoder::makeWebPFromImage(const cg::ImageRef &image, const QV
         image, properties, WebPEncoderURL(), temporaryPath(uuid + QStringLiteral(".png")),
         temporaryPath(uuid + QStringLiteral(".webp")),
         [&](const QString &in, const QString &out) { return webPArguments(properties, in, out); },
-        QStringLiteral("WebP"), [this] { return cancelEncoding(); });
+        QStringLiteral("WebP"), [this] { return cancelEncoding(); }, toolInputCache(image, properties));
 }
 
 QByteArray KLImageEncoder::makeJPEGXLFromImage(const cg::ImageRef &image, const QVariantMap &properties) {
@@ -401,7 +424,7 @@ QByteArray KLImageEncoder::makeJPEGXLFromImage(const cg::ImageRef &image, const 
         image, properties, JPEGXLEncoderURL(), temporaryPath(KLStringUUID() + QStringLiteral(".png")),
         temporaryPath(KLStringUUID() + QStringLiteral(".jxl")),
         [&](const QString &in, const QString &out) { return jpegXLArguments(properties, in, out); },
-        QStringLiteral("JPEG-XL"), [this] { return cancelEncoding(); });
+        QStringLiteral("JPEG-XL"), [this] { return cancelEncoding(); }, toolInputCache(image, properties));
 }
 
 QByteArray KLImageEncoder::makeAVIFFromImage(const cg::ImageRef &image, const QVariantMap &properties) {
@@ -450,7 +473,7 @@ QByteArray KLImageEncoder::makeAVIFFromImage(const cg::ImageRef &image, const QV
             arguments << in << out;
             return arguments;
         },
-        QStringLiteral("AVIF"), [this] { return cancelEncoding(); });
+        QStringLiteral("AVIF"), [this] { return cancelEncoding(); }, toolInputCache(image, properties));
     if (!icc.isEmpty() && !QFile::remove(icc))
         GVLog(QStringLiteral("Couldn't remove temp ICC file when converting to AVIF: %1").arg(icc));
     return data;
@@ -510,7 +533,7 @@ QByteArray GVWebPDataFromImageRef(const cg::ImageRef &image, const QVariantMap &
         image, properties, KLImageEncoder::WebPEncoderURL(), temporaryPath(uuid + QStringLiteral(".png")),
         temporaryPath(uuid + QStringLiteral(".webp")),
         [&](const QString &in, const QString &out) { return webPArguments(properties, in, out); },
-        QStringLiteral("WebP"), {});
+        QStringLiteral("WebP"), {}, nullptr);
 }
 
 QByteArray GVJPEGXLDataFromImageRef(const cg::ImageRef &image, const QVariantMap &properties) {
@@ -520,7 +543,7 @@ QByteArray GVJPEGXLDataFromImageRef(const cg::ImageRef &image, const QVariantMap
         temporaryPath(KLStringUUID() + QStringLiteral(".png")),
         temporaryPath(KLStringUUID() + QStringLiteral(".jxl")),
         [&](const QString &in, const QString &out) { return jpegXLArguments(properties, in, out); },
-        QStringLiteral("JPEG-XL"), {});
+        QStringLiteral("JPEG-XL"), {}, nullptr);
 }
 
 bool GVCrushPNGDataToPath(const QByteArray &png, const QString &outputPath, bool removeProfileChunks) {

@@ -203,30 +203,15 @@ QByteArray KLImageEncoder::encode(cg::BitmapContextRef context, cg::ImageRef ima
 
 namespace {
 
-// A whole number of bytes in 1 … 2^64 − 1, given as a number (not as text or a boolean).
+// A whole number of bytes in 1 … 2^64 − 1, given as a number (not as text, data or a boolean).
 bool isValidByteCount(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-        return value.toLongLong() >= 1;
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return value.toULongLong() >= 1;
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        return std::isfinite(d) && d >= 1 && d < 18446744073709551616.0 && std::floor(d) == d;
-    }
-    default:
+    const int type = value.typeId();
+    if (type == QMetaType::QString || type == QMetaType::QByteArray || type == QMetaType::Bool ||
+        !value.canConvert<double>())
         return false;
-    }
+    if (type == QMetaType::ULongLong || type == QMetaType::ULong) return value.toULongLong() >= 1;
+    const double d = value.toDouble();
+    return std::isfinite(d) && d >= 1 && d < 18446744073709551616.0 && std::floor(d) == d;
 }
 
 // The matte colour of the options: a four-component (RGB and alpha) colour, else white.

@@ -211,6 +211,9 @@ private:
     // when cancelEncoding is set; answers false when it could not be started or was cancelled.
     bool runTool(const QStringList &arguments, int *status);
     void beganStage(KLImageEncoderStage stage);
+    // The PNG of the picture that the WebP, JPEG XL and AVIF tools read, kept while the picture and
+    // the properties other than the quality stay the same (the attempts of a size search).
+    QByteArray *toolInputCache(const cg::ImageRef &image, const QVariantMap &properties);
 
     mutable std::mutex mutex_;
     QVariantMap options_;
@@ -220,6 +223,9 @@ private:
     std::atomic<bool> cancelEncoding_{false};
     std::weak_ptr<KLImageEncodingDataProvider> provider_;
     std::weak_ptr<KLImageEncoderProgressDelegate> progressDelegate_;
+    cg::ImageRef toolInputImage_;
+    QVariantMap toolInputProperties_;
+    QByteArray toolInputPNG_;
 };
 
 // Writes one image of the type with the properties into the file; false (logged) when the

@@ -1,13 +1,13 @@
 #pragma once
 
-// Pictures, read-backs and preferences shared by the encoder's tests.
+// Pictures and read-backs shared by the encoder's tests (spinUntil is the document tests').
 
+#include "../../document/tests/DocumentTestSupport.h"
 #include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
 #include "io/ImageSource.h"
 #include "io/Raster.h"
 #include "io/RasterConversion.h"
-#include "ns/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,14 +17,6 @@
 #include <functional>
 
 namespace encodertest {
-
-inline bool spinUntil(const std::function<bool()> &done, int milliseconds = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // The format of a context of the depth: 8-bit integers, 16-bit half floats or 32-bit floats, RGBA
 // premultiplied, as the document's three depths.
@@ -83,13 +75,5 @@ inline std::array<float, 4> pixelOf(const cg::ImageRef &image, int x, int y) {
     raster.readPixel(x, y, px.data());
     return px;
 }
-
-struct ScopedPreference {
-    ScopedPreference(const QString &key, const QVariant &value) : key(key) {
-        ns::UserDefaults::standardUserDefaults().setObject(value, key);
-    }
-    ~ScopedPreference() { ns::UserDefaults::standardUserDefaults().removeObjectForKey(key); }
-    QString key;
-};
 
 } // namespace encodertest

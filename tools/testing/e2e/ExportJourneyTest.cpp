@@ -37,8 +37,8 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         waitForPhoto(QStringLiteral("^holiday"), 3, photoAspect, 0.15, QStringLiteral("opened"));
     // A canvas fault being mended may show the photo cut at a window's first show; the files written
     // are what this journey checks.
-    const QString openFault =
-        canvasFault(opened, QStringLiteral("^holiday"), 3, photoAspect, QStringLiteral("at a window's first show"));
+    const QString openFault = canvasFault(opened, QStringLiteral("^holiday"), 3, photoAspect,
+                                          QStringLiteral("at a window's first show"));
     if (openFault.isEmpty()) {
         ASSERT_TRUE(opened);
     }
@@ -73,7 +73,8 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         ASSERT_FALSE(written.isNull()) << file.name.toStdString() << " could not be read back";
         EXPECT_EQ(written.size(), QSize(1600, 1200)) << file.name.toStdString();
         QString why;
-        EXPECT_TRUE(e2e::findPhoto(written, written.rect(), e2e::photoQuarters(3)).shows(photoAspect, 0.9, &why))
+        EXPECT_TRUE(
+            e2e::findPhoto(written, written.rect(), e2e::photoQuarters(3)).shows(photoAspect, 0.9, &why))
             << file.name.toStdString() << ": " << why.toStdString();
     }
 
@@ -86,7 +87,8 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         const ::testing::AssertionResult shown =
             waitForPhoto(title, 3, photoAspect, 0.15, QStringLiteral("reopened-") + file.name, 20000);
         ASSERT_NE(session().windowTitled(title).id, 0u) << file.name.toStdString() << " did not open";
-        const QString fault = canvasFault(shown, title, 3, photoAspect, QStringLiteral("at a window's first show"));
+        const QString fault =
+            canvasFault(shown, title, 3, photoAspect, QStringLiteral("at a window's first show"));
         if (fault.isEmpty()) {
             EXPECT_TRUE(shown) << file.name.toStdString();
         } else if (!openFault.isEmpty()) {
