@@ -44,7 +44,9 @@ cg::ImageRef screenshotLikeImage(int width, int height) {
     painter.setPen(QColor(30, 30, 30));
     const int line = font.pixelSize() * 3 / 2;
     for (int y = height / 14 + line, row = 0; y < height; y += line, ++row) {
-        painter.drawText(width / 5 + 20, y, QStringLiteral("Row %1: The quick brown fox jumps over the lazy dog; 0123456789").arg(row));
+        painter.drawText(
+            width / 5 + 20, y,
+            QStringLiteral("Row %1: The quick brown fox jumps over the lazy dog; 0123456789").arg(row));
         painter.drawText(10, y, QStringLiteral("Item %1").arg(row));
         if (row % 7 == 0) painter.fillRect(QRect(width / 5 + 20, y + 4, width / 3, 2), QColor(0, 122, 255));
     }
@@ -63,7 +65,8 @@ const Picture &picture(const std::string &kind, int width, int height) {
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     Picture p;
-    p.image = kind == "photo" ? benchPhotoLikeImage(size_t(width), size_t(height), 3) : screenshotLikeImage(width, height);
+    p.image = kind == "photo" ? benchPhotoLikeImage(size_t(width), size_t(height), 3)
+                              : screenshotLikeImage(width, height);
     p.png = KLTemporaryFolder() + QStringLiteral("/encoder-bench-%1.png").arg(QString::fromStdString(key));
     auto encoder = KLImageEncoder::encoderWithUTI(io::kTypePNG);
     QFile file(p.png);
@@ -78,8 +81,9 @@ public:
     QByteArray encodePreparedImageOnce(const cg::ImageRef &image, const QVariantMap &properties) override {
         ++encodings;
         QByteArray data = KLImageEncoder::encodePreparedImageOnce(image, properties);
-        attempts.emplace_back(int(std::lround(properties.value(io::kDestinationLossyCompressionQuality).toDouble() * 100)),
-                              data.size());
+        attempts.emplace_back(
+            int(std::lround(properties.value(io::kDestinationLossyCompressionQuality).toDouble() * 100)),
+            data.size());
         return data;
     }
     int encodings = 0;
@@ -87,7 +91,8 @@ public:
 };
 
 QByteArray encodeAt(KLImageEncoder &encoder, const cg::ImageRef &image, int quality) {
-    return encoder.encodePreparedImageOnce(image, {{io::kDestinationLossyCompressionQuality, quality / 100.0}});
+    return encoder.encodePreparedImageOnce(image,
+                                           {{io::kDestinationLossyCompressionQuality, quality / 100.0}});
 }
 
 qint64 target(const QString &type, const cg::ImageRef &image, int percent) {
@@ -103,7 +108,8 @@ qint64 target(const QString &type, const cg::ImageRef &image, int percent) {
 
 enum Strategy { Search, Downward, Exhaustive };
 
-void BM_TargetSize(benchmark::State &state, QString type, std::string kind, int width, int height, Strategy strategy) {
+void BM_TargetSize(benchmark::State &state, QString type, std::string kind, int width, int height,
+                   Strategy strategy) {
     const Picture &p = picture(kind, int(width * scale()), int(height * scale()));
     const qint64 goal = target(type, p.image, int(state.range(0)));
     int encodings = 0, chosen = -1;
@@ -140,8 +146,8 @@ void BM_TargetSize(benchmark::State &state, QString type, std::string kind, int 
 }
 
 // A peer program on the picture's PNG; its output's size.
-void BM_Peer(benchmark::State &state, QString program, QStringList arguments, QString outputSuffix, QString type,
-             std::string kind, int width, int height, bool withTarget) {
+void BM_Peer(benchmark::State &state, QString program, QStringList arguments, QString outputSuffix,
+             QString type, std::string kind, int width, int height, bool withTarget) {
     if (!QFileInfo(program).isExecutable()) {
         state.SkipWithError((program + " is not installed").toStdString().c_str());
         return;
@@ -190,30 +196,69 @@ void registerAll() {
                               {kUTTypeKLAVIF, "AVIF", 1000, 750}};
     for (const Format &f : formats)
         for (const std::string kind : {"photo", "screenshot"})
-            for (const auto &[strategy, name] : {std::pair{Search, "search"}, {Downward, "downward"}, {Exhaustive, "exhaustive"}})
+            for (const auto &[strategy, name] :
+                 {std::pair{Search, "search"}, {Downward, "downward"}, {Exhaustive, "exhaustive"}})
                 benchmark::RegisterBenchmark(
                     (std::string("TargetSize/") + f.name + "/" + kind + "/" + name).c_str(),
-                    [=](benchmark::State &state) { BM_TargetSize(state, f.type, kind, f.width, f.height, strategy); })
-                    ->Arg(50)->Arg(20)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+                    [=](benchmark::State &state) {
+                        BM_TargetSize(state, f.type, kind, f.width, f.height, strategy);
+                    })
+                    ->Arg(50)
+                    ->Arg(20)
+                    ->Arg(8)
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
     for (const std::string kind : {"photo", "screenshot"}) {
-        benchmark::RegisterBenchmark(("Peer/JPEG/" + kind + "/magick-jpeg-extent").c_str(), [=](benchmark::State &state) {
-            BM_Peer(state, "/usr/bin/convert", {"IN", "-define", "jpeg:extent=TARGET", "OUT"}, ".jpg", io::kTypeJPEG, kind, 4000, 3000, true);
-        })->Arg(50)->Arg(20)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("Peer/WebP/" + kind + "/cwebp-size").c_str(), [=](benchmark::State &state) {
-            BM_Peer(state, "/usr/bin/cwebp", {"-quiet", "-size", "TARGET", "IN", "-o", "OUT"}, ".webp", io::kTypeWebP, kind, 4000, 3000, true);
-        })->Arg(50)->Arg(20)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("Plain/JPEG90/" + kind).c_str(), [=](benchmark::State &state) {
-            BM_Plain(state, io::kTypeJPEG, kind, 4000, 3000);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("Plain/PNG/" + kind).c_str(), [=](benchmark::State &state) {
-            BM_Plain(state, io::kTypePNG, kind, 4000, 3000);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("Peer/JPEG90/" + kind + "/vips-jpegsave").c_str(), [=](benchmark::State &state) {
-            BM_Peer(state, "/usr/bin/vips", {"jpegsave", "IN", "OUT", "--Q", "90"}, ".jpg", io::kTypeJPEG, kind, 4000, 3000, false);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
-        benchmark::RegisterBenchmark(("Peer/PNG/" + kind + "/vips-pngsave").c_str(), [=](benchmark::State &state) {
-            BM_Peer(state, "/usr/bin/vips", {"pngsave", "IN", "OUT"}, ".png", io::kTypePNG, kind, 4000, 3000, false);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("Peer/JPEG/" + kind + "/magick-jpeg-extent").c_str(),
+                                     [=](benchmark::State &state) {
+                                         BM_Peer(state, "/usr/bin/convert",
+                                                 {"IN", "-define", "jpeg:extent=TARGET", "OUT"}, ".jpg",
+                                                 io::kTypeJPEG, kind, 4000, 3000, true);
+                                     })
+            ->Arg(50)
+            ->Arg(20)
+            ->Arg(8)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Peer/WebP/" + kind + "/cwebp-size").c_str(),
+                                     [=](benchmark::State &state) {
+                                         BM_Peer(state, "/usr/bin/cwebp",
+                                                 {"-quiet", "-size", "TARGET", "IN", "-o", "OUT"}, ".webp",
+                                                 io::kTypeWebP, kind, 4000, 3000, true);
+                                     })
+            ->Arg(50)
+            ->Arg(20)
+            ->Arg(8)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            ("Plain/JPEG90/" + kind).c_str(),
+            [=](benchmark::State &state) { BM_Plain(state, io::kTypeJPEG, kind, 4000, 3000); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            ("Plain/PNG/" + kind).c_str(),
+            [=](benchmark::State &state) { BM_Plain(state, io::kTypePNG, kind, 4000, 3000); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Peer/JPEG90/" + kind + "/vips-jpegsave").c_str(),
+                                     [=](benchmark::State &state) {
+                                         BM_Peer(state, "/usr/bin/vips",
+                                                 {"jpegsave", "IN", "OUT", "--Q", "90"}, ".jpg",
+                                                 io::kTypeJPEG, kind, 4000, 3000, false);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("Peer/PNG/" + kind + "/vips-pngsave").c_str(),
+                                     [=](benchmark::State &state) {
+                                         BM_Peer(state, "/usr/bin/vips", {"pngsave", "IN", "OUT"}, ".png",
+                                                 io::kTypePNG, kind, 4000, 3000, false);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
 }
 

@@ -123,35 +123,47 @@ bool HEIFCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames
     return ok;
 }
 
-bool HEIFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap &, QByteArray &out,
-                       ns::Error *error) const {
-    const EncodeFrame &frame = frames.front();
-    const bool alpha = frame.raster.hasAlpha() && frame.properties.value(kPropertyHasAlpha, true).toBool();
-    const Raster raster = frame.raster.converted(alpha ? 4 : 3, SampleFormat::UInt8);
-    if (raster.isNull())
-        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode HEIC"));
+namespace {
 
+// One HEVC encoding of the raster at 8 or 10 bits per component (10: samples of 16-bit little-endian
+// words holding the 10-bit value); an empty text on success, else the reason.
+QString encodeHEIC(const Raster &raster, bool alpha, int bits, const QVariantMap &properties,
+                   QByteArray &out) {
     heif_context *context = heif_context_alloc();
     heif_encoder *encoder = nullptr;
     heif_image *image = nullptr;
     heif_image_handle *handle = nullptr;
+    const heif_chroma chroma =
+        bits > 8 ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                 : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_error e = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder);
     if (e.code == heif_error_Ok) {
-        if (codec::lossless(frame.properties))
+        if (codec::lossless(properties))
             heif_encoder_set_lossless(encoder, 1);
         else
             heif_encoder_set_lossy_quality(
-                encoder, int(std::lround(std::clamp(codec::quality(frame.properties), 0.0, 1.0) * 100)));
-        e = heif_image_create(raster.width, raster.height, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, &image);
+                encoder, int(std::lround(std::clamp(codec::quality(properties), 0.0, 1.0) * 100)));
+        e = heif_image_create(raster.width, raster.height, heif_colorspace_RGB, chroma, &image);
     }
     if (e.code == heif_error_Ok)
-        e = heif_image_add_plane(image, heif_channel_interleaved, raster.width, raster.height, 8);
+        e = heif_image_add_plane(image, heif_channel_interleaved, raster.width, raster.height, bits);
     if (e.code == heif_error_Ok) {
         int stride = 0;
         uint8_t *plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-        for (int y = 0; plane && y < raster.height; ++y)
-            memcpy(plane + qsizetype(y) * stride, raster.row(y), size_t(raster.rowBytes));
+        const int samples = raster.width * raster.channels;
+        for (int y = 0; plane && y < raster.height; ++y) {
+            uint8_t *to = plane + qsizetype(y) * stride;
+            if (bits == 8) {
+                memcpy(to, raster.row(y), size_t(raster.rowBytes));
+                continue;
+            }
+            const auto *from = reinterpret_cast<const uint16_t *>(raster.row(y));
+            for (int i = 0; i < samples; ++i) {
+                const uint16_t v = uint16_t((uint32_t(from[i]) * 1023 + 32767) / 65535);
+                to[2 * i] = uint8_t(v & 0xff);
+                to[2 * i + 1] = uint8_t(v >> 8);
+            }
+        }
         if (!raster.iccProfile.isEmpty())
             heif_image_set_raw_color_profile(image, "prof", raster.iccProfile.constData(),
                                              size_t(raster.iccProfile.size()));
@@ -167,9 +179,31 @@ bool HEIFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap
     if (image) heif_image_release(image);
     if (encoder) heif_encoder_release(encoder);
     heif_context_free(context);
-    if (e.code != heif_error_Ok)
+    if (text.isEmpty()) out = buffer;
+    return text;
+}
+
+} // namespace
+
+bool HEIFCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap &, QByteArray &out,
+                       ns::Error *error) const {
+    const EncodeFrame &frame = frames.front();
+    const bool alpha = frame.raster.hasAlpha() && frame.properties.value(kPropertyHasAlpha, true).toBool();
+    // 10 bits when asked for more than 8 (HEVC's Main 10); 8 otherwise, and when the encoder has no
+    // 10-bit form.
+    const int requested = codec::requestedDepth(frame.properties);
+    if (requested > 8) {
+        const Raster deep = frame.raster.converted(alpha ? 4 : 3, SampleFormat::UInt16);
+        if (deep.isNull())
+            return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode HEIC"));
+        if (encodeHEIC(deep, alpha, 10, frame.properties, out).isEmpty()) return true;
+    }
+    const Raster raster = frame.raster.converted(alpha ? 4 : 3, SampleFormat::UInt8);
+    if (raster.isNull())
+        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode HEIC"));
+    const QString text = encodeHEIC(raster, alpha, 8, frame.properties, out);
+    if (!text.isEmpty())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Could not encode HEIC: %1").arg(text));
-    out = buffer;
     return true;
 }
 

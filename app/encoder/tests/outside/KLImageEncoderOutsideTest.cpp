@@ -375,3 +375,31 @@ TEST(KLImageEncoderOutsideIcons, AKTXTextureHoldsOneLevelOfThePictureAtItsDepth)
         EXPECT_NEAR(alpha, 0.5, 0.01) << bits;
     }
 }
+
+TEST(KLImageEncoderOutsideDepth, HEICAndAVIFWriteTenBitsWhenAsked) {
+    if (!installed(kMagick) || !magickReads("HEIC")) GTEST_SKIP() << "ImageMagick does not read HEIC here";
+    KLImageEncoderRegister();
+    QTemporaryDir dir;
+    struct Case {
+        QString type;
+        QString extension;
+    };
+    for (const Case &c : {Case{io::kTypeHEIC, "heic"}, Case{kUTTypeKLAVIF, "avif"}}) {
+        if (c.type == kUTTypeKLAVIF && (!KLImageEncoder::canEncodeAVIF() || !magickReads("AVIF"))) continue;
+        for (const int bits : {8, 10}) {
+            auto encoder = KLImageEncoder::encoderWithUTI(c.type);
+            encoder->setValueForEncodingOption(bits, KLImageEncodeBitsPerComponent);
+            encoder->setValueForEncodingOption(0.9, KLImageEncodeCompressionQuality);
+            const QByteArray data = encoder->encodeContext(gradientContext(64, 48, 16, false));
+            ASSERT_FALSE(data.isEmpty()) << c.extension.toStdString() << bits;
+            const QString path = dir.filePath(QStringLiteral("d%1.%2").arg(bits).arg(c.extension));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(data);
+            file.close();
+            const auto depth = identify(path, "%z");
+            ASSERT_TRUE(depth) << c.extension.toStdString();
+            EXPECT_EQ(depth->toInt(), bits) << c.extension.toStdString();
+        }
+    }
+}
