@@ -1,5 +1,7 @@
 #include "io/PNGCodec.h"
 
+#include <QtEndian>
+
 #include "io/ImageIOError.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
@@ -430,6 +432,159 @@ QString PNGCodec::type() const {
     return kTypePNG;
 }
 
+namespace {
+
+uint32_t read32(const uint8_t *p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// A chunk of a stream being read: its type and where its data lies.
+struct ReadChunk {
+    QByteArray type;
+    qsizetype at = 0;
+    uint32_t length = 0;
+};
+
+// The chunks whose declared lengths fit in the data, up to IEND or the first that does not fit.
+std::vector<ReadChunk> readChunks(const QByteArray &data) {
+    std::vector<ReadChunk> chunks;
+    const auto *p = reinterpret_cast<const uint8_t *>(data.constData());
+    for (qsizetype at = 8; at + 12 <= data.size();) {
+        const uint32_t length = read32(p + at);
+        if (length > uint32_t(data.size()) || at + 12 + qsizetype(length) > data.size()) break;
+        chunks.push_back({data.mid(at + 4, 4), at + 8, length});
+        if (chunks.back().type == "IEND") break;
+        at += 12 + qsizetype(length);
+    }
+    return chunks;
+}
+
+void appendReadChunk(QByteArray &out, const char *type, const QByteArray &payload) {
+    appendChunk(out, type, reinterpret_cast<const uint8_t *>(payload.constData()), size_t(payload.size()));
+}
+
+struct AnimationFrame {
+    uint32_t width = 0, height = 0, x = 0, y = 0;
+    double delay = 0;
+    uint8_t dispose = 0, blend = 0;
+    QByteArray imageData;
+};
+
+// The frames of an animated PNG (acTL with more than one frame), composed on the canvas as the frame
+// controls say: blended over or replacing their region, then left, cleared or restored. False when
+// the file is no animation or its animation is damaged; the caller then keeps the plain image.
+bool decodeAnimation(const QByteArray &data, std::vector<DecodedFrame> &frames) {
+    const std::vector<ReadChunk> chunks = readChunks(data);
+    if (chunks.empty() || chunks.front().type != "IHDR" || chunks.front().length != 13) return false;
+    const auto *p = reinterpret_cast<const uint8_t *>(data.constData());
+    const uint32_t canvasWidth = read32(p + chunks.front().at),
+                   canvasHeight = read32(p + chunks.front().at + 4);
+    uint32_t declared = 0;
+    QByteArray shared; // the chunks every frame's stream needs: palette, transparency, profile
+    std::vector<AnimationFrame> animation;
+    bool sawImageData = false;
+    for (const ReadChunk &chunk : chunks) {
+        const uint8_t *d = p + chunk.at;
+        if (chunk.type == "acTL" && chunk.length == 8) {
+            declared = read32(d);
+        } else if (chunk.type == "fcTL" && chunk.length == 26) {
+            AnimationFrame frame;
+            frame.width = read32(d + 4), frame.height = read32(d + 8);
+            frame.x = read32(d + 12), frame.y = read32(d + 16);
+            const unsigned numerator = (unsigned(d[20]) << 8) | d[21];
+            const unsigned denominator = (unsigned(d[22]) << 8) | d[23];
+            frame.delay = double(numerator) / double(denominator == 0 ? 100 : denominator);
+            frame.dispose = d[24], frame.blend = d[25];
+            if (frame.width == 0 || frame.height == 0 || uint64_t(frame.x) + frame.width > canvasWidth ||
+                uint64_t(frame.y) + frame.height > canvasHeight || frame.dispose > 2 || frame.blend > 1)
+                return false;
+            animation.push_back(frame);
+        } else if (chunk.type == "IDAT") {
+            sawImageData = true;
+            // The default image is the first frame only when a frame control came before it.
+            if (!animation.empty()) animation.back().imageData.append(data.mid(chunk.at, chunk.length));
+        } else if (chunk.type == "fdAT" && chunk.length >= 4) {
+            if (animation.empty()) return false;
+            animation.back().imageData.append(data.mid(chunk.at + 4, chunk.length - 4));
+        } else if (!sawImageData && chunk.type != "IHDR" && chunk.type != "acTL" && chunk.type != "fcTL") {
+            shared.append(data.mid(chunk.at - 8, 12 + chunk.length));
+        }
+    }
+    if (declared < 2 || animation.size() < 2 || animation.size() != declared) return false;
+    for (const AnimationFrame &frame : animation)
+        if (frame.imageData.isEmpty()) return false;
+    // Every frame is kept whole: their memory together stays within the decoder limit.
+    if (int64_t(canvasWidth) * canvasHeight * 16 * int64_t(animation.size()) > maximumDecodeBytes())
+        return false;
+
+    Raster canvas;
+    for (size_t i = 0; i < animation.size(); ++i) {
+        const AnimationFrame &frame = animation[i];
+        QByteArray header = data.mid(chunks.front().at, 13);
+        qToBigEndian(frame.width, reinterpret_cast<uchar *>(header.data()));
+        qToBigEndian(frame.height, reinterpret_cast<uchar *>(header.data()) + 4);
+        QByteArray stream("\x89PNG\r\n\x1a\n", 8);
+        appendReadChunk(stream, "IHDR", header);
+        stream.append(shared);
+        appendReadChunk(stream, "IDAT", frame.imageData);
+        appendChunk(stream, "IEND", nullptr, 0);
+        Raster part;
+        double dpiX = 0, dpiY = 0;
+        int depth = 8;
+        bool indexed = false;
+        ErrorState state;
+        if (!decodePNG(stream, part, dpiX, dpiY, depth, indexed, state, nullptr)) return false;
+        const Raster region = part.converted(4, part.format);
+        if (region.isNull()) return false;
+        if (canvas.isNull() &&
+            !canvas.allocate(int(canvasWidth), int(canvasHeight), 4, region.format, nullptr))
+            return false;
+        // A copy that does not share the canvas's pixels.
+        Raster previous;
+        if (frame.dispose == 2) {
+            if (!previous.allocate(canvas.width, canvas.height, 4, canvas.format, nullptr)) return false;
+            memcpy(previous.data(), canvas.data(), size_t(canvas.byteCount));
+        }
+        const qsizetype pixelBytes = region.bytesPerPixel();
+        for (int y = 0; y < region.height; ++y) {
+            if (frame.blend == 0) {
+                memcpy(canvas.row(int(frame.y) + y) + qsizetype(frame.x) * pixelBytes, region.row(y),
+                       size_t(pixelBytes * region.width));
+                continue;
+            }
+            for (int x = 0; x < region.width; ++x) {
+                float over[4], under[4], out[4];
+                region.readPixel(x, y, over);
+                canvas.readPixel(int(frame.x) + x, int(frame.y) + y, under);
+                const float a = over[3] + under[3] * (1 - over[3]);
+                for (int c = 0; c < 3; ++c)
+                    out[c] = a > 0 ? (over[c] * over[3] + under[c] * under[3] * (1 - over[3])) / a : 0;
+                out[3] = a;
+                canvas.writePixel(int(frame.x) + x, int(frame.y) + y, out);
+            }
+        }
+        DecodedFrame decoded;
+        if (!decoded.raster.allocate(canvas.width, canvas.height, 4, canvas.format, nullptr)) return false;
+        memcpy(decoded.raster.data(), canvas.data(), size_t(canvas.byteCount));
+        decoded.raster.iccProfile = part.iccProfile;
+        codec::setDPI(decoded.properties, dpiX, dpiY);
+        decoded.properties.insert(kPropertyPNGDictionary,
+                                  QVariantMap{{kPropertyAPNGDelayTime, frame.delay},
+                                              {kPropertyAPNGUnclampedDelayTime, frame.delay}});
+        frames.push_back(std::move(decoded));
+        if (frame.dispose == 1) {
+            for (int y = 0; y < int(frame.height); ++y)
+                memset(canvas.row(int(frame.y) + y) + qsizetype(frame.x) * pixelBytes, 0,
+                       size_t(pixelBytes) * frame.width);
+        } else if (frame.dispose == 2) {
+            memcpy(canvas.data(), previous.data(), size_t(canvas.byteCount));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     DecodedFrame frame;
     double dpiX = 0, dpiY = 0;
@@ -439,6 +594,15 @@ bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     if (!decodePNGFast(data, frame.raster, dpiX, dpiY, sourceDepth) &&
         !decodePNG(data, frame.raster, dpiX, dpiY, sourceDepth, indexed, state, error))
         return false;
+    // An animated PNG gives its composed frames; damaged animation data leaves the default image.
+    if (data.contains("acTL")) {
+        std::vector<DecodedFrame> animation;
+        if (decodeAnimation(data, animation)) {
+            for (DecodedFrame &f : animation)
+                frames.push_back(std::move(f));
+            return true;
+        }
+    }
     codec::setDPI(frame.properties, dpiX, dpiY);
     if (indexed) frame.properties.insert(kPropertyIsIndexed, true);
     frames.push_back(std::move(frame));

@@ -177,3 +177,20 @@ TEST(KLImageAnimatorCallback, DataThatIsNoImageGivesNoPlayer) {
     EXPECT_EQ(error.description(), "Failed to create image source from data");
     EXPECT_FALSE(KLImageAnimatorCallback::initWithData(QByteArray()));
 }
+
+TEST(KLImageAnimatorCallback, AnAnimatedPNGPlaysItsFramesAtTheirDelays) {
+    QByteArray data;
+    auto destination = io::ImageDestination::createWithData(&data, io::kTypePNG, 3);
+    const double delays[] = {0.05, 0.0, 0.3};
+    for (int i = 0; i < 3; ++i)
+        destination->addImage(
+            solidContext(6, 4, double(i) / 2, 0.5, 1)->createImage(),
+            {{io::kPropertyPNGDictionary, QVariantMap{{io::kPropertyAPNGUnclampedDelayTime, delays[i]}}}});
+    ASSERT_TRUE(destination->finalize());
+    auto player = KLImageAnimatorCallback::initWithData(data);
+    ASSERT_TRUE(player);
+    ASSERT_EQ(player->frameCount(), 3u);
+    EXPECT_DOUBLE_EQ(player->delayForFrameAtIndex(0), 0.05);
+    EXPECT_DOUBLE_EQ(player->delayForFrameAtIndex(1), 0.1) << "no delay plays at a tenth";
+    EXPECT_DOUBLE_EQ(player->delayForFrameAtIndex(2), 0.3);
+}

@@ -150,3 +150,43 @@ TEST(PDF, writesOnePagePerImageSizedByItsResolution) {
     }
     EXPECT_EQ(sizes, (QStringList{"100x50", "30x20"}));
 }
+
+TEST(AnimatedPNG, readsBackEveryFrameWithItsDelay) {
+    QByteArray data;
+    auto destination = io::ImageDestination::createWithData(&data, io::kTypePNG, 3);
+    ASSERT_TRUE(destination);
+    const double delays[] = {0.05, 0.0, 0.5};
+    for (int f = 0; f < 3; ++f) {
+        io::Raster raster = gradient(10, 6, 4);
+        // Each frame's first pixel tells the frames apart.
+        const float marker[4] = {float(f) / 2, 0, 1, 1};
+        raster.writePixel(0, 0, marker);
+        destination->addImage(
+            image(raster),
+            {{io::kPropertyPNGDictionary, QVariantMap{{io::kPropertyAPNGUnclampedDelayTime, delays[f]}}}});
+    }
+    ASSERT_TRUE(destination->finalize());
+    auto source = io::ImageSource::createWithData(data);
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->count(), 3u);
+    for (size_t f = 0; f < 3; ++f) {
+        const QVariantMap png = source->copyPropertiesAtIndex(f).value(io::kPropertyPNGDictionary).toMap();
+        EXPECT_NEAR(png.value(io::kPropertyAPNGUnclampedDelayTime).toDouble(), delays[f], 1e-9) << f;
+        const io::Raster back = pixels(source->createImageAtIndex(f), cg::ColorSpace::sRGB());
+        float px[4];
+        back.readPixel(0, 0, px);
+        EXPECT_NEAR(px[0], float(f) / 2, 0.01) << f;
+        back.readPixel(5, 3, px);
+        float expected[4];
+        gradient(10, 6, 4).readPixel(5, 3, expected);
+        EXPECT_NEAR(px[1], expected[1], 0.01) << f;
+    }
+    // A frame count that does not match the frames present: the default image alone.
+    QByteArray damaged = data;
+    const qsizetype actl = damaged.indexOf("acTL");
+    ASSERT_GT(actl, 0);
+    damaged[actl + 7] = char(9);
+    auto plain = io::ImageSource::createWithData(damaged);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->count(), 1u);
+}
