@@ -172,6 +172,18 @@ Raster Raster::converted(int ch, SampleFormat f, bool premul) const {
     out.premultiplied = premul && out.hasAlpha();
     out.iccProfile = iccProfile;
     out.colorSpaceName = colorSpaceName;
+    // Dropping the alpha of straight 8-bit RGBA (what every 8-bit encoder without alpha asks for) is a
+    // copy of bytes: no sample goes through floats.
+    if (format == SampleFormat::UInt8 && f == SampleFormat::UInt8 && channels == 4 && ch == 3 &&
+        !premultiplied) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t *from = row(y);
+            uint8_t *to = out.row(y);
+            for (int x = 0; x < width; ++x, from += 4, to += 3)
+                to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        }
+        return out;
+    }
     float px[4];
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
