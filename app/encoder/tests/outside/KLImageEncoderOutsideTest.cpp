@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace encodertest;
 
@@ -170,6 +171,11 @@ struct Case {
     // False where the reader drops the alpha channel: only the opaque pixels are compared.
     bool readerSeesAlpha = true;
 };
+
+// The case by its name in test output.
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class OutsideReaders : public ::testing::TestWithParam<Case> {};
 
