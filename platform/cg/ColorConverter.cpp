@@ -294,9 +294,19 @@ bool ColorConverter::convert(const BitmapFormat &from, const void *src, const Bi
     auto *destination = static_cast<uint8_t *>(dst);
     const size_t width = from.width, height = from.height;
 
-    // The same layout in the same space: a copy of the rows.
-    if (from.bitsPerComponent == to.bitsPerComponent && from.bitsPerPixel == to.bitsPerPixel &&
-        from.bitmapInfo == to.bitmapInfo &&
+    // The same layout in the same space: a copy of the rows. For 8-bit components in 32-bit pixels the
+    // default byte order is the big-endian one: the bytes lie in the same order.
+    const auto sameOrder = [&] {
+        if (from.bitmapInfo == to.bitmapInfo) return true;
+        if (from.bitsPerComponent != 8 || from.bitsPerPixel != 32 || from.isFloat() || to.isFloat() ||
+            from.alphaInfo() != to.alphaInfo())
+            return false;
+        const auto bigEndian = [](BitmapInfo order) {
+            return order == kBitmapByteOrderDefault || order == kBitmapByteOrder32Big;
+        };
+        return bigEndian(byteOrderOf(from.bitmapInfo)) && bigEndian(byteOrderOf(to.bitmapInfo));
+    };
+    if (from.bitsPerComponent == to.bitsPerComponent && from.bitsPerPixel == to.bitsPerPixel && sameOrder() &&
         (from.colorSpace == to.colorSpace || ColorSpace::equal(from.colorSpace, to.colorSpace))) {
         if (source == destination && from.bytesPerRow == to.bytesPerRow) return true;
         const size_t rowLength = width * from.bytesPerPixel();
