@@ -42,11 +42,9 @@ TEST_F(EditJourney, AddLayerFillUndoAndRedoShowOnTheCanvas) {
     ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^street\\.jpg")).id, 0u);
     const ::testing::AssertionResult opened =
         waitForPhoto(QStringLiteral("^street\\.jpg"), 2, photoAspect, 0.1, QStringLiteral("opened"));
-    if (const QString fault = canvasFault(opened, QStringLiteral("^street\\.jpg"), 2, photoAspect,
-                                          QStringLiteral("at a window's first show"));
-        !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened) << canvasFault(opened, QStringLiteral("^street\\.jpg"), 2, photoAspect,
+                                       QStringLiteral("at a window's first show"))
+                               .toStdString();
     const QRect place = photoPlace(QStringLiteral("^street\\.jpg"), 2);
 
     // Layer > New Layer, then Edit > Fill… with 50% Gray over the whole new layer.
@@ -78,11 +76,9 @@ TEST_F(EditJourney, ImageSizeSaveAsOrviaCloseAndReopenKeepTheLayers) {
     ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^harbour\\.jpg")).id, 0u);
     const ::testing::AssertionResult opened =
         waitForPhoto(QStringLiteral("^harbour\\.jpg"), 3, photoAspect, 0.1, QStringLiteral("opened"));
-    if (const QString fault = canvasFault(opened, QStringLiteral("^harbour\\.jpg"), 3, photoAspect,
-                                          QStringLiteral("at a window's first show"));
-        !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened) << canvasFault(opened, QStringLiteral("^harbour\\.jpg"), 3, photoAspect,
+                                       QStringLiteral("at a window's first show"))
+                               .toStdString();
 
     // A second layer, filled grey.
     session().key(QStringLiteral("ctrl+alt+n"));
@@ -145,11 +141,9 @@ TEST_F(EditJourney, CanvasSizeWiderThenSaveAsPngKeepsTheNewAreaTransparent) {
     ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^field\\.jpg")).id, 0u);
     const ::testing::AssertionResult opened =
         waitForPhoto(QStringLiteral("^field\\.jpg"), 4, photoAspect, 0.05, QStringLiteral("opened"));
-    if (const QString fault = canvasFault(opened, QStringLiteral("^field\\.jpg"), 4, photoAspect,
-                                          QStringLiteral("at a window's first show"));
-        !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened) << canvasFault(opened, QStringLiteral("^field\\.jpg"), 4, photoAspect,
+                                       QStringLiteral("at a window's first show"))
+                               .toStdString();
 
     // Image > Canvas Size…: 1200 wide, anchored in the middle.
     session().key(QStringLiteral("ctrl+alt+c"));

@@ -211,14 +211,12 @@ bool Journey::showsBlackCanvas(const QString &titlePattern) {
 QString Journey::canvasFault(const ::testing::AssertionResult &shown, const QString &titlePattern,
                              int quarters, double expectedAspect, const QString &when) {
     if (shown) return {};
-    if (showsBlackCanvas(titlePattern)) return QStringLiteral("the canvas drawn %1 (black canvas)").arg(when);
+    if (showsBlackCanvas(titlePattern)) return QStringLiteral("the canvas is black %1").arg(when);
     const X11Display::Window window = session_->windowTitled(titlePattern);
     const e2e::PhotoOnScreen photo =
         e2e::findPhoto(session_->grabScreen(), window.geometry, e2e::photoQuarters(quarters));
     QString why;
     if (photo.verdict(expectedAspect, 0.02, &why) == e2e::PhotoOnScreen::Verdict::Cut)
-        return QStringLiteral(
-                   "the canvas placed whole in its view %1 (the photo shows cut or out of place: %2)")
-            .arg(when, why);
+        return QStringLiteral("the photo shows cut or out of place in its view %1: %2").arg(when, why);
     return {};
 }

@@ -34,9 +34,9 @@ protected:
     // Whether the window shows a black rectangle of at least 200 × 150 (a canvas that was not drawn).
     bool showsBlackCanvas(const QString &titlePattern);
 
-    // When the photo did not show (`shown` failed) because of one of the canvas faults being mended
-    // (a black canvas; the photo drawn cut or out of place in its view), names that fault and the
-    // moment (`when`, e.g. "at a window's first show"); otherwise empty.
+    // When the photo did not show (`shown` failed), says how the canvas showed instead, for the
+    // failure's message: black (not drawn), or the photo cut or out of place in its view, at the
+    // moment `when` (e.g. "at a window's first show"); otherwise empty.
     QString canvasFault(const ::testing::AssertionResult &shown, const QString &titlePattern, int quarters,
                         double expectedAspect, const QString &when);
 

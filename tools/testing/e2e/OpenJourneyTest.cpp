@@ -75,11 +75,9 @@ TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning
     ASSERT_TRUE(openFromFileManager({photo}));
     const ::testing::AssertionResult good =
         waitForPhoto(QStringLiteral("^whole\\.jpg"), 1, 4.0 / 3.0, 0.05, QStringLiteral("good-file"));
-    if (const QString fault = canvasFault(good, QStringLiteral("^whole\\.jpg"), 1, 4.0 / 3.0,
-                                          QStringLiteral("in a new window"));
-        !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
-    EXPECT_TRUE(good);
+    EXPECT_TRUE(good) << canvasFault(good, QStringLiteral("^whole\\.jpg"), 1, 4.0 / 3.0,
+                                     QStringLiteral("in a new window"))
+                             .toStdString();
 }
 
 TEST_F(OpenJourney, TwentyWindowsOpenedInARowEachDrawTheirPictureWithoutInput) {
@@ -106,11 +104,9 @@ TEST_F(OpenJourney, TwentyWindowsOpenedInARowEachDrawTheirPictureWithoutInput) {
             if (!fault.isEmpty()) faults << QStringLiteral("window %1: %2").arg(i).arg(fault);
         }
     }
-    if (!missing.isEmpty() && faults.size() == missing.size())
-        GTEST_SKIP() << "waits for: the canvas drawn whole at a window's first show (" << missing.size()
-                     << " of " << count << " windows without their picture)\n"
-                     << faults.join("\n").toStdString();
-    EXPECT_TRUE(missing.isEmpty()) << "windows without their picture: " << missing.join(", ").toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "windows without their picture: " << missing.join(", ").toStdString()
+                                   << "\n"
+                                   << faults.join("\n").toStdString();
     EXPECT_EQ(session().windows().size(), count);
 }
 
