@@ -79,7 +79,7 @@ constexpr double BottomBarHeight = 32;
 
 // A new window is sized before the window manager has put its frame around it, when the frame's size
 // is not known yet, and the window manager answers in its own time: the configure of the first mapping
-// may come after the size asked for since, and the frame a little after the window shows. So a new
+// may arrive after a later size request, and the frame a little after the window shows. So a new
 // window is placed in steps, each once the window has settled: framed (its frame is known, or the
 // platform has none), with the size last asked for (or nothing changed for a while). Once framed,
 // `framed` runs (it sizes the window again, now knowing the frame); then the whole window, title bar
@@ -124,8 +124,10 @@ private:
     void changed() {
         if (!clock_.isValid()) clock_.start();
         lastChange_ = clock_.elapsed();
-        timer_.start(LookMs);
+        lookSoon();
     }
+    // Without a window manager nothing answers later: the window is looked at the next turn.
+    void lookSoon() { timer_.start(ns::windowManagerFramesWindows() ? LookMs : 0); }
     bool framed() const {
         return !ns::windowManagerFramesWindows() || window_->frameGeometry() != window_->geometry();
     }
@@ -144,7 +146,7 @@ private:
             step_ = Step::Fitting;
             if (framed_) framed_();
             requested_ = window_->size();
-            timer_.start(LookMs);
+            lookSoon();
             return;
         }
         const QRectF available = ns::screenVisibleFrame(window_);
@@ -158,7 +160,7 @@ private:
         if (frame.top() < available.top()) frame.moveTop(available.top());
         ns::setFrame(window_, frame, true, false);
         requested_ = window_->size();
-        timer_.start(LookMs);
+        lookSoon();
     }
     void finish(bool placed) {
         timer_.stop();
