@@ -544,6 +544,12 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
         rect.setWidth(rect.width() + paneWidth(windowPaletteControllerIfExists_->backgroundContainerView()) +
                       paneWidth(windowPaletteControllerIfExists_->toolButtonsContainerView()));
     }
+    // Always-shown scroll bars take their room beside and below the canvas.
+    if (auto *scroll = qobject_cast<GVCanvasScrollView *>(canvasScrollView_.data());
+        scroll && scroll->scrollerStyle() == GVCanvasScrollView::ScrollerStyle::Legacy) {
+        rect.setWidth(rect.width() + scroll->verticalScrollerWidth());
+        rect.setHeight(rect.height() + scroll->horizontalScrollerHeight());
+    }
     rect.setWidth(rect.width() + 2);
     rect.setHeight(rect.height() + 2);
     const double room = float(visible.width() - (current.x() - visible.x()));

@@ -1,8 +1,9 @@
 // Editing a photo: a new layer filled over it, undone and redone; resized and saved as an Orvia document,
-// closed and opened again; a wider canvas saved as PNG.
+// closed and opened again; a wider canvas saved as PNG; saving layers into the photo's own file.
 #include "Journey.h"
 #include "OrviaFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -171,6 +172,75 @@ TEST_F(EditJourney, CanvasSizeWiderThenSaveAsPngKeepsTheNewAreaTransparent) {
                         "pixel reads "
                      << QColor::fromRgba(written.pixel(20, 300)).name(QColor::HexArgb).toStdString() << ")";
     EXPECT_EQ(qAlpha(written.pixel(1180, 300)), 0);
+}
+
+// Ctrl+S on a photo that got a second layer: the question whether to lose the layers; Cancel leaves the
+// file as it was, Save Without Layers writes the picture into it.
+TEST_F(EditJourney, SavingLayersIntoAPhotoAsksFirst) {
+    const QString photo = writeCameraJpeg(QStringLiteral("garden.jpg"), QSize(800, 600), 6);
+    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^garden\\.jpg")).id, 0u);
+    const ::testing::AssertionResult opened =
+        waitForPhoto(QStringLiteral("^garden\\.jpg"), 6, photoAspect, 0.05, QStringLiteral("opened"));
+    ASSERT_TRUE(opened) << canvasFault(opened, QStringLiteral("^garden\\.jpg"), 6, photoAspect,
+                                       QStringLiteral("at a window's first show"))
+                               .toStdString();
+    const QByteArray before = [&] {
+        QFile file(photo);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+
+    // Layer > New Layer, then File > Save.
+    session().key(QStringLiteral("ctrl+alt+n"));
+    auto askToSave = [&](const QString &shot) {
+        session().key(QStringLiteral("ctrl+s"));
+        X11Display::Window alert;
+        E2ESession::waitUntil(
+            [&] {
+                alert = session().activeWindow();
+                return alert.id != 0 && alert.isDialog;
+            },
+            8000);
+        session().screenshot(shot);
+        return alert;
+    };
+    const X11Display::Window question = askToSave(QStringLiteral("layers-question"));
+    ASSERT_NE(question.id, 0u) << "Ctrl+S saved the layers into the photo without a question";
+    const QString text = alertText();
+    EXPECT_TRUE(mentions(text, QStringLiteral("Your layers will be lost"))) << text.toStdString();
+
+    // Cancel: the photo's file is as it was.
+    session().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            for (const X11Display::Window &window : session().windows())
+                if (window.id == question.id) return false;
+            return true;
+        },
+        5000))
+        << "Escape did not close the question";
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "Cancel changed the file";
+    file.close();
+
+    // Asked again, and Return saves without the layers.
+    const X11Display::Window again = askToSave(QStringLiteral("layers-question-again"));
+    ASSERT_NE(again.id, 0u) << "after Cancel, Ctrl+S did not ask again";
+    ASSERT_TRUE(pressReturnIn(again));
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            QFile written(photo);
+            return written.open(QIODevice::ReadOnly) && written.readAll() != before &&
+                   QImage(photo).size() == QSize(800, 600);
+        },
+        20000))
+        << "Save Without Layers did not write the photo";
+    const QImage saved(photo);
+    const e2e::PhotoOnScreen picture =
+        e2e::findPhoto(saved.convertToFormat(QImage::Format_RGB32), saved.rect(), e2e::photoQuarters(6));
+    QString why;
+    EXPECT_TRUE(picture.shows(photoAspect, 0.9, &why)) << why.toStdString();
 }
 
 } // namespace
