@@ -40,12 +40,7 @@ constexpr double photoAspect = 4.0 / 3.0;
 
 TEST_F(EditJourney, AddLayerFillUndoAndRedoShowOnTheCanvas) {
     const QString photo = writeCameraJpeg(QStringLiteral("street.jpg"), QSize(1600, 1200), 2);
-    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^street\\.jpg")).id, 0u);
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^street\\.jpg"), 2, photoAspect, 0.1, QStringLiteral("opened"));
-    ASSERT_TRUE(opened) << canvasFault(opened, QStringLiteral("^street\\.jpg"), 2, photoAspect,
-                                       QStringLiteral("at a window's first show"))
-                               .toStdString();
+    ASSERT_TRUE(launchWithPhoto(photo, 2, photoAspect, 0.1));
     const QRect place = photoPlace(QStringLiteral("^street\\.jpg"), 2);
 
     // Layer > New Layer, then Edit > Fill… with 50% Gray over the whole new layer.
@@ -74,12 +69,7 @@ TEST_F(EditJourney, AddLayerFillUndoAndRedoShowOnTheCanvas) {
 
 TEST_F(EditJourney, ImageSizeSaveAsOrviaCloseAndReopenKeepTheLayers) {
     const QString photo = writeCameraJpeg(QStringLiteral("harbour.jpg"), QSize(1600, 1200), 3);
-    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^harbour\\.jpg")).id, 0u);
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^harbour\\.jpg"), 3, photoAspect, 0.1, QStringLiteral("opened"));
-    ASSERT_TRUE(opened) << canvasFault(opened, QStringLiteral("^harbour\\.jpg"), 3, photoAspect,
-                                       QStringLiteral("at a window's first show"))
-                               .toStdString();
+    ASSERT_TRUE(launchWithPhoto(photo, 3, photoAspect, 0.1));
 
     // A second layer, filled grey.
     session().key(QStringLiteral("ctrl+alt+n"));
@@ -139,12 +129,7 @@ TEST_F(EditJourney, ImageSizeSaveAsOrviaCloseAndReopenKeepTheLayers) {
 
 TEST_F(EditJourney, CanvasSizeWiderThenSaveAsPngKeepsTheNewAreaTransparent) {
     const QString photo = writeCameraJpeg(QStringLiteral("field.jpg"), QSize(800, 600), 4);
-    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^field\\.jpg")).id, 0u);
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^field\\.jpg"), 4, photoAspect, 0.05, QStringLiteral("opened"));
-    ASSERT_TRUE(opened) << canvasFault(opened, QStringLiteral("^field\\.jpg"), 4, photoAspect,
-                                       QStringLiteral("at a window's first show"))
-                               .toStdString();
+    ASSERT_TRUE(launchWithPhoto(photo, 4, photoAspect, 0.05));
 
     // Image > Canvas Size…: 1200 wide, anchored in the middle.
     session().key(QStringLiteral("ctrl+alt+c"));
@@ -178,12 +163,7 @@ TEST_F(EditJourney, CanvasSizeWiderThenSaveAsPngKeepsTheNewAreaTransparent) {
 // file as it was, Save Without Layers writes the picture into it.
 TEST_F(EditJourney, SavingLayersIntoAPhotoAsksFirst) {
     const QString photo = writeCameraJpeg(QStringLiteral("garden.jpg"), QSize(800, 600), 6);
-    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^garden\\.jpg")).id, 0u);
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^garden\\.jpg"), 6, photoAspect, 0.05, QStringLiteral("opened"));
-    ASSERT_TRUE(opened) << canvasFault(opened, QStringLiteral("^garden\\.jpg"), 6, photoAspect,
-                                       QStringLiteral("at a window's first show"))
-                               .toStdString();
+    ASSERT_TRUE(launchWithPhoto(photo, 6, photoAspect, 0.05));
     const QByteArray before = [&] {
         QFile file(photo);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -194,13 +174,7 @@ TEST_F(EditJourney, SavingLayersIntoAPhotoAsksFirst) {
     session().key(QStringLiteral("ctrl+alt+n"));
     auto askToSave = [&](const QString &shot) {
         session().key(QStringLiteral("ctrl+s"));
-        X11Display::Window alert;
-        E2ESession::waitUntil(
-            [&] {
-                alert = session().activeWindow();
-                return alert.id != 0 && alert.isDialog;
-            },
-            8000);
+        const X11Display::Window alert = waitForDialog();
         session().screenshot(shot);
         return alert;
     };
@@ -211,14 +185,7 @@ TEST_F(EditJourney, SavingLayersIntoAPhotoAsksFirst) {
 
     // Cancel: the photo's file is as it was.
     session().key(QStringLiteral("Escape"));
-    ASSERT_TRUE(E2ESession::waitUntil(
-        [&] {
-            for (const X11Display::Window &window : session().windows())
-                if (window.id == question.id) return false;
-            return true;
-        },
-        5000))
-        << "Escape did not close the question";
+    ASSERT_TRUE(waitForWindowGone(question)) << "Escape did not close the question";
     QFile file(photo);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before) << "Cancel changed the file";

@@ -43,13 +43,7 @@ TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning
         SCOPED_TRACE(bad.what);
         const QString name = QString::fromLatin1(bad.name);
         ASSERT_TRUE(openFromFileManager({session().filePath(name)}));
-        X11Display::Window alert;
-        E2ESession::waitUntil(
-            [&] {
-                alert = session().activeWindow();
-                return alert.id != 0 && alert.isDialog;
-            },
-            8000);
+        const X11Display::Window alert = waitForDialog();
         session().screenshot(QStringLiteral("alert-") + name);
         EXPECT_TRUE(session().isRunning()) << "the program ended on " << bad.what;
         if (alert.id == 0 || !alert.isDialog)
@@ -59,14 +53,7 @@ TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning
         EXPECT_TRUE(mentions(text, name))
             << "the alert does not name " << bad.name << ": " << text.toStdString();
         session().key(QStringLiteral("Return"));
-        ASSERT_TRUE(E2ESession::waitUntil(
-            [&] {
-                for (const X11Display::Window &window : session().windows())
-                    if (window.id == alert.id) return false;
-                return true;
-            },
-            5000))
-            << "Return did not close the alert";
+        ASSERT_TRUE(waitForWindowGone(alert)) << "Return did not close the alert";
         // Nothing else changed: no document window, the program runs on.
         EXPECT_EQ(session().windowTitled(QRegularExpression::escape(name)).id, 0u);
         EXPECT_TRUE(session().isRunning());

@@ -9,13 +9,8 @@ constexpr double photoAspect = 2560.0 / 1920.0;
 
 TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximised) {
     const QString photo = writeCameraJpeg(QStringLiteral("camera.jpg"));
-    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^camera\\.jpg")).id, 0u);
     // Drawn without any input: no zoom command, no click.
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^camera\\.jpg"), 0, photoAspect, 0.15, QStringLiteral("opened"));
-    ASSERT_TRUE(opened) << canvasFault(opened, QStringLiteral("^camera\\.jpg"), 0, photoAspect,
-                                       QStringLiteral("at a window's first show"))
-                               .toStdString();
+    ASSERT_TRUE(launchWithPhoto(photo, 0, photoAspect, 0.15));
 
     const X11Display::Window before = session().windowTitled(QStringLiteral("^camera\\.jpg"));
     const e2e::PhotoOnScreen small =
