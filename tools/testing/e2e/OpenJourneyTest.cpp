@@ -97,4 +97,34 @@ TEST_F(OpenJourney, TwentyWindowsOpenedInARowEachDrawTheirPictureWithoutInput) {
     EXPECT_EQ(session().windows().size(), count);
 }
 
+// File > Open Recent through the keyboard: after two photos were opened and the first closed, the
+// menu lists the second (newest) and then the first; choosing the first opens it again.
+TEST_F(OpenJourney, OpenRecentOpensAClosedPhotoAgain) {
+    const QString first = writeCameraJpeg(QStringLiteral("morning.jpg"), QSize(1200, 900), 2);
+    const QString second = writeCameraJpeg(QStringLiteral("evening.jpg"), QSize(1200, 900), 7);
+    ASSERT_TRUE(launchWithPhoto(first, 2, 4.0 / 3.0, 0.05));
+    ASSERT_TRUE(openFromFileManager({second}));
+    ASSERT_TRUE(waitForPhoto(titleOf(second), 7, 4.0 / 3.0, 0.05, QStringLiteral("second")));
+    const X11Display::Window morning = session().windowTitled(titleOf(first));
+    ASSERT_TRUE(session().activate(morning));
+    session().key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(waitForWindowGone(morning)) << "Ctrl+W did not close the unchanged photo";
+    ASSERT_TRUE(session().activate(session().windowTitled(titleOf(second))));
+
+    // Alt opens the menu bar, Right reaches File, Down opens it on New…; three more Downs pass Show
+    // Start Window and Open… (the disabled items are skipped) to Open Recent; Right opens it on the
+    // newest, Down goes to the one before.
+    session().key(QStringLiteral("alt"));
+    session().key(QStringLiteral("Right"));
+    session().key(QStringLiteral("Down"));
+    for (int i = 0; i < 3; ++i)
+        session().key(QStringLiteral("Down"));
+    session().key(QStringLiteral("Right"));
+    session().key(QStringLiteral("Down"));
+    session().screenshot(QStringLiteral("open-recent"));
+    session().key(QStringLiteral("Return"));
+    ASSERT_NE(session().waitForWindow(titleOf(first)).id, 0u) << "Open Recent did not open morning.jpg";
+    EXPECT_TRUE(waitForPhoto(titleOf(first), 2, 4.0 / 3.0, 0.05, QStringLiteral("reopened")));
+}
+
 } // namespace
