@@ -7,6 +7,7 @@
 #include "ns/Sheet.h"
 #include "ns/UndoManager.h"
 #include "shell/GVMainMenu.h"
+#include "shell/GVStartWindow.h"
 
 #include <QMap>
 
@@ -153,6 +154,7 @@ void walk(ns::Menu *menu, const QString &path, QMap<QString, bool> &states) {
 class MenuBarTest : public ProgramTest {};
 
 TEST_F(MenuBarTest, EveryItemOfADocumentWindowIsEnabledOrDisabledForItsReason) {
+    GVStartWindow::clearRecentDocuments();
     auto document = openUntitled(QSizeF(64, 48));
     ASSERT_TRUE(document);
     QMap<QString, bool> states;

@@ -7,6 +7,8 @@
 #include "io/ImageTypes.h"
 #include "ns/Menu.h"
 #include "ns/tests/LogTestSupport.h"
+#include "shell/GVMainMenu.h"
+#include "shell/GVStartWindow.h"
 
 #include <QFile>
 #include <QKeyCombination>
@@ -124,6 +126,46 @@ TEST_F(OpeningTest, TheTitleIsTheFileNameAndFollowsSaveAs) {
     ASSERT_TRUE(menuItem(QStringLiteral("saveDocumentAs:"))->sendAction());
     EXPECT_EQ(opened->filePath(), saved);
     EXPECT_EQ(windowOf(opened)->windowTitle(), QStringLiteral("Renamed.orvia"));
+}
+
+// File > Open Recent lists the files opened, newest first, by name; choosing one opens it again, and
+// Clear Menu empties the list, also for later runs.
+TEST_F(OpeningTest, OpenRecentListsTheOpenedFilesAndClearMenuEmptiesIt) {
+    GVStartWindow::clearRecentDocuments();
+    const QByteArray jpeg = jpegBytes();
+    const QString first = write(QStringLiteral("First.jpg"), jpeg);
+    const QString second = write(QStringLiteral("Second.jpg"), jpeg);
+    AlertAnswers alerts;
+    delegate->openFiles({first});
+    delegate->openFiles({second});
+    GVApplication::sharedApplication()->closeAllDocuments(GVApplication::UnsavedChanges::Discard);
+    ASSERT_TRUE(alerts.asked.isEmpty()) << alerts.messages().join('\n').toStdString();
+
+    ns::Menu *recent = GVMainMenu::submenuNamed(QStringLiteral("recentItemsMenu"));
+    ASSERT_TRUE(recent);
+    auto listed = [&] {
+        recent->updateItems();
+        QStringList titles;
+        for (ns::MenuItem *item : recent->items())
+            titles << (item->isSeparatorItem() ? QStringLiteral("-")
+                                               : item->title() + (item->isEnabled() ? "" : " (disabled)"));
+        return titles;
+    };
+    EXPECT_EQ(listed(), QStringList({"Second.jpg", "First.jpg", "-", "Clear Menu"}));
+    // Kept for the next run.
+    GVStartWindow::saveRecentDocuments();
+    GVDocumentController::gvshared().clearRecentDocuments();
+    EXPECT_EQ(listed(), QStringList({"Second.jpg", "First.jpg", "-", "Clear Menu"}));
+
+    ASSERT_TRUE(recent->itemAtIndex(1)->sendAction());
+    auto opened = GVDocumentController::gvshared().documentForPath(first);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(windowOf(opened)->windowTitle(), QStringLiteral("First.jpg"));
+    EXPECT_EQ(listed(), QStringList({"First.jpg", "Second.jpg", "-", "Clear Menu"}));
+
+    ASSERT_TRUE(recent->itemAtIndex(3)->sendAction());
+    EXPECT_EQ(listed(), QStringList({"Clear Menu (disabled)"}));
+    EXPECT_TRUE(GVStartWindow::recentDocumentPaths().isEmpty());
 }
 
 } // namespace

@@ -144,8 +144,23 @@ void GVCanvasScrollView::setRulersVisible(bool visible) {
     setViewportMargins(thickness, thickness, 0, 0);
 }
 
+bool GVCanvasScrollView::event(QEvent *event) {
+    // A burst of resizes starts a live resize before its first resize is laid out, so that the
+    // delegate notes what it shows at the size the burst started from (the point it keeps in the
+    // middle when the burst is over). Only a visible scroll view is resized by the user; hidden ones
+    // are laid out programmatically.
+    if (event->type() == QEvent::Resize && isVisible() && !inLiveResize_) {
+        inLiveResize_ = true;
+        startingLiveResize_ = true;
+        if (resizeDelegate_) resizeDelegate_->scrollViewWillStartLiveResize();
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void GVCanvasScrollView::resizeEvent(QResizeEvent *event) {
-    const bool outsideLiveResize = !inLiveResize_;
+    // The first resize of a burst, and any resize of a hidden scroll view, is outside a live resize.
+    const bool outsideLiveResize = !inLiveResize_ || startingLiveResize_;
+    startingLiveResize_ = false;
     GVCanvas *canvas = dynamic_cast<GVCanvas *>(resizeDelegate_);
     if (outsideLiveResize && canvas) resizeDelegate_->saveLastKnownCanvasCenterPointRelativeToWindow();
     QAbstractScrollArea::resizeEvent(event);
@@ -153,14 +168,7 @@ void GVCanvasScrollView::resizeEvent(QResizeEvent *event) {
     syncScrollBars();
     if (resizeDelegate_) resizeDelegate_->scrollViewDidSetFrame();
     if (outsideLiveResize && canvas) resizeDelegate_->moveLastKnownCanvasCenterPointRelativeToWindowBack();
-    // Only a visible scroll view is resized by the user; hidden ones are laid out programmatically.
-    if (isVisible()) {
-        if (outsideLiveResize) {
-            inLiveResize_ = true;
-            if (resizeDelegate_) resizeDelegate_->scrollViewWillStartLiveResize();
-        }
-        liveResizeTimer_.start();
-    }
+    if (inLiveResize_) liveResizeTimer_.start();
 }
 
 void GVCanvasScrollView::endLiveResizeNow() {

@@ -81,6 +81,7 @@ signals:
     void clipViewDidScroll();
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -101,6 +102,7 @@ private:
     ScrollerStyle scrollerStyle_ = ScrollerStyle::Legacy;
     bool rulersVisible_ = false;
     bool inLiveResize_ = false;
+    bool startingLiveResize_ = false;
     bool syncing_ = false;
     bool forwardingWheel_ = false;
     QTimer liveResizeTimer_;

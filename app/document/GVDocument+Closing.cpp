@@ -5,7 +5,9 @@
 #include "foundation/GVAlertPanels.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLLocalizedString.h"
+#include "layers/GVGroupLayer.h"
 #include "ns/TypeIdentifier.h"
+#include "ns/UserDefaults.h"
 
 #include <QFileInfo>
 
@@ -69,12 +71,27 @@ bool GVDocument::saveDocumentAsWithPanel(ns::Error *error) {
 bool GVDocument::saveDocumentOrAskWhere() {
     ns::Error error;
     const bool untitled = filePath().isEmpty();
-    const bool saved = untitled ? saveDocumentAsWithPanel(&error) : saveDocument(&error);
-    if (saved) return true;
+    bool cancelled = false;
+    const bool saved = untitled ? saveDocumentAsWithPanel(&error) : saveDocumentCommand(&error, &cancelled);
+    if (saved || cancelled) return saved;
     // A cancelled panel has nothing to report; a failed write is shown and the changes stay.
     if (!untitled || !error.description().isEmpty())
         GVRunAlertPanel(KLLocalizedString("The document could not be saved."),
                         error.description().isEmpty() ? KLLocalizedString("The file could not be written.")
                                                       : error.description());
     return false;
+}
+
+bool GVDocument::saveDocumentCommand(ns::Error *error, bool *cancelled) {
+    if (cancelled) *cancelled = false;
+    askCanvasToCommitCurrentAccessory();
+    const bool losesLayers =
+        isFlatFileType() && !filePath().isEmpty() && baseGroup() && baseGroup()->countOfSubLayers() >= 2;
+    if (losesLayers && !shownFormatLayerProblemError() &&
+        !ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("hideLayersSaveWarning")) &&
+        !inScriptCommand() && !shouldContinueAfterLayersWarning()) {
+        if (cancelled) *cancelled = true;
+        return false;
+    }
+    return saveDocument(error);
 }

@@ -912,6 +912,11 @@ public:
     // Saves to the document's own file, or through the save panel when it has none; a failure is shown
     // in an alert. True when the document was written.
     bool saveDocumentOrAskWhere();
+    // The Save command on a document with a file: the on-canvas operation in progress is committed;
+    // a document of several layers about to be written to a flat type asks first ("Your layers will
+    // be lost"), once per document, unless that warning was turned off or a script drives the save.
+    // False when the user cancelled (`cancelled` set) or the write failed (with the error).
+    bool saveDocumentCommand(ns::Error *error = nullptr, bool *cancelled = nullptr);
 
     // ---- Image scaling and rotation (GVDocument+Scaling.cpp) ----
     // Resize algorithms: 0 the preference "resizeAlgorithm", 1 simple affine, 2 Lanczos, 3 nearest

@@ -62,6 +62,7 @@ public:
     // Recent files, newest first; brush presets, layer styles and compositions are left out.
     void noteNewRecentDocument(const GVDocument &document);
     const QStringList &recentDocumentPaths() const { return recentDocumentPaths_; }
+    void clearRecentDocuments() { recentDocumentPaths_.clear(); }
 
 private:
     GVDocumentController() = default;

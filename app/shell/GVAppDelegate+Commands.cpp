@@ -420,6 +420,8 @@ bool GVAppDelegate::validateMenuItem(ns::MenuItem *item) {
     const QString action = item->actionName();
     if (action == QLatin1String("newDocumentFromClipboard:")) return clipboardOffersNewImage();
     if (action == QLatin1String("paste:")) return clipboardOffersNewImage();
+    if (action == QLatin1String("clearRecentDocuments:"))
+        return !GVStartWindow::recentDocumentPaths().isEmpty();
     if (action == QLatin1String("toggleRenderFarm:")) {
         item->setState(defaults_.boolForKey("superComposite") ? ns::MenuItem::OnState
                                                               : ns::MenuItem::OffState);

@@ -269,6 +269,16 @@ void GVAppDelegate::openDocument(QObject *) {
     if (!paths.isEmpty()) openFiles(paths);
 }
 
+void GVAppDelegate::openRecentDocument(QObject *sender) {
+    auto *item = qobject_cast<ns::MenuItem *>(sender);
+    const QString path = item ? item->representedObject().toString() : QString();
+    if (!path.isEmpty()) openFiles({path});
+}
+
+void GVAppDelegate::clearRecentDocuments(QObject *) {
+    GVStartWindow::clearRecentDocuments();
+}
+
 bool GVAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
     if (GVDocumentController::gvshared().documents().empty())
         GVStartWindow::openWelcomeWindow();

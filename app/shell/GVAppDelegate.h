@@ -59,6 +59,9 @@ public:
     void openFiles(const QStringList &paths);
     // File > Open…: the open panel, then the files chosen (commandHooks().runOpenPanel asks).
     Q_INVOKABLE void openDocument(QObject *sender);
+    // File > Open Recent: the item's file (its represented object), and Clear Menu.
+    Q_INVOKABLE void openRecentDocument(QObject *sender);
+    Q_INVOKABLE void clearRecentDocuments(QObject *sender);
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
 
     // The steps of the launch that later parts of the program fill in; each does nothing until set.

@@ -4,7 +4,9 @@
 #include "ns/Menu.h"
 #include "ns/Responder.h"
 #include "shell/GVHelpController.h"
+#include "shell/GVStartWindow.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidgetAction>
@@ -41,6 +43,27 @@ void addItems(ns::Menu *menu, std::initializer_list<ItemEntry> entries) {
         item->setTag(entry.tag);
     }
 }
+
+// File > Open Recent: the recent documents (newest first, each by its file name, its path as the tip),
+// then Clear Menu; rebuilt each time the menu opens or is validated.
+class RecentDocumentsMenu : public ns::MenuDelegate {
+public:
+    void menuNeedsUpdate(ns::Menu *menu) override {
+        // An item may be the sender of the action that is running: it goes once that is over.
+        for (ns::MenuItem *item : menu->items()) {
+            menu->removeItem(item);
+            item->deleteLater();
+        }
+        for (const QString &path : GVStartWindow::recentDocumentPaths()) {
+            ns::MenuItem *item = menu->addItemWithTitle(QFileInfo(path).fileName(),
+                                                        QStringLiteral("openRecentDocument:"), QString());
+            item->setRepresentedObject(path);
+            item->setToolTip(path);
+        }
+        if (menu->numberOfItems() > 0) menu->addItem(ns::MenuItem::separatorItem());
+        addItems(menu, {{"Clear Menu", "clearRecentDocuments:"}});
+    }
+};
 
 // The search field at the top of the Help menu: the matching topics are listed right below it.
 void addHelpSearchField(ns::Menu *help) {
@@ -161,7 +184,9 @@ ns::Menu *build() {
                    });
     ns::Menu *recent = addSubmenu(file, QStringLiteral("Open Recent"));
     recent->setObjectName(QStringLiteral("recentItemsMenu"));
-    addItems(recent, {{"Clear Menu", "clearRecentDocuments:"}});
+    static RecentDocumentsMenu recentDocuments;
+    recent->setDelegate(&recentDocuments);
+    recentDocuments.menuNeedsUpdate(recent);
     addItems(file, {
                        {"", ""},
                        {"Close", "performClose:", "w"},

@@ -62,6 +62,13 @@ void GVStartWindow::saveRecentDocuments() {
     ns::PropertyList::writePropertyList(list, recentDocumentsFilePath(), ns::PropertyList::Format::XML);
 }
 
+void GVStartWindow::clearRecentDocuments() {
+    GVDocumentController::gvshared().clearRecentDocuments();
+    ns::PropertyList::writePropertyList(QVariantList(), recentDocumentsFilePath(),
+                                        ns::PropertyList::Format::XML);
+    if (current()) current()->reloadRecentDocuments();
+}
+
 GVStartWindow *GVStartWindow::currentWindow() {
     return current().data();
 }

@@ -22,6 +22,8 @@ public:
     // ("com.kestrelloom.Orvia.RecentDocuments.plist" beside the defaults file), existing files only.
     static QStringList recentDocumentPaths();
     static void saveRecentDocuments();
+    // Forgets every recent document, those of earlier runs too (File > Open Recent > Clear Menu).
+    static void clearRecentDocuments();
     static QString recentDocumentsFilePath();
 
     QListWidget *list() const { return list_; }

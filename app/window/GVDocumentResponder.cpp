@@ -52,7 +52,8 @@ void save(GVDocument &document) {
         return;
     }
     ns::Error error;
-    if (!document.saveDocument(&error))
+    bool cancelled = false;
+    if (!document.saveDocumentCommand(&error, &cancelled) && !cancelled)
         GVRunAlertPanel(KLLocalizedString("The document could not be saved."), error.description());
 }
 

@@ -41,6 +41,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -76,46 +77,81 @@ const QString kActiveLayerChanged = QStringLiteral("GVDocumentActiveLayerChanged
 
 constexpr double BottomBarHeight = 32;
 
-// A new window is sized before the desktop has put its frame around it, when the frame's size is not
-// known yet. Once the window is shown and its frame is there, the whole window, title bar included,
-// is brought into the screen's available area, once. The desktop reports the frame a little after
-// the window shows, so the frame is looked for a few times a second for up to two seconds.
+// A new window is sized before the window manager has put its frame around it, when the frame's size
+// is not known yet, and the window manager answers in its own time: the configure of the first mapping
+// may arrive after a later size request, and the frame a little after the window shows. So a new
+// window is placed in steps, each once the window has settled: framed (its frame is known, or the
+// platform has none), with the size last asked for (or nothing changed for a while). Once framed,
+// `framed` runs (it sizes the window again, now knowing the frame); then the whole window, title bar
+// included, is brought into the screen's available area; once it is there, `fitted` runs and the
+// fitter goes. Resizes and moves of the window are what it waits on; a window the user maximised on
+// the way is left as it is.
 class FrameFitter : public QObject {
 public:
     static QString name() { return QStringLiteral("frameFitter"); }
-    // `fitted` runs once the window has taken its new frame.
-    FrameFitter(QWidget *window, std::function<void()> fitted)
-        : QObject(window), window_(window), fitted_(std::move(fitted)) {
+    FrameFitter(QWidget *window, std::function<void()> framed, std::function<void()> fitted)
+        : QObject(window), window_(window), framed_(std::move(framed)), fitted_(std::move(fitted)) {
         setObjectName(name());
-        timer_.setInterval(50);
+        timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] { look(); });
-        if (window->isVisible())
-            timer_.start();
-        else
-            window->installEventFilter(this);
+        window->installEventFilter(this);
+        if (window->isVisible()) changed();
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Show && !timer_.isActive()) {
-            window_->removeEventFilter(this);
-            timer_.start();
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::WindowStateChange:
+            if (window_->isVisible()) changed();
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
+    enum class Step { Framing, Fitting };
+    // How long the window may stay unchanged before it counts as settled without its frame or the
+    // size asked for (a window manager that draws no frames, or one that gave another size).
+    static constexpr qint64 QuietMs = 1500;
+    // After this the fitter gives up (the window stays where it is).
+    static constexpr qint64 GiveUpMs = 15000;
+
+    void changed() {
+        if (!clock_.isValid()) clock_.start();
+        lastChange_ = clock_.elapsed();
+        lookSoon();
+    }
+    // Without a window manager nothing answers later: the window is looked at the next turn.
+    void lookSoon() { timer_.start(ns::windowManagerFramesWindows() ? LookMs : 0); }
+    bool framed() const {
+        return !ns::windowManagerFramesWindows() || window_->frameGeometry() != window_->geometry();
+    }
     void look() {
-        if (++looks_ > 40) {
-            timer_.stop();
+        const qint64 now = clock_.elapsed();
+        if (now > GiveUpMs) return finish(false);
+        if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return finish(false);
+        const bool quiet = now - lastChange_ >= QuietMs;
+        const bool settled =
+            (framed() || quiet) && (!requested_.isValid() || window_->size() == requested_ || quiet);
+        if (!settled) {
+            timer_.start(LookMs);
             return;
         }
-        if (window_->frameGeometry() == window_->geometry()) return; // no frame yet
-        timer_.stop();
-        if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+        if (step_ == Step::Framing) {
+            step_ = Step::Fitting;
+            if (framed_) framed_();
+            requested_ = window_->size();
+            lookSoon();
+            return;
+        }
         const QRectF available = ns::screenVisibleFrame(window_);
         QRectF frame = ns::windowFrame(window_);
-        if (available.isEmpty() || available.contains(frame)) return;
+        if (available.isEmpty() || available.contains(frame) || ++fits_ > 3) return finish(true);
         frame.setWidth(std::min(frame.width(), available.width()));
         frame.setHeight(std::min(frame.height(), available.height()));
         if (frame.right() > available.right()) frame.moveRight(available.right());
@@ -123,19 +159,28 @@ private:
         if (frame.left() < available.left()) frame.moveLeft(available.left());
         if (frame.top() < available.top()) frame.moveTop(available.top());
         ns::setFrame(window_, frame, true, false);
-        // The desktop applies the new frame a moment later.
-        QTimer::singleShot(150, this, [this] {
-            if (fitted_) fitted_();
-        });
+        requested_ = window_->size();
+        lookSoon();
     }
+    void finish(bool placed) {
+        timer_.stop();
+        window_->removeEventFilter(this);
+        if (placed && fitted_) fitted_();
+        deleteLater();
+    }
+
+    // Changes come in bursts: the window is looked at once a burst is over.
+    static constexpr int LookMs = 60;
     QWidget *window_;
-    std::function<void()> fitted_;
+    std::function<void()> framed_, fitted_;
     QTimer timer_;
-    int looks_ = 0;
+    QElapsedTimer clock_;
+    qint64 lastChange_ = 0;
+    QSize requested_;
+    Step step_ = Step::Framing;
+    int fits_ = 0;
 };
 
-// The next zoom step up or down from a scale (the list of scaleSteps; beyond it by 10 or by halves),
-// stopping at the fit scale when it lies on the way.
 double nextScale(bool up, double scale, double fit, bool *stoppedAtFit) {
     const auto &steps = GVWindowController::scaleSteps();
     double next = 0;
@@ -499,6 +544,12 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
         rect.setWidth(rect.width() + paneWidth(windowPaletteControllerIfExists_->backgroundContainerView()) +
                       paneWidth(windowPaletteControllerIfExists_->toolButtonsContainerView()));
     }
+    // Always-shown scroll bars take their room beside and below the canvas.
+    if (auto *scroll = qobject_cast<GVCanvasScrollView *>(canvasScrollView_.data());
+        scroll && scroll->scrollerStyle() == GVCanvasScrollView::ScrollerStyle::Legacy) {
+        rect.setWidth(rect.width() + scroll->verticalScrollerWidth());
+        rect.setHeight(rect.height() + scroll->horizontalScrollerHeight());
+    }
     rect.setWidth(rect.width() + 2);
     rect.setHeight(rect.height() + 2);
     const double room = float(visible.width() - (current.x() - visible.x()));
@@ -511,14 +562,25 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
     if (maximise) rect = ns::screenFrame(w);
     lastContentRect_ = rect;
     if (!w->findChild<QObject *>(FrameFitter::name(), Qt::FindDirectChildrenOnly)) {
-        // Fitted into the screen, the canvas fits its picture again and puts it in the middle.
+        // Once the window is framed it is sized again, now with its frame; once it is in the screen,
+        // the canvas fits its picture to the view it got and puts it in the middle, unless the zoom
+        // was changed meanwhile.
         QPointer<GVWindowController> self(this);
-        new FrameFitter(w, [self] {
-            if (!self || !self->canvas_) return;
-            self->settleLayout();
-            self->scaleToFitOnOpen();
-            self->canvas_->centerImageInScrollView();
-        });
+        new FrameFitter(
+            w,
+            [self] {
+                if (!self || !self->canvas_) return;
+                self->settleLayout();
+                self->setUpGraphicViewAndWindowSize();
+                self->canvas_->centerImageInScrollView();
+            },
+            [self] {
+                if (!self || !self->canvas_) return;
+                self->settleLayout();
+                if (self->canvas_->scale() != self->openScale_) return;
+                self->scaleToFitOnOpen();
+                self->canvas_->centerImageInScrollView();
+            });
     }
     ns::setFrame(w, ns::frameRectForContentRect(w, rect), true, false);
     settleLayout();
@@ -551,9 +613,11 @@ void GVWindowController::scaleToFitOnOpen() {
     if (!canvas_) return;
     if (defaults().boolForKey(QStringLiteral("zoomTo100OnOpen"))) {
         canvas_->setScale(1);
+        openScale_ = canvas_->scale();
         return;
     }
     canvas_->setScale(std::min(canvas_->scaleToFitSize(), 1.0));
+    openScale_ = canvas_->scale();
     if (auto document = gvDocument())
         canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
     if (scaleLabel_) scaleLabel_->setStringValue(canvas_->scaleFactor());
@@ -566,15 +630,8 @@ void GVWindowController::showWindow() {
     if (!wasVisible) {
         scaleToFitOnOpen();
         if (canvas_) canvas_->centerImageInScrollView();
-        // The canvas measures what it shows of itself, which it knows only once the window is on
-        // screen: the window is sized and the canvas fitted again after the first showing.
-        QPointer<GVWindowController> self(this);
-        KLDispatchOnMainThreadAfterNextLoop([self] {
-            if (!self || !self->canvas_ || !self->drawWindow_ || !self->drawWindow_->isVisible()) return;
-            self->settleLayout();
-            self->setUpGraphicViewAndWindowSize();
-            self->canvas_->centerImageInScrollView();
-        });
+        // The canvas measures what it shows of itself only once the window is on screen: the window
+        // is sized and the canvas fitted again once the window manager has framed it (FrameFitter).
     }
 }
 

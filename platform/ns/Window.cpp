@@ -114,6 +114,11 @@ QRectF windowFrame(const QWidget *window) {
     return window->frameGeometry();
 }
 
+bool windowManagerFramesWindows() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 QRectF screenFrame(const QWidget *window) {
     if (screenOverride()) return screenOverride()().frame;
     QScreen *screen = screenOf(window);

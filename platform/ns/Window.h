@@ -26,6 +26,9 @@ void setMinSize(QWidget *window, QSizeF size);
 // window manager animates nothing on request).
 void setFrame(QWidget *window, const QRectF &frameRect, bool display, bool animate);
 QRectF windowFrame(const QWidget *window);
+// Whether a window manager puts frames around top-level windows: not on the platforms that show no
+// windows (offscreen, minimal), where a window's frame is its geometry from the start.
+bool windowManagerFramesWindows();
 
 // The screen the window is on (the primary screen for a window not yet placed): its whole frame, and
 // its visible frame (without panels and docks: Qt's available geometry). Zero without screens.

@@ -166,6 +166,34 @@ TEST(GVCanvasCoordinates, ResizingTheWindowKeepsTheCanvasPointAtTheClipOrigin) {
     EXPECT_NEAR(after.y(), before.y(), 0.25);
 }
 
+// A maximise, a restore or a drag of the window's edge: when the burst of resizes is over, the canvas
+// point that was in the middle of the view before the first of them is in the middle again.
+TEST(GVCanvasCoordinates, ABurstOfResizesEndsWithItsStartingMiddleInTheMiddle) {
+    const struct {
+        const char *what;
+        QList<QSize> sizes;
+    } bursts[] = {
+        {"maximise", {QSize(1200, 900)}},
+        {"restore", {QSize(200, 150)}},
+        {"drag", {QSize(320, 210), QSize(380, 240), QSize(450, 280)}},
+    };
+    for (const auto &burst : bursts) {
+        CanvasWindow w(QSizeF(400, 300), QSize(300, 200));
+        w.host->resize(1300, 1000);
+        w.canvas->setScale(4, true);
+        w.canvas->scrollCanvasPointToCenterOfView(QPointF(150, 120));
+        const QPointF middle = w.canvas->canvasLocationInCenterOfScrollView();
+        ASSERT_NEAR(middle.x(), 150, 0.5);
+        for (const QSize size : burst.sizes)
+            w.scrollView->resize(size);
+        ASSERT_TRUE(w.scrollView->inLiveResize()) << burst.what;
+        w.scrollView->endLiveResizeNow();
+        const QPointF after = w.canvas->canvasLocationInCenterOfScrollView();
+        EXPECT_NEAR(after.x(), middle.x(), 0.5) << burst.what;
+        EXPECT_NEAR(after.y(), middle.y(), 0.5) << burst.what;
+    }
+}
+
 TEST(GVCanvasCoordinates, ScrollingACanvasPointToTheCentre) {
     CanvasWindow w(QSizeF(400, 300), QSize(300, 200));
     w.canvas->setScale(2, true);

@@ -15,9 +15,11 @@
 #include "io/RasterConversion.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/TypeIdentifier.h"
+#include "ns/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -268,6 +270,57 @@ TEST(DocumentExport, mixedPDFPageRendersLikeTheComposite) {
 }
 
 // ---- Save panels, the layers warning, share files -------------------------------------------------
+
+// The Save command on a file of a flat type: a document of several layers asks before they are lost,
+// once; Cancel writes nothing. One layer, a layered type, the warning turned off or a script save
+// without asking.
+TEST(SavePanel, theSaveCommandAsksBeforeFlatteningLayersIntoAFlatFile) {
+    const struct {
+        const char *what;
+        int layers;
+        QString type;
+        bool hidden, script;
+        int answer;
+        bool asks, writes;
+    } cases[] = {
+        {"two layers, cancel", 2, io::kTypePNG, false, false, KLAlert::SecondButtonReturn, true, false},
+        {"two layers, save without layers", 2, io::kTypePNG, false, false, KLAlert::FirstButtonReturn, true,
+         true},
+        {"one layer", 1, io::kTypePNG, false, false, KLAlert::SecondButtonReturn, false, true},
+        {"native type", 2, QStringLiteral("com.kestrelloom.orvia"), false, false, KLAlert::SecondButtonReturn,
+         false, true},
+        {"warning turned off", 2, io::kTypeJPEG, true, false, KLAlert::SecondButtonReturn, false, true},
+        {"driven by a script", 2, io::kTypePNG, false, true, KLAlert::SecondButtonReturn, false, true},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        ExportDocument d;
+        for (int i = 0; i < c.layers; ++i)
+            d.add(QStringLiteral("Layer %1").arg(i), solid(40, 20, i, 0, 1));
+        const QString path =
+            dir.filePath(QStringLiteral("picture.") + ns::TypeIdentifier::preferredFilenameExtension(c.type));
+        d.document->setFilePath(path);
+        d.document->setFileType(c.type);
+        auto &defaults = ns::UserDefaults::standardUserDefaults();
+        defaults.setBool(c.hidden, QStringLiteral("hideLayersSaveWarning"));
+        GVDocument::setInScriptCommand(c.script);
+        AlertAnswers answers(c.answer);
+        ns::Error error;
+        bool cancelled = false;
+        const bool saved = d.document->saveDocumentCommand(&error, &cancelled);
+        GVDocument::setInScriptCommand(false);
+        EXPECT_EQ(answers.titles.size(), c.asks ? 1 : 0) << c.what;
+        EXPECT_EQ(saved, c.writes) << c.what << ": " << error.description().toStdString();
+        EXPECT_EQ(cancelled, !c.writes) << c.what;
+        EXPECT_EQ(QFileInfo::exists(path), c.writes) << c.what;
+        if (c.asks && c.writes) {
+            // Asked once per document.
+            EXPECT_TRUE(d.document->saveDocumentCommand(&error, &cancelled)) << c.what;
+            EXPECT_EQ(answers.titles.size(), 1) << c.what;
+        }
+        defaults.removeObjectForKey(QStringLiteral("hideLayersSaveWarning"));
+    }
+}
 
 TEST(SavePanel, flatTypesLayersWarningAndTheRememberedType) {
     ExportDocument d;

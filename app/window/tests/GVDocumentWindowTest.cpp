@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,7 +30,9 @@ struct RealWindow {
     std::shared_ptr<GVBitmapLayer> sky;
     ns::ScreenOverride screen{QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080), 1};
 
-    explicit RealWindow(QSizeF size = QSizeF(1600, 1200)) {
+    // `beforeShowing` runs on the window made for the document, before it shows.
+    explicit RealWindow(QSizeF size = QSizeF(1600, 1200),
+                        const std::function<void(QWidget *)> &beforeShowing = {}) {
         resetWindowTestState();
         ns::setScreenOverrideForTesting([this] { return screen; });
         GVLayersListCellViewController::registerWithLayers();
@@ -44,6 +47,7 @@ struct RealWindow {
         document->undoManager()->removeAllActions();
         document->makeWindowControllers();
         controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+        if (beforeShowing) beforeShowing(controller->window());
         controller->showWindow();
         ns::setKeyWindowOverride(controller->window());
         spinFor(50);
@@ -112,6 +116,54 @@ TEST(GVDocumentWindow, ANewWindowFitsTheAvailableArea) {
     EXPECT_GE(frame.left(), available.left());
     EXPECT_LE(frame.bottom(), available.bottom());
     EXPECT_LE(frame.right(), available.right());
+}
+
+// Calls a function on the first resize of a shown window.
+class FirstResizeWatcher : public QObject {
+public:
+    FirstResizeWatcher(QWidget *window, std::function<void()> resized)
+        : QObject(window), resized_(std::move(resized)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Resize && static_cast<QWidget *>(watched)->isVisible() && resized_)
+            std::exchange(resized_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> resized_;
+};
+
+// The window manager answers a new window's requests in its own time: the configure of the first
+// mapping may come after the size the window asked for once it was framed. Once the window has settled
+// at the size it got, its picture is fitted to that view and in the middle of it.
+TEST(GVDocumentWindow, ANewWindowFitsItsPictureToTheViewItEndsWith) {
+    QSize resizedTo;
+    RealWindow w(QSizeF(1600, 1200), [&](QWidget *window) {
+        // The window's own resize once framed, then the late answer of the window manager.
+        new FirstResizeWatcher(window, [&resizedTo, window] {
+            resizedTo = window->size();
+            QTimer::singleShot(0, window, [window] { window->resize(900, 700); });
+        });
+    });
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return !w.window()->findChild<QObject *>(QStringLiteral("frameFitter"),
+                                                     Qt::FindDirectChildrenOnly);
+        },
+        8000));
+    spinFor(30);
+    ASSERT_TRUE(resizedTo.isValid());
+    ASSERT_NE(resizedTo, QSize(900, 700));
+    ASSERT_EQ(w.window()->size(), QSize(900, 700));
+    GVCanvas *canvas = w.canvas();
+    EXPECT_NEAR(canvas->scale(), std::min(canvas->scaleToFitSize(), 1.0), 1e-6);
+    const QPointF middle = canvas->canvasLocationInCenterOfScrollView();
+    EXPECT_NEAR(middle.x(), 800, 2);
+    EXPECT_NEAR(middle.y(), 600, 2);
 }
 
 // The zoom field and slider of the bottom bar follow every scale change, whoever makes it.

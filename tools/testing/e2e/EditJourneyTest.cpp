@@ -1,8 +1,9 @@
 // Editing a photo: a new layer filled over it, undone and redone; resized and saved as an Orvia document,
-// closed and opened again; a wider canvas saved as PNG.
+// closed and opened again; a wider canvas saved as PNG; saving layers into the photo's own file.
 #include "Journey.h"
 #include "OrviaFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -39,14 +40,7 @@ constexpr double photoAspect = 4.0 / 3.0;
 
 TEST_F(EditJourney, AddLayerFillUndoAndRedoShowOnTheCanvas) {
     const QString photo = writeCameraJpeg(QStringLiteral("street.jpg"), QSize(1600, 1200), 2);
-    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^street\\.jpg")).id, 0u);
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^street\\.jpg"), 2, photoAspect, 0.1, QStringLiteral("opened"));
-    if (const QString fault = canvasFault(opened, QStringLiteral("^street\\.jpg"), 2, photoAspect,
-                                          QStringLiteral("at a window's first show"));
-        !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(launchWithPhoto(photo, 2, photoAspect, 0.1));
     const QRect place = photoPlace(QStringLiteral("^street\\.jpg"), 2);
 
     // Layer > New Layer, then Edit > Fill… with 50% Gray over the whole new layer.
@@ -75,14 +69,7 @@ TEST_F(EditJourney, AddLayerFillUndoAndRedoShowOnTheCanvas) {
 
 TEST_F(EditJourney, ImageSizeSaveAsOrviaCloseAndReopenKeepTheLayers) {
     const QString photo = writeCameraJpeg(QStringLiteral("harbour.jpg"), QSize(1600, 1200), 3);
-    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^harbour\\.jpg")).id, 0u);
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^harbour\\.jpg"), 3, photoAspect, 0.1, QStringLiteral("opened"));
-    if (const QString fault = canvasFault(opened, QStringLiteral("^harbour\\.jpg"), 3, photoAspect,
-                                          QStringLiteral("at a window's first show"));
-        !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(launchWithPhoto(photo, 3, photoAspect, 0.1));
 
     // A second layer, filled grey.
     session().key(QStringLiteral("ctrl+alt+n"));
@@ -142,14 +129,7 @@ TEST_F(EditJourney, ImageSizeSaveAsOrviaCloseAndReopenKeepTheLayers) {
 
 TEST_F(EditJourney, CanvasSizeWiderThenSaveAsPngKeepsTheNewAreaTransparent) {
     const QString photo = writeCameraJpeg(QStringLiteral("field.jpg"), QSize(800, 600), 4);
-    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^field\\.jpg")).id, 0u);
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^field\\.jpg"), 4, photoAspect, 0.05, QStringLiteral("opened"));
-    if (const QString fault = canvasFault(opened, QStringLiteral("^field\\.jpg"), 4, photoAspect,
-                                          QStringLiteral("at a window's first show"));
-        !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(launchWithPhoto(photo, 4, photoAspect, 0.05));
 
     // Image > Canvas Size…: 1200 wide, anchored in the middle.
     session().key(QStringLiteral("ctrl+alt+c"));
@@ -177,6 +157,57 @@ TEST_F(EditJourney, CanvasSizeWiderThenSaveAsPngKeepsTheNewAreaTransparent) {
                         "pixel reads "
                      << QColor::fromRgba(written.pixel(20, 300)).name(QColor::HexArgb).toStdString() << ")";
     EXPECT_EQ(qAlpha(written.pixel(1180, 300)), 0);
+}
+
+// Ctrl+S on a photo that got a second layer: the question whether to lose the layers; Cancel leaves the
+// file as it was, Save Without Layers writes the picture into it.
+TEST_F(EditJourney, SavingLayersIntoAPhotoAsksFirst) {
+    const QString photo = writeCameraJpeg(QStringLiteral("garden.jpg"), QSize(800, 600), 6);
+    ASSERT_TRUE(launchWithPhoto(photo, 6, photoAspect, 0.05));
+    const QByteArray before = [&] {
+        QFile file(photo);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+
+    // Layer > New Layer, then File > Save.
+    session().key(QStringLiteral("ctrl+alt+n"));
+    auto askToSave = [&](const QString &shot) {
+        session().key(QStringLiteral("ctrl+s"));
+        const X11Display::Window alert = waitForDialog();
+        session().screenshot(shot);
+        return alert;
+    };
+    const X11Display::Window question = askToSave(QStringLiteral("layers-question"));
+    ASSERT_NE(question.id, 0u) << "Ctrl+S saved the layers into the photo without a question";
+    const QString text = alertText();
+    EXPECT_TRUE(mentions(text, QStringLiteral("Your layers will be lost"))) << text.toStdString();
+
+    // Cancel: the photo's file is as it was.
+    session().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitForWindowGone(question)) << "Escape did not close the question";
+    QFile file(photo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before) << "Cancel changed the file";
+    file.close();
+
+    // Asked again, and Return saves without the layers.
+    const X11Display::Window again = askToSave(QStringLiteral("layers-question-again"));
+    ASSERT_NE(again.id, 0u) << "after Cancel, Ctrl+S did not ask again";
+    ASSERT_TRUE(pressReturnIn(again));
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            QFile written(photo);
+            return written.open(QIODevice::ReadOnly) && written.readAll() != before &&
+                   QImage(photo).size() == QSize(800, 600);
+        },
+        20000))
+        << "Save Without Layers did not write the photo";
+    const QImage saved(photo);
+    const e2e::PhotoOnScreen picture =
+        e2e::findPhoto(saved.convertToFormat(QImage::Format_RGB32), saved.rect(), e2e::photoQuarters(6));
+    QString why;
+    EXPECT_TRUE(picture.shows(photoAspect, 0.9, &why)) << why.toStdString();
 }
 
 } // namespace

@@ -188,13 +188,46 @@ X11Display::Window Journey::openFillWindow() {
 bool Journey::pressReturnIn(const X11Display::Window &dialog, int timeoutMs) {
     if (!session_->activate(dialog)) return false;
     session_->key(QStringLiteral("Return"));
+    return waitForWindowGone(dialog, timeoutMs);
+}
+
+bool Journey::waitForWindowGone(const X11Display::Window &gone, int timeoutMs) {
     return E2ESession::waitUntil(
         [&] {
             for (const X11Display::Window &window : session_->windows())
-                if (window.id == dialog.id) return false;
+                if (window.id == gone.id) return false;
             return true;
         },
         timeoutMs);
+}
+
+X11Display::Window Journey::waitForDialog(int timeoutMs) {
+    X11Display::Window dialog;
+    E2ESession::waitUntil(
+        [&] {
+            dialog = session_->activeWindow();
+            return dialog.id != 0 && dialog.isDialog;
+        },
+        timeoutMs);
+    return dialog.isDialog ? dialog : X11Display::Window{};
+}
+
+QString Journey::titleOf(const QString &path) {
+    return QLatin1Char('^') + QRegularExpression::escape(QFileInfo(path).fileName());
+}
+
+::testing::AssertionResult Journey::launchWithPhoto(const QString &photo, int quarters, double expectedAspect,
+                                                    double minimumFraction) {
+    const QString title = titleOf(photo);
+    if (launchAndWaitForWindow({photo}, title).id == 0)
+        return ::testing::AssertionFailure() << "no window for " << photo.toStdString();
+    const ::testing::AssertionResult shown =
+        waitForPhoto(title, quarters, expectedAspect, minimumFraction, QStringLiteral("opened"));
+    if (shown) return shown;
+    return ::testing::AssertionFailure()
+           << shown.message() << "\n"
+           << canvasFault(shown, title, quarters, expectedAspect, QStringLiteral("at a window's first show"))
+                  .toStdString();
 }
 
 bool Journey::openFromFileManager(const QStringList &files) {
@@ -211,14 +244,12 @@ bool Journey::showsBlackCanvas(const QString &titlePattern) {
 QString Journey::canvasFault(const ::testing::AssertionResult &shown, const QString &titlePattern,
                              int quarters, double expectedAspect, const QString &when) {
     if (shown) return {};
-    if (showsBlackCanvas(titlePattern)) return QStringLiteral("the canvas drawn %1 (black canvas)").arg(when);
+    if (showsBlackCanvas(titlePattern)) return QStringLiteral("the canvas is black %1").arg(when);
     const X11Display::Window window = session_->windowTitled(titlePattern);
     const e2e::PhotoOnScreen photo =
         e2e::findPhoto(session_->grabScreen(), window.geometry, e2e::photoQuarters(quarters));
     QString why;
     if (photo.verdict(expectedAspect, 0.02, &why) == e2e::PhotoOnScreen::Verdict::Cut)
-        return QStringLiteral(
-                   "the canvas placed whole in its view %1 (the photo shows cut or out of place: %2)")
-            .arg(when, why);
+        return QStringLiteral("the photo shows cut or out of place in its view %1: %2").arg(when, why);
     return {};
 }

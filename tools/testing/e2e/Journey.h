@@ -25,6 +25,20 @@ protected:
     // Starts the program on these files and waits for the window titled after `titlePattern`.
     X11Display::Window launchAndWaitForWindow(const QStringList &files, const QString &titlePattern);
 
+    // Starts the program on a test photo (written by writeCameraJpeg with `quarters`) and waits until its
+    // window, titled after the file, shows it over at least `minimumFraction` of the client area with
+    // no input; on failure says how the canvas showed instead. The moment's screenshot is "opened".
+    ::testing::AssertionResult launchWithPhoto(const QString &photo, int quarters, double expectedAspect,
+                                               double minimumFraction);
+    // The title pattern of the window of a file: its name at the start of the title.
+    static QString titleOf(const QString &path);
+
+    // Waits until the window in front is a dialog (an alert, a sheet's window) and answers it; an
+    // empty window (id 0) when none came.
+    X11Display::Window waitForDialog(int timeoutMs = 8000);
+    // Waits until the window is no longer shown.
+    bool waitForWindowGone(const X11Display::Window &window, int timeoutMs = 5000);
+
     // Waits until the window shows the test photo (quarters of `quarters`) over at least
     // `minimumFraction` of its client area; on failure answers why (with a screenshot's path).
     ::testing::AssertionResult waitForPhoto(const QString &titlePattern, int quarters, double expectedAspect,
@@ -34,9 +48,9 @@ protected:
     // Whether the window shows a black rectangle of at least 200 × 150 (a canvas that was not drawn).
     bool showsBlackCanvas(const QString &titlePattern);
 
-    // When the photo did not show (`shown` failed) because of one of the canvas faults being mended
-    // (a black canvas; the photo drawn cut or out of place in its view), names that fault and the
-    // moment (`when`, e.g. "at a window's first show"); otherwise empty.
+    // When the photo did not show (`shown` failed), says how the canvas showed instead, for the
+    // failure's message: black (not drawn), or the photo cut or out of place in its view, at the
+    // moment `when` (e.g. "at a window's first show"); otherwise empty.
     QString canvasFault(const ::testing::AssertionResult &shown, const QString &titlePattern, int quarters,
                         double expectedAspect, const QString &when);
 

@@ -43,13 +43,7 @@ TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning
         SCOPED_TRACE(bad.what);
         const QString name = QString::fromLatin1(bad.name);
         ASSERT_TRUE(openFromFileManager({session().filePath(name)}));
-        X11Display::Window alert;
-        E2ESession::waitUntil(
-            [&] {
-                alert = session().activeWindow();
-                return alert.id != 0 && alert.isDialog;
-            },
-            8000);
+        const X11Display::Window alert = waitForDialog();
         session().screenshot(QStringLiteral("alert-") + name);
         EXPECT_TRUE(session().isRunning()) << "the program ended on " << bad.what;
         if (alert.id == 0 || !alert.isDialog)
@@ -59,14 +53,7 @@ TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning
         EXPECT_TRUE(mentions(text, name))
             << "the alert does not name " << bad.name << ": " << text.toStdString();
         session().key(QStringLiteral("Return"));
-        ASSERT_TRUE(E2ESession::waitUntil(
-            [&] {
-                for (const X11Display::Window &window : session().windows())
-                    if (window.id == alert.id) return false;
-                return true;
-            },
-            5000))
-            << "Return did not close the alert";
+        ASSERT_TRUE(waitForWindowGone(alert)) << "Return did not close the alert";
         // Nothing else changed: no document window, the program runs on.
         EXPECT_EQ(session().windowTitled(QRegularExpression::escape(name)).id, 0u);
         EXPECT_TRUE(session().isRunning());
@@ -75,11 +62,9 @@ TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning
     ASSERT_TRUE(openFromFileManager({photo}));
     const ::testing::AssertionResult good =
         waitForPhoto(QStringLiteral("^whole\\.jpg"), 1, 4.0 / 3.0, 0.05, QStringLiteral("good-file"));
-    if (const QString fault = canvasFault(good, QStringLiteral("^whole\\.jpg"), 1, 4.0 / 3.0,
-                                          QStringLiteral("in a new window"));
-        !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
-    EXPECT_TRUE(good);
+    EXPECT_TRUE(good) << canvasFault(good, QStringLiteral("^whole\\.jpg"), 1, 4.0 / 3.0,
+                                     QStringLiteral("in a new window"))
+                             .toStdString();
 }
 
 TEST_F(OpenJourney, TwentyWindowsOpenedInARowEachDrawTheirPictureWithoutInput) {
@@ -106,12 +91,40 @@ TEST_F(OpenJourney, TwentyWindowsOpenedInARowEachDrawTheirPictureWithoutInput) {
             if (!fault.isEmpty()) faults << QStringLiteral("window %1: %2").arg(i).arg(fault);
         }
     }
-    if (!missing.isEmpty() && faults.size() == missing.size())
-        GTEST_SKIP() << "waits for: the canvas drawn whole at a window's first show (" << missing.size()
-                     << " of " << count << " windows without their picture)\n"
-                     << faults.join("\n").toStdString();
-    EXPECT_TRUE(missing.isEmpty()) << "windows without their picture: " << missing.join(", ").toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "windows without their picture: " << missing.join(", ").toStdString()
+                                   << "\n"
+                                   << faults.join("\n").toStdString();
     EXPECT_EQ(session().windows().size(), count);
+}
+
+// File > Open Recent through the keyboard: after two photos were opened and the first closed, the
+// menu lists the second (newest) and then the first; choosing the first opens it again.
+TEST_F(OpenJourney, OpenRecentOpensAClosedPhotoAgain) {
+    const QString first = writeCameraJpeg(QStringLiteral("morning.jpg"), QSize(1200, 900), 2);
+    const QString second = writeCameraJpeg(QStringLiteral("evening.jpg"), QSize(1200, 900), 7);
+    ASSERT_TRUE(launchWithPhoto(first, 2, 4.0 / 3.0, 0.05));
+    ASSERT_TRUE(openFromFileManager({second}));
+    ASSERT_TRUE(waitForPhoto(titleOf(second), 7, 4.0 / 3.0, 0.05, QStringLiteral("second")));
+    const X11Display::Window morning = session().windowTitled(titleOf(first));
+    ASSERT_TRUE(session().activate(morning));
+    session().key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(waitForWindowGone(morning)) << "Ctrl+W did not close the unchanged photo";
+    ASSERT_TRUE(session().activate(session().windowTitled(titleOf(second))));
+
+    // Alt opens the menu bar, Right reaches File, Down opens it on New…; three more Downs pass Show
+    // Start Window and Open… (the disabled items are skipped) to Open Recent; Right opens it on the
+    // newest, Down goes to the one before.
+    session().key(QStringLiteral("alt"));
+    session().key(QStringLiteral("Right"));
+    session().key(QStringLiteral("Down"));
+    for (int i = 0; i < 3; ++i)
+        session().key(QStringLiteral("Down"));
+    session().key(QStringLiteral("Right"));
+    session().key(QStringLiteral("Down"));
+    session().screenshot(QStringLiteral("open-recent"));
+    session().key(QStringLiteral("Return"));
+    ASSERT_NE(session().waitForWindow(titleOf(first)).id, 0u) << "Open Recent did not open morning.jpg";
+    EXPECT_TRUE(waitForPhoto(titleOf(first), 2, 4.0 / 3.0, 0.05, QStringLiteral("reopened")));
 }
 
 } // namespace

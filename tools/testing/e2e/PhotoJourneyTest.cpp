@@ -9,15 +9,8 @@ constexpr double photoAspect = 2560.0 / 1920.0;
 
 TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximised) {
     const QString photo = writeCameraJpeg(QStringLiteral("camera.jpg"));
-    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^camera\\.jpg")).id, 0u);
     // Drawn without any input: no zoom command, no click.
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^camera\\.jpg"), 0, photoAspect, 0.15, QStringLiteral("opened"));
-    if (const QString fault = canvasFault(opened, QStringLiteral("^camera\\.jpg"), 0, photoAspect,
-                                          QStringLiteral("at a window's first show"));
-        !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(launchWithPhoto(photo, 0, photoAspect, 0.15));
 
     const X11Display::Window before = session().windowTitled(QStringLiteral("^camera\\.jpg"));
     const e2e::PhotoOnScreen small =
@@ -30,11 +23,9 @@ TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximise
     EXPECT_GT(maximised.geometry.width(), before.geometry.width());
     const ::testing::AssertionResult grown =
         waitForPhoto(QStringLiteral("^camera\\.jpg"), 0, photoAspect, 0.15, QStringLiteral("maximised"));
-    if (const QString fault = canvasFault(grown, QStringLiteral("^camera\\.jpg"), 0, photoAspect,
-                                          QStringLiteral("after maximise"));
-        !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
-    ASSERT_TRUE(grown);
+    ASSERT_TRUE(grown) << canvasFault(grown, QStringLiteral("^camera\\.jpg"), 0, photoAspect,
+                                      QStringLiteral("after maximise"))
+                              .toStdString();
     // Still the whole picture at about its size or larger (the zoom may stay), not a part of it.
     const e2e::PhotoOnScreen large =
         e2e::findPhoto(session().grabScreen(), maximised.geometry, e2e::photoQuarters(0));
@@ -44,44 +35,35 @@ TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximise
 
     // The new window fitted the screen, its title bar and bottom bar on it.
     const QRect screen(QPoint(0, 0), session().display().screenSize());
-    if (!screen.contains(before.geometry) || before.geometry.top() < 10)
-        GTEST_SKIP()
-            << "waits for: a new window fits the screen's available area, title bar visible (it was at "
-            << before.geometry.x() << "," << before.geometry.y() << " " << before.geometry.width() << "×"
-            << before.geometry.height() << ")";
+    EXPECT_TRUE(screen.contains(before.geometry) && before.geometry.top() >= 10)
+        << "a new window fits the screen's available area, title bar visible (it was at "
+        << before.geometry.x() << "," << before.geometry.y() << " " << before.geometry.width() << "×"
+        << before.geometry.height() << ")";
 }
 
 TEST_F(PhotoJourney, CameraJpegsShowTheirColoursInEveryWindow) {
     const QString first = writeCameraJpeg(QStringLiteral("first.jpg"), QSize(2560, 1920), 0);
     const QString second = writeCameraJpeg(QStringLiteral("second.jpg"), QSize(2560, 1920), 5);
     const QString third = writeCameraJpeg(QStringLiteral("third.jpg"), QSize(2560, 1920), 11);
-    // Empty when the photo shows; else the canvas fault it waits for, or the failure.
+    // Whether the photo shows; when not, a failure that says how the canvas showed instead.
     auto shows = [&](const QString &title, int quarters, const QString &shot, const QString &when) {
         const ::testing::AssertionResult shown = waitForPhoto(title, quarters, photoAspect, 0.15, shot);
-        const QString fault = canvasFault(shown, title, quarters, photoAspect, when);
-        if (fault.isEmpty()) {
-            EXPECT_TRUE(shown);
-        }
-        return fault;
+        EXPECT_TRUE(shown) << canvasFault(shown, title, quarters, photoAspect, when).toStdString();
+        return bool(shown);
     };
     const QString firstShow = QStringLiteral("at a window's first show");
 
     // From the command line, then from a file manager while the program runs.
     ASSERT_NE(launchAndWaitForWindow({first}, QStringLiteral("^first\\.jpg")).id, 0u);
-    QString fault = shows(QStringLiteral("^first\\.jpg"), 0, QStringLiteral("first"), firstShow);
-    if (!fault.isEmpty()) GTEST_SKIP() << "waits for: " << fault.toStdString();
-    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(shows(QStringLiteral("^first\\.jpg"), 0, QStringLiteral("first"), firstShow));
     ASSERT_TRUE(openFromFileManager({second}));
     ASSERT_NE(session().waitForWindow(QStringLiteral("^second\\.jpg")).id, 0u);
-    fault = shows(QStringLiteral("^second\\.jpg"), 5, QStringLiteral("second"), firstShow);
-    if (!fault.isEmpty()) GTEST_SKIP() << "waits for: " << fault.toStdString();
-    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(shows(QStringLiteral("^second\\.jpg"), 5, QStringLiteral("second"), firstShow));
 
     // Back in the first window: it still shows its own photo.
     ASSERT_TRUE(session().activate(session().windowTitled(QStringLiteral("^first\\.jpg"))));
-    fault = shows(QStringLiteral("^first\\.jpg"), 0, QStringLiteral("first-again"),
-                  QStringLiteral("when its window comes to the front"));
-    if (!fault.isEmpty()) GTEST_SKIP() << "waits for: " << fault.toStdString();
+    ASSERT_TRUE(shows(QStringLiteral("^first\\.jpg"), 0, QStringLiteral("first-again"),
+                      QStringLiteral("when its window comes to the front")));
 
     // File > Open… from a document window.
     session().key(QStringLiteral("ctrl+o"));
@@ -90,8 +72,7 @@ TEST_F(PhotoJourney, CameraJpegsShowTheirColoursInEveryWindow) {
     session().type(third);
     session().key(QStringLiteral("Return"));
     ASSERT_NE(session().waitForWindow(QStringLiteral("^third\\.jpg")).id, 0u);
-    fault = shows(QStringLiteral("^third\\.jpg"), 11, QStringLiteral("third"), firstShow);
-    if (!fault.isEmpty()) GTEST_SKIP() << "waits for: " << fault.toStdString();
+    EXPECT_TRUE(shows(QStringLiteral("^third\\.jpg"), 11, QStringLiteral("third"), firstShow));
 }
 
 } // namespace
