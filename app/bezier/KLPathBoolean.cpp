@@ -6,8 +6,10 @@
 #include "bezier/KLBezierPath.h"
 #include "ns/Log.h"
 
+#include <algorithm>
 #include <clipper.hpp>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -63,26 +65,36 @@ struct Frame {
 };
 
 void extend(const cg::Path &path, QRectF &box, bool &any, bool &outOfRange) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (any) {
+        x0 = box.left();
+        x1 = box.right();
+        y0 = box.top();
+        y1 = box.bottom();
+    }
     for (const cg::PathElement &e : path.elements()) {
         const int count = e.type == cg::PathElementType::CurveTo ? 3
                           : e.type == cg::PathElementType::Close ? 0
                                                                  : 1;
         for (int k = 0; k < count; ++k) {
-            const QPointF p = e.points[k];
-            if (!std::isfinite(p.x()) || !std::isfinite(p.y()) ||
-                std::abs(p.x()) > KLPathBooleanMaximumCoordinate ||
-                std::abs(p.y()) > KLPathBooleanMaximumCoordinate) {
+            const double x = e.points[k].x(), y = e.points[k].y();
+            if (!(std::abs(x) <= KLPathBooleanMaximumCoordinate) ||
+                !(std::abs(y) <= KLPathBooleanMaximumCoordinate)) {
                 outOfRange = true;
                 continue;
             }
-            if (!any) box = QRectF(p, QSizeF(0, 0));
-            box.setLeft(std::min(box.left(), p.x()));
-            box.setRight(std::max(box.right(), p.x()));
-            box.setTop(std::min(box.top(), p.y()));
-            box.setBottom(std::max(box.bottom(), p.y()));
-            any = true;
+            if (!any) {
+                x0 = x1 = x;
+                y0 = y1 = y;
+                any = true;
+            }
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
         }
     }
+    if (any) box = QRectF(QPointF(x0, y0), QPointF(x1, y1));
 }
 
 Frame frameOf(const cg::Path &a, const cg::Path &b) {
@@ -101,52 +113,83 @@ Frame frameOf(const cg::Path &a, const cg::Path &b) {
     return f;
 }
 
+// A run of origins, all belonging to one grid vertex.
+struct OriginSpan {
+    const Origin *first = nullptr, *last = nullptr;
+    bool empty() const { return first == last; }
+    const Origin *begin() const { return first; }
+    const Origin *end() const { return last; }
+    const Origin &front() const { return *first; }
+};
+
+// The operands flattened onto the grid. Every vertex is kept in order with the origins that were added
+// for it (consecutive points on one grid vertex share it), so the vertices of an operand ring and their
+// origins are found by index.
 class Flattener {
 public:
     explicit Flattener(const Frame &frame) : frame_(frame) {}
 
+    // The vertices [begin, end) of `points` of one ring with at least three vertices; its last vertex
+    // repeats the first when the path came back to its start.
+    struct Ring {
+        uint32_t begin, end;
+        int operand;
+    };
+
     std::vector<Curve> curves;
-    std::unordered_map<GridKey, std::vector<Origin>, GridKeyHash> origins;
+    std::vector<ClipperLib::IntPoint> points;
+    std::vector<Origin> origins;
+    std::vector<Ring> rings;
+    bool droppedRings = false; // a run of fewer than three vertices (its vertices keep their origins)
+    uint32_t clipBegin = 0;    // the clip's vertices follow the subject's
 
     ClipperLib::IntPoint grid(QPointF p) const {
-        return ClipperLib::IntPoint(
-            ClipperLib::cInt(std::llround((p.x() - frame_.centre.x()) * frame_.grid)),
-            ClipperLib::cInt(std::llround((p.y() - frame_.centre.y()) * frame_.grid)));
+        return ClipperLib::IntPoint(rounded((p.x() - frame_.centre.x()) * frame_.grid),
+                                    rounded((p.y() - frame_.centre.y()) * frame_.grid));
     }
 
-    void add(ClipperLib::Path &ring, QPointF p, int curve, double t) {
-        const ClipperLib::IntPoint ip = grid(p);
-        if (ring.empty() || ring.back().X != ip.X || ring.back().Y != ip.Y) ring.push_back(ip);
-        origins[GridKey{ip.X, ip.Y}].push_back({curve, t, p});
+    // The origins of vertex k.
+    OriginSpan originsOf(size_t k) const {
+        const size_t end = k + 1 < firstOrigin_.size() ? firstOrigin_[k + 1] : origins.size();
+        return {origins.data() + firstOrigin_[k], origins.data() + end};
     }
 
-    ClipperLib::Paths flatten(const cg::Path &path) {
-        ClipperLib::Paths rings;
-        ClipperLib::Path ring;
+    void flatten(const cg::Path &path, int operand) {
+        if (operand == 1) clipBegin = uint32_t(points.size());
+        ringBegin_ = points.size();
+        // Enough room for the anchors; the curves' inner points grow it once or twice.
+        points.reserve(points.size() + path.elements().size() * 2);
+        origins.reserve(origins.size() + path.elements().size() * 3);
+        firstOrigin_.reserve(points.capacity());
         QPointF current, start;
         const auto finish = [&] {
-            if (ring.size() >= 3) rings.push_back(ring);
-            ring.clear();
+            const size_t size = points.size() - ringBegin_;
+            if (size >= 3)
+                rings.push_back({uint32_t(ringBegin_), uint32_t(points.size()), operand});
+            else if (size > 0)
+                droppedRings = true;
+            ringBegin_ = points.size();
         };
         for (const cg::PathElement &e : path.elements()) {
             switch (e.type) {
             case cg::PathElementType::MoveTo:
                 finish();
                 current = start = e.points[0];
-                add(ring, current, -1, 0);
+                add(current, -1, 0);
                 break;
             case cg::PathElementType::LineTo:
-                if (ring.empty()) add(ring, current, -1, 0);
+                if (ringEmpty()) add(current, -1, 0);
                 current = e.points[0];
-                add(ring, current, -1, 0);
+                add(current, -1, 0);
                 break;
             case cg::PathElementType::CurveTo: {
-                if (ring.empty()) add(ring, current, -1, 0);
+                if (ringEmpty()) add(current, -1, 0);
                 Curve c{{current, e.points[0], e.points[1], e.points[2]}, 1};
                 // A uniform step whose chords stay within the error: the deviation of n equal chords
                 // is at most max|B''| / (8 n^2), and max|B''| <= 6 max(|p0 - 2p1 + p2|, |p1 - 2p2 + p3|).
                 const QPointF d1 = c.p[0] - 2 * c.p[1] + c.p[2], d2 = c.p[1] - 2 * c.p[2] + c.p[3];
-                const double dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+                const double dd =
+                    std::sqrt(std::max(d1.x() * d1.x() + d1.y() * d1.y(), d2.x() * d2.x() + d2.y() * d2.y()));
                 const double n = std::ceil(std::sqrt(6.0 * dd / (8.0 * frame_.chordError)));
                 c.pieces = int(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, double(kMaximumPiecesPerCurve)));
                 const int index = int(curves.size());
@@ -156,7 +199,7 @@ public:
                     const QPointF p = i == c.pieces ? c.p[3]
                                       : i == 0      ? c.p[0]
                                                     : KLCubicPoint(c.p[0], c.p[1], c.p[2], c.p[3], t);
-                    add(ring, p, index, t);
+                    add(p, index, t);
                 }
                 current = e.points[2];
                 break;
@@ -168,11 +211,82 @@ public:
             }
         }
         finish();
-        return rings;
+    }
+
+    // The rings of one operand, as the polygon engine takes them.
+    ClipperLib::Paths paths(int operand) const {
+        ClipperLib::Paths out;
+        for (const Ring &r : rings)
+            if (r.operand == operand) out.emplace_back(points.begin() + r.begin, points.begin() + r.end);
+        return out;
     }
 
 private:
+    bool ringEmpty() const { return points.size() == ringBegin_; }
+
+    // The nearest integer, halves away from zero (as llround, without the library call); |v| < 2^52.
+    static ClipperLib::cInt rounded(double v) {
+        ClipperLib::cInt i = ClipperLib::cInt(v);
+        const double rest = v - double(i);
+        if (rest >= 0.5)
+            ++i;
+        else if (rest <= -0.5)
+            --i;
+        return i;
+    }
+
+    void add(QPointF p, int curve, double t) {
+        const ClipperLib::IntPoint ip = grid(p);
+        if (ringEmpty() || points.back().X != ip.X || points.back().Y != ip.Y) {
+            points.push_back(ip);
+            firstOrigin_.push_back(uint32_t(origins.size()));
+        }
+        origins.push_back({curve, t, p});
+    }
+
     const Frame &frame_;
+    std::vector<uint32_t> firstOrigin_;
+    size_t ringBegin_ = 0;
+};
+
+// The origins of every grid vertex of the operands, looked up by coordinates (for the polygon engine's
+// output, whose vertices come without their history): the vertices sorted by coordinates, each key's
+// origins in the order they were added.
+class OriginIndex {
+public:
+    explicit OriginIndex(const Flattener &f) {
+        std::vector<std::pair<GridKey, uint32_t>> byKey;
+        byKey.reserve(f.points.size());
+        for (size_t k = 0; k < f.points.size(); ++k)
+            byKey.push_back({GridKey{f.points[k].X, f.points[k].Y}, uint32_t(k)});
+        std::stable_sort(byKey.begin(), byKey.end(),
+                         [](const auto &a, const auto &b) { return less(a.first, b.first); });
+        merged_.reserve(f.origins.size());
+        for (size_t i = 0; i < byKey.size();) {
+            const GridKey key = byKey[i].first;
+            const uint32_t first = uint32_t(merged_.size());
+            for (; i < byKey.size() && byKey[i].first == key; ++i)
+                for (const Origin &o : f.originsOf(byKey[i].second))
+                    merged_.push_back(o);
+            keys_.push_back({key, first});
+        }
+    }
+
+    OriginSpan find(const ClipperLib::IntPoint &p) const {
+        const GridKey key{p.X, p.Y};
+        const auto it =
+            std::lower_bound(keys_.begin(), keys_.end(), key,
+                             [](const auto &entry, const GridKey &k) { return less(entry.first, k); });
+        if (it == keys_.end() || !(it->first == key)) return {};
+        const uint32_t end = it + 1 == keys_.end() ? uint32_t(merged_.size()) : (it + 1)->second;
+        return {merged_.data() + it->second, merged_.data() + end};
+    }
+
+private:
+    static bool less(const GridKey &a, const GridKey &b) { return a.x < b.x || (a.x == b.x && a.y < b.y); }
+
+    std::vector<Origin> merged_;
+    std::vector<std::pair<GridKey, uint32_t>> keys_;
 };
 
 // A stretch of an output ring: straight to `end`, or along curve `curve` from t0 to t1.
@@ -186,26 +300,24 @@ class Rebuilder {
 public:
     Rebuilder(const Flattener &f, const Frame &frame) : f_(f), frame_(frame) {}
 
-    void appendRing(const ClipperLib::Path &ring, cg::Path &out) {
+    // Appends one output ring, given the origins of its vertices (empty for vertices the engine made).
+    void appendRing(const ClipperLib::Path &ring, const std::vector<OriginSpan> &known, cg::Path &out) {
         const size_t n = ring.size();
         if (n < 3) return;
         std::vector<QPointF> points(n);
         // The origins of each vertex: the flattener's for operand vertices, found here for crossings.
-        std::vector<const std::vector<Origin> *> known(n, nullptr);
         std::vector<std::vector<Origin>> found(n);
-        const auto assoc = [&](size_t k) -> const std::vector<Origin> & {
-            return known[k] ? *known[k] : found[k];
+        const auto assoc = [&](size_t k) -> OriginSpan {
+            if (!known[k].empty()) return known[k];
+            return {found[k].data(), found[k].data() + found[k].size()};
         };
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i)
             points[i] =
                 frame_.centre + QPointF(double(ring[i].X) / frame_.grid, double(ring[i].Y) / frame_.grid);
-            const auto it = f_.origins.find(GridKey{ring[i].X, ring[i].Y});
-            if (it != f_.origins.end()) known[i] = &it->second;
-        }
         // New vertices (crossings made by the engine; every operand vertex has an origin) lie on a chord
         // of a neighbour's curve: find their parameter on that curve with the nearest-point search.
         for (size_t i = 0; i < n; ++i) {
-            if (known[i]) continue;
+            if (!known[i].empty()) continue;
             for (size_t neighbour : {(i + n - 1) % n, (i + 1) % n}) {
                 for (const Origin &o : assoc(neighbour)) {
                     if (o.curve < 0 || hasCurve(found[i], o.curve)) continue;
@@ -263,8 +375,10 @@ public:
     }
 
 private:
-    static bool hasCurve(const std::vector<Origin> &v, int curve) { return find(v, curve) != nullptr; }
-    static const Origin *find(const std::vector<Origin> &v, int curve) {
+    static bool hasCurve(const std::vector<Origin> &v, int curve) {
+        return find({v.data(), v.data() + v.size()}, curve) != nullptr;
+    }
+    static const Origin *find(OriginSpan v, int curve) {
         for (const Origin &o : v)
             if (o.curve == curve) return &o;
         return nullptr;
@@ -335,21 +449,23 @@ ClipperLib::Paths splitRingsWhereTheyTouchThemselves(ClipperLib::Paths rings) {
     return out;
 }
 
-// Rings narrower on average than the sliver width (twice the area over the perimeter, in grid steps):
-// what edges that coincide up to rounding leave between them.
+// Whether a ring is narrower on average than the sliver width (twice the area over the perimeter, in grid
+// steps): what edges that coincide up to rounding leave between them.
+bool isSliver(const ClipperLib::Path &ring, double sliverWidth) {
+    double twiceArea = 0, perimeter = 0;
+    const ClipperLib::IntPoint o = ring.front();
+    for (size_t k = 0; k < ring.size(); ++k) {
+        const ClipperLib::IntPoint &p = ring[k], &q = ring[(k + 1) % ring.size()];
+        const double px = double(p.X - o.X), py = double(p.Y - o.Y), qx = double(q.X - o.X),
+                     qy = double(q.Y - o.Y);
+        twiceArea += px * qy - qx * py;
+        perimeter += std::sqrt((qx - px) * (qx - px) + (qy - py) * (qy - py));
+    }
+    return std::abs(twiceArea) <= sliverWidth * perimeter;
+}
+
 void dropSlivers(ClipperLib::Paths &rings, double sliverWidth) {
-    std::erase_if(rings, [&](const ClipperLib::Path &ring) {
-        double twiceArea = 0, perimeter = 0;
-        const ClipperLib::IntPoint o = ring.front();
-        for (size_t k = 0; k < ring.size(); ++k) {
-            const ClipperLib::IntPoint &p = ring[k], &q = ring[(k + 1) % ring.size()];
-            const double px = double(p.X - o.X), py = double(p.Y - o.Y), qx = double(q.X - o.X),
-                         qy = double(q.Y - o.Y);
-            twiceArea += px * qy - qx * py;
-            perimeter += std::sqrt((qx - px) * (qx - px) + (qy - py) * (qy - py));
-        }
-        return std::abs(twiceArea) <= sliverWidth * perimeter;
-    });
+    std::erase_if(rings, [&](const ClipperLib::Path &ring) { return isSliver(ring, sliverWidth); });
 }
 
 // Whether an edge is travelled twice, in one ring or in two (either direction): a hole lying on an outer
@@ -375,6 +491,421 @@ bool hasSharedEdges(const ClipperLib::Paths &rings) {
         }
     return false;
 }
+
+// The operations on operands in general position, without the polygon engine: when no two edges of the
+// operands touch except by crossing properly, every crossing lies between an edge of the subject and
+// one of the clip, and no vertex lies on another edge, the result is made of the operands' own runs
+// between crossings. Each run lies wholly inside or outside the other operand; walking a ring from a
+// vertex whose winding number in the other operand is known, each crossing changes it by one, so the
+// runs are classified in linear time and linked at the crossings. Every result vertex keeps its index,
+// so its origins come without a lookup. Answers false (and the engine is used) for anything else:
+// touching or coincident edges, self-intersections, exclusive-or, or too much work in the search.
+class GeneralPositionOverlay {
+public:
+    using cInt = ClipperLib::cInt;
+    using IntPoint = ClipperLib::IntPoint;
+
+    struct Result {
+        ClipperLib::Paths rings;
+        std::vector<std::vector<OriginSpan>> known;
+    };
+
+    GeneralPositionOverlay(const Flattener &f, KLPathOperation op, cg::FillRule rule)
+        : f_(f), op_(op), evenOdd_(rule == cg::FillRule::EvenOdd), pts_(f.points) {}
+
+    bool run(Result &result) {
+        if (op_ == KLPathOperation::SymmetricDifference || f_.droppedRings) return false;
+        if (!collectRings()) return false;
+        if (!findCrossings()) return false;
+        if (!sortCrossingsAlongEdges()) return false;
+        return link(result);
+    }
+
+private:
+    // A ring of the operands without the repeated closing vertex: vertices [begin, end) of pts_.
+    struct Ring {
+        uint32_t begin, end;
+        int operand;
+        bool boundary = false; // the operand's fill differs on its two sides
+        bool leftFilled = false;
+        std::vector<Origin> firstOrigins; // when the ring came back to its start: both visits' origins
+    };
+    // Up to kPieceEdges consecutive edges of one ring whose x runs one way, with their box. Edges of one
+    // such chain cannot meet except at shared vertices.
+    struct Piece {
+        cInt x0, x1, y0, y1;
+        uint32_t first, count, chain;
+    };
+    struct Crossing {
+        uint32_t edge[2]; // of the subject, of the clip
+        cInt num[2], den; // the parameter on each edge is num / den, den > 0
+        IntPoint at;
+    };
+    struct Occurrence {
+        uint32_t crossing, edge, position;
+    };
+    static constexpr uint32_t kPieceEdges = 8;
+    static constexpr uint32_t kNone = ~0u;
+
+    static cInt cross(cInt ax, cInt ay, cInt bx, cInt by) { return ax * by - ay * bx; }
+    static cInt orient(const IntPoint &a, const IntPoint &b, const IntPoint &c) {
+        return cross(b.X - a.X, b.Y - a.Y, c.X - a.X, c.Y - a.Y);
+    }
+    static int sign(cInt v) { return (v > 0) - (v < 0); }
+    // Rounds a / b to the nearest integer, b > 0.
+    static cInt roundedQuotient(__int128 a, __int128 b) {
+        const __int128 q = a >= 0 ? (2 * a + b) / (2 * b) : -((-2 * a + b) / (2 * b));
+        return cInt(q);
+    }
+    bool filled(int winding) const { return evenOdd_ ? (winding & 1) != 0 : winding != 0; }
+
+    bool collectRings() {
+        size_t count[2] = {0, 0};
+        for (const Flattener::Ring &r : f_.rings)
+            ++count[r.operand];
+        if (count[0] == 0 || count[1] == 0 || count[0] > kMaximumRings || count[1] > kMaximumRings)
+            return false;
+        // Each vertex's successor on its ring; the closing repeat of a ring's first vertex is left out
+        // (it has no successor, and no edge starts there).
+        next_.resize(pts_.size());
+        for (const Flattener::Ring &r : f_.rings) {
+            uint32_t end = r.end;
+            const IntPoint &first = pts_[r.begin], &last = pts_[r.end - 1];
+            const bool closing = first.X == last.X && first.Y == last.Y;
+            if (closing) --end;
+            if (end - r.begin < 3) return false;
+            for (uint32_t k = r.begin; k + 1 < end; ++k)
+                next_[k] = k + 1;
+            next_[end - 1] = r.begin;
+            Ring ring{r.begin, end, r.operand, false, false, {}};
+            if (closing) {
+                // The first vertex has the origins of both its visits, as the lookup by coordinates has.
+                const OriginSpan a = f_.originsOf(r.begin), b = f_.originsOf(r.end - 1);
+                ring.firstOrigins.assign(a.begin(), a.end());
+                ring.firstOrigins.insert(ring.firstOrigins.end(), b.begin(), b.end());
+            }
+            rings_.push_back(std::move(ring));
+        }
+        return true;
+    }
+
+    // The origins of vertex v of ring r.
+    OriginSpan originsOf(const Ring &ring, uint32_t v) const {
+        if (v == ring.begin && !ring.firstOrigins.empty())
+            return {ring.firstOrigins.data(), ring.firstOrigins.data() + ring.firstOrigins.size()};
+        return f_.originsOf(v);
+    }
+
+    int operandOf(uint32_t v) const { return v >= f_.clipBegin ? 1 : 0; }
+
+    // The winding number of the rings of one operand (all but `except`) around p, which lies on none
+    // of their edges.
+    int winding(const IntPoint &p, int operand, uint32_t except) const {
+        int w = 0;
+        for (uint32_t r = 0; r < rings_.size(); ++r) {
+            if (rings_[r].operand != operand || r == except) continue;
+            for (uint32_t k = rings_[r].begin; k < rings_[r].end; ++k) {
+                const IntPoint &a = pts_[k], &b = pts_[next_[k]];
+                if (a.Y <= p.Y) {
+                    if (b.Y > p.Y && orient(a, b, p) > 0) ++w;
+                } else if (b.Y <= p.Y && orient(a, b, p) < 0) {
+                    --w;
+                }
+            }
+        }
+        return w;
+    }
+
+    enum class Contact { None, Crossing, Degenerate };
+
+    Contact test(uint32_t e, uint32_t g, Crossing &c) const {
+        const IntPoint &p = pts_[e], &q = pts_[next_[e]], &r = pts_[g], &s = pts_[next_[g]];
+        if (std::max(p.X, q.X) < std::min(r.X, s.X) || std::max(r.X, s.X) < std::min(p.X, q.X) ||
+            std::max(p.Y, q.Y) < std::min(r.Y, s.Y) || std::max(r.Y, s.Y) < std::min(p.Y, q.Y))
+            return Contact::None;
+        // Neighbours on a ring share a vertex; they must not double back over each other.
+        const auto doublesBack = [](const IntPoint &shared, const IntPoint &a, const IntPoint &b) {
+            return orient(shared, a, b) == 0 &&
+                   (a.X - shared.X) * (b.X - shared.X) + (a.Y - shared.Y) * (b.Y - shared.Y) > 0;
+        };
+        if (next_[e] == g) return doublesBack(q, p, s) ? Contact::Degenerate : Contact::None;
+        if (next_[g] == e) return doublesBack(p, q, r) ? Contact::Degenerate : Contact::None;
+        const int o1 = sign(orient(p, q, r)), o2 = sign(orient(p, q, s)), o3 = sign(orient(r, s, p)),
+                  o4 = sign(orient(r, s, q));
+        if ((o1 && o1 == o2) || (o3 && o3 == o4)) return Contact::None;
+        if (!o1 || !o2 || !o3 || !o4) return Contact::Degenerate;
+        // A proper crossing, allowed only between the subject and the clip.
+        if (operandOf(e) == operandOf(g)) return Contact::Degenerate;
+        const bool subjectFirst = operandOf(e) == 0;
+        const uint32_t a = subjectFirst ? e : g, b = subjectFirst ? g : e;
+        const IntPoint &ap = pts_[a], &aq = pts_[next_[a]], &bp = pts_[b], &bq = pts_[next_[b]];
+        const cInt dax = aq.X - ap.X, day = aq.Y - ap.Y, dbx = bq.X - bp.X, dby = bq.Y - bp.Y;
+        const cInt rx = bp.X - ap.X, ry = bp.Y - ap.Y;
+        cInt den = cross(dax, day, dbx, dby), na = cross(rx, ry, dbx, dby), nb = cross(rx, ry, dax, day);
+        if (den < 0) {
+            den = -den;
+            na = -na;
+            nb = -nb;
+        }
+        c.edge[0] = a;
+        c.edge[1] = b;
+        c.num[0] = na;
+        c.num[1] = nb;
+        c.den = den;
+        c.at = IntPoint(ap.X + roundedQuotient(__int128(na) * dax, den),
+                        ap.Y + roundedQuotient(__int128(na) * day, den));
+        return Contact::Crossing;
+    }
+
+    bool findCrossings() {
+        std::vector<Piece> pieces;
+        pieces.reserve(pts_.size() / 4 + rings_.size());
+        uint32_t chain = 0;
+        for (const Ring &ring : rings_) {
+            int direction = 2;
+            for (uint32_t k = ring.begin; k < ring.end; ++k) {
+                const IntPoint &a = pts_[k], &b = pts_[next_[k]];
+                const int d = sign(b.X - a.X);
+                if (d != direction || d == 0) {
+                    ++chain;
+                    direction = d;
+                    pieces.push_back({a.X, a.X, a.Y, a.Y, k, 0, chain});
+                } else if (pieces.back().count == kPieceEdges) {
+                    pieces.push_back({a.X, a.X, a.Y, a.Y, k, 0, chain});
+                }
+                Piece &p = pieces.back();
+                p.x0 = std::min(p.x0, b.X);
+                p.x1 = std::max(p.x1, b.X);
+                p.y0 = std::min(p.y0, b.Y);
+                p.y1 = std::max(p.y1, b.Y);
+                ++p.count;
+            }
+        }
+        std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.x0 < b.x0; });
+        // Sweep the pieces by their left edge, testing each against those still open.
+        std::vector<uint32_t> open;
+        size_t budget = 64 * pts_.size() + 4096;
+        for (uint32_t i = 0; i < pieces.size(); ++i) {
+            const Piece &p = pieces[i];
+            std::erase_if(open, [&](uint32_t j) { return pieces[j].x1 < p.x0; });
+            for (const uint32_t j : open) {
+                if (budget-- == 0) return false;
+                const Piece &q = pieces[j];
+                if (q.chain == p.chain || q.y1 < p.y0 || p.y1 < q.y0) continue;
+                for (uint32_t e = p.first; e < p.first + p.count; ++e)
+                    for (uint32_t g = q.first; g < q.first + q.count; ++g) {
+                        if (budget-- == 0) return false;
+                        Crossing c;
+                        switch (test(e, g, c)) {
+                        case Contact::None:
+                            break;
+                        case Contact::Degenerate:
+                            return false;
+                        case Contact::Crossing:
+                            crossings_.push_back(c);
+                            break;
+                        }
+                    }
+            }
+            open.push_back(i);
+        }
+        return true;
+    }
+
+    // Each edge's crossings in order along it; their rounded points must keep that order strictly,
+    // away from the edge's ends and from each other.
+    bool sortCrossingsAlongEdges() {
+        firstOnEdge_.assign(pts_.size() + 1, 0);
+        for (const Crossing &c : crossings_) {
+            ++firstOnEdge_[c.edge[0] + 1];
+            ++firstOnEdge_[c.edge[1] + 1];
+        }
+        for (size_t k = 1; k < firstOnEdge_.size(); ++k)
+            firstOnEdge_[k] += firstOnEdge_[k - 1];
+        onEdge_.resize(crossings_.size() * 2);
+        std::vector<uint32_t> fill(firstOnEdge_.begin(), firstOnEdge_.end() - 1);
+        for (uint32_t i = 0; i < crossings_.size(); ++i) {
+            onEdge_[fill[crossings_[i].edge[0]]++] = i;
+            onEdge_[fill[crossings_[i].edge[1]]++] = i;
+        }
+        const auto numerator = [&](uint32_t c, uint32_t edge) {
+            return crossings_[c].edge[0] == edge ? crossings_[c].num[0] : crossings_[c].num[1];
+        };
+        for (uint32_t e = 0; e < pts_.size(); ++e) {
+            const auto first = onEdge_.begin() + firstOnEdge_[e],
+                       last = onEdge_.begin() + firstOnEdge_[e + 1];
+            if (first == last) continue;
+            if (last - first > 1)
+                std::sort(first, last, [&](uint32_t a, uint32_t b) {
+                    return __int128(numerator(a, e)) * crossings_[b].den <
+                           __int128(numerator(b, e)) * crossings_[a].den;
+                });
+            const IntPoint &p = pts_[e], &q = pts_[next_[e]];
+            const cInt dx = q.X - p.X, dy = q.Y - p.Y, length = dx * dx + dy * dy;
+            cInt previous = 0;
+            for (auto it = first; it != last; ++it) {
+                const IntPoint &at = crossings_[*it].at;
+                const cInt along = (at.X - p.X) * dx + (at.Y - p.Y) * dy;
+                if (along <= previous || along >= length) return false;
+                if ((at.X == p.X && at.Y == p.Y) || (at.X == q.X && at.Y == q.Y)) return false;
+                previous = along;
+            }
+        }
+        // No two crossings on one grid point.
+        std::vector<std::pair<cInt, cInt>> points;
+        points.reserve(crossings_.size());
+        for (const Crossing &c : crossings_)
+            points.push_back({c.at.X, c.at.Y});
+        std::sort(points.begin(), points.end());
+        return std::adjacent_find(points.begin(), points.end()) == points.end();
+    }
+
+    // Whether a run of an operand with the other operand's fill `insideOther` belongs to the result's
+    // boundary.
+    bool keeps(int operand, bool insideOther) const {
+        switch (op_) {
+        case KLPathOperation::Union:
+            return !insideOther;
+        case KLPathOperation::Intersection:
+            return insideOther;
+        case KLPathOperation::Difference:
+            return operand == 0 ? !insideOther : insideOther;
+        case KLPathOperation::SymmetricDifference:
+            break;
+        }
+        return false;
+    }
+
+    bool link(Result &result) {
+        // The side each ring's operand fills, from the winding number of the operand's other rings.
+        for (uint32_t r = 0; r < rings_.size(); ++r) {
+            Ring &ring = rings_[r];
+            __int128 twiceArea = 0;
+            for (uint32_t k = ring.begin; k < ring.end; ++k)
+                twiceArea += __int128(pts_[k].X) * pts_[next_[k]].Y - __int128(pts_[next_[k]].X) * pts_[k].Y;
+            const int others = winding(pts_[ring.begin], ring.operand, r);
+            const int left = others + (twiceArea > 0 ? 1 : 0);
+            ring.boundary = filled(left) != filled(left - 1);
+            ring.leftFilled = filled(left);
+        }
+        // The crossings met along each ring, in order from its first vertex.
+        std::vector<Occurrence> occurrences;
+        occurrences.reserve(crossings_.size() * 2);
+        std::vector<uint32_t> firstOccurrence(rings_.size() + 1);
+        std::vector<uint32_t> ringOfOccurrence;
+        ringOfOccurrence.reserve(crossings_.size() * 2);
+        for (uint32_t r = 0; r < rings_.size(); ++r) {
+            firstOccurrence[r] = uint32_t(occurrences.size());
+            for (uint32_t e = rings_[r].begin; e < rings_[r].end; ++e)
+                for (uint32_t k = firstOnEdge_[e]; k < firstOnEdge_[e + 1]; ++k) {
+                    occurrences.push_back({onEdge_[k], e, k - firstOnEdge_[e]});
+                    ringOfOccurrence.push_back(r);
+                }
+        }
+        firstOccurrence[rings_.size()] = uint32_t(occurrences.size());
+        // Runs: run j of a ring goes from its occurrence j to the next. Each kept run is travelled from
+        // `from` to `to` (occurrence indices), with the result's inside on its left.
+        struct Run {
+            uint32_t from, to;
+            bool reversed;
+        };
+        std::vector<Run> runs;
+        std::vector<uint32_t> leaving(crossings_.size(), kNone);
+        std::vector<uint32_t> wholeRings;
+        for (uint32_t r = 0; r < rings_.size(); ++r) {
+            const Ring &ring = rings_[r];
+            const int other = 1 - ring.operand;
+            int w = winding(pts_[ring.begin], other, kNone);
+            const bool reversed =
+                !ring.leftFilled != (op_ == KLPathOperation::Difference && ring.operand == 1);
+            const uint32_t o0 = firstOccurrence[r], o1 = firstOccurrence[r + 1];
+            if (o0 == o1) {
+                if (ring.boundary && keeps(ring.operand, filled(w))) wholeRings.push_back(r);
+                continue;
+            }
+            const int start = w;
+            for (uint32_t j = o0; j < o1; ++j) {
+                const Crossing &c = crossings_[occurrences[j].crossing];
+                const uint32_t e = occurrences[j].edge, g = c.edge[other];
+                const cInt s = cross(pts_[next_[g]].X - pts_[g].X, pts_[next_[g]].Y - pts_[g].Y,
+                                     pts_[next_[e]].X - pts_[e].X, pts_[next_[e]].Y - pts_[e].Y);
+                w += s > 0 ? 1 : -1;
+                if (!ring.boundary || !keeps(ring.operand, filled(w))) continue;
+                const uint32_t to = j + 1 < o1 ? j + 1 : o0;
+                const Run run = reversed ? Run{to, j, true} : Run{j, to, false};
+                uint32_t &slot = leaving[occurrences[run.from].crossing];
+                if (slot != kNone) return false;
+                slot = uint32_t(runs.size());
+                runs.push_back(run);
+            }
+            if (w != start) return false;
+        }
+        // Link the runs at the crossings into rings.
+        std::vector<bool> visited(runs.size(), false);
+        std::vector<uint32_t> between;
+        for (uint32_t first = 0; first < runs.size(); ++first) {
+            if (visited[first]) continue;
+            ClipperLib::Path ring;
+            std::vector<OriginSpan> known;
+            for (uint32_t i = first;;) {
+                if (visited[i]) return false;
+                visited[i] = true;
+                const Run &run = runs[i];
+                ring.push_back(crossings_[occurrences[run.from].crossing].at);
+                known.push_back({});
+                // The vertices between the two occurrences, in ring order.
+                const uint32_t a = run.reversed ? run.to : run.from, b = run.reversed ? run.from : run.to;
+                between.clear();
+                const Occurrence &oa = occurrences[a], &ob = occurrences[b];
+                if (!(oa.edge == ob.edge && ob.position > oa.position))
+                    for (uint32_t v = next_[oa.edge];; v = next_[v]) {
+                        between.push_back(v);
+                        if (v == ob.edge) break;
+                    }
+                if (run.reversed) std::reverse(between.begin(), between.end());
+                const Ring &source = rings_[ringOfOccurrence[a]];
+                for (const uint32_t v : between) {
+                    ring.push_back(pts_[v]);
+                    known.push_back(originsOf(source, v));
+                }
+                const uint32_t next = leaving[occurrences[run.to].crossing];
+                if (next == kNone) return false;
+                if (next == first) break;
+                i = next;
+            }
+            result.rings.push_back(std::move(ring));
+            result.known.push_back(std::move(known));
+        }
+        for (const uint32_t r : wholeRings) {
+            const Ring &ring = rings_[r];
+            const bool reversed =
+                !ring.leftFilled != (op_ == KLPathOperation::Difference && ring.operand == 1);
+            ClipperLib::Path points(pts_.begin() + ring.begin, pts_.begin() + ring.end);
+            std::vector<OriginSpan> known;
+            known.reserve(points.size());
+            for (uint32_t v = ring.begin; v < ring.end; ++v)
+                known.push_back(originsOf(ring, v));
+            if (reversed) {
+                std::reverse(points.begin(), points.end());
+                std::reverse(known.begin(), known.end());
+            }
+            result.rings.push_back(std::move(points));
+            result.known.push_back(std::move(known));
+        }
+        return true;
+    }
+
+    static constexpr size_t kMaximumRings = 16;
+
+    const Flattener &f_;
+    const KLPathOperation op_;
+    const bool evenOdd_;
+    const std::vector<IntPoint> &pts_;
+    std::vector<uint32_t> next_;
+    std::vector<Ring> rings_;
+    std::vector<Crossing> crossings_;
+    std::vector<uint32_t> firstOnEdge_, onEdge_;
+};
 
 ClipperLib::ClipType clipType(KLPathOperation op) {
     switch (op) {
@@ -407,8 +938,22 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
     // Operands whose points all lie at one spot cover nothing; neither does the result.
     if (frame.empty) return out;
     Flattener flattener(frame);
-    const ClipperLib::Paths a = flattener.flatten(subject);
-    const ClipperLib::Paths b = flattener.flatten(clip);
+    flattener.flatten(subject, 0);
+    flattener.flatten(clip, 1);
+    Rebuilder rebuilder(flattener, frame);
+    const double sliverWidth = kSliverWidth;
+    // Operands in general position (the common case) are combined directly, keeping each vertex's
+    // origins; everything else goes through the engine.
+    {
+        GeneralPositionOverlay::Result direct;
+        if (GeneralPositionOverlay(flattener, op, rule).run(direct)) {
+            for (size_t r = 0; r < direct.rings.size(); ++r)
+                if (direct.rings[r].size() >= 3 && !isSliver(direct.rings[r], sliverWidth))
+                    rebuilder.appendRing(direct.rings[r], direct.known[r], out);
+            return out;
+        }
+    }
+    const ClipperLib::Paths a = flattener.paths(0), b = flattener.paths(1);
     ClipperLib::Paths solution;
     try {
         const ClipperLib::PolyFillType fill =
@@ -424,7 +969,6 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
             throw ClipperLib::clipperException("Execute failed");
         // The engine's own strictly simple pass costs time quadratic in a ring's length; splitting the
         // rings where they touch themselves gives the same rings in linear time.
-        const double sliverWidth = kSliverWidth;
         solution = splitRingsWhereTheyTouchThemselves(std::move(solution));
         dropSlivers(solution, sliverWidth);
         // Edges the operands share can come out twice (two rings meeting along an edge, or an outer ring
@@ -447,8 +991,13 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
                                   QStringLiteral("The paths could not be combined.")));
         return std::nullopt;
     }
-    Rebuilder rebuilder(flattener, frame);
-    for (const ClipperLib::Path &ring : solution)
-        rebuilder.appendRing(ring, out);
+    const OriginIndex index(flattener);
+    std::vector<OriginSpan> known;
+    for (const ClipperLib::Path &ring : solution) {
+        known.resize(ring.size());
+        for (size_t i = 0; i < ring.size(); ++i)
+            known[i] = index.find(ring[i]);
+        rebuilder.appendRing(ring, known, out);
+    }
     return out;
 }
