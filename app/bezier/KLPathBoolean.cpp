@@ -10,6 +10,7 @@
 #include <clipper.hpp>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -27,11 +28,14 @@ constexpr double kRelativeChordError = 1.0 / 16384.0;
 // up to rounding: it covers nothing and is dropped.
 constexpr double kSliverWidth = 2;
 constexpr int kMaximumPiecesPerCurve = 1 << 16;
+// Buffers kept for the next operation on a thread up to this size each.
+constexpr size_t kKeptBufferBytes = size_t(4) << 20;
 
 // One operand curve.
 struct Curve {
     QPointF p[4];
-    int pieces = 1; // flattened into this many equal parameter steps
+    int pieces = 1;        // flattened into this many equal parameter steps
+    double tolerance = 0;  // how far apart (in parameter) two vertices of one chord may be
 };
 
 // Where a grid vertex came from: a parameter on one of the operand curves, or (curve -1) an end point of
@@ -65,36 +69,45 @@ struct Frame {
 };
 
 void extend(const cg::Path &path, QRectF &box, bool &any, bool &outOfRange) {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
     if (any) {
         x0 = box.left();
         x1 = box.right();
         y0 = box.top();
         y1 = box.bottom();
     }
-    for (const cg::PathElement &e : path.elements()) {
-        const int count = e.type == cg::PathElementType::CurveTo ? 3
-                          : e.type == cg::PathElementType::Close ? 0
-                                                                 : 1;
-        for (int k = 0; k < count; ++k) {
-            const double x = e.points[k].x(), y = e.points[k].y();
-            if (!(std::abs(x) <= KLPathBooleanMaximumCoordinate) ||
-                !(std::abs(y) <= KLPathBooleanMaximumCoordinate)) {
-                outOfRange = true;
-                continue;
-            }
-            if (!any) {
-                x0 = x1 = x;
-                y0 = y1 = y;
-                any = true;
-            }
+    // Coordinates out of range (or not numbers) are counted, and left out of the box.
+    size_t bad = 0;
+    const auto take = [&](QPointF p) {
+        const double x = p.x(), y = p.y();
+        if (std::abs(x) <= KLPathBooleanMaximumCoordinate && std::abs(y) <= KLPathBooleanMaximumCoordinate) {
             x0 = std::min(x0, x);
             x1 = std::max(x1, x);
             y0 = std::min(y0, y);
             y1 = std::max(y1, y);
+        } else {
+            ++bad;
+        }
+    };
+    for (const cg::PathElement &e : path.elements()) {
+        switch (e.type) {
+        case cg::PathElementType::CurveTo:
+            take(e.points[1]);
+            take(e.points[2]);
+            [[fallthrough]];
+        case cg::PathElementType::MoveTo:
+        case cg::PathElementType::LineTo:
+            take(e.points[0]);
+            break;
+        case cg::PathElementType::Close:
+            break;
         }
     }
-    if (any) box = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    if (bad) outOfRange = true;
+    if (x0 <= x1) {
+        any = true;
+        box = QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    }
 }
 
 Frame frameOf(const cg::Path &a, const cg::Path &b) {
@@ -127,7 +140,18 @@ struct OriginSpan {
 // origins are found by index.
 class Flattener {
 public:
-    explicit Flattener(const Frame &frame) : frame_(frame) {}
+    // Starts over for an operation in this frame, keeping the buffers.
+    void reset(const Frame &frame) {
+        frame_ = frame;
+        curves.clear();
+        points.clear();
+        origins.clear();
+        rings.clear();
+        firstOrigin_.clear();
+        droppedRings = false;
+        clipBegin = 0;
+        ringBegin_ = 0;
+    }
 
     // The vertices [begin, end) of `points` of one ring with at least three vertices; its last vertex
     // repeats the first when the path came back to its start.
@@ -146,6 +170,17 @@ public:
     ClipperLib::IntPoint grid(QPointF p) const {
         return ClipperLib::IntPoint(rounded((p.x() - frame_.centre.x()) * frame_.grid),
                                     rounded((p.y() - frame_.centre.y()) * frame_.grid));
+    }
+
+    // Lets go of buffers grown past `bytes`.
+    void trim(size_t bytes) {
+        const auto release = [bytes](auto &v) {
+            if (v.capacity() * sizeof(v[0]) > bytes) std::remove_reference_t<decltype(v)>().swap(v);
+        };
+        release(curves);
+        release(points);
+        release(origins);
+        release(firstOrigin_);
     }
 
     // The origins of vertex k.
@@ -184,23 +219,24 @@ public:
                 break;
             case cg::PathElementType::CurveTo: {
                 if (ringEmpty()) add(current, -1, 0);
-                Curve c{{current, e.points[0], e.points[1], e.points[2]}, 1};
+                Curve c{{current, e.points[0], e.points[1], e.points[2]}, 1, 0};
                 // A uniform step whose chords stay within the error: the deviation of n equal chords
                 // is at most max|B''| / (8 n^2), and max|B''| <= 6 max(|p0 - 2p1 + p2|, |p1 - 2p2 + p3|).
                 const QPointF d1 = c.p[0] - 2 * c.p[1] + c.p[2], d2 = c.p[1] - 2 * c.p[2] + c.p[3];
                 const double dd =
                     std::sqrt(std::max(d1.x() * d1.x() + d1.y() * d1.y(), d2.x() * d2.x() + d2.y() * d2.y()));
-                const double n = std::ceil(std::sqrt(6.0 * dd / (8.0 * frame_.chordError)));
-                c.pieces = int(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, double(kMaximumPiecesPerCurve)));
+                c.pieces = piecesFor(6.0 * dd / (8.0 * frame_.chordError));
+                c.tolerance = 1.0 / c.pieces + 1e-9;
                 const int index = int(curves.size());
                 curves.push_back(c);
-                for (int i = 0; i <= c.pieces; ++i) {
-                    const double t = double(i) / c.pieces;
-                    const QPointF p = i == c.pieces ? c.p[3]
-                                      : i == 0      ? c.p[0]
-                                                    : KLCubicPoint(c.p[0], c.p[1], c.p[2], c.p[3], t);
-                    add(p, index, t);
+                // The start is the vertex just added (the current point): only its origin is new.
+                origins.push_back({index, 0, c.p[0]});
+                const double step = 1.0 / c.pieces;
+                for (int i = 1; i < c.pieces; ++i) {
+                    const double t = double(i) * step;
+                    add(KLCubicPoint(c.p[0], c.p[1], c.p[2], c.p[3], t), index, t);
                 }
+                add(c.p[3], index, 1);
                 current = e.points[2];
                 break;
             }
@@ -224,18 +260,23 @@ public:
 private:
     bool ringEmpty() const { return points.size() == ringBegin_; }
 
-    // The nearest integer, halves away from zero (as llround, without the library call); |v| < 2^52.
-    static ClipperLib::cInt rounded(double v) {
-        ClipperLib::cInt i = ClipperLib::cInt(v);
-        const double rest = v - double(i);
-        if (rest >= 0.5)
-            ++i;
-        else if (rest <= -0.5)
-            --i;
-        return i;
+    // ceil(sqrt(v)) within [1, kMaximumPiecesPerCurve] (most curves need one piece).
+    static int piecesFor(double v) {
+        if (v <= 1) return 1;
+        if (!(v < double(kMaximumPiecesPerCurve) * kMaximumPiecesPerCurve)) return kMaximumPiecesPerCurve;
+        const double r = std::sqrt(v);
+        const int n = int(r);
+        return n < r ? n + 1 : n;
     }
 
-    void add(QPointF p, int curve, double t) {
+    // The nearest integer (halves to even) without a library call: adding 1.5 * 2^52 leaves no
+    // fraction bits; |v| < 2^51.
+    static ClipperLib::cInt rounded(double v) {
+        constexpr double shift = 6755399441055744.0;
+        return ClipperLib::cInt((v + shift) - shift);
+    }
+
+    [[gnu::always_inline]] void add(QPointF p, int curve, double t) {
         const ClipperLib::IntPoint ip = grid(p);
         if (ringEmpty() || points.back().X != ip.X || points.back().Y != ip.Y) {
             points.push_back(ip);
@@ -244,7 +285,7 @@ private:
         origins.push_back({curve, t, p});
     }
 
-    const Frame &frame_;
+    Frame frame_;
     std::vector<uint32_t> firstOrigin_;
     size_t ringBegin_ = 0;
 };
@@ -298,51 +339,66 @@ struct Piece {
 
 class Rebuilder {
 public:
-    Rebuilder(const Flattener &f, const Frame &frame) : f_(f), frame_(frame) {}
+    // Starts over for an operation, keeping the buffers.
+    void reset(const Flattener &f, const Frame &frame) {
+        f_ = &f;
+        frame_ = frame;
+    }
 
-    // Appends one output ring, given the origins of its vertices (empty for vertices the engine made).
-    void appendRing(const ClipperLib::Path &ring, const std::vector<OriginSpan> &known, cg::Path &out) {
-        const size_t n = ring.size();
+    // Appends one output ring of n vertices, given the origins of its vertices (empty for vertices the
+    // engine made).
+    void appendRing(const ClipperLib::IntPoint *ring, const OriginSpan *known, size_t n, cg::Path &out) {
         if (n < 3) return;
-        std::vector<QPointF> points(n);
+        std::vector<QPointF> &points = points_;
+        points.resize(n);
         // The origins of each vertex: the flattener's for operand vertices, found here for crossings.
-        std::vector<std::vector<Origin>> found(n);
+        if (found_.size() < n) found_.resize(n);
+        std::vector<std::vector<Origin>> &found = found_;
         const auto assoc = [&](size_t k) -> OriginSpan {
             if (!known[k].empty()) return known[k];
             return {found[k].data(), found[k].data() + found[k].size()};
         };
-        for (size_t i = 0; i < n; ++i)
-            points[i] =
-                frame_.centre + QPointF(double(ring[i].X) / frame_.grid, double(ring[i].Y) / frame_.grid);
+        for (size_t i = 0; i < n; ++i) {
+            if (known[i].empty()) {
+                found[i].clear();
+                points[i] =
+                    frame_.centre + QPointF(double(ring[i].X) / frame_.grid, double(ring[i].Y) / frame_.grid);
+            } else {
+                // Operand vertices come back at their own coordinates.
+                points[i] = known[i].front().point;
+            }
+        }
         // New vertices (crossings made by the engine; every operand vertex has an origin) lie on a chord
         // of a neighbour's curve: find their parameter on that curve with the nearest-point search.
         for (size_t i = 0; i < n; ++i) {
             if (!known[i].empty()) continue;
+            const QPointF at =
+                frame_.centre + QPointF(double(ring[i].X) / frame_.grid, double(ring[i].Y) / frame_.grid);
             for (size_t neighbour : {(i + n - 1) % n, (i + 1) % n}) {
                 for (const Origin &o : assoc(neighbour)) {
                     if (o.curve < 0 || hasCurve(found[i], o.curve)) continue;
-                    const Curve &c = f_.curves[size_t(o.curve)];
+                    const Curve &c = f_->curves[size_t(o.curve)];
                     double t = 0;
-                    const QPointF q = GVNearestPointOnCurve(c.p, &t, points[i]);
-                    if (std::hypot(q.x() - points[i].x(), q.y() - points[i].y()) <= 2 * frame_.chordError &&
-                        std::abs(t - o.t) <= 1.0 / c.pieces + 1e-9)
+                    const QPointF q = GVNearestPointOnCurve(c.p, &t, at);
+                    if (std::hypot(q.x() - at.x(), q.y() - at.y()) <= 2 * frame_.chordError &&
+                        std::abs(t - o.t) <= c.tolerance)
                         found[i].push_back({o.curve, t, q});
                 }
             }
+            // Snapped crossings lie on their curve.
+            if (!found[i].empty()) points[i] = found[i].front().point;
         }
-        // Operand vertices come back at their own coordinates, snapped crossings on their curve.
-        for (size_t i = 0; i < n; ++i)
-            if (!assoc(i).empty()) points[i] = assoc(i).front().point;
-        std::vector<Piece> pieces;
+        std::vector<Piece> &pieces = pieces_;
+        pieces.clear();
         for (size_t i = 0; i < n; ++i) {
-            const size_t j = (i + 1) % n;
+            const size_t j = i + 1 == n ? 0 : i + 1;
             Piece piece{points[i], points[j]};
             for (const Origin &a : assoc(i)) {
                 if (a.curve < 0) continue;
                 const Origin *b = find(assoc(j), a.curve);
                 if (!b) continue;
-                const Curve &c = f_.curves[size_t(a.curve)];
-                if (std::abs(b->t - a.t) > 1.0 / c.pieces + 1e-9 || b->t == a.t) continue;
+                const Curve &c = f_->curves[size_t(a.curve)];
+                if (std::abs(b->t - a.t) > c.tolerance || b->t == a.t) continue;
                 piece.curve = a.curve;
                 piece.t0 = a.t;
                 piece.t1 = b->t;
@@ -368,10 +424,17 @@ public:
                 continue;
             }
             QPointF seg[4];
-            subCurve(f_.curves[size_t(p.curve)], p.t0, p.t1, seg);
+            subCurve(f_->curves[size_t(p.curve)], p.t0, p.t1, seg);
             out.curveTo(seg[1], seg[2], seg[3]);
         }
         out.closePath();
+    }
+
+    // Lets go of buffers grown past `bytes`.
+    void trim(size_t bytes) {
+        if (points_.capacity() * sizeof(QPointF) > bytes) std::vector<QPointF>().swap(points_);
+        if (pieces_.capacity() * sizeof(Piece) > bytes) std::vector<Piece>().swap(pieces_);
+        if (found_.capacity() * sizeof(std::vector<Origin>) > bytes) std::vector<std::vector<Origin>>().swap(found_);
     }
 
 private:
@@ -387,7 +450,7 @@ private:
         return a.curve >= 0 && a.curve == b.curve && a.t1 == b.t0 && ((a.t1 > a.t0) == (b.t1 > b.t0));
     }
     QPointF pointAt(int curve, double t) const {
-        const Curve &c = f_.curves[size_t(curve)];
+        const Curve &c = f_->curves[size_t(curve)];
         if (t == 0) return c.p[0];
         if (t == 1) return c.p[3];
         return KLCubicPoint(c.p[0], c.p[1], c.p[2], c.p[3], t);
@@ -396,15 +459,20 @@ private:
     void subCurve(const Curve &c, double t0, double t1, QPointF out[4]) const {
         const bool reversed = t1 < t0;
         double a = std::min(t0, t1), b = std::max(t0, t1);
-        QPointF first[4], second[4], piece[4];
-        split(c.p, b, first, second);
-        if (b > 0)
-            split(first, a / b, second, piece);
-        else
-            std::copy(first, first + 4, piece);
-        // Exact end points where the parameters are the curve's own ends.
-        if (a == 0) piece[0] = c.p[0];
-        if (b == 1) piece[3] = c.p[3];
+        QPointF piece[4];
+        if (a == 0 && b == 1) {
+            std::copy(c.p, c.p + 4, piece);
+        } else {
+            QPointF first[4], second[4];
+            split(c.p, b, first, second);
+            if (b > 0)
+                split(first, a / b, second, piece);
+            else
+                std::copy(first, first + 4, piece);
+            // Exact end points where the parameters are the curve's own ends.
+            if (a == 0) piece[0] = c.p[0];
+            if (b == 1) piece[3] = c.p[3];
+        }
         for (int i = 0; i < 4; ++i)
             out[i] = reversed ? piece[3 - i] : piece[i];
     }
@@ -418,8 +486,11 @@ private:
         std::copy(second, second + 4, b);
     }
 
-    const Flattener &f_;
-    const Frame &frame_;
+    const Flattener *f_ = nullptr;
+    Frame frame_;
+    std::vector<QPointF> points_;
+    std::vector<std::vector<Origin>> found_;
+    std::vector<Piece> pieces_;
 };
 
 // Rings of the engine's output may touch themselves at a vertex (weakly simple). Each such ring is
@@ -451,11 +522,11 @@ ClipperLib::Paths splitRingsWhereTheyTouchThemselves(ClipperLib::Paths rings) {
 
 // Whether a ring is narrower on average than the sliver width (twice the area over the perimeter, in grid
 // steps): what edges that coincide up to rounding leave between them.
-bool isSliver(const ClipperLib::Path &ring, double sliverWidth) {
+bool isSliver(const ClipperLib::IntPoint *ring, size_t n, double sliverWidth) {
     double twiceArea = 0, perimeter = 0;
-    const ClipperLib::IntPoint o = ring.front();
-    for (size_t k = 0; k < ring.size(); ++k) {
-        const ClipperLib::IntPoint &p = ring[k], &q = ring[(k + 1) % ring.size()];
+    const ClipperLib::IntPoint o = ring[0];
+    for (size_t k = 0; k < n; ++k) {
+        const ClipperLib::IntPoint &p = ring[k], &q = ring[k + 1 == n ? 0 : k + 1];
         const double px = double(p.X - o.X), py = double(p.Y - o.Y), qx = double(q.X - o.X),
                      qy = double(q.Y - o.Y);
         twiceArea += px * qy - qx * py;
@@ -465,7 +536,8 @@ bool isSliver(const ClipperLib::Path &ring, double sliverWidth) {
 }
 
 void dropSlivers(ClipperLib::Paths &rings, double sliverWidth) {
-    std::erase_if(rings, [&](const ClipperLib::Path &ring) { return isSliver(ring, sliverWidth); });
+    std::erase_if(rings,
+                  [&](const ClipperLib::Path &ring) { return isSliver(ring.data(), ring.size(), sliverWidth); });
 }
 
 // Whether an edge is travelled twice, in one ring or in two (either direction): a hole lying on an outer
@@ -505,20 +577,37 @@ public:
     using cInt = ClipperLib::cInt;
     using IntPoint = ClipperLib::IntPoint;
 
-    struct Result {
-        ClipperLib::Paths rings;
-        std::vector<std::vector<OriginSpan>> known;
-    };
+    // The result's rings one after another: ring r is vertices [ringStarts[r], ringStarts[r + 1]).
+    std::vector<IntPoint> resultPoints;
+    std::vector<OriginSpan> resultOrigins;
+    std::vector<uint32_t> ringStarts;
+    std::vector<uint32_t> keptRings; // for the caller
 
-    GeneralPositionOverlay(const Flattener &f, KLPathOperation op, cg::FillRule rule)
-        : f_(f), op_(op), evenOdd_(rule == cg::FillRule::EvenOdd), pts_(f.points) {}
+    bool run(const Flattener &f, KLPathOperation op, cg::FillRule rule) {
+        f_ = &f;
+        pts_ = f.points.data();
+        op_ = op;
+        evenOdd_ = rule == cg::FillRule::EvenOdd;
+        rings_.clear();
+        crossings_.clear();
+        resultPoints.clear();
+        resultOrigins.clear();
+        ringStarts.assign(1, 0);
+        if (op_ == KLPathOperation::SymmetricDifference || f.droppedRings) return false;
+        return collectRings() && findCrossings() && sortCrossingsAlongEdges() && link();
+    }
 
-    bool run(Result &result) {
-        if (op_ == KLPathOperation::SymmetricDifference || f_.droppedRings) return false;
-        if (!collectRings()) return false;
-        if (!findCrossings()) return false;
-        if (!sortCrossingsAlongEdges()) return false;
-        return link(result);
+    // Lets go of buffers grown past `bytes`.
+    void trim(size_t bytes) {
+        const auto release = [bytes](auto &v) {
+            if (v.capacity() * sizeof(v[0]) > bytes) std::remove_reference_t<decltype(v)>().swap(v);
+        };
+        release(resultPoints);
+        release(resultOrigins);
+        release(next_);
+        release(pieces_);
+        release(along_);
+        release(between_);
     }
 
 private:
@@ -544,6 +633,11 @@ private:
     struct Occurrence {
         uint32_t crossing, edge, position;
     };
+    // A kept run of a ring, travelled from occurrence `from` to `to` with the result's inside on its left.
+    struct Run {
+        uint32_t from, to;
+        bool reversed;
+    };
     static constexpr uint32_t kPieceEdges = 8;
     static constexpr uint32_t kNone = ~0u;
 
@@ -561,14 +655,14 @@ private:
 
     bool collectRings() {
         size_t count[2] = {0, 0};
-        for (const Flattener::Ring &r : f_.rings)
+        for (const Flattener::Ring &r : f_->rings)
             ++count[r.operand];
         if (count[0] == 0 || count[1] == 0 || count[0] > kMaximumRings || count[1] > kMaximumRings)
             return false;
         // Each vertex's successor on its ring; the closing repeat of a ring's first vertex is left out
         // (it has no successor, and no edge starts there).
-        next_.resize(pts_.size());
-        for (const Flattener::Ring &r : f_.rings) {
+        next_.resize(f_->points.size());
+        for (const Flattener::Ring &r : f_->rings) {
             uint32_t end = r.end;
             const IntPoint &first = pts_[r.begin], &last = pts_[r.end - 1];
             const bool closing = first.X == last.X && first.Y == last.Y;
@@ -580,7 +674,7 @@ private:
             Ring ring{r.begin, end, r.operand, false, false, {}};
             if (closing) {
                 // The first vertex has the origins of both its visits, as the lookup by coordinates has.
-                const OriginSpan a = f_.originsOf(r.begin), b = f_.originsOf(r.end - 1);
+                const OriginSpan a = f_->originsOf(r.begin), b = f_->originsOf(r.end - 1);
                 ring.firstOrigins.assign(a.begin(), a.end());
                 ring.firstOrigins.insert(ring.firstOrigins.end(), b.begin(), b.end());
             }
@@ -593,10 +687,10 @@ private:
     OriginSpan originsOf(const Ring &ring, uint32_t v) const {
         if (v == ring.begin && !ring.firstOrigins.empty())
             return {ring.firstOrigins.data(), ring.firstOrigins.data() + ring.firstOrigins.size()};
-        return f_.originsOf(v);
+        return f_->originsOf(v);
     }
 
-    int operandOf(uint32_t v) const { return v >= f_.clipBegin ? 1 : 0; }
+    int operandOf(uint32_t v) const { return v >= f_->clipBegin ? 1 : 0; }
 
     // The winding number of the rings of one operand (all but `except`) around p, which lies on none
     // of their edges.
@@ -658,8 +752,8 @@ private:
     }
 
     bool findCrossings() {
-        std::vector<Piece> pieces;
-        pieces.reserve(pts_.size() / 4 + rings_.size());
+        std::vector<Piece> &pieces = pieces_;
+        pieces.clear();
         uint32_t chain = 0;
         for (const Ring &ring : rings_) {
             int direction = 2;
@@ -683,8 +777,9 @@ private:
         }
         std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.x0 < b.x0; });
         // Sweep the pieces by their left edge, testing each against those still open.
-        std::vector<uint32_t> open;
-        size_t budget = 64 * pts_.size() + 4096;
+        std::vector<uint32_t> &open = open_;
+        open.clear();
+        size_t budget = 64 * f_->points.size() + 4096;
         for (uint32_t i = 0; i < pieces.size(); ++i) {
             const Piece &p = pieces[i];
             std::erase_if(open, [&](uint32_t j) { return pieces[j].x1 < p.x0; });
@@ -715,45 +810,38 @@ private:
     // Each edge's crossings in order along it; their rounded points must keep that order strictly,
     // away from the edge's ends and from each other.
     bool sortCrossingsAlongEdges() {
-        firstOnEdge_.assign(pts_.size() + 1, 0);
-        for (const Crossing &c : crossings_) {
-            ++firstOnEdge_[c.edge[0] + 1];
-            ++firstOnEdge_[c.edge[1] + 1];
-        }
-        for (size_t k = 1; k < firstOnEdge_.size(); ++k)
-            firstOnEdge_[k] += firstOnEdge_[k - 1];
-        onEdge_.resize(crossings_.size() * 2);
-        std::vector<uint32_t> fill(firstOnEdge_.begin(), firstOnEdge_.end() - 1);
+        // Every (edge, crossing) pair, by edge and then by the parameter along it.
+        std::vector<Occurrence> &along = along_;
+        along.clear();
         for (uint32_t i = 0; i < crossings_.size(); ++i) {
-            onEdge_[fill[crossings_[i].edge[0]]++] = i;
-            onEdge_[fill[crossings_[i].edge[1]]++] = i;
+            along.push_back({i, crossings_[i].edge[0], 0});
+            along.push_back({i, crossings_[i].edge[1], 0});
         }
         const auto numerator = [&](uint32_t c, uint32_t edge) {
             return crossings_[c].edge[0] == edge ? crossings_[c].num[0] : crossings_[c].num[1];
         };
-        for (uint32_t e = 0; e < pts_.size(); ++e) {
-            const auto first = onEdge_.begin() + firstOnEdge_[e],
-                       last = onEdge_.begin() + firstOnEdge_[e + 1];
-            if (first == last) continue;
-            if (last - first > 1)
-                std::sort(first, last, [&](uint32_t a, uint32_t b) {
-                    return __int128(numerator(a, e)) * crossings_[b].den <
-                           __int128(numerator(b, e)) * crossings_[a].den;
-                });
+        std::sort(along.begin(), along.end(), [&](const Occurrence &a, const Occurrence &b) {
+            if (a.edge != b.edge) return a.edge < b.edge;
+            return __int128(numerator(a.crossing, a.edge)) * crossings_[b.crossing].den <
+                   __int128(numerator(b.crossing, b.edge)) * crossings_[a.crossing].den;
+        });
+        for (size_t k = 0; k < along.size();) {
+            const uint32_t e = along[k].edge;
             const IntPoint &p = pts_[e], &q = pts_[next_[e]];
             const cInt dx = q.X - p.X, dy = q.Y - p.Y, length = dx * dx + dy * dy;
             cInt previous = 0;
-            for (auto it = first; it != last; ++it) {
-                const IntPoint &at = crossings_[*it].at;
-                const cInt along = (at.X - p.X) * dx + (at.Y - p.Y) * dy;
-                if (along <= previous || along >= length) return false;
+            for (uint32_t position = 0; k < along.size() && along[k].edge == e; ++k, ++position) {
+                along[k].position = position;
+                const IntPoint &at = crossings_[along[k].crossing].at;
+                const cInt distance = (at.X - p.X) * dx + (at.Y - p.Y) * dy;
+                if (distance <= previous || distance >= length) return false;
                 if ((at.X == p.X && at.Y == p.Y) || (at.X == q.X && at.Y == q.Y)) return false;
-                previous = along;
+                previous = distance;
             }
         }
         // No two crossings on one grid point.
-        std::vector<std::pair<cInt, cInt>> points;
-        points.reserve(crossings_.size());
+        std::vector<std::pair<cInt, cInt>> &points = crossingPoints_;
+        points.clear();
         for (const Crossing &c : crossings_)
             points.push_back({c.at.X, c.at.Y});
         std::sort(points.begin(), points.end());
@@ -776,7 +864,7 @@ private:
         return false;
     }
 
-    bool link(Result &result) {
+    bool link() {
         // The side each ring's operand fills, from the winding number of the operand's other rings.
         for (uint32_t r = 0; r < rings_.size(); ++r) {
             Ring &ring = rings_[r];
@@ -789,29 +877,27 @@ private:
             ring.leftFilled = filled(left);
         }
         // The crossings met along each ring, in order from its first vertex.
-        std::vector<Occurrence> occurrences;
-        occurrences.reserve(crossings_.size() * 2);
-        std::vector<uint32_t> firstOccurrence(rings_.size() + 1);
-        std::vector<uint32_t> ringOfOccurrence;
-        ringOfOccurrence.reserve(crossings_.size() * 2);
-        for (uint32_t r = 0; r < rings_.size(); ++r) {
-            firstOccurrence[r] = uint32_t(occurrences.size());
-            for (uint32_t e = rings_[r].begin; e < rings_[r].end; ++e)
-                for (uint32_t k = firstOnEdge_[e]; k < firstOnEdge_[e + 1]; ++k) {
-                    occurrences.push_back({onEdge_[k], e, k - firstOnEdge_[e]});
-                    ringOfOccurrence.push_back(r);
-                }
+        // The crossings in edge order are the occurrences ring after ring (the rings' vertices are in
+        // order too).
+        const std::vector<Occurrence> &occurrences = along_;
+        std::vector<uint32_t> &firstOccurrence = firstOccurrence_;
+        firstOccurrence.assign(rings_.size() + 1, 0);
+        std::vector<uint32_t> &ringOfOccurrence = ringOfOccurrence_;
+        ringOfOccurrence.resize(occurrences.size());
+        for (uint32_t r = 0, k = 0; r < rings_.size(); ++r) {
+            firstOccurrence[r] = k;
+            for (; k < occurrences.size() && occurrences[k].edge < rings_[r].end; ++k)
+                ringOfOccurrence[k] = r;
         }
         firstOccurrence[rings_.size()] = uint32_t(occurrences.size());
         // Runs: run j of a ring goes from its occurrence j to the next. Each kept run is travelled from
         // `from` to `to` (occurrence indices), with the result's inside on its left.
-        struct Run {
-            uint32_t from, to;
-            bool reversed;
-        };
-        std::vector<Run> runs;
-        std::vector<uint32_t> leaving(crossings_.size(), kNone);
-        std::vector<uint32_t> wholeRings;
+        std::vector<Run> &runs = runs_;
+        runs.clear();
+        std::vector<uint32_t> &leaving = leaving_;
+        leaving.assign(crossings_.size(), kNone);
+        std::vector<uint32_t> &wholeRings = wholeRings_;
+        wholeRings.clear();
         for (uint32_t r = 0; r < rings_.size(); ++r) {
             const Ring &ring = rings_[r];
             const int other = 1 - ring.operand;
@@ -841,18 +927,17 @@ private:
             if (w != start) return false;
         }
         // Link the runs at the crossings into rings.
-        std::vector<bool> visited(runs.size(), false);
-        std::vector<uint32_t> between;
+        std::vector<char> &visited = visited_;
+        visited.assign(runs.size(), 0);
+        std::vector<uint32_t> &between = between_;
         for (uint32_t first = 0; first < runs.size(); ++first) {
             if (visited[first]) continue;
-            ClipperLib::Path ring;
-            std::vector<OriginSpan> known;
             for (uint32_t i = first;;) {
                 if (visited[i]) return false;
-                visited[i] = true;
+                visited[i] = 1;
                 const Run &run = runs[i];
-                ring.push_back(crossings_[occurrences[run.from].crossing].at);
-                known.push_back({});
+                resultPoints.push_back(crossings_[occurrences[run.from].crossing].at);
+                resultOrigins.push_back({});
                 // The vertices between the two occurrences, in ring order.
                 const uint32_t a = run.reversed ? run.to : run.from, b = run.reversed ? run.from : run.to;
                 between.clear();
@@ -865,46 +950,51 @@ private:
                 if (run.reversed) std::reverse(between.begin(), between.end());
                 const Ring &source = rings_[ringOfOccurrence[a]];
                 for (const uint32_t v : between) {
-                    ring.push_back(pts_[v]);
-                    known.push_back(originsOf(source, v));
+                    resultPoints.push_back(pts_[v]);
+                    resultOrigins.push_back(originsOf(source, v));
                 }
                 const uint32_t next = leaving[occurrences[run.to].crossing];
                 if (next == kNone) return false;
                 if (next == first) break;
                 i = next;
             }
-            result.rings.push_back(std::move(ring));
-            result.known.push_back(std::move(known));
+            ringStarts.push_back(uint32_t(resultPoints.size()));
         }
         for (const uint32_t r : wholeRings) {
             const Ring &ring = rings_[r];
             const bool reversed =
                 !ring.leftFilled != (op_ == KLPathOperation::Difference && ring.operand == 1);
-            ClipperLib::Path points(pts_.begin() + ring.begin, pts_.begin() + ring.end);
-            std::vector<OriginSpan> known;
-            known.reserve(points.size());
-            for (uint32_t v = ring.begin; v < ring.end; ++v)
-                known.push_back(originsOf(ring, v));
-            if (reversed) {
-                std::reverse(points.begin(), points.end());
-                std::reverse(known.begin(), known.end());
+            const size_t start = resultPoints.size();
+            for (uint32_t v = ring.begin; v < ring.end; ++v) {
+                resultPoints.push_back(pts_[v]);
+                resultOrigins.push_back(originsOf(ring, v));
             }
-            result.rings.push_back(std::move(points));
-            result.known.push_back(std::move(known));
+            if (reversed) {
+                std::reverse(resultPoints.begin() + long(start), resultPoints.end());
+                std::reverse(resultOrigins.begin() + long(start), resultOrigins.end());
+            }
+            ringStarts.push_back(uint32_t(resultPoints.size()));
         }
         return true;
     }
 
     static constexpr size_t kMaximumRings = 16;
 
-    const Flattener &f_;
-    const KLPathOperation op_;
-    const bool evenOdd_;
-    const std::vector<IntPoint> &pts_;
+    const Flattener *f_ = nullptr;
+    const IntPoint *pts_ = nullptr;
+    KLPathOperation op_ = KLPathOperation::Union;
+    bool evenOdd_ = false;
     std::vector<uint32_t> next_;
+    std::vector<Piece> pieces_;
+    std::vector<uint32_t> open_;
+    std::vector<std::pair<cInt, cInt>> crossingPoints_;
+    std::vector<uint32_t> firstOccurrence_, ringOfOccurrence_;
+    std::vector<Run> runs_;
+    std::vector<uint32_t> leaving_, wholeRings_, between_;
+    std::vector<char> visited_;
     std::vector<Ring> rings_;
     std::vector<Crossing> crossings_;
-    std::vector<uint32_t> firstOnEdge_, onEdge_;
+    std::vector<Occurrence> along_; // the crossings met along the rings, in ring order
 };
 
 ClipperLib::ClipType clipType(KLPathOperation op) {
@@ -937,21 +1027,49 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
     out.setWindingRule(rule);
     // Operands whose points all lie at one spot cover nothing; neither does the result.
     if (frame.empty) return out;
-    Flattener flattener(frame);
+    // The buffers of the last operation on this thread are used again: a run of operations then neither
+    // allocates nor faults in fresh memory each time. Whatever grew past a few megabytes is let go after.
+    struct Workspace {
+        Flattener flattener;
+        GeneralPositionOverlay overlay;
+        Rebuilder rebuilder;
+    };
+    thread_local Workspace workspace;
+    struct Trim {
+        Workspace &w;
+        ~Trim() {
+            w.flattener.trim(kKeptBufferBytes);
+            w.overlay.trim(kKeptBufferBytes);
+            w.rebuilder.trim(kKeptBufferBytes);
+        }
+    } trim{workspace};
+    Flattener &flattener = workspace.flattener;
+    flattener.reset(frame);
     flattener.flatten(subject, 0);
     flattener.flatten(clip, 1);
-    Rebuilder rebuilder(flattener, frame);
+    Rebuilder &rebuilder = workspace.rebuilder;
+    rebuilder.reset(flattener, frame);
     const double sliverWidth = kSliverWidth;
     // Operands in general position (the common case) are combined directly, keeping each vertex's
     // origins; everything else goes through the engine.
-    {
-        GeneralPositionOverlay::Result direct;
-        if (GeneralPositionOverlay(flattener, op, rule).run(direct)) {
-            for (size_t r = 0; r < direct.rings.size(); ++r)
-                if (direct.rings[r].size() >= 3 && !isSliver(direct.rings[r], sliverWidth))
-                    rebuilder.appendRing(direct.rings[r], direct.known[r], out);
-            return out;
+    GeneralPositionOverlay &overlay = workspace.overlay;
+    if (overlay.run(flattener, op, rule)) {
+        // Rings of fewer than three vertices or slivers cover nothing.
+        std::vector<uint32_t> &kept = overlay.keptRings;
+        kept.clear();
+        size_t vertices = 0;
+        for (uint32_t r = 0; r + 1 < overlay.ringStarts.size(); ++r) {
+            const size_t first = overlay.ringStarts[r], n = overlay.ringStarts[r + 1] - first;
+            if (n < 3 || isSliver(overlay.resultPoints.data() + first, n, sliverWidth)) continue;
+            kept.push_back(r);
+            vertices += n;
         }
+        out.reserve(vertices + 2 * kept.size());
+        for (const uint32_t r : kept) {
+            const size_t first = overlay.ringStarts[r], n = overlay.ringStarts[r + 1] - first;
+            rebuilder.appendRing(overlay.resultPoints.data() + first, overlay.resultOrigins.data() + first, n, out);
+        }
+        return out;
     }
     const ClipperLib::Paths a = flattener.paths(0), b = flattener.paths(1);
     ClipperLib::Paths solution;
@@ -997,7 +1115,7 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
         known.resize(ring.size());
         for (size_t i = 0; i < ring.size(); ++i)
             known[i] = index.find(ring[i]);
-        rebuilder.appendRing(ring, known, out);
+        rebuilder.appendRing(ring.data(), known.data(), ring.size(), out);
     }
     return out;
 }

@@ -57,6 +57,8 @@ public:
     static Path bezierPathWithOvalInRect(const QRectF &rect);
     void appendElement(const PathElement &element);
     void removeAllPoints();
+    // Room for this many elements, so that building a long path does not copy it as it grows.
+    void reserve(size_t elements) { elements_.reserve(elements); }
     // Maps every point through the transform.
     void transform(const QTransform &transform);
 
