@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -135,6 +136,49 @@ struct OriginSpan {
     const Origin &front() const { return *first; }
 };
 
+// A growable array of plain values that the flattener writes through a pointer once it has made room,
+// without a check per element; it keeps its storage from one operation to the next.
+template <class T> class Buffer {
+public:
+    size_t size() const { return size_; }
+    size_t capacity() const { return capacity_; }
+    T *data() { return data_.get(); }
+    const T *data() const { return data_.get(); }
+    const T *begin() const { return data_.get(); }
+    const T *end() const { return data_.get() + size_; }
+    T &operator[](size_t i) { return data_[i]; }
+    const T &operator[](size_t i) const { return data_[i]; }
+    const T &back() const { return data_[size_ - 1]; }
+    void clear() { size_ = 0; }
+    // Room for n more values; answers where they go (valid until the next call that makes room).
+    T *room(size_t n) {
+        if (size_ + n > capacity_) grow(size_ + n);
+        return data_.get() + size_;
+    }
+    // Takes n values written into the room as part of the array.
+    void commit(size_t n) { size_ += n; }
+    void push_back(const T &v) {
+        *room(1) = v;
+        ++size_;
+    }
+    void release() {
+        data_.reset();
+        size_ = capacity_ = 0;
+    }
+
+private:
+    void grow(size_t n) {
+        const size_t capacity = std::max({n, capacity_ * 2, size_t(256)});
+        auto data = std::make_unique<T[]>(capacity);
+        std::copy(data_.get(), data_.get() + size_, data.get());
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
 // The operands flattened onto the grid. Every vertex is kept in order with the origins that were added
 // for it (consecutive points on one grid vertex share it), so the vertices of an operand ring and their
 // origins are found by index.
@@ -161,8 +205,8 @@ public:
     };
 
     std::vector<Curve> curves;
-    std::vector<ClipperLib::IntPoint> points;
-    std::vector<Origin> origins;
+    Buffer<ClipperLib::IntPoint> points;
+    Buffer<Origin> origins;
     std::vector<Ring> rings;
     bool droppedRings = false; // a run of fewer than three vertices (its vertices keep their origins)
     uint32_t clipBegin = 0;    // the clip's vertices follow the subject's
@@ -178,9 +222,9 @@ public:
             if (v.capacity() * sizeof(v[0]) > bytes) std::remove_reference_t<decltype(v)>().swap(v);
         };
         release(curves);
-        release(points);
-        release(origins);
-        release(firstOrigin_);
+        if (points.capacity() * sizeof(ClipperLib::IntPoint) > bytes) points.release();
+        if (origins.capacity() * sizeof(Origin) > bytes) origins.release();
+        if (firstOrigin_.capacity() * sizeof(uint32_t) > bytes) firstOrigin_.release();
     }
 
     // The origins of vertex k.
@@ -192,10 +236,6 @@ public:
     void flatten(const cg::Path &path, int operand) {
         if (operand == 1) clipBegin = uint32_t(points.size());
         ringBegin_ = points.size();
-        // Enough room for the anchors; the curves' inner points grow it once or twice.
-        points.reserve(points.size() + path.elements().size() * 2);
-        origins.reserve(origins.size() + path.elements().size() * 3);
-        firstOrigin_.reserve(points.capacity());
         QPointF current, start;
         const auto finish = [&] {
             const size_t size = points.size() - ringBegin_;
@@ -219,25 +259,52 @@ public:
                 break;
             case cg::PathElementType::CurveTo: {
                 if (ringEmpty()) add(current, -1, 0);
-                Curve c{{current, e.points[0], e.points[1], e.points[2]}, 1, 0};
+                const QPointF p0 = current, p1 = e.points[0], p2 = e.points[1], p3 = e.points[2];
                 // A uniform step whose chords stay within the error: the deviation of n equal chords
                 // is at most max|B''| / (8 n^2), and max|B''| <= 6 max(|p0 - 2p1 + p2|, |p1 - 2p2 + p3|).
-                const QPointF d1 = c.p[0] - 2 * c.p[1] + c.p[2], d2 = c.p[1] - 2 * c.p[2] + c.p[3];
+                const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
                 const double dd =
                     std::sqrt(std::max(d1.x() * d1.x() + d1.y() * d1.y(), d2.x() * d2.x() + d2.y() * d2.y()));
-                c.pieces = piecesFor(6.0 * dd / (8.0 * frame_.chordError));
-                c.tolerance = 1.0 / c.pieces + 1e-9;
+                const int pieces = piecesFor(6.0 * dd / (8.0 * frame_.chordError));
                 const int index = int(curves.size());
-                curves.push_back(c);
-                // The start is the vertex just added (the current point): only its origin is new.
-                origins.push_back({index, 0, c.p[0]});
-                const double step = 1.0 / c.pieces;
-                for (int i = 1; i < c.pieces; ++i) {
-                    const double t = double(i) * step;
-                    add(KLCubicPoint(c.p[0], c.p[1], c.p[2], c.p[3], t), index, t);
+                Curve &c = curves.emplace_back();
+                c.p[0] = p0;
+                c.p[1] = p1;
+                c.p[2] = p2;
+                c.p[3] = p3;
+                c.pieces = pieces;
+                c.tolerance = 1.0 / pieces + 1e-9;
+                // The start is the vertex just added (the current point): only its origin is new. The
+                // other points are written straight into the arrays.
+                ClipperLib::IntPoint last = points.back();
+                const size_t originCount = origins.size();
+                ClipperLib::IntPoint *vertex = points.room(size_t(pieces));
+                uint32_t *first = firstOrigin_.room(size_t(pieces));
+                Origin *origin = origins.room(size_t(pieces) + 1);
+                size_t added = 0;
+                origin->curve = index;
+                origin->t = 0;
+                origin->point = p0;
+                const double step = 1.0 / pieces;
+                for (int i = 1; i <= pieces; ++i) {
+                    const double t = i == pieces ? 1.0 : double(i) * step;
+                    const QPointF p = i == pieces ? p3 : KLCubicPoint(p0, p1, p2, p3, t);
+                    const ClipperLib::IntPoint ip = grid(p);
+                    if (ip.X != last.X || ip.Y != last.Y) {
+                        vertex[added] = ip;
+                        first[added] = uint32_t(originCount + size_t(i));
+                        ++added;
+                        last = ip;
+                    }
+                    Origin &o = origin[i];
+                    o.curve = index;
+                    o.t = t;
+                    o.point = p;
                 }
-                add(c.p[3], index, 1);
-                current = e.points[2];
+                points.commit(added);
+                firstOrigin_.commit(added);
+                origins.commit(size_t(pieces) + 1);
+                current = p3;
                 break;
             }
             case cg::PathElementType::Close:
@@ -286,7 +353,7 @@ private:
     }
 
     Frame frame_;
-    std::vector<uint32_t> firstOrigin_;
+    Buffer<uint32_t> firstOrigin_;
     size_t ringBegin_ = 0;
 };
 
