@@ -262,10 +262,12 @@ public:
                 const QPointF p0 = current, p1 = e.points[0], p2 = e.points[1], p3 = e.points[2];
                 // A uniform step whose chords stay within the error: the deviation of n equal chords
                 // is at most max|B''| / (8 n^2), and max|B''| <= 6 max(|p0 - 2p1 + p2|, |p1 - 2p2 + p3|).
+                // One piece needs 6 max|.| <= 8 e, tested on the squares (no root or division for the
+                // common case).
                 const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
-                const double dd =
-                    std::sqrt(std::max(d1.x() * d1.x() + d1.y() * d1.y(), d2.x() * d2.x() + d2.y() * d2.y()));
-                const int pieces = piecesFor(6.0 * dd / (8.0 * frame_.chordError));
+                const double dd2 = std::max(d1.x() * d1.x() + d1.y() * d1.y(), d2.x() * d2.x() + d2.y() * d2.y());
+                const double limit = 8.0 * frame_.chordError / 6.0;
+                const int pieces = dd2 <= limit * limit ? 1 : piecesFor(6.0 * std::sqrt(dd2) / (8.0 * frame_.chordError));
                 const int index = int(curves.size());
                 Curve &c = curves.emplace_back();
                 c.p[0] = p0;
@@ -273,7 +275,8 @@ public:
                 c.p[2] = p2;
                 c.p[3] = p3;
                 c.pieces = pieces;
-                c.tolerance = 1.0 / pieces + 1e-9;
+                const double step = pieces == 1 ? 1.0 : 1.0 / pieces;
+                c.tolerance = step + 1e-9;
                 // The start is the vertex just added (the current point): only its origin is new. The
                 // other points are written straight into the arrays.
                 ClipperLib::IntPoint last = points.back();
@@ -285,7 +288,6 @@ public:
                 origin->curve = index;
                 origin->t = 0;
                 origin->point = p0;
-                const double step = 1.0 / pieces;
                 for (int i = 1; i <= pieces; ++i) {
                     const double t = i == pieces ? 1.0 : double(i) * step;
                     const QPointF p = i == pieces ? p3 : KLCubicPoint(p0, p1, p2, p3, t);
