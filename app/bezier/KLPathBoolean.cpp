@@ -35,8 +35,8 @@ constexpr size_t kKeptBufferBytes = size_t(4) << 20;
 // One operand curve.
 struct Curve {
     QPointF p[4];
-    int pieces = 1;        // flattened into this many equal parameter steps
-    double tolerance = 0;  // how far apart (in parameter) two vertices of one chord may be
+    int pieces = 1;       // flattened into this many equal parameter steps
+    double tolerance = 0; // how far apart (in parameter) two vertices of one chord may be
 };
 
 // Where a grid vertex came from: a parameter on one of the operand curves, or (curve -1) an end point of
@@ -265,9 +265,11 @@ public:
                 // One piece needs 6 max|.| <= 8 e, tested on the squares (no root or division for the
                 // common case).
                 const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
-                const double dd2 = std::max(d1.x() * d1.x() + d1.y() * d1.y(), d2.x() * d2.x() + d2.y() * d2.y());
+                const double dd2 =
+                    std::max(d1.x() * d1.x() + d1.y() * d1.y(), d2.x() * d2.x() + d2.y() * d2.y());
                 const double limit = 8.0 * frame_.chordError / 6.0;
-                const int pieces = dd2 <= limit * limit ? 1 : piecesFor(6.0 * std::sqrt(dd2) / (8.0 * frame_.chordError));
+                const int pieces =
+                    dd2 <= limit * limit ? 1 : piecesFor(6.0 * std::sqrt(dd2) / (8.0 * frame_.chordError));
                 const int index = int(curves.size());
                 Curve &c = curves.emplace_back();
                 c.p[0] = p0;
@@ -503,7 +505,8 @@ public:
     void trim(size_t bytes) {
         if (points_.capacity() * sizeof(QPointF) > bytes) std::vector<QPointF>().swap(points_);
         if (pieces_.capacity() * sizeof(Piece) > bytes) std::vector<Piece>().swap(pieces_);
-        if (found_.capacity() * sizeof(std::vector<Origin>) > bytes) std::vector<std::vector<Origin>>().swap(found_);
+        if (found_.capacity() * sizeof(std::vector<Origin>) > bytes)
+            std::vector<std::vector<Origin>>().swap(found_);
     }
 
 private:
@@ -605,8 +608,8 @@ bool isSliver(const ClipperLib::IntPoint *ring, size_t n, double sliverWidth) {
 }
 
 void dropSlivers(ClipperLib::Paths &rings, double sliverWidth) {
-    std::erase_if(rings,
-                  [&](const ClipperLib::Path &ring) { return isSliver(ring.data(), ring.size(), sliverWidth); });
+    std::erase_if(
+        rings, [&](const ClipperLib::Path &ring) { return isSliver(ring.data(), ring.size(), sliverWidth); });
 }
 
 // Whether an edge is travelled twice, in one ring or in two (either direction): a hole lying on an outer
@@ -1136,7 +1139,8 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
         out.reserve(vertices + 2 * kept.size());
         for (const uint32_t r : kept) {
             const size_t first = overlay.ringStarts[r], n = overlay.ringStarts[r + 1] - first;
-            rebuilder.appendRing(overlay.resultPoints.data() + first, overlay.resultOrigins.data() + first, n, out);
+            rebuilder.appendRing(overlay.resultPoints.data() + first, overlay.resultOrigins.data() + first, n,
+                                 out);
         }
         return out;
     }
