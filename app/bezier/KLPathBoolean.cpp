@@ -81,14 +81,14 @@ void extend(const cg::Path &path, QRectF &box, bool &any, bool &outOfRange) {
     size_t bad = 0;
     const auto take = [&](QPointF p) {
         const double x = p.x(), y = p.y();
-        if (std::abs(x) <= KLPathBooleanMaximumCoordinate && std::abs(y) <= KLPathBooleanMaximumCoordinate) {
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-        } else {
-            ++bad;
-        }
+        // Without branches: a coordinate out of range leaves the box as it is.
+        const bool inRange =
+            (std::abs(x) <= KLPathBooleanMaximumCoordinate) & (std::abs(y) <= KLPathBooleanMaximumCoordinate);
+        bad += !inRange;
+        x0 = std::min(x0, inRange ? x : x0);
+        x1 = std::max(x1, inRange ? x : x1);
+        y0 = std::min(y0, inRange ? y : y0);
+        y1 = std::max(y1, inRange ? y : y1);
     };
     for (const cg::PathElement &e : path.elements()) {
         switch (e.type) {
@@ -650,8 +650,8 @@ public:
     using IntPoint = ClipperLib::IntPoint;
 
     // The result's rings one after another: ring r is vertices [ringStarts[r], ringStarts[r + 1]).
-    std::vector<IntPoint> resultPoints;
-    std::vector<OriginSpan> resultOrigins;
+    Buffer<IntPoint> resultPoints;
+    Buffer<OriginSpan> resultOrigins;
     std::vector<uint32_t> ringStarts;
     std::vector<uint32_t> keptRings; // for the caller
 
@@ -674,12 +674,11 @@ public:
         const auto release = [bytes](auto &v) {
             if (v.capacity() * sizeof(v[0]) > bytes) std::remove_reference_t<decltype(v)>().swap(v);
         };
-        release(resultPoints);
-        release(resultOrigins);
+        if (resultPoints.capacity() * sizeof(IntPoint) > bytes) resultPoints.release();
+        if (resultOrigins.capacity() * sizeof(OriginSpan) > bytes) resultOrigins.release();
         release(next_);
         release(pieces_);
         release(along_);
-        release(between_);
     }
 
 private:
@@ -1001,30 +1000,36 @@ private:
         // Link the runs at the crossings into rings.
         std::vector<char> &visited = visited_;
         visited.assign(runs.size(), 0);
-        std::vector<uint32_t> &between = between_;
         for (uint32_t first = 0; first < runs.size(); ++first) {
             if (visited[first]) continue;
             for (uint32_t i = first;;) {
                 if (visited[i]) return false;
                 visited[i] = 1;
                 const Run &run = runs[i];
-                resultPoints.push_back(crossings_[occurrences[run.from].crossing].at);
-                resultOrigins.push_back({});
-                // The vertices between the two occurrences, in ring order.
+                // The crossing, then the vertices between the two occurrences: `count` vertices of the
+                // ring from `from` on (wrapping at its end), written backwards on a reversed run.
                 const uint32_t a = run.reversed ? run.to : run.from, b = run.reversed ? run.from : run.to;
-                between.clear();
                 const Occurrence &oa = occurrences[a], &ob = occurrences[b];
-                if (!(oa.edge == ob.edge && ob.position > oa.position))
-                    for (uint32_t v = next_[oa.edge];; v = next_[v]) {
-                        between.push_back(v);
-                        if (v == ob.edge) break;
-                    }
-                if (run.reversed) std::reverse(between.begin(), between.end());
                 const Ring &source = rings_[ringOfOccurrence[a]];
-                for (const uint32_t v : between) {
-                    resultPoints.push_back(pts_[v]);
-                    resultOrigins.push_back(originsOf(source, v));
+                uint32_t from = 0, count = 0;
+                if (!(oa.edge == ob.edge && ob.position > oa.position)) {
+                    from = next_[oa.edge];
+                    count = ob.edge >= from ? ob.edge - from + 1
+                                            : (source.end - from) + (ob.edge - source.begin + 1);
                 }
+                IntPoint *point = resultPoints.room(count + 1);
+                OriginSpan *origin = resultOrigins.room(count + 1);
+                point[0] = crossings_[occurrences[run.from].crossing].at;
+                origin[0] = {};
+                for (uint32_t k = 0; k < count; ++k) {
+                    uint32_t v = from + k;
+                    if (v >= source.end) v -= source.end - source.begin;
+                    const uint32_t slot = run.reversed ? count - k : k + 1;
+                    point[slot] = pts_[v];
+                    origin[slot] = originsOf(source, v);
+                }
+                resultPoints.commit(count + 1);
+                resultOrigins.commit(count + 1);
                 const uint32_t next = leaving[occurrences[run.to].crossing];
                 if (next == kNone) return false;
                 if (next == first) break;
@@ -1036,15 +1041,16 @@ private:
             const Ring &ring = rings_[r];
             const bool reversed =
                 !ring.leftFilled != (op_ == KLPathOperation::Difference && ring.operand == 1);
-            const size_t start = resultPoints.size();
-            for (uint32_t v = ring.begin; v < ring.end; ++v) {
-                resultPoints.push_back(pts_[v]);
-                resultOrigins.push_back(originsOf(ring, v));
+            const uint32_t count = ring.end - ring.begin;
+            IntPoint *point = resultPoints.room(count);
+            OriginSpan *origin = resultOrigins.room(count);
+            for (uint32_t k = 0; k < count; ++k) {
+                const uint32_t slot = reversed ? count - 1 - k : k;
+                point[slot] = pts_[ring.begin + k];
+                origin[slot] = originsOf(ring, ring.begin + k);
             }
-            if (reversed) {
-                std::reverse(resultPoints.begin() + long(start), resultPoints.end());
-                std::reverse(resultOrigins.begin() + long(start), resultOrigins.end());
-            }
+            resultPoints.commit(count);
+            resultOrigins.commit(count);
             ringStarts.push_back(uint32_t(resultPoints.size()));
         }
         return true;
@@ -1062,7 +1068,7 @@ private:
     std::vector<std::pair<cInt, cInt>> crossingPoints_;
     std::vector<uint32_t> firstOccurrence_, ringOfOccurrence_;
     std::vector<Run> runs_;
-    std::vector<uint32_t> leaving_, wholeRings_, between_;
+    std::vector<uint32_t> leaving_, wholeRings_;
     std::vector<char> visited_;
     std::vector<Ring> rings_;
     std::vector<Crossing> crossings_;
