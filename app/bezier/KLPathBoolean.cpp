@@ -1075,6 +1075,20 @@ private:
     std::vector<Occurrence> along_; // the crossings met along the rings, in ring order
 };
 
+// The buffers of one thread's operations.
+struct Workspace {
+    Flattener flattener;
+    GeneralPositionOverlay overlay;
+    Rebuilder rebuilder;
+};
+
+// Out of line, so that the work on the buffers is compiled for any workspace (through its address)
+// rather than for the thread's own, whose address would be looked up at every access.
+[[gnu::noinline]] Workspace &threadWorkspace() {
+    thread_local Workspace workspace;
+    return workspace;
+}
+
 ClipperLib::ClipType clipType(KLPathOperation op) {
     switch (op) {
     case KLPathOperation::Union:
@@ -1107,12 +1121,7 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
     if (frame.empty) return out;
     // The buffers of the last operation on this thread are used again: a run of operations then neither
     // allocates nor faults in fresh memory each time. Whatever grew past a few megabytes is let go after.
-    struct Workspace {
-        Flattener flattener;
-        GeneralPositionOverlay overlay;
-        Rebuilder rebuilder;
-    };
-    thread_local Workspace workspace;
+    Workspace &workspace = threadWorkspace();
     struct Trim {
         Workspace &w;
         ~Trim() {
