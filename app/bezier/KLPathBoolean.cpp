@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <clipper.hpp>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -69,27 +72,43 @@ struct Frame {
     bool empty = true; // no coordinates at all, or all of them at one point
 };
 
+// The box of the path's points, joined to `box` when `any`; `outOfRange` when a coordinate is not finite
+// or beyond the limit (the box is then of no use).
 void extend(const cg::Path &path, QRectF &box, bool &any, bool &outOfRange) {
-    double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double x0 = inf, y0 = inf, x1 = -inf, y1 = -inf;
     if (any) {
         x0 = box.left();
         x1 = box.right();
         y0 = box.top();
         y1 = box.bottom();
     }
-    // Coordinates out of range (or not numbers) are counted, and left out of the box.
-    size_t bad = 0;
-    const auto take = [&](QPointF p) {
-        const double x = p.x(), y = p.y();
-        // Without branches: a coordinate out of range leaves the box as it is.
-        const bool inRange =
-            (std::abs(x) <= KLPathBooleanMaximumCoordinate) & (std::abs(y) <= KLPathBooleanMaximumCoordinate);
-        bad += !inRange;
-        x0 = std::min(x0, inRange ? x : x0);
-        x1 = std::max(x1, inRange ? x : x1);
-        y0 = std::min(y0, inRange ? y : y0);
-        y1 = std::max(y1, inRange ? y : y1);
+    bool bad = false;
+#if defined(__SSE2__)
+    // Both coordinates at once.
+    __m128d low = _mm_set_pd(y0, x0), high = _mm_set_pd(y1, x1), worse = _mm_setzero_pd();
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)),
+                  limit = _mm_set1_pd(KLPathBooleanMaximumCoordinate);
+    const auto take = [&](const QPointF &p) {
+        static_assert(sizeof(QPointF) == 2 * sizeof(double));
+        const __m128d v = _mm_loadu_pd(reinterpret_cast<const double *>(&p));
+        low = _mm_min_pd(low, v);
+        high = _mm_max_pd(high, v);
+        // Not below the limit: too far out, or not a number.
+        worse = _mm_or_pd(worse, _mm_cmpnle_pd(_mm_and_pd(v, magnitude), limit));
     };
+#else
+    size_t count = 0;
+    const auto take = [&](const QPointF &p) {
+        const double x = p.x(), y = p.y();
+        count += !(std::abs(x) <= KLPathBooleanMaximumCoordinate) |
+                 !(std::abs(y) <= KLPathBooleanMaximumCoordinate);
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    };
+#endif
     for (const cg::PathElement &e : path.elements()) {
         switch (e.type) {
         case cg::PathElementType::CurveTo:
@@ -104,6 +123,18 @@ void extend(const cg::Path &path, QRectF &box, bool &any, bool &outOfRange) {
             break;
         }
     }
+#if defined(__SSE2__)
+    bad = _mm_movemask_pd(worse) != 0;
+    double l[2], h[2];
+    _mm_storeu_pd(l, low);
+    _mm_storeu_pd(h, high);
+    x0 = l[0];
+    y0 = l[1];
+    x1 = h[0];
+    y1 = h[1];
+#else
+    bad = count != 0;
+#endif
     if (bad) outOfRange = true;
     if (x0 <= x1) {
         any = true;
