@@ -266,6 +266,7 @@ public:
 
     void flatten(const cg::Path &path, int operand) {
         if (operand == 1) clipBegin = uint32_t(points.size());
+        const double onePieceLimit = (8.0 * frame_.chordError / 6.0) * (8.0 * frame_.chordError / 6.0);
         ringBegin_ = points.size();
         QPointF current, start;
         const auto finish = [&] {
@@ -298,9 +299,8 @@ public:
                 const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
                 const double dd2 =
                     std::max(d1.x() * d1.x() + d1.y() * d1.y(), d2.x() * d2.x() + d2.y() * d2.y());
-                const double limit = 8.0 * frame_.chordError / 6.0;
                 const int pieces =
-                    dd2 <= limit * limit ? 1 : piecesFor(6.0 * std::sqrt(dd2) / (8.0 * frame_.chordError));
+                    dd2 <= onePieceLimit ? 1 : piecesFor(6.0 * std::sqrt(dd2) / (8.0 * frame_.chordError));
                 const int index = int(curves.size());
                 Curve &c = curves.emplace_back();
                 c.p[0] = p0;
@@ -490,14 +490,18 @@ public:
             // Snapped crossings lie on their curve.
             if (!found[i].empty()) points[i] = found[i].front().point;
         }
+        // Consecutive vertices with origins on one curve, one chord apart, make a piece along it; runs
+        // of such pieces in one direction along one curve merge.
         std::vector<Piece> &pieces = pieces_;
         pieces.clear();
+        OriginSpan here = assoc(0);
         for (size_t i = 0; i < n; ++i) {
             const size_t j = i + 1 == n ? 0 : i + 1;
+            const OriginSpan there = assoc(j);
             Piece piece{points[i], points[j]};
-            for (const Origin &a : assoc(i)) {
+            for (const Origin &a : here) {
                 if (a.curve < 0) continue;
-                const Origin *b = find(assoc(j), a.curve);
+                const Origin *b = find(there, a.curve);
                 if (!b) continue;
                 const Curve &c = f_->curves[size_t(a.curve)];
                 if (std::abs(b->t - a.t) > c.tolerance || b->t == a.t) continue;
@@ -506,6 +510,7 @@ public:
                 piece.t1 = b->t;
                 break;
             }
+            here = there;
             if (!pieces.empty() && mergeable(pieces.back(), piece)) {
                 pieces.back().t1 = piece.t1;
                 pieces.back().end = piece.end;
@@ -525,8 +530,18 @@ public:
                 out.lineTo(p.end);
                 continue;
             }
+            const Curve &c = f_->curves[size_t(p.curve)];
+            // A whole curve comes back as it was.
+            if (p.t0 == 0 && p.t1 == 1) {
+                out.curveTo(c.p[1], c.p[2], c.p[3]);
+                continue;
+            }
+            if (p.t0 == 1 && p.t1 == 0) {
+                out.curveTo(c.p[2], c.p[1], c.p[0]);
+                continue;
+            }
             QPointF seg[4];
-            subCurve(f_->curves[size_t(p.curve)], p.t0, p.t1, seg);
+            subCurve(c, p.t0, p.t1, seg);
             out.curveTo(seg[1], seg[2], seg[3]);
         }
         out.closePath();

@@ -37,8 +37,10 @@ public:
 
     // ---- Building ----
     void moveTo(QPointF p);
-    void lineTo(QPointF p);
-    void curveTo(QPointF cp1, QPointF cp2, QPointF end);
+    void lineTo(QPointF p) { elements_.push_back({PathElementType::LineTo, {p, QPointF(), QPointF()}}); }
+    void curveTo(QPointF cp1, QPointF cp2, QPointF end) {
+        elements_.push_back({PathElementType::CurveTo, {cp1, cp2, end}});
+    }
     // The cubic that traces the quadratic from the current point through `control` to `end` exactly.
     void quadTo(QPointF control, QPointF end);
     void closePath();
