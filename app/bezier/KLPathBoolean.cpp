@@ -33,7 +33,7 @@ constexpr double kRelativeChordError = 1.0 / 16384.0;
 constexpr double kSliverWidth = 2;
 constexpr int kMaximumPiecesPerCurve = 1 << 16;
 // Buffers kept for the next operation on a thread up to this size each.
-constexpr size_t kKeptBufferBytes = size_t(4) << 20;
+constexpr size_t kKeptBufferBytes = size_t(1) << 20;
 
 // One operand curve.
 struct Curve {
@@ -641,14 +641,23 @@ ClipperLib::Paths splitRingsWhereTheyTouchThemselves(ClipperLib::Paths rings) {
 // Whether a ring is narrower on average than the sliver width (twice the area over the perimeter, in grid
 // steps): what edges that coincide up to rounding leave between them.
 bool isSliver(const ClipperLib::IntPoint *ring, size_t n, double sliverWidth) {
-    double twiceArea = 0, perimeter = 0;
+    // The area against the perimeter measured along the axes first (never shorter than the true
+    // perimeter): a ring wide by that measure is wide, without a root per edge.
+    double twiceArea = 0, axisPerimeter = 0;
     const ClipperLib::IntPoint o = ring[0];
     for (size_t k = 0; k < n; ++k) {
         const ClipperLib::IntPoint &p = ring[k], &q = ring[k + 1 == n ? 0 : k + 1];
         const double px = double(p.X - o.X), py = double(p.Y - o.Y), qx = double(q.X - o.X),
                      qy = double(q.Y - o.Y);
         twiceArea += px * qy - qx * py;
-        perimeter += std::sqrt((qx - px) * (qx - px) + (qy - py) * (qy - py));
+        axisPerimeter += std::abs(qx - px) + std::abs(qy - py);
+    }
+    if (std::abs(twiceArea) > sliverWidth * axisPerimeter) return false;
+    double perimeter = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const ClipperLib::IntPoint &p = ring[k], &q = ring[k + 1 == n ? 0 : k + 1];
+        const double dx = double(q.X - p.X), dy = double(q.Y - p.Y);
+        perimeter += std::sqrt(dx * dx + dy * dy);
     }
     return std::abs(twiceArea) <= sliverWidth * perimeter;
 }
