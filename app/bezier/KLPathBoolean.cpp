@@ -883,23 +883,25 @@ private:
         uint32_t chain = 0;
         for (const Ring &ring : rings_) {
             int direction = 2;
+            Piece piece{0, 0, 0, 0, ring.begin, 0, 0};
             for (uint32_t k = ring.begin; k < ring.end; ++k) {
-                const IntPoint &a = pts_[k], &b = pts_[next_[k]];
+                const IntPoint a = pts_[k], b = pts_[k + 1 < ring.end ? k + 1 : ring.begin];
                 const int d = sign(b.X - a.X);
-                if (d != direction || d == 0) {
-                    ++chain;
-                    direction = d;
-                    pieces.push_back({a.X, a.X, a.Y, a.Y, k, 0, chain});
-                } else if (pieces.back().count == kPieceEdges) {
-                    pieces.push_back({a.X, a.X, a.Y, a.Y, k, 0, chain});
+                if (d != direction || d == 0 || piece.count == kPieceEdges) {
+                    if (piece.count) pieces.push_back(piece);
+                    if (d != direction || d == 0) {
+                        ++chain;
+                        direction = d;
+                    }
+                    piece = {a.X, a.X, a.Y, a.Y, k, 0, chain};
                 }
-                Piece &p = pieces.back();
-                p.x0 = std::min(p.x0, b.X);
-                p.x1 = std::max(p.x1, b.X);
-                p.y0 = std::min(p.y0, b.Y);
-                p.y1 = std::max(p.y1, b.Y);
-                ++p.count;
+                piece.x0 = std::min(piece.x0, b.X);
+                piece.x1 = std::max(piece.x1, b.X);
+                piece.y0 = std::min(piece.y0, b.Y);
+                piece.y1 = std::max(piece.y1, b.Y);
+                ++piece.count;
             }
+            if (piece.count) pieces.push_back(piece);
         }
         std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.x0 < b.x0; });
         // Sweep the pieces by their left edge, testing each against those still open.
@@ -994,11 +996,15 @@ private:
         // The side each ring's operand fills, from the winding number of the operand's other rings.
         for (uint32_t r = 0; r < rings_.size(); ++r) {
             Ring &ring = rings_[r];
-            __int128 twiceArea = 0;
-            for (uint32_t k = ring.begin; k < ring.end; ++k)
-                twiceArea += __int128(pts_[k].X) * pts_[next_[k]].Y - __int128(pts_[next_[k]].X) * pts_[k].Y;
+            // The ring is simple: it turns left at its lowest-leftmost vertex exactly when it runs
+            // anticlockwise (positive area). That corner is not straight, or its edges would overlap.
+            uint32_t m = ring.begin;
+            for (uint32_t k = ring.begin + 1; k < ring.end; ++k)
+                if (pts_[k].X < pts_[m].X || (pts_[k].X == pts_[m].X && pts_[k].Y < pts_[m].Y)) m = k;
+            const uint32_t before = m == ring.begin ? ring.end - 1 : m - 1;
+            const bool anticlockwise = orient(pts_[before], pts_[m], pts_[next_[m]]) > 0;
             const int others = winding(pts_[ring.begin], ring.operand, r);
-            const int left = others + (twiceArea > 0 ? 1 : 0);
+            const int left = others + (anticlockwise ? 1 : 0);
             ring.boundary = filled(left) != filled(left - 1);
             ring.leftFilled = filled(left);
         }
