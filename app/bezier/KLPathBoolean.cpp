@@ -881,27 +881,34 @@ private:
         std::vector<Piece> &pieces = pieces_;
         pieces.clear();
         uint32_t chain = 0;
+        const IntPoint *v = pts_;
         for (const Ring &ring : rings_) {
             int direction = 2;
-            Piece piece{0, 0, 0, 0, ring.begin, 0, 0};
+            cInt x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+            uint32_t first = ring.begin, count = 0;
+            IntPoint a = v[ring.begin];
             for (uint32_t k = ring.begin; k < ring.end; ++k) {
-                const IntPoint a = pts_[k], b = pts_[k + 1 < ring.end ? k + 1 : ring.begin];
+                const IntPoint b = v[k + 1 < ring.end ? k + 1 : ring.begin];
                 const int d = sign(b.X - a.X);
-                if (d != direction || d == 0 || piece.count == kPieceEdges) {
-                    if (piece.count) pieces.push_back(piece);
+                if (d != direction || d == 0 || count == kPieceEdges) {
+                    if (count) pieces.push_back({x0, x1, y0, y1, first, count, chain});
                     if (d != direction || d == 0) {
                         ++chain;
                         direction = d;
                     }
-                    piece = {a.X, a.X, a.Y, a.Y, k, 0, chain};
+                    x0 = x1 = a.X;
+                    y0 = y1 = a.Y;
+                    first = k;
+                    count = 0;
                 }
-                piece.x0 = std::min(piece.x0, b.X);
-                piece.x1 = std::max(piece.x1, b.X);
-                piece.y0 = std::min(piece.y0, b.Y);
-                piece.y1 = std::max(piece.y1, b.Y);
-                ++piece.count;
+                x0 = std::min(x0, b.X);
+                x1 = std::max(x1, b.X);
+                y0 = std::min(y0, b.Y);
+                y1 = std::max(y1, b.Y);
+                ++count;
+                a = b;
             }
-            if (piece.count) pieces.push_back(piece);
+            if (count) pieces.push_back({x0, x1, y0, y1, first, count, chain});
         }
         std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.x0 < b.x0; });
         // Sweep the pieces by their left edge, testing each against those still open.
