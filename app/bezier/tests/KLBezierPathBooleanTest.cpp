@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -707,4 +708,45 @@ TEST(KLBezierPathBoolean, OperandsThatOnlyCrossUnderEveryOperationAndRule) {
                 expectMatchesOracle(*a, *b, op, rule, *run(*a, *b, op, rule), name);
             }
     }
+}
+
+// The operation keeps its working buffers from one call to the next on each thread: a large operation,
+// a small one and one taking the engine's road in between, on several threads at once, each give what
+// they give alone.
+TEST(KLBezierPathBoolean, OperationsInARowAndOnSeveralThreadsGiveTheSameResults) {
+    const struct {
+        cg::Path a, b;
+        KLPathOperation op;
+        cg::FillRule rule;
+    } work[] = {
+        {wavyRing(400, 0, 0, 100, 8), wavyRing(390, 40, 10, 100, 10), KLPathOperation::Union,
+         cg::FillRule::NonZero},
+        {circle(0, 0, 2), diamond(1, 0.2, 2), KLPathOperation::Difference, cg::FillRule::EvenOdd},
+        {rectangle(0, 0, 10, 10), rectangle(10, 0, 10, 10), KLPathOperation::Union, cg::FillRule::NonZero},
+        {joined(circle(0, 0, 10), circle(0, 0, 5)), circle(9, 1, 6), KLPathOperation::Intersection,
+         cg::FillRule::EvenOdd},
+    };
+    std::vector<cg::Path> alone;
+    for (const auto &w : work) {
+        const auto r = KLPathBooleanOperation(w.a, w.b, w.op, w.rule);
+        ASSERT_TRUE(r);
+        alone.push_back(*r);
+    }
+    const auto runAll = [&](int rounds, std::vector<int> &mismatches) {
+        for (int round = 0; round < rounds; ++round)
+            for (size_t k = 0; k < std::size(work); ++k) {
+                const size_t i = (k + size_t(round)) % std::size(work);
+                const auto r = KLPathBooleanOperation(work[i].a, work[i].b, work[i].op, work[i].rule);
+                if (!r || !(*r == alone[i])) ++mismatches[i];
+            }
+    };
+    std::vector<std::vector<int>> mismatches(4, std::vector<int>(std::size(work), 0));
+    std::vector<std::thread> threads;
+    for (auto &m : mismatches)
+        threads.emplace_back([&, mm = &m] { runAll(5, *mm); });
+    for (std::thread &t : threads)
+        t.join();
+    for (const auto &m : mismatches)
+        for (size_t i = 0; i < m.size(); ++i)
+            EXPECT_EQ(m[i], 0) << "operation " << i;
 }
