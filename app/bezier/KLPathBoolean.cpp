@@ -460,9 +460,12 @@ public:
             if (!known[k].empty()) return known[k];
             return {found[k].data(), found[k].data() + found[k].size()};
         };
+        std::vector<uint32_t> &made = made_;
+        made.clear();
         for (size_t i = 0; i < n; ++i) {
             if (known[i].empty()) {
                 found[i].clear();
+                made.push_back(uint32_t(i));
                 points[i] =
                     frame_.centre + QPointF(double(ring[i].X) / frame_.grid, double(ring[i].Y) / frame_.grid);
             } else {
@@ -472,8 +475,7 @@ public:
         }
         // New vertices (crossings made by the engine; every operand vertex has an origin) lie on a chord
         // of a neighbour's curve: find their parameter on that curve with the nearest-point search.
-        for (size_t i = 0; i < n; ++i) {
-            if (!known[i].empty()) continue;
+        for (const size_t i : made) {
             const QPointF at =
                 frame_.centre + QPointF(double(ring[i].X) / frame_.grid, double(ring[i].Y) / frame_.grid);
             for (size_t neighbour : {(i + n - 1) % n, (i + 1) % n}) {
@@ -607,6 +609,7 @@ private:
     const Flattener *f_ = nullptr;
     Frame frame_;
     std::vector<QPointF> points_;
+    std::vector<uint32_t> made_;
     std::vector<std::vector<Origin>> found_;
     std::vector<Piece> pieces_;
 };
@@ -744,6 +747,7 @@ private:
         bool boundary = false; // the operand's fill differs on its two sides
         bool leftFilled = false;
         std::vector<Origin> firstOrigins; // when the ring came back to its start: both visits' origins
+        uint32_t lowest = 0;              // its lowest-leftmost vertex
     };
     // Up to kPieceEdges consecutive edges of one ring whose x runs one way, with their box. Edges of one
     // such chain cannot meet except at shared vertices.
@@ -797,7 +801,7 @@ private:
             for (uint32_t k = r.begin; k + 1 < end; ++k)
                 next_[k] = k + 1;
             next_[end - 1] = r.begin;
-            Ring ring{r.begin, end, r.operand, false, false, {}};
+            Ring ring{r.begin, end, r.operand, false, false, {}, r.begin};
             if (closing) {
                 // The first vertex has the origins of both its visits, as the lookup by coordinates has.
                 const OriginSpan a = f_->originsOf(r.begin), b = f_->originsOf(r.end - 1);
@@ -882,13 +886,15 @@ private:
         pieces.clear();
         uint32_t chain = 0;
         const IntPoint *v = pts_;
-        for (const Ring &ring : rings_) {
+        for (Ring &ring : rings_) {
             int direction = 2;
             cInt x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-            uint32_t first = ring.begin, count = 0;
+            uint32_t first = ring.begin, count = 0, lowest = ring.begin;
             IntPoint a = v[ring.begin];
             for (uint32_t k = ring.begin; k < ring.end; ++k) {
                 const IntPoint b = v[k + 1 < ring.end ? k + 1 : ring.begin];
+                // The lowest-leftmost vertex, for the ring's direction.
+                if (a.X < v[lowest].X || (a.X == v[lowest].X && a.Y < v[lowest].Y)) lowest = k;
                 const int d = sign(b.X - a.X);
                 if (d != direction || d == 0 || count == kPieceEdges) {
                     if (count) pieces.push_back({x0, x1, y0, y1, first, count, chain});
@@ -909,6 +915,7 @@ private:
                 a = b;
             }
             if (count) pieces.push_back({x0, x1, y0, y1, first, count, chain});
+            ring.lowest = lowest;
         }
         std::sort(pieces.begin(), pieces.end(), [](const Piece &a, const Piece &b) { return a.x0 < b.x0; });
         // Sweep the pieces by their left edge, testing each against those still open.
@@ -1005,9 +1012,7 @@ private:
             Ring &ring = rings_[r];
             // The ring is simple: it turns left at its lowest-leftmost vertex exactly when it runs
             // anticlockwise (positive area). That corner is not straight, or its edges would overlap.
-            uint32_t m = ring.begin;
-            for (uint32_t k = ring.begin + 1; k < ring.end; ++k)
-                if (pts_[k].X < pts_[m].X || (pts_[k].X == pts_[m].X && pts_[k].Y < pts_[m].Y)) m = k;
+            const uint32_t m = ring.lowest;
             const uint32_t before = m == ring.begin ? ring.end - 1 : m - 1;
             const bool anticlockwise = orient(pts_[before], pts_[m], pts_[next_[m]]) > 0;
             const int others = winding(pts_[ring.begin], ring.operand, r);
@@ -1089,12 +1094,27 @@ private:
                 OriginSpan *origin = resultOrigins.room(count + 1);
                 point[0] = crossings_[occurrences[run.from].crossing].at;
                 origin[0] = {};
-                for (uint32_t k = 0; k < count; ++k) {
-                    uint32_t v = from + k;
-                    if (v >= source.end) v -= source.end - source.begin;
+                // Two stretches: to the ring's end, then on from its start.
+                const uint32_t tail = std::min(count, source.end - from);
+                const auto place = [&](uint32_t v, uint32_t k) {
                     const uint32_t slot = run.reversed ? count - k : k + 1;
                     point[slot] = pts_[v];
                     origin[slot] = originsOf(source, v);
+                };
+                if (run.reversed) {
+                    for (uint32_t k = 0; k < tail; ++k)
+                        place(from + k, k);
+                    for (uint32_t k = tail; k < count; ++k)
+                        place(source.begin + (k - tail), k);
+                } else {
+                    for (uint32_t k = 0; k < tail; ++k) {
+                        point[k + 1] = pts_[from + k];
+                        origin[k + 1] = originsOf(source, from + k);
+                    }
+                    for (uint32_t k = tail; k < count; ++k) {
+                        point[k + 1] = pts_[source.begin + (k - tail)];
+                        origin[k + 1] = originsOf(source, source.begin + (k - tail));
+                    }
                 }
                 resultPoints.commit(count + 1);
                 resultOrigins.commit(count + 1);
