@@ -7,6 +7,7 @@
 #include "ns/Log.h"
 
 #include <algorithm>
+#include <array>
 #include <clipper.hpp>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,7 +17,6 @@
 #include <limits>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -673,25 +673,23 @@ void dropSlivers(ClipperLib::Paths &rings, double sliverWidth) {
 // Whether an edge is travelled twice, in one ring or in two (either direction): a hole lying on an outer
 // ring's edge, which a strictly simple result must not have.
 bool hasSharedEdges(const ClipperLib::Paths &rings) {
-    struct EdgeKey {
-        GridKey a, b;
-        bool operator==(const EdgeKey &o) const { return a == o.a && b == o.b; }
-    };
-    struct EdgeKeyHash {
-        size_t operator()(const EdgeKey &k) const { return GridKeyHash()(k.a) * 31u ^ GridKeyHash()(k.b); }
-    };
+    // Every edge with its ends in order, sorted: an edge travelled twice is two equal neighbours.
+    using Edge = std::array<ClipperLib::cInt, 4>;
+    std::vector<Edge> edges;
     size_t count = 0;
     for (const ClipperLib::Path &ring : rings)
         count += ring.size();
-    std::unordered_set<EdgeKey, EdgeKeyHash> seen;
-    seen.reserve(count);
+    edges.reserve(count);
     for (const ClipperLib::Path &ring : rings)
         for (size_t k = 0; k < ring.size(); ++k) {
-            GridKey a{ring[k].X, ring[k].Y}, b{ring[(k + 1) % ring.size()].X, ring[(k + 1) % ring.size()].Y};
-            if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
-            if (!seen.insert(EdgeKey{a, b}).second) return true;
+            const ClipperLib::IntPoint &a = ring[k], &b = ring[k + 1 == ring.size() ? 0 : k + 1];
+            if (b.X < a.X || (b.X == a.X && b.Y < a.Y))
+                edges.push_back({b.X, b.Y, a.X, a.Y});
+            else
+                edges.push_back({a.X, a.Y, b.X, b.Y});
         }
-    return false;
+    std::sort(edges.begin(), edges.end());
+    return std::adjacent_find(edges.begin(), edges.end()) != edges.end();
 }
 
 // The operations on operands in general position, without the polygon engine: when no two edges of the
