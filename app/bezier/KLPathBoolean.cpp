@@ -721,7 +721,10 @@ public:
         resultPoints.clear();
         resultOrigins.clear();
         ringStarts.assign(1, 0);
-        if (op_ == KLPathOperation::SymmetricDifference || f.droppedRings) return false;
+        // Exclusive-or meets at every crossing twice, and vertex indices are 32-bit: the engine's.
+        if (op_ == KLPathOperation::SymmetricDifference || f.droppedRings ||
+            f.points.size() >= (size_t(1) << 31))
+            return false;
         return collectRings() && findCrossings() && sortCrossingsAlongEdges() && link();
     }
 
