@@ -1209,7 +1209,7 @@ std::optional<cg::Path> KLPathBooleanOperation(const cg::Path &subject, const cg
     // Operands whose points all lie at one spot cover nothing; neither does the result.
     if (frame.empty) return out;
     // The buffers of the last operation on this thread are used again: a run of operations then neither
-    // allocates nor faults in fresh memory each time. Whatever grew past a few megabytes is let go after.
+    // allocates nor faults in fresh memory each time. Whatever grew past a megabyte is let go after.
     Workspace &workspace = threadWorkspace();
     struct Trim {
         Workspace &w;
