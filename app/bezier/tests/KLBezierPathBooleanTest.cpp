@@ -750,3 +750,29 @@ TEST(KLBezierPathBoolean, OperationsInARowAndOnSeveralThreadsGiveTheSameResults)
         for (size_t i = 0; i < m.size(); ++i)
             EXPECT_EQ(m[i], 0) << "operation " << i;
 }
+
+// Random pairs of simple curved rings (most of them only cross, so they are combined without the
+// engine), some with a hole or a second ring, travelled either way: every operation under both rules
+// matches the raster of the operands.
+TEST(KLBezierPathBoolean, RandomCurvedRingsUnderEveryOperationAndRule) {
+    std::mt19937 rng(48);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto ring = [&](double cx, double cy, double radius) {
+        const int count = 3 + int(rng() % 30);
+        cg::Path p = wavyRing(count, cx, cy, radius, radius * 0.15 * unit(rng));
+        return rng() % 2 ? mirrored(p, cx) : p;
+    };
+    for (int round = 0; round < 16; ++round) {
+        cg::Path a = ring(10 + 6 * unit(rng), 10 + 6 * unit(rng), 5 + 4 * unit(rng));
+        cg::Path b = ring(10 + 6 * unit(rng), 10 + 6 * unit(rng), 4 + 4 * unit(rng));
+        if (round % 4 == 1) a = joined(a, ring(13, 13, 1.5)); // a second ring inside (a hole under even-odd)
+        if (round % 4 == 3) b = joined(b, ring(-8, 0, 3));    // and one apart
+        const auto pa = KLBezierPath::KLBezierPathWithPath(a), pb = KLBezierPath::KLBezierPathWithPath(b);
+        for (const auto op : {KLPathOperation::Union, KLPathOperation::Intersection,
+                              KLPathOperation::Difference, KLPathOperation::SymmetricDifference})
+            for (const auto rule : {cg::FillRule::EvenOdd, cg::FillRule::NonZero})
+                expectMatchesOracle(*pa, *pb, op, rule, *run(*pa, *pb, op, rule),
+                                    "round " + std::to_string(round) + " op " + std::to_string(int(op)) +
+                                        " rule " + std::to_string(int(rule)));
+    }
+}
