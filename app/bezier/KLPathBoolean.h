@@ -11,9 +11,11 @@ enum class KLPathOperation { Union, Intersection, Difference, SymmetricDifferenc
 //
 // Every tolerance follows the operands' size, so a result does not depend on the units: curves are
 // flattened adaptively (chord error 1/256 unit, or 1/16384 of the operands' size when that is smaller)
-// onto an integer grid whose step is a power of two putting the largest coordinate near 2^48 steps,
-// where the polygon engine (Clipper) combines them with exact topology, also on coincident edges,
-// self-intersections and tangencies. Its result is made strictly simple (outer rings and holes
+// onto an integer grid whose step is a power of two putting the farthest point within 2^28 steps of the
+// centre, where they are combined with exact integer predicates: operands whose edges only cross (no shared
+// or touching edges, no self-intersections; the common case) directly, from the runs between their
+// crossings; everything else by the polygon engine (Clipper), also on coincident edges,
+// self-intersections and tangencies. The result is made strictly simple (outer rings and holes
 // oppositely oriented, so it fills the same area under either rule; rings split where they touch
 // themselves; no edge travelled twice; no sliver narrower than 2^-32 of the operands' size) and turned
 // back into curves: every operand vertex comes back at its own coordinates, a run of output vertices

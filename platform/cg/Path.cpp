@@ -30,14 +30,6 @@ void Path::moveTo(QPointF p) {
     subpathStart_ = p;
 }
 
-void Path::lineTo(QPointF p) {
-    elements_.push_back({PathElementType::LineTo, {p, QPointF(), QPointF()}});
-}
-
-void Path::curveTo(QPointF cp1, QPointF cp2, QPointF end) {
-    elements_.push_back({PathElementType::CurveTo, {cp1, cp2, end}});
-}
-
 void Path::quadTo(QPointF control, QPointF end) {
     const QPointF start = currentPoint();
     curveTo(start + 2.0 / 3.0 * (control - start), end + 2.0 / 3.0 * (control - end), end);

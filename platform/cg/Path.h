@@ -37,8 +37,10 @@ public:
 
     // ---- Building ----
     void moveTo(QPointF p);
-    void lineTo(QPointF p);
-    void curveTo(QPointF cp1, QPointF cp2, QPointF end);
+    void lineTo(QPointF p) { elements_.push_back({PathElementType::LineTo, {p, QPointF(), QPointF()}}); }
+    void curveTo(QPointF cp1, QPointF cp2, QPointF end) {
+        elements_.push_back({PathElementType::CurveTo, {cp1, cp2, end}});
+    }
     // The cubic that traces the quadratic from the current point through `control` to `end` exactly.
     void quadTo(QPointF control, QPointF end);
     void closePath();
@@ -57,6 +59,8 @@ public:
     static Path bezierPathWithOvalInRect(const QRectF &rect);
     void appendElement(const PathElement &element);
     void removeAllPoints();
+    // Room for this many elements, so that building a long path does not copy it as it grows.
+    void reserve(size_t elements) { elements_.reserve(elements); }
     // Maps every point through the transform.
     void transform(const QTransform &transform);
 

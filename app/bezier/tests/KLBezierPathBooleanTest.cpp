@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -617,5 +618,161 @@ TEST(KLBezierPathBoolean, RectanglesOnALatticeGiveRingsThatShareNoEdge) {
                 for (const double area : ringAreas(*result))
                     EXPECT_GE(area, 1 - 1e-9) << name;
             }
+    }
+}
+
+namespace {
+
+// The path mirrored about the vertical line x = axis: the same outline, travelled the other way.
+cg::Path mirrored(const cg::Path &path, double axis) {
+    const auto m = [axis](QPointF p) { return QPointF(2 * axis - p.x(), p.y()); };
+    cg::Path out;
+    for (const cg::PathElement &e : path.elements()) {
+        switch (e.type) {
+        case cg::PathElementType::MoveTo:
+            out.moveTo(m(e.points[0]));
+            break;
+        case cg::PathElementType::LineTo:
+            out.lineTo(m(e.points[0]));
+            break;
+        case cg::PathElementType::CurveTo:
+            out.curveTo(m(e.points[0]), m(e.points[1]), m(e.points[2]));
+            break;
+        case cg::PathElementType::Close:
+            out.closePath();
+            break;
+        }
+    }
+    return out;
+}
+
+cg::Path joined(cg::Path a, const cg::Path &b) {
+    a.append(b);
+    return a;
+}
+
+// A closed ring of `count` cubics around (cx, cy) whose radius waves `wave` units seven times around.
+cg::Path wavyRing(int count, double cx, double cy, double radius, double wave) {
+    const auto at = [&](double a) {
+        const double r = radius + wave * std::sin(7 * a);
+        return QPointF(cx + r * std::cos(a), cy + r * std::sin(a));
+    };
+    cg::Path p;
+    p.moveTo(at(0));
+    for (int i = 0; i < count; ++i) {
+        const double a0 = 2 * M_PI * i / count, a1 = 2 * M_PI * (i + 1) / count, third = (a1 - a0) / 3;
+        p.curveTo(at(a0 + third), at(a0 + 2 * third), at(a1));
+    }
+    p.closePath();
+    return p;
+}
+
+cg::Path diamond(double cx, double cy, double r) {
+    cg::Path p;
+    p.moveTo({cx + r, cy + 0.1});
+    p.lineTo({cx - 0.1, cy + r});
+    p.lineTo({cx - r, cy - 0.1});
+    p.lineTo({cx + 0.1, cy - r});
+    p.closePath();
+    return p;
+}
+
+} // namespace
+
+// Operands whose edges only cross (no shared edges or touching vertices), in both directions of travel,
+// with holes, nested rings and rings that meet nothing: every operation under both rules matches the
+// raster of the operands, and the result fills the same under either rule.
+TEST(KLBezierPathBoolean, OperandsThatOnlyCrossUnderEveryOperationAndRule) {
+    const struct {
+        const char *name;
+        cg::Path a, b;
+    } cases[] = {
+        {"circles travelled opposite ways", circle(10, 10, 8), mirrored(circle(18, 12, 7), 18)},
+        {"ring with a hole across a circle", joined(circle(0, 0, 10), mirrored(circle(0, 0, 5), 0)),
+         circle(9, 1, 6)},
+        {"nested rings travelled the same way", joined(circle(0, 0, 10), circle(0, 0, 5)), diamond(8, 1, 7)},
+        {"apart", circle(0, 0, 5), circle(20, 1, 4)},
+        {"one inside the other", circle(0, 0, 10), diamond(1, 0.5, 4)},
+        {"wavy rings crossing many times", wavyRing(40, 0, 0, 12, 2), wavyRing(37, 3, 1, 12, 2.5)},
+        {"a clip of two rings, one crossing", circle(0, 0, 8), joined(circle(9, 2, 4), circle(-20, 0, 3))},
+        {"a clip crossing both rings of the subject", joined(circle(0, 0, 6), circle(20, 0, 6)),
+         diamond(10, 0.3, 12)},
+    };
+    for (const auto &c : cases) {
+        const auto a = KLBezierPath::KLBezierPathWithPath(c.a), b = KLBezierPath::KLBezierPathWithPath(c.b);
+        for (const auto op : {KLPathOperation::Union, KLPathOperation::Intersection,
+                              KLPathOperation::Difference, KLPathOperation::SymmetricDifference})
+            for (const auto rule : {cg::FillRule::EvenOdd, cg::FillRule::NonZero}) {
+                const std::string name = std::string(c.name) + " op " + std::to_string(int(op)) + " rule " +
+                                         std::to_string(int(rule));
+                expectMatchesOracle(*a, *b, op, rule, *run(*a, *b, op, rule), name);
+            }
+    }
+}
+
+// The operation keeps its working buffers from one call to the next on each thread: a large operation,
+// a small one and one taking the engine's road in between, on several threads at once, each give what
+// they give alone.
+TEST(KLBezierPathBoolean, OperationsInARowAndOnSeveralThreadsGiveTheSameResults) {
+    const struct {
+        cg::Path a, b;
+        KLPathOperation op;
+        cg::FillRule rule;
+    } work[] = {
+        {wavyRing(400, 0, 0, 100, 8), wavyRing(390, 40, 10, 100, 10), KLPathOperation::Union,
+         cg::FillRule::NonZero},
+        {circle(0, 0, 2), diamond(1, 0.2, 2), KLPathOperation::Difference, cg::FillRule::EvenOdd},
+        {rectangle(0, 0, 10, 10), rectangle(10, 0, 10, 10), KLPathOperation::Union, cg::FillRule::NonZero},
+        {joined(circle(0, 0, 10), circle(0, 0, 5)), circle(9, 1, 6), KLPathOperation::Intersection,
+         cg::FillRule::EvenOdd},
+    };
+    std::vector<cg::Path> alone;
+    for (const auto &w : work) {
+        const auto r = KLPathBooleanOperation(w.a, w.b, w.op, w.rule);
+        ASSERT_TRUE(r);
+        alone.push_back(*r);
+    }
+    const auto runAll = [&](int rounds, std::vector<int> &mismatches) {
+        for (int round = 0; round < rounds; ++round)
+            for (size_t k = 0; k < std::size(work); ++k) {
+                const size_t i = (k + size_t(round)) % std::size(work);
+                const auto r = KLPathBooleanOperation(work[i].a, work[i].b, work[i].op, work[i].rule);
+                if (!r || !(*r == alone[i])) ++mismatches[i];
+            }
+    };
+    std::vector<std::vector<int>> mismatches(4, std::vector<int>(std::size(work), 0));
+    std::vector<std::thread> threads;
+    for (auto &m : mismatches)
+        threads.emplace_back([&, mm = &m] { runAll(5, *mm); });
+    for (std::thread &t : threads)
+        t.join();
+    for (const auto &m : mismatches)
+        for (size_t i = 0; i < m.size(); ++i)
+            EXPECT_EQ(m[i], 0) << "operation " << i;
+}
+
+// Random pairs of simple curved rings (most of them only cross, so they are combined without the
+// engine), some with a hole or a second ring, travelled either way: every operation under both rules
+// matches the raster of the operands.
+TEST(KLBezierPathBoolean, RandomCurvedRingsUnderEveryOperationAndRule) {
+    std::mt19937 rng(48);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const auto ring = [&](double cx, double cy, double radius) {
+        const int count = 3 + int(rng() % 30);
+        cg::Path p = wavyRing(count, cx, cy, radius, radius * 0.15 * unit(rng));
+        return rng() % 2 ? mirrored(p, cx) : p;
+    };
+    for (int round = 0; round < 16; ++round) {
+        cg::Path a = ring(10 + 6 * unit(rng), 10 + 6 * unit(rng), 5 + 4 * unit(rng));
+        cg::Path b = ring(10 + 6 * unit(rng), 10 + 6 * unit(rng), 4 + 4 * unit(rng));
+        if (round % 4 == 1) a = joined(a, ring(13, 13, 1.5)); // a second ring inside (a hole under even-odd)
+        if (round % 4 == 3) b = joined(b, ring(-8, 0, 3));    // and one apart
+        const auto pa = KLBezierPath::KLBezierPathWithPath(a), pb = KLBezierPath::KLBezierPathWithPath(b);
+        for (const auto op : {KLPathOperation::Union, KLPathOperation::Intersection,
+                              KLPathOperation::Difference, KLPathOperation::SymmetricDifference})
+            for (const auto rule : {cg::FillRule::EvenOdd, cg::FillRule::NonZero})
+                expectMatchesOracle(*pa, *pb, op, rule, *run(*pa, *pb, op, rule),
+                                    "round " + std::to_string(round) + " op " + std::to_string(int(op)) +
+                                        " rule " + std::to_string(int(rule)));
     }
 }
