@@ -34,7 +34,9 @@ public:
         : layer_(layer), services_(services), canvas_(dynamic_cast<GVCanvas *>(&services)) {}
 
     void commitDelta() override { layer_.commitDelta(); }
-    void placeFloatImageAndDestroyCache(bool destroy) override { layer_.placeFloatImageAndDestroyCache(destroy); }
+    void placeFloatImageAndDestroyCache(bool destroy) override {
+        layer_.placeFloatImageAndDestroyCache(destroy);
+    }
     QPointF translateCanvasPointToLayerPoint(QPointF p) const override {
         return layer_.translateCanvasPointToLayerPoint(p);
     }
@@ -45,10 +47,16 @@ public:
     GVImageAccumulator::Ptr scratchAccumulator() override { return layer_.scratchAccumulator(); }
     void setScrachPadOpactiy(double opacity) override { layer_.setScrachPadOpactiy(opacity); }
     void setDrawWithScrachPad(bool on) override { layer_.setDrawWithScrachPad(on); }
-    void setScratchPadBlendFilter(const ci::CIFilterPtr &filter) override { layer_.setScratchPadBlendFilter(filter); }
-    void appendToNeedsDisplayLayerRect(const QRectF &rect) override { layer_.appendToNeedsDisplayLayerRect(rect); }
+    void setScratchPadBlendFilter(const ci::CIFilterPtr &filter) override {
+        layer_.setScratchPadBlendFilter(filter);
+    }
+    void appendToNeedsDisplayLayerRect(const QRectF &rect) override {
+        layer_.appendToNeedsDisplayLayerRect(rect);
+    }
     void commitNeedsDisplayInCanvas() override { layer_.commitNeedsDisplayInCanvas(); }
-    ci::CIImagePtr translatedCIImageFromUndoContext() override { return layer_.translatedCIImageFromUndoContext(); }
+    ci::CIImagePtr translatedCIImageFromUndoContext() override {
+        return layer_.translatedCIImageFromUndoContext();
+    }
     ci::CIImagePtr CIImageFromUndoContext() override { return layer_.CIImageFromUndoContext(); }
     ci::CIImagePtr applyScratchPadBlendings(const ci::CIImagePtr &image) override {
         return layer_.applyScratchPadBlendings(image);
@@ -59,7 +67,9 @@ public:
             if (const auto &document = layer_.document()) document->setUndoActionName(name);
     }
     QRectF bounds() const override { return layer_.bounds(); }
-    cg::Color paletteFillColor() const override { return cg::Color::fromQColor(services_.paletteFillColor()); }
+    cg::Color paletteFillColor() const override {
+        return cg::Color::fromQColor(services_.paletteFillColor());
+    }
 
     cg::ImageRef selectionMaskForBrushing() override {
         if (!services_.shouldRestrictToSelection()) return nullptr;
@@ -70,7 +80,8 @@ public:
         const QRectF all = layer_.bounds();
         if (!mask || all.isEmpty()) return nullptr;
         QImage grey(int(all.width()), int(all.height()), QImage::Format_Grayscale8);
-        ci::CIContext::context()->render(mask, grey.bits(), grey.bytesPerLine(), all, ci::CIFormat::L8, nullptr);
+        ci::CIContext::context()->render(mask, grey.bits(), grey.bytesPerLine(), all, ci::CIFormat::L8,
+                                         nullptr);
         cg::ImageRef image = cg::Image::createFromQImage(grey);
         if (image) selection->cacheBrushSelectionTexture(image, layer_);
         return image;
@@ -86,7 +97,8 @@ public:
     }
     bool shouldEraseWithBrush() const override { return GVCanvas::shouldEraseWithBrush(); }
     quint64 modifierFlagsNow(const ns::Event &event) const override {
-        return event.modifierFlags() | ns::Event::modifierFlagsForQt(QGuiApplication::queryKeyboardModifiers()) |
+        return event.modifierFlags() |
+               ns::Event::modifierFlagsForQt(QGuiApplication::queryKeyboardModifiers()) |
                ns::Event::modifierFlagsForQt(services_.currentEventModifierFlags());
     }
     QPointF lastDrawDownPoint() const override {
@@ -116,7 +128,8 @@ ci::CIImagePtr settledImage(GVBitmapLayer &layer) {
     return layer.CIImageFromUndoContext();
 }
 
-ci::CIImagePtr cloneSourceImage(GVBitmapLayer &layer, const ns::Event &event, BitmapLayerBrushTarget &target) {
+ci::CIImagePtr cloneSourceImage(GVBitmapLayer &layer, const ns::Event &event,
+                                BitmapLayerBrushTarget &target) {
     GVCloneSource &clone = GVCloneSource::sharedCloneSource();
     const std::shared_ptr<GVLayer> source = clone.sourceLayer();
     if (!source) return nullptr;
@@ -152,49 +165,55 @@ ci::CIImagePtr cloneSourceImage(GVBitmapLayer &layer, const ns::Event &event, Bi
 void GVBitmapLayerVelocityBrushing::install() {
     using Entry = void (*)(GVBitmapLayer &, const ns::Event &, GVLayerCanvasServices &);
     const std::pair<int, Entry> entries[] = {
-        {26, &beginVelocityBrushingWithEvent}, {15, &beginVelocityErasingWithEvent},
+        {26, &beginVelocityBrushingWithEvent},     {15, &beginVelocityErasingWithEvent},
         {17, &beginVelocityPixelDrawingWithEvent}, {27, &beginVelocitySmudgingWithEvent},
-        {28, &beginVelocityDodgingWithEvent},   {29, &beginVelocityBurningWithEvent},
-        {37, &beginVelocityBlurWithEvent},      {38, &beginVelocitySharpenWithEvent},
-        {36, &beginVelocityRedEyeWithEvent},    {30, &beginVelocityCloningWithEvent},
+        {28, &beginVelocityDodgingWithEvent},      {29, &beginVelocityBurningWithEvent},
+        {37, &beginVelocityBlurWithEvent},         {38, &beginVelocitySharpenWithEvent},
+        {36, &beginVelocityRedEyeWithEvent},       {30, &beginVelocityCloningWithEvent},
     };
     for (const auto &[tag, entry] : entries)
         GVBitmapLayer::registerToolEntry(tag, entry);
 }
 
-void GVBitmapLayerVelocityBrushing::beginVelocityBrushingWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+void GVBitmapLayerVelocityBrushing::beginVelocityBrushingWithEvent(GVBitmapLayer &layer,
+                                                                   const ns::Event &event,
                                                                    GVLayerCanvasServices &services) {
     GVBrushDesignerController::sharedBrushDesigner()->switchBrushToToolTag(26);
     BitmapLayerBrushTarget target(layer, services);
     KLVelocityBrushWorker().beginVelocityBrushingWithEvent(event, target);
 }
 
-void GVBitmapLayerVelocityBrushing::beginVelocityErasingWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+void GVBitmapLayerVelocityBrushing::beginVelocityErasingWithEvent(GVBitmapLayer &layer,
+                                                                  const ns::Event &event,
                                                                   GVLayerCanvasServices &services) {
     BitmapLayerBrushTarget target(layer, services);
     KLVelocityBrushWorker().beginVelocityErasingWithEvent(event, target);
 }
 
-void GVBitmapLayerVelocityBrushing::beginVelocityPixelDrawingWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+void GVBitmapLayerVelocityBrushing::beginVelocityPixelDrawingWithEvent(GVBitmapLayer &layer,
+                                                                       const ns::Event &event,
                                                                        GVLayerCanvasServices &services) {
     BitmapLayerBrushTarget target(layer, services);
     KLVelocityBrushWorker().beginVelocityPixelDrawingWithEvent(event, target);
 }
 
-void GVBitmapLayerVelocityBrushing::beginVelocitySmudgingWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+void GVBitmapLayerVelocityBrushing::beginVelocitySmudgingWithEvent(GVBitmapLayer &layer,
+                                                                   const ns::Event &event,
                                                                    GVLayerCanvasServices &services) {
     GVBrushDesignerController::sharedBrushDesigner()->switchBrushToToolTag(27);
     BitmapLayerBrushTarget target(layer, services);
     KLVelocityBrushWorker().beginVelocitySmudgingWithEvent(event, target);
 }
 
-void GVBitmapLayerVelocityBrushing::beginVelocityDodgingWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+void GVBitmapLayerVelocityBrushing::beginVelocityDodgingWithEvent(GVBitmapLayer &layer,
+                                                                  const ns::Event &event,
                                                                   GVLayerCanvasServices &services) {
     BitmapLayerBrushTarget target(layer, services);
     KLVelocityBrushWorker().beginVelocityDodgingWithEvent(event, target);
 }
 
-void GVBitmapLayerVelocityBrushing::beginVelocityBurningWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+void GVBitmapLayerVelocityBrushing::beginVelocityBurningWithEvent(GVBitmapLayer &layer,
+                                                                  const ns::Event &event,
                                                                   GVLayerCanvasServices &services) {
     BitmapLayerBrushTarget target(layer, services);
     KLVelocityBrushWorker().beginVelocityBurningWithEvent(event, target);
@@ -211,7 +230,8 @@ void GVBitmapLayerVelocityBrushing::beginVelocityBlurWithEvent(GVBitmapLayer &la
         event, blurred, GVBrushDesignerController::sharedBrushDesigner()->blurBrush(), target);
 }
 
-void GVBitmapLayerVelocityBrushing::beginVelocitySharpenWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+void GVBitmapLayerVelocityBrushing::beginVelocitySharpenWithEvent(GVBitmapLayer &layer,
+                                                                  const ns::Event &event,
                                                                   GVLayerCanvasServices &services) {
     const ci::CIImagePtr source = settledImage(layer);
     if (!source) return;
@@ -235,7 +255,8 @@ void GVBitmapLayerVelocityBrushing::beginVelocityRedEyeWithEvent(GVBitmapLayer &
         event, corrected, GVBrushDesignerController::sharedBrushDesigner()->redEyeBrush(), target);
 }
 
-void GVBitmapLayerVelocityBrushing::beginVelocityCloningWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+void GVBitmapLayerVelocityBrushing::beginVelocityCloningWithEvent(GVBitmapLayer &layer,
+                                                                  const ns::Event &event,
                                                                   GVLayerCanvasServices &services) {
     BitmapLayerBrushTarget target(layer, services);
     const ci::CIImagePtr source = cloneSourceImage(layer, event, target);

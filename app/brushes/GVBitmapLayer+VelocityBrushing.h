@@ -14,17 +14,26 @@ class Event;
 namespace GVBitmapLayerVelocityBrushing {
 // Registers the ten entries on GVBitmapLayer (tags 26, 15, 17, 27, 28, 29, 37, 38, 36, 30).
 void install();
-void beginVelocityBrushingWithEvent(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services);
-void beginVelocityErasingWithEvent(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services);
+void beginVelocityBrushingWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+                                    GVLayerCanvasServices &services);
+void beginVelocityErasingWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+                                   GVLayerCanvasServices &services);
 void beginVelocityPixelDrawingWithEvent(GVBitmapLayer &layer, const ns::Event &event,
                                         GVLayerCanvasServices &services);
-void beginVelocitySmudgingWithEvent(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services);
-void beginVelocityDodgingWithEvent(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services);
-void beginVelocityBurningWithEvent(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services);
-void beginVelocityBlurWithEvent(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services);
-void beginVelocitySharpenWithEvent(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services);
-void beginVelocityRedEyeWithEvent(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services);
-void beginVelocityCloningWithEvent(GVBitmapLayer &layer, const ns::Event &event, GVLayerCanvasServices &services);
+void beginVelocitySmudgingWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+                                    GVLayerCanvasServices &services);
+void beginVelocityDodgingWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+                                   GVLayerCanvasServices &services);
+void beginVelocityBurningWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+                                   GVLayerCanvasServices &services);
+void beginVelocityBlurWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+                                GVLayerCanvasServices &services);
+void beginVelocitySharpenWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+                                   GVLayerCanvasServices &services);
+void beginVelocityRedEyeWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+                                  GVLayerCanvasServices &services);
+void beginVelocityCloningWithEvent(GVBitmapLayer &layer, const ns::Event &event,
+                                   GVLayerCanvasServices &services);
 
 // With a filter: the filter's input is `other` and its background `image`; without one, `image`
 // composited source-over onto `other`.

@@ -43,10 +43,14 @@ QString formatValue(const QVariant &value) {
 
 const std::vector<GVBrushDesignerController::Slot> &GVBrushDesignerController::toolSlots() {
     static const std::vector<Slot> table = {
-        {26, "paintBrush", "lastBrushPaint", "Paint"},       {30, "cloneBrush", "lastBrushClone", "Clone"},
-        {29, "burnBrush", "lastBrushBurn", "Burn"},          {28, "dodgeBrush", "lastBrushDodge", "Dodge"},
-        {27, "smudgeBrush", "lastBrushSmudge", "Smudge"},    {37, "blurBrush", "lastBrushBlur", "Blur"},
-        {38, "sharpenBrush", "lastBrushSharpen", "Sharpen"}, {36, "redEyeBrush", "lastBrushRedEye", "Red Eye"},
+        {26, "paintBrush", "lastBrushPaint", "Paint"},
+        {30, "cloneBrush", "lastBrushClone", "Clone"},
+        {29, "burnBrush", "lastBrushBurn", "Burn"},
+        {28, "dodgeBrush", "lastBrushDodge", "Dodge"},
+        {27, "smudgeBrush", "lastBrushSmudge", "Smudge"},
+        {37, "blurBrush", "lastBrushBlur", "Blur"},
+        {38, "sharpenBrush", "lastBrushSharpen", "Sharpen"},
+        {36, "redEyeBrush", "lastBrushRedEye", "Red Eye"},
         {15, "eraseBrush", "lastBrushErase", "Erase"},
     };
     return table;
@@ -110,9 +114,8 @@ GVBrushDesignerController::GVBrushDesignerController() {
                             [object](const GVBrushStatePtr &b) { return b.get() == object; }))
                 brushAttributeChanged();
         });
-    observer_ = std::shared_ptr<void>(nullptr, [token](void *) {
-        ns::NotificationCenter::defaultCenter().removeObserver(token);
-    });
+    observer_ = std::shared_ptr<void>(
+        nullptr, [token](void *) { ns::NotificationCenter::defaultCenter().removeObserver(token); });
 }
 
 GVBrushDesignerController::~GVBrushDesignerController() = default;
@@ -163,12 +166,13 @@ QString GVBrushDesignerController::windowTitle() const {
 }
 
 cg::Color GVBrushDesignerController::drawingColor() const {
-    const QStringList parts =
-        ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("brushDesignerStrokeColor")).split(' ');
+    const QStringList parts = ns::UserDefaults::standardUserDefaults()
+                                  .stringForKey(QStringLiteral("brushDesignerStrokeColor"))
+                                  .split(' ');
     if (parts.size() == 4) {
         bool ok[4];
-        const double r = parts[0].toDouble(&ok[0]), g = parts[1].toDouble(&ok[1]), b = parts[2].toDouble(&ok[2]),
-                     a = parts[3].toDouble(&ok[3]);
+        const double r = parts[0].toDouble(&ok[0]), g = parts[1].toDouble(&ok[1]),
+                     b = parts[2].toDouble(&ok[2]), a = parts[3].toDouble(&ok[3]);
         if (ok[0] && ok[1] && ok[2] && ok[3]) return cg::Color::rgb(r, g, b, a);
     }
     return cg::Color::rgb(0, 0, 0);
@@ -178,9 +182,12 @@ void GVBrushDesignerController::setDrawingColor(const cg::Color &color) {
     const cg::Color rgb = color.convertedTo(cg::ColorSpace::sRGB());
     const std::vector<double> &c = rgb.components();
     if (c.size() < 4) return;
-    ns::UserDefaults::standardUserDefaults().setObject(
-        QStringLiteral("%1 %2 %3 %4").arg(c[0], 0, 'g', 9).arg(c[1], 0, 'g', 9).arg(c[2], 0, 'g', 9).arg(c[3], 0, 'g', 9),
-        QStringLiteral("brushDesignerStrokeColor"));
+    ns::UserDefaults::standardUserDefaults().setObject(QStringLiteral("%1 %2 %3 %4")
+                                                           .arg(c[0], 0, 'g', 9)
+                                                           .arg(c[1], 0, 'g', 9)
+                                                           .arg(c[2], 0, 'g', 9)
+                                                           .arg(c[3], 0, 'g', 9),
+                                                       QStringLiteral("brushDesignerStrokeColor"));
     ns::NotificationCenter::defaultCenter().postNotificationName(StrokeColorDidChangeNotification, this);
 }
 

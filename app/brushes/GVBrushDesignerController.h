@@ -33,8 +33,8 @@ class GVBrushDesignerController : public QObject {
     Q_PROPERTY(QObject *eraseBrush READ eraseBrushObject CONSTANT)
 
 public:
-    static const QString BrushDidChangeNotification;        // "GVBrushDidChangeChangeNotification"
-    static const QString StrokeColorDidChangeNotification;   // "GVStrokeColorDidChangeNotification"
+    static const QString BrushDidChangeNotification;       // "GVBrushDidChangeChangeNotification"
+    static const QString StrokeColorDidChangeNotification; // "GVStrokeColorDidChangeNotification"
 
     static GVBrushDesignerController *sharedBrushDesigner();
     static bool sharedBrushDesignerExists();

@@ -93,7 +93,8 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
 
     rotate_ = new QCheckBox(QStringLiteral("Rotate brush with stroke"));
     accumulative_ = new QCheckBox(QStringLiteral("Accumulative strokes"));
-    accumulative_->setToolTip(QStringLiteral("Draw directly to the layer, instead of a transparent overlay."));
+    accumulative_->setToolTip(
+        QStringLiteral("Draw directly to the layer, instead of a transparent overlay."));
     layout->addWidget(rotate_);
     layout->addWidget(accumulative_);
 
@@ -137,14 +138,14 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
         if (!refreshing_ && bound_) bound_->setAccumulativeDabs(on);
     });
     connect(loadImage_, &QPushButton::clicked, this, [this] { loadImage(); });
-    connect(strokeColorWell_, &ns::ColorWell::colorChanged, this, [this] {
-        designer_->setDrawingColor(cg::Color::fromQColor(strokeColorWell_->color()));
-    });
+    connect(strokeColorWell_, &ns::ColorWell::colorChanged, this,
+            [this] { designer_->setDrawingColor(cg::Color::fromQColor(strokeColorWell_->color())); });
     connect(designer_, &GVBrushDesignerController::brushDidChange, this, [this] { refresh(); });
 
     const QString frame = ns::UserDefaults::standardUserDefaults().stringForKey(kFrameKey);
     const QStringList parts = frame.split(' ');
-    if (parts.size() == 4) setGeometry(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    if (parts.size() == 4)
+        setGeometry(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
     refresh();
 }
 
@@ -155,7 +156,8 @@ void GVBrushDesignerWindow::bindBrush() {
     if (brush == bound_) return;
     disconnect(brushConnection_);
     bound_ = brush;
-    if (bound_) brushConnection_ = connect(bound_.get(), &GVBrushState::brushChanged, this, [this] { refresh(); });
+    if (bound_)
+        brushConnection_ = connect(bound_.get(), &GVBrushState::brushChanged, this, [this] { refresh(); });
 }
 
 void GVBrushDesignerWindow::refresh() {
@@ -179,7 +181,8 @@ void GVBrushDesignerWindow::refresh() {
     const bool erasing = bound_ == designer_->eraseBrush();
     mode_->setEnabled(!erasing);
     layerOpacity_->setEnabled(!erasing);
-    loadImage_->setText(bound_->originalBrushImage() ? QStringLiteral("Clear Image") : QStringLiteral("Use Image…"));
+    loadImage_->setText(bound_->originalBrushImage() ? QStringLiteral("Clear Image")
+                                                     : QStringLiteral("Use Image…"));
     refreshing_ = false;
     updateDabPreview();
 }
@@ -196,8 +199,8 @@ void GVBrushDesignerWindow::updateDabPreview() {
             const int v = 255 - qAlpha(tip.pixel(x, y));
             shown.setPixel(x, y, qRgb(v, v, v));
         }
-    dabPreview_->setPixmap(QPixmap::fromImage(shown.scaled(dabPreview_->size() - QSize(4, 4), Qt::KeepAspectRatio,
-                                                           Qt::SmoothTransformation)));
+    dabPreview_->setPixmap(QPixmap::fromImage(
+        shown.scaled(dabPreview_->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void GVBrushDesignerWindow::loadImage() {
@@ -207,7 +210,8 @@ void GVBrushDesignerWindow::loadImage() {
         return;
     }
     auto *dialog = new QFileDialog(this, QStringLiteral("Use Image"));
-    dialog->setNameFilter(QStringLiteral("Images (*.png *.tif *.tiff *.jpg *.jpeg *.bmp *.gif *.webp *.ovbrush)"));
+    dialog->setNameFilter(
+        QStringLiteral("Images (*.png *.tif *.tiff *.jpg *.jpeg *.bmp *.gif *.webp *.ovbrush)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
@@ -263,7 +267,9 @@ void GVBrushDesignerController::showForDocument(QWidget *) {
     if (first) window_ = new GVBrushDesignerWindow(this);
     switchBrushToCurrentlySelectedTool();
     window()->refresh();
-    if (first && ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("NSWindow Frame BrushDesigner")).isEmpty()) {
+    if (first && ns::UserDefaults::standardUserDefaults()
+                     .stringForKey(QStringLiteral("NSWindow Frame BrushDesigner"))
+                     .isEmpty()) {
         window_->adjustSize();
         if (QScreen *screen = QGuiApplication::primaryScreen())
             window_->move(screen->availableGeometry().center() - window_->rect().center());

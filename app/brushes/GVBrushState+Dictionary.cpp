@@ -58,9 +58,9 @@ QString stringValue(const QVariantMap &d, const QString &key) {
 cg::ImageRef imageValue(const QVariantMap &d, const QString &key) {
     const QVariant v = d.value(key);
     if (v.typeId() != QMetaType::QByteArray) return nullptr;
-    const io::ImageSourceRef source =
-        io::ImageSource::createWithData(v.toByteArray(), {{QStringLiteral("kCGImageSourceTypeIdentifierHint"),
-                                                          QStringLiteral("public.png")}});
+    const io::ImageSourceRef source = io::ImageSource::createWithData(
+        v.toByteArray(),
+        {{QStringLiteral("kCGImageSourceTypeIdentifierHint"), QStringLiteral("public.png")}});
     return source ? source->createImageAtIndex(0) : nullptr;
 }
 
@@ -161,7 +161,8 @@ GVBrushStatePtr GVBrushState::brushWithPath(const QString &path, QString *reason
     const QVariant plist = ns::PropertyList::propertyListWithContentsOfFile(path, nullptr, &error);
     if (plist.typeId() != QMetaType::QVariantMap) {
         if (reason)
-            *reason = error.isNull() ? QStringLiteral("the file is not a dictionary") : error.localizedDescription();
+            *reason = error.isNull() ? QStringLiteral("the file is not a dictionary")
+                                     : error.localizedDescription();
         return nullptr;
     }
     auto brush = brushWithDictionary(plist.toMap());

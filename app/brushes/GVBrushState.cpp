@@ -230,8 +230,9 @@ cg::ImageRef GVBrushState::brushMask() {
 cg::ImageRef GVBrushState::updateMask() {
     const double r = brushSize_ / 2;
     QImage mask;
-    const bool squareEraser = brushToolTag_ == kEraserToolTag &&
-                              ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("squareEraser"));
+    const bool squareEraser =
+        brushToolTag_ == kEraserToolTag &&
+        ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("squareEraser"));
     bool fromImage = false;
     if (squareEraser) {
         // Raised directly: the square mask needs at least one pixel.

@@ -37,8 +37,10 @@ class GVBrushState : public QObject {
                    setBrushPressureLowerThreshold NOTIFY brushChanged)
     Q_PROPERTY(bool pressureCausesOpacity READ pressureCausesOpacity WRITE setPressureCausesOpacity NOTIFY
                    brushChanged)
-    Q_PROPERTY(bool pressureCausesWidth READ pressureCausesWidth WRITE setPressureCausesWidth NOTIFY brushChanged)
-    Q_PROPERTY(bool velocityCausesWidth READ velocityCausesWidth WRITE setVelocityCausesWidth NOTIFY brushChanged)
+    Q_PROPERTY(
+        bool pressureCausesWidth READ pressureCausesWidth WRITE setPressureCausesWidth NOTIFY brushChanged)
+    Q_PROPERTY(
+        bool velocityCausesWidth READ velocityCausesWidth WRITE setVelocityCausesWidth NOTIFY brushChanged)
     Q_PROPERTY(bool rotateBrush READ rotateBrush WRITE setRotateBrush NOTIFY brushChanged)
     Q_PROPERTY(bool accumulativeDabs READ accumulativeDabs WRITE setAccumulativeDabs NOTIFY brushChanged)
     Q_PROPERTY(int compositeMode READ compositeMode WRITE setCompositeMode NOTIFY brushChanged)

@@ -53,7 +53,9 @@ void GVBrushesRegister() {
     GVCanvas::setSharedToolOperations(std::make_shared<BrushesCanvasOperations>());
 
     static DesignerBrushSettings settings;
-    GVWindowServices::shared().sharedBrush = [] { return static_cast<GVBrushSettingsInterface *>(&settings); };
+    GVWindowServices::shared().sharedBrush = [] {
+        return static_cast<GVBrushSettingsInterface *>(&settings);
+    };
 
     GVAppDelegate::hooks().showBrushDesigner = [] {
         QWidget *front = QApplication::activeWindow();

@@ -75,7 +75,8 @@ QRect integralClipped(const QRectF &r, size_t width, size_t height) {
 }
 
 QRectF dabBounds(const KLMetalBrushDabRecord &r, double angle) {
-    if (std::fabs(angle) < 0.0001) return QRectF(r.x - r.width / 2.0, r.y - r.height / 2.0, r.width, r.height);
+    if (std::fabs(angle) < 0.0001)
+        return QRectF(r.x - r.width / 2.0, r.y - r.height / 2.0, r.width, r.height);
     const double side = double(std::hypot(r.width, r.height));
     return QRectF(r.x - side / 2, r.y - side / 2, side, side);
 }
@@ -177,7 +178,8 @@ void dabCoverage(const KLMetalBrushDabRecord &r, const KLBrushTexture &mask, con
         float k = 0;
         if (u > -0.5 / mw && v > -0.5 / mh && u < 1 + 0.5 / mw && v < 1 + 0.5 / mh)
             k = sampleMask(mask, u * mw, v * mh) * r.opacity;
-        if (selection && k > 0) k *= selection->bytes[size_t(y) * selection->width + size_t(x)] * (1.0f / 255);
+        if (selection && k > 0)
+            k *= selection->bytes[size_t(y) * selection->width + size_t(x)] * (1.0f / 255);
         float *out = k4 + 4 * (x - x0);
         out[0] = out[1] = out[2] = out[3] = k;
     }
@@ -194,7 +196,8 @@ bool sampleSource(const std::vector<float> &copy, const QRect &region, size_t wi
     const int x1 = std::min(x0 + 1, region.right()), y1 = std::min(y0 + 1, region.bottom());
     const float ax = float(fx - x0), ay = float(fy - y0);
     auto px = [&](int x, int y) {
-        return copy.data() + 4 * (size_t(y - region.top()) * size_t(region.width()) + size_t(x - region.left()));
+        return copy.data() +
+               4 * (size_t(y - region.top()) * size_t(region.width()) + size_t(x - region.left()));
     };
     const float *a = px(x0, y0), *b = px(x1, y0), *c = px(x0, y1), *d = px(x1, y1);
     for (int i = 0; i < 4; ++i) {
@@ -213,15 +216,42 @@ std::mutex queuesMutex;
 
 QString KLMetalBrushKernelNameForBlendMode(int mode) {
     static const QHash<int, QString> names = {
-        {1, "Multiply"},         {2, "Screen"},       {3, "Overlay"},         {4, "Darken"},
-        {5, "Lighten"},          {6, "ColorDodge"},   {7, "ColorBurn"},       {8, "SoftLight"},
-        {9, "HardLight"},        {10, "Difference"},  {11, "Exclusion"},      {12, "Hue"},
-        {13, "Saturation"},      {14, "Color"},       {15, "Luminosity"},     {16, "Clear"},
-        {17, "Copy"},            {18, "SourceIn"},    {19, "SourceOut"},      {20, "SourceAtop"},
-        {21, "DestinationOver"}, {22, "DestinationIn"}, {23, "DestinationOut"}, {24, "DestinationAtop"},
-        {25, "XOR"},             {26, "PlusDarker"},  {27, "PlusLighter"},    {501, "Divide"},
-        {504, "LighterColor"},   {505, "DarkerColor"}, {506, "Subtract"},     {507, "HardMix"},
-        {508, "Mask"},           {509, "PinLight"},   {510, "VividLight"},    {511, "LinearLight"},
+        {1, "Multiply"},
+        {2, "Screen"},
+        {3, "Overlay"},
+        {4, "Darken"},
+        {5, "Lighten"},
+        {6, "ColorDodge"},
+        {7, "ColorBurn"},
+        {8, "SoftLight"},
+        {9, "HardLight"},
+        {10, "Difference"},
+        {11, "Exclusion"},
+        {12, "Hue"},
+        {13, "Saturation"},
+        {14, "Color"},
+        {15, "Luminosity"},
+        {16, "Clear"},
+        {17, "Copy"},
+        {18, "SourceIn"},
+        {19, "SourceOut"},
+        {20, "SourceAtop"},
+        {21, "DestinationOver"},
+        {22, "DestinationIn"},
+        {23, "DestinationOut"},
+        {24, "DestinationAtop"},
+        {25, "XOR"},
+        {26, "PlusDarker"},
+        {27, "PlusLighter"},
+        {501, "Divide"},
+        {504, "LighterColor"},
+        {505, "DarkerColor"},
+        {506, "Subtract"},
+        {507, "HardMix"},
+        {508, "Mask"},
+        {509, "PinLight"},
+        {510, "VividLight"},
+        {511, "LinearLight"},
         {512, "CopyOpaqueOnly"},
     };
     const auto it = names.constFind(mode);
@@ -274,23 +304,24 @@ KLMetalBrushDabber::pipelineStateForKernelName(const QString &name, ns::Error *e
         const QString prefix = name == kDodgeKernel ? QStringLiteral("GVDodge") : QStringLiteral("GVBurn");
         const char *ranges[3] = {"Shadows", "Midtones", "Highlights"};
         for (int i = 0; i < 3; ++i) {
-            pipeline->tone[i] =
-                GVMetalKernelNamedOfClass(prefix + QLatin1String(ranges[i]) + QStringLiteral("Kernel"),
-                                          GVKernel::Class::Color);
+            pipeline->tone[i] = GVMetalKernelNamedOfClass(
+                prefix + QLatin1String(ranges[i]) + QStringLiteral("Kernel"), GVKernel::Class::Color);
             if (!pipeline->tone[i] || !pipeline->tone[i]->pixelFunction()) {
-                fail(error, KernelUnavailable, QStringLiteral("Unable to find %1 in KLMetalBrushKernels.metal.").arg(name));
+                fail(error, KernelUnavailable,
+                     QStringLiteral("Unable to find %1 in KLMetalBrushKernels.metal.").arg(name));
                 return nullptr;
             }
         }
     } else {
         int mode = -1;
-        for (int m : {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  12,  13,  14,  15,  16,  17,  18, 19,
-                      20, 21, 22, 24, 25, 26, 27, 501, 504, 505, 506, 507, 508, 509, 510, 511, 512})
+        for (int m : {1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,  14,  15,  16,  17,  18,
+                      19, 20, 21, 22, 24, 25, 26, 27, 501, 504, 505, 506, 507, 508, 509, 510, 511, 512})
             if (KLMetalBrushKernelNameForBlendMode(m) == name) mode = m;
         pipeline->kind = Pipeline::Kind::Blend;
         pipeline->blend = mode >= 0 ? GVBlendRowFunctionForCGBlendMode(mode) : ci::CIBlendKernel::Function();
         if (!pipeline->blend) {
-            fail(error, KernelUnavailable, QStringLiteral("Unable to find %1 in KLMetalBrushKernels.metal.").arg(name));
+            fail(error, KernelUnavailable,
+                 QStringLiteral("Unable to find %1 in KLMetalBrushKernels.metal.").arg(name));
             return nullptr;
         }
     }
@@ -309,8 +340,8 @@ QString KLMetalBrushDabber::currentKernelName() const {
 
 KLMetalBrushDabber::~KLMetalBrushDabber() = default;
 
-bool KLMetalBrushDabber::init(const KLBrushComputeDevicePtr &device, const std::shared_ptr<ns::SerialQueue> &queue,
-                              ns::Error *error) {
+bool KLMetalBrushDabber::init(const KLBrushComputeDevicePtr &device,
+                              const std::shared_ptr<ns::SerialQueue> &queue, ns::Error *error) {
     device_ = device ? device : KLBrushComputeDevice::systemDefaultDevice();
     queue_ = queue;
     pendingDirtyRect_ = QRectF();
@@ -334,7 +365,8 @@ std::unique_ptr<KLMetalBrushDabber> KLMetalBrushDabber::create(const KLBrushComp
 
 std::unique_ptr<KLMetalBrushDabber> KLMetalBrushDabber::create(const KLBrushComputeDevicePtr &device,
                                                                const std::shared_ptr<ns::SerialQueue> &queue,
-                                                               const GVIOSurfaceRef &surface, ns::Error *error) {
+                                                               const GVIOSurfaceRef &surface,
+                                                               ns::Error *error) {
     std::unique_ptr<KLMetalBrushDabber> dabber(new KLMetalBrushDabber());
     ns::Error failure;
     if (!dabber->init(device, queue, &failure) || !dabber->updateSurface(surface, &failure)) {
@@ -345,14 +377,16 @@ std::unique_ptr<KLMetalBrushDabber> KLMetalBrushDabber::create(const KLBrushComp
     return dabber;
 }
 
-bool KLMetalBrushDabber::bindDestination(const GVImageAccumulator::Ptr &accumulator, const GVIOSurfaceRef &surface,
-                                         uint32_t format, size_t width, size_t height, ns::Error *error) {
+bool KLMetalBrushDabber::bindDestination(const GVImageAccumulator::Ptr &accumulator,
+                                         const GVIOSurfaceRef &surface, uint32_t format, size_t width,
+                                         size_t height, ns::Error *error) {
     const size_t bpp = bytesPerPixelOf(format);
     if (!bpp)
         return fail(error, NoSurfaceOrUnsupportedFormat,
                     QStringLiteral("Unsupported IOSurface pixel format '%1'.").arg(fourCCString(format)));
     if (!width || !height)
-        return fail(error, TextureUnavailable, QStringLiteral("Unable to create Metal texture backed by IOSurface."));
+        return fail(error, TextureUnavailable,
+                    QStringLiteral("Unable to create Metal texture backed by IOSurface."));
     accumulator_ = accumulator;
     surface_ = surface;
     pixelFormat_ = format;
@@ -367,17 +401,21 @@ bool KLMetalBrushDabber::bindDestination(const GVImageAccumulator::Ptr &accumula
 
 bool KLMetalBrushDabber::updateSurface(const GVIOSurfaceRef &surface, ns::Error *error) {
     if (!surface)
-        return fail(error, NoSurfaceOrUnsupportedFormat, QStringLiteral("KLMetalBrushDabber requires a non-null IOSurface."));
-    return bindDestination(nullptr, surface, surface->pixelFormat(), surface->width(), surface->height(), error);
+        return fail(error, NoSurfaceOrUnsupportedFormat,
+                    QStringLiteral("KLMetalBrushDabber requires a non-null IOSurface."));
+    return bindDestination(nullptr, surface, surface->pixelFormat(), surface->width(), surface->height(),
+                           error);
 }
 
 bool KLMetalBrushDabber::updateAccumulator(const GVImageAccumulator::Ptr &accumulator, ns::Error *error) {
     if (!accumulator)
-        return fail(error, NoSurfaceOrUnsupportedFormat, QStringLiteral("KLMetalBrushDabber requires a non-null IOSurface."));
+        return fail(error, NoSurfaceOrUnsupportedFormat,
+                    QStringLiteral("KLMetalBrushDabber requires a non-null IOSurface."));
     const uint32_t format = accumulator->surface() ? accumulator->surface()->pixelFormat()
                                                    : GVSurfacePixelFormatForCIFormat(accumulator->format());
     const QRectF extent = accumulator->extent();
-    return bindDestination(accumulator, nullptr, format, size_t(extent.width()), size_t(extent.height()), error);
+    return bindDestination(accumulator, nullptr, format, size_t(extent.width()), size_t(extent.height()),
+                           error);
 }
 
 bool KLMetalBrushDabber::withDestination(const std::function<void(uint8_t *data, size_t rowBytes)> &block) {
@@ -399,7 +437,9 @@ bool KLMetalBrushDabber::withDestination(const std::function<void(uint8_t *data,
 bool KLMetalBrushDabber::uploadMask(const cg::ImageRef &image, bool clip, KLBrushTexturePtr *texture,
                                     ns::Error *error) {
     const QString what = clip ? QString() : QStringLiteral("selection ");
-    if (!image) return fail(error, MaskUnavailable, QStringLiteral("KLMetalBrushDabber requires a non-null mask image."));
+    if (!image)
+        return fail(error, MaskUnavailable,
+                    QStringLiteral("KLMetalBrushDabber requires a non-null mask image."));
     if (!image->width() || !image->height())
         return fail(error, MaskUnavailable,
                     clip ? QStringLiteral("Brush mask image has invalid dimensions.")
@@ -411,12 +451,13 @@ bool KLMetalBrushDabber::uploadMask(const cg::ImageRef &image, bool clip, KLBrus
     try {
         result->bytes.assign(result->width * result->height, 0);
     } catch (const std::bad_alloc &) {
-        return fail(error, MaskUnavailable, QStringLiteral("Unable to allocate temporary %1mask buffer.").arg(what));
+        return fail(error, MaskUnavailable,
+                    QStringLiteral("Unable to allocate temporary %1mask buffer.").arg(what));
     }
-    cg::BitmapContextRef context =
-        cg::BitmapContext::create(result->bytes.data(), result->width, result->height, 8, result->width,
-                                  cg::ColorSpace::createWithName(QStringLiteral("kCGColorSpaceGenericGrayGamma2_2")),
-                                  cg::BitmapInfo(cg::AlphaInfo::None));
+    cg::BitmapContextRef context = cg::BitmapContext::create(
+        result->bytes.data(), result->width, result->height, 8, result->width,
+        cg::ColorSpace::createWithName(QStringLiteral("kCGColorSpaceGenericGrayGamma2_2")),
+        cg::BitmapInfo(cg::AlphaInfo::None));
     if (!context)
         return fail(error, MaskUnavailable,
                     QStringLiteral("Unable to create temporary %1mask bitmap context.").arg(what));
@@ -465,7 +506,8 @@ void KLMetalBrushDabber::setSelectionMask(const cg::ImageRef &image) {
 
 bool KLMetalBrushDabber::prepareBatch(const cg::ImageRef &mask, ns::Error *error) {
     if (!pixelFormat_)
-        return fail(error, TextureUnavailable, QStringLiteral("KLMetalBrushDabber does not have a valid destination texture."));
+        return fail(error, TextureUnavailable,
+                    QStringLiteral("KLMetalBrushDabber does not have a valid destination texture."));
     if (!(mask && mask == cachedMask_ && maskTexture_)) {
         KLBrushTexturePtr texture;
         if (!uploadMask(mask, true, &texture, error)) return false;
@@ -476,11 +518,13 @@ bool KLMetalBrushDabber::prepareBatch(const cg::ImageRef &mask, ns::Error *error
     return true;
 }
 
-bool KLMetalBrushDabber::beginBatchWithMask(const cg::ImageRef &mask, const cg::Color *color, ns::Error *error) {
+bool KLMetalBrushDabber::beginBatchWithMask(const cg::ImageRef &mask, const cg::Color *color,
+                                            ns::Error *error) {
     if (!prepareBatch(mask, error)) return false;
     if (color && color->numberOfComponents() > 2) {
         const std::vector<double> &c = color->components();
-        color_[0] = float(c[0]), color_[1] = float(c[1]), color_[2] = float(c[2]), color_[3] = float(c.back());
+        color_[0] = float(c[0]), color_[1] = float(c[1]), color_[2] = float(c[2]),
+        color_[3] = float(c.back());
     } else {
         color_[0] = color_[1] = color_[2] = 0, color_[3] = 1;
     }
@@ -545,7 +589,8 @@ void KLMetalBrushDabber::addDab(const KLBrushDab &dab, QPointF sourceOffset) {
     ++pendingDabCount_;
     const QRect bounds = integralClipped(dabBounds(record, dab.angle), width_, height_);
     if (bounds.isEmpty()) return;
-    pendingDirtyRect_ = pendingDirtyRect_.isEmpty() ? QRectF(bounds) : pendingDirtyRect_.united(QRectF(bounds));
+    pendingDirtyRect_ =
+        pendingDirtyRect_.isEmpty() ? QRectF(bounds) : pendingDirtyRect_.united(QRectF(bounds));
 }
 
 void KLMetalBrushDabber::resetBatch() {
@@ -583,7 +628,8 @@ QRectF KLMetalBrushDabber::flushWithWait(bool wait) {
     }
     bool drawn = false;
     auto pass = [&] {
-        drawn = pipeline->kind == Pipeline::Kind::Smudge ? runSmudgePass(region) : runColorPass(*pipeline, region);
+        drawn = pipeline->kind == Pipeline::Kind::Smudge ? runSmudgePass(region)
+                                                         : runColorPass(*pipeline, region);
     };
     if (queue_)
         queue_->sync(pass);
@@ -615,10 +661,10 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
         return false;
     }
     const KLBrushTexture &mask = *maskTexture_;
-    const KLBrushTexture *selection =
-        selectionMaskTexture_ && selectionMaskTexture_->width >= width_ && selectionMaskTexture_->height >= height_
-            ? selectionMaskTexture_.get()
-            : nullptr;
+    const KLBrushTexture *selection = selectionMaskTexture_ && selectionMaskTexture_->width >= width_ &&
+                                              selectionMaskTexture_->height >= height_
+                                          ? selectionMaskTexture_.get()
+                                          : nullptr;
     const std::vector<KLMetalBrushDabRecord> dabs = pendingDabs_;
     std::vector<QRect> bounds;
     bounds.reserve(dabs.size());
@@ -635,7 +681,8 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
     return withDestination([&](uint8_t *data, size_t destinationRowBytes) {
         for (int y = 0; y < region.height(); ++y)
             std::memcpy(sourceCopy_.data() + size_t(y) * rowBytes,
-                        data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp, rowBytes);
+                        data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp,
+                        rowBytes);
         const size_t bands = size_t((region.height() + kRowsPerBand - 1) / kRowsPerBand);
         ns::dispatchApply(bands, [&](size_t band) {
             const int width = region.width();
@@ -649,7 +696,8 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
                 for (size_t i = 0; i < dabs.size(); ++i) {
                     const QRect &b = bounds[i];
                     if (b.isEmpty() || y < b.top() || y > b.bottom()) continue;
-                    const int x0 = std::max(b.left(), region.left()), x1 = std::min(b.right() + 1, region.right() + 1);
+                    const int x0 = std::max(b.left(), region.left()),
+                              x1 = std::min(b.right() + 1, region.right() + 1);
                     if (x1 <= x0) continue;
                     const size_t n = size_t(x1 - x0);
                     dabCoverage(dabs[i], mask, selection, x0, x1, y, k4.data());
@@ -672,7 +720,8 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
                     case Pipeline::Kind::Tone: {
                         std::copy(d, d + 4 * n, t.data());
                         const float *inputs[1] = {d};
-                        pipeline.tone[range]->pixelFunction()(inputs, t.data(), int(n), x0, y, {double(exposure)});
+                        pipeline.tone[range]->pixelFunction()(inputs, t.data(), int(n), x0, y,
+                                                              {double(exposure)});
                         KLBrushLerpRow(d, t.data(), k4.data(), 4 * n);
                         break;
                     }
@@ -681,7 +730,8 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
                     }
                 }
                 if (touched)
-                    storeRow(format, row.data(), data + size_t(y) * destinationRowBytes + size_t(region.left()) * bpp,
+                    storeRow(format, row.data(),
+                             data + size_t(y) * destinationRowBytes + size_t(region.left()) * bpp,
                              size_t(width));
             }
         });
@@ -694,10 +744,10 @@ bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
         return false;
     }
     const KLBrushTexture &mask = *maskTexture_;
-    const KLBrushTexture *selection =
-        selectionMaskTexture_ && selectionMaskTexture_->width >= width_ && selectionMaskTexture_->height >= height_
-            ? selectionMaskTexture_.get()
-            : nullptr;
+    const KLBrushTexture *selection = selectionMaskTexture_ && selectionMaskTexture_->width >= width_ &&
+                                              selectionMaskTexture_->height >= height_
+                                          ? selectionMaskTexture_.get()
+                                          : nullptr;
     const std::vector<KLMetalBrushDabRecord> dabs = pendingDabs_;
     const uint32_t format = pixelFormat_;
     const size_t bpp = bytesPerPixel_;
@@ -713,7 +763,8 @@ bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
             const QRect region = source.isEmpty() ? bounds : bounds.united(source);
             copy.resize(4 * size_t(region.width()) * size_t(region.height()));
             for (int y = 0; y < region.height(); ++y)
-                loadRow(format, data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp,
+                loadRow(format,
+                        data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp,
                         copy.data() + 4 * size_t(y) * size_t(region.width()), size_t(region.width()));
             const size_t bands = size_t((bounds.height() + kRowsPerBand - 1) / kRowsPerBand);
             ns::dispatchApply(bands, [&](size_t band) {
@@ -723,8 +774,9 @@ bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
                 const int last = std::min(first + kRowsPerBand, bounds.height());
                 for (int j = first; j < last; ++j) {
                     const int y = bounds.top() + j;
-                    const float *previous = copy.data() + 4 * (size_t(y - region.top()) * size_t(region.width()) +
-                                                               size_t(bounds.left() - region.left()));
+                    const float *previous =
+                        copy.data() + 4 * (size_t(y - region.top()) * size_t(region.width()) +
+                                           size_t(bounds.left() - region.left()));
                     std::copy(previous, previous + 4 * size_t(width), row.data());
                     dabCoverage(r, mask, selection, bounds.left(), bounds.left() + width, y, k4.data());
                     for (int i = 0; i < width; ++i) {
@@ -737,7 +789,8 @@ bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
                     }
                     KLBrushLerpRow(row.data(), t.data(), k4.data(), 4 * size_t(width));
                     storeRow(format, row.data(),
-                             data + size_t(y) * destinationRowBytes + size_t(bounds.left()) * bpp, size_t(width));
+                             data + size_t(y) * destinationRowBytes + size_t(bounds.left()) * bpp,
+                             size_t(width));
                 }
             });
         }

@@ -38,8 +38,10 @@ static_assert(sizeof(KLMetalBrushDabRecord) == 40);
 static_assert(offsetof(KLMetalBrushDabRecord, x) == 0 && offsetof(KLMetalBrushDabRecord, y) == 4 &&
               offsetof(KLMetalBrushDabRecord, width) == 8 && offsetof(KLMetalBrushDabRecord, height) == 12 &&
               offsetof(KLMetalBrushDabRecord, sine) == 16 && offsetof(KLMetalBrushDabRecord, cosine) == 20 &&
-              offsetof(KLMetalBrushDabRecord, opacity) == 24 && offsetof(KLMetalBrushDabRecord, reserved) == 28 &&
-              offsetof(KLMetalBrushDabRecord, offsetX) == 32 && offsetof(KLMetalBrushDabRecord, offsetY) == 36);
+              offsetof(KLMetalBrushDabRecord, opacity) == 24 &&
+              offsetof(KLMetalBrushDabRecord, reserved) == 28 &&
+              offsetof(KLMetalBrushDabRecord, offsetX) == 32 &&
+              offsetof(KLMetalBrushDabRecord, offsetY) == 36);
 
 // The parameter block of one pass, 48 bytes, little-endian.
 struct KLMetalBrushParams {
@@ -57,7 +59,8 @@ static_assert(sizeof(KLMetalBrushParams) == 48);
 static_assert(offsetof(KLMetalBrushParams, originX) == 0 && offsetof(KLMetalBrushParams, originY) == 4 &&
               offsetof(KLMetalBrushParams, dabCount) == 8 && offsetof(KLMetalBrushParams, isFloat) == 12 &&
               offsetof(KLMetalBrushParams, color) == 16 && offsetof(KLMetalBrushParams, range) == 32 &&
-              offsetof(KLMetalBrushParams, exposure) == 36 && offsetof(KLMetalBrushParams, protectsTones) == 40 &&
+              offsetof(KLMetalBrushParams, exposure) == 36 &&
+              offsetof(KLMetalBrushParams, protectsTones) == 40 &&
               offsetof(KLMetalBrushParams, hasSelectionMask) == 44);
 
 // The kernel that paints colour batches of a blend mode; "KLMetalBrushNormalBlendKernel" for 0, 502,
@@ -118,7 +121,8 @@ public:
                                                       ns::Error *error = nullptr);
     static std::unique_ptr<KLMetalBrushDabber> create(const KLBrushComputeDevicePtr &device,
                                                       const std::shared_ptr<ns::SerialQueue> &queue,
-                                                      const GVIOSurfaceRef &surface, ns::Error *error = nullptr);
+                                                      const GVIOSurfaceRef &surface,
+                                                      ns::Error *error = nullptr);
     virtual ~KLMetalBrushDabber();
 
     // Binds another destination; empties the queue.
@@ -139,7 +143,8 @@ public:
 
     // ---- batches: each forgets the queued dabs ----
     // A colour batch; no colour (or fewer than three components) paints opaque black.
-    virtual bool beginBatchWithMask(const cg::ImageRef &mask, const cg::Color *color, ns::Error *error = nullptr);
+    virtual bool beginBatchWithMask(const cg::ImageRef &mask, const cg::Color *color,
+                                    ns::Error *error = nullptr);
     virtual bool beginSmudgeBatchWithMask(const cg::ImageRef &mask, ns::Error *error = nullptr);
     virtual bool beginDodgeBatchWithMask(const cg::ImageRef &mask, double exposure, unsigned range,
                                          bool protectsTones = true, ns::Error *error = nullptr);

@@ -47,7 +47,8 @@ void EraseRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT k4, float alpha, 
         d[i] -= k4[i] * alpha * d[i];
 }
 
-void LerpRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT t, const float *HWY_RESTRICT k4, size_t floats) {
+void LerpRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT t, const float *HWY_RESTRICT k4,
+             size_t floats) {
     const hn::ScalableTag<float> tag;
     const size_t lanes = hn::Lanes(tag);
     size_t i = 0;

@@ -43,7 +43,8 @@ double KLVelocityBrush::normalizedExplicitPressure(double pressure) {
 double KLVelocityBrush::diameterForPressure(double pressure, double velocity) const {
     double d = brushSize;
     if (pressureChangesWidth) d *= 0.8 * pressure + 0.2;
-    if (velocityThinningEnabled) d *= std::max(std::min(1 / (velocityThinStrength * velocity / 1700 + 1), 1.0), 0.22);
+    if (velocityThinningEnabled)
+        d *= std::max(std::min(1 / (velocityThinStrength * velocity / 1700 + 1), 1.0), 0.22);
     return std::max(d, 1.0);
 }
 
@@ -144,7 +145,8 @@ void KLVelocityBrush::endStrokeAtPoint(QPointF point, double pressure, double ti
 
 void KLVelocityBrush::renderQuadratic(const Sample &s0, const Sample &s1, const Sample &s2) {
     const QPointF p0(s0.x, s0.y), p1(s1.x, s1.y), p2(s2.x, s2.y);
-    const double length = std::hypot(p1.x() - p0.x(), p1.y() - p0.y()) + std::hypot(p2.x() - p0.x(), p2.y() - p0.y());
+    const double length =
+        std::hypot(p1.x() - p0.x(), p1.y() - p0.y()) + std::hypot(p2.x() - p0.x(), p2.y() - p0.y());
     if (length < 0.01) return;
     const double step = 1 / (4 * length);
     const double f = std::max(spacing, 0.01);
@@ -185,7 +187,8 @@ void KLVelocityBrush::renderQuadratic(const Sample &s0, const Sample &s1, const 
 
 void KLVelocityBrush::pixelDab(QPointF p) {
     if (!dabCallback) return;
-    dabCallback(QPointF(std::floor(p.x()) + 0.5, std::floor(p.y()) + 0.5), std::max(brushSize / 2, 0.5), 1, 0);
+    dabCallback(QPointF(std::floor(p.x()) + 0.5, std::floor(p.y()) + 0.5), std::max(brushSize / 2, 0.5), 1,
+                0);
 }
 
 void KLVelocityBrush::pixelLine(QPointF from, QPointF to) {

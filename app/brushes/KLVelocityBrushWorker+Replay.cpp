@@ -50,7 +50,7 @@ std::vector<std::pair<QPointF, double>> KLVelocityBrushWorker::previewStrokePoin
 }
 
 void KLVelocityBrushWorker::drawVelocityPreviewInImageAccumulator(const GVImageAccumulator::Ptr &buffer,
-                                                                const GVBrushState &given) {
+                                                                  const GVBrushState &given) {
     if (!buffer) return;
     GVBrushStatePtr brush = given.copy();
     brush->setVelocityCausesWidth(false);
@@ -62,7 +62,8 @@ void KLVelocityBrushWorker::drawVelocityPreviewInImageAccumulator(const GVImageA
     const ci::CIImagePtr maskImage = ci::CIImage::imageWithCGImage(mask);
     const QRectF maskExtent = maskImage->extent();
     const ci::CIImagePtr dabImage =
-        imageByBlendingOnImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1)), ci::CIImage::emptyImage(), maskImage)
+        imageByBlendingOnImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1)),
+                               ci::CIImage::emptyImage(), maskImage)
             ->imageByCroppingToRect(maskExtent);
     const double brushSize = brush->brushSize();
     const bool pressureOpacity = brush->pressureCausesOpacity();
@@ -86,7 +87,8 @@ void KLVelocityBrushWorker::drawVelocityPreviewInImageAccumulator(const GVImageA
         if (std::fabs(angle) > 1.1920928955078125e-07) dab = imageByRotatingAroundCenterWithAngle(dab, angle);
         dab = imageWithOpacity(dab, opacity);
         if (std::fabs(r - brushSize / 2) > 1.1920928955078125e-07)
-            dab = dab->imageByApplyingTransform(QTransform::fromScale(r / (brushSize / 2), r / (brushSize / 2)));
+            dab = dab->imageByApplyingTransform(
+                QTransform::fromScale(r / (brushSize / 2), r / (brushSize / 2)));
         const QRectF extent = dab->extent();
         dab = dab->imageByTranslating(p.x() - r - extent.x(), p.y() - r - extent.y());
         buffer->compositeOverImage(dab, GVIntegralRect(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r)));
@@ -105,9 +107,10 @@ void KLVelocityBrushWorker::drawVelocityPreviewInImageAccumulator(const GVImageA
     }
 }
 
-void KLVelocityBrushWorker::replayVelocityDrawingWithBrushState(const GVBrushStatePtr &brush, const cg::Color &color,
-                                                               KLVelocityBrushTarget &layer,
-                                                               const std::function<void()> &finished) {
+void KLVelocityBrushWorker::replayVelocityDrawingWithBrushState(const GVBrushStatePtr &brush,
+                                                                const cg::Color &color,
+                                                                KLVelocityBrushTarget &layer,
+                                                                const std::function<void()> &finished) {
     auto done = [&finished] {
         if (finished) finished();
     };
@@ -150,7 +153,8 @@ void KLVelocityBrushWorker::replayVelocityDrawingWithBrushState(const GVBrushSta
             state.lastDabPoint = p;
             return;
         }
-        dabber->addDabAtPoint(p, maskSize * (r / (brushSize / 2)), dabAngle(*brush, state, p), pressureOpacity ? q : 1);
+        dabber->addDabAtPoint(p, maskSize * (r / (brushSize / 2)), dabAngle(*brush, state, p),
+                              pressureOpacity ? q : 1);
         state.dirty = unite(state.dirty, QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r));
         state.lastDabPoint = p;
         state.hasDrawn = true;
@@ -166,7 +170,8 @@ void KLVelocityBrushWorker::replayVelocityDrawingWithBrushState(const GVBrushSta
         dabber->flush();
     }
     const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty()) state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
+    if (!last.isEmpty())
+        state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
     target->discardCaches();
     layer.setLastDrawDownPoint(layer.translateLayerPointToCanvasPoint(first));
     done();

@@ -23,7 +23,8 @@ QRectF unite(const QRectF &a, const QRectF &b) {
 
 } // namespace
 
-void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer) {
+void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &event,
+                                                           KLVelocityBrushTarget &layer) {
     takeStartStateFromEvent(event, layer);
     layer.commitDelta();
     layer.placeFloatImageAndDestroyCache(true);
@@ -38,7 +39,8 @@ void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &even
     std::unique_ptr<KLMetalBrushDabber> dabber = target ? dabberForLayer(layer, target) : nullptr;
     ns::Error error;
     if (!dabber || !mask || !dabber->beginSmudgeBatchWithMask(mask, &error)) {
-        ns::log(QStringLiteral("KLMetalBrushDabber beginSmudgeBatch failed: %1").arg(error.localizedDescription()));
+        ns::log(QStringLiteral("KLMetalBrushDabber beginSmudgeBatch failed: %1")
+                    .arg(error.localizedDescription()));
         return;
     }
     const double brushSize = brush->brushSize();
@@ -59,7 +61,8 @@ void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &even
             return;
         }
         const QPointF offset = p - state.lastDabPoint;
-        dabber->addSmudgeDabAtPoint(p, maskSize * (r / (brushSize / 2)), dabAngle(*brush, state, p), 1, offset);
+        dabber->addSmudgeDabAtPoint(p, maskSize * (r / (brushSize / 2)), dabAngle(*brush, state, p), 1,
+                                    offset);
         const QRectF rect(p.x() - r, p.y() - r, 2 * r, 2 * r);
         layer.appendToNeedsDisplayLayerRect(rect);
         state.dirty = unite(state.dirty, rect);
@@ -71,7 +74,8 @@ void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &even
         layer.commitNeedsDisplayInCanvas();
     });
     const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty()) state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
+    if (!last.isEmpty())
+        state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
     target->discardCaches();
@@ -80,7 +84,7 @@ void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &even
 }
 
 void KLVelocityBrushWorker::beginVelocityDodgeOrBurnWithEvent(const ns::Event &event, bool isDodge,
-                                                             KLVelocityBrushTarget &layer) {
+                                                              KLVelocityBrushTarget &layer) {
     takeStartStateFromEvent(event, layer);
     layer.commitDelta();
     layer.placeFloatImageAndDestroyCache(true);
@@ -103,7 +107,7 @@ void KLVelocityBrushWorker::beginVelocityDodgeOrBurnWithEvent(const ns::Event &e
                                 : dabber->beginBurnBatchWithMask(mask, exposure, tonalRange, true, &error));
     if (!begun) {
         ns::log(QString::fromLatin1(isDodge ? "KLMetalBrushDabber beginDodgeBatchWithMask failed: %1"
-                                       : "KLMetalBrushDabber beginBurnBatchWithMask failed: %1")
+                                            : "KLMetalBrushDabber beginBurnBatchWithMask failed: %1")
                     .arg(error.localizedDescription()));
         return;
     }
@@ -141,7 +145,8 @@ void KLVelocityBrushWorker::beginVelocityDodgeOrBurnWithEvent(const ns::Event &e
         layer.commitNeedsDisplayInCanvas();
     });
     const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty()) state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
+    if (!last.isEmpty())
+        state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
     target->discardCaches();
@@ -150,7 +155,8 @@ void KLVelocityBrushWorker::beginVelocityDodgeOrBurnWithEvent(const ns::Event &e
 }
 
 void KLVelocityBrushWorker::beginVelocityCIBrushWithEvent(const ns::Event &event, const ci::CIImagePtr &image,
-                                                         const GVBrushStatePtr &brush, KLVelocityBrushTarget &layer) {
+                                                          const GVBrushStatePtr &brush,
+                                                          KLVelocityBrushTarget &layer) {
     if (!image || !brush) return;
     takeStartStateFromEvent(event, layer);
     const QPointF start = startPoint_;
@@ -187,7 +193,8 @@ void KLVelocityBrushWorker::beginVelocityCIBrushWithEvent(const ns::Event &event
         const double angle = dabAngle(*brush, state, p);
         if (std::fabs(angle) > 1.1920928955078125e-07) dab = imageByRotatingAroundCenterWithAngle(dab, angle);
         if (std::fabs(r - brushSize / 2) > 1.1920928955078125e-07)
-            dab = dab->imageByApplyingTransform(QTransform::fromScale(r / (brushSize / 2), r / (brushSize / 2)));
+            dab = dab->imageByApplyingTransform(
+                QTransform::fromScale(r / (brushSize / 2), r / (brushSize / 2)));
         const QRectF extent = dab->extent();
         dab = dab->imageByTranslating(p.x() - r - extent.x(), p.y() - r - extent.y());
         const QRectF rect(p.x() - r, p.y() - r, 2 * r, 2 * r);
@@ -201,14 +208,16 @@ void KLVelocityBrushWorker::beginVelocityCIBrushWithEvent(const ns::Event &event
         state.lastDabPoint = p;
         state.hasDrawn = true;
     };
-    trackStroke(event, layer, sampler, start, state, false, false, [&] { layer.commitNeedsDisplayInCanvas(); });
+    trackStroke(event, layer, sampler, start, state, false, false,
+                [&] { layer.commitNeedsDisplayInCanvas(); });
     QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
     target->stopAsyncRendering();
     target->discardCaches();
     layer.setLastDrawDownPoint(layer.translateLayerPointToCanvasPoint(state.lastInputPoint));
     if (scratch) {
         const ci::CIImagePtr pad = target->image()->imageByCroppingToRect(dirty);
-        layer.drawableAccumulator()->drawOverImage(imageWithOpacity(pad, brush->layerBlendOpacity() / 100), dirty);
+        layer.drawableAccumulator()->drawOverImage(imageWithOpacity(pad, brush->layerBlendOpacity() / 100),
+                                                   dirty);
         target->clearRect(dirty);
     }
     layer.setScrachPadOpactiy(1);

@@ -18,7 +18,8 @@ namespace {
 constexpr int kEraseMode = 23;
 
 quint64 trackingMask() {
-    return ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
+    return ns::Event::maskForType(ns::Event::LeftMouseDragged) |
+           ns::Event::maskForType(ns::Event::LeftMouseUp);
 }
 
 bool preference(const char *key) {
@@ -58,8 +59,9 @@ QRectF KLVelocityBrushWorker::surfaceRectToLayer(const QRectF &rect, double heig
     return QRectF(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height());
 }
 
-std::unique_ptr<KLMetalBrushDabber> KLVelocityBrushWorker::dabberForLayer(KLVelocityBrushTarget &layer,
-                                                                         const GVImageAccumulator::Ptr &accumulator) {
+std::unique_ptr<KLMetalBrushDabber>
+KLVelocityBrushWorker::dabberForLayer(KLVelocityBrushTarget &layer,
+                                      const GVImageAccumulator::Ptr &accumulator) {
     std::unique_ptr<KLMetalBrushDabber> dabber = KLMetalBrushDabber::create(
         KLBrushComputeDevice::systemDefaultDevice(), layer.metalCommandQueue(), accumulator);
     if (!dabber) return nullptr;
@@ -89,7 +91,8 @@ QPointF KLVelocityBrushWorker::constrainPoint(QPointF point, bool shiftHeld) {
     }
     ++constrainPointCount_;
     if (constrainPointDirection_ == 0) {
-        const double dx = std::fabs(point.x() - constrainPoint_.x()), dy = std::fabs(point.y() - constrainPoint_.y());
+        const double dx = std::fabs(point.x() - constrainPoint_.x()),
+                     dy = std::fabs(point.y() - constrainPoint_.y());
         constrainPointDirection_ = dx > dy ? 1 : 2;
     }
     return constrainPointDirection_ == 1 ? QPointF(point.x(), constrainPoint_.y())
@@ -110,12 +113,14 @@ cg::Color KLVelocityBrushWorker::paintColor(KLVelocityBrushTarget &layer) const 
 double KLVelocityBrushWorker::dabAngle(const GVBrushState &brush, StrokeState &state, QPointF point) const {
     double angle = brush.brushRotateDeg() > 0 ? brush.brushRotateDeg() : 0;
     if (brush.rotateBrush() && state.hasDrawn)
-        angle += std::atan2(point.y() - state.lastDabPoint.y(), point.x() - state.lastDabPoint.x()) * 180 / M_PI;
+        angle +=
+            std::atan2(point.y() - state.lastDabPoint.y(), point.x() - state.lastDabPoint.x()) * 180 / M_PI;
     return clampToPositiveAngle(angle);
 }
 
-void KLVelocityBrushWorker::trackStroke(const ns::Event &event, KLVelocityBrushTarget &layer, KLVelocityBrush &sampler,
-                                        QPointF start, StrokeState &state, bool record, bool requestEarlyDab,
+void KLVelocityBrushWorker::trackStroke(const ns::Event &event, KLVelocityBrushTarget &layer,
+                                        KLVelocityBrush &sampler, QPointF start, StrokeState &state,
+                                        bool record, bool requestEarlyDab,
                                         const std::function<void()> &perEvent) {
     state.lastInputPoint = start;
     const bool shift = layer.modifierFlagsNow(event) & ns::Event::ShiftKeyMask;
@@ -146,11 +151,13 @@ void KLVelocityBrushWorker::trackStroke(const ns::Event &event, KLVelocityBrushT
 
 // ---- the entries ----
 
-void KLVelocityBrushWorker::beginVelocityBrushingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer) {
+void KLVelocityBrushWorker::beginVelocityBrushingWithEvent(const ns::Event &event,
+                                                           KLVelocityBrushTarget &layer) {
     beginVelocityDrawingWithEvent(event, GVBrushDesignerController::sharedBrushDesigner()->brush(), layer);
 }
 
-void KLVelocityBrushWorker::beginVelocityErasingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer) {
+void KLVelocityBrushWorker::beginVelocityErasingWithEvent(const ns::Event &event,
+                                                          KLVelocityBrushTarget &layer) {
     if (preference("squareEraser")) {
         beginVelocityCGBlockDrawingWithEvent(event, layer, true);
         return;
@@ -160,13 +167,15 @@ void KLVelocityBrushWorker::beginVelocityErasingWithEvent(const ns::Event &event
     beginVelocityDrawingWithEvent(event, brush, layer);
 }
 
-void KLVelocityBrushWorker::beginVelocityPixelDrawingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer) {
+void KLVelocityBrushWorker::beginVelocityPixelDrawingWithEvent(const ns::Event &event,
+                                                               KLVelocityBrushTarget &layer) {
     beginVelocityCGBlockDrawingWithEvent(event, layer, false);
 }
 
 // ---- the main drive ----
 
-void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event, const GVBrushStatePtr &given,
+void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event,
+                                                          const GVBrushStatePtr &given,
                                                           KLVelocityBrushTarget &layer) {
     if (!given) return;
     GVBrushStatePtr brush = given;
@@ -184,8 +193,8 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
     sampler.loadBrushState(*brush);
 
     const int mode = brush->compositeMode();
-    const bool scratch = mode != kEraseMode && (brush->layerBlendOpacity() < 100 || !brush->accumulativeDabs() ||
-                                                isForLayerMaskingOperation);
+    const bool scratch = mode != kEraseMode && (brush->layerBlendOpacity() < 100 ||
+                                                !brush->accumulativeDabs() || isForLayerMaskingOperation);
     auto resetScratchPad = [&layer] {
         layer.setScrachPadOpactiy(1);
         layer.setDrawWithScrachPad(false);
@@ -256,7 +265,8 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
     });
 
     const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty()) state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
+    if (!last.isEmpty())
+        state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
     target->discardCaches();
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
@@ -266,8 +276,10 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
     if (scratch && layer.isBitmapLayer()) {
         if (!isForLayerMaskingOperation) {
             const QPointF origin = layer.translateLayerPointToCanvasPoint(QPointF(0, 0));
-            if (ci::CIImagePtr merged = layer.applyScratchPadBlendings(layer.translatedCIImageFromUndoContext()))
-                layer.drawableAccumulator()->setImage(merged->imageByTranslating(-origin.x(), -origin.y()), dirty);
+            if (ci::CIImagePtr merged =
+                    layer.applyScratchPadBlendings(layer.translatedCIImageFromUndoContext()))
+                layer.drawableAccumulator()->setImage(merged->imageByTranslating(-origin.x(), -origin.y()),
+                                                      dirty);
         }
         target->clearRect(dirty);
         resetScratchPad();
@@ -278,12 +290,12 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
 
 // ---- the pixel drive (pencil and square eraser) ----
 
-void KLVelocityBrushWorker::beginVelocityCGBlockDrawingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer,
-                                                                 bool isErase) {
+void KLVelocityBrushWorker::beginVelocityCGBlockDrawingWithEvent(const ns::Event &event,
+                                                                 KLVelocityBrushTarget &layer, bool isErase) {
     takeStartStateFromEvent(event, layer);
     const QPointF start = startPoint_;
-    GVBrushStatePtr brush =
-        isErase ? GVBrushDesignerController::sharedBrushDesigner()->eraseBrush() : GVBrushState::pencilBrush();
+    GVBrushStatePtr brush = isErase ? GVBrushDesignerController::sharedBrushDesigner()->eraseBrush()
+                                    : GVBrushState::pencilBrush();
     KLVelocityBrush sampler;
     sampler.loadBrushState(*brush);
     sampler.smoothing = 0;
@@ -305,9 +317,9 @@ void KLVelocityBrushWorker::beginVelocityCGBlockDrawingWithEvent(const ns::Event
     state.dirty = QRectF(start.x() - sampler.brushSize, start.y() - sampler.brushSize, 2 * sampler.brushSize,
                          2 * sampler.brushSize);
     const cg::Color fill = isErase ? cg::Color::gray(0, brush->opacity() / 100) : paintColor(layer);
-    const cg::BlendMode blend = isErase ? cg::BlendMode::DestinationOut
-                                        : (scratch || mode < 0 || mode > 27 ? cg::BlendMode::Normal
-                                                                            : cg::BlendMode(mode));
+    const cg::BlendMode blend =
+        isErase ? cg::BlendMode::DestinationOut
+                : (scratch || mode < 0 || mode > 27 ? cg::BlendMode::Normal : cg::BlendMode(mode));
     sampler.dabCallback = [&](QPointF p, double r, double, double) {
         const QRectF rect(std::nearbyint(p.x() - r), std::nearbyint(p.y() - r), std::nearbyint(2 * r),
                           std::nearbyint(2 * r));
@@ -319,7 +331,8 @@ void KLVelocityBrushWorker::beginVelocityCGBlockDrawingWithEvent(const ns::Event
         layer.appendToNeedsDisplayLayerRect(rect);
         state.dirty = unite(state.dirty, rect);
     };
-    trackStroke(event, layer, sampler, start, state, false, false, [&] { layer.commitNeedsDisplayInCanvas(); });
+    trackStroke(event, layer, sampler, start, state, false, false,
+                [&] { layer.commitNeedsDisplayInCanvas(); });
 
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
     target->drawCGInContextWithBlock(
@@ -329,7 +342,8 @@ void KLVelocityBrushWorker::beginVelocityCGBlockDrawingWithEvent(const ns::Event
     if (scratch && layer.isBitmapLayer()) {
         const QPointF origin = layer.translateLayerPointToCanvasPoint(QPointF(0, 0));
         if (ci::CIImagePtr merged = layer.applyScratchPadBlendings(layer.translatedCIImageFromUndoContext()))
-            layer.drawableAccumulator()->setImage(merged->imageByTranslating(-origin.x(), -origin.y()), dirty);
+            layer.drawableAccumulator()->setImage(merged->imageByTranslating(-origin.x(), -origin.y()),
+                                                  dirty);
         target->clearRect(dirty);
         layer.setScrachPadOpactiy(1);
         layer.setDrawWithScrachPad(false);

@@ -41,7 +41,8 @@ public:
     void beginVelocityPixelDrawingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer);
     void beginVelocityDrawingWithEvent(const ns::Event &event, const GVBrushStatePtr &brush,
                                        KLVelocityBrushTarget &layer);
-    void beginVelocityCGBlockDrawingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer, bool isErase);
+    void beginVelocityCGBlockDrawingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer,
+                                              bool isErase);
 
     // ---- retouch strokes (KLVelocityBrushWorker+Retouch.cpp) ----
     void beginVelocitySmudgingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer);
@@ -51,19 +52,22 @@ public:
     void beginVelocityBurningWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer) {
         beginVelocityDodgeOrBurnWithEvent(event, false, layer);
     }
-    void beginVelocityDodgeOrBurnWithEvent(const ns::Event &event, bool isDodge, KLVelocityBrushTarget &layer);
+    void beginVelocityDodgeOrBurnWithEvent(const ns::Event &event, bool isDodge,
+                                           KLVelocityBrushTarget &layer);
     // The filter brush: the source image (layer coordinates) painted through the brush mask.
     void beginVelocityCIBrushWithEvent(const ns::Event &event, const ci::CIImagePtr &image,
                                        const GVBrushStatePtr &brush, KLVelocityBrushTarget &layer);
 
     // ---- preview and replay (KLVelocityBrushWorker+Replay.cpp) ----
     // Paints the sample S-stroke into the buffer with the brush (brush previews).
-    static void drawVelocityPreviewInImageAccumulator(const GVImageAccumulator::Ptr &buffer, const GVBrushState &brush);
+    static void drawVelocityPreviewInImageAccumulator(const GVImageAccumulator::Ptr &buffer,
+                                                      const GVBrushState &brush);
     // The walked points and pressures of the preview stroke of a buffer of that size.
     static std::vector<std::pair<QPointF, double>> previewStrokePoints(QSizeF size);
     // Repaints the recording with another brush and colour; the callback runs on every path.
     void replayVelocityDrawingWithBrushState(const GVBrushStatePtr &brush, const cg::Color &color,
-                                             KLVelocityBrushTarget &layer, const std::function<void()> &finished);
+                                             KLVelocityBrushTarget &layer,
+                                             const std::function<void()> &finished);
 
     // ---- parts ----
     std::unique_ptr<KLMetalBrushDabber> dabberForLayer(KLVelocityBrushTarget &layer,
@@ -89,8 +93,9 @@ private:
     };
     double dabAngle(const GVBrushState &brush, StrokeState &state, QPointF point) const;
     // The Shift line or the tracking loop; `perEvent` runs after each event's sampling.
-    void trackStroke(const ns::Event &event, KLVelocityBrushTarget &layer, KLVelocityBrush &sampler, QPointF start,
-                     StrokeState &state, bool record, bool requestEarlyDab, const std::function<void()> &perEvent);
+    void trackStroke(const ns::Event &event, KLVelocityBrushTarget &layer, KLVelocityBrush &sampler,
+                     QPointF start, StrokeState &state, bool record, bool requestEarlyDab,
+                     const std::function<void()> &perEvent);
     cg::Color paintColor(KLVelocityBrushTarget &layer) const;
     static QRectF surfaceRectToLayer(const QRectF &rect, double height);
 

@@ -80,4 +80,3 @@ void GVCloneSource::setupSourceLocationWithEvent(GVCanvas *canvas, const std::sh
     defineSourceAtPoint(point, layer);
     canvas->updateCursors();
 }
-

@@ -27,7 +27,8 @@ double alongRadius(const cg::ImageRef &mask, int offset) {
 int notificationsDuring(GVBrushState &brush, const std::function<void()> &change) {
     int count = 0;
     const ns::ObserverToken token = ns::NotificationCenter::defaultCenter().addObserverForName(
-        GVBrushState::AttributeDidChangeNotification, &brush, [&count](const ns::Notification &) { ++count; });
+        GVBrushState::AttributeDidChangeNotification, &brush,
+        [&count](const ns::Notification &) { ++count; });
     change();
     ns::NotificationCenter::defaultCenter().removeObserver(token);
     return count;
@@ -163,11 +164,12 @@ TEST(GVBrushPresetFile, AnOutsideReaderSeesThePropertyListTypes) {
     brush->setBrushSize(13.3);
     ASSERT_TRUE(brush->writeToPath(path));
     QProcess process;
-    process.start(python, {"-c", "import plistlib,sys\n"
-                                 "d=plistlib.load(open(sys.argv[1],'rb'))\n"
-                                 "print(type(d['brushSize']).__name__, type(d['colorize']).__name__,"
-                                 " type(d['compositeMode']).__name__, d['version'], repr(d['brushSize']))",
-                          path});
+    process.start(python, {"-c",
+                           "import plistlib,sys\n"
+                           "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+                           "print(type(d['brushSize']).__name__, type(d['colorize']).__name__,"
+                           " type(d['compositeMode']).__name__, d['version'], repr(d['brushSize']))",
+                           path});
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()).trimmed(),
               "float bool int 3 13.300000190734863");
@@ -187,7 +189,8 @@ TEST(GVBrushPresetFile, OversizedFilesAndWrongTypesAreHandled) {
 
     const QString typed = dir.filePath("typed.ovbrush");
     ASSERT_TRUE(ns::PropertyList::writePropertyList(
-        QVariantMap{{"brushName", "Odd"}, {"brushSize", "huge"}, {"softness", QVariantList{1, 2}}, {"opacity", "50"}},
+        QVariantMap{
+            {"brushName", "Odd"}, {"brushSize", "huge"}, {"softness", QVariantList{1, 2}}, {"opacity", "50"}},
         typed, ns::PropertyList::Format::XML));
     auto brush = GVBrushState::brushWithPath(typed);
     ASSERT_TRUE(brush);

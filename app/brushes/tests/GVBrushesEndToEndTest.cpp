@@ -38,8 +38,8 @@ void grab(QWidget *window, const QString &name) {
 // The layer's committed pixel at a canvas point (y up): premultiplied RGBA bytes.
 std::array<int, 4> pixelAt(GVBitmapLayer &layer, QPointF point) {
     uint8_t bytes[4] = {};
-    GVSharedCIContext()->render(layer.translatedCIImageFromUndoContext(), bytes, 4, QRectF(point, QSizeF(1, 1)),
-                                ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+    GVSharedCIContext()->render(layer.translatedCIImageFromUndoContext(), bytes, 4,
+                                QRectF(point, QSizeF(1, 1)), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
     return {bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
@@ -143,7 +143,8 @@ TEST(GVBrushesEndToEnd, ThePaintBrushPaintsUndoesAndRedoesOnTheRealCanvas) {
     drag(f.canvas, line(QPointF(60, 150), QPointF(340, 150), 28));
     grab(f.window, "brush-stroke.png");
     for (double x : {80.0, 150.0, 200.0, 300.0})
-        EXPECT_EQ(pixelAt(*f.layer, QPointF(x, 150)), (std::array<int, 4>{0, 0, 0, 255})) << "on the path at " << x;
+        EXPECT_EQ(pixelAt(*f.layer, QPointF(x, 150)), (std::array<int, 4>{0, 0, 0, 255}))
+            << "on the path at " << x;
     EXPECT_EQ(pixelAt(*f.layer, QPointF(200, 175)), (std::array<int, 4>{255, 255, 255, 255})) << "25 px away";
 
     ns::UndoManager *undo = f.document->undoManager();
@@ -170,7 +171,8 @@ TEST(GVBrushesEndToEnd, TheEraserClearsAndThePreferenceTurnsPaintingOff) {
     ns::UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("velocityBrush"));
     f.palette->setSelectedToolTag(26);
     drag(f.canvas, line(QPointF(60, 200), QPointF(340, 200), 28));
-    EXPECT_EQ(pixelAt(*f.layer, QPointF(200, 200)), (std::array<int, 4>{255, 255, 255, 255})) << "nothing painted";
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(200, 200)), (std::array<int, 4>{255, 255, 255, 255}))
+        << "nothing painted";
 }
 
 TEST(GVBrushesEndToEnd, PenPressureWidensTheStrokeWithoutMouseTwins) {
@@ -186,7 +188,8 @@ TEST(GVBrushesEndToEnd, PenPressureWidensTheStrokeWithoutMouseTwins) {
         const std::vector<QPointF> points = line(QPointF(60, y), QPointF(340, y), 40);
         QTimer::singleShot(20, f.canvas, [&, points, rising] {
             for (size_t i = 1; i < points.size(); ++i)
-                sendTablet(f.canvas, QEvent::TabletMove, points[i], rising ? 0.2 + 0.8 * double(i) / 40 : 1.0);
+                sendTablet(f.canvas, QEvent::TabletMove, points[i],
+                           rising ? 0.2 + 0.8 * double(i) / 40 : 1.0);
             sendTablet(f.canvas, QEvent::TabletRelease, points.back(), 0);
         });
         sendTablet(f.canvas, QEvent::TabletPress, points.front(), rising ? 0.2 : 1.0);

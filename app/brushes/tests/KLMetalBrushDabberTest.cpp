@@ -1,8 +1,8 @@
 // The dabber: its record and parameter layouts, the kernel table, the queue and its rectangles, the
 // batches, and the pixels its passes write in each accepted format.
 
-#include "brushes/GVBrushState.h"
 #include "brushes/KLMetalBrushDabber.h"
+#include "brushes/GVBrushState.h"
 #include "cg/ColorSpace.h"
 #include "layers/GVIOSurfaceHelpers.h"
 #include "ns/Log.h"
@@ -104,7 +104,7 @@ TEST(KLMetalBrushDabber, EveryModeHasItsKernelAndOthersPaintNormally) {
     auto s = surface(32, 32);
     auto dabber = dabberOn(s);
     ASSERT_TRUE(dabber);
-    for (int mode : {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  12,  13,  14,  15,  16,  17,  18, 19,
+    for (int mode : {1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,  14,  15,  16,  17,  18, 19,
                      20, 21, 22, 23, 24, 25, 26, 27, 501, 504, 505, 506, 507, 508, 509, 510, 511, 512}) {
         fill(s, {0.5f, 0.5f, 0.5f, 1});
         dabber->setBlendMode(mode);

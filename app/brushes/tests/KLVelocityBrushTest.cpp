@@ -1,7 +1,7 @@
 // The stroke sampler: smoothing, spacing, pressure and speed, jitter and the pixel mode.
 
-#include "brushes/GVBrushState.h"
 #include "brushes/KLVelocityBrush.h"
+#include "brushes/GVBrushState.h"
 #include "ns/Event.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +111,8 @@ TEST(KLVelocityBrush, APressureOfZeroTakesTheLastPressureOrOne) {
     EXPECT_DOUBLE_EQ(brush.normalizedPressure(0), 1.0);
     EXPECT_NEAR(brush.normalizedPressure(0.6), 0.6, 1e-7);
     EXPECT_NEAR(brush.normalizedPressure(0), 0.6, 1e-7);
-    const ns::Event event = ns::Event::mouseEvent(ns::Event::LeftMouseDragged, QPointF(), 0, 0, nullptr, 1, 0);
+    const ns::Event event =
+        ns::Event::mouseEvent(ns::Event::LeftMouseDragged, QPointF(), 0, 0, nullptr, 1, 0);
     EXPECT_NEAR(brush.normalizedPressureForEvent(event), 0.6, 1e-7);
 }
 
