@@ -305,7 +305,7 @@ KLMetalBrushDabber::pipelineStateForKernelName(const QString &name, ns::Error *e
         const char *ranges[3] = {"Shadows", "Midtones", "Highlights"};
         for (int i = 0; i < 3; ++i) {
             pipeline->tone[i] = GVMetalKernelNamedOfClass(
-                prefix + QLatin1String(ranges[i]) + QStringLiteral("Kernel"), GVKernel::Class::Color);
+                prefix + QLatin1String(ranges[i]) + QStringLiteral("Kernel"), GVKernel::Class::General);
             if (!pipeline->tone[i] || !pipeline->tone[i]->pixelFunction()) {
                 fail(error, KernelUnavailable,
                      QStringLiteral("Unable to find %1 in KLMetalBrushKernels.metal.").arg(name));

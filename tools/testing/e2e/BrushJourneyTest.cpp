@@ -68,13 +68,15 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
 
     // One Undo takes the whole stroke; Redo brings it back.
     session().key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), y, fromX, toX) == 0; }, 10000))
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), y, fromX, toX) == 0; }, 10000))
         << "Undo left paint: " << session().screenshot(QStringLiteral("undone")).toStdString();
     EXPECT_TRUE(waitForPhoto(QStringLiteral("^canal\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("undone")));
     session().key(QStringLiteral("ctrl+shift+z"));
     EXPECT_TRUE(E2ESession::waitUntil(
         [&] { return darkPixels(session().grabScreen(), y, fromX, toX) > (toX - fromX) * 9 / 10; }, 10000))
-        << "Redo did not bring the stroke back: " << session().screenshot(QStringLiteral("redone")).toStdString();
+        << "Redo did not bring the stroke back: "
+        << session().screenshot(QStringLiteral("redone")).toStdString();
     session().screenshot(QStringLiteral("redone"));
 
     // Saved as an Orvia document: its composite holds the stroke.
@@ -84,19 +86,22 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
     ASSERT_TRUE(file.isValid) << file.error.toStdString();
     ASSERT_EQ(file.composite.size(), QSize(1600, 1200));
     const double toImage = 1600.0 / place.width();
-    const QPoint strokeInImage(int(((fromX + toX) / 2 - place.left()) * toImage), int((y - place.top()) * toImage));
+    const QPoint strokeInImage(int(((fromX + toX) / 2 - place.left()) * toImage),
+                               int((y - place.top()) * toImage));
     const QColor painted = file.composite.pixelColor(strokeInImage);
     EXPECT_LT(painted.red() + painted.green() + painted.blue(), 60) << painted.name().toStdString();
 
     // Closed and opened again: the stroke shows.
     session().display().requestClose(session().windowTitled(QStringLiteral("canal")).id);
-    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("canal"))) << "the saved document's window stayed open";
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("canal")))
+        << "the saved document's window stayed open";
     ASSERT_TRUE(openFromFileManager({saved}));
     ASSERT_NE(session().waitForWindow(QStringLiteral("^canal\\.orvia")).id, 0u);
     ASSERT_TRUE(showWhole(QStringLiteral("^canal\\.orvia"), QStringLiteral("reopened")));
     const QRect again = photoPlace(QStringLiteral("^canal\\.orvia"), 1);
     const int againY = again.top() + int((y - place.top()) * double(again.height()) / place.height());
-    const int againFrom = again.left() + again.width() / 5 + 10, againTo = again.right() - again.width() / 5 - 10;
+    const int againFrom = again.left() + again.width() / 5 + 10,
+              againTo = again.right() - again.width() / 5 - 10;
     EXPECT_GT(darkPixels(session().grabScreen(), againY, againFrom, againTo), (againTo - againFrom) * 8 / 10)
         << session().screenshot(QStringLiteral("reopened")).toStdString();
     session().screenshot(QStringLiteral("reopened"));
@@ -106,12 +111,13 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
     const X11Display::Window reopenedWindow = session().windowTitled(QStringLiteral("^canal\\.orvia"));
     session().click(reopenedWindow.geometry.topLeft() + QPoint(60, 297));
     const int eraseX = again.left() + again.width() / 2;
-    session().drag({QPoint(eraseX, again.top() + again.height() / 5), QPoint(eraseX, again.bottom() - again.height() / 5)});
+    session().drag({QPoint(eraseX, again.top() + again.height() / 5),
+                    QPoint(eraseX, again.bottom() - again.height() / 5)});
     session().screenshot(QStringLiteral("erased"));
     // Where the photo was green, the eraser's path shows the grey checkerboard.
     const QColor erased = session().grabScreen().pixelColor(eraseX, again.top() + again.height() / 3);
-    EXPECT_TRUE(std::abs(erased.red() - erased.green()) < 12 && std::abs(erased.green() - erased.blue()) < 12 &&
-                erased.red() > 150)
+    EXPECT_TRUE(std::abs(erased.red() - erased.green()) < 12 &&
+                std::abs(erased.green() - erased.blue()) < 12 && erased.red() > 150)
         << erased.name().toStdString();
     EXPECT_TRUE(session().isRunning());
 }
