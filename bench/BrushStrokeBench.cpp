@@ -31,9 +31,13 @@ constexpr int Width = 4000, Height = 3000;
 // The layer seen through a recorded input: the stroke's events come from a list, not the mouse.
 class ScriptedTarget : public GVBitmapLayerBrushTarget {
 public:
-    ScriptedTarget(GVBitmapLayer &layer, GVCanvas &canvas, std::deque<ns::Event> events, cg::ImageRef selection)
-        : GVBitmapLayerBrushTarget(layer, canvas), events_(std::move(events)), selection_(std::move(selection)) {}
-    QPointF canvasLocationFromEvent(const ns::Event &event) const override { return event.locationInWindow(); }
+    ScriptedTarget(GVBitmapLayer &layer, GVCanvas &canvas, std::deque<ns::Event> events,
+                   cg::ImageRef selection)
+        : GVBitmapLayerBrushTarget(layer, canvas), events_(std::move(events)),
+          selection_(std::move(selection)) {}
+    QPointF canvasLocationFromEvent(const ns::Event &event) const override {
+        return event.locationInWindow();
+    }
     std::optional<ns::Event> nextEventMatchingMask(quint64, QPointF *canvasPoint) override {
         if (events_.empty()) return std::nullopt;
         ns::Event next = events_.front();
@@ -58,8 +62,8 @@ std::deque<ns::Event> strokeEvents() {
     int direction = 1;
     for (int i = 0; i < 4000; ++i) {
         const QPointF p(x, 150 + 30 * row);
-        events.push_back(ns::Event::mouseEvent(i == 0 ? ns::Event::LeftMouseDown : ns::Event::LeftMouseDragged, p, 0,
-                                               t, nullptr, 1, 1.0));
+        events.push_back(ns::Event::mouseEvent(
+            i == 0 ? ns::Event::LeftMouseDown : ns::Event::LeftMouseDragged, p, 0, t, nullptr, 1, 1.0));
         t += 0.004;
         x += 15 * direction;
         if (x > Width - 150 || x < 150) {
@@ -68,7 +72,8 @@ std::deque<ns::Event> strokeEvents() {
             ++row;
         }
     }
-    events.push_back(ns::Event::mouseEvent(ns::Event::LeftMouseUp, events.back().locationInWindow(), 0, t, nullptr));
+    events.push_back(
+        ns::Event::mouseEvent(ns::Event::LeftMouseUp, events.back().locationInWindow(), 0, t, nullptr));
     return events;
 }
 
@@ -84,9 +89,8 @@ struct Scene {
         layer = GVBitmapLayer::layerWithSize(QSizeF(Width, Height), document);
         document->baseGroup()->addLayer(layer);
         const QRectF all(0, 0, Width, Height);
-        layer->drawableAccumulator()->setImage(ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1))
-                                                   ->imageByCroppingToRect(all),
-                                               all);
+        layer->drawableAccumulator()->setImage(
+            ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1))->imageByCroppingToRect(all), all);
         layer->commitFrameOfDrawableAccumulator(all);
         screen = std::make_unique<BenchCanvasView>(document, QSize(1920, 1080), true);
         auto brush = GVBrushDesignerController::sharedBrushDesigner()->brush();
@@ -151,7 +155,8 @@ void BM_OneEventBatch(benchmark::State &state) {
             dabber->addDabAtPoint(QPointF(x + 30 * i, centre.y()), QSizeF(300, 300), 0, 0.05);
         const QRectF region = dabber->flush();
         // The surface rectangle is top-down; the canvas redraws it in canvas coordinates.
-        const QRectF changed(region.x(), Height - region.y() - region.height(), region.width(), region.height());
+        const QRectF changed(region.x(), Height - region.y() - region.height(), region.width(),
+                             region.height());
         scene.layer->drawableAccumulator()->discardCaches();
         canvas->setCanvasNeedsDisplayInRect(changed);
         const QRectF viewArea = canvas->translateCanvasRectToView(changed).adjusted(-1, -1, 1, 1);
@@ -161,7 +166,13 @@ void BM_OneEventBatch(benchmark::State &state) {
     }
 }
 
-BENCHMARK(BM_Stroke)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Stroke)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_OneEventBatch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)

@@ -108,4 +108,3 @@ private:
     GVLayerCanvasServices &services_;
     GVCanvas *canvas_;
 };
-

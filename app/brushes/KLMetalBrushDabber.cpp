@@ -16,6 +16,7 @@
 #include <QFloat16>
 #include <QHash>
 #include <QRect>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -29,7 +30,7 @@ constexpr uint32_t kBGRA = GVFourCC("BGRA");
 constexpr uint32_t kRGBA = GVFourCC("RGBA");
 constexpr uint32_t kRGhA = GVFourCC("RGhA");
 constexpr uint32_t kRGfA = GVFourCC("RGfA");
-constexpr int kRowsPerBand = 8;
+constexpr int kRowsPerBand = 24;
 
 const QString kNormalKernel = QStringLiteral("KLMetalBrushNormalBlendKernel");
 const QString kSmudgeKernel = QStringLiteral("KLMetalBrushSmudgeKernel");
@@ -92,8 +93,7 @@ QRectF recordBounds(const KLMetalBrushDabRecord &r) {
 void loadRow(uint32_t format, const uint8_t *in, float *out, size_t pixels) {
     switch (format) {
     case kRGBA:
-        for (size_t i = 0; i < 4 * pixels; ++i)
-            out[i] = in[i] * (1.0f / 255);
+        KLBrushLoadBytes(in, out, 4 * pixels);
         break;
     case kBGRA:
         for (size_t p = 0; p < pixels; ++p, in += 4, out += 4) {
@@ -118,14 +118,13 @@ void loadRow(uint32_t format, const uint8_t *in, float *out, size_t pixels) {
 }
 
 uint8_t toByte(float v) {
-    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
 void storeRow(uint32_t format, const float *in, uint8_t *out, size_t pixels) {
     switch (format) {
     case kRGBA:
-        for (size_t i = 0; i < 4 * pixels; ++i)
-            out[i] = toByte(in[i]);
+        KLBrushStoreBytes(in, out, 4 * pixels);
         break;
     case kBGRA:
         for (size_t p = 0; p < pixels; ++p, in += 4, out += 4) {
@@ -166,11 +165,52 @@ float sampleMask(const KLBrushTexture &mask, double mx, double my) {
     return (top + (bottom - top) * ay) * (1.0f / 255);
 }
 
-// The coverage of one dab over a row's span [x0, x1) at texture row y, repeated four times per pixel.
-void dabCoverage(const KLMetalBrushDabRecord &r, const KLBrushTexture &mask, const KLBrushTexture *selection,
+// The coverage of one dab over a row's span [x0, x1) at texture row y, repeated four times per pixel;
+// false when the whole span is uncovered.
+bool dabCoverage(const KLMetalBrushDabRecord &r, const KLBrushTexture &mask, const KLBrushTexture *selection,
                  int x0, int x1, int y, float *k4) {
     const double dy = y + 0.5 - r.y;
     const double mw = double(mask.width), mh = double(mask.height);
+    const int w = int(mask.width), h = int(mask.height);
+    bool any = false;
+    if (r.sine == 0 && r.cosine == 1) {
+        // Unturned: one pair of mask rows serves the whole span and the column runs linearly.
+        const double fy = (dy / r.height + 0.5) * mh - 0.5;
+        const double y0f = std::floor(fy);
+        const int my0 = int(y0f);
+        const float ay = float(fy - y0f);
+        const uint8_t *top = my0 >= 0 && my0 < h ? mask.bytes.data() + size_t(my0) * mask.width : nullptr;
+        const uint8_t *bottom =
+            my0 + 1 >= 0 && my0 + 1 < h ? mask.bytes.data() + size_t(my0 + 1) * mask.width : nullptr;
+        if (!top && !bottom) {
+            std::fill(k4, k4 + 4 * size_t(x1 - x0), 0.0f);
+            return false;
+        }
+        const double step = mw / r.width;
+        double fx = (x0 + 0.5 - r.x) / r.width * mw + mw / 2 - 0.5;
+        const float scale = r.opacity * (1.0f / 255);
+        const uint8_t *selectionRow =
+            selection ? selection->bytes.data() + size_t(y) * selection->width : nullptr;
+        for (int x = x0; x < x1; ++x, fx += step) {
+            const double xf = std::floor(fx);
+            const int mx0 = int(xf);
+            float k = 0;
+            if (mx0 >= -1 && mx0 < w) {
+                const float ax = float(fx - xf);
+                const bool in0 = mx0 >= 0, in1 = mx0 + 1 < w;
+                const float t0 = top ? (in0 ? top[mx0] : 0) : 0, t1 = top ? (in1 ? top[mx0 + 1] : 0) : 0;
+                const float b0 = bottom ? (in0 ? bottom[mx0] : 0) : 0,
+                            b1 = bottom ? (in1 ? bottom[mx0 + 1] : 0) : 0;
+                const float upper = t0 + (t1 - t0) * ax, lower = b0 + (b1 - b0) * ax;
+                k = (upper + (lower - upper) * ay) * scale;
+                if (selectionRow && k > 0) k *= selectionRow[x] * (1.0f / 255);
+            }
+            any = any || k > 0;
+            float *out = k4 + 4 * (x - x0);
+            out[0] = out[1] = out[2] = out[3] = k;
+        }
+        return any;
+    }
     for (int x = x0; x < x1; ++x) {
         const double dx = x + 0.5 - r.x;
         const double u = (r.cosine * dx + r.sine * dy) / r.width + 0.5;
@@ -180,9 +220,11 @@ void dabCoverage(const KLMetalBrushDabRecord &r, const KLBrushTexture &mask, con
             k = sampleMask(mask, u * mw, v * mh) * r.opacity;
         if (selection && k > 0)
             k *= selection->bytes[size_t(y) * selection->width + size_t(x)] * (1.0f / 255);
+        any = any || k > 0;
         float *out = k4 + 4 * (x - x0);
         out[0] = out[1] = out[2] = out[3] = k;
     }
+    return any;
 }
 
 // Reads the previous pixels of a pixel's source from the source copy (region coordinates), bilinear;
@@ -683,12 +725,15 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
             std::memcpy(sourceCopy_.data() + size_t(y) * rowBytes,
                         data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp,
                         rowBytes);
-        const size_t bands = size_t((region.height() + kRowsPerBand - 1) / kRowsPerBand);
+        // About two bands a core, each at least kRowsPerBand rows: few wake-ups per pass.
+        const int rowsPerBand =
+            std::max(kRowsPerBand, region.height() / (2 * std::max(1, QThread::idealThreadCount())) + 1);
+        const size_t bands = size_t((region.height() + rowsPerBand - 1) / rowsPerBand);
         ns::dispatchApply(bands, [&](size_t band) {
             const int width = region.width();
             std::vector<float> row(4 * size_t(width)), k4(4 * size_t(width)), t(4 * size_t(width));
-            const int first = int(band) * kRowsPerBand;
-            const int last = std::min(first + kRowsPerBand, region.height());
+            const int first = int(band) * rowsPerBand;
+            const int last = std::min(first + rowsPerBand, region.height());
             for (int j = first; j < last; ++j) {
                 const int y = region.top() + j;
                 loadRow(format, sourceCopy_.data() + size_t(j) * rowBytes, row.data(), size_t(width));
@@ -700,7 +745,7 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
                               x1 = std::min(b.right() + 1, region.right() + 1);
                     if (x1 <= x0) continue;
                     const size_t n = size_t(x1 - x0);
-                    dabCoverage(dabs[i], mask, selection, x0, x1, y, k4.data());
+                    if (!dabCoverage(dabs[i], mask, selection, x0, x1, y, k4.data())) continue;
                     float *d = row.data() + 4 * size_t(x0 - region.left());
                     touched = true;
                     switch (pipeline.kind) {

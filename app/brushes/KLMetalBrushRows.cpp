@@ -61,6 +61,40 @@ void LerpRow(float *HWY_RESTRICT d, const float *HWY_RESTRICT t, const float *HW
         d[i] += k4[i] * (t[i] - d[i]);
 }
 
+void LoadBytes(const uint8_t *HWY_RESTRICT in, float *HWY_RESTRICT out, size_t count) {
+    const hn::ScalableTag<float> df;
+    const hn::Rebind<uint32_t, decltype(df)> du;
+    const hn::Rebind<int32_t, decltype(df)> di;
+    const hn::Rebind<uint8_t, decltype(df)> d8;
+    const size_t lanes = hn::Lanes(df);
+    const auto scale = hn::Set(df, 1.0f / 255);
+    size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        const auto wide = hn::BitCast(di, hn::PromoteTo(du, hn::LoadU(d8, in + i)));
+        hn::StoreU(hn::Mul(hn::ConvertTo(df, wide), scale), df, out + i);
+    }
+    for (; i < count; ++i)
+        out[i] = in[i] * (1.0f / 255);
+}
+
+void StoreBytes(const float *HWY_RESTRICT in, uint8_t *HWY_RESTRICT out, size_t count) {
+    const hn::ScalableTag<float> df;
+    const hn::Rebind<int32_t, decltype(df)> di;
+    const hn::Rebind<uint8_t, decltype(df)> d8;
+    const size_t lanes = hn::Lanes(df);
+    const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), scale = hn::Set(df, 255.0f),
+               half = hn::Set(df, 0.5f);
+    size_t i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        const auto v = hn::Min(hn::Max(hn::LoadU(df, in + i), zero), one);
+        hn::StoreU(hn::DemoteTo(d8, hn::ConvertTo(di, hn::MulAdd(v, scale, half))), d8, out + i);
+    }
+    for (; i < count; ++i) {
+        const float v = in[i] < 0 ? 0 : in[i] > 1 ? 1 : in[i];
+        out[i] = uint8_t(v * 255 + 0.5f);
+    }
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace klbrush
 HWY_AFTER_NAMESPACE();
@@ -70,7 +104,17 @@ namespace klbrush {
 HWY_EXPORT(NormalRow);
 HWY_EXPORT(EraseRow);
 HWY_EXPORT(LerpRow);
+HWY_EXPORT(LoadBytes);
+HWY_EXPORT(StoreBytes);
 } // namespace klbrush
+
+void KLBrushLoadBytes(const unsigned char *in, float *out, size_t count) {
+    HWY_DYNAMIC_DISPATCH(klbrush::LoadBytes)(in, out, count);
+}
+
+void KLBrushStoreBytes(const float *in, unsigned char *out, size_t count) {
+    HWY_DYNAMIC_DISPATCH(klbrush::StoreBytes)(in, out, count);
+}
 
 void KLBrushNormalRow(float *d, const float *k4, const float *color, size_t floats) {
     HWY_DYNAMIC_DISPATCH(klbrush::NormalRow)(d, k4, color, floats);

@@ -12,3 +12,6 @@ void KLBrushNormalRow(float *d, const float *k4, const float *color, size_t floa
 void KLBrushEraseRow(float *d, const float *k4, float alpha, size_t floats);
 // Mixes t into d with coverage k: d + k·(t − d) (blend modes, dodge, burn and smudge).
 void KLBrushLerpRow(float *d, const float *t, const float *k4, size_t floats);
+// 8-bit values to floats 0 … 1 and back (clamped, rounded to the nearest).
+void KLBrushLoadBytes(const unsigned char *in, float *out, size_t count);
+void KLBrushStoreBytes(const float *in, unsigned char *out, size_t count);

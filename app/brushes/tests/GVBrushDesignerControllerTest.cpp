@@ -63,7 +63,9 @@ TEST_F(GVBrushDesignerTest, ChangesAreSavedTwoSecondsAfterTheLastOne) {
     const QString key = QStringLiteral("lastBrushPaint");
     EXPECT_TRUE(ns::UserDefaults::standardUserDefaults().dictionaryForKey(key).isEmpty());
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return ns::UserDefaults::standardUserDefaults().dictionaryForKey(key).value("brushSize") == 33.0; },
+        [&] {
+            return ns::UserDefaults::standardUserDefaults().dictionaryForKey(key).value("brushSize") == 33.0;
+        },
         5000));
 }
 
@@ -128,5 +130,8 @@ TEST_F(GVBrushDesignerTest, CopyBrushSettingsListsOneLinePerKey) {
     EXPECT_TRUE(lines.contains("brushSize: 40"));
     EXPECT_TRUE(lines.contains("colorize: YES"));
     EXPECT_TRUE(lines.contains("version: 3"));
-    EXPECT_EQ(lines.size(), GVBrushDesignerController::sharedBrushDesigner()->brush()->dictionaryRepShouldIncludePreviews(false).size());
+    EXPECT_EQ(lines.size(), GVBrushDesignerController::sharedBrushDesigner()
+                                ->brush()
+                                ->dictionaryRepShouldIncludePreviews(false)
+                                .size());
 }

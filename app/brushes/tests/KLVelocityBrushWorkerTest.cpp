@@ -2,8 +2,8 @@
 // line and constraint, the early dab of rotating brushes, the pencil, the masking operation, the undo
 // step, the retouch strokes and the preview and replay.
 
-#include "brushes/GVBrushDesignerController.h"
 #include "brushes/KLVelocityBrushWorker.h"
+#include "brushes/GVBrushDesignerController.h"
 #include "foundation/GVCIImageAdditions.h"
 #include "ns/UserDefaults.h"
 
@@ -18,9 +18,11 @@ namespace {
 constexpr int W = 120, H = 80;
 
 GVImageAccumulator::Ptr buffer(QColor fill) {
-    auto acc = GVImageAccumulator::initWithExtent(QRectF(0, 0, W, H), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
-    acc->setImage(ci::CIImage::imageWithColor(ci::CIColor(fill.redF(), fill.greenF(), fill.blueF(), fill.alphaF()))
-                      ->imageByCroppingToRect(QRectF(0, 0, W, H)));
+    auto acc =
+        GVImageAccumulator::initWithExtent(QRectF(0, 0, W, H), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+    acc->setImage(
+        ci::CIImage::imageWithColor(ci::CIColor(fill.redF(), fill.greenF(), fill.blueF(), fill.alphaF()))
+            ->imageByCroppingToRect(QRectF(0, 0, W, H)));
     return acc;
 }
 
@@ -91,7 +93,8 @@ public:
     // A drag from `from` to `to` in steps, then the release.
     void script(QPointF from, QPointF to, int steps, quint64 flags = 0) {
         for (int i = 1; i <= steps; ++i)
-            events.push_back(mouse(ns::Event::LeftMouseDragged, from + (to - from) * (double(i) / steps), 0.01 * i, flags));
+            events.push_back(mouse(ns::Event::LeftMouseDragged, from + (to - from) * (double(i) / steps),
+                                   0.01 * i, flags));
         events.push_back(mouse(ns::Event::LeftMouseUp, to, 0.01 * (steps + 1)));
     }
 };
@@ -113,9 +116,10 @@ class KLVelocityBrushWorkerTest : public ::testing::Test {
 protected:
     void TearDown() override {
         GVBrushDesignerController::resetSharedBrushDesignerForTesting();
-        for (const char *key : {"pencilScrachPadOpactiy", "dodgeBurnExposure", "pixelBrushSize", "lastBrushPaint",
-                                "lastBrushErase", "lastBrushDodge", "lastBrushBurn", "lastBrushSmudge",
-                                "lastBrushBlur", "lastBrushSharpen", "lastBrushRedEye", "lastBrushClone"})
+        for (const char *key :
+             {"pencilScrachPadOpactiy", "dodgeBurnExposure", "pixelBrushSize", "lastBrushPaint",
+              "lastBrushErase", "lastBrushDodge", "lastBrushBurn", "lastBrushSmudge", "lastBrushBlur",
+              "lastBrushSharpen", "lastBrushRedEye", "lastBrushClone"})
             ns::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
     }
 };
@@ -149,7 +153,8 @@ TEST_F(KLVelocityBrushWorkerTest, DabsGoStraightIntoTheLayerOnlyWhenNothingAsksF
         KLVelocityBrushWorker worker;
         worker.isForLayerMaskingOperation = c.masking;
         worker.strokeColor = cg::Color::rgb(0, 0, 0);
-        worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), brush, layer);
+        worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), brush,
+                                             layer);
         EXPECT_EQ(layer.padUsed, c.expectPad) << c.name;
         EXPECT_FALSE(layer.padOn) << c.name << ": the pad is turned off again";
         EXPECT_EQ(layer.padOpacity, 1) << c.name;
@@ -182,7 +187,8 @@ TEST_F(KLVelocityBrushWorkerTest, AMaskingOperationLeavesTheLayerAndTheUndoStack
     worker.isForLayerMaskingOperation = true;
     QRectF handed;
     worker.willCommitVelocityBrushing = [&](KLVelocityBrushWorker &, const QRectF &rect) { handed = rect; };
-    worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), hardBrush(), layer);
+    worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), hardBrush(),
+                                         layer);
     EXPECT_EQ(checksum(layer.drawable), before);
     EXPECT_TRUE(layer.commits.empty());
     EXPECT_FALSE(handed.isEmpty());
@@ -195,16 +201,16 @@ TEST_F(KLVelocityBrushWorkerTest, ShiftClickDrawsAStraightLineFromTheLastStrokeE
     first.strokeColor = cg::Color::rgb(0, 0, 0);
     // The first stroke on a canvas tracks normally even with Shift held.
     layer.script(QPointF(10, 10), QPointF(12, 10), 2);
-    first.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(10, 10), 0, ns::Event::ShiftKeyMask),
-                                        hardBrush(6), layer);
+    first.beginVelocityDrawingWithEvent(
+        mouse(ns::Event::LeftMouseDown, QPointF(10, 10), 0, ns::Event::ShiftKeyMask), hardBrush(6), layer);
     EXPECT_TRUE(layer.events.empty()) << "it tracked its drag";
     EXPECT_EQ(layer.lastDown, QPointF(12, 10));
     // A Shift-click then draws the line to the click without tracking.
     layer.events.push_back(mouse(ns::Event::LeftMouseUp, QPointF(100, 70), 1));
     KLVelocityBrushWorker line;
     line.strokeColor = cg::Color::rgb(0, 0, 0);
-    line.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(100, 70), 1, ns::Event::ShiftKeyMask),
-                                       hardBrush(6), layer);
+    line.beginVelocityDrawingWithEvent(
+        mouse(ns::Event::LeftMouseDown, QPointF(100, 70), 1, ns::Event::ShiftKeyMask), hardBrush(6), layer);
     EXPECT_EQ(layer.events.size(), 1u) << "no tracking loop";
     EXPECT_EQ(at(layer.drawable, 56, 40)[0], 0) << "the middle of the line is painted";
 }
@@ -213,7 +219,8 @@ TEST_F(KLVelocityBrushWorkerTest, ShiftPressedDuringADragKeepsTheStrokeOnOneAxis
     KLVelocityBrushWorker worker;
     EXPECT_EQ(worker.constrainPoint(QPointF(10, 10), false), QPointF(10, 10));
     EXPECT_EQ(worker.constrainPoint(QPointF(20, 20), true), QPointF(20, 20)) << "the anchor";
-    EXPECT_EQ(worker.constrainPoint(QPointF(25, 17), true), QPointF(25, 20)) << "5 right and 3 down: horizontal";
+    EXPECT_EQ(worker.constrainPoint(QPointF(25, 17), true), QPointF(25, 20))
+        << "5 right and 3 down: horizontal";
     EXPECT_EQ(worker.constrainPointDirection(), 1u);
     EXPECT_EQ(worker.constrainPoint(QPointF(26, 40), true), QPointF(26, 20)) << "stays horizontal";
     EXPECT_EQ(worker.constrainPoint(QPointF(30, 45), false), QPointF(30, 45)) << "released";
@@ -226,7 +233,8 @@ TEST_F(KLVelocityBrushWorkerTest, EachStrokeIsOneUndoStepOfItsPixels) {
     layer.script(QPointF(20, 40), QPointF(100, 40), 8);
     KLVelocityBrushWorker worker;
     worker.strokeColor = cg::Color::rgb(0, 0, 0);
-    worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), hardBrush(), layer);
+    worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), hardBrush(),
+                                         layer);
     ASSERT_EQ(layer.commits.size(), 1u);
     EXPECT_NE(checksum(layer.drawable), before);
     // The committed rectangle holds every changed pixel: restoring it from the old image restores all.
@@ -254,36 +262,43 @@ TEST_F(KLVelocityBrushWorkerTest, APencilStrokeAtFortyPercentPaintsInOnePass) {
 TEST_F(KLVelocityBrushWorkerTest, ASmudgeClickChangesNothingAndADragSmears) {
     FakeLayer layer;
     // A black block on the left half.
-    layer.drawable->setImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1))->imageByCroppingToRect(QRectF(0, 0, 60, H)),
-                             QRectF(0, 0, 60, H));
+    layer.drawable->setImage(
+        ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1))->imageByCroppingToRect(QRectF(0, 0, 60, H)),
+        QRectF(0, 0, 60, H));
     layer.snapshot();
     const quint64 before = checksum(layer.drawable);
     layer.events.push_back(mouse(ns::Event::LeftMouseUp, QPointF(60, 40), 0.1));
     GVBrushDesignerController::sharedBrushDesigner()->brush()->setBrushSize(20);
-    KLVelocityBrushWorker().beginVelocitySmudgingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(60, 40), 0), layer);
+    KLVelocityBrushWorker().beginVelocitySmudgingWithEvent(
+        mouse(ns::Event::LeftMouseDown, QPointF(60, 40), 0), layer);
     EXPECT_EQ(checksum(layer.drawable), before) << "a click only";
     layer.script(QPointF(50, 40), QPointF(90, 40), 20);
-    KLVelocityBrushWorker().beginVelocitySmudgingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(50, 40), 0), layer);
+    KLVelocityBrushWorker().beginVelocitySmudgingWithEvent(
+        mouse(ns::Event::LeftMouseDown, QPointF(50, 40), 0), layer);
     EXPECT_LT(at(layer.drawable, 70, 40)[0], 250) << "black dragged into the white";
 }
 
 TEST_F(KLVelocityBrushWorkerTest, DodgeGivesTheExposurePreferenceAsAFraction) {
     ns::UserDefaults::standardUserDefaults().setDouble(30, QStringLiteral("dodgeBurnExposure"));
     FakeLayer layer;
-    layer.drawable->setImage(ci::CIImage::imageWithColor(ci::CIColor(0.4, 0.4, 0.4, 1))->imageByCroppingToRect(QRectF(0, 0, W, H)));
+    layer.drawable->setImage(ci::CIImage::imageWithColor(ci::CIColor(0.4, 0.4, 0.4, 1))
+                                 ->imageByCroppingToRect(QRectF(0, 0, W, H)));
     layer.script(QPointF(20, 40), QPointF(100, 40), 10);
     const int before = at(layer.drawable, 60, 40)[0];
-    KLVelocityBrushWorker().beginVelocityDodgingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), layer);
+    KLVelocityBrushWorker().beginVelocityDodgingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0),
+                                                          layer);
     EXPECT_GT(at(layer.drawable, 60, 40)[0], before) << "lightened";
     layer.script(QPointF(20, 40), QPointF(100, 40), 10);
     const int dodged = at(layer.drawable, 60, 40)[0];
-    KLVelocityBrushWorker().beginVelocityBurningWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), layer);
+    KLVelocityBrushWorker().beginVelocityBurningWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0),
+                                                          layer);
     EXPECT_LT(at(layer.drawable, 60, 40)[0], dodged) << "darkened";
 }
 
 TEST_F(KLVelocityBrushWorkerTest, AFilterBrushCrossingItselfLaysTheSourceOnce) {
     FakeLayer layer;
-    const ci::CIImagePtr grey = ci::CIImage::imageWithColor(ci::CIColor(0.5, 0.5, 0.5, 1))->imageByCroppingToRect(QRectF(0, 0, W, H));
+    const ci::CIImagePtr grey =
+        ci::CIImage::imageWithColor(ci::CIColor(0.5, 0.5, 0.5, 1))->imageByCroppingToRect(QRectF(0, 0, W, H));
     auto brush = hardBrush(16);
     brush->setOpacity(50);
     // Across and back over the same path.
@@ -292,8 +307,8 @@ TEST_F(KLVelocityBrushWorkerTest, AFilterBrushCrossingItselfLaysTheSourceOnce) {
     for (int i = 1; i <= 10; ++i)
         layer.events.push_back(mouse(ns::Event::LeftMouseDragged, QPointF(100 - 8 * i, 40), 0.1 + 0.01 * i));
     layer.events.push_back(mouse(ns::Event::LeftMouseUp, QPointF(20, 40), 0.3));
-    KLVelocityBrushWorker().beginVelocityCIBrushWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), grey,
-                                                         brush, layer);
+    KLVelocityBrushWorker().beginVelocityCIBrushWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0),
+                                                          grey, brush, layer);
     // Each dab lays the grey through the mask over the pixels as they are; repeated dabs approach it
     // but never pass it.
     const int value = at(layer.drawable, 60, 40)[0];
@@ -331,7 +346,8 @@ TEST_F(KLVelocityBrushWorkerTest, ARecordedStrokeReplaysWithAnotherColour) {
     worker.recordBrushingStrokes = true;
     worker.strokeColor = cg::Color::rgb(0, 0, 0);
     layer.script(QPointF(20, 40), QPointF(100, 40), 10);
-    worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), hardBrush(), layer);
+    worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), hardBrush(),
+                                         layer);
     EXPECT_EQ(worker.recordedBrushingStrokes.size(), 11u);
     FakeLayer other;
     int calls = 0;
