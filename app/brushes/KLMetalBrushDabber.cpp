@@ -4,6 +4,7 @@
 
 #include "brushes/KLMetalBrushDabber.h"
 
+#include "brushes/KLBrushPixels.h"
 #include "brushes/KLMetalBrushRows.h"
 #include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
@@ -88,64 +89,6 @@ QRectF recordBounds(const KLMetalBrushDabRecord &r) {
         return QRectF(r.x - r.width / 2.0, r.y - r.height / 2.0, r.width, r.height);
     const double side = double(std::hypot(r.width, r.height));
     return QRectF(r.x - side / 2, r.y - side / 2, side, side);
-}
-
-void loadRow(uint32_t format, const uint8_t *in, float *out, size_t pixels) {
-    switch (format) {
-    case kRGBA:
-        KLBrushLoadBytes(in, out, 4 * pixels);
-        break;
-    case kBGRA:
-        for (size_t p = 0; p < pixels; ++p, in += 4, out += 4) {
-            out[0] = in[2] * (1.0f / 255);
-            out[1] = in[1] * (1.0f / 255);
-            out[2] = in[0] * (1.0f / 255);
-            out[3] = in[3] * (1.0f / 255);
-        }
-        break;
-    case kRGhA: {
-        const qfloat16 *h = reinterpret_cast<const qfloat16 *>(in);
-        for (size_t i = 0; i < 4 * pixels; ++i)
-            out[i] = float(h[i]);
-        break;
-    }
-    case kRGfA:
-        std::memcpy(out, in, 16 * pixels);
-        break;
-    default:
-        break;
-    }
-}
-
-uint8_t toByte(float v) {
-    return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
-}
-
-void storeRow(uint32_t format, const float *in, uint8_t *out, size_t pixels) {
-    switch (format) {
-    case kRGBA:
-        KLBrushStoreBytes(in, out, 4 * pixels);
-        break;
-    case kBGRA:
-        for (size_t p = 0; p < pixels; ++p, in += 4, out += 4) {
-            out[0] = toByte(in[2]);
-            out[1] = toByte(in[1]);
-            out[2] = toByte(in[0]);
-            out[3] = toByte(in[3]);
-        }
-        break;
-    case kRGhA: {
-        qfloat16 *h = reinterpret_cast<qfloat16 *>(out);
-        for (size_t i = 0; i < 4 * pixels; ++i)
-            h[i] = qfloat16(in[i]);
-        break;
-    }
-    case kRGfA:
-        std::memcpy(out, in, 16 * pixels);
-        break;
-    default:
-        break;
-    }
 }
 
 // Bilinear sample of an 8-bit mask at texel coordinates (texel centres at whole numbers + 0.5),
@@ -736,7 +679,7 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
             const int last = std::min(first + rowsPerBand, region.height());
             for (int j = first; j < last; ++j) {
                 const int y = region.top() + j;
-                loadRow(format, sourceCopy_.data() + size_t(j) * rowBytes, row.data(), size_t(width));
+                KLBrushLoadPixels(format, sourceCopy_.data() + size_t(j) * rowBytes, row.data(), size_t(width));
                 bool touched = false;
                 for (size_t i = 0; i < dabs.size(); ++i) {
                     const QRect &b = bounds[i];
@@ -775,7 +718,7 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
                     }
                 }
                 if (touched)
-                    storeRow(format, row.data(),
+                    KLBrushStorePixels(format, row.data(),
                              data + size_t(y) * destinationRowBytes + size_t(region.left()) * bpp,
                              size_t(width));
             }
@@ -808,7 +751,7 @@ bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
             const QRect region = source.isEmpty() ? bounds : bounds.united(source);
             copy.resize(4 * size_t(region.width()) * size_t(region.height()));
             for (int y = 0; y < region.height(); ++y)
-                loadRow(format,
+                KLBrushLoadPixels(format,
                         data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp,
                         copy.data() + 4 * size_t(y) * size_t(region.width()), size_t(region.width()));
             const size_t bands = size_t((bounds.height() + kRowsPerBand - 1) / kRowsPerBand);
@@ -833,7 +776,7 @@ bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
                         }
                     }
                     KLBrushLerpRow(row.data(), t.data(), k4.data(), 4 * size_t(width));
-                    storeRow(format, row.data(),
+                    KLBrushStorePixels(format, row.data(),
                              data + size_t(y) * destinationRowBytes + size_t(bounds.left()) * bpp,
                              size_t(width));
                 }

@@ -177,6 +177,9 @@ public:
     virtual quint64 pendingDabCount() const { return pendingDabCount_; }
     virtual QRectF pendingDirtyRect() const { return pendingDirtyRect_; }
     const std::vector<KLMetalBrushDabRecord> &pendingDabs() const { return pendingDabs_; }
+    // Whether the rectangles a flush answers are top-down surface pixels (this dabber) or the
+    // destination's own y-up pixels (the graphics-layer dabber).
+    virtual bool rectanglesAreTopDown() const { return true; }
 
     // ---- what tests and benchmarks read ----
     uint32_t destinationPixelFormat() const { return pixelFormat_; }

@@ -171,7 +171,7 @@ void KLVelocityBrushWorker::replayVelocityDrawingWithBrushState(const GVBrushSta
     }
     const QRectF last = dabber->flushAndWait();
     if (!last.isEmpty())
-        state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
+        state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
     target->discardCaches();
     layer.setLastDrawDownPoint(layer.translateLayerPointToCanvasPoint(first));
     done();

@@ -71,11 +71,13 @@ void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &even
     };
     trackStroke(event, layer, sampler, start, state, false, false, [&] {
         dabber->flush();
+        // The graphics-layer dabber wrote the buffer's memory itself: its pictures are stale.
+        if (!dabber->rectanglesAreTopDown()) target->discardCaches();
         layer.commitNeedsDisplayInCanvas();
     });
     const QRectF last = dabber->flushAndWait();
     if (!last.isEmpty())
-        state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
+        state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
     target->discardCaches();
@@ -142,11 +144,13 @@ void KLVelocityBrushWorker::beginVelocityDodgeOrBurnWithEvent(const ns::Event &e
     };
     trackStroke(event, layer, sampler, start, state, false, false, [&] {
         dabber->flush();
+        // The graphics-layer dabber wrote the buffer's memory itself: its pictures are stale.
+        if (!dabber->rectanglesAreTopDown()) target->discardCaches();
         layer.commitNeedsDisplayInCanvas();
     });
     const QRectF last = dabber->flushAndWait();
     if (!last.isEmpty())
-        state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
+        state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
     target->discardCaches();

@@ -4,6 +4,7 @@
 #include "brushes/KLVelocityBrushWorker.h"
 
 #include "brushes/GVBrushDesignerController.h"
+#include "brushes/KLCGBrushDabber.h"
 #include "filters/GVBlendMode.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/KLLocalizedString.h"
@@ -55,15 +56,23 @@ cg::ImageRef KLVelocityBrushWorker::preparedBrushMask(GVBrushState &brush) {
     return brush.brushMask();
 }
 
-QRectF KLVelocityBrushWorker::surfaceRectToLayer(const QRectF &rect, double height) {
+QRectF KLVelocityBrushWorker::layerRectOfFlush(const KLMetalBrushDabber &dabber, const QRectF &rect) {
+    if (!dabber.rectanglesAreTopDown()) return rect;
+    const double height = double(dabber.surfaceHeight());
     return QRectF(rect.x(), height - rect.y() - rect.height(), rect.width(), rect.height());
 }
 
 std::unique_ptr<KLMetalBrushDabber>
 KLVelocityBrushWorker::dabberForLayer(KLVelocityBrushTarget &layer,
                                       const GVImageAccumulator::Ptr &accumulator) {
-    std::unique_ptr<KLMetalBrushDabber> dabber = KLMetalBrushDabber::create(
-        KLBrushComputeDevice::systemDefaultDevice(), layer.metalCommandQueue(), accumulator);
+    std::unique_ptr<KLMetalBrushDabber> dabber;
+    if (preference("cgvbrush")) {
+        if (accumulator && accumulator->drawableContext())
+            dabber = std::make_unique<KLCGBrushDabber>(accumulator->drawableContext());
+    } else {
+        dabber = KLMetalBrushDabber::create(KLBrushComputeDevice::systemDefaultDevice(), layer.metalCommandQueue(),
+                                            accumulator);
+    }
     if (!dabber) return nullptr;
     // The selection is rendered once per layer and handed to every stroke's dabber.
     if (const cg::ImageRef selection = layer.selectionMaskForBrushing()) dabber->setSelectionMask(selection);
@@ -261,12 +270,14 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
 
     trackStroke(event, layer, sampler, start, state, recordBrushingStrokes, rotate, [&] {
         dabber->flush();
+        // The graphics-layer dabber wrote the buffer's memory itself: its pictures are stale.
+        if (!dabber->rectanglesAreTopDown()) target->discardCaches();
         layer.commitNeedsDisplayInCanvas();
     });
 
     const QRectF last = dabber->flushAndWait();
     if (!last.isEmpty())
-        state.dirty = unite(state.dirty, surfaceRectToLayer(last, double(dabber->surfaceHeight())));
+        state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
     target->discardCaches();
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());

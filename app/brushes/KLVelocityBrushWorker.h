@@ -97,7 +97,8 @@ private:
                      QPointF start, StrokeState &state, bool record, bool requestEarlyDab,
                      const std::function<void()> &perEvent);
     cg::Color paintColor(KLVelocityBrushTarget &layer) const;
-    static QRectF surfaceRectToLayer(const QRectF &rect, double height);
+    // A flush's rectangle in layer pixels (y up).
+    static QRectF layerRectOfFlush(const KLMetalBrushDabber &dabber, const QRectF &rect);
 
     unsigned constrainPointCount_ = 0;
     unsigned constrainPointDirection_ = 0;

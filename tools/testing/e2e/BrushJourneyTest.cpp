@@ -62,6 +62,9 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] { return darkPixels(session().grabScreen(), y, fromX, toX) > (toX - fromX) * 9 / 10; }, 10000))
         << "the stroke is not on the photo: " << session().screenshot(QStringLiteral("stroke")).toStdString();
+    // The release is handled once the screen stops changing: keys pressed while the stroke still
+    // tracks the mouse would wait for its end.
+    session().grabSettledScreen();
     session().screenshot(QStringLiteral("stroke"));
     const int awayY = y - place.height() / 6;
     EXPECT_EQ(darkPixels(session().grabScreen(), awayY, fromX, toX), 0) << "paint away from the path";
