@@ -45,6 +45,7 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
     : QWidget(nullptr, Qt::Tool), designer_(designer) {
     setObjectName(QStringLiteral("BrushDesigner"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setMinimumWidth(320);
     auto *layout = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout;

@@ -12,6 +12,7 @@
 #include "window/GVWindowServices.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace {
 
@@ -59,7 +60,11 @@ void GVBrushesRegister() {
 
     GVAppDelegate::hooks().showBrushDesigner = [] {
         QWidget *front = QApplication::activeWindow();
-        GVBrushDesignerController::sharedBrushDesigner()->showForDocument(front);
+        // The designer shows the brush of the tool selected in the document window in front.
+        QPointer<GVCanvas> canvas = front ? front->findChild<GVCanvas *>() : nullptr;
+        GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+        designer->selectedToolTagHook = [canvas] { return canvas ? canvas->selectedToolTag() : -1; };
+        designer->showForDocument(front);
     };
 
     // The shown brush follows the selected tool of the document window in front.

@@ -49,7 +49,6 @@ void KLBrushLoadPixels(uint32_t format, const uint8_t *in, float *out, size_t pi
     }
 }
 
-
 void KLBrushStorePixels(uint32_t format, const float *in, uint8_t *out, size_t pixels) {
     switch (format) {
     case kRGBA:
@@ -76,4 +75,3 @@ void KLBrushStorePixels(uint32_t format, const float *in, uint8_t *out, size_t p
         break;
     }
 }
-

@@ -26,13 +26,14 @@ bool fail(ns::Error *error, int code, const QString &description) {
 QRect boundsOf(const KLBrushDab &dab, size_t width, size_t height) {
     QRectF r;
     if (std::fabs(dab.angle) < 0.0001) {
-        r = QRectF(dab.point.x() - dab.size.width() / 2, dab.point.y() - dab.size.height() / 2, dab.size.width(),
-                   dab.size.height());
+        r = QRectF(dab.point.x() - dab.size.width() / 2, dab.point.y() - dab.size.height() / 2,
+                   dab.size.width(), dab.size.height());
     } else {
         const double side = std::hypot(dab.size.width(), dab.size.height());
         r = QRectF(dab.point.x() - side / 2, dab.point.y() - side / 2, side, side);
     }
-    const int left = int(std::max(0.0, std::floor(r.left()))), bottom = int(std::max(0.0, std::floor(r.top())));
+    const int left = int(std::max(0.0, std::floor(r.left()))),
+              bottom = int(std::max(0.0, std::floor(r.top())));
     const int right = int(std::min(double(width), std::ceil(r.right())));
     const int top = int(std::min(double(height), std::ceil(r.bottom())));
     if (right <= left || top <= bottom) return {};
@@ -78,7 +79,8 @@ bool KLCGBrushDabber::updateAccumulator(const GVImageAccumulator::Ptr &accumulat
 }
 
 bool KLCGBrushDabber::beginBatchWithMask(const cg::ImageRef &mask, const cg::Color *color, ns::Error *error) {
-    if (!context_) return fail(error, 1, QStringLiteral("KLCGBrushDabber does not have a valid destination context."));
+    if (!context_)
+        return fail(error, 1, QStringLiteral("KLCGBrushDabber does not have a valid destination context."));
     mask_ = mask;
     fill_ = color ? std::optional<cg::Color>(*color) : std::nullopt;
     smudging_ = false;
@@ -87,7 +89,8 @@ bool KLCGBrushDabber::beginBatchWithMask(const cg::ImageRef &mask, const cg::Col
 }
 
 bool KLCGBrushDabber::beginSmudgeBatchWithMask(const cg::ImageRef &mask, ns::Error *error) {
-    if (!context_) return fail(error, 1, QStringLiteral("KLCGBrushDabber does not have a valid destination context."));
+    if (!context_)
+        return fail(error, 1, QStringLiteral("KLCGBrushDabber does not have a valid destination context."));
     mask_ = mask;
     fill_.reset();
     smudging_ = true;
@@ -95,8 +98,10 @@ bool KLCGBrushDabber::beginSmudgeBatchWithMask(const cg::ImageRef &mask, ns::Err
     return true;
 }
 
-bool KLCGBrushDabber::beginDodgeBatchWithMask(const cg::ImageRef &, double, unsigned, bool, ns::Error *error) {
-    return fail(error, 2, QStringLiteral("KLCGBrushDabber does not support %1.").arg(QStringLiteral("dodge")));
+bool KLCGBrushDabber::beginDodgeBatchWithMask(const cg::ImageRef &, double, unsigned, bool,
+                                              ns::Error *error) {
+    return fail(error, 2,
+                QStringLiteral("KLCGBrushDabber does not support %1.").arg(QStringLiteral("dodge")));
 }
 
 bool KLCGBrushDabber::beginBurnBatchWithMask(const cg::ImageRef &, double, unsigned, bool, ns::Error *error) {
@@ -166,9 +171,10 @@ void KLCGBrushDabber::drawTableDab(const KLBrushDab &dab) {
     // The coverage the graphics layer gives for the dab (and the selection), one byte a pixel.
     const size_t w = size_t(bounds.width()), h = size_t(bounds.height());
     std::vector<uint8_t> coverage(w * h, 0);
-    cg::BitmapContextRef grey =
-        cg::BitmapContext::create(coverage.data(), w, h, 8, w, cg::ColorSpace::createWithName(QStringLiteral("kCGColorSpaceGenericGrayGamma2_2")),
-                                  cg::BitmapInfo(cg::AlphaInfo::None));
+    cg::BitmapContextRef grey = cg::BitmapContext::create(
+        coverage.data(), w, h, 8, w,
+        cg::ColorSpace::createWithName(QStringLiteral("kCGColorSpaceGenericGrayGamma2_2")),
+        cg::BitmapInfo(cg::AlphaInfo::None));
     if (!grey) return;
     grey->translateCTM(-bounds.x(), -bounds.y());
     if (selection_) grey->clipToMask(QRectF(0, 0, double(width_), double(height_)), selection_);
@@ -191,7 +197,8 @@ void KLCGBrushDabber::drawTableDab(const KLBrushDab &dab) {
     for (size_t j = 0; j < h; ++j) {
         // Row j of the coverage is the j-th row from the top of the bounds.
         const size_t y = size_t(bounds.y()) + h - 1 - j;
-        uint8_t *line = data + (height_ - 1 - y) * context_->bytesPerRow() + size_t(bounds.x()) * bytesPerPixel;
+        uint8_t *line =
+            data + (height_ - 1 - y) * context_->bytesPerRow() + size_t(bounds.x()) * bytesPerPixel;
         KLBrushLoadPixels(format, line, row.data(), w);
         for (size_t i = 0; i < w; ++i) {
             const float k = coverage[j * w + i] * (1.0f / 255) * float(dab.opacity);

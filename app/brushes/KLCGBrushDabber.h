@@ -21,12 +21,13 @@ public:
     bool updateAccumulator(const GVImageAccumulator::Ptr &accumulator, ns::Error *error = nullptr) override;
     void setUploadedSelectionMaskTexture(const KLBrushTexturePtr &) override {}
     void setSelectionMask(const cg::ImageRef &image) override { selection_ = image; }
-    bool beginBatchWithMask(const cg::ImageRef &mask, const cg::Color *color, ns::Error *error = nullptr) override;
+    bool beginBatchWithMask(const cg::ImageRef &mask, const cg::Color *color,
+                            ns::Error *error = nullptr) override;
     bool beginSmudgeBatchWithMask(const cg::ImageRef &mask, ns::Error *error = nullptr) override;
-    bool beginDodgeBatchWithMask(const cg::ImageRef &mask, double exposure, unsigned range, bool protectsTones = true,
-                                 ns::Error *error = nullptr) override;
-    bool beginBurnBatchWithMask(const cg::ImageRef &mask, double exposure, unsigned range, bool protectsTones = true,
-                                ns::Error *error = nullptr) override;
+    bool beginDodgeBatchWithMask(const cg::ImageRef &mask, double exposure, unsigned range,
+                                 bool protectsTones = true, ns::Error *error = nullptr) override;
+    bool beginBurnBatchWithMask(const cg::ImageRef &mask, double exposure, unsigned range,
+                                bool protectsTones = true, ns::Error *error = nullptr) override;
     void addDab(const KLBrushDab &dab, QPointF sourceOffset) override;
     void addDodgeDabAtPoint(QPointF, QSizeF, double, double) override {}
     void addBurnDabAtPoint(QPointF, QSizeF, double, double) override {}

@@ -679,7 +679,8 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
             const int last = std::min(first + rowsPerBand, region.height());
             for (int j = first; j < last; ++j) {
                 const int y = region.top() + j;
-                KLBrushLoadPixels(format, sourceCopy_.data() + size_t(j) * rowBytes, row.data(), size_t(width));
+                KLBrushLoadPixels(format, sourceCopy_.data() + size_t(j) * rowBytes, row.data(),
+                                  size_t(width));
                 bool touched = false;
                 for (size_t i = 0; i < dabs.size(); ++i) {
                     const QRect &b = bounds[i];
@@ -719,8 +720,8 @@ bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &reg
                 }
                 if (touched)
                     KLBrushStorePixels(format, row.data(),
-                             data + size_t(y) * destinationRowBytes + size_t(region.left()) * bpp,
-                             size_t(width));
+                                       data + size_t(y) * destinationRowBytes + size_t(region.left()) * bpp,
+                                       size_t(width));
             }
         });
     });
@@ -751,9 +752,10 @@ bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
             const QRect region = source.isEmpty() ? bounds : bounds.united(source);
             copy.resize(4 * size_t(region.width()) * size_t(region.height()));
             for (int y = 0; y < region.height(); ++y)
-                KLBrushLoadPixels(format,
-                        data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp,
-                        copy.data() + 4 * size_t(y) * size_t(region.width()), size_t(region.width()));
+                KLBrushLoadPixels(
+                    format,
+                    data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp,
+                    copy.data() + 4 * size_t(y) * size_t(region.width()), size_t(region.width()));
             const size_t bands = size_t((bounds.height() + kRowsPerBand - 1) / kRowsPerBand);
             ns::dispatchApply(bands, [&](size_t band) {
                 const int width = bounds.width();
@@ -777,8 +779,8 @@ bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
                     }
                     KLBrushLerpRow(row.data(), t.data(), k4.data(), 4 * size_t(width));
                     KLBrushStorePixels(format, row.data(),
-                             data + size_t(y) * destinationRowBytes + size_t(bounds.left()) * bpp,
-                             size_t(width));
+                                       data + size_t(y) * destinationRowBytes + size_t(bounds.left()) * bpp,
+                                       size_t(width));
                 }
             });
         }

@@ -170,8 +170,7 @@ void KLVelocityBrushWorker::replayVelocityDrawingWithBrushState(const GVBrushSta
         dabber->flush();
     }
     const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty())
-        state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
+    if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
     target->discardCaches();
     layer.setLastDrawDownPoint(layer.translateLayerPointToCanvasPoint(first));
     done();

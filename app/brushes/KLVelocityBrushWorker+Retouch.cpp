@@ -76,8 +76,7 @@ void KLVelocityBrushWorker::beginVelocitySmudgingWithEvent(const ns::Event &even
         layer.commitNeedsDisplayInCanvas();
     });
     const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty())
-        state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
+    if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
     target->discardCaches();
@@ -149,8 +148,7 @@ void KLVelocityBrushWorker::beginVelocityDodgeOrBurnWithEvent(const ns::Event &e
         layer.commitNeedsDisplayInCanvas();
     });
     const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty())
-        state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
+    if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());
     target->discardCaches();

@@ -70,8 +70,8 @@ KLVelocityBrushWorker::dabberForLayer(KLVelocityBrushTarget &layer,
         if (accumulator && accumulator->drawableContext())
             dabber = std::make_unique<KLCGBrushDabber>(accumulator->drawableContext());
     } else {
-        dabber = KLMetalBrushDabber::create(KLBrushComputeDevice::systemDefaultDevice(), layer.metalCommandQueue(),
-                                            accumulator);
+        dabber = KLMetalBrushDabber::create(KLBrushComputeDevice::systemDefaultDevice(),
+                                            layer.metalCommandQueue(), accumulator);
     }
     if (!dabber) return nullptr;
     // The selection is rendered once per layer and handed to every stroke's dabber.
@@ -276,8 +276,7 @@ void KLVelocityBrushWorker::beginVelocityDrawingWithEvent(const ns::Event &event
     });
 
     const QRectF last = dabber->flushAndWait();
-    if (!last.isEmpty())
-        state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
+    if (!last.isEmpty()) state.dirty = unite(state.dirty, layerRectOfFlush(*dabber, last));
     target->discardCaches();
     layer.commitNeedsDisplayInCanvas();
     const QRectF dirty = GVIntegralRect(state.dirty).intersected(layer.bounds());

@@ -1,7 +1,7 @@
 // The graphics-layer dabber: its rectangles and refusals, and its pixels beside the main dabber's.
 
-#include "brushes/GVBrushState.h"
 #include "brushes/KLCGBrushDabber.h"
+#include "brushes/GVBrushState.h"
 #include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
 
@@ -15,8 +15,9 @@ namespace {
 constexpr int S = 64;
 
 cg::BitmapContextRef greyContext() {
-    cg::BitmapContextRef context = cg::BitmapContext::create(nullptr, S, S, 8, 0, cg::ColorSpace::sRGB(),
-                                                             cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault);
+    cg::BitmapContextRef context =
+        cg::BitmapContext::create(nullptr, S, S, 8, 0, cg::ColorSpace::sRGB(),
+                                  cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault);
     context->setFillColor(cg::Color::rgb(0.5, 0.5, 0.5, 1));
     context->fillRect(QRectF(0, 0, S, S));
     return context;
@@ -26,7 +27,8 @@ cg::BitmapContextRef greyContext() {
 GVIOSurfaceRef surfaceLike(const cg::BitmapContextRef &context) {
     auto surface = GVIOSurface::create(S, S, 4, GVFourCC("RGBA"));
     for (int row = 0; row < S; ++row)
-        std::memcpy(surface->baseAddress() + size_t(row) * surface->bytesPerRow(), context->scanLine(size_t(row)), S * 4);
+        std::memcpy(surface->baseAddress() + size_t(row) * surface->bytesPerRow(),
+                    context->scanLine(size_t(row)), S * 4);
     return surface;
 }
 
@@ -34,8 +36,9 @@ int largestDifference(const cg::BitmapContextRef &context, const GVIOSurfaceRef 
     int most = 0;
     for (int row = 0; row < S; ++row)
         for (int x = 0; x < 4 * S; ++x) {
-            const int d = std::abs(int(context->scanLine(size_t(row))[x]) -
-                                   int(surface->baseAddress()[size_t(row) * surface->bytesPerRow() + size_t(x)]));
+            const int d =
+                std::abs(int(context->scanLine(size_t(row))[x]) -
+                         int(surface->baseAddress()[size_t(row) * surface->bytesPerRow() + size_t(x)]));
             if (d > most) {
                 most = d;
                 *where = QStringLiteral("row %1 byte %2").arg(row).arg(x);
@@ -97,8 +100,8 @@ TEST(KLCGBrushDabber, AgreesWithTheMainDabber) {
             d->flushAndWait();
         }
         QString where;
-        EXPECT_LE(largestDifference(context, surface, &where), 2) << "mode " << c.mode << " angle " << c.angle << " at "
-                                                                   << where.toStdString();
+        EXPECT_LE(largestDifference(context, surface, &where), 2)
+            << "mode " << c.mode << " angle " << c.angle << " at " << where.toStdString();
     }
 }
 
@@ -109,5 +112,6 @@ TEST(KLCGBrushDabber, ASmudgeWithoutOffsetLeavesThePixels) {
     ASSERT_TRUE(dabber.beginSmudgeBatchWithMask(mask()));
     dabber.addSmudgeDabAtPoint(QPointF(32, 32), QSizeF(30, 30), 0, 1, QPointF());
     dabber.flushAndWait();
-    EXPECT_EQ(std::vector<uint8_t>(context->scanLine(0), context->scanLine(0) + context->bytesPerRow() * S), before);
+    EXPECT_EQ(std::vector<uint8_t>(context->scanLine(0), context->scanLine(0) + context->bytesPerRow() * S),
+              before);
 }

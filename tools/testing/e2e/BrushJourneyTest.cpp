@@ -25,6 +25,15 @@ protected:
         return e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(quarters)).bounds;
     }
 
+    // The rightmost nearly black pixel of the screen row between the two x positions; -1 when none.
+    static int rightmostDark(const QImage &screen, int y, int fromX, int toX) {
+        for (int x = toX; x >= fromX; --x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (c.red() < 40 && c.green() < 40 && c.blue() < 40) return x;
+        }
+        return -1;
+    }
+
     // How many pixels of the screen row are nearly black between the two x positions.
     static int darkPixels(const QImage &screen, int y, int fromX, int toX) {
         int dark = 0;
@@ -62,9 +71,19 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] { return darkPixels(session().grabScreen(), y, fromX, toX) > (toX - fromX) * 9 / 10; }, 10000))
         << "the stroke is not on the photo: " << session().screenshot(QStringLiteral("stroke")).toStdString();
-    // The release is handled once the screen stops changing: keys pressed while the stroke still
-    // tracks the mouse would wait for its end.
-    session().grabSettledScreen();
+    // The stroke has reached the release point: its tracking has ended (keys pressed while it still
+    // takes the drag's backlog would wait for its end).
+    int end = -1, steady = 0;
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            const int now = rightmostDark(session().grabSettledScreen(), y, fromX, toX);
+            steady = now == end ? steady + 1 : 0;
+            end = now;
+            return steady >= 3 && end > toX - 80;
+        },
+        15000))
+        << "the stroke did not settle near the release point (its end at " << end << ", released at " << toX
+        << ")";
     session().screenshot(QStringLiteral("stroke"));
     const int awayY = y - place.height() / 6;
     EXPECT_EQ(darkPixels(session().grabScreen(), awayY, fromX, toX), 0) << "paint away from the path";
@@ -122,6 +141,17 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
     EXPECT_TRUE(std::abs(erased.red() - erased.green()) < 12 &&
                 std::abs(erased.green() - erased.blue()) < 12 && erased.red() > 150)
         << erased.name().toStdString();
+
+    // Window > Brush Designer shows the designer beside the painted photo, titled for the eraser.
+    session().click(reopenedWindow.geometry.topLeft() + QPoint(385, 8));
+    for (int i = 0; i < 3; ++i)
+        session().key(QStringLiteral("Down"));
+    session().key(QStringLiteral("Return"));
+    const X11Display::Window designer = session().waitForWindow(QStringLiteral("^Brush Designer"), 10000);
+    session().grabSettledScreen();
+    session().screenshot(QStringLiteral("designer"));
+    EXPECT_NE(designer.id, 0u) << "Window > Brush Designer showed no designer";
+    EXPECT_EQ(designer.title, QStringLiteral("Brush Designer (Erase)"));
     EXPECT_TRUE(session().isRunning());
 }
 
