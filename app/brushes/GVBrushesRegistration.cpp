@@ -4,6 +4,8 @@
 #include "brushes/GVBrushDesignerController.h"
 #include "canvas/GVCanvas.h"
 #include "document/GVDocument.h"
+#include "document/GVMiscDocument.h"
+#include "foundation/KLFolders.h"
 #include "ns/NotificationCenter.h"
 #include "shell/GVAppDelegate.h"
 #include "tools/GVToolsCanvasOperations.h"
@@ -65,6 +67,22 @@ void GVBrushesRegister() {
         GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
         designer->selectedToolTagHook = [canvas] { return canvas ? canvas->selectedToolTag() : -1; };
         designer->showForDocument(front);
+    };
+
+    // Brush preset files opened from outside: installed in the user's "Brushes" folder by the
+    // document, then shown in the designer (the brush library's list is the designer's own later).
+    GVMiscDocument::Services &misc = GVMiscDocument::services();
+    misc.userBrushesFolder = [] { return KLApplicationSupportSubfolder(QStringLiteral("Brushes")); };
+    static GVBrushStatePtr lastOpened;
+    misc.loadBrushAtPath = [](const QString &path) { lastOpened = GVBrushState::brushWithPath(path); };
+    misc.showBrushDesignerSelectingBrush = [](const QString &name) {
+        GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+        if (lastOpened && lastOpened->brushName() == name) {
+            // The shown brush takes the preset's settings and keeps its tool.
+            designer->brush()->loadDictionaryRep(lastOpened->dictionaryRep());
+            designer->brush()->postChangeNotif();
+        }
+        designer->showForDocument(QApplication::activeWindow());
     };
 
     // The shown brush follows the selected tool of the document window in front.

@@ -3,6 +3,8 @@
 
 #include "brushes/GVBrushDesignerController.h"
 #include "brushes/GVBrushDesignerWindow.h"
+#include "brushes/GVBrushesRegistration.h"
+#include "document/GVMiscDocument.h"
 #include "ns/PopUpButton.h"
 #include "ns/UserDefaults.h"
 
@@ -134,4 +136,24 @@ TEST_F(GVBrushDesignerTest, CopyBrushSettingsListsOneLinePerKey) {
                                 ->brush()
                                 ->dictionaryRepShouldIncludePreviews(false)
                                 .size());
+}
+
+TEST_F(GVBrushDesignerTest, APresetFileOpenedFromOutsideReachesTheDesigner) {
+    GVBrushesRegister();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Broad.ovbrush");
+    auto preset = GVBrushState::brush();
+    preset->setBrushName("Broad");
+    preset->setBrushSize(120);
+    ASSERT_TRUE(preset->writeToPath(path));
+    GVMiscDocument::Services &misc = GVMiscDocument::services();
+    ASSERT_TRUE(misc.loadBrushAtPath && misc.showBrushDesignerSelectingBrush && misc.userBrushesFolder);
+    EXPECT_TRUE(misc.userBrushesFolder().endsWith("/Brushes"));
+    misc.loadBrushAtPath(path);
+    misc.showBrushDesignerSelectingBrush("Broad");
+    GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+    EXPECT_EQ(designer->brush()->brushSize(), 120);
+    EXPECT_EQ(designer->brush()->brushToolTag(), 26) << "the shown brush keeps its tool";
+    ASSERT_TRUE(designer->window());
+    delete designer->window();
 }
