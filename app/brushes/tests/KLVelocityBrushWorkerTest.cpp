@@ -356,3 +356,27 @@ TEST_F(KLVelocityBrushWorkerTest, ARecordedStrokeReplaysWithAnotherColour) {
     EXPECT_EQ(at(other.drawable, 60, 40), (std::array<int, 4>{255, 0, 0, 255}));
     EXPECT_TRUE(other.commits.empty()) << "no undo step";
 }
+
+TEST_F(KLVelocityBrushWorkerTest, ARotatingBrushSkipsTheBeginDotAndForcesOneEarlyDab) {
+    struct Case {
+        bool rotate;
+        bool thinning;
+        int expectedFirstDrawn;
+    };
+    // With rotation the second drag event forces a dab before the spacing is reached; with thinning
+    // alone the begin dot is swallowed but nothing is forced.
+    for (const Case &c : {Case{true, false, 1}, Case{false, true, 0}, Case{false, false, 1}}) {
+        FakeLayer layer;
+        auto brush = hardBrush(40);
+        brush->setSpacing(400); // dabs four diameters apart: only forced dabs fall in a short drag
+        brush->setRotateBrush(c.rotate);
+        brush->setVelocityCausesWidth(c.thinning);
+        layer.script(QPointF(20, 40), QPointF(30, 40), 5);
+        KLVelocityBrushWorker worker;
+        worker.strokeColor = cg::Color::rgb(0, 0, 0);
+        worker.beginVelocityDrawingWithEvent(mouse(ns::Event::LeftMouseDown, QPointF(20, 40), 0), brush,
+                                             layer);
+        const bool painted = at(layer.drawable, 22, 40)[0] < 128;
+        EXPECT_EQ(painted, c.expectedFirstDrawn == 1) << "rotate " << c.rotate << " thinning " << c.thinning;
+    }
+}
