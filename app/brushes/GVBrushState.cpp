@@ -91,11 +91,17 @@ void GVBrushState::postChangeNotif() {
 
 void GVBrushState::changed(bool clearMask) {
     if (clearMask) clearCaches();
+    updateWidePreview();
     postChangeNotif();
 }
 
 void GVBrushState::clearCaches() {
     brushMaskCache_.reset();
+    retinaWidePreview_.reset();
+}
+
+void GVBrushState::updateWidePreview() {
+    if (!haltUpdates_) retinaWidePreview_.reset();
 }
 
 // ---- setters ----

@@ -80,6 +80,14 @@ public:
 
     void postChangeNotif();
 
+    // ---- the wide preview: the sample stroke painted with this brush (GVBrushState+Preview.cpp) ----
+    // A new 200 s × 32 s image of the preview stroke, 8-bit RGBA in sRGB, transparent around it.
+    cg::ImageRef newWidePreviewWithScale(double scale);
+    // The cached one, made again when there is none or the scale differs by more than 1e-6.
+    cg::ImageRef retinaWidePreviewForScale(double scale);
+    // Drops the cached preview (unless haltUpdates is on).
+    void updateWidePreview();
+
     // ---- fields ----
     double brushSize() const { return brushSize_; }
     void setBrushSize(double size);
@@ -186,4 +194,6 @@ private:
     qint64 brushToolTag_ = 0;
     QVariantMap dictionaryLoadedFrom_;
     cg::ImageRef brushMaskCache_;
+    cg::ImageRef retinaWidePreview_;
+    double lastRetinaWidePreviewScale_ = 0;
 };

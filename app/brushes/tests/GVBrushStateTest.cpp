@@ -222,3 +222,23 @@ TEST(GVBrushPresetFile, TheBrushImageSurvivesTheFile) {
     auto broken = GVBrushState::brushWithDictionary({{"originalBrushImage", QByteArray("not a png")}});
     EXPECT_FALSE(broken->originalBrushImage());
 }
+
+TEST(GVBrushState, TheWidePreviewPaintsTheSampleStrokeAndIsKept) {
+    auto brush = GVBrushState::brush();
+    brush->setBrushSize(8);
+    const cg::ImageRef preview = brush->retinaWidePreviewForScale(1);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->width(), 200u);
+    EXPECT_EQ(preview->height(), 32u);
+    const QImage image = preview->toQImage(QImage::Format_RGBA8888_Premultiplied);
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128) ++painted;
+    EXPECT_GT(painted, 200) << "the stroke shows";
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0) << "transparent around it";
+    EXPECT_EQ(brush->retinaWidePreviewForScale(1), preview) << "kept";
+    EXPECT_NE(brush->retinaWidePreviewForScale(2), preview) << "another scale";
+    brush->setSoftness(50);
+    EXPECT_NE(brush->retinaWidePreviewForScale(2), preview);
+}

@@ -1,9 +1,9 @@
 // The shared clone source: a source defined by a click, the series rule its fields carry, and a
 // source layer that has gone away.
 
+#include "tools/GVCloneSource.h"
 #include "document/GVDocument.h"
 #include "layers/GVBitmapLayer.h"
-#include "tools/GVCloneSource.h"
 #include "tools/GVToolsCanvasOperations.h"
 
 #include <gtest/gtest.h>
