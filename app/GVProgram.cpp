@@ -1,6 +1,7 @@
 #include "GVProgram.h"
 
 #include "GVStartup.h"
+#include "brushes/GVBrushesRegistration.h"
 #include "canvas/GVCanvasDocumentViewState.h"
 #include "dialogs/GVDialogs.h"
 #include "shell/GVMiscDocumentServices.h"
@@ -24,6 +25,8 @@ void GVRegisterProgram() {
     GVInstallDialogs();
     // The tools install their frame move (and later their fills) into the canvas and the layers.
     GVToolsRegister();
+    // The brush engine: the painting tools' entries, the shared brush and the brush designer.
+    GVBrushesRegister();
     // The document's menu validation and window restoration see the canvas's view state.
     GVCanvasInstallDocumentViewState();
     GVInstallWindowDocumentActions();

@@ -119,7 +119,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"View > Zoom In", {true}},
         {"View > Zoom Out", {true}},
         {"View > Zoom to Fit", {true}},
-        {"Window > Brush Designer", {false, "the brush designer is not built yet"}},
+        {"Window > Brush Designer", {true}},
         {"Window > Colors", {true}},
         {"Window > Command Bar", {false, "the command bar is not built yet"}},
         {"Window > Inspector", {true}},

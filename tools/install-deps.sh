@@ -18,6 +18,8 @@ PACKAGES=(
   desktop-file-utils
   # outside reader and real files for tools/svg-sweep (the SVG tests use committed fixtures)
   python3-svgelements libwacom-common
+  # portable vector loops of the brush engine (run-time dispatch)
+  libhwy-dev
   # the peer of the path boolean bench (bench/PathBooleanGEOSBench.cpp)
   libgeos-dev
   # Qt

@@ -24,6 +24,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QTabletEvent>
 #include <cmath>
 
 namespace {
@@ -90,6 +91,15 @@ void GVCanvas::mousePressEvent(QMouseEvent *qevent) {
         mouseDown(event);
     else if (qevent->button() != Qt::RightButton)
         otherMouseDown(event);
+}
+
+void GVCanvas::tabletEvent(QTabletEvent *qevent) {
+    if (qevent->type() != QEvent::TabletPress || qevent->button() != Qt::LeftButton) {
+        qevent->ignore();
+        return;
+    }
+    qevent->accept();
+    mouseDown(std::make_shared<GVEvent>(ns::Event::fromQt(qevent, this)));
 }
 
 // ---- The road ----

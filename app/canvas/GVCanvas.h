@@ -692,6 +692,9 @@ public:
 protected:
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // A pen press starts the same road as a mouse press and keeps its pressure; the tracking loops
+    // take the pen's moves and release, so no mouse events are made from them.
+    void tabletEvent(QTabletEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

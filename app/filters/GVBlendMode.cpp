@@ -18,6 +18,8 @@
 #include "filters/GVVividLightBlendMode.h"
 #include "ns/Log.h"
 
+#include <QSet>
+#include <algorithm>
 #include <array>
 #include <functional>
 
@@ -201,4 +203,45 @@ ci::CIFilterPtr GVCIFilterForCGBlendMode(int mode) {
         filter = ci::CIFilter::filterWithName(name);
     if (!filter) filter = ci::CIFilter::filterWithName(QStringLiteral("CISourceOverCompositing"));
     return filter;
+}
+
+ci::CIBlendKernel::Function GVBlendRowFunctionForCGBlendMode(int mode) {
+    const Row *row = rowFor(mode);
+    if (!row || mode == 0) return {};
+    const QString name = QString::fromLatin1(row->filter);
+    if (const auto kernel = ci::CIBlendKernel::kernelForFilterName(name)) return kernel->function();
+    // The own filters that compose with the engine's operators rather than a kernel of their own.
+    if (name == QLatin1String("GVClearBlendMode")) return ci::CIBlendKernel::clear()->function();
+    if (name == QLatin1String("GVDestinationAtopFilter"))
+        return ci::CIBlendKernel::destinationAtop()->function();
+    if (name == QLatin1String("GVPorterDuffXORBlendMode"))
+        return ci::CIBlendKernel::exclusiveOr()->function();
+    if (name == QLatin1String("GVMaskBlendMode")) {
+        // The destination through the source as a mask (its first component), as the filter's
+        // blend-with-mask over an empty image gives.
+        return [](const float *s, const float *d, float *o, int n) {
+            for (int i = 0; i < n; ++i, s += 4, d += 4, o += 4)
+                for (int c = 0; c < 4; ++c)
+                    o[c] = d[c] * std::clamp(s[0], 0.0f, 1.0f);
+        };
+    }
+    const QString kernelName = name + QStringLiteral("Kernel");
+    // The own filters whose kernels read two images pixel by pixel; the others are blend kernels.
+    static const QSet<QString> pixelKernels = {
+        QStringLiteral("GVCopyBlendMode"),          QStringLiteral("GVCopyOpaqueOnlyBlendMode"),
+        QStringLiteral("GVDestinationInBlendMode"), QStringLiteral("GVDestinationOverBlendMode"),
+        QStringLiteral("GVLighterColorBlendMode"),  QStringLiteral("GVSourceAtopBlendMode")};
+    const bool pixel = pixelKernels.contains(name);
+    const GVKernelRef kernel =
+        GVMetalKernelNamedOfClass(kernelName, pixel ? GVKernel::Class::General : GVKernel::Class::Blend);
+    if (!kernel) return {};
+    if (kernel->blendKernel()) return kernel->blendKernel()->function();
+    if (const GVKernel::PixelFunction f = kernel->pixelFunction()) {
+        // Pixel kernels of two images take the background first.
+        return [f](const float *s, const float *d, float *o, int n) {
+            const float *inputs[2] = {d, s};
+            f(inputs, o, n, 0, 0, {});
+        };
+    }
+    return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ci/CIBlendKernel.h"
 #include "ci/CIFilter.h"
 
 #include <QHash>
@@ -46,3 +47,9 @@ bool GVPSBlendModeIsKnown(GVPSDKey key);
 // their own (0, -1 and unknown numbers) give source-over; 16, 18 and 19 give the Porter-Duff clear,
 // source-in and source-out compositing.
 ci::CIFilterPtr GVCIFilterForCGBlendMode(int mode);
+
+// The per-pixel arithmetic of the number's compositing filter as a row function over premultiplied
+// RGBA floats (source, destination, out, pixel count), the same function the filter runs. Empty for
+// numbers whose filter is plain source-over (0, -1, 502, 503 and unknown numbers) and for a filter
+// without such a function.
+ci::CIBlendKernel::Function GVBlendRowFunctionForCGBlendMode(int mode);

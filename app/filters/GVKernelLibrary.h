@@ -37,6 +37,10 @@ public:
 
     const QString &name() const { return name_; }
     Class kernelClass() const { return class_; }
+    // The row function of a colour or pixel kernel (empty for sampler kernels) and the blend kernel of
+    // a blend kernel, for code that runs a kernel's arithmetic on its own rows (the brush dabbers).
+    const PixelFunction &pixelFunction() const { return pixelFunction_; }
+    const std::shared_ptr<const ci::CIBlendKernel> &blendKernel() const { return blend_; }
 
     // General and colour kernels: an image over `extent` from the images and arguments. `roi` gives
     // the region of image i a destination rectangle needs (the destination itself when empty); the

@@ -112,6 +112,11 @@ void GVAppDelegate::hideWelcomeWindow(QObject *) {
     if (GVStartWindow *window = GVStartWindow::currentWindow()) window->close();
 }
 
+void GVAppDelegate::showBrushDesigner(QObject *) {
+    closeWelcomeWindow();
+    if (hooks().showBrushDesigner) hooks().showBrushDesigner();
+}
+
 void GVAppDelegate::closeWelcomeWindow() {
     if (GVStartWindow *window = GVStartWindow::currentWindow()) window->hide();
 }

@@ -77,6 +77,8 @@ public:
         std::function<void()> showNewDocumentController;
         // Closes every open New Image window (the delegate's paste: after making a document).
         std::function<void()> closeNewDocumentWindows;
+        // Shows the brush designer (installed by the brushes).
+        std::function<void()> showBrushDesigner;
     };
     static Hooks &hooks();
 
@@ -94,6 +96,8 @@ public:
     Q_INVOKABLE void showPreferences(QObject *sender);
     Q_INVOKABLE void openWelcomeWindow(QObject *sender);
     Q_INVOKABLE void hideWelcomeWindow(QObject *sender);
+    // Window > Brush Designer: closes the start window and shows the designer (through the hook).
+    Q_INVOKABLE void showBrushDesigner(QObject *sender);
     void closeWelcomeWindow();
     Q_INVOKABLE void newDocumentFromClipboard(QObject *sender);
     // ---- New Image (GVAppDelegate+NewDocument.cpp) ----

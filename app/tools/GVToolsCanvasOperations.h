@@ -13,6 +13,10 @@ public:
     void beginScrubbyZoomWithAction(const GVActionPtr &action) override;
     void startDragWithLayer(GVCanvas *canvas, const std::shared_ptr<GVLayer> &layer,
                             const GVEventPtr &event) override;
+    // The shared clone source (GVCloneSource).
+    bool cloneSourceHasSourceLayer() const override;
+    void setupCloneSourceLocationWithEvent(GVCanvas *canvas, const GVEventPtr &event,
+                                           const std::shared_ptr<GVLayer> &layer) override;
 };
 
 // The zoom slider's value for a scale and back: k^(1/8) − 1 above 1, k − 1 otherwise.

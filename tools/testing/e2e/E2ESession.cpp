@@ -1,5 +1,7 @@
 #include "E2ESession.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -256,6 +258,27 @@ void E2ESession::click(QPoint screenPoint) {
     runTool(QStringLiteral("xdotool"),
             {QStringLiteral("mousemove"), QString::number(screenPoint.x()), QString::number(screenPoint.y()),
              QStringLiteral("click"), QStringLiteral("1")},
+            programEnvironment());
+}
+
+void E2ESession::drag(const QList<QPoint> &points, const std::function<void()> &whileDown) {
+    if (points.isEmpty()) return;
+    auto move = [&](QPoint p) {
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())},
+                programEnvironment());
+    };
+    move(points.front());
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")},
+            programEnvironment());
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const QPoint from = points[i - 1], to = points[i];
+        const int steps = std::max(1, int(std::hypot(to.x() - from.x(), to.y() - from.y()) / 12));
+        for (int step = 1; step <= steps; ++step)
+            move(from + (to - from) * step / steps);
+    }
+    if (whileDown) whileDown();
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")},
             programEnvironment());
 }
 

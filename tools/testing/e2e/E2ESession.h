@@ -66,6 +66,9 @@ public:
     void type(const QString &text);
     // A left click at a point of the screen.
     void click(QPoint screenPoint);
+    // Presses the left button at the first point, moves through the others in small steps and
+    // releases at the last; `whileDown` runs before the release (a screenshot of the drag).
+    void drag(const QList<QPoint> &screenPoints, const std::function<void()> &whileDown = {});
     // The text on the clipboard (an alert copies its text there on Ctrl+C).
     QString clipboardText();
 

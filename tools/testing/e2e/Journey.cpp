@@ -152,7 +152,13 @@ void Journey::writePreferences(const QStringList &lines) {
 
 bool Journey::saveAs(const QString &path) {
     session_->key(QStringLiteral("ctrl+shift+s"));
-    const X11Display::Window panel = session_->waitForActiveWindow(QStringLiteral("^Save As"));
+    X11Display::Window panel = session_->waitForActiveWindow(QStringLiteral("^Save As"), 8000);
+    // On a loaded machine the shortcut now and then reaches the window without its modifiers (a
+    // tool key then); a person presses it again.
+    if (panel.id == 0) {
+        session_->key(QStringLiteral("ctrl+shift+s"));
+        panel = session_->waitForActiveWindow(QStringLiteral("^Save As"));
+    }
     if (panel.id == 0) {
         ADD_FAILURE() << "Ctrl+Shift+S showed no Save As panel";
         return false;

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "brushes/GVBrushState.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class GVBrushDesignerWindow;
+
+// The one brush designer of the program: the owner of the brush of every painting tool, restored
+// from and saved to the preferences, and of the shown brush `brush`, the one its window edits and
+// the paint brush and smudge strokes use. The nine slot brushes are Qt properties (palettes bind
+// "paintBrush.brushSize" and the like). Changes are saved 2 s after the last one (coalesced) and at
+// quit, so a crash loses at most those two seconds. Created on first use, never destroyed; main
+// thread.
+class GVBrushDesignerController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject *brush READ brushObject NOTIFY brushDidChange)
+    Q_PROPERTY(QObject *paintBrush READ paintBrushObject CONSTANT)
+    Q_PROPERTY(QObject *cloneBrush READ cloneBrushObject CONSTANT)
+    Q_PROPERTY(QObject *burnBrush READ burnBrushObject CONSTANT)
+    Q_PROPERTY(QObject *dodgeBrush READ dodgeBrushObject CONSTANT)
+    Q_PROPERTY(QObject *smudgeBrush READ smudgeBrushObject CONSTANT)
+    Q_PROPERTY(QObject *blurBrush READ blurBrushObject CONSTANT)
+    Q_PROPERTY(QObject *sharpenBrush READ sharpenBrushObject CONSTANT)
+    Q_PROPERTY(QObject *redEyeBrush READ redEyeBrushObject CONSTANT)
+    Q_PROPERTY(QObject *eraseBrush READ eraseBrushObject CONSTANT)
+
+public:
+    static const QString BrushDidChangeNotification;       // "GVBrushDidChangeChangeNotification"
+    static const QString StrokeColorDidChangeNotification; // "GVStrokeColorDidChangeNotification"
+
+    static GVBrushDesignerController *sharedBrushDesigner();
+    static bool sharedBrushDesignerExists();
+    // Tests: forgets the shared designer (its brushes are saved first) so the next use reads the
+    // preferences again.
+    static void resetSharedBrushDesignerForTesting();
+
+    // One slot of the table: tool tag, property name, preference key, title word.
+    struct Slot {
+        int toolTag;
+        const char *property;
+        const char *preferenceKey;
+        const char *titleWord;
+    };
+    static const std::vector<Slot> &toolSlots();
+
+    GVBrushStatePtr brush() const { return brush_; }
+    void setBrush(const GVBrushStatePtr &brush);
+    // The slot brush of a tool tag; none for a tag without one.
+    GVBrushStatePtr brushForToolTag(int tag) const;
+    GVBrushStatePtr paintBrush() const { return brushForToolTag(26); }
+    GVBrushStatePtr cloneBrush() const { return brushForToolTag(30); }
+    GVBrushStatePtr burnBrush() const { return brushForToolTag(29); }
+    GVBrushStatePtr dodgeBrush() const { return brushForToolTag(28); }
+    GVBrushStatePtr smudgeBrush() const { return brushForToolTag(27); }
+    GVBrushStatePtr blurBrush() const { return brushForToolTag(37); }
+    GVBrushStatePtr sharpenBrush() const { return brushForToolTag(38); }
+    GVBrushStatePtr redEyeBrush() const { return brushForToolTag(36); }
+    GVBrushStatePtr eraseBrush() const { return brushForToolTag(15); }
+
+    // The tool whose brush shows: the hook's answer (the current document's tool palette), else the
+    // preference "selectedToolTag".
+    int selectedToolTag() const;
+    std::function<int()> selectedToolTagHook;
+    // Shows the slot brush of the selected tool; other tools leave the shown brush alone.
+    void switchBrushToCurrentlySelectedTool();
+    // Shows the slot brush of the tag (the pencil and the selection tools have none: nothing changes).
+    void switchBrushToToolTag(int tag);
+    // "Brush Designer (Paint)" and so on.
+    QString windowTitle() const;
+
+    // The colour the scratch area paints with, kept in "brushDesignerStrokeColor".
+    cg::Color drawingColor() const;
+    void setDrawingColor(const cg::Color &color);
+
+    // Saves the nine brushes into their preference keys now.
+    void saveBrushDefaults();
+    // "key: value" lines of the shown brush's stored keys (Copy Brush Settings).
+    QString brushSettingsText() const;
+
+    // ---- the window (GVBrushDesignerWindow.cpp) ----
+    void showForDocument(QWidget *documentWindow);
+    GVBrushDesignerWindow *window() const;
+    // Reads an image file for the shown brush; a file that does not decode keeps the current image
+    // and answers false with the status text "Could not read an image from <path>".
+    bool loadImageForBrushWithImageAtPath(const QString &path, QString *status = nullptr);
+    // A picture (pasted or dropped) as the brush image, cropped to its content (white margins go).
+    bool loadCGImageForBrush(const cg::ImageRef &image);
+
+signals:
+    void brushDidChange();
+
+private:
+    GVBrushDesignerController();
+    ~GVBrushDesignerController() override;
+    QObject *brushObject() const { return brush_.get(); }
+    QObject *paintBrushObject() const { return paintBrush().get(); }
+    QObject *cloneBrushObject() const { return cloneBrush().get(); }
+    QObject *burnBrushObject() const { return burnBrush().get(); }
+    QObject *dodgeBrushObject() const { return dodgeBrush().get(); }
+    QObject *smudgeBrushObject() const { return smudgeBrush().get(); }
+    QObject *blurBrushObject() const { return blurBrush().get(); }
+    QObject *sharpenBrushObject() const { return sharpenBrush().get(); }
+    QObject *redEyeBrushObject() const { return redEyeBrush().get(); }
+    QObject *eraseBrushObject() const { return eraseBrush().get(); }
+    void brushAttributeChanged();
+
+    std::vector<GVBrushStatePtr> slotBrushes_;
+    GVBrushStatePtr brush_;
+    QTimer saveTimer_;
+    QPointer<QWidget> window_;
+    std::shared_ptr<void> observer_;
+    QString lastTitleWord_ = QStringLiteral("Paint");
+};

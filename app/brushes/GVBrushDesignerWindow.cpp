@@ -1,0 +1,281 @@
+// The designer's window: built in code, bound both ways to the shown brush.
+
+#include "brushes/GVBrushDesignerWindow.h"
+
+#include "brushes/GVBrushDesignerController.h"
+#include "color/GVColorWell.h"
+#include "ns/PopUpButton.h"
+#include "ns/UserDefaults.h"
+#include "window/GVBlendModeMenus.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString kFrameKey = QStringLiteral("NSWindow Frame BrushDesigner");
+constexpr int kEraseMode = 23;
+
+QDoubleSpinBox *percentField(double maximum = 100) {
+    auto *field = new QDoubleSpinBox;
+    field->setRange(0, maximum);
+    field->setDecimals(0);
+    field->setSuffix(QStringLiteral("%"));
+    return field;
+}
+
+} // namespace
+
+GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer)
+    : QWidget(nullptr, Qt::Tool), designer_(designer) {
+    setObjectName(QStringLiteral("BrushDesigner"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMinimumWidth(320);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *top = new QHBoxLayout;
+    dabPreview_ = new QLabel;
+    dabPreview_->setFixedSize(96, 96);
+    dabPreview_->setAlignment(Qt::AlignCenter);
+    dabPreview_->setStyleSheet(QStringLiteral("background: white; border: 1px solid #999;"));
+    top->addWidget(dabPreview_);
+    auto *sizeColumn = new QVBoxLayout;
+    sizeSlider_ = new QSlider(Qt::Horizontal);
+    sizeSlider_->setRange(1, 240);
+    size_ = new QDoubleSpinBox;
+    size_->setRange(0.01, 5000);
+    size_->setDecimals(1);
+    size_->setSuffix(QStringLiteral(" px"));
+    sizeColumn->addWidget(new QLabel(QStringLiteral("Size")));
+    sizeColumn->addWidget(sizeSlider_);
+    sizeColumn->addWidget(size_);
+    top->addLayout(sizeColumn);
+    layout->addLayout(top);
+
+    auto *form = new QFormLayout;
+    softness_ = percentField();
+    flow_ = percentField();
+    spacing_ = percentField(1000);
+    squish_ = percentField(99);
+    angle_ = new QDoubleSpinBox;
+    angle_->setRange(-360, 360);
+    angle_->setDecimals(0);
+    angle_->setSuffix(QStringLiteral("°"));
+    velocity_ = percentField(1000);
+    layerOpacity_ = percentField();
+    mode_ = new ns::PopUpButton;
+    GVLoadCompositingModesToButton(mode_, {{QStringLiteral("useBitmapModes"), true},
+                                           {QStringLiteral("isBrush"), true},
+                                           {QStringLiteral("showDestinationModes"), false}});
+    form->addRow(QStringLiteral("Softness"), softness_);
+    form->addRow(QStringLiteral("Flow"), flow_);
+    form->addRow(QStringLiteral("Spacing"), spacing_);
+    form->addRow(QStringLiteral("Squish"), squish_);
+    form->addRow(QStringLiteral("Angle"), angle_);
+    form->addRow(QStringLiteral("Velocity"), velocity_);
+    form->addRow(QStringLiteral("Layer Opacity"), layerOpacity_);
+    form->addRow(QStringLiteral("Blend"), mode_);
+    layout->addLayout(form);
+
+    rotate_ = new QCheckBox(QStringLiteral("Rotate brush with stroke"));
+    accumulative_ = new QCheckBox(QStringLiteral("Accumulative strokes"));
+    accumulative_->setToolTip(
+        QStringLiteral("Draw directly to the layer, instead of a transparent overlay."));
+    layout->addWidget(rotate_);
+    layout->addWidget(accumulative_);
+
+    auto *bottom = new QHBoxLayout;
+    loadImage_ = new QPushButton(QStringLiteral("Use Image…"));
+    strokeColorWell_ = new GVColorWell;
+    strokeColorWell_->setFixedSize(44, 24);
+    strokeColorWell_->setColor(designer_->drawingColor().toQColor());
+    bottom->addWidget(loadImage_);
+    bottom->addStretch();
+    bottom->addWidget(new QLabel(QStringLiteral("Stroke")));
+    bottom->addWidget(strokeColorWell_);
+    layout->addLayout(bottom);
+    status_ = new QLabel;
+    status_->setObjectName(QStringLiteral("bottomWindowBrushText"));
+    layout->addWidget(status_);
+
+    auto edit = [this](QDoubleSpinBox *field, void (GVBrushState::*setter)(double)) {
+        connect(field, &QDoubleSpinBox::valueChanged, this, [this, setter](double value) {
+            if (!refreshing_ && bound_) (bound_.get()->*setter)(value);
+        });
+    };
+    edit(size_, &GVBrushState::setBrushSize);
+    edit(softness_, &GVBrushState::setSoftness);
+    edit(flow_, &GVBrushState::setOpacity);
+    edit(spacing_, &GVBrushState::setSpacing);
+    edit(squish_, &GVBrushState::setBrushSquish);
+    edit(angle_, &GVBrushState::setBrushRotateDeg);
+    edit(velocity_, &GVBrushState::setVelocityThinStrength);
+    edit(layerOpacity_, &GVBrushState::setLayerBlendOpacity);
+    connect(sizeSlider_, &QSlider::valueChanged, this, [this](int value) {
+        if (!refreshing_ && bound_) bound_->setBrushSize(value);
+    });
+    connect(mode_, &ns::PopUpButton::selectionChanged, this, [this] {
+        if (!refreshing_ && bound_) bound_->setCompositeMode(int(mode_->selectedTag()));
+    });
+    connect(rotate_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!refreshing_ && bound_) bound_->setRotateBrush(on);
+    });
+    connect(accumulative_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!refreshing_ && bound_) bound_->setAccumulativeDabs(on);
+    });
+    connect(loadImage_, &QPushButton::clicked, this, [this] { loadImage(); });
+    connect(strokeColorWell_, &ns::ColorWell::colorChanged, this,
+            [this] { designer_->setDrawingColor(cg::Color::fromQColor(strokeColorWell_->color())); });
+    connect(designer_, &GVBrushDesignerController::brushDidChange, this, [this] { refresh(); });
+
+    const QString frame = ns::UserDefaults::standardUserDefaults().stringForKey(kFrameKey);
+    const QStringList parts = frame.split(' ');
+    if (parts.size() == 4)
+        setGeometry(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+    refresh();
+}
+
+GVBrushDesignerWindow::~GVBrushDesignerWindow() = default;
+
+void GVBrushDesignerWindow::bindBrush() {
+    const GVBrushStatePtr brush = designer_->brush();
+    if (brush == bound_) return;
+    disconnect(brushConnection_);
+    bound_ = brush;
+    if (bound_)
+        brushConnection_ = connect(bound_.get(), &GVBrushState::brushChanged, this, [this] { refresh(); });
+}
+
+void GVBrushDesignerWindow::refresh() {
+    bindBrush();
+    if (!bound_) return;
+    refreshing_ = true;
+    setWindowTitle(designer_->windowTitle());
+    size_->setDecimals(bound_->brushSize() < 1 ? 1 : 0);
+    size_->setValue(bound_->brushSize());
+    sizeSlider_->setValue(int(std::lround(std::clamp(bound_->brushSize(), 1.0, 240.0))));
+    softness_->setValue(bound_->softness());
+    flow_->setValue(bound_->opacity());
+    spacing_->setValue(bound_->spacing());
+    squish_->setValue(bound_->brushSquish());
+    angle_->setValue(bound_->brushRotateDeg());
+    velocity_->setValue(bound_->velocityThinStrength());
+    layerOpacity_->setValue(bound_->layerBlendOpacity());
+    mode_->selectItemWithTag(bound_->compositeMode());
+    rotate_->setChecked(bound_->rotateBrush());
+    accumulative_->setChecked(bound_->accumulativeDabs());
+    const bool erasing = bound_ == designer_->eraseBrush();
+    mode_->setEnabled(!erasing);
+    layerOpacity_->setEnabled(!erasing);
+    loadImage_->setText(bound_->originalBrushImage() ? QStringLiteral("Clear Image")
+                                                     : QStringLiteral("Use Image…"));
+    refreshing_ = false;
+    updateDabPreview();
+}
+
+void GVBrushDesignerWindow::updateDabPreview() {
+    if (!bound_) return;
+    const cg::ImageRef mask = bound_->brushMask();
+    if (!mask) return;
+    QImage tip = mask->toQImage(QImage::Format_RGBA8888_Premultiplied);
+    // Black paint through the tip on white.
+    QImage shown(tip.size(), QImage::Format_RGB32);
+    for (int y = 0; y < tip.height(); ++y)
+        for (int x = 0; x < tip.width(); ++x) {
+            const int v = 255 - qAlpha(tip.pixel(x, y));
+            shown.setPixel(x, y, qRgb(v, v, v));
+        }
+    dabPreview_->setPixmap(QPixmap::fromImage(
+        shown.scaled(dabPreview_->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void GVBrushDesignerWindow::loadImage() {
+    if (!bound_) return;
+    if (bound_->originalBrushImage()) {
+        bound_->setOriginalBrushImage(nullptr);
+        return;
+    }
+    auto *dialog = new QFileDialog(this, QStringLiteral("Use Image"));
+    dialog->setNameFilter(
+        QStringLiteral("Images (*.png *.tif *.tiff *.jpg *.jpeg *.bmp *.gif *.webp *.ovbrush)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
+        QString status;
+        if (!designer_->loadImageForBrushWithImageAtPath(path, &status)) showBottomTextBriefly(status);
+    });
+    dialog->open();
+}
+
+void GVBrushDesignerWindow::showBottomTextBriefly(const QString &text) {
+    status_->setText(text);
+    QTimer::singleShot(4000, status_, [label = QPointer<QLabel>(status_), text] {
+        if (label && label->text() == text) label->clear();
+    });
+}
+
+QString GVBrushDesignerWindow::statusText() const {
+    return status_->text();
+}
+
+void GVBrushDesignerWindow::saveFrame() {
+    const QRect g = geometry();
+    ns::UserDefaults::standardUserDefaults().setObject(
+        QStringLiteral("%1 %2 %3 %4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()), kFrameKey);
+}
+
+void GVBrushDesignerWindow::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    if (isVisible()) saveFrame();
+}
+
+void GVBrushDesignerWindow::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (isVisible()) saveFrame();
+}
+
+void GVBrushDesignerWindow::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Copy)) {
+        QApplication::clipboard()->setText(designer_->brushSettingsText());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// ---- the designer's window operations ----
+
+GVBrushDesignerWindow *GVBrushDesignerController::window() const {
+    return static_cast<GVBrushDesignerWindow *>(window_.data());
+}
+
+void GVBrushDesignerController::showForDocument(QWidget *) {
+    const bool first = !window_;
+    if (first) window_ = new GVBrushDesignerWindow(this);
+    switchBrushToCurrentlySelectedTool();
+    window()->refresh();
+    if (first && ns::UserDefaults::standardUserDefaults()
+                     .stringForKey(QStringLiteral("NSWindow Frame BrushDesigner"))
+                     .isEmpty()) {
+        window_->adjustSize();
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            window_->move(screen->availableGeometry().center() - window_->rect().center());
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}

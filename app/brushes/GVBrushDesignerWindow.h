@@ -1,0 +1,73 @@
+#pragma once
+
+#include "brushes/GVBrushState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class GVBrushDesignerController;
+class GVColorWell;
+class QCheckBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+namespace ns {
+class PopUpButton;
+}
+
+// The brush designer's floating window, laid out in code: the controls of the shown brush (size,
+// softness, flow, spacing, squish, angle, speed thinning, layer opacity, blend mode, rotate with the
+// stroke, accumulative strokes), the brush tip, "Use Image…" / "Clear Image", the stroke colour and
+// a status line. The controls edit the shown brush and follow its changes; with the erase brush
+// shown the blend pop-up and the layer opacity are disabled. Its frame is kept under "BrushDesigner";
+// it is not listed in the Windows menu. Main thread.
+class GVBrushDesignerWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit GVBrushDesignerWindow(GVBrushDesignerController *designer);
+    ~GVBrushDesignerWindow() override;
+
+    // Shows the shown brush's values and the window title.
+    void refresh();
+    void showBottomTextBriefly(const QString &text);
+    QString statusText() const;
+
+    // The controls (tests reach them by these).
+    QDoubleSpinBox *brushSizeField() const { return size_; }
+    ns::PopUpButton *compositeModeButton() const { return mode_; }
+    QDoubleSpinBox *layerCompositeOpacityField() const { return layerOpacity_; }
+    QPushButton *loadImageButton() const { return loadImage_; }
+
+protected:
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void bindBrush();
+    void updateDabPreview();
+    void saveFrame();
+    void loadImage();
+
+    GVBrushDesignerController *designer_;
+    GVBrushStatePtr bound_;
+    QMetaObject::Connection brushConnection_;
+    bool refreshing_ = false;
+    QDoubleSpinBox *size_ = nullptr;
+    QSlider *sizeSlider_ = nullptr;
+    QDoubleSpinBox *softness_ = nullptr;
+    QDoubleSpinBox *flow_ = nullptr;
+    QDoubleSpinBox *spacing_ = nullptr;
+    QDoubleSpinBox *squish_ = nullptr;
+    QDoubleSpinBox *angle_ = nullptr;
+    QDoubleSpinBox *velocity_ = nullptr;
+    QDoubleSpinBox *layerOpacity_ = nullptr;
+    ns::PopUpButton *mode_ = nullptr;
+    QCheckBox *rotate_ = nullptr;
+    QCheckBox *accumulative_ = nullptr;
+    QPushButton *loadImage_ = nullptr;
+    QLabel *dabPreview_ = nullptr;
+    QLabel *status_ = nullptr;
+    GVColorWell *strokeColorWell_ = nullptr;
+};

@@ -1,0 +1,788 @@
+// The dabber's queue, its mask uploads and its passes. A pass converts its region's rows to
+// premultiplied floats, lays every queued dab on them in order with the kernel of the batch, and
+// writes them back; rows are shared out in bands over all cores.
+
+#include "brushes/KLMetalBrushDabber.h"
+
+#include "brushes/KLBrushPixels.h"
+#include "brushes/KLMetalBrushRows.h"
+#include "cg/BitmapContext.h"
+#include "cg/ColorSpace.h"
+#include "filters/GVBlendMode.h"
+#include "filters/GVKernelLibrary.h"
+#include "layers/GVIOSurfaceHelpers.h"
+#include "ns/Dispatch.h"
+#include "ns/Log.h"
+
+#include <QFloat16>
+#include <QHash>
+#include <QRect>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+const QString KLMetalBrushDabber::ErrorDomain = QStringLiteral("KLMetalBrushDabberErrorDomain");
+
+namespace {
+
+constexpr uint32_t kBGRA = GVFourCC("BGRA");
+constexpr uint32_t kRGBA = GVFourCC("RGBA");
+constexpr uint32_t kRGhA = GVFourCC("RGhA");
+constexpr uint32_t kRGfA = GVFourCC("RGfA");
+constexpr int kRowsPerBand = 24;
+
+const QString kNormalKernel = QStringLiteral("KLMetalBrushNormalBlendKernel");
+const QString kSmudgeKernel = QStringLiteral("KLMetalBrushSmudgeKernel");
+const QString kDodgeKernel = QStringLiteral("KLMetalBrushDodgeKernel");
+const QString kBurnKernel = QStringLiteral("KLMetalBrushBurnKernel");
+
+bool fail(ns::Error *error, int code, const QString &description) {
+    if (error) *error = ns::Error(KLMetalBrushDabber::ErrorDomain, code, description);
+    return false;
+}
+
+QString fourCCString(uint32_t code) {
+    QString text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        text += QChar(char((code >> shift) & 0xFF));
+    return text;
+}
+
+size_t bytesPerPixelOf(uint32_t format) {
+    switch (format) {
+    case kBGRA:
+    case kRGBA:
+        return 4;
+    case kRGhA:
+        return 8;
+    case kRGfA:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+// The smallest whole-pixel rectangle holding r, clipped to (0, 0, width, height); empty when nothing
+// is left.
+QRect integralClipped(const QRectF &r, size_t width, size_t height) {
+    if (r.isEmpty()) return {};
+    const int left = int(std::max(0.0, std::floor(r.left())));
+    const int top = int(std::max(0.0, std::floor(r.top())));
+    const int right = int(std::min(double(width), std::ceil(r.right())));
+    const int bottom = int(std::min(double(height), std::ceil(r.bottom())));
+    if (right <= left || bottom <= top) return {};
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QRectF dabBounds(const KLMetalBrushDabRecord &r, double angle) {
+    if (std::fabs(angle) < 0.0001)
+        return QRectF(r.x - r.width / 2.0, r.y - r.height / 2.0, r.width, r.height);
+    const double side = double(std::hypot(r.width, r.height));
+    return QRectF(r.x - side / 2, r.y - side / 2, side, side);
+}
+
+// The record's bounds as the smudge pass sees them (no angle kept: from sine and cosine).
+QRectF recordBounds(const KLMetalBrushDabRecord &r) {
+    if (std::fabs(r.sine) < 0.0001f && std::fabs(r.cosine - 1) < 0.0001f)
+        return QRectF(r.x - r.width / 2.0, r.y - r.height / 2.0, r.width, r.height);
+    const double side = double(std::hypot(r.width, r.height));
+    return QRectF(r.x - side / 2, r.y - side / 2, side, side);
+}
+
+// Bilinear sample of an 8-bit mask at texel coordinates (texel centres at whole numbers + 0.5),
+// zero outside.
+float sampleMask(const KLBrushTexture &mask, double mx, double my) {
+    const double fx = mx - 0.5, fy = my - 0.5;
+    const double x0f = std::floor(fx), y0f = std::floor(fy);
+    const int x0 = int(x0f), y0 = int(y0f);
+    const float ax = float(fx - x0f), ay = float(fy - y0f);
+    const int w = int(mask.width), h = int(mask.height);
+    auto at = [&](int x, int y) -> float {
+        if (x < 0 || y < 0 || x >= w || y >= h) return 0.0f;
+        return mask.bytes[size_t(y) * mask.width + size_t(x)];
+    };
+    const float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * ax;
+    const float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * ax;
+    return (top + (bottom - top) * ay) * (1.0f / 255);
+}
+
+// The coverage of one dab over a row's span [x0, x1) at texture row y, repeated four times per pixel;
+// false when the whole span is uncovered.
+bool dabCoverage(const KLMetalBrushDabRecord &r, const KLBrushTexture &mask, const KLBrushTexture *selection,
+                 int x0, int x1, int y, float *k4) {
+    const double dy = y + 0.5 - r.y;
+    const double mw = double(mask.width), mh = double(mask.height);
+    const int w = int(mask.width), h = int(mask.height);
+    bool any = false;
+    if (r.sine == 0 && r.cosine == 1) {
+        // Unturned: one pair of mask rows serves the whole span and the column runs linearly.
+        const double fy = (dy / r.height + 0.5) * mh - 0.5;
+        const double y0f = std::floor(fy);
+        const int my0 = int(y0f);
+        const float ay = float(fy - y0f);
+        const uint8_t *top = my0 >= 0 && my0 < h ? mask.bytes.data() + size_t(my0) * mask.width : nullptr;
+        const uint8_t *bottom =
+            my0 + 1 >= 0 && my0 + 1 < h ? mask.bytes.data() + size_t(my0 + 1) * mask.width : nullptr;
+        if (!top && !bottom) {
+            std::fill(k4, k4 + 4 * size_t(x1 - x0), 0.0f);
+            return false;
+        }
+        const double step = mw / r.width;
+        double fx = (x0 + 0.5 - r.x) / r.width * mw + mw / 2 - 0.5;
+        const float scale = r.opacity * (1.0f / 255);
+        const uint8_t *selectionRow =
+            selection ? selection->bytes.data() + size_t(y) * selection->width : nullptr;
+        for (int x = x0; x < x1; ++x, fx += step) {
+            const double xf = std::floor(fx);
+            const int mx0 = int(xf);
+            float k = 0;
+            if (mx0 >= -1 && mx0 < w) {
+                const float ax = float(fx - xf);
+                const bool in0 = mx0 >= 0, in1 = mx0 + 1 < w;
+                const float t0 = top ? (in0 ? top[mx0] : 0) : 0, t1 = top ? (in1 ? top[mx0 + 1] : 0) : 0;
+                const float b0 = bottom ? (in0 ? bottom[mx0] : 0) : 0,
+                            b1 = bottom ? (in1 ? bottom[mx0 + 1] : 0) : 0;
+                const float upper = t0 + (t1 - t0) * ax, lower = b0 + (b1 - b0) * ax;
+                k = (upper + (lower - upper) * ay) * scale;
+                if (selectionRow && k > 0) k *= selectionRow[x] * (1.0f / 255);
+            }
+            any = any || k > 0;
+            float *out = k4 + 4 * (x - x0);
+            out[0] = out[1] = out[2] = out[3] = k;
+        }
+        return any;
+    }
+    for (int x = x0; x < x1; ++x) {
+        const double dx = x + 0.5 - r.x;
+        const double u = (r.cosine * dx + r.sine * dy) / r.width + 0.5;
+        const double v = (-r.sine * dx + r.cosine * dy) / r.height + 0.5;
+        float k = 0;
+        if (u > -0.5 / mw && v > -0.5 / mh && u < 1 + 0.5 / mw && v < 1 + 0.5 / mh)
+            k = sampleMask(mask, u * mw, v * mh) * r.opacity;
+        if (selection && k > 0)
+            k *= selection->bytes[size_t(y) * selection->width + size_t(x)] * (1.0f / 255);
+        any = any || k > 0;
+        float *out = k4 + 4 * (x - x0);
+        out[0] = out[1] = out[2] = out[3] = k;
+    }
+    return any;
+}
+
+// Reads the previous pixels of a pixel's source from the source copy (region coordinates), bilinear;
+// false when the source point lies outside the surface.
+bool sampleSource(const std::vector<float> &copy, const QRect &region, size_t width, size_t height, double sx,
+                  double sy, float *out) {
+    if (sx < 0 || sy < 0 || sx > double(width) || sy > double(height)) return false;
+    const double fx = std::clamp(sx - 0.5, double(region.left()), double(region.right()));
+    const double fy = std::clamp(sy - 0.5, double(region.top()), double(region.bottom()));
+    const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
+    const int x1 = std::min(x0 + 1, region.right()), y1 = std::min(y0 + 1, region.bottom());
+    const float ax = float(fx - x0), ay = float(fy - y0);
+    auto px = [&](int x, int y) {
+        return copy.data() +
+               4 * (size_t(y - region.top()) * size_t(region.width()) + size_t(x - region.left()));
+    };
+    const float *a = px(x0, y0), *b = px(x1, y0), *c = px(x0, y1), *d = px(x1, y1);
+    for (int i = 0; i < 4; ++i) {
+        const float top = a[i] + (b[i] - a[i]) * ax;
+        const float bottom = c[i] + (d[i] - c[i]) * ax;
+        out[i] = top + (bottom - top) * ay;
+    }
+    return true;
+}
+
+std::mutex queuesMutex;
+
+} // namespace
+
+// ---- names, device and queues ----
+
+QString KLMetalBrushKernelNameForBlendMode(int mode) {
+    static const QHash<int, QString> names = {
+        {1, "Multiply"},
+        {2, "Screen"},
+        {3, "Overlay"},
+        {4, "Darken"},
+        {5, "Lighten"},
+        {6, "ColorDodge"},
+        {7, "ColorBurn"},
+        {8, "SoftLight"},
+        {9, "HardLight"},
+        {10, "Difference"},
+        {11, "Exclusion"},
+        {12, "Hue"},
+        {13, "Saturation"},
+        {14, "Color"},
+        {15, "Luminosity"},
+        {16, "Clear"},
+        {17, "Copy"},
+        {18, "SourceIn"},
+        {19, "SourceOut"},
+        {20, "SourceAtop"},
+        {21, "DestinationOver"},
+        {22, "DestinationIn"},
+        {23, "DestinationOut"},
+        {24, "DestinationAtop"},
+        {25, "XOR"},
+        {26, "PlusDarker"},
+        {27, "PlusLighter"},
+        {501, "Divide"},
+        {504, "LighterColor"},
+        {505, "DarkerColor"},
+        {506, "Subtract"},
+        {507, "HardMix"},
+        {508, "Mask"},
+        {509, "PinLight"},
+        {510, "VividLight"},
+        {511, "LinearLight"},
+        {512, "CopyOpaqueOnly"},
+    };
+    const auto it = names.constFind(mode);
+    if (it == names.constEnd()) return kNormalKernel;
+    return QStringLiteral("KLMetalBrush%1BlendKernel").arg(it.value());
+}
+
+std::shared_ptr<KLBrushComputeDevice> KLBrushComputeDevice::systemDefaultDevice() {
+    static const auto device = std::make_shared<KLBrushComputeDevice>();
+    return device;
+}
+
+std::shared_ptr<ns::SerialQueue> KLBrushCommandQueueForDocument(const std::shared_ptr<void> &document) {
+    static std::vector<std::pair<std::weak_ptr<void>, std::shared_ptr<ns::SerialQueue>>> queues;
+    std::lock_guard lock(queuesMutex);
+    std::erase_if(queues, [](const auto &entry) { return entry.first.expired(); });
+    for (const auto &[owner, queue] : queues)
+        if (owner.lock() == document) return queue;
+    auto queue = std::make_shared<ns::SerialQueue>(QStringLiteral("com.kestrelloom.Orvia.BrushQueue"));
+    if (document) queues.emplace_back(document, queue);
+    return queue;
+}
+
+// ---- kernels ----
+
+// A kernel of the table: what a pass runs for the batch.
+struct KLMetalBrushDabber::Pipeline {
+    enum class Kind { Normal, Erase, Blend, Tone, Smudge };
+    QString name;
+    Kind kind = Kind::Normal;
+    // Blend: the mode's row function (source, destination, out, count).
+    ci::CIBlendKernel::Function blend;
+    // Tone: the dodge or burn kernels of the three ranges.
+    GVKernelRef tone[3];
+};
+
+std::shared_ptr<const KLMetalBrushDabber::Pipeline>
+KLMetalBrushDabber::pipelineStateForKernelName(const QString &name, ns::Error *error) {
+    if (const auto it = pipelineStates_.find(name); it != pipelineStates_.end()) return it->second;
+    auto pipeline = std::make_shared<Pipeline>();
+    pipeline->name = name;
+    if (name == kNormalKernel) {
+        pipeline->kind = Pipeline::Kind::Normal;
+    } else if (name == kSmudgeKernel) {
+        pipeline->kind = Pipeline::Kind::Smudge;
+    } else if (name == QStringLiteral("KLMetalBrushDestinationOutBlendKernel")) {
+        pipeline->kind = Pipeline::Kind::Erase;
+    } else if (name == kDodgeKernel || name == kBurnKernel) {
+        pipeline->kind = Pipeline::Kind::Tone;
+        const QString prefix = name == kDodgeKernel ? QStringLiteral("GVDodge") : QStringLiteral("GVBurn");
+        const char *ranges[3] = {"Shadows", "Midtones", "Highlights"};
+        for (int i = 0; i < 3; ++i) {
+            pipeline->tone[i] = GVMetalKernelNamedOfClass(
+                prefix + QLatin1String(ranges[i]) + QStringLiteral("Kernel"), GVKernel::Class::General);
+            if (!pipeline->tone[i] || !pipeline->tone[i]->pixelFunction()) {
+                fail(error, KernelUnavailable,
+                     QStringLiteral("Unable to find %1 in KLMetalBrushKernels.metal.").arg(name));
+                return nullptr;
+            }
+        }
+    } else {
+        int mode = -1;
+        for (int m : {1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,  14,  15,  16,  17,  18,
+                      19, 20, 21, 22, 24, 25, 26, 27, 501, 504, 505, 506, 507, 508, 509, 510, 511, 512})
+            if (KLMetalBrushKernelNameForBlendMode(m) == name) mode = m;
+        pipeline->kind = Pipeline::Kind::Blend;
+        pipeline->blend = mode >= 0 ? GVBlendRowFunctionForCGBlendMode(mode) : ci::CIBlendKernel::Function();
+        if (!pipeline->blend) {
+            fail(error, KernelUnavailable,
+                 QStringLiteral("Unable to find %1 in KLMetalBrushKernels.metal.").arg(name));
+            return nullptr;
+        }
+    }
+    pipelineStates_[name] = pipeline;
+    return pipeline;
+}
+
+QString KLMetalBrushDabber::currentKernelName() const {
+    if (smudging_) return kSmudgeKernel;
+    if (dodging_) return kDodgeKernel;
+    if (burning_) return kBurnKernel;
+    return KLMetalBrushKernelNameForBlendMode(blendMode_);
+}
+
+// ---- creation and destination ----
+
+KLMetalBrushDabber::~KLMetalBrushDabber() = default;
+
+bool KLMetalBrushDabber::init(const KLBrushComputeDevicePtr &device,
+                              const std::shared_ptr<ns::SerialQueue> &queue, ns::Error *error) {
+    device_ = device ? device : KLBrushComputeDevice::systemDefaultDevice();
+    queue_ = queue;
+    pendingDirtyRect_ = QRectF();
+    blendMode_ = 0;
+    return pipelineStateForKernelName(kNormalKernel, error) != nullptr;
+}
+
+std::unique_ptr<KLMetalBrushDabber> KLMetalBrushDabber::create(const KLBrushComputeDevicePtr &device,
+                                                               const std::shared_ptr<ns::SerialQueue> &queue,
+                                                               const GVImageAccumulator::Ptr &destination,
+                                                               ns::Error *error) {
+    std::unique_ptr<KLMetalBrushDabber> dabber(new KLMetalBrushDabber());
+    ns::Error failure;
+    if (!dabber->init(device, queue, &failure) || !dabber->updateAccumulator(destination, &failure)) {
+        ns::log(QStringLiteral("KLMetalBrushDabber: %1").arg(failure.localizedDescription()));
+        if (error) *error = failure;
+        return nullptr;
+    }
+    return dabber;
+}
+
+std::unique_ptr<KLMetalBrushDabber> KLMetalBrushDabber::create(const KLBrushComputeDevicePtr &device,
+                                                               const std::shared_ptr<ns::SerialQueue> &queue,
+                                                               const GVIOSurfaceRef &surface,
+                                                               ns::Error *error) {
+    std::unique_ptr<KLMetalBrushDabber> dabber(new KLMetalBrushDabber());
+    ns::Error failure;
+    if (!dabber->init(device, queue, &failure) || !dabber->updateSurface(surface, &failure)) {
+        ns::log(QStringLiteral("KLMetalBrushDabber: %1").arg(failure.localizedDescription()));
+        if (error) *error = failure;
+        return nullptr;
+    }
+    return dabber;
+}
+
+bool KLMetalBrushDabber::bindDestination(const GVImageAccumulator::Ptr &accumulator,
+                                         const GVIOSurfaceRef &surface, uint32_t format, size_t width,
+                                         size_t height, ns::Error *error) {
+    const size_t bpp = bytesPerPixelOf(format);
+    if (!bpp)
+        return fail(error, NoSurfaceOrUnsupportedFormat,
+                    QStringLiteral("Unsupported IOSurface pixel format '%1'.").arg(fourCCString(format)));
+    if (!width || !height)
+        return fail(error, TextureUnavailable,
+                    QStringLiteral("Unable to create Metal texture backed by IOSurface."));
+    accumulator_ = accumulator;
+    surface_ = surface;
+    pixelFormat_ = format;
+    width_ = width;
+    height_ = height;
+    bytesPerPixel_ = bpp;
+    isFloat_ = format == kRGhA || format == kRGfA;
+    sourceCopy_.clear();
+    resetBatch();
+    return true;
+}
+
+bool KLMetalBrushDabber::updateSurface(const GVIOSurfaceRef &surface, ns::Error *error) {
+    if (!surface)
+        return fail(error, NoSurfaceOrUnsupportedFormat,
+                    QStringLiteral("KLMetalBrushDabber requires a non-null IOSurface."));
+    return bindDestination(nullptr, surface, surface->pixelFormat(), surface->width(), surface->height(),
+                           error);
+}
+
+bool KLMetalBrushDabber::updateAccumulator(const GVImageAccumulator::Ptr &accumulator, ns::Error *error) {
+    if (!accumulator)
+        return fail(error, NoSurfaceOrUnsupportedFormat,
+                    QStringLiteral("KLMetalBrushDabber requires a non-null IOSurface."));
+    const uint32_t format = accumulator->surface() ? accumulator->surface()->pixelFormat()
+                                                   : GVSurfacePixelFormatForCIFormat(accumulator->format());
+    const QRectF extent = accumulator->extent();
+    return bindDestination(accumulator, nullptr, format, size_t(extent.width()), size_t(extent.height()),
+                           error);
+}
+
+bool KLMetalBrushDabber::withDestination(const std::function<void(uint8_t *data, size_t rowBytes)> &block) {
+    if (accumulator_) {
+        GVImageAccumulator::ScopedBuffer buffer = accumulator_->getvImageBuffer();
+        if (!buffer.isValid() || buffer.width < width_ || buffer.height < height_) return false;
+        block(buffer.data, buffer.rowBytes);
+        return true;
+    }
+    if (!surface_ || !surface_->baseAddress()) return false;
+    if (surface_->lock() != kGVIOReturnSuccess) return false;
+    block(surface_->baseAddress(), surface_->bytesPerRow());
+    surface_->unlock();
+    return true;
+}
+
+// ---- masks ----
+
+bool KLMetalBrushDabber::uploadMask(const cg::ImageRef &image, bool clip, KLBrushTexturePtr *texture,
+                                    ns::Error *error) {
+    const QString what = clip ? QString() : QStringLiteral("selection ");
+    if (!image)
+        return fail(error, MaskUnavailable,
+                    QStringLiteral("KLMetalBrushDabber requires a non-null mask image."));
+    if (!image->width() || !image->height())
+        return fail(error, MaskUnavailable,
+                    clip ? QStringLiteral("Brush mask image has invalid dimensions.")
+                         : QStringLiteral("Selection mask image has invalid dimensions."));
+    auto result = std::make_shared<KLBrushTexture>();
+    result->device = device_;
+    result->width = image->width();
+    result->height = image->height();
+    try {
+        result->bytes.assign(result->width * result->height, 0);
+    } catch (const std::bad_alloc &) {
+        return fail(error, MaskUnavailable,
+                    QStringLiteral("Unable to allocate temporary %1mask buffer.").arg(what));
+    }
+    cg::BitmapContextRef context = cg::BitmapContext::create(
+        result->bytes.data(), result->width, result->height, 8, result->width,
+        cg::ColorSpace::createWithName(QStringLiteral("kCGColorSpaceGenericGrayGamma2_2")),
+        cg::BitmapInfo(cg::AlphaInfo::None));
+    if (!context)
+        return fail(error, MaskUnavailable,
+                    QStringLiteral("Unable to create temporary %1mask bitmap context.").arg(what));
+    const QRectF all(0, 0, double(result->width), double(result->height));
+    if (clip) {
+        // Each byte holds the coverage the graphics layer's clip to the mask gives for the image.
+        context->setFillColor(cg::Color::gray(0));
+        context->fillRect(all);
+        context->clipToMask(all, image);
+        context->setFillColor(cg::Color::gray(1));
+        context->fillRect(all);
+    } else {
+        context->drawImage(all, image);
+    }
+    context.reset();
+    *texture = result;
+    return true;
+}
+
+void KLMetalBrushDabber::setUploadedSelectionMaskTexture(const KLBrushTexturePtr &texture) {
+    cachedSelectionMask_.reset();
+    selectionMaskTexture_ = texture;
+}
+
+void KLMetalBrushDabber::setSelectionMask(const cg::ImageRef &image) {
+    if (image && image == cachedSelectionMask_) return;
+    if (!image && !selectionMaskTexture_) return;
+    if (!image) {
+        selectionMaskTexture_.reset();
+        cachedSelectionMask_.reset();
+        return;
+    }
+    ns::Error error;
+    KLBrushTexturePtr texture;
+    if (!uploadMask(image, false, &texture, &error)) {
+        ns::log(QStringLiteral("KLMetalBrushDabber: %1").arg(error.localizedDescription()));
+        selectionMaskTexture_.reset();
+        cachedSelectionMask_.reset();
+        return;
+    }
+    selectionMaskTexture_ = texture;
+    cachedSelectionMask_ = image;
+}
+
+// ---- batches ----
+
+bool KLMetalBrushDabber::prepareBatch(const cg::ImageRef &mask, ns::Error *error) {
+    if (!pixelFormat_)
+        return fail(error, TextureUnavailable,
+                    QStringLiteral("KLMetalBrushDabber does not have a valid destination texture."));
+    if (!(mask && mask == cachedMask_ && maskTexture_)) {
+        KLBrushTexturePtr texture;
+        if (!uploadMask(mask, true, &texture, error)) return false;
+        maskTexture_ = texture;
+        cachedMask_ = mask;
+        ++maskUploadCount_;
+    }
+    return true;
+}
+
+bool KLMetalBrushDabber::beginBatchWithMask(const cg::ImageRef &mask, const cg::Color *color,
+                                            ns::Error *error) {
+    if (!prepareBatch(mask, error)) return false;
+    if (color && color->numberOfComponents() > 2) {
+        const std::vector<double> &c = color->components();
+        color_[0] = float(c[0]), color_[1] = float(c[1]), color_[2] = float(c[2]),
+        color_[3] = float(c.back());
+    } else {
+        color_[0] = color_[1] = color_[2] = 0, color_[3] = 1;
+    }
+    smudging_ = dodging_ = burning_ = false;
+    resetBatch();
+    return true;
+}
+
+bool KLMetalBrushDabber::beginSmudgeBatchWithMask(const cg::ImageRef &mask, ns::Error *error) {
+    if (!prepareBatch(mask, error)) return false;
+    color_[0] = color_[1] = color_[2] = 0, color_[3] = 1;
+    smudging_ = true;
+    dodging_ = burning_ = false;
+    resetBatch();
+    return true;
+}
+
+bool KLMetalBrushDabber::beginDodgeBatchWithMask(const cg::ImageRef &mask, double exposure, unsigned range,
+                                                 bool protectsTones, ns::Error *error) {
+    if (!prepareBatch(mask, error)) return false;
+    color_[0] = color_[1] = color_[2] = 0, color_[3] = 1;
+    dodging_ = true;
+    smudging_ = burning_ = false;
+    dodgeExposure_ = std::clamp(exposure, 0.0, 1.0);
+    dodgeRange_ = std::min(range, 2u);
+    dodgeProtectsTones_ = protectsTones;
+    resetBatch();
+    return true;
+}
+
+bool KLMetalBrushDabber::beginBurnBatchWithMask(const cg::ImageRef &mask, double exposure, unsigned range,
+                                                bool protectsTones, ns::Error *error) {
+    if (!prepareBatch(mask, error)) return false;
+    color_[0] = color_[1] = color_[2] = 0, color_[3] = 1;
+    burning_ = true;
+    smudging_ = dodging_ = false;
+    burnExposure_ = std::clamp(exposure, 0.0, 1.0);
+    burnRange_ = std::min(range, 2u);
+    burnProtectsTones_ = protectsTones;
+    resetBatch();
+    return true;
+}
+
+// ---- dabs ----
+
+void KLMetalBrushDabber::addDab(const KLBrushDab &dab, QPointF sourceOffset) {
+    if (!maskTexture_ || !pixelFormat_) return;
+    if (!(dab.size.width() > 0) || !(dab.size.height() > 0) || !(dab.opacity > 0)) return;
+    const double a = dab.angle * -0.017453292519943295;
+    const float angle = float(a);
+    KLMetalBrushDabRecord record{};
+    record.x = float(dab.point.x());
+    record.y = float(double(height_) - dab.point.y());
+    record.width = float(dab.size.width());
+    record.height = float(dab.size.height());
+    record.sine = std::sin(angle);
+    record.cosine = std::cos(angle);
+    record.opacity = float(dab.opacity);
+    record.offsetX = float(sourceOffset.x());
+    record.offsetY = float(-sourceOffset.y());
+    pendingDabs_.push_back(record);
+    ++pendingDabCount_;
+    const QRect bounds = integralClipped(dabBounds(record, dab.angle), width_, height_);
+    if (bounds.isEmpty()) return;
+    pendingDirtyRect_ =
+        pendingDirtyRect_.isEmpty() ? QRectF(bounds) : pendingDirtyRect_.united(QRectF(bounds));
+}
+
+void KLMetalBrushDabber::resetBatch() {
+    pendingDabs_.clear();
+    pendingDabCount_ = 0;
+    pendingDirtyRect_ = QRectF();
+}
+
+// ---- flushing ----
+
+QRectF KLMetalBrushDabber::flush() {
+    return flushWithWait(false);
+}
+
+QRectF KLMetalBrushDabber::flushAndWait() {
+    return flushWithWait(true);
+}
+
+QRectF KLMetalBrushDabber::flushWithWait(bool wait) {
+    if (!pendingDabCount_ || pendingDirtyRect_.isEmpty()) {
+        resetBatch();
+        return QRectF();
+    }
+    const QRect region = integralClipped(pendingDirtyRect_, width_, height_);
+    if (region.isEmpty()) {
+        resetBatch();
+        return QRectF();
+    }
+    ns::Error error;
+    const std::shared_ptr<const Pipeline> pipeline = pipelineStateForKernelName(currentKernelName(), &error);
+    if (!pipeline) {
+        ns::log(QStringLiteral("KLMetalBrushDabber: %1").arg(error.localizedDescription()));
+        resetBatch();
+        return QRectF();
+    }
+    bool drawn = false;
+    auto pass = [&] {
+        drawn = pipeline->kind == Pipeline::Kind::Smudge ? runSmudgePass(region)
+                                                         : runColorPass(*pipeline, region);
+    };
+    if (queue_)
+        queue_->sync(pass);
+    else
+        pass();
+    if (!drawn) {
+        // No memory for the pass: the dabs stay queued for the next flush; the last flush of the
+        // stroke tries once more and only then drops them, with a log line.
+        if (wait) {
+            ns::log(QStringLiteral("KLMetalBrushDabber: %1")
+                        .arg(QStringLiteral("Unable to create Metal source copy texture.")));
+            resetBatch();
+        }
+        return QRectF();
+    }
+    resetBatch();
+    return QRectF(region);
+}
+
+bool KLMetalBrushDabber::runColorPass(const Pipeline &pipeline, const QRect &region) {
+    if (failAllocations_ > 0) {
+        --failAllocations_;
+        return false;
+    }
+    const size_t rowBytes = size_t(region.width()) * bytesPerPixel_;
+    try {
+        sourceCopy_.resize(rowBytes * size_t(region.height()));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const KLBrushTexture &mask = *maskTexture_;
+    const KLBrushTexture *selection = selectionMaskTexture_ && selectionMaskTexture_->width >= width_ &&
+                                              selectionMaskTexture_->height >= height_
+                                          ? selectionMaskTexture_.get()
+                                          : nullptr;
+    const std::vector<KLMetalBrushDabRecord> dabs = pendingDabs_;
+    std::vector<QRect> bounds;
+    bounds.reserve(dabs.size());
+    for (const KLMetalBrushDabRecord &r : dabs)
+        bounds.push_back(integralClipped(recordBounds(r), width_, height_));
+    const float color[4] = {color_[0], color_[1], color_[2], color_[3]};
+    const bool toneDodge = dodging_;
+    const float exposure = float(dodging_ ? dodgeExposure_ : burnExposure_);
+    const unsigned range = dodging_ ? dodgeRange_ : burnRange_;
+    const uint32_t format = pixelFormat_;
+    const size_t bpp = bytesPerPixel_;
+    (void)toneDodge;
+
+    return withDestination([&](uint8_t *data, size_t destinationRowBytes) {
+        for (int y = 0; y < region.height(); ++y)
+            std::memcpy(sourceCopy_.data() + size_t(y) * rowBytes,
+                        data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp,
+                        rowBytes);
+        // About two bands a core, each at least kRowsPerBand rows: few wake-ups per pass.
+        const int rowsPerBand =
+            std::max(kRowsPerBand, region.height() / (2 * std::max(1, QThread::idealThreadCount())) + 1);
+        const size_t bands = size_t((region.height() + rowsPerBand - 1) / rowsPerBand);
+        ns::dispatchApply(bands, [&](size_t band) {
+            const int width = region.width();
+            std::vector<float> row(4 * size_t(width)), k4(4 * size_t(width)), t(4 * size_t(width));
+            const int first = int(band) * rowsPerBand;
+            const int last = std::min(first + rowsPerBand, region.height());
+            for (int j = first; j < last; ++j) {
+                const int y = region.top() + j;
+                KLBrushLoadPixels(format, sourceCopy_.data() + size_t(j) * rowBytes, row.data(),
+                                  size_t(width));
+                bool touched = false;
+                for (size_t i = 0; i < dabs.size(); ++i) {
+                    const QRect &b = bounds[i];
+                    if (b.isEmpty() || y < b.top() || y > b.bottom()) continue;
+                    const int x0 = std::max(b.left(), region.left()),
+                              x1 = std::min(b.right() + 1, region.right() + 1);
+                    if (x1 <= x0) continue;
+                    const size_t n = size_t(x1 - x0);
+                    if (!dabCoverage(dabs[i], mask, selection, x0, x1, y, k4.data())) continue;
+                    float *d = row.data() + 4 * size_t(x0 - region.left());
+                    touched = true;
+                    switch (pipeline.kind) {
+                    case Pipeline::Kind::Normal:
+                        KLBrushNormalRow(d, k4.data(), color, 4 * n);
+                        break;
+                    case Pipeline::Kind::Erase:
+                        KLBrushEraseRow(d, k4.data(), color[3], 4 * n);
+                        break;
+                    case Pipeline::Kind::Blend: {
+                        for (size_t p = 0; p < n; ++p)
+                            std::copy(color, color + 4, t.data() + 4 * p);
+                        pipeline.blend(t.data(), d, t.data(), int(n));
+                        KLBrushLerpRow(d, t.data(), k4.data(), 4 * n);
+                        break;
+                    }
+                    case Pipeline::Kind::Tone: {
+                        std::copy(d, d + 4 * n, t.data());
+                        const float *inputs[1] = {d};
+                        pipeline.tone[range]->pixelFunction()(inputs, t.data(), int(n), x0, y,
+                                                              {double(exposure)});
+                        KLBrushLerpRow(d, t.data(), k4.data(), 4 * n);
+                        break;
+                    }
+                    case Pipeline::Kind::Smudge:
+                        break;
+                    }
+                }
+                if (touched)
+                    KLBrushStorePixels(format, row.data(),
+                                       data + size_t(y) * destinationRowBytes + size_t(region.left()) * bpp,
+                                       size_t(width));
+            }
+        });
+    });
+}
+
+bool KLMetalBrushDabber::runSmudgePass(const QRect &) {
+    if (failAllocations_ > 0) {
+        --failAllocations_;
+        return false;
+    }
+    const KLBrushTexture &mask = *maskTexture_;
+    const KLBrushTexture *selection = selectionMaskTexture_ && selectionMaskTexture_->width >= width_ &&
+                                              selectionMaskTexture_->height >= height_
+                                          ? selectionMaskTexture_.get()
+                                          : nullptr;
+    const std::vector<KLMetalBrushDabRecord> dabs = pendingDabs_;
+    const uint32_t format = pixelFormat_;
+    const size_t bpp = bytesPerPixel_;
+    // Each dab takes the pixels its predecessor left: one copy and one pass per dab, in order.
+    return withDestination([&](uint8_t *data, size_t destinationRowBytes) {
+        std::vector<float> copy;
+        for (const KLMetalBrushDabRecord &r : dabs) {
+            if (!(r.opacity > 0) || !(r.width > 0) || !(r.height > 0)) continue;
+            const QRect bounds = integralClipped(recordBounds(r), width_, height_);
+            if (bounds.isEmpty()) continue;
+            const QRect source = integralClipped(
+                QRectF(bounds).translated(-r.offsetX, -r.offsetY).adjusted(-1, -1, 1, 1), width_, height_);
+            const QRect region = source.isEmpty() ? bounds : bounds.united(source);
+            copy.resize(4 * size_t(region.width()) * size_t(region.height()));
+            for (int y = 0; y < region.height(); ++y)
+                KLBrushLoadPixels(
+                    format,
+                    data + size_t(region.top() + y) * destinationRowBytes + size_t(region.left()) * bpp,
+                    copy.data() + 4 * size_t(y) * size_t(region.width()), size_t(region.width()));
+            const size_t bands = size_t((bounds.height() + kRowsPerBand - 1) / kRowsPerBand);
+            ns::dispatchApply(bands, [&](size_t band) {
+                const int width = bounds.width();
+                std::vector<float> row(4 * size_t(width)), k4(4 * size_t(width)), t(4 * size_t(width));
+                const int first = int(band) * kRowsPerBand;
+                const int last = std::min(first + kRowsPerBand, bounds.height());
+                for (int j = first; j < last; ++j) {
+                    const int y = bounds.top() + j;
+                    const float *previous =
+                        copy.data() + 4 * (size_t(y - region.top()) * size_t(region.width()) +
+                                           size_t(bounds.left() - region.left()));
+                    std::copy(previous, previous + 4 * size_t(width), row.data());
+                    dabCoverage(r, mask, selection, bounds.left(), bounds.left() + width, y, k4.data());
+                    for (int i = 0; i < width; ++i) {
+                        float *out = t.data() + 4 * i;
+                        const double sx = bounds.left() + i + 0.5 - r.offsetX, sy = y + 0.5 - r.offsetY;
+                        if (!sampleSource(copy, region, width_, height_, sx, sy, out)) {
+                            // The source lies outside the surface: the pixel keeps its value.
+                            std::copy(row.data() + 4 * i, row.data() + 4 * i + 4, out);
+                        }
+                    }
+                    KLBrushLerpRow(row.data(), t.data(), k4.data(), 4 * size_t(width));
+                    KLBrushStorePixels(format, row.data(),
+                                       data + size_t(y) * destinationRowBytes + size_t(bounds.left()) * bpp,
+                                       size_t(width));
+                }
+            });
+        }
+    });
+}

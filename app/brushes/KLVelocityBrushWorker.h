@@ -1,0 +1,107 @@
+#pragma once
+
+#include "brushes/GVBrushState.h"
+#include "brushes/KLMetalBrushDabber.h"
+#include "brushes/KLVelocityBrush.h"
+#include "brushes/KLVelocityBrushTarget.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One recorded input event of a stroke: layer point, pressure and timestamp.
+struct KLVelocityBrushStrokeEvent {
+    QPointF location;
+    double pressure = 1;
+    double timestamp = 0;
+};
+
+// Runs one brush stroke from the mouse-down to the mouse-up: prepares the brush mask and a dabber,
+// wires a sampler to it, runs the stroke's tracking loop, decides whether the dabs go straight into
+// the layer's pixels or into its scratch pad, keeps the dirty rectangle and at the end merges the
+// scratch pad and takes one undo step. The layer, its canvas and its document are reached only
+// through KLVelocityBrushTarget. One worker per stroke (the designer's scratch area keeps the worker
+// of its last scribble to replay it). Main thread.
+class KLVelocityBrushWorker {
+public:
+    using CommitCallback = std::function<void(KLVelocityBrushWorker &worker, const QRectF &dirty)>;
+
+    bool recordBrushingStrokes = false;
+    bool isForLayerMaskingOperation = false;
+    std::optional<cg::Color> strokeColor;
+    std::vector<KLVelocityBrushStrokeEvent> recordedBrushingStrokes;
+    CommitCallback willCommitVelocityBrushing;
+
+    // ---- paint and erase (KLVelocityBrushWorker.cpp) ----
+    void beginVelocityBrushingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer);
+    void beginVelocityErasingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer);
+    void beginVelocityPixelDrawingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer);
+    void beginVelocityDrawingWithEvent(const ns::Event &event, const GVBrushStatePtr &brush,
+                                       KLVelocityBrushTarget &layer);
+    void beginVelocityCGBlockDrawingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer,
+                                              bool isErase);
+
+    // ---- retouch strokes (KLVelocityBrushWorker+Retouch.cpp) ----
+    void beginVelocitySmudgingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer);
+    void beginVelocityDodgingWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer) {
+        beginVelocityDodgeOrBurnWithEvent(event, true, layer);
+    }
+    void beginVelocityBurningWithEvent(const ns::Event &event, KLVelocityBrushTarget &layer) {
+        beginVelocityDodgeOrBurnWithEvent(event, false, layer);
+    }
+    void beginVelocityDodgeOrBurnWithEvent(const ns::Event &event, bool isDodge,
+                                           KLVelocityBrushTarget &layer);
+    // The filter brush: the source image (layer coordinates) painted through the brush mask.
+    void beginVelocityCIBrushWithEvent(const ns::Event &event, const ci::CIImagePtr &image,
+                                       const GVBrushStatePtr &brush, KLVelocityBrushTarget &layer);
+
+    // ---- preview and replay (KLVelocityBrushWorker+Replay.cpp) ----
+    // Paints the sample S-stroke into the buffer with the brush (brush previews).
+    static void drawVelocityPreviewInImageAccumulator(const GVImageAccumulator::Ptr &buffer,
+                                                      const GVBrushState &brush);
+    // The walked points and pressures of the preview stroke of a buffer of that size.
+    static std::vector<std::pair<QPointF, double>> previewStrokePoints(QSizeF size);
+    // Repaints the recording with another brush and colour; the callback runs on every path.
+    void replayVelocityDrawingWithBrushState(const GVBrushStatePtr &brush, const cg::Color &color,
+                                             KLVelocityBrushTarget &layer,
+                                             const std::function<void()> &finished);
+
+    // ---- parts ----
+    std::unique_ptr<KLMetalBrushDabber> dabberForLayer(KLVelocityBrushTarget &layer,
+                                                       const GVImageAccumulator::Ptr &accumulator);
+    void takeStartStateFromEvent(const ns::Event &event, KLVelocityBrushTarget &layer);
+    QPointF constrainPoint(QPointF point, bool shiftHeld);
+    void appendToBrushingRecorder(const ns::Event &event, QPointF location);
+    void deleteRecordedStrokes() { recordedBrushingStrokes.clear(); }
+    // The brush mask of a stroke: the brush's mask turned by its fixed rotation.
+    static cg::ImageRef preparedBrushMask(GVBrushState &brush);
+
+    QPointF startPoint() const { return startPoint_; }
+    unsigned constrainPointDirection() const { return constrainPointDirection_; }
+
+private:
+    // What a dab callback and the drive share during one stroke.
+    struct StrokeState {
+        QRectF dirty;
+        bool skipFirst = false;
+        bool hasDrawn = false;
+        QPointF lastDabPoint;
+        QPointF lastInputPoint;
+    };
+    double dabAngle(const GVBrushState &brush, StrokeState &state, QPointF point) const;
+    // The Shift line or the tracking loop; `perEvent` runs after each event's sampling.
+    void trackStroke(const ns::Event &event, KLVelocityBrushTarget &layer, KLVelocityBrush &sampler,
+                     QPointF start, StrokeState &state, bool record, bool requestEarlyDab,
+                     const std::function<void()> &perEvent);
+    cg::Color paintColor(KLVelocityBrushTarget &layer) const;
+    // A flush's rectangle in layer pixels (y up).
+    static QRectF layerRectOfFlush(const KLMetalBrushDabber &dabber, const QRectF &rect);
+
+    unsigned constrainPointCount_ = 0;
+    unsigned constrainPointDirection_ = 0;
+    QPointF startPoint_;
+    QPointF constrainPoint_;
+};

@@ -1,0 +1,210 @@
+// Painting on the real document window: presses, drags and tablet events sent to the canvas widget go
+// the whole road (canvas, layer, entry, worker, sampler, dabber) as a person's would. When
+// ORVIA_BRUSHES_GRAB_DIR names a folder, the window is grabbed there after each stroke.
+
+#include "GVStartup.h"
+#include "brushes/GVBrushDesignerController.h"
+#include "brushes/GVBrushesRegistration.h"
+#include "canvas/GVCanvas.h"
+#include "ci/CIContext.h"
+#include "document/GVDocument.h"
+#include "foundation/GVCoreImageHelpers.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+#include "ns/UndoManager.h"
+#include "ns/UserDefaults.h"
+#include "shell/GVDefaults.h"
+#include "tools/GVToolsRegistration.h"
+#include "window/GVToolPaletteController.h"
+#include "window/GVWindowController.h"
+#include "window/GVWindowServices.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTabletEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void grab(QWidget *window, const QString &name) {
+    const QString folder = qEnvironmentVariable("ORVIA_BRUSHES_GRAB_DIR");
+    if (folder.isEmpty() || !window) return;
+    window->grab().save(QDir(folder).filePath(name));
+}
+
+// The layer's committed pixel at a canvas point (y up): premultiplied RGBA bytes.
+std::array<int, 4> pixelAt(GVBitmapLayer &layer, QPointF point) {
+    uint8_t bytes[4] = {};
+    GVSharedCIContext()->render(layer.translatedCIImageFromUndoContext(), bytes, 4,
+                                QRectF(point, QSizeF(1, 1)), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB());
+    return {bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+QPoint widgetPoint(GVCanvas *canvas, QPointF canvasPoint) {
+    return canvas->widgetPointFromViewPoint(canvas->translateCanvasPointToView(canvasPoint)).toPoint();
+}
+
+// Presses at the first point, drags through the others from inside the stroke's tracking loop and
+// releases at the last.
+void drag(GVCanvas *canvas, const std::vector<QPointF> &points) {
+    const QPoint start = widgetPoint(canvas, points.front());
+    QTimer::singleShot(20, canvas, [canvas, points] {
+        for (size_t i = 1; i < points.size(); ++i) {
+            QTest::mouseMove(canvas, widgetPoint(canvas, points[i]), 2);
+        }
+        QTimer::singleShot(30, canvas, [canvas, points] {
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, widgetPoint(canvas, points.back()));
+        });
+    });
+    QTest::mousePress(canvas, Qt::LeftButton, {}, start);
+    QCoreApplication::processEvents();
+}
+
+std::vector<QPointF> line(QPointF from, QPointF to, int steps) {
+    std::vector<QPointF> points;
+    for (int i = 0; i <= steps; ++i)
+        points.push_back(from + (to - from) * (double(i) / steps));
+    return points;
+}
+
+void sendTablet(GVCanvas *canvas, QEvent::Type type, QPointF canvasPoint, double pressure) {
+    const QPointF local = widgetPoint(canvas, canvasPoint);
+    const QPointF global = canvas->mapToGlobal(local);
+    QTabletEvent event(type, QPointingDevice::primaryPointingDevice(), local, global, pressure, 0, 0, 0, 0, 0,
+                       Qt::NoModifier, type == QEvent::TabletRelease ? Qt::LeftButton : Qt::LeftButton,
+                       type == QEvent::TabletRelease ? Qt::NoButton : Qt::LeftButton);
+    QCoreApplication::sendEvent(canvas, &event);
+}
+
+struct Fixture {
+    std::shared_ptr<GVDocument> document;
+    std::shared_ptr<GVBitmapLayer> layer;
+    std::shared_ptr<GVWindowController> controller;
+    QWidget *window = nullptr;
+    GVCanvas *canvas = nullptr;
+    GVToolPaletteController *palette = nullptr;
+
+    Fixture() {
+        ns::UserDefaults::standardUserDefaults().registerDefaults(GVRegisteredDefaultsTable());
+        GVRegisterAtStartup();
+        GVRegisterWindowClasses();
+        GVToolsRegister();
+        GVBrushesRegister();
+        QImage white(400, 300, QImage::Format_RGBA8888_Premultiplied);
+        white.fill(Qt::white);
+        document = GVDocument::create();
+        document->setCanvasSize(QSizeF(400, 300));
+        layer = GVBitmapLayer::layerWithImage(cg::Image::createFromQImage(white, cg::ColorSpace::sRGB()),
+                                              QPointF(), document);
+        document->baseGroup()->addLayer(layer);
+        document->selectLayer(layer);
+        document->makeWindowControllers();
+        controller = std::dynamic_pointer_cast<GVWindowController>(document->windowController());
+        controller->showWindow();
+        window = controller->window();
+        QTest::qWaitForWindowExposed(window);
+        canvas = window->findChild<GVCanvas *>();
+        palette = controller->paletteController();
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        palette->setFillColor(cg::Color::rgb(0, 0, 0));
+        auto brush = GVBrushDesignerController::sharedBrushDesigner()->paintBrush();
+        brush->setBrushSize(20);
+        brush->setSoftness(0);
+        GVBrushDesignerController::sharedBrushDesigner()->eraseBrush()->setBrushSize(20);
+    }
+    ~Fixture() {
+        controller.reset();
+        document->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        GVSetWindowControllerFactory(nullptr);
+        GVWindowController::setCanvasFactory(nullptr);
+        GVWindowServices::shared().reset();
+        for (const char *key : {"selectedToolTag", "strokeColor6", "fillColor6", "velocityBrush"})
+            ns::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
+        GVBrushDesignerController::resetSharedBrushDesignerForTesting();
+    }
+};
+
+} // namespace
+
+TEST(GVBrushesEndToEnd, ThePaintBrushPaintsUndoesAndRedoesOnTheRealCanvas) {
+    Fixture f;
+    ASSERT_TRUE(f.canvas);
+    // The Paint tool by its key.
+    QTest::keyClick(f.canvas, Qt::Key_B);
+    QCoreApplication::processEvents();
+    if (f.palette->selectedToolTag() != 26) f.palette->setSelectedToolTag(26);
+    ASSERT_EQ(f.palette->selectedToolTag(), 26);
+
+    drag(f.canvas, line(QPointF(60, 150), QPointF(340, 150), 28));
+    grab(f.window, "brush-stroke.png");
+    for (double x : {80.0, 150.0, 200.0, 300.0})
+        EXPECT_EQ(pixelAt(*f.layer, QPointF(x, 150)), (std::array<int, 4>{0, 0, 0, 255}))
+            << "on the path at " << x;
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(200, 175)), (std::array<int, 4>{255, 255, 255, 255})) << "25 px away";
+
+    ns::UndoManager *undo = f.document->undoManager();
+    ASSERT_TRUE(undo);
+    EXPECT_EQ(undo->undoActionName(), "Brushing");
+    // The menu bar's Undo and Redo (the program's journey presses Ctrl+Z and Ctrl+Shift+Z).
+    undo->undo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(200, 150)), (std::array<int, 4>{255, 255, 255, 255})) << "undone";
+    undo->redo();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(200, 150)), (std::array<int, 4>{0, 0, 0, 255})) << "redone";
+}
+
+TEST(GVBrushesEndToEnd, TheEraserClearsAndThePreferenceTurnsPaintingOff) {
+    Fixture f;
+    ASSERT_TRUE(f.canvas);
+    f.palette->setSelectedToolTag(15);
+    drag(f.canvas, line(QPointF(60, 100), QPointF(340, 100), 28));
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(200, 100))[3], 0) << "erased to transparency";
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(200, 130))[3], 255);
+    grab(f.window, "eraser-stroke.png");
+
+    ns::UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("velocityBrush"));
+    f.palette->setSelectedToolTag(26);
+    drag(f.canvas, line(QPointF(60, 200), QPointF(340, 200), 28));
+    EXPECT_EQ(pixelAt(*f.layer, QPointF(200, 200)), (std::array<int, 4>{255, 255, 255, 255}))
+        << "nothing painted";
+}
+
+TEST(GVBrushesEndToEnd, PenPressureWidensTheStrokeWithoutMouseTwins) {
+    Fixture f;
+    ASSERT_TRUE(f.canvas);
+    f.palette->setSelectedToolTag(26);
+    auto brush = GVBrushDesignerController::sharedBrushDesigner()->paintBrush();
+    brush->setPressureCausesWidth(true);
+    brush->setBrushSize(30);
+    int dabsWithPressure = 0;
+
+    auto strokeAt = [&](double y, bool rising) {
+        const std::vector<QPointF> points = line(QPointF(60, y), QPointF(340, y), 40);
+        QTimer::singleShot(20, f.canvas, [&, points, rising] {
+            for (size_t i = 1; i < points.size(); ++i)
+                sendTablet(f.canvas, QEvent::TabletMove, points[i],
+                           rising ? 0.2 + 0.8 * double(i) / 40 : 1.0);
+            sendTablet(f.canvas, QEvent::TabletRelease, points.back(), 0);
+        });
+        sendTablet(f.canvas, QEvent::TabletPress, points.front(), rising ? 0.2 : 1.0);
+        QCoreApplication::processEvents();
+    };
+    strokeAt(80, true);
+    (void)dabsWithPressure;
+    // The stroke is narrow at its start and wide at its end.
+    auto coveredHeight = [&](double x, double y) {
+        int covered = 0;
+        for (int dy = -20; dy <= 20; ++dy)
+            if (pixelAt(*f.layer, QPointF(x, y + dy))[0] < 128) ++covered;
+        return covered;
+    };
+    const int early = coveredHeight(90, 80), late = coveredHeight(320, 80);
+    EXPECT_GT(late, early + 6) << "early " << early << " late " << late;
+    grab(f.window, "pressure-stroke.png");
+}

@@ -1,0 +1,285 @@
+// The dabber: its record and parameter layouts, the kernel table, the queue and its rectangles, the
+// batches, and the pixels its passes write in each accepted format.
+
+#include "brushes/KLMetalBrushDabber.h"
+#include "brushes/GVBrushState.h"
+#include "cg/ColorSpace.h"
+#include "layers/GVIOSurfaceHelpers.h"
+#include "ns/Log.h"
+
+#include <QFloat16>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kRGBA = GVFourCC("RGBA");
+constexpr uint32_t kRGhA = GVFourCC("RGhA");
+constexpr uint32_t kRGfA = GVFourCC("RGfA");
+
+size_t bytesPerElement(uint32_t format) {
+    return format == kRGfA ? 16 : format == kRGhA ? 8 : 4;
+}
+
+GVIOSurfaceRef surface(size_t width, size_t height, uint32_t format = kRGBA) {
+    return GVIOSurface::create(width, height, bytesPerElement(format), format);
+}
+
+std::unique_ptr<KLMetalBrushDabber> dabberOn(const GVIOSurfaceRef &s) {
+    return KLMetalBrushDabber::create(KLBrushComputeDevice::systemDefaultDevice(), nullptr, s);
+}
+
+// Premultiplied RGBA of the texture pixel (x, row) as floats 0 … 1.
+std::array<float, 4> pixel(const GVIOSurfaceRef &s, int x, int row) {
+    const uint8_t *p = s->baseAddress() + size_t(row) * s->bytesPerRow() + size_t(x) * s->bytesPerElement();
+    std::array<float, 4> out{};
+    for (int c = 0; c < 4; ++c) {
+        if (s->pixelFormat() == kRGBA)
+            out[c] = p[c] / 255.0f;
+        else if (s->pixelFormat() == kRGhA)
+            out[c] = float(reinterpret_cast<const qfloat16 *>(p)[c]);
+        else
+            out[c] = reinterpret_cast<const float *>(p)[c];
+    }
+    return out;
+}
+
+void fill(const GVIOSurfaceRef &s, std::array<float, 4> value) {
+    for (size_t row = 0; row < s->height(); ++row)
+        for (size_t x = 0; x < s->width(); ++x) {
+            uint8_t *p = s->baseAddress() + row * s->bytesPerRow() + x * s->bytesPerElement();
+            for (int c = 0; c < 4; ++c) {
+                if (s->pixelFormat() == kRGBA)
+                    p[c] = uint8_t(std::lround(value[c] * 255));
+                else if (s->pixelFormat() == kRGhA)
+                    reinterpret_cast<qfloat16 *>(p)[c] = qfloat16(value[c]);
+                else
+                    reinterpret_cast<float *>(p)[c] = value[c];
+            }
+        }
+}
+
+cg::ImageRef defaultMask() {
+    return GVBrushState::brush()->brushMask();
+}
+
+cg::Color red() {
+    return cg::Color::rgb(1, 0, 0, 1);
+}
+
+} // namespace
+
+TEST(KLMetalBrushDabber, RecordsAndParametersHaveTheKernelsLayout) {
+    EXPECT_EQ(sizeof(KLMetalBrushDabRecord), 40u);
+    EXPECT_EQ(sizeof(KLMetalBrushParams), 48u);
+    auto s = surface(100, 80);
+    auto dabber = dabberOn(s);
+    ASSERT_TRUE(dabber);
+    ASSERT_TRUE(dabber->beginBatchWithMask(defaultMask(), nullptr));
+    dabber->addSmudgeDabAtPoint(QPointF(10, 20), QSizeF(30, 40), 90, 0.5, QPointF(3, 4));
+    ASSERT_EQ(dabber->pendingDabs().size(), 1u);
+    const KLMetalBrushDabRecord &r = dabber->pendingDabs()[0];
+    EXPECT_FLOAT_EQ(r.x, 10);
+    EXPECT_FLOAT_EQ(r.y, 60); // top-down
+    EXPECT_FLOAT_EQ(r.width, 30);
+    EXPECT_FLOAT_EQ(r.height, 40);
+    EXPECT_NEAR(r.sine, -1, 1e-6); // the angle negated
+    EXPECT_NEAR(r.cosine, 0, 1e-6);
+    EXPECT_FLOAT_EQ(r.opacity, 0.5);
+    EXPECT_EQ(r.reserved, 0u);
+    EXPECT_FLOAT_EQ(r.offsetX, 3);
+    EXPECT_FLOAT_EQ(r.offsetY, -4);
+}
+
+TEST(KLMetalBrushDabber, EveryModeHasItsKernelAndOthersPaintNormally) {
+    EXPECT_EQ(KLMetalBrushKernelNameForBlendMode(1), "KLMetalBrushMultiplyBlendKernel");
+    EXPECT_EQ(KLMetalBrushKernelNameForBlendMode(23), "KLMetalBrushDestinationOutBlendKernel");
+    EXPECT_EQ(KLMetalBrushKernelNameForBlendMode(25), "KLMetalBrushXORBlendKernel");
+    EXPECT_EQ(KLMetalBrushKernelNameForBlendMode(512), "KLMetalBrushCopyOpaqueOnlyBlendKernel");
+    for (int mode : {0, 502, 503, 28, 9999, -1})
+        EXPECT_EQ(KLMetalBrushKernelNameForBlendMode(mode), "KLMetalBrushNormalBlendKernel") << mode;
+    // Every kernel of the table can be built and paints.
+    auto s = surface(32, 32);
+    auto dabber = dabberOn(s);
+    ASSERT_TRUE(dabber);
+    for (int mode : {1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,  14,  15,  16,  17,  18, 19,
+                     20, 21, 22, 23, 24, 25, 26, 27, 501, 504, 505, 506, 507, 508, 509, 510, 511, 512}) {
+        fill(s, {0.5f, 0.5f, 0.5f, 1});
+        dabber->setBlendMode(mode);
+        const cg::Color colour = cg::Color::rgb(0.2, 0.6, 0.9, 1);
+        ASSERT_TRUE(dabber->beginBatchWithMask(defaultMask(), &colour));
+        dabber->addDabAtPoint(QPointF(16, 16), QSizeF(20, 20), 0, 1);
+        EXPECT_FALSE(dabber->flushAndWait().isEmpty()) << "mode " << mode;
+    }
+}
+
+TEST(KLMetalBrushDabber, IgnoredAndOutsideDabsKeepTheDirtyRectangle) {
+    auto s = surface(100, 100);
+    auto dabber = dabberOn(s);
+    ASSERT_TRUE(dabber);
+    ASSERT_TRUE(dabber->beginBatchWithMask(defaultMask(), nullptr));
+    EXPECT_TRUE(dabber->flush().isEmpty()) << "an empty flush answers the zero rectangle";
+    dabber->addDabAtPoint(QPointF(50, 50), QSizeF(0, 10), 0, 1);
+    dabber->addDabAtPoint(QPointF(50, 50), QSizeF(10, 10), 0, 0);
+    EXPECT_EQ(dabber->pendingDabCount(), 0u);
+    dabber->addDabAtPoint(QPointF(500, 500), QSizeF(10, 10), 0, 1);
+    EXPECT_EQ(dabber->pendingDabCount(), 1u);
+    EXPECT_TRUE(dabber->pendingDirtyRect().isEmpty());
+    EXPECT_TRUE(dabber->flush().isEmpty());
+    EXPECT_EQ(dabber->pendingDabCount(), 0u);
+}
+
+TEST(KLMetalBrushDabber, ARotatedDabTakesTheHypotSquare) {
+    auto s = surface(200, 200);
+    auto dabber = dabberOn(s);
+    ASSERT_TRUE(dabber->beginBatchWithMask(defaultMask(), nullptr));
+    dabber->addDabAtPoint(QPointF(100, 100), QSizeF(30, 40), 0.00005, 1);
+    EXPECT_EQ(dabber->pendingDirtyRect(), QRectF(85, 80, 30, 40));
+    dabber->resetBatch();
+    dabber->addDabAtPoint(QPointF(100, 100), QSizeF(30, 40), 1, 1);
+    EXPECT_EQ(dabber->pendingDirtyRect(), QRectF(75, 75, 50, 50));
+}
+
+TEST(KLMetalBrushDabber, BatchesClampTheirSettingsAndDefaultToBlack) {
+    auto s = surface(20, 20);
+    auto dabber = dabberOn(s);
+    ASSERT_TRUE(dabber->beginDodgeBatchWithMask(defaultMask(), 1.5, 7));
+    EXPECT_TRUE(dabber->isDodging());
+    EXPECT_DOUBLE_EQ(dabber->dodgeExposure(), 1);
+    EXPECT_EQ(dabber->dodgeRange(), 2u);
+    EXPECT_EQ(dabber->currentKernelName(), "KLMetalBrushDodgeKernel");
+    ASSERT_TRUE(dabber->beginBatchWithMask(defaultMask(), nullptr));
+    EXPECT_FALSE(dabber->isDodging());
+    EXPECT_EQ(dabber->color()[0], 0);
+    EXPECT_EQ(dabber->color()[3], 1);
+}
+
+TEST(KLMetalBrushDabber, TheSameMaskObjectIsUploadedOnce) {
+    auto s = surface(20, 20);
+    auto dabber = dabberOn(s);
+    const cg::ImageRef mask = defaultMask();
+    ASSERT_TRUE(dabber->beginBatchWithMask(mask, nullptr));
+    ASSERT_TRUE(dabber->beginSmudgeBatchWithMask(mask));
+    EXPECT_EQ(dabber->maskUploadCount(), 1);
+    // A different image with the same pixels is uploaded again.
+    ASSERT_TRUE(dabber->beginBatchWithMask(GVBrushState::brush()->brushMask(), nullptr));
+    EXPECT_EQ(dabber->maskUploadCount(), 2);
+}
+
+TEST(KLMetalBrushDabber, SixteenBitIntegerSurfacesAreRefused) {
+    const uint32_t b64a = GVFourCC("b64a");
+    auto s = GVIOSurface::create(10, 10, 8, b64a);
+    ASSERT_TRUE(s);
+    ns::Error error;
+    ns::setLogSink([](const QString &) {});
+    auto dabber = KLMetalBrushDabber::create(nullptr, nullptr, s, &error);
+    ns::setLogSink({});
+    EXPECT_FALSE(dabber);
+    EXPECT_EQ(error.domain(), "KLMetalBrushDabberErrorDomain");
+    EXPECT_EQ(error.code(), 1);
+    EXPECT_EQ(error.description(), "Unsupported IOSurface pixel format 'b64a'.");
+}
+
+TEST(KLMetalBrushDabber, OneRedDabFollowsTheRadialFalloffInEveryFormat) {
+    for (uint32_t format : {kRGBA, kRGhA, kRGfA}) {
+        auto s = surface(60, 60, format);
+        auto dabber = dabberOn(s);
+        ASSERT_TRUE(dabber);
+        const cg::Color colour = red();
+        ASSERT_TRUE(dabber->beginBatchWithMask(defaultMask(), &colour));
+        // The default brush: 40 px, opaque to radius 15, transparent from radius 20.
+        dabber->addDabAtPoint(QPointF(30, 30), QSizeF(40, 40), 0, 1);
+        dabber->flushAndWait();
+        for (int r = 0; r <= 24; ++r) {
+            const double d = r + 0.5; // pixel centre distance along the row through the centre
+            const double expected = d <= 15 ? 1 : d >= 20 ? 0 : (20 - d) / 5;
+            const auto p = pixel(s, 30 + r, 29);
+            EXPECT_NEAR(p[3], expected, 1.5 / 255) << "format " << format << " radius " << d;
+            EXPECT_NEAR(p[0], expected, 1.5 / 255);
+            EXPECT_NEAR(p[1], 0, 1e-6);
+        }
+    }
+}
+
+TEST(KLMetalBrushDabber, EraseAndMultiplyUseTheBlendTable) {
+    auto s = surface(40, 40);
+    auto dabber = dabberOn(s);
+    fill(s, {1, 0, 0, 1});
+    dabber->setBlendMode(23);
+    ASSERT_TRUE(dabber->beginBatchWithMask(defaultMask(), nullptr));
+    dabber->addDabAtPoint(QPointF(20, 20), QSizeF(40, 40), 0, 0.5);
+    dabber->flushAndWait();
+    EXPECT_NEAR(pixel(s, 20, 20)[3], 0.5, 1.0 / 255);
+
+    fill(s, {0.5f, 0.5f, 0.5f, 1});
+    dabber->setBlendMode(1);
+    const cg::Color grey = cg::Color::rgb(0.4, 0.4, 0.4, 1);
+    ASSERT_TRUE(dabber->beginBatchWithMask(defaultMask(), &grey));
+    dabber->addDabAtPoint(QPointF(20, 20), QSizeF(40, 40), 0, 1);
+    dabber->flushAndWait();
+    const float expected = 0.5f * 0.4f; // opaque over opaque: the product
+    EXPECT_NEAR(pixel(s, 20, 20)[0], expected, 1.0 / 255);
+    EXPECT_NEAR(pixel(s, 20, 20)[3], 1, 1.0 / 255);
+}
+
+TEST(KLMetalBrushDabber, ASelectionKeepsEveryPixelOutsideIt) {
+    auto s = surface(40, 40);
+    fill(s, {1, 1, 1, 1});
+    auto dabber = dabberOn(s);
+    // The left half selected (rows top-down).
+    QImage selection(40, 40, QImage::Format_Grayscale8);
+    selection.fill(0);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x)
+            selection.scanLine(y)[x] = 255;
+    dabber->setSelectionMask(cg::Image::createFromQImage(selection));
+    ASSERT_TRUE(dabber->selectionMaskTexture());
+    ASSERT_TRUE(dabber->beginBatchWithMask(defaultMask(), nullptr));
+    dabber->addDabAtPoint(QPointF(20, 20), QSizeF(40, 40), 0, 1);
+    dabber->flushAndWait();
+    EXPECT_NEAR(pixel(s, 15, 20)[0], 0, 1.0 / 255);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 20; x < 40; ++x)
+            ASSERT_EQ(pixel(s, x, y)[0], 1) << x << "," << y;
+}
+
+TEST(KLMetalBrushDabber, ASmudgeWithSourcePartlyOutsideCopiesOnlyTheInside) {
+    auto s = surface(40, 40);
+    fill(s, {0, 0, 1, 1});
+    auto dabber = dabberOn(s);
+    ASSERT_TRUE(dabber->beginSmudgeBatchWithMask(defaultMask()));
+    // A dab at the left edge whose source lies 30 px further left, outside the surface.
+    dabber->addSmudgeDabAtPoint(QPointF(5, 20), QSizeF(20, 20), 0, 1, QPointF(10, 0));
+    dabber->flushAndWait();
+    for (int x = 0; x < 15; ++x)
+        EXPECT_EQ(pixel(s, x, 20)[2], 1) << x;
+    // A zero offset leaves the pixels unchanged.
+    ASSERT_TRUE(dabber->beginSmudgeBatchWithMask(defaultMask()));
+    dabber->addSmudgeDabAtPoint(QPointF(20, 20), QSizeF(20, 20), 0, 1, QPointF());
+    dabber->flushAndWait();
+    EXPECT_EQ(pixel(s, 20, 20)[2], 1);
+}
+
+TEST(KLMetalBrushDabber, AFlushWithoutMemoryKeepsItsDabsForTheNextFlush) {
+    auto s = surface(40, 40);
+    auto dabber = dabberOn(s);
+    ASSERT_TRUE(dabber->beginBatchWithMask(defaultMask(), nullptr));
+    dabber->addDabAtPoint(QPointF(20, 20), QSizeF(20, 20), 0, 1);
+    dabber->failNextPassAllocations(1);
+    EXPECT_TRUE(dabber->flush().isEmpty());
+    EXPECT_EQ(dabber->pendingDabCount(), 1u);
+    EXPECT_FALSE(dabber->flushAndWait().isEmpty());
+    EXPECT_NEAR(pixel(s, 20, 20)[3], 1, 1.0 / 255);
+    // Failing again at the last flush drops them with a log line.
+    QStringList lines;
+    ns::setLogSink([&lines](const QString &line) { lines << line; });
+    dabber->addDabAtPoint(QPointF(20, 20), QSizeF(20, 20), 0, 1);
+    dabber->failNextPassAllocations(1);
+    EXPECT_TRUE(dabber->flushAndWait().isEmpty());
+    ns::setLogSink({});
+    EXPECT_EQ(dabber->pendingDabCount(), 0u);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith("KLMetalBrushDabber: "));
+}

@@ -1,0 +1,167 @@
+// Painting on a photo: the paint brush chosen by its key draws a black stroke while the mouse drags,
+// one Undo takes the whole stroke away and Redo brings it back; the stroke is saved in an Orvia
+// document and shows again when the document is opened again. The eraser clears a stroke to the
+// transparency checkerboard.
+#include "Journey.h"
+#include "OrviaFile.h"
+
+#include <QImage>
+
+namespace {
+
+class BrushJourney : public Journey {
+protected:
+    // Waits for the photo whole in the window. Shown cut at the window's first show (a fault of its
+    // own, see the other journeys), View > Zoom Out places it whole, as a person would.
+    ::testing::AssertionResult showWhole(const QString &title, const QString &name) {
+        ::testing::AssertionResult shown = waitForPhoto(title, 1, 4.0 / 3.0, 0.1, name);
+        if (shown) return shown;
+        session().key(QStringLiteral("ctrl+minus"));
+        return waitForPhoto(title, 1, 4.0 / 3.0, 0.1, name + QStringLiteral("-zoomed-out"));
+    }
+
+    QRect photoPlace(const QString &title, int quarters) {
+        const X11Display::Window window = session().windowTitled(title);
+        return e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(quarters)).bounds;
+    }
+
+    // The rightmost nearly black pixel of the screen row between the two x positions; -1 when none.
+    static int rightmostDark(const QImage &screen, int y, int fromX, int toX) {
+        for (int x = toX; x >= fromX; --x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (c.red() < 40 && c.green() < 40 && c.blue() < 40) return x;
+        }
+        return -1;
+    }
+
+    // Presses a shortcut until the condition holds, at most twice: on a loaded machine a key may
+    // reach the program without its modifiers (it then selects a tool, which changes nothing here).
+    bool pressUntil(const QString &keys, const std::function<bool()> &condition, int timeoutMs = 8000) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            session().key(keys);
+            if (E2ESession::waitUntil(condition, timeoutMs)) return true;
+        }
+        return false;
+    }
+
+    // How many pixels of the screen row are nearly black between the two x positions.
+    static int darkPixels(const QImage &screen, int y, int fromX, int toX) {
+        int dark = 0;
+        for (int x = fromX; x <= toX; ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            if (c.red() < 40 && c.green() < 40 && c.blue() < 40) ++dark;
+        }
+        return dark;
+    }
+};
+
+constexpr double photoAspect = 4.0 / 3.0;
+
+TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
+    const QString photo = writeCameraJpeg(QStringLiteral("canal.jpg"), QSize(1600, 1200), 1);
+    ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^canal\\.jpg")).id, 0u);
+    ASSERT_TRUE(showWhole(QStringLiteral("^canal\\.jpg"), QStringLiteral("opened")));
+    const QRect place = photoPlace(QStringLiteral("^canal\\.jpg"), 1);
+    ASSERT_FALSE(place.isEmpty());
+
+    // A click on the photo gives the canvas the keyboard (the Move tool moves nothing without a drag);
+    // then the default colours (black paint) and the paint brush by its key.
+    session().click(place.center());
+    session().key(QStringLiteral("d"));
+    session().key(QStringLiteral("b"));
+    const int y = place.top() + place.height() * 2 / 3;
+    const int fromX = place.left() + place.width() / 5, toX = place.right() - place.width() / 5;
+    int duringDrag = 0;
+    session().drag({QPoint(fromX, y), QPoint((fromX + toX) / 2, y + 2), QPoint(toX, y)}, [&] {
+        E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), y, fromX, toX) > 0; }, 3000);
+        duringDrag = darkPixels(session().grabScreen(), y, fromX, toX);
+        session().screenshot(QStringLiteral("while-dragging"));
+    });
+    EXPECT_GT(duringDrag, (toX - fromX) / 2) << "the stroke did not show while dragging";
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] { return darkPixels(session().grabScreen(), y, fromX, toX) > (toX - fromX) * 9 / 10; }, 10000))
+        << "the stroke is not on the photo: " << session().screenshot(QStringLiteral("stroke")).toStdString();
+    // The stroke has reached the release point: its tracking has ended (keys pressed while it still
+    // takes the drag's backlog would wait for its end).
+    int end = -1, steady = 0;
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            const int now = rightmostDark(session().grabSettledScreen(), y, fromX, toX);
+            steady = now == end ? steady + 1 : 0;
+            end = now;
+            return steady >= 3 && end > toX - 80;
+        },
+        15000))
+        << "the stroke did not settle near the release point (its end at " << end << ", released at " << toX
+        << ")";
+    session().screenshot(QStringLiteral("stroke"));
+    const int awayY = y - place.height() / 6;
+    EXPECT_EQ(darkPixels(session().grabScreen(), awayY, fromX, toX), 0) << "paint away from the path";
+
+    // One Undo takes the whole stroke; Redo brings it back.
+    EXPECT_TRUE(pressUntil(QStringLiteral("ctrl+z"),
+                           [&] { return darkPixels(session().grabScreen(), y, fromX, toX) == 0; }))
+        << "Undo left paint: " << session().screenshot(QStringLiteral("undone")).toStdString();
+    EXPECT_TRUE(waitForPhoto(QStringLiteral("^canal\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("undone")));
+    EXPECT_TRUE(pressUntil(
+        QStringLiteral("ctrl+shift+z"),
+        [&] { return darkPixels(session().grabScreen(), y, fromX, toX) > (toX - fromX) * 9 / 10; }))
+        << "Redo did not bring the stroke back: "
+        << session().screenshot(QStringLiteral("redone")).toStdString();
+    session().screenshot(QStringLiteral("redone"));
+
+    // Saved as an Orvia document: its composite holds the stroke.
+    const QString saved = session().filePath(QStringLiteral("canal.orvia"));
+    ASSERT_TRUE(saveAs(saved));
+    const OrviaFile file = OrviaFile::read(saved);
+    ASSERT_TRUE(file.isValid) << file.error.toStdString();
+    ASSERT_EQ(file.composite.size(), QSize(1600, 1200));
+    const double toImage = 1600.0 / place.width();
+    const QPoint strokeInImage(int(((fromX + toX) / 2 - place.left()) * toImage),
+                               int((y - place.top()) * toImage));
+    const QColor painted = file.composite.pixelColor(strokeInImage);
+    EXPECT_LT(painted.red() + painted.green() + painted.blue(), 60) << painted.name().toStdString();
+
+    // Closed and opened again: the stroke shows.
+    session().display().requestClose(session().windowTitled(QStringLiteral("canal")).id);
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("canal")))
+        << "the saved document's window stayed open";
+    ASSERT_TRUE(openFromFileManager({saved}));
+    ASSERT_NE(session().waitForWindow(QStringLiteral("^canal\\.orvia")).id, 0u);
+    ASSERT_TRUE(showWhole(QStringLiteral("^canal\\.orvia"), QStringLiteral("reopened")));
+    const QRect again = photoPlace(QStringLiteral("^canal\\.orvia"), 1);
+    const int againY = again.top() + int((y - place.top()) * double(again.height()) / place.height());
+    const int againFrom = again.left() + again.width() / 5 + 10,
+              againTo = again.right() - again.width() / 5 - 10;
+    EXPECT_GT(darkPixels(session().grabScreen(), againY, againFrom, againTo), (againTo - againFrom) * 8 / 10)
+        << session().screenshot(QStringLiteral("reopened")).toStdString();
+    session().screenshot(QStringLiteral("reopened"));
+
+    // The eraser, picked in the tool palette (its button in the sixth row, right column), clears a
+    // stroke across the photo to transparency.
+    const X11Display::Window reopenedWindow = session().windowTitled(QStringLiteral("^canal\\.orvia"));
+    session().click(reopenedWindow.geometry.topLeft() + QPoint(60, 297));
+    const int eraseX = again.left() + again.width() / 2;
+    session().drag({QPoint(eraseX, again.top() + again.height() / 5),
+                    QPoint(eraseX, again.bottom() - again.height() / 5)});
+    session().screenshot(QStringLiteral("erased"));
+    // Where the photo was green, the eraser's path shows the grey checkerboard.
+    const QColor erased = session().grabScreen().pixelColor(eraseX, again.top() + again.height() / 3);
+    EXPECT_TRUE(std::abs(erased.red() - erased.green()) < 12 &&
+                std::abs(erased.green() - erased.blue()) < 12 && erased.red() > 150)
+        << erased.name().toStdString();
+
+    // Window > Brush Designer shows the designer beside the painted photo, titled for the eraser.
+    session().click(reopenedWindow.geometry.topLeft() + QPoint(385, 8));
+    for (int i = 0; i < 3; ++i)
+        session().key(QStringLiteral("Down"));
+    session().key(QStringLiteral("Return"));
+    const X11Display::Window designer = session().waitForWindow(QStringLiteral("^Brush Designer"), 10000);
+    session().grabSettledScreen();
+    session().screenshot(QStringLiteral("designer"));
+    EXPECT_NE(designer.id, 0u) << "Window > Brush Designer showed no designer";
+    EXPECT_EQ(designer.title, QStringLiteral("Brush Designer (Erase)"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+} // namespace
