@@ -21,6 +21,7 @@
 #include "ns/UserDefaults.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QThread>
 #include <atomic>
 #include <cmath>
@@ -130,10 +131,11 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
     auto handToPool = [run](size_t i) { ns::dispatchBackground([run, i] { run(i); }); };
     for (size_t i = 0; i < firstRow; ++i)
         handToPool(i);
-    // The pixels are taken on this thread, where the layers live; nothing changes them until the save
-    // has written them.
+    // The pixels are taken on this thread, where the layers live, without copying: each image shares
+    // its layer's memory, and nothing draws into a layer before this thread has waited below for
+    // every encoding to finish.
     for (size_t i = firstRow; i < count; ++i) {
-        jobs[i].image = jobs[i].layer->newSavableImageRef();
+        jobs[i].image = jobs[i].layer->savableImageSharingPixels();
         handToPool(i);
     }
     for (size_t i = firstRow; i < count; ++i)
@@ -187,18 +189,25 @@ void GVDocument::decodeRowsAhead() {
     // rest are left to their layers, which refuse a frame beyond what is left of it before decoding.
     const double bytesPerPixel = bitDepthMode_ == 2 ? 16 : bitDepthMode_ == 1 ? 8 : 4;
     double frameBytes = 0;
+    // Every row in the order the layers' own reads find them: of several rows with one identifier
+    // (a damaged file) only the first is decoded, the one its layer reads.
+    QSet<QString> seen;
     auto results = storeDb_->executeQuery(QStringLiteral(
-        "select id, uti, data, (select value from layer_attributes where layer_attributes.id = layers.id "
-        "and name = 'frame' limit 1) from layers where data is not null"));
+        "select id, uti, data is null, (select value from layer_attributes where layer_attributes.id = "
+        "layers.id and name = 'frame' limit 1), data from layers"));
     while (results && results->next()) {
+        const QString id = results->stringForColumnIndex(0);
+        if (seen.contains(id)) continue;
+        seen.insert(id);
         const QString type = results->stringForColumnIndex(1);
+        if (results->boolForColumnIndex(2)) continue;
         // Only the pixel rows; shape layers and unknown rows keep their data to themselves.
         if (!ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.image"))) continue;
         const QSizeF frame = GVBitmapLayerRectFromString(results->stringForColumnIndex(3)).size();
         const double bytes = std::ceil(frame.width()) * std::ceil(frame.height()) * bytesPerPixel;
         if (!(bytes > 0) || !std::isfinite(bytes) || frameBytes + bytes > GVDocumentMemoryBudget()) continue;
         frameBytes += bytes;
-        rows.push_back({results->stringForColumnIndex(0), type, results->dataForColumnIndex(2), nullptr});
+        rows.push_back({id, type, results->dataForColumnIndex(4), nullptr});
     }
     if (results) results->close();
     // Data decoding to more pixels than its frame (a damaged row) counts too: what is kept stays within
@@ -226,15 +235,14 @@ void GVDocument::decodeRowsAhead() {
         rows[i].image = image;
     });
     for (Row &row : rows)
-        if (row.image) decodedRows_[row.id] = {row.data, row.image};
+        if (row.image) decodedRows_[row.id] = row.image;
     nativeFileTimings_.decode = double(clock.nsecsElapsed()) / 1e9;
 }
 
-cg::ImageRef GVDocument::takeDecodedRowImage(const QString &layerId, const QByteArray &data) {
+cg::ImageRef GVDocument::takeDecodedRowImage(const QString &layerId) {
     const auto found = decodedRows_.find(layerId);
     if (found == decodedRows_.end()) return nullptr;
-    // Another row of the same identifier (a damaged file) is decoded by its layer as before.
-    cg::ImageRef image = found->second.first == data ? found->second.second : nullptr;
+    cg::ImageRef image = found->second;
     decodedRows_.erase(found);
     return image;
 }

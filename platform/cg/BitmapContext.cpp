@@ -2,6 +2,7 @@
 
 #include "cg/ColorConverter.h"
 #include "cg/PixelCodec.h"
+#include "cg/PixelMemory.h"
 #include "ns/Dispatch.h"
 #include "ns/Log.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -249,9 +251,12 @@ QImage transparentPlane(int w, int h) {
 }
 
 PixelStorage allocateZeroed(size_t bytes) {
-    uint8_t *memory = new (std::nothrow) uint8_t[bytes]();
+    // calloc takes a large block zeroed from the system without touching its pages, so that the
+    // large-page advice comes before the first fault.
+    auto *memory = static_cast<uint8_t *>(std::calloc(std::max<size_t>(bytes, 1), 1));
     if (!memory) return nullptr;
-    return PixelStorage(memory, [](uint8_t *p) { delete[] p; });
+    adviseLargePages(memory, bytes);
+    return PixelStorage(memory, [](uint8_t *p) { std::free(p); });
 }
 
 } // namespace

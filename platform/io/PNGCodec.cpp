@@ -4,8 +4,11 @@
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 
+#include "cg/PixelMemory.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <libdeflate.h>
 #include <memory>
@@ -202,40 +205,51 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     const size_t pixelBytes = size_t(channels) * size_t(depth / 8);
     if (!checkRasterSize(width, height, int64_t(pixelBytes), nullptr)) return false;
     const size_t rowLength = size_t(width) * pixelBytes;
-    std::vector<uint8_t> filtered;
-    try {
-        filtered.resize((rowLength + 1) * size_t(height));
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
+    // The rows are inflated into the raster's own memory, each behind its filter byte, and unfiltered
+    // where they lie: row y moves y + 1 bytes towards the start as it is unfiltered, which never
+    // reaches bytes not yet read, and its row above is already in place. No second buffer of the
+    // picture's size is made, and none is zero-filled first.
+    const size_t filteredLength = (rowLength + 1) * size_t(height);
+    auto *memory = static_cast<uint8_t *>(std::malloc(filteredLength));
+    if (!memory) return false;
+    const std::shared_ptr<uint8_t> pixels(memory, std::free);
+    cg::adviseLargePages(memory, filteredLength);
     size_t actual = 0;
-    if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), filtered.data(),
-                                   filtered.size(), &actual) != LIBDEFLATE_SUCCESS ||
-        actual != filtered.size())
+    if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), memory, filteredLength,
+                                   &actual) != LIBDEFLATE_SUCCESS ||
+        actual != filteredLength)
         return false;
     compressed = {};
 
-    Raster out;
-    if (!out.allocate(int(width), int(height), channels,
-                      depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8, nullptr) ||
-        size_t(out.rowBytes) != rowLength)
-        return false;
     const uint8_t *previous = nullptr;
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t *in = filtered.data() + size_t(y) * (rowLength + 1);
-        uint8_t *row = out.row(int(y));
+        const uint8_t *in = memory + size_t(y) * (rowLength + 1);
+        uint8_t *row = memory + size_t(y) * rowLength;
         const uint8_t filter = *in++;
         switch (filter) {
         case 0:
-            std::memcpy(row, in, rowLength);
+            std::memmove(row, in, rowLength);
             break;
         case 1:
             for (size_t i = 0; i < rowLength; ++i)
                 row[i] = uint8_t(in[i] + (i >= pixelBytes ? row[i - pixelBytes] : 0));
             break;
         case 2:
-            for (size_t i = 0; i < rowLength; ++i)
-                row[i] = uint8_t(in[i] + (previous ? previous[i] : 0));
+            if (!previous) {
+                std::memmove(row, in, rowLength);
+                break;
+            }
+            // In blocks through a small buffer: the compiler then uses vector instructions, which it
+            // does not for the overlapping rows directly.
+            for (size_t i = 0; i < rowLength;) {
+                uint8_t block[64];
+                const size_t n = std::min(sizeof block, rowLength - i);
+                std::memcpy(block, in + i, n);
+                for (size_t k = 0; k < n; ++k)
+                    block[k] = uint8_t(block[k] + previous[i + k]);
+                std::memcpy(row + i, block, n);
+                i += n;
+            }
             break;
         case 3:
             for (size_t i = 0; i < rowLength; ++i) {
@@ -258,10 +272,18 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     }
     if (depth == 16) // samples to native little-endian order, after unfiltering the file's bytes
         for (uint32_t y = 0; y < height; ++y) {
-            uint8_t *row = out.row(int(y));
+            uint8_t *row = memory + size_t(y) * rowLength;
             for (size_t i = 0; i < rowLength; i += 2)
                 std::swap(row[i], row[i + 1]);
         }
+    Raster out;
+    out.width = int(width);
+    out.height = int(height);
+    out.channels = channels;
+    out.format = depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8;
+    out.rowBytes = qsizetype(rowLength);
+    out.byteCount = qsizetype(rowLength * size_t(height));
+    out.pixels = pixels;
     out.iccProfile = profile;
     raster = out;
     dpiX = resolutionX;
@@ -332,6 +354,7 @@ struct Bytes {
     bool allocate(size_t length) {
         data.reset(new (std::nothrow) uint8_t[std::max<size_t>(length, 1)]);
         size = data ? length : 0;
+        cg::adviseLargePages(data.get(), size);
         return bool(data);
     }
     bool empty() const { return size == 0; }
