@@ -35,8 +35,8 @@ PACKAGES=(
   libpolyclipping-dev
   # PSD read-back in the PSD tests
   python3-psd-tools
-  # fast deflate for the native file's PNG rows
-  libdeflate-dev
+  # fast deflate for the native file's PNG rows (libdeflate inflates; ISA-L deflates in bands)
+  libdeflate-dev libisal-dev
   # window list, screen capture and the global hot key on X11 (xtest injects keys in tests)
   libxcb1-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   # tracing a selection's outline into a path

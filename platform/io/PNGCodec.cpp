@@ -5,11 +5,14 @@
 #include "io/ImageTypes.h"
 
 #include "cg/PixelMemory.h"
+#include "ns/Dispatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <memory>
 #include <new>
@@ -331,9 +334,8 @@ bool encodePNG(const Raster &raster, double dpiX, double dpiY, QByteArray &out, 
     return true;
 }
 
-// The fast form: every row filtered with Up and the whole stream deflated at once by libdeflate's
-// fastest level, written as one PNG with the same chunks as the libpng writer (header, profile,
-// resolution, data, end). Whole-buffer deflate needs the filtered rows in memory once more.
+// The fast form: every row filtered with Up and deflated at the fastest level, written as one PNG with
+// the same chunks as the libpng writer (header, profile, resolution, data, end).
 void appendChunk(QByteArray &out, const char type[4], const uint8_t *data, size_t length) {
     auto put32 = [&out](uint32_t v) {
         const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
@@ -374,42 +376,142 @@ struct Compressor {
     }
 };
 
-bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &out, ns::Error *error) {
-    static const uint8_t kColorTypes[] = {0, 0, 4, 2, 6};
-    const int depth = raster.format == SampleFormat::UInt16 ? 16 : 8;
+// Row y with its filter byte in front: None for the first row, Up for the others.
+void filterRow(const Raster &raster, size_t y, uint8_t *dst) {
+    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
+    *dst++ = y == 0 ? 0 : 2;
+    const uint8_t *row = raster.row(int(y));
+    const uint8_t *above = y == 0 ? nullptr : raster.row(int(y) - 1);
+    if (raster.format != SampleFormat::UInt16) {
+        if (!above)
+            std::memcpy(dst, row, rowLength);
+        else
+            for (size_t i = 0; i < rowLength; ++i)
+                dst[i] = uint8_t(row[i] - above[i]);
+        return;
+    }
+    // Samples are big-endian in the file: the bytes of each native sample swap places.
+    for (size_t i = 0; i < rowLength; i += 2) {
+        const uint8_t hi = row[i + 1], lo = row[i];
+        dst[i] = above ? uint8_t(hi - above[i + 1]) : hi;
+        dst[i + 1] = above ? uint8_t(lo - above[i]) : lo;
+    }
+}
+
+// The image data of the fast form: the rows filtered (None for the first, Up for the others) into
+// one zlib stream, given as the pieces of its IDAT chunks (the first begins with the stream's header,
+// the last ends with its checksum). Bands of rows are filtered and deflated in parallel by ISA-L's
+// fastest level; each band but the last ends byte-aligned with a full flush, so the bands joined are
+// one deflate stream that any inflater reads as usual, and no filtered copy of the whole picture is
+// made. Empty when a band could not be deflated or memory is short.
+std::vector<Bytes> deflateRowsInBands(const Raster &raster) {
+    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
+    const size_t height = size_t(raster.height);
+    constexpr size_t kBandBytes = size_t(4) << 20;
+    const size_t rowsPerBand = std::max<size_t>(1, kBandBytes / (rowLength + 1));
+    const size_t bands = (height + rowsPerBand - 1) / rowsPerBand;
+    if (rowsPerBand * (rowLength + 1) > size_t(UINT32_MAX) / 2) return {};
+    std::vector<Bytes> pieces(bands);
+    std::vector<uint32_t> checksums(bands), lengths(bands);
+    std::atomic<bool> failed{false};
+    ns::dispatchApply(bands, [&](size_t band) {
+        if (failed.load()) return;
+        const size_t first = band * rowsPerBand, last = std::min(height, first + rowsPerBand);
+        const size_t length = (last - first) * (rowLength + 1);
+        thread_local std::vector<uint8_t> filtered, level;
+        try {
+            filtered.resize(std::max(filtered.size(), length));
+            level.resize(ISAL_DEF_LVL1_DEFAULT);
+        } catch (const std::bad_alloc &) {
+            failed = true;
+            return;
+        }
+        for (size_t y = first; y < last; ++y)
+            filterRow(raster, y, filtered.data() + (y - first) * (rowLength + 1));
+        checksums[band] = uint32_t(libdeflate_adler32(1, filtered.data(), length));
+        lengths[band] = uint32_t(length);
+        const bool lastBand = band + 1 == bands;
+        // Room for stored blocks at worst, the stream's header before the first band and its checksum
+        // after the last.
+        const size_t before = band == 0 ? 2 : 0, after = lastBand ? 4 : 0;
+        Bytes piece;
+        if (!piece.allocate(before + length + length / 1024 + 1024 + after)) {
+            failed = true;
+            return;
+        }
+        isal_zstream stream;
+        isal_deflate_stateless_init(&stream);
+        stream.level = 1;
+        stream.level_buf = level.data();
+        stream.level_buf_size = uint32_t(level.size());
+        stream.gzip_flag = IGZIP_DEFLATE;
+        stream.next_in = filtered.data();
+        stream.avail_in = uint32_t(length);
+        stream.next_out = piece.data.get() + before;
+        stream.avail_out = uint32_t(piece.size - before - after);
+        stream.end_of_stream = lastBand ? 1 : 0;
+        stream.flush = lastBand ? NO_FLUSH : FULL_FLUSH;
+        if (isal_deflate_stateless(&stream) != COMP_OK || stream.avail_in != 0) {
+            failed = true;
+            return;
+        }
+        piece.size = before + size_t(stream.total_out) + after;
+        pieces[band] = std::move(piece);
+    });
+    if (failed.load()) return {};
+    // zlib's header: deflate with a 32 KB window, the fastest level, no dictionary.
+    pieces.front().data[0] = 0x78;
+    pieces.front().data[1] = 0x01;
+    // The checksum of the whole stream from those of its bands (Adler-32 of two runs joined).
+    constexpr uint32_t kBase = 65521;
+    uint32_t adler = checksums[0];
+    for (size_t band = 1; band < bands; ++band) {
+        const uint32_t remainder = lengths[band] % kBase;
+        uint32_t sum1 = adler & 0xffff;
+        uint32_t sum2 = uint32_t((uint64_t(remainder) * sum1) % kBase);
+        sum1 += (checksums[band] & 0xffff) + kBase - 1;
+        sum2 += ((adler >> 16) & 0xffff) + ((checksums[band] >> 16) & 0xffff) + kBase - remainder;
+        if (sum1 >= kBase) sum1 -= kBase;
+        if (sum1 >= kBase) sum1 -= kBase;
+        if (sum2 >= kBase * 2) sum2 -= kBase * 2;
+        if (sum2 >= kBase) sum2 -= kBase;
+        adler = sum1 | (sum2 << 16);
+    }
+    Bytes &tail = pieces.back();
+    uint8_t *end = tail.data.get() + tail.size - 4;
+    end[0] = uint8_t(adler >> 24), end[1] = uint8_t(adler >> 16), end[2] = uint8_t(adler >> 8),
+    end[3] = uint8_t(adler);
+    return pieces;
+}
+
+// The same stream in one piece by libdeflate, when the bands could not be made.
+std::vector<Bytes> deflateRowsWhole(const Raster &raster, const Compressor &compressor) {
     const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
     const size_t height = size_t(raster.height);
     Bytes filtered;
-    if (!filtered.allocate((rowLength + 1) * height))
-        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
-    for (size_t y = 0; y < height; ++y) {
-        uint8_t *dst = filtered.data.get() + y * (rowLength + 1);
-        *dst++ = y == 0 ? 0 : 2; // None for the first row, Up for the others
-        const uint8_t *row = raster.row(int(y));
-        const uint8_t *above = y == 0 ? nullptr : raster.row(int(y) - 1);
-        if (depth == 8) {
-            if (!above)
-                std::memcpy(dst, row, rowLength);
-            else
-                for (size_t i = 0; i < rowLength; ++i)
-                    dst[i] = uint8_t(row[i] - above[i]);
-        } else {
-            // Samples are big-endian in the file: the bytes of each native sample swap places.
-            for (size_t i = 0; i < rowLength; i += 2) {
-                const uint8_t hi = row[i + 1], lo = row[i];
-                dst[i] = above ? uint8_t(hi - above[i + 1]) : hi;
-                dst[i + 1] = above ? uint8_t(lo - above[i]) : lo;
-            }
-        }
-    }
+    if (!filtered.allocate((rowLength + 1) * height)) return {};
+    for (size_t y = 0; y < height; ++y)
+        filterRow(raster, y, filtered.data.get() + y * (rowLength + 1));
+    std::vector<Bytes> pieces(1);
+    pieces[0] = compressor.zlib(filtered.data.get(), filtered.size);
+    if (pieces[0].empty()) return {};
+    return pieces;
+}
+
+bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &out, ns::Error *error) {
+    static const uint8_t kColorTypes[] = {0, 0, 4, 2, 6};
+    const int depth = raster.format == SampleFormat::UInt16 ? 16 : 8;
     const Compressor compressor;
-    const Bytes data = compressor.zlib(filtered.data.get(), filtered.size);
-    filtered = {};
-    if (data.empty())
+    std::vector<Bytes> pieces = deflateRowsInBands(raster);
+    if (pieces.empty()) pieces = deflateRowsWhole(raster, compressor);
+    if (pieces.empty())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Could not deflate the PNG data"));
+    size_t dataSize = 0;
+    for (const Bytes &piece : pieces)
+        dataSize += piece.size;
 
     out.clear();
-    out.reserve(qsizetype(data.size + 1024 + size_t(raster.iccProfile.size()) + data.size / (1 << 20) * 12));
+    out.reserve(qsizetype(dataSize + 1024 + size_t(raster.iccProfile.size()) + pieces.size() * 12));
     out.append("\x89PNG\r\n\x1a\n", 8);
     uint8_t header[13];
     auto set32 = [](uint8_t *p, uint32_t v) {
@@ -440,9 +542,8 @@ bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &o
         phys[8] = 1; // per metre
         appendChunk(out, "pHYs", phys, sizeof phys);
     }
-    constexpr size_t kChunk = size_t(1) << 20;
-    for (size_t offset = 0; offset < data.size; offset += kChunk)
-        appendChunk(out, "IDAT", data.data.get() + offset, std::min(kChunk, data.size - offset));
+    for (const Bytes &piece : pieces)
+        appendChunk(out, "IDAT", piece.data.get(), piece.size);
     appendChunk(out, "IEND", nullptr, 0);
     return true;
 }
