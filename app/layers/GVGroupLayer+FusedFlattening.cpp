@@ -9,7 +9,6 @@
 // Trees the program cannot express (masks, shown filters, floating pixels, other layer kinds, other
 // colour spaces or depths) are left to the general path.
 
-#include "cg/PixelMemory.h"
 #include "ci/CIBlendKernel.h"
 #include "ci/CIColorTransform.h"
 #include "ci/CIFilter.h"
@@ -204,7 +203,6 @@ cg::ImageRef GVGroupLayer::newFusedFlattenedImage8(const QRect &canvas, const cg
     if (!bytes) return nullptr;
     std::shared_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]);
     if (!pixels) return nullptr;
-    cg::adviseLargePages(pixels.get(), bytes);
 
     constexpr int kTileWidth = 512, kTileHeight = 32;
     const int columns = (canvas.width() + kTileWidth - 1) / kTileWidth;

@@ -2,8 +2,6 @@
 
 #include "layers/GVIOSurfaceHelpers.h"
 
-#include "cg/PixelMemory.h"
-
 #include <cstdlib>
 #include <limits>
 
@@ -34,7 +32,6 @@ cg::PixelStorage GVIOSurface::allocatePixelMemory(size_t bytes) {
     // calloc hands large blocks straight from the system, already zero, without touching the pages.
     auto *raw = static_cast<uint8_t *>(std::calloc(1, bytes + kAlignment));
     if (!raw) return nullptr;
-    cg::adviseLargePages(raw, bytes + kAlignment);
     std::shared_ptr<uint8_t[]> owner(raw, [](uint8_t *p) { std::free(p); });
     const auto address = reinterpret_cast<uintptr_t>(raw);
     uint8_t *aligned = raw + (roundUp(address, kAlignment) - address);

@@ -2,7 +2,6 @@
 
 #include "cg/ColorConverter.h"
 #include "cg/PixelCodec.h"
-#include "cg/PixelMemory.h"
 #include "ns/Dispatch.h"
 #include "ns/Log.h"
 
@@ -251,11 +250,10 @@ QImage transparentPlane(int w, int h) {
 }
 
 PixelStorage allocateZeroed(size_t bytes) {
-    // calloc takes a large block zeroed from the system without touching its pages, so that the
-    // large-page advice comes before the first fault.
+    // calloc takes a large block zeroed from the system without touching its pages; new[]() would
+    // write zeros into every page first.
     auto *memory = static_cast<uint8_t *>(std::calloc(std::max<size_t>(bytes, 1), 1));
     if (!memory) return nullptr;
-    adviseLargePages(memory, bytes);
     return PixelStorage(memory, [](uint8_t *p) { std::free(p); });
 }
 

@@ -1,7 +1,6 @@
 #include "cg/Image.h"
 
 #include "cg/ColorConverter.h"
-#include "cg/PixelMemory.h"
 #include "ns/Log.h"
 
 #include <cmath>
@@ -15,7 +14,6 @@ namespace {
 PixelStorage allocateStorage(size_t bytes) {
     uint8_t *memory = new (std::nothrow) uint8_t[bytes];
     if (!memory) return nullptr;
-    adviseLargePages(memory, bytes);
     return PixelStorage(memory, [](uint8_t *p) { delete[] p; });
 }
 

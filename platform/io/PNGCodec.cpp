@@ -1,10 +1,9 @@
 #include "io/PNGCodec.h"
 
+#include "cg/ColorConverter.h"
 #include "io/ImageIOError.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
-
-#include "cg/PixelMemory.h"
 #include "ns/Dispatch.h"
 
 #include <algorithm>
@@ -216,7 +215,6 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     auto *memory = static_cast<uint8_t *>(std::malloc(filteredLength));
     if (!memory) return false;
     const std::shared_ptr<uint8_t> pixels(memory, std::free);
-    cg::adviseLargePages(memory, filteredLength);
     size_t actual = 0;
     if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), memory, filteredLength,
                                    &actual) != LIBDEFLATE_SUCCESS ||
@@ -356,7 +354,6 @@ struct Bytes {
     bool allocate(size_t length) {
         data.reset(new (std::nothrow) uint8_t[std::max<size_t>(length, 1)]);
         size = data ? length : 0;
-        cg::adviseLargePages(data.get(), size);
         return bool(data);
     }
     bool empty() const { return size == 0; }
@@ -376,12 +373,39 @@ struct Compressor {
     }
 };
 
-// Row y with its filter byte in front: None for the first row, Up for the others.
-void filterRow(const Raster &raster, size_t y, uint8_t *dst) {
+// The straight rows of a raster in order, from a given row on. A premultiplied raster (8-bit RGBA,
+// see rasterFromImageKeepingPremultiplied) has each row's premultiplication undone into one of two
+// rows of its own, so that the row and the one above it are at hand; others are read where they are.
+class StraightRows {
+public:
+    explicit StraightRows(const Raster &raster)
+        : raster_(raster), premultiplied_(raster.premultiplied && raster.hasAlpha()) {}
+    bool ready() {
+        if (!premultiplied_) return true;
+        try {
+            rows_.resize(2 * size_t(raster_.rowBytes));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+    const uint8_t *row(size_t y) {
+        if (!premultiplied_) return raster_.row(int(y));
+        uint8_t *out = rows_.data() + (y % 2) * size_t(raster_.rowBytes);
+        cg::ColorConverter::unpremultiplyRGBA8(raster_.row(int(y)), out, size_t(raster_.width));
+        return out;
+    }
+
+private:
+    const Raster &raster_;
+    const bool premultiplied_;
+    std::vector<uint8_t> rows_;
+};
+
+// A row with its filter byte in front: None for the first row (no row above), Up for the others.
+void filterRow(const Raster &raster, const uint8_t *row, const uint8_t *above, uint8_t *dst) {
     const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
-    *dst++ = y == 0 ? 0 : 2;
-    const uint8_t *row = raster.row(int(y));
-    const uint8_t *above = y == 0 ? nullptr : raster.row(int(y) - 1);
+    *dst++ = above ? 2 : 0;
     if (raster.format != SampleFormat::UInt16) {
         if (!above)
             std::memcpy(dst, row, rowLength);
@@ -426,8 +450,17 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster) {
             failed = true;
             return;
         }
-        for (size_t y = first; y < last; ++y)
-            filterRow(raster, y, filtered.data() + (y - first) * (rowLength + 1));
+        StraightRows rows(raster);
+        if (!rows.ready()) {
+            failed = true;
+            return;
+        }
+        const uint8_t *above = first == 0 ? nullptr : rows.row(first - 1);
+        for (size_t y = first; y < last; ++y) {
+            const uint8_t *row = rows.row(y);
+            filterRow(raster, row, above, filtered.data() + (y - first) * (rowLength + 1));
+            above = row;
+        }
         checksums[band] = uint32_t(libdeflate_adler32(1, filtered.data(), length));
         lengths[band] = uint32_t(length);
         const bool lastBand = band + 1 == bands;
@@ -490,8 +523,14 @@ std::vector<Bytes> deflateRowsWhole(const Raster &raster, const Compressor &comp
     const size_t height = size_t(raster.height);
     Bytes filtered;
     if (!filtered.allocate((rowLength + 1) * height)) return {};
-    for (size_t y = 0; y < height; ++y)
-        filterRow(raster, y, filtered.data.get() + y * (rowLength + 1));
+    StraightRows rows(raster);
+    if (!rows.ready()) return {};
+    const uint8_t *above = nullptr;
+    for (size_t y = 0; y < height; ++y) {
+        const uint8_t *row = rows.row(y);
+        filterRow(raster, row, above, filtered.data.get() + y * (rowLength + 1));
+        above = row;
+    }
     std::vector<Bytes> pieces(1);
     pieces[0] = compressor.zlib(filtered.data.get(), filtered.size);
     if (pieces[0].empty()) return {};
@@ -574,11 +613,17 @@ namespace {
 // One image as a complete PNG stream in the layout given (channels, depth 8 or 16).
 bool encodeSingle(const EncodeFrame &frame, int channels, int depth, QByteArray &out, ns::Error *error,
                   bool fast = false) {
+    fast = fast || frame.properties.value(kDestinationFastEncoding).toBool();
+    // Premultiplied 8-bit RGBA goes to the fast writer as it is: it undoes the premultiplication row
+    // by row.
+    const bool asItIs = fast && frame.raster.premultiplied && frame.raster.channels == 4 && channels == 4 &&
+                        frame.raster.format == SampleFormat::UInt8 && depth == 8;
     const Raster raster =
-        frame.raster.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
+        asItIs ? frame.raster
+               : frame.raster.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
     if (raster.isNull())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
-    if (fast || frame.properties.value(kDestinationFastEncoding).toBool())
+    if (fast)
         return encodePNGFast(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties),
                              out, error);
     ErrorState state;

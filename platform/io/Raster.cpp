@@ -2,8 +2,6 @@
 
 #include "io/ImageIOError.h"
 
-#include "cg/PixelMemory.h"
-
 #include <QtNumeric>
 #include <algorithm>
 #include <atomic>
@@ -62,7 +60,6 @@ bool Raster::allocate(int w, int h, int ch, SampleFormat f, ns::Error *error) {
         return fail(error, ErrorTooLarge, QStringLiteral("The image is too large to open"));
     auto *memory = static_cast<uint8_t *>(calloc(size_t(bytes), 1));
     if (!memory) return fail(error, ErrorTooLarge, QStringLiteral("Not enough memory to open the image"));
-    cg::adviseLargePages(memory, size_t(bytes));
     pixels = std::shared_ptr<uint8_t>(memory, free);
     byteCount = qsizetype(bytes);
     width = w;

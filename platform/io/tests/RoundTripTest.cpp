@@ -305,6 +305,39 @@ TEST(Depth, fastPNGOfManyBandsIsOneStreamOtherReadersRead) {
     }
 }
 
+// A premultiplied 8-bit picture is written by the fast PNG writer straight from its own memory, its
+// premultiplication undone row by row: the file holds exactly the straight pixels the whole-picture
+// conversion gives, for every alpha, with rows padded in memory, in one band and in several.
+TEST(Depth, fastPNGOfPremultipliedPixelsHoldsTheirStraightColours) {
+    for (const int height : {256, 1200}) {
+        SCOPED_TRACE(height);
+        const size_t width = 1000, bytesPerRow = width * 4 + 64;
+        std::vector<uint8_t> memory(bytesPerRow * size_t(height));
+        uint32_t state = 99;
+        for (int y = 0; y < height; ++y)
+            for (size_t x = 0; x < width; ++x) {
+                uint8_t *p = memory.data() + size_t(y) * bytesPerRow + x * 4;
+                state = state * 1664525u + 1013904223u;
+                const uint8_t alpha = uint8_t(y % 256);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = uint8_t(((state >> (8 * c)) & 0xff) * alpha / 255); // premultiplied: at most alpha
+                p[3] = alpha;
+            }
+        const cg::ImageRef premultiplied = cg::Image::create(
+            cg::BitmapFormat::make(width, size_t(height), 8,
+                                   cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+                                   cg::ColorSpace::sRGB(), bytesPerRow),
+            memory.data());
+        ASSERT_TRUE(premultiplied);
+        const QByteArray data = encode(premultiplied, io::kTypePNG, {{io::kDestinationFastEncoding, true}});
+        auto source = io::ImageSource::createWithData(data);
+        ASSERT_TRUE(source);
+        const cg::ImageRef decoded = source->createImageAtIndex(0);
+        ASSERT_TRUE(decoded);
+        EXPECT_TRUE(identical(pixels(premultiplied), pixels(decoded)));
+    }
+}
+
 TEST(Depth, floatOpenEXRKeepsItsDepthAndRange) {
     io::Raster original;
     original.allocate(16, 8, 4, io::SampleFormat::Float, nullptr);
