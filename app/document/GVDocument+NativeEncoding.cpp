@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -181,10 +182,54 @@ void GVDocument::decodeRowsAhead() {
         QByteArray data;
         cg::ImageRef image;
     };
-    std::vector<Row> rows;
+    // A deque: a row keeps its place while more are read, as its decoding may already run.
+    std::deque<Row> rows;
     // 8-bit pixels are premultiplied here, in parallel, as the layers keep them: each layer then takes
     // its image without converting it.
     const bool premultiply = bitDepthMode_ == 0;
+    // Data decoding to more pixels than its frame (a damaged row) counts too: what is kept stays within
+    // the budget.
+    std::atomic<double> decodedBytes{0};
+    const double budget = GVDocumentMemoryBudget();
+    auto decode = [&decodedBytes, budget, premultiply](Row &row) {
+        cg::ImageRef image = GVBitmapLayer::decodeRowData(row.data, row.type);
+        row.data = QByteArray();
+        if (image && decodedBytes.fetch_add(double(image->bytesPerRow()) * double(image->height())) +
+                             double(image->bytesPerRow()) * double(image->height()) >
+                         budget)
+            image = nullptr;
+        if (premultiply && image && !image->isMask() && image->bitsPerComponent() == 8 &&
+            image->bitsPerPixel() == 32 && image->alphaInfo() == cg::AlphaInfo::Last && image->colorSpace()) {
+            // The freshly decoded pixels belong to this image alone: they are premultiplied where they
+            // are, which spares touching another buffer of the layer's size.
+            cg::BitmapFormat format = image->format();
+            format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
+            const auto offset = size_t(image->constData() - image->storage().get());
+            if (image->copyPixels(format, const_cast<uint8_t *>(image->constData())))
+                if (cg::ImageRef premultiplied =
+                        cg::Image::createWithStorage(format, image->storage(), offset))
+                    image = premultiplied;
+        }
+        row.image = image;
+    };
+    // Each row is decoded on the pool as soon as it is read, while this thread reads the next ones;
+    // each decoding is claimed once, by a pool thread or by this one, which afterwards takes those no
+    // pool thread has started. The claims live with the pool's tasks, so that a task starting after
+    // this function has returned finds its row claimed and touches nothing else.
+    struct Decoding {
+        std::deque<std::atomic<bool>> claimed;
+        size_t finished = 0;
+        std::mutex mutex;
+        std::condition_variable allDone;
+    };
+    auto decoding = std::make_shared<Decoding>();
+    auto run = [decoding, &decode](std::atomic<bool> *claim, Row *row) {
+        if (claim->exchange(true)) return;
+        decode(*row);
+        std::lock_guard lock(decoding->mutex);
+        ++decoding->finished;
+        decoding->allDone.notify_all();
+    };
     // Rows are decoded ahead only while their frames fit the document's memory budget together; the
     // rest are left to their layers, which refuse a frame beyond what is left of it before decoding.
     const double bytesPerPixel = bitDepthMode_ == 2 ? 16 : bitDepthMode_ == 1 ? 8 : 4;
@@ -208,32 +253,21 @@ void GVDocument::decodeRowsAhead() {
         if (!(bytes > 0) || !std::isfinite(bytes) || frameBytes + bytes > GVDocumentMemoryBudget()) continue;
         frameBytes += bytes;
         rows.push_back({id, type, results->dataForColumnIndex(4), nullptr});
+        decoding->claimed.emplace_back(false);
+        std::atomic<bool> *claim = &decoding->claimed.back();
+        Row *row = &rows.back();
+        ns::dispatchBackground([run, claim, row] { run(claim, row); });
     }
     if (results) results->close();
-    // Data decoding to more pixels than its frame (a damaged row) counts too: what is kept stays within
-    // the budget.
-    std::atomic<double> decodedBytes{0};
-    const double budget = GVDocumentMemoryBudget();
-    ns::dispatchApply(rows.size(), [&rows, &decodedBytes, budget, premultiply](size_t i) {
-        cg::ImageRef image = GVBitmapLayer::decodeRowData(rows[i].data, rows[i].type);
-        if (image && decodedBytes.fetch_add(double(image->bytesPerRow()) * double(image->height())) +
-                             double(image->bytesPerRow()) * double(image->height()) >
-                         budget)
-            image = nullptr;
-        if (premultiply && image && !image->isMask() && image->bitsPerComponent() == 8 &&
-            image->bitsPerPixel() == 32 && image->alphaInfo() == cg::AlphaInfo::Last && image->colorSpace()) {
-            // The freshly decoded pixels belong to this image alone: they are premultiplied where they
-            // are, which spares touching another buffer of the layer's size.
-            cg::BitmapFormat format = image->format();
-            format.bitmapInfo = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault;
-            const auto offset = size_t(image->constData() - image->storage().get());
-            if (image->copyPixels(format, const_cast<uint8_t *>(image->constData())))
-                if (cg::ImageRef premultiplied =
-                        cg::Image::createWithStorage(format, image->storage(), offset))
-                    image = premultiplied;
-        }
-        rows[i].image = image;
-    });
+    {
+        auto claim = decoding->claimed.begin();
+        for (Row &row : rows)
+            run(&*claim++, &row);
+    }
+    {
+        std::unique_lock lock(decoding->mutex);
+        decoding->allDone.wait(lock, [&] { return decoding->finished == rows.size(); });
+    }
     for (Row &row : rows)
         if (row.image) decodedRows_[row.id] = row.image;
     nativeFileTimings_.decode = double(clock.nsecsElapsed()) / 1e9;
