@@ -124,6 +124,59 @@ bool decodePNG(const QByteArray &data, Raster &raster, double &dpiX, double &dpi
     return true;
 }
 
+// Inflates the image data of a PNG whose IDAT chunks are bands deflated on their own, as the fast
+// writer below makes them: every chunk but the last ends in a full flush, so each can be inflated
+// in parallel into its place. Band 0 is inflated first and gives the size of every band but the last.
+// Any other stream fails here (a chunk that reaches back into an earlier one, ends inside a block, or
+// inflates to another size), and so does a wrong checksum over the whole; the caller then inflates the
+// stream in one piece. True when `out` holds exactly `length` bytes of the stream.
+bool inflateBands(const std::vector<uint8_t> &compressed,
+                  const std::vector<std::pair<size_t, size_t>> &pieces, uint8_t *out, size_t length) {
+    const size_t bands = pieces.size();
+    // zlib's header without a preset dictionary before the first band, the checksum after the last.
+    if (bands < 2 || pieces.front().second <= 2 || pieces.back().second <= 4 || compressed.size() < 6 ||
+        (compressed[0] & 0x0f) != 8 || (compressed[1] & 0x20) != 0 ||
+        ((unsigned(compressed[0]) << 8) | compressed[1]) % 31 != 0 || length > size_t(UINT32_MAX))
+        return false;
+    // Inflates band i into out + at, exactly `expected` bytes (0: as many as there are, at most the rest).
+    auto inflateBand = [&](size_t band, size_t at, size_t expected, size_t *produced) {
+        const bool first = band == 0, last = band + 1 == bands;
+        const size_t begin = pieces[band].first + (first ? 2 : 0);
+        const size_t end = pieces[band].first + pieces[band].second - (last ? 4 : 0);
+        if (end <= begin || at > length) return false;
+        auto state = std::make_unique<inflate_state>();
+        isal_inflate_init(state.get());
+        state->crc_flag = ISAL_DEFLATE;
+        state->next_in = const_cast<uint8_t *>(compressed.data() + begin);
+        state->avail_in = uint32_t(end - begin);
+        state->next_out = out + at;
+        state->avail_out = uint32_t(expected ? expected : length - at);
+        if (isal_inflate(state.get()) != ISAL_DECOMP_OK || state->avail_in != 0) return false;
+        // Only the last band holds the stream's final block, ending exactly with its chunk.
+        if ((state->block_state == ISAL_BLOCK_FINISH) != last) return false;
+        if (!last && state->block_state != ISAL_BLOCK_NEW_HDR) return false;
+        if (expected && state->total_out != expected) return false;
+        *produced = state->total_out;
+        return true;
+    };
+    size_t bandLength = 0;
+    if (!inflateBand(0, 0, 0, &bandLength) || bandLength == 0 || bandLength * (bands - 1) >= length)
+        return false;
+    std::atomic<bool> failed{false};
+    ns::dispatchApply(bands - 1, [&](size_t i) {
+        const size_t band = i + 1;
+        const size_t at = band * bandLength;
+        const size_t expected = band + 1 == bands ? length - at : bandLength;
+        size_t produced = 0;
+        if (failed.load() || !inflateBand(band, at, expected, &produced)) failed = true;
+    });
+    if (failed.load()) return false;
+    const uint8_t *checksum = compressed.data() + pieces.back().first + pieces.back().second - 4;
+    const uint32_t stored = (uint32_t(checksum[0]) << 24) | (uint32_t(checksum[1]) << 16) |
+                            (uint32_t(checksum[2]) << 8) | uint32_t(checksum[3]);
+    return uint32_t(libdeflate_adler32(1, out, length)) == stored;
+}
+
 // The common case read without libpng: 8- or 16-bit grey, grey-alpha, RGB or RGBA, not interlaced, no
 // palette or transparency chunk, every chunk's checksum right. The image data is inflated in one call
 // by libdeflate, several times faster than zlib's stream. Anything else, and any damage, is left to
@@ -142,6 +195,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     QByteArray profile;
     double resolutionX = 0, resolutionY = 0;
     std::vector<uint8_t> compressed;
+    std::vector<std::pair<size_t, size_t>> pieces; // of each IDAT chunk: where its data starts, its length
     struct Decompressor {
         libdeflate_decompressor *d = libdeflate_alloc_decompressor();
         ~Decompressor() {
@@ -170,6 +224,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
                 return false;
             header = true;
         } else if (is("IDAT")) {
+            pieces.push_back({compressed.size(), size_t(length)});
             compressed.insert(compressed.end(), body, body + length);
         } else if (is("IEND")) {
             end = true;
@@ -216,9 +271,10 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     if (!memory) return false;
     const std::shared_ptr<uint8_t> pixels(memory, std::free);
     size_t actual = 0;
-    if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), memory, filteredLength,
-                                   &actual) != LIBDEFLATE_SUCCESS ||
-        actual != filteredLength)
+    if (!inflateBands(compressed, pieces, memory, filteredLength) &&
+        (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), memory, filteredLength,
+                                    &actual) != LIBDEFLATE_SUCCESS ||
+         actual != filteredLength))
         return false;
     compressed = {};
 

@@ -292,6 +292,38 @@ TEST(Depth, fastPNGOfManyBandsIsOneStreamOtherReadersRead) {
         const cg::ImageRef decoded = source->createImageAtIndex(0);
         ASSERT_TRUE(decoded);
         EXPECT_TRUE(identical(original, pixels(decoded)));
+
+        // The same stream cut into IDAT chunks elsewhere than at its bands (as other writers cut it):
+        // the reader's parallel inflation of bands must notice and read it as one stream.
+        for (const qsizetype cut : {qsizetype(1000), stream.size() / 2 + 1, stream.size() - 3}) {
+            QByteArray rechunked = data.left(8);
+            for (qsizetype at = 8; at + 12 <= data.size();) {
+                const auto *p = reinterpret_cast<const uint8_t *>(data.constData() + at);
+                const uint32_t length =
+                    (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+                const QByteArray type = data.mid(at + 4, 4);
+                if (type == "IEND") {
+                    for (qsizetype from = 0; from < stream.size(); from += cut) {
+                        const QByteArray typed = "IDAT" + stream.mid(from, cut);
+                        auto put32 = [&rechunked](uint32_t v) {
+                            const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+                            rechunked.append(bytes, 4);
+                        };
+                        put32(uint32_t(typed.size() - 4));
+                        rechunked.append(typed);
+                        put32(uint32_t(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()),
+                                             uInt(typed.size()))));
+                    }
+                }
+                if (type != "IDAT") rechunked.append(data.mid(at, 12 + qsizetype(length)));
+                at += 12 + qsizetype(length);
+            }
+            auto again = io::ImageSource::createWithData(rechunked);
+            ASSERT_TRUE(again);
+            const cg::ImageRef read = again->createImageAtIndex(0);
+            ASSERT_TRUE(read) << "cut every " << cut << " bytes";
+            EXPECT_TRUE(identical(original, pixels(read))) << "cut every " << cut << " bytes";
+        }
         if (size.format == io::SampleFormat::UInt8) {
             const QImage other = QImage::fromData(data, "PNG");
             ASSERT_FALSE(other.isNull());
