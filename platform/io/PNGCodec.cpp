@@ -498,11 +498,9 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster) {
         if (failed.load()) return;
         const size_t first = band * rowsPerBand, last = std::min(height, first + rowsPerBand);
         const size_t length = (last - first) * (rowLength + 1);
-        thread_local std::vector<uint8_t> filtered, level;
-        try {
-            filtered.resize(std::max(filtered.size(), length));
-            level.resize(ISAL_DEF_LVL1_DEFAULT);
-        } catch (const std::bad_alloc &) {
+        // Buffers of this band alone (a few megabytes), not kept by the pool's threads afterwards.
+        Bytes filtered, level;
+        if (!filtered.allocate(length) || !level.allocate(ISAL_DEF_LVL1_DEFAULT)) {
             failed = true;
             return;
         }
@@ -514,10 +512,10 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster) {
         const uint8_t *above = first == 0 ? nullptr : rows.row(first - 1);
         for (size_t y = first; y < last; ++y) {
             const uint8_t *row = rows.row(y);
-            filterRow(raster, row, above, filtered.data() + (y - first) * (rowLength + 1));
+            filterRow(raster, row, above, filtered.data.get() + (y - first) * (rowLength + 1));
             above = row;
         }
-        checksums[band] = uint32_t(libdeflate_adler32(1, filtered.data(), length));
+        checksums[band] = uint32_t(libdeflate_adler32(1, filtered.data.get(), length));
         lengths[band] = uint32_t(length);
         const bool lastBand = band + 1 == bands;
         // Room for stored blocks at worst, the stream's header before the first band and its checksum
@@ -531,10 +529,10 @@ std::vector<Bytes> deflateRowsInBands(const Raster &raster) {
         isal_zstream stream;
         isal_deflate_stateless_init(&stream);
         stream.level = 1;
-        stream.level_buf = level.data();
-        stream.level_buf_size = uint32_t(level.size());
+        stream.level_buf = level.data.get();
+        stream.level_buf_size = uint32_t(level.size);
         stream.gzip_flag = IGZIP_DEFLATE;
-        stream.next_in = filtered.data();
+        stream.next_in = filtered.data.get();
         stream.avail_in = uint32_t(length);
         stream.next_out = piece.data.get() + before;
         stream.avail_out = uint32_t(piece.size - before - after);
