@@ -41,8 +41,8 @@ PACKAGES=(
   pngquant pngcrush webp libjxl-tools libavif-bin
   # the encoder tests' outside readers and the encoder bench's peers
   imagemagick icnsutils poppler-utils libvips-tools
-  # fast deflate for the native file's PNG rows
-  libdeflate-dev
+  # fast deflate for the native file's PNG rows (libdeflate inflates; ISA-L deflates in bands)
+  libdeflate-dev libisal-dev
   # window list, screen capture and the global hot key on X11 (xtest injects keys in tests)
   libxcb1-dev libxcb-composite0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   # tracing a selection's outline into a path

@@ -28,9 +28,12 @@ int KLDatabase::bindObject(const QVariant &object, int toColumn, sqlite3_stmt *i
     switch (object.typeId()) {
     case QMetaType::QByteArray: {
         const QByteArray data = object.toByteArray();
+        // An update's large blob (a layer's pixels) stays where the caller's value holds it, which
+        // outlives the statement's run; SQLite copies everything else.
+        const bool inPlace = bindBlobsInPlace_ && data.size() >= (qsizetype(1) << 16);
         // constData() is never a null pointer, so empty data binds a zero-length blob, not NULL.
         return sqlite3_bind_blob64(inStatement, toColumn, data.constData(), sqlite3_uint64(data.size()),
-                                   SQLITE_TRANSIENT);
+                                   inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT);
     }
     case QMetaType::QDateTime: {
         const QDateTime date = object.toDateTime();

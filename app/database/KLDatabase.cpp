@@ -443,12 +443,20 @@ std::shared_ptr<KLResultSet> KLDatabase::executeQueryWithArguments(const QString
 bool KLDatabase::executeUpdateWithErrorAndArguments(const QString &sql, ns::Error *error,
                                                     const QVariantList *array,
                                                     const QVariantMap *dictionary) {
+    // The values are bound and the statement run before this returns, while the caller's values are
+    // alive: large blobs need no copy. The bindings are cleared after the run, so that the cached
+    // statement keeps no pointer into them.
+    bindBlobsInPlace_ = true;
     auto rs = executeQueryWithArguments(sql, array, dictionary, true);
+    bindBlobsInPlace_ = false;
     if (!rs) {
         if (error) *error = lastError();
         return false;
     }
-    return rs->internalStepWithError(error) == SQLITE_DONE;
+    const bool done = rs->internalStepWithError(error) == SQLITE_DONE;
+    if (const auto statement = rs->statement(); statement && statement->statement())
+        sqlite3_clear_bindings(statement->statement());
+    return done;
 }
 
 std::shared_ptr<KLResultSet> KLDatabase::executeQuery(const QString &sql,

@@ -346,6 +346,9 @@ private:
     std::shared_ptr<KLDateFormatter> dateFormat_;
     bool shouldCacheStatements_ = false;
     bool traceExecution_ = false;
+    // While an update binds and runs at once: large blobs are bound where the caller's values hold
+    // them, not copied (see executeUpdateWithErrorAndArguments).
+    bool bindBlobsInPlace_ = false;
     bool checkedOut_ = false;
     bool crashOnErrors_ = false;
     bool logsErrors_ = true;

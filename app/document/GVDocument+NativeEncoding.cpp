@@ -21,10 +21,12 @@
 #include "ns/UserDefaults.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QThread>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -130,10 +132,11 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
     auto handToPool = [run](size_t i) { ns::dispatchBackground([run, i] { run(i); }); };
     for (size_t i = 0; i < firstRow; ++i)
         handToPool(i);
-    // The pixels are taken on this thread, where the layers live; nothing changes them until the save
-    // has written them.
+    // The pixels are taken on this thread, where the layers live, without copying: each image shares
+    // its layer's memory, and nothing draws into a layer before this thread has waited below for
+    // every encoding to finish.
     for (size_t i = firstRow; i < count; ++i) {
-        jobs[i].image = jobs[i].layer->newSavableImageRef();
+        jobs[i].image = jobs[i].layer->savableImageSharingPixels();
         handToPool(i);
     }
     for (size_t i = firstRow; i < count; ++i)
@@ -179,34 +182,18 @@ void GVDocument::decodeRowsAhead() {
         QByteArray data;
         cg::ImageRef image;
     };
-    std::vector<Row> rows;
+    // A deque: a row keeps its place while more are read, as its decoding may already run.
+    std::deque<Row> rows;
     // 8-bit pixels are premultiplied here, in parallel, as the layers keep them: each layer then takes
     // its image without converting it.
     const bool premultiply = bitDepthMode_ == 0;
-    // Rows are decoded ahead only while their frames fit the document's memory budget together; the
-    // rest are left to their layers, which refuse a frame beyond what is left of it before decoding.
-    const double bytesPerPixel = bitDepthMode_ == 2 ? 16 : bitDepthMode_ == 1 ? 8 : 4;
-    double frameBytes = 0;
-    auto results = storeDb_->executeQuery(QStringLiteral(
-        "select id, uti, data, (select value from layer_attributes where layer_attributes.id = layers.id "
-        "and name = 'frame' limit 1) from layers where data is not null"));
-    while (results && results->next()) {
-        const QString type = results->stringForColumnIndex(1);
-        // Only the pixel rows; shape layers and unknown rows keep their data to themselves.
-        if (!ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.image"))) continue;
-        const QSizeF frame = GVBitmapLayerRectFromString(results->stringForColumnIndex(3)).size();
-        const double bytes = std::ceil(frame.width()) * std::ceil(frame.height()) * bytesPerPixel;
-        if (!(bytes > 0) || !std::isfinite(bytes) || frameBytes + bytes > GVDocumentMemoryBudget()) continue;
-        frameBytes += bytes;
-        rows.push_back({results->stringForColumnIndex(0), type, results->dataForColumnIndex(2), nullptr});
-    }
-    if (results) results->close();
     // Data decoding to more pixels than its frame (a damaged row) counts too: what is kept stays within
     // the budget.
     std::atomic<double> decodedBytes{0};
     const double budget = GVDocumentMemoryBudget();
-    ns::dispatchApply(rows.size(), [&rows, &decodedBytes, budget, premultiply](size_t i) {
-        cg::ImageRef image = GVBitmapLayer::decodeRowData(rows[i].data, rows[i].type);
+    auto decode = [&decodedBytes, budget, premultiply](Row &row) {
+        cg::ImageRef image = GVBitmapLayer::decodeRowData(row.data, row.type);
+        row.data = QByteArray();
         if (image && decodedBytes.fetch_add(double(image->bytesPerRow()) * double(image->height())) +
                              double(image->bytesPerRow()) * double(image->height()) >
                          budget)
@@ -223,18 +210,73 @@ void GVDocument::decodeRowsAhead() {
                         cg::Image::createWithStorage(format, image->storage(), offset))
                     image = premultiplied;
         }
-        rows[i].image = image;
-    });
+        row.image = image;
+    };
+    // Each row is decoded on the pool as soon as it is read, while this thread reads the next ones;
+    // each decoding is claimed once, by a pool thread or by this one, which afterwards takes those no
+    // pool thread has started. The claims live with the pool's tasks, so that a task starting after
+    // this function has returned finds its row claimed and touches nothing else.
+    struct Decoding {
+        std::deque<std::atomic<bool>> claimed;
+        size_t finished = 0;
+        std::mutex mutex;
+        std::condition_variable allDone;
+    };
+    auto decoding = std::make_shared<Decoding>();
+    auto run = [decoding, &decode](std::atomic<bool> *claim, Row *row) {
+        if (claim->exchange(true)) return;
+        decode(*row);
+        std::lock_guard lock(decoding->mutex);
+        ++decoding->finished;
+        decoding->allDone.notify_all();
+    };
+    // Rows are decoded ahead only while their frames fit the document's memory budget together; the
+    // rest are left to their layers, which refuse a frame beyond what is left of it before decoding.
+    const double bytesPerPixel = bitDepthMode_ == 2 ? 16 : bitDepthMode_ == 1 ? 8 : 4;
+    double frameBytes = 0;
+    // Every row in the order the layers' own reads find them: of several rows with one identifier
+    // (a damaged file) only the first is decoded, the one its layer reads.
+    QSet<QString> seen;
+    auto results = storeDb_->executeQuery(QStringLiteral(
+        "select id, uti, data is null, (select value from layer_attributes where layer_attributes.id = "
+        "layers.id and name = 'frame' limit 1), data from layers"));
+    while (results && results->next()) {
+        const QString id = results->stringForColumnIndex(0);
+        if (seen.contains(id)) continue;
+        seen.insert(id);
+        const QString type = results->stringForColumnIndex(1);
+        if (results->boolForColumnIndex(2)) continue;
+        // Only the pixel rows; shape layers and unknown rows keep their data to themselves.
+        if (!ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.image"))) continue;
+        const QSizeF frame = GVBitmapLayerRectFromString(results->stringForColumnIndex(3)).size();
+        const double bytes = std::ceil(frame.width()) * std::ceil(frame.height()) * bytesPerPixel;
+        if (!(bytes > 0) || !std::isfinite(bytes) || frameBytes + bytes > GVDocumentMemoryBudget()) continue;
+        frameBytes += bytes;
+        rows.push_back({id, type, results->dataForColumnIndex(4), nullptr});
+        decoding->claimed.emplace_back(false);
+        std::atomic<bool> *claim = &decoding->claimed.back();
+        Row *row = &rows.back();
+        ns::dispatchBackground([run, claim, row] { run(claim, row); });
+    }
+    if (results) results->close();
+    {
+        auto claim = decoding->claimed.begin();
+        for (Row &row : rows)
+            run(&*claim++, &row);
+    }
+    {
+        std::unique_lock lock(decoding->mutex);
+        decoding->allDone.wait(lock, [&] { return decoding->finished == rows.size(); });
+    }
     for (Row &row : rows)
-        if (row.image) decodedRows_[row.id] = {row.data, row.image};
+        if (row.image) decodedRows_[row.id] = row.image;
     nativeFileTimings_.decode = double(clock.nsecsElapsed()) / 1e9;
 }
 
-cg::ImageRef GVDocument::takeDecodedRowImage(const QString &layerId, const QByteArray &data) {
+cg::ImageRef GVDocument::takeDecodedRowImage(const QString &layerId) {
     const auto found = decodedRows_.find(layerId);
     if (found == decodedRows_.end()) return nullptr;
-    // Another row of the same identifier (a damaged file) is decoded by its layer as before.
-    cg::ImageRef image = found->second.first == data ? found->second.second : nullptr;
+    cg::ImageRef image = found->second;
     decodedRows_.erase(found);
     return image;
 }

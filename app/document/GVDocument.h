@@ -277,7 +277,7 @@ public:
     void layerCouldNotBeRead(const GVBitmapLayer &layer, const QString &reason) override;
     // The same telling, once per opening, of layers whose pixel data ended early.
     void layerPixelDataWasShort(const GVBitmapLayer &layer) override;
-    cg::ImageRef takeDecodedRowImage(const QString &layerId, const QByteArray &data) override;
+    cg::ImageRef takeDecodedRowImage(const QString &layerId) override;
 
     // ---- Grid, guides, snapping and resolution (GVDocument+Settings.cpp) ----
     // Every setter but setShowsGridNoUndo and toggleDisableSnapping registers undo; the table of undo
@@ -1109,8 +1109,8 @@ private:
     bool isSqliteStore_ = false;
     bool loadedOrviaLegacyFormat_ = false;
     bool vacuumNextSave_ = true;
-    // Rows decoded ahead while a file is read: layer identifier → (row data, image).
-    std::map<QString, std::pair<QByteArray, cg::ImageRef>> decodedRows_;
+    // Rows decoded ahead while a file is read: layer identifier → image of its first row.
+    std::map<QString, cg::ImageRef> decodedRows_;
     NativeFileTimings nativeFileTimings_;
     QStringList lastSelectedLayerIds_;
     std::shared_ptr<GVGroupLayer> baseGroup_;

@@ -297,6 +297,12 @@ cg::ImageRef GVBitmapLayer::newSavableImageRef() {
     return copy->createImage();
 }
 
+cg::ImageRef GVBitmapLayer::savableImageSharingPixels() {
+    if (floatImage_) return newSavableImageRef();
+    willUseAccumulator();
+    return acc_ ? acc_->CGImageSharingPixels() : nullptr;
+}
+
 void GVBitmapLayer::writeToDatabase(KLDatabase &database) {
     const QRectF bounds = this->bounds();
     const bool hasPixels = bounds.width() >= 1 && bounds.height() >= 1;
@@ -318,9 +324,12 @@ void GVBitmapLayer::writeToDatabase(KLDatabase &database) {
         setEncodedRowData(QString(), QByteArray());
         database.executeUpdate(QStringLiteral("delete from layers where id = ?"), layerId());
         database.executeUpdate(
-            QStringLiteral("insert into layers (id, parent_id, uti, name, data) values (?,?,?,?,?)"),
+            QStringLiteral(
+                "insert into layers (id, parent_id, sequence, uti, name, data) values (?,?,?,?,?,?)"),
             layerId(), parentLayerId().isNull() ? QVariant::fromValue(nullptr) : QVariant(parentLayerId()),
-            type, layerName(), data.isValid() ? data : QVariant::fromValue(nullptr));
+            // The tree's walk has set the position (a mask has none).
+            isMask() ? QVariant::fromValue(nullptr) : QVariant(qint64(sequence())), type, layerName(),
+            data.isValid() ? data : QVariant::fromValue(nullptr));
         setAttribute(GVBitmapLayerFrameTag, GVBitmapLayerRectString(QRectF(drawDelta_, size())), database);
     }
     setAttribute(GVBitmapLayerShouldApplyFiltersToSelectionTag, int(shouldApplyStyleChainToSelection()),
@@ -425,7 +434,9 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
     // The smallest whole-pixel rectangle around an empty rectangle is the zero rectangle.
     const QPointF origin = stored.isEmpty() ? QPointF() : GVIntegralRect(stored).topLeft();
 
-    auto rows = database.executeQuery(QStringLiteral("select data from layers where id = ?"), layerId());
+    // The length first: the data itself is read only when the document has not decoded it ahead.
+    auto rows =
+        database.executeQuery(QStringLiteral("select length(data) from layers where id = ?"), layerId());
     if (!rows || !rows->next()) {
         QApplication::beep();
         GVLog(QStringLiteral("Could not read the image data for %1!").arg(layerName()));
@@ -433,14 +444,14 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
         markDamaged(QStringLiteral("no image data"), &database);
         return;
     }
-    const QByteArray data = rows->dataForColumnIndex(0);
+    const qint64 length = rows->columnIndexIsNull(0) ? 0 : qint64(rows->longLongIntForColumnIndex(0));
     rows->close();
 
     cg::ImageRef image;
-    if (!data.isEmpty()) {
-        image = services().takeDecodedRowImage(layerId(), data);
-        if (!image) image = decodeRowData(data, uti());
-    }
+    if (length > 0) image = services().takeDecodedRowImage(layerId());
+    if (length > 0 && !image)
+        image = decodeRowData(
+            database.dataForQuery(QStringLiteral("select data from layers where id = ?"), layerId()), uti());
     // The writer stores exactly the frame's pixels; a frame claiming more than its data holds is a
     // damaged or crafted row, and is not allocated.
     if (image && (double(image->width()) < std::floor(stored.width()) ||
@@ -454,10 +465,10 @@ void GVBitmapLayer::readFromDatabase(KLDatabase &database) {
         return;
     }
     if (!image) {
-        GVLog(QStringLiteral("Invalid image data for %1 - lenght of %2").arg(layerName()).arg(data.size()));
+        GVLog(QStringLiteral("Invalid image data for %1 - lenght of %2").arg(layerName()).arg(length));
         GVLog(QStringLiteral("Could not read the layer!"));
         // A layer under one pixel is stored without data; anything else is a row we cannot read.
-        if (!data.isEmpty() || (stored.width() >= 1 && stored.height() >= 1))
+        if (length > 0 || (stored.width() >= 1 && stored.height() >= 1))
             markDamaged(QStringLiteral("undecodable image data"), &database);
     } else {
         const cg::ColorSpaceRef space = colorSpace();

@@ -147,9 +147,9 @@ public:
     // The document tells the user once per opening.
     virtual void layerPixelDataWasShort(const GVBitmapLayer &) {}
     // The image of a layer's stored row when the document decoded it ahead of reading the tree (in
-    // parallel, see the document's reading); handed out once, and only for the same row data. None
-    // otherwise, and the layer decodes the data itself.
-    virtual cg::ImageRef takeDecodedRowImage(const QString &, const QByteArray &) { return nullptr; }
+    // parallel, see the document's reading): the first row of that identifier, the one the layer
+    // reads. Handed out once; none otherwise, and the layer decodes the row's data itself.
+    virtual cg::ImageRef takeDecodedRowImage(const QString &) { return nullptr; }
     // The image the running super-resolution job prepared for the layer (scaled, at the origin);
     // none when no such job runs.
     virtual ci::CIImagePtr superResolutionImageForLayer(const GVBitmapLayer &) const { return nullptr; }
@@ -232,6 +232,9 @@ public:
     QVariantMap propertyListRepresentation() const override { return {}; }
     // The main buffer's pixels, with floating pixels drawn in where they show.
     cg::ImageRef newSavableImageRef();
+    // The same pixels without copying the main buffer when no floating pixels are drawn in: the image
+    // shares the layer's memory, so it is for encoding at once, before anything draws again.
+    cg::ImageRef savableImageSharingPixels();
     // Whether writing the layer's row stores pixel data: it was readable and is at least one pixel
     // wide and high.
     bool writesRowPixels() const;

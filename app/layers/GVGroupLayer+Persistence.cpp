@@ -65,11 +65,14 @@ bool GVGroupLayer::writeToDatabase(KLDatabase &database, ns::Error *error) {
     std::vector<std::function<void()>> restore;
     collectWriteState(restore);
     if (!database.startSavePointWithName(savePointName, error)) return false;
+    const bool failedBefore = database.firstFailure().has_value();
     if (writeWalk(database) && database.releaseSavePointWithName(savePointName, error)) return true;
 
     // Nothing of a failed walk stays in the file, and every layer stays as it was: dirty layers are
-    // written again by the next save.
-    if (error && error->isNull()) *error = database.lastError();
+    // written again by the next save. The cause is the walk's first failed statement: statements a
+    // layer ran after it may have gone through.
+    if (error && error->isNull())
+        *error = !failedBefore && database.firstFailure() ? *database.firstFailure() : database.lastError();
     const ns::Error failure = error ? *error : database.lastError();
     database.rollbackToSavePointWithName(savePointName);
     database.releaseSavePointWithName(savePointName);
@@ -82,6 +85,18 @@ bool GVGroupLayer::writeToDatabase(KLDatabase &database, ns::Error *error) {
 void GVGroupLayer::writeToDatabase(KLDatabase &database) {
     writeToDatabase(database, nullptr);
 }
+
+namespace {
+
+// Writes one layer's rows: false when any of its statements failed, also one that later statements of
+// the same layer went past (the last statement's result alone would hide it).
+bool writeLayer(GVLayer &layer, KLDatabase &database) {
+    const bool failedBefore = database.firstFailure().has_value();
+    layer.writeToDatabase(database);
+    return !database.hadError() && (failedBefore || !database.firstFailure());
+}
+
+} // namespace
 
 bool GVGroupLayer::writeWalk(KLDatabase &database) {
     if (!isBaseGroup_) {
@@ -109,22 +124,25 @@ bool GVGroupLayer::writeWalk(KLDatabase &database) {
     qint64 position = 0;
     for (const auto &child : children) {
         child->setParentLayerId(isBaseGroup_ ? QString() : layerId());
+        // The position is known before the row is written, so that a row inserted with it needs no
+        // update afterwards.
+        child->setSequence(quint64(position));
         // Groups are always walked, so that dirty layers deeper down are reached.
         if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(child)) {
             if (!group->writeWalk(database)) return false;
-        } else if (child->dirty()) {
-            child->writeToDatabase(database);
-            if (database.hadError()) return false;
+        } else if (child->dirty() && !writeLayer(*child, database)) {
+            return false;
         }
         child->setDirty(false);
-        if (!database.executeUpdate(QStringLiteral("update layers set sequence = ? where id = ?"), position,
-                                    child->layerId()))
+        // Only a row whose position changed is updated: an update writes the whole row again, pixel
+        // data included.
+        if (!database.executeUpdate(
+                QStringLiteral("update layers set sequence = ? where id = ? and sequence is not ?"), position,
+                child->layerId(), position))
             return false;
-        child->setSequence(quint64(position));
         if (const auto &mask = child->mask()) {
             mask->setParentLayerId(QStringLiteral("mask-") + child->layerId());
-            mask->writeToDatabase(database);
-            if (database.hadError()) return false;
+            if (!writeLayer(*mask, database)) return false;
             mask->setDirty(false);
         }
         ++position;

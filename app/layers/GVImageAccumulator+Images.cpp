@@ -118,6 +118,20 @@ cg::ImageRef GVImageAccumulator::createCGImageWithNoFaults() {
     return cg::Image::createWithStorage(f, main_.memory, 0, false);
 }
 
+cg::ImageRef GVImageAccumulator::CGImageSharingPixels() {
+    if (!useSurface_ || duo_) return CGImage();
+    waitForRenders();
+    cg::ImageRef result;
+    readLock([&] {
+        if (!main_.memory || !main_.context) return;
+        cg::BitmapFormat f = main_.context->format();
+        f.colorSpace = colorSpace();
+        f.bytesPerRow = main_.bytesPerRow;
+        result = cg::Image::createWithStorage(f, main_.memory, 0, false);
+    });
+    return result ? result : CGImage();
+}
+
 cg::ImageRef GVImageAccumulator::CGImageFromRect(const QRectF &rect) {
     return context()->createCGImage(image(), rect);
 }

@@ -243,6 +243,10 @@ public:
     cg::ImageRef CGImage();
     // A bitmap image over the pixel memory (CG memory only; nullptr for a surface).
     cg::ImageRef createCGImageWithNoFaults();
+    // The pixels of the extent as an image over the buffer's own memory, for either kind of buffer:
+    // no copy is made, so later drawing shows in it. For reading at once (a save encodes it before
+    // anything draws again); a double-buffered surface is rendered as CGImage() does.
+    cg::ImageRef CGImageSharingPixels();
     cg::ImageRef CGImageFromRect(const QRectF &rect);
     ci::CIImagePtr CIImageWithExtent(const QRectF &rect);
     // A copy of the rectangle's pixels as an image placed at its origin; the empty image when the

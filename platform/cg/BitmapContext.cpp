@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -249,9 +250,11 @@ QImage transparentPlane(int w, int h) {
 }
 
 PixelStorage allocateZeroed(size_t bytes) {
-    uint8_t *memory = new (std::nothrow) uint8_t[bytes]();
+    // calloc takes a large block zeroed from the system without touching its pages; new[]() would
+    // write zeros into every page first.
+    auto *memory = static_cast<uint8_t *>(std::calloc(std::max<size_t>(bytes, 1), 1));
     if (!memory) return nullptr;
-    return PixelStorage(memory, [](uint8_t *p) { delete[] p; });
+    return PixelStorage(memory, [](uint8_t *p) { std::free(p); });
 }
 
 } // namespace

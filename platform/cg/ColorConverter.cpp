@@ -260,6 +260,17 @@ const std::vector<uint8_t> &alphaTable(AlphaChange change) {
     return change == AlphaChange::Unpremultiply ? unpremultiplied : premultiplied;
 }
 
+void changeAlphaOfRow(const uint8_t *table, const uint8_t *in, uint8_t *out, size_t width) {
+    for (size_t x = 0; x < width; ++x, in += 4, out += 4) {
+        const uint8_t a = in[3];
+        const uint8_t *row = table + size_t(a) * 256;
+        out[0] = row[in[0]];
+        out[1] = row[in[1]];
+        out[2] = row[in[2]];
+        out[3] = a;
+    }
+}
+
 void changeAlpha(AlphaChange change, const BitmapFormat &from, const uint8_t *source, const BitmapFormat &to,
                  uint8_t *destination) {
     const uint8_t *table = alphaTable(change).data();
@@ -269,22 +280,16 @@ void changeAlpha(AlphaChange change, const BitmapFormat &from, const uint8_t *so
     const size_t rowsPerBand = (height + bands - 1) / bands;
     ns::dispatchApply(bands, [&](size_t band) {
         const size_t first = band * rowsPerBand, last = std::min(height, first + rowsPerBand);
-        for (size_t y = first; y < last; ++y) {
-            const uint8_t *in = source + y * from.bytesPerRow;
-            uint8_t *out = destination + y * to.bytesPerRow;
-            for (size_t x = 0; x < width; ++x, in += 4, out += 4) {
-                const uint8_t a = in[3];
-                const uint8_t *row = table + size_t(a) * 256;
-                out[0] = row[in[0]];
-                out[1] = row[in[1]];
-                out[2] = row[in[2]];
-                out[3] = a;
-            }
-        }
+        for (size_t y = first; y < last; ++y)
+            changeAlphaOfRow(table, source + y * from.bytesPerRow, destination + y * to.bytesPerRow, width);
     });
 }
 
 } // namespace
+
+void ColorConverter::unpremultiplyRGBA8(const uint8_t *in, uint8_t *out, size_t count) {
+    changeAlphaOfRow(alphaTable(AlphaChange::Unpremultiply).data(), in, out, count);
+}
 
 bool ColorConverter::convert(const BitmapFormat &from, const void *src, const BitmapFormat &to, void *dst,
                              RenderingIntent intent) {

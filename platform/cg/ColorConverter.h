@@ -20,6 +20,11 @@ public:
     static bool convertFloatPixels(const ColorSpaceRef &from, const float *in, const ColorSpaceRef &to,
                                    float *out, size_t count,
                                    RenderingIntent intent = RenderingIntent::Default);
+
+    // Undoes the premultiplication of `count` 8-bit RGBA pixels (alpha last) from in to out, exactly
+    // as convert() does between those two formats: for encoders that take premultiplied rows one at a
+    // time instead of a straight copy of the whole picture.
+    static void unpremultiplyRGBA8(const uint8_t *in, uint8_t *out, size_t count);
 };
 
 } // namespace cg

@@ -84,8 +84,14 @@ bool ImageDestination::finalize(ns::Error *error) {
         const bool cmyk = image && image->colorSpace() &&
                           image->colorSpace()->model() == cg::ColorSpaceModel::CMYK &&
                           (type_ == kTypeTIFF || type_ == kTypeJPEG);
-        if (cmyk ? !rasterFromCMYKImage(image, frame.raster, error)
-                 : !rasterFromImage(image, frame.raster, error, space))
+        // The fast PNG writer of a single 8-bit picture with alpha undoes the premultiplication itself,
+        // row by row, so that the picture is not first copied whole.
+        const bool keepPremultiplied =
+            type_ == kTypePNG && images_.size() == 1 && properties.value(kDestinationFastEncoding).toBool() &&
+            properties.value(kPropertyHasAlpha, true).toBool() && codec::requestedDepth(properties) <= 8;
+        if (cmyk                ? !rasterFromCMYKImage(image, frame.raster, error)
+            : keepPremultiplied ? !rasterFromImageKeepingPremultiplied(image, frame.raster, error, space)
+                                : !rasterFromImage(image, frame.raster, error, space))
             return false;
         frame.properties = properties;
         frames.push_back(std::move(frame));

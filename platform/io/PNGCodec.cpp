@@ -2,13 +2,18 @@
 
 #include <QtEndian>
 
+#include "cg/ColorConverter.h"
 #include "io/ImageIOError.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
+#include "ns/Dispatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <memory>
 #include <new>
@@ -121,6 +126,59 @@ bool decodePNG(const QByteArray &data, Raster &raster, double &dpiX, double &dpi
     return true;
 }
 
+// Inflates the image data of a PNG whose IDAT chunks are bands deflated on their own, as the fast
+// writer below makes them: every chunk but the last ends in a full flush, so each can be inflated
+// in parallel into its place. Band 0 is inflated first and gives the size of every band but the last.
+// Any other stream fails here (a chunk that reaches back into an earlier one, ends inside a block, or
+// inflates to another size), and so does a wrong checksum over the whole; the caller then inflates the
+// stream in one piece. True when `out` holds exactly `length` bytes of the stream.
+bool inflateBands(const std::vector<uint8_t> &compressed,
+                  const std::vector<std::pair<size_t, size_t>> &pieces, uint8_t *out, size_t length) {
+    const size_t bands = pieces.size();
+    // zlib's header without a preset dictionary before the first band, the checksum after the last.
+    if (bands < 2 || pieces.front().second <= 2 || pieces.back().second <= 4 || compressed.size() < 6 ||
+        (compressed[0] & 0x0f) != 8 || (compressed[1] & 0x20) != 0 ||
+        ((unsigned(compressed[0]) << 8) | compressed[1]) % 31 != 0 || length > size_t(UINT32_MAX))
+        return false;
+    // Inflates band i into out + at, exactly `expected` bytes (0: as many as there are, at most the rest).
+    auto inflateBand = [&](size_t band, size_t at, size_t expected, size_t *produced) {
+        const bool first = band == 0, last = band + 1 == bands;
+        const size_t begin = pieces[band].first + (first ? 2 : 0);
+        const size_t end = pieces[band].first + pieces[band].second - (last ? 4 : 0);
+        if (end <= begin || at > length) return false;
+        auto state = std::make_unique<inflate_state>();
+        isal_inflate_init(state.get());
+        state->crc_flag = ISAL_DEFLATE;
+        state->next_in = const_cast<uint8_t *>(compressed.data() + begin);
+        state->avail_in = uint32_t(end - begin);
+        state->next_out = out + at;
+        state->avail_out = uint32_t(expected ? expected : length - at);
+        if (isal_inflate(state.get()) != ISAL_DECOMP_OK || state->avail_in != 0) return false;
+        // Only the last band holds the stream's final block, ending exactly with its chunk.
+        if ((state->block_state == ISAL_BLOCK_FINISH) != last) return false;
+        if (!last && state->block_state != ISAL_BLOCK_NEW_HDR) return false;
+        if (expected && state->total_out != expected) return false;
+        *produced = state->total_out;
+        return true;
+    };
+    size_t bandLength = 0;
+    if (!inflateBand(0, 0, 0, &bandLength) || bandLength == 0 || bandLength * (bands - 1) >= length)
+        return false;
+    std::atomic<bool> failed{false};
+    ns::dispatchApply(bands - 1, [&](size_t i) {
+        const size_t band = i + 1;
+        const size_t at = band * bandLength;
+        const size_t expected = band + 1 == bands ? length - at : bandLength;
+        size_t produced = 0;
+        if (failed.load() || !inflateBand(band, at, expected, &produced)) failed = true;
+    });
+    if (failed.load()) return false;
+    const uint8_t *checksum = compressed.data() + pieces.back().first + pieces.back().second - 4;
+    const uint32_t stored = (uint32_t(checksum[0]) << 24) | (uint32_t(checksum[1]) << 16) |
+                            (uint32_t(checksum[2]) << 8) | uint32_t(checksum[3]);
+    return uint32_t(libdeflate_adler32(1, out, length)) == stored;
+}
+
 // The common case read without libpng: 8- or 16-bit grey, grey-alpha, RGB or RGBA, not interlaced, no
 // palette or transparency chunk, every chunk's checksum right. The image data is inflated in one call
 // by libdeflate, several times faster than zlib's stream. Anything else, and any damage, is left to
@@ -139,6 +197,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     QByteArray profile;
     double resolutionX = 0, resolutionY = 0;
     std::vector<uint8_t> compressed;
+    std::vector<std::pair<size_t, size_t>> pieces; // of each IDAT chunk: where its data starts, its length
     struct Decompressor {
         libdeflate_decompressor *d = libdeflate_alloc_decompressor();
         ~Decompressor() {
@@ -167,6 +226,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
                 return false;
             header = true;
         } else if (is("IDAT")) {
+            pieces.push_back({compressed.size(), size_t(length)});
             compressed.insert(compressed.end(), body, body + length);
         } else if (is("IEND")) {
             end = true;
@@ -204,40 +264,51 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     const size_t pixelBytes = size_t(channels) * size_t(depth / 8);
     if (!checkRasterSize(width, height, int64_t(pixelBytes), nullptr)) return false;
     const size_t rowLength = size_t(width) * pixelBytes;
-    std::vector<uint8_t> filtered;
-    try {
-        filtered.resize((rowLength + 1) * size_t(height));
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
+    // The rows are inflated into the raster's own memory, each behind its filter byte, and unfiltered
+    // where they lie: row y moves y + 1 bytes towards the start as it is unfiltered, which never
+    // reaches bytes not yet read, and its row above is already in place. No second buffer of the
+    // picture's size is made, and none is zero-filled first.
+    const size_t filteredLength = (rowLength + 1) * size_t(height);
+    auto *memory = static_cast<uint8_t *>(std::malloc(filteredLength));
+    if (!memory) return false;
+    const std::shared_ptr<uint8_t> pixels(memory, std::free);
     size_t actual = 0;
-    if (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), filtered.data(),
-                                   filtered.size(), &actual) != LIBDEFLATE_SUCCESS ||
-        actual != filtered.size())
+    if (!inflateBands(compressed, pieces, memory, filteredLength) &&
+        (libdeflate_zlib_decompress(inflater.d, compressed.data(), compressed.size(), memory, filteredLength,
+                                    &actual) != LIBDEFLATE_SUCCESS ||
+         actual != filteredLength))
         return false;
     compressed = {};
 
-    Raster out;
-    if (!out.allocate(int(width), int(height), channels,
-                      depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8, nullptr) ||
-        size_t(out.rowBytes) != rowLength)
-        return false;
     const uint8_t *previous = nullptr;
     for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t *in = filtered.data() + size_t(y) * (rowLength + 1);
-        uint8_t *row = out.row(int(y));
+        const uint8_t *in = memory + size_t(y) * (rowLength + 1);
+        uint8_t *row = memory + size_t(y) * rowLength;
         const uint8_t filter = *in++;
         switch (filter) {
         case 0:
-            std::memcpy(row, in, rowLength);
+            std::memmove(row, in, rowLength);
             break;
         case 1:
             for (size_t i = 0; i < rowLength; ++i)
                 row[i] = uint8_t(in[i] + (i >= pixelBytes ? row[i - pixelBytes] : 0));
             break;
         case 2:
-            for (size_t i = 0; i < rowLength; ++i)
-                row[i] = uint8_t(in[i] + (previous ? previous[i] : 0));
+            if (!previous) {
+                std::memmove(row, in, rowLength);
+                break;
+            }
+            // In blocks through a small buffer: the compiler then uses vector instructions, which it
+            // does not for the overlapping rows directly.
+            for (size_t i = 0; i < rowLength;) {
+                uint8_t block[64];
+                const size_t n = std::min(sizeof block, rowLength - i);
+                std::memcpy(block, in + i, n);
+                for (size_t k = 0; k < n; ++k)
+                    block[k] = uint8_t(block[k] + previous[i + k]);
+                std::memcpy(row + i, block, n);
+                i += n;
+            }
             break;
         case 3:
             for (size_t i = 0; i < rowLength; ++i) {
@@ -260,10 +331,18 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     }
     if (depth == 16) // samples to native little-endian order, after unfiltering the file's bytes
         for (uint32_t y = 0; y < height; ++y) {
-            uint8_t *row = out.row(int(y));
+            uint8_t *row = memory + size_t(y) * rowLength;
             for (size_t i = 0; i < rowLength; i += 2)
                 std::swap(row[i], row[i + 1]);
         }
+    Raster out;
+    out.width = int(width);
+    out.height = int(height);
+    out.channels = channels;
+    out.format = depth == 16 ? SampleFormat::UInt16 : SampleFormat::UInt8;
+    out.rowBytes = qsizetype(rowLength);
+    out.byteCount = qsizetype(rowLength * size_t(height));
+    out.pixels = pixels;
     out.iccProfile = profile;
     raster = out;
     dpiX = resolutionX;
@@ -311,9 +390,8 @@ bool encodePNG(const Raster &raster, double dpiX, double dpiY, QByteArray &out, 
     return true;
 }
 
-// The fast form: every row filtered with Up and the whole stream deflated at once by libdeflate's
-// fastest level, written as one PNG with the same chunks as the libpng writer (header, profile,
-// resolution, data, end). Whole-buffer deflate needs the filtered rows in memory once more.
+// The fast form: every row filtered with Up and deflated at the fastest level, written as one PNG with
+// the same chunks as the libpng writer (header, profile, resolution, data, end).
 void appendChunk(QByteArray &out, const char type[4], const uint8_t *data, size_t length) {
     auto put32 = [&out](uint32_t v) {
         const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
@@ -353,42 +431,182 @@ struct Compressor {
     }
 };
 
-bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &out, ns::Error *error) {
-    static const uint8_t kColorTypes[] = {0, 0, 4, 2, 6};
-    const int depth = raster.format == SampleFormat::UInt16 ? 16 : 8;
+// The straight rows of a raster in order, from a given row on. A premultiplied raster (8-bit RGBA,
+// see rasterFromImageKeepingPremultiplied) has each row's premultiplication undone into one of two
+// rows of its own, so that the row and the one above it are at hand; others are read where they are.
+class StraightRows {
+public:
+    explicit StraightRows(const Raster &raster)
+        : raster_(raster), premultiplied_(raster.premultiplied && raster.hasAlpha()) {}
+    bool ready() {
+        if (!premultiplied_) return true;
+        try {
+            rows_.resize(2 * size_t(raster_.rowBytes));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        return true;
+    }
+    const uint8_t *row(size_t y) {
+        if (!premultiplied_) return raster_.row(int(y));
+        uint8_t *out = rows_.data() + (y % 2) * size_t(raster_.rowBytes);
+        cg::ColorConverter::unpremultiplyRGBA8(raster_.row(int(y)), out, size_t(raster_.width));
+        return out;
+    }
+
+private:
+    const Raster &raster_;
+    const bool premultiplied_;
+    std::vector<uint8_t> rows_;
+};
+
+// A row with its filter byte in front: None for the first row (no row above), Up for the others.
+void filterRow(const Raster &raster, const uint8_t *row, const uint8_t *above, uint8_t *dst) {
+    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
+    *dst++ = above ? 2 : 0;
+    if (raster.format != SampleFormat::UInt16) {
+        if (!above)
+            std::memcpy(dst, row, rowLength);
+        else
+            for (size_t i = 0; i < rowLength; ++i)
+                dst[i] = uint8_t(row[i] - above[i]);
+        return;
+    }
+    // Samples are big-endian in the file: the bytes of each native sample swap places.
+    for (size_t i = 0; i < rowLength; i += 2) {
+        const uint8_t hi = row[i + 1], lo = row[i];
+        dst[i] = above ? uint8_t(hi - above[i + 1]) : hi;
+        dst[i + 1] = above ? uint8_t(lo - above[i]) : lo;
+    }
+}
+
+// The image data of the fast form: the rows filtered (None for the first, Up for the others) into
+// one zlib stream, given as the pieces of its IDAT chunks (the first begins with the stream's header,
+// the last ends with its checksum). Bands of rows are filtered and deflated in parallel by ISA-L's
+// fastest level; each band but the last ends byte-aligned with a full flush, so the bands joined are
+// one deflate stream that any inflater reads as usual, and no filtered copy of the whole picture is
+// made. Empty when a band could not be deflated or memory is short.
+std::vector<Bytes> deflateRowsInBands(const Raster &raster) {
+    const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
+    const size_t height = size_t(raster.height);
+    constexpr size_t kBandBytes = size_t(4) << 20;
+    const size_t rowsPerBand = std::max<size_t>(1, kBandBytes / (rowLength + 1));
+    const size_t bands = (height + rowsPerBand - 1) / rowsPerBand;
+    if (rowsPerBand * (rowLength + 1) > size_t(UINT32_MAX) / 2) return {};
+    std::vector<Bytes> pieces(bands);
+    std::vector<uint32_t> checksums(bands), lengths(bands);
+    std::atomic<bool> failed{false};
+    ns::dispatchApply(bands, [&](size_t band) {
+        if (failed.load()) return;
+        const size_t first = band * rowsPerBand, last = std::min(height, first + rowsPerBand);
+        const size_t length = (last - first) * (rowLength + 1);
+        // Buffers of this band alone (a few megabytes), not kept by the pool's threads afterwards.
+        Bytes filtered, level;
+        if (!filtered.allocate(length) || !level.allocate(ISAL_DEF_LVL1_DEFAULT)) {
+            failed = true;
+            return;
+        }
+        StraightRows rows(raster);
+        if (!rows.ready()) {
+            failed = true;
+            return;
+        }
+        const uint8_t *above = first == 0 ? nullptr : rows.row(first - 1);
+        for (size_t y = first; y < last; ++y) {
+            const uint8_t *row = rows.row(y);
+            filterRow(raster, row, above, filtered.data.get() + (y - first) * (rowLength + 1));
+            above = row;
+        }
+        checksums[band] = uint32_t(libdeflate_adler32(1, filtered.data.get(), length));
+        lengths[band] = uint32_t(length);
+        const bool lastBand = band + 1 == bands;
+        // Room for stored blocks at worst, the stream's header before the first band and its checksum
+        // after the last.
+        const size_t before = band == 0 ? 2 : 0, after = lastBand ? 4 : 0;
+        Bytes piece;
+        if (!piece.allocate(before + length + length / 1024 + 1024 + after)) {
+            failed = true;
+            return;
+        }
+        isal_zstream stream;
+        isal_deflate_stateless_init(&stream);
+        stream.level = 1;
+        stream.level_buf = level.data.get();
+        stream.level_buf_size = uint32_t(level.size);
+        stream.gzip_flag = IGZIP_DEFLATE;
+        stream.next_in = filtered.data.get();
+        stream.avail_in = uint32_t(length);
+        stream.next_out = piece.data.get() + before;
+        stream.avail_out = uint32_t(piece.size - before - after);
+        stream.end_of_stream = lastBand ? 1 : 0;
+        stream.flush = lastBand ? NO_FLUSH : FULL_FLUSH;
+        if (isal_deflate_stateless(&stream) != COMP_OK || stream.avail_in != 0) {
+            failed = true;
+            return;
+        }
+        piece.size = before + size_t(stream.total_out) + after;
+        pieces[band] = std::move(piece);
+    });
+    if (failed.load()) return {};
+    // zlib's header: deflate with a 32 KB window, the fastest level, no dictionary.
+    pieces.front().data[0] = 0x78;
+    pieces.front().data[1] = 0x01;
+    // The checksum of the whole stream from those of its bands (Adler-32 of two runs joined).
+    constexpr uint32_t kBase = 65521;
+    uint32_t adler = checksums[0];
+    for (size_t band = 1; band < bands; ++band) {
+        const uint32_t remainder = lengths[band] % kBase;
+        uint32_t sum1 = adler & 0xffff;
+        uint32_t sum2 = uint32_t((uint64_t(remainder) * sum1) % kBase);
+        sum1 += (checksums[band] & 0xffff) + kBase - 1;
+        sum2 += ((adler >> 16) & 0xffff) + ((checksums[band] >> 16) & 0xffff) + kBase - remainder;
+        if (sum1 >= kBase) sum1 -= kBase;
+        if (sum1 >= kBase) sum1 -= kBase;
+        if (sum2 >= kBase * 2) sum2 -= kBase * 2;
+        if (sum2 >= kBase) sum2 -= kBase;
+        adler = sum1 | (sum2 << 16);
+    }
+    Bytes &tail = pieces.back();
+    uint8_t *end = tail.data.get() + tail.size - 4;
+    end[0] = uint8_t(adler >> 24), end[1] = uint8_t(adler >> 16), end[2] = uint8_t(adler >> 8),
+    end[3] = uint8_t(adler);
+    return pieces;
+}
+
+// The same stream in one piece by libdeflate, when the bands could not be made.
+std::vector<Bytes> deflateRowsWhole(const Raster &raster, const Compressor &compressor) {
     const size_t rowLength = size_t(raster.width) * size_t(raster.bytesPerPixel());
     const size_t height = size_t(raster.height);
     Bytes filtered;
-    if (!filtered.allocate((rowLength + 1) * height))
-        return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
+    if (!filtered.allocate((rowLength + 1) * height)) return {};
+    StraightRows rows(raster);
+    if (!rows.ready()) return {};
+    const uint8_t *above = nullptr;
     for (size_t y = 0; y < height; ++y) {
-        uint8_t *dst = filtered.data.get() + y * (rowLength + 1);
-        *dst++ = y == 0 ? 0 : 2; // None for the first row, Up for the others
-        const uint8_t *row = raster.row(int(y));
-        const uint8_t *above = y == 0 ? nullptr : raster.row(int(y) - 1);
-        if (depth == 8) {
-            if (!above)
-                std::memcpy(dst, row, rowLength);
-            else
-                for (size_t i = 0; i < rowLength; ++i)
-                    dst[i] = uint8_t(row[i] - above[i]);
-        } else {
-            // Samples are big-endian in the file: the bytes of each native sample swap places.
-            for (size_t i = 0; i < rowLength; i += 2) {
-                const uint8_t hi = row[i + 1], lo = row[i];
-                dst[i] = above ? uint8_t(hi - above[i + 1]) : hi;
-                dst[i + 1] = above ? uint8_t(lo - above[i]) : lo;
-            }
-        }
+        const uint8_t *row = rows.row(y);
+        filterRow(raster, row, above, filtered.data.get() + y * (rowLength + 1));
+        above = row;
     }
+    std::vector<Bytes> pieces(1);
+    pieces[0] = compressor.zlib(filtered.data.get(), filtered.size);
+    if (pieces[0].empty()) return {};
+    return pieces;
+}
+
+bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &out, ns::Error *error) {
+    static const uint8_t kColorTypes[] = {0, 0, 4, 2, 6};
+    const int depth = raster.format == SampleFormat::UInt16 ? 16 : 8;
     const Compressor compressor;
-    const Bytes data = compressor.zlib(filtered.data.get(), filtered.size);
-    filtered = {};
-    if (data.empty())
+    std::vector<Bytes> pieces = deflateRowsInBands(raster);
+    if (pieces.empty()) pieces = deflateRowsWhole(raster, compressor);
+    if (pieces.empty())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Could not deflate the PNG data"));
+    size_t dataSize = 0;
+    for (const Bytes &piece : pieces)
+        dataSize += piece.size;
 
     out.clear();
-    out.reserve(qsizetype(data.size + 1024 + size_t(raster.iccProfile.size()) + data.size / (1 << 20) * 12));
+    out.reserve(qsizetype(dataSize + 1024 + size_t(raster.iccProfile.size()) + pieces.size() * 12));
     out.append("\x89PNG\r\n\x1a\n", 8);
     uint8_t header[13];
     auto set32 = [](uint8_t *p, uint32_t v) {
@@ -419,9 +637,8 @@ bool encodePNGFast(const Raster &raster, double dpiX, double dpiY, QByteArray &o
         phys[8] = 1; // per metre
         appendChunk(out, "pHYs", phys, sizeof phys);
     }
-    constexpr size_t kChunk = size_t(1) << 20;
-    for (size_t offset = 0; offset < data.size; offset += kChunk)
-        appendChunk(out, "IDAT", data.data.get() + offset, std::min(kChunk, data.size - offset));
+    for (const Bytes &piece : pieces)
+        appendChunk(out, "IDAT", piece.data.get(), piece.size);
     appendChunk(out, "IEND", nullptr, 0);
     return true;
 }
@@ -614,11 +831,17 @@ namespace {
 // One image as a complete PNG stream in the layout given (channels, depth 8 or 16).
 bool encodeSingle(const EncodeFrame &frame, int channels, int depth, QByteArray &out, ns::Error *error,
                   bool fast = false) {
+    fast = fast || frame.properties.value(kDestinationFastEncoding).toBool();
+    // Premultiplied 8-bit RGBA goes to the fast writer as it is: it undoes the premultiplication row
+    // by row.
+    const bool asItIs = fast && frame.raster.premultiplied && frame.raster.channels == 4 && channels == 4 &&
+                        frame.raster.format == SampleFormat::UInt8 && depth == 8;
     const Raster raster =
-        frame.raster.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
+        asItIs ? frame.raster
+               : frame.raster.converted(channels, depth > 8 ? SampleFormat::UInt16 : SampleFormat::UInt8);
     if (raster.isNull())
         return fail(error, ErrorEncodingFailed, QStringLiteral("Not enough memory to encode PNG"));
-    if (fast || frame.properties.value(kDestinationFastEncoding).toBool())
+    if (fast)
         return encodePNGFast(raster, codec::dpiWidth(frame.properties), codec::dpiHeight(frame.properties),
                              out, error);
     ErrorState state;

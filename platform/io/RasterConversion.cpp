@@ -74,6 +74,34 @@ bool rasterFromImage(const cg::ImageRef &image, Raster &raster, ns::Error *error
     return true;
 }
 
+bool rasterFromImageKeepingPremultiplied(const cg::ImageRef &image, Raster &raster, ns::Error *error,
+                                         const cg::ColorSpaceRef &space) {
+    if (!image || image->isMask() || !image->colorSpace())
+        return rasterFromImage(image, raster, error, space);
+    const cg::BitmapFormat &format = image->format();
+    const cg::BitmapInfo order = cg::byteOrderOf(format.bitmapInfo);
+    const bool premultipliedRGBA8 =
+        format.bitsPerComponent == 8 && format.bitsPerPixel == 32 && !format.isFloat() &&
+        format.alphaInfo() == cg::AlphaInfo::PremultipliedLast &&
+        (order == cg::kBitmapByteOrderDefault || order == cg::kBitmapByteOrder32Big) &&
+        image->colorSpace()->model() == cg::ColorSpaceModel::RGB &&
+        (!space || space == image->colorSpace() || cg::ColorSpace::equal(space, image->colorSpace()));
+    if (!premultipliedRGBA8) return rasterFromImage(image, raster, error, space);
+    Raster view;
+    view.width = int(image->width());
+    view.height = int(image->height());
+    view.channels = 4;
+    view.format = SampleFormat::UInt8;
+    view.premultiplied = true;
+    view.rowBytes = qsizetype(image->bytesPerRow());
+    view.byteCount = view.rowBytes * view.height;
+    // The raster keeps the image, and with it the memory, alive.
+    view.pixels = std::shared_ptr<uint8_t>(image, const_cast<uint8_t *>(image->constData()));
+    view.iccProfile = (space ? space : image->colorSpace())->iccData();
+    raster = view;
+    return true;
+}
+
 bool rasterFromCMYKImage(const cg::ImageRef &image, Raster &raster, ns::Error *error) {
     if (!image || image->isMask() || !image->colorSpace() ||
         image->colorSpace()->model() != cg::ColorSpaceModel::CMYK)

@@ -19,6 +19,12 @@ cg::ImageRef imageFromRaster(const Raster &raster);
 bool rasterFromImage(const cg::ImageRef &image, Raster &raster, ns::Error *error,
                      const cg::ColorSpaceRef &space = {});
 
+// As rasterFromImage, except that 8-bit premultiplied RGBA (alpha last) already in that space comes
+// as a premultiplied raster over the image's own memory, neither copied nor converted: for an encoder
+// that undoes the premultiplication row by row itself.
+bool rasterFromImageKeepingPremultiplied(const cg::ImageRef &image, Raster &raster, ns::Error *error,
+                                         const cg::ColorSpaceRef &space = {});
+
 // The pixels of a CMYK image as a CMYK raster (8 bits, or 16 for deeper images); its alpha, if any,
 // is dropped. False for images of another colour model.
 bool rasterFromCMYKImage(const cg::ImageRef &image, Raster &raster, ns::Error *error);

@@ -156,11 +156,13 @@ TEST(GVGroupLayerPersistence, AFailingStatementRollsTheWholeWalkBackAndKeepsTheL
     t.g->setLayerName(QStringLiteral("renamed"));
     t.c->setDirty(true);
     t.base().addLayers({t.a}, 0);
-    // The sequence update of the last child fails.
-    ASSERT_TRUE(file.db->executeUpdate(
-        QStringLiteral("create trigger refuse before update of sequence on layers when new.id = '%1' "
-                       "begin select raise(abort, 'refused'); end")
-            .arg(t.a->layerId())));
+    // Writing the moved child's position fails: the update of its sequence, or the insert of its row,
+    // which carries the position when the moved layer is written again.
+    for (const char *event : {"update of sequence", "insert"})
+        ASSERT_TRUE(file.db->executeUpdate(
+            QStringLiteral("create trigger \"refuse %1\" before %1 on layers when new.id = '%2' "
+                           "begin select raise(abort, 'refused'); end")
+                .arg(QLatin1String(event), t.a->layerId())));
     ns::Error error;
     {
         accumulator_test::LogCapture log;
@@ -176,7 +178,9 @@ TEST(GVGroupLayerPersistence, AFailingStatementRollsTheWholeWalkBackAndKeepsTheL
     EXPECT_EQ(t.d->sequence(), 2u);
 
     // With the obstacle gone the same save goes through.
-    ASSERT_TRUE(file.db->executeUpdate(QStringLiteral("drop trigger refuse")));
+    for (const char *event : {"update of sequence", "insert"})
+        ASSERT_TRUE(
+            file.db->executeUpdate(QStringLiteral("drop trigger \"refuse %1\"").arg(QLatin1String(event))));
     EXPECT_TRUE(t.base().writeToDatabase(*file.db, &error));
     EXPECT_EQ(file.rows().value(t.g->layerId()).value(3), "renamed");
     EXPECT_FALSE(t.c->dirty());
