@@ -148,7 +148,7 @@ void KLSVGWebKitRender::renderSVGData(const QByteArray &data, double scale, Comp
         return;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)decoder.decode(data);
+    const QString text = decoder.decode(data);
     if (decoder.hasError()) {
         completion(nullptr, error(NotUTF8));
         return;
