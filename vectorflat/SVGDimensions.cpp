@@ -72,8 +72,8 @@ std::optional<QSizeF> parseSVGDimensions(const QString &text) {
     const qsizetype start = rootTagStart(text);
     if (start < 0) return std::nullopt;
     static const QRegularExpression tagPattern(QStringLiteral("<svg[^>]*>"));
-    const QRegularExpressionMatch match =
-        tagPattern.match(text, start, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    const QRegularExpressionMatch match = tagPattern.match(text, start, QRegularExpression::NormalMatch,
+                                                           QRegularExpression::AnchorAtOffsetMatchOption);
     if (!match.hasMatch()) return std::nullopt;
     const QString tag = match.captured(0);
     const auto width = extractAttr(QStringLiteral("width"), tag);

@@ -18,15 +18,32 @@ namespace {
 std::optional<double> absolutePixels(const RsvgLength &length) {
     double factor = 0;
     switch (length.unit) {
-    case RSVG_UNIT_PX: factor = 1; break;
-    case RSVG_UNIT_EM: factor = 12; break;
-    case RSVG_UNIT_EX: factor = 6; break;
-    case RSVG_UNIT_IN: factor = 96; break;
-    case RSVG_UNIT_CM: factor = 96 / 2.54; break;
-    case RSVG_UNIT_MM: factor = 96 / 25.4; break;
-    case RSVG_UNIT_PT: factor = 96.0 / 72; break;
-    case RSVG_UNIT_PC: factor = 96.0 / 6; break;
-    default: return std::nullopt;
+    case RSVG_UNIT_PX:
+        factor = 1;
+        break;
+    case RSVG_UNIT_EM:
+        factor = 12;
+        break;
+    case RSVG_UNIT_EX:
+        factor = 6;
+        break;
+    case RSVG_UNIT_IN:
+        factor = 96;
+        break;
+    case RSVG_UNIT_CM:
+        factor = 96 / 2.54;
+        break;
+    case RSVG_UNIT_MM:
+        factor = 96 / 25.4;
+        break;
+    case RSVG_UNIT_PT:
+        factor = 96.0 / 72;
+        break;
+    case RSVG_UNIT_PC:
+        factor = 96.0 / 6;
+        break;
+    default:
+        return std::nullopt;
     }
     const double pixels = length.length * factor;
     if (!std::isfinite(pixels)) return std::nullopt;
@@ -37,15 +54,16 @@ QSizeF measuredSize(RsvgHandle *handle) {
     gboolean hasWidth = false, hasHeight = false, hasViewBox = false;
     RsvgLength width{}, height{};
     RsvgRectangle viewBox{};
-    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox, &viewBox);
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox,
+                                         &viewBox);
     const std::optional<double> w = hasWidth ? absolutePixels(width) : std::nullopt;
     const std::optional<double> h = hasHeight ? absolutePixels(height) : std::nullopt;
     double pw = 0, ph = 0;
     if (w && h && rsvg_handle_get_intrinsic_size_in_pixels(handle, &pw, &ph) && std::isfinite(pw) &&
         std::isfinite(ph))
         return {pw, ph};
-    const bool ratio = hasViewBox && viewBox.width > 0 && viewBox.height > 0 && std::isfinite(viewBox.width) &&
-                       std::isfinite(viewBox.height);
+    const bool ratio = hasViewBox && viewBox.width > 0 && viewBox.height > 0 &&
+                       std::isfinite(viewBox.width) && std::isfinite(viewBox.height);
     const double aspect = ratio ? viewBox.height / viewBox.width : 0.5;
     if (w && h) return {*w, *h};
     if (w) return {*w, ratio ? *w * aspect : 150};
@@ -65,7 +83,8 @@ void SVGRenderer::render(const QByteArray &svg, const QString &baseFile, double 
     GError *error = nullptr;
     GInputStream *stream = g_memory_input_stream_new_from_data(svg.constData(), svg.size(), nullptr);
     GFile *base = g_file_new_for_path(QFile::encodeName(baseFile).constData());
-    RsvgHandle *handle = rsvg_handle_new_from_stream_sync(stream, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+    RsvgHandle *handle =
+        rsvg_handle_new_from_stream_sync(stream, base, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
     g_object_unref(base);
     g_object_unref(stream);
     if (!handle) {

@@ -48,7 +48,8 @@ int renderTimeLimitMilliseconds() {
 std::optional<double> parseScale(const QByteArray &argument) {
     QByteArray text = argument.toLower();
     text.replace('x', QByteArray());
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     if (!number.match(QString::fromLatin1(text)).hasMatch()) return std::nullopt;
     const double value = std::strtod(text.constData(), nullptr);
     if (!std::isfinite(value) || !(value > 0)) return std::nullopt;
@@ -90,7 +91,8 @@ int main(int argc, char **argv) {
         failWith("Error: Input file must be an SVG\n");
 
     QFile file(inputFile);
-    if (QFileInfo(inputFile).isDir() || !file.open(QIODevice::ReadOnly)) failWith("Error: Could not read SVG file\n");
+    if (QFileInfo(inputFile).isDir() || !file.open(QIODevice::ReadOnly))
+        failWith("Error: Could not read SVG file\n");
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) failWith("Error: Could not read SVG file\n");
     file.close();
@@ -103,14 +105,17 @@ int main(int argc, char **argv) {
 
     // The rendering runs on its own thread so that a document that never finishes cannot hold the
     // program: after the time limit it ends as a failed rendering.
-    std::thread([&renderer, &bytes, &inputFile, scaleFactor] { renderer.render(bytes, inputFile, scaleFactor); })
-        .detach();
-    if (!renderer.semaphore.tryAcquire(1, renderTimeLimitMilliseconds())) failWith("Error: Failed to render SVG\n");
+    std::thread([&renderer, &bytes, &inputFile, scaleFactor] {
+        renderer.render(bytes, inputFile, scaleFactor);
+    }).detach();
+    if (!renderer.semaphore.tryAcquire(1, renderTimeLimitMilliseconds()))
+        failWith("Error: Failed to render SVG\n");
     if (renderer.failure == SVGRenderer::Failure::Bitmap) failWith("Error: Could not create bitmap\n");
     if (!renderer.image) failWith("Error: Failed to render SVG\n");
 
     QByteArray png;
-    if (cairo_surface_write_to_png_stream(renderer.image.get(), appendToByteArray, &png) != CAIRO_STATUS_SUCCESS ||
+    if (cairo_surface_write_to_png_stream(renderer.image.get(), appendToByteArray, &png) !=
+            CAIRO_STATUS_SUCCESS ||
         png.isEmpty())
         failWith("Error: Could not convert image to PNG\n");
 

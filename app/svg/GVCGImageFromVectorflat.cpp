@@ -42,7 +42,9 @@ void GVSetVectorflatPathForTesting(const QString &path) {
     pathOverride = path;
 }
 
-void GVSetVectorflatTimeLimitForTesting(double seconds) { vectorflatTimeLimit.store(seconds); }
+void GVSetVectorflatTimeLimitForTesting(double seconds) {
+    vectorflatTimeLimit.store(seconds);
+}
 
 QString GVVectorflatPath() {
     {
@@ -90,13 +92,15 @@ cg::ImageRef GVCGImageFromVectorflat(const QByteArray &data, long scale) {
                 process.kill();
                 process.waitForFinished(-1);
             } else if (QFileInfo::exists(outputPath)) {
-                if (auto source = io::ImageSource::createWithPath(outputPath)) image = source->createImageAtIndex(0);
+                if (auto source = io::ImageSource::createWithPath(outputPath))
+                    image = source->createImageAtIndex(0);
             }
         }
     }
     // Also whatever a stopped program left half written beside its output.
     QDir dir(folder);
-    for (const QString &name : dir.entryList({uuid + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System))
+    for (const QString &name :
+         dir.entryList({uuid + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System))
         dir.remove(name);
     return image;
 }

@@ -29,15 +29,32 @@ std::atomic<double> renderTimeLimit{30.0};
 std::optional<double> absolutePixels(const RsvgLength &length) {
     double factor = 0;
     switch (length.unit) {
-    case RSVG_UNIT_PX: factor = 1; break;
-    case RSVG_UNIT_EM: factor = 12; break;
-    case RSVG_UNIT_EX: factor = 6; break;
-    case RSVG_UNIT_IN: factor = 96; break;
-    case RSVG_UNIT_CM: factor = 96 / 2.54; break;
-    case RSVG_UNIT_MM: factor = 96 / 25.4; break;
-    case RSVG_UNIT_PT: factor = 96.0 / 72; break;
-    case RSVG_UNIT_PC: factor = 96.0 / 6; break;
-    default: return std::nullopt;
+    case RSVG_UNIT_PX:
+        factor = 1;
+        break;
+    case RSVG_UNIT_EM:
+        factor = 12;
+        break;
+    case RSVG_UNIT_EX:
+        factor = 6;
+        break;
+    case RSVG_UNIT_IN:
+        factor = 96;
+        break;
+    case RSVG_UNIT_CM:
+        factor = 96 / 2.54;
+        break;
+    case RSVG_UNIT_MM:
+        factor = 96 / 25.4;
+        break;
+    case RSVG_UNIT_PT:
+        factor = 96.0 / 72;
+        break;
+    case RSVG_UNIT_PC:
+        factor = 96.0 / 6;
+        break;
+    default:
+        return std::nullopt;
     }
     const double pixels = length.length * factor;
     if (!std::isfinite(pixels)) return std::nullopt;
@@ -49,15 +66,16 @@ QSizeF measuredSize(RsvgHandle *handle) {
     gboolean hasWidth = false, hasHeight = false, hasViewBox = false;
     RsvgLength width{}, height{};
     RsvgRectangle viewBox{};
-    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox, &viewBox);
+    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox,
+                                         &viewBox);
     std::optional<double> w = hasWidth ? absolutePixels(width) : std::nullopt;
     std::optional<double> h = hasHeight ? absolutePixels(height) : std::nullopt;
     double pw = 0, ph = 0;
     if (w && h && rsvg_handle_get_intrinsic_size_in_pixels(handle, &pw, &ph) && std::isfinite(pw) &&
         std::isfinite(ph))
         return {pw, ph};
-    const bool ratio = hasViewBox && viewBox.width > 0 && viewBox.height > 0 && std::isfinite(viewBox.width) &&
-                       std::isfinite(viewBox.height);
+    const bool ratio = hasViewBox && viewBox.width > 0 && viewBox.height > 0 &&
+                       std::isfinite(viewBox.width) && std::isfinite(viewBox.height);
     const double aspect = ratio ? viewBox.height / viewBox.width : 0.5;
     if (w && h) return {*w, *h};
     if (w) return {*w, ratio ? *w * aspect : 150};
@@ -92,8 +110,12 @@ ns::Error KLSVGWebKitRender::error(ErrorCode code) {
     return ns::Error(ErrorDomain, code, description, {{ns::Error::LocalizedDescriptionKey, description}});
 }
 
-double KLSVGWebKitRender::timeLimit() { return renderTimeLimit.load(); }
-void KLSVGWebKitRender::setTimeLimit(double seconds) { renderTimeLimit.store(seconds); }
+double KLSVGWebKitRender::timeLimit() {
+    return renderTimeLimit.load();
+}
+void KLSVGWebKitRender::setTimeLimit(double seconds) {
+    renderTimeLimit.store(seconds);
+}
 
 KLSVGWebKitRender::KLSVGWebKitRender(double scale, Completion completion)
     : completionHandler_(std::move(completion)), scale_(scale) {}
@@ -114,7 +136,8 @@ cg::ImageRef KLSVGWebKitRender::rasterize(const QByteArray &data, double scale, 
     }
     rsvg_handle_set_dpi(handle.get(), 96);
     const QSizeF size = measuredSize(handle.get());
-    if (!(size.width() > 0) || !(size.height() > 0)) return failed(error, KLSVGWebKitRender::error(NoDimensions));
+    if (!(size.width() > 0) || !(size.height() > 0))
+        return failed(error, KLSVGWebKitRender::error(NoDimensions));
     const double w = std::max(1.0, std::ceil(scale * size.width()));
     const double h = std::max(1.0, std::ceil(scale * size.height()));
     if (!std::isfinite(w) || !std::isfinite(h) || w > MaximumSide || h > MaximumSide || w * h > MaximumArea)
@@ -130,8 +153,8 @@ cg::ImageRef KLSVGWebKitRender::rasterize(const QByteArray &data, double scale, 
     if (!rsvg_handle_render_document(handle.get(), cr, &viewport, &gerror) && gerror) g_error_free(gerror);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    const QImage view(cairo_image_surface_get_data(surface), int(w), int(h), cairo_image_surface_get_stride(surface),
-                      QImage::Format_ARGB32_Premultiplied);
+    const QImage view(cairo_image_surface_get_data(surface), int(w), int(h),
+                      cairo_image_surface_get_stride(surface), QImage::Format_ARGB32_Premultiplied);
     cg::ImageRef image = cg::Image::createFromQImage(view);
     cairo_surface_destroy(surface);
     if (!image) return failed(error, KLSVGWebKitRender::error(NoBitmap));

@@ -10,14 +10,17 @@ struct DimensionCase {
     std::optional<QSizeF> expected;
 };
 
-std::optional<QSizeF> size(double w, double h) { return QSizeF(w, h); }
+std::optional<QSizeF> size(double w, double h) {
+    return QSizeF(w, h);
+}
 
 const DimensionCase cases[] = {
     {"width and height", R"(<svg width="100" height="50">)", size(100, 50)},
     {"view box only", R"(<svg viewBox="0 0 300 200">)", size(300, 200)},
     {"larger view box wins", R"(<svg width="100" height="50" viewBox="0 0 300 200">)", size(300, 200)},
     {"each side on its own", R"(<svg width="400" height="50" viewBox="0 0 300 200">)", size(400, 200)},
-    {"percentages lose their unit", R"(<svg width="100%" height="100%" viewBox="0 0 24 24">)", size(100, 100)},
+    {"percentages lose their unit", R"(<svg width="100%" height="100%" viewBox="0 0 24 24">)",
+     size(100, 100)},
     {"em loses its unit", R"(<svg width="10em" height="5em">)", size(10, 5)},
     {"lone width", R"(<svg width="100">)", std::nullopt},
     {"lone width ignored", R"(<svg width="100" viewBox="0 0 30 20">)", size(30, 20)},
@@ -45,13 +48,16 @@ const DimensionCase cases[] = {
     {"capital tag", R"(<SVG width="10" height="10">)", std::nullopt},
     {"lower-case viewbox", R"(<svg viewbox="0 0 30 20">)", std::nullopt},
     {"> inside a value ends the tag", R"(<svg title="a>b" width="10" height="10">)", std::nullopt},
-    {"comment before the root", R"(<!-- <svg width="1" height="1"> --><svg width="20" height="10">)", size(20, 10)},
+    {"comment before the root", R"(<!-- <svg width="1" height="1"> --><svg width="20" height="10">)",
+     size(20, 10)},
     {"CDATA and instruction before the root",
      R"(<?xml version="1.0"?><?x <svg width="1" height="1"?><![CDATA[<svg width="2" height="2">]]><svg width="3" height="4">)",
      size(3, 4)},
     {"unclosed comment", R"(<!-- <svg width="1" height="1">)", std::nullopt},
     {"no svg tag", R"(<html width="10" height="10">)", std::nullopt},
-    {"tag over several lines", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"\n  width=\"48\"\n  height=\"24\">", size(48, 24)},
+    {"tag over several lines",
+     "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"\n  width=\"48\"\n  height=\"24\">",
+     size(48, 24)},
     {"view box that is not finite", R"(<svg viewBox="0 0 inf 20">)", std::nullopt},
 };
 

@@ -18,12 +18,14 @@ struct Outcome {
     QString out, err;
 };
 
-Outcome vectorflat(const QStringList &arguments, const QString &folder = {}, const QStringList &environment = {}) {
+Outcome vectorflat(const QStringList &arguments, const QString &folder = {},
+                   const QStringList &environment = {}) {
     QProcess process;
     if (!folder.isEmpty()) process.setWorkingDirectory(folder);
     if (!environment.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString &pair : environment) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        for (const QString &pair : environment)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
         process.setProcessEnvironment(env);
     }
     process.start(QStringLiteral(VECTORFLAT_PROGRAM), arguments);
@@ -66,8 +68,8 @@ TEST_F(Vectorflat, ScalesAndTheirOutputSizes) {
         QSize size;
     };
     // red.svg is 10 × 5; every "x" is removed wherever it stands.
-    const ScaleCase scales[] = {{"2x", {20, 10}},  {"2X", {20, 10}},   {"2", {20, 10}},     {"1.5x", {15, 7}},
-                                {"x3", {30, 15}},  {"1x5", {150, 75}}, {"0.5x", {5, 2}},    {nullptr, {10, 5}}};
+    const ScaleCase scales[] = {{"2x", {20, 10}}, {"2X", {20, 10}},   {"2", {20, 10}},  {"1.5x", {15, 7}},
+                                {"x3", {30, 15}}, {"1x5", {150, 75}}, {"0.5x", {5, 2}}, {nullptr, {10, 5}}};
     for (const ScaleCase &c : scales) {
         SCOPED_TRACE(c.scale ? c.scale : "none");
         QFile::remove(path("out.png"));
@@ -108,13 +110,15 @@ TEST_F(Vectorflat, FailuresReportOneLineAndWriteNothing) {
         {{"missing.svg", "out.png", "infx"}, "Error: Invalid scale 'infx'. Use 1x, 2x, 3x, etc.\n"},
         {{"missing.svg", "out.png"}, "Error: File not found: missing.svg\n"},
         {{"./sub/../missing.svg", "out.png"}, "Error: File not found: ./sub/../missing.svg\n"},
-        {{"~/surely-not-here-vectorflat.svg", "out.png"}, "Error: File not found: ~/surely-not-here-vectorflat.svg\n"},
+        {{"~/surely-not-here-vectorflat.svg", "out.png"},
+         "Error: File not found: ~/surely-not-here-vectorflat.svg\n"},
         {{"image.png", "out.png"}, "Error: Input file must be an SVG\n"},
         {{"folder.svg", "out.png"}, "Error: Could not read SVG file\n"},
         {{"bad.svg", "out.png"}, "Error: Could not read SVG file\n"},
         {{"utf16.svg", "out.png"}, "Error: Could not read SVG file\n"},
         {{"tiny.svg", "out.png", "0.05x"}, "Error: Could not create bitmap\n"},
-        {{"empty.svg", "out.png"}, "Error: Could not determine SVG dimensions\nError: Failed to render SVG\n"},
+        {{"empty.svg", "out.png"},
+         "Error: Could not determine SVG dimensions\nError: Failed to render SVG\n"},
     };
     for (const FailureCase &c : failures) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -136,7 +140,8 @@ TEST_F(Vectorflat, UpperCaseExtensionPasses) {
 TEST_F(Vectorflat, UnwritableOutputLeavesNoPartialFile) {
     const Outcome missingFolder = vectorflat({"red.svg", "no/such/folder/out.png"}, dir.path());
     EXPECT_EQ(missingFolder.status, 1);
-    EXPECT_TRUE(missingFolder.err.startsWith("Error: Could not write output file: ")) << missingFolder.err.toStdString();
+    EXPECT_TRUE(missingFolder.err.startsWith("Error: Could not write output file: "))
+        << missingFolder.err.toStdString();
     EXPECT_GT(missingFolder.err.size(), QStringLiteral("Error: Could not write output file: \n").size());
 
     // A folder we may not write into: nothing appears in it (root may write anywhere, so only the
@@ -148,7 +153,8 @@ TEST_F(Vectorflat, UnwritableOutputLeavesNoPartialFile) {
         EXPECT_TRUE(locked.err.startsWith("Error: Could not write output file: "));
         EXPECT_TRUE(QDir(path("locked")).isEmpty());
     }
-    QFile::setPermissions(path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // An existing output is replaced whole.
     write(path("out.png"), "old");
@@ -164,14 +170,26 @@ TEST_F(Vectorflat, OutputSizes) {
         QSize size;
     };
     const SizeCase sizes[] = {
-        {"truncated products", R"(<svg xmlns="http://www.w3.org/2000/svg" width="100.9" height="50.2"/>)", "2x", {201, 100}},
+        {"truncated products",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="100.9" height="50.2"/>)",
+         "2x",
+         {201, 100}},
         {"each side of the view box on its own",
-         R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="50" viewBox="0 0 300 200"/>)", "1x", {400, 200}},
-        {"no size at all", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)", "1x", {300, 150}},
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="50" viewBox="0 0 300 200"/>)",
+         "1x",
+         {400, 200}},
+        {"no size at all",
+         R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)",
+         "1x",
+         {300, 150}},
         {"percentages over a view box",
-         R"(<svg xmlns="http://www.w3.org/2000/svg" width="100%" height="100%" viewBox="0 0 24 24"/>)", "1x", {100, 100}},
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="100%" height="100%" viewBox="0 0 24 24"/>)",
+         "1x",
+         {100, 100}},
         {"absolute units measured when the text gives no size",
-         R"(<svg xmlns="http://www.w3.org/2000/svg" width="1in" height="auto" viewBox="x"/>)", "1x", {96, 150}},
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="1in" height="auto" viewBox="x"/>)",
+         "1x",
+         {96, 150}},
     };
     for (const SizeCase &c : sizes) {
         SCOPED_TRACE(c.name);
@@ -184,11 +202,13 @@ TEST_F(Vectorflat, OutputSizes) {
 
 // Every pixel of both images within one level per channel.
 int largestDifference(const QImage &a, const QImage &b) {
-    const QImage x = a.convertToFormat(QImage::Format_RGBA8888), y = b.convertToFormat(QImage::Format_RGBA8888);
+    const QImage x = a.convertToFormat(QImage::Format_RGBA8888),
+                 y = b.convertToFormat(QImage::Format_RGBA8888);
     int largest = 0;
     for (int row = 0; row < x.height(); ++row) {
         const uchar *p = x.constScanLine(row), *q = y.constScanLine(row);
-        for (int i = 0; i < x.width() * 4; ++i) largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
+        for (int i = 0; i < x.width() * 4; ++i)
+            largest = std::max(largest, std::abs(int(p[i]) - int(q[i])));
     }
     return largest;
 }
@@ -208,7 +228,8 @@ TEST_F(Vectorflat, PixelsMatchTheCommandLineRendererOfTheSameLibrary) {
         QFile::remove(path("peer.png"));
         const Outcome ours = vectorflat({fixture, path("ours.png"), "2x"});
         QProcess convert;
-        convert.start(peer, {QStringLiteral("-z"), QStringLiteral("2"), QStringLiteral("-o"), path("peer.png"), fixture});
+        convert.start(peer, {QStringLiteral("-z"), QStringLiteral("2"), QStringLiteral("-o"),
+                             path("peer.png"), fixture});
         ASSERT_TRUE(convert.waitForFinished(60000));
         const QImage expected(path("peer.png"));
         if (expected.isNull()) continue; // the library itself refuses the file
@@ -235,14 +256,14 @@ TEST_F(Vectorflat, ReferencesOutsideTheInputFolderAreNotLoaded) {
         const char *href;
         bool shows;
     };
-    const HrefCase hrefs[] = {{"../sibling/pic.png", false},
-                              {"http://127.0.0.1:9/pic.png", false},
-                              {"inside.png", true}};
+    const HrefCase hrefs[] = {
+        {"../sibling/pic.png", false}, {"http://127.0.0.1:9/pic.png", false}, {"inside.png", true}};
     for (const HrefCase &c : hrefs) {
         SCOPED_TRACE(c.href);
-        write(path("drawing/in.svg"), QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" )") +
-                                          R"(xmlns:xlink="http://www.w3.org/1999/xlink" width="8" height="8">)" +
-                                          R"(<image width="8" height="8" xlink:href=")" + c.href + R"("/></svg>)");
+        write(path("drawing/in.svg"),
+              QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" )") +
+                  R"(xmlns:xlink="http://www.w3.org/1999/xlink" width="8" height="8">)" +
+                  R"(<image width="8" height="8" xlink:href=")" + c.href + R"("/></svg>)");
         const Outcome run = vectorflat({path("drawing/in.svg"), path("out.png")});
         ASSERT_EQ(run.status, 0) << run.err.toStdString();
         const QImage out(path("out.png"));
@@ -254,7 +275,8 @@ TEST_F(Vectorflat, HostileInputEndsInTime) {
     // A million elements: a picture or an orderly failure, never a hang.
     QByteArray many = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)";
     many.reserve(12 * 1000000);
-    for (int i = 0; i < 1000000; ++i) many += "<rect/>";
+    for (int i = 0; i < 1000000; ++i)
+        many += "<rect/>";
     many += "</svg>";
     write(path("many.svg"), many);
     const Outcome manyRun = vectorflat({"many.svg", "many.png"}, dir.path());
@@ -270,14 +292,16 @@ TEST_F(Vectorflat, HostileInputEndsInTime) {
     // Filters that would take minutes: the program ends itself after its time limit (shortened here).
     QByteArray slow = R"(<svg xmlns="http://www.w3.org/2000/svg" width="3000" height="3000"><defs>)";
     for (int i = 0; i < 40; ++i)
-        slow += "<filter id=\"f" + QByteArray::number(i) + "\"><feGaussianBlur stdDeviation=\"300\"/>"
+        slow += "<filter id=\"f" + QByteArray::number(i) +
+                "\"><feGaussianBlur stdDeviation=\"300\"/>"
                 "<feMorphology radius=\"200\" operator=\"dilate\"/></filter>";
     slow += "</defs>";
     for (int i = 0; i < 40; ++i)
         slow += "<rect width=\"3000\" height=\"3000\" filter=\"url(#f" + QByteArray::number(i) + ")\"/>";
     slow += "</svg>";
     write(path("slow.svg"), slow);
-    const Outcome slowRun = vectorflat({"slow.svg", "slow.png"}, dir.path(), {QStringLiteral("VECTORFLAT_TIME_LIMIT=2")});
+    const Outcome slowRun =
+        vectorflat({"slow.svg", "slow.png"}, dir.path(), {QStringLiteral("VECTORFLAT_TIME_LIMIT=2")});
     EXPECT_EQ(slowRun.status, 1);
     EXPECT_EQ(slowRun.err, "Error: Failed to render SVG\n");
     EXPECT_FALSE(QFileInfo::exists(path("slow.png")));

@@ -1,5 +1,5 @@
-#include "svg/GVCGImageFromVectorflat.h"
 #include "svg/KLSVGWebKitRender.h"
+#include "svg/GVCGImageFromVectorflat.h"
 
 #include "ns/Dispatch.h"
 
@@ -40,23 +40,23 @@ Result render(const QByteArray &svg, double scale, int waitMilliseconds = 20000)
 }
 
 QByteArray svg(const QByteArray &attributes, const QByteArray &content = {}) {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " + attributes +
-           ">" + content + "</svg>";
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" " +
+           attributes + ">" + content + "</svg>";
 }
 
 TEST(KLSVGWebKitRender, InvalidScalesFailAtOnceWithCode6) {
     for (const double scale : {0.0, -1.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
         SCOPED_TRACE(scale);
         bool called = false;
-        KLSVGWebKitRender::renderSVGData(svg("width=\"4\" height=\"4\""), scale,
-                                         [&](const cg::ImageRef &image, const ns::Error &error) {
-                                             called = true;
-                                             EXPECT_FALSE(image);
-                                             EXPECT_EQ(error.domain(), QStringLiteral("KLSVGWebKitRender"));
-                                             EXPECT_EQ(error.code(), 6);
-                                             EXPECT_EQ(error.description(),
-                                                       QStringLiteral("SVG scale must be finite and greater than zero"));
-                                         });
+        KLSVGWebKitRender::renderSVGData(
+            svg("width=\"4\" height=\"4\""), scale, [&](const cg::ImageRef &image, const ns::Error &error) {
+                called = true;
+                EXPECT_FALSE(image);
+                EXPECT_EQ(error.domain(), QStringLiteral("KLSVGWebKitRender"));
+                EXPECT_EQ(error.code(), 6);
+                EXPECT_EQ(error.description(),
+                          QStringLiteral("SVG scale must be finite and greater than zero"));
+            });
         EXPECT_TRUE(called); // on the main thread the completion runs before the call returns
     }
 }
@@ -90,9 +90,10 @@ TEST(KLSVGWebKitRender, SizesAndScales) {
 }
 
 TEST(KLSVGWebKitRender, PixelsArePremultipliedOverTransparency) {
-    const Result result = render(svg("width=\"4\" height=\"2\"", "<rect width=\"2\" height=\"2\" fill=\"#ff0000\" "
-                                                               "fill-opacity=\"0.5\"/>"),
-                                 1);
+    const Result result =
+        render(svg("width=\"4\" height=\"2\"", "<rect width=\"2\" height=\"2\" fill=\"#ff0000\" "
+                                               "fill-opacity=\"0.5\"/>"),
+               1);
     ASSERT_TRUE(result.image);
     const QImage image = result.image->toQImage(QImage::Format_RGBA8888);
     EXPECT_NEAR(image.pixelColor(0, 0).redF(), 1.0, 0.01);
@@ -151,7 +152,8 @@ TEST(KLSVGWebKitRender, BlockingForm) {
     cg::ImageRef image;
     ns::Error backgroundError;
     std::thread worker([&] {
-        image = KLSVGWebKitRender::renderSVGDataSynchronously(svg("width=\"7\" height=\"3\""), &backgroundError);
+        image =
+            KLSVGWebKitRender::renderSVGDataSynchronously(svg("width=\"7\" height=\"3\""), &backgroundError);
         done = true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
@@ -164,12 +166,12 @@ TEST(KLSVGWebKitRender, BlockingForm) {
 TEST(KLSVGWebKitRender, CompletionOfABackgroundCallRunsOnTheMainThread) {
     auto result = std::make_shared<Result>();
     std::thread([result] {
-        KLSVGWebKitRender::renderSVGData(svg("width=\"4\" height=\"4\""), 2, [result](const cg::ImageRef &image,
-                                                                                     const ns::Error &) {
-            result->onMainThread = ns::isMainThread();
-            result->image = image;
-            result->called = true;
-        });
+        KLSVGWebKitRender::renderSVGData(svg("width=\"4\" height=\"4\""), 2,
+                                         [result](const cg::ImageRef &image, const ns::Error &) {
+                                             result->onMainThread = ns::isMainThread();
+                                             result->image = image;
+                                             result->called = true;
+                                         });
     }).join();
     ASSERT_TRUE(QTest::qWaitFor([&] { return result->called; }, 20000));
     EXPECT_TRUE(result->onMainThread);
@@ -183,11 +185,13 @@ TEST(KLSVGWebKitRender, NothingOutsideTheDataIsLoaded) {
     red.fill(Qt::red);
     ASSERT_TRUE(red.save(dir.filePath("pic.png")));
     const QByteArray absolute = QUrl::fromLocalFile(dir.filePath("pic.png")).toEncoded();
-    const QByteArray hrefs[] = {absolute, dir.filePath("pic.png").toUtf8(), "pic.png", "http://127.0.0.1:9/pic.png"};
+    const QByteArray hrefs[] = {absolute, dir.filePath("pic.png").toUtf8(), "pic.png",
+                                "http://127.0.0.1:9/pic.png"};
     for (const QByteArray &href : hrefs) {
         SCOPED_TRACE(href.toStdString());
-        const Result result =
-            render(svg("width=\"8\" height=\"8\"", "<image width=\"8\" height=\"8\" xlink:href=\"" + href + "\"/>"), 1);
+        const Result result = render(
+            svg("width=\"8\" height=\"8\"", "<image width=\"8\" height=\"8\" xlink:href=\"" + href + "\"/>"),
+            1);
         ASSERT_TRUE(result.image);
         EXPECT_EQ(result.image->toQImage(QImage::Format_RGBA8888).pixelColor(4, 4).alpha(), 0);
     }
@@ -198,9 +202,10 @@ TEST(KLSVGWebKitRender, NothingOutsideTheDataIsLoaded) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         png = file.readAll().toBase64();
     }
-    const Result inline_ = render(
-        svg("width=\"8\" height=\"8\"", "<image width=\"8\" height=\"8\" xlink:href=\"data:image/png;base64," + png + "\"/>"),
-        1);
+    const Result inline_ =
+        render(svg("width=\"8\" height=\"8\"",
+                   "<image width=\"8\" height=\"8\" xlink:href=\"data:image/png;base64," + png + "\"/>"),
+               1);
     ASSERT_TRUE(inline_.image);
     EXPECT_EQ(inline_.image->toQImage(QImage::Format_RGBA8888).pixelColor(4, 4), QColor(255, 0, 0));
 }
@@ -210,7 +215,8 @@ TEST(KLSVGWebKitRender, ARenderingPastTheTimeLimitEndsWithCode8) {
     KLSVGWebKitRender::setTimeLimit(0.05);
     QByteArray slow = "<defs><filter id=\"f\"><feGaussianBlur stdDeviation=\"200\"/>"
                       "<feMorphology radius=\"100\" operator=\"dilate\"/></filter></defs>";
-    for (int i = 0; i < 3; ++i) slow += "<rect width=\"2000\" height=\"2000\" filter=\"url(#f)\"/>";
+    for (int i = 0; i < 3; ++i)
+        slow += "<rect width=\"2000\" height=\"2000\" filter=\"url(#f)\"/>";
     const Result result = render(svg("width=\"2000\" height=\"2000\"", slow), 1);
     KLSVGWebKitRender::setTimeLimit(saved);
     EXPECT_FALSE(result.image);
@@ -247,7 +253,8 @@ protected:
         return image;
     }
     static QStringList leftovers() {
-        return QDir(QDir::tempPath() + QStringLiteral("/orvia-vectorflat-%1").arg(getuid())).entryList(QDir::Files);
+        return QDir(QDir::tempPath() + QStringLiteral("/orvia-vectorflat-%1").arg(getuid()))
+            .entryList(QDir::Files);
     }
     QTemporaryDir dir, temp;
     QByteArray savedTemp;
@@ -272,7 +279,8 @@ TEST_F(Vectorflat, PassesTheScaleAndReadsTheOutput) {
     EXPECT_TRUE(leftovers().isEmpty());
     // The private folder is the user's own.
     const QFileInfo folder(QFileInfo(QString::fromUtf8(lines[0])).path());
-    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
+    EXPECT_EQ(
+        folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
 }
 
 TEST_F(Vectorflat, FailuresGiveNoneAndLeaveNoFile) {

@@ -38,8 +38,10 @@ TEST_F(SVGJourney, AltOpeningAnSVGMakesABitmapDocumentOfItsSize) {
     session().screenshot(QStringLiteral("rasterised-svg"));
 
     // At 100 % the canvas shows both halves whole, side by side, and nothing of the outside picture.
-    const QRect red = waitForSolidRect(QStringLiteral("^Untitled"), QColor(0xd0, 0x20, 0x20), QSize(150, 190));
-    const QRect blue = waitForSolidRect(QStringLiteral("^Untitled"), QColor(0x20, 0x40, 0xd0), QSize(150, 190));
+    const QRect red =
+        waitForSolidRect(QStringLiteral("^Untitled"), QColor(0xd0, 0x20, 0x20), QSize(150, 190));
+    const QRect blue =
+        waitForSolidRect(QStringLiteral("^Untitled"), QColor(0x20, 0x40, 0xd0), QSize(150, 190));
     ASSERT_FALSE(red.isEmpty());
     ASSERT_FALSE(blue.isEmpty());
     EXPECT_NEAR(red.width(), 160, 2);
