@@ -3,20 +3,16 @@
 #include "foundation/KLDispatch.h"
 #include "ns/Dispatch.h"
 
+#include "wk/SVGPage.h"
 #include <QImage>
 #include <QStringDecoder>
 #include <atomic>
+
 #include <cairo.h>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-// GLib's headers name a member "signals", which Qt defines as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <librsvg/rsvg.h>
-#pragma pop_macro("signals")
 
 const QString KLSVGWebKitRender::ErrorDomain = QStringLiteral("KLSVGWebKitRender");
 
@@ -24,73 +20,10 @@ namespace {
 
 std::atomic<double> renderTimeLimit{30.0};
 
-// An absolute length in pixels at 96 per inch (em and ex at librsvg's default font size of 12);
-// percentages and non-finite values give nothing.
-std::optional<double> absolutePixels(const RsvgLength &length) {
-    double factor = 0;
-    switch (length.unit) {
-    case RSVG_UNIT_PX:
-        factor = 1;
-        break;
-    case RSVG_UNIT_EM:
-        factor = 12;
-        break;
-    case RSVG_UNIT_EX:
-        factor = 6;
-        break;
-    case RSVG_UNIT_IN:
-        factor = 96;
-        break;
-    case RSVG_UNIT_CM:
-        factor = 96 / 2.54;
-        break;
-    case RSVG_UNIT_MM:
-        factor = 96 / 25.4;
-        break;
-    case RSVG_UNIT_PT:
-        factor = 96.0 / 72;
-        break;
-    case RSVG_UNIT_PC:
-        factor = 96.0 / 6;
-        break;
-    default:
-        return std::nullopt;
-    }
-    const double pixels = length.length * factor;
-    if (!std::isfinite(pixels)) return std::nullopt;
-    return pixels;
-}
-
-// The size the SVG takes as an inline element on its own: see the class comment.
-QSizeF measuredSize(RsvgHandle *handle) {
-    gboolean hasWidth = false, hasHeight = false, hasViewBox = false;
-    RsvgLength width{}, height{};
-    RsvgRectangle viewBox{};
-    rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox,
-                                         &viewBox);
-    std::optional<double> w = hasWidth ? absolutePixels(width) : std::nullopt;
-    std::optional<double> h = hasHeight ? absolutePixels(height) : std::nullopt;
-    double pw = 0, ph = 0;
-    if (w && h && rsvg_handle_get_intrinsic_size_in_pixels(handle, &pw, &ph) && std::isfinite(pw) &&
-        std::isfinite(ph))
-        return {pw, ph};
-    const bool ratio = hasViewBox && viewBox.width > 0 && viewBox.height > 0 &&
-                       std::isfinite(viewBox.width) && std::isfinite(viewBox.height);
-    const double aspect = ratio ? viewBox.height / viewBox.width : 0.5;
-    if (w && h) return {*w, *h};
-    if (w) return {*w, ratio ? *w * aspect : 150};
-    if (h) return {ratio ? *h / aspect : 300, *h};
-    return {300, 300 * aspect};
-}
-
 cg::ImageRef failed(ns::Error *out, const ns::Error &error) {
     ns::fail(out, error);
     return nullptr;
 }
-
-struct HandleDeleter {
-    void operator()(RsvgHandle *handle) const { g_object_unref(handle); }
-};
 
 } // namespace
 
@@ -121,42 +54,26 @@ KLSVGWebKitRender::KLSVGWebKitRender(double scale, Completion completion)
     : completionHandler_(std::move(completion)), scale_(scale) {}
 
 cg::ImageRef KLSVGWebKitRender::rasterize(const QByteArray &data, double scale, ns::Error *error) {
-    GError *gerror = nullptr;
-    // No base file: librsvg then resolves only "data:" references, so nothing outside the data is
-    // read, and it never fetches network addresses.
-    std::unique_ptr<RsvgHandle, HandleDeleter> handle(rsvg_handle_new_from_data(
-        reinterpret_cast<const guint8 *>(data.constData()), gsize(data.size()), &gerror));
-    if (!handle) {
+    // No base file: only "data:" references resolve, so nothing outside the data is read.
+    QString reason;
+    const auto page = wk::SVGPage::load(data, QString(), &reason);
+    if (!page) {
         ns::Error failure = KLSVGWebKitRender::error(NoDimensions);
-        if (gerror) {
-            failure.setUserInfoValue(ns::Error::UnderlyingErrorKey, QString::fromUtf8(gerror->message));
-            g_error_free(gerror);
-        }
+        if (!reason.isEmpty()) failure.setUserInfoValue(ns::Error::UnderlyingErrorKey, reason);
         return failed(error, failure);
     }
-    rsvg_handle_set_dpi(handle.get(), 96);
-    const QSizeF size = measuredSize(handle.get());
+    const QSizeF size = page->inlineSize();
     if (!(size.width() > 0) || !(size.height() > 0))
         return failed(error, KLSVGWebKitRender::error(NoDimensions));
     const double w = std::max(1.0, std::ceil(scale * size.width()));
     const double h = std::max(1.0, std::ceil(scale * size.height()));
     if (!std::isfinite(w) || !std::isfinite(h) || w > MaximumSide || h > MaximumSide || w * h > MaximumArea)
         return failed(error, KLSVGWebKitRender::error(NoBitmap));
-    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return failed(error, KLSVGWebKitRender::error(NoBitmap));
-    }
-    cairo_t *cr = cairo_create(surface);
-    const RsvgRectangle viewport{0, 0, w, h};
-    // A document that fails half way still shows what was drawn, as a page would.
-    if (!rsvg_handle_render_document(handle.get(), cr, &viewport, &gerror) && gerror) g_error_free(gerror);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    const QImage view(cairo_image_surface_get_data(surface), int(w), int(h),
-                      cairo_image_surface_get_stride(surface), QImage::Format_ARGB32_Premultiplied);
+    const auto surface = page->render(QSize(int(w), int(h)), QSizeF(w, h));
+    if (!surface) return failed(error, KLSVGWebKitRender::error(NoBitmap));
+    const QImage view(cairo_image_surface_get_data(surface.get()), int(w), int(h),
+                      cairo_image_surface_get_stride(surface.get()), QImage::Format_ARGB32_Premultiplied);
     cg::ImageRef image = cg::Image::createFromQImage(view);
-    cairo_surface_destroy(surface);
     if (!image) return failed(error, KLSVGWebKitRender::error(NoBitmap));
     return image;
 }
