@@ -31,8 +31,8 @@ QString drawing() {
         svg += "</defs>";
         auto n = [&](double scale) { return QByteArray::number(unit(random) * scale, 'f', 2); };
         while (svg.size() < 5 * 1000 * 1000 || svg.count("<path") < 20000) {
-            svg += "<path transform=\"translate(" + n(800) + " " + n(600) + ") rotate(" + n(360) + ") scale(" +
-                   n(1.5) + ")\" fill=\"url(#g" + QByteArray::number(int(unit(random) * 64)) +
+            svg += "<path transform=\"translate(" + n(800) + " " + n(600) + ") rotate(" + n(360) +
+                   ") scale(" + n(1.5) + ")\" fill=\"url(#g" + QByteArray::number(int(unit(random) * 64)) +
                    ")\" fill-opacity=\"0.6\" d=\"M0 0";
             for (int c = 0; c < 6; ++c)
                 svg += " C" + n(60) + " " + n(60) + " " + n(60) + " " + n(60) + " " + n(60) + " " + n(60);
@@ -51,12 +51,14 @@ void runOnce(benchmark::State &state, const QString &program, const QStringList 
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(600000) || process.exitCode() != 0)
-        state.SkipWithError(qPrintable(QStringLiteral("%1 failed: %2").arg(program, process.readAllStandardError())));
+        state.SkipWithError(
+            qPrintable(QStringLiteral("%1 failed: %2").arg(program, process.readAllStandardError())));
 }
 
 void BM_Vectorflat(benchmark::State &state) {
     const QString input = drawing(), output = folder().filePath(QStringLiteral("ours.png"));
-    for (auto _ : state) runOnce(state, QStringLiteral(VECTORFLAT_PROGRAM), {input, output, QStringLiteral("2x")});
+    for (auto _ : state)
+        runOnce(state, QStringLiteral(VECTORFLAT_PROGRAM), {input, output, QStringLiteral("2x")});
 }
 BENCHMARK(BM_Vectorflat)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -64,7 +66,9 @@ void BM_RsvgConvert(benchmark::State &state) {
     const QString peer = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
     if (peer.isEmpty()) return state.SkipWithError("rsvg-convert (librsvg2-bin) is not installed");
     const QString input = drawing(), output = folder().filePath(QStringLiteral("peer.png"));
-    for (auto _ : state) runOnce(state, peer, {QStringLiteral("-z"), QStringLiteral("2"), QStringLiteral("-o"), output, input});
+    for (auto _ : state)
+        runOnce(state, peer,
+                {QStringLiteral("-z"), QStringLiteral("2"), QStringLiteral("-o"), output, input});
 }
 BENCHMARK(BM_RsvgConvert)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -2,12 +2,11 @@
 
 #include "foundation/KLDispatch.h"
 #include "ns/Dispatch.h"
-
 #include "wk/SVGPage.h"
+
 #include <QImage>
 #include <QStringDecoder>
 #include <atomic>
-
 #include <cairo.h>
 #include <cmath>
 #include <condition_variable>
@@ -88,6 +87,7 @@ void KLSVGWebKitRender::renderSVGData(const QByteArray &data, double scale, Comp
         return;
     }
     QStringDecoder decoder(QStringDecoder::Utf8);
+    // The decoder converts (and so finds errors) only when its result is taken.
     const QString text = decoder.decode(data);
     if (decoder.hasError()) {
         completion(nullptr, error(NotUTF8));

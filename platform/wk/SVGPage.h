@@ -17,7 +17,8 @@ namespace wk {
 class SVGPage {
 public:
     // None (and the library's message in `error`) when the data is not an SVG document.
-    static std::unique_ptr<SVGPage> load(const QByteArray &data, const QString &baseFile, QString *error = nullptr);
+    static std::unique_ptr<SVGPage> load(const QByteArray &data, const QString &baseFile,
+                                         QString *error = nullptr);
     ~SVGPage();
 
     // The size the SVG takes as the body of a page: the width and height in absolute units; with
