@@ -4,7 +4,9 @@
 #include "brushes/GVBrushesRegistration.h"
 #include "canvas/GVCanvasDocumentViewState.h"
 #include "dialogs/GVDialogs.h"
+#include "document/GVMiscDocument.h"
 #include "shell/GVMiscDocumentServices.h"
+#include "svg/KLSVGWebKitRender.h"
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVWindowController.h"
@@ -15,6 +17,12 @@ void GVRegisterProgram() {
     GVRegisterAtStartup();
     // Files that are not images reach the brushes folder and the script runner.
     GVInstallMiscDocumentServices();
+    // An SVG opened with Alt held becomes a bitmap document through the SVG rasteriser (the document
+    // stands above the SVG folder, so the program joins the two).
+    GVMiscDocument::services().renderSVGData =
+        [](const QByteArray &data, std::function<void(const cg::ImageRef &, const ns::Error &)> completion) {
+            KLSVGWebKitRender::renderSVGData(data, std::move(completion));
+        };
     // Documents open in document windows.
     GVRegisterWindowClasses();
     // The zoom tool's palette and the zoom sliders' transformers by name.

@@ -451,7 +451,8 @@ void GVMiscDocument::makeUntitledRasteredSVGDocumentFromData(const QByteArray &d
     if (!render) return;
     render(data, [](const cg::ImageRef &image, const ns::Error &error) {
         if (image) {
-            GVDocumentController::gvshared().makeUntitledDocumentWithCGImage(image);
+            auto document = GVDocumentController::gvshared().makeUntitledDocumentWithCGImage(image);
+            if (const auto &show = services().showDocument; document && show) show(document);
             return;
         }
         KLAlert alert;

@@ -49,6 +49,9 @@ public:
         std::function<void(const QByteArray &data,
                            std::function<void(const cg::ImageRef &image, const ns::Error &error)> completion)>
             renderSVGData;
+        // Shows an image document made after the open has returned (the rasterised SVG), as the
+        // program shows the documents an open makes.
+        std::function<void(const std::shared_ptr<GVDocument> &document)> showDocument;
         // The PDF import window for the data of the file.
         std::function<void(const QByteArray &data, const QString &path)> showPDFImportWindow;
     };

@@ -4,10 +4,15 @@
 #include "ns/Error.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
+#include "shell/GVStartWindow.h"
 
 void GVInstallMiscDocumentServices() {
     auto &services = GVMiscDocument::services();
     services.userBrushesFolder = [] { return GVApplication::userBrushesFolder(); };
+    services.showDocument = [](const std::shared_ptr<GVDocument> &document) {
+        GVStartWindow::closeWelcomeWindow();
+        if (auto *app = GVApplication::sharedApplication()) app->showDocument(document);
+    };
     // Scripts opened from files run through the same runner as scripts given on the command line.
     services.runScript = [](const QString &script, ns::Error *error) {
         const auto &run = GVAppDelegate::commandHooks().scriptRun;

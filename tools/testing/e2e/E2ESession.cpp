@@ -248,6 +248,11 @@ void E2ESession::key(const QString &keys) {
             programEnvironment());
 }
 
+void E2ESession::holdKey(const QString &key, bool down) {
+    runTool(QStringLiteral("xdotool"), {down ? QStringLiteral("keydown") : QStringLiteral("keyup"), key},
+            programEnvironment());
+}
+
 void E2ESession::type(const QString &text) {
     runTool(QStringLiteral("xdotool"),
             {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text},

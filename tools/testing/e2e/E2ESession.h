@@ -62,6 +62,8 @@ public:
 
     // Keys in xdotool's names ("ctrl+n", "Return", "ctrl+shift+z"), to the focused window.
     void key(const QString &keys);
+    // Holds a key down (a modifier such as "alt" while something else happens) or lets it go.
+    void holdKey(const QString &key, bool down);
     // Text typed key by key into the focused window.
     void type(const QString &text);
     // A left click at a point of the screen.
