@@ -9,6 +9,7 @@
 #include "foundation/GVColorSpace.h"
 #include "foundation/KLGlobalColors.h"
 #include "foundation/KLValueTransformers.h"
+#include "graphics/GVGraphic.h"
 #include "layers/GVFilterDrawingContextProvider.h"
 #include "ns/UserDefaults.h"
 #include "psd/KLPSDRegistration.h"
@@ -63,4 +64,6 @@ void GVRegisterAtStartup() {
     GVInstallClipboardServices();
     // Layers write their files through the document's image encoder and native file writer.
     GVInstallDocumentExportServices();
+    // Stored graphics are made only through the registered graphic classes.
+    GVRegisterGraphicClasses();
 }

@@ -31,6 +31,8 @@ PACKAGES=(
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
   # PDF documents drawn by the platform layer
   libcairo2-dev
+  # the reference renderer of the graphic drawing tests (SVG drop shadows)
+  librsvg2-dev
   # path boolean operations
   libpolyclipping-dev
   # PSD read-back in the PSD tests

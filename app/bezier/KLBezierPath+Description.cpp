@@ -133,7 +133,7 @@ const cg::Path &KLBezierPath::debugQuickLookObject() const {
 }
 
 void KLBezierPath::drawControlPoints() const {
-    const cg::BitmapContextRef ctx = GVCurrentCGContext();
+    const cg::ContextRef ctx = GVCurrentCGContext();
     if (!ctx) return;
     const auto strokeWith = [&](const cg::Path &p, const cg::Color &color) {
         ctx->saveGState();

@@ -90,6 +90,7 @@ public:
     void setLineJoin(LineJoin join) override;
     void setMiterLimit(double limit) override;
     void setLineDash(double phase, std::vector<double> lengths) override;
+    void setShadowWithColor(QSizeF offset, double blur, const std::optional<Color> &color) override;
 
     // Paths (in user space).
     void beginPath() override;
