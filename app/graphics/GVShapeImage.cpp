@@ -19,16 +19,22 @@ const QString kFlippedHorizontally = QStringLiteral("FlippedHorizontally");
 const QString kFlippedVertically = QStringLiteral("FlippedVertically");
 const QString kIsScreenShot = QStringLiteral("IsScreenShot");
 
-// The picture data inside a stored value: the root of a keyed archive, or the elements of an old
-// typed stream, when that is plain data.
+// The picture data inside a stored value: the root of a keyed archive (this program's form, the
+// image as PNG data, or the platform's image archive, of which the first bitmap representation's
+// TIFF or PNG data is taken), or of an old typed stream, when that is data. The readers admit no
+// other class.
 QByteArray pictureDataOf(const QVariant &value) {
     if (value.metaType().id() != QMetaType::QByteArray) return {};
     const QByteArray data = value.toByteArray();
+    ns::ArchiveReadLimits limits;
+    limits.admitImages = true;
     QVariant root;
     if (ns::KeyedArchive::isKeyedArchive(data))
-        root = ns::KeyedArchive::unarchivedRootObject(data);
+        root = ns::KeyedArchive::unarchivedRootObject(data, limits);
     else if (ns::TypedStream::isTypedStream(data))
-        root = ns::TypedStream::unarchivedRootObject(data);
+        root = ns::TypedStream::unarchivedRootObject(data, limits);
+    if (root.metaType() == QMetaType::fromType<ns::ArchivedImage>())
+        return root.value<ns::ArchivedImage>().data;
     return root.metaType().id() == QMetaType::QByteArray ? root.toByteArray() : QByteArray();
 }
 

@@ -188,3 +188,50 @@ TEST(GVShapeImage, TheOldVersionUpgradeInvertsTheVerticalFlip) {
     EXPECT_TRUE(a.graphic->flippedVertically());
     EXPECT_TRUE(a.layer.dirty);
 }
+
+TEST(GVShapeImage, ThePlatformsImageArchiveWithTIFFDataLoadsItsPicture) {
+    QByteArray tiff;
+    {
+        const io::ImageDestinationRef destination =
+            io::ImageDestination::createWithData(&tiff, io::kTypeTIFF, 1);
+        ASSERT_NE(destination, nullptr);
+        destination->addImage(picture(3, 2));
+        ASSERT_TRUE(destination->finalize());
+    }
+    const auto uid = [](quint64 v) { return QVariant::fromValue(ns::PropertyListUID{v}); };
+    const auto classEntry = [](const QString &name) {
+        return QVariantMap{{"$classname", name}, {"$classes", QVariantList{name, "NSObject"}}};
+    };
+    // root: NSImage { NSReps: [[0, NSBitmapImageRep { NSTIFFRepresentation: data }]] }
+    const QVariantList objects{"$null",
+                               QVariantMap{{"NSReps", uid(2)}, {"$class", uid(6)}},
+                               QVariantMap{{"NS.objects", QVariantList{uid(3)}}, {"$class", uid(7)}},
+                               QVariantMap{{"NS.objects", QVariantList{uid(4), uid(5)}}, {"$class", uid(7)}},
+                               qint64(0),
+                               QVariantMap{{"NSTIFFRepresentation", tiff}, {"$class", uid(8)}},
+                               classEntry("NSImage"),
+                               classEntry("NSArray"),
+                               classEntry("NSBitmapImageRep")};
+    const QByteArray archive =
+        ns::PropertyList::dataWithPropertyList(QVariantMap{{"$archiver", "NSKeyedArchiver"},
+                                                           {"$version", qint64(100000)},
+                                                           {"$objects", objects},
+                                                           {"$top", QVariantMap{{"root", uid(1)}}}},
+                                               ns::PropertyList::Format::Binary);
+    const auto g =
+        std::static_pointer_cast<GVShapeImage>(load({{"Class", "ShapeImage"}, {"Image2", archive}}));
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->image(), nullptr);
+    EXPECT_EQ(g->image()->width(), 3u);
+    EXPECT_EQ(qimage(g->image()).pixelColor(2, 1), qimage(picture(3, 2)).pixelColor(2, 1));
+    // The same archive naming any other class is refused.
+    QVariantList other = objects;
+    other[8] = classEntry("NSURL");
+    const QByteArray refused =
+        ns::PropertyList::dataWithPropertyList(QVariantMap{{"$archiver", "NSKeyedArchiver"},
+                                                           {"$version", qint64(100000)},
+                                                           {"$objects", other},
+                                                           {"$top", QVariantMap{{"root", uid(1)}}}},
+                                               ns::PropertyList::Format::Binary);
+    EXPECT_EQ(GVShapeImage::imageFromArchivedData(refused), nullptr);
+}
