@@ -23,6 +23,9 @@ class GVGradientConfig;
 class GVGraphic;
 class GVLayerCanvasServices;
 class KLBezierPath;
+namespace ns {
+class Event;
+}
 
 using GVGraphicPtr = std::shared_ptr<GVGraphic>;
 
@@ -254,7 +257,10 @@ public:
     virtual bool isImage() const { return false; }
     virtual bool isEditable() const { return false; }
     virtual bool isLocked() const { return false; }
+    // Text graphics answer these (the text editing on the canvas); the base is no text.
     virtual bool isTextArea() const { return false; }
+    virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
+    virtual void endEditingInView(GVLayerCanvasServices *) {}
     virtual bool isRadiusAndLocationShape() const { return false; }
     virtual bool canDrawStroke() const { return true; }
     virtual bool canDrawFill() const { return true; }
