@@ -2,6 +2,7 @@
 
 #include "cg/ColorConverter.h"
 #include "cg/PixelCodec.h"
+#include "cg/ShadowBlur.h"
 #include "ns/Dispatch.h"
 #include "ns/Log.h"
 
@@ -273,48 +274,17 @@ QImage shadowPlane(const QImage &plane, QSizeF offset, double blur, const float 
     if (maxX < 0) return result;
     const double sigma = std::max(0.0, blur) / 2.0;
     const int radius = sigma > 0 ? int(std::ceil(sigma * 3)) : 0;
-    std::vector<float> kernel(size_t(2 * radius + 1), 1.0f);
-    if (radius > 0) {
-        float sum = 0;
-        for (int i = -radius; i <= radius; ++i) {
-            kernel[size_t(i + radius)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
-            sum += kernel[size_t(i + radius)];
-        }
-        for (float &k : kernel)
-            k /= sum;
-    }
     // The working rectangle: the coverage grown by the kernel.
     const int x0 = std::max(0, minX - radius), x1 = std::min(w - 1, maxX + radius);
     const int y0 = std::max(0, minY - radius), y1 = std::min(h - 1, maxY + radius);
     const int rw = x1 - x0 + 1, rh = y1 - y0 + 1;
-    std::vector<float> alpha(size_t(rw) * size_t(rh)), tmp(size_t(rw) * size_t(rh));
+    std::vector<float> alpha(size_t(rw) * size_t(rh));
     for (int y = 0; y < rh; ++y) {
         const auto *row = reinterpret_cast<const float *>(plane.constScanLine(y0 + y));
         for (int x = 0; x < rw; ++x)
             alpha[size_t(y) * size_t(rw) + size_t(x)] = row[(x0 + x) * 4 + 3];
     }
-    ns::dispatchApply(size_t(rh), [&](size_t y) {
-        for (int x = 0; x < rw; ++x) {
-            float sum = 0;
-            for (int k = -radius; k <= radius; ++k) {
-                const int sx = x + k;
-                if (sx < 0 || sx >= rw) continue;
-                sum += alpha[y * size_t(rw) + size_t(sx)] * kernel[size_t(k + radius)];
-            }
-            tmp[y * size_t(rw) + size_t(x)] = sum;
-        }
-    });
-    ns::dispatchApply(size_t(rh), [&](size_t y) {
-        for (int x = 0; x < rw; ++x) {
-            float sum = 0;
-            for (int k = -radius; k <= radius; ++k) {
-                const int sy = int(y) + k;
-                if (sy < 0 || sy >= rh) continue;
-                sum += tmp[size_t(sy) * size_t(rw) + size_t(x)] * kernel[size_t(k + radius)];
-            }
-            alpha[y * size_t(rw) + size_t(x)] = sum;
-        }
-    });
+    gaussianBlurCoverage(alpha, rw, rh, sigma);
     // y up: a positive offset moves the shadow towards row 0.
     const int dx = int(std::lround(offset.width())), dy = -int(std::lround(offset.height()));
     for (int y = 0; y < rh; ++y) {

@@ -64,6 +64,8 @@ public:
     void setLineJoin(LineJoin join) override;
     void setMiterLimit(double limit) override;
     void setLineDash(double phase, std::vector<double> lengths) override;
+    // The shape stays vectors; its shadow is placed under it as an image at the page's resolution.
+    void setShadowWithColor(QSizeF offset, double blur, const std::optional<Color> &color) override;
 
     // The current path.
     void beginPath() override;

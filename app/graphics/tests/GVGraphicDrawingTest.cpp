@@ -1,6 +1,8 @@
 #include "CairoReference.h"
 #include "GraphicsTestSupport.h"
 
+#include "cg/PDFContext.h"
+#include "document/GVImageHelpers.h"
 #include "graphics/GVBoxedShape.h"
 #include "layers/GVDrawingContext.h"
 
@@ -432,4 +434,32 @@ TEST(GVGraphicDrawing, ShadowsMatchAnSVGDropShadow) {
     const ImageDifference d = compareImages(imageOfContext(*context), reference);
     EXPECT_GT(d.coveredPixels, 2000);
     EXPECT_LE(d.meanAbsolute, 3.0);
+}
+
+TEST(GVGraphicDrawing, APDFPageKeepsTheShapeAndPlacesItsShadow) {
+    auto g = boxed<GVRectangle>(QRectF(20, 40, 40, 30));
+    g->setHasShadow(true);
+    g->setShadowOffset(QSizeF(10, -10));
+    g->setShadowBlurRadius(0.5);
+    auto pdf = cg::PDFContext::create(QRectF(0, 0, 100, 100));
+    ASSERT_NE(pdf, nullptr);
+    pdf->beginPage();
+    g->drawInCanvas(*pdf);
+    pdf->endPage();
+    pdf->close();
+    const cg::ImageRef page = GVCreateCGImageFromPDFData(pdf->data(), 1, 72, QColor(Qt::white));
+    ASSERT_NE(page, nullptr);
+    // Over white, whether the page comes back opaque or not.
+    QImage q(100, 100, QImage::Format_RGBA8888);
+    q.fill(Qt::white);
+    {
+        QPainter painter(&q);
+        painter.drawImage(QRectF(0, 0, 100, 100), page->toQImage(QImage::Format_RGBA8888_Premultiplied));
+    }
+    // y-up (x, y) is row 99 − y. The shape, its shadow 10 right and 10 down, and nothing beyond.
+    const QColor shape = q.pixelColor(40, 99 - 55), shadow = q.pixelColor(65, 99 - 35),
+                 empty = q.pixelColor(90, 99 - 90);
+    EXPECT_GT(shape.red(), 200);
+    EXPECT_LT(shadow.red() + shadow.green() + shadow.blue(), empty.red() + empty.green() + empty.blue() - 60);
+    EXPECT_GT(shadow.red(), 120); // one third black over white
 }
