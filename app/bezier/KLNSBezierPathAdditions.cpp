@@ -5,6 +5,7 @@
 #include "cg/PDFContext.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVRotation.h"
+#include "foundation/KLRandomNumberStream.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -576,4 +577,68 @@ QString kf_inspect(const cg::Path &path) {
         return {};
     if (inspectOpener()) inspectOpener()(file);
     return file;
+}
+
+QPointF nextDebugPoint(QPointF point, std::vector<QPointF> &previous, KLRandomNumberStream &stream) {
+    QPointF p(std::floor(point.x()), std::floor(point.y()));
+    const auto crowded = [&] {
+        for (const QPointF &q : previous)
+            if (std::hypot(q.x() - p.x(), q.y() - p.y()) < 5) return true;
+        return false;
+    };
+    // Bounded: a label finds room in a few steps; a crowd of thousands of labels stops trying.
+    for (int tries = 0; crowded() && tries < 1000; ++tries)
+        p += QPointF(double(stream.nextRandomIntegerBetween(-5, 5)),
+                     double(stream.nextRandomIntegerBetween(-5, 5)));
+    previous.push_back(p);
+    return p;
+}
+
+void drawDebugLines(const cg::Path &path, cg::Context &context) {
+    KLRandomNumberStream stream;
+    stream.setSeed(1974);
+    std::vector<QPointF> used;
+    const cg::Color black = cg::Color::rgb(0, 0, 0), red = cg::Color::rgb(1, 0, 0, 0.5);
+    context.saveGState();
+    const auto strokeLine = [&](QPointF a, QPointF b, const cg::Color &color) {
+        cg::Path line;
+        line.moveTo(a);
+        line.lineTo(b);
+        context.setStrokeColor(color);
+        line.setLineWidth(0.25);
+        line.stroke(context);
+    };
+    const auto label = [&](QPointF at, const QString &text) {
+        const QPointF where = nextDebugPoint(at, used, stream);
+        strokeLine(at, where, black);
+        context.setFillColor(black);
+        context.drawString(text, where, QString(), 3);
+    };
+    QPointF previousCp2;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const cg::PathElement &e = path.element(i);
+        switch (e.type) {
+        case cg::PathElementType::CurveTo: {
+            label(e.points[2], QString::asprintf("%ld ct", long(i)));
+            for (int k = 0; k < 2; ++k) {
+                cg::Path circle = bezierCircleAroundPoint(e.points[size_t(k)], 1);
+                circle.setLineWidth(0.25);
+                context.setStrokeColor(red);
+                circle.stroke(context);
+            }
+            if (i > 1) strokeLine(previousCp2, e.points[0], red);
+            previousCp2 = e.points[1];
+            break;
+        }
+        case cg::PathElementType::LineTo:
+            label(e.points[0], QString::asprintf("%ld lt", long(i)));
+            break;
+        case cg::PathElementType::MoveTo:
+            label(e.points[0], QString::asprintf("%ld mt", long(i)));
+            break;
+        case cg::PathElementType::Close:
+            break;
+        }
+    }
+    context.restoreGState();
 }

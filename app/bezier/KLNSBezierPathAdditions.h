@@ -116,5 +116,12 @@ void printBezierCode(const cg::Path &path);
 // Writes the stroked path as a PDF into a private temporary folder and opens it with the desktop's
 // default program. Answers the file written (empty on failure).
 QString kf_inspect(const cg::Path &path);
+// Labelled element markers in the current context: "%ld ct" at curves (with their control points
+// circled in red and linked), "%ld lt" at lines and "%ld mt" at moves, each label placed near its
+// point by nextDebugPoint and joined to it by a line; black text at size 3.
+void drawDebugLines(const cg::Path &path, cg::Context &context);
+// The point rounded down to whole units, moved by random steps of −5 … 5 while a used position lies
+// closer than 5; appended to the used positions.
+QPointF nextDebugPoint(QPointF point, std::vector<QPointF> &previous, class KLRandomNumberStream &stream);
 // Replaces the program kf_inspect opens the file with (tests).
 void KLSetInspectOpener(std::function<void(const QString &)> opener);

@@ -6,6 +6,7 @@
 #include "ns/Dispatch.h"
 #include "ns/Log.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <algorithm>
@@ -1063,6 +1064,17 @@ void BitmapContext::strokePath(const QPainterPath &path) {
     d_->paint(
         [&](QPainter &p, size_t plane) { p.fillPath(outline, brushes[std::min(plane, brushes.size() - 1)]); },
         s.ctm.mapRect(outline.boundingRect()));
+}
+
+void BitmapContext::drawString(const QString &text, QPointF point, const QString &family, double size) {
+    if (text.isEmpty() || !(size > 0)) return;
+    QFont font = family.isEmpty() ? QFont() : QFont(family);
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    QPainterPath glyphs;
+    glyphs.addText(QPointF(0, 0), font, text);
+    // Qt lays text out y-down: turn it upright at the point.
+    const QPainterPath placed = QTransform(1, 0, 0, -1, point.x(), point.y()).map(glyphs);
+    fillPath(placed, Qt::WindingFill);
 }
 
 void BitmapContext::fillRect(const QRectF &rect) {

@@ -123,6 +123,7 @@ public:
     void fillAll();
 
     // Clipping (intersects the current clip; restored by restoreGState).
+    void drawString(const QString &text, QPointF point, const QString &family, double size) override;
     void clipToRect(const QRectF &rect) override;
     void clipToPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill) override;
     // Clips to the current path and clears it.

@@ -86,6 +86,12 @@ public:
     // Draws the image scaled into rect, colour-matched into the context's space.
     virtual void drawImage(const QRectF &rect, const ImageRef &image) = 0;
 
+    // ---- Text ----
+    // Draws the string upright with its baseline starting at the point (user space), in the fill
+    // colour, with the font family (the default font for an empty one) at the size in user units.
+    // Contexts without text ignore it.
+    virtual void drawString(const QString &, QPointF, const QString & /*family*/, double /*size*/) {}
+
     // ---- Clipping (intersects the current clip; restored by restoreGState) ----
     virtual void clipToRect(const QRectF &rect) = 0;
     virtual void clipToPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill) = 0;

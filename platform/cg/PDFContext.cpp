@@ -715,6 +715,23 @@ void PDFContext::endTransparencyLayer() {
     d_->state.shadowBlur = layer.shadowBlur;
 }
 
+void PDFContext::drawString(const QString &text, QPointF point, const QString &family, double size) {
+    if (!d_->ready(*this) || text.isEmpty() || !(size > 0)) return;
+    cairo_save(d_->cr);
+    const QColor c = d_->state.fill.toQColor().toRgb();
+    cairo_set_source_rgba(d_->cr, c.redF(), c.greenF(), c.blueF(), c.alphaF() * d_->state.alpha);
+    cairo_select_font_face(d_->cr, family.isEmpty() ? "sans-serif" : family.toUtf8().constData(),
+                           CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    // Cairo's text runs y-down: turn it upright at the point.
+    cairo_translate(d_->cr, point.x(), point.y());
+    cairo_scale(d_->cr, 1, -1);
+    cairo_set_font_size(d_->cr, size);
+    cairo_move_to(d_->cr, 0, 0);
+    cairo_show_text(d_->cr, text.toUtf8().constData());
+    cairo_new_path(d_->cr);
+    cairo_restore(d_->cr);
+}
+
 void PDFContext::setShadowWithColor(QSizeF offset, double blur, const std::optional<Color> &color) {
     if (!color || (offset.isNull() && blur <= 0)) {
         d_->state.shadowColor.reset();

@@ -1,5 +1,6 @@
 #include "bezier/KLNSBezierPathAdditions.h"
 #include "cg/BitmapContext.h"
+#include "foundation/KLRandomNumberStream.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -256,4 +257,23 @@ TEST(KLNSBezierPathAdditions, InverseClipKeepsOnlyTheOutside) {
     c->fillRect(QRectF(0, 0, 40, 40));
     c->restoreGState();
     EXPECT_EQ(coveredPixels(*c), 40 * 40 - 20 * 20);
+}
+
+TEST(KLNSBezierPathAdditions, DebugLabelsFindFreePlacesAndDraw) {
+    KLRandomNumberStream stream;
+    stream.setSeed(1974);
+    std::vector<QPointF> used;
+    const QPointF first = nextDebugPoint(QPointF(10.7, 20.2), used, stream);
+    EXPECT_EQ(first, QPointF(10, 20));
+    const QPointF second = nextDebugPoint(QPointF(10.2, 20.9), used, stream);
+    EXPECT_GE(std::hypot(second.x() - first.x(), second.y() - first.y()), 5);
+    EXPECT_EQ(used.size(), 2u);
+
+    cg::Path p;
+    p.moveTo(QPointF(5, 5));
+    p.curveTo(QPointF(10, 30), QPointF(30, 30), QPointF(35, 5));
+    p.lineTo(QPointF(20, 2));
+    auto c = context(40, 40);
+    drawDebugLines(p, *c);
+    EXPECT_GT(coveredPixels(*c), 0);
 }

@@ -166,3 +166,19 @@ TEST(BitmapContextShadow, ALayerCastsItsShadowUnderItAndAClearedShadowNone) {
     cleared->endTransparencyLayer();
     EXPECT_EQ(alphaAt(*cleared, 25, 15), 0);
 }
+
+// Text stands upright in y-up space: its ink lies above the baseline point.
+TEST(BitmapContextText, AStringIsDrawnUprightAboveItsBaseline) {
+    auto c = cg::BitmapContext::create(nullptr, 60, 40, 8, 0, cg::ColorSpace::sRGB(),
+                                       cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault);
+    c->setFillColor(cg::Color::rgb(0, 0, 0));
+    c->drawString(QStringLiteral("TT"), QPointF(5, 10), QString(), 20);
+    int above = 0, below = 0;
+    for (int row = 0; row < 40; ++row) {
+        const int yUp = 39 - row;
+        for (int x = 0; x < 60; ++x)
+            if (c->scanLine(size_t(row))[x * 4 + 3] > 128) (yUp >= 10 ? above : below)++;
+    }
+    EXPECT_GT(above, 20);
+    EXPECT_EQ(below, 0);
+}
