@@ -1,4 +1,5 @@
 #include "foundation/KLControlPaths.h"
+#include "foundation/KLNSAffineTransformAdditions.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +103,18 @@ TEST(KLControlPaths, ArcsStayOnTheirCircle) {
     }
     EXPECT_NEAR(p.currentPoint().x(), 0, 1e-9);
     EXPECT_NEAR(p.currentPoint().y(), -10, 1e-9);
+}
+
+TEST(KLRectMapping, TransformsMapOneRectangleOntoAnother) {
+    QTransform t;
+    mapFrom(t, QRectF(10, 20, 30, 40), QRectF(0, 0, 60, 20));
+    EXPECT_EQ(t.map(QPointF(10, 20)), QPointF(0, 0));
+    EXPECT_EQ(t.map(QPointF(40, 60)), QPointF(60, 20));
+    scaleBoundsToHeightCenteredDistanceAbovePoint(t, QRectF(0, 0, 20, 10), 30, 5, QPointF(100, 50));
+    // Height 10 scaled to 30 (factor 3): 60 wide, centred on x = 100, its bottom 5 above y = 50.
+    EXPECT_EQ(t.mapRect(QRectF(0, 0, 20, 10)), QRectF(70, 55, 60, 30));
+    scaleBoundsToHeightCenteredAboveOrigin(t, QRectF(0, 0, 20, 10), 30, 5);
+    EXPECT_EQ(t.mapRect(QRectF(0, 0, 20, 10)), QRectF(-30, 5, 60, 30));
+    flipVert(t, QRectF(0, 0, 50, 80));
+    EXPECT_EQ(t.map(QPointF(3, 10)), QPointF(3, 70));
 }
