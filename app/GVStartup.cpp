@@ -10,6 +10,7 @@
 #include "foundation/GVColorSpace.h"
 #include "foundation/KLGlobalColors.h"
 #include "foundation/KLValueTransformers.h"
+#include "graphics/GVGraphic.h"
 #include "layers/GVFilterDrawingContextProvider.h"
 #include "ns/UserDefaults.h"
 #include "psd/KLPSDRegistration.h"
@@ -67,4 +68,6 @@ void GVRegisterAtStartup() {
     // Every export (the document's, the layers' files, WebP and JPEG XL image data) encodes through the
     // image encoder.
     KLImageEncoderRegister();
+    // Stored graphics are made only through the registered graphic classes.
+    GVRegisterGraphicClasses();
 }

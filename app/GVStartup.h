@@ -8,6 +8,7 @@
 //   context service through which filters read the document's colour space and pixel format;
 // - the value transformers that bindings find by name;
 // - the SVG path-data coder of the path model;
-// - the PSD reader and writer behind the document's PSD entry.
+// - the PSD reader and writer behind the document's PSD entry;
+// - the graphic classes that stored vector graphics are made from.
 // Safe to call more than once; main thread.
 void GVRegisterAtStartup();

@@ -4,6 +4,8 @@
 
 #include "FuzzSupport.h"
 #include "bezier/KLBezierPath.h"
+#include "graphics/GVBoxedShape.h"
+#include "graphics/GVShapeImage.h"
 #include "io/ImageDestination.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
@@ -116,6 +118,28 @@ int main(int argc, char **argv) {
                        ns::PropertyList::dataWithPropertyList(list, ns::PropertyList::Format::XML));
     failures += !write(root + "/property_list", QStringLiteral("list.bplist"),
                        ns::PropertyList::dataWithPropertyList(list, ns::PropertyList::Format::Binary));
+
+    // Graphic dictionaries as the graphics write them: a styled rectangle, an oval and an image.
+    GVRegisterGraphicClasses();
+    {
+        auto rectangle = std::make_shared<GVRectangle>();
+        rectangle->setBounds(QRectF(2, 3, 40, 30));
+        rectangle->setCornerRadius(6);
+        rectangle->setStrokeWidth(2);
+        rectangle->setDrawsStroke(true);
+        rectangle->setHasShadow(true);
+        rectangle->setMetadataValue(QStringLiteral("v"), QStringLiteral("k"));
+        auto oval = std::make_shared<GVCircle>();
+        oval->setAngle(30);
+        auto image = std::make_shared<GVShapeImage>();
+        image->setImage(gradient(6, 4, true));
+        const GVGraphicPtr graphics[] = {rectangle, oval, image};
+        for (size_t i = 0; i < std::size(graphics); ++i)
+            failures +=
+                !write(root + "/graphic_archive", QStringLiteral("graphic-%1.bplist").arg(i),
+                       ns::PropertyList::dataWithPropertyList(graphics[i]->propertyListRepresentation(),
+                                                              ns::PropertyList::Format::Binary));
+    }
 
     // A legacy document: raw pixels of one bitmap layer, rows of (4 × width + 15) / 16 × 16 bytes.
     const int width = 6, height = 4, rowBytes = (4 * width + 15) / 16 * 16;

@@ -33,7 +33,8 @@ PACKAGES=(
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
   # PDF documents drawn by the platform layer
   libcairo2-dev
-  # SVG rasterising in the program and in vectorflat (rsvg-convert: the tests' and benchmark's peer)
+  # SVG rasterising in the program and in vectorflat (rsvg-convert: the tests' and benchmark's peer;
+  # librsvg is also the reference renderer of the graphic drawing tests)
   librsvg2-dev librsvg2-bin
   # path boolean operations
   libpolyclipping-dev

@@ -133,7 +133,7 @@ const cg::Path &KLBezierPath::debugQuickLookObject() const {
 }
 
 void KLBezierPath::drawControlPoints() const {
-    const cg::BitmapContextRef ctx = GVCurrentCGContext();
+    const cg::ContextRef ctx = GVCurrentCGContext();
     if (!ctx) return;
     const auto strokeWith = [&](const cg::Path &p, const cg::Color &color) {
         ctx->saveGState();
@@ -154,6 +154,12 @@ void KLBezierPath::drawControlPoints() const {
         strokeWith(handles, black);
         strokeWith(bezierCircleAroundPoint(s->cp1, 4), red);
         strokeWith(bezierCircleAroundPoint(s->cp2, 4), blue);
+        ctx->saveGState();
+        ctx->setFillColor(red);
+        ctx->drawString(QStringLiteral("cp1"), s->cp1 + QPointF(5, 5), QString(), 9);
+        ctx->setFillColor(blue);
+        ctx->drawString(QStringLiteral("cp2"), s->cp2 + QPointF(5, 5), QString(), 9);
+        ctx->restoreGState();
     }
     for (const KLBezierSegment *s = head_; s; s = s->next)
         strokeWith(bezierCircleAroundPoint(s->endPoint, 4), black);

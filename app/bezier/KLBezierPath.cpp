@@ -664,11 +664,11 @@ const cg::Path &KLBezierPath::nspath() const {
     return *cache_;
 }
 
-void KLBezierPath::fill(cg::BitmapContext &context) const {
+void KLBezierPath::fill(cg::Context &context) const {
     nspath().fill(context);
 }
 
-void KLBezierPath::stroke(cg::BitmapContext &context) const {
+void KLBezierPath::stroke(cg::Context &context) const {
     nspath().stroke(context);
 }
 

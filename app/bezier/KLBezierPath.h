@@ -137,8 +137,8 @@ public:
     // Fill or stroke into the current context (GVCurrentCGContext), or into the one given.
     void fill() const;
     void stroke() const;
-    void fill(cg::BitmapContext &context) const;
-    void stroke(cg::BitmapContext &context) const;
+    void fill(cg::Context &context) const;
+    void stroke(cg::Context &context) const;
     double lineWidth() const { return lineWidth_; }
     void setLineWidth(double w) { lineWidth_ = w; }
     double miterLimit() const { return miterLimit_; }

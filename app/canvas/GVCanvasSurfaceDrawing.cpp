@@ -22,7 +22,7 @@ cg::Color withAlpha(QColor color, double alpha) {
 } // namespace
 
 bool GVDrawHUDOval(double x, double y, double radius, double scale, double alpha) {
-    cg::BitmapContextRef context = GVCurrentCGContext();
+    cg::ContextRef context = GVCurrentCGContext();
     if (!context) return false;
     const double r = radius * scale;
     const QPointF c(x * scale, y * scale);
@@ -41,7 +41,7 @@ bool GVDrawHUDOval(double x, double y, double radius, double scale, double alpha
 }
 
 bool GVDrawMarchingAntsForPathInCanvas(const cg::Path &path, GVCanvas *canvas, double alpha) {
-    cg::BitmapContextRef context = GVCurrentCGContext();
+    cg::ContextRef context = GVCurrentCGContext();
     if (!context || !canvas) return false;
     const double retina = canvas->retinaScale();
     const QPainterPath outline = path.toQPainterPath();
@@ -58,7 +58,7 @@ bool GVDrawMarchingAntsForPathInCanvas(const cg::Path &path, GVCanvas *canvas, d
 }
 
 bool GVDrawHandleCircle(GVCanvas *canvas, double x, double y, double alpha, double t) {
-    cg::BitmapContextRef context = GVCurrentCGContext();
+    cg::ContextRef context = GVCurrentCGContext();
     if (!context || !canvas) return false;
     const double scale = canvas->scale();
     const QPointF p(std::floor(x * scale), std::floor(y * scale));
@@ -87,12 +87,13 @@ bool GVDrawHandle(GVCanvas *canvas, bool selected, int style, double x, double y
                                         .arg(t));
         return false;
     }
-    cg::BitmapContextRef context = GVCurrentCGContext();
+    cg::ContextRef context = GVCurrentCGContext();
     if (!context || style < 0 || style > 2) return false;
     const double retina = canvas->retinaScale();
     const double r = retina * 4 * t;
     QPainterPath shape =
-        style == 0 ? bezierPathWithSquircledRect(QRectF(x - r, y - r, 2 * r, 2 * r)) : QPainterPath();
+        style == 0 ? bezierPathWithSquircledRect(QRectF(x - r, y - r, 2 * r, 2 * r)).toQPainterPath()
+                   : QPainterPath();
     if (style != 0) shape.addEllipse(QPointF(x, y), r, r);
     if (std::abs(angle) > 1e-6) {
         QTransform rotation;

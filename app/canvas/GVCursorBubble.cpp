@@ -36,7 +36,7 @@ QString bubbleNumber(double v) {
 } // namespace
 
 QPainterPath GVBubblePathWithRect(const QRectF &rect) {
-    return KLBezierPathWithRoundRectInRect(rect.adjusted(4, 8, -4, -8), 8);
+    return KLBezierPathWithRoundRectInRect(rect.adjusted(4, 8, -4, -8), 8).toQPainterPath();
 }
 
 std::shared_ptr<KLDrawContext> GVImageBubbleText(const QString &text, const QVariantMap &options,

@@ -93,7 +93,7 @@ void KLPopMessageWindowView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bubble = bubbleRect();
-    const QPainterPath path = KLBezierPathWithRoundRectInRect(bubble, kBubbleRadius);
+    const QPainterPath path = KLBezierPathWithRoundRectInRect(bubble, kBubbleRadius).toQPainterPath();
     painter.fillPath(path, GVBubbleFillColor());
     painter.setPen(QPen(GVBubbleOutlineColor(), 1));
     painter.drawPath(path);

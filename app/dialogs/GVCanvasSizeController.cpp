@@ -318,7 +318,8 @@ QIcon GVCanvasSizeController::swatch(const QColor &color) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath path = bezierPathWithSquircledRect(QRectF(0, 0, 14, 14).adjusted(2, 2, -2, -2));
+    const QPainterPath path =
+        bezierPathWithSquircledRect(QRectF(0, 0, 14, 14).adjusted(2, 2, -2, -2)).toQPainterPath();
     painter.fillPath(path, color);
     painter.setPen(QPen(QColor(128, 128, 128), 1));
     painter.drawPath(path);

@@ -84,11 +84,12 @@ void GVPaletteHighlightButton::mouseReleaseEvent(QMouseEvent *event) {
 QPainterPath GVPaletteHighlightButton::outlinePath() const {
     const double inset = 1 - 0.5 / klHiDPIScale(this);
     return KLBezierPathWithRoundRectInRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
-                                           cornerRadius_);
+                                           cornerRadius_)
+        .toQPainterPath();
 }
 
 QPainterPath GVSquircleHighlightButton::outlinePath() const {
-    return bezierPathWithSquircledRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    return bezierPathWithSquircledRect(QRectF(rect()).adjusted(1, 1, -1, -1)).toQPainterPath();
 }
 
 QImage GVPaletteHighlightButton::selectedImage() const {

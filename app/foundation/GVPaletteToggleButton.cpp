@@ -75,7 +75,7 @@ void GVPaletteToggleButton::paintEvent(QPaintEvent *) {
     default:
         break;
     }
-    const QPainterPath box = KLBezierPathWithRoundRectInRect(r, 4);
+    const QPainterPath box = KLBezierPathWithRoundRectInRect(r, 4).toQPainterPath();
     QImage icon;
     if (state() != OffState) {
         painter.fillPath(box, window()->isActiveWindow() ? GVControlAccentColor()
@@ -97,10 +97,11 @@ void GVToolbarToggleButtonCell::drawImage(QPainter &painter, const QImage &image
         const QColor plate = KLIsDarkMode()              ? GVControlAccentColor()
                              : klSelectedColor.isValid() ? klSelectedColor
                                                          : QColor(Qt::white);
-        painter.fillPath(KLBezierPathWithRoundRectInRect(frame, 4), plate);
+        painter.fillPath(KLBezierPathWithRoundRectInRect(frame, 4).toQPainterPath(), plate);
         if (klBorderColor.isValid())
-            painter.strokePath(KLBezierPathWithRoundRectInRect(frame.adjusted(1, 1, -1, -1), 4),
-                               QPen(klBorderColor, 1));
+            painter.strokePath(
+                KLBezierPathWithRoundRectInRect(frame.adjusted(1, 1, -1, -1), 4).toQPainterPath(),
+                QPen(klBorderColor, 1));
         painter.restore();
     }
     ns::ButtonCell::drawImage(painter, image, frame, controlView);
@@ -115,8 +116,9 @@ void GVPrefsDockIconImageButton::paintEvent(QPaintEvent *event) {
     if (drawSelected_) {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.strokePath(bezierPathWithSquircledRect(QRectF(rect()).adjusted(2, 2, -2, -2)),
-                           QPen(palette().color(QPalette::Highlight), 3));
+        painter.strokePath(
+            bezierPathWithSquircledRect(QRectF(rect()).adjusted(2, 2, -2, -2)).toQPainterPath(),
+            QPen(palette().color(QPalette::Highlight), 3));
     }
     ns::Button::paintEvent(event);
 }

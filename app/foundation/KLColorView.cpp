@@ -93,7 +93,7 @@ void KLColorView::paintEvent(QPaintEvent *) {
 
 void KLColorView::simpleBorderDrawRect(QPainter &painter) {
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath box = KLBezierPathWithRoundRectInRect(rect(), cornerRadius_);
+    const QPainterPath box = KLBezierPathWithRoundRectInRect(rect(), cornerRadius_).toQPainterPath();
     const bool dark = KLIsDarkMode();
     if (backgroundColorDark.isValid()) {
         // In light appearance without a light colour nothing is filled.

@@ -56,7 +56,7 @@ void KLGradientBackgroundSliderCell::drawBarInside(QPainter &painter, const QRec
     const QRectF track(rect.x(), rect.y() + rect.height() * 0.5 - h * 0.5, rect.width(), h);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(KLBezierPathWithRoundRectInRect(track, h / 2));
+    painter.setClipPath(KLBezierPathWithRoundRectInRect(track, h / 2).toQPainterPath());
     if (!slider->isEnabled()) painter.setOpacity(0.45);
     QLinearGradient gradient(track.topLeft(), track.topRight());
     gradient.setStops(*slider->backgroundGradient());

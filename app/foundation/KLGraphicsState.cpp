@@ -6,14 +6,14 @@
 
 namespace {
 
-std::vector<cg::BitmapContextRef> &currentStack() {
-    thread_local std::vector<cg::BitmapContextRef> stack;
+std::vector<cg::ContextRef> &currentStack() {
+    thread_local std::vector<cg::ContextRef> stack;
     return stack;
 }
 
 // Makes a context current for the life of the object.
 struct CurrentContextScope {
-    explicit CurrentContextScope(cg::BitmapContextRef context) { KLPushCurrentCGContext(std::move(context)); }
+    explicit CurrentContextScope(cg::ContextRef context) { KLPushCurrentCGContext(std::move(context)); }
     ~CurrentContextScope() { KLPopCurrentCGContext(); }
     CurrentContextScope(const CurrentContextScope &) = delete;
     CurrentContextScope &operator=(const CurrentContextScope &) = delete;
@@ -21,14 +21,14 @@ struct CurrentContextScope {
 
 } // namespace
 
-void KLCGContextHoldGState(const cg::BitmapContextRef &context, const KLDrawingBlock &block) {
+void KLCGContextHoldGState(const cg::ContextRef &context, const KLDrawingBlock &block) {
     if (!context) {
         if (block) block();
         return;
     }
     context->saveGState();
     struct Restore {
-        cg::BitmapContext *c;
+        cg::Context *c;
         ~Restore() { c->restoreGState(); }
     } restore{context.get()};
     if (block) block();
@@ -38,12 +38,12 @@ void KLNSContextHoldGState(const KLDrawingBlock &block) {
     KLCGContextHoldGState(GVCurrentCGContext(), block);
 }
 
-cg::BitmapContextRef GVCurrentCGContext() {
+cg::ContextRef GVCurrentCGContext() {
     const auto &stack = currentStack();
     return stack.empty() ? nullptr : stack.back();
 }
 
-void KLPushCurrentCGContext(cg::BitmapContextRef context) {
+void KLPushCurrentCGContext(cg::ContextRef context) {
     currentStack().push_back(std::move(context));
 }
 
@@ -51,9 +51,9 @@ void KLPopCurrentCGContext() {
     if (!currentStack().empty()) currentStack().pop_back();
 }
 
-void KLDrawNSInContextAndClipToMaskUsingBounds(const cg::BitmapContextRef &context,
-                                               const cg::ImageRef &maskImage, const KLDrawingBlock &block,
-                                               const QRectF &maskRect, const QRectF &layerBounds) {
+void KLDrawNSInContextAndClipToMaskUsingBounds(const cg::ContextRef &context, const cg::ImageRef &maskImage,
+                                               const KLDrawingBlock &block, const QRectF &maskRect,
+                                               const QRectF &layerBounds) {
     if (!context) return;
     KLCGContextHoldGState(context, [&] {
         CurrentContextScope current(context);
@@ -71,7 +71,7 @@ void KLDrawNSInContextAndClipToMaskUsingBounds(const cg::BitmapContextRef &conte
     });
 }
 
-void GVContextSetColor(const cg::BitmapContextRef &context, const cg::Color &color, bool stroke) {
+void GVContextSetColor(const cg::ContextRef &context, const cg::Color &color, bool stroke) {
     if (!context) {
         ns::log(QStringLiteral("No context passed in GVContextSetColor"));
         return;
@@ -82,10 +82,10 @@ void GVContextSetColor(const cg::BitmapContextRef &context, const cg::Color &col
         context->setFillColor(color);
 }
 
-void GVContextSetFillColor(const cg::BitmapContextRef &context, const cg::Color &color) {
+void GVContextSetFillColor(const cg::ContextRef &context, const cg::Color &color) {
     GVContextSetColor(context, color, false);
 }
 
-void GVContextSetStrokeColor(const cg::BitmapContextRef &context, const cg::Color &color) {
+void GVContextSetStrokeColor(const cg::ContextRef &context, const cg::Color &color) {
     GVContextSetColor(context, color, true);
 }

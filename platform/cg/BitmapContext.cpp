@@ -2,9 +2,11 @@
 
 #include "cg/ColorConverter.h"
 #include "cg/PixelCodec.h"
+#include "cg/ShadowBlur.h"
 #include "ns/Dispatch.h"
 #include "ns/Log.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <algorithm>
@@ -41,6 +43,10 @@ struct GState {
     double miterLimit = 10.0;
     double dashPhase = 0.0;
     std::vector<double> dashes;
+    // The shadow every drawing casts while set: device units, y up; none without a colour.
+    std::optional<Color> shadowColor;
+    QSizeF shadowOffset;
+    double shadowBlur = 0.0;
 };
 
 struct Layer {
@@ -247,6 +253,196 @@ QImage transparentPlane(int w, int h) {
     QImage image(w, h, kWorkingFormat);
     if (!image.isNull()) image.fill(Qt::transparent);
     return image;
+}
+
+// The shadow of a premultiplied float plane (Qt device pixels, row 0 on top): its alpha blurred by a
+// Gaussian of standard deviation blur ÷ 2, moved by the offset (y up) and tinted with the colour
+// (straight sRGB components and alpha). Only the rows and columns that hold coverage are visited.
+QImage shadowPlane(const QImage &plane, QSizeF offset, double blur, const float tint[4]) {
+    const int w = plane.width(), h = plane.height();
+    QImage result = transparentPlane(w, h);
+    if (result.isNull()) return result;
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto *row = reinterpret_cast<const float *>(plane.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (row[x * 4 + 3] <= 0) continue;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (maxX < 0) return result;
+    const double sigma = std::max(0.0, blur) / 2.0;
+    const int radius = sigma > 0 ? int(std::ceil(sigma * 3)) : 0;
+    // The working rectangle: the coverage grown by the kernel.
+    const int x0 = std::max(0, minX - radius), x1 = std::min(w - 1, maxX + radius);
+    const int y0 = std::max(0, minY - radius), y1 = std::min(h - 1, maxY + radius);
+    const int rw = x1 - x0 + 1, rh = y1 - y0 + 1;
+    std::vector<float> alpha(size_t(rw) * size_t(rh));
+    for (int y = 0; y < rh; ++y) {
+        const auto *row = reinterpret_cast<const float *>(plane.constScanLine(y0 + y));
+        for (int x = 0; x < rw; ++x)
+            alpha[size_t(y) * size_t(rw) + size_t(x)] = row[(x0 + x) * 4 + 3];
+    }
+    gaussianBlurCoverage(alpha, rw, rh, sigma);
+    // y up: a positive offset moves the shadow towards row 0.
+    const int dx = int(std::lround(offset.width())), dy = -int(std::lround(offset.height()));
+    for (int y = 0; y < rh; ++y) {
+        const int ty = y0 + y + dy;
+        if (ty < 0 || ty >= h) continue;
+        auto *out = reinterpret_cast<float *>(result.scanLine(ty));
+        for (int x = 0; x < rw; ++x) {
+            const int tx = x0 + x + dx;
+            if (tx < 0 || tx >= w) continue;
+            const float a = std::clamp(alpha[size_t(y) * size_t(rw) + size_t(x)], 0.0f, 1.0f) * tint[3];
+            float *o = out + tx * 4;
+            o[0] = tint[0] * a;
+            o[1] = tint[1] * a;
+            o[2] = tint[2] * a;
+            o[3] = a;
+        }
+    }
+    return result;
+}
+
+// The curves of a path replaced by polylines whose distance from the curve stays within
+// `tolerance` (the units of the path). Closed subpaths stay closed.
+void flattenCubic(QPainterPath &out, QPointF p0, QPointF p1, QPointF p2, QPointF p3, double tolerance,
+                  int depth) {
+    const QPointF chord = p3 - p0;
+    const double length = std::hypot(chord.x(), chord.y());
+    double deviation;
+    if (length > 1e-12) {
+        const double d1 = std::fabs((p1.x() - p0.x()) * chord.y() - (p1.y() - p0.y()) * chord.x()) / length;
+        const double d2 = std::fabs((p2.x() - p0.x()) * chord.y() - (p2.y() - p0.y()) * chord.x()) / length;
+        deviation = std::max(d1, d2);
+    } else {
+        deviation = std::max(std::hypot(p1.x() - p0.x(), p1.y() - p0.y()),
+                             std::hypot(p2.x() - p0.x(), p2.y() - p0.y()));
+    }
+    // The curve lies within 3/4 of the control points' distance from the chord.
+    if (deviation * 0.75 <= tolerance || depth >= 18) {
+        out.lineTo(p3);
+        return;
+    }
+    const QPointF a = (p0 + p1) / 2, b = (p1 + p2) / 2, c = (p2 + p3) / 2;
+    const QPointF d = (a + b) / 2, e = (b + c) / 2, m = (d + e) / 2;
+    flattenCubic(out, p0, a, d, m, tolerance, depth + 1);
+    flattenCubic(out, m, e, c, p3, tolerance, depth + 1);
+}
+
+QPainterPath flattened(const QPainterPath &path, double tolerance) {
+    QPainterPath out;
+    out.setFillRule(path.fillRule());
+    QPointF start, current;
+    bool open = false;
+    const auto endSubpath = [&] {
+        if (open && current == start && out.elementCount() > 1) out.closeSubpath();
+        open = false;
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            endSubpath();
+            start = current = QPointF(e.x, e.y);
+            out.moveTo(current);
+            open = true;
+            break;
+        case QPainterPath::LineToElement:
+            current = QPointF(e.x, e.y);
+            out.lineTo(current);
+            break;
+        case QPainterPath::CurveToElement: {
+            const QPainterPath::Element c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+            flattenCubic(out, current, QPointF(e.x, e.y), QPointF(c2.x, c2.y), QPointF(end.x, end.y),
+                         tolerance, 0);
+            current = QPointF(end.x, end.y);
+            i += 2;
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            break;
+        }
+    }
+    endSubpath();
+    return out;
+}
+
+// The dashes of a flattened path: open polylines following the pattern from the phase, measured
+// exactly along the lines. Each subpath starts the pattern afresh.
+QPainterPath dashed(const QPainterPath &path, std::vector<double> pattern, double phase) {
+    for (double &len : pattern)
+        len = std::isfinite(len) ? std::max(0.0, len) : 0.0;
+    // An odd pattern repeats once more so that dashes and gaps alternate.
+    if (pattern.size() % 2) pattern.insert(pattern.end(), pattern.begin(), pattern.end());
+    double total = 0;
+    for (double len : pattern)
+        total += std::max(0.0, len);
+    if (pattern.empty() || !(total > 0)) return path;
+    QPainterPath out;
+    // The dashes of one subpath as polylines. As in the platform and cairo, the dashes that meet at
+    // the start of a closed subpath are capped there, not joined.
+    const auto walkSubpath = [&](const std::vector<QPointF> &points) {
+        if (points.size() < 2) return;
+        std::vector<std::vector<QPointF>> dashes;
+        size_t index = 0;
+        double p = std::fmod(phase, total);
+        if (p < 0) p += total;
+        while (p >= pattern[index]) {
+            p -= pattern[index];
+            index = (index + 1) % pattern.size();
+        }
+        double left = pattern[index] - p; // what remains of the current dash or gap
+        bool on = index % 2 == 0;
+        if (on) dashes.push_back({points[0]});
+        for (size_t i = 1; i < points.size(); ++i) {
+            QPointF a = points[i - 1];
+            const QPointF b = points[i];
+            double segment = std::hypot(b.x() - a.x(), b.y() - a.y());
+            while (segment > 0) {
+                if (left >= segment) {
+                    left -= segment;
+                    if (on) dashes.back().push_back(b);
+                    segment = 0;
+                } else {
+                    const QPointF at = a + (b - a) * (left / segment);
+                    segment -= left;
+                    a = at;
+                    if (on) dashes.back().push_back(at);
+                    index = (index + 1) % pattern.size();
+                    left = pattern[index];
+                    on = !on;
+                    if (on) dashes.push_back({at});
+                }
+            }
+        }
+        for (const std::vector<QPointF> &dash : dashes) {
+            out.moveTo(dash.front());
+            for (size_t i = 1; i < dash.size(); ++i)
+                out.lineTo(dash[i]);
+        }
+    };
+    std::vector<QPointF> points;
+    const auto finish = [&] {
+        walkSubpath(points);
+        points.clear();
+    };
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::MoveToElement) finish();
+        points.push_back(QPointF(e.x, e.y));
+    }
+    finish();
+    return out;
+}
+
+// The flattening tolerance in user units for 1/100 of a device pixel.
+double userTolerance(const QTransform &ctm) {
+    const double scale = std::sqrt(std::fabs(ctm.determinant()));
+    return scale > 0 ? 0.01 / scale : 0.01;
 }
 
 PixelStorage allocateZeroed(size_t bytes) {
@@ -734,6 +930,18 @@ void BitmapContext::setLineJoin(LineJoin join) {
 void BitmapContext::setMiterLimit(double limit) {
     d_->state.miterLimit = limit;
 }
+void BitmapContext::setShadowWithColor(QSizeF offset, double blur, const std::optional<Color> &color) {
+    if (!color || (offset.isNull() && blur <= 0)) {
+        d_->state.shadowColor.reset();
+        d_->state.shadowOffset = QSizeF();
+        d_->state.shadowBlur = 0;
+        return;
+    }
+    d_->state.shadowColor = color;
+    d_->state.shadowOffset = offset;
+    d_->state.shadowBlur = blur;
+}
+
 void BitmapContext::setLineDash(double phase, std::vector<double> lengths) {
     d_->state.dashPhase = phase;
     d_->state.dashes = std::move(lengths);
@@ -811,7 +1019,9 @@ void BitmapContext::strokePath() {
 // Painting.
 
 void BitmapContext::fillPath(const QPainterPath &path, Qt::FillRule rule) {
-    QPainterPath filled = path;
+    // Curves are flattened to 1/100 device pixel first: QPainter's own flattening is coarse enough
+    // to show on large curves.
+    QPainterPath filled = flattened(path, userTolerance(d_->state.ctm));
     filled.setFillRule(rule);
     const std::vector<QBrush> brushes = d_->planeBrushes(d_->state.fill);
     d_->paint(
@@ -822,32 +1032,52 @@ void BitmapContext::fillPath(const QPainterPath &path, Qt::FillRule rule) {
 void BitmapContext::strokePath(const QPainterPath &path) {
     const GState &s = d_->state;
     const std::vector<QBrush> brushes = d_->planeBrushes(s.stroke);
-    QPen pen(brushes[0], s.lineWidth);
-    pen.setWidthF(s.lineWidth);
-    pen.setCapStyle(s.cap == LineCap::Round    ? Qt::RoundCap
-                    : s.cap == LineCap::Square ? Qt::SquareCap
-                                               : Qt::FlatCap);
-    pen.setJoinStyle(s.join == LineJoin::Round   ? Qt::RoundJoin
-                     : s.join == LineJoin::Bevel ? Qt::BevelJoin
-                                                 : Qt::MiterJoin);
-    pen.setMiterLimit(s.miterLimit);
-    if (!s.dashes.empty() && s.lineWidth > 0) {
-        QList<qreal> pattern;
-        for (double len : s.dashes)
-            pattern.append(len / s.lineWidth);
-        if (pattern.size() % 2) pattern.append(pattern);
-        pen.setDashPattern(pattern);
-        pen.setDashOffset(s.dashPhase / s.lineWidth);
+    if (!(s.lineWidth > 0)) {
+        // A zero width draws the thinnest line the device shows (a cosmetic pen).
+        QPen pen(brushes[0], 0);
+        pen.setCosmetic(true);
+        d_->paint(
+            [&](QPainter &p, size_t plane) {
+                QPen planePen = pen;
+                planePen.setBrush(brushes[std::min(plane, brushes.size() - 1)]);
+                p.strokePath(path, planePen);
+            },
+            s.ctm.mapRect(path.boundingRect()).adjusted(-1, -1, 1, 1));
+        return;
     }
-    QPainterPathStroker stroker(pen);
-    const QRectF outline = s.ctm.mapRect(stroker.createStroke(path).boundingRect());
+    // The stroke is the filled outline of the path, flattened to 1/100 device pixel and dashed
+    // along the flattened lines, so that dash lengths on curves are exact; the outline takes the
+    // platform's miter rule (mitre while the miter length over the width stays within the limit,
+    // else bevel).
+    const double tolerance = userTolerance(s.ctm);
+    QPainterPath lines = flattened(path, tolerance);
+    if (!s.dashes.empty()) lines = dashed(lines, s.dashes, s.dashPhase);
+    QPainterPathStroker stroker;
+    stroker.setWidth(s.lineWidth);
+    stroker.setCapStyle(s.cap == LineCap::Round    ? Qt::RoundCap
+                        : s.cap == LineCap::Square ? Qt::SquareCap
+                                                   : Qt::FlatCap);
+    stroker.setJoinStyle(s.join == LineJoin::Round   ? Qt::RoundJoin
+                         : s.join == LineJoin::Bevel ? Qt::BevelJoin
+                                                     : Qt::SvgMiterJoin);
+    stroker.setMiterLimit(s.miterLimit);
+    stroker.setCurveThreshold(tolerance);
+    QPainterPath outline = flattened(stroker.createStroke(lines), tolerance);
+    outline.setFillRule(Qt::WindingFill);
     d_->paint(
-        [&](QPainter &p, size_t plane) {
-            QPen planePen = pen;
-            planePen.setBrush(brushes[std::min(plane, brushes.size() - 1)]);
-            p.strokePath(path, planePen);
-        },
-        outline);
+        [&](QPainter &p, size_t plane) { p.fillPath(outline, brushes[std::min(plane, brushes.size() - 1)]); },
+        s.ctm.mapRect(outline.boundingRect()));
+}
+
+void BitmapContext::drawString(const QString &text, QPointF point, const QString &family, double size) {
+    if (text.isEmpty() || !(size > 0)) return;
+    QFont font = family.isEmpty() ? QFont() : QFont(family);
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    QPainterPath glyphs;
+    glyphs.addText(QPointF(0, 0), font, text);
+    // Qt lays text out y-down: turn it upright at the point.
+    const QPainterPath placed = QTransform(1, 0, 0, -1, point.x(), point.y()).map(glyphs);
+    fillPath(placed, Qt::WindingFill);
 }
 
 void BitmapContext::fillRect(const QRectF &rect) {
@@ -1026,7 +1256,9 @@ void BitmapContext::beginTransparencyLayer(const QRectF &) {
     for (size_t i = 0; i < d_->planeCount(); ++i)
         layer.planes.push_back(transparentPlane(d_->w(), d_->h()));
     d_->layers.push_back(std::move(layer));
-    // Inside the layer: full alpha, normal blending, no clip (the clip applies when the layer ends).
+    // Inside the layer: full alpha, normal blending, no clip (the clip applies when the layer ends)
+    // and no shadow (the layer casts one shadow for all it holds when it ends).
+    d_->state.shadowColor.reset();
     d_->state.alpha = 1.0;
     d_->state.blend = BlendMode::Normal;
     d_->state.clipPath.reset();
@@ -1041,6 +1273,18 @@ void BitmapContext::endTransparencyLayer() {
     const QTransform ctm = d_->state.ctm;
     d_->state = layer.saved;
     d_->state.ctm = ctm;
+    if (d_->state.shadowColor && d_->planeCount() == 1) {
+        const QColor c = d_->state.shadowColor->toQColor().toRgb();
+        const float tint[4] = {float(c.redF()), float(c.greenF()), float(c.blueF()), float(c.alphaF())};
+        const QImage shadow =
+            shadowPlane(layer.planes[0], d_->state.shadowOffset, d_->state.shadowBlur, tint);
+        d_->paint(
+            [&](QPainter &p, size_t) {
+                p.setTransform((d_->state.ctm * d_->flip()).inverted() * p.transform());
+                p.drawImage(QPointF(0, 0), shadow);
+            },
+            std::nullopt);
+    }
     d_->paint(
         [&](QPainter &p, size_t plane) {
             // The painter maps user space; the layer is in the bitmap's Qt device pixels.

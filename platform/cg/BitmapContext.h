@@ -90,6 +90,7 @@ public:
     void setLineJoin(LineJoin join) override;
     void setMiterLimit(double limit) override;
     void setLineDash(double phase, std::vector<double> lengths) override;
+    void setShadowWithColor(QSizeF offset, double blur, const std::optional<Color> &color) override;
 
     // Paths (in user space).
     void beginPath() override;
@@ -122,6 +123,7 @@ public:
     void fillAll();
 
     // Clipping (intersects the current clip; restored by restoreGState).
+    void drawString(const QString &text, QPointF point, const QString &family, double size) override;
     void clipToRect(const QRectF &rect) override;
     void clipToPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill) override;
     // Clips to the current path and clears it.

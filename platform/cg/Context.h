@@ -6,8 +6,10 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <QSizeF>
 #include <QTransform>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace cg {
@@ -47,6 +49,16 @@ public:
     virtual void setLineJoin(LineJoin join) = 0;
     virtual void setMiterLimit(double limit) = 0;
     virtual void setLineDash(double phase, std::vector<double> lengths) = 0;
+    // The shadow cast by what is drawn next: the drawing's alpha blurred by a Gaussian of standard
+    // deviation blur ÷ 2, moved by the offset (device units, y up, unaffected by the transform),
+    // tinted with the colour and composited under the drawing. A transparency layer casts one shadow
+    // for all it holds when it ends. No colour, or a zero offset and blur, clears it. Contexts that
+    // cannot cast shadows ignore it. (The bitmap context casts it from transparency layers.)
+    virtual void setShadowWithColor(QSizeF, double, const std::optional<Color> &) {}
+    // Black at one third alpha.
+    void setShadow(QSizeF offset, double blur) {
+        setShadowWithColor(offset, blur, Color::gray(0, 1.0 / 3.0));
+    }
 
     // ---- The current path (user space) ----
     virtual void beginPath() = 0;
@@ -73,6 +85,12 @@ public:
     virtual void clearRect(const QRectF &rect) = 0;
     // Draws the image scaled into rect, colour-matched into the context's space.
     virtual void drawImage(const QRectF &rect, const ImageRef &image) = 0;
+
+    // ---- Text ----
+    // Draws the string upright with its baseline starting at the point (user space), in the fill
+    // colour, with the font family (the default font for an empty one) at the size in user units.
+    // Contexts without text ignore it.
+    virtual void drawString(const QString &, QPointF, const QString & /*family*/, double /*size*/) {}
 
     // ---- Clipping (intersects the current clip; restored by restoreGState) ----
     virtual void clipToRect(const QRectF &rect) = 0;

@@ -1,5 +1,10 @@
 #include "cg/PDFContext.h"
 
+#include "cg/ShadowBlur.h"
+
+#include <algorithm>
+#include <optional>
+
 #include "cg/ColorSpace.h"
 #include "ns/Log.h"
 
@@ -150,7 +155,18 @@ struct PDFContext::Private {
         Color stroke = Color::gray(0);
         InterpolationQuality interpolation = InterpolationQuality::Default;
         std::vector<PendingMask> masks;
-        std::vector<std::pair<BlendMode, double>> layers;
+        struct Layer {
+            BlendMode blend = BlendMode::Normal;
+            double alpha = 1;
+            std::optional<Color> shadowColor;
+            QSizeF shadowOffset;
+            double shadowBlur = 0;
+        };
+        std::vector<Layer> layers;
+        // The shadow the next transparency layer casts (device units, y up).
+        std::optional<Color> shadowColor;
+        QSizeF shadowOffset;
+        double shadowBlur = 0;
     };
 
     QByteArray data;
@@ -164,6 +180,50 @@ struct PDFContext::Private {
     bool pathEmpty = true;
     State state;
     std::vector<State> stack;
+
+    // The shadow of a layer's content, placed under it as an image at the page's resolution (one
+    // pixel per page unit): the content's alpha rasterised, blurred by a Gaussian of standard
+    // deviation blur ÷ 2, moved by the offset (y up) and tinted. The content itself stays vectors.
+    void paintShadow(cairo_pattern_t *group, const State::Layer &layer) {
+        const int w = int(std::ceil(pageBox.width())), h = int(std::ceil(pageBox.height()));
+        if (w <= 0 || h <= 0 || qint64(w) * h > (qint64(1) << 26)) return;
+        cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(image);
+            return;
+        }
+        {
+            // The group's pattern is in device space of the page; draw it 1:1 into the image.
+            cairo_t *raster = cairo_create(image);
+            cairo_matrix_t matrix;
+            cairo_get_matrix(cr, &matrix);
+            cairo_set_matrix(raster, &matrix);
+            cairo_set_source(raster, group);
+            cairo_paint(raster);
+            cairo_destroy(raster);
+        }
+        cairo_surface_flush(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        unsigned char *bytes = cairo_image_surface_get_data(image);
+        std::vector<float> coverage(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                coverage[size_t(y) * size_t(w) + size_t(x)] = bytes[y * stride + x] / 255.0f;
+        gaussianBlurCoverage(coverage, w, h, std::max(0.0, layer.shadowBlur) / 2.0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bytes[y * stride + x] = (unsigned char)std::lround(
+                    std::clamp(coverage[size_t(y) * size_t(w) + size_t(x)], 0.0f, 1.0f) * 255);
+        cairo_surface_mark_dirty(image);
+        const QColor c = layer.shadowColor->toQColor().toRgb();
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_operator(cr, operatorFor(layer.blend));
+        cairo_set_source_rgba(cr, c.redF(), c.greenF(), c.blueF(), c.alphaF() * layer.alpha);
+        cairo_mask_surface(cr, image, layer.shadowOffset.width(), -layer.shadowOffset.height());
+        cairo_restore(cr);
+        cairo_surface_destroy(image);
+    }
 
     // Cairo's user space is ours: the transform followed by the flip of the page.
     void applyMatrix() {
@@ -189,8 +249,8 @@ struct PDFContext::Private {
     void finishMasks(State &s) {
         while (!s.layers.empty()) {
             cairo_pop_group_to_source(cr);
-            cairo_set_operator(cr, operatorFor(s.layers.back().first));
-            cairo_paint_with_alpha(cr, s.layers.back().second);
+            cairo_set_operator(cr, operatorFor(s.layers.back().blend));
+            cairo_paint_with_alpha(cr, s.layers.back().alpha);
             s.layers.pop_back();
         }
         while (!s.masks.empty()) {
@@ -630,7 +690,9 @@ QRectF PDFContext::clipBoundingBox() const {
 void PDFContext::beginTransparencyLayer(const QRectF &) {
     if (!d_->ready(*this)) return;
     cairo_push_group(d_->cr);
-    d_->state.layers.emplace_back(d_->state.blend, d_->state.alpha);
+    d_->state.layers.push_back({d_->state.blend, d_->state.alpha, d_->state.shadowColor,
+                                d_->state.shadowOffset, d_->state.shadowBlur});
+    d_->state.shadowColor.reset();
     // Inside the layer drawing starts afresh; the alpha and mode act when the layer is composited.
     d_->state.alpha = 1;
     d_->state.blend = BlendMode::Normal;
@@ -638,13 +700,48 @@ void PDFContext::beginTransparencyLayer(const QRectF &) {
 
 void PDFContext::endTransparencyLayer() {
     if (!d_->cr || d_->state.layers.empty()) return;
-    const auto [mode, alpha] = d_->state.layers.back();
+    const Private::State::Layer layer = d_->state.layers.back();
     d_->state.layers.pop_back();
-    cairo_pop_group_to_source(d_->cr);
-    cairo_set_operator(d_->cr, operatorFor(mode));
-    cairo_paint_with_alpha(d_->cr, alpha);
-    d_->state.blend = mode;
-    d_->state.alpha = alpha;
+    cairo_pattern_t *group = cairo_pop_group(d_->cr);
+    if (layer.shadowColor) d_->paintShadow(group, layer);
+    cairo_set_source(d_->cr, group);
+    cairo_set_operator(d_->cr, operatorFor(layer.blend));
+    cairo_paint_with_alpha(d_->cr, layer.alpha);
+    cairo_pattern_destroy(group);
+    d_->state.blend = layer.blend;
+    d_->state.alpha = layer.alpha;
+    d_->state.shadowColor = layer.shadowColor;
+    d_->state.shadowOffset = layer.shadowOffset;
+    d_->state.shadowBlur = layer.shadowBlur;
+}
+
+void PDFContext::drawString(const QString &text, QPointF point, const QString &family, double size) {
+    if (!d_->ready(*this) || text.isEmpty() || !(size > 0)) return;
+    cairo_save(d_->cr);
+    const QColor c = d_->state.fill.toQColor().toRgb();
+    cairo_set_source_rgba(d_->cr, c.redF(), c.greenF(), c.blueF(), c.alphaF() * d_->state.alpha);
+    cairo_select_font_face(d_->cr, family.isEmpty() ? "sans-serif" : family.toUtf8().constData(),
+                           CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    // Cairo's text runs y-down: turn it upright at the point.
+    cairo_translate(d_->cr, point.x(), point.y());
+    cairo_scale(d_->cr, 1, -1);
+    cairo_set_font_size(d_->cr, size);
+    cairo_move_to(d_->cr, 0, 0);
+    cairo_show_text(d_->cr, text.toUtf8().constData());
+    cairo_new_path(d_->cr);
+    cairo_restore(d_->cr);
+}
+
+void PDFContext::setShadowWithColor(QSizeF offset, double blur, const std::optional<Color> &color) {
+    if (!color || (offset.isNull() && blur <= 0)) {
+        d_->state.shadowColor.reset();
+        d_->state.shadowOffset = QSizeF();
+        d_->state.shadowBlur = 0;
+        return;
+    }
+    d_->state.shadowColor = color;
+    d_->state.shadowOffset = offset;
+    d_->state.shadowBlur = blur;
 }
 
 void PDFContext::flush() {

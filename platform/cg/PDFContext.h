@@ -64,6 +64,8 @@ public:
     void setLineJoin(LineJoin join) override;
     void setMiterLimit(double limit) override;
     void setLineDash(double phase, std::vector<double> lengths) override;
+    // The shape stays vectors; its shadow is placed under it as an image at the page's resolution.
+    void setShadowWithColor(QSizeF offset, double blur, const std::optional<Color> &color) override;
 
     // The current path.
     void beginPath() override;
@@ -91,6 +93,7 @@ public:
 
     // Clipping. A mask clip holds the drawing that follows in a group until the graphics state that
     // was current when it was set is restored; the group is then painted through the mask.
+    void drawString(const QString &text, QPointF point, const QString &family, double size) override;
     void clipToRect(const QRectF &rect) override;
     void clipToPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill) override;
     void clip() override;

@@ -28,9 +28,13 @@ std::optional<ArchivedClassKind> archivedClassKind(const QString &className,
                                             {"NSMutableArray", Kind::Array},
                                             {"NSDictionary", Kind::Dictionary},
                                             {"NSMutableDictionary", Kind::Dictionary},
-                                            {"NSColor", Kind::Color}};
+                                            {"NSColor", Kind::Color},
+                                            {"NSImage", Kind::Image},
+                                            {"NSBitmapImageRep", Kind::BitmapImageRep}};
     const auto known = table.find(className);
     if (known == table.end() || (known.value() == Kind::Color && !limits.admitColors)) return std::nullopt;
+    if ((known.value() == Kind::Image || known.value() == Kind::BitmapImageRep) && !limits.admitImages)
+        return std::nullopt;
     return known.value();
 }
 
@@ -284,6 +288,33 @@ private:
         }
         case Kind::Color:
             return decodeColor(object);
+        case Kind::BitmapImageRep: {
+            // The encoded pixels only; nothing of the representation is made.
+            for (const char *key : {"NSTIFFRepresentation", "NSPNGRepresentation"}) {
+                const QVariant d = object.value(QString::fromLatin1(key));
+                if (d.metaType().id() == QMetaType::QByteArray)
+                    return QVariant::fromValue(ArchivedImage{d.toByteArray()});
+                if (isUID(d)) {
+                    const QVariant inner = decode(d, depth + 1);
+                    if (inner.metaType().id() == QMetaType::QByteArray)
+                        return QVariant::fromValue(ArchivedImage{inner.toByteArray()});
+                }
+            }
+            return refuse(KeyedArchive::NotAnArchiveError, "An image representation holds no bitmap data.");
+        }
+        case Kind::Image: {
+            // "NSReps": a list of [kind, representation] pairs; the first bitmap representation wins.
+            const QVariant reps = object.value("NSReps");
+            if (!isUID(reps))
+                return refuse(KeyedArchive::NotAnArchiveError, "An image holds no representations.");
+            const QVariant list = decode(reps, depth + 1);
+            for (const QVariant &entry : list.toList()) {
+                const QVariantList pair = entry.toList();
+                for (const QVariant &part : pair.isEmpty() ? QVariantList{entry} : pair)
+                    if (part.metaType() == QMetaType::fromType<ArchivedImage>()) return part;
+            }
+            return refuse(KeyedArchive::NotAnArchiveError, "An image holds no bitmap representation.");
+        }
         }
         return {};
     }

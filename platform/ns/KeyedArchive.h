@@ -21,10 +21,19 @@ struct ArchivedColor {
     bool operator==(const ArchivedColor &) const = default;
 };
 
+// A picture as the platform's image archive holds it: the encoded data (TIFF or PNG) of its first
+// bitmap representation, to be decoded (with its size caps) by the image readers.
+struct ArchivedImage {
+    QByteArray data;
+    bool operator==(const ArchivedImage &) const = default;
+};
+
 // What a restricted archive reader admits. Plain values are always admitted: strings, numbers,
-// booleans, data, arrays and dictionaries (their mutable forms too); colours only when asked.
+// booleans, data, arrays and dictionaries (their mutable forms too); colours and images only when
+// asked.
 struct ArchiveReadLimits {
     bool admitColors = false;
+    bool admitImages = false;
     // Deepest nesting of arrays and dictionaries.
     int maximumDepth = 512;
     // Most objects a decode may visit (shared references count each time they are followed).
@@ -32,7 +41,7 @@ struct ArchiveReadLimits {
 };
 
 // The classes the restricted archive readers know, by the plain value each becomes.
-enum class ArchivedClassKind { String, Number, Data, Array, Dictionary, Color };
+enum class ArchivedClassKind { String, Number, Data, Array, Dictionary, Color, Image, BitmapImageRep };
 
 // What the readers make of an object of the class `className`: nothing for a class they refuse (any
 // class not in their fixed list, and colours unless `limits` admit them).
@@ -97,3 +106,4 @@ public:
 } // namespace ns
 
 Q_DECLARE_METATYPE(ns::ArchivedColor)
+Q_DECLARE_METATYPE(ns::ArchivedImage)

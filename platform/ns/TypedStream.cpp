@@ -344,6 +344,11 @@ private:
                 if (!std::isfinite(c)) corrupt("A colour component is no number.");
             return failed() ? QVariant() : QVariant::fromValue(color);
         }
+        case Kind::Image:
+        case Kind::BitmapImageRep:
+            // The old stream's image form is not read: it is refused like any unknown class.
+            failWith(TypedStream::ClassNotAllowedError, "An image of the old archive form is not read.");
+            return {};
         }
         return {};
     }

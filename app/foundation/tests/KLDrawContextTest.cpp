@@ -116,7 +116,7 @@ TEST(KLGraphicsState, DrawingClippedToAMask) {
     KLDrawNSInContextAndClipToMaskUsingBounds(
         ctx, mask,
         [&] {
-            const BitmapContextRef current = GVCurrentCGContext();
+            const cg::ContextRef current = GVCurrentCGContext();
             ASSERT_EQ(current, ctx);
             current->setFillColor(Color::rgb(1, 0, 0));
             current->fillRect(QRectF(0, 0, 4, 4));

@@ -127,3 +127,58 @@ TEST(BitmapContext, CallerMemoryAndSnapshots) {
     EXPECT_EQ(shared->constData()[1], 255);
     EXPECT_EQ(own->constData()[1], 0);
 }
+
+// A transparency layer drawn while a shadow is set casts one shadow: the layer's alpha blurred, moved
+// by the offset (y up, device units) and tinted; a cleared shadow casts none.
+TEST(BitmapContextShadow, ALayerCastsItsShadowUnderItAndAClearedShadowNone) {
+    const auto make = [] {
+        return cg::BitmapContext::create(nullptr, 40, 40, 8, 0, cg::ColorSpace::sRGB(),
+                                         cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault);
+    };
+    // Alpha at a y-up point.
+    const auto alphaAt = [](cg::BitmapContext &c, int x, int y) {
+        return c.scanLine(size_t(39 - y))[x * 4 + 3];
+    };
+    auto c = make();
+    c->setShadow(QSizeF(8, -8), 0);
+    c->beginTransparencyLayer();
+    c->setFillColor(cg::Color::rgb(1, 0, 0));
+    c->fillRect(QRectF(10, 20, 10, 10));
+    c->endTransparencyLayer();
+    EXPECT_EQ(alphaAt(*c, 15, 25), 255);          // the drawing
+    EXPECT_NEAR(alphaAt(*c, 25, 15), 255 / 3, 2); // its shadow, 8 right and 8 down
+    EXPECT_EQ(alphaAt(*c, 5, 35), 0);
+    EXPECT_EQ(c->scanLine(size_t(39 - 15))[25 * 4 + 0], 0); // black
+
+    auto blurred = make();
+    blurred->setShadowWithColor(QSizeF(0, 0), 6, cg::Color::rgb(0, 0, 1, 1));
+    blurred->beginTransparencyLayer();
+    blurred->fillRect(QRectF(15, 15, 10, 10));
+    blurred->endTransparencyLayer();
+    EXPECT_GT(alphaAt(*blurred, 13, 20), 0); // the blur reaches beyond the edge
+    EXPECT_LT(alphaAt(*blurred, 10, 20), alphaAt(*blurred, 13, 20));
+
+    auto cleared = make();
+    cleared->setShadow(QSizeF(8, -8), 2);
+    cleared->setShadowWithColor(QSizeF(), 0, std::nullopt);
+    cleared->beginTransparencyLayer();
+    cleared->fillRect(QRectF(10, 20, 10, 10));
+    cleared->endTransparencyLayer();
+    EXPECT_EQ(alphaAt(*cleared, 25, 15), 0);
+}
+
+// Text stands upright in y-up space: its ink lies above the baseline point.
+TEST(BitmapContextText, AStringIsDrawnUprightAboveItsBaseline) {
+    auto c = cg::BitmapContext::create(nullptr, 60, 40, 8, 0, cg::ColorSpace::sRGB(),
+                                       cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault);
+    c->setFillColor(cg::Color::rgb(0, 0, 0));
+    c->drawString(QStringLiteral("TT"), QPointF(5, 10), QString(), 20);
+    int above = 0, below = 0;
+    for (int row = 0; row < 40; ++row) {
+        const int yUp = 39 - row;
+        for (int x = 0; x < 60; ++x)
+            if (c->scanLine(size_t(row))[x * 4 + 3] > 128) (yUp >= 10 ? above : below)++;
+    }
+    EXPECT_GT(above, 20);
+    EXPECT_EQ(below, 0);
+}
