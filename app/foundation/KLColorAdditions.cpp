@@ -26,12 +26,18 @@ QString doubledDigits(const QString &hex) {
     return out;
 }
 
-QString removeHash(const QString &text) { return text.startsWith(u'#') ? text.mid(1) : text; }
+QString removeHash(const QString &text) {
+    return text.startsWith(u'#') ? text.mid(1) : text;
+}
 
 // Two (or more, for values out of range) lower-case hexadecimal digits.
-QString hexByte(long long value) { return QString::number(value, 16).rightJustified(2, u'0'); }
+QString hexByte(long long value) {
+    return QString::number(value, 16).rightJustified(2, u'0');
+}
 
-uint32_t byteOf(double component) { return uint32_t(int64_t(component * 255)) & 0xff; }
+uint32_t byteOf(double component) {
+    return uint32_t(int64_t(component * 255)) & 0xff;
+}
 
 // The picker's names: the CSS keywords without thirteen of the single-word spellings, four two-word
 // keys instead, and the program's own colour.
@@ -41,8 +47,9 @@ const QHash<QString, QString> &pickerNameTable() {
         const QHash<QString, QString> &css = klCSSColorKeywordTable();
         for (auto it = css.constBegin(); it != css.constEnd(); ++it)
             t.insert(it.key(), it.value().mid(1));
-        for (const char *absent : {"cyan", "darkblue", "darkgrey", "darkslategrey", "dimgrey", "greenyellow", "grey",
-                                   "lightgrey", "lightslategrey", "magenta", "orangered", "slategrey", "yellowgreen"})
+        for (const char *absent :
+             {"cyan", "darkblue", "darkgrey", "darkslategrey", "dimgrey", "greenyellow", "grey", "lightgrey",
+              "lightslategrey", "magenta", "orangered", "slategrey", "yellowgreen"})
             t.remove(QLatin1String(absent));
         t.insert(QStringLiteral("dark blue"), QStringLiteral("00008b"));
         t.insert(QStringLiteral("green yellow"), QStringLiteral("adff2f"));
@@ -99,8 +106,8 @@ cg::Color rgbOf(const cg::Color &color, const cg::ColorSpaceRef &space) {
 cg::Color colorWithHex(const QString &text) {
     const QString hex = removeHash(text).toLower();
     if (hex.size() != 6) return {};
-    return cg::Color::rgb(hexComponent(hex.mid(0, 2)), hexComponent(hex.mid(2, 2)), hexComponent(hex.mid(4, 2)), 1,
-                          cg::ColorSpace::deviceRGB());
+    return cg::Color::rgb(hexComponent(hex.mid(0, 2)), hexComponent(hex.mid(2, 2)),
+                          hexComponent(hex.mid(4, 2)), 1, cg::ColorSpace::deviceRGB());
 }
 
 cg::Color klColorWithHex(const QString &text, const cg::ColorSpaceRef &profile) {
@@ -108,7 +115,8 @@ cg::Color klColorWithHex(const QString &text, const cg::ColorSpaceRef &profile) 
     if (hex.size() == 3) hex = doubledDigits(hex);
     if (hex.size() < 6 || hex.size() > 8) return {};
     const double a = hex.size() == 8 ? hexComponent(hex.mid(6, 2)) : 1.0;
-    const double r = hexComponent(hex.mid(0, 2)), g = hexComponent(hex.mid(2, 2)), b = hexComponent(hex.mid(4, 2));
+    const double r = hexComponent(hex.mid(0, 2)), g = hexComponent(hex.mid(2, 2)),
+                 b = hexComponent(hex.mid(4, 2));
     if (profile) return klColorWithColorSpace(profile, r, g, b, a);
     return cg::Color::rgb(r, g, b, a, cg::ColorSpace::deviceRGB());
 }
@@ -117,8 +125,8 @@ cg::Color webColor(const QString &text) {
     QString hex = removeHash(text.toLower());
     if (hex.size() == 3) hex = doubledDigits(hex);
     if (hex.size() != 6) return {};
-    return cg::Color::rgb(hexComponent(hex.mid(0, 2)), hexComponent(hex.mid(2, 2)), hexComponent(hex.mid(4, 2)), 1,
-                          cg::ColorSpace::genericRGB());
+    return cg::Color::rgb(hexComponent(hex.mid(0, 2)), hexComponent(hex.mid(2, 2)),
+                          hexComponent(hex.mid(4, 2)), 1, cg::ColorSpace::genericRGB());
 }
 
 QString hexValue(const cg::Color &color) {
@@ -153,7 +161,9 @@ QString hexColorForCSSName(const QString &name) {
     return pickerNameTable().value(key);
 }
 
-cg::Color automatorLightBlueColor() { return colorWithHex(QStringLiteral("3875D7")); }
+cg::Color automatorLightBlueColor() {
+    return colorWithHex(QStringLiteral("3875D7"));
+}
 
 // ---- CSS text ----
 
@@ -180,18 +190,25 @@ cg::Color colorWithCSSString(const QString &text) {
 
 // ---- Filter colours ----
 
-ci::CIColor CIColorIsForUI(const cg::Color &color, bool forUI) { return klCIColorIsForUI(color, forUI); }
+ci::CIColor CIColorIsForUI(const cg::Color &color, bool forUI) {
+    return klCIColorIsForUI(color, forUI);
+}
 
-ci::CIColor CIColor(const cg::Color &color) { return CIColorIsForUI(color, false); }
+ci::CIColor CIColor(const cg::Color &color) {
+    return CIColorIsForUI(color, false);
+}
 
-ci::CIColor klCIColor(const cg::Color &color) { return klCIColorIsForUI(color, false); }
+ci::CIColor klCIColor(const cg::Color &color) {
+    return klCIColorIsForUI(color, false);
+}
 
 ci::CIColor klCIColorIsForUI(const cg::Color &color, bool forUI) {
     if (!color.isValid()) return ci::CIColor::clearColor();
     const auto &k = color.components();
     if (k.size() == 4 && color.colorSpace()->model() == cg::ColorSpaceModel::RGB)
         return ci::CIColor(k[0], k[1], k[2], k[3], color.colorSpace());
-    const cg::Color rgb = color.convertedTo(forUI ? cg::ColorSpace::deviceRGB() : cg::ColorSpace::genericRGB());
+    const cg::Color rgb =
+        color.convertedTo(forUI ? cg::ColorSpace::deviceRGB() : cg::ColorSpace::genericRGB());
     if (rgb.numberOfComponents() != 4) return ci::CIColor::clearColor();
     const auto &c = rgb.components();
     return ci::CIColor(c[0], c[1], c[2], c[3]);
@@ -210,7 +227,8 @@ ci::CIColor klCIColorWithColorSpace(const cg::Color &color, const cg::ColorSpace
 }
 
 cg::Color NSColor(const ci::CIColor &color) {
-    return cg::Color::rgb(color.red(), color.green(), color.blue(), color.alpha(), cg::ColorSpace::genericRGB());
+    return cg::Color::rgb(color.red(), color.green(), color.blue(), color.alpha(),
+                          cg::ColorSpace::genericRGB());
 }
 
 uint32_t gvPixel(const ci::CIColor &color) {
@@ -240,8 +258,8 @@ cg::Color klColorWithColorSpace(const cg::ColorSpaceRef &space, double red, doub
 }
 
 cg::Color klColorWithColorSpaceHueSaturationBrightnessAlpha(const cg::ColorSpaceRef &space, double hue,
-                                                             double saturation, double brightness,
-                                                             double alpha) {
+                                                            double saturation, double brightness,
+                                                            double alpha) {
     double rgb[3];
     hsbToRgb(hue, saturation, brightness, rgb);
     return klColorWithColorSpace(space, rgb[0], rgb[1], rgb[2], alpha);
@@ -296,8 +314,9 @@ cg::Color invertedColorWithAlpha(const cg::Color &color, double alpha) {
 
 cg::Color colorWithInvertedHue(const cg::Color &color) {
     if (!color.isValid()) return color;
-    const cg::Color c =
-        color.colorSpace()->model() == cg::ColorSpaceModel::RGB ? color : color.convertedTo(cg::ColorSpace::sRGB());
+    const cg::Color c = color.colorSpace()->model() == cg::ColorSpaceModel::RGB
+                            ? color
+                            : color.convertedTo(cg::ColorSpace::sRGB());
     const auto &k = c.components();
     double rgb[3] = {k[0], k[1], k[2]};
     invertHue(rgb);
@@ -340,7 +359,10 @@ cg::Color dankColorWithWhite(double white, double alpha) {
 }
 
 cg::Color sourceListColor() {
-    return cg::Color::rgb(0.8196078431372549, 0.8431372549019608, 0.8862745098039215, 1, cg::ColorSpace::genericRGB());
+    return cg::Color::rgb(0.8196078431372549, 0.8431372549019608, 0.8862745098039215, 1,
+                          cg::ColorSpace::genericRGB());
 }
 
-bool gvIsEqualToColor(const cg::Color &a, const cg::Color &b) { return &a == &b || a == b; }
+bool gvIsEqualToColor(const cg::Color &a, const cg::Color &b) {
+    return &a == &b || a == b;
+}

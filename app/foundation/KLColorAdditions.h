@@ -22,7 +22,8 @@ cg::Color webColor(const QString &text);
 QString hexValue(const cg::Color &color);
 // Six (or with alpha eight) lower-case digits of the colour in the space (sRGB when none), each
 // component times 255 rounded to nearest, ties to even.
-QString hexValueUsingProfile(const cg::Color &color, const cg::ColorSpaceRef &profile, bool withAlpha = false);
+QString hexValueUsingProfile(const cg::Color &color, const cg::ColorSpaceRef &profile,
+                             bool withAlpha = false);
 // Six digits without "#" for a colour-picker name ("dark blue", "orvia", a CSS keyword), a random
 // colour for "random" and "rand", one of a fixed list for "sandwich" and "apple"; a null text for
 // a name the picker does not know.
@@ -63,8 +64,8 @@ cg::Color klColorWithColorSpace(const cg::ColorSpaceRef &space, double red, doub
                                 double alpha);
 // A colour from hue, saturation and brightness (each 0...1) in the RGB space.
 cg::Color klColorWithColorSpaceHueSaturationBrightnessAlpha(const cg::ColorSpaceRef &space, double hue,
-                                                             double saturation, double brightness,
-                                                             double alpha);
+                                                            double saturation, double brightness,
+                                                            double alpha);
 // The colour's numbers in the screen's space, re-tagged as sRGB.
 cg::Color klFlattendColor(const cg::Color &color);
 

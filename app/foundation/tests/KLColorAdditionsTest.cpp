@@ -8,7 +8,8 @@
 
 namespace {
 
-void expectComponents(const cg::Color &c, std::vector<double> expected, const QString &what, double tolerance = 1e-6) {
+void expectComponents(const cg::Color &c, std::vector<double> expected, const QString &what,
+                      double tolerance = 1e-6) {
     ASSERT_TRUE(c.isValid()) << what.toStdString();
     ASSERT_EQ(c.numberOfComponents(), expected.size()) << what.toStdString();
     for (size_t i = 0; i < expected.size(); ++i)
@@ -55,7 +56,8 @@ TEST(KLColorAdditions, HexReaders) {
     }
     EXPECT_TRUE(sameSpace(colorWithHex("ff0000"), cg::ColorSpace::deviceRGB()));
     EXPECT_TRUE(sameSpace(webColor("ff0000"), cg::ColorSpace::genericRGB()));
-    EXPECT_TRUE(sameSpace(klColorWithHex("ff0000", cg::ColorSpace::displayP3()), cg::ColorSpace::displayP3()));
+    EXPECT_TRUE(
+        sameSpace(klColorWithHex("ff0000", cg::ColorSpace::displayP3()), cg::ColorSpace::displayP3()));
     expectComponents(automatorLightBlueColor(), {0x38 / 255.0, 0x75 / 255.0, 0xd7 / 255.0, 1}, "light blue");
 }
 
@@ -79,9 +81,10 @@ TEST(KLColorAdditions, PickerNames) {
         const char *hex; // nullptr: none
     };
     const Case cases[] = {
-        {"Dark Blue", "00008b"}, {"darkblue", nullptr},       {"orvia", "425368"},     {"ORVIA", "425368"},
-        {"green yellow", "adff2f"}, {"orange red", "ff4500"}, {"yellow green", "9acd32"}, {"cyan", nullptr},
-        {"grey", nullptr},         {"gray", "808080"},        {"Red", "ff0000"},       {"no such colour", nullptr},
+        {"Dark Blue", "00008b"},    {"darkblue", nullptr},      {"orvia", "425368"},
+        {"ORVIA", "425368"},        {"green yellow", "adff2f"}, {"orange red", "ff4500"},
+        {"yellow green", "9acd32"}, {"cyan", nullptr},          {"grey", nullptr},
+        {"gray", "808080"},         {"Red", "ff0000"},          {"no such colour", nullptr},
     };
     for (const Case &c : cases) {
         const QString hex = hexColorForCSSName(QString::fromLatin1(c.name));
@@ -93,7 +96,8 @@ TEST(KLColorAdditions, PickerNames) {
     const QRegularExpression sixDigits(QStringLiteral("^[0-9a-f]{6}$"));
     for (const char *random : {"rand", "random", "Random"})
         EXPECT_TRUE(sixDigits.match(hexColorForCSSName(random)).hasMatch()) << random;
-    const QStringList sandwich = {"e4002b", "ff6900", "f6be00", "97d700", "00ab84", "00a3e0", "5461c8", "c724b1"};
+    const QStringList sandwich = {"e4002b", "ff6900", "f6be00", "97d700",
+                                  "00ab84", "00a3e0", "5461c8", "c724b1"};
     const QStringList apple = {"5ebd3e", "ffb900", "f78200", "e23838", "973999", "009cdf"};
     for (int i = 0; i < 20; ++i) {
         EXPECT_TRUE(sandwich.contains(hexColorForCSSName("sandwich")));
@@ -102,8 +106,10 @@ TEST(KLColorAdditions, PickerNames) {
 }
 
 TEST(KLColorAdditions, CSSWriterAndOlderReader) {
-    EXPECT_EQ(CSSRGBAString(cg::Color::rgb(1, 0, 0, 0.5, cg::ColorSpace::sRGB())), "rgba(255, 0, 0, 0.500000)");
-    EXPECT_EQ(CSSRGBAString(cg::Color::rgb(0.5, 0.002, 1, 1)), "rgba(128, 1, 255, 1.000000)"); // half away from 0
+    EXPECT_EQ(CSSRGBAString(cg::Color::rgb(1, 0, 0, 0.5, cg::ColorSpace::sRGB())),
+              "rgba(255, 0, 0, 0.500000)");
+    EXPECT_EQ(CSSRGBAString(cg::Color::rgb(0.5, 0.002, 1, 1)),
+              "rgba(128, 1, 255, 1.000000)"); // half away from 0
     expectComponents(colorWithCSSString("rgba(255, 0, 51, 0.5)"), {1, 0, 0.2, 0.5}, "rgba", 1e-6);
     expectComponents(colorWithCSSString("rgb(255, 0)"), {0, 0, 0, 1}, "two parts");
     expectComponents(colorWithCSSString("#ff0000"), {0, 0, 1, 1}, "not rgb: blue");
@@ -130,8 +136,8 @@ TEST(KLColorAdditions, MatchingAndAssigning) {
     EXPECT_LT(matched.components()[0], 0.95);
     expectComponents(matched.convertedTo(cg::ColorSpace::sRGB()), {1, 0, 0, 1}, "round trip", 2e-3);
     // Hue, saturation and brightness.
-    expectComponents(klColorWithColorSpaceHueSaturationBrightnessAlpha(p3, 2.0 / 3, 1, 1, 0.5), {0, 0, 1, 0.5},
-                     "hsb blue");
+    expectComponents(klColorWithColorSpaceHueSaturationBrightnessAlpha(p3, 2.0 / 3, 1, 1, 0.5),
+                     {0, 0, 1, 0.5}, "hsb blue");
     expectComponents(klColorWithColorSpaceHueSaturationBrightnessAlpha(p3, 0, 0, 0.4, 1), {0.4, 0.4, 0.4, 1},
                      "hsb grey");
     expectComponents(klFlattendColor(red), {1, 0, 0, 1}, "flattened");
@@ -162,7 +168,8 @@ TEST(KLColorAdditions, FilterColoursAndPixels) {
     expectComponents(colorWithPremultipliedPixel16(wide, cg::ColorSpace::sRGB()),
                      {32767.5 / 65535, 16384 / 65535.0, 0, 32768 / 65535.0}, "16-bit pixel", 1e-4);
     const float floats[4] = {0.25f, 0.5f, 2.0f, 0.5f};
-    expectComponents(colorWithPremultipliedPixelF(floats, cg::ColorSpace::sRGB()), {0.25, 0.5, 2, 0.5}, "float");
+    expectComponents(colorWithPremultipliedPixelF(floats, cg::ColorSpace::sRGB()), {0.25, 0.5, 2, 0.5},
+                     "float");
     EXPECT_EQ(intValue(cg::Color::rgb(1, 0.5, 0, 0.5, cg::ColorSpace::sRGB())), 0x7fff7f00u);
 }
 
@@ -186,9 +193,10 @@ TEST(KLColorAdditions, OtherColours) {
     EXPECT_FALSE(randomColor() == randomColor());
     expectComponents(dankColorWithWhite(0.2, 0.5, QStringLiteral("darkAqua")), {0.8, 0.5}, "dark");
     expectComponents(dankColorWithWhite(0.2, 0.5, QStringLiteral("aqua")), {0.2, 0.5}, "light");
-    expectComponents(dankColorWithWhite(0.2, 0.5, QStringLiteral("accessibilityHighContrastDarkAqua")), {0.2, 0.5},
-                     "high contrast dark counts as light");
-    expectComponents(sourceListColor(), {0.8196078431372549, 0.8431372549019608, 0.8862745098039215, 1}, "source");
+    expectComponents(dankColorWithWhite(0.2, 0.5, QStringLiteral("accessibilityHighContrastDarkAqua")),
+                     {0.2, 0.5}, "high contrast dark counts as light");
+    expectComponents(sourceListColor(), {0.8196078431372549, 0.8431372549019608, 0.8862745098039215, 1},
+                     "source");
     const cg::Color a = cg::Color::rgb(0.1, 0.2, 0.3);
     EXPECT_TRUE(gvIsEqualToColor(a, a));
     EXPECT_TRUE(gvIsEqualToColor(a, cg::Color::rgb(0.1, 0.2, 0.3)));
@@ -199,10 +207,12 @@ TEST(KLColorAdditions, ArchiveRoundTripsOfTextColours) {
     // A colour typed as hex in a document's space comes back with the same numbers in that space.
     const cg::ColorSpaceRef p3 = cg::ColorSpace::displayP3();
     const cg::Color typed = klColorWithHex("#336699", p3);
-    const cg::Color withSpace = gvColorFromArchivedData(gvArchiveDataShouldIncludeColorSpace(typed, true), nullptr);
+    const cg::Color withSpace =
+        gvColorFromArchivedData(gvArchiveDataShouldIncludeColorSpace(typed, true), nullptr);
     EXPECT_TRUE(sameSpace(withSpace, p3));
     EXPECT_TRUE(withSpace == typed);
-    const cg::Color plain = gvColorFromArchivedData(gvArchiveDataShouldIncludeColorSpace(typed, false), nullptr);
+    const cg::Color plain =
+        gvColorFromArchivedData(gvArchiveDataShouldIncludeColorSpace(typed, false), nullptr);
     EXPECT_TRUE(sameSpace(plain, cg::ColorSpace::sRGB()));
     EXPECT_EQ(hexValueUsingProfile(plain, nullptr), "336699");
 }
