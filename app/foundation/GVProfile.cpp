@@ -12,7 +12,9 @@ namespace {
 
 const QString kSystemProfiles = QStringLiteral("/System/Library/ColorSync/Profiles/");
 
-QString fixedPath(const char *file) { return kSystemProfiles + QLatin1String(file); }
+QString fixedPath(const char *file) {
+    return kSystemProfiles + QLatin1String(file);
+}
 
 // The fixed system profile paths the preferences may hold: on this desktop there is no such folder,
 // and each answers the built-in profile of the same name.
@@ -82,13 +84,17 @@ GVProfile::Ref GVProfile::builtIn(const cg::ColorSpaceRef &space, const QString 
     return profile;
 }
 
-GVProfile::Ref GVProfile::profileWithGenericRGB() { return profileWithPath(fixedPath("Generic RGB Profile.icc")); }
+GVProfile::Ref GVProfile::profileWithGenericRGB() {
+    return profileWithPath(fixedPath("Generic RGB Profile.icc"));
+}
 
 GVProfile::Ref GVProfile::profileWithGenericGray2_2() {
     return profileWithPath(fixedPath("Generic Gray Gamma 2.2 Profile.icc"));
 }
 
-GVProfile::Ref GVProfile::profileWithGenericCMYK() { return profileWithPath(fixedPath("Generic CMYK Profile.icc")); }
+GVProfile::Ref GVProfile::profileWithGenericCMYK() {
+    return profileWithPath(fixedPath("Generic CMYK Profile.icc"));
+}
 
 GVProfile::Ref GVProfile::profileDefaultRGB() {
     // Read once per preference value: the default space is asked for by every new document.
@@ -107,9 +113,13 @@ GVProfile::Ref GVProfile::profileDefaultRGB() {
     return cached;
 }
 
-GVProfile::Ref GVProfile::profileWithSRGB() { return builtIn(cg::ColorSpace::sRGB(), fixedPath("sRGB Profile.icc")); }
+GVProfile::Ref GVProfile::profileWithSRGB() {
+    return builtIn(cg::ColorSpace::sRGB(), fixedPath("sRGB Profile.icc"));
+}
 
-GVProfile::Ref GVProfile::profileWithDisplayP3() { return builtIn(cg::ColorSpace::displayP3(), QString()); }
+GVProfile::Ref GVProfile::profileWithDisplayP3() {
+    return builtIn(cg::ColorSpace::displayP3(), QString());
+}
 
 GVProfile::Ref GVProfile::profileWithLinearRGB() {
     static const cg::ColorSpaceRef linear = cg::ColorSpace::createWithICCData(cg::linearRGBProfileData());
@@ -167,14 +177,16 @@ cg::ColorSpaceRef GVProfile::colorspace() const {
 }
 
 bool GVProfile::isSuitableForOrviaDocuments() const {
-    return space_ == kRGBSpace && (class_ == kOutputClass || class_ == kDisplayClass) && !description().isEmpty();
+    return space_ == kRGBSpace && (class_ == kOutputClass || class_ == kDisplayClass) &&
+           !description().isEmpty();
 }
 
 bool GVProfile::isEqual(const GVProfile &other) const {
     if (this == &other) return true;
     if (!path_.isEmpty() && !other.path_.isEmpty()) {
         if (path_ == other.path_) return true;
-        const QString a = QFileInfo(path_).canonicalFilePath(), b = QFileInfo(other.path_).canonicalFilePath();
+        const QString a = QFileInfo(path_).canonicalFilePath(),
+                      b = QFileInfo(other.path_).canonicalFilePath();
         return !a.isEmpty() && a == b;
     }
     if (!path_.isEmpty() || !other.path_.isEmpty()) return false;

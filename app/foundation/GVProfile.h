@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cg/ColorSpace.h"
+#include "cg/ICCProfiles.h"
 
 #include <QString>
 #include <QUrl>

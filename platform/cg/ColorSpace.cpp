@@ -1,4 +1,5 @@
 #include "cg/ColorSpace.h"
+#include "cg/ICCProfiles.h"
 
 #include "ns/Log.h"
 

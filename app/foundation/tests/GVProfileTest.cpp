@@ -81,7 +81,8 @@ TEST_F(ProfileFolders, EqualityIsByFileOrByData) {
     writeFile(path, cg::ColorSpace::displayP3()->iccData());
     const GVProfile::List listed = ours(GVProfile::arrayOfAllProfiles());
     ASSERT_EQ(listed.size(), 1u);
-    const GVProfile::Ref opened = GVProfile::profileWithPath(dir_.path() + "/home/icc/../icc/display%20profile.icc");
+    const GVProfile::Ref opened =
+        GVProfile::profileWithPath(dir_.path() + "/home/icc/../icc/display%20profile.icc");
     ASSERT_TRUE(opened);
     EXPECT_TRUE(listed[0]->isEqual(*opened)) << "two routes to one file";
     EXPECT_FALSE(listed[0]->isEqual(*GVProfile::profileWithDisplayP3()));
