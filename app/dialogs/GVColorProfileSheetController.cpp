@@ -42,11 +42,13 @@ QString runOpenPanel(QWidget *parent) {
     QFileDialog dialog(parent, KLLocalizedString("Import profile…"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({KLLocalizedString("Profiles and images (*.icc *.icm *.png *.jpg *.jpeg *.tif *.tiff "
-                                             "*.webp *.heic *.avif *.psd *.exr)"),
-                           KLLocalizedString("All files (*)")});
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                   : QString();
+    dialog.setNameFilters(
+        {KLLocalizedString("Profiles and images (*.icc *.icm *.png *.jpg *.jpeg *.tif *.tiff "
+                           "*.webp *.heic *.avif *.psd *.exr)"),
+         KLLocalizedString("All files (*)")});
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().first()
+               : QString();
 }
 
 bool isImageFile(const QString &path) {
@@ -58,7 +60,9 @@ bool isImageFile(const QString &path) {
     return imageSuffixes.contains(suffix);
 }
 
-bool optionOnly() { return QGuiApplication::queryKeyboardModifiers() == Qt::AltModifier; }
+bool optionOnly() {
+    return QGuiApplication::queryKeyboardModifiers() == Qt::AltModifier;
+}
 
 } // namespace
 
@@ -75,7 +79,8 @@ void GVColorProfileSheetController::install() {
 GVColorProfileSheetController::GVColorProfileSheetController(GVDocument &document)
     : document_(document.sharedDocument()) {}
 
-GVColorProfileSheetController *GVColorProfileSheetController::colorProfileControllerForDocument(GVDocument &document) {
+GVColorProfileSheetController *
+GVColorProfileSheetController::colorProfileControllerForDocument(GVDocument &document) {
     auto *controller = new GVColorProfileSheetController(document);
     QWidget *window = controller->window();
     QPalette palette = window->palette();
@@ -125,7 +130,8 @@ QWidget *GVColorProfileSheetController::loadWindow() {
     // (disabled) only when "enableEDR" is set.
     enableEDRButton_ = new QCheckBox(KLLocalizedString("Extended Dynamic Range"), window);
     enableEDRButton_->setObjectName(QStringLiteral("ibEnableEDRButton"));
-    enableEDRInfoLabel_ = new QLabel(KLLocalizedString("Needs a screen that shows extended dynamic range."), window);
+    enableEDRInfoLabel_ =
+        new QLabel(KLLocalizedString("Needs a screen that shows extended dynamic range."), window);
     enableEDRInfoLabel_->setObjectName(QStringLiteral("ibEnableEDRInfoLabel"));
 
     okButton_ = new QPushButton(KLLocalizedString("OK"), window);
@@ -151,7 +157,8 @@ QWidget *GVColorProfileSheetController::loadWindow() {
         else
             profileDidChange(item);
     });
-    connect(workingProfilePopUpButton_, &ns::PopUpButton::activated, this, [this] { workingProfileDidChange(); });
+    connect(workingProfilePopUpButton_, &ns::PopUpButton::activated, this,
+            [this] { workingProfileDidChange(); });
     connect(imageDepthPopUpButton_, &ns::PopUpButton::activated, this, [this] { imageDepthChangeAction(); });
     connect(matrix, &QButtonGroup::idClicked, this, [this] { assignMatchMatrixDidChange(); });
     connect(enableEDRButton_, &QCheckBox::toggled, this, [this] { edrDidChange(); });
@@ -188,8 +195,10 @@ QString GVColorProfileSheetController::originalProfileName() const {
     if (!document) return KLLocalizedString("Unknown");
     const QString embedded = document->exifDictionary().value(io::kPropertyProfileName).toString();
     if (!embedded.isEmpty()) return embedded;
-    if (document->colorSpace()) {
-        const QString name = GVNameForColorSpace(document->colorSpace());
+    if (const cg::ColorSpaceRef space = document->colorSpace()) {
+        // The profile's description reads better than the identifier of a built-in space.
+        const QString description = space->localizedName();
+        const QString name = description.isEmpty() ? GVNameForColorSpace(space) : description;
         if (!name.isEmpty()) return name;
     }
     return KLLocalizedString("Unknown");
@@ -255,7 +264,9 @@ bool GVColorProfileSheetController::profileHasChanged() const {
     return true;
 }
 
-bool GVColorProfileSheetController::shouldMatch() const { return matchButton_ && matchButton_->isChecked(); }
+bool GVColorProfileSheetController::shouldMatch() const {
+    return matchButton_ && matchButton_->isChecked();
+}
 
 void GVColorProfileSheetController::updateEDRButton() {
     auto document = document_.lock();
@@ -291,7 +302,8 @@ void GVColorProfileSheetController::updateDocumentPreview() {
     }
     if (output) changes.insert(ci::kCIContextOutputColorSpace, QVariant::fromValue(output));
     changes.insert(kShouldMatchKey, shouldMatch());
-    if (document->colorSpace()) changes.insert(kOriginalProfileKey, QVariant::fromValue(document->colorSpace()));
+    if (document->colorSpace())
+        changes.insert(kOriginalProfileKey, QVariant::fromValue(document->colorSpace()));
     document->setPreviewColorProfileChanges(changes);
 }
 
@@ -318,7 +330,9 @@ void GVColorProfileSheetController::chooseProfileEntry(ns::MenuItem *item) {
     updateDocumentPreview();
 }
 
-void GVColorProfileSheetController::profileDidChange(ns::MenuItem *item) { chooseProfileEntry(item); }
+void GVColorProfileSheetController::profileDidChange(ns::MenuItem *item) {
+    chooseProfileEntry(item);
+}
 
 void GVColorProfileSheetController::profileFullPathDidChange(ns::MenuItem *item) {
     // The alternate entry stands for the entry before it.
@@ -336,13 +350,21 @@ void GVColorProfileSheetController::profileFullPathDidChange(ns::MenuItem *item)
     chooseProfileEntry(item);
 }
 
-void GVColorProfileSheetController::workingProfileDidChange() { updateDocumentPreview(); }
+void GVColorProfileSheetController::workingProfileDidChange() {
+    updateDocumentPreview();
+}
 
-void GVColorProfileSheetController::assignMatchMatrixDidChange() { updateDocumentPreview(); }
+void GVColorProfileSheetController::assignMatchMatrixDidChange() {
+    updateDocumentPreview();
+}
 
-void GVColorProfileSheetController::edrDidChange() { updateDocumentPreview(); }
+void GVColorProfileSheetController::edrDidChange() {
+    updateDocumentPreview();
+}
 
-void GVColorProfileSheetController::imageDepthChangeAction() { updateEDRButton(); }
+void GVColorProfileSheetController::imageDepthChangeAction() {
+    updateEDRButton();
+}
 
 void GVColorProfileSheetController::chooseProfileAction() {
     const QString path = runOpenPanel(window());
@@ -378,7 +400,8 @@ bool GVColorProfileSheetController::importProfileFromPath(const QString &path) {
         return false;
     }
     selectedProfileFromDisk_ = space;
-    selectedProfileFromDiskName_ = GVNameForColorSpace(space);
+    selectedProfileFromDiskName_ =
+        space->localizedName().isEmpty() ? GVNameForColorSpace(space) : space->localizedName();
     reloadProfiles();
     updateDocumentPreview();
     return true;
@@ -396,16 +419,19 @@ void GVColorProfileSheetController::exportDocumentProfileAction() {
 
 bool GVColorProfileSheetController::exportDocumentProfileToPath(const QString &path) {
     auto document = document_.lock();
-    const QByteArray icc = document && document->colorSpace() ? document->colorSpace()->iccData() : QByteArray();
+    const QByteArray icc =
+        document && document->colorSpace() ? document->colorSpace()->iccData() : QByteArray();
     if (icc.isEmpty()) {
-        GVRunAlertPanel(KLLocalizedString("Could not generate ICC profile data"),
-                        KLLocalizedString("Sorry, but I could not generate data from the document's color profile."));
+        GVRunAlertPanel(
+            KLLocalizedString("Could not generate ICC profile data"),
+            KLLocalizedString("Sorry, but I could not generate data from the document's color profile."));
         return false;
     }
     // Written through a temporary file renamed over the target: a failed write leaves no half file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(icc) != icc.size() || !file.commit()) {
-        GVRunAlertPanel(KLLocalizedString("Save Error"), KLLocalizedString("Sorry, but I could not save your file."));
+        GVRunAlertPanel(KLLocalizedString("Save Error"),
+                        KLLocalizedString("Sorry, but I could not save your file."));
         return false;
     }
     return true;
@@ -431,7 +457,9 @@ void GVColorProfileSheetController::okAction(QObject *) {
     close();
 }
 
-void GVColorProfileSheetController::cancelAction(QObject *) { close(); }
+void GVColorProfileSheetController::cancelAction(QObject *) {
+    close();
+}
 
 void GVColorProfileSheetController::close() {
     if (finished_) return;

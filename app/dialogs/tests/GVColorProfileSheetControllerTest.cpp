@@ -31,10 +31,14 @@ struct ProfileSheetFixture : DocumentWindowFixture {
         write(dir.path() + "/icc/p3.icc", cg::ColorSpace::displayP3()->iccData());
         write(dir.path() + "/icc/srgb.icc", cg::ColorSpace::sRGB()->iccData());
         document->setColorSpace(cg::ColorSpace::displayP3());
-        const uint8_t chart[5][4] = {{170, 80, 70, 255}, {90, 160, 90, 255}, {70, 90, 180, 255},
-                                     {128, 128, 128, 255}, {220, 175, 145, 255}};
-        const cg::BitmapFormat format = cg::BitmapFormat::make(
-            5, 1, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault, cg::ColorSpace::displayP3(), 20);
+        const uint8_t chart[5][4] = {{170, 80, 70, 255},
+                                     {90, 160, 90, 255},
+                                     {70, 90, 180, 255},
+                                     {128, 128, 128, 255},
+                                     {220, 175, 145, 255}};
+        const cg::BitmapFormat format =
+            cg::BitmapFormat::make(5, 1, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+                                   cg::ColorSpace::displayP3(), 20);
         layer->drawableAccumulator()->setCGImage(cg::Image::create(format, &chart[0][0]));
         layer->commitFrameOfDrawableAccumulator(QRectF(0, 0, 5, 1));
         QCoreApplication::processEvents();
@@ -51,7 +55,9 @@ struct ProfileSheetFixture : DocumentWindowFixture {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(data);
     }
-    cg::ImageRef pixels() { return layer->readOnlyAccumulator()->CGImageFullCopyFromRect(QRectF(0, 0, 5, 1)); }
+    cg::ImageRef pixels() {
+        return layer->readOnlyAccumulator()->CGImageFullCopyFromRect(QRectF(0, 0, 5, 1));
+    }
     static std::vector<int> bytes(const cg::ImageRef &image) {
         const uint8_t *row = image->constScanLine(0);
         return std::vector<int>(row, row + 20);
@@ -111,13 +117,16 @@ TEST(GVColorProfileSheetController, AssignKeepsTheBytesConvertKeepsTheLookAndOKI
     EXPECT_TRUE(c->profileHasChanged());
     const QVariantMap preview = f.document->previewColorProfileChanges();
     EXPECT_FALSE(preview.value("kestrelloom.shouldMatchColorProfile").toBool());
-    EXPECT_TRUE(cg::ColorSpace::equal(preview.value(ci::kCIContextOutputColorSpace).value<cg::ColorSpaceRef>(),
-                                      cg::ColorSpace::sRGB()) ||
-                preview.value(ci::kCIContextOutputColorSpace).value<cg::ColorSpaceRef>()->hasSameProfile(
-                    *cg::ColorSpace::sRGB()));
+    EXPECT_TRUE(
+        cg::ColorSpace::equal(preview.value(ci::kCIContextOutputColorSpace).value<cg::ColorSpaceRef>(),
+                              cg::ColorSpace::sRGB()) ||
+        preview.value(ci::kCIContextOutputColorSpace)
+            .value<cg::ColorSpaceRef>()
+            ->hasSameProfile(*cg::ColorSpace::sRGB()));
     // Convert: the preview matches.
     c->profileMatchButton()->click();
-    EXPECT_TRUE(f.document->previewColorProfileChanges().value("kestrelloom.shouldMatchColorProfile").toBool());
+    EXPECT_TRUE(
+        f.document->previewColorProfileChanges().value("kestrelloom.shouldMatchColorProfile").toBool());
     c->okAction();
     QCoreApplication::processEvents();
     EXPECT_TRUE(c->finished());
