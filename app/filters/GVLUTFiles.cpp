@@ -10,7 +10,8 @@
 cg::ImageRef GVCreateHALD(long n) {
     if (n < 2 || n > 255) return nullptr;
     const long side = std::lround(std::sqrt(double(n) * double(n) * double(n)));
-    cg::BitmapContextRef context = GVCGBitmapContextCreate(GVSharedSRGBColorSpace(), double(side), double(side));
+    cg::BitmapContextRef context =
+        GVCGBitmapContextCreate(GVSharedSRGBColorSpace(), double(side), double(side));
     if (!context) return nullptr;
     const long count = n * n * n;
     for (long y = 0; y < side; ++y) {
@@ -45,7 +46,8 @@ QString GVGenerateCube(const cg::ImageRef &image, QString *error) {
                         .arg(width)
                         .arg(height)
                         .arg(qulonglong(width * height)));
-    cg::BitmapContextRef context = GVCGBitmapContextCreate(image->colorSpace(), double(width), double(height));
+    cg::BitmapContextRef context =
+        GVCGBitmapContextCreate(image->colorSpace(), double(width), double(height));
     if (!context) return fail(QStringLiteral("Could not read the image"));
     context->drawImage(QRectF(0, 0, double(width), double(height)), image);
 

@@ -62,7 +62,8 @@ TEST(GVLUTFiles, ImagesThatAreNoCubeAreRefusedWithTheirSize) {
         const char *size;
     };
     for (const Case c : {Case{100, 50, "100x50"}, Case{100, 100, "100x100"}, Case{1, 1, "1x1"}}) {
-        const cg::BitmapContextRef context = GVCGBitmapContextCreate(GVSharedSRGBColorSpace(), c.width, c.height);
+        const cg::BitmapContextRef context =
+            GVCGBitmapContextCreate(GVSharedSRGBColorSpace(), c.width, c.height);
         ASSERT_TRUE(context);
         QString error;
         EXPECT_TRUE(GVGenerateCube(context->createImage(), &error).isEmpty()) << c.size;
