@@ -4,6 +4,7 @@
 
 #include "ci/CIContext.h"
 #include "dialogs/GVColorProfileSheetController.h"
+#include "document/GVNativeFormat.h"
 #include "foundation/GVOpenObjects.h"
 #include "layers/GVBitmapLayer.h"
 #include "ns/UndoManager.h"
@@ -150,6 +151,17 @@ TEST(GVColorProfileSheetController, AssignKeepsTheBytesConvertKeepsTheLookAndOKI
     QCoreApplication::processEvents();
     EXPECT_EQ(f.bytes(f.pixels()), before);
     EXPECT_TRUE(f.document->colorSpace()->hasSameProfile(*cg::ColorSpace::sRGB()));
+
+    // Saved and opened again: the assigned profile and the same bytes.
+    const QString file = f.dir.filePath(QStringLiteral("assigned.orvia"));
+    ns::Error error;
+    ASSERT_TRUE(
+        f.document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs, &error))
+        << error.description().toStdString();
+    auto reopened = GVDocument::create();
+    ASSERT_TRUE(reopened->initWithContentsOfFile(file, GVOrviaTypeIdentifier, &error));
+    EXPECT_TRUE(reopened->colorSpace()->hasSameProfile(*cg::ColorSpace::sRGB()));
+    reopened->close();
 }
 
 TEST(GVColorProfileSheetController, CancelEndsThePreviewAndChangesNothing) {

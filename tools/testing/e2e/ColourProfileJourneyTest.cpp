@@ -39,13 +39,15 @@ TEST_F(ColourProfileJourney, TheSheetOpensFromTheImageMenuAndCancelOrOKKeepThePh
     session().key(QStringLiteral("Escape"));
     ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Color Profile$"))) << "Escape left the sheet open";
     if (comparePhoto)
-        EXPECT_TRUE(waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("cancelled")));
+        EXPECT_TRUE(
+            waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("cancelled")));
 
     sheet = openProfileSheet();
     ASSERT_NE(sheet.id, 0u) << "the sheet did not open a second time";
     ASSERT_TRUE(pressReturnIn(sheet)) << "Return did not press OK in the sheet";
     if (comparePhoto)
-        EXPECT_TRUE(waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("kept")));
+        EXPECT_TRUE(
+            waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("kept")));
     EXPECT_TRUE(session().isRunning());
     if (!comparePhoto) GTEST_SKIP() << "waits for: " << fault.toStdString();
 }
