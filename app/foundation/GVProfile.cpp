@@ -108,6 +108,9 @@ GVProfile::Ref GVProfile::profileDefaultRGB() {
     if (!loaded || value != cachedValue) {
         cachedValue = value;
         cached = value.isEmpty() ? nullptr : profileWithPath(value);
+        // The colour space is made here, under the lock: the default space is asked for from any
+        // thread, and a profile fills its lazy fields without locking.
+        if (cached && !cached->colorspace()) cached = nullptr;
         loaded = true;
     }
     return cached;
