@@ -60,6 +60,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"Image > Auto Enhance", {true}},
         {"Image > Auto Level", {true}},
         {"Image > Canvas Size…", {true}},
+        {"Image > Color Profile…", {true}},
         {"Image > Crop to Selection", {false, "no canvas selection"}},
         {"Image > Draw Shape Vectors", {false, "no shape layer"}},
         {"Image > Duplicate Image", {true}},

@@ -8,6 +8,7 @@
 #include "filterstack/GVZaredaFilter.h"
 #include "filterstack/GVZaredaWindowController.h"
 #include "foundation/GVColorSpace.h"
+#include "foundation/GVProfile.h"
 #include "foundation/KLGlobalColors.h"
 #include "foundation/KLValueTransformers.h"
 #include "graphics/GVGraphic.h"
@@ -21,23 +22,10 @@
 
 namespace {
 
-// The profile the preference "DefaultRGBProfilePath" names, read once per path; none when the file
-// is missing or no profile.
+// The profile the preference "DefaultRGBProfilePath" names; none when it cannot be read.
 cg::ColorSpaceRef defaultRGBProfile() {
-    static std::mutex mutex;
-    static QString cachedPath;
-    static cg::ColorSpaceRef cached;
-    const QString path =
-        ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("DefaultRGBProfilePath"));
-    std::lock_guard lock(mutex);
-    if (path != cachedPath || !cached) {
-        cachedPath = path;
-        cached = nullptr;
-        QFile file(path);
-        if (!path.isEmpty() && file.open(QIODevice::ReadOnly))
-            cached = cg::ColorSpace::createWithICCData(file.readAll());
-    }
-    return cached;
+    const GVProfile::Ref profile = GVProfile::profileDefaultRGB();
+    return profile ? profile->colorspace() : nullptr;
 }
 
 } // namespace

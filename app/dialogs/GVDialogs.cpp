@@ -1,6 +1,7 @@
 #include "dialogs/GVDialogs.h"
 
 #include "dialogs/GVCanvasSizeController.h"
+#include "dialogs/GVColorProfileSheetController.h"
 #include "dialogs/GVFillController.h"
 #include "dialogs/GVGridPanelController.h"
 #include "dialogs/GVImageSizeController.h"
@@ -37,6 +38,8 @@ void GVInstallDialogs() {
     GVDocumentActionHooks::shared().showFillSheet = [](GVDocument &document) {
         GVFillController::fillControllerForDocument(document);
     };
+    // The colour-profile sheet (assign or convert the document's profile, its bit depth).
+    GVColorProfileSheetController::install();
     // The measuring rulers' drawing scale (read-out button and ruler menu).
     GVInstallRulerDrawingScale();
 }

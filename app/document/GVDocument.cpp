@@ -6,6 +6,7 @@
 #include "document/GVNewDocumentSize.h"
 #include "document/GVUndoManager.h"
 #include "foundation/GVLog.h"
+#include "foundation/GVProfile.h"
 #include "foundation/GVSizeStrings.h"
 #include "foundation/KLFolders.h"
 #include "foundation/KLNSStringAdditions.h"
@@ -37,9 +38,8 @@ ns::UserDefaults &defaults() {
 cg::ColorSpaceRef defaultColorSpace() {
     const QString path = defaults().stringForKey(QStringLiteral("DefaultRGBProfilePath"));
     if (!path.isEmpty()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            if (auto space = cg::ColorSpace::createWithICCData(file.readAll())) return space;
+        if (const GVProfile::Ref profile = GVProfile::profileDefaultRGB())
+            if (auto space = profile->colorspace()) return space;
         static bool logged = false;
         if (!logged) GVLog(QStringLiteral("Could not load default profile"));
         logged = true;

@@ -10,10 +10,8 @@
 #include <cstdlib>
 #include <locale.h>
 
-namespace {
-
 // The 147 colour keywords of CSS colour level 3, both grey spellings, as sRGB hex.
-const QHash<QString, QString> &cssKeywordTable() {
+const QHash<QString, QString> &klCSSColorKeywordTable() {
     static const QHash<QString, QString> table = {
         {"aliceblue", "#f0f8ff"},
         {"antiquewhite", "#faebd7"},
@@ -166,12 +164,16 @@ const QHash<QString, QString> &cssKeywordTable() {
     return table;
 }
 
-// The platform's string-to-double reading in the C locale: leading white space skipped, the longest
-// numeric prefix, 0 when there is none.
-double cssNumber(const QString &text) {
+double klCSSNumber(const QString &text) {
     static locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
     const QByteArray bytes = text.toUtf8();
     return strtod_l(bytes.constData(), nullptr, c);
+}
+
+namespace {
+
+double cssNumber(const QString &text) {
+    return klCSSNumber(text);
 }
 
 // A colour component as a fraction: a percentage ("40%") out of 100, a plain number out of `full` (255
@@ -222,11 +224,13 @@ cg::Color klColorFromCSSString(const QString &input) {
             --e;
         text = text.mid(b, e - b);
     }
+    // Function names are matched without case, as CSS and SVG files write them either way.
+    const auto starts = [&text](QStringView prefix) { return text.startsWith(prefix, Qt::CaseInsensitive); };
     if (text.startsWith(u'#')) return klparseHexColor(text);
-    if (text.startsWith(u"rgb(") || text.startsWith(u"rgba(")) return klparseRGBColor(text);
-    if (text.startsWith(u"hsl(") || text.startsWith(u"hsla(")) return klparseHSLColor(text);
-    if (text.startsWith(u"gray(") || text.startsWith(u"grey(")) return klparseGrayFunction(text);
-    if (text.startsWith(u"color(")) return klparseColorFunction(text);
+    if (starts(u"rgb(") || starts(u"rgba(")) return klparseRGBColor(text);
+    if (starts(u"hsl(") || starts(u"hsla(")) return klparseHSLColor(text);
+    if (starts(u"gray(") || starts(u"grey(")) return klparseGrayFunction(text);
+    if (starts(u"color(")) return klparseColorFunction(text);
     return klparseNamedColor(text);
 }
 
@@ -325,7 +329,7 @@ cg::Color klparseColorFunction(const QString &text) {
 }
 
 cg::Color klparseNamedColor(const QString &text) {
-    const auto it = cssKeywordTable().constFind(text.toLower());
-    if (it == cssKeywordTable().constEnd()) return {};
+    const auto it = klCSSColorKeywordTable().constFind(text.toLower());
+    if (it == klCSSColorKeywordTable().constEnd()) return {};
     return klparseHexColor(*it);
 }

@@ -2,6 +2,7 @@
 
 #include "cg/Color.h"
 
+#include <QHash>
 #include <QString>
 
 // Reading CSS colour text: "#rgb", "#rrggbb", "#rrggbbaa", rgb()/rgba(), hsl()/hsla(), gray()/grey(),
@@ -22,3 +23,9 @@ cg::Color klparseNamedColor(const QString &text);
 // HSL (each 0...1) to RGB.
 void klhslToRgbWithH(double h, double s, double l, double *r, double *g, double *b);
 double klhueToRgbWithP(double p, double q, double t);
+
+// The 147 CSS colour keywords (lower case) and their sRGB values as "#rrggbb".
+const QHash<QString, QString> &klCSSColorKeywordTable();
+// A number as the C library reads it in the C locale: leading white space skipped, the longest
+// numeric prefix, 0 when there is none.
+double klCSSNumber(const QString &text);

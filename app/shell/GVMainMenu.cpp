@@ -223,6 +223,7 @@ ns::Menu *build() {
     addItems(image, {
                         {"Image Size…", "scaleImage:", "i", CmdOpt},
                         {"Canvas Size…", "resizeCanvas:", "c", CmdOpt},
+                        {"Color Profile…", "showColorProfileSheetAction:"},
                         {"", ""},
                         {"Crop to Selection", "cropImage:"},
                         {"Trim to Edges", "trimToEdges:"},

@@ -6,6 +6,7 @@
 #include "foundation/GVLog.h"
 #include "foundation/GVOpenObjects.h"
 #include "foundation/GVPaletteToggleButton.h"
+#include "foundation/GVProfile.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLColorArchive.h"
 #include "foundation/KLSystemInformation.h"
@@ -665,22 +666,11 @@ void GVPreferencesWindowController::fullScreenBackgroundColorChanged(QObject *) 
 }
 
 namespace {
-// The RGB profiles of the desktop's colour-profile folders.
+// The desktop's profiles a document may take, by name and plain path.
 QList<std::pair<QString, QString>> availableProfiles() {
-    QStringList folders;
-    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-        folders << data + QStringLiteral("/color/icc") << data + QStringLiteral("/icc");
     QList<std::pair<QString, QString>> result;
-    for (const QString &folder : folders)
-        for (const QFileInfo &file :
-             QDir(folder).entryInfoList({"*.icc", "*.icm", "*.ICC", "*.ICM"}, QDir::Files)) {
-            QFile data(file.absoluteFilePath());
-            if (file.size() > 16 * 1024 * 1024 || !data.open(QIODevice::ReadOnly)) continue;
-            cg::ColorSpaceRef space = cg::ColorSpace::createWithICCData(data.readAll());
-            if (space && space->model() == cg::ColorSpaceModel::RGB)
-                result.append({space->name().isEmpty() ? file.completeBaseName() : space->name(),
-                               file.absoluteFilePath()});
-        }
+    for (const GVProfile::Ref &profile : GVProfile::documentProfiles())
+        result.append({profile->name(), profile->path()});
     return result;
 }
 } // namespace

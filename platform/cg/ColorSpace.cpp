@@ -1,7 +1,12 @@
 #include "cg/ColorSpace.h"
+#include "cg/ICCProfiles.h"
 
 #include "ns/Log.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -445,6 +450,100 @@ QString ColorSpace::debugDescription() const {
         .arg(name_.isEmpty() ? localizedName() : name_)
         .arg(m >= 0 && m < 4 ? models[m] : "unknown")
         .arg(extended_ ? ", extended" : "");
+}
+
+} // namespace cg
+
+namespace cg {
+
+QStringList installedProfileFolders() {
+    const QString home = QDir::homePath();
+    QStringList folders;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty()) dataHome = home + QStringLiteral("/.local/share");
+    folders << dataHome + QStringLiteral("/icc");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty()) dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString &dir : dataDirs.split(u':', Qt::SkipEmptyParts))
+        folders << dir + QStringLiteral("/color/icc");
+    folders << home + QStringLiteral("/.color/icc") << QStringLiteral("/var/lib/colord/icc");
+    folders.removeDuplicates();
+    return folders;
+}
+
+bool readInstalledProfile(const QString &path, InstalledProfile *profile) {
+    constexpr qint64 kLargestProfile = 16 * 1024 * 1024;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() < 128 || info.size() > kLargestProfile) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = file.read(kLargestProfile + 1);
+    if (data.size() < 128 || data.size() > kLargestProfile || data.mid(36, 4) != "acsp") return false;
+    const auto word = [&data](int at) {
+        return uint32_t(uint8_t(data[at])) << 24 | uint32_t(uint8_t(data[at + 1])) << 16 |
+               uint32_t(uint8_t(data[at + 2])) << 8 | uint32_t(uint8_t(data[at + 3]));
+    };
+    const uint32_t declared = word(0);
+    if (declared < 128 || declared > uint32_t(data.size())) return false;
+    installLogHandler();
+    cmsHPROFILE handle = cmsOpenProfileFromMem(data.constData(), declared);
+    if (!handle) return false;
+    profile->path = info.absoluteFilePath();
+    profile->header = data.left(128);
+    profile->description = readDescription(handle);
+    profile->deviceClass = word(12);
+    profile->dataColorSpace = word(16);
+    cmsCloseProfile(handle);
+    return true;
+}
+
+std::vector<InstalledProfile> installedProfiles() {
+    std::vector<InstalledProfile> profiles;
+    for (const QString &folder : installedProfileFolders()) {
+        QStringList files;
+        QDirIterator it(folder, {"*.icc", "*.icm", "*.ICC", "*.ICM"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        for (const QString &path : files) {
+            InstalledProfile profile;
+            if (readInstalledProfile(path, &profile)) profiles.push_back(std::move(profile));
+        }
+    }
+    return profiles;
+}
+
+QByteArray linearRGBProfileData() {
+    installLogHandler();
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    if (!profile) return {};
+    cmsSetProfileVersion(profile, 2.2);
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigXYZData);
+    cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
+    const cmsCIEXYZ red{0.4542694091796875, 0.2426300048828125, 0.0148162841796875};
+    const cmsCIEXYZ green{0.3533172607421875, 0.674407958984375, 0.090423583984375};
+    const cmsCIEXYZ blue{0.1566162109375, 0.0833587646484375, 0.7195281982421875};
+    const cmsCIEXYZ white{0.950469970703125, 1.0, 1.0890960693359375};
+    cmsWriteTag(profile, cmsSigRedColorantTag, &red);
+    cmsWriteTag(profile, cmsSigGreenColorantTag, &green);
+    cmsWriteTag(profile, cmsSigBlueColorantTag, &blue);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
+    const double adaptation[9] = {1.047882080078125,   0.022918701171875,  -0.050201416015625,
+                                  0.029571533203125,   0.9904937744140625, -0.017059326171875,
+                                  -0.0092315673828125, 0.01507568359375,   0.75164794921875};
+    cmsWriteTag(profile, cmsSigChromaticAdaptationTag, adaptation);
+    cmsToneCurve *gamma = cmsBuildGamma(nullptr, 1.0);
+    cmsWriteTag(profile, cmsSigRedTRCTag, gamma);
+    cmsLinkTag(profile, cmsSigGreenTRCTag, cmsSigRedTRCTag);
+    cmsLinkTag(profile, cmsSigBlueTRCTag, cmsSigRedTRCTag);
+    cmsFreeToneCurve(gamma);
+    setDescription(profile, "Linear RGB Profile");
+    const QByteArray data = saveProfile(profile);
+    cmsCloseProfile(profile);
+    return data;
 }
 
 } // namespace cg
