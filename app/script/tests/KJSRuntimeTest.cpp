@@ -1,0 +1,3 @@
+#include "KJSTestSupport.h"
+
+TEST_F(KJSTest, EvaluatesArithmetic) { EXPECT_EQ(number("1+1"), 2); }
