@@ -14,13 +14,17 @@
 
 // ---- Strings ----
 
-KJSString::KJSString(const QString &text) : string_(JSStringCreateWithUTF8CString(text.toUtf8().constData())) {}
+KJSString::KJSString(const QString &text)
+    : string_(JSStringCreateWithUTF8CString(text.toUtf8().constData())) {}
 KJSString::KJSString(const char *utf8) : string_(JSStringCreateWithUTF8CString(utf8)) {}
-KJSString::~KJSString() { JSStringRelease(string_); }
+KJSString::~KJSString() {
+    JSStringRelease(string_);
+}
 
 QString KJSStringFromJSString(JSStringRef string) {
     if (!string) return {};
-    return QString(reinterpret_cast<const QChar *>(JSStringGetCharactersPtr(string)), qsizetype(JSStringGetLength(string)));
+    return QString(reinterpret_cast<const QChar *>(JSStringGetCharactersPtr(string)),
+                   qsizetype(JSStringGetLength(string)));
 }
 
 QString KJSStringFromJSValue(JSValueRef value, JSContextRef context, JSValueRef *exception) {
@@ -33,7 +37,8 @@ QString KJSStringFromJSValue(JSValueRef value, JSContextRef context, JSValueRef 
 }
 
 JSValueRef KJSMakeString(JSContextRef context, const QString &text) {
-    JSStringRef string = JSStringCreateWithCharacters(reinterpret_cast<const JSChar *>(text.utf16()), size_t(text.size()));
+    JSStringRef string =
+        JSStringCreateWithCharacters(reinterpret_cast<const JSChar *>(text.utf16()), size_t(text.size()));
     JSValueRef value = JSValueMakeString(context, string);
     JSStringRelease(string);
     return value;
@@ -137,7 +142,8 @@ ns::Id fromJSValue(JSValueRef value, const QByteArray &type, JSContextRef contex
     if (type == "I") return ns::Id::number(quint32(KJSClampToInteger<qint64>(n)), 'I');
     if (type == "l" || type == "q") {
         if (n != n && type == "q")
-            KJSWriteStandardOutput(QStringLiteral("Warning: cast overflow prevented in KJSNativeObjectFromJSValue. Returning 0 for long long"));
+            KJSWriteStandardOutput(QStringLiteral(
+                "Warning: cast overflow prevented in KJSNativeObjectFromJSValue. Returning 0 for long long"));
         return ns::Id::fromValue(QVariant(KJSClampToInteger<qint64>(n)));
     }
     if (type == "L" || type == "Q") return ns::Id::fromValue(QVariant(KJSClampToInteger<quint64>(n)));
@@ -178,7 +184,8 @@ bool KJSObjectIsArray(JSObjectRef object, JSContextRef context) {
     JSValueRef exception = nullptr;
     JSValueRef constructor = JSObjectGetProperty(context, object, KJSString("constructor"), &exception);
     if (exception) return false;
-    JSValueRef array = JSObjectGetProperty(context, JSContextGetGlobalObject(context), KJSString("Array"), &exception);
+    JSValueRef array =
+        JSObjectGetProperty(context, JSContextGetGlobalObject(context), KJSString("Array"), &exception);
     if (exception) return false;
     return JSValueIsStrictEqual(context, constructor, array);
 }
@@ -201,16 +208,30 @@ JSValueRef KJSNativeObjectToJSValue(const ns::Id &object, JSContextRef context) 
 bool KJSGetSizeOfTypeEncoding(size_t *size, char code) {
     size_t s = 0;
     switch (code) {
-    case '#': case ':': case '*': case '@': case '^': case 'd': case 'l': case 'L': case 'q': case 'Q':
+    case '#':
+    case ':':
+    case '*':
+    case '@':
+    case '^':
+    case 'd':
+    case 'l':
+    case 'L':
+    case 'q':
+    case 'Q':
         s = 8;
         break;
-    case 'i': case 'I': case 'f':
+    case 'i':
+    case 'I':
+    case 'f':
         s = 4;
         break;
-    case 's': case 'S':
+    case 's':
+    case 'S':
         s = 2;
         break;
-    case 'c': case 'C': case 'B':
+    case 'c':
+    case 'C':
+    case 'B':
         s = 1;
         break;
     case 'v':
@@ -246,12 +267,15 @@ bool KJSStringIsNumber(const QString &text) {
     return true;
 }
 
-bool KJSCharEquals(const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; }
+bool KJSCharEquals(const char *a, const char *b) {
+    return a && b && std::strcmp(a, b) == 0;
+}
 
 // ---- Blocks ----
 
 bool KJSInstanceIsBlock(const ns::Id &object) {
-    return ns::ObjectRuntime::isKindOfClass(object, ns::ObjectRuntime::shared().classNamed(QStringLiteral("NSBlock")));
+    return ns::ObjectRuntime::isKindOfClass(
+        object, ns::ObjectRuntime::shared().classNamed(QStringLiteral("NSBlock")));
 }
 
 void *KJSCallAddressForBlock(const ns::Id &block) {

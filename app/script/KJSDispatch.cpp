@@ -61,7 +61,8 @@ void KJSDispatch::asyncOnBackground(const KJSValuePtr &function, const std::shar
     ns::dispatchBackground(protectedCall(function));
 }
 
-void KJSArrayForEach(const QVariantList &list, const KJSValuePtr &function, const std::shared_ptr<KJSRuntime> &runtime) {
+void KJSArrayForEach(const QVariantList &list, const KJSValuePtr &function,
+                     const std::shared_ptr<KJSRuntime> &runtime) {
     if (!function || !runtime) return;
     const KJSValuePtr whole = KJSValue::valueWithInstance(ns::Id::fromValue(list), runtime);
     for (qsizetype i = 0; i < list.size(); ++i) {

@@ -14,4 +14,5 @@ public:
 };
 
 // Walks a list with a script function (element, index, list); the walk never stops early.
-void KJSArrayForEach(const QVariantList &list, const KJSValuePtr &function, const std::shared_ptr<KJSRuntime> &runtime);
+void KJSArrayForEach(const QVariantList &list, const KJSValuePtr &function,
+                     const std::shared_ptr<KJSRuntime> &runtime);

@@ -27,16 +27,23 @@ std::unique_ptr<KJSFFI> KJSFFI::ffiWithFunction(const KJSValuePtr &function, con
     return ffi;
 }
 
-KJSValuePtr KJSFFI::undefinedValue() const { return KJSValue::valueWithUndefinedInRuntime(runtime_.lock()); }
-KJSValuePtr KJSFFI::nullValue() const { return KJSValue::valueWithNullInRuntime(runtime_.lock()); }
+KJSValuePtr KJSFFI::undefinedValue() const {
+    return KJSValue::valueWithUndefinedInRuntime(runtime_.lock());
+}
+KJSValuePtr KJSFFI::nullValue() const {
+    return KJSValue::valueWithNullInRuntime(runtime_.lock());
+}
 
 void KJSFFI::refuse(const QString &reason) const {
-    if (auto rt = runtime_.lock()) rt->reportNSException(KJSNativeException(KLJavaScriptExceptionName, reason));
+    if (auto rt = runtime_.lock())
+        rt->reportNSException(KJSNativeException(KLJavaScriptExceptionName, reason));
 }
 
 namespace {
 
-QString plural(size_t count) { return count == 1 ? QStringLiteral("argument") : QStringLiteral("arguments"); }
+QString plural(size_t count) {
+    return count == 1 ? QStringLiteral("argument") : QStringLiteral("arguments");
+}
 
 QString givenType(const KJSValuePtr &value) {
     if (KJSSymbolPtr s = value->symbol(); s && !s->runtimeType().isEmpty()) return s->runtimeType();
@@ -46,11 +53,14 @@ QString givenType(const KJSValuePtr &value) {
 }
 
 QString withoutFieldNames(QString type) {
-    for (const char *name : {"\"width\"", "\"height\"", "\"x\"", "\"y\""}) type.remove(QString::fromLatin1(name));
+    for (const char *name : {"\"width\"", "\"height\"", "\"x\"", "\"y\""})
+        type.remove(QString::fromLatin1(name));
     return type;
 }
 
-bool isObjectType(const QByteArray &type) { return type.startsWith('@') || type == "#"; }
+bool isObjectType(const QByteArray &type) {
+    return type.startsWith('@') || type == "#";
+}
 
 } // namespace
 
@@ -59,13 +69,14 @@ bool KJSFFI::checkArgumentsWithSymbol(const KJSSymbolPtr &symbol, const std::vec
     if (!symbol) return true;
     const std::vector<KJSSymbolPtr> parameters = symbol->arguments();
     if (symbol->hasArguments() && parameters.size() != arguments.size()) {
-        return ns::fail(error, ns::Error(KLJavaScriptExceptionName, 1,
-                                         QStringLiteral("Method %1 requires %2 %3, but JavaScript passed %4 %5")
-                                             .arg(symbol->name())
-                                             .arg(parameters.size())
-                                             .arg(plural(parameters.size()))
-                                             .arg(arguments.size())
-                                             .arg(plural(arguments.size()))));
+        return ns::fail(error,
+                        ns::Error(KLJavaScriptExceptionName, 1,
+                                  QStringLiteral("Method %1 requires %2 %3, but JavaScript passed %4 %5")
+                                      .arg(symbol->name())
+                                      .arg(parameters.size())
+                                      .arg(plural(parameters.size()))
+                                      .arg(arguments.size())
+                                      .arg(plural(arguments.size()))));
     }
     if (symbol->name() == QStringLiteral("pointerWithValue:inKJSRuntime:")) return true;
     const size_t checked = isKJSRuntimeCall && !arguments.empty() ? arguments.size() - 1 : arguments.size();
@@ -73,22 +84,27 @@ bool KJSFFI::checkArgumentsWithSymbol(const KJSSymbolPtr &symbol, const std::vec
         const KJSValuePtr &value = arguments[i];
         const QString needed = parameters[i]->runtimeType();
         auto wrongType = [&] {
-            return ns::fail(error, ns::Error(KLJavaScriptExceptionName, 2,
-                                             QStringLiteral("Argument at index %1 is of the wrong type. Got %2 when %3 was needed.")
-                                                 .arg(i)
-                                                 .arg(value ? givenType(value) : QStringLiteral("nothing"), needed)));
+            return ns::fail(
+                error, ns::Error(KLJavaScriptExceptionName, 2,
+                                 QStringLiteral(
+                                     "Argument at index %1 is of the wrong type. Got %2 when %3 was needed.")
+                                     .arg(i)
+                                     .arg(value ? givenType(value) : QStringLiteral("nothing"), needed)));
         };
         if (!value) return wrongType();
         // A structure parameter takes a structure value only: any other storage is smaller than the
         // structure and must not be read as its bytes.
-        if (needed.startsWith(QLatin1Char('{')) && !isKJSRuntimeCall && !value->isStruct()) return wrongType();
+        if (needed.startsWith(QLatin1Char('{')) && !isKJSRuntimeCall && !value->isStruct())
+            return wrongType();
         if (value->isJSNative()) continue;
-        if (value->isClass() && (needed == QStringLiteral("#") || needed.startsWith(QLatin1Char('@')))) continue;
+        if (value->isClass() && (needed == QStringLiteral("#") || needed.startsWith(QLatin1Char('@'))))
+            continue;
         KJSSymbolPtr own = value->symbol();
         if (!own) continue;
         const QString given = own->runtimeType();
         if (given == needed) continue;
-        if (needed.startsWith(QLatin1Char('@')) && (given.startsWith(QStringLiteral("^{C")) || given.startsWith(QLatin1Char('{'))))
+        if (needed.startsWith(QLatin1Char('@')) &&
+            (given.startsWith(QStringLiteral("^{C")) || given.startsWith(QLatin1Char('{'))))
             continue;
         if (given.startsWith(QStringLiteral("{C")) && withoutFieldNames(given) == needed) continue;
         if (given.startsWith(QLatin1Char('{')) && needed.startsWith(QLatin1Char('{')) &&
@@ -102,7 +118,8 @@ bool KJSFFI::checkArgumentsWithSymbol(const KJSSymbolPtr &symbol, const std::vec
 KJSValuePtr KJSFFI::argumentValueCoercedForSymbol(const KJSValuePtr &value, const KJSSymbolPtr &parameter,
                                                   std::vector<KJSValuePtr> &keepAlive) {
     if (value && parameter && value->isStruct() && parameter->runtimeType().startsWith(QLatin1Char('@'))) {
-        KJSValuePtr text = KJSValue::valueWithInstance(ns::Id::fromValue(value->structToString()), value->runtime());
+        KJSValuePtr text =
+            KJSValue::valueWithInstance(ns::Id::fromValue(value->structToString()), value->runtime());
         keepAlive.push_back(text);
         return text;
     }
@@ -137,7 +154,8 @@ KJSValuePtr KJSFFI::callFunction() {
             ns::log(QStringLiteral("Could not find function symbol name for %1").arg(f->description()));
             return nullptr;
         }
-        if (auto function = ns::ObjectRuntime::shared().functionNamed(symbol->name().toUtf8())) address = function->address;
+        if (auto function = ns::ObjectRuntime::shared().functionNamed(symbol->name().toUtf8()))
+            address = function->address;
     }
     if (!symbol->hasArguments() && !args_.empty()) {
         refuse(QStringLiteral("Function %1 has no argument list, but JavaScript passed %2 %3")
@@ -197,7 +215,8 @@ KJSValuePtr KJSFFI::callFunction() {
         void *result = slot ? slot->objectStorage() : scratch;
         const bool smallResult = returnType->type != FFI_TYPE_STRUCT && returnType->size < sizeof(ffi_arg);
         try {
-            ffi_call(&cif, FFI_FN(address), smallResult ? static_cast<void *>(scratch) : result, values.data());
+            ffi_call(&cif, FFI_FN(address), smallResult ? static_cast<void *>(scratch) : result,
+                     values.data());
             if (smallResult && slot) std::memcpy(result, scratch, returnType->size);
         } catch (const KJSScriptError &) {
             throw;
@@ -205,7 +224,8 @@ KJSValuePtr KJSFFI::callFunction() {
             rt->reportNSException(exception);
             slot.reset();
         } catch (const std::exception &exception) {
-            rt->reportNSException(KJSNativeException(QStringLiteral("NSInternalInconsistencyException"), QString::fromUtf8(exception.what())));
+            rt->reportNSException(KJSNativeException(QStringLiteral("NSInternalInconsistencyException"),
+                                                     QString::fromUtf8(exception.what())));
             slot.reset();
         }
         if (slot && slot->cValue().type == '@') {
@@ -245,7 +265,8 @@ KJSValuePtr KJSFFI::objcInvoke() {
     const QByteArray selector = selectorText.toUtf8();
     auto signature = ns::ObjectRuntime::methodSignatureForSelector(receiver, selector);
     if (!signature) {
-        refuse(QStringLiteral("ObjC method %1 not found on %2").arg(selectorText, ns::ObjectRuntime::description(receiver)));
+        refuse(QStringLiteral("ObjC method %1 not found on %2")
+                   .arg(selectorText, ns::ObjectRuntime::description(receiver)));
         return undefinedValue();
     }
     const size_t required = signature->numberOfArguments() - 2;
@@ -266,7 +287,8 @@ KJSValuePtr KJSFFI::objcInvoke() {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const QByteArray type = signature->argumentTypeAtIndex(i + 2);
         if (isRuntimeCall) {
-            const ns::Id object = i + 1 == arguments.size() ? ns::Id::fromObject(rt) : ns::Id::fromObject(arguments[i]);
+            const ns::Id object =
+                i + 1 == arguments.size() ? ns::Id::fromObject(rt) : ns::Id::fromObject(arguments[i]);
             invocation.setArgument(&object, i + 2);
             continue;
         }
@@ -275,7 +297,10 @@ KJSValuePtr KJSFFI::objcInvoke() {
         if (argument->isJSNative()) argument->pushJSValueToNativeType(type);
         KJSValuePtr passed = argumentValueCoercedForSymbol(argument, parameter, keepAlive);
         if (isObjectType(type)) {
-            const ns::Id object = type == "#" ? ns::Id::fromClass(passed->rtClass()) : passed->isInstance() || passed->isClass() || passed->isBlock() ? passed->instance() : passed->toObject();
+            const ns::Id object = type == "#" ? ns::Id::fromClass(passed->rtClass())
+                                  : passed->isInstance() || passed->isClass() || passed->isBlock()
+                                      ? passed->instance()
+                                      : passed->toObject();
             invocation.setArgument(&object, i + 2);
         } else {
             invocation.setArgument(passed->objectStorageForSymbol(parameter), i + 2);
@@ -289,11 +314,15 @@ KJSValuePtr KJSFFI::objcInvoke() {
     const QByteArray returnType = signature->methodReturnType();
     KJSValuePtr result;
     if (returnType == "v") return undefinedValue();
-    if (returnType == "#" || returnType.startsWith('@') || KJSSymbol::symbolForCFType(QString::fromUtf8(returnType))) {
+    if (returnType == "#" || returnType.startsWith('@') ||
+        KJSSymbol::symbolForCFType(QString::fromUtf8(returnType))) {
         const ns::Id object = invocation.objectReturnValue();
-        if (object.isClassObject()) result = KJSValue::valueWithClass(object.objectClass(), rt);
-        else if (isRuntimeCall && object.as<KJSValue>()) result = object.as<KJSValue>();
-        else if (!object.isNil()) result = KJSValue::valueWithInstance(object, rt);
+        if (object.isClassObject())
+            result = KJSValue::valueWithClass(object.objectClass(), rt);
+        else if (isRuntimeCall && object.as<KJSValue>())
+            result = object.as<KJSValue>();
+        else if (!object.isNil())
+            result = KJSValue::valueWithInstance(object, rt);
     } else if (KJSSymbolPtr retval = method->returnValue()) {
         result = KJSValue::valueWithSymbol(retval, rt);
         void *storage = result->objectStorage();
@@ -306,20 +335,41 @@ KJSValuePtr KJSFFI::objcInvoke() {
 
 ffi_type *KJSFFI::ffiTypeAddressForTypeEncoding(char code) {
     switch (code) {
-    case '#': case '*': case ':': case '@': case '^': case 'r': return &ffi_type_pointer;
-    case 'B': case 'c': return &ffi_type_sint8;
-    case 'C': return &ffi_type_uint8;
-    case 's': return &ffi_type_sint16;
-    case 'S': return &ffi_type_uint16;
-    case 'i': return &ffi_type_sint32;
-    case 'I': return &ffi_type_uint32;
+    case '#':
+    case '*':
+    case ':':
+    case '@':
+    case '^':
+    case 'r':
+        return &ffi_type_pointer;
+    case 'B':
+    case 'c':
+        return &ffi_type_sint8;
+    case 'C':
+        return &ffi_type_uint8;
+    case 's':
+        return &ffi_type_sint16;
+    case 'S':
+        return &ffi_type_uint16;
+    case 'i':
+        return &ffi_type_sint32;
+    case 'I':
+        return &ffi_type_uint32;
     // 64-bit, as their 8-byte slots are on this platform.
-    case 'l': case 'q': return &ffi_type_sint64;
-    case 'L': case 'Q': return &ffi_type_uint64;
-    case 'f': return &ffi_type_float;
-    case 'd': return &ffi_type_double;
-    case 'v': return &ffi_type_void;
-    default: return nullptr;
+    case 'l':
+    case 'q':
+        return &ffi_type_sint64;
+    case 'L':
+    case 'Q':
+        return &ffi_type_uint64;
+    case 'f':
+        return &ffi_type_float;
+    case 'd':
+        return &ffi_type_double;
+    case 'v':
+        return &ffi_type_void;
+    default:
+        return nullptr;
     }
 }
 
@@ -338,8 +388,10 @@ bool elementsFor(const std::vector<KJSToken> &tokens, size_t &i, std::vector<Ele
         // An unnamed structure ("{?=…}") or none: no elements; pass over its body.
         int level = 1;
         while (i < tokens.size() && level > 0) {
-            if (tokens[i].isSymbol('{')) ++level;
-            else if (tokens[i].isSymbol('}')) --level;
+            if (tokens[i].isSymbol('{'))
+                ++level;
+            else if (tokens[i].isSymbol('}'))
+                --level;
             ++i;
         }
         return false;
@@ -347,7 +399,8 @@ bool elementsFor(const std::vector<KJSToken> &tokens, size_t &i, std::vector<Ele
     ++i; // the name
     if (i >= tokens.size() || !tokens[i].isSymbol('=')) {
         // An opaque structure: pass to its closing brace.
-        while (i < tokens.size() && !tokens[i].isSymbol('}')) ++i;
+        while (i < tokens.size() && !tokens[i].isSymbol('}'))
+            ++i;
         if (i < tokens.size()) ++i;
         return true;
     }
@@ -360,8 +413,10 @@ bool elementsFor(const std::vector<KJSToken> &tokens, size_t &i, std::vector<Ele
             Element nested;
             nested.isStruct = true;
             elementsFor(tokens, i, nested.nested, depth + 1);
-            if (pointee) pointee = false;
-            else out.push_back(std::move(nested));
+            if (pointee)
+                pointee = false;
+            else
+                out.push_back(std::move(nested));
             continue;
         }
         if (token.isSymbol('}')) {
@@ -402,12 +457,14 @@ ffi_type *typeForElements(const std::vector<Element> &elements) {
     type->type = FFI_TYPE_STRUCT;
     std::vector<ffi_type *> list;
     for (const Element &element : elements) {
-        ffi_type *t = element.isStruct ? typeForElements(element.nested) : KJSFFI::ffiTypeAddressForTypeEncoding(element.code);
+        ffi_type *t = element.isStruct ? typeForElements(element.nested)
+                                       : KJSFFI::ffiTypeAddressForTypeEncoding(element.code);
         if (!t || t == &ffi_type_void) break;
         list.push_back(t);
     }
     type->elements = new ffi_type *[list.size() + 1];
-    for (size_t k = 0; k < list.size(); ++k) type->elements[k] = list[k];
+    for (size_t k = 0; k < list.size(); ++k)
+        type->elements[k] = list[k];
     type->elements[list.size()] = nullptr;
     return type;
 }
@@ -430,7 +487,8 @@ ffi_type *KJSFFI::ffiTypeForStructure(const QByteArray &runtimeType) {
         if (it != structCache().end()) return it->second;
     }
     if (!runtimeType.startsWith('{')) {
-        ns::log(QStringLiteral("Struct '%1' has wrong prefix (needed '{')").arg(QString::fromUtf8(runtimeType)));
+        ns::log(
+            QStringLiteral("Struct '%1' has wrong prefix (needed '{')").arg(QString::fromUtf8(runtimeType)));
         return nullptr;
     }
     std::unique_lock guard(structCacheLock());
@@ -448,22 +506,26 @@ ffi_type *KJSFFI::ffiTypeForStructure(const QByteArray &runtimeType) {
 size_t KJSFFI::countOfElementsInType(const ffi_type *type) {
     if (!type || !type->elements) return 0;
     size_t count = 0;
-    while (type->elements[count]) ++count;
+    while (type->elements[count])
+        ++count;
     return count;
 }
 
 QString KJSFFI::FFIType(int typeId) {
-    static const char *names[] = {"void",   "int",   "float",  "double", "long double", "uint8",  "sint8",  "uint16",
-                                  "sint16", "uint32", "sint32", "uint64", "sint64",      "struct", "pointer"};
+    static const char *names[] = {"void",   "int",    "float",  "double", "long double",
+                                  "uint8",  "sint8",  "uint16", "sint16", "uint32",
+                                  "sint32", "uint64", "sint64", "struct", "pointer"};
     if (typeId < 0 || typeId > 14) return {};
     return QString::fromLatin1(names[typeId]);
 }
 
 void KJSFFI::describeFFIType(const ffi_type *type, const QString &prefix) {
     if (!type) return;
-    KJSWriteStandardOutput(QStringLiteral("%1type:      %2 (%3)").arg(prefix, FFIType(type->type)).arg(type->type));
+    KJSWriteStandardOutput(
+        QStringLiteral("%1type:      %2 (%3)").arg(prefix, FFIType(type->type)).arg(type->type));
     const size_t count = countOfElementsInType(type);
     if (count == 0) return;
     KJSWriteStandardOutput(QStringLiteral("%1elements:  (%2)").arg(prefix).arg(count));
-    for (size_t i = 0; i < count; ++i) describeFFIType(type->elements[i], prefix + QStringLiteral("  "));
+    for (size_t i = 0; i < count; ++i)
+        describeFFIType(type->elements[i], prefix + QStringLiteral("  "));
 }

@@ -22,8 +22,9 @@ public:
     KJSValuePtr callFunction();
     KJSValuePtr objcInvoke();
 
-    static bool checkArgumentsWithSymbol(const KJSSymbolPtr &symbol, const std::vector<KJSValuePtr> &arguments,
-                                         bool isKJSRuntimeCall, ns::Error *error);
+    static bool checkArgumentsWithSymbol(const KJSSymbolPtr &symbol,
+                                         const std::vector<KJSValuePtr> &arguments, bool isKJSRuntimeCall,
+                                         ns::Error *error);
     static KJSValuePtr argumentValueCoercedForSymbol(const KJSValuePtr &value, const KJSSymbolPtr &parameter,
                                                      std::vector<KJSValuePtr> &keepAlive);
 

@@ -37,10 +37,17 @@ QString KJSTypedArrayNameNameFromJSTypedArray(int type) {
 
 size_t elementSize(int type) {
     switch (type) {
-    case kJSTypedArrayTypeInt16Array: case kJSTypedArrayTypeUint16Array: return 2;
-    case kJSTypedArrayTypeInt32Array: case kJSTypedArrayTypeUint32Array: case kJSTypedArrayTypeFloat32Array: return 4;
-    case kJSTypedArrayTypeFloat64Array: return 8;
-    default: return 1;
+    case kJSTypedArrayTypeInt16Array:
+    case kJSTypedArrayTypeUint16Array:
+        return 2;
+    case kJSTypedArrayTypeInt32Array:
+    case kJSTypedArrayTypeUint32Array:
+    case kJSTypedArrayTypeFloat32Array:
+        return 4;
+    case kJSTypedArrayTypeFloat64Array:
+        return 8;
+    default:
+        return 1;
     }
 }
 
@@ -68,8 +75,8 @@ KJSValuePtr toTypedArrayNoCopy(const QByteArray &data, int type, const std::shar
     std::memcpy(owned, data.constData(), size_t(data.size()));
     JSValueRef exception = nullptr;
     JSObjectRef array = JSObjectMakeTypedArrayWithBytesNoCopy(
-        runtime->contextRef(), JSTypedArrayType(type), owned, size_t(data.size()), [](void *bytes, void *) { std::free(bytes); }, nullptr,
-        &exception);
+        runtime->contextRef(), JSTypedArrayType(type), owned, size_t(data.size()),
+        [](void *bytes, void *) { std::free(bytes); }, nullptr, &exception);
     if (exception || !array) {
         runtime->reportPossibleJSException(exception);
         return KJSValue::valueWithUndefinedInRuntime(runtime);
@@ -77,15 +84,19 @@ KJSValuePtr toTypedArrayNoCopy(const QByteArray &data, int type, const std::shar
     return KJSValue::valueWithJSValueRef(array, runtime);
 }
 
-KJSValuePtr toTypedArrayOfType(const QByteArray &data, const KJSValuePtr &kind, bool copy, const std::shared_ptr<KJSRuntime> &runtime) {
+KJSValuePtr toTypedArrayOfType(const QByteArray &data, const KJSValuePtr &kind, bool copy,
+                               const std::shared_ptr<KJSRuntime> &runtime) {
     JSContextRef context = runtime->contextRef();
     if (!kind || !kind->jsValRef() || !JSValueIsObject(context, kind->jsValRef())) {
-        ns::log(QStringLiteral("toTypedArrayOfType: the kind is of the script type %1, not an object. Returning undefined.")
-                    .arg(kind ? kind->jsValueType() : -1));
+        ns::log(
+            QStringLiteral(
+                "toTypedArrayOfType: the kind is of the script type %1, not an object. Returning undefined.")
+                .arg(kind ? kind->jsValueType() : -1));
         return KJSValue::valueWithUndefinedInRuntime(runtime);
     }
     JSObjectRef object = JSValueToObject(context, kind->jsValRef(), nullptr);
-    const QString name = KJSStringFromJSValue(JSObjectGetProperty(context, object, KJSString("name"), nullptr), context);
+    const QString name =
+        KJSStringFromJSValue(JSObjectGetProperty(context, object, KJSString("name"), nullptr), context);
     const int type = JSTypedArrayTypeFromTypedArrayName(name);
     if (type == kJSTypedArrayTypeNone) {
         ns::log(QStringLiteral("Unknown typed array function: %1. Returning undefined.").arg(name));
@@ -99,7 +110,8 @@ KJSValuePtr toArrayBuffer(const QByteArray &data, const std::shared_ptr<KJSRunti
     std::memcpy(owned, data.constData(), size_t(data.size()));
     JSValueRef exception = nullptr;
     JSObjectRef buffer = JSObjectMakeArrayBufferWithBytesNoCopy(
-        runtime->contextRef(), owned, size_t(data.size()), [](void *bytes, void *) { std::free(bytes); }, nullptr, &exception);
+        runtime->contextRef(), owned, size_t(data.size()), [](void *bytes, void *) { std::free(bytes); },
+        nullptr, &exception);
     if (exception || !buffer) {
         runtime->reportPossibleJSException(exception);
         return KJSValue::valueWithUndefinedInRuntime(runtime);
@@ -114,13 +126,15 @@ KJSValuePtr dataFromTypedArray(const KJSValuePtr &array, const std::shared_ptr<K
         JSObjectRef object = JSValueToObject(context, array->jsValRef(), nullptr);
         const JSTypedArrayType type = JSValueGetTypedArrayType(context, object, nullptr);
         if (type == kJSTypedArrayTypeArrayBuffer) {
-            const char *bytes = static_cast<const char *>(JSObjectGetArrayBufferBytesPtr(context, object, nullptr));
+            const char *bytes =
+                static_cast<const char *>(JSObjectGetArrayBufferBytesPtr(context, object, nullptr));
             const size_t length = JSObjectGetArrayBufferByteLength(context, object, nullptr);
             if (bytes) data = QByteArray(bytes, qsizetype(length));
         } else if (type != kJSTypedArrayTypeNone) {
             const size_t offset = JSObjectGetTypedArrayByteOffset(context, object, nullptr);
             const size_t length = JSObjectGetTypedArrayByteLength(context, object, nullptr);
-            const char *bytes = static_cast<const char *>(JSObjectGetTypedArrayBytesPtr(context, object, nullptr));
+            const char *bytes =
+                static_cast<const char *>(JSObjectGetTypedArrayBytesPtr(context, object, nullptr));
             if (bytes) data = QByteArray(bytes + offset, qsizetype(length));
         }
     }

@@ -19,7 +19,8 @@ size_t elementSize(int type);
 
 KJSValuePtr toTypedArray(const QByteArray &data, int type, const std::shared_ptr<KJSRuntime> &runtime);
 KJSValuePtr toTypedArrayNoCopy(const QByteArray &data, int type, const std::shared_ptr<KJSRuntime> &runtime);
-KJSValuePtr toTypedArrayOfType(const QByteArray &data, const KJSValuePtr &kind, bool copy, const std::shared_ptr<KJSRuntime> &runtime);
+KJSValuePtr toTypedArrayOfType(const QByteArray &data, const KJSValuePtr &kind, bool copy,
+                               const std::shared_ptr<KJSRuntime> &runtime);
 KJSValuePtr toArrayBuffer(const QByteArray &data, const std::shared_ptr<KJSRuntime> &runtime);
 KJSValuePtr dataFromTypedArray(const KJSValuePtr &array, const std::shared_ptr<KJSRuntime> &runtime);
 

@@ -17,7 +17,8 @@ KJSValuePtr KJSPointer::valuePointerInKJSRuntime(const std::shared_ptr<KJSRuntim
     return KJSValue::valueWithInstance(ns::Id::fromObject(pointer), runtime);
 }
 
-KJSValuePtr KJSPointer::pointerWithValue(const KJSValuePtr &value, const std::shared_ptr<KJSRuntime> &runtime) {
+KJSValuePtr KJSPointer::pointerWithValue(const KJSValuePtr &value,
+                                         const std::shared_ptr<KJSRuntime> &runtime) {
     auto pointer = std::make_shared<KJSPointer>();
     if (value) {
         pointer->ptrValue_ = value;
@@ -26,5 +27,9 @@ KJSValuePtr KJSPointer::pointerWithValue(const KJSValuePtr &value, const std::sh
     return KJSValue::valueWithInstance(ns::Id::fromObject(pointer), runtime);
 }
 
-qint64 KJSPointer::toInt() const { return cValue_.value.longLongValue; }
-double KJSPointer::toDouble() const { return cValue_.value.doubleValue; }
+qint64 KJSPointer::toInt() const {
+    return cValue_.value.longLongValue;
+}
+double KJSPointer::toDouble() const {
+    return cValue_.value.doubleValue;
+}

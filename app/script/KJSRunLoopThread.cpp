@@ -38,7 +38,9 @@ void KJSBasicRunLoopThread::didFinishRunLoopInitialization() {
     condition_.notify_all();
 }
 
-bool KJSBasicRunLoopThread::isFinished() const { return !thread_ || thread_->isFinished(); }
+bool KJSBasicRunLoopThread::isFinished() const {
+    return !thread_ || thread_->isFinished();
+}
 
 std::shared_ptr<KJSRunLoopThread> KJSRunLoopThread::create(const std::shared_ptr<KJSRuntime> &runtime) {
     return std::shared_ptr<KJSRunLoopThread>(new KJSRunLoopThread(runtime));
@@ -104,7 +106,8 @@ void KJSRunLoopThread::join() {
         std::lock_guard guard(stateLock_);
         if (receiver_) {
             QEventLoop *loop = loop_;
-            QMetaObject::invokeMethod(receiver_, [loop] { loop->quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                receiver_, [loop] { loop->quit(); }, Qt::QueuedConnection);
         }
     }
     KJSBasicRunLoopThread::join();
@@ -124,7 +127,8 @@ KJSValuePtr KJSScriptInputSource::runScriptRemotely(const QString &script) {
     std::shared_ptr<KJSRuntime> runtime = runtime_;
     auto result = std::make_shared<KJSValuePtr>();
     // The caller waits for the evaluation, so the loop thread uses the runtime in the caller's place.
-    auto evaluation = runtime->blockLendingHold([runtime, script, result] { *result = runtime->evaluateScript(script); });
+    auto evaluation =
+        runtime->blockLendingHold([runtime, script, result] { *result = runtime->evaluateScript(script); });
     {
         std::lock_guard guard(inputLock_);
         if (!receiver_) {
@@ -137,7 +141,8 @@ KJSValuePtr KJSScriptInputSource::runScriptRemotely(const QString &script) {
             output_.push_back(*result);
             outputReady_.notify_all();
         });
-        QMetaObject::invokeMethod(receiver_, [this] { didReceiveSignal(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            receiver_, [this] { didReceiveSignal(); }, Qt::QueuedConnection);
     }
     std::unique_lock out(outputLock_);
     outputReady_.wait(out, [&] { return !output_.empty(); });
@@ -157,4 +162,6 @@ void KJSScriptInputSource::didReceiveSignal() {
     }
 }
 
-void KJSScriptInputSource::didReceiveScript(const std::function<void()> &evaluation) { evaluation(); }
+void KJSScriptInputSource::didReceiveScript(const std::function<void()> &evaluation) {
+    evaluation();
+}

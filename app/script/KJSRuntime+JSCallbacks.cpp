@@ -16,11 +16,15 @@
 
 namespace {
 
-QString nameOf(JSStringRef name) { return KJSStringFromJSString(name); }
+QString nameOf(JSStringRef name) {
+    return KJSStringFromJSString(name);
+}
 
 // The bridged value of a callback's object: its private data (null for the global object and plain
 // script objects).
-KJSValuePtr privateValue(JSObjectRef object) { return KJSValueFromWrapper(object); }
+KJSValuePtr privateValue(JSObjectRef object) {
+    return KJSValueFromWrapper(object);
+}
 
 JSObjectRef wrap(const KJSRuntime::Ptr &runtime, const KJSValuePtr &value) {
     JSObjectRef object = runtime->newJSValueForWrapper(value);
@@ -47,10 +51,12 @@ template <class F, class R> R guarded(JSContextRef context, JSValueRef *exceptio
         if (auto runtime = KJSRuntime::runtimeInContext(context)) runtime->reportNSException(error);
     } catch (const std::exception &error) {
         if (auto runtime = KJSRuntime::runtimeInContext(context))
-            runtime->reportNSException(KJSNativeException(QStringLiteral("NSInternalInconsistencyException"), QString::fromUtf8(error.what())));
+            runtime->reportNSException(KJSNativeException(QStringLiteral("NSInternalInconsistencyException"),
+                                                          QString::fromUtf8(error.what())));
     } catch (...) {
         if (auto runtime = KJSRuntime::runtimeInContext(context))
-            runtime->reportNSException(KJSNativeException(QStringLiteral("NSInternalInconsistencyException"), QStringLiteral("unknown exception")));
+            runtime->reportNSException(KJSNativeException(QStringLiteral("NSInternalInconsistencyException"),
+                                                          QStringLiteral("unknown exception")));
     }
     return fallback;
 }
@@ -61,18 +67,23 @@ JSObjectRef prototypeFunction(JSContextRef context, const ns::Id &object, const 
     JSObjectRef global = JSContextGetGlobalObject(context);
     JSValueRef ctor = JSObjectGetProperty(context, global, KJSString(constructor), nullptr);
     if (!JSValueIsObject(context, ctor)) return nullptr;
-    JSValueRef prototype = JSObjectGetProperty(context, JSValueToObject(context, ctor, nullptr), KJSString("prototype"), nullptr);
+    JSValueRef prototype = JSObjectGetProperty(context, JSValueToObject(context, ctor, nullptr),
+                                               KJSString("prototype"), nullptr);
     if (!JSValueIsObject(context, prototype)) return nullptr;
-    JSValueRef function = JSObjectGetProperty(context, JSValueToObject(context, prototype, nullptr), KJSString(name), nullptr);
+    JSValueRef function =
+        JSObjectGetProperty(context, JSValueToObject(context, prototype, nullptr), KJSString(name), nullptr);
     if (!function || !JSValueIsObject(context, function)) return nullptr;
     return JSValueToObject(context, function, nullptr);
 }
 
-qint64 arrayCount(const ns::Id &object) { return object.isArray() ? object.value().toList().size() : 0; }
+qint64 arrayCount(const ns::Id &object) {
+    return object.isArray() ? object.value().toList().size() : 0;
+}
 
 // ---- Script functions made on demand ----
 
-JSValueRef toStringFunction(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t, const JSValueRef[], JSValueRef *exception) {
+JSValueRef toStringFunction(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t,
+                            const JSValueRef[], JSValueRef *exception) {
     return guarded(context, exception, JSValueMakeUndefined(context), [&]() -> JSValueRef {
         auto runtime = KJSRuntime::runtimeInContext(context);
         KJSValuePtr value = privateValue(thisObject);
@@ -85,14 +96,28 @@ bool jsonValue(const QVariant &value, QJsonValue *out, int depth) {
     if (depth > 256) return false;
     if (value.metaType() == QMetaType::fromType<ns::Id>()) return false;
     switch (value.metaType().id()) {
-    case QMetaType::QString: *out = value.toString(); return true;
-    case QMetaType::Bool: *out = value.toBool(); return true;
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+    case QMetaType::QString:
+        *out = value.toString();
+        return true;
+    case QMetaType::Bool:
+        *out = value.toBool();
+        return true;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
         *out = value.toDouble();
         return true;
-    case QMetaType::Nullptr: *out = QJsonValue(QJsonValue::Null); return true;
+    case QMetaType::Nullptr:
+        *out = QJsonValue(QJsonValue::Null);
+        return true;
     case QMetaType::QVariantList: {
         QJsonArray array;
         for (const QVariant &element : value.toList()) {
@@ -119,7 +144,8 @@ bool jsonValue(const QVariant &value, QJsonValue *out, int depth) {
     }
 }
 
-JSValueRef toJSONFunction(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t count, const JSValueRef[], JSValueRef *exception) {
+JSValueRef toJSONFunction(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t count,
+                          const JSValueRef[], JSValueRef *exception) {
     return guarded(context, exception, JSValueMakeUndefined(context), [&]() -> JSValueRef {
         if (count == 0) return JSValueMakeBoolean(context, false);
         KJSValuePtr value = privateValue(thisObject);
@@ -128,13 +154,15 @@ JSValueRef toJSONFunction(JSContextRef context, JSObjectRef, JSObjectRef thisObj
         if (object.isNull()) return JSValueMakeNull(context);
         QJsonValue json;
         if (!(object.isArray() || object.isDictionary()) || !jsonValue(object.value(), &json, 0)) {
-            auto error = std::make_shared<KJSNativeException>(QStringLiteral("toJSONException"),
-                                                               QStringLiteral("Could not convert object to JSON: %1").arg(ns::ObjectRuntime::description(object)));
+            auto error = std::make_shared<KJSNativeException>(
+                QStringLiteral("toJSONException"), QStringLiteral("Could not convert object to JSON: %1")
+                                                       .arg(ns::ObjectRuntime::description(object)));
             if (exception) *exception = KJSNativeObjectToJSValue(ns::Id::fromObject(error), context);
             return JSValueMakeUndefined(context);
         }
-        const QByteArray text = json.isArray() ? QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact)
-                                               : QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
+        const QByteArray text = json.isArray()
+                                    ? QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact)
+                                    : QJsonDocument(json.toObject()).toJson(QJsonDocument::Compact);
         JSValueRef parsed = JSValueMakeFromJSONString(context, KJSString(QString::fromUtf8(text)));
         if (!parsed) {
             throwText(context, exception, QStringLiteral("toJSONException Unavailable JSON API"));
@@ -144,29 +172,42 @@ JSValueRef toJSONFunction(JSContextRef context, JSObjectRef, JSObjectRef thisObj
     });
 }
 
-JSValueRef iteratorNext(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t, const JSValueRef[], JSValueRef *exception) {
+JSValueRef iteratorNext(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t, const JSValueRef[],
+                        JSValueRef *exception) {
     JSValueRef arrayValue = JSObjectGetProperty(context, thisObject, KJSString("_arr"), exception);
-    const double index = JSValueToNumber(context, JSObjectGetProperty(context, thisObject, KJSString("_idx"), exception), exception);
+    const double index = JSValueToNumber(
+        context, JSObjectGetProperty(context, thisObject, KJSString("_idx"), exception), exception);
     JSObjectRef array = JSValueToObject(context, arrayValue, exception);
-    const double length = array ? JSValueToNumber(context, JSObjectGetProperty(context, array, KJSString("length"), exception), exception) : 0;
+    const double length =
+        array ? JSValueToNumber(context, JSObjectGetProperty(context, array, KJSString("length"), exception),
+                                exception)
+              : 0;
     JSObjectRef result = JSObjectMake(context, nullptr, nullptr);
     if (array && index < length) {
         JSValueRef element = JSObjectGetPropertyAtIndex(context, array, unsigned(index), exception);
         JSObjectSetProperty(context, result, KJSString("value"), element, kJSPropertyAttributeNone, nullptr);
-        JSObjectSetProperty(context, result, KJSString("done"), JSValueMakeBoolean(context, false), kJSPropertyAttributeNone, nullptr);
-        JSObjectSetProperty(context, thisObject, KJSString("_idx"), JSValueMakeNumber(context, index + 1), kJSPropertyAttributeDontEnum, nullptr);
+        JSObjectSetProperty(context, result, KJSString("done"), JSValueMakeBoolean(context, false),
+                            kJSPropertyAttributeNone, nullptr);
+        JSObjectSetProperty(context, thisObject, KJSString("_idx"), JSValueMakeNumber(context, index + 1),
+                            kJSPropertyAttributeDontEnum, nullptr);
     } else {
-        JSObjectSetProperty(context, result, KJSString("value"), JSValueMakeUndefined(context), kJSPropertyAttributeNone, nullptr);
-        JSObjectSetProperty(context, result, KJSString("done"), JSValueMakeBoolean(context, true), kJSPropertyAttributeNone, nullptr);
+        JSObjectSetProperty(context, result, KJSString("value"), JSValueMakeUndefined(context),
+                            kJSPropertyAttributeNone, nullptr);
+        JSObjectSetProperty(context, result, KJSString("done"), JSValueMakeBoolean(context, true),
+                            kJSPropertyAttributeNone, nullptr);
     }
     return result;
 }
 
-JSValueRef iteratorFactory(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t, const JSValueRef[], JSValueRef *) {
+JSValueRef iteratorFactory(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t,
+                           const JSValueRef[], JSValueRef *) {
     JSObjectRef iterator = JSObjectMake(context, nullptr, nullptr);
-    JSObjectSetProperty(context, iterator, KJSString("_arr"), thisObject, kJSPropertyAttributeDontEnum, nullptr);
-    JSObjectSetProperty(context, iterator, KJSString("_idx"), JSValueMakeNumber(context, 0), kJSPropertyAttributeDontEnum, nullptr);
-    JSObjectSetProperty(context, iterator, KJSString("next"), JSObjectMakeFunctionWithCallback(context, KJSString("next"), iteratorNext),
+    JSObjectSetProperty(context, iterator, KJSString("_arr"), thisObject, kJSPropertyAttributeDontEnum,
+                        nullptr);
+    JSObjectSetProperty(context, iterator, KJSString("_idx"), JSValueMakeNumber(context, 0),
+                        kJSPropertyAttributeDontEnum, nullptr);
+    JSObjectSetProperty(context, iterator, KJSString("next"),
+                        JSObjectMakeFunctionWithCallback(context, KJSString("next"), iteratorNext),
                         kJSPropertyAttributeDontEnum, nullptr);
     return iterator;
 }
@@ -200,7 +241,8 @@ bool hasPropertyCallback(JSContextRef context, JSObjectRef object, JSStringRef p
     });
 }
 
-JSValueRef getPropertyCallback(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef *exception) {
+JSValueRef getPropertyCallback(JSContextRef context, JSObjectRef object, JSStringRef propertyName,
+                               JSValueRef *exception) {
     const QString name = nameOf(propertyName);
     if (name == QStringLiteral("kljs") || name == QStringLiteral("Object")) return nullptr;
     return guarded(context, exception, static_cast<JSValueRef>(nullptr), [&] {
@@ -209,23 +251,27 @@ JSValueRef getPropertyCallback(JSContextRef context, JSObjectRef object, JSStrin
     });
 }
 
-bool setPropertyCallback(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef value, JSValueRef *exception) {
+bool setPropertyCallback(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef value,
+                         JSValueRef *exception) {
     const QString name = nameOf(propertyName);
     KJSValuePtr target = privateValue(object);
     if (name == QStringLiteral("kljs") || !target) return false;
     return guarded(context, exception, true, [&] {
         auto runtime = KJSRuntime::runtimeInContext(context);
         if (!runtime) return false;
-        return runtime->setValueForProperty(KJSValue::valueWithJSValueRef(value, runtime), name, target, exception);
+        return runtime->setValueForProperty(KJSValue::valueWithJSValueRef(value, runtime), name, target,
+                                            exception);
     });
 }
 
-bool deletePropertyCallback(JSContextRef, JSObjectRef, JSStringRef, JSValueRef *) { return false; }
+bool deletePropertyCallback(JSContextRef, JSObjectRef, JSStringRef, JSValueRef *) {
+    return false;
+}
 
 void getPropertyNamesCallback(JSContextRef, JSObjectRef, JSPropertyNameAccumulatorRef) {}
 
-JSValueRef callAsFunctionCallback(JSContextRef context, JSObjectRef function, JSObjectRef thisObject, size_t count,
-                                  const JSValueRef arguments[], JSValueRef *exception) {
+JSValueRef callAsFunctionCallback(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
+                                  size_t count, const JSValueRef arguments[], JSValueRef *exception) {
     return guarded(context, exception, JSValueMakeUndefined(context), [&]() -> JSValueRef {
         auto runtime = KJSRuntime::runtimeInContext(context);
         if (!runtime) return JSValueMakeUndefined(context);
@@ -238,16 +284,21 @@ JSValueRef callAsFunctionCallback(JSContextRef context, JSObjectRef function, JS
         KJSValuePtr receiver = thisObject ? KJSValue::valueWithJSValueRef(thisObject, runtime) : nullptr;
         std::vector<KJSValuePtr> args;
         args.reserve(count);
-        for (size_t i = 0; i < count; ++i) args.push_back(KJSValue::valueWithJSValueRef(arguments[i], runtime));
+        for (size_t i = 0; i < count; ++i)
+            args.push_back(KJSValue::valueWithJSValueRef(arguments[i], runtime));
         KJSSymbolPtr symbol = callee->symbol();
-        if (symbol && symbol->name() == QStringLiteral("ƒ")) return runtime->invokeDynamicObjCMethod(receiver, args, exception);
+        if (symbol && symbol->name() == QStringLiteral("ƒ"))
+            return runtime->invokeDynamicObjCMethod(receiver, args, exception);
         return runtime->invokeFunction(callee, receiver, args, exception);
     });
 }
 
-JSObjectRef callAsConstructorCallback(JSContextRef, JSObjectRef, size_t, const JSValueRef[], JSValueRef *) { return nullptr; }
+JSObjectRef callAsConstructorCallback(JSContextRef, JSObjectRef, size_t, const JSValueRef[], JSValueRef *) {
+    return nullptr;
+}
 
-bool hasInstanceCallback(JSContextRef context, JSObjectRef constructor, JSValueRef possibleInstance, JSValueRef *exception) {
+bool hasInstanceCallback(JSContextRef context, JSObjectRef constructor, JSValueRef possibleInstance,
+                         JSValueRef *exception) {
     return guarded(context, exception, false, [&] {
         KJSValuePtr cls = privateValue(constructor);
         if (!cls || !cls->isClass() || !JSValueIsObject(context, possibleInstance)) return false;
@@ -257,7 +308,8 @@ bool hasInstanceCallback(JSContextRef context, JSObjectRef constructor, JSValueR
     });
 }
 
-JSValueRef convertToTypeCallback(JSContextRef context, JSObjectRef object, JSType type, JSValueRef *exception) {
+JSValueRef convertToTypeCallback(JSContextRef context, JSObjectRef object, JSType type,
+                                 JSValueRef *exception) {
     return guarded(context, exception, static_cast<JSValueRef>(nullptr), [&]() -> JSValueRef {
         auto runtime = KJSRuntime::runtimeInContext(context);
         KJSValuePtr value = privateValue(object);
@@ -292,18 +344,21 @@ bool KJSRuntime::objectHasProperty(const KJSValuePtr &object, const QString &nam
         if (object->isInstance()) {
             const ns::Id instance = object->instance();
             if (ns::ObjectRuntime::respondsToSelector(instance, "hasKJSValueForKeyedSubscript:inRuntime:")) {
-                const ns::Id answer = ns::ObjectRuntime::send(instance, "hasKJSValueForKeyedSubscript:inRuntime:",
-                                                              {ns::Id::fromValue(name), ns::Id::fromObject(shared_from_this())});
+                const ns::Id answer = ns::ObjectRuntime::send(
+                    instance, "hasKJSValueForKeyedSubscript:inRuntime:",
+                    {ns::Id::fromValue(name), ns::Id::fromObject(shared_from_this())});
                 if (answer.isNumber() && answer.value().toBool()) return true;
             }
-            if (ns::ObjectRuntime::respondsToKeyedSubscript(instance) && ns::ObjectRuntime::objectForKeyedSubscript(instance, name))
+            if (ns::ObjectRuntime::respondsToKeyedSubscript(instance) &&
+                ns::ObjectRuntime::objectForKeyedSubscript(instance, name))
                 return true;
             if (KJSStringIsNumber(name) && ns::ObjectRuntime::respondsToIndexedSubscript(instance) &&
                 ns::ObjectRuntime::objectAtIndexedSubscript(instance, name.toLongLong()))
                 return true;
             if (KJSSymbol::symbolForName(name, &instance) || name == QStringLiteral("ƒ")) return true;
-            if (name == QStringLiteral("toJSON"))
-                return instance.isArray() || instance.isDictionary() || instance.isString() || instance.isNumber() || instance.isNull();
+            // Every native object answers toJSON: those without a JSON form throw "toJSONException"
+            // instead of serialising as an empty object.
+            if (name == QStringLiteral("toJSON")) return true;
             if (name == QStringLiteral("Symbol.iterator")) return instance.isArray();
             if (name != QStringLiteral("Symbol.toPrimitive")) {
                 ns::Id ignored;
@@ -323,7 +378,8 @@ bool KJSRuntime::objectHasProperty(const KJSValuePtr &object, const QString &nam
     if (KJSSymbol::symbolForName(name)) return true;
     if (object && object->isInstance()) {
         const ns::Id instance = object->instance();
-        if ((instance.isString() || instance.isArray()) && prototypeFunction(context, instance, name)) return true;
+        if ((instance.isString() || instance.isArray()) && prototypeFunction(context, instance, name))
+            return true;
         if (instance.isArray() && name == QStringLiteral("length")) return true;
     }
     return false;
@@ -333,14 +389,17 @@ JSValueRef KJSRuntime::getProperty(const QString &name, const KJSValuePtr &objec
     JSContextRef context = jsContext_;
     Ptr self = shared_from_this();
     if (object) {
-        if (name == QStringLiteral("toString")) return JSObjectMakeFunctionWithCallback(context, KJSString("toString"), toStringFunction);
+        if (name == QStringLiteral("toString"))
+            return JSObjectMakeFunctionWithCallback(context, KJSString("toString"), toStringFunction);
         if (name == QStringLiteral("Symbol.toStringTag")) return object->toJSString();
         if (name == QStringLiteral("Symbol.iterator")) {
             if (object->isInstance() && object->instance().isArray())
-                return JSObjectMakeFunctionWithCallback(context, KJSString("[Symbol.iterator]"), iteratorFactory);
+                return JSObjectMakeFunctionWithCallback(context, KJSString("[Symbol.iterator]"),
+                                                        iteratorFactory);
             return JSValueMakeUndefined(context);
         }
-        if (name == QStringLiteral("toJSON")) return JSObjectMakeFunctionWithCallback(context, KJSString("toJSON"), toJSONFunction);
+        if (name == QStringLiteral("toJSON"))
+            return JSObjectMakeFunctionWithCallback(context, KJSString("toJSON"), toJSONFunction);
     }
     const ns::Id instance = object && object->isInstance() ? object->instance() : ns::Id();
     if (!instance.isNil()) {
@@ -352,16 +411,20 @@ JSValueRef KJSRuntime::getProperty(const QString &name, const KJSValuePtr &objec
         }
         ns::Id found;
         if (ns::ObjectRuntime::respondsToSelector(instance, "KJSValueForKeyedSubscript:inRuntime:")) {
-            const ns::Id answer = ns::ObjectRuntime::send(instance, "KJSValueForKeyedSubscript:inRuntime:",
-                                                          {ns::Id::fromValue(name), ns::Id::fromObject(self)});
+            const ns::Id answer = ns::ObjectRuntime::send(
+                instance,
+                "KJSValueForKeyedSubscript:inRuntime:", {ns::Id::fromValue(name), ns::Id::fromObject(self)});
             if (auto bridged = answer.as<KJSValue>()) return bridged->JSValueRef_();
         }
-        if (ns::ObjectRuntime::respondsToKeyedSubscript(instance)) found = ns::ObjectRuntime::objectForKeyedSubscript(instance, name);
-        if (found.isNil() && KJSStringIsNumber(name) && ns::ObjectRuntime::respondsToIndexedSubscript(instance))
+        if (ns::ObjectRuntime::respondsToKeyedSubscript(instance))
+            found = ns::ObjectRuntime::objectForKeyedSubscript(instance, name);
+        if (found.isNil() && KJSStringIsNumber(name) &&
+            ns::ObjectRuntime::respondsToIndexedSubscript(instance))
             found = ns::ObjectRuntime::objectAtIndexedSubscript(instance, name.toLongLong());
         if (found.isNil() && (instance.isString() || instance.isArray())) {
             if (JSObjectRef function = prototypeFunction(context, instance, name)) return function;
-            if (instance.isArray() && name == QStringLiteral("length")) return JSValueMakeNumber(context, double(arrayCount(instance)));
+            if (instance.isArray() && name == QStringLiteral("length"))
+                return JSValueMakeNumber(context, double(arrayCount(instance)));
         }
         if (!found.isNil()) {
             if (JSValueRef plain = KJSNativeObjectToJSValue(found, context)) return plain;
@@ -376,7 +439,8 @@ JSValueRef KJSRuntime::getProperty(const QString &name, const KJSValuePtr &objec
     KJSSymbolPtr symbol = KJSSymbol::symbolForName(name, receiver.isNil() ? nullptr : &receiver);
     if (symbol) {
         const QString type = symbol->symbolType();
-        if (type == QStringLiteral("function") || type == QStringLiteral("method")) return wrap(self, KJSValue::valueWithSymbol(symbol, self));
+        if (type == QStringLiteral("function") || type == QStringLiteral("method"))
+            return wrap(self, KJSValue::valueWithSymbol(symbol, self));
         if (type == QStringLiteral("class")) {
             const ns::Class *cls = ns::ObjectRuntime::shared().classNamed(symbol->name());
             if (!cls) return nullptr;
@@ -404,34 +468,41 @@ JSValueRef KJSRuntime::getProperty(const QString &name, const KJSValuePtr &objec
             return KJSValue::valueWithInstance(value.isNil() ? ns::Id::null() : value, self)->JSValueRef_();
         if (instance.isString() || instance.isArray()) {
             if (JSObjectRef function = prototypeFunction(context, instance, name)) return function;
-            if (instance.isArray() && name == QStringLiteral("length")) return JSValueMakeNumber(context, double(arrayCount(instance)));
+            if (instance.isArray() && name == QStringLiteral("length"))
+                return JSValueMakeNumber(context, double(arrayCount(instance)));
         }
     }
     return nullptr;
 }
 
-bool KJSRuntime::setValueForProperty(const KJSValuePtr &value, const QString &name, const KJSValuePtr &object, JSValueRef *exception) {
+bool KJSRuntime::setValueForProperty(const KJSValuePtr &value, const QString &name, const KJSValuePtr &object,
+                                     JSValueRef *exception) {
     if (object->isStruct()) return object->setValueOnStructFieldNamed(value, name);
     if (!object->isInstance()) return false;
     Ptr self = shared_from_this();
     const ns::Id instance = object->instance();
     if (instance.isNil()) return false;
     if (name.isEmpty()) {
-        reportNSException(KJSNativeException(KLJavaScriptExceptionName, QStringLiteral("A property without a name cannot be set on %1")
-                                                                            .arg(ns::ObjectRuntime::description(instance))));
+        reportNSException(KJSNativeException(KLJavaScriptExceptionName,
+                                             QStringLiteral("A property without a name cannot be set on %1")
+                                                 .arg(ns::ObjectRuntime::description(instance))));
         return true;
     }
     if (ns::ObjectRuntime::respondsToSelector(instance, "setKJSValue:forKeyedSubscript:inRuntime:")) {
-        const ns::Id answer = ns::ObjectRuntime::send(instance, "setKJSValue:forKeyedSubscript:inRuntime:",
-                                                      {ns::Id::fromObject(value), ns::Id::fromValue(name), ns::Id::fromObject(self)});
+        const ns::Id answer = ns::ObjectRuntime::send(
+            instance, "setKJSValue:forKeyedSubscript:inRuntime:",
+            {ns::Id::fromObject(value), ns::Id::fromValue(name), ns::Id::fromObject(self)});
         if (answer.isNumber() && answer.value().toBool()) return true;
     }
     if (ns::ObjectRuntime::respondsToSelector(instance, "setObject:forKeyedSubscript:")) {
-        ns::ObjectRuntime::send(instance, "setObject:forKeyedSubscript:", {value->toObject(), ns::Id::fromValue(name)});
+        ns::ObjectRuntime::send(instance,
+                                "setObject:forKeyedSubscript:", {value->toObject(), ns::Id::fromValue(name)});
         return true;
     }
-    if (KJSStringIsNumber(name) && ns::ObjectRuntime::respondsToSelector(instance, "setObject:atIndexedSubscript:")) {
-        auto signature = ns::ObjectRuntime::methodSignatureForSelector(instance, "setObject:atIndexedSubscript:");
+    if (KJSStringIsNumber(name) &&
+        ns::ObjectRuntime::respondsToSelector(instance, "setObject:atIndexedSubscript:")) {
+        auto signature =
+            ns::ObjectRuntime::methodSignatureForSelector(instance, "setObject:atIndexedSubscript:");
         if (signature && signature->numberOfArguments() == 4) {
             ns::Invocation invocation(*signature);
             invocation.setTarget(instance);
@@ -448,7 +519,8 @@ bool KJSRuntime::setValueForProperty(const KJSValuePtr &value, const QString &na
     if (ns::ObjectRuntime::respondsToSelector(instance, setter.toUtf8())) {
         KJSSymbolPtr symbol = KJSSymbol::symbolForName(setter.chopped(1), &instance);
         if (symbol) {
-            KJSFFI::ffiWithFunction(KJSValue::valueWithSymbol(symbol, self), object, {value}, self)->callFunction();
+            KJSFFI::ffiWithFunction(KJSValue::valueWithSymbol(symbol, self), object, {value}, self)
+                ->callFunction();
             return true;
         }
     }
@@ -465,9 +537,11 @@ JSValueRef KJSRuntime::invokeFunction(const KJSValuePtr &function, const KJSValu
     Ptr self = shared_from_this();
     Ptr current = currentRuntime();
     if (current && current.get() != this) {
-        reportNSException(KJSNativeException(KLJavaScriptExceptionName,
-                                             QStringLiteral("A native call of %1 was made while another runtime is the thread's current runtime")
-                                                 .arg(function->symbol() ? function->symbol()->name() : QStringLiteral("a function"))));
+        reportNSException(KJSNativeException(
+            KLJavaScriptExceptionName,
+            QStringLiteral(
+                "A native call of %1 was made while another runtime is the thread's current runtime")
+                .arg(function->symbol() ? function->symbol()->name() : QStringLiteral("a function"))));
         return JSValueMakeUndefined(context);
     }
     if (!current) pushAsCurrentKJS();
@@ -495,17 +569,21 @@ JSValueRef KJSRuntime::invokeFunction(const KJSValuePtr &function, const KJSValu
     return ref ? ref : JSValueMakeUndefined(context);
 }
 
-JSValueRef KJSRuntime::invokeDynamicObjCMethod(const KJSValuePtr &object, const std::vector<KJSValuePtr> &arguments, JSValueRef *exception) {
+JSValueRef KJSRuntime::invokeDynamicObjCMethod(const KJSValuePtr &object,
+                                               const std::vector<KJSValuePtr> &arguments,
+                                               JSValueRef *exception) {
     JSContextRef context = jsContext_;
     auto report = [&](const QString &reason) {
         reportNSException(KJSNativeException(KLJavaScriptExceptionName, reason));
         return JSValueMakeUndefined(context);
     };
     if (!object || !object->isInstance() || arguments.size() != 1)
-        return report(QStringLiteral("objc() expects one object argument and must be called on an Objective-C instance."));
+        return report(QStringLiteral(
+            "objc() expects one object argument and must be called on an Objective-C instance."));
     const KJSValuePtr &argument = arguments[0];
     const QStringList names = argument->propertyNames();
-    if (names.isEmpty()) return report(QStringLiteral("objc() could not find any selector parts in its argument."));
+    if (names.isEmpty())
+        return report(QStringLiteral("objc() could not find any selector parts in its argument."));
     QString selector;
     std::vector<KJSValuePtr> values;
     JSObjectRef argumentObject = argument->JSObjectRef_();
@@ -519,14 +597,16 @@ JSValueRef KJSRuntime::invokeDynamicObjCMethod(const KJSValuePtr &object, const 
     const ns::Id instance = object->instance();
     KJSSymbolPtr method = KJSSymbol::symbolForName(selector, &instance);
     if (!method)
-        return report(QStringLiteral("objc() could not find Objective-C method %1 on %2.").arg(selector, ns::ObjectRuntime::description(instance)));
+        return report(QStringLiteral("objc() could not find Objective-C method %1 on %2.")
+                          .arg(selector, ns::ObjectRuntime::description(instance)));
     return invokeFunction(KJSValue::valueWithSymbol(method, shared_from_this()), object, values, exception);
 }
 
 JSValueRef KJSRuntime::convertObjectToType(const KJSValuePtr &value, JSType type, JSValueRef *exception) {
     JSContextRef context = jsContext_;
     KJSSymbolPtr symbol = value->symbol();
-    if (value->isInstance() || value->isBlock() || value->isClass() || (symbol && symbol->runtimeType().startsWith(QStringLiteral("^{C")))) {
+    if (value->isInstance() || value->isBlock() || value->isClass() ||
+        (symbol && symbol->runtimeType().startsWith(QStringLiteral("^{C")))) {
         const ns::Id object = value->toObject();
         if (object.isNil()) return JSValueMakeNull(context);
         if (type == kJSTypeNumber) {

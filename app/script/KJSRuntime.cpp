@@ -49,31 +49,40 @@ QString &folder() {
     return path;
 }
 
-const char *const frameworkPaths[] = {
-    "/System/Library/Frameworks/Foundation.framework", "/System/Library/Frameworks/CoreFoundation.framework",
-    "/System/Library/Frameworks/CoreGraphics.framework", "/System/Library/Frameworks/ImageIO.framework",
-    "/System/Library/Frameworks/AppKit.framework", "/System/Library/Frameworks/CoreImage.framework"};
+const char *const frameworkPaths[] = {"/System/Library/Frameworks/Foundation.framework",
+                                      "/System/Library/Frameworks/CoreFoundation.framework",
+                                      "/System/Library/Frameworks/CoreGraphics.framework",
+                                      "/System/Library/Frameworks/ImageIO.framework",
+                                      "/System/Library/Frameworks/AppKit.framework",
+                                      "/System/Library/Frameworks/CoreImage.framework"};
 
-const char *const assertionFunctions =
-    "<?xml version='1.0'?><signatures version='1.0'>"
-    "<function name='KJSAssertObject'><arg type='@'/></function>"
-    "<function name='KJSAssert'><arg type='B'/></function>"
-    "</signatures>";
+const char *const assertionFunctions = "<?xml version='1.0'?><signatures version='1.0'>"
+                                       "<function name='KJSAssertObject'><arg type='@'/></function>"
+                                       "<function name='KJSAssert'><arg type='B'/></function>"
+                                       "</signatures>";
 
-KJSRuntime::Ptr runtimeFor(JSContextRef context) { return KJSRuntime::runtimeInContext(context); }
+KJSRuntime::Ptr runtimeFor(JSContextRef context) {
+    return KJSRuntime::runtimeInContext(context);
+}
 
-JSValueRef argumentOrUndefined(JSContextRef context, size_t count, const JSValueRef arguments[], size_t index) {
+JSValueRef argumentOrUndefined(JSContextRef context, size_t count, const JSValueRef arguments[],
+                               size_t index) {
     return index < count ? arguments[index] : JSValueMakeUndefined(context);
 }
 
-JSValueRef printCallback(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[], JSValueRef *) {
+JSValueRef printCallback(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                         const JSValueRef arguments[], JSValueRef *) {
     try {
         KJSRuntime::Ptr runtime = runtimeFor(context);
-        const ns::Id object = KJSNativeObjectFromJSValue(argumentOrUndefined(context, count, arguments, 0), "@", context);
-        const QString text = object.isNil() ? QStringLiteral("<null>") : ns::ObjectRuntime::description(object);
+        const ns::Id object =
+            KJSNativeObjectFromJSValue(argumentOrUndefined(context, count, arguments, 0), "@", context);
+        const QString text =
+            object.isNil() ? QStringLiteral("<null>") : ns::ObjectRuntime::description(object);
         auto handler = runtime ? runtime->printHandler() : nullptr;
-        if (handler) handler(runtime, text);
-        else KJSWriteStandardOutput(text);
+        if (handler)
+            handler(runtime, text);
+        else
+            KJSWriteStandardOutput(text);
     } catch (const KJSNativeException &exception) {
         if (auto runtime = runtimeFor(context)) runtime->reportNSException(exception);
     } catch (...) {
@@ -81,11 +90,13 @@ JSValueRef printCallback(JSContextRef context, JSObjectRef, JSObjectRef, size_t 
     return JSValueMakeUndefined(context);
 }
 
-JSValueRef printjsvCallback(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[], JSValueRef *) {
+JSValueRef printjsvCallback(JSContextRef context, JSObjectRef, JSObjectRef, size_t, const JSValueRef[],
+                            JSValueRef *) {
     return JSValueMakeUndefined(context);
 }
 
-JSValueRef requireCallback(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[], JSValueRef *) {
+JSValueRef requireCallback(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                           const JSValueRef arguments[], JSValueRef *) {
     KJSRuntime::Ptr runtime = runtimeFor(context);
     if (!runtime) return JSValueMakeUndefined(context);
     try {
@@ -96,12 +107,14 @@ JSValueRef requireCallback(JSContextRef context, JSObjectRef, JSObjectRef, size_
     } catch (const KJSNativeException &exception) {
         runtime->reportNSException(exception);
     } catch (const std::exception &exception) {
-        runtime->reportNSException(KJSNativeException(QStringLiteral("NSInternalInconsistencyException"), QString::fromUtf8(exception.what())));
+        runtime->reportNSException(KJSNativeException(QStringLiteral("NSInternalInconsistencyException"),
+                                                      QString::fromUtf8(exception.what())));
     }
     return JSValueMakeUndefined(context);
 }
 
-JSValueRef kjsimportCallback(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[], JSValueRef *) {
+JSValueRef kjsimportCallback(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                             const JSValueRef arguments[], JSValueRef *) {
     const QString name = KJSStringFromJSValue(argumentOrUndefined(context, count, arguments, 0), context);
     KJSRuntime::loadFrameworkAtPath(QStringLiteral("/System/Library/Frameworks/%1.framework").arg(name));
     return JSValueMakeUndefined(context);
@@ -135,7 +148,8 @@ KJSRuntime::Ptr KJSRuntime::create() {
     if (!bridgeSupportFolder().isEmpty() && QFileInfo::exists(own)) manager.parseBridgeFileAtPath(own);
     static std::once_flag frameworks;
     std::call_once(frameworks, [&] {
-        for (const char *path : frameworkPaths) loadFrameworkAtPath(QString::fromLatin1(path));
+        for (const char *path : frameworkPaths)
+            loadFrameworkAtPath(QString::fromLatin1(path));
         manager.parseBridgeString(assertionFunctions);
     });
     Ptr runtime(new KJSRuntime());
@@ -143,11 +157,14 @@ KJSRuntime::Ptr KJSRuntime::create() {
     return runtime;
 }
 
-KJSRuntime::~KJSRuntime() { shutdown(); }
+KJSRuntime::~KJSRuntime() {
+    shutdown();
+}
 
 void KJSRuntime::setupJS() {
     if (jsContext_) {
-        ns::log(QStringLiteral("Attempting to recreate a JSGlobalContext on %1 when one already exists").arg(label_));
+        ns::log(QStringLiteral("Attempting to recreate a JSGlobalContext on %1 when one already exists")
+                    .arg(label_));
         return;
     }
     setupJSCallbacks();
@@ -168,7 +185,8 @@ void KJSRuntime::setupJS() {
     auto install = [&](const char *name, JSObjectCallAsFunctionCallback callback) {
         JSObjectRef function = JSObjectMakeFunctionWithCallback(jsContext_, KJSString(name), callback);
         JSValueRef exception = nullptr;
-        JSObjectSetProperty(jsContext_, global, KJSString(name), function, kJSPropertyAttributeNone, &exception);
+        JSObjectSetProperty(jsContext_, global, KJSString(name), function, kJSPropertyAttributeNone,
+                            &exception);
         if (!exception) {
             std::lock_guard guard(lock_);
             runtimeObjectNames_.insert(QString::fromLatin1(name));
@@ -208,11 +226,14 @@ KJSRuntime::Ptr KJSRuntime::currentRuntime() {
     return nullptr;
 }
 
-void KJSRuntime::pushAsCurrentKJS() { currentRuntimes.push_back(weak_from_this()); }
+void KJSRuntime::pushAsCurrentKJS() {
+    currentRuntimes.push_back(weak_from_this());
+}
 
 void KJSRuntime::popAsCurrentKJS() {
     if (currentRuntimes.empty() || currentRuntimes.back().lock().get() != this) {
-        ns::log(QStringLiteral("popAsCurrentKJS: BAD THINGS ARE HAPPENING- trying to pop as current Runtime, when we're not the current runtime"));
+        ns::log(QStringLiteral("popAsCurrentKJS: BAD THINGS ARE HAPPENING- trying to pop as current Runtime, "
+                               "when we're not the current runtime"));
         return;
     }
     currentRuntimes.pop_back();
@@ -302,7 +323,8 @@ bool KJSRuntime::shouldTerminate(JSContextRef, void *data) {
 }
 
 void KJSRuntime::setExecutionTimeLimit(double seconds) {
-    static auto setLimit = reinterpret_cast<SetExecutionTimeLimit>(dlsym(RTLD_DEFAULT, "JSContextGroupSetExecutionTimeLimit"));
+    static auto setLimit =
+        reinterpret_cast<SetExecutionTimeLimit>(dlsym(RTLD_DEFAULT, "JSContextGroupSetExecutionTimeLimit"));
     {
         std::lock_guard guard(lock_);
         executionTimeLimit_ = seconds > 0 ? seconds : 0;
@@ -312,7 +334,8 @@ void KJSRuntime::setExecutionTimeLimit(double seconds) {
         return;
     }
     // The engine's "no limit" is infinity.
-    setLimit(group_, seconds > 0 ? seconds : std::numeric_limits<double>::infinity(), seconds > 0 ? &shouldTerminate : nullptr, this);
+    setLimit(group_, seconds > 0 ? seconds : std::numeric_limits<double>::infinity(),
+             seconds > 0 ? &shouldTerminate : nullptr, this);
 }
 
 double KJSRuntime::executionTimeLimit() const {
@@ -325,9 +348,10 @@ double KJSRuntime::executionTimeLimit() const {
 void KJSRuntime::handleEvaluationException(JSValueRef exception) {
     if (!exception) return;
     if (terminated_.exchange(false)) {
-        reportNSException(KJSNativeException(KLJavaScriptExceptionName,
-                                             QStringLiteral("The script ran longer than %1 seconds and was stopped.")
-                                                 .arg(qint64(executionTimeLimit()))));
+        reportNSException(
+            KJSNativeException(KLJavaScriptExceptionName,
+                               QStringLiteral("The script ran longer than %1 seconds and was stopped.")
+                                   .arg(qint64(executionTimeLimit()))));
         return;
     }
     reportPossibleJSException(exception);
@@ -336,7 +360,8 @@ void KJSRuntime::handleEvaluationException(JSValueRef exception) {
 KJSValuePtr KJSRuntime::evaluateScript(const QString &script, const QUrl &sourceURL) {
     auto it = blocksRunning.find(this);
     if (it != blocksRunning.end() && it->second > 0) {
-        reportNSException(KJSNativeException(KLJavaScriptExceptionName, QStringLiteral("evaluateScript: called from inside its own runtime")));
+        reportNSException(KJSNativeException(
+            KLJavaScriptExceptionName, QStringLiteral("evaluateScript: called from inside its own runtime")));
         return nullptr;
     }
     KJSValuePtr result;
@@ -360,14 +385,18 @@ struct KeptGlobal {
     ~KeptGlobal() {
         if (value) JSValueUnprotect(context, value);
     }
-    bool isSet() const { return value && !JSValueIsUndefined(context, value) && !JSValueIsNull(context, value); }
+    bool isSet() const {
+        return value && !JSValueIsUndefined(context, value) && !JSValueIsNull(context, value);
+    }
 };
 
 void restoreGlobal(KJSRuntime &runtime, const KeptGlobal &kept, const char *name) {
     JSContextRef context = runtime.contextRef();
     JSObjectRef global = JSContextGetGlobalObject(context);
-    if (kept.isSet()) JSObjectSetProperty(context, global, KJSString(name), kept.value, kJSPropertyAttributeNone, nullptr);
-    else runtime.removeRuntimeValueWithName(QString::fromLatin1(name));
+    if (kept.isSet())
+        JSObjectSetProperty(context, global, KJSString(name), kept.value, kJSPropertyAttributeNone, nullptr);
+    else
+        runtime.removeRuntimeValueWithName(QString::fromLatin1(name));
 }
 } // namespace
 
@@ -383,7 +412,8 @@ KJSValuePtr KJSRuntime::evaluateNoQueue(const QString &script, const QUrl &sourc
         if (sourceURL.isValid() && !sourceURL.isEmpty()) {
             const QString path = sourceURL.toLocalFile();
             setObjectForKeyedSubscript(ns::Id::fromValue(path), QStringLiteral("__filename"));
-            setObjectForKeyedSubscript(ns::Id::fromValue(QFileInfo(path).path()), QStringLiteral("__dirname"));
+            setObjectForKeyedSubscript(ns::Id::fromValue(QFileInfo(path).path()),
+                                       QStringLiteral("__dirname"));
         } else {
             removeRuntimeValueWithName(QStringLiteral("__filename"));
             removeRuntimeValueWithName(QStringLiteral("__dirname"));
@@ -392,7 +422,8 @@ KJSValuePtr KJSRuntime::evaluateNoQueue(const QString &script, const QUrl &sourc
         KJSString text(script);
         const bool hasURL = sourceURL.isValid() && !sourceURL.isEmpty();
         KJSString url(hasURL ? sourceURL.toLocalFile() : QString());
-        JSValueRef value = JSEvaluateScript(jsContext_, text, nullptr, hasURL ? static_cast<JSStringRef>(url) : nullptr, 1, &exception);
+        JSValueRef value = JSEvaluateScript(jsContext_, text, nullptr,
+                                            hasURL ? static_cast<JSStringRef>(url) : nullptr, 1, &exception);
         handleEvaluationException(exception);
         restoreGlobal(*this, filename, "__filename");
         restoreGlobal(*this, dirname, "__dirname");
@@ -401,7 +432,8 @@ KJSValuePtr KJSRuntime::evaluateNoQueue(const QString &script, const QUrl &sourc
         reportNSException(exception);
         result.reset();
     } catch (const std::exception &exception) {
-        reportNSException(KJSNativeException(QStringLiteral("NSInternalInconsistencyException"), QString::fromUtf8(exception.what())));
+        reportNSException(KJSNativeException(QStringLiteral("NSInternalInconsistencyException"),
+                                             QString::fromUtf8(exception.what())));
         result.reset();
     }
     popAsCurrentKJS();
@@ -412,7 +444,8 @@ KJSValuePtr KJSRuntime::evaluateNoQueue(const QString &script, const QUrl &sourc
 KJSValuePtr KJSRuntime::evaluateAsModule(const QString &script) {
     KJSValuePtr result;
     dispatchOnQueue([&] {
-        result = evaluateNoQueue(QStringLiteral("(function() { var module = { exports : {} }; var exports = module.exports; %1 ; return module.exports; })()")
+        result = evaluateNoQueue(QStringLiteral("(function() { var module = { exports : {} }; var exports = "
+                                                "module.exports; %1 ; return module.exports; })()")
                                      .arg(script),
                                  QUrl());
     });
@@ -423,7 +456,8 @@ bool KJSRuntime::hasFunctionNamed(const QString &name) {
     bool found = false;
     dispatchOnQueue([&] {
         JSValueRef exception = nullptr;
-        JSValueRef value = JSObjectGetProperty(jsContext_, JSContextGetGlobalObject(jsContext_), KJSString(name), &exception);
+        JSValueRef value = JSObjectGetProperty(jsContext_, JSContextGetGlobalObject(jsContext_),
+                                               KJSString(name), &exception);
         found = !exception && value && JSValueIsObject(jsContext_, value);
     });
     return found;
@@ -431,7 +465,8 @@ bool KJSRuntime::hasFunctionNamed(const QString &name) {
 
 JSObjectRef KJSRuntime::functionWithName(const QString &name) {
     JSValueRef exception = nullptr;
-    JSValueRef value = JSObjectGetProperty(jsContext_, JSContextGetGlobalObject(jsContext_), KJSString(name), &exception);
+    JSValueRef value =
+        JSObjectGetProperty(jsContext_, JSContextGetGlobalObject(jsContext_), KJSString(name), &exception);
     if (exception) {
         reportPossibleJSException(exception);
         return nullptr;
@@ -448,7 +483,8 @@ KJSValuePtr KJSRuntime::callFunctionNamed(const QString &name, const std::vector
         try {
             JSObjectRef function = functionWithName(name);
             if (!function) {
-                reportNSException(KJSNativeException(KLJavaScriptExceptionName, QStringLiteral("Can't find function: '%1'").arg(name)));
+                reportNSException(KJSNativeException(KLJavaScriptExceptionName,
+                                                     QStringLiteral("Can't find function: '%1'").arg(name)));
                 result = KJSValue::valueWithUndefinedInRuntime(self);
             } else {
                 std::vector<KJSValuePtr> keep;
@@ -459,9 +495,12 @@ KJSValuePtr KJSRuntime::callFunctionNamed(const QString &name, const std::vector
                     args.push_back(value->JSValueRef_());
                 }
                 JSValueRef exception = nullptr;
-                JSValueRef value = JSObjectCallAsFunction(jsContext_, function, nullptr, args.size(), args.data(), &exception);
-                if (exception) handleEvaluationException(exception);
-                else result = KJSValue::valueWithJSValueRef(value, self);
+                JSValueRef value = JSObjectCallAsFunction(jsContext_, function, nullptr, args.size(),
+                                                          args.data(), &exception);
+                if (exception)
+                    handleEvaluationException(exception);
+                else
+                    result = KJSValue::valueWithJSValueRef(value, self);
             }
         } catch (const KJSNativeException &exception) {
             reportNSException(exception);
@@ -513,11 +552,14 @@ void KJSRuntime::setObjectForKeyedSubscript(const ns::Id &value, const QString &
     }
     Ptr self = shared_from_this();
     KJSValuePtr bridged = value.as<KJSValue>();
-    if (!bridged) bridged = value.isClassObject() ? KJSValue::valueWithClass(value.objectClass(), self) : KJSValue::valueWithInstance(value, self);
+    if (!bridged)
+        bridged = value.isClassObject() ? KJSValue::valueWithClass(value.objectClass(), self)
+                                        : KJSValue::valueWithInstance(value, self);
     setObjectForKeyedSubscript(bridged, name);
 }
 
-void KJSRuntime::setObjectForKeyedSubscript(const KJSValuePtr &value, const QString &name, JSObjectRef object) {
+void KJSRuntime::setObjectForKeyedSubscript(const KJSValuePtr &value, const QString &name,
+                                            JSObjectRef object) {
     if (!value) {
         removeRuntimeValueWithName(name, object);
         return;
@@ -525,7 +567,8 @@ void KJSRuntime::setObjectForKeyedSubscript(const KJSValuePtr &value, const QStr
     dispatchOnQueue([&] {
         JSValueRef exception = nullptr;
         JSValueRef ref = value->JSValueRef_();
-        JSObjectSetProperty(jsContext_, object, KJSString(name), ref ? ref : JSValueMakeUndefined(jsContext_), kJSPropertyAttributeNone, &exception);
+        JSObjectSetProperty(jsContext_, object, KJSString(name), ref ? ref : JSValueMakeUndefined(jsContext_),
+                            kJSPropertyAttributeNone, &exception);
         if (exception) {
             reportPossibleJSException(exception);
             return;
@@ -544,7 +587,8 @@ void KJSRuntime::removeRuntimeValueWithName(const QString &name, JSObjectRef obj
     if (!jsContext_) return;
     dispatchOnQueue([&] {
         JSValueRef exception = nullptr;
-        JSObjectDeleteProperty(jsContext_, object ? object : JSContextGetGlobalObject(jsContext_), KJSString(name), &exception);
+        JSObjectDeleteProperty(jsContext_, object ? object : JSContextGetGlobalObject(jsContext_),
+                               KJSString(name), &exception);
         reportPossibleJSException(exception);
         std::lock_guard guard(lock_);
         runtimeObjectNames_.remove(name);
@@ -586,7 +630,8 @@ void KJSRuntime::reportPossibleJSException(JSValueRef exception) {
             const QString k = QString::fromLatin1(key);
             if (userInfo.contains(k)) continue;
             JSValueRef value = JSObjectGetProperty(context, object, KJSString(key), nullptr);
-            if (value && !JSValueIsUndefined(context, value)) userInfo.insert(k, KJSStringFromJSValue(value, context));
+            if (value && !JSValueIsUndefined(context, value))
+                userInfo.insert(k, KJSStringFromJSValue(value, context));
         }
     }
     reportNSException(KJSNativeException(KLJavaScriptExceptionName, reason, userInfo));
@@ -594,8 +639,12 @@ void KJSRuntime::reportPossibleJSException(JSValueRef exception) {
 
 // ---- Memory ----
 
-void KJSRuntime::setUseSynchronousGarbageCollectForDebugging(bool value) { synchronousGarbageCollect = value; }
-bool KJSRuntime::useSynchronousGarbageCollectForDebugging() { return synchronousGarbageCollect; }
+void KJSRuntime::setUseSynchronousGarbageCollectForDebugging(bool value) {
+    synchronousGarbageCollect = value;
+}
+bool KJSRuntime::useSynchronousGarbageCollectForDebugging() {
+    return synchronousGarbageCollect;
+}
 
 namespace {
 [[gnu::noinline]] void clearStack() {
@@ -609,7 +658,8 @@ void KJSRuntime::garbageCollect() {
     dispatchOnQueue([&] {
         clearStack();
         if (useSynchronousGarbageCollectForDebugging()) {
-            static auto collect = reinterpret_cast<SynchronousCollect>(dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
+            static auto collect = reinterpret_cast<SynchronousCollect>(
+                dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"));
             if (collect) collect(jsContext_);
         } else {
             JSGarbageCollect(jsContext_);
@@ -649,7 +699,8 @@ void KJSRuntime::addURLToModuleSearchPath(const QUrl &url) {
 std::vector<KJSValuePtr> KJSRuntime::modules() const {
     std::lock_guard guard(lock_);
     std::vector<KJSValuePtr> list;
-    for (const KJSValuePtr &value : cachedModules_) list.push_back(value);
+    for (const KJSValuePtr &value : cachedModules_)
+        list.push_back(value);
     return list;
 }
 
@@ -659,7 +710,8 @@ QUrl resolvePath(const QString &path) {
     QFileInfo info(path);
     if (!info.exists()) {
         QFileInfo withExtension(path + QStringLiteral(".js"));
-        if (withExtension.exists() && !withExtension.isDir()) return QUrl::fromLocalFile(withExtension.absoluteFilePath());
+        if (withExtension.exists() && !withExtension.isDir())
+            return QUrl::fromLocalFile(withExtension.absoluteFilePath());
         return {};
     }
     if (info.isFile()) return QUrl::fromLocalFile(info.absoluteFilePath());
@@ -667,14 +719,18 @@ QUrl resolvePath(const QString &path) {
     QFile package(dir.filePath(QStringLiteral("package.json")));
     if (package.open(QIODevice::ReadOnly)) {
         const QJsonDocument json = QJsonDocument::fromJson(package.readAll());
-        const QString main = json.isObject() ? json.object().value(QStringLiteral("main")).toString() : QString();
+        const QString main =
+            json.isObject() ? json.object().value(QStringLiteral("main")).toString() : QString();
         if (!main.isEmpty()) {
             QString relative = main;
-            if (relative.startsWith(QLatin1Char('/'))) relative.prepend(QLatin1Char('.'));
-            else if (!relative.startsWith(QLatin1Char('.'))) relative.prepend(QStringLiteral("./"));
+            if (relative.startsWith(QLatin1Char('/')))
+                relative.prepend(QLatin1Char('.'));
+            else if (!relative.startsWith(QLatin1Char('.')))
+                relative.prepend(QStringLiteral("./"));
             const QString target = QDir::cleanPath(dir.absolutePath() + QLatin1Char('/') + relative);
             // The main file stays inside the package's folder.
-            if (target == dir.absolutePath() || target.startsWith(dir.absolutePath() + QLatin1Char('/'))) return resolvePath(target);
+            if (target == dir.absolutePath() || target.startsWith(dir.absolutePath() + QLatin1Char('/')))
+                return resolvePath(target);
             return {};
         }
     }
@@ -686,14 +742,18 @@ QUrl resolvePath(const QString &path) {
 } // namespace
 
 QUrl KJSRuntime::resolveModule(const QString &name, const QUrl &currentURL, bool *isRequiringCoreModule) {
-    if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('~'))) {
+    if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('/')) ||
+        name.startsWith(QLatin1Char('~'))) {
         if (isRequiringCoreModule) *isRequiringCoreModule = false;
         QString path = name;
         if (path.startsWith(QLatin1Char('~'))) path = QDir::homePath() + path.mid(1);
         if (name.startsWith(QLatin1Char('.'))) {
-            const QString base = currentURL.isValid() && !currentURL.isEmpty() ? currentURL.toLocalFile() : QDir::currentPath() + QLatin1Char('/');
+            const QString base = currentURL.isValid() && !currentURL.isEmpty()
+                                     ? currentURL.toLocalFile()
+                                     : QDir::currentPath() + QLatin1Char('/');
             // A base folder ends with a slash; otherwise its last component is a file.
-            const QString folderPath = base.endsWith(QLatin1Char('/')) ? base : QFileInfo(base).path() + QLatin1Char('/');
+            const QString folderPath =
+                base.endsWith(QLatin1Char('/')) ? base : QFileInfo(base).path() + QLatin1Char('/');
             path = folderPath + path;
         }
         return resolvePath(QDir::cleanPath(path));
@@ -756,7 +816,8 @@ KJSValuePtr KJSRuntime::evaluateModuleAtURL(const QUrl &url) {
     const QString path = url.toLocalFile();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw KJSNativeException(QStringLiteral("NSInvalidArgumentException"), QStringLiteral("Cannot find module %1").arg(path));
+        throw KJSNativeException(QStringLiteral("NSInvalidArgumentException"),
+                                 QStringLiteral("Cannot find module %1").arg(path));
     const QString text = QString::fromUtf8(file.readAll());
     Ptr self = shared_from_this();
     const QString key = url.toString();
@@ -777,11 +838,15 @@ KJSValuePtr KJSRuntime::evaluateModuleAtURL(const QUrl &url) {
         KeptGlobal dirname(jsContext_, "__dirname");
         setObjectForKeyedSubscript(ns::Id::fromValue(path), QStringLiteral("__filename"));
         setObjectForKeyedSubscript(ns::Id::fromValue(QFileInfo(path).path()), QStringLiteral("__dirname"));
-        KJSValuePtr function = evaluateNoQueue(
-            QStringLiteral("(function(__filename, __dirname, module) {\nvar exports = module.exports;\n%1;\nreturn module.exports;})").arg(text), url);
+        KJSValuePtr function =
+            evaluateNoQueue(QStringLiteral("(function(__filename, __dirname, module) {\nvar exports = "
+                                           "module.exports;\n%1;\nreturn module.exports;})")
+                                .arg(text),
+                            url);
         if (function) {
             exports = function->callWithArguments({KJSValue::valueWithString(path, self),
-                                                   KJSValue::valueWithString(QFileInfo(path).path(), self), module});
+                                                   KJSValue::valueWithString(QFileInfo(path).path(), self),
+                                                   module});
         }
         restoreGlobal(*this, filename, "__filename");
         restoreGlobal(*this, dirname, "__dirname");
@@ -801,7 +866,8 @@ void KJSRuntime::shutdown() {
     if (!jsContext_) return;
     JSObjectRef global = JSContextGetGlobalObject(jsContext_);
     JSObjectDeleteProperty(jsContext_, global, KJSString("console"), nullptr);
-    for (const QString &name : runtimeObjectNames()) JSObjectDeleteProperty(jsContext_, global, KJSString(name), nullptr);
+    for (const QString &name : runtimeObjectNames())
+        JSObjectDeleteProperty(jsContext_, global, KJSString(name), nullptr);
     {
         std::lock_guard guard(lock_);
         runtimeObjectNames_.clear();

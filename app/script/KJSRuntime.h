@@ -117,7 +117,8 @@ public:
     void setupJSCallbacks();
     bool objectHasProperty(const KJSValuePtr &object, const QString &name);
     JSValueRef getProperty(const QString &name, const KJSValuePtr &object, JSValueRef *exception);
-    bool setValueForProperty(const KJSValuePtr &value, const QString &name, const KJSValuePtr &object, JSValueRef *exception);
+    bool setValueForProperty(const KJSValuePtr &value, const QString &name, const KJSValuePtr &object,
+                             JSValueRef *exception);
     JSValueRef invokeFunction(const KJSValuePtr &function, const KJSValuePtr &object,
                               const std::vector<KJSValuePtr> &arguments, JSValueRef *exception);
     JSValueRef invokeDynamicObjCMethod(const KJSValuePtr &object, const std::vector<KJSValuePtr> &arguments,

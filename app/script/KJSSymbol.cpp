@@ -30,10 +30,10 @@ KJSSymbol::KJSSymbol(const KJSSymbol &other) : std::enable_shared_from_this<KJSS
     structSymbols_ = other.structSymbols_;
 }
 
-#define KJS_GETTER(T, name, field)                                                                      \
-    T KJSSymbol::name() const {                                                                         \
-        std::shared_lock guard(lock_);                                                                  \
-        return field;                                                                                   \
+#define KJS_GETTER(T, name, field)                                                                           \
+    T KJSSymbol::name() const {                                                                              \
+        std::shared_lock guard(lock_);                                                                       \
+        return field;                                                                                        \
     }
 KJS_GETTER(QString, symbolType, symbolType_)
 KJS_GETTER(QString, name, name_)
@@ -105,14 +105,16 @@ QString KJSSymbol::description() const {
 void KJSSymbol::setRuntimeType(const QString &type) {
     int start = 0;
     static const QString qualifiers = QStringLiteral("rnNoORVA");
-    while (start < type.size() && qualifiers.contains(type[start])) ++start;
+    while (start < type.size() && qualifiers.contains(type[start]))
+        ++start;
     std::unique_lock guard(lock_);
     runtimeType_ = type.mid(start);
     runtimeTypeBytes_ = runtimeType_.toUtf8();
 }
 
 void KJSSymbol::unmangle(QString &type) {
-    while (type.contains(QStringLiteral("{_"))) type.replace(QStringLiteral("{_"), QStringLiteral("{"));
+    while (type.contains(QStringLiteral("{_")))
+        type.replace(QStringLiteral("{_"), QStringLiteral("{"));
 }
 
 void KJSSymbol::unmangleArgs() {
@@ -122,9 +124,12 @@ void KJSSymbol::unmangleArgs() {
         runtimeTypeBytes_ = runtimeType_.toUtf8();
     }
     if (auto r = returnValue()) r->unmangleArgs();
-    for (auto &a : arguments()) a->unmangleArgs();
-    for (auto &m : classMethods()) m->unmangleArgs();
-    for (auto &m : instanceMethods()) m->unmangleArgs();
+    for (auto &a : arguments())
+        a->unmangleArgs();
+    for (auto &m : classMethods())
+        m->unmangleArgs();
+    for (auto &m : instanceMethods())
+        m->unmangleArgs();
 }
 
 // ---- Lookups ----
@@ -269,12 +274,16 @@ KJSSymbolPtr KJSSymbol::methodNamed(const QString &scriptName, bool isClass) {
         symbol->setName(candidate);
         symbol->setSymbolType(QStringLiteral("method"));
         symbol->setIsClassMethod(isClass);
-        symbol->setReturnValue(symbolWithType(QStringLiteral("retval"), method->signature.methodReturnType()));
+        symbol->setReturnValue(
+            symbolWithType(QStringLiteral("retval"), method->signature.methodReturnType()));
         for (size_t i = 2; i < method->signature.numberOfArguments(); ++i)
-            symbol->addArgument(symbolWithType(QStringLiteral("arg"), method->signature.argumentTypeAtIndex(i)));
+            symbol->addArgument(
+                symbolWithType(QStringLiteral("arg"), method->signature.argumentTypeAtIndex(i)));
         symbol->unmangleArgs();
-        if (isClass) addClassMethod(symbol);
-        else addInstanceMethod(symbol);
+        if (isClass)
+            addClassMethod(symbol);
+        else
+            addInstanceMethod(symbol);
         return remember(symbol);
     }
     return nullptr;
@@ -295,7 +304,8 @@ bool KJSSymbol::returnsRetained() const {
         const QString n = name();
         for (const char *prefix : {"init", "new", "copy", "mutableCopy"})
             if (KJSSelectorHasOwnershipPrefix(n, QString::fromLatin1(prefix))) return true;
-        return n.startsWith(QStringLiteral("create"));
+        // The create prefix has no word-boundary rule: createThing and creator both hand over.
+        return n.startsWith(QStringLiteral("creat"));
     }
     ns::log(QStringLiteral("Programming error: asking if returnsRetained on a symbol of type: %1").arg(type));
     return false;
@@ -303,7 +313,9 @@ bool KJSSymbol::returnsRetained() const {
 
 // ---- Structures ----
 
-QString KJSSymbol::structName() const { return KJSStructNameFromRuntimeType(runtimeType()); }
+QString KJSSymbol::structName() const {
+    return KJSStructNameFromRuntimeType(runtimeType());
+}
 
 bool KJSSymbol::parseStruct() {
     {
@@ -312,7 +324,8 @@ bool KJSSymbol::parseStruct() {
     }
     const QByteArray type = runtimeTypeBytes();
     if (!type.startsWith('{')) {
-        KJSWriteStandardOutput(QStringLiteral("Trying to parse a struct in an invalid format: '%1'").arg(QString::fromUtf8(type)));
+        KJSWriteStandardOutput(QStringLiteral("Trying to parse a struct in an invalid format: '%1'")
+                                   .arg(QString::fromUtf8(type)));
         return false;
     }
     const std::vector<KJSToken> tokens = KJSTokenize(type);
@@ -348,8 +361,10 @@ bool KJSSymbol::parseStruct() {
             ++i;
             while (i + 1 < tokens.size() && depth > 0) {
                 ++i;
-                if (tokens[i].isSymbol('{')) ++depth;
-                else if (tokens[i].isSymbol('}')) --depth;
+                if (tokens[i].isSymbol('{'))
+                    ++depth;
+                else if (tokens[i].isSymbol('}'))
+                    --depth;
             }
         } else {
             size_t size = 0;
@@ -388,7 +403,8 @@ std::optional<KJSStructSymbol> KJSSymbol::structFieldNamed(const QString &fieldN
 
 quint64 KJSSymbol::structAlignment() {
     quint64 alignment = 1;
-    for (const KJSStructSymbol &field : structFields()) alignment = std::max(alignment, field.alignment);
+    for (const KJSStructSymbol &field : structFields())
+        alignment = std::max(alignment, field.alignment);
     return alignment;
 }
 

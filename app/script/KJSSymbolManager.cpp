@@ -26,7 +26,8 @@ const QMap<QString, QString> &KJSSymbolManager::enumValueOverrides() {
 void KJSSymbolManager::addSymbol(const KJSSymbolPtr &symbol) {
     const QString name = symbol ? symbol->name() : QString();
     if (name.isEmpty()) {
-        ns::log(QStringLiteral("addSymbol: ignoring symbol given without name: %1").arg(symbol ? symbol->description() : QStringLiteral("(null)")));
+        ns::log(QStringLiteral("addSymbol: ignoring symbol given without name: %1")
+                    .arg(symbol ? symbol->description() : QStringLiteral("(null)")));
         return;
     }
     std::unique_lock guard(lock_);
@@ -50,7 +51,8 @@ QStringList KJSSymbolManager::symbolNames() {
     std::unique_lock guard(lock_);
     if (symNames_.size() != qsizetype(symbols_.size())) {
         symNames_.clear();
-        for (const auto &entry : symbols_) symNames_.append(entry.first);
+        for (const auto &entry : symbols_)
+            symNames_.append(entry.first);
         symNames_.sort();
     }
     return symNames_;
@@ -61,19 +63,25 @@ void KJSSymbolManager::didStartElement(const QString &element, const QMap<QStrin
     symbol->setSymbolType(element);
     symbol->setName(attributes.value(QStringLiteral("name")));
     QString type = attributes.contains(QStringLiteral("type64")) ? attributes.value(QStringLiteral("type64"))
-                                                                   : attributes.value(QStringLiteral("type"));
+                                                                 : attributes.value(QStringLiteral("type"));
     if (!type.isEmpty()) {
         type = QString::fromUtf8(QByteArray::fromPercentEncoding(type.toUtf8()));
-        while (type.contains(QStringLiteral("{_"))) type.replace(QStringLiteral("{_"), QStringLiteral("{"));
+        while (type.contains(QStringLiteral("{_")))
+            type.replace(QStringLiteral("{_"), QStringLiteral("{"));
         symbol->setRuntimeType(type);
     }
-    auto isTrue = [&](const char *key) { return attributes.value(QString::fromLatin1(key)) == QStringLiteral("true"); };
+    auto isTrue = [&](const char *key) {
+        return attributes.value(QString::fromLatin1(key)) == QStringLiteral("true");
+    };
 
     if (element == QStringLiteral("enum")) {
         const QString name = symbol->name();
-        if (enumValueOverrides().contains(name)) symbol->setRuntimeValue(enumValueOverrides().value(name));
-        else if (attributes.contains(QStringLiteral("value64"))) symbol->setRuntimeValue(attributes.value(QStringLiteral("value64")));
-        else if (!isTrue("ignore")) symbol->setRuntimeValue(attributes.value(QStringLiteral("value")));
+        if (enumValueOverrides().contains(name))
+            symbol->setRuntimeValue(enumValueOverrides().value(name));
+        else if (attributes.contains(QStringLiteral("value64")))
+            symbol->setRuntimeValue(attributes.value(QStringLiteral("value64")));
+        else if (!isTrue("ignore"))
+            symbol->setRuntimeValue(attributes.value(QStringLiteral("value")));
     } else if (element == QStringLiteral("function")) {
         currentFunction_ = symbol;
     } else if (element == QStringLiteral("class")) {
@@ -119,12 +127,15 @@ void KJSSymbolManager::didStartElement(const QString &element, const QMap<QStrin
         return;
     }
     if (element == QStringLiteral("method") && currentClass_ && currentMethod_) {
-        if (symbol->isClassMethod()) currentClass_->addClassMethod(symbol);
-        else currentClass_->addInstanceMethod(symbol);
+        if (symbol->isClassMethod())
+            currentClass_->addClassMethod(symbol);
+        else
+            currentClass_->addInstanceMethod(symbol);
     }
     if (symbol->name().isEmpty()) return;
-    static const QStringList kept{QStringLiteral("class"), QStringLiteral("constant"), QStringLiteral("function"),
-                                  QStringLiteral("enum"), QStringLiteral("struct"), QStringLiteral("cftype")};
+    static const QStringList kept{QStringLiteral("class"),    QStringLiteral("constant"),
+                                  QStringLiteral("function"), QStringLiteral("enum"),
+                                  QStringLiteral("struct"),   QStringLiteral("cftype")};
     if (kept.contains(element)) {
         std::unique_lock guard(lock_);
         symbols_[symbol->name()] = symbol;
@@ -132,10 +143,14 @@ void KJSSymbolManager::didStartElement(const QString &element, const QMap<QStrin
 }
 
 void KJSSymbolManager::didEndElement(const QString &element) {
-    if (element == QStringLiteral("function")) currentFunction_.reset();
-    else if (element == QStringLiteral("class")) currentClass_.reset();
-    else if (element == QStringLiteral("method")) currentMethod_.reset();
-    else if (element == QStringLiteral("cftype")) currentCFType_.reset();
+    if (element == QStringLiteral("function"))
+        currentFunction_.reset();
+    else if (element == QStringLiteral("class"))
+        currentClass_.reset();
+    else if (element == QStringLiteral("method"))
+        currentMethod_.reset();
+    else if (element == QStringLiteral("cftype"))
+        currentCFType_.reset();
 }
 
 namespace {
@@ -145,8 +160,8 @@ struct ParseState {
     bool failed = false;
 };
 
-void startElement(void *context, const xmlChar *localname, const xmlChar *, const xmlChar *, int, const xmlChar **,
-                  int attributeCount, int, const xmlChar **attributes) {
+void startElement(void *context, const xmlChar *localname, const xmlChar *, const xmlChar *, int,
+                  const xmlChar **, int attributeCount, int, const xmlChar **attributes) {
     auto *state = static_cast<ParseState *>(context);
     if (state->failed) return;
     QMap<QString, QString> map;

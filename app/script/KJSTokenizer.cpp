@@ -3,8 +3,12 @@
 #include "script/KJSTokenizer.h"
 
 namespace {
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192; }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
+}
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 } // namespace
 
 std::vector<KJSToken> KJSTokenize(const QByteArray &text) {
@@ -19,7 +23,8 @@ std::vector<KJSToken> KJSTokenize(const QByteArray &text) {
             continue;
         }
         if (c == '/' && at(i + 1) == '/') {
-            while (i < n && at(i) != '\n') ++i;
+            while (i < n && at(i) != '\n')
+                ++i;
             continue;
         }
         if (c == '/' && at(i + 1) == '*') {
@@ -29,21 +34,25 @@ std::vector<KJSToken> KJSTokenize(const QByteArray &text) {
         }
         if (isLetter(c)) {
             int j = i + 1;
-            while (j < n && (isLetter(at(j)) || isDigit(at(j)) || at(j) == '-' || at(j) == '_' || at(j) == '\'')) ++j;
+            while (j < n &&
+                   (isLetter(at(j)) || isDigit(at(j)) || at(j) == '-' || at(j) == '_' || at(j) == '\''))
+                ++j;
             tokens.push_back({KJSToken::Word, text.mid(i, j - i)});
             i = j;
             continue;
         }
         if (isDigit(c) || ((c == '-' || c == '.') && isDigit(at(i + 1)))) {
             int j = i + 1;
-            while (j < n && (isDigit(at(j)) || at(j) == '.')) ++j;
+            while (j < n && (isDigit(at(j)) || at(j) == '.'))
+                ++j;
             tokens.push_back({KJSToken::Number, text.mid(i, j - i)});
             i = j;
             continue;
         }
         if (c == '"' || c == '\'') {
             int j = i + 1;
-            while (j < n && at(j) != c) ++j;
+            while (j < n && at(j) != c)
+                ++j;
             const int end = j < n ? j + 1 : n;
             tokens.push_back({KJSToken::Quoted, text.mid(i, end - i)});
             i = end;

@@ -36,7 +36,8 @@ QString callStack() {
     const int count = backtrace(frames, 64);
     char **symbols = backtrace_symbols(frames, count);
     QStringList lines;
-    for (int i = 0; i < count && symbols; ++i) lines.append(QString::fromLocal8Bit(symbols[i]));
+    for (int i = 0; i < count && symbols; ++i)
+        lines.append(QString::fromLocal8Bit(symbols[i]));
     std::free(symbols);
     return lines.join(QLatin1Char('\n'));
 }
@@ -51,7 +52,9 @@ KJSValuePtr makeValue(const KJSValue::RuntimePtr &runtime) {
     return value;
 }
 
-JSContextRef contextOf(const KJSValue::RuntimePtr &runtime) { return runtime ? runtime->contextRef() : nullptr; }
+JSContextRef contextOf(const KJSValue::RuntimePtr &runtime) {
+    return runtime ? runtime->contextRef() : nullptr;
+}
 
 } // namespace
 
@@ -83,7 +86,8 @@ KJSValuePtr KJSValue::valueWithJSValueRef(JSValueRef value, const RuntimePtr &ru
     JSContextRef context = contextOf(runtime);
     if (!context) return nullptr;
     if (JSValueIsObject(context, value)) {
-        if (KJSValuePtr bridged = KJSValueFromWrapper(JSValueToObject(context, value, nullptr))) return bridged;
+        if (KJSValuePtr bridged = KJSValueFromWrapper(JSValueToObject(context, value, nullptr)))
+            return bridged;
     }
     KJSValuePtr result = makeValue(runtime);
     result->jsValRef_ = value;
@@ -164,7 +168,8 @@ KJSValuePtr KJSValue::valueWithPointer(void *pointer, char type, const RuntimePt
     return value;
 }
 
-KJSValuePtr KJSValue::valueWithConstantPointer(const void *address, const KJSSymbolPtr &symbol, const RuntimePtr &runtime) {
+KJSValuePtr KJSValue::valueWithConstantPointer(const void *address, const KJSSymbolPtr &symbol,
+                                               const RuntimePtr &runtime) {
     KJSValuePtr value = makeValue(runtime);
     value->symbol_ = symbol;
     value->isConstant_ = true;
@@ -182,7 +187,8 @@ KJSValuePtr KJSValue::valueWithConstantPointer(const void *address, const KJSSym
     } else {
         size_t size = 0;
         if (!KJSGetSizeOfTypeEncoding(&size, code)) {
-            KJSWriteStandardOutput(QStringLiteral("Couldn't get size of type encoding: '%1'").arg(QLatin1Char(code)));
+            KJSWriteStandardOutput(
+                QStringLiteral("Couldn't get size of type encoding: '%1'").arg(QLatin1Char(code)));
             return nullptr;
         }
         std::memcpy(&value->cValue_.value, address, size);
@@ -202,8 +208,12 @@ KJSValuePtr KJSValue::valueWithSerializedJSFunction(const QString &source, const
 
 // ---- Tests ----
 
-bool KJSValue::isUndefined() const { return isJSNative_ && jsValueType_ == kJSTypeUndefined; }
-bool KJSValue::isNull() const { return isJSNative_ && jsValueType_ == kJSTypeNull; }
+bool KJSValue::isUndefined() const {
+    return isJSNative_ && jsValueType_ == kJSTypeUndefined;
+}
+bool KJSValue::isNull() const {
+    return isJSNative_ && jsValueType_ == kJSTypeNull;
+}
 
 bool KJSValue::isString() const {
     if (isJSNative_) return jsValueType_ == kJSTypeString;
@@ -287,7 +297,8 @@ void KJSValue::wrapperWasFinalized() {
 ns::Id KJSValue::instance() const {
     std::lock_guard guard(lock_);
     if (isWeakReference_) return weakInstance_.lock();
-    if (cValue_.type == '#') return ns::Id::fromClass(static_cast<const ns::Class *>(cValue_.value.pointerValue));
+    if (cValue_.type == '#')
+        return ns::Id::fromClass(static_cast<const ns::Class *>(cValue_.value.pointerValue));
     return instance_;
 }
 
@@ -343,7 +354,8 @@ void *KJSValue::objectStorageForSymbol(const KJSSymbolPtr &parameter) {
         if (size == 0) {
             // An unknown structure: sized by its type encoding.
             size_t fromType = 0;
-            if (ns::typeEncodingSizeAndAlignment(symbol_->runtimeTypeBytes(), &fromType, nullptr)) size = fromType;
+            if (ns::typeEncodingSizeAndAlignment(symbol_->runtimeTypeBytes(), &fromType, nullptr))
+                size = fromType;
         }
     }
     void *buffer = std::calloc(1, std::max<quint64>(size, 1));
@@ -367,25 +379,57 @@ JSValueRef KJSValue::JSValueRef_() {
     }
     JSValueRef result = nullptr;
     switch (c.type) {
-    case '@': case '7': case '#': case '{': case '^':
+    case '@':
+    case '7':
+    case '#':
+    case '{':
+    case '^':
         result = rt->newJSValueForWrapper(shared_from_this());
         break;
     case '*':
-        result = c.value.cStringLocation ? KJSMakeString(context, QString::fromUtf8(c.value.cStringLocation)) : JSValueMakeNull(context);
+        result = c.value.cStringLocation ? KJSMakeString(context, QString::fromUtf8(c.value.cStringLocation))
+                                         : JSValueMakeNull(context);
         break;
-    case 'B': result = JSValueMakeBoolean(context, c.value.ucharValue != 0); break;
-    case 'c': result = JSValueMakeNumber(context, c.value.charValue); break;
-    case 'C': result = JSValueMakeNumber(context, c.value.ucharValue); break;
-    case 's': result = JSValueMakeNumber(context, c.value.shortValue); break;
-    case 'S': result = JSValueMakeNumber(context, c.value.ushortValue); break;
-    case 'i': result = JSValueMakeNumber(context, c.value.intValue); break;
-    case 'I': result = JSValueMakeNumber(context, c.value.uintValue); break;
-    case 'l': case 'q': result = JSValueMakeNumber(context, double(c.value.longLongValue)); break;
-    case 'L': case 'Q': result = JSValueMakeNumber(context, double(c.value.unsignedLongLongValue)); break;
-    case 'f': result = JSValueMakeNumber(context, c.value.floatValue); break;
-    case 'd': result = JSValueMakeNumber(context, c.value.doubleValue); break;
-    case 'v': result = JSValueMakeUndefined(context); break;
-    default: return nullptr;
+    case 'B':
+        result = JSValueMakeBoolean(context, c.value.ucharValue != 0);
+        break;
+    case 'c':
+        result = JSValueMakeNumber(context, c.value.charValue);
+        break;
+    case 'C':
+        result = JSValueMakeNumber(context, c.value.ucharValue);
+        break;
+    case 's':
+        result = JSValueMakeNumber(context, c.value.shortValue);
+        break;
+    case 'S':
+        result = JSValueMakeNumber(context, c.value.ushortValue);
+        break;
+    case 'i':
+        result = JSValueMakeNumber(context, c.value.intValue);
+        break;
+    case 'I':
+        result = JSValueMakeNumber(context, c.value.uintValue);
+        break;
+    case 'l':
+    case 'q':
+        result = JSValueMakeNumber(context, double(c.value.longLongValue));
+        break;
+    case 'L':
+    case 'Q':
+        result = JSValueMakeNumber(context, double(c.value.unsignedLongLongValue));
+        break;
+    case 'f':
+        result = JSValueMakeNumber(context, c.value.floatValue);
+        break;
+    case 'd':
+        result = JSValueMakeNumber(context, c.value.doubleValue);
+        break;
+    case 'v':
+        result = JSValueMakeUndefined(context);
+        break;
+    default:
+        return nullptr;
     }
     std::lock_guard guard(lock_);
     if (!jsValRef_) jsValRef_ = result;
@@ -440,13 +484,23 @@ ns::Id KJSValue::toObject() const {
         JSContextRef context = contextOf(rt);
         if (!context) return {};
         QByteArray type;
-        if (c.type) type = QByteArray(1, c.type);
+        if (c.type)
+            type = QByteArray(1, c.type);
         else {
             switch (jsValueType_) {
-            case kJSTypeUndefined: case kJSTypeNull: type = "?"; break;
-            case kJSTypeBoolean: type = "B"; break;
-            case kJSTypeNumber: type = "d"; break;
-            default: type = "@"; break;
+            case kJSTypeUndefined:
+            case kJSTypeNull:
+                type = "?";
+                break;
+            case kJSTypeBoolean:
+                type = "B";
+                break;
+            case kJSTypeNumber:
+                type = "d";
+                break;
+            default:
+                type = "@";
+                break;
             }
         }
         return KJSNativeObjectFromJSValue(jsValRef(), type, context);
@@ -454,13 +508,15 @@ ns::Id KJSValue::toObject() const {
     switch (c.type) {
     case '@': {
         ns::Id object = instance();
-        if (auto pointer = object.as<KJSPointer>()) return pointer->cValue().type == '@' ? pointer->storedObject() : ns::Id();
+        if (auto pointer = object.as<KJSPointer>())
+            return pointer->cValue().type == '@' ? pointer->storedObject() : ns::Id();
         return object;
     }
     case '#':
         return instance();
     case '*':
-        return c.value.cStringLocation ? ns::Id::fromValue(QString::fromUtf8(c.value.cStringLocation)) : ns::Id();
+        return c.value.cStringLocation ? ns::Id::fromValue(QString::fromUtf8(c.value.cStringLocation))
+                                       : ns::Id();
     case '7':
         return instance();
     case '{': {
@@ -517,16 +573,29 @@ double KJSValue::toDouble() const {
     }
     if (c.type == '^') return c.value.pointerValue ? *static_cast<const double *>(c.value.pointerValue) : 0;
     switch (c.type) {
-    case 'c': return c.value.charValue;
-    case 'C': case 'B': return c.value.ucharValue;
-    case 's': return c.value.shortValue;
-    case 'S': return c.value.ushortValue;
-    case 'i': return c.value.intValue;
-    case 'I': return c.value.uintValue;
-    case 'l': case 'q': return double(c.value.longLongValue);
-    case 'L': case 'Q': return double(c.value.unsignedLongLongValue);
-    case 'f': return c.value.floatValue;
-    default: return c.value.doubleValue;
+    case 'c':
+        return c.value.charValue;
+    case 'C':
+    case 'B':
+        return c.value.ucharValue;
+    case 's':
+        return c.value.shortValue;
+    case 'S':
+        return c.value.ushortValue;
+    case 'i':
+        return c.value.intValue;
+    case 'I':
+        return c.value.uintValue;
+    case 'l':
+    case 'q':
+        return double(c.value.longLongValue);
+    case 'L':
+    case 'Q':
+        return double(c.value.unsignedLongLongValue);
+    case 'f':
+        return c.value.floatValue;
+    default:
+        return c.value.doubleValue;
     }
 }
 
@@ -536,7 +605,8 @@ qint64 KJSValue::toLongLong() const {
         JSContextRef context = contextOf(rt);
         const double n = context ? JSValueToNumber(context, jsValRef(), nullptr) : 0;
         if (n != n)
-            KJSWriteStandardOutput(QStringLiteral("Warning: cast overflow prevented in KJSNativeObjectFromJSValue. Returning 0 for long long"));
+            KJSWriteStandardOutput(QStringLiteral(
+                "Warning: cast overflow prevented in KJSNativeObjectFromJSValue. Returning 0 for long long"));
         return KJSClampToInteger<qint64>(n);
     }
     const KJSCValue c = cValue();
@@ -549,25 +619,39 @@ qint64 KJSValue::toLongLong() const {
         if (auto pointer = object.as<KJSPointer>()) return pointer->toInt();
     }
     switch (c.type) {
-    case 'c': return c.value.charValue;
-    case 'C': case 'B': return c.value.ucharValue;
-    case 's': return c.value.shortValue;
-    case 'S': return c.value.ushortValue;
-    case 'i': return c.value.intValue;
-    case 'I': return c.value.uintValue;
-    case 'f': return KJSClampToInteger<qint64>(c.value.floatValue);
-    case 'd': return KJSClampToInteger<qint64>(c.value.doubleValue);
-    default: return c.value.longLongValue;
+    case 'c':
+        return c.value.charValue;
+    case 'C':
+    case 'B':
+        return c.value.ucharValue;
+    case 's':
+        return c.value.shortValue;
+    case 'S':
+        return c.value.ushortValue;
+    case 'i':
+        return c.value.intValue;
+    case 'I':
+        return c.value.uintValue;
+    case 'f':
+        return KJSClampToInteger<qint64>(c.value.floatValue);
+    case 'd':
+        return KJSClampToInteger<qint64>(c.value.doubleValue);
+    default:
+        return c.value.longLongValue;
     }
 }
 
-qint64 KJSValue::toLong() const { return toLongLong(); }
+qint64 KJSValue::toLong() const {
+    return toLongLong();
+}
 int KJSValue::toInt() const {
     double d = 0;
     if (!isJSNative_ && isInstance() && instanceNumber(instance(), &d)) return KJSClampToInteger<qint32>(d);
     return int(toLongLong());
 }
-float KJSValue::toFloat() const { return float(toDouble()); }
+float KJSValue::toFloat() const {
+    return float(toDouble());
+}
 
 QPointF KJSValue::toCGPoint() const {
     const KJSCValue c = cValue();
@@ -617,8 +701,10 @@ bool KJSValue::pushJSValueToNativeType(const QByteArray &type) {
         c.value.charValue = char(number(type.constData()).toInt());
     } else if (type == "i" || type == "I") {
         c.type = type[0];
-        if (type == "i") c.value.intValue = number("i").toInt();
-        else c.value.uintValue = number("I").toUInt();
+        if (type == "i")
+            c.value.intValue = number("i").toInt();
+        else
+            c.value.uintValue = number("I").toUInt();
     } else if (type == "l" || type == "q") {
         c.type = type[0];
         c.value.longLongValue = number(type.constData()).toLongLong();
@@ -718,18 +804,45 @@ bool KJSValue::setValueOnStructFieldNamed(const KJSValuePtr &value, const QStrin
     unsigned char *at = buffer + field->offset;
     auto store = [&](auto v) { std::memcpy(at, &v, sizeof v); };
     switch (field->type) {
-    case 'c': store(KJSClampToInteger<qint8>(value->toDouble())); return true;
-    case 'C': store(KJSClampToInteger<quint8>(value->toDouble())); return true;
-    case 'B': store(quint8(value->toBOOL() ? 1 : 0)); return true;
-    case 's': store(KJSClampToInteger<qint16>(value->toDouble())); return true;
-    case 'S': store(KJSClampToInteger<quint16>(value->toDouble())); return true;
-    case 'i': store(KJSClampToInteger<qint32>(value->toDouble())); return true;
-    case 'I': store(KJSClampToInteger<quint32>(value->toDouble())); return true;
-    case 'l': case 'q': store(value->toLongLong()); return true;
-    case 'L': case 'Q': store(quint64(value->toLongLong())); return true;
-    case 'f': store(value->toFloat()); return true;
-    case 'd': store(value->toDouble()); return true;
-    case '^': case '*': store(value->cValue().value.pointerValue); return true;
+    case 'c':
+        store(KJSClampToInteger<qint8>(value->toDouble()));
+        return true;
+    case 'C':
+        store(KJSClampToInteger<quint8>(value->toDouble()));
+        return true;
+    case 'B':
+        store(quint8(value->toBOOL() ? 1 : 0));
+        return true;
+    case 's':
+        store(KJSClampToInteger<qint16>(value->toDouble()));
+        return true;
+    case 'S':
+        store(KJSClampToInteger<quint16>(value->toDouble()));
+        return true;
+    case 'i':
+        store(KJSClampToInteger<qint32>(value->toDouble()));
+        return true;
+    case 'I':
+        store(KJSClampToInteger<quint32>(value->toDouble()));
+        return true;
+    case 'l':
+    case 'q':
+        store(value->toLongLong());
+        return true;
+    case 'L':
+    case 'Q':
+        store(quint64(value->toLongLong()));
+        return true;
+    case 'f':
+        store(value->toFloat());
+        return true;
+    case 'd':
+        store(value->toDouble());
+        return true;
+    case '^':
+    case '*':
+        store(value->cValue().value.pointerValue);
+        return true;
     case '{': {
         if (!value->isStruct() || value->structSize() != field->size) return false;
         const void *from = value->objectStorage();
@@ -824,7 +937,8 @@ KJSValuePtr KJSValue::invokeMethodNamed(const QString &name, const std::vector<K
             args.push_back(ref ? ref : JSValueMakeNull(context));
         }
         JSValueRef exception = nullptr;
-        JSValueRef value = JSObjectCallAsFunction(context, functionObject, JSObjectRef_(), args.size(), args.data(), &exception);
+        JSValueRef value = JSObjectCallAsFunction(context, functionObject, JSObjectRef_(), args.size(),
+                                                  args.data(), &exception);
         if (exception) {
             rt->reportPossibleJSException(exception);
             return;
@@ -869,8 +983,11 @@ void KJSValue::unprotect() {
     const qint64 before = protectCount_--;
     if (before <= 0) {
         guard.unlock();
-        ns::log(QStringLiteral("unprotect called too many times for %1. Behavior is undefined for here on out.").arg(description()));
-        throw KJSNativeException(QStringLiteral("Unprotect Exception"), QStringLiteral("-unprotect called too many times"));
+        ns::log(
+            QStringLiteral("unprotect called too many times for %1. Behavior is undefined for here on out.")
+                .arg(description()));
+        throw KJSNativeException(QStringLiteral("Unprotect Exception"),
+                                 QStringLiteral("-unprotect called too many times"));
     }
     if (before == 1 && unprotectContextRef_) {
         JSValueUnprotect(unprotectContextRef_, jsValRef_);
@@ -881,14 +998,21 @@ void KJSValue::unprotect() {
 
 // ---- Debugging ----
 
-void KJSValue::setCaptureJSValueInstancesForDebugging(bool capture) { captureInstances = capture; }
-bool KJSValue::captureJSValueInstancesForDebugging() { return captureInstances; }
-qint64 KJSValue::countOfLiveInstances() { return liveCount; }
+void KJSValue::setCaptureJSValueInstancesForDebugging(bool capture) {
+    captureInstances = capture;
+}
+bool KJSValue::captureJSValueInstancesForDebugging() {
+    return captureInstances;
+}
+qint64 KJSValue::countOfLiveInstances() {
+    return liveCount;
+}
 
 std::vector<KJSValuePtr> KJSValue::liveInstancesPointerArray() {
     std::lock_guard guard(captureLock());
     auto &list = captureList();
-    list.erase(std::remove_if(list.begin(), list.end(), [](const auto &w) { return w.expired(); }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [](const auto &w) { return w.expired(); }),
+               list.end());
     std::vector<KJSValuePtr> live;
     for (const auto &w : list)
         if (auto v = w.lock()) live.push_back(v);
@@ -903,9 +1027,12 @@ QString KJSValue::description() const {
     } else {
         const ns::Id object = toObject();
         shown = object.identity();
-        if (object.isData()) text = QStringLiteral("NSData of %1 bytes").arg(object.value().toByteArray().size());
-        else if (object.isClassObject()) text = object.objectClass()->name();
-        else text = ns::ObjectRuntime::description(object);
+        if (object.isData())
+            text = QStringLiteral("NSData of %1 bytes").arg(object.value().toByteArray().size());
+        else if (object.isClassObject())
+            text = object.objectClass()->name();
+        else
+            text = ns::ObjectRuntime::description(object);
     }
     return QStringLiteral("<KJSValue: 0x%1> - <0x%2> %3 (%4 native)")
         .arg(quintptr(this), 0, 16)

@@ -4,8 +4,8 @@
 #include "script/KJSSymbol.h"
 
 #include <JavaScriptCore/JavaScript.h>
-#include <ffi.h>
 #include <atomic>
+#include <ffi.h>
 #include <memory>
 #include <mutex>
 
@@ -63,7 +63,8 @@ public:
     static KJSValuePtr valueWithBlock(const ns::Id &block, const RuntimePtr &runtime);
     static KJSValuePtr valueWithCValue(const KJSCValue &value, const RuntimePtr &runtime);
     static KJSValuePtr valueWithPointer(void *pointer, char type, const RuntimePtr &runtime);
-    static KJSValuePtr valueWithConstantPointer(const void *address, const KJSSymbolPtr &symbol, const RuntimePtr &runtime);
+    static KJSValuePtr valueWithConstantPointer(const void *address, const KJSSymbolPtr &symbol,
+                                                const RuntimePtr &runtime);
     static KJSValuePtr valueWithSerializedJSFunction(const QString &source, const RuntimePtr &runtime);
 
     // Type tests.
@@ -129,7 +130,9 @@ public:
     KJSValuePtr objectForKeyedSubscript(const QString &name);
     void setObjectForKeyedSubscript(const KJSValuePtr &value, const QString &name);
     KJSValuePtr invokeMethodNamed(const QString &name, const std::vector<KJSValuePtr> &arguments);
-    KJSValuePtr callWithArguments(const std::vector<KJSValuePtr> &arguments) { return invokeMethodNamed({}, arguments); }
+    KJSValuePtr callWithArguments(const std::vector<KJSValuePtr> &arguments) {
+        return invokeMethodNamed({}, arguments);
+    }
     QStringList propertyNames() const;
 
     // Protection from collection.

@@ -19,19 +19,39 @@ namespace {
 ffi_type *scalarType(const QByteArray &type) {
     if (type.isEmpty()) return nullptr;
     switch (type[0]) {
-    case '@': case '#': case '*': case ':': case '^': return &ffi_type_pointer;
-    case 'B': case 'c': return &ffi_type_sint8;
-    case 'C': return &ffi_type_uint8;
-    case 's': return &ffi_type_sint16;
-    case 'S': return &ffi_type_uint16;
-    case 'i': return &ffi_type_sint32;
-    case 'I': return &ffi_type_uint32;
-    case 'l': case 'q': return &ffi_type_sint64;
-    case 'L': case 'Q': return &ffi_type_uint64;
-    case 'f': return &ffi_type_float;
-    case 'd': return &ffi_type_double;
-    case 'v': return &ffi_type_void;
-    default: return nullptr;
+    case '@':
+    case '#':
+    case '*':
+    case ':':
+    case '^':
+        return &ffi_type_pointer;
+    case 'B':
+    case 'c':
+        return &ffi_type_sint8;
+    case 'C':
+        return &ffi_type_uint8;
+    case 's':
+        return &ffi_type_sint16;
+    case 'S':
+        return &ffi_type_uint16;
+    case 'i':
+        return &ffi_type_sint32;
+    case 'I':
+        return &ffi_type_uint32;
+    case 'l':
+    case 'q':
+        return &ffi_type_sint64;
+    case 'L':
+    case 'Q':
+        return &ffi_type_uint64;
+    case 'f':
+        return &ffi_type_float;
+    case 'd':
+        return &ffi_type_double;
+    case 'v':
+        return &ffi_type_void;
+    default:
+        return nullptr;
     }
 }
 
@@ -47,7 +67,8 @@ std::shared_ptr<BlockObject> BlockObject::make(QByteArray signature, Callable ca
 }
 
 BlockObject::BlockObject(QByteArray signature, Callable callable)
-    : signature_(std::move(signature)), callable_(std::move(callable)), closure_(std::make_unique<Closure>()) {
+    : signature_(std::move(signature)), callable_(std::move(callable)),
+      closure_(std::make_unique<Closure>()) {
     auto parsed = MethodSignature::signatureWithObjCTypes(signature_);
     if (!parsed || parsed->numberOfArguments() < 1) return;
     ffi_type *returnType = scalarType(parsed->methodReturnType());

@@ -19,7 +19,8 @@ bool isQualifier(char c) {
 }
 
 const char *skipDigits(const char *p) {
-    while (*p == '-' || (*p >= '0' && *p <= '9')) ++p;
+    while (*p == '-' || (*p >= '0' && *p <= '9'))
+        ++p;
     return p;
 }
 
@@ -31,7 +32,8 @@ const char *typeEnd(const char *p) {
     case '^': {
         if (p[1] == 0) return p + 1;
         const char *q = p + 1;
-        while (isQualifier(*q)) ++q;
+        while (isQualifier(*q))
+            ++q;
         return typeEnd(q);
     }
     case '@':
@@ -53,8 +55,10 @@ const char *typeEnd(const char *p) {
                 if (!q) return nullptr;
                 continue;
             }
-            if (*q == open) ++depth;
-            else if (*q == close && --depth == 0) return q + 1;
+            if (*q == open)
+                ++depth;
+            else if (*q == close && --depth == 0)
+                return q + 1;
         }
         return nullptr;
     }
@@ -67,16 +71,31 @@ const char *typeEnd(const char *p) {
 
 bool scalarSize(char c, size_t *size) {
     switch (c) {
-    case 'c': case 'C': case 'B':
+    case 'c':
+    case 'C':
+    case 'B':
         *size = 1;
         return true;
-    case 's': case 'S':
+    case 's':
+    case 'S':
         *size = 2;
         return true;
-    case 'i': case 'I': case 'f':
+    case 'i':
+    case 'I':
+    case 'f':
         *size = 4;
         return true;
-    case 'l': case 'L': case 'q': case 'Q': case 'd': case '@': case '#': case ':': case '*': case '^': case '?':
+    case 'l':
+    case 'L':
+    case 'q':
+    case 'Q':
+    case 'd':
+    case '@':
+    case '#':
+    case ':':
+    case '*':
+    case '^':
+    case '?':
         *size = 8;
         return true;
     default:
@@ -85,12 +104,14 @@ bool scalarSize(char c, size_t *size) {
 }
 
 bool layout(const char *p, const char *end, size_t *size, size_t *alignment) {
-    while (p < end && isQualifier(*p)) ++p;
+    while (p < end && isQualifier(*p))
+        ++p;
     if (p >= end) return false;
     if (*p == '{' || *p == '(') {
         const bool isUnion = *p == '(';
         const char *q = p + 1;
-        while (q < end && *q != '=' && *q != '}' && *q != ')') ++q;
+        while (q < end && *q != '=' && *q != '}' && *q != ')')
+            ++q;
         if (q >= end) return false;
         if (*q != '=') { // an opaque structure
             *size = 0;
@@ -126,7 +147,8 @@ bool layout(const char *p, const char *end, size_t *size, size_t *alignment) {
     if (*p == '[') {
         const char *q = p + 1;
         size_t count = 0;
-        while (*q >= '0' && *q <= '9') count = count * 10 + size_t(*q++ - '0');
+        while (*q >= '0' && *q <= '9')
+            count = count * 10 + size_t(*q++ - '0');
         size_t elementSize = 0, elementAlign = 1;
         if (!layout(q, end - 1, &elementSize, &elementAlign)) return false;
         *size = count * elementSize;
@@ -140,13 +162,16 @@ bool layout(const char *p, const char *end, size_t *size, size_t *alignment) {
     return true;
 }
 
-std::type_index voidType() { return std::type_index(typeid(void)); }
+std::type_index voidType() {
+    return std::type_index(typeid(void));
+}
 
 } // namespace
 
 size_t typeEncodingLength(const char *types) {
     const char *p = types;
-    while (isQualifier(*p)) ++p;
+    while (isQualifier(*p))
+        ++p;
     const char *end = typeEnd(p);
     if (!end) return 0;
     return size_t(skipDigits(end) - types);
@@ -154,7 +179,8 @@ size_t typeEncodingLength(const char *types) {
 
 bool typeEncodingSizeAndAlignment(const QByteArray &type, size_t *size, size_t *alignment) {
     const char *p = type.constData();
-    while (isQualifier(*p)) ++p;
+    while (isQualifier(*p))
+        ++p;
     const char *end = typeEnd(p);
     if (!end || skipDigits(end) != type.constData() + type.size()) return false;
     size_t s = 0, a = 1;
@@ -252,20 +278,43 @@ Id Id::fromValue(const QVariant &value) {
 Id Id::number(double value, char typeCode) {
     QVariant v;
     switch (typeCode) {
-    case 'c': case 'B': v = QVariant(value != 0); break;
-    case 'C': case 's': case 'S': case 'i': v = QVariant(int(value)); break;
-    case 'I': v = QVariant(uint(value)); break;
-    case 'l': case 'q': v = QVariant(qint64(value)); break;
-    case 'L': case 'Q': v = QVariant(quint64(value)); break;
-    case 'f': v = QVariant(float(value)); break;
-    default: v = QVariant(value); typeCode = 'd'; break;
+    case 'B':
+        v = QVariant(value != 0);
+        break;
+    case 'c':
+    case 'C':
+    case 's':
+    case 'S':
+    case 'i':
+        v = QVariant(int(value));
+        break;
+    case 'I':
+        v = QVariant(uint(value));
+        break;
+    case 'l':
+    case 'q':
+        v = QVariant(qint64(value));
+        break;
+    case 'L':
+    case 'Q':
+        v = QVariant(quint64(value));
+        break;
+    case 'f':
+        v = QVariant(float(value));
+        break;
+    default:
+        v = QVariant(value);
+        typeCode = 'd';
+        break;
     }
     Id id = fromValue(v);
     id.numberType_ = typeCode == 'B' ? 'c' : typeCode;
     return id;
 }
 
-Id Id::null() { return fromValue(QVariant::fromValue(nullptr)); }
+Id Id::null() {
+    return fromValue(QVariant::fromValue(nullptr));
+}
 
 Id Id::fromObject(std::shared_ptr<void> object, std::type_index type, const Class *cls) {
     Id id;
@@ -283,11 +332,21 @@ Id Id::fromClass(const Class *cls) {
     return id;
 }
 
-bool Id::isString() const { return isPlainValue() && value_.metaType().id() == QMetaType::QString; }
-bool Id::isArray() const { return isPlainValue() && value_.metaType().id() == QMetaType::QVariantList; }
-bool Id::isDictionary() const { return isPlainValue() && value_.metaType().id() == QMetaType::QVariantMap; }
-bool Id::isData() const { return isPlainValue() && value_.metaType().id() == QMetaType::QByteArray; }
-bool Id::isNull() const { return isPlainValue() && value_.metaType().id() == QMetaType::Nullptr; }
+bool Id::isString() const {
+    return isPlainValue() && value_.metaType().id() == QMetaType::QString;
+}
+bool Id::isArray() const {
+    return isPlainValue() && value_.metaType().id() == QMetaType::QVariantList;
+}
+bool Id::isDictionary() const {
+    return isPlainValue() && value_.metaType().id() == QMetaType::QVariantMap;
+}
+bool Id::isData() const {
+    return isPlainValue() && value_.metaType().id() == QMetaType::QByteArray;
+}
+bool Id::isNull() const {
+    return isPlainValue() && value_.metaType().id() == QMetaType::Nullptr;
+}
 
 const void *Id::identity() const {
     if (object_) return object_.get();
@@ -323,7 +382,9 @@ Id WeakId::lock() const {
     return Id::fromObject(object_.lock(), type_, cls_);
 }
 
-bool WeakId::expired() const { return isObject_ && object_.expired(); }
+bool WeakId::expired() const {
+    return isObject_ && object_.expired();
+}
 
 // ---- MethodSignature ----
 
@@ -337,11 +398,14 @@ std::optional<MethodSignature> MethodSignature::signatureWithObjCTypes(const QBy
         if (length == 0) return std::nullopt;
         // The type without its qualifiers and trailing offset.
         const char *start = p;
-        while (isQualifier(*start) && start < p + length) ++start;
+        while (isQualifier(*start) && start < p + length)
+            ++start;
         const char *end = typeEnd(start);
         QByteArray type(start, int(end - start));
-        if (first) signature.returnType_ = type;
-        else signature.arguments_.push_back(type);
+        if (first)
+            signature.returnType_ = type;
+        else
+            signature.arguments_.push_back(type);
         first = false;
         p += length;
     }
@@ -428,9 +492,10 @@ bool Invocation::invoke(Error *error) {
     std::shared_ptr<const Method> method;
     if (cls) method = target_.isClassObject() ? cls->classMethod(selector_) : cls->instanceMethod(selector_);
     if (!method) {
-        return fail(error, Error(QStringLiteral("NSInvalidArgumentException"), 1,
-                                 QStringLiteral("unrecognized selector %1 sent to %2")
-                                     .arg(QString::fromLatin1(selector_), ObjectRuntime::description(target_))));
+        return fail(error,
+                    Error(QStringLiteral("NSInvalidArgumentException"), 1,
+                          QStringLiteral("unrecognized selector %1 sent to %2")
+                              .arg(QString::fromLatin1(selector_), ObjectRuntime::description(target_))));
     }
     method->invoke(*this);
     return true;
@@ -468,14 +533,16 @@ std::shared_ptr<const Method> Class::classMethod(const QByteArray &selector) con
 QList<QByteArray> Class::instanceSelectors() const {
     std::shared_lock guard(lock_);
     QList<QByteArray> list;
-    for (const auto &entry : instanceMethods_) list.append(entry.first);
+    for (const auto &entry : instanceMethods_)
+        list.append(entry.first);
     return list;
 }
 
 QList<QByteArray> Class::classSelectors() const {
     std::shared_lock guard(lock_);
     QList<QByteArray> list;
-    for (const auto &entry : classMethods_) list.append(entry.first);
+    for (const auto &entry : classMethods_)
+        list.append(entry.first);
     return list;
 }
 
@@ -521,9 +588,11 @@ ObjectRuntime &ObjectRuntime::shared() {
 
 ObjectRuntime::ObjectRuntime() {
     registerClassLocked(QStringLiteral("NSObject"), QString(), voidType());
-    for (const char *name : {"NSString", "NSNumber", "NSArray", "NSDictionary", "NSData", "NSNull", "NSURL", "NSDate"})
+    for (const char *name :
+         {"NSString", "NSNumber", "NSArray", "NSDictionary", "NSData", "NSNull", "NSURL", "NSDate"})
         registerClassLocked(QString::fromLatin1(name), QStringLiteral("NSObject"), voidType());
-    registerClassLocked(QStringLiteral("NSBlock"), QStringLiteral("NSObject"), std::type_index(typeid(BlockObject)));
+    registerClassLocked(QStringLiteral("NSBlock"), QStringLiteral("NSObject"),
+                        std::type_index(typeid(BlockObject)));
 }
 
 Class &ObjectRuntime::registerClass(const QString &name, const QString &superclassName) {
@@ -531,7 +600,8 @@ Class &ObjectRuntime::registerClass(const QString &name, const QString &supercla
     return registerClassLocked(name, superclassName, voidType());
 }
 
-Class &ObjectRuntime::registerClassLocked(const QString &name, const QString &superclassName, std::type_index type) {
+Class &ObjectRuntime::registerClassLocked(const QString &name, const QString &superclassName,
+                                          std::type_index type) {
     auto it = classes_.find(name);
     if (it != classes_.end()) {
         if (type != voidType() && !byType_.count(type)) byType_[type] = it->second.get();
@@ -565,7 +635,8 @@ const Class *ObjectRuntime::classForType(std::type_index type) const {
 QStringList ObjectRuntime::classNames() const {
     std::shared_lock guard(lock_);
     QStringList names;
-    for (const auto &entry : classes_) names.append(entry.first);
+    for (const auto &entry : classes_)
+        names.append(entry.first);
     return names;
 }
 
@@ -596,7 +667,8 @@ std::optional<ObjectRuntime::Symbol> ObjectRuntime::constantNamed(const QByteArr
 bool ObjectRuntime::respondsToSelector(const Id &object, const QByteArray &selector) {
     const Class *cls = object.objectClass();
     if (!cls) return false;
-    return object.isClassObject() ? cls->respondsToSelector(selector) : cls->instancesRespondToSelector(selector);
+    return object.isClassObject() ? cls->respondsToSelector(selector)
+                                  : cls->instancesRespondToSelector(selector);
 }
 
 bool ObjectRuntime::isKindOfClass(const Id &object, const Class *cls) {
@@ -604,7 +676,8 @@ bool ObjectRuntime::isKindOfClass(const Id &object, const Class *cls) {
     return object.objectClass()->isSubclassOfClass(cls);
 }
 
-std::optional<MethodSignature> ObjectRuntime::methodSignatureForSelector(const Id &object, const QByteArray &selector) {
+std::optional<MethodSignature> ObjectRuntime::methodSignatureForSelector(const Id &object,
+                                                                         const QByteArray &selector) {
     const Class *cls = object.objectClass();
     if (!cls) return std::nullopt;
     auto method = object.isClassObject() ? cls->classMethod(selector) : cls->instanceMethod(selector);
@@ -624,8 +697,10 @@ bool ObjectRuntime::valueForKey(const Id &object, const QString &key, Id *value,
             return true;
         }
     }
-    return fail(error, Error(QStringLiteral("NSUnknownKeyException"), 1,
-                             QStringLiteral("this class is not key value coding-compliant for the key %1.").arg(key)));
+    return fail(
+        error,
+        Error(QStringLiteral("NSUnknownKeyException"), 1,
+              QStringLiteral("this class is not key value coding-compliant for the key %1.").arg(key)));
 }
 
 bool ObjectRuntime::validateValueForKey(const Id &object, const Id &value, const QString &key, Error *error) {
@@ -640,8 +715,10 @@ bool ObjectRuntime::validateValueForKey(const Id &object, const Id &value, const
             return true;
         }
     }
-    return fail(error, Error(QStringLiteral("NSUnknownKeyException"), 1,
-                             QStringLiteral("this class is not key value coding-compliant for the key %1.").arg(key)));
+    return fail(
+        error,
+        Error(QStringLiteral("NSUnknownKeyException"), 1,
+              QStringLiteral("this class is not key value coding-compliant for the key %1.").arg(key)));
 }
 
 bool ObjectRuntime::setValueForKey(const Id &object, const Id &value, const QString &key, Error *error) {
@@ -688,7 +765,8 @@ namespace {
 QString plainDescription(const QVariant &value, int depth);
 
 QString numberText(const QVariant &value) {
-    if (value.metaType().id() == QMetaType::Bool) return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (value.metaType().id() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float)
         return QLocale::c().toString(value.toDouble(), 'g', 17);
     return value.toString();
@@ -704,7 +782,8 @@ QString plainDescription(const QVariant &value, int depth) {
         QStringList items;
         for (const QVariant &item : value.toList())
             items.append(indent + QStringLiteral("    ") + plainDescription(item, depth + 1));
-        return QStringLiteral("(\n") + items.join(QStringLiteral(",\n")) + QStringLiteral("\n") + indent + QStringLiteral(")");
+        return QStringLiteral("(\n") + items.join(QStringLiteral(",\n")) + QStringLiteral("\n") + indent +
+               QStringLiteral(")");
     }
     case QMetaType::QVariantMap: {
         QStringList items;
@@ -712,7 +791,8 @@ QString plainDescription(const QVariant &value, int depth) {
         for (auto it = map.begin(); it != map.end(); ++it)
             items.append(indent + QStringLiteral("    ") + it.key() + QStringLiteral(" = ") +
                          plainDescription(it.value(), depth + 1) + QStringLiteral(";"));
-        return QStringLiteral("{\n") + items.join(QStringLiteral("\n")) + QStringLiteral("\n") + indent + QStringLiteral("}");
+        return QStringLiteral("{\n") + items.join(QStringLiteral("\n")) + QStringLiteral("\n") + indent +
+               QStringLiteral("}");
     }
     case QMetaType::QByteArray:
         return QStringLiteral("{length = %1, bytes = 0x%2}")
@@ -749,7 +829,8 @@ Id ObjectRuntime::send(const Id &object, const QByteArray &selector, const std::
     Invocation invocation(*signature);
     invocation.setTarget(object);
     invocation.setSelector(selector);
-    for (size_t i = 0; i < arguments.size(); ++i) invocation.setArgument(&arguments[i], i + 2);
+    for (size_t i = 0; i < arguments.size(); ++i)
+        invocation.setArgument(&arguments[i], i + 2);
     if (!invocation.invoke()) return {};
     if (signature->methodReturnType().startsWith('@') || signature->methodReturnType() == "#")
         return invocation.objectReturnValue();

@@ -55,9 +55,10 @@ public:
     // NSArray, QVariantMap NSDictionary, QByteArray NSData, a null std::nullptr_t NSNull, QUrl NSURL,
     // QDateTime NSDate. An invalid QVariant gives nil; a QVariant holding an Id gives that Id.
     static Id fromValue(const QVariant &value);
-    // A number with its type code ('c' for booleans and chars, 'i', 'q', 'Q', 'f', 'd' ...).
+    // A number with its type code ('c' for chars, 'i', 'q', 'Q', 'f', 'd' ...); 'B' makes a boolean,
+    // whose type code is 'c' as the platform's boolean numbers have.
     static Id number(double value, char typeCode = 'd');
-    static Id boolean(bool value) { return number(value ? 1 : 0, 'c'); }
+    static Id boolean(bool value) { return number(value ? 1 : 0, 'B'); }
     static Id null();
     // A model object of a registered class (found by its C++ type; nil when the type is not registered).
     template <class T> static Id fromObject(std::shared_ptr<T> object);
@@ -218,7 +219,9 @@ public:
     // Lookups walk the superclasses.
     std::shared_ptr<const Method> instanceMethod(const QByteArray &selector) const;
     std::shared_ptr<const Method> classMethod(const QByteArray &selector) const;
-    bool instancesRespondToSelector(const QByteArray &selector) const { return bool(instanceMethod(selector)); }
+    bool instancesRespondToSelector(const QByteArray &selector) const {
+        return bool(instanceMethod(selector));
+    }
     bool respondsToSelector(const QByteArray &selector) const { return bool(classMethod(selector)); }
     // Every selector of the class itself (not its superclasses), sorted.
     QList<QByteArray> instanceSelectors() const;
@@ -279,11 +282,13 @@ public:
     // Messaging helpers.
     static bool respondsToSelector(const Id &object, const QByteArray &selector);
     static bool isKindOfClass(const Id &object, const Class *cls);
-    static std::optional<MethodSignature> methodSignatureForSelector(const Id &object, const QByteArray &selector);
+    static std::optional<MethodSignature> methodSignatureForSelector(const Id &object,
+                                                                     const QByteArray &selector);
     // Key-value coding: dictionaries answer their entries, classes their registered properties. False
     // (with an error) for an unknown key.
     static bool valueForKey(const Id &object, const QString &key, Id *value, Error *error = nullptr);
-    static bool validateValueForKey(const Id &object, const Id &value, const QString &key, Error *error = nullptr);
+    static bool validateValueForKey(const Id &object, const Id &value, const QString &key,
+                                    Error *error = nullptr);
     static bool setValueForKey(const Id &object, const Id &value, const QString &key, Error *error = nullptr);
     // Keyed subscripting (dictionaries and classes with "objectForKeyedSubscript:") and indexed
     // subscripting (arrays and "objectAtIndexedSubscript:").
@@ -315,15 +320,15 @@ namespace detail {
 // Type encodings and the passing of arguments and results through an Invocation.
 template <class T> struct Encoding;
 
-#define NS_SCALAR_ENCODING(T, C)                                                                        \
-    template <> struct Encoding<T> {                                                \
-        static QByteArray code() { return QByteArrayLiteral(C); }                                       \
-        static T fromArgument(const Invocation &inv, size_t i) {                                        \
-            T v{};                                                                                      \
-            inv.getArgument(&v, i);                                                                     \
-            return v;                                                                                   \
-        }                                                                                               \
-        static void toReturn(Invocation &inv, T v) { inv.setReturnValue(&v); }                          \
+#define NS_SCALAR_ENCODING(T, C)                                                                             \
+    template <> struct Encoding<T> {                                                                         \
+        static QByteArray code() { return QByteArrayLiteral(C); }                                            \
+        static T fromArgument(const Invocation &inv, size_t i) {                                             \
+            T v{};                                                                                           \
+            inv.getArgument(&v, i);                                                                          \
+            return v;                                                                                        \
+        }                                                                                                    \
+        static void toReturn(Invocation &inv, T v) { inv.setReturnValue(&v); }                               \
     };
 NS_SCALAR_ENCODING(bool, "B")
 NS_SCALAR_ENCODING(char, "c")
@@ -365,7 +370,9 @@ template <> struct Encoding<const Class *> {
 };
 template <class V> struct PlainEncoding {
     static QByteArray code() { return QByteArrayLiteral("@"); }
-    static V fromArgument(const Invocation &inv, size_t i) { return inv.objectArgument(i).value().template value<V>(); }
+    static V fromArgument(const Invocation &inv, size_t i) {
+        return inv.objectArgument(i).value().template value<V>();
+    }
     static void toReturn(Invocation &inv, const V &v) {
         Id id = Id::fromValue(QVariant::fromValue(v));
         inv.setReturnValue(&id);
@@ -387,7 +394,9 @@ template <> struct Encoding<QByteArray> : PlainEncoding<QByteArray> {};
 template <> struct Encoding<QUrl> : PlainEncoding<QUrl> {};
 template <> struct Encoding<QVariant> {
     static QByteArray code() { return QByteArrayLiteral("@"); }
-    static QVariant fromArgument(const Invocation &inv, size_t i) { return inv.objectArgument(i).toVariant(); }
+    static QVariant fromArgument(const Invocation &inv, size_t i) {
+        return inv.objectArgument(i).toVariant();
+    }
     static void toReturn(Invocation &inv, const QVariant &v) {
         Id id = Id::fromValue(v);
         inv.setReturnValue(&id);
@@ -416,14 +425,18 @@ template <class R, class... A> struct FunctionTraits<R (*)(A...)> {
     static constexpr size_t arity = sizeof...(A);
 };
 template <class R, class... A> struct FunctionTraits<R(A...)> : FunctionTraits<R (*)(A...)> {};
-template <class C, class R, class... A> struct FunctionTraits<R (C::*)(A...) const> : FunctionTraits<R (*)(A...)> {};
-template <class C, class R, class... A> struct FunctionTraits<R (C::*)(A...)> : FunctionTraits<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct FunctionTraits<R (C::*)(A...) const> : FunctionTraits<R (*)(A...)> {};
+template <class C, class R, class... A>
+struct FunctionTraits<R (C::*)(A...)> : FunctionTraits<R (*)(A...)> {};
 template <class F> struct CallableTraits : FunctionTraits<decltype(&F::operator())> {};
 template <class R, class... A> struct CallableTraits<R (*)(A...)> : FunctionTraits<R (*)(A...)> {};
 
 template <class R> QByteArray returnCode() {
-    if constexpr (std::is_void_v<R>) return QByteArrayLiteral("v");
-    else return Encoding<std::decay_t<R>>::code();
+    if constexpr (std::is_void_v<R>)
+        return QByteArrayLiteral("v");
+    else
+        return Encoding<std::decay_t<R>>::code();
 }
 
 template <class Tuple, size_t... I> QByteArray argumentCodes(std::index_sequence<I...>) {
@@ -448,7 +461,8 @@ void callWith(Invocation &inv, F &f, size_t first, std::index_sequence<I...>) {
     if constexpr (std::is_void_v<R>) {
         f(Encoding<std::tuple_element_t<I, Tuple>>::fromArgument(inv, first + I)...);
     } else {
-        Encoding<std::decay_t<R>>::toReturn(inv, f(Encoding<std::tuple_element_t<I, Tuple>>::fromArgument(inv, first + I)...));
+        Encoding<std::decay_t<R>>::toReturn(
+            inv, f(Encoding<std::tuple_element_t<I, Tuple>>::fromArgument(inv, first + I)...));
     }
 }
 
@@ -458,7 +472,8 @@ void callWithReceiver(Invocation &inv, F &f, std::index_sequence<I...>) {
     if constexpr (std::is_void_v<R>) {
         f(self, Encoding<std::tuple_element_t<I + 1, Tuple>>::fromArgument(inv, 2 + I)...);
     } else {
-        Encoding<std::decay_t<R>>::toReturn(inv, f(self, Encoding<std::tuple_element_t<I + 1, Tuple>>::fromArgument(inv, 2 + I)...));
+        Encoding<std::decay_t<R>>::toReturn(
+            inv, f(self, Encoding<std::tuple_element_t<I + 1, Tuple>>::fromArgument(inv, 2 + I)...));
     }
 }
 
@@ -480,19 +495,22 @@ template <class F> Class &Class::method(const char *selector, F function) {
     QByteArray types = detail::returnCode<typename Traits::Return>() + "@:";
     [&]<size_t... I>(std::index_sequence<I...>) {
         ((types += detail::Encoding<std::tuple_element_t<I + 1, Args>>::code()), ...);
-    }(std::make_index_sequence<count>());
+    }
+    (std::make_index_sequence<count>());
     return addInstanceMethod(selector, types, [function](Invocation &inv) mutable {
-        detail::callWithReceiver<typename Traits::Return, F, Self, Args>(inv, function, std::make_index_sequence<count>());
+        detail::callWithReceiver<typename Traits::Return, F, Self, Args>(inv, function,
+                                                                         std::make_index_sequence<count>());
     });
 }
 
 template <class F> Class &Class::classMethod(const char *selector, F function) {
     using Traits = detail::CallableTraits<F>;
     using Args = typename Traits::Args;
-    QByteArray types = detail::returnCode<typename Traits::Return>() + "@:" +
-                       detail::argumentCodes<Args>(std::make_index_sequence<Traits::arity>());
+    QByteArray types = detail::returnCode<typename Traits::Return>() +
+                       "@:" + detail::argumentCodes<Args>(std::make_index_sequence<Traits::arity>());
     return addClassMethod(selector, types, [function](Invocation &inv) mutable {
-        detail::callWith<typename Traits::Return, F, Args>(inv, function, 2, std::make_index_sequence<Traits::arity>());
+        detail::callWith<typename Traits::Return, F, Args>(inv, function, 2,
+                                                           std::make_index_sequence<Traits::arity>());
     });
 }
 
@@ -503,8 +521,9 @@ template <class T> Class &ObjectRuntime::registerClass(const QString &name, cons
 
 template <auto F> void ObjectRuntime::registerFunction(const QByteArray &name) {
     using Traits = detail::FunctionTraits<decltype(F)>;
-    QByteArray types = detail::returnCode<typename Traits::Return>() +
-                       detail::argumentCodes<typename Traits::Args>(std::make_index_sequence<Traits::arity>());
+    QByteArray types =
+        detail::returnCode<typename Traits::Return>() +
+        detail::argumentCodes<typename Traits::Args>(std::make_index_sequence<Traits::arity>());
     registerFunction(name, reinterpret_cast<void *>(F), types);
 }
 

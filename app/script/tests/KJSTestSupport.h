@@ -5,6 +5,11 @@
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 // The tests' setup of the bridge: the registrations app/main.cpp makes, the program's bridge-support
 // folder, and a runtime whose reports, printed lines and standard-output lines are collected.
