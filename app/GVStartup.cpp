@@ -12,6 +12,7 @@
 #include "layers/GVFilterDrawingContextProvider.h"
 #include "ns/UserDefaults.h"
 #include "psd/KLPSDRegistration.h"
+#include "script/KJSRegistration.h"
 #include "svg/GVSVGPath.h"
 
 #include <QFile>
@@ -63,4 +64,6 @@ void GVRegisterAtStartup() {
     GVInstallClipboardServices();
     // Layers write their files through the document's image encoder and native file writer.
     GVInstallDocumentExportServices();
+    // Scripts reach the registered classes, methods, functions and structures of the bridge.
+    KJSRegisterScriptClasses();
 }
