@@ -8,8 +8,8 @@
 #include "ns/Application.h"
 #include "script/KJSRegistration.h"
 #include "script/KJSRuntime.h"
-#include "shell/GVShellInfo.h"
 #include "shell/GVMiscDocumentServices.h"
+#include "shell/GVShellInfo.h"
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVWindowController.h"
@@ -46,7 +46,8 @@ void GVInstallScriptServices() {
         return d ? d->dataOfType(type) : QByteArray();
     };
     services.activate = [] {
-        if (auto *application = ns::Application::sharedApplication()) application->activateIgnoringOtherApps(true);
+        if (auto *application = ns::Application::sharedApplication())
+            application->activateIgnoringOtherApps(true);
     };
     KJSSetApplicationServices(std::move(services));
 }

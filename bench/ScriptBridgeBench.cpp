@@ -33,14 +33,18 @@ KJSRuntime::Ptr makeRuntime() {
     return KJSRuntime::create();
 }
 
-JSValueRef plainAdd(JSContextRef context, JSObjectRef, JSObjectRef, size_t count, const JSValueRef arguments[], JSValueRef *) {
+JSValueRef plainAdd(JSContextRef context, JSObjectRef, JSObjectRef, size_t count,
+                    const JSValueRef arguments[], JSValueRef *) {
     if (count < 2) return JSValueMakeUndefined(context);
-    return JSValueMakeNumber(context, JSValueToNumber(context, arguments[0], nullptr) + JSValueToNumber(context, arguments[1], nullptr));
+    return JSValueMakeNumber(context, JSValueToNumber(context, arguments[0], nullptr) +
+                                          JSValueToNumber(context, arguments[1], nullptr));
 }
 
 void runLoop(benchmark::State &state, const KJSRuntime::Ptr &runtime, const QString &call) {
     const QString script =
-        QStringLiteral("(function () { var s = 0; for (var i = 0; i < %1; ++i) s = %2; return s; })()").arg(kCalls).arg(call);
+        QStringLiteral("(function () { var s = 0; for (var i = 0; i < %1; ++i) s = %2; return s; })()")
+            .arg(kCalls)
+            .arg(call);
     for (auto _ : state) {
         KJSValuePtr result = runtime->evaluateScript(script);
         benchmark::DoNotOptimize(result);
@@ -60,7 +64,8 @@ void BM_PlainCallbackAdd(benchmark::State &state) {
     runtime->dispatchOnQueue([&] {
         JSContextRef context = runtime->contextRef();
         JSObjectRef function = JSObjectMakeFunctionWithCallback(context, KJSString("plainAdd"), plainAdd);
-        JSObjectSetProperty(context, JSContextGetGlobalObject(context), KJSString("plainAdd"), function, kJSPropertyAttributeNone, nullptr);
+        JSObjectSetProperty(context, JSContextGetGlobalObject(context), KJSString("plainAdd"), function,
+                            kJSPropertyAttributeNone, nullptr);
     });
     runLoop(state, runtime, QStringLiteral("plainAdd(i, 1)"));
 }
@@ -85,7 +90,7 @@ void BM_Memcpy64MB(benchmark::State &state) {
     QByteArray data(kBytes, '\1');
     for (auto _ : state) {
         // A fresh destination each time, as the typed array's storage is.
-        std::vector<char> copy(size_t(kBytes));
+        std::vector<char> copy(static_cast<size_t>(kBytes));
         std::memcpy(copy.data(), data.constData(), size_t(kBytes));
         benchmark::DoNotOptimize(copy.data());
     }
@@ -95,4 +100,6 @@ BENCHMARK(BM_Memcpy64MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) { return benchRunWithPrivateHome<QCoreApplication>(argc, argv); }
+int main(int argc, char **argv) {
+    return benchRunWithPrivateHome<QCoreApplication>(argc, argv);
+}

@@ -263,7 +263,8 @@ KJSValuePtr KJSFFI::objcInvoke() {
         return undefinedValue();
     }
     const QByteArray selector = selectorText.toUtf8();
-    auto signature = ns::ObjectRuntime::methodSignatureForSelector(receiver, selector);
+    std::shared_ptr<const ns::Method> nativeMethod = ns::ObjectRuntime::methodForSelector(receiver, selector);
+    const ns::MethodSignature *signature = nativeMethod ? &nativeMethod->signature : nullptr;
     if (!signature) {
         refuse(QStringLiteral("ObjC method %1 not found on %2")
                    .arg(selectorText, ns::ObjectRuntime::description(receiver)));
@@ -279,7 +280,7 @@ KJSValuePtr KJSFFI::objcInvoke() {
                    .arg(plural(arguments.size())));
         return undefinedValue();
     }
-    ns::Invocation invocation(*signature);
+    ns::Invocation invocation(nativeMethod);
     invocation.setTarget(receiver);
     invocation.setSelector(selector);
     std::vector<KJSValuePtr> keepAlive;

@@ -27,9 +27,7 @@ KJSValuePtr privateValue(JSObjectRef object) {
 }
 
 JSObjectRef wrap(const KJSRuntime::Ptr &runtime, const KJSValuePtr &value) {
-    JSObjectRef object = runtime->newJSValueForWrapper(value);
-    if (!value->jsValRef()) value->setJsValRef(object);
-    return object;
+    return runtime->newJSValueForWrapper(value);
 }
 
 void throwInto(JSContextRef context, JSValueRef *exception, const KJSNativeException &error) {
@@ -75,6 +73,15 @@ JSObjectRef prototypeFunction(JSContextRef context, const ns::Id &object, const 
     if (!function || !JSValueIsObject(context, function)) return nullptr;
     return JSValueToObject(context, function, nullptr);
 }
+
+// The symbol that the presence test found for a native object's property, handed to the read that
+// the engine makes right after it on the same thread, so that the lookup is not made twice.
+struct FoundSymbol {
+    const KJSValue *object = nullptr;
+    QString name;
+    KJSSymbolPtr symbol;
+};
+thread_local FoundSymbol lastFound;
 
 qint64 arrayCount(const ns::Id &object) {
     return object.isArray() ? object.value().toList().size() : 0;
@@ -355,7 +362,12 @@ bool KJSRuntime::objectHasProperty(const KJSValuePtr &object, const QString &nam
             if (KJSStringIsNumber(name) && ns::ObjectRuntime::respondsToIndexedSubscript(instance) &&
                 ns::ObjectRuntime::objectAtIndexedSubscript(instance, name.toLongLong()))
                 return true;
-            if (KJSSymbol::symbolForName(name, &instance) || name == QStringLiteral("ƒ")) return true;
+            if (KJSSymbolPtr found = KJSSymbol::symbolForName(name, &instance)) {
+                if (!instance.isString() && !instance.isArray() && name != QStringLiteral("ƒ"))
+                    lastFound = {object.get(), name, found};
+                return true;
+            }
+            if (name == QStringLiteral("ƒ")) return true;
             // Every native object answers toJSON: those without a JSON form throw "toJSONException"
             // instead of serialising as an empty object.
             if (name == QStringLiteral("toJSON")) return true;
@@ -402,7 +414,11 @@ JSValueRef KJSRuntime::getProperty(const QString &name, const KJSValuePtr &objec
             return JSObjectMakeFunctionWithCallback(context, KJSString("toJSON"), toJSONFunction);
     }
     const ns::Id instance = object && object->isInstance() ? object->instance() : ns::Id();
-    if (!instance.isNil()) {
+    KJSSymbolPtr found;
+    if (lastFound.object && lastFound.object == object.get() && lastFound.name == name)
+        found = lastFound.symbol;
+    lastFound = {};
+    if (!instance.isNil() && !found) {
         if (name == QStringLiteral("ƒ") && !KJSSymbol::symbolForName(name, &instance)) {
             auto symbol = std::make_shared<KJSSymbol>();
             symbol->setName(name);
@@ -436,11 +452,12 @@ JSValueRef KJSRuntime::getProperty(const QString &name, const KJSValuePtr &objec
     }
     ns::Id receiver = instance;
     if (object && object->isClass()) receiver = ns::Id::fromClass(object->rtClass());
-    KJSSymbolPtr symbol = KJSSymbol::symbolForName(name, receiver.isNil() ? nullptr : &receiver);
+    KJSSymbolPtr symbol =
+        found ? found : KJSSymbol::symbolForName(name, receiver.isNil() ? nullptr : &receiver);
     if (symbol) {
         const QString type = symbol->symbolType();
         if (type == QStringLiteral("function") || type == QStringLiteral("method"))
-            return wrap(self, KJSValue::valueWithSymbol(symbol, self));
+            return wrapperForSymbol(symbol);
         if (type == QStringLiteral("class")) {
             const ns::Class *cls = ns::ObjectRuntime::shared().classNamed(symbol->name());
             if (!cls) return nullptr;

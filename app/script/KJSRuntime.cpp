@@ -205,11 +205,24 @@ void KJSRuntime::setupJS() {
 
 KJSRuntime::Ptr KJSRuntime::runtimeInContext(JSContextRef context) {
     if (!context) return nullptr;
+    // The callbacks of one call ask for the same context again and again.
+    thread_local JSContextRef lastContext = nullptr;
+    thread_local std::weak_ptr<KJSRuntime> lastRuntime;
+    if (context == lastContext) {
+        if (Ptr runtime = lastRuntime.lock()) return runtime;
+    }
     JSObjectRef global = JSContextGetGlobalObject(context);
     {
         std::shared_lock guard(contextsLock());
         auto it = contexts().find(global);
-        if (it != contexts().end()) return it->second.lock();
+        if (it != contexts().end()) {
+            Ptr runtime = it->second.lock();
+            if (runtime) {
+                lastContext = context;
+                lastRuntime = runtime;
+            }
+            return runtime;
+        }
     }
     JSValueRef exception = nullptr;
     JSValueRef value = JSObjectGetProperty(context, global, KJSString("kljs"), &exception);
@@ -671,6 +684,19 @@ JSObjectRef KJSRuntime::newJSValueForWrapper(const KJSValuePtr &value) {
     return JSObjectMake(jsContext_, globalClass_, new KJSValuePtr(value));
 }
 
+JSObjectRef KJSRuntime::wrapperForSymbol(const KJSSymbolPtr &symbol) {
+    {
+        std::lock_guard guard(lock_);
+        auto it = symbolWrappers_.find(symbol.get());
+        if (it != symbolWrappers_.end()) return it->second.second;
+    }
+    JSObjectRef wrapper = newJSValueForWrapper(KJSValue::valueWithSymbol(symbol, shared_from_this()));
+    JSValueProtect(jsContext_, wrapper);
+    std::lock_guard guard(lock_);
+    symbolWrappers_[symbol.get()] = {symbol, wrapper};
+    return wrapper;
+}
+
 // ---- Frameworks ----
 
 void KJSRuntime::loadFrameworkAtPath(const QString &path) {
@@ -881,6 +907,13 @@ void KJSRuntime::shutdown() {
         if (value && value->protectCount() > 0) value->unprotect();
     cached.clear();
     selfValue_.reset();
+    std::unordered_map<const KJSSymbol *, std::pair<KJSSymbolPtr, JSObjectRef>> wrappers;
+    {
+        std::lock_guard guard(lock_);
+        wrappers.swap(symbolWrappers_);
+    }
+    for (const auto &entry : wrappers)
+        JSValueUnprotect(jsContext_, entry.second.second);
     {
         std::unique_lock guard(contextsLock());
         contexts().erase(global);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 class KJSRunLoopThread;
 
@@ -161,4 +162,13 @@ private:
     std::atomic<bool> terminated_{false};
     // The global "kljs": the runtime as a weak bridged value, kept for the context's life.
     KJSValuePtr selfValue_;
+
+public:
+    // The wrapper object of a function or method symbol: made once per symbol and kept protected for
+    // the context's life (a method value does not depend on its receiver), so that a call does not
+    // make and collect a wrapper each time.
+    JSObjectRef wrapperForSymbol(const KJSSymbolPtr &symbol);
+
+private:
+    std::unordered_map<const KJSSymbol *, std::pair<KJSSymbolPtr, JSObjectRef>> symbolWrappers_;
 };

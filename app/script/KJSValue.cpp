@@ -85,14 +85,15 @@ KJSValuePtr KJSValue::valueWithJSValueRef(JSValueRef value, const RuntimePtr &ru
     if (!value) return nullptr;
     JSContextRef context = contextOf(runtime);
     if (!context) return nullptr;
-    if (JSValueIsObject(context, value)) {
+    const JSType type = JSValueGetType(context, value);
+    if (type == kJSTypeObject) {
         if (KJSValuePtr bridged = KJSValueFromWrapper(JSValueToObject(context, value, nullptr)))
             return bridged;
     }
     KJSValuePtr result = makeValue(runtime);
     result->jsValRef_ = value;
     result->isJSNative_ = true;
-    result->jsValueType_ = JSValueGetType(context, value);
+    result->jsValueType_ = type;
     return result;
 }
 
@@ -431,6 +432,9 @@ JSValueRef KJSValue::JSValueRef_() {
     default:
         return nullptr;
     }
+    // A wrapper object is not kept: the engine may collect it whenever no script refers to it, so a
+    // kept reference could outlive it. (A protected value keeps its wrapper, see protect().)
+    if (c.type == '@' || c.type == '7' || c.type == '#' || c.type == '{' || c.type == '^') return result;
     std::lock_guard guard(lock_);
     if (!jsValRef_) jsValRef_ = result;
     return jsValRef_;
@@ -684,6 +688,52 @@ bool KJSValue::pushJSValueToNativeType(const QByteArray &type) {
     JSContextRef context = contextOf(rt);
     JSValueRef ref = jsValRef();
     if (!context || !ref) return false;
+    // The numeric rules of KJSNativeObjectFromJSValue, applied to the slot directly.
+    if (type.size() == 1 && std::strchr("BsSiIlqLQfd", type[0])) {
+        KJSCValue c;
+        c.type = type[0];
+        if (c.type == 'B') {
+            c.value.boolValue = JSValueToBoolean(context, ref);
+        } else {
+            const double n = JSValueToNumber(context, ref, nullptr);
+            switch (c.type) {
+            case 's':
+                c.value.shortValue = qint16(KJSClampToInteger<qint32>(n));
+                break;
+            case 'S':
+                c.value.ushortValue = quint16(KJSClampToInteger<qint32>(n));
+                break;
+            case 'i':
+                c.value.intValue = KJSClampToInteger<qint32>(n);
+                break;
+            case 'I':
+                c.value.uintValue = quint32(KJSClampToInteger<qint64>(n));
+                break;
+            case 'q':
+                if (n != n)
+                    KJSWriteStandardOutput(
+                        QStringLiteral("Warning: cast overflow prevented in KJSNativeObjectFromJSValue. "
+                                       "Returning 0 for long long"));
+                c.value.longLongValue = KJSClampToInteger<qint64>(n);
+                break;
+            case 'l':
+                c.value.longLongValue = KJSClampToInteger<qint64>(n);
+                break;
+            case 'L':
+            case 'Q':
+                c.value.unsignedLongLongValue = KJSClampToInteger<quint64>(n);
+                break;
+            case 'f':
+                c.value.floatValue = float(n);
+                break;
+            default:
+                c.value.doubleValue = n;
+                break;
+            }
+        }
+        setCValue(c);
+        return true;
+    }
     auto rule = [&](const char *t) { return KJSNativeObjectFromJSValue(ref, QByteArray(t), context); };
     auto number = [&](const char *t) {
         ns::Id n = rule(t);
@@ -967,7 +1017,10 @@ QStringList KJSValue::propertyNames() const {
 
 KJSValuePtr KJSValue::protect() {
     RuntimePtr rt = runtime();
+    // A native value is protected through a wrapper object it keeps while protected.
+    JSValueRef form = !isJSNative_ && !jsValRef() ? JSValueRef_() : nullptr;
     std::lock_guard guard(lock_);
+    if (form && !jsValRef_) jsValRef_ = form;
     if (!jsValRef_ || !rt) return shared_from_this();
     if (protectCount_ == 0 && !unprotectContextRef_) {
         unprotectContextRef_ = JSGlobalContextRetain(rt->contextRef());
@@ -993,6 +1046,7 @@ void KJSValue::unprotect() {
         JSValueUnprotect(unprotectContextRef_, jsValRef_);
         JSGlobalContextRelease(unprotectContextRef_);
         unprotectContextRef_ = nullptr;
+        if (!isJSNative_) jsValRef_ = nullptr;
     }
 }
 

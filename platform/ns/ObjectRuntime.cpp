@@ -270,7 +270,20 @@ Id Id::fromValue(const QVariant &value) {
     default:
         return {};
     }
-    id.cls_ = ObjectRuntime::shared().classNamed(QString::fromLatin1(className));
+    // The plain value classes are made once with the table and never replaced.
+    static const auto plainClass = [](const char *name) {
+        return ObjectRuntime::shared().classNamed(QString::fromLatin1(name));
+    };
+    static const Class *const string = plainClass("NSString"), *const number = plainClass("NSNumber"),
+                              *const array = plainClass("NSArray"),
+                              *const dictionary = plainClass("NSDictionary"),
+                              *const data = plainClass("NSData"), *const null = plainClass("NSNull"),
+                              *const url = plainClass("NSURL"), *const date = plainClass("NSDate");
+    const std::pair<const char *, const Class *> known[] = {
+        {"NSString", string}, {"NSNumber", number}, {"NSArray", array}, {"NSDictionary", dictionary},
+        {"NSData", data},     {"NSNull", null},     {"NSURL", url},     {"NSDate", date}};
+    for (const auto &[name, cls] : known)
+        if (std::strcmp(name, className) == 0) id.cls_ = cls;
     id.value_ = value.metaType().id() == QMetaType::QStringList ? QVariant(value.toList()) : value;
     return id;
 }
@@ -402,10 +415,15 @@ std::optional<MethodSignature> MethodSignature::signatureWithObjCTypes(const QBy
             ++start;
         const char *end = typeEnd(start);
         QByteArray type(start, int(end - start));
-        if (first)
+        size_t size = 0;
+        typeEncodingSizeAndAlignment(type, &size, nullptr);
+        if (first) {
             signature.returnType_ = type;
-        else
+            signature.returnLength_ = size;
+        } else {
             signature.arguments_.push_back(type);
+            signature.argumentSizes_.push_back(size);
+        }
         first = false;
         p += length;
     }
@@ -413,23 +431,25 @@ std::optional<MethodSignature> MethodSignature::signatureWithObjCTypes(const QBy
     return signature;
 }
 
-size_t MethodSignature::methodReturnLength() const {
-    size_t size = 0;
-    return typeEncodingSizeAndAlignment(returnType_, &size, nullptr) ? size : 0;
-}
-
 // ---- Invocation ----
 
-Invocation::Invocation(MethodSignature signature) : signature_(std::move(signature)) {
-    const size_t count = signature_.numberOfArguments();
+Invocation::Invocation(MethodSignature signature) : ownSignature_(std::move(signature)) {
+    signature_ = &*ownSignature_;
+    allocate();
+}
+
+Invocation::Invocation(std::shared_ptr<const Method> method)
+    : signature_(&method->signature), method_(std::move(method)) {
+    allocate();
+}
+
+void Invocation::allocate() {
+    const size_t count = signature_->numberOfArguments();
     bytes_.resize(count);
     objects_.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        size_t size = 0;
-        typeEncodingSizeAndAlignment(signature_.argumentTypeAtIndex(i), &size, nullptr);
-        bytes_[i].assign(std::max<size_t>(size, 8), 0);
-    }
-    returnBytes_.assign(std::max<size_t>(signature_.methodReturnLength(), 8), 0);
+    for (size_t i = 0; i < count; ++i)
+        bytes_[i].assign(std::max<size_t>(signature_->argumentSizeAtIndex(i), 8), 0);
+    returnBytes_.assign(std::max<size_t>(signature_->methodReturnLength(), 8), 0);
 }
 
 bool Invocation::isObjectType(const QByteArray &type) {
@@ -442,24 +462,20 @@ void Invocation::setArgument(const void *bytes, size_t index) {
         target_ = *static_cast<const Id *>(bytes);
         return;
     }
-    if (isObjectType(signature_.argumentTypeAtIndex(index))) {
+    if (isObjectType(signature_->argumentTypeAtIndex(index))) {
         objects_[index] = *static_cast<const Id *>(bytes);
         return;
     }
-    size_t size = 0;
-    typeEncodingSizeAndAlignment(signature_.argumentTypeAtIndex(index), &size, nullptr);
-    std::memcpy(bytes_[index].data(), bytes, size);
+    std::memcpy(bytes_[index].data(), bytes, signature_->argumentSizeAtIndex(index));
 }
 
 void Invocation::getArgument(void *out, size_t index) const {
     if (index >= bytes_.size()) return;
-    if (isObjectType(signature_.argumentTypeAtIndex(index))) {
+    if (isObjectType(signature_->argumentTypeAtIndex(index))) {
         *static_cast<Id *>(out) = objects_[index];
         return;
     }
-    size_t size = 0;
-    typeEncodingSizeAndAlignment(signature_.argumentTypeAtIndex(index), &size, nullptr);
-    std::memcpy(out, bytes_[index].data(), size);
+    std::memcpy(out, bytes_[index].data(), signature_->argumentSizeAtIndex(index));
 }
 
 const Id &Invocation::objectArgument(size_t index) const {
@@ -472,25 +488,26 @@ const void *Invocation::argumentBytes(size_t index) const {
 }
 
 void Invocation::setReturnValue(const void *bytes) {
-    if (isObjectType(signature_.methodReturnType())) {
+    if (isObjectType(signature_->methodReturnType())) {
         returnObject_ = *static_cast<const Id *>(bytes);
         return;
     }
-    std::memcpy(returnBytes_.data(), bytes, signature_.methodReturnLength());
+    std::memcpy(returnBytes_.data(), bytes, signature_->methodReturnLength());
 }
 
 void Invocation::getReturnValue(void *out) const {
-    if (isObjectType(signature_.methodReturnType())) {
+    if (isObjectType(signature_->methodReturnType())) {
         *static_cast<Id *>(out) = returnObject_;
         return;
     }
-    std::memcpy(out, returnBytes_.data(), signature_.methodReturnLength());
+    std::memcpy(out, returnBytes_.data(), signature_->methodReturnLength());
 }
 
 bool Invocation::invoke(Error *error) {
     const Class *cls = target_.objectClass();
-    std::shared_ptr<const Method> method;
-    if (cls) method = target_.isClassObject() ? cls->classMethod(selector_) : cls->instanceMethod(selector_);
+    std::shared_ptr<const Method> method = method_;
+    if (!method && cls)
+        method = target_.isClassObject() ? cls->classMethod(selector_) : cls->instanceMethod(selector_);
     if (!method) {
         return fail(error,
                     Error(QStringLiteral("NSInvalidArgumentException"), 1,
@@ -674,6 +691,12 @@ bool ObjectRuntime::respondsToSelector(const Id &object, const QByteArray &selec
 bool ObjectRuntime::isKindOfClass(const Id &object, const Class *cls) {
     if (object.isNil() || object.isClassObject() || !cls) return false;
     return object.objectClass()->isSubclassOfClass(cls);
+}
+
+std::shared_ptr<const Method> ObjectRuntime::methodForSelector(const Id &object, const QByteArray &selector) {
+    const Class *cls = object.objectClass();
+    if (!cls) return nullptr;
+    return object.isClassObject() ? cls->classMethod(selector) : cls->instanceMethod(selector);
 }
 
 std::optional<MethodSignature> ObjectRuntime::methodSignatureForSelector(const Id &object,

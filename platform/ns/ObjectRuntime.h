@@ -129,14 +129,17 @@ public:
 
     const QByteArray &types() const { return types_; }
     const QByteArray &methodReturnType() const { return returnType_; }
-    size_t methodReturnLength() const;
+    size_t methodReturnLength() const { return returnLength_; }
     size_t numberOfArguments() const { return arguments_.size(); }
     const QByteArray &argumentTypeAtIndex(size_t index) const { return arguments_.at(index); }
+    size_t argumentSizeAtIndex(size_t index) const { return argumentSizes_.at(index); }
 
 private:
     QByteArray types_;
     QByteArray returnType_;
+    size_t returnLength_ = 0;
     std::vector<QByteArray> arguments_;
+    std::vector<size_t> argumentSizes_;
 };
 
 // Sizes and alignments of type encodings on this machine, structures laid out as C lays them out.
@@ -152,8 +155,11 @@ size_t typeEncodingLength(const char *types);
 class Invocation {
 public:
     explicit Invocation(MethodSignature signature);
+    // An invocation of a method already looked up: its signature is not copied, and invoke() calls it
+    // without looking it up again.
+    explicit Invocation(std::shared_ptr<const struct Method> method);
 
-    const MethodSignature &methodSignature() const { return signature_; }
+    const MethodSignature &methodSignature() const { return *signature_; }
     void setTarget(Id target) { target_ = std::move(target); }
     const Id &target() const { return target_; }
     void setSelector(QByteArray selector) { selector_ = std::move(selector); }
@@ -176,7 +182,10 @@ public:
 
 private:
     static bool isObjectType(const QByteArray &type);
-    MethodSignature signature_;
+    void allocate();
+    std::optional<MethodSignature> ownSignature_;
+    const MethodSignature *signature_ = nullptr;
+    std::shared_ptr<const struct Method> method_;
     Id target_;
     QByteArray selector_;
     std::vector<std::vector<unsigned char>> bytes_;
@@ -284,6 +293,8 @@ public:
     static bool isKindOfClass(const Id &object, const Class *cls);
     static std::optional<MethodSignature> methodSignatureForSelector(const Id &object,
                                                                      const QByteArray &selector);
+    // The method the object's class (or, for a class object, the class itself) has for the selector.
+    static std::shared_ptr<const Method> methodForSelector(const Id &object, const QByteArray &selector);
     // Key-value coding: dictionaries answer their entries, classes their registered properties. False
     // (with an error) for an unknown key.
     static bool valueForKey(const Id &object, const QString &key, Id *value, Error *error = nullptr);

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     default: {
         size_t length = 0, alignment = 0;
         ns::typeEncodingSizeAndAlignment(input, &length, &alignment);
-        if (auto signature = ns::MethodSignature::signatureWithObjCTypes(input)) signature->methodReturnLength();
+        if (auto signature = ns::MethodSignature::signatureWithObjCTypes(input))
+            signature->methodReturnLength();
         break;
     }
     }

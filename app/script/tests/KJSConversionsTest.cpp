@@ -29,10 +29,20 @@ TEST_F(KJSConversionTest, ScalarRules) {
         const char *type;
         double expected;
         char code;
-    } cases[] = {{"300", "s", 300, 's'},       {"70000", "s", 4464, 's'},  {"3.9", "i", 3, 'i'},        {"-3.9", "i", -3, 'i'},
-                 {"NaN", "i", 0, 'i'},         {"1e300", "i", 2147483647, 'i'}, {"-1e300", "i", -2147483648.0, 'i'},
-                 {"Infinity", "I", 4294967295.0, 'I'}, {"'12'", "d", 12, 'd'}, {"true", "i", 1, 'i'}, {"null", "f", 0, 'f'},
-                 {"'A'", "c", 65, 'c'},         {"4294967296", "I", 0, 'I'}, {"-1", "Q", 0, 'Q'}};
+    } cases[] = {{"300", "s", 300, 's'},
+                 {"70000", "s", 4464, 's'},
+                 {"3.9", "i", 3, 'i'},
+                 {"-3.9", "i", -3, 'i'},
+                 {"NaN", "i", 0, 'i'},
+                 {"1e300", "i", 2147483647, 'i'},
+                 {"-1e300", "i", -2147483648.0, 'i'},
+                 {"Infinity", "I", 4294967295.0, 'I'},
+                 {"'12'", "d", 12, 'd'},
+                 {"true", "i", 1, 'i'},
+                 {"null", "f", 0, 'f'},
+                 {"'A'", "c", 65, 'c'},
+                 {"4294967296", "I", 0, 'I'},
+                 {"-1", "Q", 0, 'Q'}};
     for (const Case &c : cases) {
         ns::Id n = convert(c.script, c.type);
         ASSERT_TRUE(n.isNumber()) << c.script << " " << c.type;
@@ -44,9 +54,13 @@ TEST_F(KJSConversionTest, ScalarRules) {
     EXPECT_TRUE(convert("5", ":").isNil());
     output.clear();
     EXPECT_EQ(convert("NaN", "q").value().toLongLong(), 0);
-    EXPECT_EQ(output, QStringList{QStringLiteral("Warning: cast overflow prevented in KJSNativeObjectFromJSValue. Returning 0 for long long")});
+    EXPECT_EQ(
+        output,
+        QStringList{QStringLiteral(
+            "Warning: cast overflow prevented in KJSNativeObjectFromJSValue. Returning 0 for long long")});
     EXPECT_EQ(convert("Infinity", "q").value().toLongLong(), std::numeric_limits<qint64>::max());
-    EXPECT_EQ(convert("18446744073709551615", "Q").value().toULongLong(), std::numeric_limits<quint64>::max());
+    EXPECT_EQ(convert("18446744073709551615", "Q").value().toULongLong(),
+              std::numeric_limits<quint64>::max());
 }
 
 TEST_F(KJSConversionTest, BooleansStayBooleans) {
@@ -59,7 +73,9 @@ TEST_F(KJSConversionTest, BooleansStayBooleans) {
         EXPECT_TRUE(JSValueIsNumber(context, one));
         EXPECT_TRUE(JSValueIsBoolean(context, KJSNativeObjectToJSValue(ns::Id::number(1, 'c'), context)));
         auto exception = std::make_shared<KJSNativeException>(QStringLiteral("Name"), QStringLiteral("why"));
-        EXPECT_EQ(KJSStringFromJSValue(KJSNativeObjectToJSValue(ns::Id::fromObject(exception), context), context), QStringLiteral("Name why"));
+        EXPECT_EQ(
+            KJSStringFromJSValue(KJSNativeObjectToJSValue(ns::Id::fromObject(exception), context), context),
+            QStringLiteral("Name why"));
         EXPECT_FALSE(KJSNativeObjectToJSValue(ns::Id::null(), context));
     });
     EXPECT_EQ(convert("''", "B").value().toBool(), false);
@@ -78,7 +94,8 @@ TEST_F(KJSConversionTest, ListsDictionariesAndFunctions) {
     ASSERT_TRUE(dict.isDictionary());
     EXPECT_EQ(dict.value().toMap().value(QStringLiteral("a")).toDouble(), 1);
     EXPECT_EQ(dict.value().toMap().value(QStringLiteral("b")).metaType().id(), QMetaType::Nullptr);
-    EXPECT_EQ(convert("(function f() { return 1; })", "@").value().toString(), QStringLiteral("function f() { return 1; }"));
+    EXPECT_EQ(convert("(function f() { return 1; })", "@").value().toString(),
+              QStringLiteral("function f() { return 1; }"));
     EXPECT_TRUE(convert("(function f() {})", "@?").isNil());
 }
 
@@ -88,7 +105,10 @@ TEST_F(KJSConversionTest, CyclesEndInTheNullObject) {
     EXPECT_FALSE(self.value().toMap().contains(QStringLiteral("me")));
     EXPECT_TRUE(logged.contains(QStringLiteral("Dictionary can not contain self (me)")));
     ns::Id deep = convert("var a = {}; a.b = {c: {}}; a.b.c.back = a; a", "@");
-    const QVariant back = deep.value().toMap()[QStringLiteral("b")].toMap()[QStringLiteral("c")].toMap()[QStringLiteral("back")];
+    const QVariant back = deep.value()
+                              .toMap()[QStringLiteral("b")]
+                              .toMap()[QStringLiteral("c")]
+                              .toMap()[QStringLiteral("back")];
     EXPECT_EQ(back.metaType().id(), QMetaType::Nullptr);
     ns::Id list = convert("var l = [1]; l.push([l]); l", "@");
     EXPECT_EQ(list.value().toList()[1].toList()[0].metaType().id(), QMetaType::Nullptr);
@@ -106,11 +126,13 @@ TEST(KJSConversions, TypeHelpers) {
     }
     EXPECT_FALSE(KJSGetSizeOfTypeEncoding(nullptr, '{'));
     EXPECT_EQ(KJSStructNameFromRuntimeType(QStringLiteral("{_NSRange=QQ}")), QStringLiteral("NSRange"));
-    EXPECT_EQ(KJSStructNameFromRuntimeType(QStringLiteral("{CGRect={CGPoint=dd}{CGSize=dd}}")), QStringLiteral("CGRect"));
+    EXPECT_EQ(KJSStructNameFromRuntimeType(QStringLiteral("{CGRect={CGPoint=dd}{CGSize=dd}}")),
+              QStringLiteral("CGRect"));
     EXPECT_TRUE(KJSStructNameFromRuntimeType(QStringLiteral("{?=ii}")).isEmpty());
     EXPECT_TRUE(KJSStructNameFromRuntimeType(QStringLiteral("{A=i}")).isEmpty());
     EXPECT_TRUE(KJSStringIsNumber(QStringLiteral("12")));
-    for (const char *notNumber : {"-1", "1.5", ""}) EXPECT_FALSE(KJSStringIsNumber(QString::fromLatin1(notNumber))) << notNumber;
+    for (const char *notNumber : {"-1", "1.5", ""})
+        EXPECT_FALSE(KJSStringIsNumber(QString::fromLatin1(notNumber))) << notNumber;
     EXPECT_EQ(KJSNameForJSType(5), QStringLiteral("kJSTypeObject"));
     EXPECT_TRUE(KJSNameForJSType(7).isNull());
     EXPECT_TRUE(KJSCharEquals("a", "a"));

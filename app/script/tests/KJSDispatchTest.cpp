@@ -25,28 +25,37 @@ template <class F> bool spinUntil(F condition) {
 TEST_F(KJSTest, DispatchRefusesValuesThatAreNotFunctions) {
     runtime->evaluateScript(QStringLiteral("DispatchQueue.asyncOnMain(5); DispatchQueue.syncOnMain('x')"));
     ASSERT_GE(logged.size(), 2);
-    EXPECT_TRUE(logged[logged.size() - 2].startsWith(QStringLiteral("asyncOnMain passed a non function object: ")));
+    EXPECT_TRUE(
+        logged[logged.size() - 2].startsWith(QStringLiteral("asyncOnMain passed a non function object: ")));
     EXPECT_TRUE(logged.last().startsWith(QStringLiteral("syncOnMain passed a non function object: ")));
 }
 
 TEST_F(KJSTest, SyncOnMainOnTheMainThreadRunsBeforeItReturns) {
-    EXPECT_EQ(text(QStringLiteral("var ran = false; DispatchQueue.syncOnMain(function () { ran = true; }); ran")), QStringLiteral("true"));
+    EXPECT_EQ(
+        text(QStringLiteral("var ran = false; DispatchQueue.syncOnMain(function () { ran = true; }); ran")),
+        QStringLiteral("true"));
 }
 
 TEST_F(KJSTest, AsyncOnMainRunsAtALaterTurn) {
-    EXPECT_EQ(text(QStringLiteral("var later = false; DispatchQueue.asyncOnMain(function () { later = true; }); later")), QStringLiteral("false"));
+    EXPECT_EQ(text(QStringLiteral(
+                  "var later = false; DispatchQueue.asyncOnMain(function () { later = true; }); later")),
+              QStringLiteral("false"));
     runtime->garbageCollect();
     EXPECT_TRUE(spinUntil([&] { return text(QStringLiteral("later")) == QStringLiteral("true"); }));
 }
 
 TEST_F(KJSTest, SyncOnBackgroundReturnsAfterItsFunctionRan) {
-    EXPECT_EQ(text(QStringLiteral("var where = 0; DispatchQueue.syncOnBackground(function () { where = 1; }); where")), QStringLiteral("1"));
+    EXPECT_EQ(text(QStringLiteral(
+                  "var where = 0; DispatchQueue.syncOnBackground(function () { where = 1; }); where")),
+              QStringLiteral("1"));
 }
 
 TEST_F(KJSTest, ForEachVisitsEveryElementWithItsIndex) {
-    runtime->setObjectForKeyedSubscript(ns::Id::fromValue(QVariantList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
-                                        QStringLiteral("three"));
-    EXPECT_EQ(text(QStringLiteral("var seen = []; three.forEach(function (e, i, all) { seen.push(String(e) + i + all.count()); }); seen.join(',')")),
+    runtime->setObjectForKeyedSubscript(
+        ns::Id::fromValue(QVariantList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
+        QStringLiteral("three"));
+    EXPECT_EQ(text(QStringLiteral("var seen = []; three.forEach(function (e, i, all) { seen.push(String(e) + "
+                                  "i + all.count()); }); seen.join(',')")),
               QStringLiteral("a03,b13,c23"));
 }
 
@@ -76,12 +85,14 @@ TEST_F(KJSTest, SyncOnMainFromABackgroundScriptRunsOnTheMainThread) {
     std::atomic<int> onMain{0};
     std::atomic<int> elsewhere{0};
     runtime->setObjectForKeyedSubscript(
-        ns::Id::fromObject(ns::BlockObject::make("v@?", [&](void *, void **) { (ns::isMainThread() ? onMain : elsewhere)++; })),
+        ns::Id::fromObject(ns::BlockObject::make(
+            "v@?", [&](void *, void **) { (ns::isMainThread() ? onMain : elsewhere)++; })),
         QStringLiteral("note"));
     constexpr int rounds = 1000;
     std::atomic<bool> done{false};
     std::thread background([&] {
-        for (int i = 0; i < rounds; ++i) runtime->evaluateScript(QStringLiteral("DispatchQueue.syncOnMain(function () { note(); })"));
+        for (int i = 0; i < rounds; ++i)
+            runtime->evaluateScript(QStringLiteral("DispatchQueue.syncOnMain(function () { note(); })"));
         done = true;
     });
     EXPECT_TRUE(spinUntil([&] { return done.load(); }));
@@ -95,7 +106,8 @@ TEST_F(KJSTest, SyncOnMainFromABackgroundScriptRunsOnTheMainThread) {
 TEST_F(KJSTest, TwoThreadsEvaluateInOneRuntime) {
     runtime->evaluateScript(QStringLiteral("var total = 0;"));
     auto work = [&] {
-        for (int i = 0; i < 200; ++i) runtime->evaluateScript(QStringLiteral("for (var k = 0; k < 10; ++k) total += 1;"));
+        for (int i = 0; i < 200; ++i)
+            runtime->evaluateScript(QStringLiteral("for (var k = 0; k < 10; ++k) total += 1;"));
     };
     std::thread a(work), b(work);
     a.join();

@@ -9,9 +9,11 @@
 
 TEST_F(KJSTest, ArgumentCountAndTypeChecks) {
     EXPECT_EQ(text(QStringLiteral("typeof KJSTestThing.thing().add_to_(1)")), QStringLiteral("undefined"));
-    EXPECT_EQ(lastReason(), QStringLiteral("Method add:to: requires 2 arguments, but JavaScript passed 1 argument"));
+    EXPECT_EQ(lastReason(),
+              QStringLiteral("Method add:to: requires 2 arguments, but JavaScript passed 1 argument"));
     // A native typed result passed on natively is not converted between number types; a script number is.
-    KJSSymbolPtr half = KJSSymbol::symbolForName(QStringLiteral("KJSTestThing"))->instanceMethodNamed(QStringLiteral("half"));
+    KJSSymbolPtr half =
+        KJSSymbol::symbolForName(QStringLiteral("KJSTestThing"))->instanceMethodNamed(QStringLiteral("half"));
     ASSERT_TRUE(half);
     runtime->dispatchOnQueue([&] {
         auto retval = std::make_shared<KJSSymbol>();
@@ -21,14 +23,16 @@ TEST_F(KJSTest, ArgumentCountAndTypeChecks) {
         ns::Error error;
         EXPECT_FALSE(KJSFFI::checkArgumentsWithSymbol(half, {intResult}, false, &error));
         EXPECT_EQ(error.code(), 2);
-        EXPECT_EQ(error.description(), QStringLiteral("Argument at index 0 is of the wrong type. Got i when d was needed."));
+        EXPECT_EQ(error.description(),
+                  QStringLiteral("Argument at index 0 is of the wrong type. Got i when d was needed."));
         KJSValuePtr scriptNumber = runtime->evaluateNoQueue(QStringLiteral("4"), QUrl());
         EXPECT_TRUE(KJSFFI::checkArgumentsWithSymbol(half, {scriptNumber}, false, nullptr));
     });
     EXPECT_EQ(number("var t = KJSTestThing.thing(); t.half_(5)"), 2.5);
     // A method without parameters has no argument list: the signature's count refuses it.
     runtime->evaluateScript(QStringLiteral("t.ping(1)"));
-    EXPECT_EQ(lastReason(), QStringLiteral("ObjC method ping requires 0 arguments, but JavaScript passed 1 argument"));
+    EXPECT_EQ(lastReason(),
+              QStringLiteral("ObjC method ping requires 0 arguments, but JavaScript passed 1 argument"));
 }
 
 TEST_F(KJSTest, ResultsByReturnType) {
@@ -41,11 +45,13 @@ TEST_F(KJSTest, ResultsByReturnType) {
 }
 
 TEST_F(KJSTest, ARectangleArrivesAsTextAtAnObjectParameter) {
-    EXPECT_EQ(text(QStringLiteral("KJSTestThing.thing().describe_(CGRectMake(0, 0, 10, 20))")), QStringLiteral("<{{0, 0}, {10, 20}}>"));
+    EXPECT_EQ(text(QStringLiteral("KJSTestThing.thing().describe_(CGRectMake(0, 0, 10, 20))")),
+              QStringLiteral("<{{0, 0}, {10, 20}}>"));
 }
 
 TEST_F(KJSTest, RuntimeCallsReceiveTheBridgedValues) {
-    EXPECT_EQ(text(QStringLiteral("var o = {k: 3}; KJSTestThing.thing().runtimeEcho(o) === o")), QStringLiteral("true"));
+    EXPECT_EQ(text(QStringLiteral("var o = {k: 3}; KJSTestThing.thing().runtimeEcho(o) === o")),
+              QStringLiteral("true"));
 }
 
 TEST_F(KJSTest, AStructureOfAnIntAndADoublePassesAtItsCAlignment) {
@@ -103,10 +109,12 @@ TEST_F(KJSTest, ScalarLibffiTypes) {
     struct Case {
         char code;
         ffi_type *type;
-    } cases[] = {{'@', &ffi_type_pointer}, {'B', &ffi_type_sint8},  {'C', &ffi_type_uint8},  {'s', &ffi_type_sint16},
-                 {'i', &ffi_type_sint32},  {'l', &ffi_type_sint64}, {'L', &ffi_type_uint64}, {'q', &ffi_type_sint64},
-                 {'f', &ffi_type_float},   {'d', &ffi_type_double}, {'v', &ffi_type_void},   {'?', nullptr}};
-    for (const Case &c : cases) EXPECT_EQ(KJSFFI::ffiTypeAddressForTypeEncoding(c.code), c.type) << c.code;
+    } cases[] = {{'@', &ffi_type_pointer}, {'B', &ffi_type_sint8},  {'C', &ffi_type_uint8},
+                 {'s', &ffi_type_sint16},  {'i', &ffi_type_sint32}, {'l', &ffi_type_sint64},
+                 {'L', &ffi_type_uint64},  {'q', &ffi_type_sint64}, {'f', &ffi_type_float},
+                 {'d', &ffi_type_double},  {'v', &ffi_type_void},   {'?', nullptr}};
+    for (const Case &c : cases)
+        EXPECT_EQ(KJSFFI::ffiTypeAddressForTypeEncoding(c.code), c.type) << c.code;
     EXPECT_EQ(KJSFFI::FFIType(13), QStringLiteral("struct"));
     EXPECT_TRUE(KJSFFI::FFIType(15).isNull());
 }
@@ -116,10 +124,13 @@ TEST_F(KJSTest, AWeakValueWhoseObjectEndedIsRefused) {
     KJSValuePtr weak = KJSValue::valueWithWeakInstance(ns::Id::fromObject(thing), runtime);
     runtime->setObjectForKeyedSubscript(weak, QStringLiteral("weakThing"));
     EXPECT_EQ(text(QStringLiteral("weakThing.ping()")), QStringLiteral("pong"));
-    KJSSymbolPtr ping = KJSSymbol::symbolForName(QStringLiteral("KJSTestThing"))->instanceMethodNamed(QStringLiteral("ping"));
+    KJSSymbolPtr ping =
+        KJSSymbol::symbolForName(QStringLiteral("KJSTestThing"))->instanceMethodNamed(QStringLiteral("ping"));
     thing.reset();
     runtime->dispatchOnQueue([&] {
-        KJSValuePtr result = KJSFFI::ffiWithFunction(KJSValue::valueWithSymbol(ping, runtime), weak, {}, runtime)->callFunction();
+        KJSValuePtr result =
+            KJSFFI::ffiWithFunction(KJSValue::valueWithSymbol(ping, runtime), weak, {}, runtime)
+                ->callFunction();
         ASSERT_TRUE(result);
         EXPECT_TRUE(result->isUndefined());
     });
@@ -127,20 +138,27 @@ TEST_F(KJSTest, AWeakValueWhoseObjectEndedIsRefused) {
 }
 
 TEST_F(KJSTest, AFunctionWithoutAnArgumentListCalledWithArgumentsIsRefused) {
-    KJSSymbolManager::sharedManager().parseBridgeString("<signatures><function name='KJSTestNothing'/></signatures>");
+    KJSSymbolManager::sharedManager().parseBridgeString(
+        "<signatures><function name='KJSTestNothing'/></signatures>");
     runtime->evaluateScript(QStringLiteral("KJSTestNothing(1)"));
-    EXPECT_EQ(lastReason(), QStringLiteral("Function KJSTestNothing has no argument list, but JavaScript passed 1 argument"));
+    EXPECT_EQ(
+        lastReason(),
+        QStringLiteral("Function KJSTestNothing has no argument list, but JavaScript passed 1 argument"));
     // Registered again from the registry for the other tests.
-    KJSSymbolManager::sharedManager().parseBridgeString("<signatures><function name='KJSTestNothing'><retval type='v'/></function></signatures>");
+    KJSSymbolManager::sharedManager().parseBridgeString(
+        "<signatures><function name='KJSTestNothing'><retval type='v'/></function></signatures>");
 }
 
 TEST_F(KJSTest, ACallWhileAnotherRuntimeIsCurrentIsRefused) {
     KJSRuntime::Ptr other = KJSRuntime::create();
-    KJSSymbolPtr ping = KJSSymbol::symbolForName(QStringLiteral("KJSTestThing"))->instanceMethodNamed(QStringLiteral("ping"));
+    KJSSymbolPtr ping =
+        KJSSymbol::symbolForName(QStringLiteral("KJSTestThing"))->instanceMethodNamed(QStringLiteral("ping"));
     runtime->dispatchOnQueue([&] {
-        KJSValuePtr thing = KJSValue::valueWithInstance(ns::Id::fromObject(std::make_shared<KJSTestThing>()), runtime);
+        KJSValuePtr thing =
+            KJSValue::valueWithInstance(ns::Id::fromObject(std::make_shared<KJSTestThing>()), runtime);
         other->pushAsCurrentKJS();
-        JSValueRef result = runtime->invokeFunction(KJSValue::valueWithSymbol(ping, runtime), thing, {}, nullptr);
+        JSValueRef result =
+            runtime->invokeFunction(KJSValue::valueWithSymbol(ping, runtime), thing, {}, nullptr);
         other->popAsCurrentKJS();
         EXPECT_TRUE(JSValueIsUndefined(runtime->contextRef(), result));
     });
@@ -149,7 +167,8 @@ TEST_F(KJSTest, ACallWhileAnotherRuntimeIsCurrentIsRefused) {
 
 TEST_F(KJSTest, BlocksAreCalledThroughTheirClosure) {
     auto block = ns::BlockObject::make("i@?ii", [](void *result, void **args) {
-        *static_cast<ffi_arg *>(result) = ffi_arg(*static_cast<int *>(args[0]) * *static_cast<int *>(args[1]));
+        *static_cast<ffi_arg *>(result) =
+            ffi_arg(*static_cast<int *>(args[0]) * *static_cast<int *>(args[1]));
     });
     ASSERT_TRUE(block->callAddress());
     runtime->setObjectForKeyedSubscript(ns::Id::fromObject(block), QStringLiteral("times"));

@@ -6,8 +6,12 @@
 #include "script/KJSSymbolManager.h"
 
 namespace {
-KJSSymbolManager &manager() { return KJSSymbolManager::sharedManager(); }
-KJSSymbolPtr symbol(const char *name) { return manager().symbolNamed(QString::fromLatin1(name)); }
+KJSSymbolManager &manager() {
+    return KJSSymbolManager::sharedManager();
+}
+KJSSymbolPtr symbol(const char *name) {
+    return manager().symbolNamed(QString::fromLatin1(name));
+}
 } // namespace
 
 TEST_F(KJSTest, EnumerationsAndTypesAsRead) {
@@ -31,11 +35,13 @@ TEST_F(KJSTest, EnumerationsAndTypesAsRead) {
 }
 
 TEST_F(KJSTest, ClassElementsMergeAndFunctionsReplace) {
-    manager().parseBridgeString("<signatures><class name='KJSTestThing'><method selector='ping'/></class>"
-                                "<function name='KJSTwice'><arg type='i'/></function>"
-                                "<function name='KJSTwice'><arg type='d'/><arg type='d'/></function></signatures>");
+    manager().parseBridgeString(
+        "<signatures><class name='KJSTestThing'><method selector='ping'/></class>"
+        "<function name='KJSTwice'><arg type='i'/></function>"
+        "<function name='KJSTwice'><arg type='d'/><arg type='d'/></function></signatures>");
     KJSSymbolPtr first = symbol("KJSTestThing");
-    manager().parseBridgeString("<signatures><class name='KJSTestThing'><method selector='title'/></class></signatures>");
+    manager().parseBridgeString(
+        "<signatures><class name='KJSTestThing'><method selector='title'/></class></signatures>");
     EXPECT_EQ(symbol("KJSTestThing"), first);
     EXPECT_EQ(symbol("KJSTwice")->arguments().size(), 2u);
     logged.clear();
@@ -48,14 +54,17 @@ TEST_F(KJSTest, ClassElementsMergeAndFunctionsReplace) {
 
 TEST_F(KJSTest, BadBridgeSupportTextStopsAtTheErrorAndKeepsWhatWasRead) {
     logged.clear();
-    EXPECT_FALSE(manager().parseBridgeString("<signatures>\n<enum name='KJSBefore' value='1'/>\n<enum name='KJSBroken' value='2'\n</signatures>"));
+    EXPECT_FALSE(manager().parseBridgeString(
+        "<signatures>\n<enum name='KJSBefore' value='1'/>\n<enum name='KJSBroken' value='2'\n</signatures>"));
     EXPECT_TRUE(symbol("KJSBefore"));
     EXPECT_FALSE(symbol("KJSBroken"));
     ASSERT_FALSE(logged.isEmpty());
     EXPECT_TRUE(logged.first().contains(QStringLiteral("at line"))) << logged.first().toStdString();
     logged.clear();
-    EXPECT_TRUE(manager().parseBridgeString("<signatures><class name='KJSNoSelector'><method/></class></signatures>"));
-    EXPECT_TRUE(logged.contains(QStringLiteral("bridge support: a method element without a selector is skipped")));
+    EXPECT_TRUE(manager().parseBridgeString(
+        "<signatures><class name='KJSNoSelector'><method/></class></signatures>"));
+    EXPECT_TRUE(
+        logged.contains(QStringLiteral("bridge support: a method element without a selector is skipped")));
 }
 
 TEST_F(KJSTest, MethodLookupByScriptName) {
@@ -64,16 +73,21 @@ TEST_F(KJSTest, MethodLookupByScriptName) {
     struct Case {
         const char *script;
         const char *selector;
-    } cases[] = {{"count", "count"}, {"objectAtIndex", "objectAtIndex:"}, {"forEach", "forEach:inKJSRuntime:"}};
+    } cases[] = {
+        {"count", "count"}, {"objectAtIndex", "objectAtIndex:"}, {"forEach", "forEach:inKJSRuntime:"}};
     for (const Case &c : cases) {
         KJSSymbolPtr method = array->instanceMethodNamed(QString::fromLatin1(c.script));
         ASSERT_TRUE(method) << c.script;
         EXPECT_EQ(method->name(), QString::fromLatin1(c.selector));
     }
     KJSSymbolPtr defaults = KJSSymbol::symbolForName(QStringLiteral("NSUserDefaults"));
-    EXPECT_EQ(defaults->instanceMethodNamed(QStringLiteral("setObject_forKey_"))->name(), QStringLiteral("setObject:forKey:"));
+    EXPECT_EQ(defaults->instanceMethodNamed(QStringLiteral("setObject_forKey_"))->name(),
+              QStringLiteral("setObject:forKey:"));
     // Methods of superclasses are found; an underscore never names a selector's underscore.
-    EXPECT_EQ(KJSSymbol::symbolForName(QStringLiteral("KJSTestSubThing"))->instanceMethodNamed(QStringLiteral("ping"))->name(), QStringLiteral("ping"));
+    EXPECT_EQ(KJSSymbol::symbolForName(QStringLiteral("KJSTestSubThing"))
+                  ->instanceMethodNamed(QStringLiteral("ping"))
+                  ->name(),
+              QStringLiteral("ping"));
     EXPECT_FALSE(array->instanceMethodNamed(QStringLiteral("no_such")));
     EXPECT_FALSE(symbol("NSNotFound")->methodNamed(QStringLiteral("count"), false));
 }
@@ -82,9 +96,17 @@ TEST_F(KJSTest, TheOwnershipRule) {
     struct Case {
         const char *name;
         bool retained;
-    } cases[] = {{"initWithString:", true}, {"newObject", true}, {"copy", true},     {"mutableCopyWithZone:", true},
-                 {"createThing", true},     {"creator", true},   {"initialize", false}, {"newsletter", false},
-                 {"copying", false},        {"newThing", true},  {"initWithFrame:", true}};
+    } cases[] = {{"initWithString:", true},
+                 {"newObject", true},
+                 {"copy", true},
+                 {"mutableCopyWithZone:", true},
+                 {"createThing", true},
+                 {"creator", true},
+                 {"initialize", false},
+                 {"newsletter", false},
+                 {"copying", false},
+                 {"newThing", true},
+                 {"initWithFrame:", true}};
     for (const Case &c : cases) {
         KJSSymbol method;
         method.setSymbolType(QStringLiteral("method"));
@@ -115,14 +137,18 @@ TEST_F(KJSTest, NestedStructureLayouts) {
     EXPECT_EQ(fields[1].offset, 16u);
     EXPECT_EQ(rect->structSize(), 32u);
     EXPECT_FALSE(rect->structFieldNamed(QStringLiteral("x")));
-    manager().parseBridgeString("<signatures><struct name='KJSOrphan' type='{KJSOrphan=&quot;a&quot;{KJSMissing=&quot;b&quot;d}}'/></signatures>");
+    manager().parseBridgeString("<signatures><struct name='KJSOrphan' "
+                                "type='{KJSOrphan=&quot;a&quot;{KJSMissing=&quot;b&quot;d}}'/></signatures>");
     output.clear();
     EXPECT_EQ(symbol("KJSOrphan")->structSize(), 0u);
     EXPECT_EQ(symbol("KJSOrphan")->structSize(), 0u);
-    EXPECT_EQ(output.count(QStringLiteral("-[KJSSymbol parseStruct]:126 Could not find symbol for KJSMissing. Aborting.")), 2);
+    EXPECT_EQ(output.count(QStringLiteral(
+                  "-[KJSSymbol parseStruct]:126 Could not find symbol for KJSMissing. Aborting.")),
+              2);
 }
 
 TEST_F(KJSTest, AScriptCannotMakeASecondSymbolManager) {
     EXPECT_EQ(text(QStringLiteral("String(KJSSymbolManager.new())")), QStringLiteral("KJSSymbolManager"));
-    EXPECT_EQ(text(QStringLiteral("String(KJSSymbolManager.sharedManager())")), QStringLiteral("KJSSymbolManager"));
+    EXPECT_EQ(text(QStringLiteral("String(KJSSymbolManager.sharedManager())")),
+              QStringLiteral("KJSSymbolManager"));
 }

@@ -18,13 +18,14 @@ KJSValuePtr scalar(char type, quint64 bits, const KJSRuntime::Ptr &runtime) {
 TEST_F(KJSTest, ValuesOfInstancesNilAndClasses) {
     runtime->dispatchOnQueue([&] {
         EXPECT_TRUE(KJSValue::valueWithInstance(ns::Id(), runtime)->isNull());
-        KJSValuePtr cls = KJSValue::valueWithInstance(ns::Id::fromClass(ns::ObjectRuntime::shared().classNamed(QStringLiteral("NSString"))), runtime);
+        KJSValuePtr cls = KJSValue::valueWithInstance(
+            ns::Id::fromClass(ns::ObjectRuntime::shared().classNamed(QStringLiteral("NSString"))), runtime);
         EXPECT_TRUE(cls->isClass());
         EXPECT_FALSE(cls->isInstance());
         KJSValuePtr string = KJSValue::valueWithInstance(ns::Id::fromValue(QStringLiteral("s")), runtime);
         JSValueRef wrapper = string->JSValueRef_();
         EXPECT_EQ(KJSValue::valueWithJSValueRef(wrapper, runtime), string);
-        EXPECT_EQ(string->JSValueRef_(), wrapper);
+        EXPECT_EQ(KJSValue::valueWithJSValueRef(string->JSValueRef_(), runtime), string);
     });
 }
 
@@ -35,8 +36,14 @@ TEST_F(KJSTest, ScalarScriptForms) {
             char type;
             quint64 bits;
             double expected;
-        } cases[] = {{'Q', ~0ull, 18446744073709551615.0}, {'q', ~0ull, -1}, {'c', 0xff, -1}, {'C', 0xff, 255},
-                     {'s', 0xffff, -1}, {'S', 0xffff, 65535}, {'i', 0xffffffff, -1}, {'I', 0xffffffff, 4294967295.0}};
+        } cases[] = {{'Q', ~0ull, 18446744073709551615.0},
+                     {'q', ~0ull, -1},
+                     {'c', 0xff, -1},
+                     {'C', 0xff, 255},
+                     {'s', 0xffff, -1},
+                     {'S', 0xffff, 65535},
+                     {'i', 0xffffffff, -1},
+                     {'I', 0xffffffff, 4294967295.0}};
         for (const Case &c : cases) {
             JSValueRef ref = scalar(c.type, c.bits, runtime)->JSValueRef_();
             ASSERT_TRUE(JSValueIsNumber(context, ref)) << c.type;
@@ -56,26 +63,47 @@ TEST_F(KJSTest, ScalarScriptForms) {
 
 TEST_F(KJSTest, CoercionToParameterTypes) {
     runtime->dispatchOnQueue([&] {
-        auto fromScript = [&](const char *script) { return runtime->evaluateNoQueue(QString::fromLatin1(script), QUrl()); };
+        auto fromScript = [&](const char *script) {
+            return runtime->evaluateNoQueue(QString::fromLatin1(script), QUrl());
+        };
         struct Case {
             const char *script;
             const char *type;
             char code;
             qint64 slot;
-        } cases[] = {{"'xyz'", "c", 'c', 120}, {"'A'", "c", 'c', 65}, {"300", "s", 's', 300}, {"70000", "s", 's', 4464},
-                     {"3.9", "i", 'i', 3},     {"-3.9", "i", 'i', -3}, {"NaN", "i", 'i', 0},  {"1e300", "i", 'i', 2147483647},
-                     {"-1e300", "i", 'i', -2147483648LL}, {"Infinity", "q", 'q', 9223372036854775807LL}, {"true", "B", 'B', 1}, {"''", "B", 'B', 0}};
+        } cases[] = {{"'xyz'", "c", 'c', 120},
+                     {"'A'", "c", 'c', 65},
+                     {"300", "s", 's', 300},
+                     {"70000", "s", 's', 4464},
+                     {"3.9", "i", 'i', 3},
+                     {"-3.9", "i", 'i', -3},
+                     {"NaN", "i", 'i', 0},
+                     {"1e300", "i", 'i', 2147483647},
+                     {"-1e300", "i", 'i', -2147483648LL},
+                     {"Infinity", "q", 'q', 9223372036854775807LL},
+                     {"true", "B", 'B', 1},
+                     {"''", "B", 'B', 0}};
         for (const Case &c : cases) {
             KJSValuePtr v = fromScript(c.script);
             ASSERT_TRUE(v->pushJSValueToNativeType(c.type)) << c.script;
             EXPECT_EQ(v->cValue().type, c.code) << c.script;
             qint64 slot = 0;
             switch (c.code) {
-            case 'c': slot = v->cValue().value.charValue; break;
-            case 's': slot = v->cValue().value.shortValue; break;
-            case 'i': slot = v->cValue().value.intValue; break;
-            case 'B': slot = v->cValue().value.ucharValue; break;
-            default: slot = v->cValue().value.longLongValue; break;
+            case 'c':
+                slot = v->cValue().value.charValue;
+                break;
+            case 's':
+                slot = v->cValue().value.shortValue;
+                break;
+            case 'i':
+                slot = v->cValue().value.intValue;
+                break;
+            case 'B':
+                slot = v->cValue().value.ucharValue;
+                break;
+            default:
+                slot = v->cValue().value.longLongValue;
+                break;
             }
             EXPECT_EQ(slot, c.slot) << c.script << " as " << c.type;
         }
@@ -123,9 +151,12 @@ TEST_F(KJSTest, AProtectedFunctionSurvivesCollection) {
 }
 
 TEST_F(KJSTest, CallWithANativeStringArgumentDeliversAWrapper) {
-    KJSValuePtr function = runtime->evaluateScript(QStringLiteral("(function (s) { return typeof s + (s instanceof NSString); })"));
-    KJSValuePtr result = function->callWithArguments({KJSValue::valueWithInstance(ns::Id::fromValue(QStringLiteral("x")), runtime)});
-    runtime->dispatchOnQueue([&] { EXPECT_EQ(result->toObject().value().toString(), QStringLiteral("functiontrue")); });
+    KJSValuePtr function = runtime->evaluateScript(
+        QStringLiteral("(function (s) { return typeof s + (s instanceof NSString); })"));
+    KJSValuePtr result = function->callWithArguments(
+        {KJSValue::valueWithInstance(ns::Id::fromValue(QStringLiteral("x")), runtime)});
+    runtime->dispatchOnQueue(
+        [&] { EXPECT_EQ(result->toObject().value().toString(), QStringLiteral("functiontrue")); });
 }
 
 TEST_F(KJSTest, StructureStringsAndFields) {
@@ -134,7 +165,8 @@ TEST_F(KJSTest, StructureStringsAndFields) {
         ASSERT_TRUE(rect && rect->isStruct());
         EXPECT_EQ(rect->structToString(), QStringLiteral("{{0, 0}, {10, 20}}"));
         EXPECT_EQ(rect->structSize(), 32u);
-        KJSValuePtr width = KJSValue::valueWithJSValueRef(JSValueMakeNumber(runtime->contextRef(), 7), runtime);
+        KJSValuePtr width =
+            KJSValue::valueWithJSValueRef(JSValueMakeNumber(runtime->contextRef(), 7), runtime);
         KJSValuePtr size = rect->valueFromStructFieldNamed(QStringLiteral("size"));
         EXPECT_TRUE(size->setValueOnStructFieldNamed(width, QStringLiteral("width")));
         EXPECT_EQ(rect->toCGRect(), QRectF(0, 0, 7, 20));
@@ -165,7 +197,9 @@ TEST_F(KJSTest, ANestedViewKeepsItsParentAlive) {
 
 TEST_F(KJSTest, FieldsOfEveryScalarCode) {
     KJSSymbolManager::sharedManager().parseBridgeString(
-        "<signatures><struct name='KJSTestMixed' type='{KJSTestMixed=&quot;c&quot;c&quot;s&quot;s&quot;b&quot;B&quot;i&quot;i&quot;q&quot;q&quot;f&quot;f&quot;d&quot;d}'/></signatures>");
+        "<signatures><struct name='KJSTestMixed' "
+        "type='{KJSTestMixed=&quot;c&quot;c&quot;s&quot;s&quot;b&quot;B&quot;i&quot;i&quot;q&quot;q&quot;f&"
+        "quot;f&quot;d&quot;d}'/></signatures>");
     KJSSymbolPtr mixed = KJSSymbol::symbolForName(QStringLiteral("KJSTestMixed"));
     ASSERT_TRUE(mixed);
     runtime->dispatchOnQueue([&] {
@@ -177,7 +211,8 @@ TEST_F(KJSTest, FieldsOfEveryScalarCode) {
         ASSERT_EQ(value->structSize(), 40u);
         const char *names[] = {"c", "s", "b", "i", "q", "f", "d"};
         for (const char *name : names) {
-            KJSValuePtr three = KJSValue::valueWithJSValueRef(JSValueMakeNumber(runtime->contextRef(), 3), runtime);
+            KJSValuePtr three =
+                KJSValue::valueWithJSValueRef(JSValueMakeNumber(runtime->contextRef(), 3), runtime);
             EXPECT_TRUE(value->setValueOnStructFieldNamed(three, QString::fromLatin1(name))) << name;
             KJSValuePtr read = value->valueFromStructFieldNamed(QString::fromLatin1(name));
             EXPECT_EQ(read->toDouble(), name[0] == 'b' ? 1 : 3) << name;
@@ -202,7 +237,8 @@ TEST_F(KJSTest, LiveValuesAreCounted) {
 
 TEST_F(KJSTest, SerializedFunctionsAreCallable) {
     runtime->dispatchOnQueue([&] {
-        KJSValuePtr f = KJSValue::valueWithSerializedJSFunction(QStringLiteral("function () { return 9; }"), runtime);
+        KJSValuePtr f =
+            KJSValue::valueWithSerializedJSFunction(QStringLiteral("function () { return 9; }"), runtime);
         ASSERT_TRUE(f);
         EXPECT_TRUE(f->isJSFunction());
     });
