@@ -87,11 +87,11 @@ void BM_Float32ArrayOf64MB(benchmark::State &state) {
 BENCHMARK(BM_Float32ArrayOf64MB)->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy64MB(benchmark::State &state) {
-    QByteArray data(kBytes, '\1');
+    const std::vector<char> data(static_cast<size_t>(kBytes), '\1');
     for (auto _ : state) {
         // A fresh destination each time, as the typed array's storage is.
         std::vector<char> copy(static_cast<size_t>(kBytes));
-        std::memcpy(copy.data(), data.constData(), size_t(kBytes));
+        std::memcpy(copy.data(), data.data(), size_t(kBytes));
         benchmark::DoNotOptimize(copy.data());
     }
     state.SetBytesProcessed(state.iterations() * kBytes);

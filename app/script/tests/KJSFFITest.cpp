@@ -78,6 +78,10 @@ TEST_F(KJSTest, AStructureOfAnIntAndADoublePassesAtItsCAlignment) {
     EXPECT_EQ(type->size, 16u);
 }
 
+TEST_F(KJSTest, AStructureResultOfAnUnknownStructureIsSizedByItsType) {
+    EXPECT_EQ(number("KJSTestReadUnknown(KJSTestMakeUnknown(1, 2.5))"), 3.5);
+}
+
 TEST_F(KJSTest, AValueThatIsNotAStructureIsRefusedForAStructureParameter) {
     KJSTestReadCount = 0;
     EXPECT_EQ(text(QStringLiteral("typeof KJSTestReadIntDouble(5)")), QStringLiteral("undefined"));
