@@ -474,9 +474,11 @@ std::shared_mutex &structCacheLock() {
     static std::shared_mutex lock;
     return lock;
 }
+// The types live for the process (calls prepared with them may run at any time), so the cache is
+// never destroyed, not even at exit.
 std::map<QByteArray, ffi_type *> &structCache() {
-    static std::map<QByteArray, ffi_type *> cache;
-    return cache;
+    static auto *cache = new std::map<QByteArray, ffi_type *>();
+    return *cache;
 }
 
 } // namespace

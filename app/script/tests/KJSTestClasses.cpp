@@ -21,8 +21,12 @@ double readIntDouble(KJSTestIntDouble value) {
     return value.i + value.d;
 }
 // The same layout under a structure name no table describes.
-KJSTestIntDouble makeUnknown(int i, double d) { return KJSTestIntDouble{i, d}; }
-double readUnknown(KJSTestIntDouble value) { return value.i + value.d; }
+KJSTestIntDouble makeUnknown(int i, double d) {
+    return KJSTestIntDouble{i, d};
+}
+double readUnknown(KJSTestIntDouble value) {
+    return value.i + value.d;
+}
 int addInts(int a, int b) {
     return a + b;
 }
@@ -86,8 +90,10 @@ void KJSRegisterTestClasses() {
         r.registerFunction(QByteArrayLiteral("KJSTestReadIntDouble"),
                            reinterpret_cast<void *>(&readIntDouble), "d{KJSTestIntDouble=id}");
         r.registerFunction<&addInts>("KJSTestAddInts");
-        r.registerFunction(QByteArrayLiteral("KJSTestMakeUnknown"), reinterpret_cast<void *>(&makeUnknown), "{KJSTestUnknownPair=id}id");
-        r.registerFunction(QByteArrayLiteral("KJSTestReadUnknown"), reinterpret_cast<void *>(&readUnknown), "d{KJSTestUnknownPair=id}");
+        r.registerFunction(QByteArrayLiteral("KJSTestMakeUnknown"), reinterpret_cast<void *>(&makeUnknown),
+                           "{KJSTestUnknownPair=id}id");
+        r.registerFunction(QByteArrayLiteral("KJSTestReadUnknown"), reinterpret_cast<void *>(&readUnknown),
+                           "d{KJSTestUnknownPair=id}");
         r.registerFunction<&nullObject>("KJSTestNullObject");
         r.registerFunction<&nothing>("KJSTestNothing");
         r.registerConstant("KJSTestAnswer", &answerConstant, "i");
