@@ -9,12 +9,15 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
-// Runs the main thread's event loop until the condition holds (or a generous bound passes).
+// Runs the main thread's event loop until the condition holds. The bound only ends a hang (the
+// sanitizer builds run many times slower); it measures nothing.
 template <class F> bool spinUntil(F condition) {
-    for (int i = 0; i < 200000 && !condition(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (!condition() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         std::this_thread::yield();
     }
