@@ -12,8 +12,10 @@ TSAN_BUILD ?= build-tsan
 # The open and save tests run under ThreadSanitizer.
 TSAN_TESTS ?= NativeFormat*:NativeRobustness*:*Persistence*:GVDocument*:*Thumbnail*
 # The script bridge's thread tests run under ThreadSanitizer too (the engine's own library is not
-# instrumented; app/script/tests/tsan.supp names it).
-TSAN_SCRIPT_TESTS ?= *SyncOnMainFromABackgroundScript*:*TwoThreadsEvaluateInOneRuntime*:*RunLoopThread*:*SyncOnBackground*
+# instrumented; app/script/tests/tsan.supp names it). The hop to the main thread from a background
+# script is not among them: under ThreadSanitizer the engine's collector waits for ever for a thread
+# it suspends with a signal, which the sanitizer holds back.
+TSAN_SCRIPT_TESTS ?= *TwoThreadsEvaluateInOneRuntime*:*RunLoopThread*:*SyncOnBackground*:*InstallRunloop*
 
 .PHONY: deps configure build run test bench format format-check clean fuzz fuzz-run tsan tsan-build
 
