@@ -11,6 +11,11 @@ FUZZ_JOBS ?= 4
 TSAN_BUILD ?= build-tsan
 # The open and save tests run under ThreadSanitizer.
 TSAN_TESTS ?= NativeFormat*:NativeRobustness*:*Persistence*:GVDocument*:*Thumbnail*
+# The script bridge's thread tests run under ThreadSanitizer too (the engine's own library is not
+# instrumented; app/script/tests/tsan.supp names it). The hop to the main thread from a background
+# script is not among them: under ThreadSanitizer the engine's collector waits for ever for a thread
+# it suspends with a signal, which the sanitizer holds back.
+TSAN_SCRIPT_TESTS ?= *TwoThreadsEvaluateInOneRuntime*:*RunLoopThread*:*SyncOnBackground*:*InstallRunloop*
 
 .PHONY: deps configure build run test bench format format-check clean fuzz fuzz-run tsan tsan-build
 
@@ -44,13 +49,15 @@ fuzz-run: fuzz
 # The open and save tests under ThreadSanitizer.
 tsan-build: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DORVIA_TSAN=ON -DORVIA_BENCHMARKS=OFF >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvia_document_tests orvia_layers_tests
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvia_document_tests orvia_layers_tests orvia_script_tests
 
 tsan: tsan-build
 	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
 	  $(TSAN_BUILD)/app/document/orvia_document_tests --gtest_filter='$(TSAN_TESTS)' --gtest_brief=1
 	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
 	  $(TSAN_BUILD)/app/layers/orvia_layers_tests --gtest_filter='$(TSAN_TESTS)' --gtest_brief=1
+	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/app/script/tests/tsan.supp" \
+	  $(TSAN_BUILD)/app/script/orvia_script_tests --gtest_filter='$(TSAN_SCRIPT_TESTS)' --gtest_brief=1
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i

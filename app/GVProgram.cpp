@@ -4,8 +4,14 @@
 #include "brushes/GVBrushesRegistration.h"
 #include "canvas/GVCanvasDocumentViewState.h"
 #include "dialogs/GVDialogs.h"
+#include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "document/GVMiscDocument.h"
+#include "ns/Application.h"
+#include "script/KJSRegistration.h"
+#include "script/KJSRuntime.h"
 #include "shell/GVMiscDocumentServices.h"
+#include "shell/GVShellInfo.h"
 #include "svg/KLSVGWebKitRender.h"
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
@@ -13,8 +19,48 @@
 #include "window/GVWindowDocumentActions.h"
 #include "window/GVZoomPaletteViewController.h"
 
+#include <QDir>
+
+namespace {
+
+// What scripts reach of the application: its documents through the shared document controller.
+void GVInstallScriptServices() {
+    KJSRuntime::setBridgeSupportFolder(QDir(GVResourcesFolder()).filePath(QStringLiteral("bridgesupport")));
+    ns::ObjectRuntime::shared().registerClass<GVDocument>(QStringLiteral("NSDocument"));
+    KJSApplicationServices services;
+    services.openDocument = [](const QString &path, QString *error) -> ns::Id {
+        ns::Error failure;
+        auto document = GVDocumentController::gvshared().klOpenDocAtURL(path, &failure);
+        if (!document && error) *error = failure.localizedDescription();
+        return ns::Id::fromObject(document);
+    };
+    services.orderedDocuments = [] {
+        QVariantList list;
+        for (const auto &document : GVDocumentController::gvshared().documents())
+            list.append(ns::Id::fromObject(document).toVariant());
+        return list;
+    };
+    services.documentFilePath = [](const ns::Id &document) {
+        auto d = document.as<GVDocument>();
+        return d ? d->filePath() : QString();
+    };
+    services.dataOfType = [](const ns::Id &document, const QString &type) {
+        auto d = document.as<GVDocument>();
+        return d ? d->dataOfType(type) : QByteArray();
+    };
+    services.activate = [] {
+        if (auto *application = ns::Application::sharedApplication())
+            application->activateIgnoringOtherApps(true);
+    };
+    KJSSetApplicationServices(std::move(services));
+}
+
+} // namespace
+
 void GVRegisterProgram() {
     GVRegisterAtStartup();
+    // Scripts find the program's bridge-support texts and reach its documents.
+    GVInstallScriptServices();
     // Files that are not images reach the brushes folder and the script runner.
     GVInstallMiscDocumentServices();
     // An SVG opened with Alt held becomes a bitmap document through the SVG rasteriser (the document

@@ -15,6 +15,7 @@
 #include "layers/GVFilterDrawingContextProvider.h"
 #include "ns/UserDefaults.h"
 #include "psd/KLPSDRegistration.h"
+#include "script/KJSRegistration.h"
 #include "svg/GVSVGPath.h"
 
 #include <QFile>
@@ -58,4 +59,6 @@ void GVRegisterAtStartup() {
     KLImageEncoderRegister();
     // Stored graphics are made only through the registered graphic classes.
     GVRegisterGraphicClasses();
+    // Scripts reach the registered classes, methods, functions and structures of the bridge.
+    KJSRegisterScriptClasses();
 }

@@ -52,6 +52,8 @@ PACKAGES=(
   libopencv-imgproc-dev
   # text recognition in bitmap layers (English language data)
   tesseract-ocr tesseract-ocr-eng libtesseract-dev
+  # the script bridge: the JavaScript engine, foreign calls of C functions and blocks, the bridge-support reader
+  libjavascriptcoregtk-4.1-dev libffi-dev libxml2-dev
 )
 
 missing=()
