@@ -576,6 +576,16 @@ public:
     void setAccessoryWidget(const std::shared_ptr<GVCanvasAccessory> &accessory);
     // Asks the accessory to commit or cancel when saving or when it cannot follow to the layer.
     void askToCommitCurrentAccessory(bool forSave, const std::shared_ptr<GVLayer> &forChangeToLayer) override;
+    // The document's crop, perspective crop and free rotation: the tools' accessories installed here
+    // (false while the tools have none).
+    bool beginCroppingWithFrame(const QRectF &frame) override;
+    bool beginPerspectiveCropWithFrame(const QRectF &frame) override;
+    bool beginFreeRotate() override;
+    // The crop accessory running here: its frame, its commit and its removal.
+    bool accessoryIsCrop() const override;
+    QRectF cropAccessoryFrame() const override;
+    void commitCropAccessory() override;
+    void removeCropAccessory() override;
     // The tool changed (object: the document or none): Clone and Live text install their accessory.
     void toolDidChange(const void *object);
     void layerSelectionDidChange(const void *object);

@@ -2,9 +2,11 @@
 // run as tracking loops over the canvas's events and return at the end of the gesture.
 
 #include "tools/GVToolsCanvasOperations.h"
+#include "tools/GVCropAccessory.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasBorderRuler.h"
+#include "canvas/GVCanvasWindowInterface.h"
 #include "document/GVLayerDragHandler.h"
 #include "foundation/NSCursorAdditions.h"
 #include "ns/Event.h"
@@ -264,4 +266,27 @@ void GVToolsCanvasOperations::startDragWithLayer(GVCanvas *canvas, const std::sh
                                                  const GVEventPtr &event) {
     if (!canvas || !layer || !event) return;
     GVLayerDragHandler::startDragWithLayer(layer, canvas, canvas->canvasLocationFromGVEvent(*event));
+}
+
+// ---- Cropping ----
+
+std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeCropAccessory(GVCanvas *canvas,
+                                                                              const QRectF &frame) {
+    if (!canvas || !canvas->document()) return nullptr;
+    return GVCropAccessory::initWithCanvas(canvas, frame);
+}
+
+void GVToolsCanvasOperations::beginCroppingWithAction(const GVActionPtr &action) {
+    GVCanvas *canvas = action ? action->canvas() : nullptr;
+    if (!canvas || !canvas->document()) return;
+    if (GVCanvasWindowInterface *window = canvas->windowInterface();
+        window && window->selectedToolTag() != 23)
+        window->selectToolWithTag(23);
+    auto crop = GVCropAccessory::cropAccessoryOfCanvas(canvas);
+    if (!crop) {
+        canvas->clearCanvasSelection();
+        crop = GVCropAccessory::initWithCanvas(canvas, action->frame());
+        canvas->setAccessoryWidget(crop);
+    }
+    if (action->startingEvent()) crop->beginMakingNewCropWithEvent(action->startingEvent());
 }
