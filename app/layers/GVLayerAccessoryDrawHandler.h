@@ -16,7 +16,9 @@ public:
     // The image the layer shows (canvas coordinates); none lets the layer show its own image.
     virtual ci::CIImagePtr imageForLayerPreview(GVLayer &) { return nullptr; }
     // The layer's linked, enabled mask image as the operation shows it.
-    virtual ci::CIImagePtr transformMaskForLayerPreview(const ci::CIImagePtr &mask, GVLayer &) { return mask; }
+    virtual ci::CIImagePtr transformMaskForLayerPreview(const ci::CIImagePtr &mask, GVLayer &) {
+        return mask;
+    }
     // An image as the operation transforms it (the selection mask draws through it).
     virtual ci::CIImagePtr transformImage(const ci::CIImagePtr &image) { return image; }
 };

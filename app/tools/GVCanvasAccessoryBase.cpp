@@ -31,8 +31,9 @@ void GVCanvasAccessoryBase::initWithLayer(const std::shared_ptr<GVLayer> &layer,
     layer_ = layer;
     providesLayerPreview_ = true;
     usesUndo_ = true;
-    if (layer) layer->setAccessoryDrawHandler(std::static_pointer_cast<GVLayerAccessoryDrawHandler>(
-                   std::static_pointer_cast<GVCanvasAccessory>(shared_from_this())));
+    if (layer)
+        layer->setAccessoryDrawHandler(std::static_pointer_cast<GVLayerAccessoryDrawHandler>(
+            std::static_pointer_cast<GVCanvasAccessory>(shared_from_this())));
 }
 
 std::shared_ptr<GVBitmapLayer> GVCanvasAccessoryBase::bitmapLayer() const {
@@ -181,10 +182,10 @@ unsigned GVCanvasAccessoryBase::askToCancelOrCommitOperationWithSender(const voi
         cancelOperationWithSender(sender);
         return 2;
     }
-    const int answer = runAlert(KLLocalizedString("Apply Operation?"),
-                                KLLocalizedString("Would you like to apply your current operation?"),
-                                {KLLocalizedString("Apply"), KLLocalizedString("Cancel"),
-                                 KLLocalizedString("Don't Apply")});
+    const int answer =
+        runAlert(KLLocalizedString("Apply Operation?"),
+                 KLLocalizedString("Would you like to apply your current operation?"),
+                 {KLLocalizedString("Apply"), KLLocalizedString("Cancel"), KLLocalizedString("Don't Apply")});
     if (answer == 1000) {
         commitOperationWithSender(sender);
         return 1;
@@ -232,7 +233,8 @@ GVCanvasAccessoryBase::selectionCutOutImageForLayer(const std::shared_ptr<GVBitm
     return layer->CIImageWithSelectionCutOut();
 }
 
-ci::CIImagePtr GVCanvasAccessoryBase::selectionCutOutMaskImageForLayer(const std::shared_ptr<GVLayer> &layer) const {
+ci::CIImagePtr
+GVCanvasAccessoryBase::selectionCutOutMaskImageForLayer(const std::shared_ptr<GVLayer> &layer) const {
     if (!layer || !canvas_ || !canvas_->hasSelection() || !layer->maskIsLinked()) return nullptr;
     auto mask = std::dynamic_pointer_cast<GVMaskLayer>(layer->mask());
     if (!mask) return nullptr;

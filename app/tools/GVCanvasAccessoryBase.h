@@ -52,7 +52,9 @@ public:
     QString localizedName() const override { return QStringLiteral("GVCanvasAccessoryBase"); }
     void cancelOperation(GVCanvas *) override { cancelOperationWithSender(nullptr); }
     void commitOperation(GVCanvas *) override { commitOperationWithSender(nullptr); }
-    void askToCancelOrCommitOperation(GVCanvas *) override { askToCancelOrCommitOperationWithSender(nullptr); }
+    void askToCancelOrCommitOperation(GVCanvas *) override {
+        askToCancelOrCommitOperationWithSender(nullptr);
+    }
     bool askToCancelOrCommitOperationForAction(GVCanvas *) override {
         return askToCancelOrCommitOperationWithSender(nullptr) != 0;
     }
@@ -107,8 +109,8 @@ public:
 
     // The "Apply Operation?" question's runner: answers 1000, 1001 or 1002 for the three buttons.
     // Replaceable in tests; the default runs the modal alert.
-    using AlertRunner = std::function<int(const QString &message, const QString &informative,
-                                          const QStringList &buttons)>;
+    using AlertRunner =
+        std::function<int(const QString &message, const QString &informative, const QStringList &buttons)>;
     static AlertRunner &alertRunner();
     static int runAlert(const QString &message, const QString &informative, const QStringList &buttons);
 

@@ -3,6 +3,7 @@
 // "Crop" step that a single undo reverts; a cancel changes nothing.
 
 #include "tools/GVCropAccessory.h"
+#include "tools/GVCropPaletteViewController.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasInteraction.h"
@@ -59,14 +60,11 @@ double roundAway(double v) {
 
 } // namespace
 
-std::function<void(int)> &GVCropAccessory::croppingButtonStatusHook() {
-    static std::function<void(int)> hook;
-    return hook;
-}
-
-std::function<void()> &GVCropAccessory::lockPixelDimensionsHook() {
-    static std::function<void()> hook;
-    return hook;
+GVCropPaletteViewController *GVCropAccessory::cropPalette() const {
+    GVToolPaletteController *palette = paletteController();
+    return palette ? qobject_cast<GVCropPaletteViewController *>(
+                         palette->paletteIfExists(GVToolPaletteController::Palette::Crop))
+                   : nullptr;
 }
 
 std::shared_ptr<GVCropAccessory> GVCropAccessory::initWithCanvas(GVCanvas *canvas, const QRectF &cropFrame) {
@@ -85,7 +83,8 @@ void GVCropAccessory::setup(GVCanvas *canvas, const QRectF &frame) {
     // The palette hears of the new accessory after the current event.
     std::weak_ptr<GVCanvasAccessory> weak = weak_from_this();
     QTimer::singleShot(0, qApp, [weak] {
-        if (auto self = std::static_pointer_cast<GVCropAccessory>(weak.lock())) self->sendCropUpdateNotification();
+        if (auto self = std::static_pointer_cast<GVCropAccessory>(weak.lock()))
+            self->sendCropUpdateNotification();
     });
     startFadeInAnimation();
     box_ = GVCanvasTransformingBox::transformingBoxWithFrame(frame);
@@ -93,13 +92,15 @@ void GVCropAccessory::setup(GVCanvas *canvas, const QRectF &frame) {
     if (document) box_->setUndoManager(document->sharedUndoManager());
     updateTransformBoxConstrain();
     finishDPI_ = document ? qint64(document->dpi().width()) : 72;
-    observerTokens_.push_back(defaults().addObserverForKey(QStringLiteral("cropHUDOpacity"), [weak](auto &, auto &) {
-        if (auto self = std::static_pointer_cast<GVCropAccessory>(weak.lock()))
-            if (self->canvas()) self->canvas()->setSurfaceNeedsDisplay();
-    }));
+    observerTokens_.push_back(
+        defaults().addObserverForKey(QStringLiteral("cropHUDOpacity"), [weak](auto &, auto &) {
+            if (auto self = std::static_pointer_cast<GVCropAccessory>(weak.lock()))
+                if (self->canvas()) self->canvas()->setSurfaceNeedsDisplay();
+        }));
     observerTokens_.push_back(
         defaults().addObserverForKey(QStringLiteral("cropConstrainToCanvas"), [weak](auto &, auto &) {
-            if (auto self = std::static_pointer_cast<GVCropAccessory>(weak.lock())) self->updateTransformBoxConstrain();
+            if (auto self = std::static_pointer_cast<GVCropAccessory>(weak.lock()))
+                self->updateTransformBoxConstrain();
         }));
 }
 
@@ -282,10 +283,9 @@ void GVCropAccessory::beginMakingNewCropWithEvent(const GVEventPtr &event) {
     QPointF start = floored(view->canvasLocationFromGVEvent(*event));
     if (!view->shouldDisableSnapping()) start = view->snapPoint(start);
     QPointF point;
-    const GVEventPtr first =
-        view->nextEventMatchingMask(mask(ns::Event::LeftMouseUp) | mask(ns::Event::LeftMouseDragged) |
-                                        mask(ns::Event::FlagsChanged),
-                                    &point, view->eventSnapOption() | 8);
+    const GVEventPtr first = view->nextEventMatchingMask(
+        mask(ns::Event::LeftMouseUp) | mask(ns::Event::LeftMouseDragged) | mask(ns::Event::FlagsChanged),
+        &point, view->eventSnapOption() | 8);
     if (!first || first->type() == ns::Event::LeftMouseUp) {
         // A click without a drag takes the accessory off.
         setShouldDrawGuides(false);
@@ -417,7 +417,8 @@ void GVCropAccessory::beginRotatingWithEvent(const GVEventPtr &event) {
         directRotation_ = KLClampToPositiveAngle(a);
         sendCropUpdateNotification();
         guard->setCanvasNeedsDisplay();
-        GVBubleWindowWithTextOverCursor(QString::asprintf("%.1f°", directRotation_), {}, guard->retinaScale());
+        GVBubleWindowWithTextOverCursor(QString::asprintf("%.1f°", directRotation_), {},
+                                        guard->retinaScale());
     }
     commitChangeTransaction();
     GVHideBubbleWindow();
@@ -435,8 +436,10 @@ void GVCropAccessory::swapAspectRatio() {
     if (!document) return;
     const QRectF f = cropFrame();
     const QRectF c = document->canvasBounds();
-    const bool spansHeight = std::abs(f.y()) <= kFloatEpsilon && std::abs(f.height() - c.height()) <= kFloatEpsilon;
-    const bool spansWidth = std::abs(f.x()) <= kFloatEpsilon && std::abs(f.width() - c.width()) <= kFloatEpsilon;
+    const bool spansHeight =
+        std::abs(f.y()) <= kFloatEpsilon && std::abs(f.height() - c.height()) <= kFloatEpsilon;
+    const bool spansWidth =
+        std::abs(f.x()) <= kFloatEpsilon && std::abs(f.width() - c.width()) <= kFloatEpsilon;
     QRectF r;
     if (keepAspectRatio_ && spansHeight) {
         r = GVCenterRectInRect(QRectF(0, 0, c.width(), f.width() * c.width() / c.height()), c);
@@ -492,7 +495,7 @@ bool GVCropAccessory::keyDown(const GVEventPtr &event, GVCanvas *canvas) {
         return true;
     }
     if (ch == QLatin1Char('l')) {
-        if (auto &hook = lockPixelDimensionsHook()) hook();
+        if (GVCropPaletteViewController *palette = cropPalette()) palette->lockPixelDimensions();
         sendCropUpdateNotification();
         return true;
     }
@@ -504,7 +507,7 @@ void GVCropAccessory::moveByOffset(QPointF offset) {
     const QRectF old = cropFrame();
     if (KLEventAdditions::optionKeyDown()) {
         box_->setTransformedFrame(QRectF(old.topLeft(), QSizeF(std::max(old.width() + offset.x(), 1.0),
-                                                                std::max(old.height() + offset.y(), 1.0))));
+                                                               std::max(old.height() + offset.y(), 1.0))));
     } else {
         box_->setTransformedFrame(old.translated(offset));
     }
@@ -518,7 +521,7 @@ void GVCropAccessory::flagsChanged(const GVEventPtr &, GVCanvas *) {
     if (!layer || !layer->isBitmap()) return;
     const bool shift = KLEventAdditions::shiftKeyDown(), option = KLEventAdditions::optionKeyDown();
     const int status = shift && option ? 2 : (shift != option ? 1 : 0);
-    if (auto &hook = croppingButtonStatusHook()) hook(status);
+    if (GVCropPaletteViewController *palette = cropPalette()) palette->setCroppingButtonStatus(status);
 }
 
 void GVCropAccessory::mouseDown(const GVEventPtr &, GVCanvas *canvas) {
@@ -548,7 +551,8 @@ void GVCropAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
                                     auto accessory = self();
                                     if (!accessory || !accessory->canvas()) return;
                                     const GVEventPtr event = accessory->canvas()->interaction().regionEvent;
-                                    accessory->beginMovingKnobWithEvent(event, knob, accessory->keepAspectRatio());
+                                    accessory->beginMovingKnobWithEvent(event, knob,
+                                                                        accessory->keepAspectRatio());
                                     if (accessory->canvas()) accessory->canvas()->updateCursors();
                                 });
     });
@@ -628,19 +632,20 @@ void GVCropAccessory::cancelOperationWithSender(const void *sender) {
         defaults().removeObserver(token);
     observerTokens_.clear();
     if (alreadyCalledCancel()) return;
-    if (auto &hook = croppingButtonStatusHook()) hook(0);
+    if (GVCropPaletteViewController *palette = cropPalette()) palette->setCroppingButtonStatus(0);
     auto document = this->document();
     GVCanvasAccessoryBase::cancelOperationWithSender(sender);
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVCropActionEndedNotification, document.get());
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVCropActionEndedNotification,
+                                                                 document.get());
 }
 
 unsigned GVCropAccessory::askToCancelOrCommitOperationWithSender(const void *sender) {
     if (committingOperation()) return 1;
-    const int answer =
-        runAlert(KLLocalizedString("Crop Image"),
-                 KLLocalizedString("Would you like to crop the image?\n\nHint: Pressing Return while cropping "
-                                   "will make the crop."),
-                 {KLLocalizedString("Crop"), KLLocalizedString("Cancel"), KLLocalizedString("Don't Apply")});
+    const int answer = runAlert(
+        KLLocalizedString("Crop Image"),
+        KLLocalizedString("Would you like to crop the image?\n\nHint: Pressing Return while cropping "
+                          "will make the crop."),
+        {KLLocalizedString("Crop"), KLLocalizedString("Cancel"), KLLocalizedString("Don't Apply")});
     if (answer == 1000) {
         commitOperationWithSender(sender);
         return 1;
@@ -663,8 +668,8 @@ void GVCropAccessory::beginCropWithAspectRatio(QSizeF ratio, GVDocument *documen
     const float kx = float(size.width()) / float(w), ky = float(size.height()) / float(h);
     const double k = std::min(kx, ky);
     const QSizeF crop(std::rint(k * w), std::rint(k * h));
-    const QRectF rect(std::rint((size.width() - crop.width()) / 2), std::rint((size.height() - crop.height()) / 2),
-                      crop.width(), crop.height());
+    const QRectF rect(std::rint((size.width() - crop.width()) / 2),
+                      std::rint((size.height() - crop.height()) / 2), crop.width(), crop.height());
     auto canvasShared = std::dynamic_pointer_cast<GVCanvas>(document->canvas());
     GVCanvas *view = canvasShared.get();
     if (!cropAccessoryOfCanvas(view)) document->beginCroppingWithRect(rect);

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "ns/NotificationCenter.h"
 #include "tools/GVCanvasAccessoryBase.h"
 #include "tools/GVCanvasTransformingBox.h"
-#include "ns/NotificationCenter.h"
 
 #include <QSizeF>
 #include <memory>
 #include <vector>
 
+class GVCropPaletteViewController;
 class KLSimpleBlockAnimation;
 
 // The crop tool's on-canvas operation (tool 23): a crop rectangle with eight knobs over a dimmed
@@ -91,10 +92,8 @@ public:
     void transformingBoxWillChange(GVCanvasTransformingBox &) override;
     void transformingBoxDidChange(GVCanvasTransformingBox &) override;
 
-    // The palette's apply-button status hook: 0 "Crop Image", 1 "Crop Layer", 2 "Make Selection".
-    static std::function<void(int status)> &croppingButtonStatusHook();
-    // The palette's dimension lock ("l").
-    static std::function<void()> &lockPixelDimensionsHook();
+    // The crop palette of the accessory's window, when it was made.
+    GVCropPaletteViewController *cropPalette() const;
 
 private:
     GVCropAccessory() = default;

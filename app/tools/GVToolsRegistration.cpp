@@ -5,6 +5,7 @@
 #include "document/GVDocument.h"
 #include "tools/GVCanvasTransformingBox.h"
 #include "tools/GVCropAccessory.h"
+#include "tools/GVCropPaletteViewController.h"
 #include "tools/GVSeedFillCPU.h"
 #include "tools/GVToolsCanvasOperations.h"
 #include "window/GVWindowServices.h"
@@ -30,6 +31,8 @@ void GVToolsRegister() {
     services.placeAutoCropOnCanvas = [](GVDocument *document) {
         if (document) document->placeAutoCropOnCanvas();
     };
+    // The crop tool's option palette.
+    GVRegisterCropPaletteClass();
     // The region finder of the bitmap layers' flood fill and instant alpha.
     GVSeedFillCPU::install();
 }

@@ -24,7 +24,8 @@ QString stringFromRect(const QRectF &rect) {
 }
 
 QRectF rectFromString(const QString &text) {
-    static const QRegularExpression numbers(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
+    static const QRegularExpression numbers(
+        QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
     double values[4] = {0, 0, 0, 0};
     int found = 0;
     for (auto it = numbers.globalMatch(text); it.hasNext() && found < 4;) {

@@ -101,7 +101,9 @@ struct AccessoryWindow {
             for (QPoint p : points)
                 QTest::mouseMove(canvas, p);
         });
-        QTimer::singleShot(150, canvas, [this, end, modifiers] { QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, end); });
+        QTimer::singleShot(150, canvas, [this, end, modifiers] {
+            QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, end);
+        });
         QTest::mousePress(canvas, Qt::LeftButton, modifiers, at);
         spin(5);
     }

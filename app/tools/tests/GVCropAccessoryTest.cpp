@@ -8,6 +8,7 @@
 #include "ns/Geometry.h"
 #include "ns/UndoManager.h"
 #include "tools/GVCropAccessory.h"
+#include "tools/GVCropPaletteViewController.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ TEST(GVCropAccessory, ADragCropsThePhotoOnReturnAndOneUndoRestoresIt) {
     EXPECT_EQ(w.document->canvasBounds().size(), frame.size());
     EXPECT_EQ(w.pixel(QPointF(0, 0)), expectedPixel(int(frame.x()), int(frame.y()), size))
         << "the crop's lower-left pixel is the canvas origin";
-    EXPECT_EQ(ns::rectFromString(ns::UserDefaults::standardUserDefaults().stringForKey(
-                  QStringLiteral("lastCropBounds"))),
+    EXPECT_EQ(ns::rectFromString(
+                  ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("lastCropBounds"))),
               frame);
     ns::UndoManager *undo = w.document->undoManager();
     ASSERT_TRUE(undo->canUndo());
@@ -124,7 +125,8 @@ TEST(GVCropAccessory, MovingStopsAtTheCanvasEdgeAndTheSwapTurnsTheRectangle) {
     crop->setKeepAspectRatio(false);
     crop->setCropFrame(QRectF(100, 100, 300, 200));
     w.key('x');
-    EXPECT_EQ(crop->cropFrame(), QRectF(150, 50, 200, 300)) << "\"x\" exchanges width and height about the centre";
+    EXPECT_EQ(crop->cropFrame(), QRectF(150, 50, 200, 300))
+        << "\"x\" exchanges width and height about the centre";
 
     // A drag inside the rectangle moves it; past the right edge it stops at the edge. (Snapping off:
     // the rectangle's middle would snap to the canvas's.)
@@ -161,11 +163,15 @@ TEST(GVCropAccessory, TheKeysToggleTheLockTheConstraintAndTheBackground) {
     EXPECT_TRUE(defaults.boolForKey(QStringLiteral("cropConstrainToCanvas")));
     EXPECT_EQ(crop->cropFrame(), QRectF(500, 10, 100, 100));
 
-    int locks = 0;
-    GVCropAccessory::lockPixelDimensionsHook() = [&locks] { ++locks; };
+    w.palette->setSelectedToolTag(23);
+    AccessoryWindow::spin();
+    auto *palette = crop->cropPalette();
+    ASSERT_TRUE(palette) << "the crop tool shows the crop palette";
     w.key('l');
-    GVCropAccessory::lockPixelDimensionsHook() = nullptr;
-    EXPECT_EQ(locks, 1) << "\"l\" reaches the palette's dimension lock";
+    EXPECT_TRUE(palette->inPixelLock()) << "\"l\" reaches the palette's dimension lock";
+    EXPECT_TRUE(crop->resizeAfterCrop());
+    w.key('l');
+    EXPECT_FALSE(palette->inPixelLock());
 
     // Arrows nudge the rectangle, Shift by 10; up is +y.
     crop->setCropFrame(QRectF(100, 100, 50, 50));
@@ -228,7 +234,8 @@ TEST(GVCropAccessory, TheApplyQuestionCropsKeepsOrDiscards) {
     AccessoryWindow w(QSize(400, 300));
     QStringList asked;
     int answer = 1001;
-    GVCanvasAccessoryBase::alertRunner() = [&](const QString &message, const QString &, const QStringList &buttons) {
+    GVCanvasAccessoryBase::alertRunner() = [&](const QString &message, const QString &,
+                                               const QStringList &buttons) {
         asked << message << buttons;
         return answer;
     };

@@ -66,6 +66,8 @@ public:
     void type(const QString &text);
     // A left click at a point of the screen.
     void click(QPoint screenPoint);
+    // A left-button drag from one point of the screen to another, in steps as a hand moves.
+    void drag(QPoint from, QPoint to, int steps = 12);
     // The text on the clipboard (an alert copies its text there on Ctrl+C).
     QString clipboardText();
 
