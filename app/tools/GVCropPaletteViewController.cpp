@@ -42,35 +42,59 @@ bool flippedY() {
 // The built-in ratios by tag (width × height); tag 11 is the canvas's own.
 QSizeF ratioForTag(int tag) {
     switch (tag) {
-    case 1: return {4, 6};
-    case 2: return {2, 3};
-    case 3: return {3, 5};
-    case 4: return {4, 3};
-    case 5: return {5, 7};
-    case 6: return {8, 10};
-    case 7: return {16, 9};
-    case 8: return {16, 20};
-    case 9: return {20, 30};
-    case 10: return {1, 1};
-    default: return {};
+    case 1:
+        return {4, 6};
+    case 2:
+        return {2, 3};
+    case 3:
+        return {3, 5};
+    case 4:
+        return {4, 3};
+    case 5:
+        return {5, 7};
+    case 6:
+        return {8, 10};
+    case 7:
+        return {16, 9};
+    case 8:
+        return {16, 20};
+    case 9:
+        return {20, 30};
+    case 10:
+        return {1, 1};
+    default:
+        return {};
     }
 }
 
 QString titleForTag(int tag) {
     switch (tag) {
-    case 1: return QStringLiteral("4 × 6");
-    case 2: return QStringLiteral("2 × 3");
-    case 3: return QStringLiteral("3 × 5");
-    case 4: return QStringLiteral("4 × 3");
-    case 5: return QStringLiteral("5 × 7");
-    case 6: return QStringLiteral("8 × 10");
-    case 7: return QStringLiteral("16 × 9");
-    case 8: return QStringLiteral("16 × 20");
-    case 9: return QStringLiteral("20 × 30");
-    case 10: return KLLocalizedString("Square");
-    case 11: return KLLocalizedString("Canvas Proportions");
-    case -2: return KLLocalizedString("Last Crop");
-    default: return {};
+    case 1:
+        return QStringLiteral("4 × 6");
+    case 2:
+        return QStringLiteral("2 × 3");
+    case 3:
+        return QStringLiteral("3 × 5");
+    case 4:
+        return QStringLiteral("4 × 3");
+    case 5:
+        return QStringLiteral("5 × 7");
+    case 6:
+        return QStringLiteral("8 × 10");
+    case 7:
+        return QStringLiteral("16 × 9");
+    case 8:
+        return QStringLiteral("16 × 20");
+    case 9:
+        return QStringLiteral("20 × 30");
+    case 10:
+        return KLLocalizedString("Square");
+    case 11:
+        return KLLocalizedString("Canvas Proportions");
+    case -2:
+        return KLLocalizedString("Last Crop");
+    default:
+        return {};
     }
 }
 
@@ -79,7 +103,8 @@ void beep() {
 }
 
 void alert(const QString &title, const QString &message) {
-    GVCanvasAccessoryBase::runAlert(KLLocalizedString(title), KLLocalizedString(message), {KLLocalizedString("OK")});
+    GVCanvasAccessoryBase::runAlert(KLLocalizedString(title), KLLocalizedString(message),
+                                    {KLLocalizedString("OK")});
 }
 
 } // namespace
@@ -144,8 +169,10 @@ void GVCropPaletteViewController::loadView() {
     });
     connect(controls->cropDPIField, &QLineEdit::editingFinished, this,
             [this, controls] { cropDPIFieldDidChange(controls->cropDPIField->text().toLongLong()); });
-    connect(controls->cropKeepAspectRatioButton, &QCheckBox::clicked, this, [this](bool on) { keepAspectRatioAction(on); });
-    connect(controls->cropLockPixelDimensionsButton, &QPushButton::clicked, this, [this] { lockPixelDimensions(); });
+    connect(controls->cropKeepAspectRatioButton, &QCheckBox::clicked, this,
+            [this](bool on) { keepAspectRatioAction(on); });
+    connect(controls->cropLockPixelDimensionsButton, &QPushButton::clicked, this,
+            [this] { lockPixelDimensions(); });
     connect(controls->cropApplyButton, &QPushButton::clicked, this, [this] { applyClicked(); });
     connect(controls->cropPresetButton, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { presetChosen(index); });
@@ -155,9 +182,10 @@ void GVCropPaletteViewController::loadView() {
     auto &center = ns::NotificationCenter::defaultCenter();
     QPointer<GVCropPaletteViewController> self(this);
     auto observe = [&](const QString &name, std::function<void()> handler) {
-        observers_.emplace_back(center, center.addObserver(this, name, nullptr, [self, handler](const ns::Notification &) {
-                                    if (self) handler();
-                                }));
+        observers_.emplace_back(
+            center, center.addObserver(this, name, nullptr, [self, handler](const ns::Notification &) {
+                if (self) handler();
+            }));
     };
     observe(GVCropFrameDidChangeNotification, [this] { cropBoundsDidChange(); });
     observe(GVCropActionEndedNotification, [this] {
@@ -192,15 +220,16 @@ void GVCropPaletteViewController::updateCropInfo() {
     if (!v) return;
     auto crop = cropAccessory();
     const bool up = bool(crop);
-    for (QWidget *w : std::initializer_list<QWidget *>{v->cropXField, v->cropYField, v->cropWidthField,
-                                                      v->cropHeightField, v->cropSavePresetButton,
-                                                      v->cropRotationAngleField, v->cropDPIField,
-                                                      v->cropLockPixelDimensionsButton, v->cropKeepAspectRatioButton})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{v->cropXField, v->cropYField, v->cropWidthField, v->cropHeightField,
+                                          v->cropSavePresetButton, v->cropRotationAngleField, v->cropDPIField,
+                                          v->cropLockPixelDimensionsButton, v->cropKeepAspectRatioButton})
         w->setEnabled(up);
     if (up) {
         if (inPixelLock_)
-            for (QWidget *w : std::initializer_list<QWidget *>{v->cropXField, v->cropYField, v->cropWidthField,
-                                                              v->cropHeightField, v->cropKeepAspectRatioButton})
+            for (QWidget *w :
+                 std::initializer_list<QWidget *>{v->cropXField, v->cropYField, v->cropWidthField,
+                                                  v->cropHeightField, v->cropKeepAspectRatioButton})
                 w->setEnabled(false);
         v->cropKeepAspectRatioButton->setChecked(crop->keepAspectRatio());
         v->cropApplyButton->setText(KLLocalizedString("Crop Image"));
@@ -244,10 +273,18 @@ void GVCropPaletteViewController::cropValueChangeAction(int tag, qint64 value) {
     QRectF r = crop->cropFrame();
     const double h0 = r.height();
     switch (tag) {
-    case 1: r.moveLeft(double(value)); break;
-    case 2: r.moveTop(double(value)); break;
-    case 3: r.setWidth(double(value)); break;
-    case 4: r.setHeight(double(value)); break;
+    case 1:
+        r.moveLeft(double(value));
+        break;
+    case 2:
+        r.moveTop(double(value));
+        break;
+    case 3:
+        r.setWidth(double(value));
+        break;
+    case 4:
+        r.setHeight(double(value));
+        break;
     default:
         GVLog(QStringLiteral("Don't understand how to set the crop value from %1").arg(tag));
         return;
@@ -289,8 +326,10 @@ void GVCropPaletteViewController::lockPixelDimensions() {
     v->cropLockPixelDimensionsButton->setChecked(inPixelLock_);
     v->hintTextField->setText(
         inPixelLock_
-            ? KLLocalizedString("“Lock dimensions” will resize your canvas to the size of the locked frame after cropping.")
-            : KLLocalizedString("Pressing the ‘c’ key twice will add a crop to your canvas if one isn’t present already."));
+            ? KLLocalizedString(
+                  "“Lock dimensions” will resize your canvas to the size of the locked frame after cropping.")
+            : KLLocalizedString(
+                  "Pressing the ‘c’ key twice will add a crop to your canvas if one isn’t present already."));
     updateCropInfo();
 }
 
@@ -342,11 +381,12 @@ void GVCropPaletteViewController::applyUserPreset(const QVariantMap &preset) {
     const bool keep = preset.value(QStringLiteral("keepAspectRatio")).toBool();
     const bool lock = preset.value(QStringLiteral("keepPixelLock")).toBool();
     const qint64 dpi = preset.value(QStringLiteral("dpi")).toLongLong();
-    if (KLEventAdditions::shiftKeyDown()) r = QRectF(r.topLeft(), QSizeF(r.height(), double(qint64(r.width()))));
+    if (KLEventAdditions::shiftKeyDown())
+        r = QRectF(r.topLeft(), QSizeF(r.height(), double(qint64(r.width()))));
     r = GVScaleDownToFitInRect(r, bounds);
     QSizeF resize;
-    const bool rememberOrigin =
-        !preset.contains(QStringLiteral("rememberOrigin")) || preset.value(QStringLiteral("rememberOrigin")).toBool();
+    const bool rememberOrigin = !preset.contains(QStringLiteral("rememberOrigin")) ||
+                                preset.value(QStringLiteral("rememberOrigin")).toBool();
     if (rememberOrigin) {
         r = GVKeepInRect(r, bounds);
     } else if (keep) {
@@ -378,7 +418,8 @@ void GVCropPaletteViewController::applyUserPreset(const QVariantMap &preset) {
 void GVCropPaletteViewController::deleteUserPresetNamed(const QString &name) {
     const int answer = GVCanvasAccessoryBase::runAlert(
         KLLocalizedString("Delete Preset?"),
-        KLLocalizedString("Are you sure you want to delete the crop preset “%@”?  This action can not be undone.")
+        KLLocalizedString(
+            "Are you sure you want to delete the crop preset “%@”?  This action can not be undone.")
             .replace(QStringLiteral("%@"), name),
         {KLLocalizedString("Delete"), KLLocalizedString("Cancel")});
     if (answer != 1000) return;
@@ -396,8 +437,8 @@ bool GVCropPaletteViewController::savePreset(const QString &typed, bool keepAspe
                                              bool resizeImage) {
     const QString name = typed.trimmed();
     if (name.isEmpty()) {
-        alert(QStringLiteral("Empty Name"),
-              QStringLiteral("Sorry, but the preset name appears to have no text.  Please enter a new name for the preset."));
+        alert(QStringLiteral("Empty Name"), QStringLiteral("Sorry, but the preset name appears to have no "
+                                                           "text.  Please enter a new name for the preset."));
         return false;
     }
     GVCropPaletteView *v = cropView();
@@ -405,8 +446,9 @@ bool GVCropPaletteViewController::savePreset(const QString &typed, bool keepAspe
         for (int i = 0; i < v->cropPresetButton->count(); ++i)
             if (v->cropPresetButton->itemText(i).toLower() == name.toLower()) {
                 alert(QStringLiteral("Duplicate Name"),
-                      QStringLiteral("Sorry, but the name you've chose already exists, please choose another one.\n(To "
-                                     "delete a preset, hold down the option key when selecting it.)"));
+                      QStringLiteral(
+                          "Sorry, but the name you've chose already exists, please choose another one.\n(To "
+                          "delete a preset, hold down the option key when selecting it.)"));
                 return false;
             }
     auto crop = cropAccessory();
@@ -426,8 +468,10 @@ bool GVCropPaletteViewController::savePreset(const QString &typed, bool keepAspe
     QVariantList presets = cropPresets();
     presets.append(preset);
     std::stable_sort(presets.begin(), presets.end(), [](const QVariant &a, const QVariant &b) {
-        return a.toMap().value(QStringLiteral("cropName")).toString().compare(
-                   b.toMap().value(QStringLiteral("cropName")).toString(), Qt::CaseInsensitive) < 0;
+        return a.toMap()
+                   .value(QStringLiteral("cropName"))
+                   .toString()
+                   .compare(b.toMap().value(QStringLiteral("cropName")).toString(), Qt::CaseInsensitive) < 0;
     });
     if (!saveCropPresets(presets)) return false;
     tellEveryoneToReloadCropPresets();
@@ -455,7 +499,8 @@ bool GVCropPaletteViewController::saveCropPresets(const QVariantList &presets) {
     // A file that does not read keeps its content aside: the user's presets may still be in it.
     if (QFileInfo::exists(path) &&
         ns::PropertyList::propertyListWithContentsOfFile(path).typeId() != QMetaType::QVariantList) {
-        const QString aside = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("Crop Presets (damaged).plist"));
+        const QString aside =
+            QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("Crop Presets (damaged).plist"));
         QFile::remove(aside);
         QFile::rename(path, aside);
     }

@@ -7,13 +7,16 @@
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasBorderRuler.h"
 #include "canvas/GVCanvasWindowInterface.h"
+#include "document/GVDocument.h"
 #include "document/GVLayerDragHandler.h"
 #include "foundation/NSCursorAdditions.h"
 #include "ns/Event.h"
 #include "ns/NotificationCenter.h"
+#include "ns/UndoManager.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -289,4 +292,23 @@ void GVToolsCanvasOperations::beginCroppingWithAction(const GVActionPtr &action)
         canvas->setAccessoryWidget(crop);
     }
     if (action->startingEvent()) crop->beginMakingNewCropWithEvent(action->startingEvent());
+}
+
+void GVToolsCanvasOperations::beginToggleSelectedLayerFiltersVisibilityWithAction(const GVActionPtr &action) {
+    GVCanvas *canvas = action ? action->canvas() : nullptr;
+    const GVEventPtr start = action ? action->startingEvent() : nullptr;
+    auto document = canvas ? canvas->document() : nullptr;
+    if (!document || (start && start->isARepeat())) return;
+    ns::UndoManager *undo = document->undoManager();
+    if (undo) undo->disableUndoRegistration();
+    document->toggleLayerStylesVisibleAction();
+    QPointer<GVCanvas> guard(canvas);
+    while (guard) {
+        QPointF point;
+        const GVEventPtr event =
+            guard->nextEventMatchingMask(mask(ns::Event::KeyDown) | mask(ns::Event::KeyUp), &point, 2);
+        if (!event || event->type() == ns::Event::KeyUp) break;
+    }
+    document->toggleLayerStylesVisibleAction();
+    if (undo) undo->enableUndoRegistration();
 }

@@ -17,6 +17,8 @@ public:
     // new rectangle from the press.
     void beginCroppingWithAction(const GVActionPtr &action) override;
     std::shared_ptr<GVCanvasAccessory> makeCropAccessory(GVCanvas *canvas, const QRectF &frame) override;
+    // "\" held: the layer styles are hidden until the key is released; no undo step is left.
+    void beginToggleSelectedLayerFiltersVisibilityWithAction(const GVActionPtr &action) override;
 };
 
 // The zoom slider's value for a scale and back: k^(1/8) − 1 above 1, k − 1 otherwise.

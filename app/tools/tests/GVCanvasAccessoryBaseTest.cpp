@@ -51,8 +51,8 @@ private:
 };
 
 GVEventPtr keyEvent(const QString &characters, quint16 code) {
-    auto event = std::make_shared<GVEvent>(
-        ns::Event::keyEvent(ns::Event::KeyDown, QPointF(), 0, 0, nullptr, characters, characters, false, code));
+    auto event = std::make_shared<GVEvent>(ns::Event::keyEvent(ns::Event::KeyDown, QPointF(), 0, 0, nullptr,
+                                                               characters, characters, false, code));
     return event;
 }
 
@@ -65,8 +65,9 @@ TEST(GVCanvasAccessoryBase, ReturnAndEnterCommitWithTheAccessoryEscapeCancelsWit
         Qt::Key key;
         bool commits;
     };
-    const Case cases[] = {
-        {"Return", Qt::Key_Return, true}, {"keypad Enter", Qt::Key_Enter, true}, {"Escape", Qt::Key_Escape, false}};
+    const Case cases[] = {{"Return", Qt::Key_Return, true},
+                          {"keypad Enter", Qt::Key_Enter, true},
+                          {"Escape", Qt::Key_Escape, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto accessory = RecordingAccessory::make(w);
@@ -113,7 +114,8 @@ TEST(GVCanvasAccessoryBase, TheApplyQuestionAnswersOneZeroOrTwoAndOneAtOnceWhile
     AccessoryWindow w(QSize(200, 100));
     int asked = 0;
     int answer = 1000;
-    GVCanvasAccessoryBase::alertRunner() = [&](const QString &message, const QString &, const QStringList &buttons) {
+    GVCanvasAccessoryBase::alertRunner() = [&](const QString &message, const QString &,
+                                               const QStringList &buttons) {
         ++asked;
         EXPECT_EQ(message, QStringLiteral("Apply Operation?"));
         EXPECT_EQ(buttons, (QStringList{"Apply", "Cancel", "Don't Apply"}));
@@ -125,7 +127,8 @@ TEST(GVCanvasAccessoryBase, TheApplyQuestionAnswersOneZeroOrTwoAndOneAtOnceWhile
         unsigned expected;
         bool stays;
     };
-    const Case cases[] = {{"Apply", 1000, 1, false}, {"Cancel", 1001, 0, true}, {"Don't Apply", 1002, 2, false}};
+    const Case cases[] = {
+        {"Apply", 1000, 1, false}, {"Cancel", 1001, 0, true}, {"Don't Apply", 1002, 2, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto accessory = RecordingAccessory::make(w);
@@ -151,7 +154,8 @@ TEST(GVCanvasAccessoryBase, InstallOnceUndoCancelsAndTheTearDownRestoresLayerToo
     AccessoryWindow::spin();
     QWidget *movePalette = w.palette->currentPaletteView();
     auto accessory = RecordingAccessory::make(w);
-    EXPECT_EQ(w.layer->accessoryDrawHandler().get(), static_cast<GVLayerAccessoryDrawHandler *>(accessory.get()));
+    EXPECT_EQ(w.layer->accessoryDrawHandler().get(),
+              static_cast<GVLayerAccessoryDrawHandler *>(accessory.get()));
     w.canvas->setAccessoryWidget(accessory);
     w.canvas->setAccessoryWidget(accessory);
     EXPECT_EQ(accessory->installs, 1) << "installing the same accessory again only refreshes";

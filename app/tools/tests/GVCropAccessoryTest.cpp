@@ -272,3 +272,20 @@ TEST(GVCropAccessory, AShiftRotationDragSnapsOnlyAfterAModifierChange) {
     undo->undo();
     EXPECT_NEAR(crop->rotation(), 0, 1e-6) << "the whole drag is one undo step";
 }
+
+TEST(GVCropAccessory, TheCropToolPressedWhileACropIsUpKeepsItAndStartsANewRectangle) {
+    AccessoryWindow w(QSize(400, 300));
+    w.palette->setSelectedToolTag(23);
+    AccessoryWindow::spin();
+    auto crop = GVCropAccessory::initWithCanvas(w.canvas, QRectF(10, 10, 50, 50));
+    w.canvas->setAccessoryWidget(crop);
+    // A script's press with its drag: two drags and the release, queued for the tracking loops.
+    for (QPointF p : {QPointF(120, 100), QPointF(200, 160)})
+        w.canvas->queEventOfType(ns::Event::LeftMouseDragged)->setCanvasLocation(p);
+    w.canvas->queEventOfType(ns::Event::LeftMouseUp)->setCanvasLocation(QPointF(200, 160));
+    w.canvas->performAction(
+        w.canvas->actionWithEvent(GVEvent::eventWithLocationInCanvas(QPointF(100, 80)), 5));
+    EXPECT_EQ(cropOf(w), crop) << "the same accessory";
+    EXPECT_EQ(crop->cropFrame().topLeft(), QPointF(100, 80)) << "a new rectangle from the press";
+    EXPECT_GT(crop->cropFrame().width(), 50);
+}
