@@ -168,6 +168,11 @@ QColor GVCanvas::checkerboardColor1() {
                           : QColor::fromRgbF(0.9f, 0.9f, 0.9f, 1);
 }
 
+ci::CIImagePtr GVCanvas::checkerboardImage() {
+    ensureCheckerboard();
+    return backgroundCheckerFilter_ ? backgroundCheckerFilter_->outputImage() : ci::CIImage::emptyImage();
+}
+
 void GVCanvas::ensureCheckerboard() {
     if (!backgroundCheckerFilter_) {
         backgroundCheckerFilter_ = ci::CIFilter::filterWithName(QStringLiteral("CICheckerboardGenerator"));

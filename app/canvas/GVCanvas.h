@@ -257,6 +257,8 @@ public:
     void setDisplaySyncEnabled(bool) {}
     // The software road's colour hook: the screen image unchanged.
     ci::CIImagePtr colorSyncImage(const ci::CIImagePtr &image) const { return image; }
+    // The transparency checkerboard the canvas draws under its image (infinite; surface pixels).
+    ci::CIImagePtr checkerboardImage();
     // Draws one frame: the update rectangle u (the rendering view's points, y up) into `target`,
     // whose pixel (0, 0) is u's top-left corner and whose size is u × retinaScale. Answers false when
     // nothing was drawn (nothing dirty, no document). A target that holds no frame yet (a new frame

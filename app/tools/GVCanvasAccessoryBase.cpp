@@ -155,8 +155,9 @@ void GVCanvasAccessoryBase::cancelOperationWithSender(const void *) {
         canvas->updateCursors();
     }
     restoreToolTag();
-    // Survives until the current event is over, as an autoreleased object would.
-    QTimer::singleShot(0, [keep] {});
+    // Survives until the current event is over, as an autoreleased object would; tied to the canvas,
+    // so that it never outlives the window into the application's own end.
+    if (canvas) QTimer::singleShot(0, canvas, [keep] {});
 }
 
 bool GVCanvasAccessoryBase::shouldCancelOperationBasedOnEndingAction() const {

@@ -2,6 +2,7 @@
 // run as tracking loops over the canvas's events and return at the end of the gesture.
 
 #include "tools/GVToolsCanvasOperations.h"
+#include "tools/GVCanvasRotateAccesory.h"
 #include "tools/GVCropAccessory.h"
 
 #include "canvas/GVCanvas.h"
@@ -311,4 +312,10 @@ void GVToolsCanvasOperations::beginToggleSelectedLayerFiltersVisibilityWithActio
     }
     document->toggleLayerStylesVisibleAction();
     if (undo) undo->enableUndoRegistration();
+}
+
+bool GVToolsCanvasOperations::performFreeRotate(GVCanvas *canvas) {
+    if (!canvas || !canvas->document()) return false;
+    canvas->setAccessoryWidget(GVCanvasRotateAccesory::initWithCanvas(canvas));
+    return true;
 }

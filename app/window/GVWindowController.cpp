@@ -920,7 +920,8 @@ bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {
                 accessory && accessory->keyDown(std::make_shared<GVEvent>(key), view))
                 return true;
     const QString ignoring = key.charactersIgnoringModifiers();
-    if (!E::commandKeyDown() && !ignoring.isEmpty()) {
+    // The event's own Ctrl counts too: the live state may lag behind a quick shortcut.
+    if (!E::commandKeyDown() && !(event->modifiers() & Qt::ControlModifier) && !ignoring.isEmpty()) {
         const QChar lower = ignoring.at(0).toLower();
         const bool load = lower != QLatin1Char('v') && lower != QLatin1Char('h');
         if (windowPaletteControllerIfExists_->toolSwitcherController()->selectToolWithEvent(

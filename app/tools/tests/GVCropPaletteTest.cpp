@@ -124,9 +124,10 @@ TEST(GVCropPalette, UserPresetsAreSavedAppliedAndDeletedInTheirFile) {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (!python.isEmpty()) {
         QProcess reader;
-        reader.start(python, {QStringLiteral("-c"),
-                              QStringLiteral("import plistlib,sys; print(len(plistlib.load(open(sys.argv[1],'rb'))))"),
-                              GVCropPaletteViewController::cropPresetsPath()});
+        reader.start(
+            python, {QStringLiteral("-c"),
+                     QStringLiteral("import plistlib,sys; print(len(plistlib.load(open(sys.argv[1],'rb'))))"),
+                     GVCropPaletteViewController::cropPresetsPath()});
         ASSERT_TRUE(reader.waitForFinished(10000));
         EXPECT_EQ(reader.readAllStandardOutput().trimmed(), QByteArray("1"));
     }
@@ -142,9 +143,11 @@ TEST(GVCropPalette, ADamagedPresetsFileIsKeptAsideBeforeTheFirstSave) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<?xml version=\"1.0\"?><plist><array><dict><key>cropName</key>");
     }
-    EXPECT_TRUE(GVCropPaletteViewController::cropPresets().isEmpty()) << "a file that does not read has no presets";
+    EXPECT_TRUE(GVCropPaletteViewController::cropPresets().isEmpty())
+        << "a file that does not read has no presets";
     ASSERT_TRUE(w.cropPalette->savePreset(QStringLiteral("Mine"), true, true, false));
-    const QString aside = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("Crop Presets (damaged).plist"));
+    const QString aside =
+        QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("Crop Presets (damaged).plist"));
     EXPECT_TRUE(QFileInfo::exists(aside)) << "the damaged file is kept";
     EXPECT_EQ(GVCropPaletteViewController::cropPresets().size(), 1);
     QFile::remove(aside);
