@@ -209,7 +209,9 @@ bool GVCanvas::drawFrame(const QRectF &u, QImage &target, bool targetIsBlank) {
     const ci::CIImagePtr screen = CIImageForScreen();
     canvasDirtyRect_ = QRectF(0, 0, -1, 0);
     bool drew = false;
-    if (frameTakesEightBitRoad())
+    // An accessory that draws the whole picture itself (its view image) takes the general road.
+    const auto accessory = currentAccessory();
+    if (frameTakesEightBitRoad() && !(accessory && !accessory->shouldDrawLayers()))
         drew = drawFrameEightBit(u, target);
     else
         drew = drawFrameGeneral(u, target, screen);

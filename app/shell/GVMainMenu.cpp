@@ -206,6 +206,7 @@ ns::Menu *build() {
                         {"", ""},
                         {"Rotate Left", "rotateImageLeft:"},
                         {"Rotate Right", "rotateImageRight:"},
+                        {"Free Rotate…", "performFreeRotate:"},
                         {"Flip Horizontal", "flipCanvasHorizontalAction:"},
                         {"Flip Vertical", "flipCanvasVerticalAction:"},
                         {"", ""},

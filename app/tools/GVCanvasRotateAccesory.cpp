@@ -107,7 +107,8 @@ std::shared_ptr<GVCanvasRotateAccesory> GVCanvasRotateAccesory::initWithCanvas(G
     accessory->observers_.emplace_back(
         center, center.addObserver(accessory.get(), GVDocumentDidChangeGridSpacingNotification, nullptr,
                                    [self](const ns::Notification &) {
-                                       if (auto a = self(); a && a->canvas()) a->canvas()->setSurfaceNeedsDisplay();
+                                       if (auto a = self(); a && a->canvas())
+                                           a->canvas()->setSurfaceNeedsDisplay();
                                    }));
     if (canvas) canvas->setSurfaceNeedsDisplay();
     // Undoing past the first angle change closes the operation.
@@ -154,8 +155,10 @@ void GVCanvasRotateAccesory::setAngle(double degrees) {
 }
 
 void GVCanvasRotateAccesory::toggleShowGuidesPref() {
-    defaults().setBool(!defaults().boolForKey(QStringLiteral("showGridOnRotate")), QStringLiteral("showGridOnRotate"));
-    if (showGuidesButton_) showGuidesButton_->setChecked(defaults().boolForKey(QStringLiteral("showGridOnRotate")));
+    defaults().setBool(!defaults().boolForKey(QStringLiteral("showGridOnRotate")),
+                       QStringLiteral("showGridOnRotate"));
+    if (showGuidesButton_)
+        showGuidesButton_->setChecked(defaults().boolForKey(QStringLiteral("showGridOnRotate")));
     if (canvas()) canvas()->setSurfaceNeedsDisplay();
 }
 
@@ -170,7 +173,7 @@ void GVCanvasRotateAccesory::toggleResizeCanvasPref() {
 
 QString GVCanvasRotateAccesory::showGridMenuTitle() {
     return defaults().boolForKey(QStringLiteral("showGridOnRotate")) ? KLLocalizedString("Hide Grid")
-                                                                      : KLLocalizedString("Show Grid");
+                                                                     : KLLocalizedString("Show Grid");
 }
 
 QRectF GVCanvasRotateAccesory::previewFrame() const {
@@ -186,7 +189,8 @@ void GVCanvasRotateAccesory::updateSurface() {
     auto document = this->document();
     if (!document || !canvas()) return;
     QRectF r = document->canvasBounds();
-    if (resizesCanvas()) r = GVBoundsForRotatedRectAroundPointWithAngle(r, r.center(), angle_).adjusted(-1, -1, 1, 1);
+    if (resizesCanvas())
+        r = GVBoundsForRotatedRectAroundPointWithAngle(r, r.center(), angle_).adjusted(-1, -1, 1, 1);
     canvas()->setSurfaceNeedsDisplayInCanvasRect(r);
 }
 
@@ -204,13 +208,16 @@ ci::CIImagePtr GVCanvasRotateAccesory::alterViewImage(const ci::CIImagePtr &imag
         // Turned about the canvas centre, then zoomed about the origin like the canvas's own image.
         QTransform zoom;
         zoom.scale(s, s);
-        picture = s > 1 ? picture->imageByApplyingTransformNearest(zoom) : picture->imageByApplyingTransform(zoom);
+        picture =
+            s > 1 ? picture->imageByApplyingTransformNearest(zoom) : picture->imageByApplyingTransform(zoom);
     }
     const QRectF area = resizesCanvas() ? b : r;
     if (!resizesCanvas()) picture = picture->imageByCroppingToRect(r);
     const ci::CIImagePtr checker = view->checkerboardImage()->imageByCroppingToRect(area);
-    const ci::CIImagePtr frame = KLStrokedBoxFilter::strokedBoxWithExtent(GVIntegralRect(area.adjusted(-1, -1, 1, 1)));
-    return view->colorSyncImage(frame->imageByCompositingOverImage(picture->imageByCompositingOverImage(checker)));
+    const ci::CIImagePtr frame =
+        KLStrokedBoxFilter::strokedBoxWithExtent(GVIntegralRect(area.adjusted(-1, -1, 1, 1)));
+    return view->colorSyncImage(
+        frame->imageByCompositingOverImage(picture->imageByCompositingOverImage(checker)));
 }
 
 bool GVCanvasRotateAccesory::drawRect(const QRectF &, GVCanvasSurface &surface, GVCanvas *view) {
@@ -259,9 +266,9 @@ bool GVCanvasRotateAccesory::keyDown(const GVEventPtr &event, GVCanvas *view) {
         return true;
     }
     // Alt with the keys of codes 105 and 107 (the function-key flag set) turn by ten degrees.
-    const quint64 flags = event->modifierFlags() & (ns::Event::ShiftKeyMask | ns::Event::ControlKeyMask |
-                                                    ns::Event::OptionKeyMask | ns::Event::CommandKeyMask |
-                                                    ns::Event::FunctionKeyMask);
+    const quint64 flags = event->modifierFlags() &
+                          (ns::Event::ShiftKeyMask | ns::Event::ControlKeyMask | ns::Event::OptionKeyMask |
+                           ns::Event::CommandKeyMask | ns::Event::FunctionKeyMask);
     if (flags == (ns::Event::OptionKeyMask | ns::Event::FunctionKeyMask) && (code == 105 || code == 107)) {
         moveAngleByAmount(code == 105 ? 10 : -10);
         return true;
@@ -309,8 +316,8 @@ void GVCanvasRotateAccesory::mouseDown(const GVEventPtr &event, GVCanvas *view) 
     QPointer<GVCanvas> guard(view);
     while (guard) {
         QPointF point;
-        const GVEventPtr e =
-            guard->nextEventMatchingMask(mask(ns::Event::LeftMouseUp) | mask(ns::Event::LeftMouseDragged), &point, 1);
+        const GVEventPtr e = guard->nextEventMatchingMask(
+            mask(ns::Event::LeftMouseUp) | mask(ns::Event::LeftMouseDragged), &point, 1);
         if (!e || e->type() == ns::Event::LeftMouseUp) break;
         const double now = float(KLGetAngleBetweenPoints(point, c));
         setAngle(angle_ - (now - previous));
@@ -324,10 +331,12 @@ void GVCanvasRotateAccesory::resetCursorRectsInCanvas(GVCanvas *view) {
     GVCanvasAccessoryBase::resetCursorRectsInCanvas(view);
     if (!view) return;
     std::weak_ptr<GVCanvasAccessory> weak = weak_from_this();
-    view->addViewCursorRect(view->visibleRect(), gv_rotateCursor(), [weak](GVLayerCanvasServices &, const QVariantMap &) {
-        auto a = std::static_pointer_cast<GVCanvasRotateAccesory>(weak.lock());
-        if (a && a->canvas()) a->mouseDown(a->canvas()->interaction().regionEvent, a->canvas());
-    });
+    view->addViewCursorRect(view->visibleRect(), gv_rotateCursor(),
+                            [weak](GVLayerCanvasServices &, const QVariantMap &) {
+                                auto a = std::static_pointer_cast<GVCanvasRotateAccesory>(weak.lock());
+                                if (a && a->canvas())
+                                    a->mouseDown(a->canvas()->interaction().regionEvent, a->canvas());
+                            });
 }
 
 // ---- Ending ----
@@ -345,7 +354,8 @@ void GVCanvasRotateAccesory::commitOperationWithSender(const void *sender) {
 
 void GVCanvasRotateAccesory::closeUp() {
     std::shared_ptr<GVCanvasAccessory> hold = shared_from_this();
-    if (GVCanvas *view = canvas(); view && view->currentAccessory() == hold) view->setAccessoryWidget(nullptr);
+    if (GVCanvas *view = canvas(); view && view->currentAccessory() == hold)
+        view->setAccessoryWidget(nullptr);
     if (ns::UndoManager *undo = undoManager()) undo->removeAllActionsWithTarget(undoTarget());
 }
 

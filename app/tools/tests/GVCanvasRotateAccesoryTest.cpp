@@ -15,9 +15,9 @@ std::shared_ptr<GVCanvasRotateAccesory> startRotation(AccessoryWindow &w) {
 }
 
 GVEventPtr altFunctionKey(quint16 code) {
-    return std::make_shared<GVEvent>(ns::Event::keyEvent(ns::Event::KeyDown, QPointF(),
-                                                         ns::Event::OptionKeyMask | ns::Event::FunctionKeyMask, 0,
-                                                         nullptr, QString(), QString(), false, code));
+    return std::make_shared<GVEvent>(ns::Event::keyEvent(
+        ns::Event::KeyDown, QPointF(), ns::Event::OptionKeyMask | ns::Event::FunctionKeyMask, 0, nullptr,
+        QString(), QString(), false, code));
 }
 
 } // namespace
