@@ -1,6 +1,7 @@
 #include "tools/GVCanvasTransformingBox.h"
 #include "canvas/GVCanvasFrameMove.h"
 #include "ns/UndoManager.h"
+#include "tools/GVCanvasFourPointTransformingShape.h"
 #include "tools/GVToolsRegistration.h"
 
 #include <deque>
@@ -201,4 +202,21 @@ TEST(TransformingBox, ScaleSizeAndCursors) {
         GVCanvasTransformingBox::cursorForKnob(2, turned->handleLocation(2), turned->transformedFrame()),
         GVCanvasTransformingBox::resizeRightCursor())
         << "turned 60° clockwise knob 2 lies 30° from the centre";
+}
+
+TEST(FourPointTransformingShape, AFrameGivesItsCornersClockwiseFromTheBottomLeftAndTheirBounds) {
+    auto shape = GVCanvasFourPointTransformingShape::transformingShapeWithFrame(QRectF(10, 20, 30, 40));
+    ASSERT_EQ(shape->points().size(), 4u);
+    const std::vector<QPointF> expected = {{10, 20}, {10, 60}, {40, 60}, {40, 20}};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(shape->points()[i]->location(), expected[i]) << "corner " << i;
+    EXPECT_EQ(shape->transformedFrame(), QRectF(10, 20, 30, 40));
+    // A corner moved below the others: the bounds still reach the highest one.
+    shape->points()[3]->setLocation(QPointF(40, 5));
+    EXPECT_EQ(shape->transformedFrame(), QRectF(10, 5, 30, 55));
+    // The shape holds the corner objects it is given.
+    auto corners = GVCanvasFourPointLocationsFromFrame(QRectF(0, 0, 1, 1));
+    auto shared = GVCanvasFourPointTransformingShape::transformingShapeWithPoints(corners);
+    corners[2]->setLocation(QPointF(7, 7));
+    EXPECT_EQ(shared->transformedFrame(), QRectF(0, 0, 7, 7));
 }
