@@ -9,7 +9,8 @@
 
 namespace {
 quint64 trackingMask() {
-    return ns::Event::maskForType(ns::Event::LeftMouseUp) | ns::Event::maskForType(ns::Event::LeftMouseDragged) |
+    return ns::Event::maskForType(ns::Event::LeftMouseUp) |
+           ns::Event::maskForType(ns::Event::LeftMouseDragged) |
            ns::Event::maskForType(ns::Event::FlagsChanged);
 }
 } // namespace
@@ -73,7 +74,8 @@ void GVCanvasFourPointTransformingShape::createWithEvent(const GVEventPtr &event
     QPointer<GVCanvas> guard(canvas);
     while (guard) {
         QPointF point;
-        const GVEventPtr e = guard->nextEventMatchingMask(trackingMask(), &point, guard->eventSnapOption() | 1);
+        const GVEventPtr e =
+            guard->nextEventMatchingMask(trackingMask(), &point, guard->eventSnapOption() | 1);
         if (!e || e->type() == ns::Event::LeftMouseUp) break;
         if (e->type() == ns::Event::FlagsChanged) continue;
         populatePointsFromFrame(GVABSRect(QRectF(origin, QSizeF(point.x() - p0.x(), point.y() - p0.y()))));
@@ -82,7 +84,8 @@ void GVCanvasFourPointTransformingShape::createWithEvent(const GVEventPtr &event
 }
 
 void GVCanvasFourPointTransformingShape::beginMovingLocationAtIndex(int index, const GVEventPtr &event,
-                                                                    GVCanvas *canvas, const Callback &callback) {
+                                                                    GVCanvas *canvas,
+                                                                    const Callback &callback) {
     if (!event || !canvas || index < 0 || index >= int(points_.size())) return;
     const QPointF down = canvas->canvasLocationFromGVEvent(*event);
     const QPointF p0(std::floor(down.x()), std::floor(down.y()));
@@ -90,7 +93,8 @@ void GVCanvasFourPointTransformingShape::beginMovingLocationAtIndex(int index, c
     QPointer<GVCanvas> guard(canvas);
     while (guard) {
         QPointF point;
-        const GVEventPtr e = guard->nextEventMatchingMask(trackingMask(), &point, guard->eventSnapOption() | 1);
+        const GVEventPtr e =
+            guard->nextEventMatchingMask(trackingMask(), &point, guard->eventSnapOption() | 1);
         if (!e || e->type() == ns::Event::LeftMouseUp) break;
         if (e->type() == ns::Event::FlagsChanged) continue;
         points_[size_t(index)]->setLocation(l0 + (point - p0));

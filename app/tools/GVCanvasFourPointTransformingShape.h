@@ -34,14 +34,17 @@ GVCanvasFourPointLocations GVCanvasFourPointLocationsFromFrame(const QRectF &fra
 // corner. It imposes nothing on its corners (they may cross or coincide). Main thread.
 class GVCanvasFourPointTransformingShape {
 public:
-    static std::shared_ptr<GVCanvasFourPointTransformingShape> transformingShapeWithFrame(const QRectF &frame);
+    static std::shared_ptr<GVCanvasFourPointTransformingShape>
+    transformingShapeWithFrame(const QRectF &frame);
     // The shape holds the given corner objects themselves.
     static std::shared_ptr<GVCanvasFourPointTransformingShape>
     transformingShapeWithPoints(const GVCanvasFourPointLocations &points);
 
     const GVCanvasFourPointLocations &points() const { return points_; }
     void setPoints(const GVCanvasFourPointLocations &points) { points_ = points; }
-    void populatePointsFromFrame(const QRectF &frame) { points_ = GVCanvasFourPointLocationsFromFrame(frame); }
+    void populatePointsFromFrame(const QRectF &frame) {
+        points_ = GVCanvasFourPointLocationsFromFrame(frame);
+    }
     // The bounds of all corners.
     QRectF transformedFrame() const;
 
@@ -49,7 +52,8 @@ public:
     // point and answers false to stop. A click without a drag leaves the corners as they were.
     using Callback = std::function<bool(const GVEventPtr &, QPointF)>;
     void createWithEvent(const GVEventPtr &event, GVCanvas *canvas, const Callback &callback);
-    void beginMovingLocationAtIndex(int index, const GVEventPtr &event, GVCanvas *canvas, const Callback &callback);
+    void beginMovingLocationAtIndex(int index, const GVEventPtr &event, GVCanvas *canvas,
+                                    const Callback &callback);
 
 private:
     GVCanvasFourPointLocations points_;

@@ -4,6 +4,7 @@
 #include "tools/GVToolsCanvasOperations.h"
 #include "tools/GVCanvasRotateAccesory.h"
 #include "tools/GVCropAccessory.h"
+#include "tools/GVPerspectiveCropAccessory.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasBorderRuler.h"
@@ -318,4 +319,25 @@ bool GVToolsCanvasOperations::performFreeRotate(GVCanvas *canvas) {
     if (!canvas || !canvas->document()) return false;
     canvas->setAccessoryWidget(GVCanvasRotateAccesory::initWithCanvas(canvas));
     return true;
+}
+
+std::shared_ptr<GVCanvasAccessory>
+GVToolsCanvasOperations::makePerspectiveCropAccessory(GVCanvas *canvas, const QRectF &frame) {
+    if (!canvas || !canvas->document()) return nullptr;
+    return GVPerspectiveCropAccessory::initWithCanvas(canvas, frame);
+}
+
+void GVToolsCanvasOperations::beginPerspectiveCroppingWithAction(const GVActionPtr &action) {
+    GVCanvas *canvas = action ? action->canvas() : nullptr;
+    if (!canvas || !canvas->document()) return;
+    if (GVCanvasWindowInterface *window = canvas->windowInterface();
+        window && window->selectedToolTag() != 44)
+        window->selectToolWithTag(44);
+    auto crop = std::dynamic_pointer_cast<GVPerspectiveCropAccessory>(canvas->currentAccessory());
+    if (!crop) {
+        canvas->clearCanvasSelection();
+        crop = GVPerspectiveCropAccessory::initWithCanvas(canvas, action->frame());
+        canvas->setAccessoryWidget(crop);
+    }
+    if (action->startingEvent()) crop->beginMakingNewCropWithEvent(action->startingEvent());
 }

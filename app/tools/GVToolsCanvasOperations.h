@@ -17,6 +17,10 @@ public:
     // new rectangle from the press.
     void beginCroppingWithAction(const GVActionPtr &action) override;
     std::shared_ptr<GVCanvasAccessory> makeCropAccessory(GVCanvas *canvas, const QRectF &frame) override;
+    // The perspective crop (tool 44): the same start with its own accessory.
+    void beginPerspectiveCroppingWithAction(const GVActionPtr &action) override;
+    std::shared_ptr<GVCanvasAccessory> makePerspectiveCropAccessory(GVCanvas *canvas,
+                                                                    const QRectF &frame) override;
     // The free rotation of the whole image (its accessory installed on the canvas).
     bool performFreeRotate(GVCanvas *canvas) override;
     // "\" held: the layer styles are hidden until the key is released; no undo step is left.

@@ -49,13 +49,13 @@ bool hasCollinearCorners(const QPolygonF &quad) {
 }
 
 // The input warped through `toDestination` into `extent`; the warp samples through its inverse.
-CIImagePtr warp(const CIImagePtr &image, const QTransform &toDestination, const QRectF &extent, const char *name) {
+CIImagePtr warp(const CIImagePtr &image, const QTransform &toDestination, const QRectF &extent,
+                const char *name) {
     bool invertible = false;
     const QTransform toSource = toDestination.inverted(&invertible);
     if (!invertible || extent.isEmpty()) return CIImage::emptyImage();
-    auto kernel = CIWarpKernel::kernelWithFunction(QString::fromLatin1(name), [toSource](const QPointF &d) {
-        return toSource.map(d);
-    });
+    auto kernel = CIWarpKernel::kernelWithFunction(QString::fromLatin1(name),
+                                                   [toSource](const QPointF &d) { return toSource.map(d); });
     const QRectF input = image->extent();
     auto roi = [toSource, input](const QRectF &destination) {
         return toSource.mapRect(destination).adjusted(-2, -2, 2, 2).intersected(input);
@@ -93,9 +93,11 @@ CIImagePtr perspectiveTransform(const CIFilter &f) {
     if (!image) return nullptr;
     const QRectF in = image->extent();
     if (CIRectIsInfinite(in) || in.isEmpty()) return image;
-    const QPolygonF quad{point(f, kBottomLeft), point(f, kBottomRight), point(f, kTopRight), point(f, kTopLeft)};
+    const QPolygonF quad{point(f, kBottomLeft), point(f, kBottomRight), point(f, kTopRight),
+                         point(f, kTopLeft)};
     if (hasCollinearCorners(quad)) return CIImage::emptyImage();
-    const QPolygonF corners{in.topLeft(), QPointF(in.right(), in.top()), in.bottomRight(), QPointF(in.left(), in.bottom())};
+    const QPolygonF corners{in.topLeft(), QPointF(in.right(), in.top()), in.bottomRight(),
+                            QPointF(in.left(), in.bottom())};
     QTransform mapping;
     if (!QTransform::quadToQuad(corners, quad, mapping)) return CIImage::emptyImage();
     return warp(image, mapping, CIRectIntegral(quad.boundingRect()), "perspectiveTransform");
@@ -103,8 +105,10 @@ CIImagePtr perspectiveTransform(const CIFilter &f) {
 
 QList<builtin::Input> cornerInputs() {
     return {builtin::imageInput(),
-            builtin::vectorInput(kTopLeft, kCIAttributeTypePosition, CIVector::vectorWithX(118, 484), tr("Top Left")),
-            builtin::vectorInput(kTopRight, kCIAttributeTypePosition, CIVector::vectorWithX(646, 507), tr("Top Right")),
+            builtin::vectorInput(kTopLeft, kCIAttributeTypePosition, CIVector::vectorWithX(118, 484),
+                                 tr("Top Left")),
+            builtin::vectorInput(kTopRight, kCIAttributeTypePosition, CIVector::vectorWithX(646, 507),
+                                 tr("Top Right")),
             builtin::vectorInput(kBottomRight, kCIAttributeTypePosition, CIVector::vectorWithX(548, 140),
                                  tr("Bottom Right")),
             builtin::vectorInput(kBottomLeft, kCIAttributeTypePosition, CIVector::vectorWithX(155, 153),

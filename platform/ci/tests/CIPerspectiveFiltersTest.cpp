@@ -28,10 +28,12 @@ CIImagePtr checkerboard(int w, int h) {
 }
 
 void setCorners(const CIFilterPtr &f, QPointF bl, QPointF tl, QPointF tr, QPointF br) {
-    f->setValue(QVariant::fromValue(CIVector::vectorWithX(bl.x(), bl.y())), QStringLiteral("inputBottomLeft"));
+    f->setValue(QVariant::fromValue(CIVector::vectorWithX(bl.x(), bl.y())),
+                QStringLiteral("inputBottomLeft"));
     f->setValue(QVariant::fromValue(CIVector::vectorWithX(tl.x(), tl.y())), QStringLiteral("inputTopLeft"));
     f->setValue(QVariant::fromValue(CIVector::vectorWithX(tr.x(), tr.y())), QStringLiteral("inputTopRight"));
-    f->setValue(QVariant::fromValue(CIVector::vectorWithX(br.x(), br.y())), QStringLiteral("inputBottomRight"));
+    f->setValue(QVariant::fromValue(CIVector::vectorWithX(br.x(), br.y())),
+                QStringLiteral("inputBottomRight"));
 }
 
 } // namespace
@@ -94,4 +96,3 @@ TEST(CIPerspectiveFilters, ThreeCollinearCornersGiveAnEmptyImageAndUncroppedKeep
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->extent(), QRectF(-20, -20, 100, 100)) << "the whole input, the rectangle at (0, 0)";
 }
-
