@@ -72,6 +72,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"Image > Merge Visible", {false, "a single visible layer"}},
         {"Image > Rotate Left", {true}},
         {"Image > Rotate Right", {true}},
+        {"Image > Free Rotate…", {true}},
         {"Image > Trim Out Selection", {false, "no canvas selection"}},
         {"Image > Trim to Edges", {true}},
         {"Layer > Add Layer Mask", {true}},

@@ -61,8 +61,50 @@ void GVCanvas::setAccessoryWidget(const std::shared_ptr<GVCanvasAccessory> &acce
             setHideSelection(false);
         }
     }
-    if (window_) window_->updateToolAvailabilityForCanvas(this);
+    if (window_) {
+        window_->accessoryDidChangeInCanvas(this);
+        window_->updateToolAvailabilityForCanvas(this);
+    }
     updateCursors();
+}
+
+// ---- The document's crop, perspective-crop and free-rotate starts ----
+
+bool GVCanvas::beginCroppingWithFrame(const QRectF &frame) {
+    auto accessory = toolOperations().makeCropAccessory(this, frame);
+    if (!accessory) return false;
+    setAccessoryWidget(accessory);
+    return true;
+}
+
+bool GVCanvas::beginPerspectiveCropWithFrame(const QRectF &frame) {
+    auto accessory = toolOperations().makePerspectiveCropAccessory(this, frame);
+    if (!accessory) return false;
+    setAccessoryWidget(accessory);
+    return true;
+}
+
+bool GVCanvas::beginFreeRotate() {
+    return toolOperations().performFreeRotate(this);
+}
+
+bool GVCanvas::accessoryIsCrop() const {
+    auto accessory = currentAccessory();
+    return accessory && accessory->isCropAccessory();
+}
+
+QRectF GVCanvas::cropAccessoryFrame() const {
+    auto accessory = currentAccessory();
+    return accessory && accessory->isCropAccessory() ? accessory->cropFrame() : QRectF();
+}
+
+void GVCanvas::commitCropAccessory() {
+    if (auto accessory = currentAccessory(); accessory && accessory->isCropAccessory())
+        accessory->commitOperation(this);
+}
+
+void GVCanvas::removeCropAccessory() {
+    if (accessoryIsCrop()) setAccessoryWidget(nullptr);
 }
 
 void GVCanvas::askToCommitCurrentAccessory(bool forSave, const std::shared_ptr<GVLayer> &forChangeToLayer) {

@@ -96,6 +96,9 @@ void GVCanvas::keyDownR(const GVEventPtr &event) {
             return;
         }
     }
+    // The arrows carry no characters here; an accessory takes them all the same.
+    if (characters.isEmpty() && kc >= 123 && kc <= 126)
+        if (auto accessory = interaction().accessory; accessory && accessory->keyDown(event, this)) return;
     if (characters.isEmpty()) return;
     // The whole character: a key whose character lies beyond 8 bits is no digit, tab or escape.
     const QChar ch = characters.at(0);

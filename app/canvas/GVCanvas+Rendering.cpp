@@ -6,6 +6,7 @@
 // buffer (already in the window's colour space), blending in linear light as the engine does.
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasAccessory.h"
 
 #include "canvas/GVCISWView.h"
 #include "canvas/GVCanvasGenerators.h"
@@ -208,7 +209,9 @@ bool GVCanvas::drawFrame(const QRectF &u, QImage &target, bool targetIsBlank) {
     const ci::CIImagePtr screen = CIImageForScreen();
     canvasDirtyRect_ = QRectF(0, 0, -1, 0);
     bool drew = false;
-    if (frameTakesEightBitRoad())
+    // An accessory that draws the whole picture itself (its view image) takes the general road.
+    const auto accessory = currentAccessory();
+    if (frameTakesEightBitRoad() && !(accessory && !accessory->shouldDrawLayers()))
         drew = drawFrameEightBit(u, target);
     else
         drew = drawFrameGeneral(u, target, screen);
@@ -258,6 +261,7 @@ ci::CIImagePtr GVCanvas::frameImageRecipe(const ci::CIImagePtr &screen, const QR
     } else if (hasSelection_ && !hideSelection_ && selectionMaskLayer_) {
         image = selectionMaskLayer_->CIImageForScreenByBlendingOntoImage(image, scale_);
     }
+    if (auto accessory = currentAccessory()) image = accessory->alterViewImage(image);
     const QPointF f = visibleRect().topLeft() * retinaScale_;
     const QPointF g = gutter_ * retinaScale_;
     image = image->imageByTranslating(g.x() - f.x(), g.y() - f.y());

@@ -4,6 +4,7 @@
 // backdrop behind the image, and the overlay content drawn into the overlay surface.
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasAccessory.h"
 #include "canvas/GVSurfaceRuler.h"
 
 #include "canvas/GVCISWView.h"
@@ -167,6 +168,11 @@ QColor GVCanvas::checkerboardColor1() {
                           : QColor::fromRgbF(0.9f, 0.9f, 0.9f, 1);
 }
 
+ci::CIImagePtr GVCanvas::checkerboardImage() {
+    ensureCheckerboard();
+    return backgroundCheckerFilter_ ? backgroundCheckerFilter_->outputImage() : ci::CIImage::emptyImage();
+}
+
 void GVCanvas::ensureCheckerboard() {
     if (!backgroundCheckerFilter_) {
         backgroundCheckerFilter_ = ci::CIFilter::filterWithName(QStringLiteral("CICheckerboardGenerator"));
@@ -211,7 +217,11 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
         GVDrawingContext::pop();
     }
     if (!image) image = document->emptyBaseImage();
+    const auto accessory = currentAccessory();
+    if (accessory && !accessory->shouldDrawLayers()) image = document->emptyBaseImage();
     if (scale_ < 1) image = scaleImageForScreen(image, scaledAtLayers);
+    // A running accessory may change what the screen shows (the crop's straightening turns it).
+    if (accessory) image = accessory->alterScreenImage(image);
 
     ensureCheckerboard();
     const ci::CIImagePtr checker =
@@ -429,10 +439,18 @@ bool GVCanvas::drawSCTMRect(const QRectF &rect, GVCanvasSurface &surface) {
     if (rulerController_) drew |= rulerController_->drawSCTMRect(rect, context, this);
     const int tool = selectedToolTag();
     const bool selectingTool = window_ && window_->selectedToolTagIsSelectingTool();
-    if (hasSelection_ && (tool == 16 || selectingTool) && selectionMaskLayer_)
+    // A running accessory draws after the guides; the selection's handles and the shape highlight
+    // stay away while it runs.
+    const auto accessory = currentAccessory();
+    if (accessory) {
+        context.saveGState();
+        drew |= accessory->drawRect(rect, surface, this);
+        context.restoreGState();
+    }
+    if (!accessory && hasSelection_ && (tool == 16 || selectingTool) && selectionMaskLayer_)
         drew |= selectionMaskLayer_->drawSCTMRect(rect, surface);
     drew |= document->baseGroup()->drawSCTMRect(rect, surface);
-    drew |= drawHighlightGraphic(surface);
+    if (!accessory) drew |= drawHighlightGraphic(surface);
     if (window_) drew |= window_->drawPaletteRect(rect, surface, this);
     if (pref(QStringLiteral("drawCursorRects"), false)) drew |= drawCursorRects(surface);
     if (!zoomRect_.isEmpty()) {

@@ -257,6 +257,8 @@ public:
     void setDisplaySyncEnabled(bool) {}
     // The software road's colour hook: the screen image unchanged.
     ci::CIImagePtr colorSyncImage(const ci::CIImagePtr &image) const { return image; }
+    // The transparency checkerboard the canvas draws under its image (infinite; surface pixels).
+    ci::CIImagePtr checkerboardImage();
     // Draws one frame: the update rectangle u (the rendering view's points, y up) into `target`,
     // whose pixel (0, 0) is u's top-left corner and whose size is u × retinaScale. Answers false when
     // nothing was drawn (nothing dirty, no document). A target that holds no frame yet (a new frame
@@ -576,6 +578,16 @@ public:
     void setAccessoryWidget(const std::shared_ptr<GVCanvasAccessory> &accessory);
     // Asks the accessory to commit or cancel when saving or when it cannot follow to the layer.
     void askToCommitCurrentAccessory(bool forSave, const std::shared_ptr<GVLayer> &forChangeToLayer) override;
+    // The document's crop, perspective crop and free rotation: the tools' accessories installed here
+    // (false while the tools have none).
+    bool beginCroppingWithFrame(const QRectF &frame) override;
+    bool beginPerspectiveCropWithFrame(const QRectF &frame) override;
+    bool beginFreeRotate() override;
+    // The crop accessory running here: its frame, its commit and its removal.
+    bool accessoryIsCrop() const override;
+    QRectF cropAccessoryFrame() const override;
+    void commitCropAccessory() override;
+    void removeCropAccessory() override;
     // The tool changed (object: the document or none): Clone and Live text install their accessory.
     void toolDidChange(const void *object);
     void layerSelectionDidChange(const void *object);

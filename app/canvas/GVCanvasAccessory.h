@@ -2,6 +2,7 @@
 
 #include "canvas/GVEvent.h"
 #include "ci/CIImage.h"
+#include "layers/GVLayerAccessoryDrawHandler.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -11,16 +12,40 @@
 class GVCanvas;
 class GVCanvasSurface;
 class GVLayer;
+class QObject;
 class QWidget;
 
 // An on-canvas operation that takes over the canvas while it runs (crop, transform, clone source,
 // live text, …): the canvas offers it presses, drags, moves and keys first, lets it draw into the
 // overlay and alter the images shown, and asks it to commit or cancel before things change under it.
 // Every hook has the answer of an accessory that does nothing, so an accessory overrides only what it
-// uses. Main thread.
-class GVCanvasAccessory : public std::enable_shared_from_this<GVCanvasAccessory> {
+// uses. It is also the draw handler of the layer it works on. Accessories derive from
+// GVCanvasAccessoryBase (app/tools), which gives every hook the answer of a modal operation. Main
+// thread.
+class GVCanvasAccessory : public GVLayerAccessoryDrawHandler,
+                          public std::enable_shared_from_this<GVCanvasAccessory> {
 public:
-    virtual ~GVCanvasAccessory() = default;
+    ~GVCanvasAccessory() override = default;
+
+    // ---- What the tool palette and the tool switcher ask ----
+    virtual bool persistsBetweenDocuments() const { return false; }
+    // While YES a tool change the accessory refuses tells the user to finish first.
+    virtual bool needsToFinish() const { return false; }
+    // Whether the tool button of the tag is enabled while the accessory runs (the palette controller
+    // passes itself).
+    virtual bool toolPaletteShouldEnableTool(QObject * /*toolPalette*/, qint64 /*tag*/) const { return true; }
+    // Whether the tool switcher may switch to the tag (and the canvas's presses reach that tool).
+    virtual bool canUseTool(qint64 /*tag*/) const { return false; }
+    // The tool the palette selects while the accessory runs; 0 for none.
+    virtual qint64 toolTag() const { return 0; }
+    // The option palette shown while the accessory runs; none keeps the tool's own.
+    virtual QWidget *paletteView() const { return nullptr; }
+    virtual QWidget *canvasSettingsView() const { return nullptr; }
+    virtual void toolDidChange(qint64 /*tag*/) {}
+    // The crop accessory: its frame (canvas coordinates) and the swap of its aspect on "x".
+    virtual bool isCropAccessory() const { return false; }
+    virtual QRectF cropFrame() const { return QRectF(); }
+    virtual void swapAspectRatio() {}
 
     // ---- Events ----
     // True when the accessory takes presses anywhere on the canvas (before the canvas's own actions).
@@ -55,6 +80,8 @@ public:
     virtual bool canChangeToLayer(const std::shared_ptr<GVLayer> &) { return true; }
     // Installing the accessory is an undo step of its own; its view in the undo menu's place.
     virtual bool usesUndo() const { return false; }
+    virtual void setUsesUndo(bool) {}
+    virtual void setProvidesLayerPreview(bool) {}
     virtual QWidget *undoAccessoryView() const { return nullptr; }
     virtual QString localizedName() const { return QString(); }
     // The accessory is the clone source, live text, crop or scale-and-rotate tool.
@@ -68,6 +95,7 @@ public:
     // Another action waits for the accessory to end: it is told the action, then asked to commit or
     // cancel (perhaps asking the user); answers whether the action may go on.
     virtual void setEndingAction(const QString &) {}
+    virtual QString endingAction() const { return QString(); }
     virtual bool askToCancelOrCommitOperationForAction(GVCanvas *canvas) {
         askToCancelOrCommitOperation(canvas);
         return true;

@@ -116,6 +116,10 @@ public:
     virtual std::shared_ptr<GVCanvasAccessory> makeCropAccessory(GVCanvas *, const QRectF &) {
         return nullptr;
     }
+    // The perspective crop with its starting corners (the frame's, canvas coordinates).
+    virtual std::shared_ptr<GVCanvasAccessory> makePerspectiveCropAccessory(GVCanvas *, const QRectF &) {
+        return nullptr;
+    }
 
     // ---- The transform box's frame move (measuring rulers move whole with it) ----
     // Moves `frame` from the press at `downPoint` with the drag's events; the callback sees every step

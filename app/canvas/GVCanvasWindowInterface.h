@@ -65,6 +65,8 @@ public:
     virtual void setPenPosition(QPointF) {}
     // Enables or disables tools for the canvas's state.
     virtual void updateToolAvailabilityForCanvas(GVCanvas *) {}
+    // The canvas installed or removed its accessory: the palette shows the accessory's option view.
+    virtual void accessoryDidChangeInCanvas(GVCanvas *) {}
     // The option palette shown draws into the overlay; true when it drew.
     virtual bool drawPaletteRect(const QRectF &, GVCanvasSurface &, GVCanvas *) { return false; }
     // Frame-rate figures of the canvas (ignored by the palette).

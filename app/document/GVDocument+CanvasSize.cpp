@@ -24,6 +24,7 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
+#include "ns/Geometry.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
 
@@ -223,7 +224,8 @@ void GVDocument::cropImage() {
         services->commitCropAccessory();
     } else {
         cropToRect(rect);
-        ns::UserDefaults::standardUserDefaults().setObject(rectText(rect), QStringLiteral("lastCropBounds"));
+        ns::UserDefaults::standardUserDefaults().setObject(ns::stringFromRect(rect),
+                                                           QStringLiteral("lastCropBounds"));
     }
     services->removeCropAccessory();
 }

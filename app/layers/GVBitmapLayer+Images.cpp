@@ -132,10 +132,15 @@ ci::CIImagePtr GVBitmapLayer::CIImageForScreenByBlendingOntoImage(const ci::CIIm
         return background;
 
     ci::CIImagePtr image;
-    if (previewCIImage_)
+    // An operation running on the layer may show its own preview in place of the pixels.
+    if (auto handler = accessoryDrawHandler(); handler && handler->providesLayerPreview())
+        image = handler->imageForLayerPreview(*this);
+    if (image) {
+    } else if (previewCIImage_) {
         image = previewCIImage_;
-    else if (acc_)
+    } else if (acc_) {
         image = translated(acc_->image(), drawDelta());
+    }
     if (!image) image = CIImage();
     // A gradient being dragged onto the layer shows live.
     image = imageWithLiveGradient(image);

@@ -149,6 +149,9 @@ ci::CIImagePtr GVLayer::maskImage(const ci::CIImagePtr &image, double scale) {
     if (!maskIsEnabled() || !image) return image;
     const QRectF canvasBounds = document_ ? document_->canvasBounds() : QRectF();
     ci::CIImagePtr maskPicture = mask_->CIImage();
+    // A linked mask follows the operation that draws the layer (it moves and turns with it).
+    if (auto handler = accessoryDrawHandler(); handler && maskPicture && maskIsLinked_)
+        maskPicture = handler->transformMaskForLayerPreview(maskPicture, *this);
     if (!maskPicture) return image;
     // Outside the mask's own pixels the host shows fully.
     maskPicture = maskPicture->imageByCroppingToRect(mask_->frame().intersected(canvasBounds))

@@ -2,6 +2,7 @@
 
 #include "bezier/GVGraphicBase.h"
 #include "cg/Image.h"
+#include "layers/GVLayerAccessoryDrawHandler.h"
 #include "layers/GVLayerFilterInterface.h"
 #include "ns/Event.h"
 
@@ -276,8 +277,11 @@ public:
     virtual void drawOutsideCanvas(cg::Context &, const QRectF &) {}
     // The on-canvas operation (an accessory) that draws the layer itself while it runs; the layer then
     // draws no outline of its own. Held weakly: an operation that ends stops drawing it.
-    void setAccessoryDrawHandler(const std::shared_ptr<const void> &handler) {
+    void setAccessoryDrawHandler(const std::shared_ptr<GVLayerAccessoryDrawHandler> &handler) {
         accessoryDrawHandler_ = handler;
+    }
+    std::shared_ptr<GVLayerAccessoryDrawHandler> accessoryDrawHandler() const {
+        return accessoryDrawHandler_.lock();
     }
     bool hasAccessoryDrawHandler() const { return !accessoryDrawHandler_.expired(); }
     // Adds the rectangles others snap to during a drag; the base class adds none.
@@ -637,7 +641,7 @@ protected:
     void renewSessionId();
 
 private:
-    std::weak_ptr<const void> accessoryDrawHandler_;
+    std::weak_ptr<GVLayerAccessoryDrawHandler> accessoryDrawHandler_;
     bool visible_ = true;
     bool locked_ = false;
     bool maskIsSelected_ = false;

@@ -78,7 +78,10 @@ ci::CIImagePtr GVSelectionMask::CIImageForScreenByBlendingOntoImage(const ci::CI
     if (expansionAmount_ > 0) m = expandSelectionForImage(m, expansionAmount_);
     if (featherAmount_ > 0) m = featherImage(m, featherAmount_);
     QRectF b = selectionBounds();
-    if (services && services->accessoryProvidesLayerPreview()) {
+    if (auto handler = accessoryDrawHandler(); handler && handler->providesLayerPreview()) {
+        m = handler->transformImage(m);
+        b = m->extent();
+    } else if (services && services->accessoryProvidesLayerPreview()) {
         m = services->accessoryTransformImage(m);
         b = m->extent();
     }

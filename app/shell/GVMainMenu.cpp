@@ -232,6 +232,7 @@ ns::Menu *build() {
                         {"", ""},
                         {"Rotate Left", "rotateImageLeft:"},
                         {"Rotate Right", "rotateImageRight:"},
+                        {"Free Rotate…", "performFreeRotate:"},
                         {"Flip Horizontal", "flipCanvasHorizontalAction:"},
                         {"Flip Vertical", "flipCanvasVerticalAction:"},
                         {"", ""},

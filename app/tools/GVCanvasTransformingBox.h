@@ -1,7 +1,11 @@
 #pragma once
 
 #include "canvas/GVCanvasFrameMove.h"
+#include "canvas/GVEvent.h"
+#include "ci/CIImage.h"
+#include "ns/Cursor.h"
 
+#include <QPainterPath>
 #include <QRectF>
 #include <functional>
 #include <memory>
@@ -10,9 +14,35 @@ namespace ns {
 class UndoManager;
 }
 
-// The frame of a transform on the canvas (canvas pixels, origin at the lower left): the committed
-// frame, a live frame while a change transaction is open, and its undo. This part holds the frame
-// and its move; knobs, rotation handles and cursors come with the transform tools.
+class GVCanvas;
+class GVCanvasTransformingBox;
+
+// Told before and after each committed change of a box (frame, angle, flips).
+class GVCanvasTransformingBoxDelegate {
+public:
+    virtual ~GVCanvasTransformingBoxDelegate() = default;
+    virtual void transformingBoxWillChange(GVCanvasTransformingBox &) {}
+    virtual void transformingBoxDidChange(GVCanvasTransformingBox &) {}
+};
+
+// One event of a knob drag, as the canvas's loop hands it over (canvas pixels).
+struct GVTransformKnobEvent {
+    enum Type { Dragged, FlagsChanged, KeyDown, KeyUp, Up };
+    Type type = Dragged;
+    QPointF canvasPoint;
+    bool shiftHeld = false;
+    bool optionHeld = false;
+    quint16 keyCode = 0;
+    bool isARepeat = false;
+};
+using GVTransformKnobEventSource = std::function<std::optional<GVTransformKnobEvent>(bool spaceMove)>;
+
+// The frame of a transform on the canvas (canvas pixels, origin at the lower left, y up): the
+// committed frame, a live frame while a change transaction is open, an angle (degrees; the box is
+// shown turned by minus the angle about the committed frame's centre, so a positive angle turns it
+// clockwise), two mirror flags and their undo; the knob positions 1–8 (1 top left … 8 bottom right,
+// top being the greater y) with their cursors, the knob drag and the frame move. It draws nothing
+// and hit-tests nothing: its users do. Main thread.
 class GVCanvasTransformingBox : public std::enable_shared_from_this<GVCanvasTransformingBox> {
 public:
     static std::shared_ptr<GVCanvasTransformingBox> transformingBoxWithFrame(const QRectF &frame);
@@ -33,6 +63,73 @@ public:
     void beginChangeTransaction();
     void commitChangeTransaction();
     bool inChangeTransaction() const { return inChangeTransaction_; }
+
+    // ---- Angle, flips, aspect ----
+    double angle() const { return angle_; }
+    // Registers the old angle for undo (changes of 1e-6 or less are ignored).
+    void setAngle(double angle);
+    bool flippedHorizontally() const { return flippedHorizontally_; }
+    bool flippedVertically() const { return flippedVertically_; }
+    void setFlippedHorizontally(bool flag);
+    void setFlippedVertically(bool flag);
+    void flipHorizontally() { setFlippedHorizontally(!flippedHorizontally_); }
+    void flipVertically() { setFlippedVertically(!flippedVertically_); }
+    bool keepAspectRatio() const { return keepAspectRatio_; }
+    // A change copies the reported frame as the ratio typed sizes keep.
+    void setKeepAspectRatio(bool flag);
+    QRectF keepAspectRatioFrame() const { return keepAspectRatioFrame_; }
+    bool shouldClamp() const { return shouldClamp_; }
+    void setShouldClamp(bool flag) { shouldClamp_ = flag; }
+    void setChangeOriginOnSizeChange(bool flag) { changeOriginOnSizeChange_ = flag; }
+    void setDelegate(GVCanvasTransformingBoxDelegate *delegate) { delegate_ = delegate; }
+    GVCanvasTransformingBoxDelegate *delegate() const { return delegate_; }
+
+    // ---- Knobs, cursors, outline ----
+    // The knob positions of the reported frame, turned by minus the angle about the committed centre,
+    // in the order 1, 2, 3, 5, 8, 7, 6, 4.
+    void enumerateHandleLocations(const std::function<void(int knob, QPointF location)> &callback) const;
+    QPointF handleLocation(int knob) const;
+    // The resize cursor for the knob's direction from the frame's centre to the pointer.
+    static ns::CursorPtr cursorForKnob(int knob, QPointF location, const QRectF &frame);
+    static ns::CursorPtr resizeRightCursor();
+    static ns::CursorPtr resizeLeftCursor();
+    static ns::CursorPtr resizeUpCursor();
+    static ns::CursorPtr resizeDownCursor();
+    static ns::CursorPtr openHandCursor();
+    // The integral reported frame, turned by minus the angle about the committed centre.
+    QPainterPath bezierPath() const;
+    // The reported frame × the canvas scale (size less 1, integral), turned likewise.
+    QPainterPath bezierPathForSurfaceDrawing(double canvasScale) const;
+    // The bounds of the reported frame turned by minus the angle about the committed centre.
+    QRectF transformedFrameWithRotation() const;
+
+    // ---- Scale and size ----
+    double scaleWidth() const;
+    double scaleHeight() const;
+    double scale() const;
+    bool hasKeptAspectRatio() const;
+    void setScale(double scale);
+    void setScaleAndResizeFromMiddle(double scale);
+    void setWidth(double width);
+    void setHeight(double height);
+
+    // The image (placed at the original frame) as the box transforms it.
+    ci::CIImagePtr transformImage(const ci::CIImagePtr &image, bool highQuality = true) const;
+
+    // ---- The knob drag ----
+    // Drags knob `knob` from the press at `downPoint`, as one change transaction: Shift (or the aspect
+    // lock) keeps the ratio, Option resizes about the centre, the space bar slides the box, a knob
+    // dragged past the opposite side mirrors the box and continues as its mirror. The event source
+    // is told whether the space slide is on (then key-up rather than key-down events matter). Ends at
+    // the release, when the events run out, or when the callback answers false; commits what was
+    // reached.
+    void trackResizeKnob(int knob, QPointF downPoint, bool shiftHeld, bool optionHeld,
+                         const GVTransformKnobEventSource &nextEvent,
+                         const std::function<bool(const GVTransformKnobEvent &, QPointF)> &callback);
+
+    // The same drag on the canvas's own loop, from its press; the callback's point is the canvas point.
+    void trackResizeKnob(int knob, const GVEventPtr &event, GVCanvas *canvas,
+                         const std::function<bool(const GVTransformKnobEvent &, QPointF)> &callback);
 
     QRectF originalFrame() const { return originalFrame_; }
     void setOriginalFrame(const QRectF &frame) { originalFrame_ = frame; }
@@ -56,6 +153,16 @@ public:
 
 private:
     GVCanvasTransformingBox() = default;
+    QPointF turnedBack(QPointF point) const;
+    QRectF aspectRule(const QRectF &live, const QRectF &reference, int knob) const;
+    void registerUndo(std::function<void(GVCanvasTransformingBox &)> inverse);
+    double angle_ = 0;
+    bool flippedHorizontally_ = false;
+    bool flippedVertically_ = false;
+    QRectF keepAspectRatioFrame_;
+    bool keepAspectRatio_ = false;
+    bool shouldClamp_ = false;
+    GVCanvasTransformingBoxDelegate *delegate_ = nullptr;
     QRectF transformedFrame_;
     QRectF directTransformedFrame_;
     bool inChangeTransaction_ = false;

@@ -2,16 +2,23 @@
 // run as tracking loops over the canvas's events and return at the end of the gesture.
 
 #include "tools/GVToolsCanvasOperations.h"
+#include "tools/GVCanvasRotateAccesory.h"
+#include "tools/GVCropAccessory.h"
+#include "tools/GVPerspectiveCropAccessory.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasBorderRuler.h"
+#include "canvas/GVCanvasWindowInterface.h"
+#include "document/GVDocument.h"
 #include "document/GVLayerDragHandler.h"
 #include "foundation/NSCursorAdditions.h"
 #include "ns/Event.h"
 #include "ns/NotificationCenter.h"
+#include "ns/UndoManager.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -264,4 +271,73 @@ void GVToolsCanvasOperations::startDragWithLayer(GVCanvas *canvas, const std::sh
                                                  const GVEventPtr &event) {
     if (!canvas || !layer || !event) return;
     GVLayerDragHandler::startDragWithLayer(layer, canvas, canvas->canvasLocationFromGVEvent(*event));
+}
+
+// ---- Cropping ----
+
+std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeCropAccessory(GVCanvas *canvas,
+                                                                              const QRectF &frame) {
+    if (!canvas || !canvas->document()) return nullptr;
+    return GVCropAccessory::initWithCanvas(canvas, frame);
+}
+
+void GVToolsCanvasOperations::beginCroppingWithAction(const GVActionPtr &action) {
+    GVCanvas *canvas = action ? action->canvas() : nullptr;
+    if (!canvas || !canvas->document()) return;
+    if (GVCanvasWindowInterface *window = canvas->windowInterface();
+        window && window->selectedToolTag() != 23)
+        window->selectToolWithTag(23);
+    auto crop = GVCropAccessory::cropAccessoryOfCanvas(canvas);
+    if (!crop) {
+        canvas->clearCanvasSelection();
+        crop = GVCropAccessory::initWithCanvas(canvas, action->frame());
+        canvas->setAccessoryWidget(crop);
+    }
+    if (action->startingEvent()) crop->beginMakingNewCropWithEvent(action->startingEvent());
+}
+
+void GVToolsCanvasOperations::beginToggleSelectedLayerFiltersVisibilityWithAction(const GVActionPtr &action) {
+    GVCanvas *canvas = action ? action->canvas() : nullptr;
+    const GVEventPtr start = action ? action->startingEvent() : nullptr;
+    auto document = canvas ? canvas->document() : nullptr;
+    if (!document || (start && start->isARepeat())) return;
+    ns::UndoManager *undo = document->undoManager();
+    if (undo) undo->disableUndoRegistration();
+    document->toggleLayerStylesVisibleAction();
+    QPointer<GVCanvas> guard(canvas);
+    while (guard) {
+        QPointF point;
+        const GVEventPtr event =
+            guard->nextEventMatchingMask(mask(ns::Event::KeyDown) | mask(ns::Event::KeyUp), &point, 2);
+        if (!event || event->type() == ns::Event::KeyUp) break;
+    }
+    document->toggleLayerStylesVisibleAction();
+    if (undo) undo->enableUndoRegistration();
+}
+
+bool GVToolsCanvasOperations::performFreeRotate(GVCanvas *canvas) {
+    if (!canvas || !canvas->document()) return false;
+    canvas->setAccessoryWidget(GVCanvasRotateAccesory::initWithCanvas(canvas));
+    return true;
+}
+
+std::shared_ptr<GVCanvasAccessory>
+GVToolsCanvasOperations::makePerspectiveCropAccessory(GVCanvas *canvas, const QRectF &frame) {
+    if (!canvas || !canvas->document()) return nullptr;
+    return GVPerspectiveCropAccessory::initWithCanvas(canvas, frame);
+}
+
+void GVToolsCanvasOperations::beginPerspectiveCroppingWithAction(const GVActionPtr &action) {
+    GVCanvas *canvas = action ? action->canvas() : nullptr;
+    if (!canvas || !canvas->document()) return;
+    if (GVCanvasWindowInterface *window = canvas->windowInterface();
+        window && window->selectedToolTag() != 44)
+        window->selectToolWithTag(44);
+    auto crop = std::dynamic_pointer_cast<GVPerspectiveCropAccessory>(canvas->currentAccessory());
+    if (!crop) {
+        canvas->clearCanvasSelection();
+        crop = GVPerspectiveCropAccessory::initWithCanvas(canvas, action->frame());
+        canvas->setAccessoryWidget(crop);
+    }
+    if (action->startingEvent()) crop->beginMakingNewCropWithEvent(action->startingEvent());
 }

@@ -3,9 +3,9 @@
 #include "canvas/GVCanvasToolOperations.h"
 
 // The canvas operations the tools supply today: hand scrolling, the zoom box and the scrubby zoom,
-// and dragging the current layer out of the canvas. What the tools do not have yet keeps the
-// interface's neutral answer (nothing done, "no"). GVToolsRegister() installs it for every canvas.
-// Main thread.
+// the start of cropping, dragging the current layer out of the canvas and the crop accessory. What the tools
+// do not have yet keeps the interface's neutral answer (nothing done, "no"). GVToolsRegister() installs it
+// for every canvas. Main thread.
 class GVToolsCanvasOperations : public GVCanvasToolOperations {
 public:
     void beginHandScrollWithAction(const GVActionPtr &action) override;
@@ -17,6 +17,18 @@ public:
     bool cloneSourceHasSourceLayer() const override;
     void setupCloneSourceLocationWithEvent(GVCanvas *canvas, const GVEventPtr &event,
                                            const std::shared_ptr<GVLayer> &layer) override;
+    // The crop tool's press: selects Crop, installs a crop accessory unless one runs, and drags out a
+    // new rectangle from the press.
+    void beginCroppingWithAction(const GVActionPtr &action) override;
+    std::shared_ptr<GVCanvasAccessory> makeCropAccessory(GVCanvas *canvas, const QRectF &frame) override;
+    // The perspective crop (tool 44): the same start with its own accessory.
+    void beginPerspectiveCroppingWithAction(const GVActionPtr &action) override;
+    std::shared_ptr<GVCanvasAccessory> makePerspectiveCropAccessory(GVCanvas *canvas,
+                                                                    const QRectF &frame) override;
+    // The free rotation of the whole image (its accessory installed on the canvas).
+    bool performFreeRotate(GVCanvas *canvas) override;
+    // "\" held: the layer styles are hidden until the key is released; no undo step is left.
+    void beginToggleSelectedLayerFiltersVisibilityWithAction(const GVActionPtr &action) override;
 };
 
 // The zoom slider's value for a scale and back: k^(1/8) − 1 above 1, k − 1 otherwise.

@@ -2,9 +2,13 @@
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasFrameMove.h"
+#include "document/GVDocument.h"
 #include "tools/GVCanvasTransformingBox.h"
+#include "tools/GVCropAccessory.h"
+#include "tools/GVCropPaletteViewController.h"
 #include "tools/GVSeedFillCPU.h"
 #include "tools/GVToolsCanvasOperations.h"
+#include "window/GVWindowServices.h"
 
 void GVToolsRegister() {
     // The canvas operations the tools have (hand scroll, zoom, layer drag-out) for every canvas.
@@ -19,6 +23,16 @@ void GVToolsRegister() {
             });
             return box->transformedFrame();
         };
+    // The window's crop keys ("cs" for a square, "cc" for the auto-crop) reach the crop accessory.
+    GVWindowServices &services = GVWindowServices::shared();
+    services.beginCropWithAspectRatio = [](QSizeF ratio, GVDocument *document) {
+        GVCropAccessory::beginCropWithAspectRatio(ratio, document);
+    };
+    services.placeAutoCropOnCanvas = [](GVDocument *document) {
+        if (document) document->placeAutoCropOnCanvas();
+    };
+    // The crop tool's option palette.
+    GVRegisterCropPaletteClass();
     // The region finder of the bitmap layers' flood fill and instant alpha.
     GVSeedFillCPU::install();
 }

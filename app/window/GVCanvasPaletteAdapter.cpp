@@ -1,7 +1,20 @@
 #include "window/GVCanvasPaletteAdapter.h"
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
+
+GVCanvasAccessory *GVCanvasPaletteAdapter::accessory() const {
+    return canvas_ ? canvas_->currentAccessory().get() : nullptr;
+}
+
+void GVCanvasPaletteAdapter::clearAccessory() {
+    if (canvas_) canvas_->setAccessoryWidget(nullptr);
+}
+
+void GVCanvasPaletteAdapter::updateCursors() {
+    if (canvas_) canvas_->updateCursors();
+}
 
 void GVCanvasPaletteAdapter::showNotificationWithString(const QString &text, int kind) {
     if (canvas_) canvas_->showNotificationWithString(text, kind);

@@ -7,13 +7,16 @@
 class GVCanvas;
 
 // The canvas of a document window as its palette, tool switcher and window commands use it (the
-// GVPaletteCanvas seam over GVCanvas). What the canvas does not offer yet (accessories, the
-// responder road of its layers, held undo) answers none or NO. Main thread.
+// GVPaletteCanvas seam over GVCanvas): the accessory it shows is the canvas's own. What the canvas
+// does not offer yet (the responder road of its layers, held undo) answers none or NO. Main thread.
 class GVCanvasPaletteAdapter : public GVPaletteCanvas {
 public:
     explicit GVCanvasPaletteAdapter(GVCanvas *canvas) : canvas_(canvas) {}
     GVCanvas *canvas() const { return canvas_; }
 
+    GVCanvasAccessory *accessory() const override;
+    void clearAccessory() override;
+    void updateCursors() override;
     void showNotificationWithString(const QString &text, int kind) override;
     bool hasSelection() const override;
     QRectF selectionBounds() const override;

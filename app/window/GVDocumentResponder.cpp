@@ -138,6 +138,7 @@ const std::map<QString, Command> &commands() {
             [](GVDocument &d) { return d.canExpandLayersOutRect(nullptr); });
         add("rotateImageLeft:", [](GVDocument &d) { d.rotateImageLeft(); });
         add("rotateImageRight:", [](GVDocument &d) { d.rotateImageRight(); });
+        add("performFreeRotate:", [](GVDocument &d) { d.performFreeRotate(); });
         add("flipCanvasHorizontalAction:", [](GVDocument &d) { d.flipCanvasHorizontalAction(); });
         add("flipCanvasVerticalAction:", [](GVDocument &d) { d.flipCanvasVerticalAction(); });
         add(

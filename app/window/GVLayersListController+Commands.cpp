@@ -4,6 +4,7 @@
 
 #include "window/GVLayersListController.h"
 
+#include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVGroupLayer.h"
@@ -29,7 +30,7 @@ public:
     bool endCurrentAccessoryWidgetForAction(const QString &) override {
         if (auto *palette = list_->paletteController())
             if (GVPaletteCanvas *canvas = palette->currentCanvas())
-                if (GVCanvasAccessoryInterface *accessory = canvas->accessory();
+                if (GVCanvasAccessory *accessory = canvas->accessory();
                     accessory && accessory->needsToFinish())
                     canvas->clearAccessory();
         return true;

@@ -1,5 +1,6 @@
 #include "window/GVToolPaletteButtonsView.h"
 
+#include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
 #include "foundation/GVNSViewAdditions.h"
 #include "foundation/GVTheme.h"
@@ -268,7 +269,7 @@ GVToolPaletteButtonsViewButton *GVToolPaletteButtonsView::currentlySelectedButto
 }
 
 void GVToolPaletteButtonsView::updateEnabledButtonsFromCanvas(GVPaletteCanvas *canvas) {
-    GVCanvasAccessoryInterface *accessory = canvas ? canvas->accessory() : nullptr;
+    GVCanvasAccessory *accessory = canvas ? canvas->accessory() : nullptr;
     for (auto *entry : buttons_) {
         GVToolPaletteButtonsViewButton *button = entry->activeButton();
         button->enabled = accessory

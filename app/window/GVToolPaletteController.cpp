@@ -2,6 +2,7 @@
 #include "window/GVBlendModeMenus.h"
 #include "window/GVLayersListController.h"
 
+#include "canvas/GVCanvasAccessory.h"
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
 #include "foundation/GVColorSpace.h"
@@ -761,7 +762,7 @@ void GVToolPaletteController::refreshPalettes() {
 
 void GVToolPaletteController::updateCanvasAccessoryPalette() {
     GVPaletteCanvas *canvas = currentCanvas();
-    GVCanvasAccessoryInterface *accessory = canvas ? canvas->accessory() : nullptr;
+    GVCanvasAccessory *accessory = canvas ? canvas->accessory() : nullptr;
     if (!accessory) return;
     if (QWidget *view = accessory->paletteView()) loadPaletteView(view);
 }

@@ -1,5 +1,6 @@
 #include "window/GVToolSwitcherController.h"
 
+#include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLEventAdditions.h"
@@ -327,7 +328,7 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
     case u'x': {
         // Not recorded: "x" returns at once.
         GVPaletteCanvas *canvas = palette ? palette->currentCanvas() : nullptr;
-        GVCanvasAccessoryInterface *accessory = canvas ? canvas->accessory() : nullptr;
+        GVCanvasAccessory *accessory = canvas ? canvas->accessory() : nullptr;
         if (current == Crop && accessory && accessory->isCropAccessory())
             accessory->swapAspectRatio();
         else if (current != Gradient && palette)
@@ -448,7 +449,7 @@ bool GVToolSwitcherController::shouldChangeToTool(qint64 tag, GVDocument *docume
     if (!document) return true;
     GVToolPaletteController *palette = paletteFor(document);
     GVPaletteCanvas *canvas = palette ? palette->currentCanvas() : nullptr;
-    if (GVCanvasAccessoryInterface *accessory = canvas ? canvas->accessory() : nullptr) {
+    if (GVCanvasAccessory *accessory = canvas ? canvas->accessory() : nullptr) {
         if (accessory->toolTag() == tag) return true;
         if (accessory->canUseTool(tag)) return true;
         if (accessory->needsToFinish()) {

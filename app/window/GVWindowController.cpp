@@ -3,7 +3,9 @@
 #include "window/GVWindowMenuCommands.h"
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasAccessory.h"
 #include "canvas/GVCanvasScrollView.h"
+#include "canvas/GVEvent.h"
 #include "cg/BitmapContext.h"
 #include "cg/Image.h"
 #include "document/GVDocument.h"
@@ -945,6 +947,10 @@ void GVWindowController::updateToolAvailabilityForCanvas(GVCanvas *) {
         windowPaletteControllerIfExists_->updateToolAvailabilityForCanvas(canvas_.get());
 }
 
+void GVWindowController::accessoryDidChangeInCanvas(GVCanvas *) {
+    if (windowPaletteControllerIfExists_) windowPaletteControllerIfExists_->documentUpdate();
+}
+
 double GVWindowController::paletteBackingScaleFactor() const {
     return ns::backingScaleFactor(drawWindow_);
 }
@@ -964,8 +970,15 @@ QColor GVWindowController::strokeColor() const {
 bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {
     if (!windowPaletteControllerIfExists_) return false;
     const ns::Event key = ns::Event::fromQt(event, drawWindow_);
+    // A running accessory sees the canvas's keys before the tool keys (Return, Escape, its letters).
+    if (auto *adapter = dynamic_cast<GVCanvasPaletteAdapter *>(canvas_.get()))
+        if (GVCanvas *view = adapter->canvas())
+            if (auto accessory = view->currentAccessory();
+                accessory && accessory->keyDown(std::make_shared<GVEvent>(key), view))
+                return true;
     const QString ignoring = key.charactersIgnoringModifiers();
-    if (!E::commandKeyDown() && !ignoring.isEmpty()) {
+    // The event's own Ctrl counts too: the live state may lag behind a quick shortcut.
+    if (!E::commandKeyDown() && !(event->modifiers() & Qt::ControlModifier) && !ignoring.isEmpty()) {
         const QChar lower = ignoring.at(0).toLower();
         const bool load = lower != QLatin1Char('v') && lower != QLatin1Char('h');
         if (windowPaletteControllerIfExists_->toolSwitcherController()->selectToolWithEvent(
@@ -983,6 +996,11 @@ bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {
     else if (!ignoring.isEmpty())
         code = ignoring.at(0).toLower().unicode();
     return code && keyDownInCanvas(code);
+}
+
+bool GVWindowController::keyDownInCanvas(const std::shared_ptr<GVEvent> &event, GVCanvas *) {
+    const QString characters = event ? event->charactersIgnoringModifiers() : QString();
+    return !characters.isEmpty() && keyDownInCanvas(characters.at(0).toLower().unicode());
 }
 
 bool GVWindowController::keyDownInCanvas(char16_t key) {

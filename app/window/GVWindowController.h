@@ -150,6 +150,8 @@ public:
     // A key the canvas did not use: digits set opacity, Tab hides the palettes, Escape clears the
     // selection or leaves full screen. True when taken.
     bool keyDownInCanvas(char16_t key);
+    // The canvas's unused key (an accessory's digit among them), with its whole character.
+    bool keyDownInCanvas(const std::shared_ptr<GVEvent> &event, GVCanvas *canvas) override;
     static const std::vector<double> &scaleSteps();
     Q_INVOKABLE void zoomIn(QObject *sender = nullptr) { scaleUpAStep(sender); }
     Q_INVOKABLE void zoomOut(QObject *sender = nullptr) { scaleDownAStep(sender); }
@@ -199,6 +201,7 @@ public:
     int selectedToolTag() const override;
     void setPenPosition(QPointF point) override;
     void updateToolAvailabilityForCanvas(GVCanvas *) override;
+    void accessoryDidChangeInCanvas(GVCanvas *) override;
     double paletteBackingScaleFactor() const override;
     QColor fillColor() const override;
     QColor strokeColor() const override;

@@ -4,6 +4,7 @@
 
 #include "window/GVWindowMenuCommands.h"
 
+#include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
 #include "ns/Menu.h"
 #include "window/GVLayersListController.h"
@@ -178,7 +179,7 @@ void GVWindowMenuCommands::showLayerFiltersForLayer(const std::shared_ptr<GVLaye
 void GVWindowMenuCommands::askToCommitCurrentAccessory() {
     GVPaletteCanvas *canvas = controller_ ? controller_->canvas() : nullptr;
     if (!canvas) return;
-    if (GVCanvasAccessoryInterface *accessory = canvas->accessory(); accessory && accessory->needsToFinish())
+    if (GVCanvasAccessory *accessory = canvas->accessory(); accessory && accessory->needsToFinish())
         canvas->clearAccessory();
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class GVCanvasAccessory;
 class GVDocument;
 class GVLayer;
 class GVToolPaletteController;
@@ -19,35 +20,13 @@ class QWidget;
 // is a small interface or a hook that the higher folder installs at start-up; a missing one makes
 // every call on it do nothing and every question answer nil, 0 or NO. Main thread.
 
-// A canvas accessory running on the canvas (crop, perspective crop, offset, …), as the palette and
-// the tool switcher see it.
-class GVCanvasAccessoryInterface {
-public:
-    virtual ~GVCanvasAccessoryInterface() = default;
-    // The tool the accessory answers for itself; changes to it are always allowed.
-    virtual qint64 toolTag() const { return 0; }
-    virtual bool canUseTool(qint64 /*tag*/) const { return false; }
-    // While YES a refused tool change tells the user to finish first.
-    virtual bool needsToFinish() const { return false; }
-    virtual QString localizedName() const { return {}; }
-    virtual void toolDidChange(qint64 /*tag*/) {}
-    // The view the option area shows while the accessory runs; none when it has no palette.
-    virtual QWidget *paletteView() const { return nullptr; }
-    // Whether the tool button of the tag draws enabled while the accessory runs.
-    virtual bool toolPaletteShouldEnableTool(GVToolPaletteController * /*palette*/, qint64 /*tag*/) const {
-        return true;
-    }
-    // The crop accessory swaps its aspect ratio on "x".
-    virtual bool isCropAccessory() const { return false; }
-    virtual void swapAspectRatio() {}
-};
-
 // What the palette, the tool switcher and the window's commands ask of the canvas of a document
 // window. The window controller hands the palette an adapter over its canvas; tests hand a fake.
 class GVPaletteCanvas {
 public:
     virtual ~GVPaletteCanvas() = default;
-    virtual GVCanvasAccessoryInterface *accessory() const { return nullptr; }
+    // The accessory running on the canvas (crop, perspective crop, offset, …); none when none runs.
+    virtual GVCanvasAccessory *accessory() const { return nullptr; }
     // Cancels the running accessory.
     virtual void clearAccessory() {}
     // A short message over the canvas; kind 2 is the short notification style.

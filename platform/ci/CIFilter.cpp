@@ -9,6 +9,7 @@ namespace ci {
 
 void CIRegisterBuiltinFilters();
 void CIRegisterTileAndRandomFilters();
+void CIRegisterPerspectiveFilters();
 void CIRegisterToneFilters();
 void CIRegisterEffectFilters();
 void CIRegisterShapeFilters();
@@ -31,6 +32,7 @@ void ensureBuiltins() {
     std::call_once(once, [] {
         CIRegisterBuiltinFilters();
         CIRegisterTileAndRandomFilters();
+        CIRegisterPerspectiveFilters();
         CIRegisterToneFilters();
         CIRegisterEffectFilters();
         CIRegisterShapeFilters();

@@ -62,6 +62,11 @@ public:
     // ---- Undo ----
     // The document's undo manager; made on first use unless one was set (hasUndoManager decides).
     UndoManager *undoManager();
+    // The same manager as a shared object, for helpers that keep it (a transform box's undo).
+    std::shared_ptr<UndoManager> sharedUndoManager() {
+        undoManager();
+        return undoManager_;
+    }
     // Replaces the undo manager (nullptr drops it) and follows the new one's steps in the change count.
     void setUndoManager(std::shared_ptr<UndoManager> manager);
     bool hasUndoManager() const { return hasUndoManager_; }

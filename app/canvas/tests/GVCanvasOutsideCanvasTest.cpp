@@ -75,7 +75,7 @@ struct OutsideWindow : RoadCanvas {
 };
 
 // An accessory that stands for the on-canvas operation drawing the layer.
-struct DrawingAccessory {};
+struct DrawingAccessory : GVLayerAccessoryDrawHandler {};
 
 } // namespace
 

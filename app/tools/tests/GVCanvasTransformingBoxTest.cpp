@@ -1,6 +1,7 @@
 #include "tools/GVCanvasTransformingBox.h"
 #include "canvas/GVCanvasFrameMove.h"
 #include "ns/UndoManager.h"
+#include "tools/GVCanvasFourPointTransformingShape.h"
 #include "tools/GVToolsRegistration.h"
 
 #include <deque>
@@ -63,4 +64,159 @@ TEST(TransformingBox, RegistrationInstallsTheCanvasFrameMove) {
     const QRectF moved = GVCanvasFrameMoveHook()(QRectF(0, 0, 5, 5), {1, 1}, false,
                                                  events({{E::Dragged, {4, 6}}, {E::Up, {4, 6}}}), {});
     EXPECT_EQ(moved, QRectF(3, 5, 5, 5));
+}
+
+namespace {
+GVTransformKnobEventSource knobEvents(std::deque<GVTransformKnobEvent> list) {
+    auto queue = std::make_shared<std::deque<GVTransformKnobEvent>>(std::move(list));
+    return [queue](bool) -> std::optional<GVTransformKnobEvent> {
+        if (queue->empty()) return std::nullopt;
+        GVTransformKnobEvent e = queue->front();
+        queue->pop_front();
+        return e;
+    };
+}
+using K = GVTransformKnobEvent;
+K drag(QPointF p, bool shift = false, bool option = false) {
+    return {K::Dragged, p, shift, option};
+}
+} // namespace
+
+TEST(TransformingBox, KnobDragsMirrorKeepTheRatioGrowFromTheCentreAndSlide) {
+    struct Case {
+        const char *name;
+        QRectF frame;
+        QRectF constraint;
+        int knob;
+        QPointF down;
+        bool shift, option;
+        std::deque<K> events;
+        QRectF expected;
+        bool flippedHorizontally = false;
+    };
+    const Case cases[] = {
+        {"knob 5 past the left edge mirrors and goes on as knob 4",
+         {0, 0, 100, 50},
+         {},
+         5,
+         {100, 25},
+         false,
+         false,
+         {drag({-20, 25}), drag({-30, 25})},
+         {-30, 0, 30, 50},
+         true},
+        {"Shift on a corner keeps the ratio with the larger factor",
+         {0, 0, 100, 50},
+         {},
+         3,
+         {100, 50},
+         true,
+         false,
+         {drag({150, 60}, true)},
+         {0, 0, 150, 75}},
+        {"the constraint cuts it with the smaller factor, the opposite corner fixed",
+         {0, 0, 100, 50},
+         {0, 0, 200, 60},
+         3,
+         {100, 50},
+         true,
+         false,
+         {drag({150, 60}, true)},
+         {0, 0, 120, 60}},
+        {"Alt doubles the travel about the centre",
+         {0, 0, 100, 50},
+         {},
+         5,
+         {100, 25},
+         false,
+         true,
+         {drag({110, 25}, false, true)},
+         {-10, 0, 120, 50}},
+        {"releasing Alt starts again from the reference frame",
+         {0, 0, 100, 50},
+         {},
+         5,
+         {100, 25},
+         false,
+         true,
+         {drag({110, 25}, false, true), {K::FlagsChanged, {110, 25}, false, false}},
+         {0, 0, 110, 50}},
+        {"the space bar slides the box, its repeats are ignored",
+         {0, 0, 100, 50},
+         {},
+         5,
+         {100, 25},
+         false,
+         false,
+         {drag({110, 25}),
+          {K::KeyDown, {110, 25}, false, false, 49},
+          {K::KeyUp, {110, 25}, false, false, 49, true},
+          drag({120, 35})},
+         {10, 0, 110, 50}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = GVCanvasTransformingBox::transformingBoxWithFrame(c.frame);
+        box->setConstrainToFrame(c.constraint);
+        box->trackResizeKnob(c.knob, c.down, c.shift, c.option, knobEvents(c.events), {});
+        EXPECT_EQ(box->transformedFrame(), c.expected);
+        EXPECT_EQ(box->flippedHorizontally(), c.flippedHorizontally);
+        EXPECT_FALSE(box->inChangeTransaction());
+    }
+}
+
+TEST(TransformingBox, AWholeDragIsOneUndoStepAndADragBackToTheStartNone) {
+    auto box = GVCanvasTransformingBox::transformingBoxWithFrame(QRectF(0, 0, 100, 50));
+    auto undo = std::make_shared<ns::UndoManager>();
+    box->setUndoManager(undo);
+    undo->beginUndoGrouping();
+    box->trackResizeKnob(5, {100, 25}, false, false, knobEvents({drag({120, 25}), drag({140, 25})}), {});
+    undo->endUndoGrouping();
+    EXPECT_EQ(box->transformedFrame(), QRectF(0, 0, 140, 50));
+    undo->undo();
+    EXPECT_EQ(box->transformedFrame(), QRectF(0, 0, 100, 50));
+    EXPECT_FALSE(undo->canUndo());
+    undo->beginUndoGrouping();
+    box->trackResizeKnob(5, {100, 25}, false, false, knobEvents({drag({130, 25}), drag({100, 25})}), {});
+    undo->endUndoGrouping();
+    EXPECT_FALSE(undo->canUndo()) << "back where it began: no step";
+}
+
+TEST(TransformingBox, ScaleSizeAndCursors) {
+    auto box = GVCanvasTransformingBox::transformingBoxWithFrame(QRectF(10, 10, 200, 100));
+    box->setScale(0);
+    EXPECT_EQ(box->transformedFrame().size(), QSizeF(0.2, 0.1)) << "at least 0.001 of the original";
+    box->setTransformedFrame(QRectF(0, 0, 0, 30));
+    EXPECT_EQ(box->transformedFrame().size(), QSizeF(0.2, 0.1)) << "a zero width is ignored";
+
+    auto odd = GVCanvasTransformingBox::transformingBoxWithFrame(QRectF(0, 0, 301, 201));
+    odd->setScaleAndResizeFromMiddle(0.5);
+    EXPECT_EQ(odd->transformedFrame(), QRectF(75, 50, 150.5, 100.5));
+
+    auto turned = GVCanvasTransformingBox::transformingBoxWithFrame(QRectF(0, 0, 100, 100));
+    EXPECT_EQ(
+        GVCanvasTransformingBox::cursorForKnob(2, turned->handleLocation(2), turned->transformedFrame()),
+        GVCanvasTransformingBox::resizeUpCursor());
+    turned->setAngle(60);
+    EXPECT_EQ(
+        GVCanvasTransformingBox::cursorForKnob(2, turned->handleLocation(2), turned->transformedFrame()),
+        GVCanvasTransformingBox::resizeRightCursor())
+        << "turned 60° clockwise knob 2 lies 30° from the centre";
+}
+
+TEST(FourPointTransformingShape, AFrameGivesItsCornersClockwiseFromTheBottomLeftAndTheirBounds) {
+    auto shape = GVCanvasFourPointTransformingShape::transformingShapeWithFrame(QRectF(10, 20, 30, 40));
+    ASSERT_EQ(shape->points().size(), 4u);
+    const std::vector<QPointF> expected = {{10, 20}, {10, 60}, {40, 60}, {40, 20}};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(shape->points()[i]->location(), expected[i]) << "corner " << i;
+    EXPECT_EQ(shape->transformedFrame(), QRectF(10, 20, 30, 40));
+    // A corner moved below the others: the bounds still reach the highest one.
+    shape->points()[3]->setLocation(QPointF(40, 5));
+    EXPECT_EQ(shape->transformedFrame(), QRectF(10, 5, 30, 55));
+    // The shape holds the corner objects it is given.
+    auto corners = GVCanvasFourPointLocationsFromFrame(QRectF(0, 0, 1, 1));
+    auto shared = GVCanvasFourPointTransformingShape::transformingShapeWithPoints(corners);
+    corners[2]->setLocation(QPointF(7, 7));
+    EXPECT_EQ(shared->transformedFrame(), QRectF(0, 0, 7, 7));
 }

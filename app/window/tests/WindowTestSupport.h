@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
 #include "foundation/KLEventAdditions.h"
 #include "layers/GVBitmapLayer.h"
@@ -62,7 +63,7 @@ struct TestClock {
     }
 };
 
-class FakeAccessory : public GVCanvasAccessoryInterface {
+class FakeAccessory : public GVCanvasAccessory {
 public:
     qint64 tag = 23;
     bool mustFinish = true;
@@ -76,14 +77,14 @@ public:
     QString localizedName() const override { return name; }
     void toolDidChange(qint64 t) override { changes.push_back(t); }
     QWidget *paletteView() const override { return view; }
-    bool toolPaletteShouldEnableTool(GVToolPaletteController *, qint64 t) const override { return t == tag; }
+    bool toolPaletteShouldEnableTool(QObject *, qint64 t) const override { return t == tag; }
     bool isCropAccessory() const override { return crop; }
     void swapAspectRatio() override { ++swaps; }
 };
 
 class FakeCanvas : public GVPaletteCanvas {
 public:
-    GVCanvasAccessoryInterface *accessoryObject = nullptr;
+    GVCanvasAccessory *accessoryObject = nullptr;
     std::vector<std::pair<QString, int>> messages;
     double currentScale = 1;
     double fit = 1;
@@ -93,7 +94,7 @@ public:
     bool undoHeld = false;
     std::vector<QString> performed;
     QSet<QString> responds;
-    GVCanvasAccessoryInterface *accessory() const override { return accessoryObject; }
+    GVCanvasAccessory *accessory() const override { return accessoryObject; }
     void clearAccessory() override { accessoryObject = nullptr; }
     void showNotificationWithString(const QString &text, int kind) override {
         messages.emplace_back(text, kind);

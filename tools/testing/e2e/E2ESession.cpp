@@ -287,6 +287,22 @@ void E2ESession::drag(const QList<QPoint> &points, const std::function<void()> &
             programEnvironment());
 }
 
+void E2ESession::drag(QPoint from, QPoint to, int steps) {
+    const QProcessEnvironment environment = programEnvironment();
+    auto run = [&](const QStringList &arguments) {
+        runTool(QStringLiteral("xdotool"), arguments, environment);
+    };
+    run({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    run({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        run({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        QThread::msleep(30);
+    }
+    QThread::msleep(100);
+    run({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 QString E2ESession::clipboardText() {
     return QString::fromUtf8(
         runTool(QStringLiteral("xclip"),

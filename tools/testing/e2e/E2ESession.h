@@ -71,6 +71,8 @@ public:
     // Presses the left button at the first point, moves through the others in small steps and
     // releases at the last; `whileDown` runs before the release (a screenshot of the drag).
     void drag(const QList<QPoint> &screenPoints, const std::function<void()> &whileDown = {});
+    // A left-button drag from one point of the screen to another, in steps as a hand moves.
+    void drag(QPoint from, QPoint to, int steps = 12);
     // The text on the clipboard (an alert copies its text there on Ctrl+C).
     QString clipboardText();
 

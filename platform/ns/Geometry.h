@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+namespace ns {
+
+// The text form of a rectangle, "{{x, y}, {w, h}}", as preferences and property lists keep it:
+// written and read in the C locale whatever the user's locale is. Whole numbers are written without
+// decimals, others with up to seventeen significant digits (they read back exactly).
+QString stringFromRect(const QRectF &rect);
+// Lenient: the first four numbers of the text in order; missing or unreadable numbers read as 0 (the
+// zero rectangle for text that holds none).
+QRectF rectFromString(const QString &text);
+
+} // namespace ns
