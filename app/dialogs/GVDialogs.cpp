@@ -6,10 +6,12 @@
 #include "dialogs/GVImageSizeController.h"
 #include "dialogs/GVNewCanvasGuideController.h"
 #include "dialogs/GVNewDocumentController.h"
+#include "dialogs/GVPDFReaderController.h"
 #include "dialogs/GVProgressWindowController.h"
 #include "dialogs/GVRulerDrawingScale.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentActions.h"
+#include "document/GVMiscDocument.h"
 #include "shell/GVAppDelegate.h"
 
 void GVInstallDialogs() {
@@ -36,6 +38,10 @@ void GVInstallDialogs() {
     // The fill window, opened by the document's fill command once the floating image is placed.
     GVDocumentActionHooks::shared().showFillSheet = [](GVDocument &document) {
         GVFillController::fillControllerForDocument(document);
+    };
+    // The PDF import window, for PDF files and for PDF data on the clipboard.
+    GVMiscDocument::services().showPDFImportWindow = [](const QByteArray &data, const QString &path) {
+        GVPDFReaderController::openReaderControllerWithData(data, path);
     };
     // The measuring rulers' drawing scale (read-out button and ruler menu).
     GVInstallRulerDrawingScale();
