@@ -72,9 +72,10 @@ GVPDFReaderController::GVPDFReaderController(const QByteArray &data, const QStri
     : filePath_(path), pdfData_(data) {
     const qint64 resolution = defaults().integerForKey(ResolutionKey);
     resolution_ = resolution > 0 ? resolution : 72;
-    const QVariant color =
-        GVUnarchiveDataOfClasses(defaults().dataForKey(BackgroundColorKey), {QMetaType::fromType<cg::Color>()});
-    backgroundColor_ = color.canConvert<cg::Color>() ? color.value<cg::Color>().toQColor() : QColor(Qt::white);
+    const QVariant color = GVUnarchiveDataOfClasses(defaults().dataForKey(BackgroundColorKey),
+                                                    {QMetaType::fromType<cg::Color>()});
+    backgroundColor_ =
+        color.canConvert<cg::Color>() ? color.value<cg::Color>().toQColor() : QColor(Qt::white);
     if (!backgroundColor_.isValid()) backgroundColor_ = Qt::white;
     addBackgroundColor_ = defaults().boolForKey(AddBackgroundColorKey);
 }
@@ -98,7 +99,7 @@ bool GVPDFReaderController::parse() {
 }
 
 GVPDFReaderController *GVPDFReaderController::openReaderControllerWithData(const QByteArray &data,
-                                                                          const QString &path) {
+                                                                           const QString &path) {
     auto *controller = new GVPDFReaderController(data, path);
     if (!controller->parse()) {
         delete controller;
@@ -110,9 +111,11 @@ GVPDFReaderController *GVPDFReaderController::openReaderControllerWithData(const
         GVLog(QStringLiteral("Could not read PDF"));
         KLAlert alert;
         alert.setMessageText(
-            path.isEmpty() ? KLLocalizedString("The clipboard’s PDF could not be opened.")
-                           : KLLocalizedString("The file “%1” could not be opened.").arg(QFileInfo(path).fileName()));
-        alert.setInformativeText(KLLocalizedString("It is not a PDF or image that Orvia can read. It may be damaged."));
+            path.isEmpty()
+                ? KLLocalizedString("The clipboard’s PDF could not be opened.")
+                : KLLocalizedString("The file “%1” could not be opened.").arg(QFileInfo(path).fileName()));
+        alert.setInformativeText(
+            KLLocalizedString("It is not a PDF or image that Orvia can read. It may be damaged."));
         alert.runModal();
         return nullptr;
     }
@@ -150,7 +153,8 @@ QWidget *GVPDFReaderController::loadWindow() {
     previousPageButton_->setObjectName(QStringLiteral("previousPageButton"));
     previousPageButton_->setToolTip(tr("Previous Page"));
     previousPageButton_->setAutoDefault(false);
-    connect(previousPageButton_, &QPushButton::clicked, this, [this] { previousPageAction(previousPageButton_); });
+    connect(previousPageButton_, &QPushButton::clicked, this,
+            [this] { previousPageAction(previousPageButton_); });
     nextPageButton_ = new QPushButton(QStringLiteral("▶"), window);
     nextPageButton_->setObjectName(QStringLiteral("nextPageButton"));
     nextPageButton_->setToolTip(tr("Next Page"));
@@ -163,11 +167,13 @@ QWidget *GVPDFReaderController::loadWindow() {
     pageTextField_->setAlignment(Qt::AlignRight);
     pageTextField_->setTarget(this);
     pageTextField_->setAction(QStringLiteral("changePageNumber:"));
+    pageTextField_->setDelegate(this);
 
     resolutionField_ = new ns::TextField(window);
     resolutionField_->setObjectName(QStringLiteral("resolutionField"));
     resolutionField_->setMaximumWidth(70);
     resolutionField_->setAlignment(Qt::AlignRight);
+    resolutionField_->setDelegate(this);
     auto resolutionFormatter = std::make_shared<ns::NumberFormatter>();
     resolutionFormatter->setMinimum(1);
     resolutionFormatter->setMaximum(kMaximumResolution);
@@ -245,8 +251,9 @@ QWidget *GVPDFReaderController::loadWindow() {
 void GVPDFReaderController::awakeFromNib() {
     QWidget *window = this->window();
     // Clipboard data has no file name to show.
-    window->setWindowTitle(filePath_.isEmpty() ? KLLocalizedString("Open Clipboard PDF")
-                                               : KLLocalizedString("Open %1").arg(QFileInfo(filePath_).fileName()));
+    window->setWindowTitle(filePath_.isEmpty()
+                               ? KLLocalizedString("Open Clipboard PDF")
+                               : KLLocalizedString("Open %1").arg(QFileInfo(filePath_).fileName()));
     auto pageFormatter = std::make_shared<ns::NumberFormatter>();
     pageFormatter->setMinimum(1);
     pageFormatter->setMaximum(std::max(1, numberOfPDFPages_));
@@ -291,8 +298,7 @@ void GVPDFReaderController::renderPreview() {
                                             ? pdfRef_->create_page(pageNumber - 1)
                                             : nullptr);
     if (page && !currentPageBounds_.isEmpty()) {
-        const double scale =
-            kPreviewSide / std::max(currentPageBounds_.width(), currentPageBounds_.height());
+        const double scale = kPreviewSide / std::max(currentPageBounds_.width(), currentPageBounds_.height());
         const int width = std::max(1, int(std::lround(currentPageBounds_.width() * scale)));
         const int height = std::max(1, int(std::lround(currentPageBounds_.height() * scale)));
         poppler::page_renderer renderer;
@@ -303,7 +309,8 @@ void GVPDFReaderController::renderPreview() {
         // a sheet either way.
         const QColor paper = addBackgroundColor_ ? backgroundColor_ : QColor(Qt::white);
         renderer.set_paper_color(paper.rgba());
-        const poppler::image rendered = renderer.render_page(page.get(), 72.0 * scale, 72.0 * scale, 0, 0, width, height);
+        const poppler::image rendered =
+            renderer.render_page(page.get(), 72.0 * scale, 72.0 * scale, 0, 0, width, height);
         if (rendered.is_valid()) {
             const QImage view(reinterpret_cast<const uchar *>(rendered.const_data()), rendered.width(),
                               rendered.height(), rendered.bytes_per_row(), QImage::Format_ARGB32);
@@ -351,7 +358,8 @@ void GVPDFReaderController::updateDimensionsLabel() {
 
 void GVPDFReaderController::setResolution(qint64 resolution) {
     resolution_ = std::clamp<qint64>(resolution, 1, kMaximumResolution);
-    if (resolutionField_ && !resolutionField_->hasFocus() && resolutionField_->integerValue() != resolution_) {
+    if (resolutionField_ && !resolutionField_->hasFocus() &&
+        resolutionField_->integerValue() != resolution_) {
         refreshing_ = true;
         resolutionField_->setIntegerValue(resolution_);
         refreshing_ = false;
@@ -404,9 +412,9 @@ std::shared_ptr<GVDocument> GVPDFReaderController::commit() {
     auto document = controller.makeUntitledDocumentOfType(NativeType, &error);
     if (!document) {
         GVLog(error.description());
-        GVRunAlertPanel(KLLocalizedString("Sorry"), error.isNull()
-                                                        ? KLLocalizedString("The new image could not be made.")
-                                                        : error.localizedDescription());
+        GVRunAlertPanel(KLLocalizedString("Sorry"),
+                        error.isNull() ? KLLocalizedString("The new image could not be made.")
+                                       : error.localizedDescription());
         return nullptr;
     }
     QByteArray data = pdfData_;
@@ -430,6 +438,13 @@ std::shared_ptr<GVDocument> GVPDFReaderController::commit() {
     controller.addDocument(document);
     closeDown();
     return document;
+}
+
+bool GVPDFReaderController::control(ns::TextField *control, QLineEdit *, const QString &command) {
+    if (command != QLatin1String("cancelOperation:")) return false;
+    if (control) control->abortEditing();
+    cancelOperation(control);
+    return true;
 }
 
 void GVPDFReaderController::cancelOperation(QObject *) {

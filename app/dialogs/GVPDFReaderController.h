@@ -26,7 +26,7 @@ class document;
 // ("lastPDFOpenResolution", "lastPDFOpenBackgroundColor", "lastPDFOpenAddBackgroundColor"); Cancel
 // and Escape close the window and change nothing. The window is independent of any document window;
 // the open-object list keeps the controller alive until it closes. Main thread only.
-class GVPDFReaderController : public ns::WindowController {
+class GVPDFReaderController : public ns::WindowController, public ns::TextFieldDelegate {
     Q_OBJECT
 public:
     // Opens the window for the PDF data (read from the file when a path is given; the clipboard
@@ -80,6 +80,10 @@ public:
     ns::ColorWell *colorWell() const { return colorWell_; }
     QPushButton *openButton() const { return openButton_; }
     QPushButton *cancelButton() const { return cancelButton_; }
+
+    // Escape in a field cancels the window as it does elsewhere in it.
+    bool control(ns::TextField *control, QLineEdit *textView, const QString &command) override;
+    using ns::TextFieldDelegate::control;
 
 protected:
     QWidget *loadWindow() override;

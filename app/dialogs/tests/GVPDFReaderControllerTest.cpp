@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>
 #include <poppler-page.h>
@@ -117,7 +118,8 @@ TEST(GVPDFReaderController, TheSizeLabelFollowsTheResolution) {
     const struct {
         int resolution;
         const char *label;
-    } cases[] = {{72, "DPI, 612 x 792 pixels"}, {144, "DPI, 1224 x 1584 pixels"}, {300, "DPI, 2550 x 3300 pixels"}};
+    } cases[] = {
+        {72, "DPI, 612 x 792 pixels"}, {144, "DPI, 1224 x 1584 pixels"}, {300, "DPI, 2550 x 3300 pixels"}};
     for (const auto &row : cases) {
         typeResolution(c, row.resolution);
         EXPECT_EQ(c->resolution(), row.resolution);
@@ -171,14 +173,19 @@ TEST(GVPDFReaderController, OpenRendersThePageAsPopplerDoes) {
     EXPECT_EQ(document->dpi(), QSizeF(300, 300));
     EXPECT_TRUE(document->isDocumentEdited());
     EXPECT_FALSE(document->undoManager()->canUndo());
-    { const auto documents = GVDocumentController::gvshared().documents(); EXPECT_NE(std::find(documents.begin(), documents.end(), document), documents.end()); }
+    {
+        const auto documents = GVDocumentController::gvshared().documents();
+        EXPECT_NE(std::find(documents.begin(), documents.end(), document), documents.end());
+    }
     EXPECT_TRUE(!window || !window->isVisible());
 
     // The library's own rendering of the page on white paper, composited as the layer over white.
-    std::unique_ptr<poppler::document> pdf(poppler::document::load_from_file(f.folder.filePath("letter.pdf").toStdString()));
+    std::unique_ptr<poppler::document> pdf(
+        poppler::document::load_from_file(f.folder.filePath("letter.pdf").toStdString()));
     std::unique_ptr<poppler::page> page(pdf->create_page(0));
     poppler::page_renderer renderer;
-    renderer.set_render_hints(poppler::page_renderer::antialiasing | poppler::page_renderer::text_antialiasing);
+    renderer.set_render_hints(poppler::page_renderer::antialiasing |
+                              poppler::page_renderer::text_antialiasing);
     renderer.set_image_format(poppler::image::format_argb32);
     const poppler::image reference = renderer.render_page(page.get(), 300, 300);
     ASSERT_EQ(reference.width(), 2550);
@@ -187,7 +194,8 @@ TEST(GVPDFReaderController, OpenRendersThePageAsPopplerDoes) {
     ASSERT_EQ(layer.size(), QSize(2550, 3300));
     int worst = 0;
     for (int y = 0; y < layer.height(); y += 7) {
-        const auto *ref = reinterpret_cast<const QRgb *>(reference.const_data() + qsizetype(y) * reference.bytes_per_row());
+        const auto *ref =
+            reinterpret_cast<const QRgb *>(reference.const_data() + qsizetype(y) * reference.bytes_per_row());
         const auto *ours = reinterpret_cast<const QRgb *>(layer.constScanLine(y));
         for (int x = 0; x < layer.width(); x += 3) {
             const int a = qAlpha(ours[x]);
@@ -311,7 +319,10 @@ TEST(GVPDFReaderController, NewFromClipboardWithPDFData) {
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), "Open Clipboard PDF");
     EXPECT_TRUE(GVDocumentController::gvshared().documents().empty());
-    // Escape cancels.
-    window->reject();
+    // Escape cancels, also while a field is being edited.
+    auto *field = window->findChild<ns::TextField *>(QStringLiteral("pageTextField"));
+    ASSERT_TRUE(field);
+    field->beginEditing();
+    QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
 }

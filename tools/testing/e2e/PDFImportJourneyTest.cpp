@@ -1,6 +1,7 @@
 // Opening a PDF: the import window shows the pages, the person picks a page and a resolution, and
 // Open makes a new image of that page; Cancel opens nothing; a damaged PDF gives an alert.
 #include "Journey.h"
+#include "OrviaFile.h"
 
 #include <QFile>
 #include <QPageSize>
@@ -35,7 +36,8 @@ TEST_F(PDFImportJourney, PickAPageAndAResolutionAndOpenIt) {
     ASSERT_NE(window.id, 0u) << "the PDF import window did not show";
     ASSERT_TRUE(session().activate(window));
     // Page 1's blue square shows in the preview.
-    EXPECT_FALSE(waitForSolidRect(QStringLiteral("^Open pages\\.pdf$"), QColor(0, 0, 255), QSize(60, 60)).isEmpty())
+    EXPECT_FALSE(
+        waitForSolidRect(QStringLiteral("^Open pages\\.pdf$"), QColor(0, 0, 255), QSize(60, 60)).isEmpty())
         << "the first page does not show";
     session().screenshot(QStringLiteral("import-window"));
 
@@ -43,10 +45,15 @@ TEST_F(PDFImportJourney, PickAPageAndAResolutionAndOpenIt) {
     session().key(QStringLiteral("ctrl+a"));
     session().type(QStringLiteral("3"));
     session().key(QStringLiteral("Tab"));
-    EXPECT_FALSE(waitForSolidRect(QStringLiteral("^Open pages\\.pdf$"), QColor(220, 0, 0), QSize(60, 60)).isEmpty())
+    EXPECT_FALSE(
+        waitForSolidRect(QStringLiteral("^Open pages\\.pdf$"), QColor(220, 0, 0), QSize(60, 60)).isEmpty())
         << "typing 3 into the page field did not show page 3";
     session().screenshot(QStringLiteral("page-3"));
 
+    // Tab went on to the resolution: 144 pixels per inch, and Return opens.
+    session().key(QStringLiteral("ctrl+a"));
+    session().type(QStringLiteral("144"));
+    session().screenshot(QStringLiteral("page-3-at-144"));
     session().key(QStringLiteral("Return"));
     ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Open pages\\.pdf$")))
         << "Open did not close the import window";
@@ -54,6 +61,12 @@ TEST_F(PDFImportJourney, PickAPageAndAResolutionAndOpenIt) {
     EXPECT_FALSE(waitForSolidRect(QStringLiteral("."), QColor(220, 0, 0), QSize(60, 60)).isEmpty())
         << "the new image does not show page 3";
     session().screenshot(QStringLiteral("opened"));
+    // Saved, it is the page at 144 pixels per inch: twice US Letter's 612 × 792 points.
+    const QString saved = session().filePath(QStringLiteral("page3.orvia"));
+    ASSERT_TRUE(saveAs(saved));
+    const OrviaFile file = OrviaFile::read(saved);
+    ASSERT_TRUE(file.isValid) << file.error.toStdString();
+    EXPECT_EQ(file.imageSize, QSize(1224, 1584));
 }
 
 TEST_F(PDFImportJourney, CancelOpensNothingAndADamagedPDFGivesAnAlert) {
