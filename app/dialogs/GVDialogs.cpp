@@ -8,6 +8,7 @@
 #include "dialogs/GVNewDocumentController.h"
 #include "dialogs/GVPDFReaderController.h"
 #include "dialogs/GVProgressWindowController.h"
+#include "dialogs/GVRawImportController.h"
 #include "dialogs/GVRulerDrawingScale.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentActions.h"
@@ -42,6 +43,10 @@ void GVInstallDialogs() {
     // The PDF import window, for PDF files and for PDF data on the clipboard.
     GVMiscDocument::services().showPDFImportWindow = [](const QByteArray &data, const QString &path) {
         GVPDFReaderController::openReaderControllerWithData(data, path);
+    };
+    // The camera RAW import window.
+    GVMiscDocument::services().showRawImportWindow = [](const QString &path) {
+        GVRawImportController::showRawImportControllerForFileAtURL(path);
     };
     // The measuring rulers' drawing scale (read-out button and ruler menu).
     GVInstallRulerDrawingScale();

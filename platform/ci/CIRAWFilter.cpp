@@ -37,7 +37,8 @@ CIRAWFilter::~CIRAWFilter() = default;
 
 std::shared_ptr<CIRAWFilter> CIRAWFilter::filterWithImageURL(const QString &path, ns::Error *error) {
     auto raw = std::make_unique<LibRaw>();
-    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS || raw->imgdata.sizes.width == 0) {
+    if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS ||
+        raw->imgdata.sizes.width == 0) {
         if (error) *error = unreadable(path);
         return nullptr;
     }
@@ -103,13 +104,14 @@ cg::ImageRef CIRAWFilter::outputImage(int bitsPerComponent, ns::Error *error) {
     // The scale factor applies after decoding (nearest sample; the decode itself is full or half).
     const int width = std::max(1, int(std::lround(decodedSize_.width() * scaleFactor_)));
     const int height = std::max(1, int(std::lround(decodedSize_.height() * scaleFactor_)));
-    const cg::ColorSpaceRef space = bitsPerComponent == 32 ? cg::ColorSpace::extendedLinearSRGB()
-                                                           : cg::ColorSpace::linearSRGB();
+    const cg::ColorSpaceRef space =
+        bitsPerComponent == 32 ? cg::ColorSpace::extendedLinearSRGB() : cg::ColorSpace::linearSRGB();
     const int bits = bitsPerComponent == 8 ? 8 : bitsPerComponent == 32 ? 32 : 16;
     cg::BitmapInfo info = cg::BitmapInfo(cg::AlphaInfo::NoneSkipLast);
     if (bits == 16) info |= cg::kBitmapByteOrder16Host;
     if (bits == 32) info |= cg::kBitmapByteOrder32Host | cg::kBitmapFloatComponents;
-    const cg::BitmapFormat format = cg::BitmapFormat::make(size_t(width), size_t(height), size_t(bits), info, space);
+    const cg::BitmapFormat format =
+        cg::BitmapFormat::make(size_t(width), size_t(height), size_t(bits), info, space);
     std::vector<uint8_t> pixels(format.bytesPerRow * size_t(height));
     for (int y = 0; y < height; ++y) {
         const int sy = std::min(decodedSize_.height() - 1, int(y / scaleFactor_));

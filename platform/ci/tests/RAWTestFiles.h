@@ -43,7 +43,7 @@ struct RAWTestFile {
         const uint8_t version[4] = {1, 4, 0, 0};
         TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
         TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Kestrel Test Camera");
-        const float xyzToCamera[9] = {3.2404542f,  -1.5371385f, -0.4985314f, -0.9692660f, 1.8760108f,
+        const float xyzToCamera[9] = {3.2404542f, -1.5371385f, -0.4985314f, -0.9692660f, 1.8760108f,
                                       0.0415560f, 0.0556434f,  -0.2040259f, 1.0572252f};
         TIFFSetField(tiff, TIFFTAG_COLORMATRIX1, 9, xyzToCamera);
         TIFFSetField(tiff, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
