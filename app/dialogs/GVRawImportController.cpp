@@ -51,7 +51,8 @@ GVRawImportController *GVRawImportController::showRawImportControllerForFileAtUR
     }
     if (!filter) {
         KLAlert alert;
-        alert.setMessageText(KLLocalizedString("The file “%1” could not be opened.").arg(QFileInfo(path).fileName()));
+        alert.setMessageText(
+            KLLocalizedString("The file “%1” could not be opened.").arg(QFileInfo(path).fileName()));
         alert.setInformativeText(KLLocalizedString("Orvia currently does not support this raw file format."));
         alert.addButtonWithTitle(KLLocalizedString("OK"));
         alert.runModal();
@@ -90,7 +91,8 @@ QWidget *GVRawImportController::loadWindow() {
     auto *exposureReset = new QPushButton(tr("Exposure:"), window);
     exposureReset->setFlat(true);
     exposureReset->setToolTip(tr("The exposure adjustment in EV. Click to reset."));
-    connect(exposureReset, &QPushButton::clicked, this, [this, exposureReset] { resetFilterKey(exposureReset); });
+    connect(exposureReset, &QPushButton::clicked, this,
+            [this, exposureReset] { resetFilterKey(exposureReset); });
     exposureSlider_ = new ns::Slider(window);
     exposureSlider_->setObjectName(QStringLiteral("exposureSlider"));
     exposureSlider_->setMinValue(-5);
@@ -188,8 +190,9 @@ void GVRawImportController::awakeFromNib() {
     window->setWindowTitle(QFileInfo(filter_->path()).fileName());
     const QString model = filter_->cameraModel().trimmed();
     const QString make = filter_->cameraMake().trimmed();
-    cameraLabel_->setText(QStringLiteral("%1 %2").arg(model.isEmpty() ? QStringLiteral("<Unknown>") : model,
-                                                      make.isEmpty() ? QString() : QStringLiteral("(%1)").arg(make)));
+    cameraLabel_->setText(
+        QStringLiteral("%1 %2").arg(model.isEmpty() ? QStringLiteral("<Unknown>") : model,
+                                    make.isEmpty() ? QString() : QStringLiteral("(%1)").arg(make)));
     baselineLabel_->setText(QString::asprintf("%+.2f EV", filter_->baselineExposure()));
     refreshing_ = true;
     exposureSlider_->setDoubleValue(filter_->exposure());
@@ -280,6 +283,13 @@ std::shared_ptr<GVDocument> GVRawImportController::openDocument(bool keepWindow)
         image = cg::Image::createWithImageInRect(
             image, QRectF(0, 0, std::min<int>(targetSize_.width(), int(image->width())),
                           std::min<int>(targetSize_.height(), int(image->height()))));
+    // Without a profile to choose, 8- and 16-bit documents take sRGB (integer samples in linear light
+    // band in the shadows); 32-bit ones keep extended linear light.
+    if (image && depth != 32)
+        image = cg::Image::createFromQImage(
+            image->toQImage(depth == 8 ? QImage::Format_RGBA8888 : QImage::Format_RGBA64,
+                            cg::ColorSpace::sRGB()),
+            cg::ColorSpace::sRGB());
     if (!image) {
         GVLog(QStringLiteral("Could not create the raw image"));
         return nullptr;

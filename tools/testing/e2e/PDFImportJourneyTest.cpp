@@ -12,6 +12,13 @@ namespace {
 
 class PDFImportJourney : public Journey {
 protected:
+    // The start window opens next to the import window; once both are up, the import window gets
+    // the keyboard (asked again when the start window took it meanwhile).
+    bool focusImportWindow(const X11Display::Window &window) {
+        session().waitForWindow(QStringLiteral("^Orvia$"), 5000);
+        session().grabSettledScreen();
+        return session().activate(window, 5000) || session().activate(window, 5000);
+    }
     // A US Letter PDF of three pages; page N has a square of 200 points in its colour.
     QString writeThreePagePDF(const QString &name) {
         const QString path = session().filePath(name);
@@ -34,7 +41,7 @@ TEST_F(PDFImportJourney, PickAPageAndAResolutionAndOpenIt) {
     const QString pdf = writeThreePagePDF(QStringLiteral("pages.pdf"));
     const X11Display::Window window = launchAndWaitForWindow({pdf}, QStringLiteral("^Open pages\\.pdf$"));
     ASSERT_NE(window.id, 0u) << "the PDF import window did not show";
-    ASSERT_TRUE(session().activate(window));
+    ASSERT_TRUE(focusImportWindow(window));
     // Page 1's blue square shows in the preview.
     EXPECT_FALSE(
         waitForSolidRect(QStringLiteral("^Open pages\\.pdf$"), QColor(0, 0, 255), QSize(60, 60)).isEmpty())
@@ -73,7 +80,7 @@ TEST_F(PDFImportJourney, CancelOpensNothingAndADamagedPDFGivesAnAlert) {
     const QString pdf = writeThreePagePDF(QStringLiteral("pages.pdf"));
     const X11Display::Window window = launchAndWaitForWindow({pdf}, QStringLiteral("^Open pages\\.pdf$"));
     ASSERT_NE(window.id, 0u) << "the PDF import window did not show";
-    ASSERT_TRUE(session().activate(window));
+    ASSERT_TRUE(focusImportWindow(window));
     session().key(QStringLiteral("Escape"));
     ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Open pages\\.pdf$")))
         << "Escape did not close the import window";
