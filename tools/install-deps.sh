@@ -31,6 +31,8 @@ PACKAGES=(
   # graphics, colour and image codecs
   liblcms2-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
+  # camera RAW decoding, and its own converter for the RAW benchmark
+  libraw-dev libraw-bin
   # PDF documents drawn by the platform layer
   libcairo2-dev
   # SVG rasterising in the program and in vectorflat (rsvg-convert: the tests' and benchmark's peer;

@@ -7,10 +7,13 @@
 #include "dialogs/GVImageSizeController.h"
 #include "dialogs/GVNewCanvasGuideController.h"
 #include "dialogs/GVNewDocumentController.h"
+#include "dialogs/GVPDFReaderController.h"
 #include "dialogs/GVProgressWindowController.h"
+#include "dialogs/GVRawImportController.h"
 #include "dialogs/GVRulerDrawingScale.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentActions.h"
+#include "document/GVMiscDocument.h"
 #include "shell/GVAppDelegate.h"
 
 void GVInstallDialogs() {
@@ -40,6 +43,14 @@ void GVInstallDialogs() {
     };
     // The colour-profile sheet (assign or convert the document's profile, its bit depth).
     GVColorProfileSheetController::install();
+    // The PDF import window, for PDF files and for PDF data on the clipboard.
+    GVMiscDocument::services().showPDFImportWindow = [](const QByteArray &data, const QString &path) {
+        GVPDFReaderController::openReaderControllerWithData(data, path);
+    };
+    // The camera RAW import window.
+    GVMiscDocument::services().showRawImportWindow = [](const QString &path) {
+        GVRawImportController::showRawImportControllerForFileAtURL(path);
+    };
     // The measuring rulers' drawing scale (read-out button and ruler menu).
     GVInstallRulerDrawingScale();
 }

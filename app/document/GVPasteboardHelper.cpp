@@ -9,6 +9,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVImageHelpers.h"
+#include "document/GVMiscDocument.h"
 #include "foundation/GVImageConversions.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVOpenObjects.h"
@@ -286,8 +287,15 @@ std::shared_ptr<GVDocument> GVPasteboardHelper::makeNewDocumentFromClipboard() {
         }
     }
 
-    // An image: TIFF or PDF, the order and the resolution of PDFs set by a preference.
     ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
+    // PDF data goes to the PDF import window when the user prefers it (and the window is installed).
+    if (defaults.boolForKey(QStringLiteral("preferPDFCliboard")) && pasteboard.types().contains(pdfType))
+        if (const auto &show = GVMiscDocument::services().showPDFImportWindow) {
+            show(pasteboard.dataForType(pdfType), QString());
+            return nullptr;
+        }
+
+    // An image: TIFF or PDF, the order and the resolution of PDFs set by a preference.
     const QString resolutionKey = QStringLiteral("newDocPDFClipboardResolution");
     double resolution = -1;
     QString type;

@@ -1,0 +1,64 @@
+// Opening a camera RAW file: the import window shows the developed picture; Open makes a new image
+// of it; a file the decoder cannot read gives an alert.
+#include "Journey.h"
+
+#include "../../../platform/ci/tests/RAWTestFiles.h"
+
+#include <QFile>
+
+namespace {
+
+class RawImportJourney : public Journey {
+protected:
+    // The start window opens next to the import window; once both are up, the import window gets
+    // the keyboard (asked again when the start window took it meanwhile).
+    bool focusImportWindow(const X11Display::Window &window) {
+        session().waitForWindow(QStringLiteral("^Orvia$"), 5000);
+        session().grabSettledScreen();
+        return session().activate(window, 5000) || session().activate(window, 5000);
+    }
+};
+
+TEST_F(RawImportJourney, OpenACameraFileAndADamagedOne) {
+    // A scene of four quarters: grey, red, green and blue.
+    RAWTestFile file;
+    file.width = 600;
+    file.height = 400;
+    file.scene = [](int x, int y) {
+        const int quarter = (x >= 300 ? 1 : 0) + (y >= 200 ? 2 : 0);
+        switch (quarter) {
+        case 1: return std::array<double, 3>{0.6, 0.05, 0.05};
+        case 2: return std::array<double, 3>{0.05, 0.5, 0.05};
+        case 3: return std::array<double, 3>{0.05, 0.05, 0.7};
+        default: return std::array<double, 3>{0.25, 0.25, 0.25};
+        }
+    };
+    const QString path = session().filePath(QStringLiteral("camera.dng"));
+    ASSERT_TRUE(file.write(path));
+    const X11Display::Window window = launchAndWaitForWindow({path}, QStringLiteral("^camera\\.dng$"));
+    ASSERT_NE(window.id, 0u) << "the RAW import window did not show";
+    ASSERT_TRUE(focusImportWindow(window));
+    session().screenshot(QStringLiteral("raw-window"));
+    session().key(QStringLiteral("Return"));
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^camera\\.dng$"))) << "Open did not close the window";
+    EXPECT_NE(session().waitForWindow(QStringLiteral("^Untitled")).id, 0u) << "no new image opened";
+    // The new image's window has drawn once the screen settles.
+    E2ESession::waitUntil([this] { return !session().grabSettledScreen().isNull(); }, 5000);
+    session().screenshot(QStringLiteral("opened"));
+
+    QFile damaged(session().filePath(QStringLiteral("x.dng")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("no camera wrote this");
+    damaged.close();
+    ASSERT_TRUE(openFromFileManager({damaged.fileName()}));
+    const X11Display::Window alert = waitForDialog();
+    session().screenshot(QStringLiteral("damaged-alert"));
+    ASSERT_NE(alert.id, 0u) << "an unreadable RAW file showed no alert";
+    const QString text = alertText();
+    EXPECT_TRUE(mentions(text, QStringLiteral("x.dng"))) << text.toStdString();
+    session().key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitForWindowGone(alert));
+    EXPECT_TRUE(session().isRunning());
+}
+
+} // namespace
