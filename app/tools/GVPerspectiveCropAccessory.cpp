@@ -23,7 +23,7 @@
 #include <cmath>
 
 std::shared_ptr<GVPerspectiveCropAccessory> GVPerspectiveCropAccessory::initWithCanvas(GVCanvas *canvas,
-                                                                                     const QRectF &frame) {
+                                                                                       const QRectF &frame) {
     std::shared_ptr<GVPerspectiveCropAccessory> accessory(new GVPerspectiveCropAccessory);
     accessory->initWithLayer(nullptr, canvas);
     accessory->shape_ = GVCanvasFourPointTransformingShape::transformingShapeWithFrame(frame);
@@ -87,13 +87,12 @@ void GVPerspectiveCropAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
     const QRectF bounds = shape_->transformedFrame();
     for (int i = 0; i < int(shape_->points().size()); ++i) {
         const QPointF p = shape_->points()[size_t(i)]->location();
-        view->addCanvasCursorRectForBezierPoint(p, GVCanvasTransformingBox::cursorForKnob(1, p, bounds),
-                                                [weak, i](GVLayerCanvasServices &, const QVariantMap &) {
-                                                    auto a = std::static_pointer_cast<GVPerspectiveCropAccessory>(
-                                                        weak.lock());
-                                                    if (a && a->canvas())
-                                                        a->beginMovingKnobAtIndex(i, a->canvas()->interaction().regionEvent);
-                                                });
+        view->addCanvasCursorRectForBezierPoint(
+            p, GVCanvasTransformingBox::cursorForKnob(1, p, bounds),
+            [weak, i](GVLayerCanvasServices &, const QVariantMap &) {
+                auto a = std::static_pointer_cast<GVPerspectiveCropAccessory>(weak.lock());
+                if (a && a->canvas()) a->beginMovingKnobAtIndex(i, a->canvas()->interaction().regionEvent);
+            });
     }
 }
 
@@ -157,7 +156,8 @@ void GVPerspectiveCropAccessory::commitOperationWithSender(const void *sender) {
     std::shared_ptr<GVCanvasAccessory> hold = shared_from_this();
     setCommittingOperation(true);
     if (document && shape_ && shape_->points().size() == 4) {
-        const ci::CIFilterPtr filter = ci::CIFilter::filterWithName(QStringLiteral("CIPerspectiveCorrection"));
+        const ci::CIFilterPtr filter =
+            ci::CIFilter::filterWithName(QStringLiteral("CIPerspectiveCorrection"));
         auto vector = [this](int i) {
             const QPointF p = shape_->points()[size_t(i)]->location();
             return QVariant::fromValue(ci::CIVector::vectorWithX(p.x(), p.y()));
@@ -181,7 +181,8 @@ void GVPerspectiveCropAccessory::commitOperationWithSender(const void *sender) {
         // Every output moved by minus the union's origin, so the result starts at the canvas origin.
         for (auto &[layer, output] : results)
             layer->setCIImage(output->imageByTranslating(-united.x(), -united.y()));
-        if (united.width() >= 1 && united.height() >= 1) document->setCanvasSize(GVIntegralRect(united).size(), 6);
+        if (united.width() >= 1 && united.height() >= 1)
+            document->setCanvasSize(GVIntegralRect(united).size(), 6);
     }
     cancelOperationWithSender(sender);
 }

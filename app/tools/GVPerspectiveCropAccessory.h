@@ -10,7 +10,8 @@
 // an upright rectangle, and the canvas takes the size of the result. Main thread.
 class GVPerspectiveCropAccessory : public GVCanvasAccessoryBase {
 public:
-    static std::shared_ptr<GVPerspectiveCropAccessory> initWithCanvas(GVCanvas *canvas, const QRectF &cropFrame);
+    static std::shared_ptr<GVPerspectiveCropAccessory> initWithCanvas(GVCanvas *canvas,
+                                                                      const QRectF &cropFrame);
 
     GVCanvasFourPointTransformingShape *shape() const { return shape_.get(); }
     bool creating() const { return creating_; }

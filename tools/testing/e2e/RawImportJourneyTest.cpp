@@ -27,10 +27,14 @@ TEST_F(RawImportJourney, OpenACameraFileAndADamagedOne) {
     file.scene = [](int x, int y) {
         const int quarter = (x >= 300 ? 1 : 0) + (y >= 200 ? 2 : 0);
         switch (quarter) {
-        case 1: return std::array<double, 3>{0.6, 0.05, 0.05};
-        case 2: return std::array<double, 3>{0.05, 0.5, 0.05};
-        case 3: return std::array<double, 3>{0.05, 0.05, 0.7};
-        default: return std::array<double, 3>{0.25, 0.25, 0.25};
+        case 1:
+            return std::array<double, 3>{0.6, 0.05, 0.05};
+        case 2:
+            return std::array<double, 3>{0.05, 0.5, 0.05};
+        case 3:
+            return std::array<double, 3>{0.05, 0.05, 0.7};
+        default:
+            return std::array<double, 3>{0.25, 0.25, 0.25};
         }
     };
     const QString path = session().filePath(QStringLiteral("camera.dng"));
@@ -40,7 +44,8 @@ TEST_F(RawImportJourney, OpenACameraFileAndADamagedOne) {
     ASSERT_TRUE(focusImportWindow(window));
     session().screenshot(QStringLiteral("raw-window"));
     session().key(QStringLiteral("Return"));
-    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^camera\\.dng$"))) << "Open did not close the window";
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^camera\\.dng$")))
+        << "Open did not close the window";
     EXPECT_NE(session().waitForWindow(QStringLiteral("^Untitled")).id, 0u) << "no new image opened";
     // The new image's window has drawn once the screen settles.
     E2ESession::waitUntil([this] { return !session().grabSettledScreen().isNull(); }, 5000);
