@@ -279,6 +279,15 @@ void GVCanvas::centerImageInScrollView() {
     scrollCanvasPointToCenterOfView(document->canvasBounds().center());
 }
 
+void GVCanvas::canvasDidResize() {
+    if (!document()) return;
+    // Refit first: centring works in the view's new frame and gutter, not the old size's.
+    fitToScrollView();
+    centerImageInScrollView();
+    setSurfaceNeedsDisplay();
+    setNeedsDisplay();
+}
+
 void GVCanvas::scrollPoint(QPointF viewPoint) {
     if (scrollView_) scrollView_->scrollClipViewToPoint(viewPoint);
 }

@@ -174,6 +174,11 @@ public:
     void scrollCanvasPointToViewPoint(QPointF canvasPoint, QPointF viewPoint);
     void scrollCanvasPointToCenterOfView(QPointF canvasPoint);
     void centerImageInScrollView();
+    // The document's image changed size (canvas size, crop, trim, rotation, scaling, and their undo):
+    // the view refits its frame and gutter to the new size and brings the image's centre to the
+    // middle of the usable rect.
+    void canvasDidResize() override;
+    void documentDidScaleXBy(double, double) override { canvasDidResize(); }
     void scrollViewByDelta(QPointF delta);
     void scrollCanvasByDelta(QPointF delta);
     void scrollPointToUnderCursor(QPointF canvasPoint);

@@ -207,3 +207,74 @@ TEST(GVCanvasCoordinates, ScrollingACanvasPointToTheCentre) {
     w.canvas->scrollCanvasByDelta(QPointF(5, -3));
     EXPECT_EQ(w.scrollView->clipOrigin(), origin + QPointF(10, -6));
 }
+
+namespace {
+
+// On an axis where the zoomed image fits the visible rect, the gutter centres it there; where it is
+// larger, its centre sits in the middle of the usable rect (within the whole-point rounding). The frame
+// is the zoomed image or the visible rect, whichever is larger on each axis.
+void expectImageCentred(GVCanvas &canvas, const GVDocument &document, const char *step) {
+    SCOPED_TRACE(step);
+    const QSizeF image = canvas.scaledCanvasBoundsPT().size();
+    const QRectF visible = canvas.visibleRect();
+    const QPointF centre = canvas.translateCanvasPointToView(document.canvasBounds().center());
+    const QPointF middle = canvas.usableViewRect().center();
+    const QPointF gutter = canvas.canvasGutterMarginInPts();
+    if (image.width() <= visible.width())
+        EXPECT_EQ(gutter.x(), std::floor((visible.width() - image.width()) / 2));
+    else
+        EXPECT_NEAR(centre.x(), middle.x(), 1.0);
+    if (image.height() <= visible.height())
+        EXPECT_EQ(gutter.y(), std::floor((visible.height() - image.height()) / 2));
+    else
+        EXPECT_NEAR(centre.y(), middle.y(), 1.0);
+    EXPECT_EQ(canvas.frame().size(),
+              QSizeF(std::max(image.width(), visible.width()), std::max(image.height(), visible.height())));
+}
+
+} // namespace
+
+TEST(GVCanvasCoordinates, TheViewRefitsAndRecentresWhenTheImageChangesSize) {
+    struct Case {
+        const char *name;
+        std::function<void(GVDocument &)> change;
+    };
+    const std::vector<Case> cases = {
+        {"crop smaller than the view", [](GVDocument &d) { d.cropToRect(QRectF(100, 100, 40, 30)); }},
+        {"crop still larger than the view", [](GVDocument &d) { d.cropToRect(QRectF(20, 10, 360, 260)); }},
+        {"canvas size", [](GVDocument &d) { d.setCanvasSize(QSizeF(900, 700), 0); }},
+        {"rotate 90 degrees", [](GVDocument &d) { d.rotateImageRight(); }},
+        {"free rotate", [](GVDocument &d) { d.rotateImageWithAngle(30, true); }},
+        {"scale", [](GVDocument &d) { d.scaleImageToSize(QSizeF(100, 75)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasWindow w(QSizeF(400, 300), QSize(300, 200));
+        w.addLayer([](int x, int y) { return QColor(x % 256, y % 256, 128); });
+        w.canvas->setScale(1, true);
+        // Scrolled away to the image's lower-left corner.
+        w.canvas->scrollPoint(QPointF(0, 0));
+        ns::UndoManager *undo = w.document->undoManager();
+        ASSERT_TRUE(undo);
+        spinOnce();
+        undo->removeAllActions();
+        const QSizeF before = w.document->canvasSize();
+        undo->beginUndoGrouping();
+        c.change(*w.document);
+        undo->endUndoGrouping();
+        const QSizeF after = w.document->canvasSize();
+        ASSERT_NE(after, before);
+        expectImageCentred(*w.canvas, *w.document, "after the change");
+        EXPECT_EQ(w.canvas->scale(), 1);
+
+        w.canvas->scrollPoint(QPointF(0, 0));
+        undo->undo();
+        ASSERT_EQ(w.document->canvasSize(), before);
+        expectImageCentred(*w.canvas, *w.document, "after undo");
+
+        w.canvas->scrollPoint(QPointF(0, 0));
+        undo->redo();
+        ASSERT_EQ(w.document->canvasSize(), after);
+        expectImageCentred(*w.canvas, *w.document, "after redo");
+    }
+}

@@ -95,6 +95,8 @@ TEST_F(CropJourney, ReturnCropsThePhotoUndoRestoresItAndTheSavedFileKeepsTheCrop
         << "Undo did not bring the whole photo back: "
         << session().screenshot(QStringLiteral("undone")).toStdString();
     session().screenshot(QStringLiteral("undone"));
+    // At the zoom it had before the crop, the whole photo is back in the middle of the view, uncut.
+    EXPECT_TRUE(waitForPhoto(title, kQuarters, photoAspect, 0.1, QStringLiteral("undone")));
     session().key(QStringLiteral("ctrl+shift+z"));
     ASSERT_TRUE(E2ESession::waitUntil([&] { return showsLeftHalfOnly(title); }, 10000))
         << "Redo did not crop again: " << session().screenshot(QStringLiteral("redone")).toStdString();
