@@ -13,6 +13,14 @@ public:
     void beginScrubbyZoomWithAction(const GVActionPtr &action) override;
     void startDragWithLayer(GVCanvas *canvas, const std::shared_ptr<GVLayer> &layer,
                             const GVEventPtr &event) override;
+
+    // ---- Selection tools (GVToolsSelectionOperations.cpp) ----
+    void beginMakingBoxSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event, bool isOval) override;
+    // The marquee's tracking loop: the callback sees every drag with the event, the rectangle and the
+    // previous one. True when it ended with the mouse-up, false when Escape cancelled it.
+    bool makeBoxedSelectionStartingWithEvent(
+        GVCanvas *canvas, const GVEventPtr &event, bool keepInCanvas,
+        const std::function<void(const GVEventPtr &, const QRectF &, const QRectF &)> &block);
 };
 
 // The zoom slider's value for a scale and back: k^(1/8) − 1 above 1, k − 1 otherwise.

@@ -259,6 +259,22 @@ void E2ESession::click(QPoint screenPoint) {
             programEnvironment());
 }
 
+void E2ESession::drag(QPoint from, QPoint to) {
+    const auto move = [&](QPoint at) {
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())},
+                programEnvironment());
+    };
+    move(from);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")},
+            programEnvironment());
+    // A few steps on the way, as a hand moves; the program sees drags, not one jump.
+    for (int step = 1; step <= 4; ++step)
+        move(from + (to - from) * step / 4);
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")},
+            programEnvironment());
+}
+
 QString E2ESession::clipboardText() {
     return QString::fromUtf8(
         runTool(QStringLiteral("xclip"),

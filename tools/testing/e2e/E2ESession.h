@@ -66,6 +66,8 @@ public:
     void type(const QString &text);
     // A left click at a point of the screen.
     void click(QPoint screenPoint);
+    // Presses the left button at `from`, moves to `to` in a few steps and releases there.
+    void drag(QPoint from, QPoint to);
     // The text on the clipboard (an alert copies its text there on Ctrl+C).
     QString clipboardText();
 
