@@ -84,7 +84,8 @@ bool GVToolsCanvasOperations::makeBoxedSelectionStartingWithEvent(
     QPointF anchor = rounded(canvas->canvasLocationFromGVEvent(*event));
     if (keepInCanvas) {
         const QSizeF size = document->canvasBounds().size();
-        anchor = QPointF(std::clamp(anchor.x(), 0.0, size.width()), std::clamp(anchor.y(), 0.0, size.height()));
+        anchor =
+            QPointF(std::clamp(anchor.x(), 0.0, size.width()), std::clamp(anchor.y(), 0.0, size.height()));
     }
     if (!fromCentre && canvas->eventSnapOption()) anchor = canvas->snapPoint(anchor);
     QRectF previous;
@@ -193,7 +194,10 @@ void GVToolsCanvasOperations::beginMakingBoxSelectionWithEvent(GVCanvas *canvas,
 
     if (selection && accepted && dragged && !lastPathBounds.isEmpty())
         canvas->commitBitmapSelectionPreviewWithMode(mode);
-    if (selection) selection->setMovingSelectionPath(nullptr, false);
+    if (selection) {
+        selection->setMovingSelectionPath(nullptr, false);
+        selection->resetSelectionBounds();
+    }
     canvas->setCanvasNeedsDisplayInRect(GVExpandRect(lastPathBounds, 2));
     if (accepted && selection && (mode == 2 || mode == 3)) {
         const QRectF bounds = selection->selectionBounds();

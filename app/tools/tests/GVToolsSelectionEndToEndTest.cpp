@@ -49,7 +49,8 @@ QPoint widgetPoint(GVCanvas *canvas, QPointF canvasPoint) {
 
 // Presses at `from` with `modifiers`, drags to `to` from inside the tool's loop and then either
 // releases or, with `escape`, presses Escape first.
-void drag(GVCanvas *canvas, QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {}, bool escape = false) {
+void drag(GVCanvas *canvas, QPointF from, QPointF to, Qt::KeyboardModifiers modifiers = {},
+          bool escape = false) {
     const QPoint a = widgetPoint(canvas, from), b = widgetPoint(canvas, to);
     QTimer::singleShot(20, canvas, [=] {
         if (a == b) return;
@@ -57,7 +58,7 @@ void drag(GVCanvas *canvas, QPointF from, QPointF to, Qt::KeyboardModifiers modi
         QTest::mouseMove(canvas, b);
     });
     QTimer::singleShot(120, canvas, [=] {
-        if (escape) QTest::keyClick(canvas, Qt::Key_Escape);
+        if (escape) QTest::keyClick(canvas->window(), Qt::Key_Escape);
     });
     QTimer::singleShot(200, canvas, [=] { QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, b); });
     QTest::mousePress(canvas, Qt::LeftButton, modifiers, a);
@@ -85,6 +86,9 @@ protected:
         controller->showWindow();
         window = controller->window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        // Keys reach the tool's loop through the active window.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         canvas = window->findChild<GVCanvas *>();
         ASSERT_TRUE(canvas);
         for (int turn = 0; turn < 20; ++turn)
@@ -183,6 +187,20 @@ TEST_F(SelectionToolsEndToEnd, KeysCombineANewShapeWithTheSelection) {
     drag(canvas, QPointF(50, 50), QPointF(150, 120));
     drag(canvas, QPointF(40, 40), QPointF(160, 130), Qt::AltModifier);
     EXPECT_FALSE(canvas->hasSelection());
+}
+
+TEST_F(SelectionToolsEndToEnd, EscapeLeavesTheSelectionAndTheOvalIsNotClamped) {
+    drag(canvas, QPointF(50, 50), QPointF(150, 120));
+    drag(canvas, QPointF(100, 80), QPointF(200, 150), Qt::ShiftModifier, true);
+    EXPECT_EQ(coverage(canvas).count, 7000);
+
+    palette->setSelectedToolTag(19);
+    drag(canvas, QPointF(300, 280), QPointF(300, 280));
+    drag(canvas, QPointF(-20, 100), QPointF(80, 200));
+    const Coverage oval = coverage(canvas);
+    EXPECT_EQ(oval.bounds, QRect(0, 100, 80, 100)) << "the oval starts outside the canvas";
+    EXPECT_LT(oval.count, 100 * 100 * 0.8) << "an oval, not its rectangle";
+    EXPECT_GT(oval.count, 0);
 }
 
 TEST_F(SelectionToolsEndToEnd, RoundedCornersLeaveTheCornerPixelOutUnlessTheRectangleIsSmall) {

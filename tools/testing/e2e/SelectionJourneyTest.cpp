@@ -54,13 +54,15 @@ TEST_F(SelectionJourney, AMarqueeSelectionIsFilledAloneAndUndone) {
         << "the selection was not filled; seen " << seen.name().toStdString() << "; "
         << session().screenshot(QStringLiteral("filled")).toStdString();
     EXPECT_FALSE(isGrey(e2e::dominantColor(session().grabScreen(), corner)))
-        << "the fill went outside the selection: " << session().screenshot(QStringLiteral("filled")).toStdString();
+        << "the fill went outside the selection: "
+        << session().screenshot(QStringLiteral("filled")).toStdString();
     session().screenshot(QStringLiteral("filled"));
 
     session().key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(E2ESession::waitUntil(
         [&] { return !isGrey(e2e::dominantColor(session().grabScreen(), inside)); }, 10000))
-        << "Undo did not take the fill back: " << session().screenshot(QStringLiteral("undone")).toStdString();
+        << "Undo did not take the fill back: "
+        << session().screenshot(QStringLiteral("undone")).toStdString();
     session().screenshot(QStringLiteral("undone"));
     EXPECT_TRUE(session().isRunning());
 }
