@@ -32,8 +32,9 @@ TEST_F(SelectionJourney, AMarqueeSelectionIsFilledAloneAndUndone) {
     const QRect place = e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
     ASSERT_FALSE(place.isEmpty());
 
-    // The rectangular marquee (M), dragged over the middle half of the photo.
-    session().key(QStringLiteral("m"));
+    // The rectangular marquee, the first button of the tool palette's third row (at the window's left
+    // edge), dragged over the middle half of the photo.
+    session().click(window.geometry.topLeft() + QPoint(21, 153));
     const QRect chosen(place.left() + place.width() / 4, place.top() + place.height() / 4, place.width() / 2,
                        place.height() / 2);
     session().drag(chosen.topLeft(), chosen.bottomRight());
