@@ -16,6 +16,9 @@ public:
 
     // ---- Selection tools (GVToolsSelectionOperations.cpp) ----
     void beginMakingBoxSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event, bool isOval) override;
+    // The free-hand lasso: a line to every dragged point; the space bar draws a straight segment to
+    // where it is released; Escape abandons; a click without a drag clears the selection.
+    void beginFreeSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) override;
     // The marquee's tracking loop: the callback sees every drag with the event, the rectangle and the
     // previous one. True when it ended with the mouse-up, false when Escape cancelled it.
     bool makeBoxedSelectionStartingWithEvent(

@@ -1,7 +1,7 @@
-// The rectangular and elliptical marquee: a tracking loop over the canvas's events that previews the
-// rectangle or oval on the selection mask while the mouse is dragged and, at the mouse-up, merges it
-// into the selection by the mode the keys and the selection palette give. The whole gesture is one
-// undo step; Escape drops the shape being drawn.
+// The rectangular and elliptical marquee and the lasso: tracking loops over the canvas's events that previews
+// the rectangle or oval on the selection mask while the mouse is dragged and, at the mouse-up, merges it into
+// the selection by the mode the keys and the selection palette give. The whole gesture is one undo step;
+// Escape drops the shape being drawn.
 
 #include "tools/GVToolsCanvasOperations.h"
 
@@ -208,4 +208,108 @@ void GVToolsCanvasOperations::beginMakingBoxSelectionWithEvent(GVCanvas *canvas,
     canvas->startSelectionAnimation();
     ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasSelectionDidChangeNotification,
                                                                  nullptr);
+}
+
+void GVToolsCanvasOperations::beginFreeSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) {
+    if (!canvas || !event) return;
+    auto document = canvas->document();
+    if (!document) return;
+    ns::UndoManager *undo = document->undoManager();
+    if (undo) undo->beginUndoGrouping();
+
+    const int mode = selectionModeForEvent(canvas, *event);
+    if (mode < 1 || mode > 3) canvas->clearSelection();
+    auto current = document->currentLayerOrMask();
+    const bool shapeTarget = current && current->isShape();
+    std::shared_ptr<GVSelectionMask> selection = shapeTarget ? nullptr : canvas->selectionMaskLayer();
+    if (selection) {
+        selection->commitDelta();
+        selection->setSelectionMode(mode);
+    }
+    const QPointF start = rounded(canvas->canvasLocationFromGVEvent(*event));
+    const QRectF startBounds = canvas->hasSelection() ? canvas->selectionBounds() : QRectF();
+    cg::Path path;
+    path.moveTo(start);
+    int added = 0;
+    bool spaceHeld = false;
+    bool accepted = false;
+    QPointF pending = start;
+    QRectF dirty(start, QSizeF(1, 1));
+    GVEventPtr latest = event;
+    for (;;) {
+        const quint64 loopMask = mask(ns::Event::LeftMouseUp) | mask(ns::Event::LeftMouseDragged) |
+                                 mask(spaceHeld ? ns::Event::KeyUp : ns::Event::KeyDown);
+        GVEventPtr next = canvas->nextGVEventMatchingMaskOnce(loopMask);
+        if (!next) {
+            // Nothing new: keep the ants moving.
+            canvas->setSurfaceNeedsDisplayInCanvasRect(dirty);
+            continue;
+        }
+        latest = next;
+        canvas->autoscroll(*next);
+        const ns::Event::Type type = next->type();
+        if (type == ns::Event::LeftMouseUp) {
+            accepted = true;
+            break;
+        }
+        if ((type == ns::Event::KeyDown || type == ns::Event::KeyUp) && next->isARepeat()) continue;
+        QPointF point;
+        if (type == ns::Event::KeyDown) {
+            if (next->keyCode() == kEscapeKeyCode) break;
+            if (next->keyCode() != kSpaceKeyCode) continue;
+            spaceHeld = true;
+            pending = path.currentPoint();
+            continue;
+        }
+        if (type == ns::Event::KeyUp) {
+            if (next->keyCode() != kSpaceKeyCode) continue;
+            spaceHeld = false;
+            point = pending;
+        } else {
+            const QPointF mouse = rounded(canvas->canvasLocationFromGVEvent(*next));
+            if (spaceHeld) {
+                pending = mouse;
+                continue;
+            }
+            point = mouse;
+        }
+        path.lineTo(point);
+        ++added;
+        if (selection) {
+            selection->setMovingSelectionPath(&path, false);
+            const QRectF bounds = path.bounds();
+            if (!canvas->hasSelection() && bounds.width() > 0 && bounds.height() > 0)
+                canvas->setHasSelection(true);
+        }
+        QRectF now = GVExpandRect(path.bounds(), 2).toAlignedRect();
+        if (!startBounds.isEmpty()) now = now.united(startBounds);
+        canvas->setSurfaceNeedsDisplayInCanvasRect(now);
+        dirty = now;
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasSelectionDidChangeNotification,
+                                                                     nullptr);
+        canvas->mouseMoved(next);
+    }
+
+    path.closePath();
+    const QRectF bounds = path.bounds();
+    if (selection && accepted && added > 0 && bounds.width() > 0 && bounds.height() > 0)
+        canvas->commitBitmapSelectionPreviewWithMode(mode);
+    if (selection) {
+        selection->setMovingSelectionPath(nullptr, false);
+        selection->resetSelectionBounds();
+    }
+    if (accepted && (added == 0 || bounds.isEmpty()))
+        canvas->clearSelection();
+    else if (!accepted)
+        canvas->checkAndClearSelectionIfEmpty();
+    if (accepted && selection && (mode == 2 || mode == 3)) {
+        const QRectF now = selection->selectionBounds();
+        if (now.width() < 1 || now.height() < 1) canvas->clearSelection();
+    }
+    if (undo) undo->endUndoGrouping();
+    canvas->setCanvasNeedsDisplayInRect(GVExpandRect(bounds, 1));
+    canvas->startSelectionAnimation();
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasSelectionDidChangeNotification,
+                                                                 nullptr);
+    canvas->mouseMoved(latest);
 }

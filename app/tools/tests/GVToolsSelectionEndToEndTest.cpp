@@ -67,6 +67,27 @@ void drag(GVCanvas *canvas, QPointF from, QPointF to, Qt::KeyboardModifiers modi
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
 }
 
+// Presses at the first point, drags through the others and releases at the last (or presses Escape
+// before the release).
+void trace(GVCanvas *canvas, const std::vector<QPointF> &points, bool escape = false) {
+    std::vector<QPoint> at;
+    for (QPointF point : points)
+        at.push_back(widgetPoint(canvas, point));
+    QTimer::singleShot(20, canvas, [=] {
+        for (size_t i = 1; i < at.size(); ++i) {
+            QTest::mouseMove(canvas, (at[i - 1] + at[i]) / 2);
+            QTest::mouseMove(canvas, at[i]);
+        }
+    });
+    QTimer::singleShot(150, canvas, [=] {
+        if (escape) QTest::keyClick(canvas->window(), Qt::Key_Escape);
+    });
+    QTimer::singleShot(250, canvas, [=] { QTest::mouseRelease(canvas, Qt::LeftButton, {}, at.back()); });
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at.front());
+    QCoreApplication::processEvents();
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+}
+
 class SelectionToolsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -214,4 +235,22 @@ TEST_F(SelectionToolsEndToEnd, RoundedCornersLeaveTheCornerPixelOutUnlessTheRect
     drag(canvas, QPointF(300, 280), QPointF(300, 280));
     drag(canvas, QPointF(50, 50), QPointF(70, 150));
     EXPECT_EQ(coverage(canvas).count, 20 * 100) << "a side of 20 keeps square corners";
+}
+
+TEST_F(SelectionToolsEndToEnd, TheLassoSelectsTheInsideOfItsPath) {
+    palette->setSelectedToolTag(13);
+    trace(canvas, {QPointF(100, 100), QPointF(200, 100), QPointF(100, 200), QPointF(100, 100)});
+    const Coverage triangle = coverage(canvas);
+    EXPECT_EQ(triangle.bounds, QRect(100, 100, 100, 100));
+    EXPECT_NEAR(triangle.count, 5000, 150) << "half of the square";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Selection"));
+
+    // Escape abandons the lasso; a click without a drag clears the selection.
+    trace(canvas, {QPointF(300, 50), QPointF(350, 50), QPointF(300, 90)}, true);
+    EXPECT_FALSE(canvas->hasSelection() && coverage(canvas).bounds.intersects(QRect(300, 50, 50, 40)));
+    trace(canvas, {QPointF(100, 100), QPointF(200, 100), QPointF(100, 200), QPointF(100, 100)});
+    ASSERT_TRUE(canvas->hasSelection());
+    trace(canvas, {QPointF(300, 250)});
+    EXPECT_FALSE(canvas->hasSelection());
 }
