@@ -19,6 +19,10 @@ public:
     // The free-hand lasso: a line to every dragged point; the space bar draws a straight segment to
     // where it is released; Escape abandons; a click without a drag clears the selection.
     void beginFreeSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) override;
+    // The magic wand: the pixels of the current bitmap layer like the clicked one become the
+    // selection; dragging away from the click raises the tolerance for this click only.
+    void beginMagicWandSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) override;
+    void beginMagicWandSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event, int mode);
     // The marquee's tracking loop: the callback sees every drag with the event, the rectangle and the
     // previous one. True when it ended with the mouse-up, false when Escape cancelled it.
     bool makeBoxedSelectionStartingWithEvent(

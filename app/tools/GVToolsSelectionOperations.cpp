@@ -1,15 +1,19 @@
-// The rectangular and elliptical marquee and the lasso: tracking loops over the canvas's events that previews
-// the rectangle or oval on the selection mask while the mouse is dragged and, at the mouse-up, merges it into
-// the selection by the mode the keys and the selection palette give. The whole gesture is one undo step;
-// Escape drops the shape being drawn.
+// The rectangular and elliptical marquee, the lasso and the magic wand: tracking loops over the canvas's
+// events that previews the rectangle or oval on the selection mask while the mouse is dragged and, at the
+// mouse-up, merges it into the selection by the mode the keys and the selection palette give. The whole
+// gesture is one undo step; Escape drops the shape being drawn.
 
 #include "tools/GVToolsCanvasOperations.h"
 
 #include "canvas/GVCanvas.h"
 #include "document/GVDocument.h"
 #include "foundation/GVGeometry.h"
+#include "foundation/GVLog.h"
+#include "foundation/KLLocalizedString.h"
 #include "layers/GVBitmapLayer.h"
+#include "layers/GVSeedFill.h"
 #include "layers/GVSelectionMask.h"
+#include "layers/GVToleranceDrag.h"
 #include "ns/Event.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UndoManager.h"
@@ -312,4 +316,95 @@ void GVToolsCanvasOperations::beginFreeSelectionWithEvent(GVCanvas *canvas, cons
     ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasSelectionDidChangeNotification,
                                                                  nullptr);
     canvas->mouseMoved(latest);
+}
+
+void GVToolsCanvasOperations::beginMagicWandSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) {
+    if (!canvas || !event) return;
+    beginMagicWandSelectionWithEvent(canvas, event, selectionModeForEvent(canvas, *event));
+}
+
+void GVToolsCanvasOperations::beginMagicWandSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event,
+                                                               int mode) {
+    if (!canvas || !event) return;
+    auto document = canvas->document();
+    if (!document) return;
+    auto current = document->currentLayer();
+    // Shape layers answer the wand with their graphics once they select them; nothing here yet.
+    if (current && current->isShape()) return;
+    auto layer = std::dynamic_pointer_cast<GVBitmapLayer>(current);
+    if (!layer) {
+        GVLog(QStringLiteral("Magic wand can't work on %1").arg(current ? current->layerName() : QString()));
+        return;
+    }
+    ns::UndoManager *undo = document->undoManager();
+    if (undo) undo->beginUndoGrouping();
+    layer->commitDelta();
+    layer->placeFloatImageAndDestroyCache(true);
+    if (mode < 1 || mode > 3) {
+        canvas->clearSelection();
+        mode = 0;
+    }
+    auto selection = canvas->selectionMaskLayer();
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    const QString toleranceKey = QStringLiteral("magicTolerance");
+    const int startTolerance = int(defaults.integerForKey(toleranceKey));
+    const QPointF canvasPoint = canvas->canvasLocationFromGVEvent(*event);
+    const QPointF layerPoint = layer->translateCanvasPointToLayerPoint(canvasPoint);
+    const QPointF pixel(std::floor(layerPoint.x()), std::floor(layerPoint.y()));
+    // The point is in the layer's own pixels: test it against the pixel buffer, not the canvas.
+    const QSizeF size = layer->size();
+    std::unique_ptr<GVSeedFill> fill = GVSeedFill::make();
+    if (!selection || !fill || pixel.x() < 0 || pixel.y() < 0 || pixel.x() > size.width() - 1 ||
+        pixel.y() > size.height() - 1) {
+        if (undo) undo->endUndoGrouping();
+        return;
+    }
+    selection->commitDelta();
+    selection->setSelectionMode(mode);
+    fill->setStartLocationInSourceLayer(pixel);
+    fill->setSourceLayer(layer);
+    fill->setSmoothEdges(defaults.boolForKey(QStringLiteral("freeSelectionAntiAlias")));
+    fill->setNonContiguous(!defaults.boolForKey(QStringLiteral("contiguousSelectionWand")));
+
+    ci::CIImagePtr result;
+    {
+        const QPointF press = canvas->canvasViewPointForCanvasPoint(canvasPoint);
+        const QPointF centre = canvas->canvasViewPointForCanvasPoint(
+            layer->translateLayerPointToCanvasPoint(pixel + QPointF(0.5, 0.5)));
+        GVToleranceDrag drag(*canvas, layer->canvas(), press, centre);
+        const ns::Event *platformEvent = event->systemEvent() ? &*event->systemEvent() : nullptr;
+        bool shown = false;
+        drag.run(
+            platformEvent, !platformEvent,
+            [&](double distance) {
+                const int tolerance =
+                    std::min(startTolerance + int(std::trunc(distance)), GVToleranceDrag::maximumTolerance);
+                defaults.setInteger(tolerance, toleranceKey);
+                return tolerance;
+            },
+            [&](int tolerance) {
+                const QRectF before = fill->changeBounds();
+                fill->setTolerance(tolerance);
+                result = fill->outputImage();
+                const QRectF after = fill->changeBounds();
+                const QRectF dirty = shown ? GVUnionRect(before, after) : after;
+                shown = true;
+                if (!canvas->hasSelection()) canvas->setHasSelection(true);
+                selection->setMovingSelectionImage(result);
+                canvas->setSurfaceNeedsDisplayInCanvasRect(
+                    GVExpandRect(layer->translateLayerRectToCanvasRect(dirty), 2));
+            },
+            nullptr);
+    }
+    selection->setMovingSelectionImage(nullptr);
+    selection->clearSelectionPath();
+    if (result) canvas->setSelectionMaskWithImage(result, mode);
+    document->setUndoActionName(KLLocalizedString("Wand Selection"));
+    if ((mode == 2 || mode == 3) && canvas->hasSelection()) {
+        const QRectF bounds = selection->selectionBounds();
+        if (bounds.width() < 1 || bounds.height() < 1) canvas->clearSelection();
+    }
+    if (undo) undo->endUndoGrouping();
+    canvas->startSelectionAnimation();
+    defaults.setInteger(startTolerance, toleranceKey);
 }

@@ -95,7 +95,10 @@ protected:
         GVRegisterAtStartup();
         GVRegisterWindowClasses();
         GVToolsRegister();
-        const Pixels pixels = Pixels::make(400, 300, [](int, int) { return QColor(255, 255, 255); });
+        // White with a black block at (260, 40, 100, 80), for the wand.
+        const Pixels pixels = Pixels::make(400, 300, [](int x, int y) {
+            return QRect(260, 40, 100, 80).contains(x, y) ? QColor(0, 0, 0) : QColor(255, 255, 255);
+        });
         document = GVDocument::create();
         document->setCanvasSize(QSizeF(400, 300));
         layer = GVBitmapLayer::layerWithImage(pixels.image(), QPointF(), document);
@@ -131,7 +134,8 @@ protected:
         GVSetWindowControllerFactory(nullptr);
         GVWindowController::setCanvasFactory(nullptr);
         GVWindowServices::shared().reset();
-        for (const char *key : {"selectedToolTag", "selectionHasCornerRadius", "selectionCornerRadius"})
+        for (const char *key :
+             {"selectedToolTag", "selectionHasCornerRadius", "selectionCornerRadius", "magicTolerance"})
             ns::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
     }
     void undo() {
@@ -253,4 +257,26 @@ TEST_F(SelectionToolsEndToEnd, TheLassoSelectsTheInsideOfItsPath) {
     ASSERT_TRUE(canvas->hasSelection());
     trace(canvas, {QPointF(300, 250)});
     EXPECT_FALSE(canvas->hasSelection());
+}
+
+TEST_F(SelectionToolsEndToEnd, TheMagicWandSelectsTheClickedRegionOfTheLayer) {
+    ns::UserDefaults::standardUserDefaults().setInteger(20, QStringLiteral("magicTolerance"));
+    palette->setSelectedToolTag(21);
+    drag(canvas, QPointF(300, 80), QPointF(300, 80));
+    EXPECT_EQ(coverage(canvas).bounds, QRect(260, 40, 100, 80));
+    EXPECT_EQ(coverage(canvas).count, 8000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Wand Selection"));
+    EXPECT_EQ(ns::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("magicTolerance")), 20);
+
+    // Shift adds the white around it: everything.
+    drag(canvas, QPointF(20, 20), QPointF(20, 20), Qt::ShiftModifier);
+    EXPECT_EQ(coverage(canvas).count, 400 * 300);
+
+    // A moved layer: the click is read in the layer's own pixels. (A click inside the selection
+    // would move its outline: Deselect first.)
+    canvas->clearSelection();
+    layer->setDrawDelta(QPointF(7, -3));
+    drag(canvas, QPointF(307, 77), QPointF(307, 77));
+    EXPECT_EQ(coverage(canvas).bounds, QRect(267, 37, 100, 80));
 }
