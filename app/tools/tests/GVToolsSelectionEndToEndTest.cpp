@@ -280,3 +280,29 @@ TEST_F(SelectionToolsEndToEnd, TheMagicWandSelectsTheClickedRegionOfTheLayer) {
     drag(canvas, QPointF(307, 77), QPointF(307, 77));
     EXPECT_EQ(coverage(canvas).bounds, QRect(267, 37, 100, 80));
 }
+
+TEST_F(SelectionToolsEndToEnd, ReselectBringsTheClearedSelectionBackAndTheAntsStopWithoutOne) {
+    // Nothing remembered: nothing changes.
+    canvas->reselectAction();
+    EXPECT_FALSE(canvas->hasSelection());
+
+    drag(canvas, QPointF(50, 50), QPointF(150, 120));
+    canvas->clearSelection();
+    EXPECT_FALSE(canvas->hasSelection());
+    canvas->reselectAction();
+    EXPECT_EQ(coverage(canvas).bounds, QRect(50, 50, 100, 70));
+    EXPECT_EQ(coverage(canvas).count, 7000);
+
+    // The ants' timer runs while there is a selection and stops at its first tick without one, or
+    // once the ants are turned off.
+    EXPECT_TRUE(canvas->selectionAnimationIsRunning());
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setBool(false, QStringLiteral("drawMarchingAntsSelection"));
+    QTest::qWait(60);
+    EXPECT_FALSE(canvas->selectionAnimationIsRunning());
+    defaults.removeObjectForKey(QStringLiteral("drawMarchingAntsSelection"));
+    canvas->startSelectionAnimation();
+    canvas->clearSelection();
+    QTest::qWait(60);
+    EXPECT_FALSE(canvas->selectionAnimationIsRunning());
+}
