@@ -260,17 +260,23 @@ void E2ESession::click(QPoint screenPoint) {
 }
 
 void E2ESession::drag(QPoint from, QPoint to) {
+    drag(QList<QPoint>{from, to});
+}
+
+void E2ESession::drag(const QList<QPoint> &points) {
+    if (points.isEmpty()) return;
     const auto move = [&](QPoint at) {
         runTool(QStringLiteral("xdotool"),
                 {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())},
                 programEnvironment());
     };
-    move(from);
+    move(points.front());
     runTool(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")},
             programEnvironment());
     // A few steps on the way, as a hand moves; the program sees drags, not one jump.
-    for (int step = 1; step <= 4; ++step)
-        move(from + (to - from) * step / 4);
+    for (qsizetype i = 1; i < points.size(); ++i)
+        for (int step = 1; step <= 4; ++step)
+            move(points[i - 1] + (points[i] - points[i - 1]) * step / 4);
     runTool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")},
             programEnvironment());
 }

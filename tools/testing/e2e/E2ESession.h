@@ -68,6 +68,8 @@ public:
     void click(QPoint screenPoint);
     // Presses the left button at `from`, moves to `to` in a few steps and releases there.
     void drag(QPoint from, QPoint to);
+    // The same through every point in turn.
+    void drag(const QList<QPoint> &points);
     // The text on the clipboard (an alert copies its text there on Ctrl+C).
     QString clipboardText();
 

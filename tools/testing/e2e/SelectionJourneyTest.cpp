@@ -65,5 +65,25 @@ TEST_F(SelectionJourney, AMarqueeSelectionIsFilledAloneAndUndone) {
         << "Undo did not take the fill back: "
         << session().screenshot(QStringLiteral("undone")).toStdString();
     session().screenshot(QStringLiteral("undone"));
+
+    // The lasso (the first button of the fourth row): a triangle in the red quarter replaces the
+    // rectangle, and a second fill covers only the triangle.
+    session().click(window.geometry.topLeft() + QPoint(21, 188));
+    const QPoint a = place.topLeft() + QPoint(place.width() / 16, place.height() / 16);
+    const QPoint b = a + QPoint(place.width() * 3 / 8, 0);
+    const QPoint c = a + QPoint(0, place.height() * 3 / 8);
+    session().drag(QList<QPoint>{a, b, c, a});
+    session().screenshot(QStringLiteral("lasso"));
+    const X11Display::Window again = openFillWindow();
+    ASSERT_NE(again.id, 0u);
+    ASSERT_TRUE(pressReturnIn(again));
+    const QRect nearA(a + QPoint(10, 10), QSize(place.width() / 16, place.height() / 16));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return isGrey(e2e::dominantColor(session().grabScreen(), nearA)); }, 10000))
+        << "the lasso's triangle was not filled: "
+        << session().screenshot(QStringLiteral("lasso-filled")).toStdString();
+    EXPECT_FALSE(isGrey(e2e::dominantColor(session().grabScreen(), inside)))
+        << "the rectangle is no longer selected";
+    session().screenshot(QStringLiteral("lasso-filled"));
     EXPECT_TRUE(session().isRunning());
 }
