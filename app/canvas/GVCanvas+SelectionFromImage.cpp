@@ -34,8 +34,9 @@ void GVCanvas::setSelectionMaskWithImage(const ci::CIImagePtr &image, int select
     mask->setCIImage(result ? result->imageByCroppingToRect(bounds) : nullptr);
     mask->clearSelectionPath();
     mask->invalidateMaskCache();
-    hasSelection_ = mask->selectionBounds().width() > 0;
+    setHasSelection(mask->selectionBounds().width() > 0);
     checkAndClearSelectionIfEmpty();
+    if (hasSelection_) startSelectionAnimation();
     setCanvasNeedsDisplay();
     ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasSelectionDidChangeNotification,
                                                                  nullptr);

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QStringList>
+#include <QTimer>
 #include <QTransform>
 #include <QWidget>
 #include <functional>
@@ -378,7 +379,10 @@ public:
     bool hasSelection() const override { return hasSelection_; }
     // The selection mask's bounds; the zero rectangle without a mask.
     QRectF selectionBounds() const override;
-    void setHasSelection(bool flag) { hasSelection_ = flag; }
+    // Undoable; starts the marching ants when set and posts GVCanvasSelectionDidChangeNotification
+    // (object: the canvas) when the value changes. Set back by an undo or redo, an empty mask is
+    // cleared on the next turn of the main loop.
+    void setHasSelection(bool flag);
     bool hideSelection() const { return hideSelection_; }
     bool inQuickMask() const override { return inQuickMask_; }
 
@@ -550,6 +554,20 @@ public:
     void clearSelection() override;
     void clearCanvasSelection() override;
     void checkAndClearSelectionIfEmpty();
+    // Merges the shape previewed on the mask into it by the mask's mode, as one undo step named by
+    // `mode` ("Add Selection", "Subtract Selection", "Intersect Selection", else "Selection").
+    void commitBitmapSelectionPreviewWithMode(int mode);
+    static QString undoNameForSelectionMode(int mode);
+    // The marching ants: a repeating 1/60 s timer that redraws the selection's outline while there
+    // is something to animate and stops itself on the first tick with nothing.
+    void startSelectionAnimation();
+    bool selectionAnimationIsRunning() const { return selectionTimer_ != nullptr; }
+    // Reselect: the last cleared selection back, combined by the keys' mode.
+    void rememberCurrentSelection();
+    void clearLastSelection() { lastSelection_.reset(); }
+    const ci::CIImagePtr &lastSelection() const { return lastSelection_; }
+    Q_INVOKABLE void reselectAction(QObject *sender = nullptr);
+    void toggleHideSelection() { setHideSelection(!hideSelection_); }
     void placeBezierPathOnMask(const cg::Path &path, int mode, bool shouldStroke) override;
     // The selection from an image's alpha (GVCanvas+SelectionFromImage.cpp).
     void setSelectionMaskWithImage(const ci::CIImagePtr &image, int selectionMode) override;
@@ -801,6 +819,8 @@ private:
     std::shared_ptr<GVSelectionMask> selectionMaskLayer_;
     bool hasSelection_ = false;
     bool hideSelection_ = false;
+    QTimer *selectionTimer_ = nullptr;
+    ci::CIImagePtr lastSelection_;
     bool inQuickMask_ = false;
     QPointF lastDrawDownPoint_;
     bool inMouseDown_ = false;

@@ -29,6 +29,21 @@ public:
     bool performFreeRotate(GVCanvas *canvas) override;
     // "\" held: the layer styles are hidden until the key is released; no undo step is left.
     void beginToggleSelectedLayerFiltersVisibilityWithAction(const GVActionPtr &action) override;
+
+    // ---- Selection tools (GVToolsSelectionOperations.cpp) ----
+    void beginMakingBoxSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event, bool isOval) override;
+    // The free-hand lasso: a line to every dragged point; the space bar draws a straight segment to
+    // where it is released; Escape abandons; a click without a drag clears the selection.
+    void beginFreeSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) override;
+    // The magic wand: the pixels of the current bitmap layer like the clicked one become the
+    // selection; dragging away from the click raises the tolerance for this click only.
+    void beginMagicWandSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) override;
+    void beginMagicWandSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event, int mode);
+    // The marquee's tracking loop: the callback sees every drag with the event, the rectangle and the
+    // previous one. True when it ended with the mouse-up, false when Escape cancelled it.
+    bool makeBoxedSelectionStartingWithEvent(
+        GVCanvas *canvas, const GVEventPtr &event, bool keepInCanvas,
+        const std::function<void(const GVEventPtr &, const QRectF &, const QRectF &)> &block);
 };
 
 // The zoom slider's value for a scale and back: k^(1/8) − 1 above 1, k − 1 otherwise.
