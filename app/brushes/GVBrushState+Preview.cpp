@@ -10,8 +10,9 @@
 
 cg::ImageRef GVBrushState::newWidePreviewWithScale(double scale) {
     const double s = scale > 0 ? scale : 1;
-    GVImageAccumulator::Ptr buffer = GVImageAccumulator::initWithExtent(
-        QRectF(0, 0, std::round(200 * s), std::round(32 * s)), ci::CIFormat::RGBA8, cg::ColorSpace::sRGB(), {}, true);
+    GVImageAccumulator::Ptr buffer =
+        GVImageAccumulator::initWithExtent(QRectF(0, 0, std::round(200 * s), std::round(32 * s)),
+                                           ci::CIFormat::RGBA8, cg::ColorSpace::sRGB(), {}, true);
     if (!buffer) return nullptr;
     KLVelocityBrushWorker::drawVelocityPreviewInImageAccumulator(buffer, *this);
     return buffer->CGImage();

@@ -44,6 +44,7 @@ class GVBrushState : public QObject {
     Q_PROPERTY(bool rotateBrush READ rotateBrush WRITE setRotateBrush NOTIFY brushChanged)
     Q_PROPERTY(bool accumulativeDabs READ accumulativeDabs WRITE setAccumulativeDabs NOTIFY brushChanged)
     Q_PROPERTY(int compositeMode READ compositeMode WRITE setCompositeMode NOTIFY brushChanged)
+    Q_PROPERTY(bool hasOriginalBrushKVCHack READ hasOriginalBrushKVCHack NOTIFY brushChanged)
     Q_PROPERTY(QString brushName READ brushName WRITE setBrushName NOTIFY brushChanged)
 
 public:
