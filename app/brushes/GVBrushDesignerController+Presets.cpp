@@ -3,6 +3,7 @@
 
 #include "brushes/GVBrushDesignerController.h"
 
+#include "brushes/KLABR.h"
 #include "foundation/GVAlertPanels.h"
 #include "foundation/KLNSMenuAdditions.h"
 #include "foundation/KLNSStringAdditions.h"
@@ -49,11 +50,16 @@ QString basicRoundCategory() {
 // The 48 generated sizes: 1–10, 15–95 by 5, 100–400 by 50, 500–1000 by 100, 1500–5000 by 500.
 std::vector<int> generatedSizes() {
     std::vector<int> sizes;
-    for (int s = 1; s <= 10; ++s) sizes.push_back(s);
-    for (int s = 15; s <= 95; s += 5) sizes.push_back(s);
-    for (int s = 100; s <= 400; s += 50) sizes.push_back(s);
-    for (int s = 500; s <= 1000; s += 100) sizes.push_back(s);
-    for (int s = 1500; s <= 5000; s += 500) sizes.push_back(s);
+    for (int s = 1; s <= 10; ++s)
+        sizes.push_back(s);
+    for (int s = 15; s <= 95; s += 5)
+        sizes.push_back(s);
+    for (int s = 100; s <= 400; s += 50)
+        sizes.push_back(s);
+    for (int s = 500; s <= 1000; s += 100)
+        sizes.push_back(s);
+    for (int s = 1500; s <= 5000; s += 500)
+        sizes.push_back(s);
     return sizes;
 }
 
@@ -197,7 +203,8 @@ void GVBrushDesignerController::fixBrushesWithTheSameName() {
     for (QVariantMap &entry : brushInfo_) {
         const QString name = entry.value(kName).toString();
         QString unique = name;
-        for (qint64 n = 1; taken.contains(unique); ++n) unique = QStringLiteral("%1 (copy %2)").arg(name).arg(n);
+        for (qint64 n = 1; taken.contains(unique); ++n)
+            unique = QStringLiteral("%1 (copy %2)").arg(name).arg(n);
         entry.insert(kName, unique);
         taken.insert(unique);
     }
@@ -218,7 +225,8 @@ QVariantMap GVBrushDesignerController::updateBrushValues(QVariantMap dictionary,
 
 QStringList GVBrushDesignerController::brushNames() const {
     QStringList names;
-    for (const QVariantMap &entry : brushInfo_) names.append(entry.value(kName).toString());
+    for (const QVariantMap &entry : brushInfo_)
+        names.append(entry.value(kName).toString());
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(names.begin(), names.end(), collator);
@@ -228,8 +236,9 @@ QStringList GVBrushDesignerController::brushNames() const {
 GVBrushStatePtr GVBrushDesignerController::brushWithName(const QString &name) const {
     for (const QVariantMap &entry : brushInfo_) {
         if (entry.value(kName).toString() != name) continue;
-        GVBrushStatePtr brush = entry.contains(kPath) ? GVBrushState::brushWithPath(entry.value(kPath).toString())
-                                                      : GVBrushState::brushWithDictionary(entry);
+        GVBrushStatePtr brush = entry.contains(kPath)
+                                    ? GVBrushState::brushWithPath(entry.value(kPath).toString())
+                                    : GVBrushState::brushWithDictionary(entry);
         if (brush) return brush;
     }
     return nullptr;
@@ -240,7 +249,8 @@ namespace {
 // Puts the preset's settings into a tool's brush object (the palettes bind the slot objects, so
 // the object stays and takes the values). Velocity settings missing from the preset stay as they
 // were on the brush shown.
-void loadPresetIntoSlot(const GVBrushStatePtr &preset, const GVBrushStatePtr &slot, const GVBrushStatePtr &shown) {
+void loadPresetIntoSlot(const GVBrushStatePtr &preset, const GVBrushStatePtr &slot,
+                        const GVBrushStatePtr &shown) {
     const QVariantMap loaded = preset->dictionaryLoadedFrom();
     if (shown) {
         if (!loaded.contains(QStringLiteral("velocityCausesWidth")))
@@ -316,7 +326,8 @@ ns::Menu *GVBrushDesignerController::brushMenuForSelector(const QString &selecto
         });
     }
     klSort(menu);
-    for (ns::MenuItem *item : menu->items()) item->setState(ns::MenuItem::OffState);
+    for (ns::MenuItem *item : menu->items())
+        item->setState(ns::MenuItem::OffState);
     return menu;
 }
 
@@ -342,8 +353,8 @@ void GVBrushDesignerController::brushWasSelected(ns::MenuItem *item, Qt::Keyboar
             return;
         }
         if (!ask(QStringLiteral("Delete Brush Preset?"),
-                 QStringLiteral("Would you like to delete the brush named “%1”?").arg(title), QStringLiteral("Delete"),
-                 QStringLiteral("Cancel")))
+                 QStringLiteral("Would you like to delete the brush named “%1”?").arg(title),
+                 QStringLiteral("Delete"), QStringLiteral("Cancel")))
             return;
         if (preset->settingsPath().isEmpty()) {
             QApplication::beep();
@@ -442,4 +453,63 @@ cg::ImageRef GVBrushDesignerController::newWidePreviewForBrush(const GVBrushStat
     copy->setBrushSize(std::min(copy->brushSize(), 30.0));
     // The eraser's stroke shows as a cleared path through black.
     return copy->newWidePreviewWithScale(1.0);
+}
+
+GVBrushStatePtr GVBrushState::brushWithPSBrush(const KLPSBrush &imported) {
+    GVBrushStatePtr brush = GVBrushState::brush();
+    brush->setHaltUpdates(true);
+    if (!imported.computed && imported.image) {
+        // The grey tip becomes the coverage of white paint: grey to alpha, then the colour inverted.
+        const QImage grey = imported.image->toQImage(QImage::Format_Grayscale8);
+        QImage tip(grey.size(), QImage::Format_RGBA8888);
+        for (int y = 0; y < grey.height(); ++y) {
+            const uchar *in = grey.constScanLine(y);
+            uchar *out = tip.scanLine(y);
+            for (int x = 0; x < grey.width(); ++x) {
+                out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = 255;
+                out[4 * x + 3] = in[x];
+            }
+        }
+        brush->setOriginalBrushImage(cg::Image::createFromQImage(tip));
+    }
+    brush->setBrushName(imported.name.isEmpty() ? QStringLiteral("Unknown Photoshop Brush") : imported.name);
+    brush->setBrushCategory(QStringLiteral("Imported"));
+    brush->setSpacing(imported.spacing);
+    brush->setBrushSize(imported.diameter);
+    brush->setSoftness(110 - imported.hardness);
+    brush->setJitter(imported.scatterJitter);
+    brush->setBrushSquish(100 - imported.roundness);
+    brush->setHaltUpdates(false);
+    return brush;
+}
+
+QString GVBrushDesignerController::loadPhotoshopBrush(const KLPSBrush &imported, QString *reason) {
+    const QString path = writeBrushToPresetFolder(GVBrushState::brushWithPSBrush(imported), reason);
+    if (!path.isEmpty()) loadBrushAtPath(path);
+    return path;
+}
+
+bool GVBrushDesignerController::loadABRBrushesAtPath(const QString &path, ns::Error *error) {
+    ns::Error readError;
+    std::unique_ptr<KLABR> set = KLABR::brushesWithContetsOfURL(path, &readError);
+    if (!set) {
+        return ns::fail(error, readError.isNull()
+                                   ? ns::Error(QStringLiteral("8BPS"), 1,
+                                               QStringLiteral("The brush set could not be read."))
+                                   : readError);
+    }
+    if (brushInfo_.isEmpty()) loadBrushes();
+    for (const KLPSBrushPtr &imported : set->brushes) {
+        QString reason;
+        if (loadPhotoshopBrush(*imported, &reason).isEmpty()) {
+            ns::NotificationCenter::defaultCenter().postNotificationName(BrushDidChangeNotification, this);
+            return ns::fail(
+                error,
+                ns::Error(
+                    QStringLiteral("8BPS"), 2,
+                    QStringLiteral("The brush “%1” could not be saved: %2").arg(imported->name, reason)));
+        }
+    }
+    ns::NotificationCenter::defaultCenter().postNotificationName(BrushDidChangeNotification, this);
+    return true;
 }

@@ -15,6 +15,7 @@
 class QWidget;
 class GVBrushDesignerWindow;
 namespace ns {
+class Error;
 class Menu;
 class MenuItem;
 } // namespace ns
@@ -133,6 +134,10 @@ public:
     // Saves the shown brush under the name and category (the save sheet's OK): false, with nothing
     // saved, for an empty name; false with the reason when the write fails.
     bool saveShownBrushAsPreset(const QString &name, const QString &category, QString *reason = nullptr);
+    // Saves one imported brush as a user preset and lists it; its path, or empty with the reason.
+    QString loadPhotoshopBrush(const KLPSBrush &imported, QString *reason = nullptr);
+    // Reads a brush set and saves each of its brushes as a user preset (all or nothing for the read).
+    bool loadABRBrushesAtPath(const QString &path, ns::Error *error);
     // The save sheet's category completion: the typed text followed by the rest of the first
     // category it starts (ignoring case), else the typed text.
     QString completedCategory(const QString &typed) const;

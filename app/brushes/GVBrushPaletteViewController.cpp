@@ -7,8 +7,8 @@
 #include "ns/Binding.h"
 #include "ns/Menu.h"
 #include "ns/PopUpButton.h"
-#include "ns/ValueTransformer.h"
 #include "ns/Slider.h"
+#include "ns/ValueTransformer.h"
 #include "shell/GVAppDelegate.h"
 #include "window/GVBlendModeMenus.h"
 #include "window/GVToolPaletteController.h"
@@ -59,7 +59,8 @@ ns::BindingOptions editable() {
 
 } // namespace
 
-GVBrushPaletteViewController::GVBrushPaletteViewController(QObject *parent) : GVPaletteViewController(parent) {
+GVBrushPaletteViewController::GVBrushPaletteViewController(QObject *parent)
+    : GVPaletteViewController(parent) {
     setWantsLiquidGlassMetrics(true);
 }
 
@@ -72,10 +73,14 @@ GVBrushPaletteViewController::~GVBrushPaletteViewController() {
 }
 
 QList<QObject *> GVBrushPaletteViewController::boundControls() const {
-    return {brushSizeSlider_,         brushSizeTextField_,  brushSoftnessTextField_, brushSoftnessSlider_,
-            brushFlowTextField_,      brushFlowSlider_,     brushSpacingTextField_,  brushSpacingSlider_,
-            brushScratchPadTextField_, brushScratchPadOpacitySlider_, pressureWidthCheckbox_,
-            pressureOpacityCheckbox_, velocityWidthCheckbox_, velocityAmtSlider_, velocityAmtTextField_};
+    return {brushSizeSlider_,          brushSizeTextField_,
+            brushSoftnessTextField_,   brushSoftnessSlider_,
+            brushFlowTextField_,       brushFlowSlider_,
+            brushSpacingTextField_,    brushSpacingSlider_,
+            brushScratchPadTextField_, brushScratchPadOpacitySlider_,
+            pressureWidthCheckbox_,    pressureOpacityCheckbox_,
+            velocityWidthCheckbox_,    velocityAmtSlider_,
+            velocityAmtTextField_};
 }
 
 void GVBrushPaletteViewController::loadView() {
@@ -172,14 +177,16 @@ void GVBrushPaletteViewController::loadView() {
     // Softness is off while the brush stamps an image.
     ns::BindingOptions negated;
     negated.valueTransformerName = ns::NegateBooleanTransformerName;
-    for (QObject *control : {static_cast<QObject *>(brushSoftnessTextField_), static_cast<QObject *>(brushSoftnessSlider_)})
+    for (QObject *control :
+         {static_cast<QObject *>(brushSoftnessTextField_), static_cast<QObject *>(brushSoftnessSlider_)})
         ns::bind(control, ns::EnabledBinding, designer, path("hasOriginalBrushKVCHack"), negated);
     ns::bind(brushFlowTextField_, ns::ValueBinding, designer, path("opacity"), editable());
     ns::bind(brushFlowSlider_, ns::ValueBinding, designer, path("opacity"), editable());
     ns::bind(brushSpacingTextField_, ns::ValueBinding, designer, path("spacing"), editable());
     ns::bind(brushSpacingSlider_, ns::ValueBinding, designer, path("spacing"), editable());
     ns::bind(brushScratchPadTextField_, ns::ValueBinding, designer, path("layerBlendOpacity"), editable());
-    ns::bind(brushScratchPadOpacitySlider_, ns::ValueBinding, designer, path("layerBlendOpacity"), editable());
+    ns::bind(brushScratchPadOpacitySlider_, ns::ValueBinding, designer, path("layerBlendOpacity"),
+             editable());
     ns::bind(pressureWidthCheckbox_, ns::ValueBinding, designer, path("pressureCausesWidth"), editable());
     ns::bind(pressureOpacityCheckbox_, ns::ValueBinding, designer, path("pressureCausesOpacity"), editable());
     ns::bind(velocityWidthCheckbox_, ns::ValueBinding, designer, path("velocityCausesWidth"), editable());
@@ -197,15 +204,14 @@ void GVBrushPaletteViewController::loadView() {
     updateBrushTile();
 
     auto &center = ns::NotificationCenter::defaultCenter();
-    observers_.emplace_back(center, center.addObserver(this, GVBrushDesignerController::BrushDidChangeNotification,
-                                                       nullptr, [this](const ns::Notification &) {
-                                                           updateBrushMenu();
-                                                       }));
+    observers_.emplace_back(
+        center, center.addObserver(this, GVBrushDesignerController::BrushDidChangeNotification, nullptr,
+                                   [this](const ns::Notification &) { updateBrushMenu(); }));
     for (const QString &name : {GVBrushState::AttributeDidChangeNotification,
                                 QStringLiteral("GVDocumentActiveLayerChangedNotification")})
-        observers_.emplace_back(center, center.addObserver(this, name, nullptr, [this](const ns::Notification &) {
-                                    updateBlendMode();
-                                }));
+        observers_.emplace_back(
+            center,
+            center.addObserver(this, name, nullptr, [this](const ns::Notification &) { updateBlendMode(); }));
     connect(brushBlendingPopUpButton_, &ns::PopUpButton::activated, this,
             [this] { compositePopUpDidChangeAction(); });
     connect(openBrushDesignerButton_, &QPushButton::clicked, this, [] {
@@ -230,10 +236,10 @@ void GVBrushPaletteViewController::updateBrushTile() {
     GVBrushStatePtr copy = paint ? paint->copy() : nullptr;
     if (copy) copy->setBrushSize(std::min(copy->brushSize(), 14.0));
     const cg::ImageRef preview = copy ? copy->newWidePreviewWithScale(1.0) : nullptr;
-    currentBrushView_->setPixmap(preview ? QPixmap::fromImage(preview->toQImage())
-                                               .scaled(currentBrushView_->size(), Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation)
-                                         : QPixmap());
+    currentBrushView_->setPixmap(
+        preview ? QPixmap::fromImage(preview->toQImage())
+                      .scaled(currentBrushView_->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                : QPixmap());
     if (brushPickerButton_ && paint) brushPickerButton_->setText(paint->brushName());
 }
 
@@ -261,7 +267,8 @@ void GVBrushPaletteViewController::updateBlendMode() {
 
 void GVBrushPaletteViewController::compositePopUpDidChangeAction() {
     GVBrushStatePtr paint = GVBrushDesignerController::sharedBrushDesigner()->paintBrush();
-    if (paint && brushBlendingPopUpButton_) paint->setCompositeMode(int(brushBlendingPopUpButton_->selectedTag()));
+    if (paint && brushBlendingPopUpButton_)
+        paint->setCompositeMode(int(brushBlendingPopUpButton_->selectedTag()));
 }
 
 void GVBrushPaletteViewController::updateButtonStatesForSelectedTool() {
@@ -281,7 +288,8 @@ void GVBrushPaletteViewController::updateKeyAppearance(double alpha) {
 void GVBrushPaletteViewController::jettison() {
     for (QObject *control : boundControls())
         if (control) ns::unbind(control, ns::ValueBinding);
-    for (QObject *control : {static_cast<QObject *>(brushSoftnessTextField_), static_cast<QObject *>(brushSoftnessSlider_)})
+    for (QObject *control :
+         {static_cast<QObject *>(brushSoftnessTextField_), static_cast<QObject *>(brushSoftnessSlider_)})
         if (control) ns::unbind(control, ns::EnabledBinding);
     disconnect(brushConnection_);
     observers_.clear();

@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <vector>
 
-
 // The paint brush's option palette: the preset pull-down (titled with the brush's name), the brush
 // tile (the brush's sample stroke), size, softness, flow, spacing and layer opacity (slider and
 // field each), the pressure and velocity switches with the velocity amount, the blend-mode pop-up

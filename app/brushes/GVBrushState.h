@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <memory>
 
+class KLPSBrush;
 class GVBrushState;
 using GVBrushStatePtr = std::shared_ptr<GVBrushState>;
 
@@ -59,6 +60,10 @@ public:
     static GVBrushStatePtr brushWithDictionary(const QVariantMap &dictionary);
     // The brush of a preset file; none when the file is not a readable property-list dictionary.
     static GVBrushStatePtr brushWithPath(const QString &path, QString *reason = nullptr);
+    // A brush from a brush-set import: the sampled tip (painting where the tip is light) as its image
+    // unless it is computed, the name ("Unknown Photoshop Brush" without one), the category
+    // "Imported", and the sizes and shape converted.
+    static GVBrushStatePtr brushWithPSBrush(const KLPSBrush &imported);
     // The pencil's brush from the pencil preferences; it never notifies.
     static GVBrushStatePtr pencilBrush();
     // Through the dictionary form without previews: single-precision fields pass through single

@@ -85,6 +85,9 @@ void GVBrushesRegister() {
             ns::NotificationCenter::defaultCenter().postNotificationName(
                 GVBrushDesignerController::BrushDidChangeNotification, designer);
     };
+    misc.loadABRBrushesAtPath = [](const QString &path, ns::Error *error) {
+        return GVBrushDesignerController::sharedBrushDesigner()->loadABRBrushesAtPath(path, error);
+    };
     misc.showBrushDesignerSelectingBrush = [](const QString &name) {
         GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
         if (!designer->selectBrushWithName(name) && lastOpened && lastOpened->brushName() == name) {

@@ -39,14 +39,16 @@ protected:
         ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("selectedToolTag"));
     }
     static void write(const QString &path, const QVariantMap &dictionary) {
-        ASSERT_TRUE(ns::PropertyList::writePropertyList(dictionary, path, ns::PropertyList::Format::XML, nullptr));
+        ASSERT_TRUE(
+            ns::PropertyList::writePropertyList(dictionary, path, ns::PropertyList::Format::XML, nullptr));
     }
     static QVariantMap read(const QString &path) {
         return ns::PropertyList::propertyListWithContentsOfFile(path, nullptr, nullptr).toMap();
     }
     static QStringList names(GVBrushDesignerController *designer) {
         QStringList list;
-        for (const QVariantMap &entry : designer->brushInfo()) list.append(entry.value("brushName").toString());
+        for (const QVariantMap &entry : designer->brushInfo())
+            list.append(entry.value("brushName").toString());
         return list;
     }
     QTemporaryDir shipped, user;
@@ -206,7 +208,8 @@ TEST_F(GVBrushPresetLibraryTest, MenusListCategorySubmenusFirstAlphabetically) {
     designer->loadBrushes();
     std::unique_ptr<ns::Menu> menu(designer->brushMenuForSelector("paintBrush"));
     QStringList top;
-    for (ns::MenuItem *i : menu->items()) top.append(i->title());
+    for (ns::MenuItem *i : menu->items())
+        top.append(i->title());
     EXPECT_EQ(top, QStringList({"Basic Round", "ink", "Alpha", "zeta"}));
     EXPECT_EQ(menu->itemAtIndex(1)->submenu()->itemAtIndex(0)->title(), "Pen");
 }
@@ -215,8 +218,8 @@ TEST_F(GVBrushPresetLibraryTest, ThePaintPaletteEditsThePaintBrush) {
     KLRegisterValueTransformers();
     GVBrushesRegister();
     GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
-    std::unique_ptr<GVPaletteViewController> base(GVPaletteViewController::paletteViewControllerWithDocument(
-        "GVBrushPaletteViewController", nullptr));
+    std::unique_ptr<GVPaletteViewController> base(
+        GVPaletteViewController::paletteViewControllerWithDocument("GVBrushPaletteViewController", nullptr));
     auto *palette = dynamic_cast<GVBrushPaletteViewController *>(base.get());
     ASSERT_TRUE(palette);
     palette->view();
