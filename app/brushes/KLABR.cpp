@@ -56,7 +56,8 @@ QString KLPSBrush::description() const {
         .arg(roundness, 0, 'f', 6);
 }
 
-std::unique_ptr<KLABR> KLABR::brushesWithContetsOfURL(const QString &path, ns::Error *error, bool printDebugInfo) {
+std::unique_ptr<KLABR> KLABR::brushesWithContetsOfURL(const QString &path, ns::Error *error,
+                                                      bool printDebugInfo) {
     if (!QFileInfo(path).isFile()) return nullptr;
     KLPSDSetDebug(printDebugInfo ||
                   ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("KLPSDDebug")));
@@ -121,7 +122,8 @@ bool KLABR::readStream(KLPSDStream &stream, ns::Error *error) {
     KLPSDDebug(QStringLiteral("%1 brushes in ABR file").arg(numberOfBrushes));
     stream.seekToLocation(sectionStart);
     for (int i = 0; i < numberOfBrushes; ++i) {
-        KLPSDDebug(QStringLiteral("Attempting to load brush %1 at location %2").arg(i).arg(stream.location()));
+        KLPSDDebug(
+            QStringLiteral("Attempting to load brush %1 at location %2").arg(i).arg(stream.location()));
         if (!loadBrushInStream(stream, error)) {
             KLPSDDebug(QStringLiteral("Problem loading brush %1").arg(i));
             brushes.clear();
@@ -181,7 +183,8 @@ bool KLABR::loadBrushInStream(KLPSDStream &stream, ns::Error *error) {
     KLPSDDebug(QStringLiteral("idString: %1").arg(brush->sampledDataID));
     const qint64 gap = versionVersion == 1 ? 10 : versionVersion == 2 ? 264 : 0;
     if (versionVersion == 1) KLPSDDebug(QStringLiteral("reading computed brush"));
-    if (left() < gap + 19) return refuse(error, kPSDomain, QStringLiteral("A brush record ends in its header"));
+    if (left() < gap + 19)
+        return refuse(error, kPSDomain, QStringLiteral("A brush record ends in its header"));
     stream.skipLength(gap);
     const qint64 top = stream.readInt32(), left0 = stream.readInt32();
     const qint64 bottom = stream.readInt32(), right = stream.readInt32();
@@ -217,7 +220,8 @@ bool KLABR::loadBrushInStream(KLPSDStream &stream, ns::Error *error) {
         for (qint64 y = 0; y < height; ++y) {
             counts[size_t(y)] = stream.readInt16();
             if (counts[size_t(y)] > 2 * width)
-                return refuse(error, kPSDomain, QStringLiteral("A run-length row is longer than twice the width"));
+                return refuse(error, kPSDomain,
+                              QStringLiteral("A run-length row is longer than twice the width"));
             total += counts[size_t(y)];
         }
         if (left() < total)
@@ -232,13 +236,15 @@ bool KLABR::loadBrushInStream(KLPSDStream &stream, ns::Error *error) {
             if (!KLPSDDecodeRLE(source, 0, n, row.data(), 0, size_t(width)))
                 return refuse(error, kPSDomain, QStringLiteral("A run-length row decodes past the width"));
             if (KLPSDDecodeRLE(source, 0, n, shortRow.data(), 1, size_t(width)))
-                return refuse(error, kPSDomain, QStringLiteral("A run-length row decodes short of the width"));
+                return refuse(error, kPSDomain,
+                              QStringLiteral("A run-length row decodes short of the width"));
             std::memcpy(pixels.scanLine(int(y)), row.data(), size_t(width));
         }
     }
     KLPSDDebug(QStringLiteral("Location after brush bitmap data: %1").arg(stream.location()));
     brush->image = cg::Image::createFromQImage(pixels);
-    if (!brush->image) return refuse(error, kPSDomain, QStringLiteral("%1:%2").arg("loadBrushInStream").arg(1));
+    if (!brush->image)
+        return refuse(error, kPSDomain, QStringLiteral("%1:%2").arg("loadBrushInStream").arg(1));
     brushes.push_back(brush);
     stream.seekToLocation(start + padded(length));
     return true;

@@ -9,6 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     ns::Error error;
     if (auto abr = KLABR::brushesWithData(bytes, &error))
-        for (const KLPSBrushPtr &brush : abr->brushes) (void)brush->description();
+        for (const KLPSBrushPtr &brush : abr->brushes)
+            (void)brush->description();
     return 0;
 }
