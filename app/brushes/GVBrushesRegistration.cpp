@@ -1,5 +1,6 @@
 #include "brushes/GVBrushesRegistration.h"
 #include "brushes/GVBrushPaletteViewController.h"
+#include "brushes/GVBrushToolPaletteViewControllers.h"
 
 #include "brushes/GVBitmapLayer+VelocityBrushing.h"
 #include "brushes/GVBrushDesignerController.h"
@@ -55,6 +56,7 @@ int selectedToolOfDocument(const void *object) {
 void GVBrushesRegister() {
     GVBitmapLayerVelocityBrushing::install();
     GVRegisterBrushPaletteClasses();
+    GVRegisterBrushToolPaletteClasses();
     GVCanvas::setSharedToolOperations(std::make_shared<BrushesCanvasOperations>());
 
     static DesignerBrushSettings settings;

@@ -240,3 +240,71 @@ TEST_F(GVBrushPresetLibraryTest, ThePaintPaletteEditsThePaintBrush) {
     EXPECT_TRUE(palette->brushSoftnessTextField()->isEnabled());
     palette->jettison();
 }
+
+#include "brushes/GVBrushToolPaletteViewControllers.h"
+
+namespace {
+
+template <class Palette> std::unique_ptr<Palette> makePalette(const char *name) {
+    GVBrushesRegister();
+    KLRegisterValueTransformers();
+    GVPaletteViewController *base = GVPaletteViewController::paletteViewControllerWithDocument(name, nullptr);
+    auto *palette = dynamic_cast<Palette *>(base);
+    if (!palette) delete base;
+    if (palette) palette->view();
+    return std::unique_ptr<Palette>(palette);
+}
+
+void selectTool(qint64 tag) {
+    ns::UserDefaults::standardUserDefaults().setInteger(tag, QStringLiteral("selectedToolTag"));
+}
+
+} // namespace
+
+TEST_F(GVBrushPresetLibraryTest, InstantAlphaLeavesOnlyItsTwoSwitchesOnAndEraseRestoresThem) {
+    selectTool(15);
+    auto palette = makePalette<GVErasePaletteViewController>("GVErasePaletteViewController");
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(palette->boundSelector(), "eraseBrush");
+    selectTool(32);
+    palette->updateButtonStatesForSelectedTool();
+    EXPECT_FALSE(palette->sizeField()->isEnabled());
+    EXPECT_FALSE(palette->softnessField()->isEnabled());
+    EXPECT_FALSE(palette->pressureCheckbox()->isEnabled());
+    EXPECT_TRUE(palette->instantAlphaContiguousButton()->isEnabled());
+    EXPECT_TRUE(palette->smoothInstantAlphaButton()->isEnabled());
+    selectTool(15);
+    palette->updateButtonStatesForSelectedTool();
+    EXPECT_TRUE(palette->sizeField()->isEnabled());
+    EXPECT_FALSE(palette->instantAlphaContiguousButton()->isEnabled());
+    palette->jettison();
+}
+
+TEST_F(GVBrushPresetLibraryTest, TheTouchupPaletteFollowsItsFourTools) {
+    selectTool(30);
+    auto palette = makePalette<GVTouchupPaletteViewController>("GVTouchupPaletteViewController");
+    ASSERT_TRUE(palette);
+    GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+    EXPECT_EQ(palette->boundSelector(), "cloneBrush");
+    EXPECT_FALSE(palette->hintTextLabel()->isHidden());
+    EXPECT_EQ(palette->hintTextLabel()->text(), "Click to define a clone source");
+    EXPECT_TRUE(palette->layerOpacityField()->isEnabled());
+    palette->layerOpacityField()->setValue(40);
+    EXPECT_EQ(designer->cloneBrush()->layerBlendOpacity(), 40);
+
+    selectTool(27);
+    palette->updateButtonStatesForSelectedTool();
+    EXPECT_EQ(palette->boundSelector(), "smudgeBrush");
+    EXPECT_TRUE(palette->hintTextLabel()->isHidden());
+    EXPECT_TRUE(palette->cloneHideSourceWidgetButton()->isHidden());
+    EXPECT_FALSE(palette->layerOpacityField()->isEnabled());
+    palette->sizeField()->setValue(250);
+    EXPECT_EQ(designer->smudgeBrush()->brushSize(), 250);
+    EXPECT_NE(designer->cloneBrush()->brushSize(), 250);
+    KLExponentialTransformer transformer;
+    EXPECT_EQ(palette->sizeSlider()->doubleValue(), transformer.transformedValue(250).toDouble());
+    EXPECT_EQ(palette->sizeSlider()->tag(), 27);
+    palette->softnessField()->setValue(12);
+    EXPECT_EQ(designer->smudgeBrush()->softness(), 12);
+    palette->jettison();
+}
