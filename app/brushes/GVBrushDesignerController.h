@@ -5,13 +5,20 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QVariantMap>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QWidget;
 class GVBrushDesignerWindow;
+namespace ns {
+class Error;
+class Menu;
+class MenuItem;
+} // namespace ns
 
 // The one brush designer of the program: the owner of the brush of every painting tool, restored
 // from and saved to the preferences, and of the shown brush `brush`, the one its window edits and
@@ -94,6 +101,57 @@ public:
     // A picture (pasted or dropped) as the brush image, cropped to its content (white margins go).
     bool loadCGImageForBrush(const cg::ImageRef &image);
 
+    // ---- the preset library (GVBrushDesignerController+Presets.cpp) ----
+    // The listed presets in order: shipped files, the user's files, the 48 generated round brushes.
+    // A file entry holds "brushName" (the display name), "path", "category" and "widePreview" (an
+    // image) when present; a generated one is the template with "orviaGenerated", its name and its
+    // category "Basic Round".
+    const QList<QVariantMap> &brushInfo() const { return brushInfo_; }
+    const QStringList &categories() const { return categories_; }
+    // Rebuilds both lists (shipped folder, user folder, generated brushes; names made unique).
+    void loadBrushes();
+    void loadBrushesInFolder(const QString &folder);
+    // Lists one preset file; false when it is not a readable brush dictionary.
+    bool loadBrushAtPath(const QString &path);
+    void loadBasicBrushes();
+    static QVariantMap brushTemplate();
+    void fixBrushesWithTheSameName();
+    // Brings a dictionary older than version 3 up to date (a fresh wide preview, "version" "3"). Only
+    // files in the user's brushes folder are rewritten; shipped presets are upgraded in memory.
+    QVariantMap updateBrushValues(QVariantMap dictionary, const QString &path);
+    QStringList brushNames() const;
+    // A new brush of the first listed entry of that name that makes one; none otherwise.
+    GVBrushStatePtr brushWithName(const QString &name) const;
+    // Loads the preset (a listed name, or a file's own "brushName") into the selected tool's brush.
+    bool selectBrushWithName(const QString &name);
+    // A new menu of every preset for the slot named (e.g. "paintBrush"): category submenus first.
+    ns::Menu *brushMenuForSelector(const QString &selector);
+    // The action of each preset entry; with only Alt held a request to delete the preset.
+    void brushWasSelected(ns::MenuItem *item, Qt::KeyboardModifiers modifiers);
+    bool deleteBrushAtPath(const QString &path);
+    // Writes the brush as a new file in the user's brushes folder; its path, or empty on failure.
+    QString writeBrushToPresetFolder(const GVBrushStatePtr &brush, QString *reason = nullptr);
+    // Saves the shown brush under the name and category (the save sheet's OK): false, with nothing
+    // saved, for an empty name; false with the reason when the write fails.
+    bool saveShownBrushAsPreset(const QString &name, const QString &category, QString *reason = nullptr);
+    // Saves one imported brush as a user preset and lists it; its path, or empty with the reason.
+    QString loadPhotoshopBrush(const KLPSBrush &imported, QString *reason = nullptr);
+    // Reads a brush set and saves each of its brushes as a user preset (all or nothing for the read).
+    bool loadABRBrushesAtPath(const QString &path, ns::Error *error);
+    // The save sheet's category completion: the typed text followed by the rest of the first
+    // category it starts (ignoring case), else the typed text.
+    QString completedCategory(const QString &typed) const;
+    // A new 125 × 32 picture of the sample stroke (the brush capped at 30 px).
+    cg::ImageRef newWidePreviewForBrush(const GVBrushStatePtr &brush) const;
+    // True for a file of the shipped presets (these cannot be deleted).
+    static bool isBuiltInPath(const QString &path);
+    // The shipped presets' folder ("DefaultBrushes" of the resources); tests may point it elsewhere.
+    static QString defaultBrushesFolder();
+    static QString userBrushesFolder();
+    static void setPresetFoldersForTesting(const QString &shipped, const QString &user);
+    // Tests: the answer of the delete confirmation (true: Delete) and the alerts shown.
+    std::function<bool(const QString &title, const QString &message)> confirmHook;
+
 signals:
     void brushDidChange();
 
@@ -118,4 +176,6 @@ private:
     QPointer<QWidget> window_;
     std::shared_ptr<void> observer_;
     QString lastTitleWord_ = QStringLiteral("Paint");
+    QList<QVariantMap> brushInfo_;
+    QStringList categories_;
 };

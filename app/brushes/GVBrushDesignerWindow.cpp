@@ -4,6 +4,8 @@
 
 #include "brushes/GVBrushDesignerController.h"
 #include "color/GVColorWell.h"
+#include "ns/Menu.h"
+#include "ns/NotificationCenter.h"
 #include "ns/PopUpButton.h"
 #include "ns/UserDefaults.h"
 #include "window/GVBlendModeMenus.h"
@@ -11,6 +13,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -18,11 +24,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -47,6 +55,20 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMinimumWidth(320);
     auto *layout = new QVBoxLayout(this);
+
+    // The preset library: the pull-down of every preset and the button that saves the shown brush.
+    auto *library = new QHBoxLayout;
+    presets_ = new QToolButton;
+    presets_->setObjectName(QStringLiteral("brushPresetButton"));
+    presets_->setText(QStringLiteral("Presets"));
+    presets_->setPopupMode(QToolButton::InstantPopup);
+    presets_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    presets_->setMinimumWidth(160);
+    savePreset_ = new QPushButton(QStringLiteral("Save Preset…"));
+    savePreset_->setToolTip(QStringLiteral("Save the brush as a preset (Ctrl+S)"));
+    library->addWidget(presets_, 1);
+    library->addWidget(savePreset_);
+    layout->addLayout(library);
 
     auto *top = new QHBoxLayout;
     dabPreview_ = new QLabel;
@@ -139,6 +161,16 @@ GVBrushDesignerWindow::GVBrushDesignerWindow(GVBrushDesignerController *designer
         if (!refreshing_ && bound_) bound_->setAccumulativeDabs(on);
     });
     connect(loadImage_, &QPushButton::clicked, this, [this] { loadImage(); });
+    connect(savePreset_, &QPushButton::clicked, this, [this] { saveDocument(); });
+    auto &center = ns::NotificationCenter::defaultCenter();
+    libraryObserver_ = ns::ScopedObserver(
+        center,
+        center.addObserverForName(GVBrushDesignerController::BrushDidChangeNotification, nullptr,
+                                  [self = QPointer<GVBrushDesignerWindow>(this)](const ns::Notification &) {
+                                      if (self) self->updatePresetMenu();
+                                  }));
+    if (designer_->brushInfo().isEmpty()) designer_->loadBrushes();
+    updatePresetMenu();
     connect(strokeColorWell_, &ns::ColorWell::colorChanged, this,
             [this] { designer_->setDrawingColor(cg::Color::fromQColor(strokeColorWell_->color())); });
     connect(designer_, &GVBrushDesignerController::brushDidChange, this, [this] { refresh(); });
@@ -249,7 +281,74 @@ void GVBrushDesignerWindow::resizeEvent(QResizeEvent *event) {
     if (isVisible()) saveFrame();
 }
 
+void GVBrushDesignerWindow::updatePresetMenu() {
+    ns::Menu *menu = designer_->brushMenuForSelector(QStringLiteral("brush"));
+    QMenu *old = presets_->menu();
+    menu->setParent(presets_, menu->windowFlags());
+    presets_->setMenu(menu);
+    if (old) old->deleteLater();
+}
+
+void GVBrushDesignerWindow::saveDocument() {
+    if (!saveSheet_) {
+        saveSheet_ = new QDialog(this);
+        saveSheet_->setObjectName(QStringLiteral("brushSaveSheet"));
+        saveSheet_->setWindowTitle(QStringLiteral("Save Brush Preset"));
+        saveSheet_->setWindowModality(Qt::WindowModal);
+        auto *form = new QFormLayout(saveSheet_);
+        saveName_ = new QLineEdit;
+        saveName_->setMinimumWidth(220);
+        saveCategory_ = new QComboBox;
+        saveCategory_->setEditable(true);
+        saveCategory_->setInsertPolicy(QComboBox::NoInsert);
+        saveCategory_->setCompleter(nullptr);
+        form->addRow(QStringLiteral("Name:"), saveName_);
+        form->addRow(QStringLiteral("Category:"), saveCategory_);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+        form->addRow(buttons);
+        connect(buttons, &QDialogButtonBox::rejected, this, [this] { closeSaveSheetAction(0); });
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] { closeSaveSheetAction(1); });
+        // Completion keeps the typed letters and adds the rest of the first category they begin.
+        connect(saveCategory_->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &typed) {
+            const QString completed = designer_->completedCategory(typed);
+            if (completed.size() > typed.size()) {
+                saveCategory_->lineEdit()->setText(completed);
+                saveCategory_->lineEdit()->setSelection(int(typed.size()),
+                                                        int(completed.size() - typed.size()));
+            }
+        });
+    }
+    saveCategory_->clear();
+    saveCategory_->addItems(designer_->categories());
+    saveName_->clear();
+    const GVBrushStatePtr brush = designer_->brush();
+    if (brush && !brush->brushName().isEmpty()) saveName_->setText(brush->brushName());
+    saveCategory_->setEditText(brush ? brush->brushCategory() : QString());
+    saveSheet_->open();
+    saveName_->setFocus();
+    saveName_->selectAll();
+}
+
+bool GVBrushDesignerWindow::closeSaveSheetAction(int tag) {
+    if (!saveSheet_) return true;
+    if (tag != 0 && !saveName_->text().trimmed().isEmpty()) {
+        QString reason;
+        if (!designer_->saveShownBrushAsPreset(saveName_->text(), saveCategory_->currentText(), &reason)) {
+            showBottomTextBriefly(QStringLiteral("Could not save brush: %1").arg(reason));
+            return false;
+        }
+        if (QApplication::keyboardModifiers() & Qt::ControlModifier)
+            showBottomTextBriefly(QStringLiteral("Saved “%1”").arg(saveName_->text()));
+    }
+    saveSheet_->hide();
+    return true;
+}
+
 void GVBrushDesignerWindow::keyPressEvent(QKeyEvent *event) {
+    if (event->matches(QKeySequence::Save)) {
+        saveDocument();
+        return;
+    }
     if (event->matches(QKeySequence::Copy)) {
         QApplication::clipboard()->setText(designer_->brushSettingsText());
         return;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "brushes/GVBrushState.h"
+#include "ns/NotificationCenter.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class GVBrushDesignerController;
 class GVColorWell;
@@ -12,6 +14,10 @@ class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QToolButton;
+class QDialog;
+class QLineEdit;
+class QComboBox;
 namespace ns {
 class PopUpButton;
 }
@@ -38,6 +44,18 @@ public:
     ns::PopUpButton *compositeModeButton() const { return mode_; }
     QDoubleSpinBox *layerCompositeOpacityField() const { return layerOpacity_; }
     QPushButton *loadImageButton() const { return loadImage_; }
+    QToolButton *presetButton() const { return presets_; }
+    QDialog *saveSheet() const { return saveSheet_; }
+    QLineEdit *saveNameField() const { return saveName_; }
+    QComboBox *saveCategoryBox() const { return saveCategory_; }
+
+    // Save Preset (Ctrl+S): opens the sheet with the shown brush's name and category.
+    void saveDocument();
+    // The sheet's buttons: tag 0 is Cancel; any other saves (an empty name saves nothing and closes;
+    // a failed write beeps and keeps the sheet open). Answers whether the sheet closed.
+    bool closeSaveSheetAction(int tag);
+    // Rebuilds the preset pull-down from the library.
+    void updatePresetMenu();
 
 protected:
     void moveEvent(QMoveEvent *event) override;
@@ -70,4 +88,10 @@ private:
     QLabel *dabPreview_ = nullptr;
     QLabel *status_ = nullptr;
     GVColorWell *strokeColorWell_ = nullptr;
+    QToolButton *presets_ = nullptr;
+    QPushButton *savePreset_ = nullptr;
+    QDialog *saveSheet_ = nullptr;
+    QLineEdit *saveName_ = nullptr;
+    QComboBox *saveCategory_ = nullptr;
+    ns::ScopedObserver libraryObserver_;
 };

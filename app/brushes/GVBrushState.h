@@ -8,6 +8,7 @@
 #include <QVariantMap>
 #include <memory>
 
+class KLPSBrush;
 class GVBrushState;
 using GVBrushStatePtr = std::shared_ptr<GVBrushState>;
 
@@ -44,6 +45,7 @@ class GVBrushState : public QObject {
     Q_PROPERTY(bool rotateBrush READ rotateBrush WRITE setRotateBrush NOTIFY brushChanged)
     Q_PROPERTY(bool accumulativeDabs READ accumulativeDabs WRITE setAccumulativeDabs NOTIFY brushChanged)
     Q_PROPERTY(int compositeMode READ compositeMode WRITE setCompositeMode NOTIFY brushChanged)
+    Q_PROPERTY(bool hasOriginalBrushKVCHack READ hasOriginalBrushKVCHack NOTIFY brushChanged)
     Q_PROPERTY(QString brushName READ brushName WRITE setBrushName NOTIFY brushChanged)
 
 public:
@@ -58,6 +60,10 @@ public:
     static GVBrushStatePtr brushWithDictionary(const QVariantMap &dictionary);
     // The brush of a preset file; none when the file is not a readable property-list dictionary.
     static GVBrushStatePtr brushWithPath(const QString &path, QString *reason = nullptr);
+    // A brush from a brush-set import: the sampled tip (painting where the tip is light) as its image
+    // unless it is computed, the name ("Unknown Photoshop Brush" without one), the category
+    // "Imported", and the sizes and shape converted.
+    static GVBrushStatePtr brushWithPSBrush(const KLPSBrush &imported);
     // The pencil's brush from the pencil preferences; it never notifies.
     static GVBrushStatePtr pencilBrush();
     // Through the dictionary form without previews: single-precision fields pass through single

@@ -1,4 +1,6 @@
 #include "brushes/GVBrushesRegistration.h"
+#include "brushes/GVBrushPaletteViewController.h"
+#include "brushes/GVBrushToolPaletteViewControllers.h"
 
 #include "brushes/GVBitmapLayer+VelocityBrushing.h"
 #include "brushes/GVBrushDesignerController.h"
@@ -53,6 +55,8 @@ int selectedToolOfDocument(const void *object) {
 
 void GVBrushesRegister() {
     GVBitmapLayerVelocityBrushing::install();
+    GVRegisterBrushPaletteClasses();
+    GVRegisterBrushToolPaletteClasses();
     GVCanvas::setSharedToolOperations(std::make_shared<BrushesCanvasOperations>());
 
     static DesignerBrushSettings settings;
@@ -74,10 +78,21 @@ void GVBrushesRegister() {
     GVMiscDocument::Services &misc = GVMiscDocument::services();
     misc.userBrushesFolder = [] { return KLApplicationSupportSubfolder(QStringLiteral("Brushes")); };
     static GVBrushStatePtr lastOpened;
-    misc.loadBrushAtPath = [](const QString &path) { lastOpened = GVBrushState::brushWithPath(path); };
+    misc.loadBrushAtPath = [](const QString &path) {
+        lastOpened = GVBrushState::brushWithPath(path);
+        // The preset library lists the file too, so its menus offer it at once.
+        GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
+        if (designer->brushInfo().isEmpty()) designer->loadBrushes();
+        if (designer->loadBrushAtPath(path))
+            ns::NotificationCenter::defaultCenter().postNotificationName(
+                GVBrushDesignerController::BrushDidChangeNotification, designer);
+    };
+    misc.loadABRBrushesAtPath = [](const QString &path, ns::Error *error) {
+        return GVBrushDesignerController::sharedBrushDesigner()->loadABRBrushesAtPath(path, error);
+    };
     misc.showBrushDesignerSelectingBrush = [](const QString &name) {
         GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
-        if (lastOpened && lastOpened->brushName() == name) {
+        if (!designer->selectBrushWithName(name) && lastOpened && lastOpened->brushName() == name) {
             // The shown brush takes the preset's settings and keeps its tool.
             designer->brush()->loadDictionaryRep(lastOpened->dictionaryRep());
             designer->brush()->postChangeNotif();
