@@ -96,10 +96,9 @@ void GVBrushToolPaletteViewController::loadView() {
     hintTextLabel_->hide();
     layout->addWidget(hintTextLabel_);
     auto &center = ns::NotificationCenter::defaultCenter();
-    observers_.emplace_back(center, center.addObserver(this, GVBrushDesignerController::BrushDidChangeNotification,
-                                                       nullptr, [this](const ns::Notification &) {
-                                                           updateBrushMenu();
-                                                       }));
+    observers_.emplace_back(
+        center, center.addObserver(this, GVBrushDesignerController::BrushDidChangeNotification, nullptr,
+                                   [this](const ns::Notification &) { updateBrushMenu(); }));
     GVBrushDesignerController *designer = GVBrushDesignerController::sharedBrushDesigner();
     if (designer->brushInfo().isEmpty()) designer->loadBrushes();
 }
@@ -209,9 +208,9 @@ GVBrushToolPaletteViewController::Target GVErasePaletteViewController::targetFor
 
 void GVErasePaletteViewController::toolDidChange(qint64 tag) {
     const bool instantAlpha = tag == 32;
-    for (QWidget *control : std::initializer_list<QWidget *>{sizeSlider_, sizeField_, amountSlider_, amountField_,
-                                                             softnessSlider_, softnessField_, pressureCheckbox_,
-                                                             brushPickerPopupButton_})
+    for (QWidget *control : std::initializer_list<QWidget *>{sizeSlider_, sizeField_, amountSlider_,
+                                                             amountField_, softnessSlider_, softnessField_,
+                                                             pressureCheckbox_, brushPickerPopupButton_})
         if (control) control->setEnabled(!instantAlpha);
     instantAlphaContiguousButton_->setEnabled(instantAlpha);
     smoothInstantAlphaButton_->setEnabled(instantAlpha);
@@ -257,7 +256,8 @@ void GVTouchupPaletteViewController::toolDidChange(qint64 tag) {
     if (clone)
         hintTextLabel_->setText(
             GVCloneSource::sharedCloneSource().sourceLayer()
-                ? KLLocalizedString("Option click to define a new clone source, or begin drawing. Hold Shift to stamp.")
+                ? KLLocalizedString(
+                      "Option click to define a new clone source, or begin drawing. Hold Shift to stamp.")
                 : KLLocalizedString("Click to define a clone source"));
 }
 

@@ -16,8 +16,13 @@ TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximise
     const e2e::PhotoOnScreen small =
         e2e::findPhoto(session().grabScreen(), before.geometry, e2e::photoQuarters(0));
     session().display().requestMaximize(before.id);
+    // The maximised state can be announced before the larger frame is applied: wait for both.
     ASSERT_TRUE(E2ESession::waitUntil(
-        [&] { return session().windowTitled(QStringLiteral("^camera\\.jpg")).isMaximized; }, 10000))
+        [&] {
+            const X11Display::Window now = session().windowTitled(QStringLiteral("^camera\\.jpg"));
+            return now.isMaximized && now.geometry.width() > before.geometry.width();
+        },
+        10000))
         << "the window manager did not maximise the window";
     const X11Display::Window maximised = session().windowTitled(QStringLiteral("^camera\\.jpg"));
     EXPECT_GT(maximised.geometry.width(), before.geometry.width());
