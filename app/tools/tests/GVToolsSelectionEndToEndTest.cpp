@@ -298,11 +298,10 @@ TEST_F(SelectionToolsEndToEnd, ReselectBringsTheClearedSelectionBackAndTheAntsSt
     EXPECT_TRUE(canvas->selectionAnimationIsRunning());
     auto &defaults = ns::UserDefaults::standardUserDefaults();
     defaults.setBool(false, QStringLiteral("drawMarchingAntsSelection"));
-    QTest::qWait(60);
-    EXPECT_FALSE(canvas->selectionAnimationIsRunning());
+    // A loaded machine may delay the tick: wait for it, with a bound.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->selectionAnimationIsRunning(); }, 3000));
     defaults.removeObjectForKey(QStringLiteral("drawMarchingAntsSelection"));
     canvas->startSelectionAnimation();
     canvas->clearSelection();
-    QTest::qWait(60);
-    EXPECT_FALSE(canvas->selectionAnimationIsRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->selectionAnimationIsRunning(); }, 3000));
 }
