@@ -2,11 +2,13 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 #include <memory>
@@ -410,6 +412,206 @@ plist_t toNode(const QVariant &v, int depth, QString *problem) {
     }
 }
 
+// ---- QVariant → binary form ---------------------------------------------------------------------------
+//
+// The binary form is written here rather than by libplist: its writer shares equal data objects only
+// when their nodes' addresses happen to fall together, so one value could be written in two forms and
+// callers that compare archives by their bytes (caches, "unchanged" checks) saw a change that was not
+// there. This writer shares every equal scalar (strings, numbers, data, dates, references) by content,
+// in the order of a depth-first walk, so equal values always give equal bytes.
+
+class BinaryWriter {
+public:
+    // Flattens the value into the object table; false with *problem set when it cannot be written.
+    bool add(const QVariant &v, int depth, QString *problem, quint64 *index) {
+        if (depth > PropertyList::MaximumDepth)
+            return *problem = "The property list is nested too deeply.", false;
+        if (v.userType() == qMetaTypeId<PropertyListUID>()) {
+            const quint64 uid = v.value<PropertyListUID>().value;
+            const int size = uid < 0x100 ? 1 : uid < 0x10000 ? 2 : uid < 0x100000000ull ? 4 : 8;
+            QByteArray bytes(1, char(0x80 | (size - 1)));
+            appendBigEndian(bytes, uid, size);
+            return *index = scalar(bytes), true;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            return *index = scalar(QByteArray(1, v.toBool() ? '\x09' : '\x08')), true;
+        case QMetaType::Int:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+            return *index = scalar(integer(v.toLongLong())), true;
+        case QMetaType::UInt:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::UShort:
+        case QMetaType::UChar: {
+            const quint64 u = v.toULongLong();
+            if (u <= quint64(std::numeric_limits<qint64>::max()))
+                return *index = scalar(integer(qint64(u))), true;
+            // Above the signed range: the 16-byte form, whose upper half is zero.
+            QByteArray bytes(1, '\x14');
+            appendBigEndian(bytes, 0, 8);
+            appendBigEndian(bytes, u, 8);
+            return *index = scalar(bytes), true;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return *index = scalar(real('\x23', v.toDouble())), true;
+        case QMetaType::QString: {
+            const QString text = v.toString();
+            if (hasNul(text)) return *problem = "A string with a NUL character cannot be written.", false;
+            return *index = scalar(string(text)), true;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray data = v.toByteArray();
+            QByteArray bytes = marker(0x40, quint64(data.size()));
+            bytes += data;
+            return *index = scalar(bytes), true;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime date = v.toDateTime();
+            if (!date.isValid()) return *problem = "An invalid date cannot be written.", false;
+            const qint64 ms = date.toMSecsSinceEpoch() - ReferenceDateOffset * 1000;
+            const qint64 sec = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+            if (sec < std::numeric_limits<int32_t>::min() || sec > std::numeric_limits<int32_t>::max())
+                return *problem = "A date is outside the range a property list can hold.", false;
+            return *index = scalar(real('\x33', double(ms) / 1000.0)), true;
+        }
+        case QMetaType::QStringList:
+        case QMetaType::QVariantList: {
+            const quint64 self = container();
+            std::vector<quint64> refs;
+            for (const QVariant &item : v.toList()) {
+                quint64 child = 0;
+                if (!add(item, depth + 1, problem, &child)) return false;
+                refs.push_back(child);
+            }
+            objects_[self].refs = std::move(refs);
+            objects_[self].marker = 0xA0;
+            return *index = self, true;
+        }
+        case QMetaType::QVariantMap:
+        case QMetaType::QVariantHash: {
+            const quint64 self = container();
+            const QVariantMap map = v.toMap();
+            std::vector<quint64> keys, values;
+            for (auto it = map.begin(); it != map.end(); ++it) {
+                if (hasNul(it.key()))
+                    return *problem = "A key with a NUL character cannot be written.", false;
+                keys.push_back(scalar(string(it.key())));
+                quint64 child = 0;
+                if (!add(it.value(), depth + 1, problem, &child)) return false;
+                values.push_back(child);
+            }
+            objects_[self].marker = 0xD0;
+            objects_[self].count = keys.size();
+            keys.insert(keys.end(), values.begin(), values.end());
+            objects_[self].refs = std::move(keys);
+            return *index = self, true;
+        }
+        default:
+            *problem = QStringLiteral("A value of type %1 is not a property-list value.")
+                           .arg(QString::fromLatin1(v.isValid() ? v.typeName() : "invalid"));
+            return false;
+        }
+    }
+
+    QByteArray data(quint64 top) const {
+        const quint64 count = objects_.size();
+        const int refSize = bytesFor(count);
+        QByteArray out("bplist00");
+        std::vector<quint64> offsets;
+        offsets.reserve(count);
+        for (const Object &object : objects_) {
+            offsets.push_back(quint64(out.size()));
+            if (object.marker == 0) {
+                out += object.bytes;
+                continue;
+            }
+            const quint64 n = object.marker == 0xD0 ? object.count : object.refs.size();
+            out += marker(object.marker, n);
+            for (quint64 ref : object.refs)
+                appendBigEndian(out, ref, refSize);
+        }
+        const quint64 tableOffset = quint64(out.size());
+        const int offsetSize = bytesFor(tableOffset);
+        for (quint64 offset : offsets)
+            appendBigEndian(out, offset, offsetSize);
+        out += QByteArray(6, '\0');
+        out += char(offsetSize);
+        out += char(refSize);
+        appendBigEndian(out, count, 8);
+        appendBigEndian(out, top, 8);
+        appendBigEndian(out, tableOffset, 8);
+        return out;
+    }
+
+private:
+    struct Object {
+        QByteArray bytes;  // a scalar's whole encoding
+        quint8 marker = 0; // 0xA0 array or 0xD0 dictionary; 0 for a scalar
+        quint64 count = 0; // a dictionary's number of entries
+        std::vector<quint64> refs;
+    };
+
+    static int bytesFor(quint64 value) {
+        return value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x100000000ull ? 4 : 8;
+    }
+    static void appendBigEndian(QByteArray &out, quint64 value, int size) {
+        for (int i = size - 1; i >= 0; --i)
+            out += char((value >> (8 * i)) & 0xff);
+    }
+    // A type marker with its count: in the low nibble up to 14, else 0xF and an integer object.
+    static QByteArray marker(quint8 type, quint64 count) {
+        if (count < 15) return QByteArray(1, char(type | count));
+        return QByteArray(1, char(type | 0x0f)) + integer(qint64(count));
+    }
+    // Non-negative integers in the smallest of 1, 2, 4 or 8 bytes; negative ones in 8.
+    static QByteArray integer(qint64 value) {
+        const int size = value < 0 ? 8 : bytesFor(quint64(value));
+        QByteArray bytes(1, char(0x10 | (size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3)));
+        appendBigEndian(bytes, quint64(value), size);
+        return bytes;
+    }
+    static QByteArray real(char type, double value) {
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        QByteArray bytes(1, type);
+        appendBigEndian(bytes, bits, 8);
+        return bytes;
+    }
+    // ASCII text as bytes, anything else as UTF-16 big-endian code units.
+    static QByteArray string(const QString &text) {
+        bool ascii = true;
+        for (QChar c : text)
+            if (c.unicode() > 0x7f) ascii = false;
+        if (ascii) return marker(0x50, quint64(text.size())) + text.toLatin1();
+        QByteArray bytes = marker(0x60, quint64(text.size()));
+        for (QChar c : text)
+            appendBigEndian(bytes, c.unicode(), 2);
+        return bytes;
+    }
+
+    quint64 scalar(const QByteArray &bytes) {
+        auto it = scalars_.find(bytes);
+        if (it != scalars_.end()) return it.value();
+        objects_.push_back(Object{bytes, 0, 0, {}});
+        const quint64 index = objects_.size() - 1;
+        scalars_.insert(bytes, index);
+        return index;
+    }
+    quint64 container() {
+        objects_.push_back(Object{});
+        return objects_.size() - 1;
+    }
+
+    std::vector<Object> objects_;
+    QHash<QByteArray, quint64> scalars_;
+};
+
 } // namespace
 
 QVariant PropertyList::propertyListWithData(const QByteArray &data, Format *format, Error *error) {
@@ -447,15 +649,19 @@ QVariant PropertyList::propertyListWithData(const QByteArray &data, Format *form
 
 QByteArray PropertyList::dataWithPropertyList(const QVariant &propertyList, Format format, Error *error) {
     QString problem;
+    if (format == Format::Binary) {
+        BinaryWriter writer;
+        quint64 top = 0;
+        if (!writer.add(propertyList, 0, &problem, &top))
+            return fail(error, writeError(problem)), QByteArray();
+        return writer.data(top);
+    }
     PlistPtr root(toNode(propertyList, 0, &problem));
     if (!root) return fail(error, writeError(problem)), QByteArray();
     char *bytes = nullptr;
     uint32_t length = 0;
     QByteArray data;
-    if (format == Format::Binary) {
-        plist_to_bin(root.get(), &bytes, &length);
-        if (bytes) data = QByteArray(bytes, length), plist_to_bin_free(bytes);
-    } else {
+    {
         CNumericLocale numbers;
         plist_to_xml(root.get(), &bytes, &length);
         if (bytes) data = QByteArray(bytes, length), plist_to_xml_free(bytes);

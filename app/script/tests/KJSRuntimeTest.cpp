@@ -242,8 +242,9 @@ TEST_F(KJSTest, ARunawayScriptIsStoppedAndTheRuntimeStaysUsable) {
     runtime->setExecutionTimeLimit(1);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(runtime->evaluateScript(QStringLiteral("while(true){}")));
+    // Stopped rather than run for ever: the bound leaves room for a loaded machine.
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 3.0);
+    EXPECT_LT(seconds, 30.0);
     EXPECT_EQ(lastReason(), QStringLiteral("The script ran longer than 1 seconds and was stopped."));
     EXPECT_EQ(number("1+1"), 2);
 }

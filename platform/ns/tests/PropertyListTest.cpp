@@ -107,6 +107,30 @@ TEST(PropertyList, RoundTripsEveryKindInBothForms) {
     }
 }
 
+// Equal values give equal bytes however their parts were made: callers compare archives by their bytes.
+// Large containers need counts past the marker's nibble and two-byte references.
+TEST(PropertyList, TheBinaryFormIsTheSameForEqualValuesAndHoldsLargeContainers) {
+    auto make = [] {
+        QVariantList blobs;
+        for (int i = 0; i < 40; ++i)
+            blobs << QByteArray(169, char('a' + i % 3)) << QString::number(i % 5) << double(i % 2);
+        QVariantMap map{{"blobs", blobs}, {"again", blobs}};
+        for (int i = 0; i < 300; ++i)
+            map.insert(QStringLiteral("key%1").arg(i), qlonglong(i * 1000));
+        return map;
+    };
+    const QByteArray first = PropertyList::dataWithPropertyList(make(), Format::Binary);
+    ASSERT_FALSE(first.isEmpty());
+    for (int round = 0; round < 20; ++round)
+        ASSERT_EQ(PropertyList::dataWithPropertyList(make(), Format::Binary), first) << round;
+    // Equal parts are written once: the three distinct blobs, not eighty (which alone take 13 000 bytes).
+    EXPECT_LT(first.size(), 8000);
+    ns::Error error;
+    const QVariant back = PropertyList::propertyListWithData(first, nullptr, &error);
+    ASSERT_TRUE(back.isValid()) << error.localizedDescription().toStdString();
+    expectSameValue(back, make(), "");
+}
+
 TEST(PropertyList, WritesXMLInTheCLocaleAndReadsTopLevelScalars) {
     const QByteArray xml = PropertyList::dataWithPropertyList(QVariantList{2.5, qlonglong(3)}, Format::XML);
     EXPECT_TRUE(xml.contains("<real>2.5</real>"));
