@@ -57,7 +57,7 @@ for target in "${targets[@]}"; do
     for pid in "${pids[@]}"; do wait "$pid" || rc=$?; done
     # A process stopped by the time guard went through fewer inputs than the repeatable set: say so.
     for ((j = 0; j < jobs; j++)); do
-      done_runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$logs/fuzz-$j.log" | awk '{ print $2 }')
+      done_runs=$(grep -aoE 'stat::number_of_executed_units: [0-9]+' "$logs/fuzz-$j.log" | awk '{ print $2 }')
       if [ -n "$done_runs" ] && [ "$done_runs" -lt "$runs" ]; then
         echo "fuzz_$target: process $j stopped at the time guard after $done_runs of its $runs inputs"
       fi
@@ -69,14 +69,14 @@ for target in "${targets[@]}"; do
       >"$logs/driver.log" 2>&1)
     rc=$?
   fi
-  executions=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -oE 'stat::number_of_executed_units: [0-9]+' |
+  executions=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -aoE 'stat::number_of_executed_units: [0-9]+' |
     awk '{ total += $2 } END { print total + 0 }')
-  findings=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -cE '^==[0-9]+==ERROR|runtime error:|ERROR: libFuzzer')
+  findings=$(cat "$logs"/fuzz-*.log 2>/dev/null | grep -acE '^==[0-9]+==ERROR|runtime error:|ERROR: libFuzzer')
   echo "fuzz_$target: $executions executions in at most ${seconds}s on $jobs processes, $findings findings, exit $rc"
   if [ $rc -ne 0 ] || [ "$findings" -ne 0 ] || ls "$artifacts" | grep -q .; then
     status=1
     echo "fuzz_$target FAILED; findings in $artifacts, logs in $logs"
-    cat "$logs"/fuzz-*.log | grep -E 'ERROR|SUMMARY|runtime error' | head -20
+    cat "$logs"/fuzz-*.log | grep -aE 'ERROR|SUMMARY|runtime error' | head -20
   fi
 done
 exit $status
