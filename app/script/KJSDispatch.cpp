@@ -49,10 +49,13 @@ void KJSDispatch::syncOnBackground(const KJSValuePtr &function, const std::share
     if (!runtime) return;
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    ns::dispatchBackground(runtime->blockLendingHold([function, done] {
-        function->callWithArguments({});
+    // The waiter wakes only after the lent hold has come back: woken earlier, it would find the runtime
+    // still held by the background thread when the script goes on.
+    std::function<void()> call = runtime->blockLendingHold([function] { function->callWithArguments({}); });
+    ns::dispatchBackground([call = std::move(call), done] {
+        call();
         done->set_value();
-    }));
+    });
     finished.wait();
 }
 

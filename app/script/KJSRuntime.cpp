@@ -262,7 +262,8 @@ bool KJSRuntime::isHeldByCurrentThread() const {
 void KJSRuntime::dispatchOnQueue(const std::function<void()> &block) {
     const std::thread::id me = std::this_thread::get_id();
     std::unique_lock guard(hold_.mutex);
-    if (hold_.holder == me) {
+    // A block of a thread that holds the runtime runs at once, inside the hold.
+    auto runHeld = [&] {
         guard.unlock();
         ++blocksRunning[this];
         struct Done {
@@ -270,9 +271,11 @@ void KJSRuntime::dispatchOnQueue(const std::function<void()> &block) {
             ~Done() { --blocksRunning[r]; }
         } done{this};
         block();
-        return;
-    }
-    hold_.released.wait(guard, [&] { return hold_.depth == 0; });
+    };
+    if (hold_.holder == me) return runHeld();
+    // Free, or lent out by this thread and given back meanwhile.
+    hold_.released.wait(guard, [&] { return hold_.depth == 0 || hold_.holder == me; });
+    if (hold_.holder == me) return runHeld();
     hold_.holder = me;
     hold_.depth = 1;
     guard.unlock();
@@ -313,6 +316,8 @@ std::function<void()> KJSRuntime::blockLendingHold(std::function<void()> block) 
             ~Back() {
                 std::lock_guard g(r->hold_.mutex);
                 r->hold_.holder = lender;
+                // The lender may already wait for the runtime (woken before the hold came back).
+                r->hold_.released.notify_all();
             }
         } back{runtime.get(), lender};
         // The borrowing thread runs no block of the runtime yet: its own evaluations are allowed.

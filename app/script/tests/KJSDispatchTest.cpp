@@ -47,10 +47,14 @@ TEST_F(KJSTest, AsyncOnMainRunsAtALaterTurn) {
     EXPECT_TRUE(spinUntil([&] { return text(QStringLiteral("later")) == QStringLiteral("true"); }));
 }
 
+// Many rounds: the script goes on only once the runtime lent to the background thread has come back
+// (woken earlier, the script's end waited for ever for the runtime).
 TEST_F(KJSTest, SyncOnBackgroundReturnsAfterItsFunctionRan) {
-    EXPECT_EQ(text(QStringLiteral(
-                  "var where = 0; DispatchQueue.syncOnBackground(function () { where = 1; }); where")),
-              QStringLiteral("1"));
+    for (int round = 0; round < 200; ++round)
+        ASSERT_EQ(text(QStringLiteral(
+                      "var where = 0; DispatchQueue.syncOnBackground(function () { where = 1; }); where")),
+                  QStringLiteral("1"))
+            << round;
 }
 
 TEST_F(KJSTest, ForEachVisitsEveryElementWithItsIndex) {
