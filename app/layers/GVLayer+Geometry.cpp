@@ -78,7 +78,11 @@ void GVLayer::scaleXBy(double x, double y, QSizeF, int) {
         GVLayerFilterChain scaledChain;
         for (const auto &filter : styleChain_)
             if (filter)
-                if (auto copy = filter->copyWithScale(factor)) scaledChain.push_back(copy);
+                {
+                // An entry that cannot be copied stays as it is rather than being lost.
+                auto copy = filter->copyWithScale(factor);
+                scaledChain.push_back(copy ? copy : filter);
+            }
         setStyleChain(std::move(scaledChain));
         postNotification(GVLayerStyleFilterCountDidChangeNotification);
     }
