@@ -23,7 +23,8 @@ GVBlendableZaredaFilter::GVBlendableZaredaFilter()
     : blendFilter_(makeBlendFilter(GVDefaultBlendableFilterBlendFilterThingFilter)) {}
 
 GVBlendableZaredaFilter::GVBlendableZaredaFilter(ci::CIFilterPtr filter)
-    : GVZaredaFilter(std::move(filter)), blendFilter_(makeBlendFilter(GVDefaultBlendableFilterBlendFilterThingFilter)) {}
+    : GVZaredaFilter(std::move(filter)),
+      blendFilter_(makeBlendFilter(GVDefaultBlendableFilterBlendFilterThingFilter)) {}
 
 std::shared_ptr<GVBlendableZaredaFilter>
 GVBlendableZaredaFilter::imageFilterWithNameParameters(const QString &, const QVariantMap &parameters) {

@@ -16,8 +16,8 @@ public:
 
     // A blendable entry made from a parameter dictionary ("params"), with its "shouldOverlay" and
     // "blendFilterName"; a stored source-atop blend reads as source-over with transparency preserved.
-    static std::shared_ptr<GVBlendableZaredaFilter> imageFilterWithNameParameters(const QString &name,
-                                                                                  const QVariantMap &parameters);
+    static std::shared_ptr<GVBlendableZaredaFilter>
+    imageFilterWithNameParameters(const QString &name, const QVariantMap &parameters);
 
     QString className() const override { return QStringLiteral("GVBlendableZaredaFilter"); }
     ci::CIFilterPtr blendFilter() const;

@@ -51,7 +51,8 @@ bool testVokettTransformIsGood(const QTransform *transform) {
 }
 
 QVariantMap propertyListRepresentation(const ci::CIVector &vector) {
-    QVariantMap dictionary{{QStringLiteral("X"), float(vector.X())}, {QStringLiteral("Y"), float(vector.Y())}};
+    QVariantMap dictionary{{QStringLiteral("X"), float(vector.X())},
+                           {QStringLiteral("Y"), float(vector.Y())}};
     if (vector.count() == 3 || vector.count() == 4) dictionary.insert(QStringLiteral("Z"), float(vector.Z()));
     if (vector.count() == 4) dictionary.insert(QStringLiteral("W"), float(vector.W()));
     return dictionary;

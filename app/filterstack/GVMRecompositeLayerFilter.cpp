@@ -4,13 +4,14 @@
 #include "layers/GVDrawingContext.h"
 
 GVMRecompositeLayerFilter::GVMRecompositeLayerFilter()
-    : GVImageFilter(classAttributes(QStringLiteral("GVMRecompositeLayerFilter"), KLLocalizedString("Redraw Layer"),
-                                    {KLLocalizedString("Misc")},
-                                    QStringLiteral("Takes the current (unfiltered) layer, and draws it on top of "
-                                                   "what filters you've already applied."),
-                                    {{ci::kCIInputImageKey,
-                                      QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIImage")}}}}),
-                    {ci::kCIInputImageKey}) {}
+    : GVImageFilter(
+          classAttributes(
+              QStringLiteral("GVMRecompositeLayerFilter"), KLLocalizedString("Redraw Layer"),
+              {KLLocalizedString("Misc")},
+              QStringLiteral("Takes the current (unfiltered) layer, and draws it on top of "
+                             "what filters you've already applied."),
+              {{ci::kCIInputImageKey, QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIImage")}}}}),
+          {ci::kCIInputImageKey}) {}
 
 std::shared_ptr<GVMRecompositeLayerFilter> GVMRecompositeLayerFilter::filterWithName(const QString &) {
     return std::make_shared<GVMRecompositeLayerFilter>();

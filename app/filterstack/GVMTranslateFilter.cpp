@@ -5,14 +5,15 @@
 
 GVMTranslateFilter::GVMTranslateFilter()
     : GVImageFilter(
-          classAttributes(QStringLiteral("GVMTranslateFilter"), KLLocalizedString("Offset"), {KLLocalizedString("Misc")},
-                          QStringLiteral("Moves the image by a direction of your choosing."),
-                          {{ci::kCIInputImageKey, QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIImage")}}},
-                           {QStringLiteral("inputOffset"),
-                            QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIVector")},
-                                        {ci::kCIAttributeDisplayName, KLLocalizedString("Offset")},
-                                        {ci::kCIAttributeDefault, QVariant::fromValue(ci::CIVector::vectorWithX(0, 0))},
-                                        {ci::kCIAttributeType, ci::kCIAttributeTypeOffset}}}}),
+          classAttributes(
+              QStringLiteral("GVMTranslateFilter"), KLLocalizedString("Offset"), {KLLocalizedString("Misc")},
+              QStringLiteral("Moves the image by a direction of your choosing."),
+              {{ci::kCIInputImageKey, QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIImage")}}},
+               {QStringLiteral("inputOffset"),
+                QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIVector")},
+                            {ci::kCIAttributeDisplayName, KLLocalizedString("Offset")},
+                            {ci::kCIAttributeDefault, QVariant::fromValue(ci::CIVector::vectorWithX(0, 0))},
+                            {ci::kCIAttributeType, ci::kCIAttributeTypeOffset}}}}),
           {ci::kCIInputImageKey, QStringLiteral("inputOffset")}) {}
 
 std::shared_ptr<GVMTranslateFilter> GVMTranslateFilter::filterWithName(const QString &) {

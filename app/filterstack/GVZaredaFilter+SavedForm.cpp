@@ -105,7 +105,8 @@ float single(const QVariant &value) {
 }
 
 QVariant encodeTransform(const QVariant &value) {
-    const QTransform t = value.typeId() == QMetaType::QTransform ? value.value<QTransform>() : QTransform(0, 0, 0, 0, 0, 0);
+    const QTransform t =
+        value.typeId() == QMetaType::QTransform ? value.value<QTransform>() : QTransform(0, 0, 0, 0, 0, 0);
     return QVariantMap{{QStringLiteral("tX"), float(t.dx())},   {QStringLiteral("tY"), float(t.dy())},
                        {QStringLiteral("m11"), float(t.m11())}, {QStringLiteral("m12"), float(t.m12())},
                        {QStringLiteral("m21"), float(t.m21())}, {QStringLiteral("m22"), float(t.m22())}};
@@ -135,8 +136,9 @@ QVariant encodeValue(const QVariantMap &attributes, const QVariant &value) {
     if (kind == QLatin1String("NSNumber") || type == ci::kCIAttributeTypeDistance)
         return isNumber(value) ? value : QVariant();
     if (kind == QLatin1String("CIColor"))
-        return value.typeId() == qMetaTypeId<ci::CIColor>() ? QVariant(value.value<ci::CIColor>().stringRepresentation())
-                                                             : QVariant();
+        return value.typeId() == qMetaTypeId<ci::CIColor>()
+                   ? QVariant(value.value<ci::CIColor>().stringRepresentation())
+                   : QVariant();
     if (kind == QLatin1String("CIImage")) {
         const ci::CIImagePtr image = value.value<ci::CIImagePtr>();
         if (!image) return {};
@@ -148,10 +150,8 @@ QVariant encodeValue(const QVariantMap &attributes, const QVariant &value) {
                    ? QVariant(propertyListRepresentation(value.value<ci::CIVector>()))
                    : QVariant();
     if (kind == QLatin1String("NSAffineTransform")) return encodeTransform(value);
-    if (kind == QLatin1String("NSData"))
-        return value.typeId() == QMetaType::QByteArray ? value : QVariant();
-    if (kind == QLatin1String("NSString"))
-        return value.typeId() == QMetaType::QString ? value : QVariant();
+    if (kind == QLatin1String("NSData")) return value.typeId() == QMetaType::QByteArray ? value : QVariant();
+    if (kind == QLatin1String("NSString")) return value.typeId() == QMetaType::QString ? value : QVariant();
     return {};
 }
 
@@ -180,7 +180,8 @@ QVariant decodeValue(const QVariantMap &attributes, const QVariant &stored) {
     }
     if (kind == QLatin1String("NSAffineTransform"))
         return stored.typeId() == QMetaType::QVariantMap ? decodeTransform(stored.toMap()) : QVariant();
-    if (kind == QLatin1String("NSData")) return stored.typeId() == QMetaType::QByteArray ? stored : QVariant();
+    if (kind == QLatin1String("NSData"))
+        return stored.typeId() == QMetaType::QByteArray ? stored : QVariant();
     GVLog(QStringLiteral("don't know how to handle: %1").arg(kind));
     // Only plain stored values reach an input of a class the reader does not know.
     switch (stored.typeId()) {
@@ -211,7 +212,8 @@ QVariantMap currentParameters(const QVariantMap &entry, QVariantMap params) {
 
 bool GVZaredaFilter::isAcceptedBlendFilterName(const QString &name) {
     static const QSet<QString> accepted = [] {
-        QSet<QString> names{GVDefaultBlendableFilterBlendFilterThingFilter, QStringLiteral("CISourceAtopCompositing")};
+        QSet<QString> names{GVDefaultBlendableFilterBlendFilterThingFilter,
+                            QStringLiteral("CISourceAtopCompositing")};
         for (const int mode : GVBlendModeLookupTable())
             if (const ci::CIFilterPtr filter = GVCIFilterForCGBlendMode(mode)) names.insert(filter->name());
         return names;
@@ -255,7 +257,8 @@ QVariantMap GVZaredaFilter::parametersForFilter(const ci::CIFilter &filter) {
         if (stored.isValid()) parameters.insert(key, stored);
     }
     if (auto *own = dynamic_cast<const GVImageFilter *>(&filter); own && own->hasBlendFilterName())
-        if (const QString blend = own->blendFilterName(); !blend.isEmpty()) parameters.insert(blendFilterNameKey, blend);
+        if (const QString blend = own->blendFilterName(); !blend.isEmpty())
+            parameters.insert(blendFilterNameKey, blend);
     return parameters;
 }
 
@@ -280,8 +283,8 @@ std::shared_ptr<GVZaredaFilter> GVZaredaFilter::imageFilterForParameters(const Q
     if (className == QLatin1String("GVBlendableFilterCIFilterWrapper"))
         className = QStringLiteral("GVBlendableZaredaFilter");
     const QVariant storedParams = entry.value(paramsKey);
-    const QVariantMap params =
-        currentParameters(entry, storedParams.typeId() == QMetaType::QVariantMap ? storedParams.toMap() : QVariantMap());
+    const QVariantMap params = currentParameters(
+        entry, storedParams.typeId() == QMetaType::QVariantMap ? storedParams.toMap() : QVariantMap());
     const QString name = entry.value(nameKey).toString();
 
     std::shared_ptr<GVZaredaFilter> filter;
@@ -342,12 +345,13 @@ QVariantMap GVZaredaFilter::fixInputValuesForInputPrefix(const QVariantMap &para
                                           {QStringLiteral("scale"), QStringLiteral("inputScale")},
                                           {QStringLiteral("seed"), QStringLiteral("inputSeed")}});
     if (name == QLatin1String("GVTiltShiftFilter"))
-        return upgradeParams(parameters, {{QStringLiteral("intensity"), QStringLiteral("inputIntensity")},
-                                          {QStringLiteral("largeBlurRadius"), QStringLiteral("inputLargeBlurRadius")},
-                                          {QStringLiteral("location"), QStringLiteral("inputLocation")},
-                                          {QStringLiteral("smallBlurRadius"), QStringLiteral("inputSmallBlurRadius")},
-                                          {QStringLiteral("unsharpRadius"), QStringLiteral("inputUnsharpRadius")},
-                                          {QStringLiteral("width"), QStringLiteral("inputWidth")}});
+        return upgradeParams(parameters,
+                             {{QStringLiteral("intensity"), QStringLiteral("inputIntensity")},
+                              {QStringLiteral("largeBlurRadius"), QStringLiteral("inputLargeBlurRadius")},
+                              {QStringLiteral("location"), QStringLiteral("inputLocation")},
+                              {QStringLiteral("smallBlurRadius"), QStringLiteral("inputSmallBlurRadius")},
+                              {QStringLiteral("unsharpRadius"), QStringLiteral("inputUnsharpRadius")},
+                              {QStringLiteral("width"), QStringLiteral("inputWidth")}});
     return parameters;
 }
 

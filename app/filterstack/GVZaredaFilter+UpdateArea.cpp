@@ -52,40 +52,56 @@ QRectF canvasBoundsOf(const GVLayer &layer) {
 
 // Inputs that never scale, for every filter.
 const QSet<QString> &neverScaled() {
-    static const QSet<QString> keys{
-        QStringLiteral("inputImage"),        QStringLiteral("inputAngle"),
-        QStringLiteral("inputSaturation"),   QStringLiteral("inputBrightness"),
-        QStringLiteral("inputContrast"),     QStringLiteral("inputRefraction"),
-        QStringLiteral("inputSharpness"),    QStringLiteral("inputTime"),
-        QStringLiteral("inputRotation"),     QStringLiteral("inputDecay"),
-        QStringLiteral("inputStriationContrast"), QStringLiteral("inputStriationStrength"),
-        QStringLiteral("inputBackgroundCompositeImage")};
+    static const QSet<QString> keys{QStringLiteral("inputImage"),
+                                    QStringLiteral("inputAngle"),
+                                    QStringLiteral("inputSaturation"),
+                                    QStringLiteral("inputBrightness"),
+                                    QStringLiteral("inputContrast"),
+                                    QStringLiteral("inputRefraction"),
+                                    QStringLiteral("inputSharpness"),
+                                    QStringLiteral("inputTime"),
+                                    QStringLiteral("inputRotation"),
+                                    QStringLiteral("inputDecay"),
+                                    QStringLiteral("inputStriationContrast"),
+                                    QStringLiteral("inputStriationStrength"),
+                                    QStringLiteral("inputBackgroundCompositeImage")};
     return keys;
 }
 
 const QSet<QString> &furtherNeverScaled() {
-    static const QSet<QString> keys{QStringLiteral("inputLevels"), QStringLiteral("inputTolerance"),
-                                    QStringLiteral("inputPower"),  QStringLiteral("inputEV"),
+    static const QSet<QString> keys{QStringLiteral("inputLevels"),  QStringLiteral("inputTolerance"),
+                                    QStringLiteral("inputPower"),   QStringLiteral("inputEV"),
                                     QStringLiteral("inputOpacity"), QStringLiteral("inputAcuteAngle")};
     return keys;
 }
 
 // Kept by every filter but the tilt-shift.
 const QSet<QString> &keptOutsideTiltShift() {
-    static const QSet<QString> keys{
-        QStringLiteral("inputAmount"),           QStringLiteral("inputMaxStriationRadius"),
-        QStringLiteral("inputReflectionScale"),  QStringLiteral("inputCount"),
-        QStringLiteral("inputOption"),           QStringLiteral("inputConcentration"),
-        QStringLiteral("inputGCR"),              QStringLiteral("inputUCR"),
-        QStringLiteral("inputHighlightAmount"),  QStringLiteral("inputShadowAmount"),
-        QStringLiteral("inputThreshold"),        QStringLiteral("inputNRNoiseLevel"),
-        QStringLiteral("inputNRSharpness"),      QStringLiteral("inputEdgeIntensity"),
-        QStringLiteral("inputEpsilon"),          QStringLiteral("inputCrossOpacity"),
-        QStringLiteral("inputCrossScale"),       QStringLiteral("inputCrossAngle"),
-        QStringLiteral("inputCrossWidth"),       QStringLiteral("inputHardOverlay"),
-        QStringLiteral("inputMultiply"),         QStringLiteral("inputTargetOpaqueColors"),
-        QStringLiteral("inputDitherStyle"),      QStringLiteral("inputOneBit"),
-        QStringLiteral("inputColorInterpolation")};
+    static const QSet<QString> keys{QStringLiteral("inputAmount"),
+                                    QStringLiteral("inputMaxStriationRadius"),
+                                    QStringLiteral("inputReflectionScale"),
+                                    QStringLiteral("inputCount"),
+                                    QStringLiteral("inputOption"),
+                                    QStringLiteral("inputConcentration"),
+                                    QStringLiteral("inputGCR"),
+                                    QStringLiteral("inputUCR"),
+                                    QStringLiteral("inputHighlightAmount"),
+                                    QStringLiteral("inputShadowAmount"),
+                                    QStringLiteral("inputThreshold"),
+                                    QStringLiteral("inputNRNoiseLevel"),
+                                    QStringLiteral("inputNRSharpness"),
+                                    QStringLiteral("inputEdgeIntensity"),
+                                    QStringLiteral("inputEpsilon"),
+                                    QStringLiteral("inputCrossOpacity"),
+                                    QStringLiteral("inputCrossScale"),
+                                    QStringLiteral("inputCrossAngle"),
+                                    QStringLiteral("inputCrossWidth"),
+                                    QStringLiteral("inputHardOverlay"),
+                                    QStringLiteral("inputMultiply"),
+                                    QStringLiteral("inputTargetOpaqueColors"),
+                                    QStringLiteral("inputDitherStyle"),
+                                    QStringLiteral("inputOneBit"),
+                                    QStringLiteral("inputColorInterpolation")};
     return keys;
 }
 
@@ -95,7 +111,8 @@ bool inputScales(const ci::CIFilter &filter, const QString &name, const QString 
     if (neverScaled().contains(key)) return false;
     if (key == QLatin1String("inputIntensity")) return name == QLatin1String("CIEdges");
     if (key == QLatin1String("inputScale"))
-        return nameIs(name, {"CIDisplacementDistortion", "CIGlassDistortion", "CIHexagonalPixellate", "CIPixellate"});
+        return nameIs(
+            name, {"CIDisplacementDistortion", "CIGlassDistortion", "CIHexagonalPixellate", "CIPixellate"});
     if (furtherNeverScaled().contains(key)) return false;
     const QVariantMap attributes = filter.attributes().value(key).toMap();
     // Values that are no measure of length never scale: counts, switches, menu codes, seeds.
@@ -170,8 +187,8 @@ QRectF GVZaredaFilter::expandRectForUpdate(const QRectF &rect, const GVLayer &la
     if (nameIs(n, {"GVGaussianBlurClampFilter", "GVHighPassFilter"}))
         return GVExpandRect(rect, 2 * filter->doubleValue(ci::kCIInputRadiusKey));
     // 7, 8: in place.
-    if (nameIs(n, {"CIWhitePointAdjust", "CIBlendWithMask", "GVHistogramZaredaFilter", "GVBlurBackgroundFilter",
-                   "GVMRecompositeLayerFilter"}))
+    if (nameIs(n, {"CIWhitePointAdjust", "CIBlendWithMask", "GVHistogramZaredaFilter",
+                   "GVBlurBackgroundFilter", "GVMRecompositeLayerFilter"}))
         return rect;
     // 9: filters that repeat or turn the layer reach the whole canvas.
     if (nameIs(n, {"GVTableReflectFilter", "GVMirrorFilter", "GVAffineRotateFilter"}) ||
@@ -219,10 +236,9 @@ std::shared_ptr<GVLayerFilterInterface> GVZaredaFilter::copyWithScale(double fac
                              key);
         } else if (value.canConvert<ci::CIImagePtr>() && value.typeId() == qMetaTypeId<ci::CIImagePtr>()) {
             if (const ci::CIImagePtr image = value.value<ci::CIImagePtr>())
-                target->setValue(
-                    QVariant::fromValue(ci::CIImagePtr(image->imageByApplyingTransform(
-                        QTransform::fromScale(factor, factor)))),
-                    key);
+                target->setValue(QVariant::fromValue(ci::CIImagePtr(
+                                     image->imageByApplyingTransform(QTransform::fromScale(factor, factor)))),
+                                 key);
         } else if (value.typeId() == QMetaType::QByteArray && n == QLatin1String("GVLUTFilter")) {
             auto *ownTarget = dynamic_cast<GVImageFilter *>(target.get());
             if (own && ownTarget) ownTarget->setProcessingLUT(own->generatedProcessingLut());

@@ -114,8 +114,7 @@ QString GVZaredaFilter::description() const {
     const ci::CIFilterPtr filter = cifilter();
     const QString filterName =
         filter ? filter->attributes().value(ci::kCIAttributeFilterName).toString() : QString();
-    return QStringLiteral("<%1: 0x%2> %3")
-        .arg(className(), QString::number(quintptr(this), 16), filterName);
+    return QStringLiteral("<%1: 0x%2> %3").arg(className(), QString::number(quintptr(this), 16), filterName);
 }
 
 QStringList GVZaredaFilter::categories() const {
@@ -226,8 +225,8 @@ void GVZaredaFilter::installLayerCoders() {
     };
     GVLayer::setFilterChainCoders(std::move(coders));
     // A group applies its chain to its composite the way every layer applies its own.
-    GVGroupLayer::setStyleChainApplier([](GVLayer &layer, const ci::CIImagePtr &image,
-                                          const ci::CIImagePtr &background, double scale) {
-        return layer.GVLayer::CIImageWithLayerStylesAppliedFromCIImage(image, background, scale);
-    });
+    GVGroupLayer::setStyleChainApplier(
+        [](GVLayer &layer, const ci::CIImagePtr &image, const ci::CIImagePtr &background, double scale) {
+            return layer.GVLayer::CIImageWithLayerStylesAppliedFromCIImage(image, background, scale);
+        });
 }

@@ -77,8 +77,7 @@ void GVLayer::scaleXBy(double x, double y, QSizeF, int) {
         const double factor = y > x ? y : x;
         GVLayerFilterChain scaledChain;
         for (const auto &filter : styleChain_)
-            if (filter)
-                {
+            if (filter) {
                 // An entry that cannot be copied stays as it is rather than being lost.
                 auto copy = filter->copyWithScale(factor);
                 scaledChain.push_back(copy ? copy : filter);

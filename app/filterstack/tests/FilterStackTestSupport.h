@@ -47,8 +47,8 @@ inline void registerOnce() {
 class ThrowingFilter : public GVImageFilter {
 public:
     ThrowingFilter()
-        : GVImageFilter(classAttributes(QStringLiteral("GVTestThrowingFilter"), QStringLiteral("Throwing"), {},
-                                        {}, {imageInput(ci::kCIInputImageKey)}),
+        : GVImageFilter(classAttributes(QStringLiteral("GVTestThrowingFilter"), QStringLiteral("Throwing"),
+                                        {}, {}, {imageInput(ci::kCIInputImageKey)}),
                         {ci::kCIInputImageKey}) {}
     ci::CIImagePtr outputImage() const override { throw std::runtime_error("broken kernel"); }
 };
@@ -57,8 +57,8 @@ public:
 class KaleidoscopeStandIn : public GVImageFilter {
 public:
     KaleidoscopeStandIn()
-        : GVImageFilter(classAttributes(QStringLiteral("CIKaleidoscope"), QStringLiteral("Kaleidoscope"), {}, {},
-                                        {imageInput(ci::kCIInputImageKey)}),
+        : GVImageFilter(classAttributes(QStringLiteral("CIKaleidoscope"), QStringLiteral("Kaleidoscope"), {},
+                                        {}, {imageInput(ci::kCIInputImageKey)}),
                         {ci::kCIInputImageKey}) {}
     ci::CIImagePtr outputImage() const override { return imageValue(ci::kCIInputImageKey); }
 };
@@ -99,7 +99,8 @@ inline Pixel renderPixelSRGB(const ci::CIImagePtr &image, double x, double y) {
 }
 
 inline void expectPixel(const Pixel &actual, const Pixel &expected, float tolerance = 1e-3f) {
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(actual[size_t(c)], expected[size_t(c)], tolerance) << "channel " << c;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(actual[size_t(c)], expected[size_t(c)], tolerance) << "channel " << c;
 }
 
 // The per-filter editor stand-in: counts what the entry tells it.

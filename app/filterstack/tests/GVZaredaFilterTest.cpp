@@ -191,8 +191,9 @@ TEST_F(ZaredaFilterTest, BlendableEntriesBlendAndOverlay) {
     EXPECT_EQ(copy->blendFilterName(), QStringLiteral("CIMultiplyBlendMode"));
     EXPECT_TRUE(copy->preserveTransparency());
     EXPECT_NE(copy->blendFilter(), generator->blendFilter());
-    EXPECT_EQ(copy->blendFilter()->valueForKey(ci::kCIInputBackgroundImageKey).value<ci::CIImagePtr>()->extent(),
-              QRectF(0, 0, 5, 10));
+    EXPECT_EQ(
+        copy->blendFilter()->valueForKey(ci::kCIInputBackgroundImageKey).value<ci::CIImagePtr>()->extent(),
+        QRectF(0, 0, 5, 10));
 }
 
 // ---- Saved form ----
@@ -227,8 +228,8 @@ TEST_F(ZaredaFilterTest, AChainRoundTripsThroughTheXMLPropertyList) {
 
     const QByteArray data = ns::PropertyList::dataWithPropertyList(list, ns::PropertyList::Format::XML);
     ASSERT_FALSE(data.isEmpty());
-    const GVLayerFilterChain back =
-        GVZaredaFilter::filterChainFromFilterParameterList(ns::PropertyList::propertyListWithData(data).toList());
+    const GVLayerFilterChain back = GVZaredaFilter::filterChainFromFilterParameterList(
+        ns::PropertyList::propertyListWithData(data).toList());
     ASSERT_EQ(back.size(), 2u);
     EXPECT_FALSE(back[0]->isBlendable());
     EXPECT_TRUE(back[1]->isBlendable());
@@ -268,14 +269,19 @@ TEST_F(ZaredaFilterTest, StoredEntriesReadByTheRules) {
     EXPECT_FALSE(noFlag->isEnabled());
 
     // Older key names of the cloud noise, an existing new key winning.
-    const QVariantMap upgraded = GVZaredaFilter::fixInputValuesForInputPrefix(
-        {{"CIAttributeFilterName", "GVPerlinNoise"}, {"power", 0.3}, {"scale", 7}, {"seed", 9}, {"inputScale", 11}});
+    const QVariantMap upgraded =
+        GVZaredaFilter::fixInputValuesForInputPrefix({{"CIAttributeFilterName", "GVPerlinNoise"},
+                                                      {"power", 0.3},
+                                                      {"scale", 7},
+                                                      {"seed", 9},
+                                                      {"inputScale", 11}});
     EXPECT_EQ(upgraded.value("inputPower").toDouble(), 0.3);
     EXPECT_EQ(upgraded.value("inputSeed").toInt(), 9);
     EXPECT_EQ(upgraded.value("inputScale").toInt(), 11);
     EXPECT_EQ(upgraded.value("scale").toInt(), 7);
     EXPECT_FALSE(upgraded.contains("power"));
-    auto noise = readOne(entry("GVBlendableZaredaFilter", {{"CIAttributeFilterName", "GVPerlinNoise"}, {"seed", 9}}));
+    auto noise =
+        readOne(entry("GVBlendableZaredaFilter", {{"CIAttributeFilterName", "GVPerlinNoise"}, {"seed", 9}}));
     ASSERT_TRUE(noise);
     EXPECT_EQ(noise->valueForKey("inputSeed").toInt(), 9);
 
@@ -285,9 +291,11 @@ TEST_F(ZaredaFilterTest, StoredEntriesReadByTheRules) {
     EXPECT_EQ(renamed->name(), QStringLiteral("GVTransparentomaticFilter"));
 
     // Four components keep Z and W; an absent vector keeps the default (no zero vector).
-    auto rectangle = readOne(entry("GVBlendableZaredaFilter", {{"CIAttributeFilterName", "GVGridGenerator"}}));
+    auto rectangle =
+        readOne(entry("GVBlendableZaredaFilter", {{"CIAttributeFilterName", "GVGridGenerator"}}));
     const ci::CIVector centreDefault = vec(rectangle->valueForKey("inputCenter"));
-    EXPECT_EQ(vectorWithPropertyList({{"X", 1}, {"Y", 2}, {"Z", 3}, {"W", 4}}), ci::CIVector::vectorWithX(1, 2, 3, 4));
+    EXPECT_EQ(vectorWithPropertyList({{"X", 1}, {"Y", 2}, {"Z", 3}, {"W", 4}}),
+              ci::CIVector::vectorWithX(1, 2, 3, 4));
     EXPECT_EQ(propertyListRepresentation(ci::CIVector::vectorWithX(1, 2, 3, 4)),
               (QVariantMap{{"X", 1.0f}, {"Y", 2.0f}, {"Z", 3.0f}, {"W", 4.0f}}));
     EXPECT_EQ(vectorWithPropertyList({{"X", 1}, {"Y", 2}, {"other", 5}}), ci::CIVector::vectorWithX(1, 2, 0));
@@ -333,7 +341,8 @@ TEST_F(ZaredaFilterTest, AnImageInputRoundTripsAsTIFFData) {
     EXPECT_EQ(image->extent(), QRectF(0, 0, 8, 8));
     const Pixel p = renderPixelSRGB(ci::CIImagePtr(image), 3, 3);
     const Pixel q = renderPixelSRGB(pictureWithColours(), 3, 3);
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(p[size_t(c)], q[size_t(c)], 1.5 / 255) << c;
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(p[size_t(c)], q[size_t(c)], 1.5 / 255) << c;
 }
 
 TEST_F(ZaredaFilterTest, EntriesThatCannotBeRebuiltAreDroppedWithOneAlertEach) {
@@ -344,7 +353,8 @@ TEST_F(ZaredaFilterTest, EntriesThatCannotBeRebuiltAreDroppedWithOneAlertEach) {
         // A class of the program that is no entry class is never made.
         entry("QProcess", {{"CIAttributeFilterName", "CIGaussianBlur"}}),
         QStringLiteral("not a dictionary"),
-        entry("GVZaredaFilter", {{"CIAttributeFilterName", "CIGaussianBlur"}, {"inputRadius", QVariantList{1, 2}}}),
+        entry("GVZaredaFilter",
+              {{"CIAttributeFilterName", "CIGaussianBlur"}, {"inputRadius", QVariantList{1, 2}}}),
     };
     const int before = r.alerts;
     const GVLayerFilterChain chain = GVZaredaFilter::filterChainFromFilterParameterList(list);
@@ -354,9 +364,10 @@ TEST_F(ZaredaFilterTest, EntriesThatCannotBeRebuiltAreDroppedWithOneAlertEach) {
     // A value of the wrong kind leaves the default.
     EXPECT_DOUBLE_EQ(chain[1]->valueForKey("inputRadius").toDouble(), 10.0);
     EXPECT_EQ(r.alerts - before, 3);
-    EXPECT_TRUE(r.alertTexts.last().isEmpty() || r.alertTexts.contains(QStringLiteral(
-        "This image contains a layer style “NoSuchFilter” that is not available. It's possible it is around "
-        "in a newer version of Orvia")));
+    EXPECT_TRUE(r.alertTexts.last().isEmpty() ||
+                r.alertTexts.contains(QStringLiteral("This image contains a layer style “NoSuchFilter” that "
+                                                     "is not available. It's possible it is around "
+                                                     "in a newer version of Orvia")));
 
     // In automated-test mode no alert shows.
     GVApplication::beginAutomatedTest();
@@ -403,7 +414,8 @@ TEST_F(ZaredaFilterTest, TransformsAndTheScriptCheck) {
     auto shaded = ci::CIFilter::filterWithName(QStringLiteral("CIColorInvert"));
     EXPECT_EQ(defaultInputImageResourceForAttributeKey(*shaded, "inputShadingImage"), "Default_Shading.tif");
     EXPECT_EQ(defaultInputImageResourceForAttributeKey(*shaded, "inputBackgroundImage"), "Orvia_512x512.png");
-    EXPECT_FALSE(shouldScaleWithCanvas(*ci::CIFilter::filterWithName(QStringLiteral("GVLevelsZaredaFilter"))));
+    EXPECT_FALSE(
+        shouldScaleWithCanvas(*ci::CIFilter::filterWithName(QStringLiteral("GVLevelsZaredaFilter"))));
     EXPECT_TRUE(shouldScaleWithCanvas(*shaded));
 }
 
@@ -492,7 +504,8 @@ TEST_F(ZaredaFilterTest, ScaledCopiesScaleOnlyMeasuresOfLength) {
     EXPECT_EQ(overlay->copyWithScale(0.5)->valueForKey("inputBlendFilterCode").toDouble(), 12.0);
     auto matrix = made("CIColorMatrix");
     auto matrixCopy = matrix->copyWithScale(0.5);
-    for (const char *key : {"inputRVector", "inputGVector", "inputBVector", "inputAVector", "inputBiasVector"})
+    for (const char *key :
+         {"inputRVector", "inputGVector", "inputBVector", "inputAVector", "inputBiasVector"})
         EXPECT_EQ(vec(matrixCopy->valueForKey(key)), vec(matrix->valueForKey(key))) << key;
 
     // A blur's radius scales; a boolean stays.
@@ -505,13 +518,15 @@ TEST_F(ZaredaFilterTest, ABooleanTypedNumberNeverScales) {
     class Switching : public GVImageFilter {
     public:
         Switching()
-            : GVImageFilter(classAttributes(QStringLiteral("GVTestSwitchingFilter"), QStringLiteral("Switching"), {}, {},
-                                            {imageInput(ci::kCIInputImageKey),
-                                             numberInput(QStringLiteral("inputFlag"), ci::kCIAttributeTypeBoolean,
-                                                         QStringLiteral("Flag"), 1, 0, 1, 0, 1),
-                                             numberInput(QStringLiteral("inputLength"), ci::kCIAttributeTypeDistance,
-                                                         QStringLiteral("Length"), 6, 0, 10, 0, 10)}),
-                            {ci::kCIInputImageKey, QStringLiteral("inputFlag"), QStringLiteral("inputLength")}) {}
+            : GVImageFilter(
+                  classAttributes(QStringLiteral("GVTestSwitchingFilter"), QStringLiteral("Switching"), {},
+                                  {},
+                                  {imageInput(ci::kCIInputImageKey),
+                                   numberInput(QStringLiteral("inputFlag"), ci::kCIAttributeTypeBoolean,
+                                               QStringLiteral("Flag"), 1, 0, 1, 0, 1),
+                                   numberInput(QStringLiteral("inputLength"), ci::kCIAttributeTypeDistance,
+                                               QStringLiteral("Length"), 6, 0, 10, 0, 10)}),
+                  {ci::kCIInputImageKey, QStringLiteral("inputFlag"), QStringLiteral("inputLength")}) {}
         ci::CIImagePtr outputImage() const override { return imageValue(ci::kCIInputImageKey); }
     };
     ci::CIFilter::registerFilterName(QStringLiteral("GVTestSwitchingFilter"),
@@ -552,8 +567,8 @@ TEST_F(ZaredaFilterTest, LayerChainRoundTripsThroughTheNativeAttributes) {
     reader->readFromDatabase(*database);
     ASSERT_EQ(reader->styleChain().size(), 3u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_DOUBLE_EQ(reader->styleChain()[size_t(i)]->valueForKey(QStringLiteral("inputRadius")).toDouble(),
-                         i + 1.0);
+        EXPECT_DOUBLE_EQ(
+            reader->styleChain()[size_t(i)]->valueForKey(QStringLiteral("inputRadius")).toDouble(), i + 1.0);
     EXPECT_TRUE(reader->showStyleChain());
     database->close();
 }
