@@ -32,7 +32,8 @@ cg::ImageRef solidImage(int w, int h, std::array<uint8_t, 4> rgba) {
         size_t(w), size_t(h), 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
         cg::ColorSpace::sRGB(), size_t(w) * 4);
     std::vector<uint8_t> pixels(format.byteCount());
-    for (size_t i = 0; i < pixels.size(); i += 4) std::memcpy(&pixels[i], rgba.data(), 4);
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        std::memcpy(&pixels[i], rgba.data(), 4);
     return cg::Image::create(format, pixels.data());
 }
 
@@ -48,9 +49,9 @@ std::array<int, 4> pixelAt(const cg::ImageRef &image, int x, int y) {
         for (int x = 0; x < int(a->width()); ++x)
             if (pixelAt(a, x, y) != pixelAt(b, x, y)) {
                 const auto p = pixelAt(a, x, y), q = pixelAt(b, x, y);
-                return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << p[0] << " " << p[1] << " "
-                                                     << p[2] << " " << p[3] << " against " << q[0] << " " << q[1]
-                                                     << " " << q[2] << " " << q[3];
+                return ::testing::AssertionFailure()
+                       << "at " << x << "," << y << ": " << p[0] << " " << p[1] << " " << p[2] << " " << p[3]
+                       << " against " << q[0] << " " << q[1] << " " << q[2] << " " << q[3];
             }
     return ::testing::AssertionSuccess();
 }
@@ -84,7 +85,8 @@ struct FilterStackDocumentTest : ::testing::Test {
         document->removeAllUndoActions();
     }
     void TearDown() override {
-        for (auto &d : opened) d->close();
+        for (auto &d : opened)
+            d->close();
         GVFilterCommands::clearLastFilterSettings();
         GVZaredaWindowController::resetForTesting();
     }
@@ -96,7 +98,8 @@ struct FilterStackDocumentTest : ::testing::Test {
         opened.push_back(d);
         return d;
     }
-    static std::shared_ptr<GVBitmapLayer> bitmap(const std::shared_ptr<GVDocument> &d, std::array<uint8_t, 4> rgba) {
+    static std::shared_ptr<GVBitmapLayer> bitmap(const std::shared_ptr<GVDocument> &d,
+                                                 std::array<uint8_t, 4> rgba) {
         auto l = GVBitmapLayer::layerWithSize(QSizeF(kSize, kSize), d);
         EXPECT_TRUE(l->drawableAccumulator()->setCGImage(solidImage(kSize, kSize, rgba)));
         l->commitFrameOfDrawableAccumulator(QRectF(0, 0, kSize, kSize));
@@ -156,7 +159,8 @@ TEST_F(FilterStackDocumentTest, ChainsOfABitmapLayerAndAGroupSaveReopenAndRender
     EXPECT_TRUE(layers[1]->styleChain()[1]->preserveTransparency());
     for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ(GVZaredaFilter::filterParameterListFromFilterChain(layers[i]->styleChain()),
-                  GVZaredaFilter::filterParameterListFromFilterChain(document->baseGroup()->layers()[i]->styleChain()))
+                  GVZaredaFilter::filterParameterListFromFilterChain(
+                      document->baseGroup()->layers()[i]->styleChain()))
             << i;
     EXPECT_TRUE(samePixels(reopened->newCGImage(), before));
     layers[0]->setShowStyleChain(false);
@@ -188,7 +192,8 @@ TEST_F(FilterStackDocumentTest, AGroupsChainAppliesToItsComposite) {
     QCoreApplication::processEvents();
     const auto inverted = pixelAt(document->newCGImage(), 4, 4);
     // The engine inverts in its linear working space.
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(inverted[size_t(c)], invertedInLinear(plain[size_t(c)]), 1) << c;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(inverted[size_t(c)], invertedInLinear(plain[size_t(c)]), 1) << c;
     // The screen's road (the compositor's post-processing) inverts too.
     const ci::CIImagePtr screen = group->postProcessImageForCompositor(
         ci::CIImage::imageWithCGImage(solidImage(kSize, kSize, {200, 40, 20, 255})), 1);
@@ -204,7 +209,9 @@ struct Host : GVFilterCommandsHost {
     std::shared_ptr<GVDocument> document;
     int shown = 0;
     std::shared_ptr<GVDocument> filterDocument() const override { return document; }
-    std::shared_ptr<GVLayer> layerListClickedOrCurrentRow() const override { return document->currentLayerOrMask(); }
+    std::shared_ptr<GVLayer> layerListClickedOrCurrentRow() const override {
+        return document->currentLayerOrMask();
+    }
     void showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &, bool) override { ++shown; }
 };
 
@@ -218,7 +225,8 @@ TEST_F(FilterStackDocumentTest, LastFilterRepeatsTheRecordedFilterOrChain) {
     blur->setValue(4.5, QStringLiteral("inputRadius"));
     GVZaredaWindowController::setLastFilter(blur);
     blur->setValue(9.0, QStringLiteral("inputRadius")); // later changes do not reach the record
-    EXPECT_EQ(GVFilterCommands::lastFilterTitle(), ci::CIFilter::localizedNameForFilterName("CIGaussianBlur"));
+    EXPECT_EQ(GVFilterCommands::lastFilterTitle(),
+              ci::CIFilter::localizedNameForFilterName("CIGaussianBlur"));
     commands.callLastFilter();
     ASSERT_EQ(layer->styleChain().size(), 1u);
     EXPECT_DOUBLE_EQ(layer->styleChain()[0]->valueForKey(QStringLiteral("inputRadius")).toDouble(), 4.5);
