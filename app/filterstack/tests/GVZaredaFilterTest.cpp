@@ -574,3 +574,19 @@ TEST_F(ZaredaFilterTest, LayerChainRoundTripsThroughTheNativeAttributes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GVCIFilterAdditions, TheDefaultImagesAreResourcesOfTheProgram) {
+    registerOnce();
+    auto material = ci::CIFilter::filterWithName(QStringLiteral("CIColorInvert"));
+    for (const char *key : {"inputDisplacementImage", "inputMaskImage", "inputTexture", "inputGradientImage",
+                            "inputShadingImage", "inputBackgroundImage"}) {
+        const ci::CIImagePtr image = defaultInputImageForAttributeKey(*material, QString::fromLatin1(key));
+        ASSERT_TRUE(image) << key;
+        EXPECT_FALSE(image->extent().isEmpty()) << key;
+    }
+    EXPECT_EQ(defaultInputImageForAttributeKey(*material, "inputBackgroundImage")->extent(), QRectF(0, 0, 512, 512));
+}
+
+} // namespace
