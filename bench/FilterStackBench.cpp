@@ -46,16 +46,19 @@ struct Scene {
         auto *data = reinterpret_cast<uint8_t *>(bytes.data());
         for (qsizetype i = 0; i < bytes.size(); i += 4) {
             const uint32_t r = random();
-            data[i] = uint8_t(r), data[i + 1] = uint8_t(r >> 8), data[i + 2] = uint8_t(r >> 16), data[i + 3] = 255;
+            data[i] = uint8_t(r), data[i + 1] = uint8_t(r >> 8), data[i + 2] = uint8_t(r >> 16),
+            data[i + 3] = 255;
         }
         const QRectF all(0, 0, Width, Height);
-        layer->drawableAccumulator()->setImage(ci::CIImage::imageWithData(bytes, size_t(Width) * 4, Width, Height,
-                                                                          ci::CIFormat::RGBA8, true,
+        layer->drawableAccumulator()->setImage(ci::CIImage::imageWithData(bytes, size_t(Width) * 4, Width,
+                                                                          Height, ci::CIFormat::RGBA8, true,
                                                                           cg::ColorSpace::sRGB()),
                                                all);
         layer->commitFrameOfDrawableAccumulator(all);
 
-        auto make = [](const char *name) { return GVZaredaFilter::imageFilterWithName(QString::fromLatin1(name)); };
+        auto make = [](const char *name) {
+            return GVZaredaFilter::imageFilterWithName(QString::fromLatin1(name));
+        };
         blur = make("CIGaussianBlur");
         blur->setValue(8.0, QStringLiteral("inputRadius"));
         auto levels = make("GVLevelsZaredaFilter");

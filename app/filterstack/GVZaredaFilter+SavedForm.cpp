@@ -19,6 +19,7 @@
 #include "foundation/GVAlertPanels.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLLocalizedString.h"
+#include "foundation/KLNSArrayAdditions.h"
 #include "io/ImageSource.h"
 #include "shell/GVApplication.h"
 
@@ -41,21 +42,6 @@ const QString kvoPrefix = QStringLiteral("NSKVONotifying_");
 QString withoutKVOPrefix(QString name) {
     if (name.startsWith(kvoPrefix)) name.remove(0, kvoPrefix.size());
     return name;
-}
-
-bool isNumber(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // A parameter dictionary for a log line: images and data by their size only.
@@ -134,7 +120,7 @@ QVariant encodeValue(const QVariantMap &attributes, const QVariant &value) {
     const QString kind = attributes.value(ci::kCIAttributeClass).toString();
     const QString type = attributes.value(ci::kCIAttributeType).toString();
     if (kind == QLatin1String("NSNumber") || type == ci::kCIAttributeTypeDistance)
-        return isNumber(value) ? value : QVariant();
+        return KLIsNumber(value) ? value : QVariant();
     if (kind == QLatin1String("CIColor"))
         return value.typeId() == qMetaTypeId<ci::CIColor>()
                    ? QVariant(value.value<ci::CIColor>().stringRepresentation())
@@ -160,7 +146,7 @@ QVariant encodeValue(const QVariantMap &attributes, const QVariant &value) {
 QVariant decodeValue(const QVariantMap &attributes, const QVariant &stored) {
     if (!stored.isValid()) return {};
     const QString kind = attributes.value(ci::kCIAttributeClass).toString();
-    if (kind.isEmpty() || kind == QLatin1String("NSNumber")) return isNumber(stored) ? stored : QVariant();
+    if (kind.isEmpty() || kind == QLatin1String("NSNumber")) return KLIsNumber(stored) ? stored : QVariant();
     if (kind == QLatin1String("CIColor")) {
         if (stored.typeId() != QMetaType::QString) return {};
         const auto color = colorFromText(stored.toString());
@@ -189,7 +175,7 @@ QVariant decodeValue(const QVariantMap &attributes, const QVariant &stored) {
     case QMetaType::QByteArray:
         return stored;
     default:
-        return isNumber(stored) ? stored : QVariant();
+        return KLIsNumber(stored) ? stored : QVariant();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ci/CIVector.h"
 #include "filters/GVFilterFrame.h"
 #include "foundation/GVGeometry.h"
+#include "foundation/KLNSArrayAdditions.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayer.h"
 
@@ -139,18 +140,9 @@ bool isGeometricVector(const QVariantMap &attributes) {
            type == ci::kCIAttributeTypeOffset || type == ci::kCIAttributeTypeRectangle;
 }
 
+// A number other than a boolean (switches never scale).
 bool isNumber(const QVariant &value) {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
+    return KLIsNumber(value) && value.typeId() != QMetaType::Bool;
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "foundation/GVGeometry.h"
 #include "layers/GVGroupLayer.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
 #include <typeinfo>
 
@@ -16,6 +18,16 @@ namespace {
 
 GVImageFilter *ownFilter(const ci::CIFilterPtr &filter) {
     return dynamic_cast<GVImageFilter *>(filter.get());
+}
+
+// The readable name of the filter's class.
+QString classNameOf(const ci::CIFilter &filter) {
+    const char *mangled = typeid(filter).name();
+    int status = 0;
+    char *readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && readable ? readable : mangled);
+    std::free(readable);
+    return name;
 }
 
 } // namespace
@@ -95,8 +107,7 @@ QString GVZaredaFilter::name() const {
     if (!filter) return {};
     const QVariant stored = filter->attributes().value(ci::kCIAttributeFilterName);
     if (stored.isValid() && !stored.toString().isEmpty()) return stored.toString();
-    return QStringLiteral("%1 (Missing kCIAttributeFilterName)")
-        .arg(QString::fromLatin1(typeid(*filter).name()));
+    return QStringLiteral("%1 (Missing kCIAttributeFilterName)").arg(classNameOf(*filter));
 }
 
 QString GVZaredaFilter::localizedName() const {

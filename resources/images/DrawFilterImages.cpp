@@ -31,9 +31,9 @@ constexpr int Size = 256;
 using Shader = std::function<void(double x, double y, double rgba[4])>;
 
 bool writeTIFF(const QString &path, const Shader &shade) {
-    const cg::BitmapFormat format = cg::BitmapFormat::make(
-        Size, Size, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault, cg::ColorSpace::sRGB(),
-        Size * 4);
+    const cg::BitmapFormat format =
+        cg::BitmapFormat::make(Size, Size, 8, cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault,
+                               cg::ColorSpace::sRGB(), Size * 4);
     std::vector<uint8_t> pixels(format.byteCount());
     for (int y = 0; y < Size; ++y)
         for (int x = 0; x < Size; ++x) {
@@ -41,7 +41,8 @@ bool writeTIFF(const QString &path, const Shader &shade) {
             shade((x + 0.5) / Size, (y + 0.5) / Size, rgba);
             const double a = std::clamp(rgba[3], 0.0, 1.0);
             uint8_t *p = &pixels[size_t(y * Size + x) * 4];
-            for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::lround(std::clamp(rgba[c], 0.0, 1.0) * a * 255));
+            for (int c = 0; c < 3; ++c)
+                p[c] = uint8_t(std::lround(std::clamp(rgba[c], 0.0, 1.0) * a * 255));
             p[3] = uint8_t(std::lround(a * 255));
         }
     const cg::ImageRef image = cg::Image::create(format, pixels.data());
@@ -62,7 +63,8 @@ double smoothNoise(double x, double y) {
     const int ix = int(std::floor(x)), iy = int(std::floor(y));
     const double fx = x - ix, fy = y - iy;
     auto fade = [](double t) { return t * t * (3 - 2 * t); };
-    const double a = lattice(ix, iy), b = lattice(ix + 1, iy), c = lattice(ix, iy + 1), d = lattice(ix + 1, iy + 1);
+    const double a = lattice(ix, iy), b = lattice(ix + 1, iy), c = lattice(ix, iy + 1),
+                 d = lattice(ix + 1, iy + 1);
     const double u = fade(fx), v = fade(fy);
     return (a * (1 - u) + b * u) * (1 - v) + (c * (1 - u) + d * u) * v;
 }

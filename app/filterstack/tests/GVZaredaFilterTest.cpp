@@ -586,7 +586,8 @@ TEST(GVCIFilterAdditions, TheDefaultImagesAreResourcesOfTheProgram) {
         ASSERT_TRUE(image) << key;
         EXPECT_FALSE(image->extent().isEmpty()) << key;
     }
-    EXPECT_EQ(defaultInputImageForAttributeKey(*material, "inputBackgroundImage")->extent(), QRectF(0, 0, 512, 512));
+    EXPECT_EQ(defaultInputImageForAttributeKey(*material, "inputBackgroundImage")->extent(),
+              QRectF(0, 0, 512, 512));
 }
 
 } // namespace

@@ -25,8 +25,12 @@ protected:
 
     // The colour inverted the way the image engine inverts: in its linear working space.
     static QColor invertedInLinear(const QColor &color) {
-        auto toLinear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        auto toSRGB = [](double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055; };
+        auto toLinear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        auto toSRGB = [](double v) {
+            return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+        };
         auto invert = [&](int c) { return int(std::lround(toSRGB(1 - toLinear(c / 255.0)) * 255)); };
         return QColor(invert(color.red()), invert(color.green()), invert(color.blue()));
     }
@@ -37,7 +41,8 @@ protected:
     }
 
     // Waits until the sample shows the colour; answers what it showed last.
-    bool waitForSampleColour(const QRect &sample, const QColor &expected, QColor *seen, int timeoutMs = 10000) {
+    bool waitForSampleColour(const QRect &sample, const QColor &expected, QColor *seen,
+                             int timeoutMs = 10000) {
         return E2ESession::waitUntil(
             [&] {
                 *seen = e2e::dominantColor(session().grabScreen(), sample);
@@ -51,8 +56,10 @@ protected:
     // fresh session), Down twice reaches Color Effect, Right opens it on Color Invert…, Return chooses it.
     void chooseColorInvert() {
         session().key(QStringLiteral("alt"));
-        for (int i = 0; i < 7; ++i) session().key(QStringLiteral("Right"));
-        for (const char *key : {"Down", "Down", "Down", "Right", "Return"}) session().key(QString::fromLatin1(key));
+        for (int i = 0; i < 7; ++i)
+            session().key(QStringLiteral("Right"));
+        for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
+            session().key(QString::fromLatin1(key));
     }
 };
 
@@ -72,15 +79,18 @@ TEST_F(FilterStackJourney, ALayerFilterDrawsUndoesSavesAndReopens) {
     QColor seen;
     ASSERT_TRUE(waitForSampleColour(sample, inverted, &seen))
         << "Color Invert did not show on the canvas: expected " << inverted.name().toStdString() << ", seen "
-        << seen.name().toStdString() << "; " << session().screenshot(QStringLiteral("inverted")).toStdString();
+        << seen.name().toStdString() << "; "
+        << session().screenshot(QStringLiteral("inverted")).toStdString();
     session().screenshot(QStringLiteral("inverted"));
 
     // Edit > Undo takes the filter off; Edit > Redo puts it back.
     session().key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(waitForPhoto(QStringLiteral("^portrait\\.jpg"), 5, photoAspect, 0.1, QStringLiteral("undone")));
+    EXPECT_TRUE(
+        waitForPhoto(QStringLiteral("^portrait\\.jpg"), 5, photoAspect, 0.1, QStringLiteral("undone")));
     session().key(QStringLiteral("ctrl+shift+z"));
     EXPECT_TRUE(waitForSampleColour(sample, inverted, &seen))
-        << "Redo did not bring the filter back: " << session().screenshot(QStringLiteral("redone")).toStdString();
+        << "Redo did not bring the filter back: "
+        << session().screenshot(QStringLiteral("redone")).toStdString();
 
     // Saved as an Orvia document: the stored composite is the filtered picture.
     const QString saved = session().filePath(QStringLiteral("portrait.orvia"));
@@ -93,7 +103,8 @@ TEST_F(FilterStackJourney, ALayerFilterDrawsUndoesSavesAndReopens) {
 
     // Closed and opened again: the filter is still drawn.
     session().display().requestClose(session().windowTitled(QStringLiteral("portrait")).id);
-    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("portrait"))) << "the saved document's window stayed open";
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("portrait")))
+        << "the saved document's window stayed open";
     ASSERT_TRUE(openFromFileManager({saved}));
     const X11Display::Window reopened = session().waitForWindow(QStringLiteral("^portrait\\.orvia"));
     ASSERT_NE(reopened.id, 0u) << "the saved document did not open again";
@@ -101,7 +112,8 @@ TEST_F(FilterStackJourney, ALayerFilterDrawsUndoesSavesAndReopens) {
     // quarters of the test photo, in their places and proportions. (The pale inverted hues are near the
     // interface's light greys, so the search keeps to the canvas.)
     e2e::Quarters invertedQuarters = e2e::photoQuarters(5);
-    for (QColor &q : invertedQuarters) q = invertedInLinear(q);
+    for (QColor &q : invertedQuarters)
+        q = invertedInLinear(q);
     QString why;
     QRect shown;
     const bool showsFiltered = E2ESession::waitUntil(
@@ -114,7 +126,8 @@ TEST_F(FilterStackJourney, ALayerFilterDrawsUndoesSavesAndReopens) {
         15000);
     const QRect reopenedSample = topLeftSample(shown);
     session().screenshot(QStringLiteral("reopened"));
-    ASSERT_TRUE(showsFiltered) << "the reopened document does not show the filtered photo: " << why.toStdString();
+    ASSERT_TRUE(showsFiltered) << "the reopened document does not show the filtered photo: "
+                               << why.toStdString();
     EXPECT_TRUE(waitForSampleColour(reopenedSample, inverted, &seen)) << seen.name().toStdString();
 }
 
