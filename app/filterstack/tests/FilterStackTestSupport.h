@@ -63,10 +63,27 @@ public:
     ci::CIImagePtr outputImage() const override { return imageValue(ci::kCIInputImageKey); }
 };
 
+// A filter named like the platform's pinch distortion: its output reaches 5 beyond its input.
+class PinchStandIn : public GVImageFilter {
+public:
+    PinchStandIn()
+        : GVImageFilter(classAttributes(QStringLiteral("CIPinchDistortion"), QStringLiteral("Pinch"), {}, {},
+                                        {imageInput(ci::kCIInputImageKey)}),
+                        {ci::kCIInputImageKey}) {}
+    ci::CIImagePtr outputImage() const override {
+        const ci::CIImagePtr input = imageValue(ci::kCIInputImageKey);
+        return input ? input->imageByClampingToExtent()->imageByCroppingToRect(
+                           input->extent().adjusted(-5, -5, 5, 5))
+                     : nullptr;
+    }
+};
+
 inline void registerTestFilters() {
     registerOnce();
     ci::CIFilter::registerFilterName(QStringLiteral("GVTestThrowingFilter"),
                                      [] { return std::make_shared<ThrowingFilter>(); });
+    ci::CIFilter::registerFilterName(QStringLiteral("CIPinchDistortion"),
+                                     [] { return std::make_shared<PinchStandIn>(); });
     ci::CIFilter::registerFilterName(QStringLiteral("CIKaleidoscope"),
                                      [] { return std::make_shared<KaleidoscopeStandIn>(); });
 }

@@ -447,6 +447,11 @@ TEST_F(ZaredaFilterTest, UpdateRectanglesFollowTheOrderedRules) {
     blur->expandRectForUpdate(r, layer);
     EXPECT_EQ(blur->cifilter()->valueForKey(ci::kCIInputImageKey).value<ci::CIImagePtr>(), live);
     EXPECT_EQ(made("CIColorInvert")->expandRectForUpdate(r, layer), r.adjusted(-1, -1, 1, 1));
+    // A distortion answers the extent of its output for a clear input covering R, again on a copy.
+    auto pinch = made("CIPinchDistortion");
+    pinch->setInputImage(live);
+    EXPECT_EQ(pinch->expandRectForUpdate(r, layer), r.adjusted(-5, -5, 5, 5));
+    EXPECT_EQ(pinch->cifilter()->valueForKey(ci::kCIInputImageKey).value<ci::CIImagePtr>(), live);
 
     // Whole-layer updates.
     auto generator = made("GVGridGenerator");
