@@ -49,6 +49,25 @@ public:
     virtual QVariantMap customAttributes() const { return {}; }
     // Whether distance inputs scale with the image.
     virtual bool shouldScaleWithCanvas() const { return true; }
+
+    // ---- Optional questions of the filter stack (neutral answers unless a filter says otherwise) ----
+    // True: the chain wraps the filter in its blendable entry, which lays the output over the input.
+    virtual bool isBlendableZaredaFilter() const { return false; }
+    // Takes the canvas bounds before every output.
+    virtual void setInputCanvasExtent(const QRectF &extent) { Q_UNUSED(extent); }
+    // The rectangle of output that a change of `rect` of the input reaches, when the filter knows it
+    // better than the chain's rules; none otherwise.
+    virtual std::optional<QRectF> zaredaFilterSwellForRect(const QRectF &rect) const {
+        Q_UNUSED(rect);
+        return std::nullopt;
+    }
+    // The filter's own blend-filter name; whether it has one at all.
+    virtual bool hasBlendFilterName() const { return false; }
+    virtual QString blendFilterName() const { return {}; }
+    virtual void setBlendFilterName(const QString &name) { Q_UNUSED(name); }
+    // A look-up-table filter's processed table, handed to its scaled copies.
+    virtual QVariant generatedProcessingLut() const { return {}; }
+    virtual void setProcessingLUT(const QVariant &table) { Q_UNUSED(table); }
     // The rectangle a generator renders into, set by the filter stack's chain entry; when its width
     // is above 0 it takes the place of the generator's own "inputRectangle".
     const QRectF &zaredaRenderBounds() const { return zaredaRenderBounds_; }

@@ -12,8 +12,9 @@ public:
     static std::shared_ptr<GVInnerShadowFilter> filterWithName(const QString &name = {});
     ci::CIImagePtr outputImage() const override;
     // The Core Image filter name of the blend applied to the shadow (source-over when unset or unknown).
-    QString blendFilterName() const;
-    void setBlendFilterName(const QString &name);
+    bool hasBlendFilterName() const override { return true; }
+    QString blendFilterName() const override;
+    void setBlendFilterName(const QString &name) override;
 
 private:
     mutable std::mutex blendMutex_;

@@ -10,7 +10,7 @@ public:
     GVOriginalBoundsCropFilter();
     ci::CIImagePtr outputImage() const override;
     // The rectangle of output a change of the input rectangle can reach: the same rectangle.
-    QRectF zaredaFilterSwellForRect(const QRectF &rect) const { return rect; }
+    std::optional<QRectF> zaredaFilterSwellForRect(const QRectF &rect) const override { return rect; }
 };
 
 void GVRegisterOriginalBoundsCropFilter();

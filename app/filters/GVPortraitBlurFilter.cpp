@@ -24,7 +24,7 @@ GVPortraitBlurFilter::GVPortraitBlurFilter()
                           tr("Use a layer's mask to selectively blur areas of your layer."), filterInputs()),
           keysOf(filterInputs())) {}
 
-QRectF GVPortraitBlurFilter::zaredaFilterSwellForRect(const QRectF &rect) const {
+std::optional<QRectF> GVPortraitBlurFilter::zaredaFilterSwellForRect(const QRectF &rect) const {
     const double r = number(ci::kCIInputRadiusKey, 0);
     return rect.adjusted(-r, -r, r, r);
 }

@@ -9,7 +9,7 @@ class GVPortraitBlurFilter : public GVImageFilter {
 public:
     GVPortraitBlurFilter();
     ci::CIImagePtr outputImage() const override;
-    QRectF zaredaFilterSwellForRect(const QRectF &rect) const;
+    std::optional<QRectF> zaredaFilterSwellForRect(const QRectF &rect) const override;
 };
 
 void GVRegisterPortraitBlurFilter();

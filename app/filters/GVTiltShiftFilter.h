@@ -12,7 +12,7 @@ public:
     ci::CIImagePtr outputImage() const override;
 
     QRectF inputCanvasExtent() const { return inputCanvasExtent_; }
-    void setInputCanvasExtent(const QRectF &extent) { inputCanvasExtent_ = extent; }
+    void setInputCanvasExtent(const QRectF &extent) override { inputCanvasExtent_ = extent; }
 
 private:
     QRectF inputCanvasExtent_;

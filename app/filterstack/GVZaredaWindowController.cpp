@@ -6,6 +6,7 @@
 
 #include "filterstack/GVZaredaFilter.h"
 #include "layers/GVLayer.h"
+#include "window/GVFilterCommands.h"
 
 namespace {
 std::optional<QVariantList> &lastChain() {
@@ -20,11 +21,15 @@ std::optional<QVariantList> GVZaredaWindowController::lastAppliedFilterChain() {
 
 void GVZaredaWindowController::setLastAppliedFilterChain(const QVariantList &chain) {
     if (chain.isEmpty()) return;
+    GVFilterCommands::clearLastFilterSettings();
     lastChain() = chain;
 }
 
 void GVZaredaWindowController::setLastFilter(const std::shared_ptr<GVLayerFilterInterface> &filter) {
-    if (filter) setLastAppliedFilterChain(GVZaredaFilter::filterParameterListFromFilterChain({filter}));
+    if (!filter) return;
+    // A copy, so that later changes of the filter do not reach the record.
+    auto copy = filter->copy();
+    setLastAppliedFilterChain(GVZaredaFilter::filterParameterListFromFilterChain({copy ? copy : filter}));
 }
 
 void GVZaredaWindowController::installLastAppliedFilterChainHooks() {

@@ -77,8 +77,11 @@ void GVLayer::scaleXBy(double x, double y, QSizeF, int) {
         const double factor = y > x ? y : x;
         GVLayerFilterChain scaledChain;
         for (const auto &filter : styleChain_)
-            if (filter)
-                if (auto copy = filter->copyWithScale(factor)) scaledChain.push_back(copy);
+            if (filter) {
+                // An entry that cannot be copied stays as it is rather than being lost.
+                auto copy = filter->copyWithScale(factor);
+                scaledChain.push_back(copy ? copy : filter);
+            }
         setStyleChain(std::move(scaledChain));
         postNotification(GVLayerStyleFilterCountDidChangeNotification);
     }

@@ -188,12 +188,14 @@ ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImage(const ci::CIIma
     if (!coversCanvas && hasGeneratorInStyleChain())
         running = imageByReassigningExtent(running, extent.united(canvasBounds));
 
-    auto context = GVDrawingContext::currentContext();
-    if (context) {
-        context->setCurrentZaredaInputImage(running);
-        context->setCurrentCompositingLayer(shared_from_this());
-        context->setCurrentCompositingScale(scale);
-    }
+    // The chain's input image, the layer and the scale reach the filters (the redraw-layer filter,
+    // the masked blur) through a drawing context of the walk's own; the context holds the image
+    // weakly, so it is kept here until the walk is done.
+    const ci::CIImagePtr chainInput = running;
+    auto context = GVDrawingContext::push();
+    context->setCurrentZaredaInputImage(chainInput);
+    context->setCurrentCompositingLayer(shared_from_this());
+    context->setCurrentCompositingScale(scale);
     auto apply = [&](const std::shared_ptr<GVLayerFilterInterface> &filter) {
         filter->setCanvasBounds(canvasBounds);
         filter->setInputImage(running);
@@ -204,11 +206,7 @@ ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImage(const ci::CIIma
         for (auto it = styleChain_.rbegin(); it != styleChain_.rend(); ++it)
             if (*it && (*it)->isEnabled()) apply(*it);
     if (zaredaPreviewFilter_) apply(zaredaPreviewFilter_);
-    if (context) {
-        context->setCurrentZaredaInputImage(nullptr);
-        context->setCurrentCompositingLayer(nullptr);
-        context->setCurrentCompositingScale(1);
-    }
+    GVDrawingContext::pop();
     return running;
 }
 
@@ -220,8 +218,10 @@ ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImageMaskToSelection(
     if (styleChain_.empty() && !zaredaPreviewFilter_) return image;
 
     const QRectF canvasBounds = document_ ? document_->canvasBounds() : QRectF();
-    auto context = GVDrawingContext::currentContext();
-    if (context) context->setCurrentZaredaInputImage(image);
+    auto context = GVDrawingContext::push();
+    context->setCurrentZaredaInputImage(image);
+    context->setCurrentCompositingLayer(shared_from_this());
+    context->setCurrentCompositingScale(scale);
     ci::CIImagePtr styled = image;
     auto apply = [&](const std::shared_ptr<GVLayerFilterInterface> &filter) {
         filter->setCanvasBounds(canvasBounds);
@@ -232,7 +232,7 @@ ci::CIImagePtr GVLayer::CIImageWithLayerStylesAppliedFromCIImageMaskToSelection(
     for (auto it = styleChain_.rbegin(); it != styleChain_.rend(); ++it)
         if (*it && (*it)->isEnabled()) apply(*it);
     if (zaredaPreviewFilter_) apply(zaredaPreviewFilter_);
-    if (context) context->setCurrentZaredaInputImage(nullptr);
+    GVDrawingContext::pop();
 
     const ci::CIImagePtr mask = scaled(selection, scale);
     const ci::CIImagePtr styledInside = blendWithMask(styled, clearImage(), mask);

@@ -1,0 +1,134 @@
+// Layer filters on a photo: Filter > Color Effect > Color Invert… adds a layer filter that shows on the
+// canvas at once; undone and redone; saved as an Orvia document, closed and opened again with the
+// filter still drawn.
+#include "Journey.h"
+#include "OrviaFile.h"
+
+#include <QImage>
+#include <cmath>
+
+namespace {
+
+class FilterStackJourney : public Journey {
+protected:
+    // The photo's place in the window now.
+    QRect photoPlace(const QString &title, int quarters) {
+        const X11Display::Window window = session().windowTitled(title);
+        return e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(quarters)).bounds;
+    }
+
+    // The colour in the middle of the photo's top-left quarter.
+    static QRect topLeftSample(const QRect &place) {
+        const QPoint centre(place.x() + place.width() / 4, place.y() + place.height() / 4);
+        return QRect(centre - QPoint(10, 10), QSize(20, 20));
+    }
+
+    // The colour inverted the way the image engine inverts: in its linear working space.
+    static QColor invertedInLinear(const QColor &color) {
+        auto toLinear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        auto toSRGB = [](double v) {
+            return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+        };
+        auto invert = [&](int c) { return int(std::lround(toSRGB(1 - toLinear(c / 255.0)) * 255)); };
+        return QColor(invert(color.red()), invert(color.green()), invert(color.blue()));
+    }
+
+    static bool near(const QColor &a, const QColor &b, int tolerance = 24) {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+               std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+
+    // Waits until the sample shows the colour; answers what it showed last.
+    bool waitForSampleColour(const QRect &sample, const QColor &expected, QColor *seen,
+                             int timeoutMs = 10000) {
+        return E2ESession::waitUntil(
+            [&] {
+                *seen = e2e::dominantColor(session().grabScreen(), sample);
+                return near(*seen, expected);
+            },
+            timeoutMs);
+    }
+
+    // Filter > Color Effect > Color Invert… through the keyboard: Alt opens the menu bar, Right seven
+    // times reaches Filter, Down opens it on its first enabled item (Blur; Last Filter is disabled in a
+    // fresh session), Down twice reaches Color Effect, Right opens it on Color Invert…, Return chooses it.
+    void chooseColorInvert() {
+        session().key(QStringLiteral("alt"));
+        for (int i = 0; i < 7; ++i)
+            session().key(QStringLiteral("Right"));
+        for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
+            session().key(QString::fromLatin1(key));
+    }
+};
+
+constexpr double photoAspect = 4.0 / 3.0;
+
+TEST_F(FilterStackJourney, ALayerFilterDrawsUndoesSavesAndReopens) {
+    const QString photo = writeCameraJpeg(QStringLiteral("portrait.jpg"), QSize(1600, 1200), 5);
+    ASSERT_TRUE(launchWithPhoto(photo, 5, photoAspect, 0.1));
+    const QRect place = photoPlace(QStringLiteral("^portrait\\.jpg"), 5);
+    ASSERT_FALSE(place.isEmpty());
+    const QRect sample = topLeftSample(place);
+    const QColor original = e2e::dominantColor(session().grabScreen(), sample);
+    const QColor inverted = invertedInLinear(original);
+    ASSERT_FALSE(near(original, inverted)) << "the test colour is its own inverse";
+
+    chooseColorInvert();
+    QColor seen;
+    ASSERT_TRUE(waitForSampleColour(sample, inverted, &seen))
+        << "Color Invert did not show on the canvas: expected " << inverted.name().toStdString() << ", seen "
+        << seen.name().toStdString() << "; "
+        << session().screenshot(QStringLiteral("inverted")).toStdString();
+    session().screenshot(QStringLiteral("inverted"));
+
+    // Edit > Undo takes the filter off; Edit > Redo puts it back.
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(
+        waitForPhoto(QStringLiteral("^portrait\\.jpg"), 5, photoAspect, 0.1, QStringLiteral("undone")));
+    session().key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(waitForSampleColour(sample, inverted, &seen))
+        << "Redo did not bring the filter back: "
+        << session().screenshot(QStringLiteral("redone")).toStdString();
+
+    // Saved as an Orvia document: the stored composite is the filtered picture.
+    const QString saved = session().filePath(QStringLiteral("portrait.orvia"));
+    ASSERT_TRUE(saveAs(saved));
+    const OrviaFile file = OrviaFile::read(saved);
+    ASSERT_TRUE(file.isValid) << file.error.toStdString();
+    ASSERT_FALSE(file.composite.isNull());
+    const QColor stored = file.composite.pixelColor(file.composite.width() / 4, file.composite.height() / 4);
+    EXPECT_TRUE(near(stored, inverted, 30)) << stored.name().toStdString();
+
+    // Closed and opened again: the filter is still drawn.
+    session().display().requestClose(session().windowTitled(QStringLiteral("portrait")).id);
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("portrait")))
+        << "the saved document's window stayed open";
+    ASSERT_TRUE(openFromFileManager({saved}));
+    const X11Display::Window reopened = session().waitForWindow(QStringLiteral("^portrait\\.orvia"));
+    ASSERT_NE(reopened.id, 0u) << "the saved document did not open again";
+    // The filtered photo where the photo showed before (the window opens again as it was): the inverted
+    // quarters of the test photo, in their places and proportions. (The pale inverted hues are near the
+    // interface's light greys, so the search keeps to the canvas.)
+    e2e::Quarters invertedQuarters = e2e::photoQuarters(5);
+    for (QColor &q : invertedQuarters)
+        q = invertedInLinear(q);
+    QString why;
+    QRect shown;
+    const bool showsFiltered = E2ESession::waitUntil(
+        [&] {
+            const e2e::PhotoOnScreen photoShown =
+                e2e::findPhoto(session().grabScreen(), place.adjusted(-8, -8, 8, 8), invertedQuarters);
+            shown = photoShown.bounds;
+            return photoShown.shows(photoAspect, 0.1, &why);
+        },
+        15000);
+    const QRect reopenedSample = topLeftSample(shown);
+    session().screenshot(QStringLiteral("reopened"));
+    ASSERT_TRUE(showsFiltered) << "the reopened document does not show the filtered photo: "
+                               << why.toStdString();
+    EXPECT_TRUE(waitForSampleColour(reopenedSample, inverted, &seen)) << seen.name().toStdString();
+}
+
+} // namespace
