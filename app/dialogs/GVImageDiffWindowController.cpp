@@ -94,6 +94,9 @@ GVImageDiffWindowController *GVImageDiffWindowController::imageDiffWithImageA(co
         window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
     }
     controller->showWindow();
+    // The mode's message was placed while the window was not on the screen yet: show it again over
+    // the view where the window now stands.
+    if (controller->diffView_) controller->diffView_->postCanvasNotificationForImageModeChange();
     return controller;
 }
 
