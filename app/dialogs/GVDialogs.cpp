@@ -61,5 +61,7 @@ void GVInstallDialogs() {
         return GVImageDiffWindowController::imageDiffWithURLA(a, b) != nullptr;
     };
     commands.compareTwoFrontWindows = [] { GVImageDiffWindowController::compareTwoFrontWindows(); };
-    commands.canCompareTwoFrontWindows = [] { return GVImageDiffWindowController::canCompareTwoFrontWindows(); };
+    commands.canCompareTwoFrontWindows = [] {
+        return GVImageDiffWindowController::canCompareTwoFrontWindows();
+    };
 }

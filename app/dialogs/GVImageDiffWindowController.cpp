@@ -56,7 +56,8 @@ GVImageDiffWindowController::~GVImageDiffWindowController() {
 
 // ---- opening ----
 
-GVImageDiffWindowController *GVImageDiffWindowController::imageDiffWithURLA(const QUrl &urlA, const QUrl &urlB) {
+GVImageDiffWindowController *GVImageDiffWindowController::imageDiffWithURLA(const QUrl &urlA,
+                                                                            const QUrl &urlB) {
     const cg::ImageRef a = GVCreateImageFromFileURL(urlA);
     const cg::ImageRef b = a ? GVCreateImageFromFileURL(urlB) : nullptr;
     if (!a || !b) {
@@ -67,7 +68,7 @@ GVImageDiffWindowController *GVImageDiffWindowController::imageDiffWithURLA(cons
 }
 
 GVImageDiffWindowController *GVImageDiffWindowController::imageDiffWithImageDataA(const QByteArray &dataA,
-                                                                                   const QByteArray &dataB) {
+                                                                                  const QByteArray &dataB) {
     QVariantMap propertiesA, propertiesB;
     const cg::ImageRef a = GVCreateImageFromDataWithHintGettingProperties(dataA, {}, &propertiesA);
     const cg::ImageRef b = GVCreateImageFromDataWithHintGettingProperties(dataB, {}, &propertiesB);
@@ -75,13 +76,14 @@ GVImageDiffWindowController *GVImageDiffWindowController::imageDiffWithImageData
     if (!a) GVLog(QStringLiteral("Can't read image data A"));
     if (!b) GVLog(QStringLiteral("Can't read image data B"));
     kl_isEqualToDictionaryAndPrintDiffToStdout(propertiesA, &propertiesB);
-    QVariantMap optionsA{{ci::kCIImageProperties, propertiesA}}, optionsB{{ci::kCIImageProperties, propertiesB}};
+    QVariantMap optionsA{{ci::kCIImageProperties, propertiesA}},
+        optionsB{{ci::kCIImageProperties, propertiesB}};
     return imageDiffWithImageA(a ? ci::CIImage::imageWithCGImage(a, optionsA) : nullptr,
                                b ? ci::CIImage::imageWithCGImage(b, optionsB) : nullptr);
 }
 
 GVImageDiffWindowController *GVImageDiffWindowController::imageDiffWithImageA(const ci::CIImagePtr &a,
-                                                                               const ci::CIImagePtr &b) {
+                                                                              const ci::CIImagePtr &b) {
     auto *controller = new GVImageDiffWindowController;
     const QRectF bounds = unionOfExtents(a, b);
     controller->unionImageBounds_ = bounds;
@@ -110,8 +112,8 @@ bool GVImageDiffWindowController::canCompareTwoFrontDocuments(
     return false;
 }
 
-GVImageDiffWindowController *
-GVImageDiffWindowController::compareTwoFrontDocuments(const std::vector<std::shared_ptr<ns::Document>> &documents) {
+GVImageDiffWindowController *GVImageDiffWindowController::compareTwoFrontDocuments(
+    const std::vector<std::shared_ptr<ns::Document>> &documents) {
     if (documents.size() <= 1) {
         GVLog(QStringLiteral("Not enough open documents to compare with"));
         return nullptr;
@@ -184,14 +186,16 @@ QWidget *GVImageDiffWindowController::loadWindow() {
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(10, 0, 10, 0);
     bottom->setSpacing(6);
-    drawImageAButton_ = makeModeButton(window, KLLocalizedString("A"), 0, KLLocalizedString(kSegments[0].toolTip));
-    drawImageBButton_ = makeModeButton(window, KLLocalizedString("B"), 1, KLLocalizedString(kSegments[1].toolTip));
+    drawImageAButton_ =
+        makeModeButton(window, KLLocalizedString("A"), 0, KLLocalizedString(kSegments[0].toolTip));
+    drawImageBButton_ =
+        makeModeButton(window, KLLocalizedString("B"), 1, KLLocalizedString(kSegments[1].toolTip));
     drawImageDiffButton_ =
         makeModeButton(window, KLLocalizedString("Diff"), 2, KLLocalizedString(kSegments[2].toolTip));
     drawImageSplitButton_ =
         makeModeButton(window, KLLocalizedString("Split"), 3, KLLocalizedString(kSegments[3].toolTip));
-    for (ns::Button *button : {drawImageAButton_.data(), drawImageBButton_.data(), drawImageDiffButton_.data(),
-                               drawImageSplitButton_.data()})
+    for (ns::Button *button : {drawImageAButton_.data(), drawImageBButton_.data(),
+                               drawImageDiffButton_.data(), drawImageSplitButton_.data()})
         bottom->addWidget(button);
     bottom->addStretch(1);
     scaleOutButton_ = new ns::Button(window);
@@ -216,7 +220,8 @@ QWidget *GVImageDiffWindowController::loadWindow() {
     layout->addLayout(bottom);
 
     // Large enough for the images at 100 % where the screen allows.
-    QSize size(int(std::ceil(unionImageBounds_.width())) + 40, int(std::ceil(unionImageBounds_.height())) + 120);
+    QSize size(int(std::ceil(unionImageBounds_.width())) + 40,
+               int(std::ceil(unionImageBounds_.height())) + 120);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QSize room = screen->availableGeometry().size() * 0.85;
         size = size.boundedTo(room);
@@ -231,8 +236,8 @@ void GVImageDiffWindowController::windowDidLoad() {
     diffView_->connectToZoomSlider(scaleSlider_, scaleTextField_, scaleOutButton_, scaleInButton_);
     diffView_->setFocus(Qt::OtherFocusReason);
     // The buttons' actions reach the comparison view.
-    for (ns::Button *button : {drawImageAButton_.data(), drawImageBButton_.data(), drawImageDiffButton_.data(),
-                               drawImageSplitButton_.data()})
+    for (ns::Button *button : {drawImageAButton_.data(), drawImageBButton_.data(),
+                               drawImageDiffButton_.data(), drawImageSplitButton_.data()})
         button->setTarget(diffView_);
     loadToolbar();
     imageDiffViewDidChangeDrawModeTo(diffView_, diffView_->imageDrawMode());
@@ -251,7 +256,8 @@ void GVImageDiffWindowController::windowWillClose() {
 
 std::optional<QRectF> GVImageDiffWindowController::pixelBoundsForCICanvas(KLCICanvas *) {
     QRectF bounds = unionImageBounds_;
-    if (diffView_ && diffView_->imageDrawMode() == KLImageDiffDrawModeBoth) bounds.setWidth(bounds.width() * 2);
+    if (diffView_ && diffView_->imageDrawMode() == KLImageDiffDrawModeBoth)
+        bounds.setWidth(bounds.width() * 2);
     return bounds;
 }
 

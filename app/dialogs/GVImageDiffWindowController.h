@@ -40,7 +40,8 @@ public:
     // Decodes both (data that does not decode logs "Can't read image data A" or "… B" and counts as
     // missing), prints the differences of their property dictionaries to standard output and opens
     // the comparison.
-    static GVImageDiffWindowController *imageDiffWithImageDataA(const QByteArray &dataA, const QByteArray &dataB);
+    static GVImageDiffWindowController *imageDiffWithImageDataA(const QByteArray &dataA,
+                                                                const QByteArray &dataB);
     // Opens the comparison of two images (a missing one is an empty, transparent side).
     static GVImageDiffWindowController *imageDiffWithImageA(const ci::CIImagePtr &a, const ci::CIImagePtr &b);
 
@@ -86,7 +87,9 @@ public:
     ns::ToolbarItem *itemForItemIdentifier(ns::Toolbar *toolbar, const QString &identifier,
                                            bool willBeInserted) override;
     QStringList defaultItemIdentifiers(ns::Toolbar *toolbar) override;
-    QStringList allowedItemIdentifiers(ns::Toolbar *toolbar) override { return defaultItemIdentifiers(toolbar); }
+    QStringList allowedItemIdentifiers(ns::Toolbar *toolbar) override {
+        return defaultItemIdentifiers(toolbar);
+    }
     QStringList selectableItemIdentifiers(ns::Toolbar *) override { return {}; }
     void loadToolbar();
     // The toolbar item's menu form, as the toolbar's context menu shows it.

@@ -64,7 +64,8 @@ void KLImageDiffView::setImageB(const ci::CIImagePtr &image) {
     setNeedsDisplay();
 }
 
-void KLImageDiffView::compareImageA(const ci::CIImagePtr &a, const ci::CIImagePtr &b, bool shouldResetCanvas) {
+void KLImageDiffView::compareImageA(const ci::CIImagePtr &a, const ci::CIImagePtr &b,
+                                    bool shouldResetCanvas) {
     imageA_ = a;
     imageB_ = b;
     if (shouldResetCanvas || !hasCompared_) {
@@ -119,7 +120,7 @@ void KLImageDiffView::setImageDrawModeAction(QObject *sender) {
 
 void KLImageDiffView::toggleDrawMode(QObject *) {
     setImageDrawMode(imageDrawMode_ == KLImageDiffDrawModeImageA ? KLImageDiffDrawModeImageB
-                                                                  : KLImageDiffDrawModeImageA);
+                                                                 : KLImageDiffDrawModeImageA);
 }
 
 QString KLImageDiffView::messageForDrawMode(int mode) {
@@ -142,8 +143,9 @@ QString KLImageDiffView::messageForDrawMode(int mode) {
 }
 
 void KLImageDiffView::postCanvasNotificationForImageModeChange() {
-    QString message =
-        diffDelegate_ ? diffDelegate_->imageDiffViewNotificationNameForDrawMode(this, imageDrawMode_) : QString();
+    QString message = diffDelegate_
+                          ? diffDelegate_->imageDiffViewNotificationNameForDrawMode(this, imageDrawMode_)
+                          : QString();
     if (message.isNull()) message = messageForDrawMode(imageDrawMode_);
     if (!message.isEmpty()) showNotificationWithString(message);
 }
@@ -247,7 +249,8 @@ ci::CIImagePtr KLImageDiffView::imageWillBlitToScreen(const ci::CIImagePtr &imag
     const double w = std::round(6 * s), h = std::round(30 * s);
     const QRectF handle(x - std::round(w / 2), std::round(visibleBottom + visibleHeight / 2 - h / 2), w, h);
     picture = solidRect(ci::CIColor(0, 0, 0, 1), handle)->imageByCompositingOverImage(picture);
-    picture = solidRect(ci::CIColor(1, 1, 1, 1), handle.adjusted(1, 1, -1, -1))->imageByCompositingOverImage(picture);
+    picture = solidRect(ci::CIColor(1, 1, 1, 1), handle.adjusted(1, 1, -1, -1))
+                  ->imageByCompositingOverImage(picture);
     return picture;
 }
 
@@ -378,8 +381,9 @@ void KLImageDiffView::redrawViewForAnimation() {
     // Only the image's area: its rectangle in view points (y up), then in this widget's coordinates.
     const QRectF view = translateCanvasRectToView(bounds);
     const QRectF visible = scrollView()->documentVisibleRect();
-    const QRectF widgetRect(view.x() - visible.x(), visible.height() - (view.y() - visible.y()) - view.height(),
-                            view.width(), view.height());
+    const QRectF widgetRect(view.x() - visible.x(),
+                            visible.height() - (view.y() - visible.y()) - view.height(), view.width(),
+                            view.height());
     const QRectF dirty = widgetRect.intersected(QRectF(rect()));
     if (!dirty.isEmpty()) metalView()->setNeedsDisplayInRect(dirty);
 }

@@ -42,6 +42,6 @@ ci::CIImagePtr KLDifferenceAnimatedHighlightFilter::outputImage() const {
     const GVKernelRef kernel = kKernel.fetch();
     if (!mask || !kernel) return nullptr;
     const ci::CIImagePtr nearest = mask->imageBySamplingNearest();
-    return kernel->applyWithExtent(mask->extent(), {nearest}, KLHighlightColorArguments(KLGlobalCIColor()), {},
-                                   ci::CISampler::Filter::Nearest);
+    return kernel->applyWithExtent(mask->extent(), {nearest}, KLHighlightColorArguments(KLGlobalCIColor()),
+                                   {}, ci::CISampler::Filter::Nearest);
 }

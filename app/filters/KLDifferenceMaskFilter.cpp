@@ -16,20 +16,20 @@ std::vector<GVImageFilter::Input> filterInputs() {
 } // namespace
 
 GVKernelRef KLDifferenceMaskFilterKernel() {
-    return std::make_shared<GVKernel>(
-        QStringLiteral("KLImageDiffMaskKernel"), GVKernel::Class::General,
-        GVKernel::PixelFunction(
-            [](const float *const *in, float *out, int n, int, int, const GVKernel::Arguments &args) {
-                const float tolerance = args.empty() ? 0.0f : float(args[0]);
-                const float *a = in[0], *b = in[1];
-                for (int i = 0; i < n; ++i, a += 4, b += 4, out += 4) {
-                    const bool differs =
-                        std::fabs(a[0] - b[0]) > tolerance || std::fabs(a[1] - b[1]) > tolerance ||
-                        std::fabs(a[2] - b[2]) > tolerance || std::fabs(a[3] - b[3]) > tolerance;
-                    const float v = differs ? 1.0f : 0.0f;
-                    out[0] = out[1] = out[2] = out[3] = v;
-                }
-            }));
+    return std::make_shared<GVKernel>(QStringLiteral("KLImageDiffMaskKernel"), GVKernel::Class::General,
+                                      GVKernel::PixelFunction([](const float *const *in, float *out, int n,
+                                                                 int, int, const GVKernel::Arguments &args) {
+                                          const float tolerance = args.empty() ? 0.0f : float(args[0]);
+                                          const float *a = in[0], *b = in[1];
+                                          for (int i = 0; i < n; ++i, a += 4, b += 4, out += 4) {
+                                              const bool differs = std::fabs(a[0] - b[0]) > tolerance ||
+                                                                   std::fabs(a[1] - b[1]) > tolerance ||
+                                                                   std::fabs(a[2] - b[2]) > tolerance ||
+                                                                   std::fabs(a[3] - b[3]) > tolerance;
+                                              const float v = differs ? 1.0f : 0.0f;
+                                              out[0] = out[1] = out[2] = out[3] = v;
+                                          }
+                                      }));
 }
 
 KLDifferenceMaskFilter::KLDifferenceMaskFilter()

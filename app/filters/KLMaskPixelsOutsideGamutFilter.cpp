@@ -12,22 +12,22 @@ cg::ColorSpaceRef extendedGenericLinearRGB() {
 } // namespace
 
 GVKernelRef KLMaskPixelsOutsideGamutFilterKernel() {
-    return std::make_shared<GVKernel>(
-        QStringLiteral("KLImageDiffOutsideGamutRangeKernel"), GVKernel::Class::General,
-        GVKernel::PixelFunction(
-            [](const float *const *in, float *out, int n, int, int, const GVKernel::Arguments &) {
-                const float *p = in[0];
-                for (int i = 0; i < n; ++i, p += 4, out += 4) {
-                    bool outside = false;
-                    if (p[3] > 0)
-                        for (int c = 0; c < 3; ++c) {
-                            const float v = p[c] / p[3];
-                            outside = outside || v < -kSlack || v > 1 + kSlack;
-                        }
-                    const float v = outside ? 1.0f : 0.0f;
-                    out[0] = out[1] = out[2] = out[3] = v;
-                }
-            }));
+    return std::make_shared<GVKernel>(QStringLiteral("KLImageDiffOutsideGamutRangeKernel"),
+                                      GVKernel::Class::General,
+                                      GVKernel::PixelFunction([](const float *const *in, float *out, int n,
+                                                                 int, int, const GVKernel::Arguments &) {
+                                          const float *p = in[0];
+                                          for (int i = 0; i < n; ++i, p += 4, out += 4) {
+                                              bool outside = false;
+                                              if (p[3] > 0)
+                                                  for (int c = 0; c < 3; ++c) {
+                                                      const float v = p[c] / p[3];
+                                                      outside = outside || v < -kSlack || v > 1 + kSlack;
+                                                  }
+                                              const float v = outside ? 1.0f : 0.0f;
+                                              out[0] = out[1] = out[2] = out[3] = v;
+                                          }
+                                      }));
 }
 
 KLMaskPixelsOutsideGamutFilter::KLMaskPixelsOutsideGamutFilter()
@@ -40,7 +40,8 @@ ci::CIImagePtr KLMaskPixelsOutsideGamutFilter::outputImage() const {
     const ci::CIImagePtr image = imageValue(ci::kCIInputImageKey);
     const GVKernelRef kernel = kKernel.fetch();
     if (!image || !kernel) return nullptr;
-    const ci::CIImagePtr matched = image->imageByColorMatchingWorkingSpaceToColorSpace(extendedGenericLinearRGB());
+    const ci::CIImagePtr matched =
+        image->imageByColorMatchingWorkingSpaceToColorSpace(extendedGenericLinearRGB());
     return kernel->applyWithExtent(matched->extent(), {matched}, {}, {}, ci::CISampler::Filter::Nearest)
         ->imageByCroppingToRect(image->extent());
 }

@@ -1,10 +1,10 @@
 // The comparison window: opening for files, encoded images and open documents, the padding to the
 // union of the images, the toolbar's control and menu form following the mode, and letting go.
+#include "dialogs/GVImageDiffWindowController.h"
 #include "GVStartup.h"
 #include "canvas/KLPopMessageWindow.h"
 #include "ci/CIContext.h"
 #include "dialogs/GVDialogs.h"
-#include "dialogs/GVImageDiffWindowController.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "foundation/GVOpenObjects.h"
@@ -131,7 +131,8 @@ TEST(GVImageDiffWindowController, TwoFilesOfDifferentSizesArePaddedToTheirUnion)
 
 TEST(GVImageDiffWindowController, ImagesAtDifferentOriginsGiveTheUnionOfTheirExtents) {
     DiffFixture f;
-    const ci::CIImagePtr a = ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(QRectF(0, 0, 100, 40));
+    const ci::CIImagePtr a =
+        ci::CIImage::imageWithColor(ci::CIColor(1, 0, 0, 1))->imageByCroppingToRect(QRectF(0, 0, 100, 40));
     const ci::CIImagePtr b = a->imageByTranslating(50, 0);
     auto *controller = f.keep(GVImageDiffWindowController::imageDiffWithImageA(a, b));
     ASSERT_TRUE(controller);
@@ -230,9 +231,8 @@ TEST(GVImageDiffWindowController, AFileThatCannotBeReadIsNamedAndNothingOpens) {
 
 TEST(GVImageDiffWindowController, EncodedImagesOpenAndUndecodableDataIsNamed) {
     DiffFixture f;
-    auto *controller =
-        f.keep(GVImageDiffWindowController::imageDiffWithImageDataA(DiffFixture::encoded(QSize(8, 6), Qt::red),
-                                                                     QByteArray("not an image")));
+    auto *controller = f.keep(GVImageDiffWindowController::imageDiffWithImageDataA(
+        DiffFixture::encoded(QSize(8, 6), Qt::red), QByteArray("not an image")));
     ASSERT_TRUE(controller) << "the window opens with what there is";
     EXPECT_TRUE(f.loggedLine("Can't read image data B"));
     EXPECT_FALSE(f.loggedLine("Can't read image data A"));

@@ -84,14 +84,15 @@ struct DiffWindow {
         QApplication::sendEvent(view, &release);
     }
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, view->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                          buttons, Qt::NoModifier);
+        QMouseEvent event(type, at, view->mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(view, &event);
     }
 };
 
 // w × h of one colour with the listed pixels (x, y up) set otherwise.
-ci::CIImagePtr imageWith(int w, int h, Pixel base, const std::vector<std::pair<QPoint, Pixel>> &changes = {}) {
+ci::CIImagePtr imageWith(int w, int h, Pixel base,
+                         const std::vector<std::pair<QPoint, Pixel>> &changes = {}) {
     std::vector<Pixel> pixels(size_t(w * h), base);
     for (const auto &[at, p] : changes)
         pixels[size_t(at.y() * w + at.x())] = p;
@@ -154,9 +155,11 @@ TEST(KLImageDiffView, TheDifferenceHighlightsExactlyTheDifferingPixelsOverA) {
 
 TEST(KLImageDiffView, TheToleranceIgnoresSmallDifferences) {
     DiffWindow w(imageWith(3, 1, kGrey),
-                 imageWith(3, 1, kGrey, {{QPoint(0, 0), {0.55f, 0.5f, 0.5f, 1}}, {QPoint(2, 0), {0.7f, 0.5f, 0.5f, 1}}}));
+                 imageWith(3, 1, kGrey,
+                           {{QPoint(0, 0), {0.55f, 0.5f, 0.5f, 1}}, {QPoint(2, 0), {0.7f, 0.5f, 0.5f, 1}}}));
     w.view->setDifferenceTolerance(0.1);
-    const std::vector<QPoint> marked = changedPixels(render(w.view->currentImage(), QRectF(0, 0, 3, 1)), 3, kGrey);
+    const std::vector<QPoint> marked =
+        changedPixels(render(w.view->currentImage(), QRectF(0, 0, 3, 1)), 3, kGrey);
     ASSERT_EQ(marked.size(), 1u);
     EXPECT_EQ(marked[0], QPoint(2, 0));
 }
@@ -299,8 +302,8 @@ TEST(KLImageDiffView, KeysSelectTheModes) {
         Qt::Key key;
         const char *text;
         int mode;
-    } keys[] = {{Qt::Key_B, "b", 1}, {Qt::Key_O, "o", 4}, {Qt::Key_S, "S", 3}, {Qt::Key_A, "a", 0},
-                {Qt::Key_G, "g", 5}, {Qt::Key_D, "d", 2}};
+    } keys[] = {{Qt::Key_B, "b", 1}, {Qt::Key_O, "o", 4}, {Qt::Key_S, "S", 3},
+                {Qt::Key_A, "a", 0}, {Qt::Key_G, "g", 5}, {Qt::Key_D, "d", 2}};
     for (const auto &k : keys) {
         w.key(k.key, QString::fromLatin1(k.text));
         EXPECT_EQ(w.view->imageDrawMode(), k.mode) << k.text;

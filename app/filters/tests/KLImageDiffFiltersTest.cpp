@@ -38,7 +38,10 @@ TEST(KLDifferenceMaskFilter, MarksChannelsThatDifferByMoreThanTheTolerance) {
     };
     const Case cases[] = {
         {"identical", {0.2f, 0.4f, 0.6f, 1}, {0.2f, 0.4f, 0.6f, 1}, std::nullopt, false},
-        {"a millionth at the default tolerance", {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.500001f, 0.5f, 1}, std::nullopt,
+        {"a millionth at the default tolerance",
+         {0.5f, 0.5f, 0.5f, 1},
+         {0.5f, 0.500001f, 0.5f, 1},
+         std::nullopt,
          true},
         {"0.05 within 0.1", {0.5f, 0.5f, 0.5f, 1}, {0.55f, 0.5f, 0.5f, 1}, 0.1, false},
         {"0.2 beyond 0.1", {0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.7f, 1}, 0.1, true},
@@ -84,9 +87,11 @@ TEST(KLDifferenceAnimatedHighlightFilter, PaintsCoveredPixelsInTheSharedColourAn
     EXPECT_EQ(pixels[0], kClear);
     for (int c = 0; c < 3; ++c) {
         // The colour of the moment the image was made (it moves by a hair in between).
-        EXPECT_NEAR(pixels[1][size_t(c)], before[size_t(c)], std::fabs(after[size_t(c)] - before[size_t(c)]) + 0.01)
+        EXPECT_NEAR(pixels[1][size_t(c)], before[size_t(c)],
+                    std::fabs(after[size_t(c)] - before[size_t(c)]) + 0.01)
             << "channel " << c;
-        EXPECT_NEAR(pixels[2][size_t(c)], pixels[1][size_t(c)] * 0.5f, 1e-6) << "half coverage, channel " << c;
+        EXPECT_NEAR(pixels[2][size_t(c)], pixels[1][size_t(c)] * 0.5f, 1e-6)
+            << "half coverage, channel " << c;
     }
     EXPECT_FLOAT_EQ(pixels[1][3], 1);
     EXPECT_FLOAT_EQ(pixels[2][3], 0.5f);
@@ -159,7 +164,8 @@ TEST(KLMaskPixelsOutsideGamutFilter, MarksExactlyThePixelsBeyondTheUnitRange) {
     const int w = int(row.size());
     const ci::CIImagePtr image = floatImage(w, 1, row);
     GVRegisterFilters();
-    const ci::CIFilterPtr filter = ci::CIFilter::filterWithName(QStringLiteral("KLMaskPixelsOutsideGamutFilter"));
+    const ci::CIFilterPtr filter =
+        ci::CIFilter::filterWithName(QStringLiteral("KLMaskPixelsOutsideGamutFilter"));
     ASSERT_TRUE(filter) << "not registered by name";
     EXPECT_EQ(filter->inputKeys(), QStringList{ci::kCIInputImageKey});
     filter->setValue(GVImageValue(image), ci::kCIInputImageKey);
@@ -168,7 +174,8 @@ TEST(KLMaskPixelsOutsideGamutFilter, MarksExactlyThePixelsBeyondTheUnitRange) {
     EXPECT_EQ(mask->extent(), image->extent());
     // Rendered with the normal working space, as the view renders it.
     std::vector<float> data(size_t(w) * 4);
-    ci::CIContext::context()->render(mask, data.data(), w * 16, QRectF(0, 0, w, 1), ci::CIFormat::RGBAf, nullptr);
+    ci::CIContext::context()->render(mask, data.data(), w * 16, QRectF(0, 0, w, 1), ci::CIFormat::RGBAf,
+                                     nullptr);
     for (int i = 0; i < w; ++i)
         EXPECT_FLOAT_EQ(data[size_t(i) * 4 + 3], cases[i].outside ? 1.0f : 0.0f) << cases[i].name;
 }

@@ -94,7 +94,8 @@ TEST_F(CompareJourney, CompareTwoFrontWindowsMarksTheChangeAndSplitsThePhotos) {
             oneColour = oneColour && now == colour;
             changed = changed.united(QRect(x, y, 1, 1));
         }
-    EXPECT_EQ(changed.size(), kPatch.size()) << "the marked area is " << changed.width() << "×" << changed.height();
+    EXPECT_EQ(changed.size(), kPatch.size())
+        << "the marked area is " << changed.width() << "×" << changed.height();
     EXPECT_TRUE(oneColour) << "the marked area is not one colour";
     EXPECT_GT(colour.hsvSaturation(), 200) << "the mark is not the highlight colour";
 
