@@ -24,14 +24,6 @@ namespace {
 
 const QString kSetModeAction = QStringLiteral("setImageDrawModeAction:");
 
-// The union of two extents; a missing image counts as the empty rectangle at the origin.
-QRectF unionOfExtents(const ci::CIImagePtr &a, const ci::CIImagePtr &b) {
-    const QRectF ea = a ? a->extent() : QRectF(), eb = b ? b->extent() : QRectF();
-    const double left = std::min(ea.left(), eb.left()), right = std::max(ea.right(), eb.right());
-    const double bottom = std::min(ea.top(), eb.top()), top = std::max(ea.bottom(), eb.bottom());
-    return QRectF(left, bottom, right - left, top - bottom);
-}
-
 // The image over the union, the added area transparent; a missing image becomes all transparent.
 ci::CIImagePtr paddedToUnion(const ci::CIImagePtr &image, const QRectF &bounds) {
     if (!image) return klClearImage()->imageByCroppingToRect(bounds);
@@ -85,7 +77,7 @@ GVImageDiffWindowController *GVImageDiffWindowController::imageDiffWithImageData
 GVImageDiffWindowController *GVImageDiffWindowController::imageDiffWithImageA(const ci::CIImagePtr &a,
                                                                               const ci::CIImagePtr &b) {
     auto *controller = new GVImageDiffWindowController;
-    const QRectF bounds = unionOfExtents(a, b);
+    const QRectF bounds = KLImageDiffUnionOfExtents(a, b);
     controller->unionImageBounds_ = bounds;
     controller->imageA_ = paddedToUnion(a, bounds);
     controller->imageB_ = paddedToUnion(b, bounds);

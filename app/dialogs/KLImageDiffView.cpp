@@ -18,13 +18,6 @@ namespace {
 // 1/60 s, as whole milliseconds.
 constexpr int kAnimationIntervalMs = 16;
 
-QRectF unionOfExtents(const ci::CIImagePtr &a, const ci::CIImagePtr &b) {
-    const QRectF ea = a ? a->extent() : QRectF(), eb = b ? b->extent() : QRectF();
-    const double left = std::min(ea.left(), eb.left()), right = std::max(ea.right(), eb.right());
-    const double bottom = std::min(ea.top(), eb.top()), top = std::max(ea.bottom(), eb.bottom());
-    return QRectF(left, bottom, right - left, top - bottom);
-}
-
 ci::CIImagePtr solidRect(const ci::CIColor &colour, const QRectF &rect) {
     return ci::CIImage::imageWithColor(colour)->imageByCroppingToRect(rect);
 }
@@ -40,6 +33,14 @@ bool isWideGamutRGB(const cg::ColorSpaceRef &space) {
 }
 
 } // namespace
+
+QRectF KLImageDiffUnionOfExtents(const ci::CIImagePtr &a, const ci::CIImagePtr &b) {
+    // QRectF::united would skip an empty rectangle; the origin counts here.
+    const QRectF ea = a ? a->extent() : QRectF(), eb = b ? b->extent() : QRectF();
+    const double left = std::min(ea.left(), eb.left()), right = std::max(ea.right(), eb.right());
+    const double bottom = std::min(ea.top(), eb.top()), top = std::max(ea.bottom(), eb.bottom());
+    return QRectF(left, bottom, right - left, top - bottom);
+}
 
 KLImageDiffView::KLImageDiffView(KLScrollView *scrollView) : KLCICanvas(scrollView) {}
 
@@ -93,7 +94,7 @@ void KLImageDiffView::setImageDrawMode(int mode) {
         stopDiffAnimation();
     if (mode == KLImageDiffDrawModeSplit && !hasSetSplitViewLocation_) {
         hasSetSplitViewLocation_ = true;
-        splitViewXLocation_ = qint64(std::nearbyint(unionOfExtents(imageA_, imageB_).width() / 2));
+        splitViewXLocation_ = qint64(std::nearbyint(KLImageDiffUnionOfExtents(imageA_, imageB_).width() / 2));
     }
     // Side by side doubles the content's width; leaving it halves it again.
     if (mode == KLImageDiffDrawModeBoth || old == KLImageDiffDrawModeBoth) updateFrame();

@@ -17,6 +17,9 @@ enum KLImageDiffDrawMode : int {
     KLImageDiffDrawModeOutOfGamut = 5, // "g": the owner's out-of-gamut mask highlighted over A
 };
 
+// The union of two images' extents; a missing image counts as the empty rectangle at the origin.
+QRectF KLImageDiffUnionOfExtents(const ci::CIImagePtr &a, const ci::CIImagePtr &b);
+
 // What the comparison view asks its owner beyond the canvas's questions; each default lets the view
 // do as it would alone.
 class KLImageDiffViewDelegate : public KLCICanvasDelegate {
