@@ -27,6 +27,8 @@ public:
     void setToolTip(const QString &toolTip, int segment);
     qint64 tagForSegment(int segment) const;
     void setTag(qint64 tag, int segment);
+    // The control's own tag.
+    using TargetAction::setTag;
 
     // The selected segment, −1 for none.
     int selectedSegment() const { return selected_; }
