@@ -139,6 +139,13 @@ QString GVImageDiffWindowController::compareTwoFrontWindowsTitle() {
     return KLLocalizedString("Compare Two Front Windows");
 }
 
+void GVImageDiffWindowController::installABHelpers(const CommandEntryAdder &add) {
+    if (!add) return;
+    add(
+        compareTwoFrontWindowsTitle(), [](QObject *) { compareTwoFrontWindows(); },
+        [](QObject *) { return canCompareTwoFrontWindows(); });
+}
+
 // ---- window ----
 
 ns::Button *GVImageDiffWindowController::makeModeButton(QWidget *parent, const QString &title, int tag,

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,14 @@ public:
     static bool canCompareTwoFrontWindows();
     // The title of the command ("Compare Two Front Windows", localised).
     static QString compareTwoFrontWindowsTitle();
+    // Adds "Compare Two Front Windows" to the command bar through `add` (the command bar's own
+    // registration: a title, what running the entry does and whether it is enabled, both for the
+    // responder the bar was opened for, which this entry does not need). The command bar's
+    // installation at launch calls it.
+    using CommandEntryAdder =
+        std::function<void(const QString &title, std::function<void(QObject *responder)> action,
+                           std::function<bool(QObject *responder)> validation)>;
+    static void installABHelpers(const CommandEntryAdder &add);
 
     // ---- views (tests)
     KLImageDiffView *diffView() const { return diffView_; }

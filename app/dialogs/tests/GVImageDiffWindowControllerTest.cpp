@@ -283,6 +283,19 @@ TEST(GVImageDiffWindowController, CompareTwoFrontWindowsTakesTheFirstTwoImageDoc
     EXPECT_TRUE(f.loggedLine("Not enough open documents to compare with"));
     EXPECT_EQ(GVImageDiffWindowController::compareTwoFrontWindowsTitle(), "Compare Two Front Windows");
 
+    // The command bar's entry: its title, and enabled as the open documents allow.
+    QString title;
+    std::function<bool(QObject *)> validation;
+    GVImageDiffWindowController::installABHelpers(
+        [&](const QString &t, std::function<void(QObject *)> action, std::function<bool(QObject *)> v) {
+            title = t;
+            validation = std::move(v);
+            EXPECT_TRUE(action);
+        });
+    EXPECT_EQ(title, "Compare Two Front Windows");
+    ASSERT_TRUE(validation);
+    EXPECT_EQ(validation(nullptr), GVDocumentController::gvshared().documents().size() >= 2);
+
     // The shell's compare command and menu command reach the window through its hooks.
     const auto &hooks = GVAppDelegate::commandHooks();
     ASSERT_TRUE(hooks.compareImageFiles && hooks.compareTwoFrontWindows && hooks.canCompareTwoFrontWindows);

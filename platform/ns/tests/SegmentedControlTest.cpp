@@ -9,7 +9,9 @@ class SegmentTarget : public QObject {
     Q_OBJECT
 public:
     QList<qint64> tags;
-    Q_INVOKABLE void choose(QObject *sender) { tags << qobject_cast<ns::SegmentedControl *>(sender)->selectedTag(); }
+    Q_INVOKABLE void choose(QObject *sender) {
+        tags << qobject_cast<ns::SegmentedControl *>(sender)->selectedTag();
+    }
 };
 
 } // namespace
