@@ -42,11 +42,14 @@ QRectF KLImageDiffUnionOfExtents(const ci::CIImagePtr &a, const ci::CIImagePtr &
     return QRectF(left, bottom, right - left, top - bottom);
 }
 
-KLImageDiffView::KLImageDiffView(KLScrollView *scrollView) : KLCICanvas(scrollView) {}
-
-KLImageDiffView::~KLImageDiffView() {
-    stopDiffAnimation();
+KLImageDiffView::KLImageDiffView(KLScrollView *scrollView) : KLCICanvas(scrollView) {
+    animationTimer_.setTimerType(Qt::PreciseTimer);
+    animationTimer_.setInterval(kAnimationIntervalMs);
+    // The connection ends with the view: a tick never reaches a view that is gone.
+    connect(&animationTimer_, &QTimer::timeout, this, &KLImageDiffView::redrawViewForAnimation);
 }
+
+KLImageDiffView::~KLImageDiffView() = default;
 
 void KLImageDiffView::setImageDiffDelegate(KLImageDiffViewDelegate *delegate) {
     diffDelegate_ = delegate;
@@ -354,22 +357,11 @@ void KLImageDiffView::mouseReleaseEvent(QMouseEvent *event) {
 
 void KLImageDiffView::startDiffAnimation() {
     stopDiffAnimation();
-    auto *timer = new QTimer(this);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(kAnimationIntervalMs);
-    QPointer<KLImageDiffView> weak(this);
-    connect(timer, &QTimer::timeout, this, [weak] {
-        if (weak) weak->redrawViewForAnimation();
-    });
-    animationTimer_ = timer;
-    timer->start();
+    animationTimer_.start();
 }
 
 void KLImageDiffView::stopDiffAnimation() {
-    if (!animationTimer_) return;
-    animationTimer_->stop();
-    delete animationTimer_.data();
-    animationTimer_ = nullptr;
+    animationTimer_.stop();
 }
 
 void KLImageDiffView::redrawViewForAnimation() {

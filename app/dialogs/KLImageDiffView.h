@@ -88,7 +88,10 @@ public:
     void startDiffAnimation();
     void stopDiffAnimation();
     void redrawViewForAnimation();
-    QTimer *animationTimer() const { return animationTimer_; }
+    // The running animation timer (the view's one timer), or null while the animation is stopped.
+    QTimer *animationTimer() const {
+        return animationTimer_.isActive() ? const_cast<QTimer *>(&animationTimer_) : nullptr;
+    }
     void postCanvasNotificationForImageModeChange();
     // The mode's message as shown: "Image A", "Image B", "Difference", "Split", "Both", "Out of Gamut".
     static QString messageForDrawMode(int mode);
@@ -118,7 +121,7 @@ private:
     ci::CIImagePtr outOfGamutImage_;
     qint64 splitViewXLocation_ = 0;
     double differenceTolerance_ = 0;
-    QPointer<QTimer> animationTimer_;
+    QTimer animationTimer_;
     bool hasCompared_ = false;
     bool movingSplit_ = false;
 };

@@ -325,8 +325,8 @@ TEST(KLImageDiffView, TheSameModeAgainChangesNothing) {
     ASSERT_TRUE(timer && message);
     w.view->metalView()->resetDisplayRect();
     w.key(Qt::Key_D, QStringLiteral("d"));
-    EXPECT_EQ(w.view->animationTimer(), timer);
-    EXPECT_EQ(w.view->findChildren<QTimer *>().size(), 1);
+    EXPECT_EQ(w.view->animationTimer(), timer); // the view's one timer, still running
+    EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(w.message(), message.data());
     EXPECT_EQ(w.owner.did.size(), 1);
 }
@@ -346,13 +346,12 @@ TEST(KLImageDiffView, ARefusingDelegateKeepsTheModeWithoutMessageOrRedraw) {
 TEST(KLImageDiffView, TheAnimationRunsOnlyInTheHighlightModes) {
     DiffWindow w(imageWith(30, 20, kGrey), imageWith(30, 20, kGrey));
     EXPECT_TRUE(w.view->animationTimer());
+    QTimer *timer = w.view->animationTimer();
     w.view->setImageDrawMode(KLImageDiffDrawModeOutOfGamut);
-    EXPECT_TRUE(w.view->animationTimer());
-    EXPECT_EQ(w.view->findChildren<QTimer *>().size(), 1);
+    EXPECT_EQ(w.view->animationTimer(), timer) << "a second timer";
     w.view->setImageDrawMode(KLImageDiffDrawModeImageA);
     EXPECT_FALSE(w.view->animationTimer());
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(w.view->findChildren<QTimer *>().isEmpty());
+    EXPECT_FALSE(timer->isActive());
 
     // A tick marks the image area only; without content width the animation stops.
     w.view->setImageDrawMode(KLImageDiffDrawModeDifference);
