@@ -124,6 +124,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"Window > Brush Designer", {true}},
         {"Window > Colors", {true}},
         {"Window > Command Bar", {false, "the command bar is not built yet"}},
+        {"Window > Compare Two Front Windows", {false, "one image document is open"}},
         {"Window > Inspector", {true}},
         {"Window > Move Palettes to Default Locations", {true}},
         {"Window > Pick Color", {true}},

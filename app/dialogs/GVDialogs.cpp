@@ -4,6 +4,7 @@
 #include "dialogs/GVColorProfileSheetController.h"
 #include "dialogs/GVFillController.h"
 #include "dialogs/GVGridPanelController.h"
+#include "dialogs/GVImageDiffWindowController.h"
 #include "dialogs/GVImageSizeController.h"
 #include "dialogs/GVNewCanvasGuideController.h"
 #include "dialogs/GVNewDocumentController.h"
@@ -53,4 +54,14 @@ void GVInstallDialogs() {
     };
     // The measuring rulers' drawing scale (read-out button and ruler menu).
     GVInstallRulerDrawingScale();
+    // The image comparison window: the compare command of scripts and the command line, and
+    // Window > Compare Two Front Windows.
+    auto &commands = GVAppDelegate::commandHooks();
+    commands.compareImageFiles = [](const QUrl &a, const QUrl &b) {
+        return GVImageDiffWindowController::imageDiffWithURLA(a, b) != nullptr;
+    };
+    commands.compareTwoFrontWindows = [] { GVImageDiffWindowController::compareTwoFrontWindows(); };
+    commands.canCompareTwoFrontWindows = [] {
+        return GVImageDiffWindowController::canCompareTwoFrontWindows();
+    };
 }

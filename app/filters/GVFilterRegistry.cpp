@@ -57,6 +57,7 @@
 #include "filters/GVTransparentomaticFilter.h"
 #include "filters/GVWWDCHazeRemover.h"
 #include "filters/KLCircleMaskFilter.h"
+#include "filters/KLMaskPixelsOutsideGamutFilter.h"
 #include "filters/KLRectangleMaskFilter.h"
 // Generators.
 #include "filters/GVCanvasGridGenerator.h"
@@ -140,4 +141,6 @@ void GVRegisterFilterClasses() {
     add<GVMaskFilter>("GVMaskFilter");
     add<GVReExtentFilter>("GVReExtentFilter");
     add<GVCanvasZoomFilter>("GVCanvasZoomFilter");
+    // The gamut mask the export window's preview hands to the comparison view.
+    GVRegisterMaskPixelsOutsideGamutFilter();
 }

@@ -19,6 +19,12 @@ std::vector<GVKernelRef> GVEffectKernels();
 // The kernels of the generator filters (GVGeneratorKernels.cpp).
 std::vector<GVKernelRef> GVGeneratorKernels();
 
+// The kernels of the image comparison filters, each in its filter's file.
+GVKernelRef KLDifferenceMaskFilterKernel();
+GVKernelRef KLDifferenceAnimatedHighlightFilterKernel();
+GVKernelRef KLMarchingDifferenceAnimatedHighlightFilterKernel();
+GVKernelRef KLMaskPixelsOutsideGamutFilterKernel();
+
 // ---- GVKernel ----
 
 GVKernel::GVKernel(QString name, Class kernelClass, SamplerFunction function)
@@ -503,6 +509,10 @@ const Table &library() {
         addGeometryKernels(t);
         addSelectionKernels(t);
         addBevelKernels(t);
+        for (GVKernelRef kernel :
+             {KLDifferenceMaskFilterKernel(), KLDifferenceAnimatedHighlightFilterKernel(),
+              KLMarchingDifferenceAnimatedHighlightFilterKernel(), KLMaskPixelsOutsideGamutFilterKernel()})
+            add(t, std::move(kernel));
         return t;
     }();
     return table;

@@ -112,6 +112,10 @@ void GVAppDelegate::hideWelcomeWindow(QObject *) {
     if (GVStartWindow *window = GVStartWindow::currentWindow()) window->close();
 }
 
+void GVAppDelegate::compareTwoFrontWindows(QObject *) {
+    if (commandHooks().compareTwoFrontWindows) commandHooks().compareTwoFrontWindows();
+}
+
 void GVAppDelegate::showBrushDesigner(QObject *) {
     closeWelcomeWindow();
     if (hooks().showBrushDesigner) hooks().showBrushDesigner();
@@ -425,6 +429,8 @@ bool GVAppDelegate::validateMenuItem(ns::MenuItem *item) {
     const QString action = item->actionName();
     if (action == QLatin1String("newDocumentFromClipboard:")) return clipboardOffersNewImage();
     if (action == QLatin1String("paste:")) return clipboardOffersNewImage();
+    if (action == QLatin1String("compareTwoFrontWindows:"))
+        return commandHooks().canCompareTwoFrontWindows && commandHooks().canCompareTwoFrontWindows();
     if (action == QLatin1String("clearRecentDocuments:"))
         return !GVStartWindow::recentDocumentPaths().isEmpty();
     if (action == QLatin1String("toggleRenderFarm:")) {

@@ -98,6 +98,8 @@ public:
     Q_INVOKABLE void hideWelcomeWindow(QObject *sender);
     // Window > Brush Designer: closes the start window and shows the designer (through the hook).
     Q_INVOKABLE void showBrushDesigner(QObject *sender);
+    // Window > Compare Two Front Windows (through commandHooks(); enabled with two image documents).
+    Q_INVOKABLE void compareTwoFrontWindows(QObject *sender);
     void closeWelcomeWindow();
     Q_INVOKABLE void newDocumentFromClipboard(QObject *sender);
     // ---- New Image (GVAppDelegate+NewDocument.cpp) ----
@@ -192,6 +194,13 @@ public:
         std::function<void()> terminate;
         // The open panel: the files chosen, none when cancelled (a file dialog by default).
         std::function<QStringList()> runOpenPanel;
+        // The image comparison window for two image files (the compare command of scripts and of the
+        // command line): false, after logging which file it was, when either cannot be read.
+        std::function<bool(const QUrl &, const QUrl &)> compareImageFiles;
+        // Window > Compare Two Front Windows: the comparison of the first two open image documents,
+        // and whether there are two.
+        std::function<void()> compareTwoFrontWindows;
+        std::function<bool()> canCompareTwoFrontWindows;
     };
     static CommandHooks &commandHooks();
 

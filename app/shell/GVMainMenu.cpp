@@ -334,6 +334,7 @@ ns::Menu *build() {
                          {"Dock Palettes", "autoDockPalettes:"},
                          {"Move Palettes to Default Locations", "movePalettesToDefaultLocations:"},
                          {"Command Bar", "openAwesomeBarAction:", "k"},
+                         {"Compare Two Front Windows", "compareTwoFrontWindows:"},
                          {"", ""},
                          {"Render Farm", "toggleRenderFarm:"},
                      });
