@@ -29,7 +29,8 @@ std::vector<ns::ResponderLink> chainFrom(QObject *start) {
     std::vector<ns::ResponderLink> chain;
     auto contains = [&chain](const ns::ResponderLink &link) {
         for (const ns::ResponderLink &known : chain)
-            if ((link.object && known.object == link.object) || (link.responder && known.responder == link.responder))
+            if ((link.object && known.object == link.object) ||
+                (link.responder && known.responder == link.responder))
                 return true;
         return false;
     };
@@ -87,13 +88,20 @@ void GVABLoader::installStandardABHelpers() {
 
 bool GVABLoader::menuSelectorIsExcluded(const QString &actionName) {
     static const QSet<QString> excluded = {
-        QStringLiteral("toggleContinuousSpellChecking:"), QStringLiteral("exportWithEncoderAction:"),
-        QStringLiteral("hideOtherApplications:"),         QStringLiteral("openAwesomeBarAction:"),
-        QStringLiteral("runPageLayout:"),                 QStringLiteral("shareImageAction:"),
-        QStringLiteral("clearRecentDocuments:"),          QStringLiteral("hide:"),
-        QStringLiteral("closeAll:"),                      QStringLiteral("terminate:"),
-        QStringLiteral("unhideAllApplications:"),         QStringLiteral("checkSpelling:"),
-        QStringLiteral("orderFrontStandardAboutPanel:"),  QStringLiteral("checkForUpdates:"),
+        QStringLiteral("toggleContinuousSpellChecking:"),
+        QStringLiteral("exportWithEncoderAction:"),
+        QStringLiteral("hideOtherApplications:"),
+        QStringLiteral("openAwesomeBarAction:"),
+        QStringLiteral("runPageLayout:"),
+        QStringLiteral("shareImageAction:"),
+        QStringLiteral("clearRecentDocuments:"),
+        QStringLiteral("hide:"),
+        QStringLiteral("closeAll:"),
+        QStringLiteral("terminate:"),
+        QStringLiteral("unhideAllApplications:"),
+        QStringLiteral("checkSpelling:"),
+        QStringLiteral("orderFrontStandardAboutPanel:"),
+        QStringLiteral("checkForUpdates:"),
     };
     return actionName.isEmpty() || excluded.contains(actionName);
 }
@@ -137,8 +145,9 @@ ns::ResponderLink GVABLoader::objectRespondingTo(const QString &actionName, QObj
     for (const ns::ResponderLink &link : chainFrom(startingWith)) {
         if (ns::linkRespondsToAction(link, actionName)) return link;
         // A window controller that does not answer hands over to its document.
-        if (auto *window = qobject_cast<QWidget *>(startingWith) ? qobject_cast<QWidget *>(startingWith)->window()
-                                                                  : nullptr;
+        if (auto *window = qobject_cast<QWidget *>(startingWith)
+                               ? qobject_cast<QWidget *>(startingWith)->window()
+                               : nullptr;
             window && link.object && link.object == ns::windowController(window))
             if (auto document = ns::windowDocument(window);
                 document && document->respondsToAction(actionName))
@@ -186,7 +195,8 @@ void GVABLoader::addItemsFromMenu(ns::Menu *menu, const QString &topName) {
     }
 }
 
-std::optional<bool> GVABLoader::shouldAppendEntry(KLABController &, const KLABActionEntryPtr &, const QString &term) {
+std::optional<bool> GVABLoader::shouldAppendEntry(KLABController &, const KLABActionEntryPtr &,
+                                                  const QString &term) {
     return !term.startsWith(QLatin1String("h "));
 }
 
@@ -195,7 +205,8 @@ QList<KLABActionEntryPtr> GVABLoader::actionEntriesForSearchTerm(KLABController 
     QList<QVariantMap> matches;
     GVHelpController *help = GVHelpController::setupHelpIndex();
     // The handler runs on the index's queue: the entries are made here, after it.
-    help->searchForItemsWithSearchString(text, 1000, [&matches](const QList<QVariantMap> &items) { matches = items; });
+    help->searchForItemsWithSearchString(text, 1000,
+                                         [&matches](const QList<QVariantMap> &items) { matches = items; });
     QList<KLABActionEntryPtr> entries;
     for (const QVariantMap &match : matches) {
         const QString subject = match.value(QStringLiteral("subject")).toString();
@@ -212,15 +223,16 @@ QList<KLABActionEntryPtr> GVABLoader::actionEntriesForSearchTerm(KLABController 
 std::optional<QString> GVABLoader::diagnosticCommandForText(const QString &text) {
     if (text.startsWith(QLatin1String("dia pq")))
         return QStringLiteral("xdg-mime query default application/x-orvia; command -v orvia-preview");
-    const QString folders =
-        QStringLiteral("\"${XDG_DATA_HOME:-$HOME/.local/share}\" $(printf '%s' \"${XDG_DATA_DIRS:-/usr/local/share:/usr/share}\" "
-                       "| tr ':' ' ')");
+    const QString folders = QStringLiteral("\"${XDG_DATA_HOME:-$HOME/.local/share}\" $(printf '%s' "
+                                           "\"${XDG_DATA_DIRS:-/usr/local/share:/usr/share}\" "
+                                           "| tr ':' ' ')");
     if (text.startsWith(QLatin1String("dia tq")))
         return QStringLiteral("for d in %1; do f=\"$d/thumbnailers/orvia.thumbnailer\"; "
                               "if [ -f \"$f\" ]; then echo \"== $f\"; cat \"$f\"; fi; done; true")
             .arg(folders);
     if (text.startsWith(QLatin1String("dia q")))
-        return QStringLiteral("for d in %1; do grep -il orvia \"$d\"/thumbnailers/*.thumbnailer 2>/dev/null; done; true")
+        return QStringLiteral(
+                   "for d in %1; do grep -il orvia \"$d\"/thumbnailers/*.thumbnailer 2>/dev/null; done; true")
             .arg(folders);
     return std::nullopt;
 }

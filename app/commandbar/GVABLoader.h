@@ -52,7 +52,8 @@ public:
     static std::optional<QString> diagnosticCommandForText(const QString &text);
 
     // ---- Delegate hooks ----
-    std::optional<bool> shouldAppendEntry(KLABController &, const KLABActionEntryPtr &, const QString &term) override;
+    std::optional<bool> shouldAppendEntry(KLABController &, const KLABActionEntryPtr &,
+                                          const QString &term) override;
     QList<KLABActionEntryPtr> actionEntriesForSearchTerm(KLABController &, const QString &term) override;
     bool handleActionForUnknownTerm(KLABController &, const QString &text) override;
 

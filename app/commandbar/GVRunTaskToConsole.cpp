@@ -32,18 +32,20 @@ QUrl GVConsoleOutputMailURL(const QString &supportAddress, const QString &comman
                 QUrl::StrictMode);
 }
 
-void GVRunTaskToConsole(const QString &command, bool offerMail, std::function<void(std::optional<QString>)> finished) {
+void GVRunTaskToConsole(const QString &command, bool offerMail,
+                        std::function<void(std::optional<QString>)> finished) {
     auto *process = new QProcess;
     process->setProcessChannelMode(QProcess::MergedChannels);
     auto done = std::make_shared<bool>(false);
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, command, finished, done](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart || *done) return;
-        *done = true;
-        GVLogUp(QStringLiteral("Failed to run %1").arg(command));
-        GVLogUp(process->errorString());
-        process->deleteLater();
-        if (finished) finished(std::nullopt);
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, command, finished, done](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart || *done) return;
+                         *done = true;
+                         GVLogUp(QStringLiteral("Failed to run %1").arg(command));
+                         GVLogUp(process->errorString());
+                         process->deleteLater();
+                         if (finished) finished(std::nullopt);
+                     });
     QObject::connect(
         process, &QProcess::finished, process,
         [process, command, offerMail, finished, done](int exitCode, QProcess::ExitStatus status) {
@@ -58,10 +60,10 @@ void GVRunTaskToConsole(const QString &command, bool offerMail, std::function<vo
             GVLogUp(status == QProcess::NormalExit ? QStringLiteral("exit status %1").arg(exitCode)
                                                    : QStringLiteral("the command crashed"));
             if (offerMail && decoded) {
-                const int answer =
-                    KLRunModalAlertPanel(QStringLiteral("Email Results"), QStringLiteral("Press enter to email Orvia support."),
-                                         QStringLiteral("Mail Support"), QStringLiteral("Close"),
-                                         QStringLiteral("Copy to Clipboard"));
+                const int answer = KLRunModalAlertPanel(
+                    QStringLiteral("Email Results"), QStringLiteral("Press enter to email Orvia support."),
+                    QStringLiteral("Mail Support"), QStringLiteral("Close"),
+                    QStringLiteral("Copy to Clipboard"));
                 if (answer == 1002) {
                     ns::Pasteboard &pasteboard = ns::Pasteboard::generalPasteboard();
                     const QString type = QStringLiteral("public.utf8-plain-text");

@@ -25,12 +25,14 @@ void KLActionIndex::setupIndex() {
     q_->inDatabase([](KLDatabase *db) {
         if (!db) return;
         db->setLogsErrors(true);
-        db->executeUpdate(QStringLiteral("create table klactionindex (term text, title text, uuid text primary key)"),
-                          QVariantList());
+        db->executeUpdate(
+            QStringLiteral("create table klactionindex (term text, title text, uuid text primary key)"),
+            QVariantList());
     });
 }
 
-void KLActionIndex::addSearchString(const QString &term, const QString &title, const QVariant &representedObject) {
+void KLActionIndex::addSearchString(const QString &term, const QString &title,
+                                    const QVariant &representedObject) {
     const QString uuid = KLStringUUID();
     if (representedObject.isValid()) {
         std::lock_guard lock(mutex_);
@@ -39,12 +41,14 @@ void KLActionIndex::addSearchString(const QString &term, const QString &title, c
     if (!q_) return;
     q_->inDatabase([&](KLDatabase *db) {
         if (db)
-            db->executeUpdate(QStringLiteral("insert into klactionindex (term, title, uuid) values (?, ?, ?)"),
-                              QVariantList{term, title, uuid});
+            db->executeUpdate(
+                QStringLiteral("insert into klactionindex (term, title, uuid) values (?, ?, ?)"),
+                QVariantList{term, title, uuid});
     });
 }
 
-QList<KLActionIndexEntry> KLActionIndex::entriesForRows(const QString &sql, const QVariantList &arguments) const {
+QList<KLActionIndexEntry> KLActionIndex::entriesForRows(const QString &sql,
+                                                        const QVariantList &arguments) const {
     struct Row {
         QString term, title, uuid;
     };
@@ -67,17 +71,18 @@ QList<KLActionIndexEntry> KLActionIndex::entriesForRows(const QString &sql, cons
 }
 
 void KLActionIndex::sortEntries(QList<KLActionIndexEntry> &entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const KLActionIndexEntry &a, const KLActionIndexEntry &b) {
-        if (a.fuzzyScore != b.fuzzyScore) return a.fuzzyScore > b.fuzzyScore;
-        return QString::localeAwareCompare(a.title.toLower(), b.title.toLower()) < 0;
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const KLActionIndexEntry &a, const KLActionIndexEntry &b) {
+                         if (a.fuzzyScore != b.fuzzyScore) return a.fuzzyScore > b.fuzzyScore;
+                         return QString::localeAwareCompare(a.title.toLower(), b.title.toLower()) < 0;
+                     });
 }
 
 QList<KLActionIndexEntry> KLActionIndex::actionsForTerm(const QString &text) const {
     const KLLikePatterns patterns = KLLikePatternsForTerm(text);
-    QList<KLActionIndexEntry> entries =
-        entriesForRows(QStringLiteral("select term, title, uuid from klactionindex where term like ? or term like ?"),
-                       {patterns.contains, patterns.initials});
+    QList<KLActionIndexEntry> entries = entriesForRows(
+        QStringLiteral("select term, title, uuid from klactionindex where term like ? or term like ?"),
+        {patterns.contains, patterns.initials});
     for (KLActionIndexEntry &entry : entries) {
         int32_t score = 0;
         entry.fuzzyScore = KLFuzzyMatch(text, entry.title, &score) ? score : 0;

@@ -12,7 +12,8 @@ int lowered(char c) {
 
 int32_t scoreOfMatches(const char *strBegin, const uint16_t *matches, int count) {
     int32_t score = 100;
-    const int leading = std::max(KLFuzzyLeadingLetterPenalty * int(matches[0]), KLFuzzyMaxLeadingLetterPenalty);
+    const int leading =
+        std::max(KLFuzzyLeadingLetterPenalty * int(matches[0]), KLFuzzyMaxLeadingLetterPenalty);
     score += leading;
     const int unmatched = int(std::strlen(strBegin)) - count;
     score += KLFuzzyUnmatchedLetterPenalty * unmatched;
@@ -53,8 +54,8 @@ bool kl_fuzzy_match_recursive(const char *pattern, const char *str, int32_t &out
             }
             uint16_t recursiveMatches[KLFuzzyMaxMatches];
             int32_t recursiveScore = 0;
-            if (kl_fuzzy_match_recursive(pattern, str + 1, recursiveScore, strBegin, matches, recursiveMatches,
-                                         nextMatch, recursionCount)) {
+            if (kl_fuzzy_match_recursive(pattern, str + 1, recursiveScore, strBegin, matches,
+                                         recursiveMatches, nextMatch, recursionCount)) {
                 if (!recursiveMatch || recursiveScore > bestRecursiveScore) {
                     std::memcpy(bestRecursiveMatches, recursiveMatches, sizeof(bestRecursiveMatches));
                     bestRecursiveScore = recursiveScore;

@@ -20,13 +20,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 namespace {
 
 class KLABResultsModel : public QAbstractTableModel {
 public:
-    explicit KLABResultsModel(KLABController *controller) : QAbstractTableModel(controller), controller_(controller) {}
+    explicit KLABResultsModel(KLABController *controller)
+        : QAbstractTableModel(controller), controller_(controller) {}
 
     int rowCount(const QModelIndex &parent = {}) const override {
         return parent.isValid() ? 0 : int(controller_->currentResults().size());
@@ -123,7 +125,8 @@ void KLABController::loadWindow() {
         }
         return false;
     };
-    connect(searchTextView_->document(), &QTextDocument::contentsChanged, this, [this] { searchFieldDidChange(); });
+    connect(searchTextView_->document(), &QTextDocument::contentsChanged, this,
+            [this] { searchFieldDidChange(); });
 
     textLabel_ = new QLabel(window);
     textLabel_->setObjectName(QStringLiteral("textLabel"));
@@ -143,13 +146,20 @@ void KLABController::loadWindow() {
     tableView_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     tableView_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     connect(tableView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (int row = tableView_->selectedRow(); row >= 0) tableView_->scrollTo(tableView_->model()->index(row, 0));
+        if (int row = tableView_->selectedRow(); row >= 0)
+            tableView_->scrollTo(tableView_->model()->index(row, 0));
         matchSelectedTermToInfoLabel();
     });
     // A click (or double-click) on a row runs it.
     connect(tableView_, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         tableView_->selectRow(index.row());
         openSelectedTerm();
+    });
+    // Losing key status: another window of the program (or another program) takes the focus. A tool
+    // window without a parent counts as active whenever the program is, so its own deactivation event
+    // never comes; the focus window tells.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
+        if (window_ && window_->isVisible() && focused != window_->windowHandle()) windowDidResignKey();
     });
     searchTextView_->setFocus();
     shrinkToFit();
@@ -303,5 +313,6 @@ void KLABController::openSelectedTermRevealing(bool reveal) {
         return;
     }
     const QString text = searchTextView_ ? searchTextView_->toPlainText() : QString();
-    if (unknownEntryDelegate_ && unknownEntryDelegate_->handleActionForUnknownTerm(*this, text)) cancelOperation();
+    if (unknownEntryDelegate_ && unknownEntryDelegate_->handleActionForUnknownTerm(*this, text))
+        cancelOperation();
 }

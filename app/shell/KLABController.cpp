@@ -33,7 +33,8 @@ struct KLABResponderHandle {
     QPointer<QObject> object;
 };
 
-std::vector<KJSValuePtr> scriptArgumentsForResponder(QObject *responder, const KJSValue::RuntimePtr &runtime) {
+std::vector<KJSValuePtr> scriptArgumentsForResponder(QObject *responder,
+                                                     const KJSValue::RuntimePtr &runtime) {
     if (!responder || !runtime) return {};
     auto handle = std::make_shared<KLABResponderHandle>();
     handle->object = responder;
@@ -41,14 +42,16 @@ std::vector<KJSValuePtr> scriptArgumentsForResponder(QObject *responder, const K
 }
 
 // The first column of every row of the query, run inside the index queue.
-QStringList uuidsOfRows(const std::shared_ptr<KLDatabaseQueue> &q, const QString &sql, const QVariantList &arguments) {
+QStringList uuidsOfRows(const std::shared_ptr<KLDatabaseQueue> &q, const QString &sql,
+                        const QVariantList &arguments) {
     QStringList found;
     if (q)
         q->inDatabase([&](KLDatabase *db) {
             if (!db) return;
             auto results = db->executeQuery(sql, arguments);
             if (!results) return;
-            while (results->next()) found.append(results->stringForColumnIndex(0));
+            while (results->next())
+                found.append(results->stringForColumnIndex(0));
             results->close();
         });
     return found;
@@ -96,7 +99,8 @@ void KLABController::setupIndex() {
         db->setLogsErrors(true);
         db->executeUpdate(QStringLiteral("drop table if exists klabindexft5;"), QVariantList());
         db->executeUpdate(
-            QStringLiteral("create virtual table klabindexft5 USING fts5(entryName, exactName, squishName, uuid)"),
+            QStringLiteral(
+                "create virtual table klabindexft5 USING fts5(entryName, exactName, squishName, uuid)"),
             QVariantList());
     });
 }
@@ -114,7 +118,8 @@ KLABActionEntryPtr KLABController::addActionName(const QString &title, const QVa
     auto entry = std::make_shared<KLABActionEntry>(KLStringUUID(), title);
     if (representedObject.isValid()) entry->setRepresentedObject(representedObject);
     QString spaced;
-    for (const QString &character : KLComposedCharacters(title)) spaced += character + QLatin1Char(' ');
+    for (const QString &character : KLComposedCharacters(title))
+        spaced += character + QLatin1Char(' ');
     QString squished = title;
     squished.remove(QLatin1Char(' '));
     std::lock_guard lock(mutex_);
@@ -123,9 +128,10 @@ KLABActionEntryPtr KLABController::addActionName(const QString &title, const QVa
     if (q_)
         q_->inDatabase([&](KLDatabase *db) {
             if (db)
-                db->executeUpdate(QStringLiteral("INSERT INTO klabindexft5(entryName, exactName, squishName, uuid) "
-                                                 "VALUES(?, ?, ?, ?);"),
-                                  QVariantList{spaced, title, squished, entry->uuid()});
+                db->executeUpdate(
+                    QStringLiteral("INSERT INTO klabindexft5(entryName, exactName, squishName, uuid) "
+                                   "VALUES(?, ?, ?, ?);"),
+                    QVariantList{spaced, title, squished, entry->uuid()});
         });
     return entry;
 }
@@ -157,7 +163,8 @@ KLABActionEntryPtr KLABController::actionForTermTitleEqualTo(const QString &titl
 bool KLABController::shouldAllowEntry(const KLABActionEntryPtr &entry, const QString &term) {
     if (!entry) return false;
     if (searchTermDelegate_)
-        if (std::optional<bool> answer = searchTermDelegate_->shouldAppendEntry(*this, entry, term)) return *answer;
+        if (std::optional<bool> answer = searchTermDelegate_->shouldAppendEntry(*this, entry, term))
+            return *answer;
     return true;
 }
 
@@ -186,7 +193,8 @@ QList<KLABActionEntryPtr> KLABController::actionsForTermFuzzy(const QString &ter
                      [](const Scored &a, const Scored &b) { return a.score > b.score; });
     QList<KLABActionEntryPtr> results;
     results.reserve(qsizetype(collected.size()));
-    for (Scored &scored : collected) results.append(std::move(scored.entry));
+    for (Scored &scored : collected)
+        results.append(std::move(scored.entry));
     if (searchTermDelegate_) results += searchTermDelegate_->actionEntriesForSearchTerm(*this, term);
     return results;
 }
@@ -217,7 +225,8 @@ QList<KLABActionEntryPtr> KLABController::actionsForTermFullText(const QString &
         const QString near = KLNearMatchExpressionForTerm(term);
         if (!near.isEmpty()) {
             for (const QString &uuid : uuidsOfRows(
-                     q_, QStringLiteral("SELECT uuid FROM klabindexft5 WHERE entryName MATCH ? order by rank"),
+                     q_,
+                     QStringLiteral("SELECT uuid FROM klabindexft5 WHERE entryName MATCH ? order by rank"),
                      {near})) {
                 if (listed.contains(uuid)) continue;
                 KLABActionEntryPtr entry = lookUp(uuid);
@@ -235,7 +244,8 @@ bool KLABController::validateEntry(const KLABActionEntryPtr &entry, QObject *res
     if (!entry) return false;
     if (KLABActionEntry::ValidateBlock validate = entry->validateBlock()) return validate(responder);
     if (KJSValuePtr function = entry->kjsValidateFunction()) {
-        KJSValuePtr result = function->callWithArguments(scriptArgumentsForResponder(responder, function->runtime()));
+        KJSValuePtr result =
+            function->callWithArguments(scriptArgumentsForResponder(responder, function->runtime()));
         if (!result) return false;
         bool valid = false;
         if (KJSValue::RuntimePtr runtime = function->runtime())
@@ -282,8 +292,9 @@ void KLABController::registerScriptClasses() {
         registry.registerClass<KLABResponderHandle>(QStringLiteral("KLABResponder"))
             .method("className",
                     [](const std::shared_ptr<KLABResponderHandle> &self) -> QString {
-                        return self && self->object ? QString::fromLatin1(self->object->metaObject()->className())
-                                                    : QString();
+                        return self && self->object
+                                   ? QString::fromLatin1(self->object->metaObject()->className())
+                                   : QString();
                     })
             .method("objectName", [](const std::shared_ptr<KLABResponderHandle> &self) -> QString {
                 return self && self->object ? self->object->objectName() : QString();
@@ -295,12 +306,14 @@ void KLABController::registerScriptClasses() {
                     [](const EntryPtr &self, const QString &title) {
                         if (self) self->setTitle(title);
                     })
-            .method("shortcutText", [](const EntryPtr &self) { return self ? self->shortcutText() : QString(); })
+            .method("shortcutText",
+                    [](const EntryPtr &self) { return self ? self->shortcutText() : QString(); })
             .method("setShortcutText:",
                     [](const EntryPtr &self, const QString &text) {
                         if (self) self->setShortcutText(text);
                     })
-            .method("previewText", [](const EntryPtr &self) { return self ? self->previewText() : QString(); })
+            .method("previewText",
+                    [](const EntryPtr &self) { return self ? self->previewText() : QString(); })
             .method("setPreviewText:",
                     [](const EntryPtr &self, const QString &text) {
                         if (self) self->setPreviewText(text);
@@ -310,8 +323,9 @@ void KLABController::registerScriptClasses() {
                     [](const EntryPtr &self, const ns::Id &url) {
                         if (!self) return;
                         const QVariant value = url.value();
-                        self->setOpenURL(value.metaType() == QMetaType::fromType<QUrl>() ? value.toUrl()
-                                                                                        : QUrl(value.toString()));
+                        self->setOpenURL(value.metaType() == QMetaType::fromType<QUrl>()
+                                             ? value.toUrl()
+                                             : QUrl(value.toString()));
                     })
             .method("lastScore", [](const EntryPtr &self) { return self ? int(self->lastScore()) : 0; })
             .method("setActionHandler:inKJSRuntime:",
@@ -325,14 +339,13 @@ void KLABController::registerScriptClasses() {
         registry.registerClass<KLABController>(QStringLiteral("KLABController"))
             .classMethod("sharedController", [] { return KLABController::sharedPointer(); })
             .method("addActionWithName:usingHandler:inKJSRuntime:",
-                    [](const std::shared_ptr<KLABController> &self, const ns::Id &name, const KJSValuePtr &function,
-                       const RuntimePtr &runtime) -> EntryPtr {
+                    [](const std::shared_ptr<KLABController> &self, const ns::Id &name,
+                       const KJSValuePtr &function, const RuntimePtr &runtime) -> EntryPtr {
                         if (!self) return nullptr;
                         QString title;
                         if (auto value = name.as<KJSValue>()) {
                             ns::Id object;
-                            if (runtime)
-                                runtime->dispatchOnQueue([&] { object = value->toObject(); });
+                            if (runtime) runtime->dispatchOnQueue([&] { object = value->toObject(); });
                             title = object.value().toString();
                         } else {
                             title = name.value().toString();

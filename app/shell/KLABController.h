@@ -27,11 +27,14 @@ class KLABControllerDelegate {
 public:
     virtual ~KLABControllerDelegate() = default;
     // Whether an index entry may appear among the results for the term; nothing: not answered.
-    virtual std::optional<bool> shouldAppendEntry(KLABController &, const KLABActionEntryPtr &, const QString &) {
+    virtual std::optional<bool> shouldAppendEntry(KLABController &, const KLABActionEntryPtr &,
+                                                  const QString &) {
         return std::nullopt;
     }
     // Entries made for this term only, listed after the index results (not registered).
-    virtual QList<KLABActionEntryPtr> actionEntriesForSearchTerm(KLABController &, const QString &) { return {}; }
+    virtual QList<KLABActionEntryPtr> actionEntriesForSearchTerm(KLABController &, const QString &) {
+        return {};
+    }
     // The search text (untrimmed) of a Return with an empty list; true when it was handled.
     virtual bool handleActionForUnknownTerm(KLABController &, const QString &) { return false; }
 };
