@@ -1,5 +1,5 @@
-#include "foundation/KLActionIndex.h"
 #include "foundation/KLFuzzyMatch.h"
+#include "foundation/KLActionIndex.h"
 #include "foundation/KLSearchTerms.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +109,8 @@ TEST(ActionIndex, DescriptionMatchesComeAfterTitleMatchesWithScoreZero) {
     index.addSearchString("Sharpen crisp detail", "Sharpen", 4);
     const QList<KLActionIndexEntry> found = index.actionsForTerm("soften");
     ASSERT_EQ(found.size(), 2);
-    for (const KLActionIndexEntry &entry : found) EXPECT_EQ(entry.fuzzyScore, 0) << entry.title.toStdString();
+    for (const KLActionIndexEntry &entry : found)
+        EXPECT_EQ(entry.fuzzyScore, 0) << entry.title.toStdString();
     // Equal scores: case-insensitive title order.
     EXPECT_EQ(found[0].title, "Gaussian Blur");
     EXPECT_EQ(found[1].title, "Noise Reduction");
@@ -127,7 +128,8 @@ TEST(ActionIndex, EqualScoresInCaseInsensitiveTitleOrder) {
     index.addSearchString("Alpha x", "Alpha", {});
     index.addSearchString("beta x", "beta", {});
     QStringList titles;
-    for (const KLActionIndexEntry &entry : index.actionsForTerm("x")) titles << entry.title;
+    for (const KLActionIndexEntry &entry : index.actionsForTerm("x"))
+        titles << entry.title;
     EXPECT_EQ(titles, (QStringList{"Alpha", "beta", "zeta"}));
 }
 

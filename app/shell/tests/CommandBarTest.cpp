@@ -26,7 +26,8 @@ namespace {
 
 QStringList titlesOf(const QList<KLABActionEntryPtr> &entries) {
     QStringList titles;
-    for (const KLABActionEntryPtr &entry : entries) titles << entry->title();
+    for (const KLABActionEntryPtr &entry : entries)
+        titles << entry->title();
     return titles;
 }
 
@@ -42,7 +43,8 @@ struct RecordingDelegate : KLABControllerDelegate {
     }
     QList<KLABActionEntryPtr> actionEntriesForSearchTerm(KLABController &, const QString &) override {
         QList<KLABActionEntryPtr> entries;
-        for (const QString &title : extraTitles) entries << std::make_shared<KLABActionEntry>(QString(), title);
+        for (const QString &title : extraTitles)
+            entries << std::make_shared<KLABActionEntry>(QString(), title);
         return entries;
     }
     bool handleActionForUnknownTerm(KLABController &, const QString &text) override {
@@ -76,11 +78,13 @@ protected:
 
 TEST_F(CommandBar, FullTextStarListsEveryEntryInRegistrationOrderThenTheDelegatesEntries) {
     setFuzzy(false);
-    for (const char *title : {"Zoom In", "Blur", "Add Layer"}) add(title);
+    for (const char *title : {"Zoom In", "Blur", "Add Layer"})
+        add(title);
     delegate.extraTitles = {"Docs: Layers"};
     // No allow check for "*".
     delegate.allow = [](const KLABActionEntryPtr &, const QString &) { return false; };
-    EXPECT_EQ(titlesOf(bar->actionsForTerm("*")), (QStringList{"Zoom In", "Blur", "Add Layer", "Docs: Layers"}));
+    EXPECT_EQ(titlesOf(bar->actionsForTerm("*")),
+              (QStringList{"Zoom In", "Blur", "Add Layer", "Docs: Layers"}));
     // In fuzzy mode "*" is an ordinary character.
     setFuzzy(true);
     delegate.allow = {};
@@ -124,7 +128,8 @@ TEST_F(CommandBar, FullTextTermsWithQuerySyntaxSearchForThemselves) {
     EXPECT_TRUE(titlesOf(bar->actionsForTerm("NEAR")).contains("NEAR and far"));
     EXPECT_TRUE(titlesOf(bar->actionsForTerm("((")).isEmpty());
     ns::setLogSink({});
-    for (const QString &line : logged) EXPECT_FALSE(line.contains("error", Qt::CaseInsensitive)) << line.toStdString();
+    for (const QString &line : logged)
+        EXPECT_FALSE(line.contains("error", Qt::CaseInsensitive)) << line.toStdString();
 }
 
 TEST_F(CommandBar, FuzzyModeOrdersByScoreAndListsEqualTitlesTwice) {
@@ -136,7 +141,8 @@ TEST_F(CommandBar, FuzzyModeOrdersByScoreAndListsEqualTitlesTwice) {
     const QList<KLABActionEntryPtr> found = bar->actionsForTerm("gb");
     // Glow Blend 100 - 8 + 15 + 30 = 137, Gaussian Blur 100 - 11 + 15 + 30 = 134, gb 130.
     EXPECT_EQ(titlesOf(found), (QStringList{"Glow Blend", "Gaussian Blur", "gb", "gb"}));
-    for (int i = 1; i < found.size(); ++i) EXPECT_GE(found[i - 1]->lastScore(), found[i]->lastScore());
+    for (int i = 1; i < found.size(); ++i)
+        EXPECT_GE(found[i - 1]->lastScore(), found[i]->lastScore());
     EXPECT_NE(found[2]->uuid(), found[3]->uuid());
     EXPECT_TRUE(bar->actionsForTerm("bg").isEmpty());
     EXPECT_TRUE(bar->actionsForTerm("").isEmpty());
@@ -145,7 +151,9 @@ TEST_F(CommandBar, FuzzyModeOrdersByScoreAndListsEqualTitlesTwice) {
     ASSERT_TRUE(bar->actionForTermTitleEqualTo("gb"));
     EXPECT_EQ(bar->actionForTermTitleEqualTo("gb")->title(), "gb");
     // The delegate refuses entries and adds its own after them.
-    delegate.allow = [](const KLABActionEntryPtr &entry, const QString &) { return entry->title() != "Sharpen"; };
+    delegate.allow = [](const KLABActionEntryPtr &entry, const QString &) {
+        return entry->title() != "Sharpen";
+    };
     delegate.extraTitles = {"Docs: Sharpening"};
     EXPECT_EQ(titlesOf(bar->actionsForTerm("shrp")), QStringList{"Docs: Sharpening"});
 }
@@ -166,8 +174,7 @@ TEST_F(CommandBar, BlocksGetTheResponderAndAFalseValidationStopsTheAction) {
     QObject *seenByAction = nullptr;
     bool valid = false;
     KLABActionEntryPtr entry = bar->addAction(
-        "Fake Compare",
-        [&](QObject *r) { seenByAction = r; },
+        "Fake Compare", [&](QObject *r) { seenByAction = r; },
         [&](QObject *r) {
             seenByValidation = r;
             return valid;
@@ -226,8 +233,8 @@ TEST_F(CommandBar, ScriptEntriesAreValidatedAndRunWithTheResponderOrWithNoArgume
     runtime->dispatchOnQueue([&] { text = calls->toObject().value().toString(); });
     EXPECT_EQ(text, "validate QLabel|validate QLabel|action QLabel|validate none|action none");
     // Scripts find and run entries too.
-    auto found = runtime->evaluateScript(
-        "bar.actionForTermTitleEqualTo('Script Command').title() + ' ' + bar.hasActionWithName('Script Command')");
+    auto found = runtime->evaluateScript("bar.actionForTermTitleEqualTo('Script Command').title() + ' ' + "
+                                         "bar.hasActionWithName('Script Command')");
     ASSERT_TRUE(found);
     runtime->dispatchOnQueue([&] { text = found->toObject().value().toString(); });
     EXPECT_EQ(text, "Script Command true");
@@ -253,7 +260,8 @@ TEST_F(CommandBar, RegistrationsSearchesAndResetsFromSeveralThreadsAtOnce) {
             bar->actionForTermTitleEqualTo("Thread 1 Entry 3");
         }
     });
-    for (std::thread &writer : writers) writer.join();
+    for (std::thread &writer : writers)
+        writer.join();
     stop = true;
     searcher.join();
     // What is left is consistent: every entry in the table is found by the full-text index too.
@@ -319,7 +327,8 @@ TEST_F(CommandBarWindow, OpensHighUpAndCentredOverTheWindowAndGrowsAndShrinksWit
 }
 
 TEST_F(CommandBarWindow, ArrowsMoveTheSelectionWithinTheList) {
-    for (const char *title : {"Layer One", "Layer Two", "Layer Three"}) add(title);
+    for (const char *title : {"Layer One", "Layer Two", "Layer Three"})
+        add(title);
     open();
     type("layer");
     ASSERT_EQ(bar->currentResults().size(), 3);
@@ -357,15 +366,18 @@ TEST_F(CommandBarWindow, ReturnRunsTheSelectionForTheFocusWidgetAndClosesTheBar)
 
 TEST_F(CommandBarWindow, AnEntryThatDoesNotValidateIsGreyedAndReturnRunsNothing) {
     bool ran = false;
-    bar->addAction("Greyed Command", [&](QObject *) { ran = true; }, [](QObject *) { return false; });
+    bar->addAction(
+        "Greyed Command", [&](QObject *) { ran = true; }, [](QObject *) { return false; });
     bar->addAction("Greyed Command Too", [&](QObject *) {});
     open();
     type("greyed command");
     ASSERT_EQ(bar->currentResults().size(), 2);
     const int greyedRow = bar->currentResults()[0]->title() == "Greyed Command" ? 0 : 1;
     const QPalette palette = QApplication::palette();
-    EXPECT_EQ(bar->tableView()->textColorForRow(greyedRow), palette.color(QPalette::Disabled, QPalette::Text));
-    EXPECT_EQ(bar->tableView()->textColorForRow(1 - greyedRow), palette.color(QPalette::Active, QPalette::Text));
+    EXPECT_EQ(bar->tableView()->textColorForRow(greyedRow),
+              palette.color(QPalette::Disabled, QPalette::Text));
+    EXPECT_EQ(bar->tableView()->textColorForRow(1 - greyedRow),
+              palette.color(QPalette::Active, QPalette::Text));
     bar->tableView()->selectRow(greyedRow);
     key(Qt::Key_Return);
     EXPECT_FALSE(ran);
@@ -393,7 +405,9 @@ TEST_F(CommandBarWindow, EscapeAndActivatingAnotherWindowClose) {
     open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(bar->window()));
     documentWindow.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&documentWindow)) << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&documentWindow))
+        << "active: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->window()->isVisible(); }, 3000));
 }
 
