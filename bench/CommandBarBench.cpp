@@ -31,21 +31,24 @@ void fillIndex() {
     GVABLoader::resetHarvestedItemsForTesting();
     GVMainMenu::build();
     GVABLoader::addItemsFromMenu(ns::Menu::mainMenu());
-    static const char *const first[] = {"Gaussian", "Motion", "Box", "Zoom", "Color", "Hue", "Sharpen", "Noise",
-                                        "Vintage", "Glow", "Posterize", "Halftone", "Crystal", "Pixel", "Edge",
-                                        "Bloom", "Gloom", "Vignette", "Sepia", "Comic"};
-    static const char *const second[] = {"Blur", "Adjust", "Effect", "Preset", "Style", "Tone", "Filter",
-                                         "Curve", "Map", "Mix", "Fade", "Boost", "Light", "Shadow", "Detail",
-                                         "Grain", "Tint", "Wash", "Pop", "Matte", "Film", "Glass", "Paper",
-                                         "Ink", "Paint"};
+    static const char *const first[] = {"Gaussian",  "Motion",   "Box",      "Zoom",    "Color",
+                                        "Hue",       "Sharpen",  "Noise",    "Vintage", "Glow",
+                                        "Posterize", "Halftone", "Crystal",  "Pixel",   "Edge",
+                                        "Bloom",     "Gloom",    "Vignette", "Sepia",   "Comic"};
+    static const char *const second[] = {"Blur",   "Adjust", "Effect", "Preset", "Style", "Tone",  "Filter",
+                                         "Curve",  "Map",    "Mix",    "Fade",   "Boost", "Light", "Shadow",
+                                         "Detail", "Grain",  "Tint",   "Wash",   "Pop",   "Matte", "Film",
+                                         "Glass",  "Paper",  "Ink",    "Paint"};
     for (int i = 0; i < 5000; ++i) {
-        const QString title = QStringLiteral("%1 %2 %3")
-                                  .arg(QString::fromLatin1(first[i % 20]), QString::fromLatin1(second[(i / 20) % 25]))
-                                  .arg(i / 500 + 1);
+        const QString title =
+            QStringLiteral("%1 %2 %3")
+                .arg(QString::fromLatin1(first[i % 20]), QString::fromLatin1(second[(i / 20) % 25]))
+                .arg(i / 500 + 1);
         bar->addActionName(title);
     }
     bar->optimizeIndex();
-    for (const KLABActionEntryPtr &entry : bar->allEntries()) allTitles() << entry->title();
+    for (const KLABActionEntryPtr &entry : bar->allEntries())
+        allTitles() << entry->title();
 }
 
 void searchAllKeystrokes(benchmark::State &state, bool fuzzy) {
@@ -53,9 +56,11 @@ void searchAllKeystrokes(benchmark::State &state, bool fuzzy) {
     ns::UserDefaults::standardUserDefaults().setBool(fuzzy, "fuzzyAB");
     qint64 found = 0;
     for (auto _ : state)
-        for (const char *term : keystrokes) found += bar->actionsForTerm(QString::fromLatin1(term)).size();
-    state.counters["ms_per_keystroke"] = benchmark::Counter(
-        double(std::size(keystrokes)) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        for (const char *term : keystrokes)
+            found += bar->actionsForTerm(QString::fromLatin1(term)).size();
+    state.counters["ms_per_keystroke"] =
+        benchmark::Counter(double(std::size(keystrokes)) / 1000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["entries"] = double(bar->allEntries().size());
     benchmark::DoNotOptimize(found);
 }
@@ -96,8 +101,9 @@ void BM_FzfFilterSameTitles(benchmark::State &state) {
         }
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
     }
-    state.counters["ms_per_keystroke"] = benchmark::Counter(
-        double(std::size(keystrokes)) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_keystroke"] =
+        benchmark::Counter(double(std::size(keystrokes)) / 1000.0,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FzfFilterSameTitles)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -246,7 +246,9 @@ bool GVABLoader::handleActionForUnknownTerm(KLABController &, const QString &tex
     }
     if (text.startsWith(QLatin1String("nb "))) {
         const auto &handler = generateImageHandler();
-        return handler && handler(text.mid(3));
+        // "nb " alone sends an empty prompt, not a missing one.
+        const QString prompt(text.constData() + 3, text.size() - 3);
+        return handler && handler(prompt);
     }
     return false;
 }

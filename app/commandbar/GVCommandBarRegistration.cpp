@@ -1,6 +1,7 @@
 #include "commandbar/GVCommandBarRegistration.h"
 
 #include "commandbar/GVABLoader.h"
+#include "commandbar/GVGenerateImageCommand.h"
 #include "foundation/KLDispatch.h"
 #include "ns/Responder.h"
 #include "shell/GVAppDelegate.h"
@@ -14,6 +15,8 @@ void GVCommandBarRegister() {
     GVAppDelegate::hooks().setupCommandBar = [] {
         KLDispatchInBackground([] { GVABLoader::installStandardABHelpers(); });
     };
+    // "nb <prompt>": an image from the generative image service.
+    GVABLoader::generateImageHandler() = GVGenerateImageFromPrompt;
     GVWindowServices::shared().openAwesomeBar = [] {
         ns::sendActionThroughChain(QStringLiteral("openAwesomeBarAction:"), nullptr, nullptr);
     };

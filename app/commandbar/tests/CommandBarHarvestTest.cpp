@@ -22,7 +22,8 @@ namespace {
 
 QStringList titlesOf(const QList<KLABActionEntryPtr> &entries) {
     QStringList titles;
-    for (const KLABActionEntryPtr &entry : entries) titles << entry->title();
+    for (const KLABActionEntryPtr &entry : entries)
+        titles << entry->title();
     return titles;
 }
 
@@ -58,8 +59,8 @@ protected:
         defaults.removeObjectForKey("fuzzyAB");
         GVABLoader::resetHarvestedItemsForTesting();
     }
-    static ns::MenuItem *item(ns::Menu &menu, const QString &title, const QString &action, const QString &key = {},
-                              quint64 mask = ns::MenuItem::CommandKeyMask) {
+    static ns::MenuItem *item(ns::Menu &menu, const QString &title, const QString &action,
+                              const QString &key = {}, quint64 mask = ns::MenuItem::CommandKeyMask) {
         ns::MenuItem *made = menu.addItemWithTitle(title, action, key);
         made->setKeyEquivalentModifierMask(mask);
         return made;
@@ -72,7 +73,7 @@ TEST_F(Harvest, TheTestMenuGivesOneEntryPerCommandAndLeavesOutWhatItShould) {
     top.addItemWithTitle("Layer")->setSubmenu(sub);
     item(*sub, "Duplicate", "duplicateLayer:", "d");
     item(top, "Duplicate", "duplicateLayer:", "d"); // same title and action elsewhere: one entry
-    item(top, "Duplicate", "duplicateImage:");       // another action: its own entry
+    item(top, "Duplicate", "duplicateImage:");      // another action: its own entry
     ns::MenuItem *pictured = item(top, "", "showPicture:");
     QPixmap pixmap(8, 8);
     pixmap.fill(Qt::red);
@@ -90,14 +91,17 @@ TEST_F(Harvest, TheTestMenuGivesOneEntryPerCommandAndLeavesOutWhatItShould) {
     GVABLoader::addItemsFromMenu(&top);
 
     QStringList titles;
-    for (const KLABActionEntryPtr &entry : bar->allEntries()) titles << entry->title();
+    for (const KLABActionEntryPtr &entry : bar->allEntries())
+        titles << entry->title();
     EXPECT_EQ(titles, (QStringList{"Duplicate", "Duplicate", "Center (Layers)", "Select All", "Everything",
                                    "Modifiers Only", "Colors"}));
     // A second harvest in the same process registers nothing again.
     GVABLoader::addItemsFromMenu(&top);
     EXPECT_EQ(bar->allEntries().size(), titles.size());
 
-    auto shortcut = [&](const QString &title) { return bar->actionForTermTitleEqualTo(title)->shortcutText(); };
+    auto shortcut = [&](const QString &title) {
+        return bar->actionForTermTitleEqualTo(title)->shortcutText();
+    };
     ns::MenuItem *everything = top.itemWithTitle("Everything");
     EXPECT_EQ(shortcut("Everything"), everything->keySequence().toString(QKeySequence::NativeText));
     EXPECT_EQ(shortcut("Everything"), QKeySequence(Qt::META | Qt::ALT | Qt::SHIFT | Qt::CTRL | Qt::Key_K)
@@ -208,7 +212,8 @@ protected:
 
 TEST_F(HelpEntries, HelpPagesFollowTheCommandsAndAnHPrefixListsThemAlone) {
     bar->addActionName("New Layers Group");
-    EXPECT_EQ(titlesOf(bar->actionsForTerm("layers")), (QStringList{"New Layers Group", "Docs: Layers & Masks"}));
+    EXPECT_EQ(titlesOf(bar->actionsForTerm("layers")),
+              (QStringList{"New Layers Group", "Docs: Layers & Masks"}));
     EXPECT_EQ(titlesOf(bar->actionsForTerm("h layers")), QStringList{"Docs: Layers & Masks"});
     EXPECT_TRUE(titlesOf(bar->actionsForTerm("h nothing")).isEmpty());
     // A term that is no valid full-text query gives no help entries and no failure.
@@ -262,7 +267,8 @@ TEST_F(PrefixCommands, OnlyTheFixedDiagnosticsAreHandled) {
     EXPECT_FALSE(loader.handleActionForUnknownTerm(*bar, "something else"));
     EXPECT_FALSE(loader.handleActionForUnknownTerm(*bar, "dia"));
     EXPECT_TRUE(GVABLoader::diagnosticCommandForText("dia pqx").has_value()) << "the prefix is enough";
-    EXPECT_EQ(GVABLoader::diagnosticCommandForText("dia pq; rm -rf /"), GVABLoader::diagnosticCommandForText("dia pq"))
+    EXPECT_EQ(GVABLoader::diagnosticCommandForText("dia pq; rm -rf /"),
+              GVABLoader::diagnosticCommandForText("dia pq"))
         << "nothing typed reaches the shell";
     // Without the image service installed "nb" is not handled.
     EXPECT_FALSE(loader.handleActionForUnknownTerm(*bar, "nb make it red"));
@@ -306,9 +312,10 @@ TEST_F(PrefixCommands, TheMainThreadStaysResponsiveWhileACommandRuns) {
 
 TEST_F(PrefixCommands, TheMailLinkEncodesAllButLettersAndDigits) {
     const QUrl mail = GVConsoleOutputMailURL("help@example.invalid", "dia q", "a&b c");
-    EXPECT_EQ(mail.toString(QUrl::FullyEncoded),
-              "mailto:help@example.invalid?subject=Orvia%20Console%20Output&body=Command%3A%20dia%20q%0A%0AOutput%"
-              "3A%20a%26b%20c");
+    EXPECT_EQ(
+        mail.toString(QUrl::FullyEncoded),
+        "mailto:help@example.invalid?subject=Orvia%20Console%20Output&body=Command%3A%20dia%20q%0A%0AOutput%"
+        "3A%20a%26b%20c");
 }
 
 } // namespace

@@ -11,8 +11,8 @@ protected:
 
     bool showsFlipped(const QString &title, int quarters) {
         const X11Display::Window window = session().windowTitled(title);
-        const e2e::PhotoOnScreen photo =
-            e2e::findPhoto(session().grabScreen(), window.geometry, flippedVertically(e2e::photoQuarters(quarters)));
+        const e2e::PhotoOnScreen photo = e2e::findPhoto(session().grabScreen(), window.geometry,
+                                                        flippedVertically(e2e::photoQuarters(quarters)));
         QString why;
         return photo.shows(photoAspect, 0.1, &why);
     }
