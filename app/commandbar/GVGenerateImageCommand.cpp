@@ -4,9 +4,9 @@
 #include "commandbar/KLGenerativeServiceKey.h"
 #include "commandbar/KLNanoBanana.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "document/GVProgressSheet.h"
 #include "foundation/GVAlertPanels.h"
-#include "foundation/GVDebug.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVBitmapLayer.h"
 #include "ns/UserDefaults.h"
@@ -45,11 +45,13 @@ bool GVGenerateImageFromPrompt(const QString &prompt) {
             accumulator->clear();
             accumulator->drawCGInContextWithBlock(
                 [&](const cg::BitmapContextRef &context) { context->drawImage(place, image); });
-            bitmap->commitFrameOfDrawableAccumulator(accumulator->extent(), KLLocalizedString("Generate Image"));
+            bitmap->commitFrameOfDrawableAccumulator(accumulator->extent(),
+                                                     KLLocalizedString("Generate Image"));
         } else if (bitmap) {
             bitmap->setCGImage(image);
         } else {
-            GVViewCGImage(image);
+            // A new untitled document shown in its window (the debug image viewer only logs here).
+            GVDocumentController::gvshared().newDocumentWithCGImage(image);
         }
     });
     return true;

@@ -15,17 +15,18 @@ namespace KLGenerativeServiceKey {
 namespace {
 
 const SecretSchema *schema() {
-    static const SecretSchema schema = {"com.kestrelloom.Orvia.GenerativeService",
-                                        SECRET_SCHEMA_NONE,
-                                        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
-                                        0,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr,
-                                        nullptr};
+    static const SecretSchema schema = {
+        "com.kestrelloom.Orvia.GenerativeService",
+        SECRET_SCHEMA_NONE,
+        {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -54,7 +55,8 @@ Store secretServiceStore() {
     Store s;
     s.lookup = [](QString *error) -> QString {
         GError *failure = nullptr;
-        gchar *found = secret_password_lookup_sync(schema(), nullptr, &failure, "service", serviceName, nullptr);
+        gchar *found =
+            secret_password_lookup_sync(schema(), nullptr, &failure, "service", serviceName, nullptr);
         if (failure) {
             const QString reason = takeError(failure);
             if (error) *error = reason;
@@ -69,9 +71,9 @@ Store secretServiceStore() {
     s.store = [](const QString &key, QString *error) {
         GError *failure = nullptr;
         const QByteArray bytes = key.toUtf8();
-        const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, "Orvia generative image service key",
-                                                           bytes.constData(), nullptr, &failure, "service", serviceName,
-                                                           nullptr);
+        const gboolean stored = secret_password_store_sync(
+            schema(), SECRET_COLLECTION_DEFAULT, "Orvia generative image service key", bytes.constData(),
+            nullptr, &failure, "service", serviceName, nullptr);
         if (failure) {
             const QString reason = takeError(failure);
             if (error) *error = reason;
@@ -98,11 +100,12 @@ bool setAPIKey(const QString &key, QString *error) {
     if (error) *error = reason;
     if (!session().told) {
         session().told = true;
-        GVRunAlertPanel(QStringLiteral("Your key is kept for this session only"),
-                        QStringLiteral("No secret store of the desktop could be reached (%1), so the key for the "
-                                       "generative image service is not saved. Enter it again after the next start.")
-                            .arg(reason.isEmpty() ? QStringLiteral("no answer") : reason),
-                        QStringLiteral("OK"));
+        GVRunAlertPanel(
+            QStringLiteral("Your key is kept for this session only"),
+            QStringLiteral("No secret store of the desktop could be reached (%1), so the key for the "
+                           "generative image service is not saved. Enter it again after the next start.")
+                .arg(reason.isEmpty() ? QStringLiteral("no answer") : reason),
+            QStringLiteral("OK"));
     }
     return false;
 }

@@ -30,7 +30,8 @@ std::optional<QByteArray> imageDataOfPart(const QJsonObject &part) {
     const QJsonValue type = part.contains(QLatin1String("mime_type")) ? part.value(QLatin1String("mime_type"))
                                                                       : part.value(QLatin1String("mimeType"));
     const QJsonValue data = part.value(QLatin1String("data"));
-    if (!type.isString() || !type.toString().toLower().startsWith(QLatin1String("image/")) || !data.isString())
+    if (!type.isString() || !type.toString().toLower().startsWith(QLatin1String("image/")) ||
+        !data.isString())
         return std::nullopt;
     return DecodeBase64String(data);
 }
@@ -45,7 +46,8 @@ std::optional<QByteArray> DecodeBase64String(const QJsonValue &value) {
         return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
                  c == '/' || c == '=');
     });
-    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty()) return std::nullopt;
     return decoded.decoded;
 }
@@ -77,11 +79,12 @@ QString KLNanoBanana::defaultEndpoint() {
 
 std::function<bool(const QString &)> &KLNanoBanana::confirmHost() {
     static std::function<bool(const QString &)> confirm = [](const QString &host) {
-        return GVRunAlertPanel(QStringLiteral("Send your key to %1?").arg(host),
-                               QStringLiteral("The generative image service address was changed in the preferences "
-                                              "to %1. Your API key and the image go to that host.")
-                                   .arg(host),
-                               QStringLiteral("Send"), QStringLiteral("Cancel")) == 1;
+        return GVRunAlertPanel(
+                   QStringLiteral("Send your key to %1?").arg(host),
+                   QStringLiteral("The generative image service address was changed in the preferences "
+                                  "to %1. Your API key and the image go to that host.")
+                       .arg(host),
+                   QStringLiteral("Send"), QStringLiteral("Cancel")) == 1;
     };
     return confirm;
 }
@@ -96,17 +99,20 @@ void KLNanoBanana::fail(const QString &domain, long long code, const QString &de
 }
 
 std::optional<QUrl> KLNanoBanana::endpoint(ns::Error *error) const {
-    const QString configured = ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("nanoBananaAPIURL"));
+    const QString configured =
+        ns::UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("nanoBananaAPIURL"));
     if (configured.isEmpty()) return QUrl(defaultURL);
     const QUrl url(configured, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    const bool accepted = url.isValid() && !url.host().isEmpty() &&
-                          (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host())));
+    const bool accepted =
+        url.isValid() && !url.host().isEmpty() &&
+        (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host())));
     if (!accepted) {
         if (error)
-            *error = ns::Error(ErrorDomain, AddressRefused,
-                               QStringLiteral("The service address %1 was refused: only https addresses are accepted.")
-                                   .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+            *error = ns::Error(
+                ErrorDomain, AddressRefused,
+                QStringLiteral("The service address %1 was refused: only https addresses are accepted.")
+                    .arg(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
         return std::nullopt;
     }
     if (url.host().compare(QUrl(defaultURL).host(), Qt::CaseInsensitive) != 0 &&
@@ -124,19 +130,24 @@ std::optional<QByteArray> KLNanoBanana::requestBody(ns::Error *error) const {
     if (reqImage_) {
         const QByteArray png = KLImageDataFromImageRefWithType(reqImage_, QStringLiteral("public.png"), {});
         if (png.isEmpty()) {
-            if (error) *error = ns::Error(ErrorDomain, InvalidRequest, QStringLiteral("Could not create PNG Data from image"));
+            if (error)
+                *error = ns::Error(ErrorDomain, InvalidRequest,
+                                   QStringLiteral("Could not create PNG Data from image"));
             return std::nullopt;
         }
         const QByteArray base64 = png.toBase64();
         if (base64.isEmpty()) {
-            if (error) *error = ns::Error(ErrorDomain, InvalidRequest, QStringLiteral("Could not Base64 data from image"));
+            if (error)
+                *error = ns::Error(ErrorDomain, InvalidRequest,
+                                   QStringLiteral("Could not Base64 data from image"));
             return std::nullopt;
         }
         parts.append(QJsonObject{{QStringLiteral("inline_data"),
                                   QJsonObject{{QStringLiteral("mime_type"), QStringLiteral("image/png")},
                                               {QStringLiteral("data"), QString::fromLatin1(base64)}}}});
     }
-    const QJsonObject body{{QStringLiteral("contents"), QJsonArray{QJsonObject{{QStringLiteral("parts"), parts}}}}};
+    const QJsonObject body{
+        {QStringLiteral("contents"), QJsonArray{QJsonObject{{QStringLiteral("parts"), parts}}}}};
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
@@ -194,7 +205,8 @@ void KLNanoBanana::handleResponseBody(const QByteArray &body) {
         for (const QJsonValue &candidate : document.object().value(QLatin1String("candidates")).toArray()) {
             if (!candidate.isObject()) continue;
             const QJsonValue content = candidate.toObject().value(QLatin1String("content"));
-            if (content.isObject()) data = KLFindFirstImageData(content.toObject().value(QLatin1String("parts")));
+            if (content.isObject())
+                data = KLFindFirstImageData(content.toObject().value(QLatin1String("parts")));
             if (data) break;
         }
     if (!data) data = KLFindFirstImageData(top);
@@ -205,7 +217,8 @@ void KLNanoBanana::handleResponseBody(const QByteArray &body) {
     cg::ImageRef image = KLCreateImageFromData(*data);
     if (!image) {
         // Found but not an image: an error, so that the caller does not end with neither.
-        fail(ServiceErrorDomain, ImageUnreadable, QStringLiteral("The image in the response could not be read."));
+        fail(ServiceErrorDomain, ImageUnreadable,
+             QStringLiteral("The image in the response could not be read."));
         return;
     }
     resImage_ = image;

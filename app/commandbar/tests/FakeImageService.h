@@ -29,7 +29,8 @@ public:
         });
     }
     QString url() const {
-        return QStringLiteral("http://127.0.0.1:%1/v1beta/models/gemini-2.5-flash-image-preview:generateContent")
+        return QStringLiteral(
+                   "http://127.0.0.1:%1/v1beta/models/gemini-2.5-flash-image-preview:generateContent")
             .arg(server_.serverPort());
     }
 
@@ -47,7 +48,8 @@ private:
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
         }
         const qsizetype length = request.headers.value("content-length").toLongLong();
         if (buffer.size() < end + 4 + length) return;

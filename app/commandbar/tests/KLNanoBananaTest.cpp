@@ -1,6 +1,6 @@
 // The generative image service client against a local stand-in for the service.
-#include "FakeImageService.h"
 #include "commandbar/KLNanoBanana.h"
+#include "FakeImageService.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLBitmapContext.h"
 #include "ns/Log.h"
@@ -58,7 +58,8 @@ protected:
         GVSetLogConsoleHandler(previousConsole);
     }
     // Sends the request and waits (a few seconds at most) for the block.
-    std::shared_ptr<KLNanoBanana> send(const QString &key, const QString &prompt, cg::ImageRef image = nullptr) {
+    std::shared_ptr<KLNanoBanana> send(const QString &key, const QString &prompt,
+                                       cg::ImageRef image = nullptr) {
         auto client = KLNanoBanana::create();
         client->setApiKey(key);
         client->setPrompt(prompt);
@@ -75,8 +76,9 @@ TEST_F(NanoBanana, ValidationFailuresRunTheBlockBeforeTheCallReturns) {
     struct Case {
         QString key, prompt, expected;
     };
-    for (const Case &c : {Case{QString(), QString(), "Missing Prompt"}, Case{"key", QString(), "Missing Prompt"},
-                          Case{QString(), "a cat", "Missing API Key"}}) {
+    for (const Case &c :
+         {Case{QString(), QString(), "Missing Prompt"}, Case{"key", QString(), "Missing Prompt"},
+          Case{QString(), "a cat", "Missing API Key"}}) {
         auto client = KLNanoBanana::create();
         client->setApiKey(c.key);
         client->setPrompt(c.prompt);
@@ -93,9 +95,11 @@ TEST_F(NanoBanana, ValidationFailuresRunTheBlockBeforeTheCallReturns) {
 
 TEST_F(NanoBanana, TheKeyGoesInItsHeaderOnlyAndTheBodyHasTheTextThenThePng) {
     const QByteArray png = encodedImage(Qt::red, "PNG");
-    service.answer = answerWithParts({QJsonObject{{"text", "here"}},
-                                      QJsonObject{{"inlineData", QJsonObject{{"mimeType", "IMAGE/JPEG"},
-                                                                             {"data", QString::fromLatin1(encodedImage(Qt::green, "JPG").toBase64())}}}}});
+    service.answer = answerWithParts(
+        {QJsonObject{{"text", "here"}},
+         QJsonObject{{"inlineData", QJsonObject{{"mimeType", "IMAGE/JPEG"},
+                                                {"data", QString::fromLatin1(
+                                                             encodedImage(Qt::green, "JPG").toBase64())}}}}});
     auto client = send("", "make it red", KLCreateImageFromData(png));
     ASSERT_EQ(service.requests.size(), 1);
     const FakeImageService::Request &request = service.requests[0];
@@ -109,7 +113,8 @@ TEST_F(NanoBanana, TheKeyGoesInItsHeaderOnlyAndTheBodyHasTheTextThenThePng) {
     EXPECT_EQ(parts[0].toObject()["text"].toString(), "make it red");
     const QJsonObject inlineData = parts[1].toObject()["inline_data"].toObject();
     EXPECT_EQ(inlineData["mime_type"].toString(), "image/png");
-    const QImage sent = QImage::fromData(QByteArray::fromBase64(inlineData["data"].toString().toLatin1()), "PNG");
+    const QImage sent =
+        QImage::fromData(QByteArray::fromBase64(inlineData["data"].toString().toLatin1()), "PNG");
     EXPECT_EQ(sent.size(), QSize(4, 3));
     EXPECT_FALSE(client->error()) << client->error()->localizedDescription().toStdString();
     ASSERT_TRUE(client->firstResponseImage()) << "the image part after the text part, its type in capitals";
@@ -118,9 +123,16 @@ TEST_F(NanoBanana, TheKeyGoesInItsHeaderOnlyAndTheBodyHasTheTextThenThePng) {
     // A real key: in its header, and nowhere in the log.
     send("k-e-y-4242", "again");
     EXPECT_EQ(service.requests.last().headers.value("x-goog-api-key"), "k-e-y-4242");
-    for (const QString &line : logged) EXPECT_FALSE(line.contains("k-e-y-4242")) << line.toStdString();
+    for (const QString &line : logged)
+        EXPECT_FALSE(line.contains("k-e-y-4242")) << line.toStdString();
     // Without an image: the text part alone.
-    EXPECT_EQ(QJsonDocument::fromJson(service.requests.last().body).object()["contents"].toArray()[0].toObject()["parts"].toArray().size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(service.requests.last().body)
+                  .object()["contents"]
+                  .toArray()[0]
+                  .toObject()["parts"]
+                  .toArray()
+                  .size(),
+              1);
 }
 
 TEST_F(NanoBanana, AnswersWithoutAnImageGiveTheirErrors) {
@@ -137,10 +149,12 @@ TEST_F(NanoBanana, AnswersWithoutAnImageGiveTheirErrors) {
         {"TextOnly", 200, answerWithParts({QJsonObject{{"text", "no picture today"}}}), "GeminiImageGen", -1,
          "No base64 image data found in response."},
         {"NotAnImageType", 200,
-         answerWithParts({QJsonObject{{"inlineData", QJsonObject{{"mimeType", "text/plain"}, {"data", "aGVsbG8="}}}}}),
+         answerWithParts(
+             {QJsonObject{{"inlineData", QJsonObject{{"mimeType", "text/plain"}, {"data", "aGVsbG8="}}}}}),
          "GeminiImageGen", -1, "No base64 image data found in response."},
         {"UndecodableImage", 200,
-         answerWithParts({QJsonObject{{"inlineData", QJsonObject{{"mime_type", "image/png"}, {"data", "aGVsbG8="}}}}}),
+         answerWithParts(
+             {QJsonObject{{"inlineData", QJsonObject{{"mime_type", "image/png"}, {"data", "aGVsbG8="}}}}}),
          "GeminiImageGen", -2, "The image in the response could not be read."},
     };
     for (const Case &c : cases) {
