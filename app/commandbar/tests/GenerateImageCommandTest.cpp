@@ -39,15 +39,18 @@ QByteArray answerWithImage(QColor color, QSize size) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    const QJsonArray parts{QJsonObject{{"text", "done"}},
-                           QJsonObject{{"inlineData", QJsonObject{{"mimeType", "image/png"},
-                                                                  {"data", QString::fromLatin1(png.toBase64())}}}}};
-    return QJsonDocument(QJsonObject{{"candidates", QJsonArray{QJsonObject{{"content", QJsonObject{{"parts", parts}}}}}}})
+    const QJsonArray parts{
+        QJsonObject{{"text", "done"}},
+        QJsonObject{{"inlineData",
+                     QJsonObject{{"mimeType", "image/png"}, {"data", QString::fromLatin1(png.toBase64())}}}}};
+    return QJsonDocument(QJsonObject{{"candidates",
+                                      QJsonArray{QJsonObject{{"content", QJsonObject{{"parts", parts}}}}}}})
         .toJson(QJsonDocument::Compact);
 }
 
 bool near(QColor a, QColor b) {
-    return std::abs(a.red() - b.red()) < 4 && std::abs(a.green() - b.green()) < 4 && std::abs(a.blue() - b.blue()) < 4;
+    return std::abs(a.red() - b.red()) < 4 && std::abs(a.green() - b.green()) < 4 &&
+           std::abs(a.blue() - b.blue()) < 4;
 }
 
 class GenerateImage : public ::testing::Test {
@@ -95,26 +98,32 @@ TEST_F(GenerateImage, TheAnswerReplacesTheBitmapLayerScaledToItsSizeAsOneUndoSte
     GVABLoader::generateImageHandler() = GVGenerateImageFromPrompt;
     service.answer = answerWithImage(QColor(255, 0, 0), QSize(10, 10));
     ASSERT_TRUE(runThroughTheBar("nb make it red"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return near(pixelOf(layer->CIImage(), 35, 25), QColor(255, 0, 0)); }, 5000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return near(pixelOf(layer->CIImage(), 35, 25), QColor(255, 0, 0)); }, 5000))
         << "the layer did not take the answer";
     ASSERT_EQ(service.requests.size(), 1);
     EXPECT_EQ(service.requests[0].headers.value("x-goog-api-key"), "test-key");
     // The layer's pixels went out: a 40 × 30 PNG, blue.
     const QJsonArray parts = QJsonDocument::fromJson(service.requests[0].body)
-                                 .object()["contents"].toArray()[0].toObject()["parts"].toArray();
+                                 .object()["contents"]
+                                 .toArray()[0]
+                                 .toObject()["parts"]
+                                 .toArray();
     ASSERT_EQ(parts.size(), 2);
     EXPECT_EQ(parts[0].toObject()["text"].toString(), "make it red");
-    const QImage sent =
-        QImage::fromData(QByteArray::fromBase64(parts[1].toObject()["inline_data"].toObject()["data"].toString().toLatin1()));
+    const QImage sent = QImage::fromData(
+        QByteArray::fromBase64(parts[1].toObject()["inline_data"].toObject()["data"].toString().toLatin1()));
     EXPECT_EQ(sent.size(), QSize(40, 30));
     EXPECT_TRUE(near(sent.pixelColor(20, 15), QColor(0, 0, 255)));
     // Scaled to the former size: every corner red.
     for (const QPoint p : {QPoint(0, 0), QPoint(39, 0), QPoint(0, 29), QPoint(39, 29)})
-        EXPECT_TRUE(near(pixelOf(layer->CIImage(), p.x(), p.y()), QColor(255, 0, 0))) << p.x() << "," << p.y();
+        EXPECT_TRUE(near(pixelOf(layer->CIImage(), p.x(), p.y()), QColor(255, 0, 0)))
+            << p.x() << "," << p.y();
     QCoreApplication::processEvents();
     ASSERT_TRUE(document->undoManager()->canUndo());
     document->undoManager()->undo();
-    EXPECT_TRUE(near(pixelOf(layer->CIImage(), 20, 15), QColor(0, 0, 255))) << "one undo step brings the blue back";
+    EXPECT_TRUE(near(pixelOf(layer->CIImage(), 20, 15), QColor(0, 0, 255)))
+        << "one undo step brings the blue back";
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join("\n").toStdString();
 }
 
@@ -125,10 +134,17 @@ TEST_F(GenerateImage, WithAnotherLayerCurrentTheAnswerOpensAsANewDocument) {
     service.answer = answerWithImage(QColor(0, 255, 0), QSize(12, 8));
     const size_t before = GVDocumentController::gvshared().documents().size();
     ASSERT_TRUE(GVGenerateImageFromPrompt("a green field"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return GVDocumentController::gvshared().documents().size() > before; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GVDocumentController::gvshared().documents().size() > before; }, 5000));
     std::shared_ptr<GVDocument> made = GVDocumentController::gvshared().documents().back();
     EXPECT_EQ(made->canvasSize(), QSizeF(12, 8));
-    EXPECT_EQ(QJsonDocument::fromJson(service.requests[0].body).object()["contents"].toArray()[0].toObject()["parts"].toArray().size(), 1)
+    EXPECT_EQ(QJsonDocument::fromJson(service.requests[0].body)
+                  .object()["contents"]
+                  .toArray()[0]
+                  .toObject()["parts"]
+                  .toArray()
+                  .size(),
+              1)
         << "no layer pixels go out for a layer that has none";
     EXPECT_TRUE(near(pixelOf(layer->CIImage(), 20, 15), QColor(0, 0, 255)));
     made->close();
@@ -144,7 +160,8 @@ TEST_F(GenerateImage, AServiceFailureShowsTheReasonAndChangesNothing) {
     EXPECT_FALSE(document->undoManager()->canUndo());
     // No key at all: the same, at once.
     alerts.clear();
-    KLGenerativeServiceKey::store() = {[](QString *) { return QString(); }, [](const QString &, QString *) { return true; }};
+    KLGenerativeServiceKey::store() = {[](QString *) { return QString(); },
+                                       [](const QString &, QString *) { return true; }};
     ASSERT_TRUE(GVGenerateImageFromPrompt("make it red"));
     EXPECT_EQ(alerts, QStringList{"The image could not be made: Missing API Key"});
 }
