@@ -379,6 +379,23 @@ TEST_F(CommandBarWindow, AnEntryThatDoesNotValidateIsGreyedAndReturnRunsNothing)
     EXPECT_EQ(bar->tableView()->textColorForRow(1 - greyedRow),
               palette.color(QPalette::Active, QPalette::Text));
     bar->tableView()->selectRow(greyedRow);
+    // Selected, the row keeps its grey text over the highlight.
+    const QImage shot = bar->tableView()->viewport()->grab().toImage();
+    const QRect rowRect = bar->tableView()->visualRect(bar->tableView()->model()->index(greyedRow, 0));
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor greyText = palette.color(QPalette::Disabled, QPalette::Text);
+    int greyPixels = 0, highlightedTextPixels = 0;
+    const QColor highlightedText = palette.color(QPalette::Active, QPalette::HighlightedText);
+    for (int y = rowRect.top(); y <= rowRect.bottom(); ++y)
+        for (int x = rowRect.left(); x < std::min(rowRect.right(), rowRect.left() + 200); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - highlight.red()) < 20 && std::abs(c.blue() - highlight.blue()) < 20)
+                continue;
+            if (std::abs(c.lightness() - greyText.lightness()) < 25) ++greyPixels;
+            if (std::abs(c.lightness() - highlightedText.lightness()) < 10) ++highlightedTextPixels;
+        }
+    EXPECT_GT(greyPixels, 10) << "grey text in the selected row";
+    EXPECT_EQ(highlightedTextPixels, 0) << "not the highlighted text colour";
     key(Qt::Key_Return);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(bar->window()->isVisible());
