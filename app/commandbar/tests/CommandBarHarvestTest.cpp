@@ -10,6 +10,7 @@
 #include "shell/GVHelpController.h"
 #include "shell/GVMainMenu.h"
 #include "shell/KLABController.h"
+#include "shell/tests/KLABTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -19,13 +20,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList titlesOf(const QList<KLABActionEntryPtr> &entries) {
-    QStringList titles;
-    for (const KLABActionEntryPtr &entry : entries)
-        titles << entry->title();
-    return titles;
-}
 
 // A document that answers one action and counts what it receives.
 class FakeDocument : public ns::Responder {
@@ -172,11 +166,12 @@ TEST_F(Harvest, TheRealMainMenuIsHarvestedWithItsShortcuts) {
         EXPECT_FALSE(keys.contains(key)) << key.toStdString();
         keys.insert(key);
         EXPECT_FALSE(GVABLoader::menuSelectorIsExcluded(menuItem->actionName()));
-        if (menuItem->actionName() != "showColorPaletteForActiveWell:")
+        if (menuItem->actionName() != "showColorPaletteForActiveWell:") {
             EXPECT_EQ(entry->shortcutText(), menuItem->keyEquivalent().isEmpty()
                                                  ? QString()
                                                  : menuItem->keySequence().toString(QKeySequence::NativeText))
                 << entry->title().toStdString();
+        }
     }
     EXPECT_TRUE(bar->hasActionWithName("Flip Vertical"));
     EXPECT_EQ(bar->actionForTermTitleEqualTo("New Layer")->shortcutText(), "Ctrl+Alt+N");

@@ -13,6 +13,7 @@
 #include "shell/KLABController.h"
 #include "shell/KLABTableView.h"
 #include "shell/KLABTextView.h"
+#include "shell/tests/KLABTestSupport.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -23,13 +24,6 @@
 #include <thread>
 
 namespace {
-
-QStringList titlesOf(const QList<KLABActionEntryPtr> &entries) {
-    QStringList titles;
-    for (const KLABActionEntryPtr &entry : entries)
-        titles << entry->title();
-    return titles;
-}
 
 // A delegate that records what it is asked and answers as told.
 struct RecordingDelegate : KLABControllerDelegate {
