@@ -160,6 +160,15 @@ KLABActionEntryPtr KLABController::actionForTermTitleEqualTo(const QString &titl
     return nullptr;
 }
 
+KLABActionEntryPtr KLABController::entryForCommandName(const QString &name) {
+    if (KLABActionEntryPtr entry = actionForTermTitleEqualTo(name)) return entry;
+    QString ellipsis = name;
+    ellipsis.replace(QStringLiteral("..."), QStringLiteral("\u2026"));
+    if (KLABActionEntryPtr entry = actionForTermTitleEqualTo(ellipsis)) return entry;
+    const QList<KLABActionEntryPtr> found = actionsForTerm(name);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
 bool KLABController::shouldAllowEntry(const KLABActionEntryPtr &entry, const QString &term) {
     if (!entry) return false;
     if (searchTermDelegate_)

@@ -72,6 +72,10 @@ public:
     bool hasActionWithName(const QString &title) const;
     // The first registered entry whose title equals the text exactly, else null.
     KLABActionEntryPtr actionForTermTitleEqualTo(const QString &title) const;
+    // The entry a script names: the one titled exactly so, else titled so with "..." read as "…",
+    // else the first search result for the name; null when none. (The document's scripting command
+    // runs it with its canvas as the responder.)
+    KLABActionEntryPtr entryForCommandName(const QString &name);
     // The ordered results for the term in the current mode (read from "fuzzyAB" at every call).
     QList<KLABActionEntryPtr> actionsForTerm(const QString &term);
     QList<KLABActionEntryPtr> actionsForTermFuzzy(const QString &term);

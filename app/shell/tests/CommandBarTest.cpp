@@ -162,6 +162,15 @@ TEST_F(CommandBar, ARenamedEntryIsFoundByItsOldTitleInFullTextAndItsNewOneInFuzz
     EXPECT_EQ(titlesOf(bar->actionsForTerm("layers")), QStringList{"Center (Layers)"});
 }
 
+TEST_F(CommandBar, AScriptNamesACommandByItsTitleWithThreeDotsForTheEllipsisOrByASearch) {
+    KLABActionEntryPtr size = add(QStringLiteral("Image Size\u2026"));
+    KLABActionEntryPtr flip = add("Flip Vertical");
+    EXPECT_EQ(bar->entryForCommandName(QStringLiteral("Image Size\u2026")), size);
+    EXPECT_EQ(bar->entryForCommandName("Image Size..."), size);
+    EXPECT_EQ(bar->entryForCommandName("flip v"), flip);
+    EXPECT_EQ(bar->entryForCommandName("zzz"), nullptr);
+}
+
 TEST_F(CommandBar, BlocksGetTheResponderAndAFalseValidationStopsTheAction) {
     QObject responder;
     QObject *seenByValidation = nullptr;
@@ -356,6 +365,23 @@ TEST_F(CommandBarWindow, ReturnRunsTheSelectionForTheFocusWidgetAndClosesTheBar)
     key(Qt::Key_Return);
     EXPECT_EQ(ranFor, focus);
     EXPECT_FALSE(bar->window()->isVisible());
+}
+
+TEST_F(CommandBarWindow, RevealingRunsTheActionAndShowsTheFileInsteadOfOpeningIt) {
+    QStringList order;
+    auto savedOpen = GVAppDelegate::commandHooks().openURL;
+    GVAppDelegate::commandHooks().openURL = [&](const QUrl &url) { order << "open " + url.fileName(); };
+    KLABController::hooks().revealInFileManager = [&](const QUrl &url) { order << "reveal " + url.fileName(); };
+    KLABActionEntryPtr entry = bar->addAction("Preset File", [&](QObject *) { order << "action"; });
+    entry->setOpenURL(QUrl::fromLocalFile("/tmp/preset.orvia"));
+    open();
+    type("preset file");
+    bar->revealSelectedItemInFinder();
+    open();
+    bar->okAction();
+    KLABController::hooks().revealInFileManager = {};
+    GVAppDelegate::commandHooks().openURL = savedOpen;
+    EXPECT_EQ(order, (QStringList{"action", "reveal preset.orvia", "action", "open preset.orvia"}));
 }
 
 TEST_F(CommandBarWindow, AnEntryThatDoesNotValidateIsGreyedAndReturnRunsNothing) {
