@@ -371,7 +371,9 @@ TEST_F(CommandBarWindow, RevealingRunsTheActionAndShowsTheFileInsteadOfOpeningIt
     QStringList order;
     auto savedOpen = GVAppDelegate::commandHooks().openURL;
     GVAppDelegate::commandHooks().openURL = [&](const QUrl &url) { order << "open " + url.fileName(); };
-    KLABController::hooks().revealInFileManager = [&](const QUrl &url) { order << "reveal " + url.fileName(); };
+    KLABController::hooks().revealInFileManager = [&](const QUrl &url) {
+        order << "reveal " + url.fileName();
+    };
     KLABActionEntryPtr entry = bar->addAction("Preset File", [&](QObject *) { order << "action"; });
     entry->setOpenURL(QUrl::fromLocalFile("/tmp/preset.orvia"));
     open();

@@ -41,6 +41,12 @@ TEST_F(CommandBarJourney, TypedLettersFindFlipVerticalReturnRunsItAndUndoTakesIt
     E2ESession::waitUntil([] { return false; }, 600);
     session().screenshot(QStringLiteral("bar-lay"));
 
+    // "h …" lists the help pages alone.
+    session().key(QStringLiteral("ctrl+a"));
+    session().type(QStringLiteral("h layers"));
+    E2ESession::waitUntil([] { return false; }, 600);
+    session().screenshot(QStringLiteral("bar-help"));
+
     session().key(QStringLiteral("ctrl+a"));
     session().type(QStringLiteral("flip v"));
     E2ESession::waitUntil([] { return false; }, 600);
@@ -77,6 +83,22 @@ TEST_F(CommandBarJourney, EscapeAndAClickOnTheDocumentCloseTheBarAndRunNothing) 
                                         << session().screenshot(QStringLiteral("still-open")).toStdString();
     // Nothing ran: the photo as it was.
     EXPECT_TRUE(waitForPhoto(title, 7, photoAspect, 0.1, QStringLiteral("unchanged")));
+}
+
+TEST_F(CommandBarJourney, DiaTqOffersTheDesktopIntegrationCheckAfterTheBarClosed) {
+    const QString photo = writeCameraJpeg(QStringLiteral("kite.jpg"), QSize(1600, 1200), 9);
+    ASSERT_TRUE(launchWithPhoto(photo, 9, photoAspect, 0.1));
+    const X11Display::Window bar = openBar();
+    ASSERT_NE(bar.id, 0u);
+    session().type(QStringLiteral("dia tq"));
+    session().key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitForWindowGone(bar)) << "the bar stayed open";
+    const X11Display::Window alert = waitForDialog();
+    ASSERT_NE(alert.id, 0u) << "no question after the command ran: "
+                            << session().screenshot(QStringLiteral("no-alert")).toStdString();
+    session().screenshot(QStringLiteral("mail-question"));
+    EXPECT_TRUE(mentions(alertText(), QStringLiteral("Email Results"))) << alertText().toStdString();
+    EXPECT_TRUE(session().isRunning());
 }
 
 } // namespace
