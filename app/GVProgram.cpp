@@ -3,6 +3,7 @@
 #include "GVStartup.h"
 #include "brushes/GVBrushesRegistration.h"
 #include "canvas/GVCanvasDocumentViewState.h"
+#include "commandbar/GVCommandBarRegistration.h"
 #include "dialogs/GVDialogs.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
@@ -84,4 +85,6 @@ void GVRegisterProgram() {
     // The document's menu validation and window restoration see the canvas's view state.
     GVCanvasInstallDocumentViewState();
     GVInstallWindowDocumentActions();
+    // The command bar: its script classes, the harvest at the end of the launch and the "/" key.
+    GVCommandBarRegister();
 }

@@ -123,7 +123,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"View > Zoom to Fit", {true}},
         {"Window > Brush Designer", {true}},
         {"Window > Colors", {true}},
-        {"Window > Command Bar", {false, "the command bar is not built yet"}},
+        {"Window > Command Bar", {true}},
         {"Window > Compare Two Front Windows", {false, "one image document is open"}},
         {"Window > Inspector", {true}},
         {"Window > Move Palettes to Default Locations", {true}},

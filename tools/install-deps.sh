@@ -22,6 +22,9 @@ PACKAGES=(
   libhwy-dev
   # the peer of the path boolean bench (bench/PathBooleanGEOSBench.cpp)
   libgeos-dev
+  # the command bar: the generative image service's key in the desktop's secret store, and the
+  # fuzzy matcher benchmark's peer (bench/CommandBarBench.cpp)
+  libsecret-1-dev fzf
   # Qt
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev
   # the window's template images (SVG)

@@ -14,6 +14,7 @@
 #include "shell/GVPreferencesWindowController.h"
 #include "shell/GVShellInfo.h"
 #include "shell/GVStartWindow.h"
+#include "shell/KLABController.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -139,6 +140,15 @@ void GVAppDelegate::reportABugWithTitle(const QString &title, const QString &des
 }
 
 // ---- Colours, render farm ----
+
+void GVAppDelegate::openAwesomeBarAction(QObject *) {
+    KLABController *bar = KLABController::sharedController();
+    QWidget *key = ns::keyWindow();
+    // Ctrl+K in the bar itself keeps it open for the window it was opened on.
+    if (key && key == bar->window()) return;
+    QObject *responder = key ? (key->focusWidget() ? key->focusWidget() : key) : nullptr;
+    bar->openWithResponder(responder, key, false);
+}
 
 void GVAppDelegate::showColorPaletteForActiveWell(QObject *) {
     ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();

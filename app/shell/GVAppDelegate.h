@@ -111,6 +111,9 @@ public:
     Q_INVOKABLE void reportABug(QObject *sender);
     void reportABugWithTitle(const QString &title, const QString &description);
     Q_INVOKABLE void showColorPaletteForActiveWell(QObject *sender);
+    // Window > Command Bar (Ctrl+K): the command bar for the key window's focus widget (the window
+    // itself when nothing inside has the focus), placed over that window.
+    Q_INVOKABLE void openAwesomeBarAction(QObject *sender);
     Q_INVOKABLE void toggleRenderFarm(QObject *sender);
     Q_INVOKABLE void autoDockPalettes(QObject *sender);
     Q_INVOKABLE void movePalettesToDefaultLocations(QObject *sender);
