@@ -174,6 +174,8 @@ TEST_F(Harvest, TheRealMainMenuIsHarvestedWithItsShortcuts) {
         }
     }
     EXPECT_TRUE(bar->hasActionWithName("Flip Vertical"));
+    // The comparison window's command comes with the Window menu.
+    EXPECT_TRUE(bar->hasActionWithName("Compare Two Front Windows"));
     EXPECT_EQ(bar->actionForTermTitleEqualTo("New Layer")->shortcutText(), "Ctrl+Alt+N");
     EXPECT_EQ(bar->actionForTermTitleEqualTo("Colors")->shortcutText(), "Ctrl+Shift+C");
     const QStringList layer = titlesOf(bar->actionsForTerm("lay"));
