@@ -158,6 +158,20 @@ std::map<QString, GVGraphicFactory> &registry() {
 
 } // namespace
 
+std::optional<double> GVArchiveNumber(const QVariant &value) {
+    return numberValue(value);
+}
+
+std::optional<QPointF> GVArchivePoint(const QVariant &value) {
+    const auto n = numbersOfText(value, 2);
+    if (!n) return std::nullopt;
+    return QPointF((*n)[0], (*n)[1]);
+}
+
+QString GVArchivePointString(QPointF p) {
+    return QStringLiteral("{%1, %2}").arg(QString::number(p.x(), 'g', 17), QString::number(p.y(), 'g', 17));
+}
+
 void GVRegisterGraphicClass(const QString &storedName, GVGraphicFactory factory) {
     registry()[storedName] = std::move(factory);
 }
