@@ -122,7 +122,8 @@ void GVArrowShape::setPointLength(double length) {
 
 void GVArrowShape::setHasStartArrow(bool flag) {
     if (flag == hasStartArrow_) return;
-    registerUndo([old = hasStartArrow_](GVGraphic &g) { static_cast<GVArrowShape &>(g).setHasStartArrow(old); });
+    registerUndo(
+        [old = hasStartArrow_](GVGraphic &g) { static_cast<GVArrowShape &>(g).setHasStartArrow(old); });
     hasStartArrow_ = flag;
     didChange();
 }
@@ -137,7 +138,8 @@ void GVArrowShape::setHasEndArrow(bool flag) {
 void GVArrowShape::setArrowShapeStyle(int style) {
     if (style == arrowShapeStyle_) return;
     if (layer()) layer()->invalidateGraphic(*this);
-    registerUndo([old = arrowShapeStyle_](GVGraphic &g) { static_cast<GVArrowShape &>(g).setArrowShapeStyle(old); });
+    registerUndo(
+        [old = arrowShapeStyle_](GVGraphic &g) { static_cast<GVArrowShape &>(g).setArrowShapeStyle(old); });
     arrowShapeStyle_ = style;
     didChange();
     if (style == 1 && samePoint(bendPoint_, QPointF(0, 0))) setBendPoint(midPoint(start_, end_));
@@ -228,7 +230,8 @@ KLBezierPathRef GVArrowShape::bendableKLPath() const {
     return path;
 }
 
-void GVArrowShape::getStartArrow(std::optional<cg::Path> *startArrow, std::optional<cg::Path> *endArrow) const {
+void GVArrowShape::getStartArrow(std::optional<cg::Path> *startArrow,
+                                 std::optional<cg::Path> *endArrow) const {
     if (startArrow) startArrow->reset();
     if (endArrow) endArrow->reset();
     KLBezierPathRef line = bendableKLPath();
@@ -242,7 +245,8 @@ void GVArrowShape::getStartArrow(std::optional<cg::Path> *startArrow, std::optio
         head.closePath();
         return head;
     };
-    if (hasEndArrow_ && endArrow) *endArrow = triangle(end(), line->angleOfLastSegmentWithFidelity(fidelity) + 90);
+    if (hasEndArrow_ && endArrow)
+        *endArrow = triangle(end(), line->angleOfLastSegmentWithFidelity(fidelity) + 90);
     if (hasStartArrow_ && startArrow)
         *startArrow = triangle(start(), line->angleOfFirstSegmentWithFidelity(fidelity) - 90);
 }
@@ -282,7 +286,8 @@ QRectF GVArrowShape::bounds() const {
     } else if (const auto path = bezierPath()) {
         b = path->bounds();
     }
-    if (!std::isfinite(b.x()) || !std::isfinite(b.y()) || !std::isfinite(b.width()) || !std::isfinite(b.height()))
+    if (!std::isfinite(b.x()) || !std::isfinite(b.y()) || !std::isfinite(b.width()) ||
+        !std::isfinite(b.height()))
         b = QRectF();
     lastBounds_ = b;
     return b;
@@ -387,7 +392,8 @@ void GVArrowShape::rotateAroundPoint(QPointF point, double value) {
 void GVArrowShape::scaleXBy(double sx, double sy) {
     didChange();
     beginChangeTransaction();
-    applyTransform(QTransform::fromScale(sx, sy), {{QStringLiteral("xScale"), sx}, {QStringLiteral("yScale"), sy}});
+    applyTransform(QTransform::fromScale(sx, sy),
+                   {{QStringLiteral("xScale"), sx}, {QStringLiteral("yScale"), sy}});
     commitChangeTransaction();
 }
 
@@ -446,7 +452,8 @@ void GVArrowShape::moveGradientConfigToMatchChange() {
     const double a1 = KLGetAngleBetweenPoints(directStart_, directEnd_);
     const QPointF O(std::min(start_.x(), end_.x()), std::min(start_.y(), end_.y()));
     const QPointF C = GVRectFromPoints(start_, end_).center();
-    const QPointF workingOrigin(std::min(directStart_.x(), directEnd_.x()), std::min(directStart_.y(), directEnd_.y()));
+    const QPointF workingOrigin(std::min(directStart_.x(), directEnd_.x()),
+                                std::min(directStart_.y(), directEnd_.y()));
     auto copy = gradient->copy();
     copy->translateStartEndEndPointsByPoint(O - workingOrigin);
     copy->rotateAroundPoint(C - O, a1 - a0);
@@ -495,8 +502,9 @@ void GVArrowShape::didStrokePath(const cg::Path &path, cg::Context &context) {
 
 bool GVArrowShape::respondsTo(const QString &name) const {
     static const QStringList names = {
-        QStringLiteral("hasStartArrow"),   QStringLiteral("setHasStartArrow"), QStringLiteral("hasEndArrow"),
-        QStringLiteral("setHasEndArrow"),  QStringLiteral("arrowShapeStyle"),  QStringLiteral("setArrowShapeStyle"),
+        QStringLiteral("hasStartArrow"),   QStringLiteral("setHasStartArrow"),
+        QStringLiteral("hasEndArrow"),     QStringLiteral("setHasEndArrow"),
+        QStringLiteral("arrowShapeStyle"), QStringLiteral("setArrowShapeStyle"),
         QStringLiteral("pointLength"),     QStringLiteral("setPointLength"),
     };
     return names.contains(name);

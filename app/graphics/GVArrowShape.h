@@ -22,7 +22,9 @@ public:
     bool canCommitRotatedBoundsOn90Angels() const override { return true; }
     bool shouldDrawBoundsWhenChanging() const override { return true; }
     bool drawsFill() const override { return arrowShapeStyle_ == 1 ? false : GVGraphic::drawsFill(); }
-    int strokeAlignStyle() const override { return arrowShapeStyle_ == 1 ? 0 : GVGraphic::strokeAlignStyle(); }
+    int strokeAlignStyle() const override {
+        return arrowShapeStyle_ == 1 ? 0 : GVGraphic::strokeAlignStyle();
+    }
 
     // ---- Points (working values during a transaction) ----
     QPointF start() const { return inChangeTransaction_ ? directStart_ : start_; }

@@ -4,9 +4,9 @@
 #include "graphics/GVBezierShape.h"
 
 #include "bezier/KLNSBezierPathAdditions.h"
+#include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLEventAdditions.h"
-#include "foundation/GVGeometry.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVDocumentInterface.h"
 #include "ns/PropertyList.h"
@@ -264,7 +264,8 @@ bool GVBezierShape::anchorAtIndexIsSelected(int64_t index) const {
 
 void GVBezierShape::moveSelectedElementsByDelta(QPointF delta) {
     if (!bezierPath_) return;
-    registerUndo([delta](GVGraphic &g) { static_cast<GVBezierShape &>(g).moveSelectedElementsByDelta(-delta); });
+    registerUndo(
+        [delta](GVGraphic &g) { static_cast<GVBezierShape &>(g).moveSelectedElementsByDelta(-delta); });
     const double half = std::lround(storedStrokeWidth()) % 2 == 1 ? 0.5 : 0.0;
     for (int64_t index : selectedAnchors_) {
         QPointF points[3];

@@ -28,6 +28,9 @@ QVariantMap GVMockGraphic::propertyListRepresentation() const {
     for (const GVGraphicPtr &shape : shapes())
         merged.insert(shape->propertyListRepresentation());
     merged.insert(GVGraphic::propertyListRepresentation());
+    // An arrow leaves out the classic style (0) as its default; the style graphic starts its arrow
+    // bendable, so it always states the style or a classic choice would not come back.
+    merged.insert(QStringLiteral("ShapeStyle"), qint64(arrowShape_->arrowShapeStyle()));
     return merged;
 }
 

@@ -70,7 +70,8 @@ cg::Path GVRadiusAndLocationShape::outlineThroughVertices(const std::vector<QPoi
         path.lineTo(vertices.front());
         path.closePath();
     }
-    if (cornerRadius() > 0 && hasCornerRadius()) path = bezierPathByRoundingCornersToRadius(path, cornerRadius());
+    if (cornerRadius() > 0 && hasCornerRadius())
+        path = bezierPathByRoundingCornersToRadius(path, cornerRadius());
     path.setLineWidth(strokeWidth());
     return rotatePath(path);
 }
@@ -126,9 +127,8 @@ void GVRadiusAndLocationShape::applyTransform(const QTransform &transform, const
     GVBoxedShape::applyTransform(transform, info);
     const QRectF box = committedBounds();
     const QPointF c = box.center();
-    const QPointF top =
-        GVRotatePointAroundCenterPointWithAngle(QPointF(box.x() + box.width() / 2, box.y() + box.height()), c,
-                                                angle());
+    const QPointF top = GVRotatePointAroundCenterPointWithAngle(
+        QPointF(box.x() + box.width() / 2, box.y() + box.height()), c, angle());
     const double a0 = GVAngleBetweenPoints(top, c);
     const QPointF oldLocation = storedLocation();
     const QPointF newLocation = transform.map(oldLocation);
@@ -144,8 +144,7 @@ void GVRadiusAndLocationShape::applyTransform(const QTransform &transform, const
     double s = 0;
     const auto xScale = GVArchiveNumber(info.value(QStringLiteral("xScale")));
     const auto yScale = GVArchiveNumber(info.value(QStringLiteral("yScale")));
-    if (xScale || yScale)
-        s = std::max(double(float(xScale.value_or(0))), double(float(yScale.value_or(0))));
+    if (xScale || yScale) s = std::max(double(float(xScale.value_or(0))), double(float(yScale.value_or(0))));
     if (!(s > 0)) {
         // Without the factors, the ratio of the moved centre's coordinates; an axis whose old
         // coordinate is 0 counts as unscaled.
@@ -299,7 +298,8 @@ GVGraphicPtr GVPolygonShape::copy() const {
 }
 
 QString GVPolygonShape::displayNameForContextMenu() const {
-    return KLLocalizedString("Polygon (%ld sided)").replace(QLatin1String("%ld"), QString::number(sideCount_));
+    return KLLocalizedString("Polygon (%ld sided)")
+        .replace(QLatin1String("%ld"), QString::number(sideCount_));
 }
 
 void GVPolygonShape::setSideCount(int64_t count) {

@@ -26,7 +26,8 @@ bool near(QPointF a, QPointF b, double tolerance = 1e-4) {
 
 std::shared_ptr<GVArrowShape> load(const QVariantMap &d) {
     registerGraphicClassesOnce();
-    return std::dynamic_pointer_cast<GVArrowShape>(GVGraphic::graphicWithPropertyListRepresentation(d, nullptr, nullptr));
+    return std::dynamic_pointer_cast<GVArrowShape>(
+        GVGraphic::graphicWithPropertyListRepresentation(d, nullptr, nullptr));
 }
 
 std::shared_ptr<GVArrowShape> arrow(QPointF start, QPointF end) {
@@ -42,8 +43,8 @@ TEST(GVArrowShape, TheClassicOutlineTapersIntoItsHead) {
     const auto a = arrow(QPointF(0, 0), QPointF(0, 100));
     const double h = 2 + 20.0 / 3;
     const auto c = corners(a->klPath());
-    const std::vector<QPointF> expected{{-2, 0},  {-h, 80},  {-h - 15, 80}, {0, 100},
-                                        {h + 15, 80}, {h, 80}, {2, 0},       {-2, 0}};
+    const std::vector<QPointF> expected{{-2, 0},      {-h, 80}, {-h - 15, 80}, {0, 100},
+                                        {h + 15, 80}, {h, 80},  {2, 0},        {-2, 0}};
     ASSERT_EQ(c.size(), expected.size());
     for (size_t i = 0; i < c.size(); ++i)
         EXPECT_TRUE(near(c[i], expected[i])) << i << ": " << c[i].x() << ", " << c[i].y();
@@ -224,10 +225,11 @@ TEST(GVArrowShape, ArchiveReadsItsPointsAndRefusesUnreadableOnes) {
     EXPECT_EQ(numberBend->bendPoint(), QPointF(15, 20));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const QVariantMap &bad : {QVariantMap{{"EndPoint", "{1, 1}"}, {"PointLength", 3}},
-                                   QVariantMap{{"StartPoint", 5}, {"EndPoint", "{1, 1}"}, {"PointLength", 3}},
-                                   QVariantMap{{"StartPoint", "{0, 0}"}, {"EndPoint", "{1, 1}"}, {"PointLength", nan}},
-                                   QVariantMap{{"StartPoint", "{0, 0}"}, {"EndPoint", "{nan, 1}"}, {"PointLength", 3}}}) {
+    for (const QVariantMap &bad :
+         {QVariantMap{{"EndPoint", "{1, 1}"}, {"PointLength", 3}},
+          QVariantMap{{"StartPoint", 5}, {"EndPoint", "{1, 1}"}, {"PointLength", 3}},
+          QVariantMap{{"StartPoint", "{0, 0}"}, {"EndPoint", "{1, 1}"}, {"PointLength", nan}},
+          QVariantMap{{"StartPoint", "{0, 0}"}, {"EndPoint", "{nan, 1}"}, {"PointLength", 3}}}) {
         QVariantMap d = bad;
         d.insert("Class", "ArrowShape");
         EXPECT_EQ(load(d), nullptr);

@@ -78,7 +78,9 @@ TEST(GVBezierShapeArchive, FlatPathsLoadAndPathsWithoutExtentFail) {
     // Elements without an end point are skipped by the path reader; nothing is left, so the
     // graphic fails the same way instead of entering a layer with no size.
     error = ns::Error();
-    const QVariantMap broken{{"v", 1}, {"elements", QVariantList{QVariantMap{{"type", "moveto"}}, QVariantMap{{"type", "lineto"}}}}};
+    const QVariantMap broken{
+        {"v", 1},
+        {"elements", QVariantList{QVariantMap{{"type", "moveto"}}, QVariantMap{{"type", "lineto"}}}}};
     EXPECT_EQ(load({{"Class", "BezierShape"}, {"KLPath", broken}}, &error), nullptr);
     EXPECT_EQ(error.code(), 2);
 }
@@ -242,8 +244,8 @@ TEST(GVBezierShapeTransforms, ApplyTransformScalesStrokeByTheLargerFactorAndTheS
         QVariantMap info;
         QSizeF offset;
     };
-    for (const Case &c : {Case{"from the path", {}, QSizeF(8, -9)},
-                          Case{"xScale 1", {{"xScale", 1.0}}, QSizeF(4, -9)}}) {
+    for (const Case &c :
+         {Case{"from the path", {}, QSizeF(8, -9)}, Case{"xScale 1", {{"xScale", 1.0}}, QSizeF(4, -9)}}) {
         SCOPED_TRACE(c.name);
         AttachedGraphic<GVBezierShape> a;
         a.graphic->setKLPath(polyline({{0, 0}, {10, 0}, {10, 10}}));
@@ -384,7 +386,8 @@ TEST(GVBezierShapeTransforms, EveryImmediateOperationIsOneUndoStep) {
         {"add anchors", [](GVBezierShape &g) { g.addAnchors(); }},
         {"pixel align", [](GVBezierShape &g) { g.pixelAlignAllAnchors(); }},
         {"half-pixel align", [](GVBezierShape &g) { g.halfPixelAlignAllAnchors(); }},
-        {"rotate", [](GVBezierShape &g) {
+        {"rotate",
+         [](GVBezierShape &g) {
              g.beginChangeTransaction();
              g.rotateToAngle(30);
              g.commitChangeTransaction();

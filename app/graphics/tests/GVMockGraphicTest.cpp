@@ -52,6 +52,16 @@ TEST(GVMockGraphic, NewShapesTakeItsStyleAndKindSettings) {
     EXPECT_EQ(other.pointCount(), 5);
 }
 
+TEST(GVMockGraphic, AClassicArrowStyleComesBackIntoAStyleGraphicThatStartsBendable) {
+    registerGraphicClassesOnce();
+    GVMockGraphic mock;
+    mock.setArrowShapeStyle(0);
+    GVMockGraphic palette;
+    palette.setArrowShapeStyle(1);
+    palette.loadPropertyListRepresentation(mock.propertyListRepresentation(), nullptr, nullptr);
+    EXPECT_EQ(palette.arrowShapeStyle(), 0);
+}
+
 TEST(GVMockGraphic, ItsPropertyListKeepsTheKindSettingsAndItsOwnStyle) {
     registerGraphicClassesOnce();
     GVMockGraphic mock;

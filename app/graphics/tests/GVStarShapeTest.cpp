@@ -24,7 +24,8 @@ bool near(QPointF a, QPointF b, double tolerance = 1e-4) {
 
 template <class T> std::shared_ptr<T> load(const QVariantMap &d) {
     registerGraphicClassesOnce();
-    return std::dynamic_pointer_cast<T>(GVGraphic::graphicWithPropertyListRepresentation(d, nullptr, nullptr));
+    return std::dynamic_pointer_cast<T>(
+        GVGraphic::graphicWithPropertyListRepresentation(d, nullptr, nullptr));
 }
 
 std::shared_ptr<GVStarShape> star(double radius, double inner, int64_t points) {
@@ -117,8 +118,8 @@ TEST(GVStarShape, ArchiveFallsBackToTheBoxForMissingOrUnreadableValues) {
     EXPECT_EQ(damaged->innerRadius(), 10);
     EXPECT_EQ(damaged->location(), QPointF(20, 30));
 
-    const auto polygon =
-        load<GVPolygonShape>({{"Class", "PolygonShape"}, {"Bounds", "{{10, 10}, {20, 20}}"}, {"PolygonSideCount", 5.0}});
+    const auto polygon = load<GVPolygonShape>(
+        {{"Class", "PolygonShape"}, {"Bounds", "{{10, 10}, {20, 20}}"}, {"PolygonSideCount", 5.0}});
     ASSERT_NE(polygon, nullptr);
     EXPECT_EQ(polygon->sideCount(), 5);
     EXPECT_EQ(polygon->radius(), 10);
@@ -212,7 +213,7 @@ TEST(GVStarShape, HitsInsideTheOutlineOnly) {
     GVStarShape &s = *made;
     s.setLocation(QPointF(200, 200));
     EXPECT_TRUE(s.pointInGraphic(QPointF(200, 200)));
-    EXPECT_TRUE(s.pointInGraphic(QPointF(200, 290)));     // inside the upper point
-    EXPECT_FALSE(s.pointInGraphic(QPointF(260, 270)));    // between two points
+    EXPECT_TRUE(s.pointInGraphic(QPointF(200, 290)));  // inside the upper point
+    EXPECT_FALSE(s.pointInGraphic(QPointF(260, 270))); // between two points
     EXPECT_FALSE(s.pointInGraphic(QPointF(500, 500)));
 }
