@@ -175,6 +175,9 @@ KLBezierPathRef GVArrowShape::classicOutline() const {
     path->relativeLineToPoint(QPointF(-4, 0));
     path->closePath();
     path->rotateAroundPoint(s, GVAngleBetweenPoints(s, e) - 90);
+    path->setLineWidth(strokeWidth());
+    path->setLineJoinStyle(uint64_t(lineJoinStyle()));
+    path->setLineCapStyle(uint64_t(lineCapStyle()));
     path->clearCache();
     return path;
 }
