@@ -56,6 +56,9 @@ public:
                                      double /*t*/) {}
     // Whether the graphic is among the layer's selected graphics.
     virtual bool isGraphicSelected(const GVGraphic &) const { return false; }
+    // A selected graphic's gradient changed: the tool palette refreshes its shape selection fields
+    // (immediately when asked). The shape layer passes it to its palette controller.
+    virtual void updateShapeSelectionBounds(bool /*immediately*/) {}
     // The layer counts as edited (a document upgrade changed its graphics).
     virtual void setDirty(bool) {}
 };
@@ -97,6 +100,8 @@ public:
     std::shared_ptr<GVGraphic> compoundParentGraphic() const { return compoundParent_.lock(); }
     void setCompoundParentGraphic(const std::shared_ptr<GVGraphic> &parent) { compoundParent_ = parent; }
     GVLayerCanvasServices *canvas() const;
+    // The colour space of the graphic's document (none without one).
+    cg::ColorSpaceRef documentColorSpace() const override;
 
     // ---- Change notification ----
     // Asks the layer to invalidate, tells the compound parent, posts GVGraphicDidChange and clears the
