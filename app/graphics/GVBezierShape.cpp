@@ -9,6 +9,7 @@
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVDocumentInterface.h"
+#include "ns/KeyedArchive.h"
 #include "ns/PropertyList.h"
 
 #include <cmath>
@@ -55,6 +56,38 @@ bool isTrue(const QVariant &value) {
     default:
         return false;
     }
+}
+
+// The platform path held by a legacy "Path" value: the old non-keyed archive of one path (the class
+// this program once wrote for it, "GVBezierPath", read as the platform path). None for anything else
+// or a path without elements.
+std::optional<cg::Path> legacyPath(const QVariant &value) {
+    if (value.metaType().id() != QMetaType::QByteArray) return std::nullopt;
+    const QByteArray data = value.toByteArray();
+    if (!ns::TypedStream::isTypedStream(data)) return std::nullopt;
+    ns::ArchiveReadLimits limits;
+    limits.admitPaths = true;
+    const QVariant decoded = ns::TypedStream::unarchivedRootObject(data, limits);
+    if (decoded.metaType() != QMetaType::fromType<ns::ArchivedPath>()) return std::nullopt;
+    cg::Path path;
+    for (const ns::ArchivedPath::Element &e : decoded.value<ns::ArchivedPath>().elements) {
+        switch (e.kind) {
+        case ns::ArchivedPath::Kind::Move:
+            path.moveTo(e.points.at(0));
+            break;
+        case ns::ArchivedPath::Kind::Line:
+            path.lineTo(e.points.at(0));
+            break;
+        case ns::ArchivedPath::Kind::Curve:
+            path.curveTo(e.points.at(0), e.points.at(1), e.points.at(2));
+            break;
+        case ns::ArchivedPath::Kind::Close:
+            path.closePath();
+            break;
+        }
+    }
+    if (path.isEmpty()) return std::nullopt;
+    return path;
 }
 
 } // namespace
@@ -336,10 +369,15 @@ bool GVBezierShape::loadPropertyListRepresentation(const QVariantMap &d,
             setKLPath(path);
         }
     }
-    // The older non-keyed "Path" archive of a platform path is not read: the restricted archive
-    // readers know no path kind, so such a graphic fails to load (without an error object) rather
-    // than enter a layer without geometry.
-    if (!bezierPath_ && d.contains(kPath)) return false;
+    if (!bezierPath_ && d.contains(kPath)) {
+        const std::optional<cg::Path> legacy = legacyPath(d.value(kPath));
+        if (!legacy) return false;
+        KLBezierPathRef path = KLBezierPath::KLBezierPathWithPath(*legacy);
+        if (!path || path->elementCount() == 0) return false;
+        path->sanitize();
+        path->setLineWidth(storedStrokeWidth());
+        setKLPath(path);
+    }
     if (d.value(QStringLiteral("Class")).toString() == QLatin1String("Line")) setAngle(0);
     setHasCornerRadius(false);
     if (isTrue(d.value(kHasBezierCorners))) setHasCornerRadius(true);

@@ -2,6 +2,7 @@
 
 #include "graphics/GVBezierShape.h"
 #include "layers/GVDrawingContext.h"
+#include "ns/tests/TypedStreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,40 @@ TEST(GVBezierShapeArchive, FlatPathsLoadAndPathsWithoutExtentFail) {
         {"elements", QVariantList{QVariantMap{{"type", "moveto"}}, QVariantMap{{"type", "lineto"}}}}};
     EXPECT_EQ(load({{"Class", "BezierShape"}, {"KLPath", broken}}, &error), nullptr);
     EXPECT_EQ(error.code(), 2);
+}
+
+namespace {
+
+// A path in the old non-keyed form: the element count, the elements, then the line attributes.
+QByteArray legacyPathArchive(const QByteArray &className, bool closeAtTheEnd = true) {
+    StreamBuilder typed;
+    typed.text("@").object(className).text("i").integer(closeAtTheEnd ? 4 : 3);
+    typed.text("cff").integer(0).real(10).real(20);
+    typed.text("cff").integer(1).real(60).real(20);
+    typed.text("cffffff").integer(2).real(70).real(30).real(70).real(50).real(60).real(60);
+    if (closeAtTheEnd) typed.text("c").integer(3);
+    typed.text("fiif").real(2).integer(0).integer(0).real(10);
+    return typed.end().data();
+}
+
+} // namespace
+
+TEST(GVBezierShapeArchive, ALegacyPathLoadsFromTheOldArchiveForm) {
+    for (const QByteArray &name : {QByteArray("NSBezierPath"), QByteArray("GVBezierPath")}) {
+        SCOPED_TRACE(name.constData());
+        const auto g = std::dynamic_pointer_cast<GVBezierShape>(
+            load({{"Class", "BezierShape"}, {"Path", legacyPathArchive(name)}}));
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(g->isClosed());
+        EXPECT_EQ(g->bounds().topLeft(), QPointF(10, 20));
+        EXPECT_NEAR(g->bounds().width(), 57.5, 1e-6); // the curve bulges to x = 67.5
+        EXPECT_EQ(g->bounds().height(), 40);
+        EXPECT_EQ(g->committedPath()->locationForAnchorAtIndex(2), QPointF(60, 60));
+        // It is written back in this program's own form.
+        EXPECT_TRUE(g->propertyListRepresentation().contains("KLPath"));
+    }
+    // Another class in the same place is refused, and with it the graphic.
+    EXPECT_EQ(load({{"Class", "BezierShape"}, {"Path", legacyPathArchive("NSWindow")}}), nullptr);
 }
 
 TEST(GVBezierShapeArchive, ALegacyPathThatDoesNotDecodeFailsWithoutAnError) {
