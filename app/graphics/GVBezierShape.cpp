@@ -312,8 +312,12 @@ void GVBezierShape::moveSelectedElementsByDelta(QPointF delta) {
                 delta.setY(std::floor(reference.y() + delta.y()) + half - reference.y());
         }
         bezierPath_->offsetPointAtIndex(index, delta, true);
+        // An open transaction's path moves in step, so that its commit keeps the move.
+        if (directBezierPath_ && directBezierPath_ != bezierPath_)
+            directBezierPath_->offsetPointAtIndex(index, delta, true);
     }
     bezierPath_->clearCache();
+    if (directBezierPath_) directBezierPath_->clearCache();
     if (!inChangeTransaction_) setBounds(pathBounds(bezierPath_));
     didChange();
 }

@@ -255,6 +255,11 @@ TEST(GVBezierShapeTransforms, DraggingWithSelectedAnchorsMovesOnlyThem) {
     g.selectAnchorAtIndex(2);
     g.moveBy(QPointF(5, 5), false);
     EXPECT_EQ(anchorsOf(g.committedPath()), (std::vector<QPointF>{{0, 0}, {10, 0}, {15, 15}}));
+    // Inside a transaction the commit keeps the move.
+    g.beginChangeTransaction();
+    g.moveBy(QPointF(-5, 0), false);
+    g.commitChangeTransaction();
+    EXPECT_EQ(anchorsOf(g.committedPath()), (std::vector<QPointF>{{0, 0}, {10, 0}, {10, 15}}));
 }
 
 TEST(GVBezierShapeTransforms, SetWidthScalesFromTheLeftEdgeAndLeavesLinesOfNoWidth) {
