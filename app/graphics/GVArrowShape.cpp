@@ -488,6 +488,11 @@ void GVArrowShape::commitChangeTransaction() {
     clearArrowCaches();
 }
 
+void GVArrowShape::rollbackTransaction() {
+    GVGraphic::rollbackTransaction();
+    clearArrowCaches(); // the bounds measured on the working points
+}
+
 void GVArrowShape::didStrokePath(const cg::Path &path, cg::Context &context) {
     if (arrowShapeStyle_ == 1) {
         std::optional<cg::Path> startHead, endHead;

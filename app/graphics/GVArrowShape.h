@@ -101,6 +101,7 @@ public:
     // ---- Transactions, changes, drawing hooks ----
     void beginChangeTransaction() override;
     void commitChangeTransaction() override;
+    void rollbackTransaction() override;
     void didChange() override;
     void didStrokePath(const cg::Path &path, cg::Context &context) override;
 

@@ -170,6 +170,13 @@ TEST(GVArrowShape, ADragIsOneUndoStep) {
     a.undo().undo();
     EXPECT_EQ(a.graphic->start(), QPointF(0, 0));
     EXPECT_EQ(a.graphic->bendPoint(), QPointF(0, 25));
+    // A drag given up leaves the bounds where they were.
+    const QRectF before = a.graphic->bounds();
+    a.graphic->beginChangeTransaction();
+    a.graphic->moveBy(QPointF(40, 0), false);
+    EXPECT_EQ(a.graphic->bounds(), before.translated(40, 0));
+    a.graphic->rollbackTransaction();
+    EXPECT_EQ(a.graphic->bounds(), before);
 }
 
 TEST(GVArrowShape, TheBendPointKeepsItsPlaceAlongTheLineWhenAnEndMoves) {
