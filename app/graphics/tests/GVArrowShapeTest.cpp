@@ -3,6 +3,7 @@
 #include "bezier/KLBezierPath.h"
 #include "graphics/GVArrowShape.h"
 #include "layers/GVDrawingContext.h"
+#include "ns/tests/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,7 @@ TEST(GVArrowShape, ArchiveReadsItsPointsAndRefusesUnreadableOnes) {
     EXPECT_TRUE(full->hasStartArrow());
     EXPECT_FALSE(full->hasEndArrow());
 
+    LogCapture log;
     const auto numberBend = load({{"Class", "ArrowShape"},
                                   {"StartPoint", "{0, 0}"},
                                   {"EndPoint", "{30, 40}"},
@@ -230,6 +232,7 @@ TEST(GVArrowShape, ArchiveReadsItsPointsAndRefusesUnreadableOnes) {
                                   {"BendPoint", 12}});
     ASSERT_NE(numberBend, nullptr);
     EXPECT_EQ(numberBend->bendPoint(), QPointF(15, 20));
+    EXPECT_TRUE(log.contains("Invalid data for GVArrowBendablePointKey: 12. Placing it in the middle."));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const QVariantMap &bad :
