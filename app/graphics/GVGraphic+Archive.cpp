@@ -158,6 +158,20 @@ std::map<QString, GVGraphicFactory> &registry() {
 
 } // namespace
 
+std::optional<double> GVArchiveNumber(const QVariant &value) {
+    return numberValue(value);
+}
+
+std::optional<QPointF> GVArchivePoint(const QVariant &value) {
+    const auto n = numbersOfText(value, 2);
+    if (!n) return std::nullopt;
+    return QPointF((*n)[0], (*n)[1]);
+}
+
+QString GVArchivePointString(QPointF p) {
+    return QStringLiteral("{%1, %2}").arg(QString::number(p.x(), 'g', 17), QString::number(p.y(), 'g', 17));
+}
+
 void GVRegisterGraphicClass(const QString &storedName, GVGraphicFactory factory) {
     registry()[storedName] = std::move(factory);
 }
@@ -224,16 +238,24 @@ bool GVGraphic::loadPropertyListRepresentation(const QVariantMap &d,
                                                const std::shared_ptr<GVDocumentInterface> &document,
                                                ns::Error *) {
     isLoadingPropList_ = true;
-    const cg::ColorSpaceRef space = document ? documentColorSpace() : nullptr;
+    // Colours and gradients are read into the colour space of the document they are loaded into.
+    const cg::ColorSpaceRef space = document ? document->colorSpace() : nullptr;
+    const auto inDocumentSpace = [&space](std::optional<cg::Color> color) {
+        if (color && space) {
+            const cg::Color converted = color->convertedTo(space);
+            if (converted.isValid()) color = converted;
+        }
+        return color;
+    };
     const auto has = [&](const QString &key) { return d.contains(key); };
 
     if (const auto n = numbersOfText(d.value(kBounds), 4))
         setBounds(QRectF((*n)[0], (*n)[1], (*n)[2], (*n)[3]));
     if (const auto a = numberValue(d.value(kRotationAngle))) setAngle(*a);
-    setFillColor(archivedColor(d.value(kFillColor)));
+    setFillColor(inDocumentSpace(archivedColor(d.value(kFillColor))));
     if (const auto c = v6Color(d.value(kFillColorV6), space)) setFillColor(*c);
     if (const auto f = yesValue(d.value(kDrawsFill))) setDrawsFill(*f);
-    setStrokeColor(archivedColor(d.value(kStrokeColor)));
+    setStrokeColor(inDocumentSpace(archivedColor(d.value(kStrokeColor))));
     if (const auto c = v6Color(d.value(kStrokeColorV6), space)) setStrokeColor(*c);
     if (const auto w = numberValue(d.value(kStrokeLineWidth))) {
         setStrokeWidth(*w);

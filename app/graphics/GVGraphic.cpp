@@ -48,6 +48,11 @@ GVLayerCanvasServices *GVGraphic::canvas() const {
     return layer_ ? layer_->canvasServices() : nullptr;
 }
 
+cg::ColorSpaceRef GVGraphic::documentColorSpace() const {
+    const auto doc = document();
+    return doc ? doc->colorSpace() : nullptr;
+}
+
 QString GVGraphic::description() const {
     const QRectF b = bounds();
     return QStringLiteral("<GV%1: %2> {{%3, %4}, {%5, %6}}")
@@ -399,6 +404,7 @@ void GVGraphic::setGradientConfig(const std::shared_ptr<GVGradientConfig> &gradi
     registerUndo([old](GVGraphic &g) { g.setGradientConfig(old); }, "Gradient");
     gradientConfig_ = gradient;
     didChange();
+    if (gradient && layer_ && layer_->isGraphicSelected(*this)) layer_->updateShapeSelectionBounds(false);
 }
 
 void GVGraphic::setShader(const QString &shader) {

@@ -56,6 +56,9 @@ public:
                                      double /*t*/) {}
     // Whether the graphic is among the layer's selected graphics.
     virtual bool isGraphicSelected(const GVGraphic &) const { return false; }
+    // A selected graphic's gradient changed: the tool palette refreshes its shape selection fields
+    // (immediately when asked). The shape layer passes it to its palette controller.
+    virtual void updateShapeSelectionBounds(bool /*immediately*/) {}
     // The layer counts as edited (a document upgrade changed its graphics).
     virtual void setDirty(bool) {}
 };
@@ -97,6 +100,8 @@ public:
     std::shared_ptr<GVGraphic> compoundParentGraphic() const { return compoundParent_.lock(); }
     void setCompoundParentGraphic(const std::shared_ptr<GVGraphic> &parent) { compoundParent_ = parent; }
     GVLayerCanvasServices *canvas() const;
+    // The colour space of the graphic's document (none without one).
+    cg::ColorSpaceRef documentColorSpace() const override;
 
     // ---- Change notification ----
     // Asks the layer to invalidate, tells the compound parent, posts GVGraphicDidChange and clears the
@@ -173,6 +178,7 @@ public:
     bool hasShadow() const { return hasShadow_; }
     void setHasShadow(bool flag);
     QSizeF shadowOffset() const { return inChangeTransaction_ ? directShadowOffset_ : shadowOffset_; }
+    QSizeF storedShadowOffset() const { return shadowOffset_; }
     void setShadowOffset(QSizeF offset);
     void setShadowOffsetX(double x) { setShadowOffset(QSizeF(x, shadowOffset().height())); }
     void setShadowOffsetY(double y) { setShadowOffset(QSizeF(shadowOffset().width(), y)); }
@@ -250,7 +256,19 @@ public:
     void setIgnoreShapeLayerHandlesWhenAlone(bool flag) { ignoreHandlesWhenAlone_ = flag; }
 
     // ---- Style transfer ----
-    void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient);
+    // Takes the style of another graphic; the kinds with settings of their own (arrows, stars,
+    // polygons) also take those that the other graphic answers (see graphicAnswering).
+    virtual void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient);
+    // Whether the graphic answers one of the kind-specific accessors ("pointCount", "sideCount",
+    // "hasStartArrow" …) by that name; none in the base.
+    virtual bool respondsTo(const QString &) const { return false; }
+    // The graphic that answers such an accessor for this one: itself, a graphic it delegates to (the
+    // tool palette's style graphic hands them to its arrow, polygon and star), or none.
+    const GVGraphic *graphicAnswering(const QString &name) const {
+        if (!respondsTo(name)) return nullptr;
+        const GVGraphic *target = forwardingTarget(name);
+        return target ? target : this;
+    }
 
     // ---- Kinds and hooks ----
     virtual int graphicType() const { return -1; }
@@ -282,6 +300,8 @@ public:
     virtual void writeCodeToString(QString &) const {}
     virtual QString displayNameForContextMenu() const { return description(); }
     virtual QString description() const;
+    // Whether applyTransform scales the stroke width with the larger scale factor.
+    virtual bool shouldScaleStrokeWhenApplyingTransform() const { return false; }
 
     // ---- Geometry (GVGraphic+Geometry.cpp) ----
     virtual QRectF rotatedBounds() const;
@@ -330,7 +350,7 @@ public:
     virtual std::optional<cg::Path> bezierPath() const { return std::nullopt; }
     virtual std::optional<cg::Path> bezierPathForHighlight() const { return bezierPath(); }
     // The outline as the system's own path type; empty without an outline.
-    std::shared_ptr<KLBezierPath> klBezierPath() const;
+    virtual std::shared_ptr<KLBezierPath> klBezierPath() const;
     // Draws into the context (canvas coordinates in its user space).
     virtual void drawInCanvas(cg::Context &context);
     // Draws into the calling thread's current context (nothing without one).
@@ -379,6 +399,8 @@ public:
     void registerUndo(std::function<void(GVGraphic &)> inverse, const char *actionName = nullptr);
 
 protected:
+    // The delegate answering a kind-specific accessor (see graphicAnswering); none in the base.
+    virtual const GVGraphic *forwardingTarget(const QString &) const { return nullptr; }
     // Copies the base state into `copy` (the subclass made it with its own constructor).
     void copyBaseInto(GVGraphic &copy) const;
     void resetRotatedBoundsCache() const { rotatedBounds_ = QRectF(); }
@@ -386,6 +408,12 @@ protected:
     QRectF committedBounds() const { return bounds_; }
     // Stores the box without undo or notification (upgrades).
     void setCommittedBoundsDirectly(const QRectF &rect) { bounds_ = rect; }
+    // The committed centre and radius of the centre-and-radius graphics, and storing them without undo
+    // or notification (the archive readers).
+    double storedRadius() const { return radius_; }
+    QPointF storedLocation() const { return location_; }
+    void setCommittedRadiusDirectly(double radius) { radius_ = radius; }
+    void setCommittedLocationDirectly(QPointF location) { location_ = location; }
     double directCornerRadius_ = 0;
     double directShadowBlurRadius_ = 0;
     double directStrokeWidth_ = 0;
@@ -462,6 +490,12 @@ QStringList GVRegisteredGraphicClassNames();
 // Registers the graphic classes of this folder (the program and the tests call it once; more calls
 // change nothing).
 void GVRegisterGraphicClasses();
+
+// The value forms of the graphic dictionary that the graphic classes share: a finite number from a
+// number or a numeric text, and the point text "{x, y}" (none for any other kind or a non-finite value).
+std::optional<double> GVArchiveNumber(const QVariant &value);
+std::optional<QPointF> GVArchivePoint(const QVariant &value);
+QString GVArchivePointString(QPointF point);
 
 // Reports a graphic that could not be made from a dictionary (logged with the dictionary as XML).
 void GVGraphicReportFailedPListCreation(const std::shared_ptr<GVDocumentInterface> &document,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cg/ColorSpace.h"
 #include "cg/Image.h"
 #include "ns/Document.h"
 
@@ -34,4 +35,7 @@ public:
     virtual QStringList &layersToDeleteOnDatabaseSave() = 0;
     // The canvas showing the document; none without a window.
     virtual std::shared_ptr<GVCanvasInterface> canvas() const = 0;
+    // The document's working colour space, into which colours read from files are converted; none
+    // for a document without one.
+    virtual cg::ColorSpaceRef colorSpace() const { return nullptr; }
 };

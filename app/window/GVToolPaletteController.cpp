@@ -12,6 +12,7 @@
 #include "foundation/KLDispatch.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
+#include "graphics/GVMockGraphic.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "ns/Clock.h"
@@ -20,7 +21,6 @@
 #include "ns/PopUpButton.h"
 #include "ns/UserDefaults.h"
 #include "ns/Window.h"
-#include "window/GVMockGraphic.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
 #include "window/GVToolSwitcherController.h"
@@ -400,8 +400,16 @@ void GVToolPaletteController::awakeFromNib() {
             palette(Palette(i));
     // The placeholder graphic: the style carrier of new shapes.
     auto placeholder = std::make_shared<GVMockGraphic>();
+    placeholder->setBounds(QRectF());
     placeholder->setDrawsStroke(true);
     placeholder->setStrokeWidth(2);
+    placeholder->setPointCount(5);
+    placeholder->setSideCount(8);
+    placeholder->setHasStartArrow(false);
+    placeholder->setArrowShapeStyle(1);
+    const QVariant last = defaults().objectForKey(QStringLiteral("lastGraphicSettings"));
+    if (last.metaType().id() == QMetaType::QVariantMap)
+        placeholder->loadPropertyListRepresentation(last.toMap(), nullptr, nullptr);
     const QVariant strokeWidth = defaults().objectForKey(QStringLiteral("defaultStrokeWidth"));
     if (strokeWidth.isValid()) placeholder->setStrokeWidth(std::max(0.0, strokeWidth.toDouble()));
     placeholderGraphic_ = placeholder;
@@ -809,16 +817,17 @@ void GVToolPaletteController::applyColor(bool stroke, const cg::Color &color, bo
     auto context = GVActionContext::currentContext();
     const bool toText = context && context->shouldApplyColorChangeToText();
     // The listening graphics take every change, nil included.
+    const std::optional<cg::Color> value = color.isValid() ? std::optional<cg::Color>(color) : std::nullopt;
     for (const auto &g : listeningGraphics_) {
         if ((g->isTextArea() || switcher_->selectedToolTagIsTextTool()) && toText) {
             if (stroke)
-                g->setTextStrokeColor(color);
+                g->setTextStrokeColor(value);
             else
-                g->setTextFillColor(color, false);
+                g->setTextFillColor(value);
         } else if (stroke) {
-            g->setStrokeColor(color);
+            g->setStrokeColor(value);
         } else {
-            g->setFillColor(color);
+            g->setFillColor(value);
         }
     }
     auto &center = ns::NotificationCenter::defaultCenter();
@@ -834,7 +843,8 @@ void GVToolPaletteController::applyColor(bool stroke, const cg::Color &color, bo
         if (apply) {
             std::shared_ptr<GVLayer> layer = selectedLayer();
             auto &services = GVWindowServices::shared();
-            const GVColorGraphics graphics = layer ? services.selectedGraphics(*layer) : GVColorGraphics{};
+            const GVSelectedGraphics graphics =
+                layer ? services.selectedGraphics(*layer) : GVSelectedGraphics{};
             if (!graphics.empty() && layer->isLocked()) {
                 // A locked layer keeps its graphics; the wells still change.
                 layer->showLockedWarning();
@@ -847,7 +857,7 @@ void GVToolPaletteController::applyColor(bool stroke, const cg::Color &color, bo
                         if (stroke)
                             g->setTextStrokeColor(color);
                         else
-                            g->setTextFillColor(color, false);
+                            g->setTextFillColor(color);
                         continue;
                     }
                     if (stroke) {
@@ -918,12 +928,12 @@ void GVToolPaletteController::resetColors(QObject *) {
     const bool drawsFill = selectedGraphic() ? selectedGraphic()->drawsFill() : false;
     auto &services = GVWindowServices::shared();
     if (std::shared_ptr<GVLayer> layer = currentShapeLayer()) {
-        const GVColorGraphics graphics = services.selectedGraphics(*layer);
+        const GVSelectedGraphics graphics = services.selectedGraphics(*layer);
         if (!graphics.empty() && layer->isLocked()) {
             layer->showLockedWarning();
         } else {
             for (const auto &g : graphics) {
-                if (g->isTextArea()) g->setTextFillColor(cg::Color::rgb(0, 0, 0), true);
+                if (g->isTextArea()) g->setTextFillColor(cg::Color::rgb(0, 0, 0));
                 g->setFillColor(cg::Color::rgb(0, 0, 0));
                 g->setStrokeColor(cg::Color::rgb(1, 1, 1));
                 g->setDrawsFill(drawsFill);
@@ -1021,27 +1031,27 @@ void GVToolPaletteController::colorWellWantsPicker(GVDuoColorWell *, int well, c
 
 // ---- Graphics ----
 
-void GVToolPaletteController::registerShapeChangeGraphic(
-    const std::shared_ptr<GVColorGraphicInterface> &graphic) {
+void GVToolPaletteController::registerShapeChangeGraphic(const GVGraphicPtr &graphic) {
     listeningGraphics_.push_back(graphic);
 }
 
-void GVToolPaletteController::unregisterShapeChangeGraphic(
-    const std::shared_ptr<GVColorGraphicInterface> &graphic) {
+void GVToolPaletteController::unregisterShapeChangeGraphic(const GVGraphicPtr &graphic) {
     std::erase(listeningGraphics_, graphic);
 }
 
-std::shared_ptr<GVColorGraphicInterface> GVToolPaletteController::selectedGraphic() const {
+GVGraphicPtr GVToolPaletteController::selectedGraphic() const {
     return selectedGraphic_ ? selectedGraphic_ : placeholderGraphic_;
 }
 
-void GVToolPaletteController::setSelectedGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic) {
+void GVToolPaletteController::setSelectedGraphic(const GVGraphicPtr &graphic) {
     selectedGraphic_ = graphic;
 }
 
-void GVToolPaletteController::newGraphicSelected(const std::shared_ptr<GVColorGraphicInterface> &graphic) {
+void GVToolPaletteController::newGraphicSelected(const GVGraphicPtr &graphic) {
     auto document = currentDocument();
-    if (graphic && document && graphic->document() && graphic->document() != document.get()) return;
+    if (graphic && document && graphic->document() &&
+        graphic->document().get() != static_cast<GVDocumentInterface *>(document.get()))
+        return;
     updateShapeSelectionBounds();
     if (graphic) {
         selectedGraphic_ = graphic;
@@ -1057,7 +1067,7 @@ void GVToolPaletteController::updateShapeSelectionBounds() {
     std::shared_ptr<GVLayer> layer = selectedLayer();
     auto &services = GVWindowServices::shared();
     if (!layer || !services.layerIsShapeLayer(*layer)) return;
-    const GVColorGraphics graphics = services.selectedGraphics(*layer);
+    const GVSelectedGraphics graphics = services.selectedGraphics(*layer);
     if (graphics.empty()) return;
     const auto &g = graphics.front();
     const bool text = graphics.size() == 1 && g->isTextArea();
@@ -1072,8 +1082,10 @@ void GVToolPaletteController::updateShapeSelectionBounds() {
 // ---- Settings and synchronised actions ----
 
 void GVToolPaletteController::saveCurrentSettings() {
-    if (!colorWell_) return;
     auto &d = defaults();
+    if (placeholderGraphic_)
+        d.setObject(placeholderGraphic_->propertyListRepresentation(), QStringLiteral("lastGraphicSettings"));
+    if (!colorWell_) return;
     d.setObject(gvArchiveDataShouldIncludeColorSpace(colorWell_->strokeColor(), true),
                 QStringLiteral("strokeColor6"));
     d.setObject(gvArchiveDataShouldIncludeColorSpace(colorWell_->fillColor(), true),

@@ -27,6 +27,7 @@
 #include <vector>
 
 class GVDocument;
+class GVMockGraphic;
 class GVLayer;
 class GVLayersListController;
 class GVPaletteViewController;
@@ -193,13 +194,13 @@ public:
     void setFocusedColorReceiver(QObject *receiver) { focusedColorReceiver_ = receiver; }
 
     // ---- Graphics that take the colours ----
-    void registerShapeChangeGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic);
-    void unregisterShapeChangeGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic);
-    const GVColorGraphics &listeningGraphics() const { return listeningGraphics_; }
-    std::shared_ptr<GVColorGraphicInterface> selectedGraphic() const;
-    void setSelectedGraphic(const std::shared_ptr<GVColorGraphicInterface> &graphic);
-    std::shared_ptr<GVColorGraphicInterface> placeholderGraphic() const { return placeholderGraphic_; }
-    void newGraphicSelected(const std::shared_ptr<GVColorGraphicInterface> &graphic);
+    void registerShapeChangeGraphic(const GVGraphicPtr &graphic);
+    void unregisterShapeChangeGraphic(const GVGraphicPtr &graphic);
+    const GVSelectedGraphics &listeningGraphics() const { return listeningGraphics_; }
+    GVGraphicPtr selectedGraphic() const;
+    void setSelectedGraphic(const GVGraphicPtr &graphic);
+    const std::shared_ptr<GVMockGraphic> &placeholderGraphic() const { return placeholderGraphic_; }
+    void newGraphicSelected(const GVGraphicPtr &graphic);
     void updateShapeSelectionBounds();
 
     // ---- Settings, synchronised actions, document updates ----
@@ -372,9 +373,9 @@ private:
     std::optional<cg::Color> savedFrontColor_;
     std::optional<cg::Color> savedBackColor_;
     QPointer<QObject> focusedColorReceiver_;
-    std::shared_ptr<GVColorGraphicInterface> placeholderGraphic_;
-    std::shared_ptr<GVColorGraphicInterface> selectedGraphic_;
-    GVColorGraphics listeningGraphics_;
+    std::shared_ptr<GVMockGraphic> placeholderGraphic_;
+    GVGraphicPtr selectedGraphic_;
+    GVSelectedGraphics listeningGraphics_;
     std::vector<ns::ScopedObserver> observers_;
     bool jettisoned_ = false;
     bool woken_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cg/Color.h"
+#include "graphics/GVGraphic.h"
 
 #include <QRectF>
 #include <QSizeF>
@@ -74,30 +75,8 @@ public:
     virtual void setLayerBlendOpacity(double percent) = 0;
 };
 
-// A graphic of a shape layer, as far as the palette's colours reach it.
-class GVColorGraphicInterface {
-public:
-    virtual ~GVColorGraphicInterface() = default;
-    virtual bool isTextArea() const { return false; }
-    virtual bool drawsStroke() const = 0;
-    virtual void setDrawsStroke(bool) = 0;
-    virtual double strokeWidth() const = 0;
-    virtual void setStrokeWidth(double) = 0;
-    virtual bool drawsFill() const = 0;
-    virtual void setDrawsFill(bool) = 0;
-    virtual cg::Color strokeColor() const = 0;
-    virtual void setStrokeColor(const cg::Color &) = 0;
-    virtual cg::Color fillColor() const = 0;
-    virtual void setFillColor(const cg::Color &) = 0;
-    virtual cg::Color textStrokeColor() const { return strokeColor(); }
-    virtual void setTextStrokeColor(const cg::Color &) {}
-    virtual cg::Color textFillColor() const { return fillColor(); }
-    virtual void setTextFillColor(const cg::Color &, bool /*ignoreMixed*/) {}
-    // The document the graphic belongs to; none for placeholders.
-    virtual GVDocument *document() const { return nullptr; }
-};
-
-using GVColorGraphics = std::vector<std::shared_ptr<GVColorGraphicInterface>>;
+// The selected graphics of a shape layer.
+using GVSelectedGraphics = std::vector<GVGraphicPtr>;
 
 // The hooks of the later subsystems. Installed once at start-up (and by tests); reset() clears them.
 struct GVWindowServices {
@@ -110,7 +89,7 @@ struct GVWindowServices {
     std::function<void()> openAwesomeBar;
     // Shape layers: whether a layer is one, its selected graphics, and the end of its editing.
     std::function<bool(const GVLayer &layer)> isShapeLayer;
-    std::function<GVColorGraphics(const GVLayer &layer)> selectedGraphicsOfLayer;
+    std::function<GVSelectedGraphics(const GVLayer &layer)> selectedGraphicsOfLayer;
     std::function<void(GVLayer &layer)> endEditingOfLayer;
     // The shared colour panel: whether it exists, whether it is visible, and setting its colour.
     std::function<bool()> colorPanelExists;
@@ -138,8 +117,8 @@ struct GVWindowServices {
     // Convenience callers that do nothing without their hook.
     GVBrushSettingsInterface *brush() const { return sharedBrush ? sharedBrush() : nullptr; }
     bool layerIsShapeLayer(const GVLayer &layer) const { return isShapeLayer && isShapeLayer(layer); }
-    GVColorGraphics selectedGraphics(const GVLayer &layer) const {
-        return selectedGraphicsOfLayer ? selectedGraphicsOfLayer(layer) : GVColorGraphics{};
+    GVSelectedGraphics selectedGraphics(const GVLayer &layer) const {
+        return selectedGraphicsOfLayer ? selectedGraphicsOfLayer(layer) : GVSelectedGraphics{};
     }
     bool panelExists() const { return colorPanelExists && colorPanelExists(); }
     bool panelVisible() const { return panelExists() && colorPanelIsVisible && colorPanelIsVisible(); }

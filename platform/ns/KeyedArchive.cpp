@@ -30,11 +30,14 @@ std::optional<ArchivedClassKind> archivedClassKind(const QString &className,
                                             {"NSMutableDictionary", Kind::Dictionary},
                                             {"NSColor", Kind::Color},
                                             {"NSImage", Kind::Image},
-                                            {"NSBitmapImageRep", Kind::BitmapImageRep}};
+                                            {"NSBitmapImageRep", Kind::BitmapImageRep},
+                                            {"NSBezierPath", Kind::Path},
+                                            {"GVBezierPath", Kind::Path}};
     const auto known = table.find(className);
     if (known == table.end() || (known.value() == Kind::Color && !limits.admitColors)) return std::nullopt;
     if ((known.value() == Kind::Image || known.value() == Kind::BitmapImageRep) && !limits.admitImages)
         return std::nullopt;
+    if (known.value() == Kind::Path && !limits.admitPaths) return std::nullopt;
     return known.value();
 }
 
@@ -315,6 +318,8 @@ private:
             }
             return refuse(KeyedArchive::NotAnArchiveError, "An image holds no bitmap representation.");
         }
+        case Kind::Path:
+            return refuse(KeyedArchive::ClassNotAllowedError, "A path of the keyed form is not read.");
         }
         return {};
     }

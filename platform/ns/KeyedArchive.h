@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QMetaType>
+#include <QPointF>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -28,12 +29,29 @@ struct ArchivedImage {
     bool operator==(const ArchivedImage &) const = default;
 };
 
+// A path as the platform's old non-keyed archive holds it: its elements, each a kind and its points
+// (one for a move or a line, control point 1, control point 2 and the end for a curve, none for a
+// close). Only the elements are kept; the line attributes stored with them are not.
+struct ArchivedPath {
+    enum class Kind { Move = 0, Line = 1, Curve = 2, Close = 3 };
+    struct Element {
+        Kind kind = Kind::Move;
+        std::vector<QPointF> points;
+        bool operator==(const Element &) const = default;
+    };
+    std::vector<Element> elements;
+    bool operator==(const ArchivedPath &) const = default;
+};
+
 // What a restricted archive reader admits. Plain values are always admitted: strings, numbers,
 // booleans, data, arrays and dictionaries (their mutable forms too); colours and images only when
 // asked.
 struct ArchiveReadLimits {
     bool admitColors = false;
     bool admitImages = false;
+    // Paths ("NSBezierPath", and "GVBezierPath", which older files of this program wrote for it) in
+    // the old non-keyed form.
+    bool admitPaths = false;
     // Deepest nesting of arrays and dictionaries.
     int maximumDepth = 512;
     // Most objects a decode may visit (shared references count each time they are followed).
@@ -41,7 +59,7 @@ struct ArchiveReadLimits {
 };
 
 // The classes the restricted archive readers know, by the plain value each becomes.
-enum class ArchivedClassKind { String, Number, Data, Array, Dictionary, Color, Image, BitmapImageRep };
+enum class ArchivedClassKind { String, Number, Data, Array, Dictionary, Color, Image, BitmapImageRep, Path };
 
 // What the readers make of an object of the class `className`: nothing for a class they refuse (any
 // class not in their fixed list, and colours unless `limits` admit them).
@@ -87,8 +105,11 @@ public:
 
 // The platform's old non-keyed archive (the "streamtyped" typed stream), read under the same
 // restrictions: strings, numbers, data, arrays, dictionaries and, when admitted, RGB and white
-// colours. Any other class, a truncated or damaged stream, a back reference to an object still being
-// read, or a limit exceeded makes the whole value absent. Nothing is ever written in this form.
+// colours and paths. A path is read as its element count ("i"), then one value per element whose
+// type is "c" (the kind) followed by "ff" for each of its points; the simple values that follow up
+// to the end of the object (the line attributes) are passed over. Any other class, a truncated or damaged
+// stream, a back reference to an object still being read, or a limit exceeded makes the whole value absent.
+// Nothing is ever written in this form.
 class TypedStream {
 public:
     static const QString ErrorDomain;
@@ -107,3 +128,4 @@ public:
 
 Q_DECLARE_METATYPE(ns::ArchivedColor)
 Q_DECLARE_METATYPE(ns::ArchivedImage)
+Q_DECLARE_METATYPE(ns::ArchivedPath)

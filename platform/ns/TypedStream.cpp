@@ -344,6 +344,8 @@ private:
                 if (!std::isfinite(c)) corrupt("A colour component is no number.");
             return failed() ? QVariant() : QVariant::fromValue(color);
         }
+        case Kind::Path:
+            return readPath();
         case Kind::Image:
         case Kind::BitmapImageRep:
             // The old stream's image form is not read: it is refused like any unknown class.
@@ -351,6 +353,55 @@ private:
             return {};
         }
         return {};
+    }
+
+    // A path: the element count, the elements (kind and points), then the simple values up to the
+    // end of the object, passed over.
+    QVariant readPath() {
+        const qint64 n = count();
+        ArchivedPath path;
+        for (qint64 i = 0; i < n && !failed(); ++i) {
+            const QByteArray type = sharedString();
+            const qsizetype floats = type.size() - 1;
+            if (failed() || type.isEmpty() || type[0] != 'c' || floats % 2 != 0 ||
+                type.count('f') != floats) {
+                corrupt("A path element of the typed stream has an unexpected type.");
+                break;
+            }
+            const qint64 kind = integer();
+            const qsizetype expected = kind == 0 || kind == 1 ? 1 : kind == 2 ? 3 : kind == 3 ? 0 : -1;
+            if (failed() || expected != floats / 2) {
+                corrupt("A path element of the typed stream is of an unknown kind.");
+                break;
+            }
+            ArchivedPath::Element element;
+            element.kind = ArchivedPath::Kind(kind);
+            for (qsizetype p = 0; p < expected && !failed(); ++p) {
+                const double x = real(false), y = real(false);
+                if (!std::isfinite(x) || !std::isfinite(y)) corrupt("A path point is no number.");
+                element.points.emplace_back(x, y);
+            }
+            path.elements.push_back(std::move(element));
+        }
+        skipSimpleValuesToEndOfObject();
+        return failed() ? QVariant() : QVariant::fromValue(path);
+    }
+
+    void skipSimpleValuesToEndOfObject() {
+        while (!failed()) {
+            if (pos_ >= data_.size()) return corrupt("The typed stream is truncated.");
+            if (static_cast<signed char>(data_[pos_]) == kTagEndOfObject) return;
+            const QByteArray type = sharedString();
+            for (char c : type) {
+                if (failed()) return;
+                if (QByteArrayView("cCsSiIlLqQB").contains(c))
+                    integer();
+                else if (c == 'f' || c == 'd')
+                    real(c == 'd');
+                else
+                    return corrupt("An object of the typed stream holds a value of an unknown type.");
+            }
+        }
     }
 
     const QByteArray &data_;

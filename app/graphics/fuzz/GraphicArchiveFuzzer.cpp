@@ -1,7 +1,7 @@
 // The graphic dictionary loader over crafted dictionaries: the input is read as a property list and
 // loaded as a graphic; it is also placed, as archived data, under every key that holds an archive
-// (the colours, "Image2", "Image") of each registered graphic class, so that the restricted colour
-// and image readers meet it too. Whatever loads must write back.
+// (the colours, "Image2", "Image", the bezier shape's old "Path") of each registered graphic class, so that
+// the restricted colour and image readers meet it too. Whatever loads must write back.
 
 #include "graphics/GVGraphic.h"
 #include "ns/PropertyList.h"
@@ -25,6 +25,7 @@ void loadAndWriteBack(const QVariantMap &dictionary) {
         const QVariantMap written = graphic->propertyListRepresentation();
         (void)ns::PropertyList::dataWithPropertyList(written, ns::PropertyList::Format::Binary);
         (void)graphic->drawingBounds();
+        (void)graphic->bezierPath();
     }
 }
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const QString &name : GVRegisteredGraphicClassNames()) {
         QVariantMap d{{QStringLiteral("Class"), name}};
         for (const char *key :
-             {"FillColor", "FillColorV6", "StrokeColor", "StrokeColorV6", "Image2", "Image"})
+             {"FillColor", "FillColorV6", "StrokeColor", "StrokeColorV6", "Image2", "Image", "Path"})
             d.insert(QString::fromLatin1(key), bytes);
         d.insert(QStringLiteral("HasShadow"), QStringLiteral("YES"));
         d.insert(QStringLiteral("ShadowColor"), bytes);

@@ -230,6 +230,31 @@ TEST(GVGraphicArchive, ColoursInThePlatformArchiversFormsLoad) {
     EXPECT_NEAR(stroke[2], 1, 1e-6);
 }
 
+TEST(GVGraphicArchive, ColoursAreConvertedIntoTheColourSpaceOfTheDocument) {
+    registerGraphicClassesOnce();
+    const auto document = FakeDocument::make();
+    document->space = cg::ColorSpace::displayP3();
+    GVRectangle source;
+    source.setFillColor(cg::Color::rgb(1, 0, 0, 1, cg::ColorSpace::sRGB()));
+    source.setStrokeColor(cg::Color::rgb(0, 1, 0, 1, cg::ColorSpace::sRGB()));
+    QVariantMap stored = source.propertyListRepresentation();
+    stored.remove("FillColorV6");
+    stored.remove("StrokeColorV6");
+    const auto g = GVGraphic::graphicWithPropertyListRepresentation(stored, document, nullptr);
+    ASSERT_NE(g, nullptr);
+    for (const cg::Color &c : {g->fillColor(), g->strokeColor()}) {
+        EXPECT_TRUE(cg::ColorSpace::equal(c.colorSpace(), cg::ColorSpace::displayP3()));
+        ASSERT_EQ(c.numberOfComponents(), 4u);
+    }
+    // Pure sRGB red lies inside Display P3, away from its red primary.
+    EXPECT_LT(g->fillColor().components()[0], 0.95);
+    EXPECT_GT(g->fillColor().components()[1], 0.1);
+    // Without a document they keep their own space.
+    const auto plain = GVGraphic::graphicWithPropertyListRepresentation(stored, nullptr, nullptr);
+    EXPECT_NEAR(plain->fillColor().components()[0], 1, 1e-6);
+    document->close();
+}
+
 TEST(GVGraphicArchive, CraftedDictionariesLoadWithoutAnyBadValue) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

@@ -1,9 +1,13 @@
 #include "CairoReference.h"
 #include "GraphicsTestSupport.h"
 
+#include "bezier/KLBezierPath.h"
 #include "cg/PDFContext.h"
 #include "document/GVImageHelpers.h"
+#include "graphics/GVArrowShape.h"
+#include "graphics/GVBezierShape.h"
 #include "graphics/GVBoxedShape.h"
+#include "graphics/GVStarShape.h"
 #include "layers/GVDrawingContext.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +203,68 @@ std::vector<Fixture> fixtures() {
                      return GVGraphicPtr(g);
                  },
                  2.0, 0.006});
+    // The path graphics: stars, polygons, arrows and bezier shapes.
+    for (double width : {1.0, 4.0, 12.0}) {
+        f.push_back({width == 1   ? "star with miter joins width 1"
+                     : width == 4 ? "star with miter joins width 4"
+                                  : "star with miter joins width 12",
+                     [width] {
+                         auto g = std::make_shared<GVStarShape>();
+                         g->setLocation(QPointF(60, 58));
+                         g->setRadius(38);
+                         g->setInnerRadius(17);
+                         g->setFillColor(cg::Color::rgb(0.9, 0.5, 0.1));
+                         stroked(*g, width, 0);
+                         g->setDrawsFill(true);
+                         return GVGraphicPtr(g);
+                     }});
+    }
+    f.push_back({"polygon with rounded corners", [] {
+                     auto g = std::make_shared<GVPolygonShape>();
+                     g->setLocation(QPointF(60, 60));
+                     g->setRadius(45);
+                     g->setSideCount(6);
+                     g->setCornerRadius(9);
+                     g->setFillColor(cg::Color::rgb(0.2, 0.6, 0.3));
+                     stroked(*g, 3, 0);
+                     g->setDrawsFill(true);
+                     return GVGraphicPtr(g);
+                 }});
+    f.push_back({"classic arrow", [] {
+                     auto g = std::make_shared<GVArrowShape>();
+                     g->setStart(QPointF(20, 15));
+                     g->setEnd(QPointF(95, 105));
+                     g->setPointLength(30);
+                     g->setFillColor(cg::Color::rgb(0.9, 0.5, 0.1));
+                     stroked(*g, 2, 0);
+                     g->setDrawsFill(true);
+                     return GVGraphicPtr(g);
+                 }});
+    f.push_back({"bezier shape with curves", [] {
+                     auto path = KLBezierPath::bezierPath();
+                     path->moveToPoint(QPointF(15, 20));
+                     path->curveToPoint(QPointF(100, 30), QPointF(40, -10), QPointF(90, 0));
+                     path->curveToPoint(QPointF(60, 105), QPointF(120, 60), QPointF(90, 110));
+                     path->lineToPoint(QPointF(15, 20));
+                     path->closePath();
+                     auto g = std::make_shared<GVBezierShape>();
+                     g->setKLPath(path);
+                     g->setFillColor(cg::Color::rgb(0.2, 0.6, 0.3));
+                     stroked(*g, 3, 1);
+                     g->setDrawsFill(true);
+                     return GVGraphicPtr(g);
+                 }});
+    f.push_back({"dashed open bezier path", [] {
+                     auto path = KLBezierPath::bezierPath();
+                     path->moveToPoint(QPointF(10, 100));
+                     path->curveToPoint(QPointF(60, 60), QPointF(20, 40), QPointF(50, 90));
+                     path->lineToPoint(QPointF(110, 15));
+                     auto g = std::make_shared<GVBezierShape>();
+                     g->setKLPath(path);
+                     stroked(*g, 2.5, 0, 1);
+                     g->setStrokeStyle(2);
+                     return GVGraphicPtr(g);
+                 }});
     return f;
 }
 
@@ -236,6 +302,32 @@ TEST(GVGraphicDrawing, FixturesMatchTheReferenceRenderer) {
         expectClose(imageOfContext(*context), reference, fixture.name, fixture.meanBound,
                     fixture.over32Bound);
     }
+}
+
+TEST(GVGraphicDrawing, ABendableArrowWithBothHeadsMatchesTheReferenceRenderer) {
+    constexpr int size = 120;
+    auto arrow = std::make_shared<GVArrowShape>();
+    arrow->setStart(QPointF(15, 20));
+    arrow->setEnd(QPointF(105, 95));
+    arrow->setArrowShapeStyle(1);
+    arrow->setBendPoint(QPointF(30, 85));
+    arrow->setHasStartArrow(true);
+    stroked(*arrow, 3, 1, 1);
+    const auto context = makeTestContext(size, size);
+    arrow->drawInCanvas(*context);
+    std::optional<cg::Path> startHead, endHead;
+    arrow->getStartArrow(&startHead, &endHead);
+    ASSERT_TRUE(startHead && endHead);
+    const RGBAImage reference = cairoImage(size, size, [&](cairo_t *cr) {
+        cairoDrawGraphic(cr, *arrow, size, size);
+        cairoSetColor(cr, arrow->strokeColor());
+        for (const auto *head : {&startHead, &endHead}) {
+            cairo_new_path(cr);
+            cairoAppendPath(cr, **head);
+            cairo_fill(cr);
+        }
+    });
+    expectClose(imageOfContext(*context), reference, "bendable arrow");
 }
 
 TEST(GVGraphicDrawing, BlendModesMatchTheReferenceRenderer) {

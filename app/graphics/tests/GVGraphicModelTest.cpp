@@ -332,3 +332,14 @@ TEST(GVGraphicModel, ACopyCarriesStyleButNotLinks) {
     ASSERT_NE(c->gradientConfig(), nullptr);
     EXPECT_NE(c->gradientConfig(), g->gradientConfig());
 }
+
+TEST(GVGraphicModel, ANewGradientOnASelectedGraphicRefreshesTheShapeSelectionFields) {
+    AttachedGraphic<GVRectangle> a;
+    a.graphic->setGradientConfig(GVGradientConfig::gradientConfig());
+    EXPECT_TRUE(a.layer.selectionBoundsUpdates.empty()); // not selected
+    a.layer.selected = true;
+    a.graphic->setGradientConfig(GVGradientConfig::gradientConfig());
+    EXPECT_EQ(a.layer.selectionBoundsUpdates, std::vector<bool>{false});
+    a.graphic->setGradientConfig(nullptr); // removing one does not
+    EXPECT_EQ(a.layer.selectionBoundsUpdates.size(), 1u);
+}

@@ -20,6 +20,12 @@ public:
         handleT.push_back(t);
     }
     void setDirty(bool flag) override { dirty = flag; }
+    bool isGraphicSelected(const GVGraphic &) const override { return selected; }
+    void updateShapeSelectionBounds(bool immediately) override {
+        selectionBoundsUpdates.push_back(immediately);
+    }
+    bool selected = false;
+    std::vector<bool> selectionBoundsUpdates;
     int invalidations = 0, surfaceInvalidations = 0;
     bool suppress = false, dirty = false;
     double zoom = 1.0;

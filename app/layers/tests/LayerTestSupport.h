@@ -57,8 +57,10 @@ public:
     QByteArray saveableDataForImageComposite(const cg::ImageRef &) override { return {}; }
     QStringList &layersToDeleteOnDatabaseSave() override { return toDelete; }
     std::shared_ptr<GVCanvasInterface> canvas() const override { return canvasView; }
+    cg::ColorSpaceRef colorSpace() const override { return space; }
 
     std::shared_ptr<GVGroupLayer> base;
+    cg::ColorSpaceRef space;
     std::shared_ptr<RecordingCanvas> canvasView = std::make_shared<RecordingCanvas>();
     QSizeF size;
     QStringList selected, toDelete;

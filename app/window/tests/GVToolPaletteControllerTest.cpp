@@ -3,10 +3,11 @@
 #include "cg/ColorSpace.h"
 #include "document/GVActionContext.h"
 #include "foundation/KLColorArchive.h"
+#include "graphics/GVBoxedShape.h"
+#include "graphics/GVMockGraphic.h"
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/tests/QuietCanvasTestSupport.h"
-#include "window/GVMockGraphic.h"
 #include "window/GVPaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
 
@@ -55,14 +56,11 @@ struct RegisteredPalettes {
     }
 };
 
-// A graphic of a test shape layer.
-class TestGraphic : public GVMockGraphic {
+// A graphic of a test shape layer; one that says it is text stands for the text graphics.
+class TestGraphic : public GVRectangle {
 public:
     bool text = false;
-    cg::Color textStroke, textFill;
     bool isTextArea() const override { return text; }
-    void setTextStrokeColor(const cg::Color &c) override { textStroke = c; }
-    void setTextFillColor(const cg::Color &c, bool) override { textFill = c; }
 };
 
 // The document's canvas as far as the layers' locked warning reaches it.
@@ -239,7 +237,7 @@ TEST(GVPaletteColors, AStrokeChangeReachesTheOtherPalettesWellButNotItsGraphics)
         return &layer == other->layer.get();
     };
     GVWindowServices::shared().selectedGraphicsOfLayer = [&](const GVLayer &layer) {
-        return &layer == other->layer.get() ? GVColorGraphics{graphic} : GVColorGraphics{};
+        return &layer == other->layer.get() ? GVSelectedGraphics{graphic} : GVSelectedGraphics{};
     };
     one.palette->setStrokeColor(cg::Color::rgb(1, 0, 0));
     EXPECT_EQ(other->palette->strokeColor(), cg::Color::rgb(1, 0, 0));
@@ -249,7 +247,7 @@ TEST(GVPaletteColors, AStrokeChangeReachesTheOtherPalettesWellButNotItsGraphics)
 TEST(GVPaletteColors, ApplyingAStrokeTurnsStrokeOnOnlyWhenNoSelectedGraphicDrawsOne) {
     PaletteFixture f;
     auto a = std::make_shared<TestGraphic>(), b = std::make_shared<TestGraphic>();
-    GVColorGraphics selected{a, b};
+    GVSelectedGraphics selected{a, b};
     GVWindowServices::shared().isShapeLayer = [](const GVLayer &) { return true; };
     GVWindowServices::shared().selectedGraphicsOfLayer = [&](const GVLayer &) { return selected; };
     a->setDrawsStroke(false);
@@ -274,14 +272,14 @@ TEST(GVPaletteColors, TextColoursChangeOnlyInsideAnActionContextThatAsksForIt) {
     text->text = true;
     GVWindowServices::shared().isShapeLayer = [](const GVLayer &) { return true; };
     GVWindowServices::shared().selectedGraphicsOfLayer = [&](const GVLayer &) {
-        return GVColorGraphics{text};
+        return GVSelectedGraphics{text};
     };
     f.palette->setFillColor(cg::Color::rgb(1, 0, 0));
-    EXPECT_FALSE(text->textFill.isValid());
+    EXPECT_FALSE(text->storedTextFillColor());
     GVActionContext::push()->setShouldApplyColorChangeToText(true);
     f.palette->setFillColor(cg::Color::rgb(0, 0, 1));
     GVActionContext::pop();
-    EXPECT_EQ(text->textFill, cg::Color::rgb(0, 0, 1));
+    EXPECT_EQ(text->storedTextFillColor(), cg::Color::rgb(0, 0, 1));
 }
 
 TEST(GVPaletteColors, AColourChangeOnALockedLayersGraphicsWarnsAndLeavesThem) {
@@ -291,7 +289,9 @@ TEST(GVPaletteColors, AColourChangeOnALockedLayersGraphicsWarnsAndLeavesThem) {
     auto g = std::make_shared<TestGraphic>();
     g->setFillColor(cg::Color::rgb(0, 1, 0));
     GVWindowServices::shared().isShapeLayer = [](const GVLayer &) { return true; };
-    GVWindowServices::shared().selectedGraphicsOfLayer = [&](const GVLayer &) { return GVColorGraphics{g}; };
+    GVWindowServices::shared().selectedGraphicsOfLayer = [&](const GVLayer &) {
+        return GVSelectedGraphics{g};
+    };
     f.layer->setLocked(true);
     f.palette->setFillColor(cg::Color::rgb(1, 0, 0));
     EXPECT_EQ(g->fillColor(), cg::Color::rgb(0, 1, 0));
@@ -354,6 +354,58 @@ TEST(GVPaletteColors, AScreenSampleReachesTheWellConvertedIntoTheDocumentsSpace)
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(stroke.components()[size_t(i)], expected[i], 2e-3) << "component " << i;
     EXPECT_LT(stroke.components()[0], 0.95); // not the sRGB values handed on as they were
+}
+
+TEST(GVPalettePlaceholder, WakesWithTheStyleOfNewShapesAndANonNegativeDefaultWidth) {
+    resetWindowTestState();
+    clearStoredPaletteSettings();
+    ns::UserDefaults::standardUserDefaults().setObject(-3.0, "defaultStrokeWidth");
+    PaletteFixture f;
+    const auto placeholder = f.palette->placeholderGraphic();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->bounds(), QRectF());
+    EXPECT_TRUE(placeholder->drawsStroke());
+    EXPECT_EQ(placeholder->strokeWidth(), 0);
+    EXPECT_EQ(placeholder->pointCount(), 5);
+    EXPECT_EQ(placeholder->sideCount(), 8);
+    EXPECT_FALSE(placeholder->hasStartArrow());
+    EXPECT_EQ(placeholder->arrowShapeStyle(), 1);
+    EXPECT_EQ(f.palette->selectedGraphic(), placeholder);
+}
+
+TEST(GVPalettePlaceholder, TheLastGraphicSettingsComeBackInANewPalette) {
+    {
+        PaletteFixture f;
+        const auto placeholder = f.palette->placeholderGraphic();
+        placeholder->setPointCount(11);
+        placeholder->setSideCount(5);
+        placeholder->setHasStartArrow(true);
+        placeholder->setArrowShapeStyle(0);
+        placeholder->setStrokeWidth(7);
+        f.palette->saveCurrentSettings();
+        // A palette woken after the save starts from what was stored.
+        auto *second = GVToolPaletteController::paletteControllerForDocument(f.document);
+        second->window();
+        const auto woken = second->placeholderGraphic();
+        ASSERT_NE(woken, nullptr);
+        EXPECT_NE(woken, placeholder);
+        EXPECT_EQ(woken->pointCount(), 11);
+        EXPECT_EQ(woken->sideCount(), 5);
+        EXPECT_TRUE(woken->hasStartArrow());
+        EXPECT_EQ(woken->arrowShapeStyle(), 0);
+        EXPECT_EQ(woken->strokeWidth(), 7);
+        second->jettison();
+        delete second;
+    }
+}
+
+TEST(GVPalettePlaceholder, FollowsThePalettesColoursAsAListeningGraphic) {
+    PaletteFixture f;
+    f.palette->setFillColor(cg::Color::rgb(0, 1, 0));
+    EXPECT_EQ(f.palette->placeholderGraphic()->fillColor(), cg::Color::rgb(0, 1, 0));
+    GVRectangle rectangle;
+    rectangle.takeValuesFromGraphic(f.palette->placeholderGraphic().get(), true);
+    EXPECT_EQ(rectangle.fillColor(), cg::Color::rgb(0, 1, 0));
 }
 
 TEST(GVPaletteColors, ColoursAreStoredHalfASecondAfterTheLastChangeOnce) {

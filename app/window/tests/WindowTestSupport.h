@@ -160,7 +160,8 @@ inline void resetWindowTestState() {
 // What a palette stored when it went does not carry into the next test.
 inline void clearStoredPaletteSettings() {
     auto &defaults = ns::UserDefaults::standardUserDefaults();
-    for (const char *key : {"selectedToolTag", "strokeColor6", "fillColor6", "colorWellFocusState"})
+    for (const char *key : {"selectedToolTag", "strokeColor6", "fillColor6", "colorWellFocusState",
+                            "lastGraphicSettings", "defaultStrokeWidth"})
         defaults.removeObjectForKey(QString::fromLatin1(key));
 }
 

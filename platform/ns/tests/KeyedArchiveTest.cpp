@@ -278,3 +278,43 @@ TEST(TypedStream, DamagedDataFailsCleanly) {
     }
     EXPECT_TRUE(TypedStream::unarchivedRootObject(b.data(), withColors()).isValid());
 }
+
+namespace {
+
+ns::ArchiveReadLimits withPaths() {
+    ns::ArchiveReadLimits limits;
+    limits.admitPaths = true;
+    return limits;
+}
+
+// A path of a move and a curve, then a line attribute; `kind` replaces the curve's kind.
+QByteArray pathStream(qint64 kind = 2, const QByteArray &curveType = "cffffff") {
+    StreamBuilder b;
+    b.text("@").object("NSBezierPath").text("i").integer(2);
+    b.text("cff").integer(0).real(1).real(2);
+    b.text(curveType).integer(kind).real(3).real(4).real(5).real(6).real(7).real(8);
+    b.text("f").real(1.5);
+    return b.end().data();
+}
+
+} // namespace
+
+TEST(TypedStream, PathsDecodeOnlyWhenAdmittedAndWithTheirPointCounts) {
+    ns::Error error;
+    const QVariant value = TypedStream::unarchivedRootObject(pathStream(), withPaths(), &error);
+    ASSERT_EQ(value.metaType(), QMetaType::fromType<ns::ArchivedPath>())
+        << error.localizedDescription().toStdString();
+    const ns::ArchivedPath path = value.value<ns::ArchivedPath>();
+    ASSERT_EQ(path.elements.size(), 2u);
+    EXPECT_EQ(path.elements[0].points, (std::vector<QPointF>{{1, 2}}));
+    EXPECT_EQ(path.elements[1].kind, ns::ArchivedPath::Kind::Curve);
+    EXPECT_EQ(path.elements[1].points, (std::vector<QPointF>{{3, 4}, {5, 6}, {7, 8}}));
+    EXPECT_FALSE(TypedStream::unarchivedRootObject(pathStream()).isValid());
+    // A line with three points, an unknown kind, a type that is not kind and points: damage.
+    EXPECT_FALSE(TypedStream::unarchivedRootObject(pathStream(1), withPaths()).isValid());
+    EXPECT_FALSE(TypedStream::unarchivedRootObject(pathStream(9), withPaths()).isValid());
+    EXPECT_FALSE(TypedStream::unarchivedRootObject(pathStream(2, "ciiiiii"), withPaths()).isValid());
+    const QByteArray good = pathStream();
+    for (qsizetype n = 20; n < good.size(); ++n)
+        EXPECT_FALSE(TypedStream::unarchivedRootObject(good.left(n), withPaths()).isValid()) << n;
+}

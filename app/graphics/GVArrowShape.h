@@ -1,0 +1,131 @@
+#pragma once
+
+#include "bezier/KLBezierPath.h"
+#include "graphics/GVGraphic.h"
+
+// The arrow: a line from a start point to an end point in one of two styles.
+// - Classic (0): one closed outline of a tapered shaft and a head at the end, filled and stroked like
+//   any shape; its head length is a property of the graphic.
+// - Bendable (1): a stroked centre line from the start through a bend point to the end, smoothed into
+//   a curve, with filled triangular heads at the start, the end or both, sized from the stroke width
+//   and the line's length.
+// The geometry is kept in points, not in the base box; during a change transaction the getters, the
+// paths and the drawing read the working points, and every geometry change computes from the
+// committed ones. Stored with "Class" = "ArrowShape". Main thread.
+class GVArrowShape : public GVGraphic {
+public:
+    GVArrowShape();
+    GVGraphicPtr copy() const override;
+    QString className() const override { return QStringLiteral("ArrowShape"); }
+    int graphicType() const override { return 8; }
+    QString displayNameForContextMenu() const override;
+    bool canCommitRotatedBoundsOn90Angels() const override { return true; }
+    bool shouldDrawBoundsWhenChanging() const override { return true; }
+    bool drawsFill() const override { return arrowShapeStyle_ == 1 ? false : GVGraphic::drawsFill(); }
+    int strokeAlignStyle() const override {
+        return arrowShapeStyle_ == 1 ? 0 : GVGraphic::strokeAlignStyle();
+    }
+
+    // ---- Points (working values during a transaction) ----
+    QPointF start() const { return inChangeTransaction_ ? directStart_ : start_; }
+    QPointF end() const { return inChangeTransaction_ ? directEnd_ : end_; }
+    QPointF bendPoint() const { return inChangeTransaction_ ? directBendPoint_ : bendPoint_; }
+    double pointLength() const { return inChangeTransaction_ ? directPointLength_ : pointLength_; }
+    QPointF committedStart() const { return start_; }
+    QPointF committedEnd() const { return end_; }
+    QPointF committedBendPoint() const { return bendPoint_; }
+    // Store the committed point without undo or notification (reading and copying).
+    void setStart(QPointF point);
+    void setEnd(QPointF point);
+    // The undoable setters (nothing when unchanged).
+    void setStartPoint(QPointF point);
+    void setEndPoint(QPointF point);
+    void setBendPoint(QPointF point);
+    void setPointLength(double length);
+    bool hasStartArrow() const { return hasStartArrow_; }
+    void setHasStartArrow(bool flag);
+    bool hasEndArrow() const { return hasEndArrow_; }
+    void setHasEndArrow(bool flag);
+    int arrowShapeStyle() const { return arrowShapeStyle_; }
+    // Switching to the bendable style while the bend point is (0, 0) centres it.
+    void setArrowShapeStyle(int style);
+    bool isCreating() const { return isCreating_; }
+    void setIsCreating(bool flag) { isCreating_ = flag; }
+    double lastLength() const { return lastLength_; }
+    // Working values, for the handle drags (inside a transaction).
+    void setDirectStart(QPointF p) { directStart_ = p; }
+    void setDirectEnd(QPointF p) { directEnd_ = p; }
+    void setDirectBendPoint(QPointF p) { directBendPoint_ = p; }
+    void setDirectPointLength(double l) { directPointLength_ = l; }
+
+    // ---- Paths ----
+    // Bendable: the truncated centre line; classic: the outline.
+    KLBezierPathRef klPath() const;
+    // Bendable while shapes are converted to bezier shapes: the outline with its heads; else klPath.
+    std::shared_ptr<KLBezierPath> klBezierPath() const override;
+    std::optional<cg::Path> bezierPath() const override;
+    std::optional<cg::Path> bezierPathForHighlight() const override;
+    KLBezierPathRef nonTruncatedBendableKLPath() const;
+    KLBezierPathRef bendableKLPath() const;
+    // The platform paths of the start and end heads; none for a head that is off.
+    void getStartArrow(std::optional<cg::Path> *startArrow, std::optional<cg::Path> *endArrow) const;
+    // The stroked centre line united with its heads (cached until the next change).
+    KLBezierPathRef bendableKLBezierPathWithArrows() const;
+    // The centre of the classic head's base.
+    QPointF headControlPoint() const;
+
+    // ---- Geometry ----
+    QRectF bounds() const override;
+    QRectF rotatedBounds() const override { return bounds(); }
+    QRectF drawingBounds() const override;
+    // The direction from start to end minus 90 (an arrow pointing up has angle 0).
+    double angle() const override;
+    void setAngle(double angle) override;
+    bool pointInGraphic(QPointF point) const override;
+    using GVGraphic::moveBy;
+    void moveBy(QPointF offset, bool shouldIgnoreSnapPref) override;
+    void moveCenterToPoint(QPointF point) override;
+    void flipHorizontally() override;
+    void flipVertically() override;
+    void setWidth(double width) override;
+    void setHeight(double height) override;
+    void rotateToAngle(double angle) override;
+    void rotateAroundPoint(QPointF point, double angle) override;
+    void scaleXBy(double sx, double sy) override;
+    void applyTransform(const QTransform &transform, const QVariantMap &info) override;
+    // Keeps the bend point's fraction along the line and its sideways offset when an end moves.
+    void directPointDidMoveWasStart(bool wasStart);
+    void directStartPointDidMove() { directPointDidMoveWasStart(true); }
+    void moveGradientConfigToMatchChange();
+
+    // ---- Transactions, changes, drawing hooks ----
+    void beginChangeTransaction() override;
+    void commitChangeTransaction() override;
+    void rollbackTransaction() override;
+    void didChange() override;
+    void didStrokePath(const cg::Path &path, cg::Context &context) override;
+
+    // ---- Style transfer and archive ----
+    bool respondsTo(const QString &name) const override;
+    void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient) override;
+    QVariantMap propertyListRepresentation() const override;
+    bool loadPropertyListRepresentation(const QVariantMap &dictionary,
+                                        const std::shared_ptr<GVDocumentInterface> &document,
+                                        ns::Error *error) override;
+
+private:
+    void clearArrowCaches() const;
+    KLBezierPathRef classicOutline() const;
+
+    QPointF directStart_, directEnd_, directBendPoint_;
+    double directPointLength_ = 20;
+    bool hasStartArrow_ = false;
+    bool hasEndArrow_ = true;
+    bool isCreating_ = false;
+    int arrowShapeStyle_ = 0;
+    double pointLength_ = 20;
+    mutable double lastLength_ = 0;
+    mutable KLBezierPathRef withArrowsCache_;
+    QPointF start_, end_, bendPoint_;
+    mutable std::optional<QRectF> lastBounds_;
+};

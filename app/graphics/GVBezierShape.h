@@ -1,0 +1,170 @@
+#pragma once
+
+#include "bezier/KLBezierPath.h"
+#include "graphics/GVGraphic.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// Anchor index values with a meaning of their own: no anchor, and the handle of the pen's extension
+// segment.
+constexpr int64_t GVBezierNoAnchor = 2147483645;
+constexpr int64_t GVBezierExtensionHandle = 2147483646;
+
+// The free-form path graphic: its geometry is a KLBezierPath of any number of runs, open or closed.
+// The pen, freehand and line tools and every shape conversion produce it.
+//
+// Two paths: the committed path (archived, drawn at rest, hit-tested and undone) and, during a change
+// transaction or a pen creation, the transaction path that edits and drags change; a commit folds the
+// transaction path into the committed one as one undo step, a rollback drops it. The base bounds are
+// kept equal to the committed path's bounds. Transaction transforms (moveBy, setWidth, rotate,
+// applyTransform …) always start again from the committed path, so a drag that sends the total offset
+// on every event never accumulates error; immediate operations (flips, scaling, close, simplify …)
+// are one undo step each. Stored with "Class" = "BezierShape"; legacy "Line" graphics load as one.
+// Main thread.
+class GVBezierShape : public GVGraphic {
+public:
+    GVBezierShape();
+    GVGraphicPtr copy() const override;
+    QString className() const override { return QStringLiteral("BezierShape"); }
+    int graphicType() const override { return 6; }
+    QString displayNameForContextMenu() const override;
+    bool canHaveCornerRadius() const override { return true; }
+    bool isEditable() const override { return true; }
+    bool shouldScaleStrokeWhenApplyingTransform() const override { return true; }
+    bool shouldDrawBoundsWhenChanging() const override { return true; }
+    // Only knob 9: a click near an anchor.
+    int knobMask() const override { return 512; }
+
+    // ---- Paths ----
+    // A copy of the transaction path when there is one, else of the committed path (empty without a
+    // path), with the stroke width as line width (inside a transaction the working width; outside only
+    // when it differs by more than 1e-6, so that a matching copy keeps its caches).
+    KLBezierPathRef klPath() const;
+    std::shared_ptr<KLBezierPath> klBezierPath() const override { return klPath(); }
+    // The transaction path while a transaction is open, else the committed path; not to be changed.
+    KLBezierPathRef klPathNoCopy() const;
+    KLBezierPathRef committedPath() const { return bezierPath_; }
+    KLBezierPathRef transactionPath() const { return directBezierPath_; }
+    // Stores a copy as the committed path with one undo step (nothing for the committed object itself);
+    // the anchor selection survives when the element count stays.
+    void setKLPath(const KLBezierPathRef &path);
+    void setBezierPath(const cg::Path &path);
+    // Folds the transaction path into the committed path (one undo step) and drops it.
+    void commitDirectPath();
+    double miterExpansion() const;
+    // The drawn outline: the path, the pen's extension segment while extending, rounded corners, the
+    // stroke width, join and cap.
+    std::optional<cg::Path> bezierPath() const override;
+
+    // ---- Change transactions ----
+    void beginChangeTransaction() override;
+    void rollbackTransaction() override;
+    void commitChangeTransaction() override;
+    void setStrokeWidth(double width) override;
+
+    // ---- Bounds ----
+    QRectF bounds() const override;
+    QRectF quickShapeBounds() const override { return bounds(); }
+    QRectF unrotatedBounds() const override { return bounds(); }
+    QRectF rotatedBounds() const override { return bounds(); }
+
+    // ---- Hit testing and queries ----
+    bool pointInGraphic(QPointF point) const override;
+    bool intersectsWithRect(const QRectF &rect) const override;
+    // 9 when an anchor of the committed path lies less than 4 units away on both axes, else 0.
+    int knobUnderPoint(QPointF point, const QRectF &bounds, double handleFudge) const override;
+    bool isClosed() const;
+    uint64_t countOfAnchors() const;
+    int64_t countOfSegmentGaps() const;
+    QPointF pointOfElementAtIndex(uint64_t index) const;
+    uint64_t elementTypeForPartcode(uint64_t index) const;
+
+    // ---- Anchor selection (indices in selection order) ----
+    const std::vector<int64_t> &selectedAnchors() const { return selectedAnchors_; }
+    void selectAnchorAtIndex(int64_t index);
+    void deselectAnchorAtIndex(int64_t index);
+    void clearSelectedAnchors();
+    bool anchorAtIndexIsSelected(int64_t index) const;
+    // Offsets the selected anchors of the committed path with their handles (undoable).
+    void moveSelectedElementsByDelta(QPointF delta);
+    int64_t focusedElementIdx() const { return focusedElementIdx_; }
+    void setFocusedElementIdx(int64_t index) { focusedElementIdx_ = index; }
+    void resetFocusedPoints() override;
+    void wasDeselected() override;
+
+    // ---- Pen extension state ----
+    bool extending() const { return extending_; }
+    void setExtending(bool flag) { extending_ = flag; }
+    bool drawClosePathMarker() const { return drawClosePathMarker_; }
+    void setDrawClosePathMarker(bool flag) { drawClosePathMarker_ = flag; }
+    bool hideLastExtendingSegment() const { return hideLastExtendingSegment_; }
+    void setHideLastExtendingSegment(bool flag) { hideLastExtendingSegment_ = flag; }
+    // YES while extending with only the Command key held; otherwise the hide flag.
+    virtual bool shouldHideLastSegment() const;
+    const KLBezierSegment &nextSegment() const { return nextSegment_; }
+    // Stores the four points of the extension segment (its type untouched), registering the old ones.
+    void setNextSegmentValues(QPointF start, QPointF end, QPointF cp1, QPointF cp2);
+    // Stores a whole extension segment without undo.
+    void setNextSegment(const KLBezierSegment &segment) { nextSegment_ = segment; }
+    QPointF highlightLocation() const { return highlightLocation_; }
+    uint8_t highlightType() const { return highlightType_; }
+    uint64_t highlightSegmentIndex() const { return highlightSegmentIndex_; }
+    void setHighlightLocation(QPointF location, uint64_t segmentIndex, uint8_t type);
+
+    // ---- Transaction transforms (the caller opens and commits the transaction) ----
+    using GVGraphic::moveBy;
+    void moveBy(QPointF offset, bool shouldIgnoreSnapPref) override;
+    void moveCenterToPoint(QPointF point) override;
+    void setWidth(double width) override;
+    void setHeight(double height) override;
+    void rotateAroundPoint(QPointF point, double angle) override;
+    void rotateToAngle(double angle) override;
+    void applyTransform(const QTransform &transform, const QVariantMap &info) override;
+    void applySVGTransform(const QTransform &transform);
+
+    // ---- Immediate operations (one undo step each) ----
+    void scaleXBy(double sx, double sy) override;
+    void scaleFromCenter(double factor) override;
+    void flipHorizontally() override;
+    void flipVertically() override;
+    void closePath();
+    void openPath();
+    void simplify();
+    void smooth() { smoothWithBias(0.3333333333333333); }
+    void smoothWithBias(double bias);
+    void resetAnchors();
+    void addAnchors();
+    void pixelAlignAllAnchors() override;
+    void halfPixelAlignAllAnchors() override;
+    // Appends drawing code for the path; every bezier shape written in the process takes the next
+    // number of one counter (path1, path2, …).
+    void writeCodeToString(QString &out) const override;
+
+    // ---- Archive ----
+    QVariantMap propertyListRepresentation() const override;
+    bool loadPropertyListRepresentation(const QVariantMap &dictionary,
+                                        const std::shared_ptr<GVDocumentInterface> &document,
+                                        ns::Error *error) override;
+    void ovv1to2Upgrade(GVGraphicLayer *layer) override;
+
+private:
+    // Runs an edit of the transaction path inside a transaction of its own (one undo step).
+    void reworkInTransaction(const std::function<void(KLBezierPath &)> &edit);
+    void setKLPathIgnoringIdentity(const KLBezierPathRef &path);
+    // The committed path's bounds (the zero rectangle without a path).
+    QRectF pathBoundsOfCommitted() const;
+
+    KLBezierPathRef bezierPath_;
+    KLBezierPathRef directBezierPath_;
+    KLBezierSegment nextSegment_{};
+    std::vector<int64_t> selectedAnchors_;
+    bool hideLastExtendingSegment_ = false;
+    QPointF highlightLocation_;
+    uint8_t highlightType_ = 0;
+    bool extending_ = false;
+    bool drawClosePathMarker_ = false;
+    int64_t focusedElementIdx_ = GVBezierNoAnchor;
+    uint64_t highlightSegmentIndex_ = 0;
+};

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "graphics/GVBoxedShape.h"
+
+#include <cstdint>
+
+// The centre-and-radius shapes: instead of a box they keep a centre (location), an outer radius and
+// a count; their box is the square around the circle. The location and radius are the base graphic's
+// fields (undoable outside a change transaction, working values inside one). They always keep their
+// aspect ratio and grow from the centre; flips do nothing. Main thread.
+class GVRadiusAndLocationShape : public GVBoxedShape {
+public:
+    bool isRadiusAndLocationShape() const override { return true; }
+    bool canHaveCornerRadius() const override { return true; }
+    bool canCommitRotatedBoundsOn90Angels() const override { return true; }
+    bool growsFromCenterOnCreate() const override { return true; }
+    bool growsFromCenterOnBoundsManipulate() const override { return true; }
+    bool shouldDrawBoundsWhenChanging() const override { return true; }
+    bool alwaysKeepAspectRatio() const { return true; }
+    void flipHorizontally() override {}
+    void flipVertically() override {}
+
+    double radius() const override { return inChangeTransaction_ ? directRadius_ : storedRadius(); }
+    // The square with corner location − radius and side 2 × radius.
+    QRectF bounds() const override;
+    QRectF surfaceDrawingBoundsCS() const override;
+    bool pointInGraphic(QPointF point) const override;
+
+    void beginChangeTransaction() override;
+    void commitChangeTransaction() override;
+    using GVGraphic::moveBy;
+    void moveBy(QPointF offset, bool shouldIgnoreSnapPref) override;
+    void moveCenterToPoint(QPointF point) override;
+    void scaleFromCenter(double factor) override;
+    void scaleXBy(double sx, double sy) override;
+    void applyTransform(const QTransform &transform, const QVariantMap &info) override;
+
+    QVariantMap propertyListRepresentation() const override;
+    bool loadPropertyListRepresentation(const QVariantMap &dictionary,
+                                        const std::shared_ptr<GVDocumentInterface> &document,
+                                        ns::Error *error) override;
+
+protected:
+    // The outline through the vertices (first a move, then lines, a line back and a close), rounded
+    // and turned by the angle.
+    cg::Path outlineThroughVertices(const std::vector<QPointF> &vertices) const;
+    // The kind's own working values: copied at the start of a transaction, applied at its commit,
+    // scaled with the radius (a factor from the committed values into the working ones), written to
+    // and read from the dictionary.
+    virtual void beginKindTransaction() = 0;
+    virtual void commitKindTransaction() = 0;
+    virtual void scaleKindIntoWorking(double) {}
+    virtual void scaleKindCommitted(double) {}
+    virtual void writeKind(QVariantMap &dictionary) const = 0;
+    virtual void readKind(const QVariantMap &dictionary) = 0;
+    // The count used for drawing: the working one in a transaction.
+    virtual int64_t currentCount() const = 0;
+};
+
+// A star of `pointCount` points between an inner and an outer radius. Stored with "Class" =
+// "StarShape".
+class GVStarShape : public GVRadiusAndLocationShape {
+public:
+    GVGraphicPtr copy() const override;
+    QString className() const override { return QStringLiteral("StarShape"); }
+    int graphicType() const override { return 7; }
+    QString displayNameForContextMenu() const override;
+
+    int64_t pointCount() const { return pointCount_; }
+    void setPointCount(int64_t count);
+    double innerRadius() const { return inChangeTransaction_ ? directInnerRadius_ : innerRadius_; }
+    void setInnerRadius(double radius);
+    // Working inner radius = committed inner radius ÷ committed radius × working radius.
+    void scaleInnerRadiusToDirectRadiusChange();
+    void setWidth(double width) override;
+    void setHeight(double height) override;
+    int radiusChangeState() const { return radiusChangeState_; }
+    void setRadiusChangeState(int state) { radiusChangeState_ = state; }
+    bool changingPointCount() const { return changingPointCount_; }
+    void setChangingPointCount(bool flag) { changingPointCount_ = flag; }
+
+    // 2n vertices, the inner ones (even) first at the bottom; counts below 2 draw 2 points.
+    std::optional<cg::Path> bezierPath() const override;
+    QRectF drawingBounds() const override;
+    bool respondsTo(const QString &name) const override;
+    void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient) override;
+
+protected:
+    void beginKindTransaction() override;
+    void commitKindTransaction() override;
+    void scaleKindIntoWorking(double factor) override;
+    void scaleKindCommitted(double factor) override;
+    void writeKind(QVariantMap &dictionary) const override;
+    void readKind(const QVariantMap &dictionary) override;
+    int64_t currentCount() const override { return inChangeTransaction_ ? directPointCount_ : pointCount_; }
+
+private:
+    int64_t pointCount_ = 5;
+    int64_t directPointCount_ = 5;
+    double innerRadius_ = 0;
+    double directInnerRadius_ = 0;
+    bool changingPointCount_ = false;
+    int radiusChangeState_ = 0;
+};
+
+// A regular polygon of `sideCount` sides. Stored with "Class" = "PolygonShape".
+class GVPolygonShape : public GVRadiusAndLocationShape {
+public:
+    GVGraphicPtr copy() const override;
+    QString className() const override { return QStringLiteral("PolygonShape"); }
+    int graphicType() const override { return 9; }
+    QString displayNameForContextMenu() const override;
+
+    int64_t sideCount() const { return sideCount_; }
+    void setSideCount(int64_t count);
+    bool changingSideCount() const { return changingSideCount_; }
+    void setChangingSideCount(bool flag) { changingSideCount_ = flag; }
+
+    // n vertices, the first straight below the centre; counts below 3 draw a triangle.
+    std::optional<cg::Path> bezierPath() const override;
+    bool respondsTo(const QString &name) const override;
+    void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient) override;
+
+protected:
+    void beginKindTransaction() override { directSideCount_ = sideCount_; }
+    void commitKindTransaction() override { setSideCount(directSideCount_); }
+    void writeKind(QVariantMap &dictionary) const override;
+    void readKind(const QVariantMap &dictionary) override;
+    int64_t currentCount() const override { return inChangeTransaction_ ? directSideCount_ : sideCount_; }
+
+private:
+    int64_t sideCount_ = 8;
+    int64_t directSideCount_ = 8;
+    bool changingSideCount_ = false;
+};

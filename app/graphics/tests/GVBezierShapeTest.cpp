@@ -1,0 +1,457 @@
+#include "GraphicsTestSupport.h"
+
+#include "graphics/GVBezierShape.h"
+#include "layers/GVDrawingContext.h"
+#include "ns/tests/TypedStreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+KLBezierPathRef polyline(std::initializer_list<QPointF> points, bool closed = false) {
+    KLBezierPathRef path = KLBezierPath::bezierPath();
+    bool first = true;
+    for (QPointF p : points) {
+        if (first)
+            path->moveToPoint(p);
+        else
+            path->lineToPoint(p);
+        first = false;
+    }
+    if (closed) path->closePath();
+    return path;
+}
+
+std::vector<QPointF> anchorsOf(const KLBezierPathRef &path) {
+    std::vector<QPointF> out;
+    for (uint64_t i = 0; i < path->anchorCount(); ++i)
+        out.push_back(path->locationForAnchorAtIndex(i));
+    return out;
+}
+
+GVGraphicPtr load(const QVariantMap &d, ns::Error *error = nullptr) {
+    registerGraphicClassesOnce();
+    return GVGraphic::graphicWithPropertyListRepresentation(d, nullptr, error);
+}
+
+bool near(QPointF a, QPointF b, double tolerance = 1e-9) {
+    return std::fabs(a.x() - b.x()) <= tolerance && std::fabs(a.y() - b.y()) <= tolerance;
+}
+
+} // namespace
+
+// ---- Archive ----
+
+TEST(GVBezierShapeArchive, KLPathWinsOverPathAndItsBoundsReplaceTheStoredOnes) {
+    const QVariantMap d{{"Class", "BezierShape"},
+                        {"Bounds", "{{0, 0}, {500, 500}}"},
+                        {"KLPath", polyline({{10, 10}, {40, 10}, {40, 30}})->propertyListRepresentation()},
+                        {"Path", QByteArray("not an archive")}};
+    const auto g = std::dynamic_pointer_cast<GVBezierShape>(load(d));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->bounds(), QRectF(10, 10, 30, 20));
+    EXPECT_EQ(g->countOfAnchors(), 3u);
+}
+
+TEST(GVBezierShapeArchive, ALegacyLineWithAnAngleLoadsAsABezierShapeWithoutRotation) {
+    const auto g = load({{"Class", "Line"},
+                         {"RotationAngle", 30.0},
+                         {"KLPath", polyline({{0, 0}, {20, 20}})->propertyListRepresentation()}});
+    ASSERT_NE(std::dynamic_pointer_cast<GVBezierShape>(g), nullptr);
+    EXPECT_EQ(g->angle(), 0);
+    EXPECT_EQ(g->className(), "BezierShape");
+}
+
+TEST(GVBezierShapeArchive, FlatPathsLoadAndPathsWithoutExtentFail) {
+    ns::Error error;
+    EXPECT_NE(load({{"Class", "BezierShape"},
+                    {"KLPath", polyline({{0, 5}, {50, 5}})->propertyListRepresentation()}},
+                   &error),
+              nullptr);
+    const auto onePoint = load(
+        {{"Class", "BezierShape"}, {"KLPath", polyline({{3, 4}})->propertyListRepresentation()}}, &error);
+    EXPECT_EQ(onePoint, nullptr);
+    EXPECT_EQ(error.domain(), "Orvia");
+    EXPECT_EQ(error.code(), 2);
+    EXPECT_EQ(error.localizedDescription(), "The bounds for the created path are empty.");
+    // Elements without an end point are skipped by the path reader; nothing is left, so the
+    // graphic fails the same way instead of entering a layer with no size.
+    error = ns::Error();
+    const QVariantMap broken{
+        {"v", 1},
+        {"elements", QVariantList{QVariantMap{{"type", "moveto"}}, QVariantMap{{"type", "lineto"}}}}};
+    EXPECT_EQ(load({{"Class", "BezierShape"}, {"KLPath", broken}}, &error), nullptr);
+    EXPECT_EQ(error.code(), 2);
+}
+
+namespace {
+
+// A path in the old non-keyed form: the element count, the elements, then the line attributes.
+QByteArray legacyPathArchive(const QByteArray &className, bool closeAtTheEnd = true) {
+    StreamBuilder typed;
+    typed.text("@").object(className).text("i").integer(closeAtTheEnd ? 4 : 3);
+    typed.text("cff").integer(0).real(10).real(20);
+    typed.text("cff").integer(1).real(60).real(20);
+    typed.text("cffffff").integer(2).real(70).real(30).real(70).real(50).real(60).real(60);
+    if (closeAtTheEnd) typed.text("c").integer(3);
+    typed.text("fiif").real(2).integer(0).integer(0).real(10);
+    return typed.end().data();
+}
+
+} // namespace
+
+TEST(GVBezierShapeArchive, ALegacyPathLoadsFromTheOldArchiveForm) {
+    for (const QByteArray &name : {QByteArray("NSBezierPath"), QByteArray("GVBezierPath")}) {
+        SCOPED_TRACE(name.constData());
+        const auto g = std::dynamic_pointer_cast<GVBezierShape>(
+            load({{"Class", "BezierShape"}, {"Path", legacyPathArchive(name)}}));
+        ASSERT_NE(g, nullptr);
+        EXPECT_TRUE(g->isClosed());
+        EXPECT_EQ(g->bounds().topLeft(), QPointF(10, 20));
+        EXPECT_NEAR(g->bounds().width(), 57.5, 1e-6); // the curve bulges to x = 67.5
+        EXPECT_EQ(g->bounds().height(), 40);
+        EXPECT_EQ(g->committedPath()->locationForAnchorAtIndex(2), QPointF(60, 60));
+        // It is written back in this program's own form.
+        EXPECT_TRUE(g->propertyListRepresentation().contains("KLPath"));
+    }
+    // Another class in the same place is refused, and with it the graphic.
+    EXPECT_EQ(load({{"Class", "BezierShape"}, {"Path", legacyPathArchive("NSWindow")}}), nullptr);
+}
+
+TEST(GVBezierShapeArchive, ALegacyPathThatDoesNotDecodeFailsWithoutAnError) {
+    ns::Error error;
+    EXPECT_EQ(load({{"Class", "BezierShape"}, {"Path", QByteArray("garbage")}}, &error), nullptr);
+    EXPECT_TRUE(error.isNull());
+}
+
+TEST(GVBezierShapeArchive, RoundTripsItsPropertyListAndThroughACopy) {
+    AttachedGraphic<GVBezierShape> a;
+    KLBezierPathRef path = polyline({{1.25, 2.5}, {30, 2.5}});
+    path->curveToPoint(QPointF(40, 40), QPointF(35, 10), QPointF(42, 30));
+    path->lineToPoint(QPointF(1.25, 2.5)); // closed runs are stored with their closing line
+    path->closePath();
+    a.graphic->setKLPath(path);
+    a.graphic->setStrokeWidth(3);
+    a.graphic->setDrawsStroke(true);
+    a.graphic->setHasCornerRadius(true);
+    const QVariantMap stored = a.graphic->propertyListRepresentation();
+    const auto loaded = std::dynamic_pointer_cast<GVBezierShape>(load(stored));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->committedPath()->isEqualToPath(*a.graphic->committedPath()));
+    EXPECT_TRUE(loaded->hasCornerRadius());
+    EXPECT_EQ(loaded->strokeWidth(), 3);
+    EXPECT_EQ(loaded->propertyListRepresentation(), stored);
+    const auto copy = std::dynamic_pointer_cast<GVBezierShape>(a.graphic->copy());
+    EXPECT_TRUE(copy->committedPath()->isEqualToPath(*a.graphic->committedPath()));
+    EXPECT_NE(copy->committedPath(), a.graphic->committedPath());
+    EXPECT_EQ(copy->propertyListRepresentation(), stored);
+}
+
+TEST(GVBezierShapeArchive, TheVersionOneUpgradeTurnsEveryHeightUpsideDownInTheCanvas) {
+    AttachedGraphic<GVBezierShape> a; // canvas 100 × 80
+    KLBezierPathRef path = polyline({{10, 5}, {30, 20}});
+    path->curveToPoint(QPointF(50, 60), QPointF(35, 40), QPointF(45, 70));
+    a.graphic->setKLPath(path);
+    a.graphic->ovv1to2Upgrade(&a.layer);
+    const auto after = a.graphic->committedPath();
+    for (uint64_t i = 0; i < path->elementCount(); ++i) {
+        const KLBezierSegment before = path->segmentAtIndex(i), now = after->segmentAtIndex(i);
+        EXPECT_TRUE(near(now.endPoint, QPointF(before.endPoint.x(), 80 - before.endPoint.y()), 1e-9)) << i;
+        if (before.type == KLBezierCurveTo) {
+            EXPECT_TRUE(near(now.cp1, QPointF(before.cp1.x(), 80 - before.cp1.y()), 1e-9));
+            EXPECT_TRUE(near(now.cp2, QPointF(before.cp2.x(), 80 - before.cp2.y()), 1e-9));
+        }
+    }
+    EXPECT_TRUE(sameRect(a.graphic->bounds(), after->bounds()));
+}
+
+// ---- Paths, undo and transactions ----
+
+TEST(GVBezierShape, KlPathKeepsItsCachesWhenTheWidthMatches) {
+    GVBezierShape g;
+    g.setStrokeWidth(2);
+    g.setKLPath(polyline({{0, 0}, {10, 10}}));
+    g.committedPath()->lengthWithFidelity(1);
+    ASSERT_TRUE(g.committedPath()->lengthIsValid());
+    // The copy carries no length samples either way; its platform path cache is kept.
+    const KLBezierPathRef copy = g.klPath();
+    EXPECT_EQ(copy->lineWidth(), 2);
+    EXPECT_TRUE(copy->isEqualToPath(*g.committedPath()));
+}
+
+TEST(GVBezierShape, SetKLPathWithTheCommittedObjectRegistersNothing) {
+    AttachedGraphic<GVBezierShape> a;
+    a.graphic->setKLPath(polyline({{0, 0}, {10, 10}}));
+    const int invalidations = a.layer.invalidations;
+    EXPECT_FALSE(recordsStep(a.undo(), [&] { a.graphic->setKLPath(a.graphic->committedPath()); }));
+    EXPECT_EQ(a.layer.invalidations, invalidations);
+}
+
+TEST(GVBezierShape, SetKLPathIsOneUndoStep) {
+    AttachedGraphic<GVBezierShape> a;
+    a.graphic->setKLPath(polyline({{0, 0}, {10, 10}}));
+    ASSERT_TRUE(recordsStep(a.undo(), [&] { a.graphic->setKLPath(polyline({{0, 0}, {30, 10}})); }));
+    EXPECT_EQ(a.graphic->bounds(), QRectF(0, 0, 30, 10));
+    a.undo().undo();
+    EXPECT_EQ(a.graphic->bounds(), QRectF(0, 0, 10, 10));
+    a.undo().redo();
+    EXPECT_EQ(a.graphic->bounds(), QRectF(0, 0, 30, 10));
+}
+
+TEST(GVBezierShape, TheAnchorSelectionSurvivesOnlyTheSameElementCount) {
+    GVBezierShape g;
+    g.setKLPath(polyline({{0, 0}, {10, 0}, {10, 10}}));
+    g.selectAnchorAtIndex(1);
+    g.setKLPath(polyline({{0, 0}, {20, 0}, {20, 20}}));
+    EXPECT_EQ(g.selectedAnchors(), std::vector<int64_t>{1});
+    g.setKLPath(polyline({{0, 0}, {20, 0}}));
+    EXPECT_TRUE(g.selectedAnchors().empty());
+}
+
+TEST(GVBezierShape, ACommitWhileCommitsAreDisabledKeepsTheTransactionPath) {
+    AttachedGraphic<GVBezierShape> a;
+    a.graphic->setKLPath(polyline({{0, 0}, {10, 10}}));
+    a.graphic->beginChangeTransaction();
+    a.graphic->moveBy(QPointF(5, 0), true);
+    a.graphic->disableCommitTransaction();
+    a.graphic->commitChangeTransaction();
+    EXPECT_NE(a.graphic->transactionPath(), nullptr);
+    EXPECT_TRUE(a.graphic->inChangeTransaction());
+    a.graphic->enableCommitTransaction();
+    a.graphic->commitChangeTransaction();
+    EXPECT_EQ(a.graphic->transactionPath(), nullptr);
+    EXPECT_EQ(a.graphic->bounds(), QRectF(5, 0, 10, 10));
+}
+
+TEST(GVBezierShape, HitTestsOfThinLinesAndKnobsNearAnchors) {
+    GVBezierShape g;
+    g.setKLPath(polyline({{10, 0}, {10.5, 100}}));
+    EXPECT_TRUE(g.pointInGraphic(QPointF(10.5 + 2.9, 50)));
+    EXPECT_FALSE(g.pointInGraphic(QPointF(10.5 + 3.1, 50)));
+    EXPECT_TRUE(g.pointInGraphic(QPointF(10 - 2.9, 50)));
+    EXPECT_FALSE(g.pointInGraphic(QPointF(10 - 3.1, 50)));
+    EXPECT_EQ(g.knobUnderPoint(QPointF(13.9, 3.9), QRectF(), 0), 9);
+    EXPECT_EQ(g.knobUnderPoint(QPointF(14, 0), QRectF(), 0), 0);
+    EXPECT_EQ(g.knobUnderPoint(QPointF(10, 4), QRectF(), 0), 0);
+}
+
+// ---- Transforms ----
+
+TEST(GVBezierShapeTransforms, ADragWithPixelSnappingPutsTheFirstAnchorOnAWholePoint) {
+    GVBezierShape g;
+    g.setKLPath(polyline({{1.25, 2.5}, {20, 20}}));
+    g.setSnapToPixels(true);
+    g.beginChangeTransaction();
+    g.moveBy(QPointF(3.4, 0.3), false);
+    g.commitChangeTransaction();
+    EXPECT_EQ(g.committedPath()->locationForAnchorAtIndex(0), QPointF(4, 2));
+}
+
+TEST(GVBezierShapeTransforms, DraggingWithSelectedAnchorsMovesOnlyThem) {
+    GVBezierShape g;
+    g.setKLPath(polyline({{0, 0}, {10, 0}, {10, 10}}));
+    g.selectAnchorAtIndex(2);
+    g.moveBy(QPointF(5, 5), false);
+    EXPECT_EQ(anchorsOf(g.committedPath()), (std::vector<QPointF>{{0, 0}, {10, 0}, {15, 15}}));
+    // Inside a transaction the commit keeps the move.
+    g.beginChangeTransaction();
+    g.moveBy(QPointF(-5, 0), false);
+    g.commitChangeTransaction();
+    EXPECT_EQ(anchorsOf(g.committedPath()), (std::vector<QPointF>{{0, 0}, {10, 0}, {10, 15}}));
+}
+
+TEST(GVBezierShapeTransforms, SetWidthScalesFromTheLeftEdgeAndLeavesLinesOfNoWidth) {
+    GVBezierShape line;
+    line.setKLPath(polyline({{5, 0}, {5, 50}}));
+    line.beginChangeTransaction();
+    line.setWidth(200);
+    line.commitChangeTransaction();
+    EXPECT_EQ(anchorsOf(line.committedPath()), (std::vector<QPointF>{{5, 0}, {5, 50}}));
+
+    GVBezierShape g;
+    g.setKLPath(polyline({{10, 0}, {60, 5}, {110, 10}}));
+    g.beginChangeTransaction();
+    g.setWidth(200);
+    g.commitChangeTransaction();
+    EXPECT_EQ(anchorsOf(g.committedPath()), (std::vector<QPointF>{{10, 0}, {110, 5}, {210, 10}}));
+}
+
+TEST(GVBezierShapeTransforms, ApplyTransformScalesStrokeByTheLargerFactorAndTheShadowPerAxis) {
+    struct Case {
+        const char *name;
+        QVariantMap info;
+        QSizeF offset;
+    };
+    for (const Case &c :
+         {Case{"from the path", {}, QSizeF(8, -9)}, Case{"xScale 1", {{"xScale", 1.0}}, QSizeF(4, -9)}}) {
+        SCOPED_TRACE(c.name);
+        AttachedGraphic<GVBezierShape> a;
+        a.graphic->setKLPath(polyline({{0, 0}, {10, 0}, {10, 10}}));
+        a.graphic->setStrokeWidth(2);
+        a.graphic->setHasShadow(true);
+        a.graphic->setShadowOffset(QSizeF(4, -3));
+        a.graphic->setShadowBlurRadius(5);
+        ASSERT_TRUE(recordsStep(a.undo(), [&] {
+            a.graphic->beginChangeTransaction();
+            a.graphic->applyTransform(QTransform::fromScale(2, 3), c.info);
+            a.graphic->commitChangeTransaction();
+        }));
+        EXPECT_EQ(a.graphic->strokeWidth(), 6);
+        EXPECT_EQ(a.graphic->shadowOffset(), c.offset);
+        EXPECT_EQ(a.graphic->bounds(), QRectF(0, 0, 20, 30));
+        EXPECT_EQ(a.graphic->storedShadowBlurRadius(), c.info.isEmpty() ? 10 : 5);
+        a.undo().undo();
+        EXPECT_EQ(a.graphic->strokeWidth(), 2);
+        EXPECT_EQ(a.graphic->bounds(), QRectF(0, 0, 10, 10));
+        EXPECT_EQ(a.graphic->shadowOffset(), QSizeF(4, -3));
+    }
+}
+
+TEST(GVBezierShapeTransforms, ScaleFromCenterIgnoresTinyFactorsAndKeepsTheCentre) {
+    AttachedGraphic<GVBezierShape> a;
+    a.graphic->setKLPath(polyline({{10, 10}, {30, 20}}));
+    EXPECT_FALSE(recordsStep(a.undo(), [&] { a.graphic->scaleFromCenter(1.0000001); }));
+    EXPECT_EQ(a.graphic->bounds(), QRectF(10, 10, 20, 10));
+    a.graphic->beginChangeTransaction();
+    a.graphic->scaleFromCenter(2);
+    a.graphic->commitChangeTransaction();
+    EXPECT_EQ(a.graphic->bounds(), QRectF(0, 5, 40, 20));
+}
+
+TEST(GVBezierShapeTransforms, TwoFlipsRestoreEveryPoint) {
+    GVBezierShape g;
+    KLBezierPathRef path = polyline({{3, 1}, {17, 9}});
+    path->curveToPoint(QPointF(2, 30), QPointF(25, 14), QPointF(-4, 22));
+    g.setKLPath(path);
+    g.flipHorizontally();
+    EXPECT_FALSE(g.committedPath()->isEqualToPath(*path));
+    EXPECT_TRUE(sameRect(g.bounds(), path->bounds(), 1e-9));
+    g.flipHorizontally();
+    EXPECT_TRUE(g.committedPath()->isEqualToPath(*path));
+    g.flipVertically();
+    g.flipVertically();
+    EXPECT_TRUE(g.committedPath()->isEqualToPath(*path));
+}
+
+TEST(GVBezierShapeTransforms, AddAnchorsSplitsEverySegmentInTheMiddle) {
+    GVBezierShape g;
+    g.setKLPath(polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, true));
+    g.addAnchors();
+    const auto anchors = anchorsOf(g.committedPath());
+    const std::vector<QPointF> expected{{0, 0},  {5, 0},  {10, 0}, {10, 5}, {10, 10},
+                                        {5, 10}, {0, 10}, {0, 5},  {0, 0}};
+    // The closing line back onto the first anchor is split too; its end is the first anchor again.
+    EXPECT_EQ(std::vector<QPointF>(anchors.begin(), anchors.begin() + 8),
+              std::vector<QPointF>(expected.begin(), expected.begin() + 8));
+    EXPECT_TRUE(g.isClosed());
+
+    GVBezierShape curve;
+    KLBezierPathRef c = KLBezierPath::bezierPath();
+    c->moveToPoint(QPointF(0, 0));
+    c->curveToPoint(QPointF(30, 0), QPointF(0, 30), QPointF(30, 30));
+    curve.setKLPath(c);
+    curve.addAnchors();
+    EXPECT_EQ(curve.committedPath()->locationForAnchorAtIndex(1), QPointF(15, 22.5));
+}
+
+TEST(GVBezierShapeTransforms, ClosingAfterACurveAddsACurvedClosingSegment) {
+    GVBezierShape g;
+    KLBezierPathRef path = KLBezierPath::bezierPath();
+    path->moveToPoint(QPointF(0, 0));
+    path->lineToPoint(QPointF(20, 0));
+    path->curveToPoint(QPointF(20, 20), QPointF(30, 5), QPointF(30, 15));
+    g.setKLPath(path);
+    g.closePath();
+    ASSERT_TRUE(g.isClosed());
+    const auto closed = g.committedPath();
+    EXPECT_EQ(closed->segmentAtIndex(closed->elementCount() - 2).type, KLBezierCurveTo);
+    g.openPath();
+    EXPECT_FALSE(g.isClosed());
+}
+
+TEST(GVBezierShapeTransforms, CodeExportNumbersItsPathsOnOneCounter) {
+    GVBezierShape g;
+    g.setKLPath(polyline({{0, 0}, {10, 0}}));
+    g.setDrawsStroke(true);
+    g.setStrokeWidth(1);
+    QString first, second, third;
+    g.writeCodeToString(first);
+    g.writeCodeToString(second);
+    GVBezierShape other;
+    other.setKLPath(polyline({{0, 0}, {1, 1}}));
+    other.writeCodeToString(third);
+    const auto number = [](const QString &text) {
+        const int at = text.indexOf("NSBezierPath *path") + 18;
+        return text.mid(at, text.indexOf(' ', at) - at).toInt();
+    };
+    EXPECT_EQ(number(second), number(first) + 1);
+    EXPECT_EQ(number(third), number(first) + 2);
+    const int n = number(first);
+    EXPECT_TRUE(first.contains(QStringLiteral("[path%1 moveToPoint:NSMakePoint(0.0000, 0.0000)];").arg(n)));
+    EXPECT_TRUE(first.contains(QStringLiteral("[path%1 lineToPoint:NSMakePoint(10.0000, 0.0000)];").arg(n)));
+    EXPECT_TRUE(first.contains(QStringLiteral("[path%1 stroke];").arg(n)));
+}
+
+TEST(GVBezierShapeTransforms, SimplifyFitsAFewCurvesWithinTheTolerance) {
+    AttachedGraphic<GVBezierShape> a;
+    KLBezierPathRef path = KLBezierPath::bezierPath();
+    std::vector<QPointF> input;
+    for (int i = 0; i < 500; ++i)
+        input.emplace_back(i * 0.2, 20 + 10 * std::sin(i * 0.02));
+    path->moveToPoint(input.front());
+    for (size_t i = 1; i < input.size(); ++i)
+        path->lineToPoint(input[i]);
+    a.graphic->setKLPath(path);
+    ASSERT_TRUE(recordsStep(a.undo(), [&] { a.graphic->simplify(); }));
+    const KLBezierPathRef simplified = a.graphic->committedPath();
+    EXPECT_LT(simplified->anchorCount(), 50u);
+    for (QPointF p : input) {
+        QPointF nearest;
+        simplified->distanceOnPathClosestToPoint(p, 0.1, &nearest);
+        EXPECT_LE(std::hypot(nearest.x() - p.x(), nearest.y() - p.y()), 2.5) << p.x();
+    }
+    a.undo().undo();
+    EXPECT_EQ(a.graphic->countOfAnchors(), 500u);
+}
+
+TEST(GVBezierShapeTransforms, EveryImmediateOperationIsOneUndoStep) {
+    const std::vector<std::pair<const char *, std::function<void(GVBezierShape &)>>> operations{
+        {"scale", [](GVBezierShape &g) { g.scaleXBy(2, 2); }},
+        {"flip horizontally", [](GVBezierShape &g) { g.flipHorizontally(); }},
+        {"flip vertically", [](GVBezierShape &g) { g.flipVertically(); }},
+        {"close", [](GVBezierShape &g) { g.closePath(); }},
+        {"smooth", [](GVBezierShape &g) { g.smooth(); }},
+        {"add anchors", [](GVBezierShape &g) { g.addAnchors(); }},
+        {"pixel align", [](GVBezierShape &g) { g.pixelAlignAllAnchors(); }},
+        {"half-pixel align", [](GVBezierShape &g) { g.halfPixelAlignAllAnchors(); }},
+        {"rotate",
+         [](GVBezierShape &g) {
+             g.beginChangeTransaction();
+             g.rotateToAngle(30);
+             g.commitChangeTransaction();
+         }},
+    };
+    for (const auto &[name, operation] : operations) {
+        SCOPED_TRACE(name);
+        AttachedGraphic<GVBezierShape> a;
+        KLBezierPathRef path = polyline({{0.3, 0.3}, {10.2, 0.4}, {20.7, 10.1}});
+        a.graphic->setKLPath(path);
+        ASSERT_TRUE(recordsStep(a.undo(), [&] { operation(*a.graphic); }));
+        EXPECT_FALSE(a.graphic->committedPath()->isEqualToPath(*path));
+        a.undo().undo();
+        EXPECT_TRUE(a.graphic->committedPath()->isEqualToPath(*path));
+    }
+}
+
+TEST(GVBezierShape, DrawingFollowsTheTransactionPath) {
+    GVBezierShape g;
+    g.setKLPath(polyline({{0, 0}, {10, 10}}));
+    g.beginChangeTransaction();
+    g.moveBy(QPointF(10, 0), true);
+    EXPECT_EQ(g.bezierPath()->bounds(), QRectF(10, 0, 10, 10));
+    EXPECT_EQ(g.bounds(), QRectF(10, 0, 10, 10));
+    g.rollbackTransaction();
+    EXPECT_EQ(g.bounds(), QRectF(0, 0, 10, 10));
+}
