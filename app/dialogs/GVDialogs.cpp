@@ -4,6 +4,7 @@
 #include "dialogs/GVColorProfileSheetController.h"
 #include "dialogs/GVFillController.h"
 #include "dialogs/GVGridPanelController.h"
+#include "dialogs/GVImageMetaWindowController.h"
 #include "dialogs/GVImageSizeController.h"
 #include "dialogs/GVNewCanvasGuideController.h"
 #include "dialogs/GVNewDocumentController.h"
@@ -51,6 +52,8 @@ void GVInstallDialogs() {
     GVMiscDocument::services().showRawImportWindow = [](const QString &path) {
         GVRawImportController::showRawImportControllerForFileAtURL(path);
     };
+    // The document's metadata window.
+    GVImageMetaWindowController::install();
     // The measuring rulers' drawing scale (read-out button and ruler menu).
     GVInstallRulerDrawingScale();
 }

@@ -224,6 +224,7 @@ ns::Menu *build() {
                         {"Image Size…", "scaleImage:", "i", CmdOpt},
                         {"Canvas Size…", "resizeCanvas:", "c", CmdOpt},
                         {"Color Profile…", "showColorProfileSheetAction:"},
+                        {"Image Metadata…", "showExifWindow:"},
                         {"", ""},
                         {"Crop to Selection", "cropImage:"},
                         {"Trim to Edges", "trimToEdges:"},
