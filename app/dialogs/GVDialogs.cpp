@@ -1,5 +1,6 @@
 #include "dialogs/GVDialogs.h"
 
+#include "dialogs/GVCameraCaptureWindowController.h"
 #include "dialogs/GVCanvasSizeController.h"
 #include "dialogs/GVColorProfileSheetController.h"
 #include "dialogs/GVFillController.h"
@@ -54,6 +55,8 @@ void GVInstallDialogs() {
     };
     // The document's metadata window.
     GVImageMetaWindowController::install();
+    // The camera window (a new image, or a new layer of a document).
+    GVCameraCaptureWindowController::install();
     // The measuring rulers' drawing scale (read-out button and ruler menu).
     GVInstallRulerDrawingScale();
 }

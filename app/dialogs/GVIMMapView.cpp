@@ -145,8 +145,8 @@ void GVIMMapView::paintEvent(QPaintEvent *) {
             QFont font = painter.font();
             font.setBold(true);
             painter.setFont(font);
-            const QRectF box = painter.boundingRect(QRectF(p.x() + 10, p.y() - 34, 400, 20), Qt::AlignLeft,
-                                                    pinTitle_);
+            const QRectF box =
+                painter.boundingRect(QRectF(p.x() + 10, p.y() - 34, 400, 20), Qt::AlignLeft, pinTitle_);
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(255, 255, 255, 210));
             painter.drawRoundedRect(box.adjusted(-4, -1, 4, 1), 4, 4);

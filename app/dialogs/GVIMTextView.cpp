@@ -78,7 +78,8 @@ void GVIMTextView::markAnchors() {
     all.mergeCharFormat(plain);
     if (detection_ != Detection::None) {
         const QString text = toPlainText();
-        const QRegularExpression &pattern = detection_ == Detection::Numbers ? numberPattern() : linkPattern();
+        const QRegularExpression &pattern =
+            detection_ == Detection::Numbers ? numberPattern() : linkPattern();
         for (auto it = pattern.globalMatch(text); it.hasNext();) {
             const QRegularExpressionMatch match = it.next();
             QTextCursor cursor(document());

@@ -220,8 +220,9 @@ void GVImageMetaWindowController::install() {
 // ---- The window ----
 
 const QStringList &GVImageMetaWindowController::sectionTitles() {
-    static const QStringList titles{QStringLiteral("General"), QStringLiteral("Camera"), QStringLiteral("IPTC"),
-                                    QStringLiteral("GPS"), QStringLiteral("Everything")};
+    static const QStringList titles{QStringLiteral("General"), QStringLiteral("Camera"),
+                                    QStringLiteral("IPTC"), QStringLiteral("GPS"),
+                                    QStringLiteral("Everything")};
     return titles;
 }
 
@@ -335,7 +336,8 @@ QWidget *GVImageMetaWindowController::loadWindow() {
         int iy = SectionTop;
         auto row = [&](const char *label) {
             staticLabel(content, QString::fromUtf8(label), labelFrame(iy));
-            GVIMTextField *field = makeValueField(content, QRect(ValuePrototype.x(), iy, fieldWidth, 22), true);
+            GVIMTextField *field =
+                makeValueField(content, QRect(ValuePrototype.x(), iy, fieldWidth, 22), true);
             iy += RowStep;
             return field;
         };
@@ -388,7 +390,8 @@ QWidget *GVImageMetaWindowController::loadWindow() {
         });
         mapView_ = new GVIMMapView(gps);
         mapView_->setObjectName(QStringLiteral("mapView"));
-        mapView_->setGeometry(16, SectionTop + 34, holding.width() - 32, holding.height() - SectionTop - 34 - 12);
+        mapView_->setGeometry(16, SectionTop + 34, holding.width() - 32,
+                              holding.height() - SectionTop - 34 - 12);
         mapView_->setFocusPolicy(Qt::ClickFocus);
     }
 
@@ -409,9 +412,11 @@ QWidget *GVImageMetaWindowController::loadWindow() {
     resetButton_->setAutoDefault(false);
     int resetWidth = ResetButtonWidth;
     const QStringList languages = QLocale().uiLanguages();
-    if (!languages.isEmpty() && languages.first().startsWith(QLatin1String("de"))) resetWidth = ResetButtonWidthGerman;
+    if (!languages.isEmpty() && languages.first().startsWith(QLatin1String("de")))
+        resetWidth = ResetButtonWidthGerman;
     // The right edge stays; a wider button grows to the left.
-    resetButton_->setGeometry(WindowWidth - 16 - resetWidth, WindowHeight - ButtonBarHeight + 9, resetWidth, 28);
+    resetButton_->setGeometry(WindowWidth - 16 - resetWidth, WindowHeight - ButtonBarHeight + 9, resetWidth,
+                              28);
     auto *feedback = new QPushButton(KLLocalizedString("Feedback…"), window);
     feedback->setObjectName(QStringLiteral("feedbackButton"));
     feedback->setAutoDefault(false);
@@ -494,7 +499,8 @@ bool GVImageMetaWindowController::eventFilter(QObject *watched, QEvent *event) {
         for (GVIMBackgroundView *view : std::as_const(sections_))
             view->setGeometry(holdingView_->rect());
         if (iptcScroll_) iptcScroll_->setGeometry(sections_.value(QStringLiteral("IPTC"))->rect());
-        if (everythingScroll_) everythingScroll_->setGeometry(sections_.value(QStringLiteral("Everything"))->rect());
+        if (everythingScroll_)
+            everythingScroll_->setGeometry(sections_.value(QStringLiteral("Everything"))->rect());
         if (mapView_) {
             const QRect gps = sections_.value(QStringLiteral("GPS"))->rect();
             mapView_->setGeometry(16, SectionTop + 34, gps.width() - 32, gps.height() - SectionTop - 34 - 12);
@@ -509,12 +515,15 @@ bool GVImageMetaWindowController::eventFilter(QObject *watched, QEvent *event) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (widget && widget->window() == window && key->key() == Qt::Key_Control) {
             Qt::KeyboardModifiers modifiers = key->modifiers();
-            if (event->type() == QEvent::KeyRelease) modifiers &= ~Qt::ControlModifier;
-            else modifiers |= Qt::ControlModifier;
+            if (event->type() == QEvent::KeyRelease)
+                modifiers &= ~Qt::ControlModifier;
+            else
+                modifiers |= Qt::ControlModifier;
             flagsChanged(modifiers);
         }
     }
-    if (window && watched == window && event->type() == QEvent::WindowDeactivate) flagsChanged(Qt::NoModifier);
+    if (window && watched == window && event->type() == QEvent::WindowDeactivate)
+        flagsChanged(Qt::NoModifier);
     return ns::WindowController::eventFilter(watched, event);
 }
 
@@ -570,9 +579,9 @@ void GVImageMetaWindowController::showSection(int row) {
     // The topmost editable field takes the keyboard focus.
     QWidget *top = nullptr;
     for (QWidget *child : view->findChildren<QWidget *>()) {
-        const bool editable = (qobject_cast<GVIMTextField *>(child) &&
-                               static_cast<GVIMTextField *>(child)->isEditable()) ||
-                              (qobject_cast<GVIMTextView *>(child) && !static_cast<GVIMTextView *>(child)->isReadOnly());
+        const bool editable =
+            (qobject_cast<GVIMTextField *>(child) && static_cast<GVIMTextField *>(child)->isEditable()) ||
+            (qobject_cast<GVIMTextView *>(child) && !static_cast<GVIMTextView *>(child)->isReadOnly());
         if (!editable) continue;
         const int childY = child->mapTo(view, QPoint()).y();
         if (!top || childY < top->mapTo(view, QPoint()).y()) top = child;
@@ -611,7 +620,8 @@ void GVImageMetaWindowController::flagsChanged(Qt::KeyboardModifiers modifiers) 
     const bool control = modifiers & Qt::ControlModifier;
     for (int row = 0; row < sourceList_->count(); ++row) {
         const QString title = KLLocalizedString(sectionTitles()[row]);
-        sourceList_->item(row)->setText(control ? QStringLiteral("Ctrl+%1 %2").arg(row + 1).arg(title) : title);
+        sourceList_->item(row)->setText(control ? QStringLiteral("Ctrl+%1 %2").arg(row + 1).arg(title)
+                                                : title);
     }
 }
 
@@ -646,9 +656,10 @@ void GVImageMetaWindowController::refreshDocumentFields() {
     } else {
         const QFileInfo info(path);
         fileSizeField_->setStringValue(
-            info.exists() ? KLLocalizedDescriptionForFileSizeInBytes(info.size())
-                          : KLLocalizedString("The file “%1” couldn’t be opened because there is no such file.")
-                                .arg(info.fileName()));
+            info.exists()
+                ? KLLocalizedDescriptionForFileSizeInBytes(info.size())
+                : KLLocalizedString("The file “%1” couldn’t be opened because there is no such file.")
+                      .arg(info.fileName()));
     }
 }
 
@@ -657,7 +668,8 @@ QString GVImageMetaWindowController::prettyDateTimeOriginalFromMDDictionary(cons
         dictionary.value(QLatin1String(GVIMKey::ExifDateTimeOriginal)).toString(),
         valueAtPath(dictionary, exifPath(GVIMKey::ExifDateTimeOriginal)).toString(),
         dictionary.value(QLatin1String(GVIMKey::TIFFDateTime)).toString(),
-        valueAtPath(dictionary, GVIMKey::path(io::kPropertyTIFFDictionary, QLatin1String(GVIMKey::TIFFDateTime)))
+        valueAtPath(dictionary,
+                    GVIMKey::path(io::kPropertyTIFFDictionary, QLatin1String(GVIMKey::TIFFDateTime)))
             .toString(),
     };
     const QLocale us(QStringLiteral("en_US"));
@@ -704,7 +716,8 @@ void GVImageMetaWindowController::loadGeneral(const QVariantMap &dictionary) {
     refreshDocumentFields();
     using namespace GVIMKey;
     loadValueInField(titleField_, {iptcObjectName(), pngTitle()}, dictionary);
-    loadValueInField(authorField_, {tiffArtist(), pngAuthor(), iptcByline(), exifCameraOwnerName()}, dictionary);
+    loadValueInField(authorField_, {tiffArtist(), pngAuthor(), iptcByline(), exifCameraOwnerName()},
+                     dictionary);
     loadValueInField(descriptionField_, {tiffImageDescription(), pngDescription()}, dictionary);
     loadValueInField(softwareField_, {tiffSoftware(), pngSoftware()}, dictionary);
     loadValueInField(copyrightField_, {tiffCopyright(), pngCopyright(), iptcCopyrightNotice()}, dictionary);
@@ -767,7 +780,8 @@ void GVImageMetaWindowController::loadEverything(const QVariantMap &dictionary) 
 QString GVImageMetaWindowController::exposureTimeText(double t) {
     if (!(t > 0) || !std::isfinite(t)) return QStringLiteral("—");
     if (t >= 1) {
-        const QString whole = t == 1 ? QStringLiteral("1/1") : QString::number(t, 'g', 6) + QStringLiteral(" s");
+        const QString whole =
+            t == 1 ? QStringLiteral("1/1") : QString::number(t, 'g', 6) + QStringLiteral(" s");
         return QStringLiteral("%1 (%2)").arg(whole).arg(t, 0, 'f', 4);
     }
     // The whole part of 1/t, where a value a hair below a whole number counts as that number: an
@@ -876,7 +890,8 @@ QList<QPair<QString, QString>> GVImageMetaWindowController::rowsOfSection(const 
         else if (field->property("gvimLabel").isValid())
             rows.append({field->y() * 2 + 1, {field->property("gvimLabel").toString(), field->text()}});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<QPair<QString, QString>> result;
     for (const auto &row : rows)
         result.append(row.second);
@@ -944,11 +959,10 @@ void GVImageMetaWindowController::metaDataValueDidChangeNotification(const ns::N
     const QList<QPointer<QWidget>> fields = fields_;
     for (const QPointer<QWidget> &field : fields) {
         if (!field) continue;
-        const QString key = qobject_cast<GVIMTextField *>(field.data())
-                                ? static_cast<GVIMTextField *>(field.data())->exifKey
-                                : qobject_cast<GVIMTextView *>(field.data())
-                                      ? static_cast<GVIMTextView *>(field.data())->exifKey
-                                      : QString();
+        const QString key =
+            qobject_cast<GVIMTextField *>(field.data())  ? static_cast<GVIMTextField *>(field.data())->exifKey
+            : qobject_cast<GVIMTextView *>(field.data()) ? static_cast<GVIMTextView *>(field.data())->exifKey
+                                                         : QString();
         if (key != keyPath) continue;
         showFieldValue(field, value);
         const bool editable = !qobject_cast<GVIMTextField *>(field.data()) ||
@@ -1041,7 +1055,8 @@ void GVImageMetaWindowController::gpsFieldDidChange(QObject *) {
     const std::optional<QPointF> current = gpsCoordinate();
     if (!current && (latText.isEmpty() || lonText.isEmpty())) return; // the other one is still to come
     const double latitude = latitudeField_->doubleValue(), longitude = longitudeField_->doubleValue();
-    if (!current || std::abs(latitude - current->x()) > 0.000001 || std::abs(longitude - current->y()) > 0.000001)
+    if (!current || std::abs(latitude - current->x()) > 0.000001 ||
+        std::abs(longitude - current->y()) > 0.000001)
         document->setGPSLocation(latitude, longitude);
     refreshGPS();
 }
@@ -1099,10 +1114,11 @@ void GVImageMetaWindowController::dumpInfo(const QVariantMap &dictionary, const 
         } else if (value.typeId() == QMetaType::QVariantList) {
             std::printf("%s--%s Array\n", p.constData(), key.constData());
             for (const QVariant &item : value.toList())
-                std::printf("%s  %s (%s)\n", p.constData(), item.toString().toUtf8().constData(), item.typeName());
+                std::printf("%s  %s (%s)\n", p.constData(), item.toString().toUtf8().constData(),
+                            item.typeName());
         } else {
-            std::printf("%s%s:%s (%s)\n", p.constData(), key.constData(), value.toString().toUtf8().constData(),
-                        value.typeName());
+            std::printf("%s%s:%s (%s)\n", p.constData(), key.constData(),
+                        value.toString().toUtf8().constData(), value.typeName());
         }
     }
     std::fflush(stdout);

@@ -255,6 +255,7 @@ ns::Menu *build() {
                         {"New Group Layer", "addNewGroupLayer:"},
                         {"New Shape Layer", "addNewShapeLayer:"},
                         {"New Layer from Selection", "newLayerFromSelection:"},
+                        {"New Layer from Camera…", "newLayerFromCameraAction:"},
                         {"", ""},
                         {"Duplicate Layer", "duplicateLayer:", "d"},
                         {"Delete Layer", "removeSelectedLayers:"},

@@ -31,7 +31,8 @@ QByteArray photoJPEG(bool withGPS) {
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 90);
-    auto file = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(jpeg.constData()), long(jpeg.size()));
+    auto file =
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(jpeg.constData()), long(jpeg.size()));
     Exiv2::ExifData exif;
     exif["Exif.Image.Make"] = "Kestrel";
     exif["Exif.Photo.DateTimeOriginal"] = "2024:05:17 14:03:09";
@@ -173,10 +174,15 @@ TEST(GVImageMetaWindowController, ExposureTimesShowTruthfully) {
     const struct {
         double seconds;
         const char *text;
-    } cases[] = {{0.004, "1/250 (0.0040)"}, {0.5, "1/2 (0.5000)"}, {1, "1/1 (1.0000)"},
-                 {2, "2 s (2.0000)"},       {0, "—"},              {-1, "—"}};
+    } cases[] = {{0.004, "1/250 (0.0040)"},
+                 {0.5, "1/2 (0.5000)"},
+                 {1, "1/1 (1.0000)"},
+                 {2, "2 s (2.0000)"},
+                 {0, "—"},
+                 {-1, "—"}};
     for (const auto &c : cases)
-        EXPECT_EQ(GVImageMetaWindowController::exposureTimeText(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
+        EXPECT_EQ(GVImageMetaWindowController::exposureTimeText(c.seconds), QString::fromUtf8(c.text))
+            << c.seconds;
 }
 
 TEST(GVImageMetaWindowController, RowTitlesAndValueTexts) {
@@ -187,11 +193,13 @@ TEST(GVImageMetaWindowController, RowTitlesAndValueTexts) {
                   {"LensModel", " Lens Model"},
                   {"lowercase", "lowercase"}};
     for (const auto &t : titles)
-        EXPECT_EQ(GVImageMetaWindowController::fixExifTitle(QString::fromLatin1(t.key)), QString::fromLatin1(t.title));
+        EXPECT_EQ(GVImageMetaWindowController::fixExifTitle(QString::fromLatin1(t.key)),
+                  QString::fromLatin1(t.title));
     using C = GVImageMetaWindowController;
     EXPECT_EQ(C::textForValue(2.5, QStringLiteral("FNumber")), QStringLiteral("2.500"));
     EXPECT_EQ(C::textForValue(qlonglong(200), QStringLiteral("ISO")), QStringLiteral("200"));
-    EXPECT_EQ(C::textForValue(QVariantList{QStringLiteral("a"), 3}, QStringLiteral("K")), QStringLiteral("a, 3"));
+    EXPECT_EQ(C::textForValue(QVariantList{QStringLiteral("a"), 3}, QStringLiteral("K")),
+              QStringLiteral("a, 3"));
     EXPECT_FALSE(C::textForValue(QVariantMap{{QStringLiteral("x"), 1}}, QStringLiteral("K")));
     EXPECT_FALSE(C::textForValue(QByteArray("x"), QStringLiteral("K")));
     // Only the list-valued paths split a text.
@@ -233,7 +241,8 @@ TEST(GVImageMetaWindowController, AuthorWritesEveryEntryTheCreatorFollowsAndOneU
 TEST(GVImageMetaWindowController, ClearingTheTitleRemovesBothEntries) {
     MetaFixture f;
     QVariantMap dictionary = f.document->exifDictionary();
-    dictionary.insert(io::kPropertyPNGDictionary, QVariantMap{{QStringLiteral("Title"), QStringLiteral("Harbour")}});
+    dictionary.insert(io::kPropertyPNGDictionary,
+                      QVariantMap{{QStringLiteral("Title"), QStringLiteral("Harbour")}});
     f.document->setExifDictionary(dictionary);
     GVImageMetaWindowController *controller = f.open();
     ASSERT_TRUE(controller);
@@ -306,7 +315,8 @@ TEST(GVImageMetaWindowController, KeyboardNavigationOfTheSourceList) {
     f.logged.clear();
     controller->scaleToTag(16);
     EXPECT_EQ(controller->selectedSectionTitle(), QStringLiteral("GPS"));
-    EXPECT_TRUE(f.logged.join(QLatin1Char('\n')).contains(QStringLiteral("Invalid zoom selection shortcut for file info: 16")));
+    EXPECT_TRUE(f.logged.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Invalid zoom selection shortcut for file info: 16")));
 
     controller->selectRow(0);
     controller->bringForward();
@@ -323,7 +333,8 @@ TEST(GVImageMetaWindowController, KeyboardNavigationOfTheSourceList) {
     QStringList shown;
     for (int row = 0; row < list->count(); ++row)
         shown << list->item(row)->text();
-    EXPECT_EQ(shown, QStringList({"Ctrl+1 General", "Ctrl+2 Camera", "Ctrl+3 IPTC", "Ctrl+4 GPS", "Ctrl+5 Everything"}));
+    EXPECT_EQ(shown, QStringList({"Ctrl+1 General", "Ctrl+2 Camera", "Ctrl+3 IPTC", "Ctrl+4 GPS",
+                                  "Ctrl+5 Everything"}));
     QTest::keyRelease(list, Qt::Key_Control, Qt::NoModifier);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("General"));
     EXPECT_EQ(list->item(4)->text(), QStringLiteral("Everything"));
@@ -344,9 +355,10 @@ TEST(GVImageMetaWindowController, CameraShowsItsTenRowsSortedAndEverythingSkipsE
     for (const auto &row : camera)
         labels << row.first;
     EXPECT_EQ(labels, QStringList({" Aperture Value:", " Brightness Value:", " Exposure Bias Value:",
-                                   " Exposure Index:", " Exposure Mode:", " Exposure Program:", " Exposure Time:",
-                                   " ISO Speed Ratings:", " Lens Make:", " Lens Model:"}));
-    EXPECT_TRUE(camera.contains(qMakePair(QStringLiteral(" Exposure Time:"), QStringLiteral("1/250 (0.0040)"))));
+                                   " Exposure Index:", " Exposure Mode:", " Exposure Program:",
+                                   " Exposure Time:", " ISO Speed Ratings:", " Lens Make:", " Lens Model:"}));
+    EXPECT_TRUE(
+        camera.contains(qMakePair(QStringLiteral(" Exposure Time:"), QStringLiteral("1/250 (0.0040)"))));
     EXPECT_TRUE(camera.contains(qMakePair(QStringLiteral(" Lens Model:"), QStringLiteral("Test Lens 35mm"))));
     EXPECT_TRUE(camera.contains(qMakePair(QStringLiteral(" Lens Make:"), QString())));
 
