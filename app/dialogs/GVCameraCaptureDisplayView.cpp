@@ -81,7 +81,8 @@ void GVCameraCaptureDisplayView::beginCaptureSession() {
     // A camera larger than the screen keeps the window on the screen, in proportion.
     QSize content(width, height);
     resize(content);
-    if (QWidget *window = this->window(); window && window != this) window->resize(width, height + controlsHeight);
+    if (QWidget *window = this->window(); window && window != this)
+        window->resize(width, height + controlsHeight);
     if (readyDelegate) readyDelegate->captureIsReady();
 }
 

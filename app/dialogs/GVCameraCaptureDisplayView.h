@@ -17,10 +17,10 @@ public:
 };
 
 // The live preview of the camera window. Starting the capture picks the camera (the remembered one,
-// else the default, whose id is then remembered in "kYHCameraCaptureViewControllerDeviceUniqueIDDefaultName"),
-// finds its widest photo size, opens it (an alert "Could not access camera." with the reason when it
-// cannot), shows the preview, sizes the window to the photo size in points plus the controls below
-// and tells the ready delegate. Main thread.
+// else the default, whose id is then remembered in
+// "kYHCameraCaptureViewControllerDeviceUniqueIDDefaultName"), finds its widest photo size, opens it (an alert
+// "Could not access camera." with the reason when it cannot), shows the preview, sizes the window to the
+// photo size in points plus the controls below and tells the ready delegate. Main thread.
 class GVCameraCaptureDisplayView : public QWidget {
     Q_OBJECT
 public:

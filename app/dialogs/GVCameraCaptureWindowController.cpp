@@ -97,7 +97,8 @@ GVCameraCaptureWindowController *GVCameraCaptureWindowController::currentCameraC
     }
     const QRectF area = ns::screenVisibleFrame(window);
     if (!area.isEmpty())
-        window->move(int(area.center().x() - window->width() / 2.0), int(area.center().y() - window->height() / 2.0));
+        window->move(int(area.center().x() - window->width() / 2.0),
+                     int(area.center().y() - window->height() / 2.0));
     return controller;
 }
 
@@ -127,10 +128,10 @@ void GVCameraCaptureWindowController::captureIsReady() {
                 window->show();
             document->addAutoCloseSheetOnQuit(window);
             QPointer<GVCameraCaptureWindowController> self(this);
-            ns::NotificationCenter::defaultCenter().addObserver(this, GVDocumentWillCloseNotification,
-                                                                document.get(), [self](const ns::Notification &) {
-                                                                    if (self) self->closeUp();
-                                                                });
+            ns::NotificationCenter::defaultCenter().addObserver(
+                this, GVDocumentWillCloseNotification, document.get(), [self](const ns::Notification &) {
+                    if (self) self->closeUp();
+                });
         }
     } else {
         window->show();
@@ -151,12 +152,15 @@ void GVCameraCaptureWindowController::commitOperation(QObject *) {
 void GVCameraCaptureWindowController::photoTaken(const QImage &photo) {
     const cg::ImageRef image = photo.isNull() ? nullptr : cg::Image::createFromQImage(photo);
     if (!image) {
-        GVLog(QStringLiteral("%1:%2").arg(QStringLiteral("GVCameraCaptureWindowController::photoTaken")).arg(__LINE__));
+        GVLog(QStringLiteral("%1:%2")
+                  .arg(QStringLiteral("GVCameraCaptureWindowController::photoTaken"))
+                  .arg(__LINE__));
         GVLog(QStringLiteral("Couldn't create an image from the camera!"));
     } else if (forDocument_) {
         if (auto document = docToAddLayerTo(); document && document->baseGroup()) {
             const auto group = document->baseGroup();
-            if (auto layer = group->insertCGImage(image, group->layers().size(), KLLocalizedString("Layer from Camera"))) {
+            if (auto layer = group->insertCGImage(image, group->layers().size(),
+                                                  KLLocalizedString("Layer from Camera"))) {
                 document->selectLayer(layer);
                 document->setUndoActionName(KLLocalizedString("Add Layer"));
             }

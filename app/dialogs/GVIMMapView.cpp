@@ -103,7 +103,7 @@ void GVIMMapView::paintEvent(QPaintEvent *) {
     const double left = width() / 2.0 - (center_.y() + 180.0) * ppd;
     const double top = height() / 2.0 - (90.0 - center_.x()) * ppd;
     const double earthWidth = 360.0 * ppd, earthHeight = 180.0 * ppd;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, span_ > 20);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (int copy = -1; copy <= 1; ++copy) {
         const QRectF target(left + copy * earthWidth, top, earthWidth, earthHeight);
         const QRectF visible = target.intersected(QRectF(rect()));

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QUrl>
 #include <algorithm>
@@ -522,8 +523,32 @@ bool GVImageMetaWindowController::eventFilter(QObject *watched, QEvent *event) {
             flagsChanged(modifiers);
         }
     }
+    // Undo and Redo act on the document's history, unless the focused field has typing of its own
+    // to take back.
+    if (window && event->type() == QEvent::KeyPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool undo = key->matches(QKeySequence::Undo), redo = key->matches(QKeySequence::Redo);
+        if (widget && widget->window() == window && (undo || redo)) {
+            bool ownTyping = false;
+            if (auto *line = qobject_cast<QLineEdit *>(widget))
+                ownTyping = undo ? line->isUndoAvailable() : line->isRedoAvailable();
+            else if (auto *text = qobject_cast<QPlainTextEdit *>(widget))
+                ownTyping = undo ? text->document()->isUndoAvailable() : text->document()->isRedoAvailable();
+            ns::UndoManager *manager = windowWillReturnUndoManager();
+            if (!ownTyping && manager) {
+                if (undo && manager->canUndo()) manager->undo();
+                if (redo && manager->canRedo()) manager->redo();
+                return true;
+            }
+        }
+    }
     if (window && watched == window && event->type() == QEvent::WindowDeactivate)
         flagsChanged(Qt::NoModifier);
+    // Shown, the section's first field takes the keyboard focus (the section was loaded hidden).
+    if (window && watched == window && event->type() == QEvent::Show && selectedRow() >= 0)
+        QMetaObject::invokeMethod(
+            this, [this] { focusFirstField(); }, Qt::QueuedConnection);
     return ns::WindowController::eventFilter(watched, event);
 }
 
@@ -576,6 +601,14 @@ void GVImageMetaWindowController::showSection(int row) {
         view->setGeometry(holdingView_->rect());
         view->show();
     }
+    if (window()->isVisible()) focusFirstField();
+    KLLocalizeObject(view);
+    if (title == QLatin1String("GPS") && !gpsSetUp_) setUpGPS();
+}
+
+void GVImageMetaWindowController::focusFirstField() {
+    QWidget *view = currentSectionView();
+    if (!view) return;
     // The topmost editable field takes the keyboard focus.
     QWidget *top = nullptr;
     for (QWidget *child : view->findChildren<QWidget *>()) {
@@ -586,9 +619,7 @@ void GVImageMetaWindowController::showSection(int row) {
         const int childY = child->mapTo(view, QPoint()).y();
         if (!top || childY < top->mapTo(view, QPoint()).y()) top = child;
     }
-    if (top && window()->isVisible()) top->setFocus(Qt::OtherFocusReason);
-    KLLocalizeObject(view);
-    if (title == QLatin1String("GPS") && !gpsSetUp_) setUpGPS();
+    if (top) top->setFocus(Qt::OtherFocusReason);
 }
 
 void GVImageMetaWindowController::scaleToTag(QObject *sender) {
@@ -770,11 +801,16 @@ void GVImageMetaWindowController::loadEverything(const QVariantMap &dictionary) 
     GVIMBackgroundView *content = everythingContent_;
     clearGeneratedRows(content);
     content->currentFieldPosition = 0;
+    content->resize(everythingScroll_->width() - everythingScroll_->verticalScrollBar()->sizeHint().width(),
+                    content->height());
     for (const auto &[group, title] : everythingGroups())
         loadMDSubDictionary(dictionary, group, content, {}, false, title);
     content->currentFieldPosition += 20;
-    const int visible = everythingScroll_->viewport()->height();
-    content->resize(everythingScroll_->viewport()->width(), std::max(visible, content->currentFieldPosition));
+    // The scroll view's own size: its viewport is sized only once the window shows.
+    const QSize visible =
+        everythingScroll_->size() - QSize(everythingScroll_->verticalScrollBar()->sizeHint().width(), 0);
+    content->resize(visible.width(), std::max(visible.height(), content->currentFieldPosition));
+    everythingScroll_->ensureVisible(0, 0);
 }
 
 QString GVImageMetaWindowController::exposureTimeText(double t) {

@@ -142,6 +142,7 @@ protected:
 private:
     explicit GVImageMetaWindowController(GVDocument &document);
     void showSection(int row);
+    void focusFirstField();
     void loadGeneral(const QVariantMap &dictionary);
     void loadCamera(const QVariantMap &dictionary);
     void loadIPTC(const QVariantMap &dictionary);

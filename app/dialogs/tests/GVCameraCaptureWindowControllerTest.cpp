@@ -111,7 +111,8 @@ struct CameraFixture {
         ns::UserDefaults::standardUserDefaults().removeObjectForKey(DeviceKey);
     }
     ~CameraFixture() {
-        if (auto *controller = GVCameraCaptureWindowController::openNewImageController()) controller->closeUp();
+        if (auto *controller = GVCameraCaptureWindowController::openNewImageController())
+            controller->closeUp();
         QCoreApplication::processEvents();
         auto documents = GVDocumentController::gvshared().documents();
         for (const auto &document : documents) {
@@ -144,7 +145,8 @@ bool waitFor(const std::function<bool()> &condition) {
 TEST(GVCameraCaptureWindowController, ANewImageFromTheWidestPhotoSize) {
     CameraFixture f;
     f.cameras.devices = {device("front", {QSize(1280, 720), QSize(1920, 1080), QSize(1600, 1200)})};
-    GVCameraCaptureWindowController *controller = GVCameraCaptureWindowController::currentCameraCaptureWindowController();
+    GVCameraCaptureWindowController *controller =
+        GVCameraCaptureWindowController::currentCameraCaptureWindowController();
     ASSERT_TRUE(controller);
     EXPECT_EQ(GVCameraCaptureWindowController::currentCameraCaptureWindowController(), controller)
         << "one camera window for new images at a time";
