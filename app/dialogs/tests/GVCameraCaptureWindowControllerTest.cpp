@@ -157,6 +157,15 @@ TEST(GVCameraCaptureWindowController, ANewImageFromTheWidestPhotoSize) {
     EXPECT_TRUE(controller->window()->isVisible());
     EXPECT_TRUE(view->previewViewLayer());
     EXPECT_EQ(ns::UserDefaults::standardUserDefaults().stringForKey(DeviceKey), QStringLiteral("front"));
+    // The preview shows the camera's picture whole over the view, above the controls.
+    const QImage shown = controller->window()->grab().toImage();
+    const QPoint topLeft = view->mapTo(controller->window(), QPoint(view->width() / 4, view->height() / 4));
+    const QPoint bottomRight =
+        view->mapTo(controller->window(), QPoint(view->width() * 3 / 4, view->height() * 3 / 4));
+    const double ratio = shown.devicePixelRatio();
+    EXPECT_EQ(shown.pixelColor(topLeft * ratio), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(bottomRight * ratio), QColor(Qt::yellow));
+    EXPECT_GE(controller->takePhotoButton()->mapTo(controller->window(), QPoint()).y(), view->height());
 
     const size_t before = GVDocumentController::gvshared().documents().size();
     QTest::mouseClick(controller->takePhotoButton(), Qt::LeftButton);

@@ -46,12 +46,12 @@ TEST_F(MetadataJourney, EditTheTitleUndoItSaveAndSeeItAgain) {
     const QString photo = writeCameraJpeg(QStringLiteral("harbour.jpg"), QSize(1600, 1200), 1);
     ASSERT_TRUE(run(QStringLiteral("exiftool"),
                     {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                     QStringLiteral("-DateTimeOriginal=2024:05:17 14:03:09"), QStringLiteral("-ExposureTime=0.004"),
-                     QStringLiteral("-FNumber=2.8"), QStringLiteral("-ISO=200"),
-                     QStringLiteral("-LensModel=Test Lens 35mm"), QStringLiteral("-IPTC:ObjectName=Harbour"),
-                     QStringLiteral("-IPTC:By-line=Ann"), QStringLiteral("-GPSLatitude=48.8584"),
-                     QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=2.2945"),
-                     QStringLiteral("-GPSLongitudeRef=E"), photo}));
+                     QStringLiteral("-DateTimeOriginal=2024:05:17 14:03:09"),
+                     QStringLiteral("-ExposureTime=0.004"), QStringLiteral("-FNumber=2.8"),
+                     QStringLiteral("-ISO=200"), QStringLiteral("-LensModel=Test Lens 35mm"),
+                     QStringLiteral("-IPTC:ObjectName=Harbour"), QStringLiteral("-IPTC:By-line=Ann"),
+                     QStringLiteral("-GPSLatitude=48.8584"), QStringLiteral("-GPSLatitudeRef=N"),
+                     QStringLiteral("-GPSLongitude=2.2945"), QStringLiteral("-GPSLongitudeRef=E"), photo}));
     const X11Display::Window document = launchAndWaitForWindow({photo}, QStringLiteral("^harbour\\.jpg"));
     ASSERT_NE(document.id, 0u);
     waitForPhoto(QStringLiteral("^harbour\\.jpg"), 1, 4.0 / 3.0, 0.1, QStringLiteral("opened"));
@@ -96,10 +96,13 @@ TEST_F(MetadataJourney, EditTheTitleUndoItSaveAndSeeItAgain) {
     const QString saved = session().filePath(QStringLiteral("harbour-saved.jpg"));
     ASSERT_TRUE(saveAs(saved));
     EXPECT_TRUE(E2ESession::waitUntil(
-        [&] { return exiftoolValue(saved, QStringLiteral("IPTC:ObjectName")) == QLatin1String("Harbour at dawn"); },
+        [&] {
+            return exiftoolValue(saved, QStringLiteral("IPTC:ObjectName")) ==
+                   QLatin1String("Harbour at dawn");
+        },
         10000))
-        << "the saved file's object name is \"" << exiftoolValue(saved, QStringLiteral("IPTC:ObjectName")).toStdString()
-        << "\"";
+        << "the saved file's object name is \""
+        << exiftoolValue(saved, QStringLiteral("IPTC:ObjectName")).toStdString() << "\"";
     EXPECT_EQ(exiftoolValue(saved, QStringLiteral("IPTC:By-line")), QStringLiteral("Ann"));
     EXPECT_NEAR(exiftoolValue(saved, QStringLiteral("GPSLatitude#")).toDouble(), 48.8584, 1e-4);
 
@@ -116,8 +119,8 @@ TEST_F(MetadataJourney, EditTheTitleUndoItSaveAndSeeItAgain) {
     // Ctrl+C of the focused title field puts its text on the clipboard.
     session().key(QStringLiteral("ctrl+a"));
     session().key(QStringLiteral("ctrl+c"));
-    EXPECT_TRUE(E2ESession::waitUntil([&] { return session().clipboardText() == QLatin1String("Harbour at dawn"); },
-                                      5000))
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return session().clipboardText() == QLatin1String("Harbour at dawn"); }, 5000))
         << "the title field shows \"" << session().clipboardText().toStdString() << "\"";
     EXPECT_TRUE(session().isRunning());
 }
