@@ -36,11 +36,13 @@ int writePhoto(const QString &path) {
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 90);
-    auto file = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(jpeg.constData()), long(jpeg.size()));
+    auto file =
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte *>(jpeg.constData()), long(jpeg.size()));
     file->readMetadata();
     Exiv2::ExifData exif;
     int count = 0;
-    for (const char *tiff : {"Make", "Model", "Software", "DateTime", "Artist", "Copyright", "ImageDescription"}) {
+    for (const char *tiff :
+         {"Make", "Model", "Software", "DateTime", "Artist", "Copyright", "ImageDescription"}) {
         exif[std::string("Exif.Image.") + tiff] = "bench";
         ++count;
     }
@@ -65,8 +67,9 @@ int writePhoto(const QString &path) {
             // Pointers to other parts of the file are the writer's to make.
             const std::string name = tag->name_;
             if (!value || count >= Entries / 2 || name.find("Offset") != std::string::npos ||
-                name.find("ByteCounts") != std::string::npos || name.find("JPEGInterchange") != std::string::npos ||
-                name == "ExifTag" || name == "GPSTag" || name == "SubIFDs" || name == "InteroperabilityTag")
+                name.find("ByteCounts") != std::string::npos ||
+                name.find("JPEGInterchange") != std::string::npos || name == "ExifTag" || name == "GPSTag" ||
+                name == "SubIFDs" || name == "InteroperabilityTag")
                 continue;
             try {
                 Exiv2::Value::AutoPtr v = Exiv2::Value::create(tag->typeId_);
@@ -119,9 +122,11 @@ void BM_WindowLoadAndAuthorEdit(benchmark::State &state) {
     document->setFilePath(photo().path);
     bool red = false;
     for (auto _ : state) {
-        GVImageMetaWindowController *controller = GVImageMetaWindowController::exifControllerForDocument(*document);
+        GVImageMetaWindowController *controller =
+            GVImageMetaWindowController::exifControllerForDocument(*document);
         red = !red;
-        controller->authorField()->setStringValue(red ? QStringLiteral("red, blue") : QStringLiteral("green"));
+        controller->authorField()->setStringValue(red ? QStringLiteral("red, blue")
+                                                      : QStringLiteral("green"));
         controller->textFieldChanged(controller->authorField());
         controller->closeUp();
         state.PauseTiming();
@@ -149,8 +154,9 @@ void BM_ExiftoolAuthorEdit(benchmark::State &state) {
         red = !red;
         state.ResumeTiming();
         QProcess process;
-        process.start(exiftool, {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                                 red ? QStringLiteral("-Artist=red, blue") : QStringLiteral("-Artist=green"), copy});
+        process.start(exiftool,
+                      {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                       red ? QStringLiteral("-Artist=red, blue") : QStringLiteral("-Artist=green"), copy});
         if (!process.waitForFinished(30000) || process.exitCode() != 0) {
             state.SkipWithError("exiftool failed");
             return;
