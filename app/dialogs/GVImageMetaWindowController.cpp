@@ -674,7 +674,9 @@ void GVImageMetaWindowController::refreshDocumentFields() {
     auto document = document_.lock();
     if (!document || !resolutionField_) return;
     const QLocale c = QLocale::c();
-    resolutionField_->setStringValue(QString::number(qint64(document->dpi().width())));
+    // Rounded: a resolution stored per metre (PNG) reads back a hair below its whole number (144 ppi
+    // as 143.99), which truncating would show as 143.
+    resolutionField_->setStringValue(QString::number(qRound64(document->dpi().width())));
     const cg::ColorSpaceRef space = document->colorSpace();
     colorSpaceField_->setStringValue(space ? KLLocalizedString(space->localizedName()) : QString());
     depthField_->setStringValue(KLLocalizedString("%1 bits per component").arg(document->bitsPerPixel() / 4));

@@ -533,3 +533,36 @@ TEST(GVImageMetaWindowController, MapCoordinatesAndZoomLimits) {
     map.render(&picture);
     EXPECT_NE(picture.pixelColor(10, 10), QColor(Qt::black));
 }
+
+TEST(GVImageMetaWindowController, APNGFromImageMagickTakesTheAuthorUnderItsPNGEntry) {
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    MetaFixture f;
+    const QString path = f.folder.filePath(QStringLiteral("drawing.png"));
+    QProcess process;
+    process.start(convert, {QStringLiteral("-size"), QStringLiteral("40x30"), QStringLiteral("xc:#3366cc"),
+                            QStringLiteral("-density"), QStringLiteral("144"), QStringLiteral("-units"),
+                            QStringLiteral("PixelsPerInch"), QStringLiteral("png:") + path});
+    ASSERT_TRUE(process.waitForFinished(15000));
+    ASSERT_EQ(process.exitCode(), 0);
+    auto document = GVDocument::create();
+    ns::Error error;
+    ASSERT_TRUE(document->readFromFile(path, io::kTypePNG, &error)) << error.description().toStdString();
+    document->setFilePath(path);
+    document->makeWindowControllers();
+    document->showExifWindow();
+    GVImageMetaWindowController *controller = GVImageMetaWindowController::metaWindowForDocument(*document);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("Image Metadata for drawing.png"));
+    EXPECT_EQ(controller->pixelDimensionsField()->text(), QStringLiteral("40 × 30"));
+    EXPECT_EQ(controller->resolutionField()->text(), QStringLiteral("144"));
+    EXPECT_EQ(controller->creationDateField()->text(), QStringLiteral("Unknown"));
+    controller->authorField()->setStringValue(QStringLiteral("red, blue"));
+    controller->textFieldChanged(controller->authorField());
+    EXPECT_EQ(document->exifValueForKeyPath(QStringLiteral("{PNG}.Author")).toString(),
+              QStringLiteral("red, blue"));
+    EXPECT_EQ(document->exifValueForKeyPath(QStringLiteral("{IPTC}.Byline")).toStringList(),
+              QStringList({"red", "blue"}));
+    controller->closeUp();
+    document->close();
+}
