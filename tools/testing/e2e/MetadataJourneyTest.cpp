@@ -87,6 +87,26 @@ TEST_F(MetadataJourney, EditTheTitleUndoItSaveAndSeeItAgain) {
     QThread::msleep(600); // the map's move to the position
     session().grabSettledScreen();
     session().screenshot(QStringLiteral("gps"));
+    // The wheel zooms the map out to the whole Earth; its context menu sets the position where it was
+    // opened, and Undo puts the file's position back.
+    const QRect client =
+        session().windowTitled(QStringLiteral("^Image Metadata for harbour\\.jpg$")).geometry;
+    const QPoint mapCentre = client.topLeft() + QPoint(386, 236);
+    session().clickButton(mapCentre, 5, 40);
+    session().grabSettledScreen();
+    session().screenshot(QStringLiteral("gps-whole-earth"));
+    session().clickButton(mapCentre + QPoint(150, 90), 3);
+    QThread::msleep(300);
+    session().screenshot(QStringLiteral("gps-menu"));
+    session().key(QStringLiteral("Down"));
+    session().key(QStringLiteral("Return"));
+    QThread::msleep(600);
+    session().grabSettledScreen();
+    session().screenshot(QStringLiteral("gps-set-here"));
+    session().key(QStringLiteral("ctrl+z"));
+    QThread::msleep(600);
+    session().grabSettledScreen();
+    session().screenshot(QStringLiteral("gps-undone"));
     session().key(QStringLiteral("ctrl+5"));
     session().grabSettledScreen();
     session().screenshot(QStringLiteral("everything"));
