@@ -284,3 +284,18 @@ TEST(GVCameraCaptureWindowController, WithoutACameraBothCommandsAreDisabledAndNo
     d.document->newLayerFromCameraAction();
     EXPECT_FALSE(ns::attachedSheet(d.window()));
 }
+
+TEST(GVCameraCaptureWindowController, ARealCameraWhenTheMachineHasOne) {
+    auto source = GVMakeMultimediaCameraSource();
+    const GVCameraDevice device = source->defaultDevice();
+    if (device.isNull()) GTEST_SKIP() << "this machine has no camera";
+    QString reason;
+    ASSERT_TRUE(source->open(device, &reason)) << reason.toStdString();
+    QWidget parent;
+    EXPECT_TRUE(source->makePreview(&parent));
+    source->start();
+    std::optional<QImage> photo;
+    source->takePhoto([&photo](const QImage &image) { photo = image; });
+    ASSERT_TRUE(waitFor([&] { return photo.has_value(); }));
+    source->stop();
+}

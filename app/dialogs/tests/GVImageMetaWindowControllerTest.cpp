@@ -566,3 +566,27 @@ TEST(GVImageMetaWindowController, APNGFromImageMagickTakesTheAuthorUnderItsPNGEn
     controller->closeUp();
     document->close();
 }
+
+TEST(GVImageMetaWindowController, TheCoordinateOfImageProperties) {
+    const auto gps = [](QVariantMap group) { return QVariantMap{{io::kPropertyGPSDictionary, group}}; };
+    const QString lat = io::kPropertyGPSLatitude, lon = io::kPropertyGPSLongitude;
+    const QString latRef = io::kPropertyGPSLatitudeRef, lonRef = io::kPropertyGPSLongitudeRef;
+    const struct {
+        const char *what;
+        QVariantMap properties;
+        std::optional<QPointF> expected;
+    } cases[] = {
+        {"no group", QVariantMap(), std::nullopt},
+        {"latitude only", gps({{lat, 10.0}}), std::nullopt},
+        {"no references count as north and east", gps({{lat, 10.0}, {lon, 20.0}}), QPointF(10, 20)},
+        {"south and west negate", gps({{lat, 33.5}, {latRef, "S"}, {lon, 70.25}, {lonRef, "W"}}),
+         QPointF(-33.5, -70.25)},
+        {"only an exact S negates", gps({{lat, 1.0}, {latRef, "s"}, {lon, 2.0}, {lonRef, "E"}}),
+         QPointF(1, 2)},
+        {"not a number", gps({{lat, "north"}, {lon, 2.0}}), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KLCoordinateFromImageProperties(c.properties), c.expected);
+    }
+}
