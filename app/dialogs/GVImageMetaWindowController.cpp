@@ -12,6 +12,7 @@
 #include "foundation/KLNSMenuAdditions.h"
 #include "foundation/KLNSViewAdditions.h"
 #include "io/ImageProperties.h"
+#include "ns/Document.h"
 #include "ns/Formatter.h"
 #include "ns/Responder.h"
 #include "ns/UndoManager.h"
@@ -474,6 +475,9 @@ void GVImageMetaWindowController::windowDidLoad() {
                        [this](const ns::Notification &) { refreshGPS(); });
     center.addObserver(this, GVCanvasBorderRulerUnitsDidChangeNotification, nullptr,
                        [this](const ns::Notification &) { refreshDocumentFields(); });
+    center.addObserver(this, ns::Document::DisplayNameDidChangeNotification,
+                       static_cast<const ns::Document *>(document.get()),
+                       [this](const ns::Notification &) { refreshDocumentFields(); });
     center.addObserver(this, GVDocumentWillCloseNotification, document.get(),
                        [this](const ns::Notification &) { documentIsClosing(); });
     KLLocalizeObject(window);
@@ -545,6 +549,8 @@ bool GVImageMetaWindowController::eventFilter(QObject *watched, QEvent *event) {
     }
     if (window && watched == window && event->type() == QEvent::WindowDeactivate)
         flagsChanged(Qt::NoModifier);
+    // The file may have been saved meanwhile (its size, its name).
+    if (window && watched == window && event->type() == QEvent::WindowActivate) refreshDocumentFields();
     // Shown, the section's first field takes the keyboard focus (the section was loaded hidden).
     if (window && watched == window && event->type() == QEvent::Show && selectedRow() >= 0)
         QMetaObject::invokeMethod(

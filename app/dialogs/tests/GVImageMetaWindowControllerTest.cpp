@@ -414,12 +414,17 @@ TEST(GVImageMetaWindowController, TheSavedJPEGHoldsTheEdits) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
     file.close();
-    const QStringList lines = exiftool(saved, {"By-line", "Artist", "CopyrightNotice", "Copyright"});
+    const QStringList lines =
+        exiftool(saved, {"By-line", "Artist", "CopyrightNotice", "Copyright", "DateTimeOriginal"});
     if (lines.isEmpty()) GTEST_SKIP() << "exiftool (libimage-exiftool-perl) is not installed";
     EXPECT_EQ(exiftoolValue(lines, QStringLiteral("By-line")), QStringLiteral("red, blue"));
     EXPECT_EQ(exiftoolValue(lines, QStringLiteral("Artist")), QStringLiteral("red, blue"));
     EXPECT_EQ(exiftoolValue(lines, QStringLiteral("CopyrightNotice")), QStringLiteral("(c) Harbour Office"));
     EXPECT_EQ(exiftoolValue(lines, QStringLiteral("Copyright")), QStringLiteral("(c) Harbour Office"));
+    // Writing the file keeps the photo's capture date.
+    EXPECT_EQ(
+        lines.filter(QStringLiteral("DateTimeOriginal")).value(0).section(QLatin1String(": "), 1).trimmed(),
+        QStringLiteral("2024:05:17 14:03:09"));
 }
 
 // ---- GPS ----

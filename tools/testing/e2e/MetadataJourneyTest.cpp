@@ -124,9 +124,14 @@ TEST_F(MetadataJourney, EditTheTitleUndoItSaveAndSeeItAgain) {
         << "the saved file's object name is \""
         << exiftoolValue(saved, QStringLiteral("IPTC:ObjectName")).toStdString() << "\"";
     EXPECT_EQ(exiftoolValue(saved, QStringLiteral("IPTC:By-line")), QStringLiteral("Ann"));
+    EXPECT_EQ(exiftoolValue(saved, QStringLiteral("DateTimeOriginal")), QStringLiteral("2024:05:17 14:03:09"))
+        << "saving kept the photo's capture date";
     EXPECT_NEAR(exiftoolValue(saved, QStringLiteral("GPSLatitude#")).toDouble(), 48.8584, 1e-4);
 
-    // Opened again, the window shows the saved title.
+    // Closed and opened again, the window shows the saved title.
+    session().key(QStringLiteral("ctrl+w"));
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("harbour-saved\\.jpg")))
+        << "the document stayed open";
     ASSERT_TRUE(openFromFileManager({saved}));
     const X11Display::Window reopened = session().waitForWindow(QStringLiteral("^harbour-saved\\.jpg"));
     ASSERT_NE(reopened.id, 0u);
