@@ -412,13 +412,8 @@ QWidget *GVImageMetaWindowController::loadWindow() {
     resetButton_ = new QPushButton(KLLocalizedString("Reset Metadata"), window);
     resetButton_->setObjectName(QStringLiteral("resetButton"));
     resetButton_->setAutoDefault(false);
-    int resetWidth = ResetButtonWidth;
-    const QStringList languages = QLocale().uiLanguages();
-    if (!languages.isEmpty() && languages.first().startsWith(QLatin1String("de")))
-        resetWidth = ResetButtonWidthGerman;
-    // The right edge stays; a wider button grows to the left.
-    resetButton_->setGeometry(WindowWidth - 16 - resetWidth, WindowHeight - ButtonBarHeight + 9, resetWidth,
-                              28);
+    resetButton_->setGeometry(WindowWidth - 16 - ResetButtonWidth, WindowHeight - ButtonBarHeight + 9,
+                              ResetButtonWidth, 28);
     auto *feedback = new QPushButton(KLLocalizedString("Feedback…"), window);
     feedback->setObjectName(QStringLiteral("feedbackButton"));
     feedback->setAutoDefault(false);
@@ -481,6 +476,14 @@ void GVImageMetaWindowController::windowDidLoad() {
     center.addObserver(this, GVDocumentWillCloseNotification, document.get(),
                        [this](const ns::Notification &) { documentIsClosing(); });
     KLLocalizeObject(window);
+    // German titles need the wider button; the right edge stays, it grows to the left.
+    const QStringList languages = QLocale().uiLanguages();
+    if (!languages.isEmpty() && languages.first().startsWith(QLatin1String("de"))) {
+        const QRect frame = resetButton_->geometry();
+        resetButton_->setGeometry(frame.right() + 1 - ResetButtonWidthGerman, frame.y(),
+                                  ResetButtonWidthGerman, frame.height());
+    }
+    resetRightMargin_ = window->width() - resetButton_->geometry().right() - 1;
     const QColor background = GVToolsWindowBackgroundColor();
     if (background.isValid()) {
         QPalette palette = sourceList_->palette();
@@ -510,7 +513,7 @@ bool GVImageMetaWindowController::eventFilter(QObject *watched, QEvent *event) {
             const QRect gps = sections_.value(QStringLiteral("GPS"))->rect();
             mapView_->setGeometry(16, SectionTop + 34, gps.width() - 32, gps.height() - SectionTop - 34 - 12);
         }
-        const int right = size.width() - 16;
+        const int right = size.width() - resetRightMargin_;
         resetButton_->move(right - resetButton_->width(), size.height() - ButtonBarHeight + 9);
         if (auto *feedback = window->findChild<QPushButton *>(QStringLiteral("feedbackButton")))
             feedback->move(SourceListWidth + 16, size.height() - ButtonBarHeight + 9);

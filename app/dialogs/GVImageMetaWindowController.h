@@ -164,6 +164,7 @@ private:
     bool reloading_ = false;
     QPointF lastClickedLocation_;
     QSet<QObject *> committing_;
+    int resetRightMargin_ = 16;
 
     QPointer<QListWidget> sourceList_;
     QPointer<KLColorView> holdingView_;

@@ -595,3 +595,23 @@ TEST(GVImageMetaWindowController, TheCoordinateOfImageProperties) {
         EXPECT_EQ(KLCoordinateFromImageProperties(c.properties), c.expected);
     }
 }
+
+TEST(GVImageMetaWindowController, TheResetButtonIsWiderInGermanGrowingLeft) {
+    int englishRight = 0, englishWidth = 0;
+    {
+        MetaFixture f;
+        GVImageMetaWindowController *controller = f.open();
+        ASSERT_TRUE(controller);
+        englishRight = controller->resetButton()->geometry().right();
+        englishWidth = controller->resetButton()->width();
+    }
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QStringLiteral("de_DE")));
+    MetaFixture f;
+    GVImageMetaWindowController *controller = f.open();
+    QLocale::setDefault(previous);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->resetButton()->width(), 245);
+    EXPECT_LT(englishWidth, 245);
+    EXPECT_EQ(controller->resetButton()->geometry().right(), englishRight);
+}
