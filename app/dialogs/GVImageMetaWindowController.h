@@ -125,6 +125,7 @@ public:
     GVIMTextView *emailsField() const { return emailsField_; }
     GVIMTextView *webField() const { return webField_; }
     GVIMTextField *objectNameField() const { return objectNameField_; }
+    GVIMTextField *supplementalCategoryField() const { return supplementalCategoryField_; }
     GVIMMapView *mapView() const { return mapView_; }
     GVIMTextField *latitudeField() const { return latitudeField_; }
     GVIMTextField *longitudeField() const { return longitudeField_; }

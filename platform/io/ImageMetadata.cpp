@@ -36,6 +36,7 @@ const IPTCName kIPTCNames[] = {
     {"Byline", "Byline", true},
     {"BylineTitle", "BylineTitle", true},
     {"Keywords", "Keywords", true},
+    {"SuppCategory", "SupplementalCategory", true},
     {"Copyright", "CopyrightNotice", false},
     {"Caption", "Caption/Abstract", false},
     {"ObjectName", "ObjectName", false},
