@@ -549,7 +549,8 @@ TEST(GVImageMetaWindowController, APNGFromImageMagickTakesTheAuthorUnderItsPNGEn
     QProcess process;
     process.start(convert, {QStringLiteral("-size"), QStringLiteral("40x30"), QStringLiteral("xc:#3366cc"),
                             QStringLiteral("-density"), QStringLiteral("144"), QStringLiteral("-units"),
-                            QStringLiteral("PixelsPerInch"), QStringLiteral("png:") + path});
+                            QStringLiteral("PixelsPerInch"), QStringLiteral("-set"), QStringLiteral("Title"),
+                            QStringLiteral("Blue Drawing"), QStringLiteral("png:") + path});
     ASSERT_TRUE(process.waitForFinished(15000));
     ASSERT_EQ(process.exitCode(), 0);
     auto document = GVDocument::create();
@@ -564,14 +565,26 @@ TEST(GVImageMetaWindowController, APNGFromImageMagickTakesTheAuthorUnderItsPNGEn
     EXPECT_EQ(controller->pixelDimensionsField()->text(), QStringLiteral("40 × 30"));
     EXPECT_EQ(controller->resolutionField()->text(), QStringLiteral("144"));
     EXPECT_EQ(controller->creationDateField()->text(), QStringLiteral("Unknown"));
+    EXPECT_EQ(controller->titleField()->text(), QStringLiteral("Blue Drawing"));
+    EXPECT_EQ(controller->titleField()->exifKey, QStringLiteral("{PNG}.Title"));
     controller->authorField()->setStringValue(QStringLiteral("red, blue"));
     controller->textFieldChanged(controller->authorField());
     EXPECT_EQ(document->exifValueForKeyPath(QStringLiteral("{PNG}.Author")).toString(),
               QStringLiteral("red, blue"));
     EXPECT_EQ(document->exifValueForKeyPath(QStringLiteral("{IPTC}.Byline")).toStringList(),
               QStringList({"red", "blue"}));
+    // Saved as a PNG, the text entries are in the file.
+    const QString saved = f.folder.filePath(QStringLiteral("saved.png"));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(document->dataOfType(io::kTypePNG));
+    file.close();
     controller->closeUp();
     document->close();
+    const QStringList lines = exiftool(saved, {"Title", "Author"});
+    if (lines.isEmpty()) GTEST_SKIP() << "exiftool (libimage-exiftool-perl) is not installed";
+    EXPECT_EQ(exiftoolValue(lines, QStringLiteral("Title")), QStringLiteral("Blue Drawing"));
+    EXPECT_EQ(exiftoolValue(lines, QStringLiteral("Author")), QStringLiteral("red, blue"));
 }
 
 TEST(GVImageMetaWindowController, TheCoordinateOfImageProperties) {
