@@ -125,6 +125,7 @@ public:
     GVIMTextView *emailsField() const { return emailsField_; }
     GVIMTextView *webField() const { return webField_; }
     GVIMTextField *objectNameField() const { return objectNameField_; }
+    GVIMTextField *cityField() const { return cityField_; }
     GVIMTextField *supplementalCategoryField() const { return supplementalCategoryField_; }
     GVIMMapView *mapView() const { return mapView_; }
     GVIMTextField *latitudeField() const { return latitudeField_; }

@@ -405,6 +405,7 @@ TEST(GVImageMetaWindowController, TheSavedJPEGHoldsTheEdits) {
     controller->copyrightField()->setFocus();
     QTest::keyClicks(controller->copyrightField(), QStringLiteral("(c) Harbour Office"));
     type(controller->supplementalCategoryField(), QStringLiteral("Harbours"));
+    type(controller->cityField(), QStringLiteral("Marseille"));
     controller->authorField()->setFocus();
     MetaFixture::endEvent();
     ns::Error error;
@@ -416,13 +417,14 @@ TEST(GVImageMetaWindowController, TheSavedJPEGHoldsTheEdits) {
     file.write(data);
     file.close();
     const QStringList lines = exiftool(saved, {"By-line", "Artist", "CopyrightNotice", "Copyright",
-                                               "DateTimeOriginal", "SupplementalCategories"});
+                                               "DateTimeOriginal", "SupplementalCategories", "CreatorCity"});
     if (lines.isEmpty()) GTEST_SKIP() << "exiftool (libimage-exiftool-perl) is not installed";
     EXPECT_EQ(exiftoolValue(lines, QStringLiteral("By-line")), QStringLiteral("red, blue"));
     EXPECT_EQ(exiftoolValue(lines, QStringLiteral("Artist")), QStringLiteral("red, blue"));
     EXPECT_EQ(exiftoolValue(lines, QStringLiteral("CopyrightNotice")), QStringLiteral("(c) Harbour Office"));
     EXPECT_EQ(exiftoolValue(lines, QStringLiteral("Copyright")), QStringLiteral("(c) Harbour Office"));
     EXPECT_EQ(exiftoolValue(lines, QStringLiteral("SupplementalCategories")), QStringLiteral("Harbours"));
+    EXPECT_EQ(exiftoolValue(lines, QStringLiteral("CreatorCity")), QStringLiteral("Marseille"));
     // Writing the file keeps the photo's capture date.
     EXPECT_EQ(
         lines.filter(QStringLiteral("DateTimeOriginal")).value(0).section(QLatin1String(": "), 1).trimmed(),

@@ -168,3 +168,20 @@ TEST(Properties, damagedPngTextChunksAreSkipped) {
     EXPECT_EQ(group.value("Title").toString(), "Kept");
     EXPECT_FALSE(group.contains("Author"));
 }
+
+TEST(Properties, theCreatorsContactDetailsAreWrittenAndRead) {
+    const QVariantMap contact{
+        {"CiAdrCity", "Marseille"}, {"CiAdrCtry", "France"}, {"CiEmailWork", "ann@example.org"}};
+    const QVariantMap properties{
+        {io::kPropertyIPTCDictionary, QVariantMap{{io::kPropertyIPTCCreatorContactInfo, contact}}}};
+    for (const QString &type : {io::kTypeJPEG, io::kTypePNG, io::kTypeTIFF}) {
+        auto source = io::ImageSource::createWithData(encode(image(gradient(9, 7, 3)), type, properties));
+        ASSERT_TRUE(source) << type.toStdString();
+        const QVariantMap read = source->copyPropertiesAtIndex(0)
+                                     .value(io::kPropertyIPTCDictionary)
+                                     .toMap()
+                                     .value(io::kPropertyIPTCCreatorContactInfo)
+                                     .toMap();
+        EXPECT_EQ(read, contact) << type.toStdString();
+    }
+}
