@@ -2,6 +2,9 @@
 
 #include <QCamera>
 #include <QCameraDevice>
+#include <QGraphicsScene>
+#include <QGraphicsVideoItem>
+#include <QGraphicsView>
 #include <QImageCapture>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
@@ -25,6 +28,38 @@ GVCameraDevice deviceOf(const QCameraDevice &camera) {
     return device;
 }
 
+// The preview of a camera facing the user: the video flipped left to right, filling the view.
+class MirroredPreview : public QGraphicsView {
+public:
+    explicit MirroredPreview(QWidget *parent) : QGraphicsView(parent) {
+        setScene(&scene_);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setBackgroundBrush(Qt::black);
+        scene_.addItem(&item_);
+        item_.setAspectRatioMode(Qt::KeepAspectRatio);
+        QObject::connect(&item_, &QGraphicsVideoItem::nativeSizeChanged, this, [this] { fit(); });
+    }
+    ~MirroredPreview() override { scene_.removeItem(&item_); }
+    QGraphicsVideoItem *item() { return &item_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QGraphicsView::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() {
+        item_.setSize(QSizeF(viewport()->size()));
+        scene_.setSceneRect(QRectF(QPointF(), QSizeF(viewport()->size())));
+        item_.setTransform(QTransform::fromScale(-1, 1).translate(-viewport()->width(), 0));
+    }
+    QGraphicsScene scene_;
+    QGraphicsVideoItem item_;
+};
+
 class MultimediaCameraSource : public GVCameraSource {
 public:
     ~MultimediaCameraSource() override { stop(); }
@@ -45,6 +80,7 @@ public:
             if (failureReason) *failureReason = QStringLiteral("The camera is not connected.");
             return false;
         }
+        mirrored_ = device.mirrored;
         camera_ = std::make_unique<QCamera>(found);
         if (camera_->error() != QCamera::NoError) {
             if (failureReason) *failureReason = camera_->errorString();
@@ -62,10 +98,16 @@ public:
     }
 
     QWidget *makePreview(QWidget *parent) override {
-        auto *widget = new QVideoWidget(parent);
-        widget->setAspectRatioMode(Qt::KeepAspectRatio);
-        session_.setVideoOutput(widget);
-        return widget;
+        if (!mirrored_) {
+            auto *widget = new QVideoWidget(parent);
+            widget->setAspectRatioMode(Qt::KeepAspectRatio);
+            session_.setVideoOutput(widget);
+            return widget;
+        }
+        // A camera facing the user shows mirrored, as a mirror would.
+        auto *view = new MirroredPreview(parent);
+        session_.setVideoOutput(view->item());
+        return view;
     }
 
     void start() override {
@@ -85,6 +127,7 @@ private:
         if (auto handler = std::exchange(handler_, {})) handler(image);
     }
 
+    bool mirrored_ = false;
     QMediaCaptureSession session_;
     std::unique_ptr<QCamera> camera_;
     std::unique_ptr<QImageCapture> capture_;
