@@ -136,6 +136,12 @@ private:
 
 } // namespace
 
+QWidget *GVMakeMirroredVideoPreview(QWidget *parent, QVideoSink **sink) {
+    auto *view = new MirroredPreview(parent);
+    if (sink) *sink = view->item()->videoSink();
+    return view;
+}
+
 std::unique_ptr<GVCameraSource> GVMakeMultimediaCameraSource() {
     return std::make_unique<MultimediaCameraSource>();
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QVideoSink;
+
 // A camera as the capture window sees it.
 struct GVCameraDevice {
     QByteArray id;
@@ -48,3 +50,5 @@ public:
 // The source over Qt Multimedia (QMediaDevices, QCamera, QMediaCaptureSession, QImageCapture and a
 // QVideoWidget as the preview).
 std::unique_ptr<GVCameraSource> GVMakeMultimediaCameraSource();
+// The preview of a camera facing the user: the frames of its sink shown flipped left to right.
+QWidget *GVMakeMirroredVideoPreview(QWidget *parent, QVideoSink **sink);

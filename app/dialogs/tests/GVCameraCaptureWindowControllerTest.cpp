@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
 
 namespace {
 
@@ -298,4 +301,36 @@ TEST(GVCameraCaptureWindowController, ARealCameraWhenTheMachineHasOne) {
     source->takePhoto([&photo](const QImage &image) { photo = image; });
     ASSERT_TRUE(waitFor([&] { return photo.has_value(); }));
     source->stop();
+}
+
+TEST(GVCameraCaptureWindowController, ACameraFacingTheUserPreviewsMirrored) {
+    QWidget parent;
+    parent.resize(200, 100);
+    QVideoSink *sink = nullptr;
+    QWidget *preview = GVMakeMirroredVideoPreview(&parent, &sink);
+    preview->setGeometry(parent.rect());
+    parent.show();
+    ASSERT_TRUE(sink);
+    QImage picture(200, 100, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, 100, 100, Qt::red);
+    painter.fillRect(100, 0, 100, 100, Qt::blue);
+    painter.end();
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    QVideoFrame frame(QVideoFrameFormat(argb.size(), QVideoFrameFormat::Format_BGRA8888));
+    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < argb.height(); ++y)
+        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), argb.constScanLine(y), size_t(argb.width()) * 4);
+    frame.unmap();
+    sink->setVideoFrame(frame);
+    QImage shown;
+    ASSERT_TRUE(waitFor([&] {
+        shown = preview->grab().toImage();
+        return shown.pixelColor(20 * shown.devicePixelRatio(), 50 * shown.devicePixelRatio()) !=
+               QColor(Qt::black);
+    }));
+    const double r = shown.devicePixelRatio();
+    EXPECT_EQ(shown.pixelColor(int(20 * r), int(50 * r)), QColor(Qt::blue))
+        << "the left shows the picture's right";
+    EXPECT_EQ(shown.pixelColor(int(180 * r), int(50 * r)), QColor(Qt::red));
 }
