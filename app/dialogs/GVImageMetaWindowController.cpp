@@ -164,6 +164,25 @@ QLabel *staticLabel(QWidget *parent, const QString &text, QRect frame) {
     return label;
 }
 
+// Sees the keys of every window (the Ctrl key, Undo and Redo reach the focused field first) and hands
+// them to its controller; a filter of its own, so that the controller's window filter sees only its
+// window's events.
+class KeyWatcher : public QObject {
+public:
+    KeyWatcher(std::function<bool(QObject *, QEvent *)> handler, QObject *parent)
+        : QObject(parent), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+        return handler_(watched, event);
+    }
+
+private:
+    std::function<bool(QObject *, QEvent *)> handler_;
+};
+
 } // namespace
 
 std::optional<QPointF> KLCoordinateFromImageProperties(const QVariantMap &properties) {
@@ -186,7 +205,7 @@ GVImageMetaWindowController::GVImageMetaWindowController(GVDocument &document)
     : document_(document.sharedDocument()) {}
 
 GVImageMetaWindowController::~GVImageMetaWindowController() {
-    qApp->removeEventFilter(this);
+    if (keyWatcher_) qApp->removeEventFilter(keyWatcher_);
     ns::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -454,9 +473,6 @@ void GVImageMetaWindowController::windowDidLoad() {
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, n] { selectRow(n - 1); });
     }
-    auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
-    close->setContext(Qt::WindowShortcut);
-    connect(close, &QShortcut::activated, this, [this] { closeUp(); });
 
     const QString last = prefs().stringForKey(LastSelectedTabKey);
     const qsizetype lastRow = sectionTitles().indexOf(last);
@@ -490,7 +506,9 @@ void GVImageMetaWindowController::windowDidLoad() {
         palette.setColor(QPalette::Base, background);
         sourceList_->setPalette(palette);
     }
-    qApp->installEventFilter(this);
+    keyWatcher_ =
+        new KeyWatcher([this](QObject *watched, QEvent *event) { return keyEvent(watched, event); }, this);
+    qApp->installEventFilter(keyWatcher_);
 }
 
 QString GVImageMetaWindowController::windowTitleForDocumentDisplayName(const QString &displayName) {
@@ -518,6 +536,19 @@ bool GVImageMetaWindowController::eventFilter(QObject *watched, QEvent *event) {
         if (auto *feedback = window->findChild<QPushButton *>(QStringLiteral("feedbackButton")))
             feedback->move(SourceListWidth + 16, size.height() - ButtonBarHeight + 9);
     }
+    if (window && watched == window && event->type() == QEvent::WindowDeactivate)
+        flagsChanged(Qt::NoModifier);
+    // The file may have been saved meanwhile (its size, its name).
+    if (window && watched == window && event->type() == QEvent::WindowActivate) refreshDocumentFields();
+    // Shown, the section's first field takes the keyboard focus (the section was loaded hidden).
+    if (window && watched == window && event->type() == QEvent::Show && selectedRow() >= 0)
+        QMetaObject::invokeMethod(
+            this, [this] { focusFirstField(); }, Qt::QueuedConnection);
+    return ns::WindowController::eventFilter(watched, event);
+}
+
+bool GVImageMetaWindowController::keyEvent(QObject *watched, QEvent *event) {
+    QWidget *window = isWindowLoaded() && !closed_ ? this->window() : nullptr;
     if (window && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         auto *widget = qobject_cast<QWidget *>(watched);
         auto *key = static_cast<QKeyEvent *>(event);
@@ -550,15 +581,7 @@ bool GVImageMetaWindowController::eventFilter(QObject *watched, QEvent *event) {
             }
         }
     }
-    if (window && watched == window && event->type() == QEvent::WindowDeactivate)
-        flagsChanged(Qt::NoModifier);
-    // The file may have been saved meanwhile (its size, its name).
-    if (window && watched == window && event->type() == QEvent::WindowActivate) refreshDocumentFields();
-    // Shown, the section's first field takes the keyboard focus (the section was loaded hidden).
-    if (window && watched == window && event->type() == QEvent::Show && selectedRow() >= 0)
-        QMetaObject::invokeMethod(
-            this, [this] { focusFirstField(); }, Qt::QueuedConnection);
-    return ns::WindowController::eventFilter(watched, event);
+    return false;
 }
 
 void GVImageMetaWindowController::windowWillClose() {
@@ -1086,11 +1109,17 @@ void GVImageMetaWindowController::refreshGPS() {
         latitudeField_->setObjectValue(coordinate->x());
         longitudeField_->setObjectValue(coordinate->y());
         mapView_->setPin(coordinate, KLLocalizedString("Photo Location"));
+        if (auto *open =
+                mapView_->parentWidget()->findChild<QPushButton *>(QStringLiteral("openInMapsButton")))
+            open->setEnabled(true);
         mapView_->setCenter(*coordinate, true);
     } else {
         latitudeField_->setObjectValue(QVariant());
         longitudeField_->setObjectValue(QVariant());
         mapView_->setPin(std::nullopt, QString());
+        if (auto *open =
+                mapView_->parentWidget()->findChild<QPushButton *>(QStringLiteral("openInMapsButton")))
+            open->setEnabled(false);
     }
 }
 
@@ -1130,7 +1159,7 @@ void GVImageMetaWindowController::documentIsClosing() {
 void GVImageMetaWindowController::closeUp(QObject *) {
     if (closed_) return;
     ns::NotificationCenter::defaultCenter().removeObserver(this);
-    qApp->removeEventFilter(this);
+    if (keyWatcher_) qApp->removeEventFilter(keyWatcher_);
     if (const int row = selectedRow(); row >= 0) prefs().setObject(sectionTitles()[row], LastSelectedTabKey);
     // Losing the focus commits an edit still being typed.
     if (isWindowLoaded())

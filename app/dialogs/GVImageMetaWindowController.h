@@ -140,6 +140,8 @@ protected:
     void windowDidLoad() override;
     void windowWillClose() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A key of any window: true when it was taken here.
+    bool keyEvent(QObject *watched, QEvent *event);
 
 private:
     explicit GVImageMetaWindowController(GVDocument &document);
@@ -167,6 +169,7 @@ private:
     QPointF lastClickedLocation_;
     QSet<QObject *> committing_;
     int resetRightMargin_ = 16;
+    QPointer<QObject> keyWatcher_;
 
     QPointer<QListWidget> sourceList_;
     QPointer<KLColorView> holdingView_;

@@ -5,6 +5,8 @@
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 #include "ns/Log.h"
+#include "ns/Menu.h"
+#include "ns/Responder.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 
@@ -442,6 +444,9 @@ TEST(GVImageMetaWindowController, WithoutAPositionNoPinShowsAndTypingSetsTheFirs
     EXPECT_FALSE(controller->mapView()->pin());
     EXPECT_DOUBLE_EQ(controller->mapView()->spanDegrees(), GVIMMapView::MaximumSpanDegrees);
     EXPECT_EQ(controller->latitudeField()->text(), QString());
+    auto *openInMaps = controller->window()->findChild<QPushButton *>(QStringLiteral("openInMapsButton"));
+    ASSERT_TRUE(openInMaps);
+    EXPECT_FALSE(openInMaps->isEnabled()) << "no place to show";
 
     const int steps = f.undoCount();
     type(controller->latitudeField(), QStringLiteral("48.8584"));
@@ -456,6 +461,7 @@ TEST(GVImageMetaWindowController, WithoutAPositionNoPinShowsAndTypingSetsTheFirs
     ASSERT_TRUE(controller->mapView()->pin());
     EXPECT_NEAR(controller->mapView()->pin()->x(), 48.8584, 1e-9);
     EXPECT_EQ(controller->mapView()->pinTitle(), QStringLiteral("Photo Location"));
+    EXPECT_TRUE(openInMaps->isEnabled());
     EXPECT_EQ(f.undoCount(), steps + 1);
 
     // The same values again write nothing.
@@ -631,4 +637,18 @@ TEST(GVImageMetaWindowController, TheResetButtonIsWiderInGermanGrowingLeft) {
     EXPECT_EQ(controller->resetButton()->width(), 245);
     EXPECT_LT(englishWidth, 245);
     EXPECT_EQ(controller->resetButton()->geometry().right(), englishRight);
+}
+
+TEST(GVImageMetaWindowController, CloseInTheWindowClosesItAndLeavesTheDocument) {
+    MetaFixture f;
+    GVImageMetaWindowController *controller = f.open();
+    ASSERT_TRUE(controller);
+    QWidget *window = controller->window();
+    ns::setKeyWindowOverride(window);
+    ns::MenuItem close(QStringLiteral("Close"), QStringLiteral("performClose:"));
+    EXPECT_TRUE(close.sendAction());
+    ns::setKeyWindowOverride(nullptr);
+    EXPECT_FALSE(GVImageMetaWindowController::metaWindowForDocument(*f.document));
+    EXPECT_FALSE(f.document->isClosing());
+    EXPECT_TRUE(f.document->windowController());
 }

@@ -147,6 +147,12 @@ TEST_F(MetadataJourney, EditTheTitleUndoItSaveAndSeeItAgain) {
     EXPECT_TRUE(E2ESession::waitUntil(
         [&] { return session().clipboardText() == QLatin1String("Harbour at dawn"); }, 5000))
         << "the title field shows \"" << session().clipboardText().toStdString() << "\"";
+    // The window's close button closes it and leaves the photo open.
+    session().display().requestClose(window.id);
+    EXPECT_TRUE(session().waitForNoWindow(QStringLiteral("^Image Metadata for"), 5000))
+        << "the window stayed";
+    EXPECT_NE(session().windowTitled(QStringLiteral("^harbour-saved\\.jpg")).id, 0u)
+        << "the photo closed with it";
     EXPECT_TRUE(session().isRunning());
 }
 
