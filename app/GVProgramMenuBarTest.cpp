@@ -2,6 +2,7 @@
 // of what it should be: enabled, or disabled for a stated reason.
 
 #include "GVProgramTestSupport.h"
+#include "dialogs/GVCameraCaptureDisplayView.h"
 
 #include "ns/Menu.h"
 #include "ns/Sheet.h"
@@ -61,6 +62,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"Image > Auto Level", {true}},
         {"Image > Canvas Size…", {true}},
         {"Image > Color Profile…", {true}},
+        {"Image > Image Metadata…", {true}},
         {"Image > Crop to Selection", {false, "no canvas selection"}},
         {"Image > Draw Shape Vectors", {false, "no shape layer"}},
         {"Image > Duplicate Image", {true}},
@@ -88,6 +90,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"Layer > New Group Layer", {true}},
         {"Layer > New Layer", {true}},
         {"Layer > New Layer from Selection", {true}},
+        {"Layer > New Layer from Camera…", {false, "no camera found"}},
         {"Layer > New Shape Layer", {false, "shape layers are not built yet"}},
         {"Layer > Rasterize Shape Layer", {false, "no shape layer"}},
         {"Layer > Send Backward", {false, "the layer is at the bottom"}},
@@ -158,6 +161,13 @@ class MenuBarTest : public ProgramTest {};
 
 TEST_F(MenuBarTest, EveryItemOfADocumentWindowIsEnabledOrDisabledForItsReason) {
     GVStartWindow::clearRecentDocuments();
+    // Whatever cameras the machine has: none here.
+    struct NoCamera {
+        NoCamera() {
+            GVSetVideoCameraProbeForTesting([] { return false; });
+        }
+        ~NoCamera() { GVSetVideoCameraProbeForTesting(nullptr); }
+    } noCamera;
     auto document = openUntitled(QSizeF(64, 48));
     ASSERT_TRUE(document);
     QMap<QString, bool> states;

@@ -1,10 +1,12 @@
 #include "dialogs/GVDialogs.h"
 
+#include "dialogs/GVCameraCaptureWindowController.h"
 #include "dialogs/GVCanvasSizeController.h"
 #include "dialogs/GVColorProfileSheetController.h"
 #include "dialogs/GVFillController.h"
 #include "dialogs/GVGridPanelController.h"
 #include "dialogs/GVImageDiffWindowController.h"
+#include "dialogs/GVImageMetaWindowController.h"
 #include "dialogs/GVImageSizeController.h"
 #include "dialogs/GVNewCanvasGuideController.h"
 #include "dialogs/GVNewDocumentController.h"
@@ -52,6 +54,10 @@ void GVInstallDialogs() {
     GVMiscDocument::services().showRawImportWindow = [](const QString &path) {
         GVRawImportController::showRawImportControllerForFileAtURL(path);
     };
+    // The document's metadata window.
+    GVImageMetaWindowController::install();
+    // The camera window (a new image, or a new layer of a document).
+    GVCameraCaptureWindowController::install();
     // The measuring rulers' drawing scale (read-out button and ruler menu).
     GVInstallRulerDrawingScale();
     // The image comparison window: the compare command of scripts and the command line, and

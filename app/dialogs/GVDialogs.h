@@ -4,7 +4,8 @@
 // command (the open New Image window comes forward and proposes its values again, else a new one
 // opens) and the closing of every New Image window that the delegate's paste needs; the document's
 // Image Size and Canvas Size sheets; the grid, new-guide and fill windows; the progress sheet of
-// document jobs; the PDF import window behind the document's PDF opening; and the image comparison
-// window behind the compare command and Window > Compare Two Front Windows. The program calls it at
-// start-up; tests call it too. Calling it again changes nothing.
+// document jobs; the PDF import window behind the document's PDF opening; the image comparison window
+// behind the compare command and Window > Compare Two Front Windows; the document's metadata window;
+// and the camera window (File > New Image from Camera, Layer > New Layer from Camera). The program
+// calls it at start-up; tests call it too. Calling it again changes nothing.
 void GVInstallDialogs();

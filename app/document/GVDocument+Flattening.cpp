@@ -140,7 +140,7 @@ QByteArray GVDocument::bitmapUsingType(const QString &type, const QVariantMap &o
         tiffDictionary.remove(io::kPropertyTIFFCompression);
     const QString now = QLocale(QStringLiteral("en_US"))
                             .toString(QDateTime::currentDateTime(), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-    exif.insert(QStringLiteral("DateTimeOriginal"), now);
+    // The time of writing; the photo's own capture date (DateTimeOriginal) stays as it was.
     exif.insert(QStringLiteral("DateTime"), now);
     tiffDictionary.insert(QStringLiteral("DateTime"), now);
     properties.insert(io::kPropertyExifDictionary, exif);

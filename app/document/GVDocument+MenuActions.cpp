@@ -91,6 +91,7 @@ const std::map<QString, Action> &actions() {
         plain("copyMerged:", &GVDocument::copyMerged);
         plain("toggleLayerStylesVisibleAction:", &GVDocument::toggleLayerStylesVisibleAction);
         plain("newLayerFromCameraAction:", &GVDocument::newLayerFromCameraAction);
+        plain("showExifWindow:", &GVDocument::showExifWindow);
         plain("alignLayerVerticalDistributeCenter:", &GVDocument::alignLayerVerticalDistributeCenter);
         plain("alignLayerHorizontalDistributeCenter:", &GVDocument::alignLayerHorizontalDistributeCenter);
         plain("autoEnhanceLayerAction:", &GVDocument::autoEnhanceLayerAction);

@@ -2,6 +2,7 @@
 // properties every writer embeds (resolution and creator).
 
 #include "document/GVDocument.h"
+#include "document/GVImageMetaValues.h"
 #include "io/ImageProperties.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UndoManager.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
-#include <QSet>
 #include <QTimeZone>
 #include <cmath>
 #include <mutex>
@@ -41,45 +41,9 @@ void runHook(GVDocument::MetaWindowHook &slot, GVDocument &document) {
     if (hook) hook(document);
 }
 
-// The fields whose typed text is a comma-separated list.
-bool isListField(const QString &field) {
-    static const QSet<QString> fields{QStringLiteral("Byline"),
-                                      QStringLiteral("BylineTitle"),
-                                      QStringLiteral("Scene"),
-                                      QStringLiteral("Writer/Editor"),
-                                      QStringLiteral("ObjectAttributeReference"),
-                                      QStringLiteral("Keywords"),
-                                      QStringLiteral("ComponentsConfiguration"),
-                                      QStringLiteral("SubjectArea"),
-                                      QStringLiteral("LensSpecification"),
-                                      QStringLiteral("ISOSpeedRatings"),
-                                      QStringLiteral("ExifVersion"),
-                                      QStringLiteral("Chromaticities")};
-    return fields.contains(field);
-}
-
 QString fieldOfKeyPath(const QString &keyPath) {
     const qsizetype dot = keyPath.indexOf(QLatin1Char('.'));
     return (dot < 0 ? keyPath : keyPath.mid(dot + 1)).trimmed();
-}
-
-QVariant convertedFieldValue(const QVariant &value, const QString &keyPath) {
-    if (value.typeId() != QMetaType::QString || !isListField(fieldOfKeyPath(keyPath))) return value;
-    QVariantList parts;
-    for (const QString &part : value.toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (!part.trimmed().isEmpty()) parts.append(part.trimmed());
-    return parts;
-}
-
-// "ISOSpeedRatings" → "ISO Speed Ratings": a blank before every capital, the letters of ISO joined.
-QString titleForField(const QString &field) {
-    QString title;
-    for (const QChar c : field) {
-        if (c.isUpper()) title += QLatin1Char(' ');
-        title += c;
-    }
-    title.replace(QStringLiteral("I S O"), QStringLiteral("ISO"));
-    return title.trimmed();
 }
 
 bool isEmptyValue(const QVariant &value) {
@@ -175,11 +139,12 @@ QVariant GVDocument::exifValueForKeyPath(const QString &keyPath) const {
 void GVDocument::setExifValue(const QVariant &value, const QString &keyPath) {
     const QVariant old = exifValueForKeyPath(keyPath);
     if (!old.isValid() && isEmptyValue(value)) return;
-    const QVariant converted = convertedFieldValue(value, keyPath);
+    const QVariant converted = GVImageMeta::massageValue(value, keyPath);
     if (old == converted) return;
     registerDocumentUndo(*this,
                          [old, keyPath](GVDocument &document) { document.setExifValue(old, keyPath); });
-    setUndoActionName(QStringLiteral("EXIF %1 change").arg(titleForField(fieldOfKeyPath(keyPath))));
+    setUndoActionName(
+        QStringLiteral("EXIF %1 change").arg(GVImageMeta::fixExifTitle(fieldOfKeyPath(keyPath)).trimmed()));
     const bool remove = isEmptyValue(converted);
     if (remove) {
         setAtPath(exifDictionary_, componentsOf(keyPath), 0, QVariant());

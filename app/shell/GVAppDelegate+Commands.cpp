@@ -130,6 +130,11 @@ void GVAppDelegate::newDocumentFromClipboard(QObject *) {
     if (const auto &make = commandHooks().makeNewDocumentFromClipboard) make();
 }
 
+void GVAppDelegate::newImageFromCamera(QObject *) {
+    closeWelcomeWindow();
+    if (hooks().newImageFromCamera) hooks().newImageFromCamera();
+}
+
 void GVAppDelegate::reportABug(QObject *) {
     GVStartWindow::closeWelcomeWindow();
     GVFeedbackWindowController::showFeedbackWindowControllerWithTitle({}, {});
@@ -438,6 +443,8 @@ void GVAppDelegate::checkForSkriventArguments() {
 bool GVAppDelegate::validateMenuItem(ns::MenuItem *item) {
     const QString action = item->actionName();
     if (action == QLatin1String("newDocumentFromClipboard:")) return clipboardOffersNewImage();
+    if (action == QLatin1String("newImageFromCamera:"))
+        return hooks().newImageFromCamera && hooks().cameraAvailable && hooks().cameraAvailable();
     if (action == QLatin1String("paste:")) return clipboardOffersNewImage();
     if (action == QLatin1String("compareTwoFrontWindows:"))
         return commandHooks().canCompareTwoFrontWindows && commandHooks().canCompareTwoFrontWindows();

@@ -79,6 +79,9 @@ public:
         std::function<void()> closeNewDocumentWindows;
         // Shows the brush designer (installed by the brushes).
         std::function<void()> showBrushDesigner;
+        // File > New Image from Camera, and whether a camera exists (installed by the dialogs).
+        std::function<void()> newImageFromCamera;
+        std::function<bool()> cameraAvailable;
     };
     static Hooks &hooks();
 
@@ -102,6 +105,8 @@ public:
     Q_INVOKABLE void compareTwoFrontWindows(QObject *sender);
     void closeWelcomeWindow();
     Q_INVOKABLE void newDocumentFromClipboard(QObject *sender);
+    // File > New Image from Camera: the camera window for a new image (through the hook).
+    Q_INVOKABLE void newImageFromCamera(QObject *sender);
     // ---- New Image (GVAppDelegate+NewDocument.cpp) ----
     // File > New…: the New Image window (through hooks().showNewDocumentController).
     Q_INVOKABLE void newDocument(QObject *sender);

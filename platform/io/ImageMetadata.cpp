@@ -36,6 +36,7 @@ const IPTCName kIPTCNames[] = {
     {"Byline", "Byline", true},
     {"BylineTitle", "BylineTitle", true},
     {"Keywords", "Keywords", true},
+    {"SuppCategory", "SupplementalCategory", true},
     {"Copyright", "CopyrightNotice", false},
     {"Caption", "Caption/Abstract", false},
     {"ObjectName", "ObjectName", false},
@@ -166,6 +167,58 @@ void readIPTC(const Exiv2::IptcData &iptc, QVariantMap &properties) {
     if (!group.isEmpty()) properties.insert(kPropertyIPTCDictionary, group);
 }
 
+// The IPTC creator's contact details, which files keep in their XMP packet, as the
+// "CreatorContactInfo" map of the {IPTC} group.
+const char *const kContactFields[] = {"CiAdrExtadr", "CiAdrCity", "CiAdrRegion", "CiAdrPcode",
+                                      "CiAdrCtry",   "CiTelWork", "CiEmailWork", "CiUrlWork"};
+const std::string kContactStruct = "Xmp.iptc.CreatorContactInfo";
+
+std::string contactKey(const char *field) {
+    return kContactStruct + "/Iptc4xmpCore:" + field;
+}
+
+void readContactInfo(const Exiv2::XmpData &xmp, QVariantMap &properties) {
+    QVariantMap group = properties.value(kPropertyIPTCDictionary).toMap();
+    QVariantMap contact = group.value(kPropertyIPTCCreatorContactInfo).toMap();
+    const qsizetype before = contact.size();
+    for (const char *field : kContactFields) {
+        const auto found = xmp.findKey(Exiv2::XmpKey(contactKey(field)));
+        if (found == xmp.end()) continue;
+        const QString text = QString::fromStdString(found->toString()).trimmed();
+        if (!text.isEmpty() && !contact.contains(QLatin1String(field)))
+            contact.insert(QLatin1String(field), text);
+    }
+    if (contact.size() == before) return;
+    group.insert(kPropertyIPTCCreatorContactInfo, contact);
+    properties.insert(kPropertyIPTCDictionary, group);
+}
+
+void writeContactInfo(Exiv2::XmpData &xmp, const QVariantMap &properties) {
+    const QVariantMap contact =
+        properties.value(kPropertyIPTCDictionary).toMap().value(kPropertyIPTCCreatorContactInfo).toMap();
+    bool any = false;
+    for (const char *field : kContactFields)
+        any = any || !contact.value(QLatin1String(field)).toString().isEmpty();
+    if (!any) return;
+    try {
+        if (xmp.findKey(Exiv2::XmpKey(kContactStruct)) == xmp.end()) {
+            Exiv2::XmpTextValue structure;
+            structure.setXmpStruct();
+            xmp.add(Exiv2::XmpKey(kContactStruct), &structure);
+        }
+        for (const char *field : kContactFields) {
+            const QVariant value = contact.value(QLatin1String(field));
+            const QString text =
+                value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList
+                    ? value.toStringList().join(QStringLiteral(", "))
+                    : value.toString();
+            if (!text.isEmpty()) xmp[contactKey(field)] = text.toStdString();
+        }
+    } catch (const std::exception &) {
+        // The packet goes without the contact details rather than fail the file.
+    }
+}
+
 // One value into an EXIF entry of the key's own type.
 void setExif(Exiv2::ExifData &exif, const std::string &keyName, const QVariant &value) {
     try {
@@ -276,6 +329,7 @@ void ImageMetadata::read(const QByteArray &fileData, const QByteArray &exifBlock
         image->readMetadata();
         readExif(image->exifData(), properties);
         readIPTC(image->iptcData(), properties);
+        readContactInfo(image->xmpData(), properties);
     } catch (const std::exception &) {
         // Damaged metadata does not keep the pixels from being read.
     }
@@ -303,10 +357,13 @@ bool ImageMetadata::write(QByteArray &encoded, const QVariantMap &properties, ns
         image->readMetadata();
         Exiv2::ExifData exif = image->exifData();
         Exiv2::IptcData iptc = image->iptcData();
+        Exiv2::XmpData xmp = image->xmpData();
         writeExif(exif, properties);
         writeIPTC(iptc, properties);
+        writeContactInfo(xmp, properties);
         image->setExifData(exif);
         image->setIptcData(iptc);
+        if (!xmp.empty()) image->setXmpData(xmp);
         image->writeMetadata();
         Exiv2::BasicIo &io = image->io();
         io.open();

@@ -35,6 +35,20 @@ inline const QString kPropertyPNGDictionary = QStringLiteral("{PNG}");
 inline const QString kPropertyJFIFDictionary = QStringLiteral("{JFIF}");
 inline const QString kPropertyGIFDictionary = QStringLiteral("{GIF}");
 inline const QString kPropertyTGADictionary = QStringLiteral("{TGA}");
+// Groups that other readers fill and the metadata window lists when present.
+inline const QString kPropertyExifAuxDictionary = QStringLiteral("{ExifAux}");
+inline const QString kPropertyRawDictionary = QStringLiteral("{Raw}");
+inline const QString kPropertyCIFFDictionary = QStringLiteral("{CIFF}");
+inline const QString kPropertyMakerCanonDictionary = QStringLiteral("{MakerCanon}");
+inline const QString kPropertyMakerNikonDictionary = QStringLiteral("{MakerNikon}");
+inline const QString kPropertyMakerMinoltaDictionary = QStringLiteral("{MakerMinolta}");
+inline const QString kPropertyMakerFujiDictionary = QStringLiteral("{MakerFuji}");
+inline const QString kPropertyMakerOlympusDictionary = QStringLiteral("{MakerOlympus}");
+inline const QString kPropertyMakerPentaxDictionary = QStringLiteral("{MakerPentax}");
+inline const QString kProperty8BIMDictionary = QStringLiteral("{8BIM}");
+inline const QString kPropertyDNGDictionary = QStringLiteral("{DNG}");
+inline const QString kPropertyOpenEXRDictionary = QStringLiteral("{OpenEXR}");
+inline const QString kPropertyMakerAppleDictionary = QStringLiteral("{MakerApple}");
 
 // Keys within the groups that the codecs themselves read or write.
 inline const QString kPropertyTIFFCompression =

@@ -802,6 +802,113 @@ bool decodeAnimation(const QByteArray &data, std::vector<DecodedFrame> &frames) 
 
 } // namespace
 
+namespace {
+
+// The text entries of the {PNG} group, under the same keywords in the file's text chunks.
+const char *const kPNGTextKeywords[] = {"Title", "Author", "Description", "Copyright", "Software"};
+
+bool isTextKeyword(const QByteArray &keyword) {
+    for (const char *known : kPNGTextKeywords)
+        if (keyword == known) return true;
+    return false;
+}
+
+// A zlib stream of at most 1 MB once inflated; empty when it is damaged or larger.
+QByteArray inflateText(const uint8_t *data, size_t length) {
+    libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor) return QByteArray();
+    QByteArray out;
+    for (size_t capacity = 4096; capacity <= (1u << 20); capacity *= 4) {
+        out.resize(qsizetype(capacity));
+        size_t written = 0;
+        const libdeflate_result result =
+            libdeflate_zlib_decompress(decompressor, data, length, out.data(), capacity, &written);
+        if (result == LIBDEFLATE_SUCCESS) {
+            out.resize(qsizetype(written));
+            libdeflate_free_decompressor(decompressor);
+            return out;
+        }
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE) break;
+    }
+    libdeflate_free_decompressor(decompressor);
+    return QByteArray();
+}
+
+// The title, author, description, copyright and software of the file's tEXt, zTXt and iTXt chunks
+// into its {PNG} group (the first of each keyword wins). Damaged chunks are skipped.
+void readTextChunks(const QByteArray &png, QVariantMap &properties) {
+    const auto *p = reinterpret_cast<const uint8_t *>(png.constData());
+    const qsizetype size = png.size();
+    QVariantMap group = properties.value(kPropertyPNGDictionary).toMap();
+    const qsizetype before = group.size();
+    for (qsizetype at = 8; at + 12 <= size;) {
+        const uint32_t length = (uint32_t(p[at]) << 24) | (uint32_t(p[at + 1]) << 16) |
+                                (uint32_t(p[at + 2]) << 8) | uint32_t(p[at + 3]);
+        if (qsizetype(length) > size - at - 12) break;
+        const QByteArray type = png.mid(at + 4, 4);
+        const QByteArray data = png.mid(at + 8, qsizetype(length));
+        at += 12 + qsizetype(length);
+        if (type == "IEND") break;
+        if (type != "tEXt" && type != "zTXt" && type != "iTXt") continue;
+        const qsizetype nul = data.indexOf('\0');
+        if (nul <= 0) continue;
+        const QByteArray keyword = data.left(nul);
+        if (!isTextKeyword(keyword) || group.contains(QString::fromLatin1(keyword))) continue;
+        QString text;
+        if (type == "tEXt") {
+            text = QString::fromLatin1(data.mid(nul + 1));
+        } else if (type == "zTXt") {
+            if (nul + 2 > data.size() || data[nul + 1] != 0) continue;
+            const QByteArray inflated = inflateText(
+                reinterpret_cast<const uint8_t *>(data.constData()) + nul + 2, size_t(data.size() - nul - 2));
+            if (inflated.isEmpty()) continue;
+            text = QString::fromLatin1(inflated);
+        } else {
+            // iTXt: keyword, compression flag and method, language tag, translated keyword, text.
+            if (nul + 3 > data.size()) continue;
+            const bool compressed = data[nul + 1] != 0;
+            const qsizetype language = data.indexOf('\0', nul + 3);
+            const qsizetype translated = language < 0 ? -1 : data.indexOf('\0', language + 1);
+            if (translated < 0) continue;
+            QByteArray utf8 = data.mid(translated + 1);
+            if (compressed) {
+                utf8 = inflateText(reinterpret_cast<const uint8_t *>(utf8.constData()), size_t(utf8.size()));
+                if (utf8.isEmpty()) continue;
+            }
+            text = QString::fromUtf8(utf8);
+        }
+        group.insert(QString::fromLatin1(keyword), text);
+    }
+    if (group.size() != before) properties.insert(kPropertyPNGDictionary, group);
+}
+
+// The text entries of the {PNG} group (the frame's, else the file's) as iTXt chunks before the end
+// of the encoded stream.
+void writeTextChunks(QByteArray &png, const QVariantMap &frame, const QVariantMap &file) {
+    if (png.size() < 20 || png.mid(png.size() - 8, 4) != "IEND") return;
+    QByteArray chunks;
+    const QVariantMap frameGroup = frame.value(kPropertyPNGDictionary).toMap();
+    const QVariantMap fileGroup = file.value(kPropertyPNGDictionary).toMap();
+    for (const char *keyword : kPNGTextKeywords) {
+        const QString key = QString::fromLatin1(keyword);
+        const QVariant value = frameGroup.contains(key) ? frameGroup.value(key) : fileGroup.value(key);
+        const QString text =
+            value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList
+                ? value.toStringList().join(QStringLiteral(", "))
+                : value.toString();
+        if (text.isEmpty()) continue;
+        QByteArray data(keyword);
+        data.append('\0');              // the keyword's end
+        data.append('\0').append('\0'); // not compressed (flag and method)
+        data.append('\0').append('\0'); // no language tag, no translated keyword
+        data.append(text.toUtf8());
+        appendChunk(chunks, "iTXt", reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+    }
+    if (!chunks.isEmpty()) png.insert(png.size() - 12, chunks);
+}
+
+} // namespace
+
 bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     DecodedFrame frame;
     double dpiX = 0, dpiY = 0;
@@ -822,6 +929,7 @@ bool PNGCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames,
     }
     codec::setDPI(frame.properties, dpiX, dpiY);
     if (indexed) frame.properties.insert(kPropertyIsIndexed, true);
+    readTextChunks(data, frame.properties);
     frames.push_back(std::move(frame));
     return true;
 }
@@ -895,7 +1003,11 @@ bool PNGCodec::encode(const std::vector<EncodeFrame> &frames, const QVariantMap 
     if (depth == 0) depth = in.format == SampleFormat::UInt8 ? 8 : 16;
     int channels = in.channels;
     if (frame.properties.value(kPropertyHasAlpha, true).toBool() == false && in.hasAlpha()) channels -= 1;
-    if (frames.size() == 1) return encodeSingle(frame, channels, depth, out, error);
+    if (frames.size() == 1) {
+        if (!encodeSingle(frame, channels, depth, out, error)) return false;
+        writeTextChunks(out, frame.properties, containerProperties);
+        return true;
+    }
 
     // An animated PNG: libpng writes no animation chunks, so every frame is encoded as a PNG of the
     // first frame's layout and its image data is carried over into fdAT chunks (the first frame's

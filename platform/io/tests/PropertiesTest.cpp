@@ -129,3 +129,59 @@ TEST(Types, recognisedByContentWithHintsForSignaturelessFormats) {
 }
 
 } // namespace
+
+TEST(Properties, pngTextEntriesAreWrittenAndRead) {
+    const QVariantMap text{
+        {"Title", "Harbour"},      {"Author", "Åsa Öberg"}, {"Description", "Boats at dawn"},
+        {"Copyright", "(c) 2026"}, {"Software", "Orvia"},   {"Comment", "not a text entry of the group"}};
+    // Alone, and beside metadata that the metadata library writes into the same file.
+    const QVariantMap withIPTC{{io::kPropertyIPTCDictionary, QVariantMap{{"ObjectName", "Harbour"}}}};
+    for (QVariantMap properties : {QVariantMap(), withIPTC}) {
+        properties.insert(io::kPropertyPNGDictionary, text);
+        auto source =
+            io::ImageSource::createWithData(encode(image(gradient(9, 7, 3)), io::kTypePNG, properties));
+        ASSERT_TRUE(source);
+        const QVariantMap png = source->copyPropertiesAtIndex(0).value(io::kPropertyPNGDictionary).toMap();
+        for (const char *key : {"Title", "Author", "Description", "Copyright", "Software"})
+            EXPECT_EQ(png.value(key).toString(), text.value(key).toString()) << key;
+        EXPECT_FALSE(png.contains("Comment"));
+        EXPECT_TRUE(source->createImageAtIndex(0));
+    }
+}
+
+TEST(Properties, damagedPngTextChunksAreSkipped) {
+    QByteArray png = encode(image(gradient(4, 3, 3)), io::kTypePNG,
+                            {{io::kPropertyPNGDictionary, QVariantMap{{"Title", "Kept"}}}});
+    // A zTXt chunk whose stream is not zlib, inserted before the end (its CRC is not checked here).
+    const QByteArray body = QByteArray("Author\0\0garbage", 15);
+    QByteArray chunk;
+    const quint32 length = quint32(body.size());
+    chunk.append(char(length >> 24))
+        .append(char(length >> 16))
+        .append(char(length >> 8))
+        .append(char(length));
+    chunk.append("zTXt").append(body).append(QByteArray(4, '\0'));
+    png.insert(png.size() - 12, chunk);
+    auto source = io::ImageSource::createWithData(png);
+    ASSERT_TRUE(source);
+    const QVariantMap group = source->copyPropertiesAtIndex(0).value(io::kPropertyPNGDictionary).toMap();
+    EXPECT_EQ(group.value("Title").toString(), "Kept");
+    EXPECT_FALSE(group.contains("Author"));
+}
+
+TEST(Properties, theCreatorsContactDetailsAreWrittenAndRead) {
+    const QVariantMap contact{
+        {"CiAdrCity", "Marseille"}, {"CiAdrCtry", "France"}, {"CiEmailWork", "ann@example.org"}};
+    const QVariantMap properties{
+        {io::kPropertyIPTCDictionary, QVariantMap{{io::kPropertyIPTCCreatorContactInfo, contact}}}};
+    for (const QString &type : {io::kTypeJPEG, io::kTypePNG, io::kTypeTIFF}) {
+        auto source = io::ImageSource::createWithData(encode(image(gradient(9, 7, 3)), type, properties));
+        ASSERT_TRUE(source) << type.toStdString();
+        const QVariantMap read = source->copyPropertiesAtIndex(0)
+                                     .value(io::kPropertyIPTCDictionary)
+                                     .toMap()
+                                     .value(io::kPropertyIPTCCreatorContactInfo)
+                                     .toMap();
+        EXPECT_EQ(read, contact) << type.toStdString();
+    }
+}

@@ -266,6 +266,14 @@ void E2ESession::click(QPoint screenPoint) {
             programEnvironment());
 }
 
+void E2ESession::clickButton(QPoint screenPoint, int button, int repeat) {
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(screenPoint.x()), QString::number(screenPoint.y()),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(std::max(1, repeat)),
+             QStringLiteral("--delay"), QStringLiteral("20"), QString::number(button)},
+            programEnvironment());
+}
+
 void E2ESession::drag(const QList<QPoint> &points, const std::function<void()> &whileDown) {
     if (points.isEmpty()) return;
     auto move = [&](QPoint p) {

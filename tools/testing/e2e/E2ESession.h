@@ -68,6 +68,9 @@ public:
     void type(const QString &text);
     // A left click at a point of the screen.
     void click(QPoint screenPoint);
+    // Presses and releases a mouse button there `repeat` times: 3 is the right button, 4 and 5 turn
+    // the wheel up and down a notch.
+    void clickButton(QPoint screenPoint, int button, int repeat = 1);
     // Presses the left button at the first point, moves through the others in small steps and
     // releases at the last; `whileDown` runs before the release (a screenshot of the drag).
     void drag(const QList<QPoint> &screenPoints, const std::function<void()> &whileDown = {});
