@@ -61,6 +61,7 @@
 // Generators.
 #include "filters/GVCanvasGridGenerator.h"
 #include "filters/GVCirclesFilter.h"
+#include "filters/GVColorWheelFilter.h"
 #include "filters/GVGridGenerator.h"
 #include "filters/GVSunburstFilter.h"
 
@@ -127,6 +128,7 @@ void GVRegisterFilterClasses() {
     add<GVGridGenerator>("GVGridGenerator");
     add<GVSunburstFilter>("GVSunburstFilter");
     GVRegisterCanvasGridGenerator();
+    GVRegisterColorWheelFilter();
     // Experimental filters only when the user asks for them.
     if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showExperimentalFilters"))) {
         GVRegisterMaskPixelsOutsideSRGBRange();

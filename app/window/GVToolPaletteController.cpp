@@ -3,6 +3,7 @@
 #include "window/GVLayersListController.h"
 
 #include "canvas/GVCanvasAccessory.h"
+#include "color/GVColorPickerController.h"
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
 #include "foundation/GVColorSpace.h"
@@ -196,8 +197,29 @@ bool GVToolPaletteController::paletteViewIsLoading() {
     return paletteViewLoadingPalette;
 }
 
+namespace {
+
+// Every tool palette controller, for paletteControllerForView.
+std::vector<QPointer<GVToolPaletteController>> &allPaletteControllers() {
+    static std::vector<QPointer<GVToolPaletteController>> list;
+    return list;
+}
+
+} // namespace
+
 GVToolPaletteController::GVToolPaletteController() {
     switcher_ = std::make_unique<GVToolSwitcherController>(this);
+    auto &list = allPaletteControllers();
+    std::erase_if(list, [](const QPointer<GVToolPaletteController> &p) { return p.isNull(); });
+    list.emplace_back(this);
+}
+
+GVToolPaletteController *GVToolPaletteController::paletteControllerForView(const QWidget *view) {
+    const QWidget *window = view ? view->window() : nullptr;
+    if (!window) return nullptr;
+    for (const QPointer<GVToolPaletteController> &pc : allPaletteControllers())
+        if (pc && !pc->isJettisoned() && pc->colorWell_ && pc->colorWell_->window() == window) return pc;
+    return nullptr;
 }
 
 GVToolPaletteController *
@@ -1013,10 +1035,58 @@ cg::Color GVToolPaletteController::matchColor(const cg::Color &color, const GVDo
     return converted;
 }
 
-void GVToolPaletteController::colorWellWantsPicker(GVDuoColorWell *, int well, const cg::Color &color) {
+void GVToolPaletteController::colorWellWillTrack(GVDuoColorWell *) {
+    setFocusedColorReceiver(nullptr);
+}
+
+void GVToolPaletteController::colorWellWantsPicker(GVDuoColorWell *well, int activeWell,
+                                                   const cg::Color &color, bool useSystemPanel) {
+    if (useSystemPanel) {
+        // The shared panel edits the focused well; its colours come back as changeColor.
+        setActiveColorWell(activeWell == 2 ? 0 : activeWell);
+        auto &services = GVWindowServices::shared();
+        if (services.showColorPanel) services.showColorPanel(color);
+        return;
+    }
+    showColorPickerForView(well, activeWell, color);
+}
+
+void GVToolPaletteController::colorWellDidReceiveColor(GVDuoColorWell *well) {
+    // The dropped colour is already in the well it landed on: the tool colours follow.
+    if (!well) return;
+    GVActionContext::push()->setShouldApplyColorChangeToText(true);
+    setStrokeColor(well->strokeColor());
+    setFillColor(well->fillColor());
+    GVActionContext::pop();
+}
+
+GVColorPickerController *GVToolPaletteController::showColorPickerForView(QWidget *view, int well,
+                                                                         const cg::Color &color,
+                                                                         QMouseEvent *event) {
+    if (colorPicker_ && colorPicker_->popover()) colorPicker_->popover()->performClose();
+    colorPicker_ = nullptr;
     setActiveColorWell(well);
-    auto &services = GVWindowServices::shared();
-    if (services.showColorPanel) services.showColorPanel(color);
+    auto document = currentDocument();
+    const cg::ColorSpaceRef space =
+        document && document->colorSpace() ? document->colorSpace() : cg::ColorSpace::sRGB();
+    const unsigned bits = document ? unsigned(document->bitsPerComponent()) : 8;
+    GVColorPickerController *picker =
+        GVColorPickerController::showPickerOnView(view, color, space, bits, event);
+    if (!picker) return nullptr;
+    QPointer<GVToolPaletteController> self(this);
+    picker->setColorChangeAction([self](GVColorPickerController *, const cg::Color &picked) {
+        if (self) self->setActiveColor(picked);
+    });
+    colorPicker_ = picker;
+    return picker;
+}
+
+GVColorPickerController *GVToolPaletteController::colorPicker() const {
+    return colorPicker_;
+}
+
+void GVToolPaletteController::mouseDownInCanvas() {
+    if (colorPicker_ && colorPicker_->popover()) colorPicker_->popover()->performClose();
 }
 
 // ---- Graphics ----

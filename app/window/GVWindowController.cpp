@@ -8,6 +8,8 @@
 #include "canvas/GVEvent.h"
 #include "cg/BitmapContext.h"
 #include "cg/Image.h"
+#include "color/GVColorPickerController.h"
+#include "color/GVColorWell.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "foundation/GVActionLabel.h"
@@ -1361,6 +1363,32 @@ void GVRegisterWindowClasses() {
         ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
         panel->setColor(color.toQColor());
         panel->orderFront();
+    };
+    // The colour picker reaches the tool palette of the window it opened in.
+    GVColorWell::setColorPickerHook([](GVColorWell &well) -> GVColorPickerController * {
+        GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(&well);
+        return palette ? palette->showColorPickerForView(&well, 2, cg::Color::fromQColor(well.color()))
+                       : nullptr;
+    });
+    GVColorPickerHooks &picker = GVColorPickerHooks::shared();
+    picker.selectColor = [](QWidget *view, QObject *receiver) {
+        if (GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view)) {
+            palette->setFocusedColorReceiver(receiver);
+            palette->selectColor(nullptr);
+        }
+    };
+    picker.resignColorReceiver = [](QWidget *view, QObject *receiver) {
+        if (GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view))
+            if (palette->focusedColorReceiver() == receiver) palette->setFocusedColorReceiver(nullptr);
+    };
+    picker.hasDocument = [](QWidget *view) {
+        GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view);
+        return palette && palette->currentDocument() != nullptr;
+    };
+    picker.showColorProfileSheet = [](QWidget *view) {
+        GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view);
+        if (auto document = palette ? palette->currentDocument() : nullptr)
+            document->showColorProfileSheetAction();
     };
     // Save As: the save panel, then the document written in the type of the name chosen.
     hooks.saveDocumentAs = [](GVDocument *document) {

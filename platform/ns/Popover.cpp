@@ -9,6 +9,7 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cmath>
 
 namespace ns {
 
@@ -200,6 +201,19 @@ void Popover::showRelativeToRect(const QRectF &rect, QWidget *view, RectEdge pre
     contentView->setFocus();
     if (QWidget *first = contentView->nextInFocusChain(); first && contentView->isAncestorOf(first))
         first->setFocus();
+}
+
+QSizeF Popover::contentSize() const {
+    if (!content_ || !content_->isViewLoaded()) return {};
+    return content_->view()->size();
+}
+
+void Popover::setContentSize(const QSizeF &size) {
+    if (!content_) return;
+    QWidget *view = content_->view();
+    const QSize s(int(std::floor(size.width())), int(std::floor(size.height())));
+    view->setFixedSize(s);
+    if (popup_ && view->parentWidget() == popup_) popup_->adjustSize();
 }
 
 void Popover::cancel() {

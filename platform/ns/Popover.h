@@ -49,6 +49,11 @@ public:
     void close();
     void performClose() { close(); }
 
+    // The size of the content view; setting it resizes the content and, while shown, the popup
+    // (which keeps its top-left corner).
+    QSizeF contentSize() const;
+    void setContentSize(const QSizeF &size);
+
     // Where it was last shown: the rectangle (view coordinates), the view and the edge used.
     QRectF positioningRect() const { return positioningRect_; }
     QWidget *positioningView() const { return positioningView_; }
