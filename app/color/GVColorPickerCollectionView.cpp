@@ -57,7 +57,8 @@ void GVColorPickerCollectionView::relayout() {
     layout_.width = std::max(1, width());
     const long n = long(items_.size());
     for (long i = 0; i < n; ++i)
-        if (GVColorSwatchView *view = items_[size_t(i)]->view()) view->setGeometry(layout_.frameForItem(i, n).toRect());
+        if (GVColorSwatchView *view = items_[size_t(i)]->view())
+            view->setGeometry(layout_.frameForItem(i, n).toRect());
     setMinimumHeight(int(std::ceil(layout_.contentHeight(n))) + 2);
     update();
 }
@@ -77,7 +78,8 @@ void GVColorPickerCollectionView::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(palette().highlight().color(), 2));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(layout_.frameForItem(selected_, long(items_.size())).adjusted(-0.5, -0.5, 0.5, 0.5), 3, 3);
+    p.drawRoundedRect(layout_.frameForItem(selected_, long(items_.size())).adjusted(-0.5, -0.5, 0.5, 0.5), 3,
+                      3);
 }
 
 void GVColorPickerCollectionView::mousePressEvent(QMouseEvent *event) {
@@ -102,7 +104,8 @@ void GVColorPickerCollectionView::mouseDoubleClickEvent(QMouseEvent *event) {
 
 void GVColorPickerCollectionView::mouseMoveEvent(QMouseEvent *event) {
     if (pressedIndex_ < 0 || !(event->buttons() & Qt::LeftButton) || !controller_) return;
-    if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+    if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+        return;
     const int index = pressedIndex_;
     pressedIndex_ = -1;
     GVColorSwatchTransportRef transport = controller_->beginDraggingSwatchAtIndex(index);
@@ -143,7 +146,8 @@ void GVColorPickerCollectionView::dragEnterEvent(QDragEnterEvent *event) {
 
 void GVColorPickerCollectionView::dragMoveEvent(QDragMoveEvent *event) {
     if (!GVMimeDataHasColor(event->mimeData())) return;
-    const GVColorSwatchFlowLayout plain = layout_.layoutWithDropTargetIndex(GVColorSwatchFlowLayout::NotFound);
+    const GVColorSwatchFlowLayout plain =
+        layout_.layoutWithDropTargetIndex(GVColorSwatchFlowLayout::NotFound);
     openDropGapAtIndex(plain.dropIndexAtPoint(event->position(), long(items_.size())));
     event->setDropAction(controller_ && controller_->movingTransport() ? Qt::MoveAction : Qt::CopyAction);
     event->accept();

@@ -74,7 +74,8 @@ void GVColorPickerColorSlider::drawSlider(QPainter &p) {
         tp.setRenderHint(QPainter::Antialiasing);
         if (startColor_.alpha() < 1 || endColor_.alpha() < 1) {
             if (!backgroundCheckerFilter_) {
-                backgroundCheckerFilter_ = ci::CIFilter::filterWithName(QStringLiteral("CICheckerboardGenerator"));
+                backgroundCheckerFilter_ =
+                    ci::CIFilter::filterWithName(QStringLiteral("CICheckerboardGenerator"));
                 if (backgroundCheckerFilter_) {
                     GVAssignCanvasCheckerboardColorsToFitler(backgroundCheckerFilter_);
                     backgroundCheckerFilter_->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(0, -1)),

@@ -39,11 +39,11 @@ void GVColorPickerController::setSwatchesFilePath(const QString &path) {
 }
 
 std::vector<cg::Color> GVColorPickerController::seedColors() {
-    return {cg::Color::gray(0),           cg::Color::gray(1.0 / 3.0),   cg::Color::gray(0.5),
-            cg::Color::gray(2.0 / 3.0),   cg::Color::gray(1),           cg::Color::rgb(1, 0, 0),
-            cg::Color::rgb(0, 1, 0),      cg::Color::rgb(0, 0, 1),      cg::Color::rgb(0, 1, 1),
-            cg::Color::rgb(1, 1, 0),      cg::Color::rgb(1, 0, 1),      cg::Color::rgb(1, 0.5, 0),
-            cg::Color::rgb(0.5, 0, 0.5),  cg::Color::rgb(0.6, 0.4, 0.2)};
+    return {cg::Color::gray(0),          cg::Color::gray(1.0 / 3.0),   cg::Color::gray(0.5),
+            cg::Color::gray(2.0 / 3.0),  cg::Color::gray(1),           cg::Color::rgb(1, 0, 0),
+            cg::Color::rgb(0, 1, 0),     cg::Color::rgb(0, 0, 1),      cg::Color::rgb(0, 1, 1),
+            cg::Color::rgb(1, 1, 0),     cg::Color::rgb(1, 0, 1),      cg::Color::rgb(1, 0.5, 0),
+            cg::Color::rgb(0.5, 0, 0.5), cg::Color::rgb(0.6, 0.4, 0.2)};
 }
 
 void GVColorPickerController::readSwatches() {
@@ -59,7 +59,8 @@ void GVColorPickerController::readSwatches() {
             const QVariant list = data.size() <= kMaximumFileSize
                                       ? ns::PropertyList::propertyListWithData(data, nullptr, &error)
                                       : QVariant();
-            const QVariantList palettes = list.typeId() == QMetaType::QVariantList ? list.toList() : QVariantList();
+            const QVariantList palettes =
+                list.typeId() == QMetaType::QVariantList ? list.toList() : QVariantList();
             if (!palettes.isEmpty()) {
                 otherPalettes_ = palettes.mid(1);
                 const QVariantList colors = palettes.first().toMap().value(QStringLiteral("colors")).toList();
@@ -67,7 +68,8 @@ void GVColorPickerController::readSwatches() {
                     if (int(swatches_.size()) >= kMaximumColors) break;
                     if (item.typeId() != QMetaType::QByteArray) continue;
                     const cg::Color color = gvColorFromArchivedData(item.toByteArray(), {});
-                    if (color.isValid()) swatches_.push_back(GVColorSwatchTransport::transportWithColor(color));
+                    if (color.isValid())
+                        swatches_.push_back(GVColorSwatchTransport::transportWithColor(color));
                 }
             } else if (!data.isEmpty() && !list.isValid()) {
                 GVLog(QStringLiteral("The swatches file could not be read: %1").arg(error.description()));
@@ -84,9 +86,10 @@ bool GVColorPickerController::writeSwatches() {
     if (path.isEmpty()) return false;
     QVariantList colors;
     for (const GVColorSwatchTransportRef &swatch : swatches_)
-        if (swatch && swatch->color.isValid()) colors.append(gvArchiveDataShouldIncludeColorSpace(swatch->color, false));
-    QVariantList palettes{QVariantMap{{QStringLiteral("name"), QStringLiteral("Default")},
-                                      {QStringLiteral("colors"), colors}}};
+        if (swatch && swatch->color.isValid())
+            colors.append(gvArchiveDataShouldIncludeColorSpace(swatch->color, false));
+    QVariantList palettes{
+        QVariantMap{{QStringLiteral("name"), QStringLiteral("Default")}, {QStringLiteral("colors"), colors}}};
     palettes.append(otherPalettes_);
     ns::Error error;
     if (!ns::PropertyList::writePropertyList(palettes, path, ns::PropertyList::Format::XML, &error)) {

@@ -99,7 +99,8 @@ GVColorPickerHooks &GVColorPickerHooks::shared() {
 
 // ---- Opening ----
 
-GVColorPickerController *GVColorPickerController::showPickerOnView(QWidget *view, const cg::Color &startingColor,
+GVColorPickerController *GVColorPickerController::showPickerOnView(QWidget *view,
+                                                                   const cg::Color &startingColor,
                                                                    const cg::ColorSpaceRef &profile,
                                                                    unsigned bitsPerComponent, QMouseEvent *) {
     cg::ColorSpaceRef space = profile ? profile : cg::ColorSpace::sRGB();
@@ -177,7 +178,8 @@ void GVColorPickerController::loadView() {
     buildViews(root);
     root->resized = [this] {
         if (resizeWidget_ && view())
-            resizeWidget_->move(view()->width() - resizeWidget_->width(), view()->height() - resizeWidget_->height());
+            resizeWidget_->move(view()->width() - resizeWidget_->width(),
+                                view()->height() - resizeWidget_->height());
         if (resizeWidget_) resizeWidget_->raise();
     };
     setView(root);
@@ -222,8 +224,10 @@ void GVColorPickerController::buildViews(QWidget *root) {
         return b;
     };
     segmentsButton_ = button(QStringLiteral("segmentsButton"), QStringLiteral("◔"), tr("Hue Segments"));
-    colorWheelTypeButton_ = button(QStringLiteral("colorWheelTypeButton"), QStringLiteral("◐"), tr("Wheel Style"));
-    eyedropperButton_ = button(QStringLiteral("eyedropperButton"), QStringLiteral("⌖"), tr("Pick a Color from the Canvas"));
+    colorWheelTypeButton_ =
+        button(QStringLiteral("colorWheelTypeButton"), QStringLiteral("◐"), tr("Wheel Style"));
+    eyedropperButton_ =
+        button(QStringLiteral("eyedropperButton"), QStringLiteral("⌖"), tr("Pick a Color from the Canvas"));
     optionsButton_ = button(QStringLiteral("optionsButton"), QStringLiteral("⋯"), tr("Options"));
     column->addLayout(tools);
 
@@ -233,8 +237,8 @@ void GVColorPickerController::buildViews(QWidget *root) {
     auto *rows = new QVBoxLayout(rgbaSlidersContainerView_);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
-    const auto row = [&](QVBoxLayout *into, const QString &label, GVColorPickerColorSlider *&slider, QLineEdit *&field,
-                         QLabel **labelOut) {
+    const auto row = [&](QVBoxLayout *into, const QString &label, GVColorPickerColorSlider *&slider,
+                         QLineEdit *&field, QLabel **labelOut) {
         auto *line = new QHBoxLayout;
         line->setSpacing(4);
         auto *l = new QLabel(label);
@@ -252,7 +256,8 @@ void GVColorPickerController::buildViews(QWidget *root) {
     };
     QPointer<GVColorPickerColorSlider> *sliders[] = {&redSlider_, &greenSlider_, &blueSlider_, &alphaSlider_};
     QPointer<QLineEdit> *fields[] = {&rColorField_, &gColorField_, &bColorField_, &aColorField_};
-    const QString labels[] = {QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"), QStringLiteral("A")};
+    const QString labels[] = {QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B"),
+                              QStringLiteral("A")};
     const QString names[] = {QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue"),
                              QStringLiteral("alpha")};
     for (int i = 0; i < 4; ++i) {
@@ -352,14 +357,18 @@ void GVColorPickerController::viewDidLoad() {
     svPicker_->setColorProfile(cs_);
     svPicker_->selectHueFromColor(c_);
     // 3. and 4. Fields and sliders.
-    for (QLineEdit *field : {rColorField_.data(), gColorField_.data(), bColorField_.data(), aColorField_.data()})
+    for (QLineEdit *field :
+         {rColorField_.data(), gColorField_.data(), bColorField_.data(), aColorField_.data()})
         connect(field, &QLineEdit::editingFinished, this, [this, field] { colorFieldDidChange(field); });
     connect(vColorField_, &QLineEdit::editingFinished, this, [this] { valueFieldDidChange(); });
     connect(hexColorField_, &QLineEdit::editingFinished, this, [this] { hexFieldDidChange(); });
     updateFieldFormatters();
-    for (GVColorPickerColorSlider *slider : {redSlider_.data(), greenSlider_.data(), blueSlider_.data(), alphaSlider_.data()})
-        connect(slider, &GVColorPickerColorSlider::userChangedValue, this, [this, slider] { colorSliderDidChange(slider); });
-    connect(valueSlider_, &GVColorPickerColorSlider::userChangedValue, this, [this] { valueSliderDidChange(); });
+    for (GVColorPickerColorSlider *slider :
+         {redSlider_.data(), greenSlider_.data(), blueSlider_.data(), alphaSlider_.data()})
+        connect(slider, &GVColorPickerColorSlider::userChangedValue, this,
+                [this, slider] { colorSliderDidChange(slider); });
+    connect(valueSlider_, &GVColorPickerColorSlider::userChangedValue, this,
+            [this] { valueSliderDidChange(); });
     // 5. Fixed tracks and handle colours.
     alphaSlider_->setStartColor(cg::Color::gray(0, 0), cg::Color::gray(0, 1), 1);
     valueSlider_->setStartColor(cg::Color::gray(0, 1), cg::Color::gray(1, 1), 1);
@@ -397,9 +406,12 @@ std::vector<double> GVColorPickerController::componentsOf(const cg::Color &color
 
 double GVColorPickerController::fieldScale() const {
     switch (colorPickerInputMode()) {
-    case 1: return 100;
-    case 2: return 1;
-    default: return 255;
+    case 1:
+        return 100;
+    case 2:
+        return 1;
+    default:
+        return 255;
     }
 }
 
@@ -436,7 +448,8 @@ void GVColorPickerController::unifyWidgetsWithColor(const cg::Color &input, QObj
     const bool hueless = (near(r, 0) && near(g, 0) && near(b, 0)) || (near(r, 1) && near(g, 1) && near(b, 1));
     cg::Color hueSource = color;
     if (hueless && huePicker_) {
-        hueSource = huePicker_->currentColor().isValid() ? huePicker_->currentColor() : huePicker_->startColor();
+        hueSource =
+            huePicker_->currentColor().isValid() ? huePicker_->currentColor() : huePicker_->startColor();
         if (!hueSource.isValid()) hueSource = color;
     }
     if (huePicker_ && sender != huePicker_) huePicker_->selectHueFromColor(color);
@@ -494,7 +507,8 @@ double GVColorPickerController::fieldValue(QLineEdit *field) const {
                                               : 4;
     QVariant value;
     QString error;
-    if (size_t(index) < formatters_.size() && formatters_[size_t(index)]->getObjectValue(&value, field->text(), &error))
+    if (size_t(index) < formatters_.size() &&
+        formatters_[size_t(index)]->getObjectValue(&value, field->text(), &error))
         return value.toDouble();
     bool ok = false;
     const double v = QLocale::c().toDouble(field->text().remove(QLatin1Char('%')).trimmed(), &ok);
@@ -517,22 +531,28 @@ void GVColorPickerController::hexFieldDidChange() {
         const cg::Color current = calculatedColor();
         const cg::Color shown = convertedColor(current, cs_);
         if (shown.isValid())
-            hexColorField_->setText(QStringLiteral("#") +
-                                    hexValueUsingProfile(shown, cs_, std::abs(shown.alpha() - 1) > kFloatEpsilon));
+            hexColorField_->setText(
+                QStringLiteral("#") +
+                hexValueUsingProfile(shown, cs_, std::abs(shown.alpha() - 1) > kFloatEpsilon));
         return;
     }
     unifyWidgetsWithColor(color, hexColorField_);
 }
 
 void GVColorPickerController::colorFieldDidChange(QObject *sender) {
-    std::vector<double> k = componentsOf(svPicker_->currentColor().isValid() ? svPicker_->currentColor() : c_);
+    std::vector<double> k =
+        componentsOf(svPicker_->currentColor().isValid() ? svPicker_->currentColor() : c_);
     if (alphaSlider_ && k.size() == 4) k[3] = alphaSlider_->doubleValue();
     auto *field = qobject_cast<QLineEdit *>(sender);
     const double v = field ? fieldValue(field) / fieldScale() : 0;
-    if (sender == rColorField_) k[0] = v;
-    else if (sender == gColorField_) k[1] = v;
-    else if (sender == bColorField_) k[2] = v;
-    else if (sender == aColorField_) k[3] = v;
+    if (sender == rColorField_)
+        k[0] = v;
+    else if (sender == gColorField_)
+        k[1] = v;
+    else if (sender == bColorField_)
+        k[2] = v;
+    else if (sender == aColorField_)
+        k[3] = v;
     unifyWidgetsWithColor(klColorWithColorSpace(cs_, k[0], k[1], k[2], k[3]), sender);
 }
 
@@ -552,10 +572,14 @@ void GVColorPickerController::colorSliderDidChange(QObject *sender) {
     std::vector<double> k = componentsOf(calculatedColor());
     auto *slider = qobject_cast<GVColorPickerColorSlider *>(sender);
     const double v = slider ? slider->doubleValue() : 0;
-    if (sender && sender == redSlider_) k[0] = v;
-    else if (sender && sender == greenSlider_) k[1] = v;
-    else if (sender && sender == blueSlider_) k[2] = v;
-    else if (sender && sender == alphaSlider_) k[3] = v;
+    if (sender && sender == redSlider_)
+        k[0] = v;
+    else if (sender && sender == greenSlider_)
+        k[1] = v;
+    else if (sender && sender == blueSlider_)
+        k[2] = v;
+    else if (sender && sender == alphaSlider_)
+        k[3] = v;
     unifyWidgetsWithColor(klColorWithColorSpace(cs_, k[0], k[1], k[2], k[3]), sender);
 }
 
@@ -621,9 +645,10 @@ void GVColorPickerController::updateHueButtons() {
         }
     segmentsImageName_ = QStringLiteral("color_hue_segment_%1").arg(next);
     if (segmentsButton_)
-        segmentsButton_->setText(next == 0 ? QStringLiteral("◯") : next == 18 ? QStringLiteral("◔")
-                                                               : next == 36   ? QStringLiteral("◑")
-                                                                              : QStringLiteral("◕"));
+        segmentsButton_->setText(next == 0    ? QStringLiteral("◯")
+                                 : next == 18 ? QStringLiteral("◔")
+                                 : next == 36 ? QStringLiteral("◑")
+                                              : QStringLiteral("◕"));
 }
 
 void GVColorPickerController::toggleColorWheelStyleAction() {
@@ -687,7 +712,8 @@ void GVColorPickerController::sizeDidChange() {
     if (!huePicker_ || !svPicker_) return;
     const QRect hue = huePicker_->geometry();
     const int side = int(std::floor(std::min(hue.width(), hue.height()) * 0.5));
-    svPicker_->setGeometry(hue.x() + (hue.width() - side) / 2, hue.y() + (hue.height() - side) / 2, side, side);
+    svPicker_->setGeometry(hue.x() + (hue.width() - side) / 2, hue.y() + (hue.height() - side) / 2, side,
+                           side);
     svPicker_->raise();
     huePicker_->viewDidChangeBackingProperties();
     svPicker_->viewDidChangeBackingProperties();
@@ -737,16 +763,19 @@ QString GVColorPickerController::textForCopyTag(int tag) const {
     const auto f = [](double v) { return QString::asprintf("%f", v); };
     switch (tag) {
     case 1:
-        return QString::asprintf("rgba(%d, %d, %d, %f)", int(std::nearbyint(r * 255)), int(std::nearbyint(g * 255)),
-                                 int(std::nearbyint(b * 255)), a);
+        return QString::asprintf("rgba(%d, %d, %d, %f)", int(std::nearbyint(r * 255)),
+                                 int(std::nearbyint(g * 255)), int(std::nearbyint(b * 255)), a);
     case 2:
         return QStringLiteral("NSColor(red: %1, green: %2, blue: %3, alpha: %4)").arg(f(r), f(g), f(b), f(a));
     case 3:
         if (std::abs(r - g) <= kFloatEpsilon && std::abs(g - b) <= kFloatEpsilon)
             return QStringLiteral("[NSColor colorWithWhite:%1 alpha:%2]").arg(f(r), f(a));
-        return QStringLiteral("[NSColor colorWithRed:%1 green:%2 blue:%3 alpha:%4]").arg(f(r), f(g), f(b), f(a));
-    case 4: return QStringLiteral("#") + hexValueUsingProfile(color, cs_, a < 1);
-    default: return {};
+        return QStringLiteral("[NSColor colorWithRed:%1 green:%2 blue:%3 alpha:%4]")
+            .arg(f(r), f(g), f(b), f(a));
+    case 4:
+        return QStringLiteral("#") + hexValueUsingProfile(color, cs_, a < 1);
+    default:
+        return {};
     }
 }
 

@@ -47,7 +47,9 @@ struct GVColorPickerHooks {
 // goes to the colour-change action, called inside a pushed action context whose text flag says
 // whether the picker was opened from the tool palette's pair of wells. The picker works in the
 // colour space it was opened with (the standard-range copy of an extended space). Main thread.
-class GVColorPickerController : public ns::ViewController, public ns::PopoverDelegate, public GVColorPickerViewDelegate {
+class GVColorPickerController : public ns::ViewController,
+                                public ns::PopoverDelegate,
+                                public GVColorPickerViewDelegate {
     Q_OBJECT
 public:
     using ColorChangeAction = std::function<void(GVColorPickerController *picker, const cg::Color &color)>;
@@ -57,8 +59,8 @@ public:
     // action is set by the caller afterwards, so the first update calls none. The popover owns the
     // controller and deletes it when it closes.
     static GVColorPickerController *showPickerOnView(QWidget *view, const cg::Color &startingColor,
-                                                     const cg::ColorSpaceRef &profile, unsigned bitsPerComponent,
-                                                     QMouseEvent *event = nullptr);
+                                                     const cg::ColorSpaceRef &profile,
+                                                     unsigned bitsPerComponent, QMouseEvent *event = nullptr);
     // The first live picker; none when no picker is open.
     static GVColorPickerController *visibleColorPicker();
 

@@ -50,9 +50,12 @@ double GVColorPickerView::markerRadius() const {
 
 double GVColorPickerView::sampleOffset() const {
     switch (controllerSize_) {
-    case 0: return 8;
-    case 2: return 48;
-    default: return 14;
+    case 0:
+        return 8;
+    case 2:
+        return 48;
+    default:
+        return 14;
     }
 }
 
@@ -169,8 +172,8 @@ GVImageAccumulator::Ptr GVColorPickerView::colorAccumulator() {
     if (!acc_) {
         const QVariantMap options{{ci::kCIContextWorkingColorSpace, QVariant::fromValue(cs_)},
                                   {ci::kCIContextOutputColorSpace, QVariant::fromValue(cs_)}};
-        acc_ = GVImageAccumulator::initWithExtent(b, GVCIFormatForBitsPerComponent(long(bitsPerComponent_)), cs_,
-                                                  options, false);
+        acc_ = GVImageAccumulator::initWithExtent(b, GVCIFormatForBitsPerComponent(long(bitsPerComponent_)),
+                                                  cs_, options, false);
         colorAccNeedRedraw_ = true;
         if (!acc_) return nullptr;
     }
@@ -190,11 +193,14 @@ GVImageAccumulator::Ptr GVColorPickerView::colorAccumulator() {
         auto box = std::make_shared<GVColorBoxFilter>();
         box->setDefaults();
         if (startColor_.isValid()) {
-            box->setValue(QVariant::fromValue(klCIColorWithColorSpace(startColor_, cs_)), QStringLiteral("inputHue"));
+            box->setValue(QVariant::fromValue(klCIColorWithColorSpace(startColor_, cs_)),
+                          QStringLiteral("inputHue"));
             box->setInputHueAngle(hueAngle_);
         }
-        box->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(m - 2, m - 2)), QStringLiteral("inputSize"));
-        if (ci::CIImagePtr image = box->outputImage()) output = image->imageByApplyingTransform(QTransform::fromTranslate(1, 1));
+        box->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(m - 2, m - 2)),
+                      QStringLiteral("inputSize"));
+        if (ci::CIImagePtr image = box->outputImage())
+            output = image->imageByApplyingTransform(QTransform::fromTranslate(1, 1));
         break;
     }
     case HueSaturationDisc: {
@@ -206,7 +212,8 @@ GVImageAccumulator::Ptr GVColorPickerView::colorAccumulator() {
         output = filterOutput(disc);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     acc_->clear();
     if (output) acc_->setImage(output->imageByCroppingToRect(b));
@@ -229,8 +236,8 @@ GVImageAccumulator::Ptr GVColorPickerView::surfaceAccumulator() {
     const QRectF b = backingBounds();
     if (b.width() < 1 || b.height() < 1) return nullptr;
     if (!sAcc_) {
-        sAcc_ = GVImageAccumulator::initWithExtent(b, GVCIFormatForBitsPerComponent(long(bitsPerComponent_)), cs_,
-                                                   {}, false);
+        sAcc_ = GVImageAccumulator::initWithExtent(b, GVCIFormatForBitsPerComponent(long(bitsPerComponent_)),
+                                                   cs_, {}, false);
         surfaceIsDirty_ = true;
     }
     if (sAcc_ && surfaceIsDirty_) updateSampleLocationInSurfaceAccumulator();
@@ -295,10 +302,12 @@ void GVColorPickerView::drawFrame() {
     const QRectF b = backingBounds();
     QImage rendered(frame.size(), QImage::Format_ARGB32_Premultiplied);
     rendered.fill(Qt::transparent);
-    const QRectF bounds(0, 0, std::min<double>(b.width(), rendered.width()), std::min<double>(b.height(), rendered.height()));
+    const QRectF bounds(0, 0, std::min<double>(b.width(), rendered.width()),
+                        std::min<double>(b.height(), rendered.height()));
     if (bounds.width() < 1 || bounds.height() < 1) return;
     const int top = rendered.height() - int(bounds.height());
-    metalContext_->render(image, rendered.scanLine(top), rendered.bytesPerLine(), bounds, ci::CIFormat::BGRA8, cs_);
+    metalContext_->render(image, rendered.scanLine(top), rendered.bytesPerLine(), bounds, ci::CIFormat::BGRA8,
+                          cs_);
     QPainter p(&frame);
     p.drawImage(QPointF(0, 0), rendered);
 }
@@ -349,7 +358,8 @@ void GVColorPickerView::pickSample(QPointF p) {
     case SaturationBrightnessBox:
         sample = GVFitPointInRect(p, QRectF(e.topLeft(), QSizeF(e.width() - 1, e.height() - 1)));
         break;
-    default: break;
+    default:
+        break;
     }
     cg::Color color;
     if (sample) {

@@ -30,7 +30,8 @@ QRectF GVColorSwatchFlowLayout::trailingSlotFrame(long n) const {
     if (n <= 0) return {};
     const QRectF first = plainFrameForItem(0), last = plainFrameForItem(n - 1);
     double step = last.width() + minimumInteritemSpacing;
-    if (n > 1 && std::abs(plainFrameForItem(1).y() - first.y()) < 0.5) step = plainFrameForItem(1).x() - first.x();
+    if (n > 1 && std::abs(plainFrameForItem(1).y() - first.y()) < 0.5)
+        step = plainFrameForItem(1).x() - first.x();
     if (last.y() - first.y() > 0.5) {
         long perRow = n;
         for (long i = 0; i < n; ++i)
@@ -39,7 +40,8 @@ QRectF GVColorSwatchFlowLayout::trailingSlotFrame(long n) const {
                 break;
             }
         perRow = std::max(1L, perRow);
-        if (n % perRow != 0) return QRectF(plainFrameForItem(n % perRow).x(), last.y(), last.width(), last.height());
+        if (n % perRow != 0)
+            return QRectF(plainFrameForItem(n % perRow).x(), last.y(), last.width(), last.height());
         return QRectF(first.x(), last.y() + last.height() + minimumLineSpacing, last.width(), last.height());
     }
     return QRectF(last.x() + step, last.y(), last.width(), last.height());

@@ -61,7 +61,8 @@ void GVMiniColorWell::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !tracking_) return;
     tracking_ = false;
     const QPointF d = pressPoint_ - QRectF(rect()).center();
-    if (std::hypot(d.x(), d.y()) <= wellRadius + 2 && delegate_) delegate_->miniColorWellDidClick(this, event);
+    if (std::hypot(d.x(), d.y()) <= wellRadius + 2 && delegate_)
+        delegate_->miniColorWellDidClick(this, event);
 }
 
 void GVMiniColorWell::dragEnterEvent(QDragEnterEvent *event) {

@@ -19,11 +19,12 @@ QString tr(const char *text) {
 }
 
 std::vector<GVImageFilter::Input> boxInputs() {
-    GVImageFilter::Input hue = GVImageFilter::colorInput(kHue, QStringLiteral("inputHue"), ci::CIColor(1, 0, 0, 1));
+    GVImageFilter::Input hue =
+        GVImageFilter::colorInput(kHue, QStringLiteral("inputHue"), ci::CIColor(1, 0, 0, 1));
     hue.second.remove(ci::kCIAttributeType);
-    return {GVImageFilter::namedInput(hue),
-            GVImageFilter::namedInput(GVImageFilter::vectorInput(kSize, ci::kCIAttributeTypePosition, tr("Size"),
-                                                                 ci::CIVector::vectorWithX(kDefaultSide, kDefaultSide)))};
+    return {GVImageFilter::namedInput(hue), GVImageFilter::namedInput(GVImageFilter::vectorInput(
+                                                kSize, ci::kCIAttributeTypePosition, tr("Size"),
+                                                ci::CIVector::vectorWithX(kDefaultSide, kDefaultSide)))};
 }
 
 } // namespace

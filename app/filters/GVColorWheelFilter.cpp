@@ -27,11 +27,12 @@ QString GVColorWheelFilter::wheelDescription() {
 }
 
 std::vector<GVImageFilter::Input> GVColorWheelFilter::wheelInputs() {
-    return {namedInput(numberInput(kRadius, ci::kCIAttributeTypeDistance, tr("Radius"), kDefaultRadius, {}, {},
-                                   10, 10000)),
-            namedInput(numberInput(kSegments, ci::kCIAttributeTypeScalar, tr("Segments"), 12, {}, {}, 0, 360)),
-            namedInput(vectorInput(ci::kCIInputCenterKey, ci::kCIAttributeTypePosition, tr("Center"),
-                                   ci::CIVector::vectorWithX(250, 250)))};
+    return {
+        namedInput(numberInput(kRadius, ci::kCIAttributeTypeDistance, tr("Radius"), kDefaultRadius, {}, {},
+                               10, 10000)),
+        namedInput(numberInput(kSegments, ci::kCIAttributeTypeScalar, tr("Segments"), 12, {}, {}, 0, 360)),
+        namedInput(vectorInput(ci::kCIInputCenterKey, ci::kCIAttributeTypePosition, tr("Center"),
+                               ci::CIVector::vectorWithX(250, 250)))};
 }
 
 GVColorWheelFilter::GVColorWheelFilter()

@@ -11,8 +11,9 @@ const QString kValue = QStringLiteral("inputValue");
 GVKernelStatic kKernel(QStringLiteral("GVColorWheelKernelHSV"), GVKernel::Class::General);
 
 std::vector<GVImageFilter::Input> discInputs() {
-    std::vector<GVImageFilter::Input> inputs{GVImageFilter::namedInput(GVImageFilter::numberInput(
-        kValue, ci::kCIAttributeTypeDistance, QCoreApplication::translate("GVFilters", "Value"), 1, {}, {}, 0, 1))};
+    std::vector<GVImageFilter::Input> inputs{GVImageFilter::namedInput(
+        GVImageFilter::numberInput(kValue, ci::kCIAttributeTypeDistance,
+                                   QCoreApplication::translate("GVFilters", "Value"), 1, {}, {}, 0, 1))};
     for (const GVImageFilter::Input &input : GVColorWheelFilter::wheelInputs())
         inputs.push_back(input);
     return inputs;
@@ -31,6 +32,6 @@ ci::CIImagePtr GVColorWheelFilterHSV::outputImage() const {
     if (!kernel) return nullptr;
     const QPointF c = centerOrDefault();
     return kernel->applyWithExtent(ci::CIRectInfinite(), {},
-                                   {number(QStringLiteral("inputRadius"), 500), c.x(), c.y(), number(kValue, 1),
-                                    number(QStringLiteral("inputSegmentCount"), 0)});
+                                   {number(QStringLiteral("inputRadius"), 500), c.x(), c.y(),
+                                    number(kValue, 1), number(QStringLiteral("inputSegmentCount"), 0)});
 }

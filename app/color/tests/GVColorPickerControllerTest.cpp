@@ -82,7 +82,8 @@ TEST(GVColorPickerController, TheNumberRangesAndSwitchingThem) {
     EXPECT_EQ(open.picker->vColorField()->text(), QStringLiteral("100%"));
     ASSERT_FALSE(open.received.empty());
     EXPECT_EQ(hexOf(open.received.back()), QStringLiteral("ff8000"));
-    open.picker->toggleUsePercentagesAction(menuAction(open.picker->configOptionsMenu(), QStringLiteral("range"), 2));
+    open.picker->toggleUsePercentagesAction(
+        menuAction(open.picker->configOptionsMenu(), QStringLiteral("range"), 2));
     EXPECT_EQ(open.picker->gColorField()->text(), QStringLiteral("0.500"));
     // A field edit reads its number in the range shown.
     open.picker->bColorField()->setText(QStringLiteral("0.25"));
@@ -109,8 +110,8 @@ TEST(GVColorPickerController, TheSegmentsCycleAndAreRememberedForTheNextOpening)
         // The next opening shows the choice (the preferences are kept until the picker closes).
         QWidget other;
         other.show();
-        GVColorPickerController *next =
-            GVColorPickerController::showPickerOnView(&other, cg::Color::rgb(0, 0, 1), cg::ColorSpace::sRGB(), 8);
+        GVColorPickerController *next = GVColorPickerController::showPickerOnView(
+            &other, cg::Color::rgb(0, 0, 1), cg::ColorSpace::sRGB(), 8);
         ASSERT_NE(next, nullptr);
         EXPECT_EQ(next->segmentCount(), 18u);
         EXPECT_EQ(next->huePicker()->hueSegments(), 18u);
@@ -126,13 +127,14 @@ TEST(GVColorPickerController, TheThreeSizesAndAStrangeStoredTag) {
         GVColorPickerController::setSwatchesFilePath(folder.filePath(QStringLiteral("Swatches.plist")));
         QWidget anchor;
         anchor.show();
-        GVColorPickerController *picker =
-            GVColorPickerController::showPickerOnView(&anchor, cg::Color::rgb(1, 0, 0), cg::ColorSpace::sRGB(), 8);
+        GVColorPickerController *picker = GVColorPickerController::showPickerOnView(
+            &anchor, cg::Color::rgb(1, 0, 0), cg::ColorSpace::sRGB(), 8);
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->view()->size(), QSize(320, 560));
         picker->validateMenu();
         for (int tag : {0, 1, 2})
-            EXPECT_FALSE(menuAction(picker->configOptionsMenu(), QStringLiteral("size"), tag)->isChecked()) << tag;
+            EXPECT_FALSE(menuAction(picker->configOptionsMenu(), QStringLiteral("size"), tag)->isChecked())
+                << tag;
         for (auto [tag, size] : {std::pair{0, QSize(240, 420)}, {2, QSize(400, 700)}, {1, QSize(320, 560)}}) {
             picker->changeSizeAction(tag);
             EXPECT_EQ(picker->view()->size(), size);
@@ -165,7 +167,8 @@ TEST(GVColorPickerController, CopyAsText) {
     open.picker->copyColorAction(5);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
     typeHex(open.picker, QStringLiteral("80808080"));
-    EXPECT_EQ(open.picker->textForCopyTag(3).toStdString(), "[NSColor colorWithWhite:0.501961 alpha:0.501961]");
+    EXPECT_EQ(open.picker->textForCopyTag(3).toStdString(),
+              "[NSColor colorWithWhite:0.501961 alpha:0.501961]");
     EXPECT_EQ(open.picker->textForCopyTag(4), QStringLiteral("#80808080"));
 }
 

@@ -14,7 +14,9 @@ struct Recorder : GVColorPickerViewDelegate {
     std::vector<cg::Color> colors;
     bool consumeDoubleClicks = true;
     int doubleClicks = 0;
-    void colorPickerDidChangeColor(GVColorPickerView *, const cg::Color &color) override { colors.push_back(color); }
+    void colorPickerDidChangeColor(GVColorPickerView *, const cg::Color &color) override {
+        colors.push_back(color);
+    }
     bool colorPickerDidDoubleClickWithEvent(GVColorPickerView *, QMouseEvent *) override {
         ++doubleClicks;
         return consumeDoubleClicks;
@@ -74,7 +76,8 @@ TEST(GVColorPickerView, TheRingPicksOnlyBetweenFourFifthsOfTheRadiusAndTheRadius
             } cases[] = {{0.85, true}, {0.8, false}, {0.5, false}, {1.0, false}, {1.1, false}};
             for (const Case &c : cases) {
                 v.recorder.colors.clear();
-                EXPECT_EQ(v.view.pickAtPoint(v.polar(c.fraction, 30), true), c.picks) << c.fraction << " " << scale;
+                EXPECT_EQ(v.view.pickAtPoint(v.polar(c.fraction, 30), true), c.picks)
+                    << c.fraction << " " << scale;
                 EXPECT_EQ(v.recorder.colors.size(), c.picks ? 1u : 0u);
             }
         }
@@ -208,8 +211,8 @@ TEST(GVColorPickerView, TheSquaresMarkerFollowsTheColourUntilTheNextClick) {
     View v(GVColorPickerView::SaturationBrightnessBox, 100, 1);
     v.view.pickAtPoint(QPointF(10, 10), true);
     EXPECT_TRUE(v.view.hasSampleLocation());
-    v.view.selectSaturationAndBrightnessFromColor(klColorWithColorSpaceHueSaturationBrightnessAlpha(
-        cg::ColorSpace::sRGB(), 0, 0.25, 0.5, 1));
+    v.view.selectSaturationAndBrightnessFromColor(
+        klColorWithColorSpaceHueSaturationBrightnessAlpha(cg::ColorSpace::sRGB(), 0, 0.25, 0.5, 1));
     EXPECT_FALSE(v.view.hasSampleLocation());
     // A new hue keeps the square's saturation and brightness.
     v.view.selectHueFromColor(cg::Color::rgb(0, 1, 0));

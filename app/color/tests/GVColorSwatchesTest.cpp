@@ -25,8 +25,9 @@ std::vector<cg::Color> colorsOf(const GVColorPickerController *picker) {
     return colors;
 }
 
-const cg::Color red = cg::Color::rgb(1, 0, 0), green = cg::Color::rgb(0, 1, 0), blue = cg::Color::rgb(0, 0, 1),
-                white = cg::Color::rgb(1, 1, 1), black = cg::Color::rgb(0, 0, 0);
+const cg::Color red = cg::Color::rgb(1, 0, 0), green = cg::Color::rgb(0, 1, 0),
+                blue = cg::Color::rgb(0, 0, 1), white = cg::Color::rgb(1, 1, 1),
+                black = cg::Color::rgb(0, 0, 0);
 
 // A picker whose swatch file holds the palettes before it opens.
 struct PickerWithFile : OpenPicker {
@@ -51,8 +52,8 @@ struct PickerWithFile : OpenPicker {
 } // namespace
 
 TEST(GVColorSwatches, ASecondPaletteSurvivesAChange) {
-    PickerWithFile open(PickerWithFile::prepared(
-        {palette(QStringLiteral("Mine"), {red, green, blue}), palette(QStringLiteral("Other"), {white, black})}));
+    PickerWithFile open(PickerWithFile::prepared({palette(QStringLiteral("Mine"), {red, green, blue}),
+                                                  palette(QStringLiteral("Other"), {white, black})}));
     ASSERT_EQ(colorsOf(open.picker), (std::vector<cg::Color>{red, green, blue}));
     open.picker->deleteSwatchAtIndex(1);
     const QVariantList written = open.written();
@@ -64,9 +65,11 @@ TEST(GVColorSwatches, ASecondPaletteSurvivesAChange) {
 }
 
 TEST(GVColorSwatches, DropsInsertInOrderAndPastTheEndAppend) {
-    PickerWithFile open(PickerWithFile::prepared({palette(QStringLiteral("Default"), {red, green, blue, white})}));
+    PickerWithFile open(
+        PickerWithFile::prepared({palette(QStringLiteral("Default"), {red, green, blue, white})}));
     EXPECT_TRUE(open.picker->acceptDrop({black, black.withAlpha(0.5)}, 2));
-    EXPECT_EQ(colorsOf(open.picker), (std::vector<cg::Color>{red, green, black, black.withAlpha(0.5), blue, white}));
+    EXPECT_EQ(colorsOf(open.picker),
+              (std::vector<cg::Color>{red, green, black, black.withAlpha(0.5), blue, white}));
     EXPECT_TRUE(open.picker->acceptDrop({green}, 99));
     EXPECT_EQ(colorsOf(open.picker).back(), green);
     // A drop that brings no colour fails and changes nothing.

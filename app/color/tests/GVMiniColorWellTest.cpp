@@ -1,5 +1,5 @@
-#include "color/GVColorDrag.h"
 #include "color/GVMiniColorWell.h"
+#include "color/GVColorDrag.h"
 
 #include <QMimeData>
 #include <QTest>

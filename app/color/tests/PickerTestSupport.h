@@ -35,7 +35,8 @@ struct OpenPicker {
     }
     static void clearPreferences() {
         auto &d = ns::UserDefaults::standardUserDefaults();
-        for (const char *key : {"GVColorPickerInputMode", "lastHueSegmentCount", "lastHueModeIsHS", "lastColorPickerSize"})
+        for (const char *key :
+             {"GVColorPickerInputMode", "lastHueSegmentCount", "lastHueModeIsHS", "lastColorPickerSize"})
             d.removeObjectForKey(QString::fromLatin1(key));
     }
 };
