@@ -123,6 +123,11 @@ GVColorPickerController *GVColorPickerController::showPickerOnView(QWidget *view
     controller->view();
     if (view) popover->showRelativeToRect(QRectF(), view, ns::RectEdge::MaxX);
     popover->setAnimates(true);
+    // The keyboard goes to the hexadecimal field, its text selected, so typing a colour replaces it.
+    if (controller->hexColorField_) {
+        controller->hexColorField_->setFocus(Qt::PopupFocusReason);
+        controller->hexColorField_->selectAll();
+    }
     if (controller->resizeWidget_) controller->resizeWidget_->setPopover(popover);
     return controller;
 }
@@ -177,6 +182,11 @@ void GVColorPickerController::loadView() {
     root->setObjectName(QStringLiteral("GVColorPickerController"));
     buildViews(root);
     root->resized = [this] {
+        // The wheel takes the full inner width (at most three fifths of the height); the swatches
+        // take what is left below the sliders.
+        if (huePicker_ && huePicker_->parentWidget() && view())
+            huePicker_->parentWidget()->setFixedHeight(
+                std::max(120, std::min(view()->width() - 20, int(view()->height() * 0.6))));
         if (resizeWidget_ && view())
             resizeWidget_->move(view()->width() - resizeWidget_->width(),
                                 view()->height() - resizeWidget_->height());

@@ -291,7 +291,7 @@ void GVToolPaletteController::buildViews() {
     colorLayout->setSpacing(2);
     colorWell_ = new GVDuoColorWell(colorRow);
     colorWell_->setObjectName(QStringLiteral("colorWell"));
-    colorWell_->setFixedSize(54, 44);
+    colorWell_->setFixedSize(38, 38);
     colorWell_->setDelegate(this);
     miniColorWellSwap_ = new GVMiniDuoColorSwap(colorRow);
     miniColorWellSwap_->setColorWell(colorWell_);

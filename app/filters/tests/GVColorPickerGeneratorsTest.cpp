@@ -13,9 +13,10 @@ namespace {
 // the kernel's numbers come back as they were written.
 std::array<float, 4> pixelAt(const ci::CIImagePtr &image, int x, int y) {
     std::array<float, 4> p{};
-    auto context = ci::CIContext::context({{ci::kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
-                                           {ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
-                                           {ci::kCIContextOutputPremultiplied, false}});
+    auto context =
+        ci::CIContext::context({{ci::kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
+                                {ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
+                                {ci::kCIContextOutputPremultiplied, false}});
     context->render(image, p.data(), sizeof(p), QRectF(x, y, 1, 1), ci::CIFormat::RGBAf, nullptr);
     return p;
 }
@@ -32,7 +33,12 @@ TEST(GVColorPickerGenerators, TheWheelsDefaultsDifferFromTheirAttributes) {
         EXPECT_EQ(filter->valueForKey(QStringLiteral("inputSegmentCount")).toDouble(), 0);
         const QVariantMap radius = filter->attributes().value(QStringLiteral("inputRadius")).toMap();
         EXPECT_EQ(radius.value(ci::kCIAttributeDefault).toDouble(), 500);
-        EXPECT_EQ(filter->attributes().value(QStringLiteral("inputSegmentCount")).toMap().value(ci::kCIAttributeDefault).toDouble(), 12);
+        EXPECT_EQ(filter->attributes()
+                      .value(QStringLiteral("inputSegmentCount"))
+                      .toMap()
+                      .value(ci::kCIAttributeDefault)
+                      .toDouble(),
+                  12);
     }
     EXPECT_EQ(ci::CIFilter::localizedNameForFilterName(QStringLiteral("GVColorWheelFilter")),
               QStringLiteral("Quon's Color Wheel"));
