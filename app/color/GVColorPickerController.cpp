@@ -367,11 +367,22 @@ void GVColorPickerController::viewDidLoad() {
     svPicker_->setColorProfile(cs_);
     svPicker_->selectHueFromColor(c_);
     // 3. and 4. Fields and sliders.
+    // A field acts when the user edited it: leaving it (as when the picker closes) changes nothing.
+    const auto whenEdited = [](QLineEdit *field, std::function<void()> act) {
+        return [field, act = std::move(act)] {
+            if (!field->isModified()) return;
+            field->setModified(false);
+            act();
+        };
+    };
     for (QLineEdit *field :
          {rColorField_.data(), gColorField_.data(), bColorField_.data(), aColorField_.data()})
-        connect(field, &QLineEdit::editingFinished, this, [this, field] { colorFieldDidChange(field); });
-    connect(vColorField_, &QLineEdit::editingFinished, this, [this] { valueFieldDidChange(); });
-    connect(hexColorField_, &QLineEdit::editingFinished, this, [this] { hexFieldDidChange(); });
+        connect(field, &QLineEdit::editingFinished, this,
+                whenEdited(field, [this, field] { colorFieldDidChange(field); }));
+    connect(vColorField_, &QLineEdit::editingFinished, this,
+            whenEdited(vColorField_, [this] { valueFieldDidChange(); }));
+    connect(hexColorField_, &QLineEdit::editingFinished, this,
+            whenEdited(hexColorField_, [this] { hexFieldDidChange(); }));
     updateFieldFormatters();
     for (GVColorPickerColorSlider *slider :
          {redSlider_.data(), greenSlider_.data(), blueSlider_.data(), alphaSlider_.data()})
@@ -823,6 +834,9 @@ bool GVColorPickerController::popoverShouldClose() const {
 }
 
 void GVColorPickerController::popoverDidClose(ns::Popover *popover) {
-    // The popover holds the controller: both go once the closing has been handled.
-    if (popover && popover == popover_) popover->deleteLater();
+    if (!popover || popover != popover_) return;
+    // A closed picker changes nothing more (its fields lose the keyboard while it goes away), and
+    // the popover, which holds the controller, goes once the closing has been handled.
+    colorChangeAction_ = nullptr;
+    popover->deleteLater();
 }

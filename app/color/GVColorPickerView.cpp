@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -25,6 +26,22 @@ constexpr double kFloatEpsilon = 1.1920928955078125e-07;
 
 ci::CIImagePtr filterOutput(const std::shared_ptr<ci::CIFilter> &filter) {
     return filter ? filter->outputImage() : nullptr;
+}
+
+// The pixels of an eight-bit buffer as they lie in memory (top row first, premultiplied R, G, B, A
+// bytes, whether the byte order says default or 32-bit big-endian; the
+// buffer's colour space), shared, not copied; null for any other layout.
+QImage plainRGBA8(const GVImageAccumulator::Ptr &a) {
+    const cg::BitmapContextRef context = a ? a->drawableContext() : nullptr;
+    if (!context) return {};
+    const cg::BitmapFormat &f = context->format();
+    if (f.bitsPerComponent != 8 || f.bitsPerPixel != 32 ||
+        f.alphaInfo() != cg::AlphaInfo::PremultipliedLast ||
+        ((f.bitmapInfo & cg::kBitmapByteOrderMask) != cg::kBitmapByteOrderDefault &&
+         (f.bitmapInfo & cg::kBitmapByteOrderMask) != cg::kBitmapByteOrder32Big))
+        return {};
+    return QImage(context->data(), int(context->width()), int(context->height()), int(context->bytesPerRow()),
+                  QImage::Format_RGBA8888_Premultiplied);
 }
 
 } // namespace
@@ -245,30 +262,25 @@ GVImageAccumulator::Ptr GVColorPickerView::surfaceAccumulator() {
 }
 
 void GVColorPickerView::updateSampleLocationInSurfaceAccumulator() {
-    sAcc_->clear();
     const QRectF e = sAcc_->extent();
     const double s = backingScale();
     const QPointF c(width() * 0.5 * s, height() * 0.5 * s);
-    sAcc_->drawNSInContextWithBlock([&](const cg::BitmapContextRef &context) {
+    // The marks are strokes in y-up backing pixels, drawn by one of two pens: Qt's straight into an
+    // eight-bit buffer (the common case, and the quick one), the graphics layer's otherwise.
+    std::function<void(const QPainterPath &, const cg::Color &, double)> stroke;
+    const auto drawMarks = [&] {
         const auto marker = [&](QPointF p) {
             const double r = markerRadius() * s;
-            const QRectF circle(p.x() - r, p.y() - r, 2 * r, 2 * r);
             QPainterPath path;
-            path.addEllipse(circle);
-            context->setStrokeColor(cg::Color::gray(0, 1));
-            context->setLineWidth(2 * s);
-            context->strokePath(path);
-            context->setStrokeColor(cg::Color::gray(1, 1));
-            context->setLineWidth(s);
-            context->strokePath(path);
+            path.addEllipse(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r));
+            stroke(path, cg::Color::gray(0, 1), 2 * s);
+            stroke(path, cg::Color::gray(1, 1), s);
         };
         const auto outline = [&] {
             const double r = std::floor(std::min(e.width(), e.height()) * 0.5) - 1;
             QPainterPath path;
             path.addEllipse(c, r, r);
-            context->setStrokeColor(cg::Color::gray(0, 0.5));
-            context->setLineWidth(s);
-            context->strokePath(path);
+            stroke(path, cg::Color::gray(0, 0.5), s);
         };
         if (pickrMode_ == HueRing) {
             const QPointF start(c.x() + c.y() - sampleOffset() * s, c.y());
@@ -282,7 +294,31 @@ void GVColorPickerView::updateSampleLocationInSurfaceAccumulator() {
             klGetHueSaturationBrightnessAlpha(currentColor_, nullptr, &sat, &bri, nullptr);
             marker(hasSampleLocation_ ? lastSampleLocation_ : QPointF(sat * e.width(), bri * e.height()));
         }
-    });
+    };
+    QImage pixels = plainRGBA8(sAcc_);
+    if (!pixels.isNull()) {
+        pixels.fill(Qt::transparent);
+        QPainter p(&pixels);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(0, pixels.height());
+        p.scale(1, -1);
+        stroke = [&p](const QPainterPath &path, const cg::Color &color, double width) {
+            p.strokePath(path, QPen(color.toQColor(), width));
+        };
+        drawMarks();
+        p.end();
+        sAcc_->discardCaches();
+    } else {
+        sAcc_->clear();
+        sAcc_->drawNSInContextWithBlock([&](const cg::BitmapContextRef &context) {
+            stroke = [&context](const QPainterPath &path, const cg::Color &color, double width) {
+                context->setStrokeColor(color);
+                context->setLineWidth(width);
+                context->strokePath(path);
+            };
+            drawMarks();
+        });
+    }
     surfaceIsDirty_ = false;
 }
 
@@ -294,7 +330,17 @@ void GVColorPickerView::drawFrame() {
     // The background of the popover behind the transparent corners.
     frame.fill(GVToolsBackgroundColor());
     if (!image) return;
-    if (GVImageAccumulator::Ptr overlay = surfaceAccumulator())
+    GVImageAccumulator::Ptr overlay = surfaceAccumulator();
+    // Eight-bit buffers are shown as they lie in memory (both are in the view's colour space, top row
+    // first, premultiplied RGBA): one pass of painting instead of a render of the whole frame.
+    const QImage colorPixels = plainRGBA8(colors), overlayPixels = plainRGBA8(overlay);
+    if (!colorPixels.isNull() && !overlayPixels.isNull()) {
+        QPainter p(&frame);
+        p.drawImage(QPointF(0, 0), colorPixels);
+        p.drawImage(QPointF(0, 0), overlayPixels);
+        return;
+    }
+    if (overlay)
         if (ci::CIImagePtr marks = overlay->image()) image = marks->imageByCompositingOverImage(image);
     if (!metalContext_)
         metalContext_ = ci::CIContext::context({{ci::kCIContextWorkingColorSpace, QVariant::fromValue(cs_)},

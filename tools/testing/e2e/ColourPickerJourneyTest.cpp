@@ -22,7 +22,9 @@ protected:
         for (int y = 0; y < std::min(a.height(), b.height()); y += 4)
             for (int x = 0; x < std::min(a.width(), b.width()); x += 4) {
                 const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 30)
+                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                        std::abs(p.blue() - q.blue()) >
+                    30)
                     ++n;
             }
         return n;
@@ -54,8 +56,10 @@ TEST_F(ColourPickerJourney, TheFillWellsPickerChoosesTheColourThePaintBucketPour
     const QImage closed = session().grabSettledScreen().copy(beside);
     session().click(origin + fillWell);
     // The picker shows beside the wells: a ring of every hue.
-    ASSERT_TRUE(E2ESession::waitUntil([&] { return saturatedPixels(session().grabScreen(), beside) > 2000; }, 10000))
-        << "no colour picker beside the fill well: " << session().screenshot(QStringLiteral("no-picker")).toStdString();
+    ASSERT_TRUE(
+        E2ESession::waitUntil([&] { return saturatedPixels(session().grabScreen(), beside) > 2000; }, 10000))
+        << "no colour picker beside the fill well: "
+        << session().screenshot(QStringLiteral("no-picker")).toStdString();
     session().grabSettledScreen();
     session().screenshot(QStringLiteral("picker"));
 
@@ -71,7 +75,8 @@ TEST_F(ColourPickerJourney, TheFillWellsPickerChoosesTheColourThePaintBucketPour
                    std::abs(well.blue() - chosen.blue()) < 8;
         },
         8000))
-        << "the fill well did not take the colour: " << session().screenshot(QStringLiteral("typed")).toStdString();
+        << "the fill well did not take the colour: "
+        << session().screenshot(QStringLiteral("typed")).toStdString();
     session().screenshot(QStringLiteral("typed"));
 
     // The disc style: the square gives way to a hue-saturation disc (saturated pixels fill it).
@@ -85,8 +90,8 @@ TEST_F(ColourPickerJourney, TheFillWellsPickerChoosesTheColourThePaintBucketPour
 
     // Escape closes the picker; the bucket pours the colour into the photo's quarter under the click.
     session().key(QStringLiteral("Escape"));
-    ASSERT_TRUE(E2ESession::waitUntil([&] { return changedPixels(session().grabScreen().copy(beside), closed) < 100; },
-                                      5000))
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] { return changedPixels(session().grabScreen().copy(beside), closed) < 100; }, 5000))
         << "the picker stayed open: " << session().screenshot(QStringLiteral("still-open")).toStdString();
     const QRect place = e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
     ASSERT_FALSE(place.isEmpty());
