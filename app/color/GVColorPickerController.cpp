@@ -237,7 +237,7 @@ void GVColorPickerController::buildViews(QWidget *root) {
     colorWheelTypeButton_ =
         button(QStringLiteral("colorWheelTypeButton"), QStringLiteral("◐"), tr("Wheel Style"));
     eyedropperButton_ =
-        button(QStringLiteral("eyedropperButton"), QStringLiteral("⌖"), tr("Pick a Color from the Canvas"));
+        button(QStringLiteral("eyedropperButton"), QStringLiteral("⊙"), tr("Pick a Color from the Canvas"));
     optionsButton_ = button(QStringLiteral("optionsButton"), QStringLiteral("⋯"), tr("Options"));
     column->addLayout(tools);
 
@@ -838,5 +838,8 @@ void GVColorPickerController::popoverDidClose(ns::Popover *popover) {
     // A closed picker changes nothing more (its fields lose the keyboard while it goes away), and
     // the popover, which holds the controller, goes once the closing has been handled.
     colorChangeAction_ = nullptr;
+    // A colour the eyedropper samples after the picker closed goes to the tool palette's active well.
+    GVColorPickerHooks &hooks = GVColorPickerHooks::shared();
+    if (hooks.resignColorReceiver && openingView_) hooks.resignColorReceiver(openingView_, this);
     popover->deleteLater();
 }

@@ -185,7 +185,7 @@ public:
     bool colorPickerDidDoubleClickWithEvent(GVColorPickerView *view, QMouseEvent *event) override;
     void popoverDidClose(ns::Popover *popover) override;
     bool popoverShouldClose() const;
-    bool popoverShouldDetach() const { return popoverCanDetatch_; }
+    bool popoverShouldDetach(ns::Popover *) override { return popoverCanDetatch_; }
 
 protected:
     void loadView() override;

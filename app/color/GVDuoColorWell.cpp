@@ -5,6 +5,7 @@
 #include "foundation/GVTheme.h"
 #include "foundation/KLBlockAnimation.h"
 #include "foundation/KLNSViewAdditions.h"
+#include "ns/ColorPanel.h"
 #include "ns/NotificationCenter.h"
 #include "ns/UserDefaults.h"
 #include "shell/KLColorView+Themes.h"
@@ -187,13 +188,15 @@ void GVDuoColorWell::paintEvent(QPaintEvent *event) {
     drawAlphaClipInRect(p, event->rect(), fr, rect(), false);
     if (fillColor_.isValid()) fillDisc(p, c, fr, fillColor_.toQColor());
     if (highlightState_ == 1) fillDisc(p, c, fr, highlight);
-    // The focus ring shows which well takes the colours chosen now.
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(primary, 1));
-    if (wellFocusState_ == FillWell && shouldDrawStroke_)
-        p.drawEllipse(c, fr, fr);
-    else if (wellFocusState_ == StrokeWell)
-        p.drawEllipse(c, 15.5, 15.5);
+    // While the shared colour panel is up, a ring shows which well takes its colours.
+    if (ns::ColorPanel::sharedColorPanelExists() && ns::ColorPanel::sharedColorPanel()->isVisible()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(primary, 1));
+        if (wellFocusState_ == FillWell)
+            p.drawEllipse(c, fr, fr);
+        else if (wellFocusState_ == StrokeWell)
+            p.drawEllipse(c, 15.5, 15.5);
+    }
 }
 
 void GVDuoColorWell::stopPulse() {
