@@ -86,7 +86,11 @@ void GVColorPickerCollectionView::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton) return;
     pressPoint_ = event->position().toPoint();
     pressedIndex_ = int(layout_.itemAtPoint(event->position(), long(items_.size())));
-    if (pressedIndex_ < 0) return;
+    if (pressedIndex_ < 0) {
+        // Between the swatches the press belongs to the popover (a drag there detaches it).
+        event->ignore();
+        return;
+    }
     selectItemAtIndex(pressedIndex_);
     if (controller_) controller_->didSelectSwatchAtIndex(pressedIndex_);
 }
@@ -103,7 +107,10 @@ void GVColorPickerCollectionView::mouseDoubleClickEvent(QMouseEvent *event) {
 }
 
 void GVColorPickerCollectionView::mouseMoveEvent(QMouseEvent *event) {
-    if (pressedIndex_ < 0 || !(event->buttons() & Qt::LeftButton) || !controller_) return;
+    if (pressedIndex_ < 0 || !(event->buttons() & Qt::LeftButton) || !controller_) {
+        event->ignore();
+        return;
+    }
     if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance())
         return;
     const int index = pressedIndex_;

@@ -143,6 +143,8 @@ GVColorPickerController::GVColorPickerController() {
     std::erase_if(list, [](const QPointer<GVColorPickerController> &p) { return p.isNull(); });
     list.emplace_back(this);
     cs_ = cg::ColorSpace::sRGB();
+    // The title of the window a detached picker becomes.
+    setTitle(tr("Colors"));
 }
 
 GVColorPickerController::~GVColorPickerController() {
