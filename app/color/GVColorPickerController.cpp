@@ -818,7 +818,11 @@ void GVColorPickerController::bringUpColorProfilePicker() {
 
 void GVColorPickerController::selectColor() {
     GVColorPickerHooks &hooks = GVColorPickerHooks::shared();
-    if (hooks.selectColor && openingView_) hooks.selectColor(openingView_, this);
+    if (!hooks.selectColor || !openingView_) return;
+    // The clicks that sample a colour must not close the picker: a transient popover would close at
+    // the first one, so the picker detaches into its window first.
+    if (popover_ && popoverCanDetatch_ && !popover_->isDetached()) popover_->detach();
+    hooks.selectColor(openingView_, this);
 }
 
 void GVColorPickerController::changeColor(const cg::Color &color) {

@@ -214,6 +214,15 @@ GVToolPaletteController::GVToolPaletteController() {
     list.emplace_back(this);
 }
 
+static QPointer<GVToolPaletteController> &samplingPalette() {
+    static QPointer<GVToolPaletteController> palette;
+    return palette;
+}
+
+GVToolPaletteController *GVToolPaletteController::samplingPaletteController() {
+    return samplingPalette();
+}
+
 GVToolPaletteController *GVToolPaletteController::paletteControllerForView(const QWidget *view) {
     const QWidget *window = view ? view->window() : nullptr;
     if (!window) return nullptr;
@@ -990,6 +999,7 @@ void GVToolPaletteController::setColorPanelColor(const cg::Color &) {
 }
 
 void GVToolPaletteController::selectColor(QObject *) {
+    samplingPalette() = this;
     auto &services = GVWindowServices::shared();
     if (!KLEventAdditions::onlyOptionKeyDown() && !QApplication::activeModalWidget()) {
         if (GVPaletteCanvas *canvas = currentCanvas()) canvas->showColorPicker();

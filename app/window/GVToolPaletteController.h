@@ -195,6 +195,9 @@ public:
     // The tool palette of the view's window (the palette whose wells live in that window), or the
     // floating palette; none for a view outside any document window.
     static GVToolPaletteController *paletteControllerForView(const QWidget *view);
+    // The palette that started the last colour sampling (selectColor); the canvas loupe hands its
+    // colours to it. None when it has gone.
+    static GVToolPaletteController *samplingPaletteController();
     // Closes the picker opened before, focuses the duo well's `well` (0 fill, 1 stroke, 2 neither),
     // opens the colour picker on the view with the colour in the current document's colour space
     // and depth (sRGB and 8 bits without a document) with an action that makes each colour the

@@ -4,6 +4,7 @@
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasAccessory.h"
+#include "canvas/GVCanvasColorLoupe.h"
 #include "canvas/GVCanvasScrollView.h"
 #include "canvas/GVEvent.h"
 #include "cg/BitmapContext.h"
@@ -1389,6 +1390,12 @@ void GVRegisterWindowClasses() {
         GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view);
         if (auto document = palette ? palette->currentDocument() : nullptr)
             document->showColorProfileSheetAction();
+    };
+    // The canvas loupe's colours go to the palette that started the sampling.
+    auto &loupe = GVCanvasColorLoupeController::colorHooks();
+    loupe.changeColor = loupe.setActiveColor = [](const QColor &color) {
+        if (GVToolPaletteController *palette = GVToolPaletteController::samplingPaletteController())
+            palette->changeColor(cg::Color::fromQColor(color));
     };
     // Save As: the save panel, then the document written in the type of the name chosen.
     hooks.saveDocumentAs = [](GVDocument *document) {
