@@ -1374,6 +1374,8 @@ void GVRegisterWindowClasses() {
     GVColorPickerHooks &picker = GVColorPickerHooks::shared();
     picker.selectColor = [](QWidget *view, QObject *receiver) {
         if (GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view)) {
+            // The document window takes the keyboard first: the loupe ends when the focus moves on.
+            if (QWidget *window = view->window()) window->activateWindow();
             palette->setFocusedColorReceiver(receiver);
             palette->selectColor(nullptr);
         }
