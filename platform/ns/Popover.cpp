@@ -10,6 +10,7 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 
 namespace ns {
@@ -92,7 +93,11 @@ protected:
         if (!popover_->isDetached()) {
             if (moved.manhattanLength() < QApplication::startDragDistance() * 2) return;
             if (!popover_->delegate() || !popover_->delegate()->popoverShouldDetach(popover_)) return;
-            popover_->detach();
+            // The window manager carries the new window on with the pointer.
+            if (popover_->detach() && windowHandle() && windowHandle()->startSystemMove()) {
+                pressAt_ = QPoint();
+                return;
+            }
         }
         move(pos() + moved);
         pressAt_ = event->globalPosition().toPoint();
