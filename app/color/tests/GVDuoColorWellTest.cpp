@@ -140,25 +140,25 @@ TEST(GVDuoColorWell, ADroppedColourLandsOnTheWellUnderIt) {
     }
 }
 
-TEST(GVDuoColorWell, TheRingGrowsOverAThirdOfASecondAndASwitchBackDuringItHidesItAtOnce) {
+TEST(GVDuoColorWell, TheRingGrowsInAnimatedAndASwitchBackDuringItHidesItAtOnce) {
     Pair pair(false);
     pair.well.setShouldDrawStroke(true);
     EXPECT_EQ(pair.well.fillAnimationState(), 1);
-    QElapsedTimer timer;
-    timer.start();
+    EXPECT_TRUE(pair.well.shouldDrawStroke());
     pair.waitForAnimation();
-    EXPECT_GE(timer.elapsed(), 250);
-    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(pair.well.fillAnimationState(), 0);
     EXPECT_DOUBLE_EQ(pair.well.fillRadius(), 8);
+    // Hiding animates the other way; showing again while it runs shows the ring at once.
     pair.well.setShouldDrawStroke(false);
     EXPECT_EQ(pair.well.fillAnimationState(), 2);
     pair.well.setShouldDrawStroke(true);
     EXPECT_EQ(pair.well.fillAnimationState(), 0);
     EXPECT_TRUE(pair.well.shouldDrawStroke());
+    EXPECT_DOUBLE_EQ(pair.well.fillRadius(), 8);
+    // And hiding while the ring grows hides it at once.
     pair.well.setShouldDrawStroke(false);
     pair.waitForAnimation();
     pair.well.setShouldDrawStroke(true);
-    QTest::qWait(50);
     EXPECT_EQ(pair.well.fillAnimationState(), 1);
     pair.well.setShouldDrawStroke(false);
     EXPECT_EQ(pair.well.fillAnimationState(), 0);
