@@ -4,93 +4,151 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class GVDuoColorWell;
 class GVMiniDuoColorSwap;
+class KLRepeatingTimer;
+class KLSimpleBlockAnimation;
+class QMimeData;
+class QPainter;
 
 extern const QString GVColorWellFocusStateKey; // "colorWellFocusState"
+// Posted (no object) at every press of the pair, before it opens anything.
+extern const QString GVColorWellsShouldDeactivateNotification;
 
-// What the duo colour well and the mini swap control tell their owner (the tool palette).
+// What the pair and the mini swap control tell their owner (the tool palette controller).
 class GVDuoColorWellDelegate {
 public:
     virtual ~GVDuoColorWellDelegate() = default;
-    // A click on a swatch: the well has made it active; the owner opens the picker for it.
-    virtual void colorWellWantsPicker(GVDuoColorWell *well, int activeWell, const cg::Color &color) = 0;
+    // A press began: the owner forgets its focused colour receiver.
+    virtual void colorWellWillTrack(GVDuoColorWell *) {}
+    // A single click ended: the owner opens the colour chooser for the focused well (0 fill,
+    // 1 stroke, 2 neither) with its colour; the shared colour panel when useSystemPanel is set.
+    virtual void colorWellWantsPicker(GVDuoColorWell *well, int activeWell, const cg::Color &color,
+                                      bool useSystemPanel) = 0;
+    // A colour was dropped on the pair and stored in the well it landed on.
+    virtual void colorWellDidReceiveColor(GVDuoColorWell *) {}
     // The mini swap control was clicked inside its swap circle.
     virtual void colorWellWantsSwap() = 0;
 };
 
-// The two current colours as two overlapping swatches: the stroke (front) swatch at the top left in
-// front, the fill (back) swatch at the bottom right behind it. The focus state says which is active:
-// 1 the stroke well, 0 the fill well; setActiveColorWell stores it in "colorWellFocusState". The well
-// holds the colours; its owner keeps no second copy. Main thread.
+// The tool palette's pair of round wells: the fill (back) colour as an inner disc of radius 8 inside
+// the stroke (front) colour as a ring of radius 16; with the ring hidden (no vector tool) the fill
+// covers 15.5. It holds the two colours (the owner keeps no second copy) and the focus: 0 fill,
+// 1 stroke, 2 neither; setActiveColorWell stores it in "colorWellFocusState". A press highlights the
+// well under the mouse with a pulse (40 ticks a second over a 2-second period) and a release opens
+// the chooser; Alt-drag drags a colour out; dropped colours land on the well under the drop. Showing
+// or hiding the ring animates for 0.3 s. Widget coordinates about the centre (y down). Main thread.
 class GVDuoColorWell : public QWidget {
     Q_OBJECT
 public:
-    enum Well { FillWell = 0, StrokeWell = 1 };
+    enum Well { FillWell = 0, StrokeWell = 1, NoWell = 2 };
+    static constexpr double strokeRadius = 16;
 
     explicit GVDuoColorWell(QWidget *parent = nullptr);
+    ~GVDuoColorWell() override;
 
     GVDuoColorWellDelegate *delegate() const { return delegate_; }
     void setDelegate(GVDuoColorWellDelegate *delegate) { delegate_ = delegate; }
     void setMiniSwap(GVMiniDuoColorSwap *swap) { miniSwap_ = swap; }
+    GVMiniDuoColorSwap *duoColorSwap() const { return miniSwap_; }
 
     cg::Color strokeColor() const { return strokeColor_; }
     void setStrokeColor(const cg::Color &color);
     cg::Color fillColor() const { return fillColor_; }
     void setFillColor(const cg::Color &color);
 
-    // Directly, without storing or redrawing (the tool palette's per-tool focus change).
+    // Directly, without storing (the tool palette's per-tool focus change).
     int wellFocusState() const { return wellFocusState_; }
-    void setWellFocusState(int state) { wellFocusState_ = state ? StrokeWell : FillWell; }
-    // Sets the focus state, stores it in "colorWellFocusState" and redraws.
+    void setWellFocusState(int state);
+    // Sets the focus, stores it in "colorWellFocusState" and redraws.
     void setActiveColorWell(int well);
-    // The other well becomes the active one.
+    bool fillHasFocus() const { return wellFocusState_ == FillWell; }
+    bool strokeHasFocus() const { return wellFocusState_ == StrokeWell; }
+    // The stroke well when the fill had focus, else the fill.
     void swapActiveColorWell();
+    // The stroke colour with the stroke focused, else the fill colour.
     cg::Color activeColor() const { return wellFocusState_ == StrokeWell ? strokeColor_ : fillColor_; }
+    cg::Color color() const { return activeColor(); }
     void setActiveColor(const cg::Color &color);
+    // Asks the owner for the chooser of the focused well, without an event.
+    void showColorPickerForActiveWell();
 
-    // The stroke swatch is drawn only while it matters (the vector tools); this forces it on.
-    bool showsStroke() const { return showsStroke_; }
-    void setShowsStroke(bool flag);
-    void forceShowingOfStroke() { setShowsStroke(true); }
+    // The stroke ring is shown while a vector tool is selected; changes animate.
+    bool shouldDrawStroke() const { return shouldDrawStroke_; }
+    void setShouldDrawStroke(bool flag);
+    bool showsStroke() const { return shouldDrawStroke_; }
+    void setShowsStroke(bool flag) { setShouldDrawStroke(flag); }
+    void forceShowingOfStroke();
 
-    // The swatch rectangles in widget coordinates.
-    QRectF strokeSwatchRect() const;
-    QRectF fillSwatchRect() const;
+    int highlightState() const { return highlightState_; }
+    double highlightAlphaValue() const { return highlightAlphaValue_; }
+    int fillAnimationState() const { return fillAnimationState_; }
+    double fillAnimationT() const { return fillAnimationT_; }
+    // The fill disc's radius: growing or shrinking while animated, 8 with the ring, 15.5 without.
+    double fillRadius() const;
+    QPointF midPoint() const { return QRectF(rect()).center(); }
+    // The tool tip at a point: "Fill Color" within the fill (or with the ring hidden), else "Stroke Color".
+    QString toolTipAtPoint(QPointF point) const;
 
-    // Which well a point lies in: the stroke swatch wins where they overlap; -1 for none.
-    int wellAtPoint(QPointF point) const;
+    void jettison();
+    // A dropped colour (Qt's colour drag data) at a point: with the ring shown a drop beyond the fill
+    // sets the stroke, any other the fill; then the owner is told. False when the data held no colour.
+    bool performDragOperation(const QMimeData *data, QPointF point);
 
-    void jettison() { delegate_ = nullptr; }
+    // The transparency checkerboard of every colour control: 5-point cells inside the circle of
+    // radius − 1 about the bounds' centre, over the base colour of the appearance.
+    static void drawAlphaClipInRect(QPainter &painter, const QRectF &rect, double radius,
+                                    const QRectF &bounds, bool debug);
 
-    QSize sizeHint() const override { return {54, 44}; }
+    QSize sizeHint() const override { return {40, 40}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    double distanceFromCenter(QPointF point) const;
+    void stopPulse();
+
     GVDuoColorWellDelegate *delegate_ = nullptr;
     QPointer<GVMiniDuoColorSwap> miniSwap_;
     cg::Color strokeColor_;
     cg::Color fillColor_;
-    int wellFocusState_ = StrokeWell;
-    bool showsStroke_ = true;
+    int wellFocusState_ = FillWell;
+    int highlightState_ = 0;
+    double highlightAlphaValue_ = 0;
+    bool shouldDrawStroke_ = true;
+    int fillAnimationState_ = 0;
+    double fillAnimationT_ = 0;
+    std::shared_ptr<KLSimpleBlockAnimation> ringAnimation_;
+    std::shared_ptr<KLRepeatingTimer> pulse_;
+    bool tracking_ = false;
+    bool useSystemPanel_ = false;
+    int pressClickCount_ = 1;
+    double lastDistance_ = 0;
 };
 
-// The small swap control next to the duo well: two tiny swatches; a release within the stroke
-// radius of its centre asks the owner to swap the colours. Main thread.
+// The small pair beside the wells that previews the two colours swapped; a release within 6 points
+// of its centre asks the owner to swap them. Main thread.
 class GVMiniDuoColorSwap : public QWidget {
     Q_OBJECT
 public:
     explicit GVMiniDuoColorSwap(QWidget *parent = nullptr);
 
     void setColorWell(GVDuoColorWell *well) { well_ = well; }
+    GVDuoColorWell *duoColorWell() const { return well_; }
     GVDuoColorWellDelegate *delegate() const { return delegate_; }
     void setDelegate(GVDuoColorWellDelegate *delegate) { delegate_ = delegate; }
-    // The radius around the centre within which a release swaps.
-    double strokeRadius() const { return qMin(width(), height()) / 2.0; }
+    static constexpr double strokeRadius = 6;
+    static constexpr double fillRadius = 3;
 
     QSize sizeHint() const override { return {16, 16}; }
 

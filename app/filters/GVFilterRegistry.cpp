@@ -62,6 +62,7 @@
 // Generators.
 #include "filters/GVCanvasGridGenerator.h"
 #include "filters/GVCirclesFilter.h"
+#include "filters/GVColorWheelFilter.h"
 #include "filters/GVGridGenerator.h"
 #include "filters/GVSunburstFilter.h"
 
@@ -128,6 +129,7 @@ void GVRegisterFilterClasses() {
     add<GVGridGenerator>("GVGridGenerator");
     add<GVSunburstFilter>("GVSunburstFilter");
     GVRegisterCanvasGridGenerator();
+    GVRegisterColorWheelFilter();
     // Experimental filters only when the user asks for them.
     if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("showExperimentalFilters"))) {
         GVRegisterMaskPixelsOutsideSRGBRange();

@@ -1,9 +1,11 @@
 // The kernels of the generator filters: concentric circles, the pattern grid, the canvas's pixel
-// grid, the sunburst, a constant colour and one antialiased circle. None reads an image; each
+// grid, the sunburst, a constant colour, one antialiased circle and the colour picker's hue ring,
+// hue-saturation disc and saturation-brightness box. None reads an image; each
 // colours a pixel from its centre (x + 0.5, y + 0.5) and its arguments, colours given as
 // unpremultiplied r, g, b, a and written premultiplied.
 
 #include "filters/GVKernelLibrary.h"
+#include "foundation/KLColorAdditions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +53,29 @@ double distanceToMultiple(double v, double period) {
 
 bool usable(double v) {
     return std::isfinite(v) && v > 0;
+}
+
+// The hue of the direction (dx, dy) as a fraction of a turn, counter-clockwise from +x (y up),
+// quantised to `segments` equal steps when that is positive.
+double hueOfDirection(double dx, double dy, double segments) {
+    double hue = std::atan2(dy, dx) / (2 * std::numbers::pi);
+    if (hue < 0) hue += 1;
+    if (usable(segments) && segments >= 1) {
+        const double n = std::floor(segments);
+        hue = std::floor(hue * n) / n;
+    }
+    return hue - std::floor(hue);
+}
+
+// An opaque hue-saturation-brightness colour premultiplied by the coverage.
+void writeHSB(double hue, double saturation, double brightness, double coverage, float *out) {
+    double rgb[3];
+    klHSBToRGB(hue, std::clamp(saturation, 0.0, 1.0), std::clamp(brightness, 0.0, 1.0), rgb);
+    const double a = std::clamp(coverage, 0.0, 1.0);
+    out[0] = float(rgb[0] * a);
+    out[1] = float(rgb[1] * a);
+    out[2] = float(rgb[2] * a);
+    out[3] = float(a);
 }
 
 } // namespace
@@ -113,5 +138,39 @@ std::vector<GVKernelRef> GVGeneratorKernels() {
             cover = arg(a, 7) != 0 ? std::clamp(radius - d + 0.5, 0.0, 1.0) : (d <= radius ? 1.0 : 0.0);
         writeColor(a, 3, cover, o);
     }));
+    // Arguments: radius, centre x, y, segments. Every hue at full saturation and brightness by the
+    // angle about the centre, out to the radius with a one-pixel soft rim.
+    k.push_back(
+        generator("GVColorWheelKernel", Class::General, [](double x, double y, const Args &a, float *o) {
+            const double radius = arg(a, 0), dx = x - arg(a, 1), dy = y - arg(a, 2);
+            const double cover =
+                usable(radius) ? std::clamp(radius - std::hypot(dx, dy) + 0.5, 0.0, 1.0) : 0.0;
+            writeHSB(hueOfDirection(dx, dy, arg(a, 3)), 1, 1, cover, o);
+        }));
+    // Arguments: radius, centre x, y, value, segments. Hue by angle, saturation from 0 at the centre
+    // to 1 at the radius, brightness the value everywhere.
+    k.push_back(
+        generator("GVColorWheelKernelHSV", Class::General, [](double x, double y, const Args &a, float *o) {
+            const double radius = arg(a, 0), dx = x - arg(a, 1), dy = y - arg(a, 2);
+            const double d = std::hypot(dx, dy);
+            const double cover = usable(radius) ? std::clamp(radius - d + 0.5, 0.0, 1.0) : 0.0;
+            const double saturation = usable(radius) ? d / radius : 0.0;
+            writeHSB(hueOfDirection(dx, dy, arg(a, 4)), saturation, arg(a, 3, 1), cover, o);
+        }));
+    // Arguments: width, height, hue colour r, g, b, a, hue angle. A box from the origin of one hue:
+    // saturation i / width across pixel columns i, brightness j / height up pixel rows j. The hue is the
+    // colour's when it has one (not grey), else the angle.
+    k.push_back(
+        generator("GVColorBoxFilterKernel", Class::General, [](double x, double y, const Args &a, float *o) {
+            const double w = arg(a, 0), h = arg(a, 1);
+            if (!usable(w) || !usable(h) || x < 0 || y < 0 || x >= w || y >= h) {
+                std::fill(o, o + 4, 0.0f);
+                return;
+            }
+            double hue = 0, chroma = 0, brightness = 0;
+            klRGBToHSB(arg(a, 2), arg(a, 3), arg(a, 4), &hue, &chroma, &brightness);
+            if (!(chroma > 0 && brightness > 0)) hue = arg(a, 6);
+            writeHSB(hue, std::floor(x) / w, std::floor(y) / h, 1, o);
+        }));
     return k;
 }

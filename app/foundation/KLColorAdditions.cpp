@@ -265,6 +265,35 @@ cg::Color klColorWithColorSpaceHueSaturationBrightnessAlpha(const cg::ColorSpace
     return klColorWithColorSpace(space, rgb[0], rgb[1], rgb[2], alpha);
 }
 
+void klRGBToHSB(double red, double green, double blue, double *hue, double *saturation, double *brightness) {
+    rgbToHsb(red, green, blue, hue, saturation, brightness);
+}
+
+void klHSBToRGB(double hue, double saturation, double brightness, double rgb[3]) {
+    hsbToRgb(hue, saturation, brightness, rgb);
+}
+
+bool klGetHueSaturationBrightnessAlpha(const cg::Color &color, double *hue, double *saturation,
+                                       double *brightness, double *alpha) {
+    double h = 0, s = 0, b = 0, a = 0;
+    bool ok = false;
+    const std::vector<double> &c = color.components();
+    if (color.isValid() && c.size() == 4) {
+        rgbToHsb(c[0], c[1], c[2], &h, &s, &b);
+        a = c[3];
+        ok = true;
+    } else if (color.isValid() && c.size() == 2) {
+        rgbToHsb(c[0], c[0], c[0], &h, &s, &b);
+        a = c[1];
+        ok = true;
+    }
+    if (hue) *hue = h;
+    if (saturation) *saturation = s;
+    if (brightness) *brightness = b;
+    if (alpha) *alpha = a;
+    return ok;
+}
+
 cg::Color klFlattendColor(const cg::Color &color) {
     // The desktop reports no screen profile here: the screen is taken as sRGB.
     const cg::Color screen = rgbOf(color, cg::ColorSpace::sRGB());

@@ -66,6 +66,13 @@ cg::Color klColorWithColorSpace(const cg::ColorSpaceRef &space, double red, doub
 cg::Color klColorWithColorSpaceHueSaturationBrightnessAlpha(const cg::ColorSpaceRef &space, double hue,
                                                             double saturation, double brightness,
                                                             double alpha);
+// Hue, saturation and brightness (hexcone model, each 0...1) of red, green and blue, and back.
+void klRGBToHSB(double red, double green, double blue, double *hue, double *saturation, double *brightness);
+void klHSBToRGB(double hue, double saturation, double brightness, double rgb[3]);
+// Hue, saturation, brightness and alpha of an RGB colour as its numbers stand (a grey colour counts
+// as r = g = b); false, all zero, for an invalid colour or one of another model.
+bool klGetHueSaturationBrightnessAlpha(const cg::Color &color, double *hue, double *saturation,
+                                       double *brightness, double *alpha);
 // The colour's numbers in the screen's space, re-tagged as sRGB.
 cg::Color klFlattendColor(const cg::Color &color);
 

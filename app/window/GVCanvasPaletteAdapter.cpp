@@ -2,7 +2,10 @@
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasAccessory.h"
+#include "canvas/GVCanvasColorLoupe.h"
 #include "document/GVDocument.h"
+
+#include <QGuiApplication>
 
 GVCanvasAccessory *GVCanvasPaletteAdapter::accessory() const {
     return canvas_ ? canvas_->currentAccessory().get() : nullptr;
@@ -88,4 +91,16 @@ QString GVCanvasPaletteAdapter::rendererName() const {
 
 double GVCanvasPaletteAdapter::hiDPIScale() const {
     return canvas_ ? canvas_->retinaScale() : 1;
+}
+
+void GVCanvasPaletteAdapter::hideColorPicker() {
+    if (canvas_) canvas_->hideColorPicker();
+}
+
+bool GVCanvasPaletteAdapter::isShowingColorPicker() const {
+    return canvas_ && GVCanvasColorLoupeController::controllerForCanvas(canvas_) != nullptr;
+}
+
+void GVCanvasPaletteAdapter::showColorPicker() {
+    if (canvas_) canvas_->showColorPickerWithEvent(nullptr, QGuiApplication::keyboardModifiers());
 }

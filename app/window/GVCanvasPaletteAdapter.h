@@ -21,6 +21,10 @@ public:
     bool hasSelection() const override;
     QRectF selectionBounds() const override;
     void clearSelection() override;
+    // The canvas's colour loupe (the eyedropper).
+    void hideColorPicker() override;
+    bool isShowingColorPicker() const override;
+    void showColorPicker() override;
     double scale() const override;
     void setScale(double scale) override;
     void smoothScale(double scale) override;

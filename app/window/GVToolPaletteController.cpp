@@ -3,6 +3,7 @@
 #include "window/GVLayersListController.h"
 
 #include "canvas/GVCanvasAccessory.h"
+#include "color/GVColorPickerController.h"
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
 #include "foundation/GVColorSpace.h"
@@ -196,8 +197,38 @@ bool GVToolPaletteController::paletteViewIsLoading() {
     return paletteViewLoadingPalette;
 }
 
+namespace {
+
+// Every tool palette controller, for paletteControllerForView.
+std::vector<QPointer<GVToolPaletteController>> &allPaletteControllers() {
+    static std::vector<QPointer<GVToolPaletteController>> list;
+    return list;
+}
+
+} // namespace
+
 GVToolPaletteController::GVToolPaletteController() {
     switcher_ = std::make_unique<GVToolSwitcherController>(this);
+    auto &list = allPaletteControllers();
+    std::erase_if(list, [](const QPointer<GVToolPaletteController> &p) { return p.isNull(); });
+    list.emplace_back(this);
+}
+
+static QPointer<GVToolPaletteController> &samplingPalette() {
+    static QPointer<GVToolPaletteController> palette;
+    return palette;
+}
+
+GVToolPaletteController *GVToolPaletteController::samplingPaletteController() {
+    return samplingPalette();
+}
+
+GVToolPaletteController *GVToolPaletteController::paletteControllerForView(const QWidget *view) {
+    const QWidget *window = view ? view->window() : nullptr;
+    if (!window) return nullptr;
+    for (const QPointer<GVToolPaletteController> &pc : allPaletteControllers())
+        if (pc && !pc->isJettisoned() && pc->colorWell_ && pc->colorWell_->window() == window) return pc;
+    return nullptr;
 }
 
 GVToolPaletteController *
@@ -269,7 +300,7 @@ void GVToolPaletteController::buildViews() {
     colorLayout->setSpacing(2);
     colorWell_ = new GVDuoColorWell(colorRow);
     colorWell_->setObjectName(QStringLiteral("colorWell"));
-    colorWell_->setFixedSize(54, 44);
+    colorWell_->setFixedSize(38, 38);
     colorWell_->setDelegate(this);
     miniColorWellSwap_ = new GVMiniDuoColorSwap(colorRow);
     miniColorWellSwap_->setColorWell(colorWell_);
@@ -978,6 +1009,7 @@ void GVToolPaletteController::setColorPanelColor(const cg::Color &) {
 }
 
 void GVToolPaletteController::selectColor(QObject *) {
+    samplingPalette() = this;
     auto &services = GVWindowServices::shared();
     if (!KLEventAdditions::onlyOptionKeyDown() && !QApplication::activeModalWidget()) {
         if (GVPaletteCanvas *canvas = currentCanvas()) canvas->showColorPicker();
@@ -1023,10 +1055,58 @@ cg::Color GVToolPaletteController::matchColor(const cg::Color &color, const GVDo
     return converted;
 }
 
-void GVToolPaletteController::colorWellWantsPicker(GVDuoColorWell *, int well, const cg::Color &color) {
+void GVToolPaletteController::colorWellWillTrack(GVDuoColorWell *) {
+    setFocusedColorReceiver(nullptr);
+}
+
+void GVToolPaletteController::colorWellWantsPicker(GVDuoColorWell *well, int activeWell,
+                                                   const cg::Color &color, bool useSystemPanel) {
+    if (useSystemPanel) {
+        // The shared panel edits the focused well; its colours come back as changeColor.
+        setActiveColorWell(activeWell == 2 ? 0 : activeWell);
+        auto &services = GVWindowServices::shared();
+        if (services.showColorPanel) services.showColorPanel(color);
+        return;
+    }
+    showColorPickerForView(well, activeWell, color);
+}
+
+void GVToolPaletteController::colorWellDidReceiveColor(GVDuoColorWell *well) {
+    // The dropped colour is already in the well it landed on: the tool colours follow.
+    if (!well) return;
+    GVActionContext::push()->setShouldApplyColorChangeToText(true);
+    setStrokeColor(well->strokeColor());
+    setFillColor(well->fillColor());
+    GVActionContext::pop();
+}
+
+GVColorPickerController *GVToolPaletteController::showColorPickerForView(QWidget *view, int well,
+                                                                         const cg::Color &color,
+                                                                         QMouseEvent *event) {
+    if (colorPicker_ && colorPicker_->popover()) colorPicker_->popover()->performClose();
+    colorPicker_ = nullptr;
     setActiveColorWell(well);
-    auto &services = GVWindowServices::shared();
-    if (services.showColorPanel) services.showColorPanel(color);
+    auto document = currentDocument();
+    const cg::ColorSpaceRef space =
+        document && document->colorSpace() ? document->colorSpace() : cg::ColorSpace::sRGB();
+    const unsigned bits = document ? unsigned(document->bitsPerComponent()) : 8;
+    GVColorPickerController *picker =
+        GVColorPickerController::showPickerOnView(view, color, space, bits, event);
+    if (!picker) return nullptr;
+    QPointer<GVToolPaletteController> self(this);
+    picker->setColorChangeAction([self](GVColorPickerController *, const cg::Color &picked) {
+        if (self) self->setActiveColor(picked);
+    });
+    colorPicker_ = picker;
+    return picker;
+}
+
+GVColorPickerController *GVToolPaletteController::colorPicker() const {
+    return colorPicker_;
+}
+
+void GVToolPaletteController::mouseDownInCanvas() {
+    if (colorPicker_ && colorPicker_->popover()) colorPicker_->popover()->performClose();
 }
 
 // ---- Graphics ----

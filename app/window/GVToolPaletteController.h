@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+class GVColorPickerController;
 class GVDocument;
 class GVMockGraphic;
 class GVLayer;
@@ -192,6 +193,23 @@ public:
     static cg::Color matchColor(const cg::Color &color, const GVDocument *document, bool shouldChangeSystem);
     QObject *focusedColorReceiver() const { return focusedColorReceiver_; }
     void setFocusedColorReceiver(QObject *receiver) { focusedColorReceiver_ = receiver; }
+    // The tool palette of the view's window (the palette whose wells live in that window), or the
+    // floating palette; none for a view outside any document window.
+    static GVToolPaletteController *paletteControllerForView(const QWidget *view);
+    // The palette that started the last colour sampling (selectColor); the canvas loupe hands its
+    // colours to it. None when it has gone.
+    static GVToolPaletteController *samplingPaletteController();
+    // Closes the picker opened before, focuses the duo well's `well` (0 fill, 1 stroke, 2 neither),
+    // opens the colour picker on the view with the colour in the current document's colour space
+    // and depth (sRGB and 8 bits without a document) with an action that makes each colour the
+    // active colour, and returns it (the caller may replace the action). With
+    // "useSystemColorPicker"-style callers wanting the shared panel, see colorWellWantsPicker.
+    GVColorPickerController *showColorPickerForView(QWidget *view, int well, const cg::Color &color,
+                                                    QMouseEvent *event = nullptr);
+    // The picker opened last; none once it closed.
+    GVColorPickerController *colorPicker() const;
+    // A press in the canvas closes the picker.
+    void mouseDownInCanvas();
 
     // ---- Graphics that take the colours ----
     void registerShapeChangeGraphic(const GVGraphicPtr &graphic);
@@ -250,7 +268,10 @@ public:
     std::vector<std::pair<QString, QString>> zilchRows() const;
 
     // ---- Colour well delegate ----
-    void colorWellWantsPicker(GVDuoColorWell *well, int activeWell, const cg::Color &color) override;
+    void colorWellWillTrack(GVDuoColorWell *well) override;
+    void colorWellWantsPicker(GVDuoColorWell *well, int activeWell, const cg::Color &color,
+                              bool useSystemPanel) override;
+    void colorWellDidReceiveColor(GVDuoColorWell *well) override;
     void colorWellWantsSwap() override { swapColors(nullptr); }
 
     // ---- Zoom slider of the bottom bar (GVToolPaletteController+ScaleSlider.cpp) ----
@@ -373,6 +394,7 @@ private:
     std::optional<cg::Color> savedFrontColor_;
     std::optional<cg::Color> savedBackColor_;
     QPointer<QObject> focusedColorReceiver_;
+    QPointer<GVColorPickerController> colorPicker_;
     std::shared_ptr<GVMockGraphic> placeholderGraphic_;
     GVGraphicPtr selectedGraphic_;
     GVSelectedGraphics listeningGraphics_;

@@ -1,5 +1,7 @@
 #include "window/GVWindowController.h"
 
+#include "color/GVColorPickerController.h"
+#include "color/GVColorWell.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/ColorPanel.h"
 #include "ns/NotificationCenter.h"
@@ -7,12 +9,25 @@
 #include "window/GVLayersListController.h"
 #include "window/GVToolPaletteController.h"
 
+#include <QGuiApplication>
 #include <algorithm>
 
-// The shared colour panel serves as the picker: it opens on the colour, and every colour chosen goes
-// to the command that opened it until another picker opens.
-void GVWindowController::showColorPickerForView(QWidget *, int, const QColor &color,
+// The picker of the window's tool palette opens on the view (neither well focused) and hands every
+// colour to the command that opened it; the shared colour panel does when the preference
+// "useSystemColorPicker" asks for it (inverted while only Ctrl is held).
+void GVWindowController::showColorPickerForView(QWidget *view, int well, const QColor &color,
                                                 std::function<void(const QColor &)> changed) {
+    if (!GVColorWell::shouldUseSystemColorPicker(QGuiApplication::queryKeyboardModifiers()) &&
+        windowPaletteControllerIfExists_) {
+        colorPickerObserver_.reset();
+        GVColorPickerController *picker = windowPaletteControllerIfExists_->showColorPickerForView(
+            view, well, cg::Color::fromQColor(color));
+        if (picker && changed)
+            picker->setColorChangeAction([changed](GVColorPickerController *, const cg::Color &picked) {
+                changed(picked.toQColor());
+            });
+        if (picker) return;
+    }
     ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
     colorPickerObserver_.reset();
     panel->setColor(color);

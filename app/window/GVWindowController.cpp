@@ -4,10 +4,13 @@
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasAccessory.h"
+#include "canvas/GVCanvasColorLoupe.h"
 #include "canvas/GVCanvasScrollView.h"
 #include "canvas/GVEvent.h"
 #include "cg/BitmapContext.h"
 #include "cg/Image.h"
+#include "color/GVColorPickerController.h"
+#include "color/GVColorWell.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "foundation/GVActionLabel.h"
@@ -1361,6 +1364,40 @@ void GVRegisterWindowClasses() {
         ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
         panel->setColor(color.toQColor());
         panel->orderFront();
+    };
+    // The colour picker reaches the tool palette of the window it opened in.
+    GVColorWell::setColorPickerHook([](GVColorWell &well) -> GVColorPickerController * {
+        GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(&well);
+        return palette ? palette->showColorPickerForView(&well, 2, cg::Color::fromQColor(well.color()))
+                       : nullptr;
+    });
+    GVColorPickerHooks &picker = GVColorPickerHooks::shared();
+    picker.selectColor = [](QWidget *view, QObject *receiver) {
+        if (GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view)) {
+            // The document window takes the keyboard first: the loupe ends when the focus moves on.
+            if (QWidget *window = view->window()) window->activateWindow();
+            palette->setFocusedColorReceiver(receiver);
+            palette->selectColor(nullptr);
+        }
+    };
+    picker.resignColorReceiver = [](QWidget *view, QObject *receiver) {
+        if (GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view))
+            if (palette->focusedColorReceiver() == receiver) palette->setFocusedColorReceiver(nullptr);
+    };
+    picker.hasDocument = [](QWidget *view) {
+        GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view);
+        return palette && palette->currentDocument() != nullptr;
+    };
+    picker.showColorProfileSheet = [](QWidget *view) {
+        GVToolPaletteController *palette = GVToolPaletteController::paletteControllerForView(view);
+        if (auto document = palette ? palette->currentDocument() : nullptr)
+            document->showColorProfileSheetAction();
+    };
+    // The canvas loupe's colours go to the palette that started the sampling.
+    auto &loupe = GVCanvasColorLoupeController::colorHooks();
+    loupe.changeColor = loupe.setActiveColor = [](const QColor &color) {
+        if (GVToolPaletteController *palette = GVToolPaletteController::samplingPaletteController())
+            palette->changeColor(cg::Color::fromQColor(color));
     };
     // Save As: the save panel, then the document written in the type of the name chosen.
     hooks.saveDocumentAs = [](GVDocument *document) {

@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
+#include <cmath>
 
 namespace ns {
 
@@ -79,6 +82,30 @@ public:
     }
 
 protected:
+    // A drag on the background (presses the content does not take) may detach the popover.
+    void mousePressEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton) pressAt_ = event->globalPosition().toPoint();
+        QWidget::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override {
+        if (!(event->buttons() & Qt::LeftButton) || !popover_ || pressAt_.isNull()) return;
+        const QPoint moved = event->globalPosition().toPoint() - pressAt_;
+        if (!popover_->isDetached()) {
+            if (moved.manhattanLength() < QApplication::startDragDistance() * 2) return;
+            if (!popover_->delegate() || !popover_->delegate()->popoverShouldDetach(popover_)) return;
+            // The window manager carries the new window on with the pointer.
+            if (popover_->detach() && windowHandle() && windowHandle()->startSystemMove()) {
+                pressAt_ = QPoint();
+                return;
+            }
+        }
+        move(pos() + moved);
+        pressAt_ = event->globalPosition().toPoint();
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        pressAt_ = QPoint();
+        QWidget::mouseReleaseEvent(event);
+    }
     void keyPressEvent(QKeyEvent *event) override {
         if (event->key() == Qt::Key_Escape) {
             event->accept();
@@ -94,6 +121,7 @@ protected:
 
 private:
     QPointer<Popover> popover_;
+    QPoint pressAt_;
 };
 
 // While a transient popover is shown: a press in any other window, or the application going
@@ -153,6 +181,9 @@ bool Popover::isShown() const {
 void Popover::showRelativeToRect(const QRectF &rect, QWidget *view, RectEdge preferredEdge) {
     if (!view || !content_) return;
     if (!popup_) popup_ = new PopoverWindow(this);
+    // A popover detached before shows as a popover again.
+    if (!(popup_->windowFlags() & Qt::Popup) && !popup_->isVisible())
+        popup_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     QWidget *contentView = content_->view();
     if (contentView->parentWidget() != popup_) {
         popup_->layout()->addWidget(contentView);
@@ -202,6 +233,38 @@ void Popover::showRelativeToRect(const QRectF &rect, QWidget *view, RectEdge pre
         first->setFocus();
 }
 
+QSizeF Popover::contentSize() const {
+    if (!content_ || !content_->isViewLoaded()) return {};
+    return content_->view()->size();
+}
+
+void Popover::setContentSize(const QSizeF &size) {
+    if (!content_) return;
+    QWidget *view = content_->view();
+    const QSize s(int(std::floor(size.width())), int(std::floor(size.height())));
+    view->setFixedSize(s);
+    if (popup_ && view->parentWidget() == popup_) popup_->adjustSize();
+}
+
+bool Popover::detach() {
+    if (!isShown() || detached_) return false;
+    // Out of the transient behaviour: a press elsewhere leaves it open.
+    if (QObject *filter = transientFilter_.data()) {
+        qApp->removeEventFilter(filter);
+        filter->deleteLater();
+    }
+    transientFilter_ = nullptr;
+    const QPoint at = popup_->pos();
+    detaching_ = true;
+    popup_->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    popup_->setWindowTitle(content_ ? content_->title() : QString());
+    popup_->move(at);
+    popup_->show();
+    detaching_ = false;
+    detached_ = true;
+    return true;
+}
+
 void Popover::cancel() {
     // The content decides what Escape means (it may refuse to close); without an answer it closes.
     if (content_ && sendAction(QStringLiteral("cancelOperation:"), content_, content_)) return;
@@ -218,8 +281,9 @@ void Popover::close() {
 }
 
 void Popover::popupDidHide() {
-    if (!shown_) return;
+    if (!shown_ || detaching_) return;
     shown_ = false;
+    detached_ = false;
     // The filter may be the caller: it goes once the event it is looking at has been handled.
     if (QObject *filter = transientFilter_.data()) {
         qApp->removeEventFilter(filter);

@@ -16,6 +16,8 @@ class PopoverDelegate {
 public:
     virtual ~PopoverDelegate() = default;
     virtual void popoverDidClose(Popover *popover) = 0;
+    // Whether a drag on the popover's background may detach it into a window of its own.
+    virtual bool popoverShouldDetach(Popover *) { return false; }
 };
 
 // The edges of a rectangle in a view's coordinates (Qt's: y grows downwards, so MinY is the top).
@@ -49,6 +51,18 @@ public:
     void close();
     void performClose() { close(); }
 
+    // Detached: the popover became a small tool window that stays open (no longer transient) until
+    // it is closed. A drag of more than a few points on its background detaches it when the
+    // delegate allows it; detach() does it at once (false when the popover is not shown or already
+    // detached).
+    bool isDetached() const { return detached_; }
+    bool detach();
+
+    // The size of the content view; setting it resizes the content and, while shown, the popup
+    // (which keeps its top-left corner).
+    QSizeF contentSize() const;
+    void setContentSize(const QSizeF &size);
+
     // Where it was last shown: the rectangle (view coordinates), the view and the edge used.
     QRectF positioningRect() const { return positioningRect_; }
     QWidget *positioningView() const { return positioningView_; }
@@ -71,6 +85,8 @@ private:
     PopoverDelegate *delegate_ = nullptr;
     bool animates_ = true;
     bool shown_ = false;
+    bool detached_ = false;
+    bool detaching_ = false;
     QPointer<QWidget> popup_;
     QPointer<QObject> transientFilter_;
     QRectF positioningRect_;

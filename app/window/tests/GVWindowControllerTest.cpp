@@ -1,14 +1,19 @@
 #include "WindowTestSupport.h"
 
+#include "color/GVColorPickerController.h"
 #include "filters/GVGradientConfig.h"
+#include "foundation/KLColorAdditions.h"
 #include "ns/ColorPanel.h"
 #include "ns/Menu.h"
+#include "ns/UserDefaults.h"
 #include "ns/Window.h"
 #include "window/GVDrawWindow.h"
+#include "window/GVToolTags.h"
 #include "window/GVWindowController.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -471,19 +476,72 @@ TEST(GVWindowGradient, ThePaletteGradientRunsFromTheStrokeToTheFillColour) {
 TEST(GVWindowCanvasCommands, TheColourPickerFeedsOnlyTheLastCommandThatOpenedIt) {
     WindowFixture w;
     QList<QColor> first, second;
+    QWidget *anchor = w.controller->paletteController()->colorWell();
+    w.controller->showColorPickerForView(anchor, 2, Qt::red, [&](const QColor &c) { first << c; });
+    GVColorPickerController *picker = w.controller->paletteController()->colorPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(first.isEmpty()) << "opening on a colour is not a choice";
+    picker->unifyWidgetsWithColor(cg::Color::rgb(0, 1, 0), nullptr);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first.front().rgb(), QColor(Qt::green).rgb());
+    w.controller->showColorPickerForView(anchor, 2, Qt::blue, [&](const QColor &c) { second << c; });
+    GVColorPickerController *next = w.controller->paletteController()->colorPicker();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, picker);
+    next->unifyWidgetsWithColor(cg::Color::rgb(1, 1, 0), nullptr);
+    EXPECT_EQ(first.size(), 1);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second.front().rgb(), QColor(Qt::yellow).rgb());
+    next->popover()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(GVWindowCanvasCommands, AClickOnTheFillWellOpensThePickerWhoseColoursBecomeTheFill) {
+    WindowFixture w;
+    GVToolPaletteController *palette = w.controller->paletteController();
+    ASSERT_NE(palette, nullptr);
+    GVDuoColorWell *well = palette->colorWell();
+    ASSERT_NE(well, nullptr);
+    EXPECT_EQ(GVToolPaletteController::paletteControllerForView(well), palette);
+    EXPECT_EQ(GVToolPaletteController::paletteControllerForView(nullptr), nullptr);
+    palette->setSelectedToolTag(GVToolTag::FloodFill);
+    QTest::mouseClick(well, Qt::LeftButton, Qt::NoModifier, QRectF(well->rect()).center().toPoint());
+    GVColorPickerController *picker = palette->colorPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->invokedFromDuoWell());
+    EXPECT_EQ(well->wellFocusState(), 0);
+    picker->unifyWidgetsWithColor(cg::Color::rgb(0, 1, 0), nullptr);
+    EXPECT_EQ(hexValueUsingProfile(palette->fillColor(), cg::ColorSpace::sRGB()), QStringLiteral("00ff00"));
+    // A second opening closes the first picker.
+    palette->showColorPickerForView(well, 1, palette->strokeColor());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(palette->colorPicker(), nullptr);
+    palette->colorPicker()->unifyWidgetsWithColor(cg::Color::rgb(1, 0, 0), nullptr);
+    EXPECT_EQ(hexValueUsingProfile(palette->strokeColor(), cg::ColorSpace::sRGB()), QStringLiteral("ff0000"));
+    EXPECT_EQ(hexValueUsingProfile(palette->fillColor(), cg::ColorSpace::sRGB()), QStringLiteral("00ff00"));
+    palette->colorPicker()->popover()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey(GVColorWellFocusStateKey);
+}
+
+TEST(GVWindowCanvasCommands, WithTheSystemPickerPreferredTheSharedPanelServes) {
+    WindowFixture w;
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("useSystemColorPicker"));
+    QList<QColor> first, second;
     w.controller->showColorPickerForView(nullptr, 0, Qt::red, [&](const QColor &c) { first << c; });
     ns::ColorPanel *panel = ns::ColorPanel::sharedColorPanel();
     EXPECT_EQ(panel->color().rgb(), QColor(Qt::red).rgb());
-    EXPECT_TRUE(first.isEmpty()) << "opening on a colour is not a choice";
+    EXPECT_TRUE(first.isEmpty());
     panel->setColor(Qt::green);
     ASSERT_EQ(first.size(), 1);
-    EXPECT_EQ(first.front().rgb(), QColor(Qt::green).rgb());
     w.controller->showColorPickerForView(nullptr, 1, Qt::blue, [&](const QColor &c) { second << c; });
     panel->setColor(Qt::yellow);
     EXPECT_EQ(first.size(), 1);
     ASSERT_EQ(second.size(), 1);
     EXPECT_EQ(second.front().rgb(), QColor(Qt::yellow).rgb());
     panel->close();
+    defaults.removeObjectForKey(QStringLiteral("useSystemColorPicker"));
 }
 
 TEST(GVWindowCanvasCommands, ANewLayerOfAnImageIsPlacedNamedAndUndoable) {

@@ -36,7 +36,9 @@ class PlainContent : public ns::ViewController {};
 
 struct Recorder : ns::PopoverDelegate {
     int closes = 0;
+    bool mayDetach = false;
     void popoverDidClose(ns::Popover *) override { ++closes; }
+    bool popoverShouldDetach(ns::Popover *) override { return mayDetach; }
 };
 
 struct PopoverFixture {
@@ -148,6 +150,33 @@ TEST(Popover, TransientClosingByOutsidePressInactivityAndEscape) {
     QCoreApplication::sendEvent(f.popover.popupWindow(), &escape);
     EXPECT_FALSE(f.popover.isShown());
     f.popover.setContentViewController(nullptr);
+}
+
+TEST(Popover, ADragOnTheBackgroundDetachesItIntoAWindowThatStaysOpen) {
+    for (bool mayDetach : {false, true}) {
+        PopoverFixture f;
+        f.recorder.mayDetach = mayDetach;
+        auto *button = new QPushButton("Other", &f.host);
+        button->show();
+        f.popover.showRelativeToRect(QRectF(10, 10, 5, 5), &f.host, ns::RectEdge::MaxX);
+        QWidget *popup = f.popover.popupWindow();
+        const QPoint start(3, 3), end(63, 43);
+        QTest::mousePress(popup, Qt::LeftButton, Qt::NoModifier, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(end), popup->mapToGlobal(QPointF(end)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(popup, &move);
+        QTest::mouseRelease(popup, Qt::LeftButton, Qt::NoModifier, end);
+        EXPECT_EQ(f.popover.isDetached(), mayDetach);
+        EXPECT_TRUE(f.popover.isShown());
+        EXPECT_EQ(f.recorder.closes, 0);
+        // A press elsewhere closes only the popover that is still transient.
+        QTest::mousePress(button, Qt::LeftButton);
+        QTest::mouseRelease(button, Qt::LeftButton);
+        EXPECT_EQ(f.popover.isShown(), mayDetach);
+        f.popover.close();
+        EXPECT_EQ(f.recorder.closes, 1);
+        EXPECT_FALSE(f.popover.detach());
+    }
 }
 
 #include "PopoverTest.moc"

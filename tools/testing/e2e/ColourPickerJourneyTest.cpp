@@ -1,0 +1,115 @@
+// Choosing a colour: a click on the tool palette's fill well opens the program's colour picker beside
+// it (the hue ring round the saturation-brightness square, the sliders and the saved swatches); a
+// colour typed into its hexadecimal field becomes the fill colour at once, Escape closes it, and the
+// paint bucket then fills the photo with that colour. The wheel-style button swaps the square for a
+// hue-saturation disc with a value slider.
+#include "Journey.h"
+
+#include <QImage>
+
+namespace {
+
+class ColourPickerJourney : public Journey {
+protected:
+    // The tool palette's places in the window's client area: the paint bucket's button and the centre
+    // of the fill-and-stroke wells below the tool buttons.
+    static constexpr QPoint bucketButton{21, 297};
+    static constexpr QPoint fillWell{21, 556};
+
+    // How many pixels of two images of one size differ clearly (every fourth row and column).
+    static int changedPixels(const QImage &a, const QImage &b) {
+        int n = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); y += 4)
+            for (int x = 0; x < std::min(a.width(), b.width()); x += 4) {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                        std::abs(p.blue() - q.blue()) >
+                    30)
+                    ++n;
+            }
+        return n;
+    }
+
+    // How many pixels of the screen rectangle are strongly saturated (the hue ring or disc).
+    static int saturatedPixels(const QImage &screen, const QRect &area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2) {
+                const QColor c = screen.pixelColor(x, y);
+                if (c.hsvSaturation() > 200 && c.value() > 200) ++n;
+            }
+        return n;
+    }
+};
+
+TEST_F(ColourPickerJourney, TheFillWellsPickerChoosesTheColourThePaintBucketPours) {
+    const QString photo = writeCameraJpeg(QStringLiteral("harbour.jpg"), QSize(1600, 1200), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 1, 4.0 / 3.0, 0.1));
+    const QString title = QStringLiteral("^harbour\\.jpg");
+    const X11Display::Window window = session().windowTitled(title);
+    ASSERT_NE(window.id, 0u);
+    const QPoint origin = window.geometry.topLeft();
+
+    // The paint bucket (its fill colour is the fill well's), then the fill well.
+    session().click(origin + bucketButton);
+    const QRect beside(origin.x() + fillWell.x() + 20, origin.y() + fillWell.y() - 300, 420, 600);
+    const QImage closed = session().grabSettledScreen().copy(beside);
+    session().click(origin + fillWell);
+    // The picker shows beside the wells: a ring of every hue.
+    ASSERT_TRUE(
+        E2ESession::waitUntil([&] { return saturatedPixels(session().grabScreen(), beside) > 2000; }, 10000))
+        << "no colour picker beside the fill well: "
+        << session().screenshot(QStringLiteral("no-picker")).toStdString();
+    session().grabSettledScreen();
+    session().screenshot(QStringLiteral("picker"));
+
+    // The hexadecimal field has the keyboard: a colour typed there becomes the fill colour.
+    session().key(QStringLiteral("ctrl+a"));
+    session().type(QStringLiteral("#e01020"));
+    session().key(QStringLiteral("Return"));
+    const QColor chosen(0xe0, 0x10, 0x20);
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            const QColor well = session().grabScreen().pixelColor(origin + fillWell);
+            return std::abs(well.red() - chosen.red()) < 8 && std::abs(well.green() - chosen.green()) < 8 &&
+                   std::abs(well.blue() - chosen.blue()) < 8;
+        },
+        8000))
+        << "the fill well did not take the colour: "
+        << session().screenshot(QStringLiteral("typed")).toStdString();
+    session().screenshot(QStringLiteral("typed"));
+
+    // The disc style: the square gives way to a hue-saturation disc (saturated pixels fill it).
+    const int before = saturatedPixels(session().grabScreen(), beside);
+    session().key(QStringLiteral("Tab"));
+    session().key(QStringLiteral("Tab"));
+    session().key(QStringLiteral("space"));
+    E2ESession::waitUntil([&] { return saturatedPixels(session().grabScreen(), beside) > before * 2; }, 5000);
+    session().grabSettledScreen();
+    session().screenshot(QStringLiteral("disc"));
+
+    // Escape closes the picker; the bucket pours the colour into the photo's quarter under the click.
+    session().key(QStringLiteral("Escape"));
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] { return changedPixels(session().grabScreen().copy(beside), closed) < 100; }, 5000))
+        << "the picker stayed open: " << session().screenshot(QStringLiteral("still-open")).toStdString();
+    const QRect place = e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
+    ASSERT_FALSE(place.isEmpty());
+    session().click(place.topLeft() + QPoint(place.width() / 4, place.height() / 4));
+    // The bucket's tolerance leaves a few speckles of the photo's grain: most of the quarter counts.
+    const QRect quarter(place.topLeft(), place.size() / 2);
+    int pouredPixels = 0;
+    E2ESession::waitUntil(
+        [&] {
+            pouredPixels = e2e::countColor(session().grabSettledScreen().copy(quarter), chosen);
+            return pouredPixels > quarter.width() * quarter.height() * 8 / 10;
+        },
+        15000);
+    EXPECT_GT(pouredPixels, quarter.width() * quarter.height() * 8 / 10)
+        << "the bucket did not pour the chosen colour: "
+        << session().screenshot(QStringLiteral("poured")).toStdString();
+    session().screenshot(QStringLiteral("poured"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+} // namespace
