@@ -15,11 +15,11 @@ protected:
     // Image > Image Metadata… through the keyboard: the menu bar, three menus to the right, the
     // fourth item.
     X11Display::Window openMetadataWindow(const QString &name) {
-        session().key(QStringLiteral("alt"));
-        for (int i = 0; i < 3; ++i)
-            session().key(QStringLiteral("Right"));
-        for (int i = 0; i < 4; ++i)
-            session().key(QStringLiteral("Down"));
+        // Image > Image Metadata…, through the command bar (menu positions change as the menus grow).
+        session().key(QStringLiteral("ctrl+k"));
+        if (!session().waitForActiveWindow(QStringLiteral("^Command Bar$"), 8000).id) return {};
+        session().type(QStringLiteral("image metadata"));
+        session().grabSettledScreen();
         session().key(QStringLiteral("Return"));
         return session().waitForActiveWindow(QStringLiteral("^Image Metadata for %1$").arg(name), 10000);
     }
