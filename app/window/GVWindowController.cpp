@@ -965,6 +965,21 @@ QColor GVWindowController::strokeColor() const {
                                             : GVCanvasWindowInterface::strokeColor();
 }
 
+void GVWindowController::saveColorsForQuickMask() {
+    if (!windowPaletteControllerIfExists_) return;
+    GVToolPaletteController &palette = *windowPaletteControllerIfExists_;
+    colorsBeforeQuickMask_ = std::make_pair(palette.strokeColor(), palette.fillColor());
+    palette.setStrokeColor(cg::Color::fromQColor(QColor(0, 0, 0)), false);
+    palette.setFillColor(cg::Color::fromQColor(QColor(255, 255, 255)), false);
+}
+
+void GVWindowController::restoreColorsAfterQuickMask() {
+    if (!windowPaletteControllerIfExists_ || !colorsBeforeQuickMask_) return;
+    windowPaletteControllerIfExists_->setStrokeColor(colorsBeforeQuickMask_->first, false);
+    windowPaletteControllerIfExists_->setFillColor(colorsBeforeQuickMask_->second, false);
+    colorsBeforeQuickMask_.reset();
+}
+
 // ---- Keys ----
 
 bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {
