@@ -7,6 +7,7 @@
 #include "tools/GVCropAccessory.h"
 #include "tools/GVCropPaletteViewController.h"
 #include "tools/GVSeedFillCPU.h"
+#include "tools/GVSelectionPaletteViewController.h"
 #include "tools/GVToolsCanvasOperations.h"
 #include "window/GVWindowServices.h"
 
@@ -33,6 +34,8 @@ void GVToolsRegister() {
     };
     // The crop tool's option palette.
     GVRegisterCropPaletteClass();
+    // The selection tools' option palette, which also answers the window's selection mode.
+    GVRegisterSelectionPaletteClass();
     // The region finder of the bitmap layers' flood fill and instant alpha.
     GVSeedFillCPU::install();
 }

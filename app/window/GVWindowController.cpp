@@ -965,6 +965,25 @@ QColor GVWindowController::strokeColor() const {
                                             : GVCanvasWindowInterface::strokeColor();
 }
 
+int GVWindowController::selectionMode() const {
+    auto &services = GVWindowServices::shared();
+    if (windowPaletteControllerIfExists_ && services.selectionPaletteMode)
+        if (GVPaletteViewController *palette = windowPaletteControllerIfExists_->paletteIfExists(
+                GVToolPaletteController::Palette::Selection))
+            return services.selectionPaletteMode(*palette);
+    const qint64 stored =
+        ns::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("lastSelectionMode"));
+    return stored >= 1 && stored <= 3 ? int(stored) : 0;
+}
+
+void GVWindowController::updateSelectionModeStatesForModifierKeys() {
+    auto &services = GVWindowServices::shared();
+    if (!windowPaletteControllerIfExists_ || !services.selectionPaletteModifierKeysChanged) return;
+    if (GVPaletteViewController *palette =
+            windowPaletteControllerIfExists_->paletteIfExists(GVToolPaletteController::Palette::Selection))
+        services.selectionPaletteModifierKeysChanged(*palette);
+}
+
 void GVWindowController::saveColorsForQuickMask() {
     if (!windowPaletteControllerIfExists_) return;
     GVToolPaletteController &palette = *windowPaletteControllerIfExists_;

@@ -207,6 +207,8 @@ public:
     double paletteBackingScaleFactor() const override;
     QColor fillColor() const override;
     QColor strokeColor() const override;
+    int selectionMode() const override;
+    void updateSelectionModeStatesForModifierKeys() override;
     void saveColorsForQuickMask() override;
     void restoreColorsAfterQuickMask() override;
     // The canvas commands' colour picker and new layers (GVWindowController+CanvasCommands.cpp).
