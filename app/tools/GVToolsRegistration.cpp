@@ -6,6 +6,7 @@
 #include "tools/GVCanvasTransformingBox.h"
 #include "tools/GVCropAccessory.h"
 #include "tools/GVCropPaletteViewController.h"
+#include "tools/GVFillPaletteViewControllers.h"
 #include "tools/GVSeedFillCPU.h"
 #include "tools/GVSelectionPaletteViewController.h"
 #include "tools/GVToolsCanvasOperations.h"
@@ -36,6 +37,8 @@ void GVToolsRegister() {
     GVRegisterCropPaletteClass();
     // The selection tools' option palette, which also answers the window's selection mode.
     GVRegisterSelectionPaletteClass();
+    // The flood-fill and gradient tools' option palettes.
+    GVRegisterFillPaletteClasses();
     // The region finder of the bitmap layers' flood fill and instant alpha.
     GVSeedFillCPU::install();
 }

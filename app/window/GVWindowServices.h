@@ -11,6 +11,7 @@
 
 class GVCanvasAccessory;
 class GVDocument;
+class GVGradientConfig;
 class GVPaletteViewController;
 class GVLayer;
 class GVToolPaletteController;
@@ -96,6 +97,11 @@ public:
     virtual void setTextFillColor(const cg::Color &, bool /*ignoreMixed*/) {}
     // The document the graphic belongs to; none for placeholders.
     virtual GVDocument *document() const { return nullptr; }
+    // The graphic's gradient (none when it has none) and the size of its bounds, in which the
+    // gradient's points are given.
+    virtual std::shared_ptr<GVGradientConfig> gradientConfig() const { return nullptr; }
+    virtual void setGradientConfig(const std::shared_ptr<GVGradientConfig> &) {}
+    virtual QSizeF boundsSize() const { return {}; }
 };
 
 using GVColorGraphics = std::vector<std::shared_ptr<GVColorGraphicInterface>>;
@@ -111,6 +117,8 @@ struct GVWindowServices {
     // modifier keys held on the canvas; without it the mode is the stored "lastSelectionMode".
     std::function<int(GVPaletteViewController &palette)> selectionPaletteMode;
     std::function<void(GVPaletteViewController &palette)> selectionPaletteModifierKeysChanged;
+    // The gradient palette's gradient (a copy), for the gradient tool; none without one.
+    std::function<std::shared_ptr<GVGradientConfig>(GVPaletteViewController &palette)> gradientPaletteConfig;
     // The command bar.
     std::function<void()> openAwesomeBar;
     // Shape layers: whether a layer is one, its selected graphics, and the end of its editing.

@@ -1,0 +1,165 @@
+// The flood-fill and gradient palettes on the real window: the blend pop-ups and their preferences,
+// the gradient pop-up following the selected layer, the type buttons and flipping a gradient on the
+// palette and on the selected graphics of a shape layer (a stand-in layer and graphic).
+
+#include "CropTestSupport.h"
+
+#include "filters/GVGradientConfig.h"
+#include "ns/Menu.h"
+#include "ns/PopUpButton.h"
+#include "tools/GVFillPaletteViewControllers.h"
+#include "window/GVWindowServices.h"
+
+namespace {
+
+class StandInShapeLayer : public GVLayer {
+public:
+    int layerType() const override { return ShapeLayerType; }
+};
+
+class StandInGraphic : public GVColorGraphicInterface {
+public:
+    std::shared_ptr<GVGradientConfig> gradient;
+    bool drawsStroke() const override { return false; }
+    void setDrawsStroke(bool) override {}
+    double strokeWidth() const override { return 0; }
+    void setStrokeWidth(double) override {}
+    bool drawsFill() const override { return true; }
+    void setDrawsFill(bool) override {}
+    cg::Color strokeColor() const override { return cg::Color::gray(0); }
+    void setStrokeColor(const cg::Color &) override {}
+    cg::Color fillColor() const override { return cg::Color::gray(1); }
+    void setFillColor(const cg::Color &) override {}
+    std::shared_ptr<GVGradientConfig> gradientConfig() const override { return gradient; }
+    void setGradientConfig(const std::shared_ptr<GVGradientConfig> &config) override { gradient = config; }
+    QSizeF boundsSize() const override { return {100, 40}; }
+};
+
+std::shared_ptr<GVGradientConfig> threeStops() {
+    auto config = GVGradientConfig::gradientConfig();
+    config->addColor(cg::Color::rgb(1, 0, 0), 0);
+    config->addColor(cg::Color::rgb(0, 1, 0), 0.3);
+    config->addColor(cg::Color::rgb(0, 0, 1), 1);
+    return config;
+}
+
+struct FillPaletteWindow : AccessoryWindow {
+    FillPaletteWindow() : AccessoryWindow(QSize(200, 150)) {}
+    ~FillPaletteWindow() {
+        for (const char *key : {"floodFillBlendMode", "gradientBlendMode", "gradientType"})
+            ns::UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
+    }
+    template <class T> T *paletteFor(qint64 tool, GVToolPaletteController::Palette which) {
+        palette->setSelectedToolTag(tool);
+        spin(3);
+        return qobject_cast<T *>(palette->paletteIfExists(which));
+    }
+};
+
+// A tag of the pop-up other than its first item's (a real mode, not a separator).
+qint64 someOtherTag(ns::PopUpButton *button) {
+    for (int i = button->numberOfItems() - 1; i >= 0; --i)
+        if (const qint64 tag = button->itemAtIndex(i)->tag(); tag > 0 && i > 0) return tag;
+    return 0;
+}
+
+} // namespace
+
+TEST(GVFillPalettes, TheBlendPopUpsShowAndWriteTheirPreferences) {
+    FillPaletteWindow w;
+    auto *flood =
+        w.paletteFor<GVFloodFillPaletteViewController>(12, GVToolPaletteController::Palette::FloodFill);
+    ASSERT_TRUE(flood && flood->blendModePopupButton());
+    ns::PopUpButton *button = flood->blendModePopupButton();
+    const qint64 tag = someOtherTag(button);
+    ASSERT_GT(tag, 0);
+    ns::UserDefaults::standardUserDefaults().setInteger(tag, QStringLiteral("floodFillBlendMode"));
+    w.spin(2);
+    EXPECT_EQ(button->selectedTag(), tag) << "the pop-up follows the preference";
+    button->selectItemAtIndex(button->indexOfItemWithTag(button->itemAtIndex(0)->tag()));
+    w.spin(2);
+    EXPECT_EQ(ns::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("floodFillBlendMode")),
+              button->itemAtIndex(0)->tag())
+        << "the chosen item is written back";
+
+    auto *gradient =
+        w.paletteFor<GVGradientPaletteViewController>(14, GVToolPaletteController::Palette::Gradient);
+    ASSERT_TRUE(gradient && gradient->gradientBlendModeButton());
+    const qint64 gradientTag = someOtherTag(gradient->gradientBlendModeButton());
+    ns::UserDefaults::standardUserDefaults().setInteger(gradientTag, QStringLiteral("gradientBlendMode"));
+    w.spin(2);
+    EXPECT_EQ(gradient->gradientBlendModeButton()->selectedTag(), gradientTag);
+}
+
+TEST(GVFillPalettes, TheGradientBlendPopUpAnswersOnlyBitmapLayersAndMasks) {
+    {
+        // No document: offered.
+        GVGradientPaletteViewController alone;
+        alone.view();
+        EXPECT_TRUE(alone.gradientBlendModeButton()->isEnabled());
+    }
+    FillPaletteWindow w;
+    auto *gradient =
+        w.paletteFor<GVGradientPaletteViewController>(14, GVToolPaletteController::Palette::Gradient);
+    ASSERT_TRUE(gradient);
+    EXPECT_TRUE(gradient->gradientBlendModeButton()->isEnabled()) << "a bitmap layer is selected";
+    auto shape = std::make_shared<StandInShapeLayer>();
+    w.document->baseGroup()->addLayer(shape);
+    w.document->selectLayer(shape);
+    w.spin(2);
+    EXPECT_FALSE(gradient->gradientBlendModeButton()->isEnabled()) << "a shape layer is selected";
+    w.document->selectLayer(w.layer);
+    w.spin(2);
+    EXPECT_TRUE(gradient->gradientBlendModeButton()->isEnabled());
+}
+
+TEST(GVFillPalettes, FlippingReversesTheColoursOnThePaletteAndTheSelectedGraphics) {
+    FillPaletteWindow w;
+    auto *gradient =
+        w.paletteFor<GVGradientPaletteViewController>(14, GVToolPaletteController::Palette::Gradient);
+    ASSERT_TRUE(gradient);
+    auto shape = std::make_shared<StandInShapeLayer>();
+    w.document->baseGroup()->addLayer(shape);
+    w.document->selectLayer(shape);
+    auto graphic = std::make_shared<StandInGraphic>();
+    GVWindowServices::shared().selectedGraphicsOfLayer = [graphic](const GVLayer &) {
+        return GVColorGraphics{graphic};
+    };
+    ASSERT_TRUE(w.document->currentShapeLayer());
+
+    gradient->setGradientConfig(threeStops(), false);
+    EXPECT_FALSE(graphic->gradient) << "without the shapes flag the graphics keep theirs";
+    gradient->flipGradient();
+    const auto colors = gradient->gradientConfig()->colors();
+    ASSERT_EQ(colors.size(), 3u);
+    EXPECT_EQ(colors[0].toQColor(), QColor(0, 0, 255));
+    EXPECT_EQ(colors[2].toQColor(), QColor(255, 0, 0));
+    EXPECT_EQ(gradient->gradientConfig()->locations(), (std::vector<double>{0, 0.3, 1})) << "locations stay";
+    ASSERT_TRUE(graphic->gradient);
+    EXPECT_EQ(graphic->gradient->colors()[0].toQColor(), QColor(0, 0, 255));
+    EXPECT_EQ(graphic->gradient->startPoint(), QPointF(0, 0));
+    EXPECT_EQ(graphic->gradient->endPoint(), QPointF(100, 0)) << "linear: the graphic's left to right edge";
+
+    // A radial gradient is centred on the graphic with half its width as radius.
+    auto radial = threeStops();
+    radial->setGradientType(1);
+    gradient->setGradientConfig(radial, true);
+    EXPECT_EQ(graphic->gradient->startPoint(), QPointF(50, 20));
+    EXPECT_EQ(graphic->gradient->radius(), 50);
+    EXPECT_TRUE(gradient->gradientRadialButton()->isChecked());
+    EXPECT_EQ(ns::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("gradientType")), 1);
+
+    // An edit in the editor keeps the graphic's own points.
+    graphic->gradient->setStartPoint(QPointF(7, 8));
+    gradient->gradientPreviewDidChangeWithGradientConfig(threeStops());
+    EXPECT_EQ(graphic->gradient->startPoint(), QPointF(7, 8));
+
+    // The swap command and the gradient the window hands the gradient tool.
+    gradient->swapGradientType();
+    EXPECT_TRUE(gradient->gradientLinearButton()->isChecked());
+    auto forTool = w.controller->gradientConfig();
+    ASSERT_TRUE(forTool);
+    EXPECT_EQ(forTool->colors().size(), 3u);
+    EXPECT_EQ(forTool->gradientType(), 0);
+    GVWindowServices::shared().selectedGraphicsOfLayer = nullptr;
+}
