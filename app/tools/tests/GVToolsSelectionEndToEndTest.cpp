@@ -124,6 +124,24 @@ void type(GVCanvas *canvas, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     QCoreApplication::processEvents();
 }
 
+// A shape layer as the selection tools see it: it records the paths it is asked to select graphics
+// with and the wand's clicks.
+class RecordingShapeLayer : public GVLayer {
+public:
+    std::vector<cg::Path> paths;
+    std::vector<int> wandModes;
+    int layerType() const override { return ShapeLayerType; }
+    bool canUseTool(int) override { return true; }
+    void selectObjectsInPath(const cg::Path &path) override { paths.push_back(path); }
+    void makeMagicWandSelectionWithEvent(const ns::Event &, int mode, GVLayerCanvasServices &) override {
+        wandModes.push_back(mode);
+    }
+};
+
+bool isClosed(const cg::Path &path) {
+    return !path.isEmpty() && path.elements().back().type == cg::PathElementType::Close;
+}
+
 class SelectionToolsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -390,7 +408,9 @@ TEST_F(SelectionToolsEndToEnd, PolygonKeysCommitOrAbandonAndShiftKeeps45Degrees)
         type(canvas, c.key);
         EXPECT_FALSE(canvas->toolOperations().inPolySelection(canvas));
         EXPECT_EQ(canvas->hasSelection(), c.commits);
-        if (c.commits) EXPECT_EQ(coverage(canvas).bounds, QRect(20, 20, 100, 100));
+        if (c.commits) {
+            EXPECT_EQ(coverage(canvas).bounds, QRect(20, 20, 100, 100));
+        }
         canvas->clearSelection();
     }
 
@@ -527,4 +547,43 @@ TEST_F(SelectionToolsEndToEnd, QuickMaskPaintsInBlackAndWhiteAndGivesTheColoursB
     EXPECT_FALSE(canvas->hasSelection()) << "an empty mask leaves no selection";
     EXPECT_EQ(controller->strokeColor(), stroke);
     EXPECT_EQ(controller->fillColor(), fill);
+}
+
+TEST_F(SelectionToolsEndToEnd, OnAShapeLayerTheToolsSelectGraphicsAndLeaveThePixelSelection) {
+    auto shape = std::make_shared<RecordingShapeLayer>();
+    document->baseGroup()->addLayer(shape);
+    document->selectLayer(shape);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(document->currentLayerOrMask(), shape);
+
+    drag(canvas, QPointF(50, 50), QPointF(150, 120));
+    ASSERT_FALSE(shape->paths.empty()) << "the marquee's shape selects graphics";
+    EXPECT_EQ(shape->paths.back().bounds(), QRectF(50, 50, 100, 70));
+    EXPECT_TRUE(isClosed(shape->paths.back()));
+    EXPECT_FALSE(canvas->hasSelection()) << "the pixel selection is not touched";
+    EXPECT_FALSE(canvas->movingShapeSelectionPath()) << "the drawn shape goes at the mouse-up";
+
+    shape->paths.clear();
+    palette->setSelectedToolTag(13);
+    trace(canvas, {QPointF(100, 100), QPointF(200, 100), QPointF(100, 200)});
+    ASSERT_FALSE(shape->paths.empty());
+    EXPECT_EQ(shape->paths.back().bounds(), QRectF(100, 100, 100, 100));
+    EXPECT_TRUE(isClosed(shape->paths.back()));
+
+    shape->paths.clear();
+    palette->setSelectedToolTag(24);
+    click(canvas, QPointF(20, 20));
+    click(canvas, QPointF(120, 20));
+    click(canvas, QPointF(120, 120));
+    type(canvas, Qt::Key_Return);
+    ASSERT_FALSE(shape->paths.empty());
+    EXPECT_EQ(shape->paths.back().bounds(), QRectF(20, 20, 100, 100));
+    EXPECT_TRUE(isClosed(shape->paths.back()));
+    EXPECT_FALSE(canvas->hasSelection());
+
+    // The wand hands the click to the shape layer with the mode.
+    palette->setSelectedToolTag(21);
+    drag(canvas, QPointF(300, 80), QPointF(300, 80));
+    EXPECT_EQ(shape->wandModes, std::vector<int>{0});
+    EXPECT_FALSE(canvas->hasSelection());
 }
