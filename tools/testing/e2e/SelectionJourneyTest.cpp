@@ -4,6 +4,7 @@
 #include "Journey.h"
 
 #include <QImage>
+#include <QThread>
 
 namespace {
 
@@ -80,6 +81,11 @@ TEST_F(SelectionJourney, AMarqueeSelectionIsFilledAloneAndUndone) {
     const QPoint c = a + QPoint(0, place.height() * 3 / 8);
     session().drag(QList<QPoint>{a, b, c, a});
     session().screenshot(QStringLiteral("lasso"));
+    // Shift held: the selection palette shows the mode the next shape would use, Addition.
+    session().holdKey(QStringLiteral("shift"), true);
+    QThread::msleep(400);
+    session().screenshot(QStringLiteral("lasso-addition"));
+    session().holdKey(QStringLiteral("shift"), false);
     const X11Display::Window again = openFillWindow();
     ASSERT_NE(again.id, 0u);
     ASSERT_TRUE(pressReturnIn(again));
