@@ -587,3 +587,14 @@ TEST_F(SelectionToolsEndToEnd, OnAShapeLayerTheToolsSelectGraphicsAndLeaveThePix
     EXPECT_EQ(shape->wandModes, std::vector<int>{0});
     EXPECT_FALSE(canvas->hasSelection());
 }
+
+TEST_F(SelectionToolsEndToEnd, MovedPixelsSnapToTheCanvasEdges) {
+    // Snapping on: the moved block's right edge, dragged to 3 pixels short of the canvas's, snaps to it.
+    document->toggleDisableSnapping();
+    ASSERT_FALSE(document->shouldDisableSnapping());
+    drag(canvas, QPointF(260, 40), QPointF(360, 120));
+    ASSERT_EQ(coverage(canvas).bounds, QRect(260, 40, 100, 80));
+    drag(canvas, QPointF(300, 80), QPointF(337, 80), Qt::ControlModifier);
+    EXPECT_EQ(coverage(canvas).bounds, QRect(300, 40, 100, 80)) << "snapped to the canvas's edge";
+    EXPECT_EQ(layer->floatImageFrame(), QRectF(300, 40, 100, 80));
+}
