@@ -598,3 +598,22 @@ TEST_F(SelectionToolsEndToEnd, MovedPixelsSnapToTheCanvasEdges) {
     EXPECT_EQ(coverage(canvas).bounds, QRect(300, 40, 100, 80)) << "snapped to the canvas's edge";
     EXPECT_EQ(layer->floatImageFrame(), QRectF(300, 40, 100, 80));
 }
+
+TEST_F(SelectionToolsEndToEnd, MetaDuringAPixelMoveTurnsSnappingOff) {
+    document->toggleDisableSnapping();
+    drag(canvas, QPointF(260, 40), QPointF(360, 120));
+    ASSERT_EQ(coverage(canvas).bounds, QRect(260, 40, 100, 80));
+    // Meta pressed during the move: the drag lands where the mouse is, not on the canvas's edge.
+    const QPoint a = widgetPoint(canvas, QPointF(300, 80)), b = widgetPoint(canvas, QPointF(337, 80));
+    const Qt::KeyboardModifiers held = Qt::MetaModifier | Qt::ControlModifier;
+    QTimer::singleShot(20, canvas, [=] {
+        QTest::keyPress(canvas, Qt::Key_Meta, held);
+        QTest::mouseEvent(QTest::MouseMove, canvas, Qt::NoButton, held, (a + b) / 2);
+        QTest::mouseEvent(QTest::MouseMove, canvas, Qt::NoButton, held, b);
+    });
+    QTimer::singleShot(200, canvas, [=] { QTest::mouseRelease(canvas, Qt::LeftButton, held, b); });
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::ControlModifier, a);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    QTest::keyRelease(canvas, Qt::Key_Meta);
+    EXPECT_EQ(coverage(canvas).bounds, QRect(297, 40, 100, 80)) << "no snapping while Meta is held";
+}
