@@ -99,6 +99,15 @@ void GVCanvas::keyDownR(const GVEventPtr &event) {
     // The arrows carry no characters here; an accessory takes them all the same.
     if (characters.isEmpty() && kc >= 123 && kc <= 126)
         if (auto accessory = interaction().accessory; accessory && accessory->keyDown(event, this)) return;
+    // The arrows nudge the selection: its pixels with the Move tool or Command, else its outline.
+    if (characters.isEmpty() && kc >= 123 && kc <= 126 && hasSelection() && document()) {
+        GVCanvasToolOperations &operations = toolOperations();
+        const int tool = selectedToolTag();
+        if ((tool == 16 || (flags & ns::Event::CommandKeyMask)) &&
+            operations.nudgeSelectionWithEvent(this, event))
+            return;
+        if (tool != 16 && operations.nudgeMarqueWithEvent(this, event)) return;
+    }
     if (characters.isEmpty()) return;
     // The whole character: a key whose character lies beyond 8 bits is no digit, tab or escape.
     const QChar ch = characters.at(0);

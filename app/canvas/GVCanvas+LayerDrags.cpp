@@ -46,6 +46,11 @@ void GVCanvas::bubbleWindowWithTextOverCursor(const QString &text) {
     GVBubleWindowWithTextOverCursor(text, {}, retinaScale());
 }
 
+void GVCanvas::bubbleWindowWithTextOverCursor(const QString &text, const QVariantMap &options) {
+    lastLayerBubbleText_ = text;
+    GVBubleWindowWithTextOverCursor(text, options, retinaScale());
+}
+
 void GVCanvas::hideBubbleWindow() {
     GVHideBubbleWindow();
 }

@@ -53,6 +53,7 @@ void GVCanvas::clearSelection() {
         for (const auto &layer : base->allLayers())
             layer->clearSelection();
     }
+    interaction().movingShapeSelectionPath.reset();
     if (hasSelection_) {
         toolOperations().clearPolySelection(this);
         if (selectionMaskLayer_) selectionMaskLayer_->clearCanvasSelection();
@@ -201,10 +202,49 @@ void GVCanvas::placeBezierRectOnMask(const QRectF &rect) {
 }
 
 void GVCanvas::toggleQuickMask() {
+    askToCommitCurrentAccessory(false, nullptr);
     inQuickMask_ = !inQuickMask_;
+    if (!inQuickMask_) {
+        // Leaving: what was painted black becomes unselected; an empty mask leaves no selection.
+        if (window_) window_->restoreColorsAfterQuickMask();
+        if (auto mask = selectionMaskLayerIfExists()) {
+            mask->commitBlackToAlpha();
+            mask->resetSelectionBounds();
+            if (mask->selectionBounds().width() > 0) {
+                setHasSelection(true);
+                startSelectionAnimation();
+                mask->invalidateMaskCache();
+            } else {
+                setHasSelection(false);
+            }
+        } else {
+            setHasSelection(false);
+        }
+    } else {
+        if (window_) window_->saveColorsForQuickMask();
+        selectionMaskLayer();
+    }
     setCanvasNeedsDisplay();
     ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasQuickMaskModeChangedNotification,
                                                                  this);
+}
+
+const std::optional<cg::Path> &GVCanvas::movingShapeSelectionPath() const {
+    return interaction().movingShapeSelectionPath;
+}
+
+void GVCanvas::setMovingShapeSelectionPath(const std::optional<cg::Path> &path) {
+    interaction().movingShapeSelectionPath = path;
+}
+
+void GVCanvas::nudgeMarqueByDelta(QPointF delta) {
+    if (!hasSelection_) return;
+    auto mask = selectionMaskLayerIfExists();
+    if (!mask) return;
+    mask->updateHandles();
+    mask->moveByOffset(delta);
+    mask->updateHandles();
+    setCanvasNeedsDisplay();
 }
 
 void GVCanvas::setHideSelection(bool flag) {

@@ -463,6 +463,8 @@ public:
     std::shared_ptr<GVGradientConfig> gradientConfig() const override;
     // The last text the layers' drags showed in the bubble (the panel itself stays hidden in tests).
     QString lastLayerBubbleText() const { return lastLayerBubbleText_; }
+    // The bubble over the pointer with its options ("leftAlign"), remembered as the last text.
+    void bubbleWindowWithTextOverCursor(const QString &text, const QVariantMap &options);
 
     // ---- Interaction: tracking loops, synthetic events and snapping (GVCanvas+Tracking.cpp) ----
     // Queues a synthetic event of the type for the next tracking call (which returns it whatever its
@@ -574,6 +576,11 @@ public:
     void placeBezierRectOnMask(const QRectF &rect);
     void toggleQuickMask();
     void setHideSelection(bool flag);
+    // The shape a selection tool draws on a shape layer (canvas coordinates; none when none is drawn).
+    const std::optional<cg::Path> &movingShapeSelectionPath() const;
+    void setMovingShapeSelectionPath(const std::optional<cg::Path> &path);
+    // Moves the selection outline by whole pixels (the selected pixels stay).
+    void nudgeMarqueByDelta(QPointF delta) override;
 
     // ---- Interaction: keys and forwarding to layers (GVCanvas+Keys.cpp) ----
     void keyDown(const GVEventPtr &event);

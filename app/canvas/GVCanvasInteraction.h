@@ -55,6 +55,15 @@ struct GVCanvasInteraction {
     QPointF lastMouseMovedPoint;
     bool mouseIsInSelection = false;
     bool polySelectionCloses = false;
+    // The polygonal selection being drawn: its vertices so far (none when no polygon is open), the
+    // mode taken when it started and where the next vertex goes (the mouse, constrained by Shift or
+    // on the first vertex).
+    std::optional<cg::Path> polySelectionPath;
+    bool inPolySelection = false;
+    int polySelectionMode = 0;
+    QPointF nextPolySelectionPoint;
+    // The shape a selection tool draws while the target is a shape layer (canvas coordinates).
+    std::optional<cg::Path> movingShapeSelectionPath;
     // Gestures count as in the key window (tests on the offscreen platform).
     bool treatAsKeyWindow = false;
     // The press a region's click block runs for.

@@ -116,6 +116,10 @@ public:
     // The tool palette's fill and stroke colours.
     virtual QColor fillColor() const { return QColor(0, 0, 0); }
     virtual QColor strokeColor() const { return QColor(255, 255, 255); }
+    // Quick mask paints with black and white: entering it saves the palette's colours and sets the
+    // stroke colour black and the fill colour white; leaving it puts the saved ones back.
+    virtual void saveColorsForQuickMask() {}
+    virtual void restoreColorsAfterQuickMask() {}
     // The tool palette's gradient (a copy the caller may change); none without a palette.
     virtual std::shared_ptr<GVGradientConfig> gradientConfig() const { return nullptr; }
 

@@ -122,9 +122,11 @@ void GVBubleWindowWithTextAtScreenLocation(const QString &text, const QVariantMa
         return;
     if (!(scale > 0)) scale = 1;
     if (!gBubblePanel) {
-        auto *panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint |
-                                               Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
-                                               Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
+        // Unmanaged, so that no frame of the window manager's takes the clicks under the bubble.
+        auto *panel =
+            new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                                     Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint |
+                                     Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint);
         panel->setAttribute(Qt::WA_TranslucentBackground);
         panel->setAttribute(Qt::WA_ShowWithoutActivating);
         panel->resize(100, 100);

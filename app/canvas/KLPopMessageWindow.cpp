@@ -117,9 +117,12 @@ void KLPopMessageWindowView::startFadeWithDuration(double seconds) {
 
 // ---- KLPopMessageWindow ----
 
+// Outside the window manager's care: a managed window sits in a frame of the manager's, and the frame
+// would take the clicks meant for the canvas under the message.
 KLPopMessageWindow::KLPopMessageWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
+                          Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
+                          Qt::X11BypassWindowManagerHint) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);

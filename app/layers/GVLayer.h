@@ -32,6 +32,9 @@ class GVImageAccumulator;
 class GVLayerListCellInterface;
 class QMimeData;
 class QUrl;
+namespace cg {
+class Path;
+}
 namespace ns {
 class Error;
 }
@@ -387,6 +390,11 @@ public:
     virtual bool hasEditingGraphic() { return false; }
     virtual size_t graphicCount() { return 0; }
     virtual bool processingChainIsEmpty() { return true; }
+    // The selection tools on a shape layer: the graphics the closed path (canvas coordinates)
+    // touches become the selected ones, and the magic wand's click with its selection mode selects
+    // graphics. Other layers have no graphics to select and do nothing.
+    virtual void selectObjectsInPath(const cg::Path &) {}
+    virtual void makeMagicWandSelectionWithEvent(const ns::Event &, int /*mode*/, GVLayerCanvasServices &) {}
     // ---- Shape-layer questions of the text tool, the tool cursors and the hover highlight ----
     // The selected graphic is a bezier shape or bezier text.
     virtual bool selectedGraphicIsBezier() { return false; }

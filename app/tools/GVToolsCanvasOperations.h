@@ -39,6 +39,33 @@ public:
     // selection; dragging away from the click raises the tolerance for this click only.
     void beginMagicWandSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) override;
     void beginMagicWandSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event, int mode);
+    // The polygonal lasso: each press adds the vertex under the rubber band; a double click or a press
+    // on the first vertex closes it. Return commits it, Escape or "." abandon it (the canvas's keys).
+    void beginPolySelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) override;
+    void commitPolySelection(GVCanvas *canvas) override;
+    void clearPolySelection(GVCanvas *canvas) override;
+    bool inPolySelection(const GVCanvas *canvas) const override;
+    std::vector<QPointF> polySelectionPoints(const GVCanvas *canvas) const override;
+    void showPolySelectionRubberBand(GVCanvas *canvas, QPointF next, bool closes) override;
+
+    // ---- Moving and nudging (GVToolsMovingOperations.cpp) ----
+    // Drags the selected pixels as floating pixels (Alt leaves a copy, Shift keeps a line, Meta turns
+    // snapping off): one undo step "Move Selection".
+    void beginMovingSelectedPixelsWithMouse(GVCanvas *canvas, const GVEventPtr &event) override;
+    // Moves the selected pixels of every selected layer by the delta, then the outline; with commit a
+    // copy of the floating pixels is placed first.
+    void nudgeSelectionByDelta(GVCanvas *canvas, QPointF delta, bool shouldCommitCurrentSelection);
+    bool nudgeSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) override;
+    // Drags the outline alone; a click without a move deselects.
+    void beginMovingMarqueWithMouse(GVCanvas *canvas, const GVEventPtr &event) override;
+    bool nudgeMarqueWithEvent(GVCanvas *canvas, const GVEventPtr &event) override;
+    // The Move tool with several selected layers: all move as one; a locked one stops the move.
+    void beginMovingLayers(GVCanvas *canvas, const std::vector<std::shared_ptr<GVLayer>> &layers,
+                           const GVEventPtr &event) override;
+    // Feeds every drag (exact canvas points) to the callback until the release or a false answer.
+    void trackMouseDragWithEvent(GVCanvas *canvas, const GVEventPtr &event,
+                                 const std::function<bool(const GVEventPtr &, QPointF)> &callback);
+
     // The marquee's tracking loop: the callback sees every drag with the event, the rectangle and the
     // previous one. True when it ended with the mouse-up, false when Escape cancelled it.
     bool makeBoxedSelectionStartingWithEvent(

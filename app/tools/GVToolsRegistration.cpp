@@ -6,7 +6,9 @@
 #include "tools/GVCanvasTransformingBox.h"
 #include "tools/GVCropAccessory.h"
 #include "tools/GVCropPaletteViewController.h"
+#include "tools/GVFillPaletteViewControllers.h"
 #include "tools/GVSeedFillCPU.h"
+#include "tools/GVSelectionPaletteViewController.h"
 #include "tools/GVToolsCanvasOperations.h"
 #include "window/GVWindowServices.h"
 
@@ -33,6 +35,10 @@ void GVToolsRegister() {
     };
     // The crop tool's option palette.
     GVRegisterCropPaletteClass();
+    // The selection tools' option palette, which also answers the window's selection mode.
+    GVRegisterSelectionPaletteClass();
+    // The flood-fill and gradient tools' option palettes.
+    GVRegisterFillPaletteClasses();
     // The region finder of the bitmap layers' flood fill and instant alpha.
     GVSeedFillCPU::install();
 }

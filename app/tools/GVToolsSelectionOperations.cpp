@@ -1,16 +1,19 @@
-// The rectangular and elliptical marquee, the lasso and the magic wand: tracking loops over the canvas's
-// events that previews the rectangle or oval on the selection mask while the mouse is dragged and, at the
-// mouse-up, merges it into the selection by the mode the keys and the selection palette give. The whole
-// gesture is one undo step; Escape drops the shape being drawn.
+// The rectangular and elliptical marquee, the lasso, the polygonal lasso and the magic wand: tracking
+// loops over the canvas's events that preview the shape on the selection mask while the mouse is
+// dragged and, at the mouse-up (the polygon: when it closes), merge it into the selection by the mode
+// the keys and the selection palette give. The whole gesture is one undo step; Escape drops the shape
+// being drawn. On a shape layer the shapes select graphics instead of pixels.
 
 #include "tools/GVToolsCanvasOperations.h"
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasInteraction.h"
 #include "document/GVDocument.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
 #include "layers/GVSeedFill.h"
 #include "layers/GVSelectionMask.h"
 #include "layers/GVToleranceDrag.h"
@@ -185,6 +188,11 @@ void GVToolsCanvasOperations::beginMakingBoxSelectionWithEvent(GVCanvas *canvas,
             if (selection) {
                 selection->setMovingSelectionPath(&path, isRect);
                 if (!dragged && !canvas->hasSelection()) canvas->setHasSelection(true);
+            } else if (shapeTarget) {
+                canvas->setMovingShapeSelectionPath(path);
+                cg::Path closed = path;
+                closed.closePath();
+                current->selectObjectsInPath(closed);
             }
             const bool changed = !dragged || rect != previous;
             dragged = true;
@@ -202,6 +210,7 @@ void GVToolsCanvasOperations::beginMakingBoxSelectionWithEvent(GVCanvas *canvas,
         selection->setMovingSelectionPath(nullptr, false);
         selection->resetSelectionBounds();
     }
+    canvas->setMovingShapeSelectionPath(std::nullopt);
     canvas->setCanvasNeedsDisplayInRect(GVExpandRect(lastPathBounds, 2));
     if (accepted && selection && (mode == 2 || mode == 3)) {
         const QRectF bounds = selection->selectionBounds();
@@ -223,6 +232,7 @@ void GVToolsCanvasOperations::beginFreeSelectionWithEvent(GVCanvas *canvas, cons
 
     const int mode = selectionModeForEvent(canvas, *event);
     if (mode < 1 || mode > 3) canvas->clearSelection();
+    document->baseGroup()->clearSelection();
     auto current = document->currentLayerOrMask();
     const bool shapeTarget = current && current->isShape();
     std::shared_ptr<GVSelectionMask> selection = shapeTarget ? nullptr : canvas->selectionMaskLayer();
@@ -284,6 +294,12 @@ void GVToolsCanvasOperations::beginFreeSelectionWithEvent(GVCanvas *canvas, cons
             const QRectF bounds = path.bounds();
             if (!canvas->hasSelection() && bounds.width() > 0 && bounds.height() > 0)
                 canvas->setHasSelection(true);
+        } else if (shapeTarget) {
+            cg::Path closed = path;
+            closed.lineTo(start);
+            closed.closePath();
+            canvas->setMovingShapeSelectionPath(closed);
+            current->selectObjectsInPath(closed);
         }
         QRectF now = GVExpandRect(path.bounds(), 2).toAlignedRect();
         if (!startBounds.isEmpty()) now = now.united(startBounds);
@@ -302,6 +318,7 @@ void GVToolsCanvasOperations::beginFreeSelectionWithEvent(GVCanvas *canvas, cons
         selection->setMovingSelectionPath(nullptr, false);
         selection->resetSelectionBounds();
     }
+    canvas->setMovingShapeSelectionPath(std::nullopt);
     if (accepted && (added == 0 || bounds.isEmpty()))
         canvas->clearSelection();
     else if (!accepted)
@@ -329,8 +346,11 @@ void GVToolsCanvasOperations::beginMagicWandSelectionWithEvent(GVCanvas *canvas,
     auto document = canvas->document();
     if (!document) return;
     auto current = document->currentLayer();
-    // Shape layers answer the wand with their graphics once they select them; nothing here yet.
-    if (current && current->isShape()) return;
+    // A shape layer answers the wand with its graphics.
+    if (current && current->isShape()) {
+        current->makeMagicWandSelectionWithEvent(canvas->systemEventFor(*event), mode, *canvas);
+        return;
+    }
     auto layer = std::dynamic_pointer_cast<GVBitmapLayer>(current);
     if (!layer) {
         GVLog(QStringLiteral("Magic wand can't work on %1").arg(current ? current->layerName() : QString()));
@@ -407,4 +427,174 @@ void GVToolsCanvasOperations::beginMagicWandSelectionWithEvent(GVCanvas *canvas,
     if (undo) undo->endUndoGrouping();
     canvas->startSelectionAnimation();
     defaults.setInteger(startTolerance, toleranceKey);
+}
+
+// ---- The polygonal lasso ----
+// One call per press: the first opens the polygon, later ones add the vertex the rubber band shows
+// (Alt held while the button is down adds free-hand points); a double click, or a click while the
+// rubber band sits on the first vertex, closes it. Between presses the canvas's mouse-moved handling
+// moves the rubber band (showPolySelectionRubberBand) and its keys commit or abandon the polygon.
+
+namespace {
+
+// Shows the polygon on its target: a closed copy selects graphics of a shape layer; on bitmap
+// targets the open path is previewed on the mask (filled as if closed).
+void previewPolygon(GVCanvas *canvas, const cg::Path &path) {
+    auto document = canvas->document();
+    if (!document) return;
+    auto current = document->currentLayerOrMask();
+    if (current && current->isShape()) {
+        cg::Path closed = path;
+        closed.closePath();
+        canvas->setMovingShapeSelectionPath(closed);
+        current->selectObjectsInPath(closed);
+    } else if (auto mask = canvas->selectionMaskLayer()) {
+        mask->setMovingSelectionPath(&path, false);
+    }
+    canvas->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(path.bounds(), 2).toAlignedRect());
+}
+
+bool samePoint(QPointF a, QPointF b) {
+    return std::abs(a.x() - b.x()) < 9e-9 && std::abs(a.y() - b.y()) < 9e-9;
+}
+
+} // namespace
+
+bool GVToolsCanvasOperations::inPolySelection(const GVCanvas *canvas) const {
+    return canvas && canvas->interaction().inPolySelection;
+}
+
+std::vector<QPointF> GVToolsCanvasOperations::polySelectionPoints(const GVCanvas *canvas) const {
+    std::vector<QPointF> points;
+    if (!canvas || !canvas->interaction().polySelectionPath) return points;
+    for (const cg::PathElement &element : canvas->interaction().polySelectionPath->elements())
+        if (element.type == cg::PathElementType::MoveTo || element.type == cg::PathElementType::LineTo)
+            points.push_back(element.points[0]);
+    return points;
+}
+
+void GVToolsCanvasOperations::showPolySelectionRubberBand(GVCanvas *canvas, QPointF next, bool) {
+    GVCanvasInteraction &state = canvas->interaction();
+    if (!state.inPolySelection || !state.polySelectionPath) return;
+    state.nextPolySelectionPoint = next;
+    cg::Path band = *state.polySelectionPath;
+    band.lineTo(next);
+    previewPolygon(canvas, band);
+}
+
+void GVToolsCanvasOperations::beginPolySelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event) {
+    if (!canvas || !event) return;
+    auto document = canvas->document();
+    if (!document) return;
+    GVCanvasInteraction &state = canvas->interaction();
+    const QPointF location = rounded(canvas->canvasLocationFromGVEvent(*event));
+    if (state.inPolySelection) {
+        // The press is where the rubber band is now, whether or not a mouse-moved reached us there.
+        bool closes = false;
+        state.nextPolySelectionPoint =
+            canvas->polySelectionNextPoint(location, heldFlags(*event) & ns::Event::ShiftKeyMask, &closes);
+        state.polySelectionCloses = closes;
+    }
+    if (event->clickCount() > 1 || state.polySelectionCloses) {
+        commitPolySelection(canvas);
+        return;
+    }
+    auto current = document->currentLayerOrMask();
+    const bool shapeTarget = current && current->isShape();
+    if (!state.inPolySelection) {
+        const int mode = selectionModeForEvent(canvas, *event);
+        if (mode < 1 || mode > 3) canvas->clearSelection();
+        state.polySelectionMode = mode;
+        document->baseGroup()->clearSelection();
+        cg::Path path;
+        path.moveTo(location);
+        state.polySelectionPath = path;
+        state.inPolySelection = true;
+        state.nextPolySelectionPoint = location;
+        state.lastMouseMovedPoint = location;
+        if (!shapeTarget) {
+            if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(document->currentBitmapLayer()))
+                bitmap->placeFloatImageAndDestroyCache(true);
+            if (auto mask = canvas->selectionMaskLayer()) {
+                mask->commitDelta();
+                mask->setSelectionMode(mode);
+            }
+            canvas->setHasSelection(true);
+        }
+        canvas->startSelectionAnimation();
+        return;
+    }
+    if (!state.polySelectionPath) return;
+    cg::Path &path = *state.polySelectionPath;
+    if (samePoint(path.currentPoint(), state.nextPolySelectionPoint)) return;
+    path.lineTo(state.nextPolySelectionPoint);
+    state.lastMouseMovedPoint = state.nextPolySelectionPoint;
+    previewPolygon(canvas, path);
+    // Until the release: with Alt held every dragged point is a free-hand vertex.
+    const quint64 loopMask =
+        mask(ns::Event::LeftMouseUp) | mask(ns::Event::LeftMouseDragged) | mask(ns::Event::KeyUp);
+    for (;;) {
+        QPointF point;
+        GVEventPtr next = canvas->nextEventMatchingMask(loopMask, &point, 8);
+        if (!next) break;
+        // The loop's own state may have gone (the document closed under a synthetic stream).
+        if (!state.polySelectionPath) return;
+        state.lastMouseMovedPoint = point;
+        if (heldFlags(*next) & ns::Event::OptionKeyMask) {
+            state.polySelectionPath->lineTo(point);
+            state.nextPolySelectionPoint = point;
+        }
+        previewPolygon(canvas, *state.polySelectionPath);
+        if (next->type() == ns::Event::LeftMouseUp || next->type() == ns::Event::KeyUp) break;
+    }
+}
+
+void GVToolsCanvasOperations::commitPolySelection(GVCanvas *canvas) {
+    if (!canvas) return;
+    auto document = canvas->document();
+    GVCanvasInteraction &state = canvas->interaction();
+    auto current = document ? document->currentLayerOrMask() : nullptr;
+    if (state.polySelectionPath && current) {
+        cg::Path closed = *state.polySelectionPath;
+        closed.lineTo(state.lastMouseMovedPoint);
+        closed.closePath();
+        current->selectObjectsInPath(closed);
+    }
+    if (state.inPolySelection && current && !current->isShape()) {
+        // The merge uses the mode the mask took when the polygon opened; this one names the step.
+        const QRectF bounds = state.polySelectionPath ? state.polySelectionPath->bounds() : QRectF();
+        if (bounds.width() > 0 && bounds.height() > 0) {
+            // The flag joins the merge's undo step: its undo measures the restored mask afterwards.
+            canvas->setHasSelection(true);
+            canvas->commitBitmapSelectionPreviewWithMode(canvas->selectionModeFromKeyboardFlagsAndPalette());
+        }
+        clearPolySelection(canvas);
+        if (auto selection = canvas->selectionMaskLayerIfExists()) selection->resetSelectionBounds();
+        // A polygon without area, or a subtraction that took everything, leaves no selection.
+        canvas->checkAndClearSelectionIfEmpty();
+        canvas->startSelectionAnimation();
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVCanvasSelectionDidChangeNotification,
+                                                                     nullptr);
+        canvas->updateCursors();
+        return;
+    }
+    clearPolySelection(canvas);
+}
+
+void GVToolsCanvasOperations::clearPolySelection(GVCanvas *canvas) {
+    if (!canvas) return;
+    GVCanvasInteraction &state = canvas->interaction();
+    const bool hadPath = bool(state.polySelectionPath);
+    QRectF dirty;
+    if (hadPath) {
+        cg::Path path = *state.polySelectionPath;
+        if (state.inPolySelection) path.lineTo(state.lastMouseMovedPoint);
+        dirty = path.bounds();
+    }
+    if (auto mask = canvas->selectionMaskLayerIfExists()) mask->setMovingSelectionPath(nullptr, false);
+    canvas->setMovingShapeSelectionPath(std::nullopt);
+    state.polySelectionPath.reset();
+    state.inPolySelection = false;
+    state.polySelectionCloses = false;
+    if (hadPath) canvas->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(dirty, 2).toAlignedRect());
 }

@@ -89,6 +89,8 @@ QPushButton *imageButton(const QString &image, const QString &tip, QWidget *pare
     button->setIconSize(QSize(16, 16));
     button->setToolTip(tip);
     button->setFixedSize(22, 22);
+    // Clicked, never typed into: the keys stay with the canvas (the tools' letters among them).
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 

@@ -1,5 +1,5 @@
-// The gradient the tool palette offers the gradient tool. There is no gradient palette yet, so the
-// window answers a linear gradient of two stops, from the stroke colour to the fill colour.
+// The gradient the tool palette offers the gradient tool: the gradient palette's when it holds one,
+// else a linear gradient of two stops, from the stroke colour to the fill colour.
 
 #include "window/GVWindowController.h"
 
@@ -8,6 +8,14 @@
 #include "window/GVToolPaletteController.h"
 
 std::shared_ptr<GVGradientConfig> GVWindowController::gradientConfig() const {
+    auto &services = GVWindowServices::shared();
+    if (windowPaletteControllerIfExists_ && services.gradientPaletteConfig)
+        if (GVPaletteViewController *palette =
+                windowPaletteControllerIfExists_->paletteIfExists(GVToolPaletteController::Palette::Gradient))
+            if (auto chosen = services.gradientPaletteConfig(*palette); chosen && !chosen->colors().empty()) {
+                if (auto document = gvDocument()) chosen->setColorSpace(document->colorSpace());
+                return chosen;
+            }
     auto gradient = GVGradientConfig::gradientConfig();
     const cg::Color from = windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->strokeColor()
                                                             : cg::Color::fromQColor(strokeColor());

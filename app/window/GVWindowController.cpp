@@ -968,6 +968,40 @@ QColor GVWindowController::strokeColor() const {
                                             : GVCanvasWindowInterface::strokeColor();
 }
 
+int GVWindowController::selectionMode() const {
+    auto &services = GVWindowServices::shared();
+    if (windowPaletteControllerIfExists_ && services.selectionPaletteMode)
+        if (GVPaletteViewController *palette = windowPaletteControllerIfExists_->paletteIfExists(
+                GVToolPaletteController::Palette::Selection))
+            return services.selectionPaletteMode(*palette);
+    const qint64 stored =
+        ns::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("lastSelectionMode"));
+    return stored >= 1 && stored <= 3 ? int(stored) : 0;
+}
+
+void GVWindowController::updateSelectionModeStatesForModifierKeys() {
+    auto &services = GVWindowServices::shared();
+    if (!windowPaletteControllerIfExists_ || !services.selectionPaletteModifierKeysChanged) return;
+    if (GVPaletteViewController *palette =
+            windowPaletteControllerIfExists_->paletteIfExists(GVToolPaletteController::Palette::Selection))
+        services.selectionPaletteModifierKeysChanged(*palette);
+}
+
+void GVWindowController::saveColorsForQuickMask() {
+    if (!windowPaletteControllerIfExists_) return;
+    GVToolPaletteController &palette = *windowPaletteControllerIfExists_;
+    colorsBeforeQuickMask_ = std::make_pair(palette.strokeColor(), palette.fillColor());
+    palette.setStrokeColor(cg::Color::fromQColor(QColor(0, 0, 0)), false);
+    palette.setFillColor(cg::Color::fromQColor(QColor(255, 255, 255)), false);
+}
+
+void GVWindowController::restoreColorsAfterQuickMask() {
+    if (!windowPaletteControllerIfExists_ || !colorsBeforeQuickMask_) return;
+    windowPaletteControllerIfExists_->setStrokeColor(colorsBeforeQuickMask_->first, false);
+    windowPaletteControllerIfExists_->setFillColor(colorsBeforeQuickMask_->second, false);
+    colorsBeforeQuickMask_.reset();
+}
+
 // ---- Keys ----
 
 bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {

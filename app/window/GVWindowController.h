@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class GVActionLabel;
@@ -205,6 +207,10 @@ public:
     double paletteBackingScaleFactor() const override;
     QColor fillColor() const override;
     QColor strokeColor() const override;
+    int selectionMode() const override;
+    void updateSelectionModeStatesForModifierKeys() override;
+    void saveColorsForQuickMask() override;
+    void restoreColorsAfterQuickMask() override;
     // The canvas commands' colour picker and new layers (GVWindowController+CanvasCommands.cpp).
     void showColorPickerForView(QWidget *view, int well, const QColor &color,
                                 std::function<void(const QColor &)> changed) override;
@@ -329,6 +335,8 @@ private:
     int canvasSizeLabelState_ = 0;
     int canvasSizeLabelRefreshes_ = 0;
     QRectF preFullScreenWindowFrame_;
+    // The palette's colours while quick mask paints in black and white.
+    std::optional<std::pair<cg::Color, cg::Color>> colorsBeforeQuickMask_;
     QRectF lastContentRect_;
     QSizeF lastCanvasPointSize_;
     mutable int standardFrameRequests_ = 0;

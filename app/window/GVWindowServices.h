@@ -12,6 +12,8 @@
 
 class GVCanvasAccessory;
 class GVDocument;
+class GVGradientConfig;
+class GVPaletteViewController;
 class GVLayer;
 class GVToolPaletteController;
 class QWidget;
@@ -85,6 +87,12 @@ struct GVWindowServices {
     // The crop accessory's square (or other ratio) crop and the document's auto-crop placement.
     std::function<void(QSizeF ratio, GVDocument *document)> beginCropWithAspectRatio;
     std::function<void(GVDocument *document)> placeAutoCropOnCanvas;
+    // The selection palette (a tools class) answers the window's selection mode and follows the
+    // modifier keys held on the canvas; without it the mode is the stored "lastSelectionMode".
+    std::function<int(GVPaletteViewController &palette)> selectionPaletteMode;
+    std::function<void(GVPaletteViewController &palette)> selectionPaletteModifierKeysChanged;
+    // The gradient palette's gradient (a copy), for the gradient tool; none without one.
+    std::function<std::shared_ptr<GVGradientConfig>(GVPaletteViewController &palette)> gradientPaletteConfig;
     // The command bar.
     std::function<void()> openAwesomeBar;
     // Shape layers: whether a layer is one, its selected graphics, and the end of its editing.

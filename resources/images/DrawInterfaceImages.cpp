@@ -180,6 +180,31 @@ const Drawing kDrawings[] = {
      }},
     {"zoom-in-icon", 24, 24, [](QPainter &p) { magnifier(p, true); }},
     {"zoom-out-icon", 24, 24, [](QPainter &p) { magnifier(p, false); }},
+    // The selection modes: a filled square (new); two overlapping squares joined (add), the second
+    // cut out of the first (subtract), and only their overlap filled (intersect).
+    {"selection-mode-normal", 20, 20, [](QPainter &p) { p.fillRect(QRectF(4, 4, 12, 12), Qt::black); }},
+    {"selection-mode-add", 20, 20,
+     [](QPainter &p) {
+         p.fillRect(QRectF(2, 2, 10, 10), Qt::black);
+         p.fillRect(QRectF(8, 8, 10, 10), Qt::black);
+     }},
+    {"selection-mode-subtract", 20, 20,
+     [](QPainter &p) {
+         QPainterPath first;
+         first.addRect(QRectF(2, 2, 10, 10));
+         QPainterPath second;
+         second.addRect(QRectF(8, 8, 10, 10));
+         p.fillPath(first.subtracted(second), Qt::black);
+         p.setPen(QPen(Qt::black, 1));
+         p.drawRect(QRectF(8.5, 8.5, 9, 9));
+     }},
+    {"selection-mode-intersect", 20, 20,
+     [](QPainter &p) {
+         p.setPen(QPen(Qt::black, 1));
+         p.drawRect(QRectF(2.5, 2.5, 9, 9));
+         p.drawRect(QRectF(8.5, 8.5, 9, 9));
+         p.fillRect(QRectF(8, 8, 4, 4), Qt::black);
+     }},
     // The brush cannot paint here: a ring crossed by a diagonal bar, centred on (12, 12).
     {"crossout_icon", 24, 24,
      [](QPainter &p) {

@@ -5,6 +5,7 @@
 
 #include "GVStartup.h"
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasToolOperations.h"
 #include "layers/GVSelectionMask.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
@@ -15,6 +16,7 @@
 #include "window/GVWindowServices.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
@@ -67,6 +69,19 @@ void drag(GVCanvas *canvas, QPointF from, QPointF to, Qt::KeyboardModifiers modi
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
 }
 
+// The same drag with the keys held on every move as well (the tool reads them during the drag).
+void dragHolding(GVCanvas *canvas, QPointF from, QPointF to, Qt::KeyboardModifiers modifiers) {
+    const QPoint a = widgetPoint(canvas, from), b = widgetPoint(canvas, to);
+    QTimer::singleShot(20, canvas, [=] {
+        QTest::mouseEvent(QTest::MouseMove, canvas, Qt::NoButton, modifiers, (a + b) / 2);
+        QTest::mouseEvent(QTest::MouseMove, canvas, Qt::NoButton, modifiers, b);
+    });
+    QTimer::singleShot(200, canvas, [=] { QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, b); });
+    QTest::mousePress(canvas, Qt::LeftButton, modifiers, a);
+    QCoreApplication::processEvents();
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+}
+
 // Presses at the first point, drags through the others and releases at the last (or presses Escape
 // before the release).
 void trace(GVCanvas *canvas, const std::vector<QPointF> &points, bool escape = false) {
@@ -86,6 +101,45 @@ void trace(GVCanvas *canvas, const std::vector<QPointF> &points, bool escape = f
     QTest::mousePress(canvas, Qt::LeftButton, {}, at.front());
     QCoreApplication::processEvents();
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+}
+
+// One click: press and release at the point (the release comes from inside the tool's loop). With
+// `twice` the press is the second of a double click.
+void click(GVCanvas *canvas, QPointF at, Qt::KeyboardModifiers modifiers = {}, bool twice = false) {
+    const QPoint p = widgetPoint(canvas, at);
+    QTimer::singleShot(40, canvas, [=] { QTest::mouseRelease(canvas, Qt::LeftButton, modifiers, p); });
+    if (twice) {
+        QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(p), canvas->mapToGlobal(QPointF(p)),
+                          Qt::LeftButton, Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(canvas, &press);
+    } else {
+        QTest::mousePress(canvas, Qt::LeftButton, modifiers, p);
+    }
+    QTest::qWait(60);
+}
+
+// A key typed on the canvas (the canvas's own key road).
+void type(GVCanvas *canvas, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::keyClick(canvas, key, modifiers);
+    QCoreApplication::processEvents();
+}
+
+// A shape layer as the selection tools see it: it records the paths it is asked to select graphics
+// with and the wand's clicks.
+class RecordingShapeLayer : public GVLayer {
+public:
+    std::vector<cg::Path> paths;
+    std::vector<int> wandModes;
+    int layerType() const override { return ShapeLayerType; }
+    bool canUseTool(int) override { return true; }
+    void selectObjectsInPath(const cg::Path &path) override { paths.push_back(path); }
+    void makeMagicWandSelectionWithEvent(const ns::Event &, int mode, GVLayerCanvasServices &) override {
+        wandModes.push_back(mode);
+    }
+};
+
+bool isClosed(const cg::Path &path) {
+    return !path.isEmpty() && path.elements().back().type == cg::PathElementType::Close;
 }
 
 class SelectionToolsEndToEnd : public ::testing::Test {
@@ -304,4 +358,261 @@ TEST_F(SelectionToolsEndToEnd, ReselectBringsTheClearedSelectionBackAndTheAntsSt
     canvas->startSelectionAnimation();
     canvas->clearSelection();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas->selectionAnimationIsRunning(); }, 3000));
+}
+
+TEST_F(SelectionToolsEndToEnd, APolygonClosesOnItsFirstVertexOrADoubleClick) {
+    palette->setSelectedToolTag(24);
+    click(canvas, QPointF(100, 100));
+    click(canvas, QPointF(200, 100));
+    click(canvas, QPointF(100, 200));
+    EXPECT_EQ(palette->selectedToolTag(), 24);
+    EXPECT_EQ(canvas->toolOperations().polySelectionPoints(canvas).size(), 3u);
+    // Within 5 points of the first vertex at 100 %: the click closes the polygon.
+    click(canvas, QPointF(103, 102));
+    EXPECT_FALSE(canvas->toolOperations().inPolySelection(canvas));
+    const Coverage triangle = coverage(canvas);
+    EXPECT_EQ(triangle.bounds, QRect(100, 100, 100, 100));
+    EXPECT_NEAR(triangle.count, 5000, 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Selection"));
+    undo();
+    QTest::qWait(20);
+    EXPECT_FALSE(canvas->hasSelection()) << "one undo takes the polygon back";
+
+    // A double click closes it on its last vertex; a click on the pending vertex adds nothing.
+    click(canvas, QPointF(50, 50));
+    click(canvas, QPointF(150, 50));
+    click(canvas, QPointF(150, 50));
+    EXPECT_EQ(canvas->toolOperations().polySelectionPoints(canvas).size(), 2u);
+    click(canvas, QPointF(150, 150));
+    click(canvas, QPointF(150, 150), {}, true);
+    EXPECT_FALSE(canvas->toolOperations().inPolySelection(canvas));
+    EXPECT_EQ(coverage(canvas).bounds, QRect(50, 50, 100, 100));
+}
+
+TEST_F(SelectionToolsEndToEnd, PolygonKeysCommitOrAbandonAndShiftKeeps45Degrees) {
+    struct Case {
+        Qt::Key key;
+        bool commits;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Escape, false}, {Qt::Key_Period, false}};
+    palette->setSelectedToolTag(24);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.key));
+        click(canvas, QPointF(20, 20));
+        click(canvas, QPointF(120, 20));
+        click(canvas, QPointF(120, 120));
+        ASSERT_TRUE(canvas->toolOperations().inPolySelection(canvas));
+        type(canvas, c.key);
+        EXPECT_FALSE(canvas->toolOperations().inPolySelection(canvas));
+        EXPECT_EQ(canvas->hasSelection(), c.commits);
+        if (c.commits) {
+            EXPECT_EQ(coverage(canvas).bounds, QRect(20, 20, 100, 100));
+        }
+        canvas->clearSelection();
+    }
+
+    // Shift puts the next vertex on the 45° line from the last one.
+    click(canvas, QPointF(100, 100));
+    click(canvas, QPointF(200, 190), Qt::ShiftModifier);
+    const auto points = canvas->toolOperations().polySelectionPoints(canvas);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_NEAR(points[1].x() - 100, points[1].y() - 100, 0.01);
+
+    // Choosing another tool commits the open polygon.
+    click(canvas, QPointF(100, 200));
+    palette->setSelectedToolTag(10);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(canvas->toolOperations().inPolySelection(canvas));
+    EXPECT_TRUE(canvas->hasSelection());
+}
+
+TEST_F(SelectionToolsEndToEnd, DraggingTheSelectionMovesItsPixelsAsOneUndoStep) {
+    // The black block selected, then dragged 20 right and 20 down with Ctrl (the marquee's way).
+    drag(canvas, QPointF(260, 40), QPointF(360, 120));
+    ASSERT_EQ(coverage(canvas).bounds, QRect(260, 40, 100, 80));
+    drag(canvas, QPointF(300, 80), QPointF(320, 60), Qt::ControlModifier);
+    EXPECT_EQ(coverage(canvas).bounds, QRect(280, 20, 100, 80));
+    EXPECT_EQ(layer->floatImageFrame(), QRectF(280, 20, 100, 80));
+    EXPECT_EQ(canvas->lastLayerBubbleText(), QStringLiteral("x: 280 y: 20\nw: 100 h: 80 px"));
+    // What the block left is cut out of the layer.
+    const Pixels left = renderPixels(layer->CIImage(), QRectF(0, 0, 400, 300));
+    EXPECT_EQ(left.at(265, 105)[3], 0) << "the pixels moved, not copied";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Move Selection"));
+    undo();
+    EXPECT_EQ(coverage(canvas).bounds, QRect(260, 40, 100, 80));
+    EXPECT_FALSE(layer->floatImage()) << "one undo puts the pixels back";
+
+    // Alt at the first drag leaves a copy behind; Shift keeps the drag on a line.
+    dragHolding(canvas, QPointF(300, 80), QPointF(340, 84),
+                Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(coverage(canvas).bounds, QRect(300, 40, 100, 80)) << "a horizontal line";
+    const Pixels copied = renderPixels(layer->CIImage(), QRectF(0, 0, 400, 300));
+    EXPECT_EQ(copied.at(265, 105)[3], 255) << "the original stays";
+
+    // Return places the floating pixels and ends the selection.
+    type(canvas, Qt::Key_Return);
+    EXPECT_FALSE(layer->floatImage());
+    EXPECT_FALSE(canvas->hasSelection());
+}
+
+TEST_F(SelectionToolsEndToEnd, AClickInsideTheSelectionDeselectsAndArrowsNudge) {
+    drag(canvas, QPointF(260, 40), QPointF(360, 120));
+    drag(canvas, QPointF(300, 80), QPointF(300, 80));
+    EXPECT_FALSE(canvas->hasSelection()) << "a click inside the selection deselects";
+
+    // With a selection tool the arrows move the outline alone: 1, 10 with Shift, Down is −y.
+    drag(canvas, QPointF(260, 40), QPointF(360, 120));
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QPoint moved;
+    };
+    const Case cases[] = {{Qt::Key_Right, {}, {1, 0}},
+                          {Qt::Key_Left, {}, {-1, 0}},
+                          {Qt::Key_Up, {}, {0, 1}},
+                          {Qt::Key_Down, {}, {0, -1}},
+                          {Qt::Key_Up, Qt::ShiftModifier, {0, 10}},
+                          {Qt::Key_Left, Qt::ShiftModifier, {-10, 0}}};
+    QPoint at(260, 40);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.key));
+        type(canvas, c.key, c.modifiers);
+        at += c.moved;
+        EXPECT_EQ(coverage(canvas).bounds.topLeft(), at);
+    }
+    EXPECT_FALSE(layer->floatImage()) << "the pixels stay";
+    // Alt adds a copy of the outline moved by the step.
+    const int before = coverage(canvas).count;
+    type(canvas, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(coverage(canvas).count, before + 80);
+
+    // With the Move tool the arrows move the pixels; one undo takes a nudge back.
+    canvas->clearSelection();
+    drag(canvas, QPointF(260, 40), QPointF(360, 120));
+    palette->setSelectedToolTag(16);
+    type(canvas, Qt::Key_Right);
+    type(canvas, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(layer->floatImageFrame(), QRectF(261, 30, 100, 80));
+    EXPECT_EQ(coverage(canvas).bounds, QRect(261, 30, 100, 80));
+    undo();
+    EXPECT_EQ(layer->floatImageFrame(), QRectF(261, 40, 100, 80));
+    EXPECT_EQ(coverage(canvas).bounds, QRect(261, 40, 100, 80));
+}
+
+TEST_F(SelectionToolsEndToEnd, TheMoveToolMovesSeveralLayersTogetherUnlessOneIsLocked) {
+    auto second = GVBitmapLayer::layerWithImage(
+        Pixels::make(50, 50, [](int, int) { return QColor(255, 0, 0); }).image(), QPointF(10, 10), document);
+    auto third = GVBitmapLayer::layerWithImage(
+        Pixels::make(50, 50, [](int, int) { return QColor(0, 0, 255); }).image(), QPointF(100, 10), document);
+    document->baseGroup()->addLayer(second);
+    document->baseGroup()->addLayer(third);
+    // A locked layer among them keeps them all in place.
+    third->setLocked(true);
+    QCoreApplication::processEvents();
+    document->selectLayers({layer, second, third});
+    palette->setSelectedToolTag(16);
+    ASSERT_EQ(document->selectedLayersForHierarchicalInvoking().size(), 3u);
+    drag(canvas, QPointF(30, 30), QPointF(55, 45));
+    EXPECT_EQ(layer->drawDelta(), QPointF(0, 0));
+    EXPECT_EQ(second->drawDelta(), QPointF(10, 10));
+
+    third->setLocked(false);
+    QCoreApplication::processEvents();
+    document->selectLayers({layer, second, third});
+    ASSERT_EQ(document->selectedLayersForHierarchicalInvoking().size(), 3u);
+    drag(canvas, QPointF(30, 30), QPointF(55, 45));
+    EXPECT_EQ(layer->drawDelta(), QPointF(25, 15));
+    EXPECT_EQ(second->drawDelta(), QPointF(35, 25));
+    EXPECT_EQ(third->drawDelta(), QPointF(125, 25));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Move"));
+    undo();
+    EXPECT_EQ(layer->drawDelta(), QPointF(0, 0)) << "one undo moves all three back";
+    EXPECT_EQ(second->drawDelta(), QPointF(10, 10));
+    EXPECT_EQ(third->drawDelta(), QPointF(100, 10));
+}
+
+TEST_F(SelectionToolsEndToEnd, QuickMaskPaintsInBlackAndWhiteAndGivesTheColoursBack) {
+    const QColor stroke = controller->strokeColor(), fill = controller->fillColor();
+    type(canvas, Qt::Key_Q);
+    EXPECT_TRUE(canvas->inQuickMask());
+    EXPECT_EQ(controller->strokeColor(), QColor(0, 0, 0));
+    EXPECT_EQ(controller->fillColor(), QColor(255, 255, 255));
+    type(canvas, Qt::Key_Q);
+    EXPECT_FALSE(canvas->inQuickMask());
+    EXPECT_FALSE(canvas->hasSelection()) << "an empty mask leaves no selection";
+    EXPECT_EQ(controller->strokeColor(), stroke);
+    EXPECT_EQ(controller->fillColor(), fill);
+}
+
+TEST_F(SelectionToolsEndToEnd, OnAShapeLayerTheToolsSelectGraphicsAndLeaveThePixelSelection) {
+    auto shape = std::make_shared<RecordingShapeLayer>();
+    document->baseGroup()->addLayer(shape);
+    document->selectLayer(shape);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(document->currentLayerOrMask(), shape);
+
+    drag(canvas, QPointF(50, 50), QPointF(150, 120));
+    ASSERT_FALSE(shape->paths.empty()) << "the marquee's shape selects graphics";
+    EXPECT_EQ(shape->paths.back().bounds(), QRectF(50, 50, 100, 70));
+    EXPECT_TRUE(isClosed(shape->paths.back()));
+    EXPECT_FALSE(canvas->hasSelection()) << "the pixel selection is not touched";
+    EXPECT_FALSE(canvas->movingShapeSelectionPath()) << "the drawn shape goes at the mouse-up";
+
+    shape->paths.clear();
+    palette->setSelectedToolTag(13);
+    trace(canvas, {QPointF(100, 100), QPointF(200, 100), QPointF(100, 200)});
+    ASSERT_FALSE(shape->paths.empty());
+    EXPECT_EQ(shape->paths.back().bounds(), QRectF(100, 100, 100, 100));
+    EXPECT_TRUE(isClosed(shape->paths.back()));
+
+    shape->paths.clear();
+    palette->setSelectedToolTag(24);
+    click(canvas, QPointF(20, 20));
+    click(canvas, QPointF(120, 20));
+    click(canvas, QPointF(120, 120));
+    type(canvas, Qt::Key_Return);
+    ASSERT_FALSE(shape->paths.empty());
+    EXPECT_EQ(shape->paths.back().bounds(), QRectF(20, 20, 100, 100));
+    EXPECT_TRUE(isClosed(shape->paths.back()));
+    EXPECT_FALSE(canvas->hasSelection());
+
+    // The wand hands the click to the shape layer with the mode.
+    palette->setSelectedToolTag(21);
+    drag(canvas, QPointF(300, 80), QPointF(300, 80));
+    EXPECT_EQ(shape->wandModes, std::vector<int>{0});
+    EXPECT_FALSE(canvas->hasSelection());
+}
+
+TEST_F(SelectionToolsEndToEnd, MovedPixelsSnapToTheCanvasEdges) {
+    // Snapping on: the moved block's right edge, dragged to 3 pixels short of the canvas's, snaps to it.
+    document->toggleDisableSnapping();
+    ASSERT_FALSE(document->shouldDisableSnapping());
+    drag(canvas, QPointF(260, 40), QPointF(360, 120));
+    ASSERT_EQ(coverage(canvas).bounds, QRect(260, 40, 100, 80));
+    drag(canvas, QPointF(300, 80), QPointF(337, 80), Qt::ControlModifier);
+    EXPECT_EQ(coverage(canvas).bounds, QRect(300, 40, 100, 80)) << "snapped to the canvas's edge";
+    EXPECT_EQ(layer->floatImageFrame(), QRectF(300, 40, 100, 80));
+}
+
+TEST_F(SelectionToolsEndToEnd, MetaDuringAPixelMoveTurnsSnappingOff) {
+    document->toggleDisableSnapping();
+    drag(canvas, QPointF(260, 40), QPointF(360, 120));
+    ASSERT_EQ(coverage(canvas).bounds, QRect(260, 40, 100, 80));
+    // Meta pressed during the move: the drag lands where the mouse is, not on the canvas's edge.
+    const QPoint a = widgetPoint(canvas, QPointF(300, 80)), b = widgetPoint(canvas, QPointF(337, 80));
+    const Qt::KeyboardModifiers held = Qt::MetaModifier | Qt::ControlModifier;
+    QTimer::singleShot(20, canvas, [=] {
+        QTest::keyPress(canvas, Qt::Key_Meta, held);
+        QTest::mouseEvent(QTest::MouseMove, canvas, Qt::NoButton, held, (a + b) / 2);
+        QTest::mouseEvent(QTest::MouseMove, canvas, Qt::NoButton, held, b);
+    });
+    QTimer::singleShot(200, canvas, [=] { QTest::mouseRelease(canvas, Qt::LeftButton, held, b); });
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::ControlModifier, a);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+    QTest::keyRelease(canvas, Qt::Key_Meta);
+    EXPECT_EQ(coverage(canvas).bounds, QRect(297, 40, 100, 80)) << "no snapping while Meta is held";
 }

@@ -1,12 +1,19 @@
 // Selecting before editing: a rectangle dragged with the marquee over a photo, Edit > Fill… fills only
-// the selection, and Edit > Undo brings the photo back.
+// the selection, and Edit > Undo brings the photo back; a polygon clicked out with the polygonal lasso,
+// its pixels nudged with the arrow keys and the nudges undone.
 #include "Journey.h"
 
 #include <QImage>
+#include <QThread>
 
 namespace {
 
 constexpr double photoAspect = 4.0 / 3.0;
+
+bool near(QColor a, QColor b, int tolerance = 40) {
+    return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
+           std::abs(a.blue() - b.blue()) < tolerance;
+}
 
 bool isGrey(QColor color) {
     return std::abs(color.red() - color.green()) < 6 && std::abs(color.green() - color.blue()) < 6 &&
@@ -32,9 +39,9 @@ TEST_F(SelectionJourney, AMarqueeSelectionIsFilledAloneAndUndone) {
     const QRect place = e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
     ASSERT_FALSE(place.isEmpty());
 
-    // The rectangular marquee, the first button of the tool palette's third row (at the window's left
-    // edge), dragged over the middle half of the photo.
-    session().click(window.geometry.topLeft() + QPoint(21, 153));
+    // The rectangular marquee, chosen with its key "m" right after the window opened, dragged over the
+    // middle half of the photo.
+    session().key(QStringLiteral("m"));
     const QRect chosen(place.left() + place.width() / 4, place.top() + place.height() / 4, place.width() / 2,
                        place.height() / 2);
     session().drag(chosen.topLeft(), chosen.bottomRight());
@@ -74,6 +81,11 @@ TEST_F(SelectionJourney, AMarqueeSelectionIsFilledAloneAndUndone) {
     const QPoint c = a + QPoint(0, place.height() * 3 / 8);
     session().drag(QList<QPoint>{a, b, c, a});
     session().screenshot(QStringLiteral("lasso"));
+    // Shift held: the selection palette shows the mode the next shape would use, Addition.
+    session().holdKey(QStringLiteral("shift"), true);
+    QThread::msleep(400);
+    session().screenshot(QStringLiteral("lasso-addition"));
+    session().holdKey(QStringLiteral("shift"), false);
     const X11Display::Window again = openFillWindow();
     ASSERT_NE(again.id, 0u);
     ASSERT_TRUE(pressReturnIn(again));
@@ -85,5 +97,64 @@ TEST_F(SelectionJourney, AMarqueeSelectionIsFilledAloneAndUndone) {
     EXPECT_FALSE(isGrey(e2e::dominantColor(session().grabScreen(), inside)))
         << "the rectangle is no longer selected";
     session().screenshot(QStringLiteral("lasso-filled"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+TEST_F(SelectionJourney, APolygonIsClickedOutItsPixelsNudgedAndTheNudgesUndone) {
+    const QString photo = writeCameraJpeg(QStringLiteral("terrace.jpg"), QSize(1600, 1200), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 1, photoAspect, 0.1));
+    const X11Display::Window window = session().windowTitled(QStringLiteral("^terrace\\.jpg"));
+    const QRect place = e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
+    ASSERT_FALSE(place.isEmpty());
+    const QColor topLeft = e2e::photoQuarters(1)[0];
+
+    // "l" is the lasso, "l" again the polygonal lasso. Four corners inside the top-left quarter, then
+    // a click back on the first corner closes the polygon.
+    session().key(QStringLiteral("l"));
+    session().key(QStringLiteral("l"));
+    const QPoint a = place.topLeft() + QPoint(place.width() / 16, place.height() / 16);
+    // The right edge a little short of the green quarter, which the nudged pixels then reach.
+    const QPoint b(place.left() + place.width() * 15 / 32, a.y());
+    const QPoint c = b + QPoint(0, place.height() * 5 / 16);
+    const QPoint d = a + QPoint(0, place.height() * 5 / 16);
+    for (const QPoint &corner : {a, b, c, d})
+        session().click(corner);
+    session().screenshot(QStringLiteral("polygon-open"));
+    session().click(a);
+    session().screenshot(QStringLiteral("polygon-closed"));
+
+    // The Move tool ("v") and Shift+Right eight times: 80 pixels of the photo to the right, leaving
+    // the strip they came from empty.
+    session().key(QStringLiteral("v"));
+    for (int i = 0; i < 8; ++i)
+        session().key(QStringLiteral("shift+Right"));
+    const double scale = double(place.width()) / 1600;
+    const QRect vacated(a.x() + 4, a.y() + 12, std::max(4, int(80 * scale) - 8), (d.y() - a.y()) - 24);
+    QColor seen;
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] {
+            seen = e2e::dominantColor(session().grabScreen(), vacated);
+            return !near(seen, topLeft);
+        },
+        10000))
+        << "the nudged pixels did not leave their place; seen " << seen.name().toStdString() << "; "
+        << session().screenshot(QStringLiteral("nudged")).toStdString();
+    const int reach = int(30 * scale);
+    const QRect arrived(place.left() + place.width() / 2 + 3, b.y() + 12, std::max(2, reach - 6),
+                        (c.y() - b.y()) - 24);
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return near(e2e::dominantColor(session().grabScreen(), arrived), topLeft); }, 10000))
+        << "the pixels did not arrive over the green quarter: "
+        << session().screenshot(QStringLiteral("nudged")).toStdString();
+    session().screenshot(QStringLiteral("nudged"));
+
+    // Each nudge is one step: eight undos put the pixels back.
+    for (int i = 0; i < 8; ++i)
+        session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return near(e2e::dominantColor(session().grabScreen(), vacated), topLeft); }, 10000))
+        << "Undo did not bring the pixels back: "
+        << session().screenshot(QStringLiteral("undone")).toStdString();
+    session().screenshot(QStringLiteral("undone"));
     EXPECT_TRUE(session().isRunning());
 }
