@@ -16,8 +16,9 @@ void installTextDrawing() {
     static std::once_flag once;
     std::call_once(once, [] {
         ns::LayoutManager::ContextFunctions functions;
-        functions.showGlyphs = [](Context &context, const quint32 *glyphs, const QPointF *positions, size_t count,
-                                  const QRawFont &font, const QTransform &textMatrix, const QColor &color) {
+        functions.showGlyphs = [](Context &context, const quint32 *glyphs, const QPointF *positions,
+                                  size_t count, const QRawFont &font, const QTransform &textMatrix,
+                                  const QColor &color) {
             // The run's colour paints fill and stroke, as setting a colour does on the platform.
             context.saveGState();
             const Color c = Color::fromQColor(color);
@@ -38,15 +39,18 @@ void installTextDrawing() {
 
 } // namespace
 
-Context::Context() { installTextDrawing(); }
+Context::Context() {
+    installTextDrawing();
+}
 
 QPainterPath Context::glyphOutlines(const quint32 *glyphs, const QPointF *positions, size_t count,
                                     const QRawFont &font, const QTransform &textMatrix) {
     QPainterPath outlines;
     if (!font.isValid()) return outlines;
     // Qt's outlines are y down; the text matrix maps y-up glyph space.
-    const QTransform linear = QTransform(1, 0, 0, -1, 0, 0) *
-                              QTransform(textMatrix.m11(), textMatrix.m12(), textMatrix.m21(), textMatrix.m22(), 0, 0);
+    const QTransform linear =
+        QTransform(1, 0, 0, -1, 0, 0) *
+        QTransform(textMatrix.m11(), textMatrix.m12(), textMatrix.m21(), textMatrix.m22(), 0, 0);
     for (size_t i = 0; i < count; ++i) {
         const QPainterPath glyph = font.pathForGlyph(glyphs[i]);
         if (glyph.isEmpty()) continue;
@@ -62,8 +66,12 @@ void Context::showGlyphs(const quint32 *glyphs, const QPointF *positions, size_t
     if (count == 0 || mode == TextDrawingMode::Invisible) return;
     const QPainterPath outlines = glyphOutlines(glyphs, positions, count, font, textMatrix);
     switch (mode) {
-    case TextDrawingMode::Fill: fillPath(outlines); break;
-    case TextDrawingMode::Stroke: strokePath(outlines); break;
+    case TextDrawingMode::Fill:
+        fillPath(outlines);
+        break;
+    case TextDrawingMode::Stroke:
+        strokePath(outlines);
+        break;
     case TextDrawingMode::FillStroke:
         fillPath(outlines);
         strokePath(outlines);
@@ -81,8 +89,11 @@ void Context::showGlyphs(const quint32 *glyphs, const QPointF *positions, size_t
         strokePath(outlines);
         clipToPath(outlines);
         break;
-    case TextDrawingMode::Clip: clipToPath(outlines); break;
-    case TextDrawingMode::Invisible: break;
+    case TextDrawingMode::Clip:
+        clipToPath(outlines);
+        break;
+    case TextDrawingMode::Invisible:
+        break;
     }
 }
 

@@ -74,9 +74,15 @@ AttributedString::Data &AttributedString::mutableData() {
     return *d_;
 }
 
-const QString &AttributedString::string() const { return d_->string; }
-qsizetype AttributedString::length() const { return d_->string.size(); }
-const std::vector<AttributedString::Run> &AttributedString::runs() const { return d_->runs; }
+const QString &AttributedString::string() const {
+    return d_->string;
+}
+qsizetype AttributedString::length() const {
+    return d_->string.size();
+}
+const std::vector<AttributedString::Run> &AttributedString::runs() const {
+    return d_->runs;
+}
 
 TextAttributes AttributedString::attributesAtIndex(qsizetype index, Range *effectiveRange) const {
     qsizetype start = 0;
@@ -147,8 +153,9 @@ void AttributedString::enumerateAttributes(
     }
 }
 
-void AttributedString::enumerateAttribute(const QString &name, Range range,
-                                          const std::function<void(const QVariant &, Range, bool *)> &block) const {
+void AttributedString::enumerateAttribute(
+    const QString &name, Range range,
+    const std::function<void(const QVariant &, Range, bool *)> &block) const {
     QVariant current;
     qsizetype currentStart = -1, currentEnd = -1;
     bool stopped = false;
@@ -169,7 +176,8 @@ void AttributedString::enumerateAttribute(const QString &name, Range range,
         currentStart = qsizetype(r.location);
         currentEnd = rangeEnd(r);
     });
-    if (!stopped && currentStart >= 0) block(current, makeRange(currentStart, currentEnd - currentStart), &stopped);
+    if (!stopped && currentStart >= 0)
+        block(current, makeRange(currentStart, currentEnd - currentStart), &stopped);
 }
 
 bool AttributedString::isEqualToAttributedString(const AttributedString &other) const {
@@ -180,8 +188,8 @@ bool AttributedString::isEqualToAttributedString(const AttributedString &other) 
 // ---- MutableAttributedString ----
 
 Range MutableAttributedString::clamped(Range range) const {
-    const qsizetype from = std::clamp<qsizetype>(qsizetype(std::min<quint64>(range.location, quint64(length()))), 0,
-                                                 length());
+    const qsizetype from =
+        std::clamp<qsizetype>(qsizetype(std::min<quint64>(range.location, quint64(length()))), 0, length());
     const quint64 maxLength = quint64(length() - from);
     return makeRange(from, qsizetype(std::min<quint64>(range.length, maxLength)));
 }
@@ -190,8 +198,9 @@ void MutableAttributedString::replaceCharactersInRange(Range range, const QStrin
     const Range r = clamped(range);
     TextAttributes attributes;
     if (length() > 0)
-        attributes = attributesAtIndex(qsizetype(r.location) < length() ? qsizetype(r.location)
-                                                                        : std::max<qsizetype>(0, r.location - 1));
+        attributes =
+            attributesAtIndex(qsizetype(r.location) < length() ? qsizetype(r.location)
+                                                               : std::max<qsizetype>(0, r.location - 1));
     replaceCharactersInRange(r, AttributedString(string, attributes));
 }
 
@@ -206,17 +215,20 @@ void MutableAttributedString::replaceCharactersInRange(Range range, const Attrib
     d.runs.insert(d.runs.begin() + qsizetype(first), keep.runs().begin(), keep.runs().end());
     normalise(d.runs);
     d.string.replace(from, to - from, keep.string());
-    const unsigned mask = TextStorageEditedCharacters | (keep.isEmpty() ? 0u : unsigned(TextStorageEditedAttributes));
+    const unsigned mask =
+        TextStorageEditedCharacters | (keep.isEmpty() ? 0u : unsigned(TextStorageEditedAttributes));
     edited(mask, makeRange(from, keep.length()), keep.length() - (to - from));
 }
 
-void MutableAttributedString::updateAttributes(Range range, const std::function<void(TextAttributes &)> &change) {
+void MutableAttributedString::updateAttributes(Range range,
+                                               const std::function<void(TextAttributes &)> &change) {
     const Range r = clamped(range);
     if (r.length == 0) return;
     Data &d = mutableData();
     const size_t first = splitAt(d.runs, qsizetype(r.location));
     const size_t last = splitAt(d.runs, rangeEnd(r));
-    for (size_t i = first; i < last; ++i) change(d.runs[i].attributes);
+    for (size_t i = first; i < last; ++i)
+        change(d.runs[i].attributes);
     normalise(d.runs);
     edited(TextStorageEditedAttributes, r, 0);
 }
@@ -231,7 +243,8 @@ void MutableAttributedString::addAttribute(const QString &name, const QVariant &
 
 void MutableAttributedString::addAttributes(const TextAttributes &attributes, Range range) {
     updateAttributes(range, [&](TextAttributes &a) {
-        for (auto it = attributes.begin(); it != attributes.end(); ++it) a.insert(it.key(), it.value());
+        for (auto it = attributes.begin(); it != attributes.end(); ++it)
+            a.insert(it.key(), it.value());
     });
 }
 

@@ -16,19 +16,24 @@ namespace ns {
 using TextAttributes = QVariantMap;
 
 // Attribute names and the value each holds.
-inline const QString FontAttributeName = QStringLiteral("NSFont");                     // ns::Font
-inline const QString ForegroundColorAttributeName = QStringLiteral("NSColor");         // QColor
+inline const QString FontAttributeName = QStringLiteral("NSFont");                       // ns::Font
+inline const QString ForegroundColorAttributeName = QStringLiteral("NSColor");           // QColor
 inline const QString BackgroundColorAttributeName = QStringLiteral("NSBackgroundColor"); // QColor
-inline const QString ParagraphStyleAttributeName = QStringLiteral("NSParagraphStyle"); // ns::ParagraphStyle
-inline const QString KernAttributeName = QStringLiteral("NSKern");                     // double, points
-inline const QString BaselineOffsetAttributeName = QStringLiteral("NSBaselineOffset"); // double, points, up
-inline const QString UnderlineStyleAttributeName = QStringLiteral("NSUnderline");      // int (1 single, 2 thick, 9 double)
-inline const QString StrokeColorAttributeName = QStringLiteral("NSStrokeColor");       // QColor
-inline const QString StrokeWidthAttributeName = QStringLiteral("NSStrokeWidth");       // double, % of the font size
+inline const QString ParagraphStyleAttributeName = QStringLiteral("NSParagraphStyle");   // ns::ParagraphStyle
+inline const QString KernAttributeName = QStringLiteral("NSKern");                       // double, points
+inline const QString BaselineOffsetAttributeName = QStringLiteral("NSBaselineOffset");   // double, points, up
+inline const QString UnderlineStyleAttributeName =
+    QStringLiteral("NSUnderline"); // int (1 single, 2 thick, 9 double)
+inline const QString StrokeColorAttributeName = QStringLiteral("NSStrokeColor"); // QColor
+inline const QString StrokeWidthAttributeName = QStringLiteral("NSStrokeWidth"); // double, % of the font size
 
 // A text range in UTF-16 code units.
-inline qsizetype rangeEnd(const Range &range) { return qsizetype(range.location + range.length); }
-inline Range makeRange(qsizetype location, qsizetype length) { return Range{quint64(location), quint64(length)}; }
+inline qsizetype rangeEnd(const Range &range) {
+    return qsizetype(range.location + range.length);
+}
+inline Range makeRange(qsizetype location, qsizetype length) {
+    return Range{quint64(location), quint64(length)};
+}
 
 // UTF-16 text with attribute runs. Copies share their data until one is changed (copy on write), so a
 // copy is a cheap immutable snapshot that another thread may read while the original is edited.
@@ -70,8 +75,9 @@ public:
     // one value, in order; setting *stop ends the walk.
     void enumerateAttribute(const QString &name, Range range,
                             const std::function<void(const QVariant &, Range, bool *stop)> &block) const;
-    void enumerateAttributes(Range range,
-                             const std::function<void(const TextAttributes &, Range, bool *stop)> &block) const;
+    void
+    enumerateAttributes(Range range,
+                        const std::function<void(const TextAttributes &, Range, bool *stop)> &block) const;
 
     // Same characters and the same attributes over every character.
     bool isEqualToAttributedString(const AttributedString &other) const;

@@ -95,7 +95,8 @@ Font Font::fontWithFace(const FontFace &face, double pointSize) {
     QFont q(face.familyName);
     if (!face.faceName.isEmpty()) q.setStyleName(face.faceName);
     // The weight on Qt's scale (100–900) from the platform's 0–15 scale.
-    static const int qtWeights[16] = {100, 100, 200, 300, 350, 400, 500, 600, 650, 700, 800, 850, 900, 900, 900, 900};
+    static const int qtWeights[16] = {100, 100, 200, 300, 350, 400, 500, 600,
+                                      650, 700, 800, 850, 900, 900, 900, 900};
     q.setWeight(QFont::Weight(qtWeights[std::clamp(face.weight, 0, 15)]));
     q.setItalic(face.traits & ItalicFontMask);
     q.setPointSizeF(qtPointSizeForPixels(pointSize));
@@ -145,13 +146,17 @@ Font Font::systemFontOfSize(double pointSize) {
     return {};
 }
 
-Font Font::userFontOfSize(double pointSize) { return systemFontOfSize(pointSize); }
+Font Font::userFontOfSize(double pointSize) {
+    return systemFontOfSize(pointSize);
+}
 
 Font Font::boldSystemFontOfSize(double pointSize) {
     return systemFontOfSize(pointSize).fontWithTraits(BoldFontMask);
 }
 
-const FontFace &Font::face() const { return d_ ? d_->face : nullFace(); }
+const FontFace &Font::face() const {
+    return d_ ? d_->face : nullFace();
+}
 
 QString Font::displayName() const {
     if (!d_) return {};
@@ -161,19 +166,31 @@ QString Font::displayName() const {
     return f.familyName + QLatin1Char(' ') + f.faceName;
 }
 
-bool Font::isFixedPitch() const { return d_ && (d_->face.traits & FixedPitchFontMask); }
+bool Font::isFixedPitch() const {
+    return d_ && (d_->face.traits & FixedPitchFontMask);
+}
 
-#define NS_FONT_METRIC(name, expr)                                                                                     \
-    double Font::name() const {                                                                                        \
-        if (!d_ || !d_->raw.isValid()) return 0;                                                                       \
-        QMutexLocker lock(&d_->mutex);                                                                                 \
-        return expr;                                                                                                   \
+#define NS_FONT_METRIC(name, expr)                                                                           \
+    double Font::name() const {                                                                              \
+        if (!d_ || !d_->raw.isValid()) return 0;                                                             \
+        QMutexLocker lock(&d_->mutex);                                                                       \
+        return expr;                                                                                         \
     }
-double Font::ascender() const { return d_ ? d_->ascender : 0.0; }
-double Font::descender() const { return d_ ? d_->descender : 0.0; }
-double Font::leading() const { return d_ ? d_->leading : 0.0; }
-double Font::xHeight() const { return d_ ? d_->xHeight : 0.0; }
-double Font::capHeight() const { return d_ ? d_->capHeight : 0.0; }
+double Font::ascender() const {
+    return d_ ? d_->ascender : 0.0;
+}
+double Font::descender() const {
+    return d_ ? d_->descender : 0.0;
+}
+double Font::leading() const {
+    return d_ ? d_->leading : 0.0;
+}
+double Font::xHeight() const {
+    return d_ ? d_->xHeight : 0.0;
+}
+double Font::capHeight() const {
+    return d_ ? d_->capHeight : 0.0;
+}
 NS_FONT_METRIC(underlinePosition, -d_->raw.underlinePosition())
 NS_FONT_METRIC(underlineThickness, d_->raw.lineThickness())
 #undef NS_FONT_METRIC
@@ -207,7 +224,8 @@ quint32 Font::glyphForCharacter(char32_t character) const {
 double Font::advanceForGlyph(quint32 glyph) const {
     if (!d_ || !d_->raw.isValid()) return 0;
     QMutexLocker lock(&d_->mutex);
-    const QList<QPointF> advances = d_->raw.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
+    const QList<QPointF> advances =
+        d_->raw.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
     return advances.isEmpty() ? 0 : advances.first().x();
 }
 
@@ -233,7 +251,8 @@ Font Font::fontWithSize(double pointSize) const {
 Font Font::fontWithFamily(const QString &family) const {
     if (!d_) return {};
     FontManager &manager = FontManager::sharedFontManager();
-    if (auto face = manager.matchingFace(family, d_->face.traits, d_->face.weight)) return fontWithFace(*face, size_);
+    if (auto face = manager.matchingFace(family, d_->face.traits, d_->face.weight))
+        return fontWithFace(*face, size_);
     return *this;
 }
 
@@ -253,7 +272,9 @@ Font Font::fontWithTraits(unsigned addTraits, unsigned removeTraits) const {
     return *this;
 }
 
-QFont Font::qFont() const { return d_ ? d_->qfont : QFont(); }
+QFont Font::qFont() const {
+    return d_ ? d_->qfont : QFont();
+}
 
 QRawFont Font::rawFont() const {
     if (!d_) return {};

@@ -15,7 +15,8 @@
 
 namespace ns {
 
-const QString FontManager::RegisteredFontsChangedNotification = QStringLiteral("NSFontSetChangedNotification");
+const QString FontManager::RegisteredFontsChangedNotification =
+    QStringLiteral("NSFontSetChangedNotification");
 
 namespace {
 
@@ -50,15 +51,16 @@ FontFace faceFromPattern(FcPattern *pattern) {
     if (width < FC_WIDTH_NORMAL) face.traits |= CondensedFontMask;
     if (width > FC_WIDTH_NORMAL) face.traits |= ExpandedFontMask;
     if (fcInt(pattern, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO) face.traits |= FixedPitchFontMask;
-    if (face.postScriptName.isEmpty()) face.postScriptName = QString(face.familyName).remove(QLatin1Char(' '));
+    if (face.postScriptName.isEmpty())
+        face.postScriptName = QString(face.familyName).remove(QLatin1Char(' '));
     return face;
 }
 
 // Every face fontconfig lists, with the objects the faces need. Caller holds the lock.
 std::vector<FontFace> listFaces(FcPattern *pattern) {
     std::vector<FontFace> faces;
-    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_WIDTH,
-                                            FC_SPACING, FC_FILE, FC_INDEX, nullptr);
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT,
+                                            FC_WIDTH, FC_SPACING, FC_FILE, FC_INDEX, nullptr);
     FcFontSet *set = FcFontList(nullptr, pattern, objects);
     if (set) {
         for (int i = 0; i < set->nfont; ++i) {
@@ -96,10 +98,11 @@ int FontManager::weightFromFontconfig(int w) {
 }
 
 int FontManager::fontconfigWeight(int weight) {
-    static const int table[16] = {FC_WEIGHT_THIN,     FC_WEIGHT_THIN,      FC_WEIGHT_THIN,   FC_WEIGHT_EXTRALIGHT,
-                                  FC_WEIGHT_LIGHT,    FC_WEIGHT_REGULAR,   FC_WEIGHT_MEDIUM, FC_WEIGHT_DEMIBOLD,
-                                  FC_WEIGHT_DEMIBOLD, FC_WEIGHT_BOLD,      FC_WEIGHT_EXTRABOLD, FC_WEIGHT_BLACK,
-                                  FC_WEIGHT_BLACK,    FC_WEIGHT_BLACK,     FC_WEIGHT_BLACK,  FC_WEIGHT_BLACK};
+    static const int table[16] = {
+        FC_WEIGHT_THIN,     FC_WEIGHT_THIN,    FC_WEIGHT_THIN,      FC_WEIGHT_EXTRALIGHT,
+        FC_WEIGHT_LIGHT,    FC_WEIGHT_REGULAR, FC_WEIGHT_MEDIUM,    FC_WEIGHT_DEMIBOLD,
+        FC_WEIGHT_DEMIBOLD, FC_WEIGHT_BOLD,    FC_WEIGHT_EXTRABOLD, FC_WEIGHT_BLACK,
+        FC_WEIGHT_BLACK,    FC_WEIGHT_BLACK,   FC_WEIGHT_BLACK,     FC_WEIGHT_BLACK};
     return table[std::clamp(weight, 0, 15)];
 }
 
@@ -109,7 +112,8 @@ QStringList FontManager::availableFontFamilies() const {
     const std::vector<FontFace> faces = listFaces(pattern);
     FcPatternDestroy(pattern);
     QStringList families;
-    for (const FontFace &face : faces) families << face.familyName;
+    for (const FontFace &face : faces)
+        families << face.familyName;
     families.sort(Qt::CaseInsensitive);
     families.removeDuplicates();
     return families;
@@ -144,7 +148,8 @@ QStringList FontManager::availableFonts() const {
     const std::vector<FontFace> faces = listFaces(pattern);
     FcPatternDestroy(pattern);
     QStringList names;
-    for (const FontFace &face : faces) names << face.postScriptName;
+    for (const FontFace &face : faces)
+        names << face.postScriptName;
     names.sort();
     names.removeDuplicates();
     return names;
@@ -185,7 +190,9 @@ std::optional<FontFace> FontManager::matchingFace(const QString &family, unsigne
     return face;
 }
 
-std::optional<FontFace> FontManager::defaultSansFace() const { return matchingFace(QStringLiteral("sans-serif")); }
+std::optional<FontFace> FontManager::defaultSansFace() const {
+    return matchingFace(QStringLiteral("sans-serif"));
+}
 
 Font FontManager::fontWithFamily(const QString &family, unsigned traits, int weight, double pointSize) const {
     if (auto face = matchingFace(family, traits, weight)) return Font::fontWithFace(*face, pointSize);
@@ -197,10 +204,12 @@ bool FontManager::registerFontFile(const QString &path) {
     {
         QMutexLocker lock(&fcMutex());
         const QByteArray file = path.toLocal8Bit();
-        added = FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(file.constData())) == FcTrue;
+        added =
+            FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(file.constData())) == FcTrue;
     }
     if (!added) return false;
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) QFontDatabase::addApplicationFont(path);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QFontDatabase::addApplicationFont(path);
     NotificationCenter::defaultCenter().postNotificationName(RegisteredFontsChangedNotification, this);
     return true;
 }

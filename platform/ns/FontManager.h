@@ -36,7 +36,9 @@ public:
 
     Font fontWithFamily(const QString &family, unsigned traits, int weight, double pointSize) const;
     Font convertFont(const Font &font, double toSize) const { return font.fontWithSize(toSize); }
-    Font convertFont(const Font &font, const QString &toFamily) const { return font.fontWithFamily(toFamily); }
+    Font convertFont(const Font &font, const QString &toFamily) const {
+        return font.fontWithFamily(toFamily);
+    }
     Font convertFontToHaveTrait(const Font &font, unsigned trait) const { return font.fontWithTraits(trait); }
     Font convertFontToNotHaveTrait(const Font &font, unsigned trait) const {
         return font.fontWithTraits(0, trait);

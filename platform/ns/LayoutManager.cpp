@@ -73,11 +73,16 @@ double numberOf(const TextAttributes &attributes, const QString &name) {
 
 Qt::Alignment qtAlignment(TextAlignment alignment) {
     switch (alignment) {
-    case TextAlignment::Right: return Qt::AlignRight | Qt::AlignAbsolute;
-    case TextAlignment::Center: return Qt::AlignHCenter;
-    case TextAlignment::Justified: return Qt::AlignJustify;
-    case TextAlignment::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
-    case TextAlignment::Natural: break;
+    case TextAlignment::Right:
+        return Qt::AlignRight | Qt::AlignAbsolute;
+    case TextAlignment::Center:
+        return Qt::AlignHCenter;
+    case TextAlignment::Justified:
+        return Qt::AlignJustify;
+    case TextAlignment::Left:
+        return Qt::AlignLeft | Qt::AlignAbsolute;
+    case TextAlignment::Natural:
+        break;
     }
     return Qt::AlignLeading;
 }
@@ -123,7 +128,9 @@ void LayoutManager::setContextFunctions(ContextFunctions functions) {
     contextFunctionsStorage() = std::move(functions);
 }
 
-const LayoutManager::ContextFunctions &LayoutManager::contextFunctions() { return contextFunctionsStorage(); }
+const LayoutManager::ContextFunctions &LayoutManager::contextFunctions() {
+    return contextFunctionsStorage();
+}
 
 void LayoutManager::setTextStorage(TextStorage *storage) {
     storage_ = storage;
@@ -145,8 +152,9 @@ void LayoutManager::processEditingForTextStorage(TextStorage &storage, unsigned 
     if (mask & TextStorageEditedCharacters) {
         // Temporary attributes follow the characters around the edit; the edited characters have none.
         const qsizetype oldLength = qsizetype(newRange.length) - changeInLength;
-        temporary_.replaceCharactersInRange(makeRange(qsizetype(newRange.location), std::max<qsizetype>(0, oldLength)),
-                                            AttributedString(QString(qsizetype(newRange.length), QLatin1Char(' '))));
+        temporary_.replaceCharactersInRange(
+            makeRange(qsizetype(newRange.location), std::max<qsizetype>(0, oldLength)),
+            AttributedString(QString(qsizetype(newRange.length), QLatin1Char(' '))));
         if (temporary_.length() != text_.length())
             temporary_ = MutableAttributedString(QString(text_.length(), QLatin1Char(' ')));
     }
@@ -171,9 +179,13 @@ void LayoutManager::removeTextContainerAtIndex(size_t index) {
     invalidateLayout();
 }
 
-void LayoutManager::containerChanged() { invalidateLayout(); }
+void LayoutManager::containerChanged() {
+    invalidateLayout();
+}
 
-void LayoutManager::invalidateLayout() { valid_ = false; }
+void LayoutManager::invalidateLayout() {
+    valid_ = false;
+}
 
 void LayoutManager::ensureLayout() {
     if (valid_) return;
@@ -188,12 +200,15 @@ void LayoutManager::ensureLayout() {
     const qsizetype n = s.size();
     for (qsizetype i = 0; i <= n;) {
         qsizetype j = i;
-        while (j < n && !isParagraphSeparator(s[j])) ++j;
+        while (j < n && !isParagraphSeparator(s[j]))
+            ++j;
         auto p = std::make_shared<Paragraph>();
         p->start = i;
         p->length = j - i;
         p->index = paragraphs_.size();
-        if (j < n) p->separatorLength = (s[j] == QLatin1Char('\r') && j + 1 < n && s[j + 1] == QLatin1Char('\n')) ? 2 : 1;
+        if (j < n)
+            p->separatorLength =
+                (s[j] == QLatin1Char('\r') && j + 1 < n && s[j + 1] == QLatin1Char('\n')) ? 2 : 1;
         // The empty paragraph after a final separator (or of an empty text) is the extra line, not a
         // paragraph of its own.
         if (j == n && p->length == 0 && (n == 0 || isParagraphSeparator(s[n - 1]))) break;
@@ -275,8 +290,9 @@ void LayoutManager::layoutParagraph(Paragraph &p, qsizetype &containerIndex, dou
         firstUnlaid_ = p.start;
         return;
     }
-    option.setWrapMode(container->lineBreakMode() == LineBreakMode::CharWrapping ? QTextOption::WrapAnywhere
-                                                                                   : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(container->lineBreakMode() == LineBreakMode::CharWrapping
+                           ? QTextOption::WrapAnywhere
+                           : QTextOption::WrapAtWordBoundaryOrAnywhere);
     p.layout.setTextOption(option);
     p.layout.setCacheEnabled(true);
 
@@ -308,7 +324,8 @@ void LayoutManager::layoutParagraph(Paragraph &p, qsizetype &containerIndex, dou
                 leading = std::max(leading, f.leading());
             };
             if (count > 0)
-                text_.enumerateAttributes(makeRange(from, count), [&](const TextAttributes &a, Range, bool *) { measure(a); });
+                text_.enumerateAttributes(makeRange(from, count),
+                                          [&](const TextAttributes &a, Range, bool *) { measure(a); });
             else
                 measure(p.length + p.separatorLength > 0 ? text_.attributesAtIndex(p.start) : first);
             double h = ascent + descent + leading;
@@ -369,14 +386,18 @@ const LayoutManager::Line *LayoutManager::lineForGlyph(qsizetype glyphIndex) {
     return &*it;
 }
 
-qsizetype LayoutManager::numberOfGlyphs() { return text_.length(); }
+qsizetype LayoutManager::numberOfGlyphs() {
+    return text_.length();
+}
 
 qsizetype LayoutManager::firstUnlaidCharacterIndex() {
     ensureLayout();
     return firstUnlaid_;
 }
 
-void LayoutManager::ensureLayoutForTextContainer(const TextContainer *) { ensureLayout(); }
+void LayoutManager::ensureLayoutForTextContainer(const TextContainer *) {
+    ensureLayout();
+}
 
 Range LayoutManager::glyphRangeForTextContainer(const TextContainer *container) {
     ensureLayout();
@@ -547,7 +568,8 @@ std::vector<QRectF> LayoutManager::lineInkBoundsForTextContainer(const TextConta
     return bounds;
 }
 
-qsizetype LayoutManager::characterIndexForPoint(QPointF point, const TextContainer *container, double *fraction) {
+qsizetype LayoutManager::characterIndexForPoint(QPointF point, const TextContainer *container,
+                                                double *fraction) {
     ensureLayout();
     const Line *best = nullptr;
     for (const Line &l : lines_) {
@@ -579,7 +601,8 @@ void LayoutManager::removeTemporaryAttribute(const QString &name, Range characte
     temporary_.removeAttribute(name, characterRange);
 }
 
-TextAttributes LayoutManager::temporaryAttributesAtCharacterIndex(qsizetype index, Range *effectiveRange) const {
+TextAttributes LayoutManager::temporaryAttributesAtCharacterIndex(qsizetype index,
+                                                                  Range *effectiveRange) const {
     return temporary_.attributesAtIndex(index, effectiveRange);
 }
 
@@ -587,7 +610,8 @@ TextAttributes LayoutManager::drawingAttributes(qsizetype index, Range *effectiv
     Range a, b;
     TextAttributes attributes = text_.attributesAtIndex(index, &a);
     const TextAttributes temporary = temporary_.attributesAtIndex(index, &b);
-    for (auto it = temporary.begin(); it != temporary.end(); ++it) attributes.insert(it.key(), it.value());
+    for (auto it = temporary.begin(); it != temporary.end(); ++it)
+        attributes.insert(it.key(), it.value());
     if (effective) {
         const qsizetype from = std::max(qsizetype(a.location), qsizetype(b.location));
         qsizetype to = std::min(rangeEnd(a), rangeEnd(b));
@@ -631,7 +655,8 @@ void LayoutManager::drawLine(const Line &l, Range glyphRange, QPointF origin, cg
             // A glyph from a fallback face (a character the run's font lacks) is shown in that face.
             const QRawFont raw = run.rawFont();
             Font runFont = font;
-            if (raw.familyName() != font.rawFont().familyName() || raw.styleName() != font.rawFont().styleName())
+            if (raw.familyName() != font.rawFont().familyName() ||
+                raw.styleName() != font.rawFont().styleName())
                 runFont = Font::fontWithRawFont(raw);
             showCGGlyphs(glyphs.constData(), positions.constData(), size_t(glyphs.size()), runFont, flipped,
                          attributes, context);
@@ -639,13 +664,16 @@ void LayoutManager::drawLine(const Line &l, Range glyphRange, QPointF origin, cg
         const int underline = attributes.value(UnderlineStyleAttributeName).toInt();
         if (underline != 0) {
             const double x1 = line.cursorToX(int(at - p.start)), x2 = line.cursorToX(int(end - p.start));
-            const double thickness = std::max(0.5, font.underlineThickness()) * ((underline & 0xf) == 2 ? 2 : 1);
+            const double thickness =
+                std::max(0.5, font.underlineThickness()) * ((underline & 0xf) == 2 ? 2 : 1);
             const double y = dy + l.qtAscent - font.underlinePosition() - baselineOffset;
-            drawUnderline(QRectF(origin.x() + std::min(x1, x2), y - thickness / 2, std::abs(x2 - x1), thickness),
-                          attributes, context);
+            drawUnderline(
+                QRectF(origin.x() + std::min(x1, x2), y - thickness / 2, std::abs(x2 - x1), thickness),
+                attributes, context);
             if ((underline & 0xf) == 9)
-                drawUnderline(QRectF(origin.x() + std::min(x1, x2), y + thickness * 1.5, std::abs(x2 - x1), thickness),
-                              attributes, context);
+                drawUnderline(
+                    QRectF(origin.x() + std::min(x1, x2), y + thickness * 1.5, std::abs(x2 - x1), thickness),
+                    attributes, context);
         }
         at = end;
     }
@@ -655,21 +683,23 @@ void LayoutManager::drawBackgroundForGlyphRange(Range glyphRange, QPointF origin
     const auto &functions = contextFunctions();
     if (!functions.fillRect) return;
     ensureLayout();
-    text_.enumerateAttribute(BackgroundColorAttributeName, glyphRange, [&](const QVariant &value, Range r, bool *) {
-        if (!value.canConvert<QColor>() || !value.isValid()) return;
-        const QColor color = value.value<QColor>();
-        for (const QRectF &rect : rectArrayForCharacterRange(r, r, nullptr))
-            functions.fillRect(context, rect.translated(origin), color);
-    });
+    text_.enumerateAttribute(BackgroundColorAttributeName, glyphRange,
+                             [&](const QVariant &value, Range r, bool *) {
+                                 if (!value.canConvert<QColor>() || !value.isValid()) return;
+                                 const QColor color = value.value<QColor>();
+                                 for (const QRectF &rect : rectArrayForCharacterRange(r, r, nullptr))
+                                     functions.fillRect(context, rect.translated(origin), color);
+                             });
 }
 
-void LayoutManager::showCGGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count, const Font &font,
-                                 const QTransform &textMatrix, const TextAttributes &attributes,
-                                 cg::Context &context) {
+void LayoutManager::showCGGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count,
+                                 const Font &font, const QTransform &textMatrix,
+                                 const TextAttributes &attributes, cg::Context &context) {
     const auto &functions = contextFunctions();
     if (!functions.showGlyphs) return;
     const QVariant colour = attributes.value(ForegroundColorAttributeName);
-    const QColor fill = colour.canConvert<QColor>() && colour.isValid() ? colour.value<QColor>() : QColor(Qt::black);
+    const QColor fill =
+        colour.canConvert<QColor>() && colour.isValid() ? colour.value<QColor>() : QColor(Qt::black);
     functions.showGlyphs(context, glyphs, positions, count, font.rawFont(), textMatrix, fill);
 }
 
@@ -677,7 +707,8 @@ void LayoutManager::drawUnderline(QRectF rect, const TextAttributes &attributes,
     const auto &functions = contextFunctions();
     if (!functions.fillRect) return;
     const QVariant colour = attributes.value(ForegroundColorAttributeName);
-    const QColor fill = colour.canConvert<QColor>() && colour.isValid() ? colour.value<QColor>() : QColor(Qt::black);
+    const QColor fill =
+        colour.canConvert<QColor>() && colour.isValid() ? colour.value<QColor>() : QColor(Qt::black);
     functions.fillRect(context, rect, fill);
 }
 

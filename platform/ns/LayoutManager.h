@@ -110,9 +110,8 @@ public:
     // Calls the block for each line of the glyph range with its rectangle, used rectangle, container
     // and glyph range; setting *stop ends the walk.
     void enumerateLineFragmentsForGlyphRange(
-        Range glyphRange,
-        const std::function<void(QRectF rect, QRectF usedRect, TextContainer *container, Range glyphRange, bool *stop)>
-            &block);
+        Range glyphRange, const std::function<void(QRectF rect, QRectF usedRect, TextContainer *container,
+                                                   Range glyphRange, bool *stop)> &block);
     // The extra line after a text that ends with a paragraph separator (empty when there is none).
     QRectF extraLineFragmentRect();
     QRectF extraLineFragmentUsedRect();
@@ -129,14 +128,16 @@ public:
     std::vector<QRectF> lineInkBoundsForTextContainer(const TextContainer *container);
     // The character under a point of the container (nearest in its line), and how far across that
     // character the point lies (0–1).
-    qsizetype characterIndexForPoint(QPointF point, const TextContainer *container, double *fraction = nullptr);
+    qsizetype characterIndexForPoint(QPointF point, const TextContainer *container,
+                                     double *fraction = nullptr);
     // The height a line of this font takes by default.
     double defaultLineHeightForFont(const Font &font) const { return font.defaultLineHeightForFont(); }
 
     // ---- Temporary attributes: drawing attributes laid over the text without changing it (colours) ----
     void addTemporaryAttribute(const QString &name, const QVariant &value, Range characterRange);
     void removeTemporaryAttribute(const QString &name, Range characterRange);
-    TextAttributes temporaryAttributesAtCharacterIndex(qsizetype index, Range *effectiveRange = nullptr) const;
+    TextAttributes temporaryAttributesAtCharacterIndex(qsizetype index,
+                                                       Range *effectiveRange = nullptr) const;
 
     // ---- Drawing (into a y-up context whose transform the caller has flipped, as in a flipped view:
     // the glyphs of the range are placed at `origin` + their container positions, y down) ----
@@ -148,7 +149,8 @@ public:
     // sets the run's foreground colour (black when none) as fill and stroke colour and shows the
     // glyphs in the context's text drawing mode. Subclasses replace it (to collect outlines, say).
     virtual void showCGGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count, const Font &font,
-                              const QTransform &textMatrix, const TextAttributes &attributes, cg::Context &context);
+                              const QTransform &textMatrix, const TextAttributes &attributes,
+                              cg::Context &context);
     // Underlines of a run (after its glyphs): the default fills the line in the foreground colour.
     virtual void drawUnderline(QRectF rect, const TextAttributes &attributes, cg::Context &context);
 
@@ -165,7 +167,8 @@ public:
 
     // Called by the storage.
     void setTextStorage(TextStorage *storage);
-    void processEditingForTextStorage(TextStorage &storage, unsigned mask, Range newRange, qsizetype changeInLength);
+    void processEditingForTextStorage(TextStorage &storage, unsigned mask, Range newRange,
+                                      qsizetype changeInLength);
     void containerChanged();
 
     struct Line;

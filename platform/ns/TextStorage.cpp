@@ -9,15 +9,20 @@
 
 namespace ns {
 
-const QString TextStorage::WillProcessEditingNotification = QStringLiteral("NSTextStorageWillProcessEditingNotification");
-const QString TextStorage::DidProcessEditingNotification = QStringLiteral("NSTextStorageDidProcessEditingNotification");
+const QString TextStorage::WillProcessEditingNotification =
+    QStringLiteral("NSTextStorageWillProcessEditingNotification");
+const QString TextStorage::DidProcessEditingNotification =
+    QStringLiteral("NSTextStorageDidProcessEditingNotification");
 
 TextStorage::~TextStorage() {
     const std::vector<LayoutManager *> managers = layoutManagers_;
-    for (LayoutManager *manager : managers) manager->setTextStorage(nullptr);
+    for (LayoutManager *manager : managers)
+        manager->setTextStorage(nullptr);
 }
 
-void TextStorage::beginEditing() { ++editingDepth_; }
+void TextStorage::beginEditing() {
+    ++editingDepth_;
+}
 
 void TextStorage::endEditing() {
     if (editingDepth_ == 0) return;
@@ -35,8 +40,10 @@ void TextStorage::edited(unsigned mask, Range newRange, qsizetype delta) {
         qsizetype from = qsizetype(editedRange_.location), to = rangeEnd(editedRange_);
         const qsizetype editFrom = qsizetype(newRange.location);
         const qsizetype editOldEnd = rangeEnd(newRange) - delta;
-        if (to >= editOldEnd) to += delta;
-        else if (to > editFrom) to = rangeEnd(newRange);
+        if (to >= editOldEnd)
+            to += delta;
+        else if (to > editFrom)
+            to = rangeEnd(newRange);
         from = std::min(from, editFrom);
         to = std::max(to, rangeEnd(newRange));
         to = std::clamp(to, from, length());
@@ -62,7 +69,8 @@ void TextStorage::processEditing() {
 void TextStorage::addLayoutManager(LayoutManager *manager) {
     if (!manager) return;
     if (std::find(layoutManagers_.begin(), layoutManagers_.end(), manager) != layoutManagers_.end()) return;
-    if (manager->textStorage() && manager->textStorage() != this) manager->textStorage()->removeLayoutManager(manager);
+    if (manager->textStorage() && manager->textStorage() != this)
+        manager->textStorage()->removeLayoutManager(manager);
     layoutManagers_.push_back(manager);
     manager->setTextStorage(this);
 }

@@ -11,7 +11,9 @@ using namespace ns;
 
 namespace {
 
-TextAttributes colour(Qt::GlobalColor c) { return {{ForegroundColorAttributeName, QColor(c)}}; }
+TextAttributes colour(Qt::GlobalColor c) {
+    return {{ForegroundColorAttributeName, QColor(c)}};
+}
 
 // "red" + "green" + "blue" in those colours.
 MutableAttributedString threeRuns() {
@@ -24,7 +26,8 @@ MutableAttributedString threeRuns() {
 
 std::vector<qsizetype> runLengths(const AttributedString &s) {
     std::vector<qsizetype> lengths;
-    for (const auto &run : s.runs()) lengths.push_back(run.length);
+    for (const auto &run : s.runs())
+        lengths.push_back(run.length);
     return lengths;
 }
 
@@ -37,7 +40,8 @@ TEST(AttributedString, RunsCoverTheTextAndMergeEqualNeighbours) {
     s.addAttribute(ForegroundColorAttributeName, QColor(Qt::red), makeRange(3, 5));
     EXPECT_EQ(runLengths(s), (std::vector<qsizetype>{8, 4}));
     Range effective;
-    EXPECT_EQ(s.attributesAtIndex(5, &effective).value(ForegroundColorAttributeName).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(s.attributesAtIndex(5, &effective).value(ForegroundColorAttributeName).value<QColor>(),
+              QColor(Qt::red));
     EXPECT_EQ(effective, makeRange(0, 8));
     EXPECT_TRUE(s.attributesAtIndex(99, &effective).isEmpty());
     EXPECT_EQ(effective, makeRange(12, 0));
@@ -73,9 +77,11 @@ TEST(AttributedString, ReplacingCharactersTakesTheAttributesOfTheReplacedText) {
         s.replaceCharactersInRange(c.range, QString::fromLatin1(c.text));
         EXPECT_EQ(s.string(), c.expected) << c.name;
         const qsizetype at = qsizetype(std::min<quint64>(c.range.location, 10));
-        EXPECT_EQ(s.attributeValue<QColor>(ForegroundColorAttributeName, at), QColor(c.colourOfFirstNew)) << c.name;
+        EXPECT_EQ(s.attributeValue<QColor>(ForegroundColorAttributeName, at), QColor(c.colourOfFirstNew))
+            << c.name;
         qsizetype total = 0;
-        for (const auto &run : s.runs()) total += run.length;
+        for (const auto &run : s.runs())
+            total += run.length;
         EXPECT_EQ(total, s.length()) << c.name;
     }
     MutableAttributedString empty;
@@ -146,7 +152,8 @@ TEST(AttributedString, SnapshotsReadOnAnotherThreadWhileTheMainThreadEdits) {
                 mine = published.back();
             }
             qsizetype total = 0;
-            for (const auto &run : mine.runs()) total += run.length;
+            for (const auto &run : mine.runs())
+                total += run.length;
             if (total != mine.length()) ++bad;
         }
     });

@@ -91,7 +91,8 @@ TEST(FontManager, ListsFamiliesAndMembers) {
     }
     EXPECT_TRUE(book);
     EXPECT_TRUE(bold);
-    for (size_t i = 1; i < members.size(); ++i) EXPECT_LE(members[i - 1].weight, members[i].weight);
+    for (size_t i = 1; i < members.size(); ++i)
+        EXPECT_LE(members[i - 1].weight, members[i].weight);
     EXPECT_TRUE(manager.availableFonts().contains("DejaVuSans"));
     EXPECT_FALSE(manager.faceWithPostScriptName("No-Such-Face-Here").has_value());
 }
@@ -100,7 +101,8 @@ TEST(FontManager, RegisteringAFilePostsTheChangeAndRefusesNonFonts) {
     int posts = 0;
     auto token = NotificationCenter::defaultCenter().addObserverForName(
         FontManager::RegisteredFontsChangedNotification, nullptr, [&](const Notification &) { ++posts; });
-    EXPECT_TRUE(FontManager::sharedFontManager().registerFontFile(ns::testing::dejaVuFile("DejaVuSansMono.ttf")));
+    EXPECT_TRUE(
+        FontManager::sharedFontManager().registerFontFile(ns::testing::dejaVuFile("DejaVuSansMono.ttf")));
     EXPECT_FALSE(FontManager::sharedFontManager().registerFontFile("/nonexistent/file.ttf"));
     NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(posts, 1);

@@ -24,23 +24,27 @@ struct Layout {
     }
     int lineCount() {
         int n = 0;
-        manager.enumerateLineFragmentsForGlyphRange(makeRange(0, storage.length()),
-                                                    [&](QRectF, QRectF, TextContainer *, Range, bool *) { ++n; });
+        manager.enumerateLineFragmentsForGlyphRange(
+            makeRange(0, storage.length()), [&](QRectF, QRectF, TextContainer *, Range, bool *) { ++n; });
         return n;
     }
     std::vector<Range> lineRanges() {
         std::vector<Range> ranges;
         manager.enumerateLineFragmentsForGlyphRange(
-            makeRange(0, storage.length()), [&](QRectF, QRectF, TextContainer *, Range r, bool *) { ranges.push_back(r); });
+            makeRange(0, storage.length()),
+            [&](QRectF, QRectF, TextContainer *, Range r, bool *) { ranges.push_back(r); });
         return ranges;
     }
 };
 
 TextAttributes inFont(const Font &font, const ParagraphStyle &style = {}) {
-    return {{FontAttributeName, QVariant::fromValue(font)}, {ParagraphStyleAttributeName, QVariant::fromValue(style)}};
+    return {{FontAttributeName, QVariant::fromValue(font)},
+            {ParagraphStyleAttributeName, QVariant::fromValue(style)}};
 }
 
-double lineHeightOf(const Font &f) { return f.ascender() - f.descender() + f.leading(); }
+double lineHeightOf(const Font &f) {
+    return f.ascender() - f.descender() + f.leading();
+}
 
 } // namespace
 
@@ -52,7 +56,8 @@ TEST(LayoutManager, OneLineTakesTheFontsUnroundedHeightAndThePadding) {
     EXPECT_NEAR(used.height(), lineHeightOf(font), 1e-9);
     EXPECT_NEAR(used.left(), 0, 1e-9);
     double advances = 0;
-    for (QChar c : QStringLiteral("Hello")) advances += font.advanceForGlyph(font.glyphForCharacter(c.unicode()));
+    for (QChar c : QStringLiteral("Hello"))
+        advances += font.advanceForGlyph(font.glyphForCharacter(c.unicode()));
     EXPECT_NEAR(used.width(), advances + 10, 0.05);
     Range lineRange;
     const QRectF line = layout.manager.lineFragmentRectForGlyphAtIndex(2, &lineRange);
@@ -69,7 +74,8 @@ TEST(LayoutManager, WrapsWordsAndBreaksWordsLongerThanALine) {
     {
         // Two words of three m's in a line two and a half words wide: one word a line.
         Layout layout(AttributedString("mmm mmm mmm", inFont(font)), QSizeF(w * 5, 1000));
-        EXPECT_EQ(layout.lineRanges(), (std::vector<Range>{makeRange(0, 4), makeRange(4, 4), makeRange(8, 3)}));
+        EXPECT_EQ(layout.lineRanges(),
+                  (std::vector<Range>{makeRange(0, 4), makeRange(4, 4), makeRange(8, 3)}));
     }
     {
         Layout layout(AttributedString("mmmmmmmmmm", inFont(font)), QSizeF(w * 4.5, 1000));
@@ -112,7 +118,8 @@ TEST(LayoutManager, ParagraphStyleBoundsLineHeightsAndAddsSpacing) {
         EXPECT_NEAR(first.height(), c.firstLineHeight, 1e-9) << c.name;
         EXPECT_NEAR(second.top(), c.secondLineTop, 1e-9) << c.name;
         // The baseline sits the descender above the line's bottom.
-        EXPECT_NEAR(layout.manager.baselineOffsetForGlyphAtIndex(0), c.firstLineHeight + font.descender(), 1e-9)
+        EXPECT_NEAR(layout.manager.baselineOffsetForGlyphAtIndex(0), c.firstLineHeight + font.descender(),
+                    1e-9)
             << c.name;
     }
 }
@@ -154,7 +161,8 @@ TEST(LayoutManager, JustifiedLinesFillTheWidthExceptTheLast) {
     const auto lines = layout.lineRanges();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NEAR(layout.manager.lineFragmentUsedRectForGlyphAtIndex(0).width(), 150, 0.01);
-    EXPECT_LT(layout.manager.lineFragmentUsedRectForGlyphAtIndex(qsizetype(lines.back().location)).width(), 149);
+    EXPECT_LT(layout.manager.lineFragmentUsedRectForGlyphAtIndex(qsizetype(lines.back().location)).width(),
+              149);
 }
 
 TEST(LayoutManager, KernAddsAfterEachGlyphAndBaselineOffsetsGrowTheLine) {
@@ -166,15 +174,18 @@ TEST(LayoutManager, KernAddsAfterEachGlyphAndBaselineOffsetsGrowTheLine) {
     const double plainWidth = plain.manager.usedRectForTextContainer(plain.container.get()).width();
     const double wideWidth = wide.manager.usedRectForTextContainer(wide.container.get()).width();
     EXPECT_NEAR(wideWidth - plainWidth, 4 * 3.0, 0.05);
-    EXPECT_NEAR(wide.manager.locationForGlyphAtIndex(2).x() - plain.manager.locationForGlyphAtIndex(2).x(), 6, 0.05);
+    EXPECT_NEAR(wide.manager.locationForGlyphAtIndex(2).x() - plain.manager.locationForGlyphAtIndex(2).x(), 6,
+                0.05);
 
     TextAttributes raised = inFont(font);
     raised.insert(BaselineOffsetAttributeName, 5.0);
     Layout up(AttributedString("ab", raised));
-    EXPECT_NEAR(up.manager.usedRectForTextContainer(up.container.get()).height(), lineHeightOf(font) + 5, 1e-9);
+    EXPECT_NEAR(up.manager.usedRectForTextContainer(up.container.get()).height(), lineHeightOf(font) + 5,
+                1e-9);
     raised.insert(BaselineOffsetAttributeName, -4.0);
     Layout down(AttributedString("ab", raised));
-    EXPECT_NEAR(down.manager.usedRectForTextContainer(down.container.get()).height(), lineHeightOf(font) + 4, 1e-9);
+    EXPECT_NEAR(down.manager.usedRectForTextContainer(down.container.get()).height(), lineHeightOf(font) + 4,
+                1e-9);
 }
 
 TEST(LayoutManager, LinesThatDoNotFitStayUnlaidOrGoToTheNextContainer) {
@@ -199,7 +210,8 @@ TEST(LayoutManager, AFinalNewlineAndAnEmptyTextHaveAnExtraLine) {
     Layout layout(AttributedString("one\n", inFont(font)), QSizeF(500, 500), 5);
     EXPECT_EQ(layout.lineCount(), 1);
     EXPECT_NEAR(layout.manager.extraLineFragmentRect().top(), lineHeightOf(font), 1e-9);
-    EXPECT_NEAR(layout.manager.usedRectForTextContainer(layout.container.get()).height(), 2 * lineHeightOf(font), 1e-9);
+    EXPECT_NEAR(layout.manager.usedRectForTextContainer(layout.container.get()).height(),
+                2 * lineHeightOf(font), 1e-9);
     Layout empty(AttributedString(), QSizeF(500, 500), 5);
     EXPECT_EQ(empty.lineCount(), 0);
     EXPECT_FALSE(empty.manager.extraLineFragmentRect().isEmpty());
@@ -226,8 +238,9 @@ TEST(LayoutManager, TemporaryAttributesFollowTheCharacters) {
     layout.manager.addTemporaryAttribute(ForegroundColorAttributeName, QColor(Qt::red), makeRange(2, 2));
     layout.storage.replaceCharactersInRange(makeRange(0, 0), "XY");
     Range effective;
-    EXPECT_EQ(layout.manager.temporaryAttributesAtCharacterIndex(4, &effective).value(ForegroundColorAttributeName),
-              QColor(Qt::red));
+    EXPECT_EQ(
+        layout.manager.temporaryAttributesAtCharacterIndex(4, &effective).value(ForegroundColorAttributeName),
+        QColor(Qt::red));
     EXPECT_EQ(effective, makeRange(4, 2));
     EXPECT_TRUE(layout.manager.temporaryAttributesAtCharacterIndex(2).isEmpty());
     layout.manager.removeTemporaryAttribute(ForegroundColorAttributeName, makeRange(0, 8));
@@ -238,16 +251,20 @@ TEST(LayoutManager, RectanglesPointsAndInkOfCharacters) {
     const Font font = dejaVuSans(20);
     const double w = font.advanceForGlyph(font.glyphForCharacter(U'm'));
     Layout layout(AttributedString("mmm mmm", inFont(font)), QSizeF(w * 4.5, 500));
-    const auto rects = layout.manager.rectArrayForCharacterRange(makeRange(1, 5), makeRange(1, 5), layout.container.get());
+    const auto rects =
+        layout.manager.rectArrayForCharacterRange(makeRange(1, 5), makeRange(1, 5), layout.container.get());
     ASSERT_EQ(rects.size(), 2u);
     EXPECT_NEAR(rects[0].left(), w, 0.01);
     EXPECT_NEAR(rects[1].left(), 0, 0.01);
     EXPECT_NEAR(rects[1].width(), 2 * w, 0.01);
     EXPECT_NEAR(rects[1].top(), lineHeightOf(font), 1e-9);
     double fraction = 0;
-    EXPECT_EQ(layout.manager.characterIndexForPoint(QPointF(w * 1.25, 5), layout.container.get(), &fraction), 1);
+    EXPECT_EQ(layout.manager.characterIndexForPoint(QPointF(w * 1.25, 5), layout.container.get(), &fraction),
+              1);
     EXPECT_NEAR(fraction, 0.25, 0.01);
-    EXPECT_EQ(layout.manager.characterIndexForPoint(QPointF(w * 0.5, lineHeightOf(font) + 3), layout.container.get()), 4);
+    EXPECT_EQ(layout.manager.characterIndexForPoint(QPointF(w * 0.5, lineHeightOf(font) + 3),
+                                                    layout.container.get()),
+              4);
     const QRectF ink = layout.manager.boundingRectForGlyphRange(makeRange(0, 3), layout.container.get());
     EXPECT_GT(ink.top(), 0);
     EXPECT_NEAR(ink.bottom(), font.ascender(), 0.5); // "m" sits on the baseline
@@ -260,5 +277,6 @@ TEST(LayoutManager, RunsWithoutAFontTakeTheDefaultTextFont) {
     const Font fallback = defaultTextFont();
     ASSERT_FALSE(fallback.isNull());
     EXPECT_EQ(fallback.pointSize(), 12);
-    EXPECT_NEAR(layout.manager.usedRectForTextContainer(layout.container.get()).height(), lineHeightOf(fallback), 1e-9);
+    EXPECT_NEAR(layout.manager.usedRectForTextContainer(layout.container.get()).height(),
+                lineHeightOf(fallback), 1e-9);
 }

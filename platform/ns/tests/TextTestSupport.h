@@ -21,7 +21,8 @@ inline QString dejaVuFile(const char *name) {
 inline Font dejaVuSans(double size, const char *file = "DejaVuSans.ttf") {
     const QString path = dejaVuFile(file);
     if (!QFile::exists(path)) {
-        ADD_FAILURE() << "fonts-dejavu-core is not installed (tools/install-deps.sh installs it): " << path.toStdString();
+        ADD_FAILURE() << "fonts-dejavu-core is not installed (tools/install-deps.sh installs it): "
+                      << path.toStdString();
         return {};
     }
     static bool registered = false;
@@ -32,12 +33,15 @@ inline Font dejaVuSans(double size, const char *file = "DejaVuSans.ttf") {
         registered = true;
     }
     FontFace face;
-    for (const FontFace &f : FontManager::sharedFontManager().availableMembersOfFontFamily(QStringLiteral("DejaVu Sans")))
+    for (const FontFace &f :
+         FontManager::sharedFontManager().availableMembersOfFontFamily(QStringLiteral("DejaVu Sans")))
         if (f.file == path) face = f;
     EXPECT_FALSE(face.file.isEmpty()) << "fontconfig does not list " << path.toStdString();
     return Font::fontWithFace(face, size);
 }
 
-inline Font dejaVuSansBold(double size) { return dejaVuSans(size, "DejaVuSans-Bold.ttf"); }
+inline Font dejaVuSansBold(double size) {
+    return dejaVuSans(size, "DejaVuSans-Bold.ttf");
+}
 
 } // namespace ns::testing
