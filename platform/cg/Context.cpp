@@ -19,13 +19,16 @@ void installTextDrawing() {
         functions.showGlyphs = [](Context &context, const quint32 *glyphs, const QPointF *positions,
                                   size_t count, const QRawFont &font, const QTransform &textMatrix,
                                   const QColor &color) {
-            // The run's colour paints fill and stroke, as setting a colour does on the platform.
-            context.saveGState();
+            // The run's colour paints fill and stroke, as setting a colour does on the platform. The
+            // colours are put back by hand rather than by restoring the state, so that the clip modes
+            // keep their clip.
+            const Color fill = context.fillColor(), stroke = context.strokeColor();
             const Color c = Color::fromQColor(color);
             context.setFillColor(c);
             context.setStrokeColor(c);
             context.showGlyphs(glyphs, positions, count, font, textMatrix);
-            context.restoreGState();
+            context.setFillColor(fill);
+            context.setStrokeColor(stroke);
         };
         functions.fillRect = [](Context &context, const QRectF &rect, const QColor &color) {
             context.saveGState();

@@ -22,9 +22,10 @@ const QString RTF::ErrorDomain = QStringLiteral("RTFReadingErrorDomain");
 namespace {
 
 // Windows-1252 in the range where it differs from Latin-1.
-const char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                              0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                              0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                              0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                              0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                              0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 QChar fromCp1252(unsigned char byte) {
     if (byte >= 0x80 && byte < 0xA0) return QChar(kCp1252[byte - 0x80]);
@@ -87,15 +88,49 @@ struct Group {
 
 // Destinations whose content is not text.
 const QSet<QByteArray> &skippedDestinations() {
-    static const QSet<QByteArray> set = {"stylesheet", "info",      "pict",       "header",     "footer",
-                                         "headerl",    "headerr",   "headerf",    "footerl",    "footerr",
-                                         "footerf",    "footnote",  "object",     "fldinst",    "listtable",
-                                         "listoverridetable",       "revtbl",     "rsidtbl",    "generator",
-                                         "themedata",  "colorschememapping",      "datastore",  "latentstyles",
-                                         "xmlnstbl",   "filetbl",   "pgdsctbl",   "author",     "operator",
-                                         "title",      "subject",   "keywords",   "comment",    "doccomm",
-                                         "company",    "nonshppict", "bkmkstart", "bkmkend",    "falt",
-                                         "panose",     "fname",     "annotation", "atnid",      "atnauthor"};
+    static const QSet<QByteArray> set = {"stylesheet",
+                                         "info",
+                                         "pict",
+                                         "header",
+                                         "footer",
+                                         "headerl",
+                                         "headerr",
+                                         "headerf",
+                                         "footerl",
+                                         "footerr",
+                                         "footerf",
+                                         "footnote",
+                                         "object",
+                                         "fldinst",
+                                         "listtable",
+                                         "listoverridetable",
+                                         "revtbl",
+                                         "rsidtbl",
+                                         "generator",
+                                         "themedata",
+                                         "colorschememapping",
+                                         "datastore",
+                                         "latentstyles",
+                                         "xmlnstbl",
+                                         "filetbl",
+                                         "pgdsctbl",
+                                         "author",
+                                         "operator",
+                                         "title",
+                                         "subject",
+                                         "keywords",
+                                         "comment",
+                                         "doccomm",
+                                         "company",
+                                         "nonshppict",
+                                         "bkmkstart",
+                                         "bkmkend",
+                                         "falt",
+                                         "panose",
+                                         "fname",
+                                         "annotation",
+                                         "atnid",
+                                         "atnauthor"};
     return set;
 }
 
@@ -123,8 +158,8 @@ public:
                 }
                 const Destination leaving = stack_.back().destination;
                 stack_.pop_back();
-                if (leaving == Destination::FontTable && stack_.back().destination == Destination::FontTable &&
-                    !fontName_.isEmpty())
+                if (leaving == Destination::FontTable &&
+                    stack_.back().destination == Destination::FontTable && !fontName_.isEmpty())
                     finishFontEntry();
                 pendingSkip_ = 0;
                 ++i;
@@ -151,7 +186,9 @@ public:
 
 private:
     bool fail(Error *error, RTF::ErrorCode code, const char *what) {
-        return ns::fail(error, Error(RTF::ErrorDomain, code, QString::fromLatin1("Could not read the rich text: %1").arg(QLatin1String(what))));
+        return ns::fail(
+            error, Error(RTF::ErrorDomain, code,
+                         QString::fromLatin1("Could not read the rich text: %1").arg(QLatin1String(what))));
     }
 
     Group &g() { return stack_.back(); }
@@ -166,7 +203,9 @@ private:
             switch (c) {
             case '\\':
             case '{':
-            case '}': character(static_cast<unsigned char>(c)); break;
+            case '}':
+                character(static_cast<unsigned char>(c));
+                break;
             case '\'': {
                 int value = 0, digits = 0;
                 while (digits < 2 && i < n && std::isxdigit(static_cast<unsigned char>(d_[i]))) {
@@ -177,19 +216,30 @@ private:
                 if (digits == 2) byteCharacter(static_cast<unsigned char>(value));
                 break;
             }
-            case '*': starred_ = true; break;
-            case '~': put(QChar(0x00A0)); break;
-            case '_': put(QChar(0x2011)); break;
+            case '*':
+                starred_ = true;
+                break;
+            case '~':
+                put(QChar(0x00A0));
+                break;
+            case '_':
+                put(QChar(0x2011));
+                break;
             case '\n':
-            case '\r': paragraph(); break;
-            default: break; // \- \| \: and others show nothing
+            case '\r':
+                paragraph();
+                break;
+            default:
+                break; // \- \| \: and others show nothing
             }
             return true;
         }
         qsizetype start = i;
-        while (i < n && i - start < 32 && std::isalpha(static_cast<unsigned char>(d_[i]))) ++i;
+        while (i < n && i - start < 32 && std::isalpha(static_cast<unsigned char>(d_[i])))
+            ++i;
         const QByteArray word = d_.mid(start, i - start);
-        while (i < n && std::isalpha(static_cast<unsigned char>(d_[i]))) ++i; // overlong words are cut
+        while (i < n && std::isalpha(static_cast<unsigned char>(d_[i])))
+            ++i; // overlong words are cut
         bool hasParameter = false;
         long long parameter = 0;
         bool negative = false;
@@ -253,66 +303,113 @@ private:
         CharState &c = s.c;
         ParaState &q = s.p;
         auto on = [&] { return !has || p != 0; };
-        if (w == "f") c.font = p;
-        else if (w == "fs") c.halfPoints = has ? std::clamp(p, 1, 32767) : 24;
-        else if (w == "cf") c.color = p;
-        else if (w == "b") c.bold = on();
-        else if (w == "i") c.italic = on();
-        else if (w == "ul") c.underline = on() ? 1 : 0;
-        else if (w == "uld" || w == "uldash" || w == "ulw" || w == "ulwave") c.underline = 1;
-        else if (w == "ulth") c.underline = 2;
-        else if (w == "uldb") c.underline = 9;
-        else if (w == "ulnone") c.underline = 0;
-        else if (w == "expnd") c.kern = p / 4.0;
-        else if (w == "expndtw") c.kern = p / 20.0;
-        else if (w == "up") c.baseline = (has ? p : 6) / 2.0;
-        else if (w == "dn") c.baseline = -(has ? p : 6) / 2.0;
-        else if (w == "outl") c.outline = on();
-        else if (w == "strokewidth") c.strokeWidth = p;
-        else if (w == "strokec") c.strokeColor = p;
-        else if (w == "plain") c = CharState{};
-        else if (w == "uc") s.uc = std::clamp(p, 0, 16);
+        if (w == "f")
+            c.font = p;
+        else if (w == "fs")
+            c.halfPoints = has ? std::clamp(p, 1, 32767) : 24;
+        else if (w == "cf")
+            c.color = p;
+        else if (w == "b")
+            c.bold = on();
+        else if (w == "i")
+            c.italic = on();
+        else if (w == "ul")
+            c.underline = on() ? 1 : 0;
+        else if (w == "uld" || w == "uldash" || w == "ulw" || w == "ulwave")
+            c.underline = 1;
+        else if (w == "ulth")
+            c.underline = 2;
+        else if (w == "uldb")
+            c.underline = 9;
+        else if (w == "ulnone")
+            c.underline = 0;
+        else if (w == "expnd")
+            c.kern = p / 4.0;
+        else if (w == "expndtw")
+            c.kern = p / 20.0;
+        else if (w == "up")
+            c.baseline = (has ? p : 6) / 2.0;
+        else if (w == "dn")
+            c.baseline = -(has ? p : 6) / 2.0;
+        else if (w == "outl")
+            c.outline = on();
+        else if (w == "strokewidth")
+            c.strokeWidth = p;
+        else if (w == "strokec")
+            c.strokeColor = p;
+        else if (w == "plain")
+            c = CharState{};
+        else if (w == "uc")
+            s.uc = std::clamp(p, 0, 16);
         else if (w == "u") {
             int code = p;
             if (code < 0) code += 65536;
             put(QChar(char16_t(std::clamp(code, 0, 65535))));
             pendingSkip_ = s.uc;
-        }
-        else if (w == "deff") defaultFont_ = p;
+        } else if (w == "deff")
+            defaultFont_ = p;
         // Paragraph properties.
-        else if (w == "pard") q = ParaState{};
-        else if (w == "ql") q.alignment = TextAlignment::Left;
-        else if (w == "qr") q.alignment = TextAlignment::Right;
-        else if (w == "qc") q.alignment = TextAlignment::Center;
-        else if (w == "qj") q.alignment = TextAlignment::Justified;
-        else if (w == "qn" || w == "qnatural") q.alignment = TextAlignment::Natural;
-        else if (w == "sl") q.sl = p;
-        else if (w == "slmult") q.slmult = p != 0;
-        else if (w == "slmaximum") q.maximum = p / 20.0;
-        else if (w == "slminimum") q.minimum = p / 20.0;
-        else if (w == "slleading") q.leading = p / 20.0;
-        else if (w == "sa") q.sa = p / 20.0;
-        else if (w == "sb") q.sb = p / 20.0;
-        else if (w == "li") q.li = p / 20.0;
-        else if (w == "fi") q.fi = p / 20.0;
-        else if (w == "ri") q.ri = p / 20.0;
+        else if (w == "pard")
+            q = ParaState{};
+        else if (w == "ql")
+            q.alignment = TextAlignment::Left;
+        else if (w == "qr")
+            q.alignment = TextAlignment::Right;
+        else if (w == "qc")
+            q.alignment = TextAlignment::Center;
+        else if (w == "qj")
+            q.alignment = TextAlignment::Justified;
+        else if (w == "qn" || w == "qnatural")
+            q.alignment = TextAlignment::Natural;
+        else if (w == "sl")
+            q.sl = p;
+        else if (w == "slmult")
+            q.slmult = p != 0;
+        else if (w == "slmaximum")
+            q.maximum = p / 20.0;
+        else if (w == "slminimum")
+            q.minimum = p / 20.0;
+        else if (w == "slleading")
+            q.leading = p / 20.0;
+        else if (w == "sa")
+            q.sa = p / 20.0;
+        else if (w == "sb")
+            q.sb = p / 20.0;
+        else if (w == "li")
+            q.li = p / 20.0;
+        else if (w == "fi")
+            q.fi = p / 20.0;
+        else if (w == "ri")
+            q.ri = p / 20.0;
         // Special characters.
-        else if (w == "par") paragraph();
-        else if (w == "line") put(QChar(0x2028));
-        else if (w == "tab") put(QChar('\t'));
-        else if (w == "emdash") put(QChar(0x2014));
-        else if (w == "endash") put(QChar(0x2013));
-        else if (w == "lquote") put(QChar(0x2018));
-        else if (w == "rquote") put(QChar(0x2019));
-        else if (w == "ldblquote") put(QChar(0x201C));
-        else if (w == "rdblquote") put(QChar(0x201D));
-        else if (w == "bullet") put(QChar(0x2022));
+        else if (w == "par")
+            paragraph();
+        else if (w == "line")
+            put(QChar(0x2028));
+        else if (w == "tab")
+            put(QChar('\t'));
+        else if (w == "emdash")
+            put(QChar(0x2014));
+        else if (w == "endash")
+            put(QChar(0x2013));
+        else if (w == "lquote")
+            put(QChar(0x2018));
+        else if (w == "rquote")
+            put(QChar(0x2019));
+        else if (w == "ldblquote")
+            put(QChar(0x201C));
+        else if (w == "rdblquote")
+            put(QChar(0x201D));
+        else if (w == "bullet")
+            put(QChar(0x2022));
     }
 
     void character(unsigned char byte) {
         Group &s = g();
         switch (s.destination) {
-        case Destination::Text: byteCharacter(byte); break;
+        case Destination::Text:
+            byteCharacter(byte);
+            break;
         case Destination::FontTable:
             if (byte == ';')
                 finishFontEntry();
@@ -321,7 +418,8 @@ private:
             break;
         case Destination::ColorTable:
             if (byte == ';') {
-                colors_.push_back(colorEntry_.set ? std::optional<QColor>(QColor(colorEntry_.r, colorEntry_.g, colorEntry_.b))
+                colors_.push_back(colorEntry_.set ? std::optional<QColor>(
+                                                        QColor(colorEntry_.r, colorEntry_.g, colorEntry_.b))
                                                   : std::nullopt);
                 colorEntry_ = {};
                 if (colors_.size() > size_t(RTF::kMaximumTableEntries)) tableOverflow_ = true;
@@ -330,7 +428,8 @@ private:
         case Destination::OwnColorTable:
             if (byte == ';') {
                 if (ownEntry_.size() >= 3)
-                    ownColors_.push_back(QColor::fromRgbF(float(ownEntry_[0]), float(ownEntry_[1]), float(ownEntry_[2]),
+                    ownColors_.push_back(QColor::fromRgbF(float(ownEntry_[0]), float(ownEntry_[1]),
+                                                          float(ownEntry_[2]),
                                                           float(ownEntry_.size() >= 4 ? ownEntry_[3] : 1.0)));
                 else
                     ownColors_.push_back(std::nullopt);
@@ -338,7 +437,8 @@ private:
                 if (ownColors_.size() > size_t(RTF::kMaximumTableEntries)) tableOverflow_ = true;
             }
             break;
-        case Destination::Skip: break;
+        case Destination::Skip:
+            break;
         }
     }
 
@@ -375,7 +475,8 @@ private:
         const double size = c.halfPoints / 2.0;
         int index = c.font >= 0 ? c.font : defaultFont_;
         Font font;
-        if (auto it = fontNames_.find(index); it != fontNames_.end()) font = Font::fontWithName(it->second, size);
+        if (auto it = fontNames_.find(index); it != fontNames_.end())
+            font = Font::fontWithName(it->second, size);
         if (font.isNull()) font = defaultTextFont().fontWithSize(size);
         if (c.bold && !(font.traits() & BoldFontMask)) font = font.fontWithTraits(BoldFontMask);
         if (c.italic && !(font.traits() & ItalicFontMask)) font = font.fontWithTraits(ItalicFontMask);
@@ -491,23 +592,35 @@ QByteArray escaped(const QString &text) {
     return out;
 }
 
-QByteArray twips(double points) { return QByteArray::number(qint64(std::llround(points * 20))); }
+QByteArray twips(double points) {
+    return QByteArray::number(qint64(std::llround(points * 20)));
+}
 
 QByteArray paragraphProperties(const ParagraphStyle &s) {
     QByteArray out = "\\pard";
     switch (s.alignment) {
-    case TextAlignment::Left: out += "\\ql"; break;
-    case TextAlignment::Right: out += "\\qr"; break;
-    case TextAlignment::Center: out += "\\qc"; break;
-    case TextAlignment::Justified: out += "\\qj"; break;
-    case TextAlignment::Natural: break;
+    case TextAlignment::Left:
+        out += "\\ql";
+        break;
+    case TextAlignment::Right:
+        out += "\\qr";
+        break;
+    case TextAlignment::Center:
+        out += "\\qc";
+        break;
+    case TextAlignment::Justified:
+        out += "\\qj";
+        break;
+    case TextAlignment::Natural:
+        break;
     }
     if (s.headIndent != 0) out += "\\li" + twips(s.headIndent);
     if (s.firstLineHeadIndent != s.headIndent) out += "\\fi" + twips(s.firstLineHeadIndent - s.headIndent);
     if (s.tailIndent < 0) out += "\\ri" + twips(-s.tailIndent);
     if (s.paragraphSpacingBefore != 0) out += "\\sb" + twips(s.paragraphSpacingBefore);
     if (s.paragraphSpacing != 0) out += "\\sa" + twips(s.paragraphSpacing);
-    if (s.lineHeightMultiple > 0) out += "\\sl" + QByteArray::number(qint64(std::llround(s.lineHeightMultiple * 240))) + "\\slmult1";
+    if (s.lineHeightMultiple > 0)
+        out += "\\sl" + QByteArray::number(qint64(std::llround(s.lineHeightMultiple * 240))) + "\\slmult1";
     if (s.minimumLineHeight > 0 && s.minimumLineHeight == s.maximumLineHeight)
         out += "\\sl-" + twips(s.minimumLineHeight) + "\\slmult0";
     else {
@@ -527,13 +640,16 @@ ParagraphStyle styleAt(const AttributedString &text, qsizetype index) {
 
 std::optional<AttributedString> RTF::read(const QByteArray &rtf, Error *error) {
     if (rtf.size() > kMaximumInput) {
-        ns::fail(error, Error(ErrorDomain, TooLarge, QStringLiteral("Could not read the rich text: it is larger than 16 MiB")));
+        ns::fail(error, Error(ErrorDomain, TooLarge,
+                              QStringLiteral("Could not read the rich text: it is larger than 16 MiB")));
         return std::nullopt;
     }
     qsizetype start = 0;
-    while (start < rtf.size() && std::isspace(static_cast<unsigned char>(rtf[start]))) ++start;
+    while (start < rtf.size() && std::isspace(static_cast<unsigned char>(rtf[start])))
+        ++start;
     if (!rtf.mid(start, 5).startsWith("{\\rtf")) {
-        ns::fail(error, Error(ErrorDomain, NotRTF, QStringLiteral("Could not read the rich text: it is not RTF")));
+        ns::fail(error,
+                 Error(ErrorDomain, NotRTF, QStringLiteral("Could not read the rich text: it is not RTF")));
         return std::nullopt;
     }
     const QByteArray body = rtf.mid(start + 1); // inside the outermost group
@@ -541,7 +657,8 @@ std::optional<AttributedString> RTF::read(const QByteArray &rtf, Error *error) {
     if (!reader.run(error)) return std::nullopt;
     if (reader.tableOverflow()) {
         ns::fail(error, Error(ErrorDomain, TableTooLarge,
-                              QStringLiteral("Could not read the rich text: its font or colour table is too large")));
+                              QStringLiteral(
+                                  "Could not read the rich text: its font or colour table is too large")));
         return std::nullopt;
     }
     return AttributedString(reader.result);
@@ -574,8 +691,8 @@ QByteArray RTF::write(const AttributedString &text) {
     out += "}\n{\\colortbl;";
     for (const QColor &c : colours) {
         const QColor rgb = c.toRgb();
-        out += "\\red" + QByteArray::number(rgb.red()) + "\\green" + QByteArray::number(rgb.green()) + "\\blue" +
-               QByteArray::number(rgb.blue()) + ';';
+        out += "\\red" + QByteArray::number(rgb.red()) + "\\green" + QByteArray::number(rgb.green()) +
+               "\\blue" + QByteArray::number(rgb.blue()) + ';';
     }
     out += "}\n";
     if (!colours.empty()) {
@@ -584,7 +701,8 @@ QByteArray RTF::write(const AttributedString &text) {
         for (const QColor &c : colours) {
             const QColor rgb = c.toRgb();
             for (float v : {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()})
-                out += "\\c" + QByteArray::number(qint64(std::llround(std::clamp(double(v), 0.0, 1.0) * 100000)));
+                out += "\\c" +
+                       QByteArray::number(qint64(std::llround(std::clamp(double(v), 0.0, 1.0) * 100000)));
             out += ';';
         }
         out += "}\n";
@@ -596,29 +714,36 @@ QByteArray RTF::write(const AttributedString &text) {
     text.enumerateAttributes(makeRange(0, text.length()), [&](const TextAttributes &a, Range r, bool *) {
         const QVariant f = a.value(FontAttributeName);
         const Font font = f.canConvert<Font>() ? f.value<Font>() : Font();
-        QByteArray props = "\\plain\\f" + QByteArray::number(font.isNull() ? 0 : std::max<qsizetype>(0, fonts.indexOf(font.fontName())));
+        QByteArray props =
+            "\\plain\\f" +
+            QByteArray::number(font.isNull() ? 0 : std::max<qsizetype>(0, fonts.indexOf(font.fontName())));
         const double size = font.isNull() ? 12.0 : font.pointSize();
         props += "\\fs" + QByteArray::number(qint64(std::llround(size * 2)));
         if (!font.isNull() && (font.traits() & BoldFontMask)) props += "\\b";
         if (!font.isNull() && (font.traits() & ItalicFontMask)) props += "\\i";
         const QVariant fg = a.value(ForegroundColorAttributeName);
-        props += "\\cf" + QByteArray::number(fg.canConvert<QColor>() && fg.isValid() ? colourIndex(fg.value<QColor>()) : 0);
+        props += "\\cf" + QByteArray::number(
+                              fg.canConvert<QColor>() && fg.isValid() ? colourIndex(fg.value<QColor>()) : 0);
         const double kern = a.value(KernAttributeName).toDouble();
         if (kern != 0) props += "\\expndtw" + twips(kern);
         const double baseline = a.value(BaselineOffsetAttributeName).toDouble();
         if (baseline > 0) props += "\\up" + QByteArray::number(qint64(std::llround(baseline * 2)));
         if (baseline < 0) props += "\\dn" + QByteArray::number(qint64(std::llround(-baseline * 2)));
         const int underline = a.value(UnderlineStyleAttributeName).toInt();
-        if (underline == 2) props += "\\ulth";
-        else if (underline == 9) props += "\\uldb";
-        else if (underline != 0) props += "\\ul";
+        if (underline == 2)
+            props += "\\ulth";
+        else if (underline == 9)
+            props += "\\uldb";
+        else if (underline != 0)
+            props += "\\ul";
         const double strokeWidth = a.value(StrokeWidthAttributeName).toDouble();
         if (strokeWidth != 0) {
             props += (strokeWidth > 0 ? "\\outl" : "\\outl0");
             props += "\\strokewidth" + QByteArray::number(qint64(std::llround(strokeWidth)));
         }
         const QVariant sc = a.value(StrokeColorAttributeName);
-        if (sc.canConvert<QColor>() && sc.isValid()) props += "\\strokec" + QByteArray::number(colourIndex(sc.value<QColor>()));
+        if (sc.canConvert<QColor>() && sc.isValid())
+            props += "\\strokec" + QByteArray::number(colourIndex(sc.value<QColor>()));
         props += ' ';
 
         // Split the run at paragraph ends; each paragraph opens with its properties.
@@ -631,7 +756,8 @@ QByteArray RTF::write(const AttributedString &text) {
                 atParagraphStart = false;
             }
             qsizetype stop = at;
-            while (stop < end && s[stop] != QLatin1Char('\n') && s[stop] != QChar(0x2029) && s[stop] != QLatin1Char('\r'))
+            while (stop < end && s[stop] != QLatin1Char('\n') && s[stop] != QChar(0x2029) &&
+                   s[stop] != QLatin1Char('\r'))
                 ++stop;
             out += props + escaped(s.mid(at, stop - at));
             if (stop < end) {
@@ -657,10 +783,14 @@ QByteArray RTF::flatContainer(const std::vector<std::pair<QByteArray, QByteArray
     };
     u32(3);
     u32(quint32(files.size()));
-    for (const auto &f : files) u32(quint32(f.first.size()));
-    for (const auto &f : files) out += f.first;
-    for (const auto &f : files) u32(quint32(f.second.size()));
-    for (const auto &f : files) out += f.second;
+    for (const auto &f : files)
+        u32(quint32(f.first.size()));
+    for (const auto &f : files)
+        out += f.first;
+    for (const auto &f : files)
+        u32(quint32(f.second.size()));
+    for (const auto &f : files)
+        out += f.second;
     return out;
 }
 
@@ -670,7 +800,8 @@ std::optional<AttributedString> RTF::readRTFD(const QByteArray &data, Error *err
     // data lengths and the data. Every count and length is checked against what is left.
     auto damaged = [&](const char *what) -> std::optional<AttributedString> {
         ns::fail(error, Error(ErrorDomain, DamagedContainer,
-                              QString::fromLatin1("Could not read the rich text: the container %1").arg(QLatin1String(what))));
+                              QString::fromLatin1("Could not read the rich text: the container %1")
+                                  .arg(QLatin1String(what))));
         return std::nullopt;
     };
     qsizetype at = 4;

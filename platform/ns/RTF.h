@@ -19,7 +19,14 @@ namespace ns {
 class RTF {
 public:
     static const QString ErrorDomain;
-    enum ErrorCode { NotRTF = 1, TooLarge = 2, TooDeep = 3, TableTooLarge = 4, Unbalanced = 5, DamagedContainer = 6 };
+    enum ErrorCode {
+        NotRTF = 1,
+        TooLarge = 2,
+        TooDeep = 3,
+        TableTooLarge = 4,
+        Unbalanced = 5,
+        DamagedContainer = 6
+    };
 
     static constexpr qsizetype kMaximumInput = 16 * 1024 * 1024;
     static constexpr int kMaximumDepth = 256;

@@ -18,7 +18,8 @@ namespace {
 
 TextAttributes attrs(const Font &font, std::initializer_list<std::pair<QString, QVariant>> more = {}) {
     TextAttributes a{{FontAttributeName, QVariant::fromValue(font)}};
-    for (const auto &[k, v] : more) a.insert(k, v);
+    for (const auto &[k, v] : more)
+        a.insert(k, v);
     return a;
 }
 
@@ -39,21 +40,25 @@ AttributedString richText() {
     exact.lineSpacing = 1.5;
     MutableAttributedString s;
     s.appendAttributedString(AttributedString("Plain {braces} \\ and tab\t", attrs(sans)));
-    s.appendAttributedString(AttributedString("red kerned", attrs(sans, {{ForegroundColorAttributeName, QColor(255, 0, 0)},
-                                                                      {KernAttributeName, 1.5}})));
-    s.appendAttributedString(AttributedString(QString::fromUtf8(" é€😀\u2028raised"),
-                                              attrs(bold, {{BaselineOffsetAttributeName, 3.0},
-                                                           {UnderlineStyleAttributeName, 1}})));
+    s.appendAttributedString(AttributedString(
+        "red kerned",
+        attrs(sans, {{ForegroundColorAttributeName, QColor(255, 0, 0)}, {KernAttributeName, 1.5}})));
+    s.appendAttributedString(AttributedString(
+        QString::fromUtf8(" é€😀\u2028raised"),
+        attrs(bold, {{BaselineOffsetAttributeName, 3.0}, {UnderlineStyleAttributeName, 1}})));
     s.appendAttributedString(AttributedString("\n", attrs(bold)));
     s.addAttribute(ParagraphStyleAttributeName, QVariant::fromValue(centred), makeRange(0, s.length()));
     const qsizetype second = s.length();
-    s.appendAttributedString(AttributedString("lowered translucent", attrs(sans, {{BaselineOffsetAttributeName, -2.0},
-                                                                                 {UnderlineStyleAttributeName, 9},
-                                                                                 {ForegroundColorAttributeName,
-                                                                                  QColor::fromRgbF(0, 0, 1, 0.5f)}})));
-    s.appendAttributedString(AttributedString(" outlined", attrs(bold, {{StrokeWidthAttributeName, 3.0},
-                                                                        {StrokeColorAttributeName, QColor(0, 128, 0)}})));
-    s.addAttribute(ParagraphStyleAttributeName, QVariant::fromValue(exact), makeRange(second, s.length() - second));
+    s.appendAttributedString(
+        AttributedString("lowered translucent",
+                         attrs(sans, {{BaselineOffsetAttributeName, -2.0},
+                                      {UnderlineStyleAttributeName, 9},
+                                      {ForegroundColorAttributeName, QColor::fromRgbF(0, 0, 1, 0.5f)}})));
+    s.appendAttributedString(AttributedString(
+        " outlined",
+        attrs(bold, {{StrokeWidthAttributeName, 3.0}, {StrokeColorAttributeName, QColor(0, 128, 0)}})));
+    s.addAttribute(ParagraphStyleAttributeName, QVariant::fromValue(exact),
+                   makeRange(second, s.length() - second));
     return s;
 }
 
@@ -71,7 +76,8 @@ TEST(RTF, WritesAndReadsBackEveryAttributeItKeeps) {
         const auto &want = text.runs()[i], &got = back->runs()[i];
         EXPECT_EQ(got.length, want.length) << "run " << i;
         for (auto it = want.attributes.begin(); it != want.attributes.end(); ++it)
-            EXPECT_EQ(got.attributes.value(it.key()), it.value()) << "run " << i << " " << it.key().toStdString();
+            EXPECT_EQ(got.attributes.value(it.key()), it.value())
+                << "run " << i << " " << it.key().toStdString();
         EXPECT_EQ(got.attributes.keys(), want.attributes.keys()) << "run " << i;
     }
     EXPECT_EQ(*back, text);
@@ -79,15 +85,17 @@ TEST(RTF, WritesAndReadsBackEveryAttributeItKeeps) {
 
 TEST(RTF, ReadsTheDialectOfOtherWriters) {
     dejaVuSans(12);
-    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\someunknownword12 {\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;"
-                           "\\f1\\fnil\\fcharset0 DejaVuSans;}\n"
-                           "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\n"
-                           "{\\*\\expandedcolortbl;;\\csgenericrgb\\c100000\\c0\\c0;}\n"
-                           "{\\info{\\title Not text}}"
-                           "\\pard\\tx560\\qc\\sl480\\slmult1\\sa120\\sb60\\li720\\fi-360\\ri100\\partightenfactor0\n"
-                           "\n\\f0\\fs24 \\cf1 Hello \\f1\\b\\fs36 \\cf2 W\\'f6rld\\'80\\uc1\\u8364?\\uc0\\u8482 \\expnd4\\up4 x\\dn2 y"
-                           "\\plain\\ul u\\ulnone\\outl\\strokewidth40\\strokec1 o\\outl0\\strokewidth0\\par\n"
-                           "\\pard\\qj\\sl-320 second\\line line}";
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\someunknownword12 {\\fonttbl\\f0\\fswiss\\fcharset0 Helvetica;"
+        "\\f1\\fnil\\fcharset0 DejaVuSans;}\n"
+        "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\n"
+        "{\\*\\expandedcolortbl;;\\csgenericrgb\\c100000\\c0\\c0;}\n"
+        "{\\info{\\title Not text}}"
+        "\\pard\\tx560\\qc\\sl480\\slmult1\\sa120\\sb60\\li720\\fi-360\\ri100\\partightenfactor0\n"
+        "\n\\f0\\fs24 \\cf1 Hello \\f1\\b\\fs36 \\cf2 W\\'f6rld\\'80\\uc1\\u8364?\\uc0\\u8482 \\expnd4\\up4 "
+        "x\\dn2 y"
+        "\\plain\\ul u\\ulnone\\outl\\strokewidth40\\strokec1 o\\outl0\\strokewidth0\\par\n"
+        "\\pard\\qj\\sl-320 second\\line line}";
     Error error;
     const auto text = RTF::read(rtf, &error);
     ASSERT_TRUE(text) << error.description().toStdString();
@@ -129,7 +137,8 @@ TEST(RTF, RefusesWhatIsNotRTFOrBeyondItsBounds) {
     };
     auto fontTable = [](int entries) {
         QByteArray t = "{\\rtf1{\\fonttbl";
-        for (int i = 0; i < entries; ++i) t += "\\f" + QByteArray::number(i) + " F;";
+        for (int i = 0; i < entries; ++i)
+            t += "\\f" + QByteArray::number(i) + " F;";
         return t + "}x}";
     };
     struct Case {
@@ -167,13 +176,15 @@ TEST(RTF, DamagedInputFailsOrReadsButNeverCrashes) {
         QByteArray bad = good.left(random.bounded(good.size()));
         if (round % 2) {
             bad = good;
-            for (int k = 0; k < 8; ++k) bad[random.bounded(bad.size())] = char(random.bounded(256));
+            for (int k = 0; k < 8; ++k)
+                bad[random.bounded(bad.size())] = char(random.bounded(256));
         }
         (void)RTF::read(bad);
         (void)RTF::readRTFD(bad);
     }
     // Large parameters and overlong words are cut, not overflowed.
-    EXPECT_TRUE(RTF::read("{\\rtf1\\fs99999999999999999999 \\u-99999999999 \\" + QByteArray(500, 'a') + " x}"));
+    EXPECT_TRUE(
+        RTF::read("{\\rtf1\\fs99999999999999999999 \\u-99999999999 \\" + QByteArray(500, 'a') + " x}"));
 }
 
 TEST(RTF, ReadsTheFlatContainerAndChecksItsLengths) {
@@ -202,7 +213,8 @@ TEST(RTF, AnOutsideReaderReadsTheSameCharacters) {
     dejaVuSans(12);
     const QString words = QStringLiteral("The quick brown fox\njumps over the lazy dog");
     MutableAttributedString text;
-    text.appendAttributedString(AttributedString(words.left(10), attrs(dejaVuSans(20), {{ForegroundColorAttributeName, QColor(Qt::red)}})));
+    text.appendAttributedString(AttributedString(
+        words.left(10), attrs(dejaVuSans(20), {{ForegroundColorAttributeName, QColor(Qt::red)}})));
     text.appendAttributedString(AttributedString(words.mid(10), attrs(dejaVuSansBold(12))));
     QProcess process;
     process.start(unrtf, {"--text"});
