@@ -64,7 +64,8 @@ AttributedString attributedStringFromTextDocument(const QTextDocument &document)
             size = f.fontPointSize();
         else if (f.hasProperty(QTextFormat::FontPixelSize) && f.intProperty(QTextFormat::FontPixelSize) > 0)
             size = f.intProperty(QTextFormat::FontPixelSize);
-        if (f.hasProperty(QTextFormat::FontSizeAdjustment)) size *= std::pow(1.2, f.intProperty(QTextFormat::FontSizeAdjustment));
+        if (f.hasProperty(QTextFormat::FontSizeAdjustment))
+            size *= std::pow(1.2, f.intProperty(QTextFormat::FontSizeAdjustment));
         const int weight = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() : 400;
         const bool bold = weight >= 600;
         const bool italic = f.fontItalic();
@@ -79,7 +80,8 @@ AttributedString attributedStringFromTextDocument(const QTextDocument &document)
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const qsizetype blockStart = out.length();
         if (!firstBlock) {
-            TextAttributes separator = out.length() > 0 ? out.attributesAtIndex(out.length() - 1) : TextAttributes();
+            TextAttributes separator =
+                out.length() > 0 ? out.attributesAtIndex(out.length() - 1) : TextAttributes();
             out.appendAttributedString(AttributedString(QStringLiteral("\n"), separator));
         }
         firstBlock = false;
@@ -98,8 +100,8 @@ AttributedString attributedStringFromTextDocument(const QTextDocument &document)
             if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
                 a.insert(ForegroundColorAttributeName, f.foreground().color());
             if (f.fontUnderline() || f.isAnchor()) a.insert(UnderlineStyleAttributeName, 1);
-            if (f.hasProperty(QTextFormat::FontLetterSpacing) && f.fontLetterSpacingType() == QFont::AbsoluteSpacing &&
-                f.fontLetterSpacing() != 0)
+            if (f.hasProperty(QTextFormat::FontLetterSpacing) &&
+                f.fontLetterSpacingType() == QFont::AbsoluteSpacing && f.fontLetterSpacing() != 0)
                 a.insert(KernAttributeName, f.fontLetterSpacing());
             if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
                 a.insert(BaselineOffsetAttributeName, font.pointSize() / 3.0);

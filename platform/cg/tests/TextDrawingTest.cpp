@@ -27,7 +27,8 @@ namespace {
 const BitmapInfo kRGBA8 = AlphaInfo::PremultipliedLast | kBitmapByteOrder32Big;
 
 BitmapContextRef canvas(int w, int h, bool white = false) {
-    BitmapContextRef c = BitmapContext::create(nullptr, size_t(w), size_t(h), 8, 0, ColorSpace::sRGB(), kRGBA8);
+    BitmapContextRef c =
+        BitmapContext::create(nullptr, size_t(w), size_t(h), 8, 0, ColorSpace::sRGB(), kRGBA8);
     if (white) {
         c->setFillColor(Color::rgb(1, 1, 1));
         c->fillRect(QRectF(0, 0, w, h));
@@ -39,12 +40,15 @@ BitmapContextRef canvas(int w, int h, bool white = false) {
 }
 
 // Pixel (x, y) counted from the top row.
-const uint8_t *pixel(BitmapContext &c, int x, int y) { return c.constData() + size_t(y) * c.bytesPerRow() + size_t(x) * 4; }
+const uint8_t *pixel(BitmapContext &c, int x, int y) {
+    return c.constData() + size_t(y) * c.bytesPerRow() + size_t(x) * 4;
+}
 
 double inkOf(BitmapContext &c, QRect area) {
     double ink = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) ink += pixel(c, x, y)[3] / 255.0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            ink += pixel(c, x, y)[3] / 255.0;
     return ink;
 }
 
@@ -63,7 +67,9 @@ struct Layout {
     }
 };
 
-ns::TextAttributes inFont(const ns::Font &font) { return {{ns::FontAttributeName, QVariant::fromValue(font)}}; }
+ns::TextAttributes inFont(const ns::Font &font) {
+    return {{ns::FontAttributeName, QVariant::fromValue(font)}};
+}
 
 } // namespace
 
@@ -107,7 +113,8 @@ TEST(TextDrawing, StrokeModeOutlinesAndTheClipModeClips) {
     stroked->setTextDrawingMode(TextDrawingMode::Stroke);
     stroked->setLineWidth(1);
     layout.draw(*stroked);
-    const double fillInk = inkOf(*filled, QRect(0, 0, 100, 90)), strokeInk = inkOf(*stroked, QRect(0, 0, 100, 90));
+    const double fillInk = inkOf(*filled, QRect(0, 0, 100, 90)),
+                 strokeInk = inkOf(*stroked, QRect(0, 0, 100, 90));
     EXPECT_GT(fillInk, 400);
     EXPECT_GT(strokeInk, 100);
     EXPECT_LT(strokeInk, fillInk * 0.6);
@@ -135,7 +142,8 @@ TEST(TextDrawing, AGradientInASourceInLayerPaintsOnlyTheGlyphs) {
     c->setBlendMode(BlendMode::SourceIn);
     const GradientRef gradient =
         Gradient::create(ColorSpace::sRGB(), {Color::rgb(1, 0, 0), Color::rgb(0, 0, 1)}, {0.0, 1.0});
-    const double first = layout.manager.locationForGlyphAtIndex(0).x(), second = layout.manager.locationForGlyphAtIndex(2).x();
+    const double first = layout.manager.locationForGlyphAtIndex(0).x(),
+                 second = layout.manager.locationForGlyphAtIndex(2).x();
     drawLinearGradient(*c, *gradient, QPointF(first, 0), QPointF(second + 15, 0), 0);
     c->endTransparencyLayer();
     auto reference = canvas(160, 90);
@@ -185,8 +193,8 @@ TEST(TextDrawing, UnderlinesAndBaselineOffsetsMoveWithTheRun) {
 TEST(TextDrawing, HookGetsOneCallPerRunAndSubclassesReplaceIt) {
     struct Recorder : ns::LayoutManager {
         std::vector<std::pair<size_t, QString>> calls;
-        void showCGGlyphs(const quint32 *, const QPointF *, size_t count, const ns::Font &font, const QTransform &,
-                          const ns::TextAttributes &, Context &) override {
+        void showCGGlyphs(const quint32 *, const QPointF *, size_t count, const ns::Font &font,
+                          const QTransform &, const ns::TextAttributes &, Context &) override {
             calls.emplace_back(count, font.fontName());
         }
     };
@@ -210,7 +218,8 @@ TEST(TextDrawing, HookGetsOneCallPerRunAndSubclassesReplaceIt) {
 namespace {
 
 const QString kPangrams = QStringLiteral(
-    "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs. How vexingly quick "
+    "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor jugs. How vexingly "
+    "quick "
     "daft zebras jump! Sphinx of black quartz, judge my vow. Jackdaws love my big sphinx of quartz.");
 
 const char *kPangoScript = R"(
@@ -243,9 +252,11 @@ print(json.dumps({'lines': lines, 'x': xs}))
 bool havePango(QString *why) {
     if (!QFile::exists("/usr/bin/python3")) return *why = "python3 is missing", false;
     QProcess p;
-    p.start("/usr/bin/python3", {"-c", "import gi; gi.require_version('PangoFT2', '1.0'); from gi.repository import PangoFT2"});
+    p.start("/usr/bin/python3",
+            {"-c", "import gi; gi.require_version('PangoFT2', '1.0'); from gi.repository import PangoFT2"});
     if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return *why = "python3-gi with gir1.2-pango-1.0 is missing (tools/install-deps.sh installs them)", false;
+        return *why = "python3-gi with gir1.2-pango-1.0 is missing (tools/install-deps.sh installs them)",
+               false;
     return true;
 }
 
@@ -267,8 +278,10 @@ TEST(TextAgainstPango, SameLineBreaksPositionsAndBaselines) {
     Layout layout(ns::AttributedString(kPangrams, inFont(font)));
     std::vector<std::pair<ns::Range, double>> ours;
     layout.manager.enumerateLineFragmentsForGlyphRange(
-        ns::makeRange(0, kPangrams.size()), [&](QRectF rect, QRectF, ns::TextContainer *, ns::Range r, bool *) {
-            ours.emplace_back(r, rect.y() + layout.manager.baselineOffsetForGlyphAtIndex(qsizetype(r.location)));
+        ns::makeRange(0, kPangrams.size()),
+        [&](QRectF rect, QRectF, ns::TextContainer *, ns::Range r, bool *) {
+            ours.emplace_back(r,
+                              rect.y() + layout.manager.baselineOffsetForGlyphAtIndex(qsizetype(r.location)));
         });
     const QJsonArray lines = pango["lines"].toArray();
     ASSERT_EQ(ours.size(), size_t(lines.size()));
@@ -291,15 +304,17 @@ TEST(TextAgainstPango, SameLineBreaksPositionsAndBaselines) {
 
 TEST(TextAgainstPango, RendersLikePangoView) {
     QString why;
-    if (QFile::exists("/usr/bin/pango-view") == false) GTEST_SKIP() << "pango-view is missing (pango1.0-tools)";
+    if (QFile::exists("/usr/bin/pango-view") == false)
+        GTEST_SKIP() << "pango-view is missing (pango1.0-tools)";
     const ns::Font font = dejaVuSans(24);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString png = dir.filePath("pango.png");
     QProcess p;
     p.start("/usr/bin/pango-view",
-            {"--dpi=72", "--font=DejaVu Sans 24", "--width=400", "--wrap=word", "--margin=0", "--hinting=none",
-             "--hint-metrics=off", "--subpixel-positions", "--antialias=gray", "-q", "-o", png, "--text", kPangrams});
+            {"--dpi=72", "--font=DejaVu Sans 24", "--width=400", "--wrap=word", "--margin=0",
+             "--hinting=none", "--hint-metrics=off", "--subpixel-positions", "--antialias=gray", "-q", "-o",
+             png, "--text", kPangrams});
     ASSERT_TRUE(p.waitForFinished(20000));
     QImage reference(png);
     ASSERT_FALSE(reference.isNull()) << p.readAllStandardError().toStdString();
@@ -321,19 +336,20 @@ TEST(TextAgainstPango, RendersLikePangoView) {
     auto blurred = [](auto &&at, int x, int y) {
         int s = 0;
         for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) s += at(x + dx, y + dy);
+            for (int dx = -1; dx <= 1; ++dx)
+                s += at(x + dx, y + dy);
         return s / 9.0;
     };
     double sumDiff = 0, inkOurs = 0, inkTheirs = 0;
     long pixels = 0, far = 0;
     std::vector<QRectF> lines;
-    layout.manager.enumerateLineFragmentsForGlyphRange(ns::makeRange(0, kPangrams.size()),
-                                                       [&](QRectF rect, QRectF, ns::TextContainer *, ns::Range, bool *) {
-                                                           lines.push_back(rect);
-                                                       });
+    layout.manager.enumerateLineFragmentsForGlyphRange(
+        ns::makeRange(0, kPangrams.size()),
+        [&](QRectF rect, QRectF, ns::TextContainer *, ns::Range, bool *) { lines.push_back(rect); });
     for (size_t index = 0; index < lines.size(); ++index) {
         const QRectF &line = lines[index];
-        const int top = int(std::floor(line.top())), bottom = std::min(h - 1, int(std::ceil(line.bottom())) - 1);
+        const int top = int(std::floor(line.top())),
+                  bottom = std::min(h - 1, int(std::ceil(line.bottom())) - 1);
         // pango-view's cairo backend sets lines on a whole-pixel pitch (29 pixels for this font where
         // the unrounded height is 27.94), so its lines drift down by up to a pixel a line: each of our
         // lines is matched to its band in the reference, then aligned within ±1 pixel.
@@ -344,11 +360,13 @@ TEST(TextAgainstPango, RendersLikePangoView) {
             for (int dx = -1; dx <= 1; ++dx) {
                 double d = 0;
                 for (int y = top; y <= bottom; ++y)
-                    for (int x = 0; x < w; ++x) d += std::abs(ours(x + dx, y) - theirs(x, y - dy));
+                    for (int x = 0; x < w; ++x)
+                        d += std::abs(ours(x + dx, y) - theirs(x, y - dy));
                 if (d < best) best = d, bestDx = dx, bestDy = dy;
             }
         if (qEnvironmentVariableIsSet("ORVIA_TEXT_DEBUG_DIR"))
-            printf("line %d..%d best %d %d diff %f\n", top, bottom, bestDx, bestDy, best / ((bottom - top + 1) * w));
+            printf("line %d..%d best %d %d diff %f\n", top, bottom, bestDx, bestDy,
+                   best / ((bottom - top + 1) * w));
         auto shifted = [&](int x, int y) { return theirs(x, y - bestDy); };
         for (int y = top; y <= bottom; ++y)
             for (int x = 0; x < w; ++x) {
@@ -364,7 +382,8 @@ TEST(TextAgainstPango, RendersLikePangoView) {
         c->createImage();
         QImage mine(w, h, QImage::Format_Grayscale8);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) mine.scanLine(y)[x] = uchar(ours(x, y));
+            for (int x = 0; x < w; ++x)
+                mine.scanLine(y)[x] = uchar(ours(x, y));
         mine.save(qEnvironmentVariable("ORVIA_TEXT_DEBUG_DIR") + "/ours.png");
         reference.save(qEnvironmentVariable("ORVIA_TEXT_DEBUG_DIR") + "/pango.png");
     }
@@ -372,6 +391,7 @@ TEST(TextAgainstPango, RendersLikePangoView) {
     const double mean = sumDiff / pixels;
     EXPECT_LE(mean, 12.0) << "mean blurred difference " << mean << "/255";
     EXPECT_LE(double(far) / pixels, 0.005) << far << " of " << pixels << " pixels differ by more than 64";
-    EXPECT_LT(std::abs(inkOurs - inkTheirs) / inkTheirs, 0.02) << "ink " << inkOurs << " against " << inkTheirs;
+    EXPECT_LT(std::abs(inkOurs - inkTheirs) / inkTheirs, 0.02)
+        << "ink " << inkOurs << " against " << inkTheirs;
     RecordProperty("meanBlurredDifference", QString::number(mean).toStdString());
 }
