@@ -8,6 +8,7 @@
 #include "filters/GVGradientConfig.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLColorArchive.h"
+#include "ns/ArchivedText.h"
 #include "ns/KeyedArchive.h"
 #include "ns/RTF.h"
 
@@ -41,7 +42,8 @@ QVariantMap GVTextArea::propertyListRepresentation() const {
     d.insert(kPadding, textPadding_);
     d.insert(kClipFirstLine, clipFirstLineWithShortLineHeight_);
     d.insert(kTextDrawsFill, textDrawsFill());
-    if (const auto &c = storedTextFillColor()) d.insert(kTextFillColor, gvArchiveDataShouldIncludeColorSpace(*c, false));
+    if (const auto &c = storedTextFillColor())
+        d.insert(kTextFillColor, gvArchiveDataShouldIncludeColorSpace(*c, false));
     d.insert(kTextDrawsStroke, textDrawsStroke());
     d.insert(kTextStrokeWidth, textStroke());
     if (const auto &c = storedTextStrokeColor())
@@ -68,20 +70,23 @@ bool GVTextArea::loadPropertyListRepresentation(const QVariantMap &d,
             GVLog(QStringLiteral("Could not read the text of %1").arg(description()));
         }
     } else if (d.contains(kText)) {
-        // The older form: only plain values decode (a string, or nothing); any other class named by
-        // the data makes the value absent.
+        // The older form, read only by the restricted reader: attributed strings, strings,
+        // dictionaries, arrays, numbers, data, colours and font descriptions. Any other class the data
+        // names makes the whole value absent.
         ns::ArchiveReadLimits limits;
         limits.admitColors = true;
+        limits.admitText = true;
         ns::Error readError;
-        const QVariant value = ns::KeyedArchive::unarchivedRootObject(d.value(kText).toByteArray(), limits, &readError);
-        if (value.metaType().id() == QMetaType::QString) {
-            setContents(value.toString());
-        } else if (value.canConvert<ns::AttributedString>() && value.metaType() == QMetaType::fromType<ns::AttributedString>()) {
-            setContents(value.value<ns::AttributedString>());
-        } else {
-            setContents(ns::AttributedString());
-            GVLog(QStringLiteral("Could not read the text of %1").arg(description()));
-        }
+        const QVariant value =
+            ns::KeyedArchive::unarchivedRootObject(d.value(kText).toByteArray(), limits, &readError);
+        std::optional<ns::AttributedString> text;
+        if (value.metaType().id() == QMetaType::QString)
+            text = ns::AttributedString(value.toString());
+        else if (value.metaType() == QMetaType::fromType<ns::ArchivedAttributedString>())
+            text = ns::attributedStringFromArchive(value.value<ns::ArchivedAttributedString>());
+        EditingGuard guard(*this);
+        storage_->setAttributedString(text.value_or(ns::AttributedString()));
+        if (!text) GVLog(QStringLiteral("Could not read the text of %1").arg(description()));
     }
     publishSnapshot();
     // 2.–5.

@@ -33,7 +33,8 @@ std::vector<ns::Range> wordRanges(const QString &text) {
     if (!text.isEmpty() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
         QTextBoundaryFinder again(QTextBoundaryFinder::Word, text);
         const qsizetype end = again.toNextBoundary();
-        if (end > 0 && (words.empty() || words.front().location != 0)) words.insert(words.begin(), ns::makeRange(0, end));
+        if (end > 0 && (words.empty() || words.front().location != 0))
+            words.insert(words.begin(), ns::makeRange(0, end));
     }
     return words;
 }
@@ -56,8 +57,9 @@ void GVTextArea::stepLeadingBy(double d) {
     text.beginEditing();
     text.updateAttributes(ns::makeRange(0, text.length()), [&](ns::TextAttributes &a) {
         const QVariant v = a.value(ns::ParagraphStyleAttributeName);
-        ns::ParagraphStyle style = v.canConvert<ns::ParagraphStyle>() && v.isValid() ? v.value<ns::ParagraphStyle>()
-                                                                                  : ns::ParagraphStyle();
+        ns::ParagraphStyle style = v.canConvert<ns::ParagraphStyle>() && v.isValid()
+                                       ? v.value<ns::ParagraphStyle>()
+                                       : ns::ParagraphStyle();
         style.lineSpacing = std::max(0.0, style.lineSpacing + d);
         a.insert(ns::ParagraphStyleAttributeName, QVariant::fromValue(style));
     });
@@ -187,7 +189,8 @@ std::shared_ptr<KLBezierPath> GVTextArea::textOutlineBezierPath() const {
     auto target = cg::BitmapContext::create(nullptr, 64, 64, 8, 0, space,
                                             cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big);
     if (!target) return nullptr;
-    outlines.drawGlyphsForGlyphRange(outlines.glyphRangeForTextContainer(container.get()), QPointF(0, 0), *target);
+    outlines.drawGlyphsForGlyphRange(outlines.glyphRangeForTextContainer(container.get()), QPointF(0, 0),
+                                     *target);
     KLBezierPathRef path = outlines.bezierPath();
     if (!path || path->elementCount() == 0) return nullptr;
     // Upright in the y-up canvas, then placed in the box.

@@ -73,16 +73,20 @@ void GVTextArea::drawInCanvas(cg::Context &context) {
         context.setLineJoin(cg::LineJoin::Miter);
         context.setMiterLimit(stroke / 2);
         break;
-    case 2: context.setLineJoin(cg::LineJoin::Bevel); break;
-    default: context.setLineJoin(cg::LineJoin::Round); break;
+    case 2:
+        context.setLineJoin(cg::LineJoin::Bevel);
+        break;
+    default:
+        context.setLineJoin(cg::LineJoin::Round);
+        break;
     }
 
     if (!text.isEmpty()) {
         double offset = 0, firstSize = 0;
         firstLineOffsetOf(text, clipFirstLineWithShortLineHeight_, &offset, &firstSize);
         ns::LayoutManager lm;
-        auto container = std::make_shared<ns::TextContainer>(
-            QSizeF(box.width(), box.height() - offset + firstSize));
+        auto container =
+            std::make_shared<ns::TextContainer>(QSizeF(box.width(), box.height() - offset + firstSize));
         container->setLineFragmentPadding(textPadding_);
         lm.addTextContainer(container);
         lm.setAttributedString(text);
@@ -95,7 +99,8 @@ void GVTextArea::drawInCanvas(cg::Context &context) {
         const QRectF used = lm.usedRectForTextContainer(container.get());
         double alignOffset = 0;
         if (textVerticalAlignment_ != 0)
-            alignOffset = textVerticalAlignment_ == 2 ? box.height() - used.height() : (box.height() - used.height()) * 0.5;
+            alignOffset = textVerticalAlignment_ == 2 ? box.height() - used.height()
+                                                      : (box.height() - used.height()) * 0.5;
         lastTextVertialAlignmentOffset_ = alignOffset;
         context.translateCTM(0, alignOffset);
         beginShadowWithClipRect(context, clip);
@@ -106,7 +111,8 @@ void GVTextArea::drawInCanvas(cg::Context &context) {
         if (textDrawsStroke() && storedTextStrokeColor()) {
             context.setLineWidth(stroke);
             context.setTextDrawingMode(cg::TextDrawingMode::Stroke);
-            lm.addTemporaryAttribute(ns::ForegroundColorAttributeName, GVTextColorFromColor(*storedTextStrokeColor()),
+            lm.addTemporaryAttribute(ns::ForegroundColorAttributeName,
+                                     GVTextColorFromColor(*storedTextStrokeColor()),
                                      ns::makeRange(0, text.length()));
             lm.drawGlyphsForGlyphRange(glyphs, origin, context);
             lm.removeTemporaryAttribute(ns::ForegroundColorAttributeName, ns::makeRange(0, text.length()));

@@ -17,7 +17,9 @@
 
 namespace {
 
-bool usableFactor(double s) { return std::isfinite(s) && s > 0; }
+bool usableFactor(double s) {
+    return std::isfinite(s) && s > 0;
+}
 
 double fontSizeAt(const ns::AttributedString &text, qsizetype index) {
     const QVariant v = text.attribute(ns::FontAttributeName, index);
@@ -50,9 +52,11 @@ void GVTextArea::resizeTextStorage(ns::MutableAttributedString &text, double s, 
             p.minimumLineHeight *= s;
             a.insert(ns::ParagraphStyleAttributeName, QVariant::fromValue(p));
         }
-        if (a.contains(ns::KernAttributeName)) a.insert(ns::KernAttributeName, double(float(a.value(ns::KernAttributeName).toDouble()) * s));
+        if (a.contains(ns::KernAttributeName))
+            a.insert(ns::KernAttributeName, double(float(a.value(ns::KernAttributeName).toDouble()) * s));
         if (a.contains(ns::BaselineOffsetAttributeName))
-            a.insert(ns::BaselineOffsetAttributeName, double(float(a.value(ns::BaselineOffsetAttributeName).toDouble()) * s));
+            a.insert(ns::BaselineOffsetAttributeName,
+                     double(float(a.value(ns::BaselineOffsetAttributeName).toDouble()) * s));
     });
     text.endEditing();
     if (adjustBounds && !wasClipped) scaleUpBoundsToUnclipText();
@@ -175,7 +179,8 @@ void GVTextArea::scaleXBy(double x, double) {
     scaleText(x);
     const QRectF b = bounds();
     const QRectF rounded(std::ceil(b.x()), std::ceil(b.y()), std::ceil(b.width()), std::ceil(b.height()));
-    const QRectF scaled = GVIntegralRect(QRectF(rounded.x() * x, rounded.y() * x, rounded.width() * x, rounded.height() * x));
+    const QRectF scaled =
+        GVIntegralRect(QRectF(rounded.x() * x, rounded.y() * x, rounded.width() * x, rounded.height() * x));
     setBounds(scaled);
     fontDidChange({});
     if (!wasClipped) {
@@ -211,7 +216,8 @@ void GVTextArea::fontDidChange(const QVariantMap &info) {
         const double before = fontSizeAt(oldText, 0), now = fontSizeAt(text, 0);
         if (before > 0 && now > 0) {
             const double r = now / before;
-            QRectF box(old.x(), old.y() - (old.height() * r - old.height()), old.width() * r, old.height() * r);
+            QRectF box(old.x(), old.y() - (old.height() * r - old.height()), old.width() * r,
+                       old.height() * r);
             if (!info.value(QStringLiteral("wasClipped")).toBool()) {
                 Measure m = measure(text, box.size(), textPadding_);
                 for (int i = 0; i < 100 && m.laidCharacters < text.length(); ++i) {
@@ -249,8 +255,9 @@ unsigned GVTextArea::countOfWrappedLines() {
     sharedContainer_->setLineFragmentPadding(textPadding_);
     lm.setAttributedString(text);
     unsigned count = 0;
-    lm.enumerateLineFragmentsForGlyphRange(ns::makeRange(0, text.length()),
-                                           [&](QRectF, QRectF, ns::TextContainer *, ns::Range, bool *) { ++count; });
+    lm.enumerateLineFragmentsForGlyphRange(
+        ns::makeRange(0, text.length()),
+        [&](QRectF, QRectF, ns::TextContainer *, ns::Range, bool *) { ++count; });
     lm.setAttributedString(ns::AttributedString());
     return count;
 }

@@ -22,8 +22,12 @@ const ns::Font fontAt(const ns::AttributedString &text, qsizetype index) {
 
 } // namespace
 
-QColor GVTextColorFromColor(const cg::Color &color) { return color.toQColor(); }
-cg::Color GVColorFromTextColor(const QColor &color) { return cg::Color::fromQColor(color); }
+QColor GVTextColorFromColor(const cg::Color &color) {
+    return color.toQColor();
+}
+cg::Color GVColorFromTextColor(const QColor &color) {
+    return cg::Color::fromQColor(color);
+}
 
 GVTextArea::GVTextArea() : storage_(std::make_unique<ns::TextStorage>()) {
     observer_ = ns::NotificationCenter::defaultCenter().addObserverForName(
@@ -38,12 +42,18 @@ GVTextArea::GVTextArea() : storage_(std::make_unique<ns::TextStorage>()) {
     setTextStrokeColor(cg::Color::rgb(1, 1, 1));
 }
 
-GVTextArea::~GVTextArea() { ns::NotificationCenter::defaultCenter().removeObserver(observer_); }
+GVTextArea::~GVTextArea() {
+    ns::NotificationCenter::defaultCenter().removeObserver(observer_);
+}
 
 // ---- The text ----
 
-ns::TextStorage &GVTextArea::contents() { return directContents_ ? *directContents_ : *storage_; }
-const ns::TextStorage &GVTextArea::contents() const { return directContents_ ? *directContents_ : *storage_; }
+ns::TextStorage &GVTextArea::contents() {
+    return directContents_ ? *directContents_ : *storage_;
+}
+const ns::TextStorage &GVTextArea::contents() const {
+    return directContents_ ? *directContents_ : *storage_;
+}
 
 ns::TextStorage &GVTextArea::makeDirectContents() {
     if (!directContents_) {
@@ -82,7 +92,9 @@ void GVTextArea::setContents(const ns::AttributedString &text) {
     didChange();
 }
 
-void GVTextArea::setContents(const QString &plain) { setContents(ns::AttributedString(plain)); }
+void GVTextArea::setContents(const QString &plain) {
+    setContents(ns::AttributedString(plain));
+}
 
 bool GVTextArea::setHTMLString(const QString &html) {
     const auto text = ns::attributedStringFromHTML(html.toUtf8());
@@ -96,20 +108,22 @@ bool GVTextArea::setHTMLString(const QString &html) {
 void GVTextArea::setAlignment(ns::TextAlignment alignment) {
     ns::TextStorage &text = contents();
     if (text.isEmpty()) return;
-    const ns::ParagraphStyle first = text.attributeValue<ns::ParagraphStyle>(ns::ParagraphStyleAttributeName, 0);
+    const ns::ParagraphStyle first =
+        text.attributeValue<ns::ParagraphStyle>(ns::ParagraphStyleAttributeName, 0);
     if (first.alignment == alignment) return;
     const ns::TextAlignment old = first.alignment;
     registerUndo([old](GVGraphic &g) { static_cast<GVTextArea &>(g).setAlignment(old); });
     EditingGuard guard(*this);
     text.beginEditing();
-    text.enumerateAttribute(ns::ParagraphStyleAttributeName, ns::makeRange(0, text.length()),
-                            [&](const QVariant &value, ns::Range range, bool *) {
-                                ns::ParagraphStyle style = value.canConvert<ns::ParagraphStyle>() && value.isValid()
-                                                               ? value.value<ns::ParagraphStyle>()
-                                                               : ns::ParagraphStyle();
-                                style.alignment = alignment;
-                                text.addAttribute(ns::ParagraphStyleAttributeName, QVariant::fromValue(style), range);
-                            });
+    text.enumerateAttribute(
+        ns::ParagraphStyleAttributeName, ns::makeRange(0, text.length()),
+        [&](const QVariant &value, ns::Range range, bool *) {
+            ns::ParagraphStyle style = value.canConvert<ns::ParagraphStyle>() && value.isValid()
+                                           ? value.value<ns::ParagraphStyle>()
+                                           : ns::ParagraphStyle();
+            style.alignment = alignment;
+            text.addAttribute(ns::ParagraphStyleAttributeName, QVariant::fromValue(style), range);
+        });
     text.endEditing();
 }
 
@@ -196,7 +210,8 @@ double GVTextArea::textVerticalAlignmentOffsetNeedsLM(bool) {
 QSizeF GVTextArea::requiredSizeForWidth(double width) {
     QSizeF size = minSize();
     if (contents().isEmpty()) return size;
-    const Measure m = measure(contents(), QSizeF(std::min(maxSize().width(), width), maxSize().height()), textPadding_);
+    const Measure m =
+        measure(contents(), QSizeF(std::min(maxSize().width(), width), maxSize().height()), textPadding_);
     return QSizeF(std::max(10.0, m.used.width() + 2), std::max(10.0, m.used.height()));
 }
 
@@ -213,15 +228,18 @@ QSizeF GVTextArea::naturalSize() {
     lines.addTextContainer(container);
     lines.setAttributedString(contents());
     double widest = 0;
-    for (const QRectF &ink : lines.lineInkBoundsForTextContainer(container.get())) widest = std::max(widest, ink.right());
+    for (const QRectF &ink : lines.lineInkBoundsForTextContainer(container.get()))
+        widest = std::max(widest, ink.right());
     const Measure m = measure(contents(), QSizeF(unlimited ? floatMax : W, floatMax), textPadding_);
-    return QSizeF(std::ceil(std::max(m.used.width(), widest)), std::ceil(m.used.height() - offset + firstSize));
+    return QSizeF(std::ceil(std::max(m.used.width(), widest)),
+                  std::ceil(m.used.height() - offset + firstSize));
 }
 
 void GVTextArea::makeNaturalSize() {
     const QSizeF natural = naturalSize();
     const QRectF old = bounds();
-    setBounds(QRectF(old.x(), old.y() - (natural.height() - old.height()), natural.width(), natural.height()));
+    setBounds(
+        QRectF(old.x(), old.y() - (natural.height() - old.height()), natural.width(), natural.height()));
 }
 
 bool GVTextArea::textFitsInSize(QSizeF size) {
@@ -230,7 +248,8 @@ bool GVTextArea::textFitsInSize(QSizeF size) {
     double offset = 0, firstSize = 0;
     drawingFirstLineOffset(&offset, &firstSize);
     ns::LayoutManager fresh;
-    auto container = std::make_shared<ns::TextContainer>(QSizeF(size.width(), std::numeric_limits<double>::max()));
+    auto container =
+        std::make_shared<ns::TextContainer>(QSizeF(size.width(), std::numeric_limits<double>::max()));
     container->setLineFragmentPadding(textPadding_);
     fresh.addTextContainer(container);
     fresh.setAttributedString(contents());
@@ -245,7 +264,8 @@ double GVTextArea::maxFontSize() const {
     double largest = 0;
     for (const auto &run : contents().runs()) {
         const QVariant v = run.attributes.value(ns::FontAttributeName);
-        if (v.canConvert<ns::Font>() && v.isValid()) largest = std::max(largest, v.value<ns::Font>().pointSize());
+        if (v.canConvert<ns::Font>() && v.isValid())
+            largest = std::max(largest, v.value<ns::Font>().pointSize());
     }
     return largest;
 }
@@ -254,7 +274,8 @@ QRectF GVTextArea::maxBoundingBox() const {
     QRectF box(0, 0, 0, 0);
     for (const auto &run : contents().runs()) {
         const QVariant v = run.attributes.value(ns::FontAttributeName);
-        if (v.canConvert<ns::Font>() && v.isValid()) box = box.united(v.value<ns::Font>().boundingRectForFont());
+        if (v.canConvert<ns::Font>() && v.isValid())
+            box = box.united(v.value<ns::Font>().boundingRectForFont());
     }
     return box;
 }
@@ -286,9 +307,13 @@ bool GVTextArea::pointInGraphic(QPointF point) const {
 
 // ---- Colours ----
 
-cg::Color GVTextArea::textFillColor() const { return junkFillColor_ ? *junkFillColor_ : GVGraphic::textFillColor(); }
+cg::Color GVTextArea::textFillColor() const {
+    return junkFillColor_ ? *junkFillColor_ : GVGraphic::textFillColor();
+}
 
-void GVTextArea::setTextFillColor(const std::optional<cg::Color> &color) { setTextFillColor(color, false); }
+void GVTextArea::setTextFillColor(const std::optional<cg::Color> &color) {
+    setTextFillColor(color, false);
+}
 
 void GVTextArea::setTextFillColor(const std::optional<cg::Color> &color, bool ignoreMixed) {
     if (!color) return;
@@ -304,7 +329,8 @@ void GVTextArea::setTextFillColor(const std::optional<cg::Color> &color, bool ig
     }
     if (ignoreMixed) {
         ns::MutableAttributedString copy(contents().snapshot());
-        copy.addAttribute(ns::ForegroundColorAttributeName, GVTextColorFromColor(*color), ns::makeRange(0, copy.length()));
+        copy.addAttribute(ns::ForegroundColorAttributeName, GVTextColorFromColor(*color),
+                          ns::makeRange(0, copy.length()));
         setContents(copy);
     }
 }
@@ -333,13 +359,14 @@ void GVTextArea::matchShapeColorsToTextRunsInDocument(const std::shared_ptr<GVDo
     ns::Range first;
     const ns::TextAttributes attributes = text.attributesAtIndex(0, &first);
     const QVariant fv = attributes.value(ns::ForegroundColorAttributeName);
-    const std::optional<QColor> F = fv.canConvert<QColor>() && fv.isValid() ? std::optional<QColor>(fv.value<QColor>())
-                                                                          : std::nullopt;
+    const std::optional<QColor> F =
+        fv.canConvert<QColor>() && fv.isValid() ? std::optional<QColor>(fv.value<QColor>()) : std::nullopt;
     const std::optional<cg::Color> stored = storedTextFillColor();
-    const std::optional<QColor> T = stored ? std::optional<QColor>(GVTextColorFromColor(*stored)) : std::nullopt;
+    const std::optional<QColor> T =
+        stored ? std::optional<QColor>(GVTextColorFromColor(*stored)) : std::nullopt;
     EditingGuard guard(*this);
-    if (F && T && T->alphaF() < 1 && std::abs(F->redF() - T->redF()) <= 1e-6 && std::abs(F->greenF() - T->greenF()) <= 1e-6 &&
-        std::abs(F->blueF() - T->blueF()) <= 1e-6) {
+    if (F && T && T->alphaF() < 1 && std::abs(F->redF() - T->redF()) <= 1e-6 &&
+        std::abs(F->greenF() - T->greenF()) <= 1e-6 && std::abs(F->blueF() - T->blueF()) <= 1e-6) {
         // The translucent fill colour wins over the run's opaque one.
         text.addAttribute(ns::ForegroundColorAttributeName, *T, first);
     } else if (F != T) {
@@ -351,7 +378,8 @@ void GVTextArea::matchShapeColorsToTextRunsInDocument(const std::shared_ptr<GVDo
     const QVariant sv = attributes.value(ns::StrokeColorAttributeName);
     if (sv.canConvert<QColor>() && sv.isValid()) {
         const cg::Color stroke = GVColorFromTextColor(sv.value<QColor>());
-        if (!storedStrokeColor() || storedStrokeColor()->toQColor() != sv.value<QColor>()) setStrokeColor(stroke);
+        if (!storedStrokeColor() || storedStrokeColor()->toQColor() != sv.value<QColor>())
+            setStrokeColor(stroke);
     }
 }
 

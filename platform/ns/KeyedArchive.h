@@ -28,12 +28,33 @@ struct ArchivedImage {
     bool operator==(const ArchivedImage &) const = default;
 };
 
+// An attributed string as the platform's keyed archive holds it: the characters, then either one
+// attribute dictionary for all of them or a list of dictionaries with the run table (pairs of run
+// length and dictionary index, each a base-128 number) that says which covers which characters.
+// Attribute values are plain values, ArchivedColor, ArchivedFont and paragraph styles (a dictionary
+// of their numbers).
+struct ArchivedAttributedString {
+    QString string;
+    QVariant attributes; // QVariantMap, or QVariantList of QVariantMap
+    QByteArray runTable;
+    bool operator==(const ArchivedAttributedString &) const = default;
+};
+
+// A font description: its PostScript name and point size.
+struct ArchivedFont {
+    QString name;
+    double size = 0;
+    bool operator==(const ArchivedFont &) const = default;
+};
+
 // What a restricted archive reader admits. Plain values are always admitted: strings, numbers,
 // booleans, data, arrays and dictionaries (their mutable forms too); colours and images only when
 // asked.
 struct ArchiveReadLimits {
     bool admitColors = false;
     bool admitImages = false;
+    // Attributed strings with their fonts and paragraph styles.
+    bool admitText = false;
     // Deepest nesting of arrays and dictionaries.
     int maximumDepth = 512;
     // Most objects a decode may visit (shared references count each time they are followed).
@@ -41,7 +62,19 @@ struct ArchiveReadLimits {
 };
 
 // The classes the restricted archive readers know, by the plain value each becomes.
-enum class ArchivedClassKind { String, Number, Data, Array, Dictionary, Color, Image, BitmapImageRep };
+enum class ArchivedClassKind {
+    String,
+    Number,
+    Data,
+    Array,
+    Dictionary,
+    Color,
+    Image,
+    BitmapImageRep,
+    AttributedString,
+    Font,
+    ParagraphStyle
+};
 
 // What the readers make of an object of the class `className`: nothing for a class they refuse (any
 // class not in their fixed list, and colours unless `limits` admit them).
@@ -107,3 +140,6 @@ public:
 
 Q_DECLARE_METATYPE(ns::ArchivedColor)
 Q_DECLARE_METATYPE(ns::ArchivedImage)
+
+Q_DECLARE_METATYPE(ns::ArchivedAttributedString)
+Q_DECLARE_METATYPE(ns::ArchivedFont)

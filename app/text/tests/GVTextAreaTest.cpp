@@ -6,6 +6,7 @@
 #include "graphics/tests/GraphicsTestSupport.h"
 #include "ns/KeyedArchive.h"
 #include "ns/ParagraphStyle.h"
+#include "ns/PropertyList.h"
 #include "ns/RTF.h"
 #include "text/GVTextArea.h"
 #include "text/GVTextBezierNSLayoutManager.h"
@@ -18,9 +19,11 @@ using ns::testing::dejaVuSans;
 
 namespace {
 
-ns::TextAttributes inFont(const ns::Font &font, std::initializer_list<std::pair<QString, QVariant>> more = {}) {
+ns::TextAttributes inFont(const ns::Font &font,
+                          std::initializer_list<std::pair<QString, QVariant>> more = {}) {
     ns::TextAttributes a{{ns::FontAttributeName, QVariant::fromValue(font)}};
-    for (const auto &[k, v] : more) a.insert(k, v);
+    for (const auto &[k, v] : more)
+        a.insert(k, v);
     return a;
 }
 
@@ -34,6 +37,23 @@ struct Area : AttachedGraphic<GVTextArea> {
         undo().removeAllActions();
     }
 };
+
+QVariant uid(quint64 v) {
+    return QVariant::fromValue(ns::PropertyListUID{v});
+}
+
+// A keyed archive made by hand: the object table and the root reference.
+QByteArray keyedArchive(const QVariantList &objects) {
+    return ns::PropertyList::dataWithPropertyList(QVariantMap{{"$archiver", "NSKeyedArchiver"},
+                                                              {"$version", qint64(100000)},
+                                                              {"$objects", objects},
+                                                              {"$top", QVariantMap{{"root", uid(1)}}}},
+                                                  ns::PropertyList::Format::Binary);
+}
+
+QVariantMap classEntry(const QString &name) {
+    return {{"$classname", name}, {"$classes", QVariantList{name, "NSObject"}}};
+}
 
 const cg::BitmapInfo kRGBA8 = cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big;
 
@@ -52,7 +72,8 @@ int alphaAt(cg::BitmapContext &c, int x, int y) {
 double inkIn(cg::BitmapContext &c, QRect canvasArea) {
     double ink = 0;
     for (int y = canvasArea.top(); y <= canvasArea.bottom(); ++y)
-        for (int x = canvasArea.left(); x <= canvasArea.right(); ++x) ink += alphaAt(c, x, y) / 255.0;
+        for (int x = canvasArea.left(); x <= canvasArea.right(); ++x)
+            ink += alphaAt(c, x, y) / 255.0;
     return ink;
 }
 
@@ -158,7 +179,8 @@ TEST(GVTextArea, ANarrowBoxStillDrawsAndOverflowIsClipped) {
     auto c = drawn(*narrow.graphic);
     EXPECT_GT(inkIn(*c, QRect(0, 0, 400, 300)), 5);
 
-    Area over(ns::AttributedString("one two three four five six seven", inFont(font)), QRectF(10, 100, 80, 40));
+    Area over(ns::AttributedString("one two three four five six seven", inFont(font)),
+              QRectF(10, 100, 80, 40));
     drawn(*over.graphic);
     EXPECT_TRUE(over.graphic->clipped());
     const QRectF base = over.graphic->GVBoxedShape::drawingBounds();
@@ -170,7 +192,8 @@ TEST(GVTextArea, ANarrowBoxStillDrawsAndOverflowIsClipped) {
     over.graphic->drawSurfaceInCanvas(*overlay, true, false, cg::Color::rgb(0, 0, 1));
     bool red = false;
     for (size_t i = 0; i < overlay->bytesPerRow() * 300; i += 4)
-        red |= overlay->constData()[i] > 200 && overlay->constData()[i + 2] < 50 && overlay->constData()[i + 3] > 200;
+        red |= overlay->constData()[i] > 200 && overlay->constData()[i + 2] < 50 &&
+               overlay->constData()[i + 3] > 200;
     EXPECT_TRUE(red);
 
     Area fits(ns::AttributedString("one", inFont(font)));
@@ -243,20 +266,25 @@ TEST(GVTextArea, AGradientPaintsOnlyTheGlyphs) {
 
 TEST(GVTextArea, SingleColourTextTakesTheFillColourMixedTextKeepsItsRuns) {
     const ns::Font font = dejaVuSans(12);
-    Area solid(ns::AttributedString("abc", inFont(font, {{ns::ForegroundColorAttributeName, QColor(0, 0, 255)}})));
+    Area solid(
+        ns::AttributedString("abc", inFont(font, {{ns::ForegroundColorAttributeName, QColor(0, 0, 255)}})));
     EXPECT_TRUE(solid.graphic->isSolidColor());
     solid.graphic->setTextFillColor(cg::Color::rgb(1, 0, 0));
     EXPECT_EQ(solid.graphic->textColor()->toQColor(), QColor(255, 0, 0));
 
     ns::MutableAttributedString mixed;
-    mixed.appendAttributedString(ns::AttributedString("ab", inFont(font, {{ns::ForegroundColorAttributeName, QColor(0, 0, 255)}})));
-    mixed.appendAttributedString(ns::AttributedString("cd", inFont(font, {{ns::ForegroundColorAttributeName, QColor(0, 255, 0)}})));
+    mixed.appendAttributedString(
+        ns::AttributedString("ab", inFont(font, {{ns::ForegroundColorAttributeName, QColor(0, 0, 255)}})));
+    mixed.appendAttributedString(
+        ns::AttributedString("cd", inFont(font, {{ns::ForegroundColorAttributeName, QColor(0, 255, 0)}})));
     Area m(mixed);
     EXPECT_FALSE(m.graphic->isSolidColor());
     m.graphic->setTextFillColor(cg::Color::rgb(1, 0, 0));
-    EXPECT_EQ(m.graphic->storedContents().attributeValue<QColor>(ns::ForegroundColorAttributeName, 3), QColor(0, 255, 0));
+    EXPECT_EQ(m.graphic->storedContents().attributeValue<QColor>(ns::ForegroundColorAttributeName, 3),
+              QColor(0, 255, 0));
     m.graphic->setTextFillColor(cg::Color::rgb(1, 0, 0), true);
-    EXPECT_EQ(m.graphic->storedContents().attributeValue<QColor>(ns::ForegroundColorAttributeName, 3), QColor(255, 0, 0));
+    EXPECT_EQ(m.graphic->storedContents().attributeValue<QColor>(ns::ForegroundColorAttributeName, 3),
+              QColor(255, 0, 0));
 }
 
 TEST(GVTextArea, ArchiveRoundTripKeepsTextAttributesAndLooks) {
@@ -265,12 +293,15 @@ TEST(GVTextArea, ArchiveRoundTripKeepsTextAttributesAndLooks) {
     centred.alignment = ns::TextAlignment::Center;
     centred.lineSpacing = 2;
     ns::MutableAttributedString text;
-    text.appendAttributedString(ns::AttributedString("Red kerned ", inFont(font, {{ns::ForegroundColorAttributeName, QColor(255, 0, 0)},
-                                                                           {ns::KernAttributeName, 1.5}})));
-    text.appendAttributedString(ns::AttributedString("raised", inFont(bold, {{ns::BaselineOffsetAttributeName, 3.0},
-                                                                        {ns::UnderlineStyleAttributeName, 1},
-                                                                        {ns::ForegroundColorAttributeName, QColor(0, 0, 255)}})));
-    text.addAttribute(ns::ParagraphStyleAttributeName, QVariant::fromValue(centred), ns::makeRange(0, text.length()));
+    text.appendAttributedString(ns::AttributedString(
+        "Red kerned ",
+        inFont(font, {{ns::ForegroundColorAttributeName, QColor(255, 0, 0)}, {ns::KernAttributeName, 1.5}})));
+    text.appendAttributedString(ns::AttributedString(
+        "raised", inFont(bold, {{ns::BaselineOffsetAttributeName, 3.0},
+                                {ns::UnderlineStyleAttributeName, 1},
+                                {ns::ForegroundColorAttributeName, QColor(0, 0, 255)}})));
+    text.addAttribute(ns::ParagraphStyleAttributeName, QVariant::fromValue(centred),
+                      ns::makeRange(0, text.length()));
     Area a(text);
     a.graphic->setTextVerticalAlignment(1);
     a.graphic->setTextDrawsStroke(true);
@@ -283,7 +314,8 @@ TEST(GVTextArea, ArchiveRoundTripKeepsTextAttributesAndLooks) {
     EXPECT_FALSE(plist.value("GVClipFirstLineHeight").toBool());
 
     ns::Error error;
-    auto loaded = std::dynamic_pointer_cast<GVTextArea>(GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, &error));
+    auto loaded = std::dynamic_pointer_cast<GVTextArea>(
+        GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, &error));
     ASSERT_TRUE(loaded);
     loaded->setDocument(a.document);
     EXPECT_EQ(loaded->storedContents().snapshot(), a.graphic->storedContents().snapshot());
@@ -305,9 +337,12 @@ TEST(GVTextArea, ArchiveRoundTripKeepsTextAttributesAndLooks) {
         worst = std::max(worst, d);
     }
     EXPECT_EQ(differing, 0) << "worst channel difference " << worst << " stroke "
-                            << loaded->textStrokeColor().toQColor().name(QColor::HexArgb).toStdString() << " was "
-                            << a.graphic->textStrokeColor().toQColor().name(QColor::HexArgb).toStdString() << " fill "
-                            << loaded->textFillColor().toQColor().name(QColor::HexArgb).toStdString() << " was "
+                            << loaded->textStrokeColor().toQColor().name(QColor::HexArgb).toStdString()
+                            << " was "
+                            << a.graphic->textStrokeColor().toQColor().name(QColor::HexArgb).toStdString()
+                            << " fill "
+                            << loaded->textFillColor().toQColor().name(QColor::HexArgb).toStdString()
+                            << " was "
                             << a.graphic->textFillColor().toQColor().name(QColor::HexArgb).toStdString();
 }
 
@@ -316,7 +351,8 @@ TEST(GVTextArea, OlderArchivesGetPaddingFiveAndFirstLineClipping) {
     QVariantMap plist = a.graphic->propertyListRepresentation();
     plist.remove("GVTextPadding");
     plist.remove("GVClipFirstLineHeight");
-    auto loaded = std::dynamic_pointer_cast<GVTextArea>(GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, nullptr));
+    auto loaded = std::dynamic_pointer_cast<GVTextArea>(
+        GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, nullptr));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->textPadding(), 5);
     EXPECT_TRUE(loaded->clipFirstLineWithShortLineHeight());
@@ -324,12 +360,15 @@ TEST(GVTextArea, OlderArchivesGetPaddingFiveAndFirstLineClipping) {
 
 TEST(GVTextArea, SingleColourTextLoadsInItsFillColour) {
     const ns::Font font = dejaVuSans(12);
-    Area a(ns::AttributedString("abc", inFont(font, {{ns::ForegroundColorAttributeName, QColor(0, 0, 255)}})));
+    Area a(
+        ns::AttributedString("abc", inFont(font, {{ns::ForegroundColorAttributeName, QColor(0, 0, 255)}})));
     QVariantMap plist = a.graphic->propertyListRepresentation();
     plist["TextFillColor"] = gvArchiveDataShouldIncludeColorSpace(cg::Color::rgb(1, 0, 0), false);
-    auto loaded = std::dynamic_pointer_cast<GVTextArea>(GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, nullptr));
+    auto loaded = std::dynamic_pointer_cast<GVTextArea>(
+        GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, nullptr));
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->storedContents().attributeValue<QColor>(ns::ForegroundColorAttributeName, 2), QColor(255, 0, 0));
+    EXPECT_EQ(loaded->storedContents().attributeValue<QColor>(ns::ForegroundColorAttributeName, 2),
+              QColor(255, 0, 0));
 }
 
 TEST(GVTextArea, UndecodableTextLoadsEmpty) {
@@ -340,22 +379,31 @@ TEST(GVTextArea, UndecodableTextLoadsEmpty) {
         QByteArray data;
     };
     // A keyed archive whose root names a class outside the allow-list.
-    QVariantMap crafted{{"$archiver", "NSKeyedArchiver"}, {"$version", 100000}};
+    const QByteArray foreign = keyedArchive(
+        {"$null", QVariantMap{{"$class", uid(2)}, {"NSLaunchPath", "/bin/sh"}}, classEntry("NSTask")});
+    // An attributed string whose font names a class outside the allow-list.
+    const QByteArray foreignInside = keyedArchive(
+        {"$null", QVariantMap{{"$class", uid(5)}, {"NSString", uid(2)}, {"NSAttributes", uid(3)}}, "text",
+         QVariantMap{
+             {"$class", uid(6)}, {"NS.keys", QVariantList{uid(7)}}, {"NS.objects", QVariantList{uid(4)}}},
+         QVariantMap{{"$class", uid(8)}}, classEntry("NSAttributedString"), classEntry("NSDictionary"),
+         "NSFont", classEntry("NSFileHandle")});
     const QByteArray plainArchive = ns::KeyedArchive::archivedDataWithRootObject(QString("older text"));
-    QByteArray foreign = plainArchive;
-    foreign.replace("NSString", "NSTask\0\0"); // same length keeps the property list's offsets
     const Case cases[] = {
         {"damaged RTF", "RTFD", "{\\rtf1 {\\b unclosed"},
-        {"RTF nested 10 000 groups deep", "RTFD", "{\\rtf1 " + QByteArray(10000, '{') + QByteArray(10000, '}') + "}"},
+        {"RTF nested 10 000 groups deep", "RTFD",
+         "{\\rtf1 " + QByteArray(10000, '{') + QByteArray(10000, '}') + "}"},
         {"not RTF at all", "RTFD", "garbage"},
         {"a Text archive naming another class", "Text", foreign},
+        {"a Text attributed string holding another class", "Text", foreignInside},
         {"a Text value that is no archive", "Text", "junk"},
     };
     for (const Case &c : cases) {
         QVariantMap plist = a.graphic->propertyListRepresentation();
         plist.remove("RTFD");
         plist.insert(c.key, c.data);
-        auto loaded = std::dynamic_pointer_cast<GVTextArea>(GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, nullptr));
+        auto loaded = std::dynamic_pointer_cast<GVTextArea>(
+            GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, nullptr));
         ASSERT_TRUE(loaded) << c.name;
         EXPECT_TRUE(loaded->storedContents().isEmpty()) << c.name;
     }
@@ -363,9 +411,62 @@ TEST(GVTextArea, UndecodableTextLoadsEmpty) {
     QVariantMap plist = a.graphic->propertyListRepresentation();
     plist.remove("RTFD");
     plist.insert("Text", plainArchive);
-    auto loaded = std::dynamic_pointer_cast<GVTextArea>(GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, nullptr));
+    auto loaded = std::dynamic_pointer_cast<GVTextArea>(
+        GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, nullptr));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->plainText(), "older text");
+}
+
+TEST(GVTextArea, AHandMadeOlderTextArchiveLoads) {
+    ns::testing::dejaVuSans(12);
+    Area a(ns::AttributedString("x"));
+    // "Hello world": "Hello " in DejaVu Sans Bold 18 and red, "world" with a kern of 2, centred.
+    const QByteArray runs("\x06\x00\x05\x01", 4);
+    const QByteArray archive = keyedArchive({
+        "$null",
+        QVariantMap{{"$class", uid(11)},
+                    {"NSString", uid(2)},
+                    {"NSAttributes", uid(3)},
+                    {"NSAttributeInfo", uid(10)}},
+        "Hello world",
+        QVariantMap{{"$class", uid(12)}, {"NS.objects", QVariantList{uid(4), uid(8)}}},
+        QVariantMap{{"$class", uid(13)},
+                    {"NS.keys", QVariantList{uid(14), uid(15), uid(16)}},
+                    {"NS.objects", QVariantList{uid(5), uid(6), uid(7)}}},
+        QVariantMap{{"$class", uid(17)}, {"NSName", uid(18)}, {"NSSize", 18.0}},
+        QVariantMap{{"$class", uid(19)}, {"NSColorSpace", qint64(1)}, {"NSRGB", QByteArray("1 0 0")}},
+        QVariantMap{{"$class", uid(20)}, {"NSAlignment", qint64(2)}},
+        QVariantMap{
+            {"$class", uid(13)}, {"NS.keys", QVariantList{uid(9)}}, {"NS.objects", QVariantList{uid(21)}}},
+        "NSKern",
+        runs,
+        classEntry("NSMutableAttributedString"),
+        classEntry("NSArray"),
+        classEntry("NSDictionary"),
+        "NSFont",
+        "NSColor",
+        "NSParagraphStyle",
+        classEntry("NSFont"),
+        "DejaVuSans-Bold",
+        classEntry("NSColor"),
+        classEntry("NSParagraphStyle"),
+        2.0,
+    });
+    QVariantMap plist = a.graphic->propertyListRepresentation();
+    plist.remove("RTFD");
+    plist.insert("Text", archive);
+    auto loaded = std::dynamic_pointer_cast<GVTextArea>(
+        GVGraphic::graphicWithPropertyListRepresentation(plist, a.document, nullptr));
+    ASSERT_TRUE(loaded);
+    const ns::TextStorage &text = loaded->storedContents();
+    EXPECT_EQ(text.string(), "Hello world");
+    EXPECT_EQ(text.attributeValue<ns::Font>(ns::FontAttributeName, 0).fontName(), "DejaVuSans-Bold");
+    EXPECT_EQ(text.attributeValue<ns::Font>(ns::FontAttributeName, 0).pointSize(), 18);
+    EXPECT_EQ(text.attributeValue<QColor>(ns::ForegroundColorAttributeName, 0), QColor(255, 0, 0));
+    EXPECT_EQ(text.attributeValue<ns::ParagraphStyle>(ns::ParagraphStyleAttributeName, 0).alignment,
+              ns::TextAlignment::Center);
+    EXPECT_EQ(text.attribute(ns::KernAttributeName, 6).toDouble(), 2.0);
+    EXPECT_FALSE(text.attribute(ns::KernAttributeName, 0).isValid());
 }
 
 TEST(GVTextArea, TheStoredRTFReadsBackInAnOutsideReader) {
@@ -409,9 +510,11 @@ TEST(GVTextArea, DrawsFromItsSnapshotWhileTheMainThreadEdits) {
     std::atomic<bool> done{false};
     std::thread drawer([&] {
         auto c = cg::BitmapContext::create(nullptr, 400, 300, 8, 0, cg::ColorSpace::sRGB(), kRGBA8);
-        while (!done) a.graphic->drawInCanvas(*c);
+        while (!done)
+            a.graphic->drawInCanvas(*c);
     });
-    for (int i = 0; i < 200; ++i) a.graphic->setContents(ns::AttributedString(QString::number(i), inFont(dejaVuSans(20))));
+    for (int i = 0; i < 200; ++i)
+        a.graphic->setContents(ns::AttributedString(QString::number(i), inFont(dejaVuSans(20))));
     done = true;
     drawer.join();
     EXPECT_EQ(snapshot.string(), "stable text");
