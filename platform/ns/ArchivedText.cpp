@@ -73,12 +73,14 @@ std::optional<AttributedString> attributedStringFromArchive(const ArchivedAttrib
         return AttributedString(s, converted(archived.attributes.toMap()));
     const QVariantList dictionaries = archived.attributes.toList();
     std::vector<TextAttributes> table;
-    for (const QVariant &d : dictionaries) table.push_back(converted(d.toMap()));
+    for (const QVariant &d : dictionaries)
+        table.push_back(converted(d.toMap()));
     MutableAttributedString out;
     qsizetype at = 0, covered = 0;
     while (at < archived.runTable.size()) {
         quint64 length = 0, index = 0;
-        if (!readVarint(archived.runTable, at, length) || !readVarint(archived.runTable, at, index)) return std::nullopt;
+        if (!readVarint(archived.runTable, at, length) || !readVarint(archived.runTable, at, index))
+            return std::nullopt;
         if (index >= table.size() || length > quint64(s.size() - covered)) return std::nullopt;
         out.appendAttributedString(AttributedString(s.mid(covered, qsizetype(length)), table[index]));
         covered += qsizetype(length);
