@@ -45,7 +45,7 @@ void GVTextArea::stepKerningBy(double d) {
     if (contents().isEmpty()) return;
     ns::TextStorage &text = makeDirectContents();
     text.beginEditing();
-    text.updateAttributes(ns::makeRange(0, text.length()), [&](ns::TextAttributes &a) {
+    text.updateAttributes(ns::makeRange(0, text.length()), [&](ns::AttributeDictionary &a) {
         a.insert(ns::KernAttributeName, double(float(a.value(ns::KernAttributeName).toDouble())) + d);
     });
     text.endEditing();
@@ -55,7 +55,7 @@ void GVTextArea::stepLeadingBy(double d) {
     if (contents().isEmpty()) return;
     ns::TextStorage &text = makeDirectContents();
     text.beginEditing();
-    text.updateAttributes(ns::makeRange(0, text.length()), [&](ns::TextAttributes &a) {
+    text.updateAttributes(ns::makeRange(0, text.length()), [&](ns::AttributeDictionary &a) {
         const QVariant v = a.value(ns::ParagraphStyleAttributeName);
         ns::ParagraphStyle style = v.canConvert<ns::ParagraphStyle>() && v.isValid()
                                        ? v.value<ns::ParagraphStyle>()
@@ -70,7 +70,7 @@ void GVTextArea::stepBaselineBy(double d) {
     if (contents().isEmpty()) return;
     ns::TextStorage &text = makeDirectContents();
     text.beginEditing();
-    text.updateAttributes(ns::makeRange(0, text.length()), [&](ns::TextAttributes &a) {
+    text.updateAttributes(ns::makeRange(0, text.length()), [&](ns::AttributeDictionary &a) {
         a.insert(ns::BaselineOffsetAttributeName, a.value(ns::BaselineOffsetAttributeName).toDouble() + d);
     });
     text.endEditing();

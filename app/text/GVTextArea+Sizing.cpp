@@ -34,7 +34,7 @@ void GVTextArea::resizeTextStorage(ns::MutableAttributedString &text, double s, 
     text.beginEditing();
     const bool wasClipped = clipped_;
     // Each run gets its own values scaled; a run without a font still has its other values scaled.
-    text.updateAttributes(ns::makeRange(0, text.length()), [&](ns::TextAttributes &a) {
+    text.updateAttributes(ns::makeRange(0, text.length()), [&](ns::AttributeDictionary &a) {
         const QVariant font = a.value(ns::FontAttributeName);
         if (font.canConvert<ns::Font>() && font.isValid() && !font.value<ns::Font>().isNull())
             a.insert(ns::FontAttributeName, QVariant::fromValue(font.value<ns::Font>().fontWithSize(

@@ -357,7 +357,7 @@ void GVTextArea::matchShapeColorsToTextRunsInDocument(const std::shared_ptr<GVDo
     ns::TextStorage &text = *storage_;
     if (text.isEmpty()) return;
     ns::Range first;
-    const ns::TextAttributes attributes = text.attributesAtIndex(0, &first);
+    const ns::AttributeDictionary attributes = text.attributesAtIndex(0, &first);
     const QVariant fv = attributes.value(ns::ForegroundColorAttributeName);
     const std::optional<QColor> F =
         fv.canConvert<QColor>() && fv.isValid() ? std::optional<QColor>(fv.value<QColor>()) : std::nullopt;

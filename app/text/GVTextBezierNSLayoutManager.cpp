@@ -22,7 +22,7 @@ void GVTextBezierNSLayoutManager::setGlyphsGenerated(std::vector<cg::Path> glyph
 
 void GVTextBezierNSLayoutManager::showCGGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count,
                                                const ns::Font &font, const QTransform &,
-                                               const ns::TextAttributes &, cg::Context &) {
+                                               const ns::AttributeDictionary &, cg::Context &) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!bezierPath_) bezierPath_ = KLBezierPath::bezierPath();
     if (count > 0) bezierPath_->moveToPoint(positions[0]);

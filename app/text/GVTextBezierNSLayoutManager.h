@@ -21,10 +21,10 @@ public:
     void setGlyphsGenerated(std::vector<cg::Path> glyphs);
 
     void showCGGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count, const ns::Font &font,
-                      const QTransform &textMatrix, const ns::TextAttributes &attributes,
+                      const QTransform &textMatrix, const ns::AttributeDictionary &attributes,
                       cg::Context &context) override;
     // Underlines are not outlines of glyphs.
-    void drawUnderline(QRectF, const ns::TextAttributes &, cg::Context &) override {}
+    void drawUnderline(QRectF, const ns::AttributeDictionary &, cg::Context &) override {}
 
 private:
     mutable std::mutex mutex_;

@@ -45,8 +45,8 @@ QVariant convertedValue(const QString &key, const QVariant &value) {
     return value;
 }
 
-TextAttributes converted(const QVariantMap &archived) {
-    TextAttributes a;
+AttributeDictionary converted(const QVariantMap &archived) {
+    AttributeDictionary a;
     for (auto it = archived.begin(); it != archived.end(); ++it) {
         const QVariant v = convertedValue(it.key(), it.value());
         if (v.isValid()) a.insert(it.key(), v);
@@ -72,7 +72,7 @@ std::optional<AttributedString> attributedStringFromArchive(const ArchivedAttrib
     if (archived.attributes.metaType().id() == QMetaType::QVariantMap || !archived.attributes.isValid())
         return AttributedString(s, converted(archived.attributes.toMap()));
     const QVariantList dictionaries = archived.attributes.toList();
-    std::vector<TextAttributes> table;
+    std::vector<AttributeDictionary> table;
     for (const QVariant &d : dictionaries)
         table.push_back(converted(d.toMap()));
     MutableAttributedString out;

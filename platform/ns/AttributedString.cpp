@@ -56,7 +56,7 @@ size_t splitAt(std::vector<AttributedString::Run> &runs, qsizetype position) {
 
 AttributedString::AttributedString() : d_(emptyData()) {}
 
-AttributedString::AttributedString(const QString &string, const TextAttributes &attributes)
+AttributedString::AttributedString(const QString &string, const AttributeDictionary &attributes)
     : d_(std::make_shared<Data>()) {
     d_->string = string;
     if (!string.isEmpty()) d_->runs.push_back(Run{string.size(), attributes});
@@ -84,7 +84,7 @@ const std::vector<AttributedString::Run> &AttributedString::runs() const {
     return d_->runs;
 }
 
-TextAttributes AttributedString::attributesAtIndex(qsizetype index, Range *effectiveRange) const {
+AttributeDictionary AttributedString::attributesAtIndex(qsizetype index, Range *effectiveRange) const {
     qsizetype start = 0;
     for (const Run &run : d_->runs) {
         if (index >= start && index < start + run.length) {
@@ -137,7 +137,7 @@ AttributedString AttributedString::attributedSubstringFromRange(Range range) con
 }
 
 void AttributedString::enumerateAttributes(
-    Range range, const std::function<void(const TextAttributes &, Range, bool *)> &block) const {
+    Range range, const std::function<void(const AttributeDictionary &, Range, bool *)> &block) const {
     const qsizetype from = std::clamp<qsizetype>(qsizetype(range.location), 0, length());
     const qsizetype to = std::clamp<qsizetype>(qsizetype(range.location + range.length), from, length());
     qsizetype start = 0;
@@ -159,7 +159,7 @@ void AttributedString::enumerateAttribute(
     QVariant current;
     qsizetype currentStart = -1, currentEnd = -1;
     bool stopped = false;
-    enumerateAttributes(range, [&](const TextAttributes &attributes, Range r, bool *stop) {
+    enumerateAttributes(range, [&](const AttributeDictionary &attributes, Range r, bool *stop) {
         const QVariant value = attributes.value(name);
         if (currentStart >= 0 && value == current && currentEnd == qsizetype(r.location)) {
             currentEnd = rangeEnd(r);
@@ -196,7 +196,7 @@ Range MutableAttributedString::clamped(Range range) const {
 
 void MutableAttributedString::replaceCharactersInRange(Range range, const QString &string) {
     const Range r = clamped(range);
-    TextAttributes attributes;
+    AttributeDictionary attributes;
     if (length() > 0)
         attributes =
             attributesAtIndex(qsizetype(r.location) < length() ? qsizetype(r.location)
@@ -221,7 +221,7 @@ void MutableAttributedString::replaceCharactersInRange(Range range, const Attrib
 }
 
 void MutableAttributedString::updateAttributes(Range range,
-                                               const std::function<void(TextAttributes &)> &change) {
+                                               const std::function<void(AttributeDictionary &)> &change) {
     const Range r = clamped(range);
     if (r.length == 0) return;
     Data &d = mutableData();
@@ -233,23 +233,23 @@ void MutableAttributedString::updateAttributes(Range range,
     edited(TextStorageEditedAttributes, r, 0);
 }
 
-void MutableAttributedString::setAttributes(const TextAttributes &attributes, Range range) {
-    updateAttributes(range, [&](TextAttributes &a) { a = attributes; });
+void MutableAttributedString::setAttributes(const AttributeDictionary &attributes, Range range) {
+    updateAttributes(range, [&](AttributeDictionary &a) { a = attributes; });
 }
 
 void MutableAttributedString::addAttribute(const QString &name, const QVariant &value, Range range) {
-    updateAttributes(range, [&](TextAttributes &a) { a.insert(name, value); });
+    updateAttributes(range, [&](AttributeDictionary &a) { a.insert(name, value); });
 }
 
-void MutableAttributedString::addAttributes(const TextAttributes &attributes, Range range) {
-    updateAttributes(range, [&](TextAttributes &a) {
+void MutableAttributedString::addAttributes(const AttributeDictionary &attributes, Range range) {
+    updateAttributes(range, [&](AttributeDictionary &a) {
         for (auto it = attributes.begin(); it != attributes.end(); ++it)
             a.insert(it.key(), it.value());
     });
 }
 
 void MutableAttributedString::removeAttribute(const QString &name, Range range) {
-    updateAttributes(range, [&](TextAttributes &a) { a.remove(name); });
+    updateAttributes(range, [&](AttributeDictionary &a) { a.remove(name); });
 }
 
 void MutableAttributedString::appendAttributedString(const AttributedString &string) {

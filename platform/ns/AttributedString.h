@@ -13,7 +13,7 @@ namespace ns {
 
 // The attributes of a run of characters: names (the platform's own strings below) to values. Values
 // of unknown names are carried unchanged.
-using TextAttributes = QVariantMap;
+using AttributeDictionary = QVariantMap;
 
 // Attribute names and the value each holds.
 inline const QString FontAttributeName = QStringLiteral("NSFont");                       // ns::Font
@@ -41,12 +41,12 @@ class AttributedString {
 public:
     struct Run {
         qsizetype length = 0;
-        TextAttributes attributes;
+        AttributeDictionary attributes;
         bool operator==(const Run &) const = default;
     };
 
     AttributedString();
-    explicit AttributedString(const QString &string, const TextAttributes &attributes = {});
+    explicit AttributedString(const QString &string, const AttributeDictionary &attributes = {});
     virtual ~AttributedString();
     AttributedString(const AttributedString &other);
     AttributedString &operator=(const AttributedString &other);
@@ -57,7 +57,7 @@ public:
 
     // The attributes of the character at `index` (empty past the end); `effectiveRange` gets the run
     // holding it (adjacent runs with equal attributes are one run).
-    TextAttributes attributesAtIndex(qsizetype index, Range *effectiveRange = nullptr) const;
+    AttributeDictionary attributesAtIndex(qsizetype index, Range *effectiveRange = nullptr) const;
     // One attribute at `index` (invalid when absent); `effectiveRange` gets the longest range around
     // `index` over which the attribute has this value.
     QVariant attribute(const QString &name, qsizetype index, Range *effectiveRange = nullptr) const;
@@ -75,9 +75,8 @@ public:
     // one value, in order; setting *stop ends the walk.
     void enumerateAttribute(const QString &name, Range range,
                             const std::function<void(const QVariant &, Range, bool *stop)> &block) const;
-    void
-    enumerateAttributes(Range range,
-                        const std::function<void(const TextAttributes &, Range, bool *stop)> &block) const;
+    void enumerateAttributes(
+        Range range, const std::function<void(const AttributeDictionary &, Range, bool *stop)> &block) const;
 
     // Same characters and the same attributes over every character.
     bool isEqualToAttributedString(const AttributedString &other) const;
@@ -102,7 +101,7 @@ enum TextStorageEditActions : unsigned { TextStorageEditedAttributes = 1, TextSt
 class MutableAttributedString : public AttributedString {
 public:
     MutableAttributedString() = default;
-    explicit MutableAttributedString(const QString &string, const TextAttributes &attributes = {})
+    explicit MutableAttributedString(const QString &string, const AttributeDictionary &attributes = {})
         : AttributedString(string, attributes) {}
     explicit MutableAttributedString(const AttributedString &other) : AttributedString(other) {}
 
@@ -110,10 +109,10 @@ public:
     // before the range when it replaces nothing at the end (none in an empty text).
     void replaceCharactersInRange(Range range, const QString &string);
     void replaceCharactersInRange(Range range, const AttributedString &string);
-    void setAttributes(const TextAttributes &attributes, Range range);
+    void setAttributes(const AttributeDictionary &attributes, Range range);
 
     void addAttribute(const QString &name, const QVariant &value, Range range);
-    void addAttributes(const TextAttributes &attributes, Range range);
+    void addAttributes(const AttributeDictionary &attributes, Range range);
     void removeAttribute(const QString &name, Range range);
     void appendAttributedString(const AttributedString &string);
     void insertAttributedString(const AttributedString &string, qsizetype location);
@@ -122,7 +121,7 @@ public:
     void setString(const QString &string);
     // Changes the attributes of every run in the range through the function (run boundaries inside
     // the range are kept).
-    void updateAttributes(Range range, const std::function<void(TextAttributes &)> &change);
+    void updateAttributes(Range range, const std::function<void(AttributeDictionary &)> &change);
 
     virtual void beginEditing() {}
     virtual void endEditing() {}

@@ -71,7 +71,7 @@ AttributedString attributedStringFromTextDocument(const QTextDocument &document)
         const bool italic = f.fontItalic();
         const auto key = std::make_tuple(family, weight, italic, size);
         if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-        unsigned traits = (bold ? BoldFontMask : 0) | (italic ? ItalicFontMask : 0);
+        unsigned traits = (bold ? unsigned(BoldFontMask) : 0u) | (italic ? unsigned(ItalicFontMask) : 0u);
         Font font = FontManager::sharedFontManager().fontWithFamily(family, traits, bold ? 9 : 5, size);
         fonts.emplace(key, font);
         return font;
@@ -80,8 +80,8 @@ AttributedString attributedStringFromTextDocument(const QTextDocument &document)
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const qsizetype blockStart = out.length();
         if (!firstBlock) {
-            TextAttributes separator =
-                out.length() > 0 ? out.attributesAtIndex(out.length() - 1) : TextAttributes();
+            AttributeDictionary separator =
+                out.length() > 0 ? out.attributesAtIndex(out.length() - 1) : AttributeDictionary();
             out.appendAttributedString(AttributedString(QStringLiteral("\n"), separator));
         }
         firstBlock = false;
@@ -94,7 +94,7 @@ AttributedString attributedStringFromTextDocument(const QTextDocument &document)
             text.replace(QChar::LineSeparator, QChar(0x2028));
             if (text.isEmpty()) continue;
             const QTextCharFormat f = fragment.charFormat();
-            TextAttributes a;
+            AttributeDictionary a;
             const Font font = fontFor(f);
             if (!font.isNull()) a.insert(FontAttributeName, QVariant::fromValue(font));
             if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)

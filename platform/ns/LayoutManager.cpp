@@ -22,6 +22,10 @@ struct LayoutManager::Paragraph {
     qsizetype length = 0;          // characters without the separator
     qsizetype separatorLength = 0; // 0, 1 or 2 (CR LF)
     size_t index = 0;
+    // The paragraph's characters and attributes; a paragraph equal to one of the last layout keeps
+    // that one's shaped text (only its lines are broken again).
+    AttributedString source;
+    bool shaped = false;
     QTextLayout layout;
 };
 
@@ -50,7 +54,7 @@ LayoutManager::ContextFunctions &contextFunctionsStorage() {
     return functions;
 }
 
-Font fontOf(const TextAttributes &attributes) {
+Font fontOf(const AttributeDictionary &attributes) {
     const QVariant v = attributes.value(FontAttributeName);
     if (v.canConvert<Font>()) {
         Font font = v.value<Font>();
@@ -59,12 +63,12 @@ Font fontOf(const TextAttributes &attributes) {
     return defaultTextFont();
 }
 
-ParagraphStyle paragraphStyleOf(const TextAttributes &attributes) {
+ParagraphStyle paragraphStyleOf(const AttributeDictionary &attributes) {
     const QVariant v = attributes.value(ParagraphStyleAttributeName);
     return v.canConvert<ParagraphStyle>() ? v.value<ParagraphStyle>() : ParagraphStyle();
 }
 
-double numberOf(const TextAttributes &attributes, const QString &name) {
+double numberOf(const AttributeDictionary &attributes, const QString &name) {
     const QVariant v = attributes.value(name);
     bool ok = false;
     const double d = v.toDouble(&ok);
@@ -191,7 +195,9 @@ void LayoutManager::ensureLayout() {
     if (valid_) return;
     valid_ = true;
     lines_.clear();
+    std::vector<std::shared_ptr<Paragraph>> previous = std::move(paragraphs_);
     paragraphs_.clear();
+    size_t reuse = 0;
     extraLineRect_.reset();
     extraLineUsedRect_.reset();
     firstUnlaid_ = 0;
@@ -212,6 +218,18 @@ void LayoutManager::ensureLayout() {
         // The empty paragraph after a final separator (or of an empty text) is the extra line, not a
         // paragraph of its own.
         if (j == n && p->length == 0 && (n == 0 || isParagraphSeparator(s[n - 1]))) break;
+        p->source = text_.attributedSubstringFromRange(makeRange(p->start, p->length));
+        // An edit usually changes one paragraph: look for this one at the next place or the one after.
+        for (size_t k = reuse; k < std::min(previous.size(), reuse + 2); ++k) {
+            if (previous[k] && previous[k]->source == p->source) {
+                previous[k]->start = p->start;
+                previous[k]->separatorLength = p->separatorLength;
+                previous[k]->index = p->index;
+                p = std::move(previous[k]);
+                reuse = k + 1;
+                break;
+            }
+        }
         paragraphs_.push_back(std::move(p));
         if (j >= n) break;
         i = j + paragraphs_.back()->separatorLength;
@@ -229,7 +247,8 @@ void LayoutManager::ensureLayout() {
         firstUnlaid_ = n;
         // The extra line after a final separator, in the font of the last character.
         if (n == 0 || isParagraphSeparator(s[n - 1])) {
-            const TextAttributes attributes = n > 0 ? text_.attributesAtIndex(n - 1) : TextAttributes();
+            const AttributeDictionary attributes =
+                n > 0 ? text_.attributesAtIndex(n - 1) : AttributeDictionary();
             const Font font = fontOf(attributes);
             const ParagraphStyle style = paragraphStyleOf(attributes);
             double h = font.ascender() - font.descender() + font.leading();
@@ -255,25 +274,30 @@ void LayoutManager::ensureLayout() {
 
 void LayoutManager::layoutParagraph(Paragraph &p, qsizetype &containerIndex, double &y, bool &full) {
     const QString text = text_.string().mid(p.start, p.length);
-    const TextAttributes first = text_.attributesAtIndex(p.start);
+    const AttributeDictionary first = text_.attributesAtIndex(p.start);
     const ParagraphStyle style = paragraphStyleOf(first);
     const Font baseFont = fontOf(first);
 
-    p.layout.setText(text);
-    // The fonts are sized in pixels, one per point (Font::qFont).
-    p.layout.setFont(baseFont.qFont());
+    if (!p.shaped) {
+        p.layout.setText(text);
+        // The fonts are sized in pixels, one per point (Font::qFont).
+        p.layout.setFont(baseFont.qFont());
+    }
     QList<QTextLayout::FormatRange> formats;
-    text_.enumerateAttributes(makeRange(p.start, p.length), [&](const TextAttributes &a, Range r, bool *) {
-        QTextLayout::FormatRange range;
-        range.start = int(qsizetype(r.location) - p.start);
-        range.length = int(r.length);
-        QFont font = fontOf(a).qFont();
-        const double kern = numberOf(a, KernAttributeName);
-        if (kern != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, kern);
-        range.format.setFont(font, QTextCharFormat::FontPropertiesAll);
-        formats.push_back(range);
-    });
-    p.layout.setFormats(formats);
+    if (!p.shaped)
+        text_.enumerateAttributes(makeRange(p.start, p.length),
+                                  [&](const AttributeDictionary &a, Range r, bool *) {
+                                      QTextLayout::FormatRange range;
+                                      range.start = int(qsizetype(r.location) - p.start);
+                                      range.length = int(r.length);
+                                      QFont font = fontOf(a).qFont();
+                                      const double kern = numberOf(a, KernAttributeName);
+                                      if (kern != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, kern);
+                                      range.format.setFont(font, QTextCharFormat::FontPropertiesAll);
+                                      formats.push_back(range);
+                                  });
+    if (!p.shaped) p.layout.setFormats(formats);
+    p.shaped = true;
     QTextOption option;
     option.setUseDesignMetrics(true);
     option.setAlignment(qtAlignment(style.alignment));
@@ -316,7 +340,7 @@ void LayoutManager::layoutParagraph(Paragraph &p, qsizetype &containerIndex, dou
             const qsizetype from = p.start + line.textStart();
             const qsizetype count = line.textLength();
             double ascent = 0, descent = 0, leading = 0;
-            auto measure = [&](const TextAttributes &a) {
+            auto measure = [&](const AttributeDictionary &a) {
                 const Font f = fontOf(a);
                 const double b = numberOf(a, BaselineOffsetAttributeName);
                 ascent = std::max(ascent, f.ascender() + std::max(0.0, b));
@@ -325,7 +349,7 @@ void LayoutManager::layoutParagraph(Paragraph &p, qsizetype &containerIndex, dou
             };
             if (count > 0)
                 text_.enumerateAttributes(makeRange(from, count),
-                                          [&](const TextAttributes &a, Range, bool *) { measure(a); });
+                                          [&](const AttributeDictionary &a, Range, bool *) { measure(a); });
             else
                 measure(p.length + p.separatorLength > 0 ? text_.attributesAtIndex(p.start) : first);
             double h = ascent + descent + leading;
@@ -601,15 +625,15 @@ void LayoutManager::removeTemporaryAttribute(const QString &name, Range characte
     temporary_.removeAttribute(name, characterRange);
 }
 
-TextAttributes LayoutManager::temporaryAttributesAtCharacterIndex(qsizetype index,
-                                                                  Range *effectiveRange) const {
+AttributeDictionary LayoutManager::temporaryAttributesAtCharacterIndex(qsizetype index,
+                                                                       Range *effectiveRange) const {
     return temporary_.attributesAtIndex(index, effectiveRange);
 }
 
-TextAttributes LayoutManager::drawingAttributes(qsizetype index, Range *effective) const {
+AttributeDictionary LayoutManager::drawingAttributes(qsizetype index, Range *effective) const {
     Range a, b;
-    TextAttributes attributes = text_.attributesAtIndex(index, &a);
-    const TextAttributes temporary = temporary_.attributesAtIndex(index, &b);
+    AttributeDictionary attributes = text_.attributesAtIndex(index, &a);
+    const AttributeDictionary temporary = temporary_.attributesAtIndex(index, &b);
     for (auto it = temporary.begin(); it != temporary.end(); ++it)
         attributes.insert(it.key(), it.value());
     if (effective) {
@@ -642,7 +666,7 @@ void LayoutManager::drawLine(const Line &l, Range glyphRange, QPointF origin, cg
     static const QTransform flipped(1, 0, 0, -1, 0, 0);
     for (qsizetype at = from; at < to;) {
         Range segment;
-        const TextAttributes attributes = drawingAttributes(at, &segment);
+        const AttributeDictionary attributes = drawingAttributes(at, &segment);
         const qsizetype end = std::min(to, rangeEnd(segment));
         const Font font = fontOf(attributes);
         const double baselineOffset = numberOf(attributes, BaselineOffsetAttributeName);
@@ -694,7 +718,7 @@ void LayoutManager::drawBackgroundForGlyphRange(Range glyphRange, QPointF origin
 
 void LayoutManager::showCGGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count,
                                  const Font &font, const QTransform &textMatrix,
-                                 const TextAttributes &attributes, cg::Context &context) {
+                                 const AttributeDictionary &attributes, cg::Context &context) {
     const auto &functions = contextFunctions();
     if (!functions.showGlyphs) return;
     const QVariant colour = attributes.value(ForegroundColorAttributeName);
@@ -703,7 +727,7 @@ void LayoutManager::showCGGlyphs(const quint32 *glyphs, const QPointF *positions
     functions.showGlyphs(context, glyphs, positions, count, font.rawFont(), textMatrix, fill);
 }
 
-void LayoutManager::drawUnderline(QRectF rect, const TextAttributes &attributes, cg::Context &context) {
+void LayoutManager::drawUnderline(QRectF rect, const AttributeDictionary &attributes, cg::Context &context) {
     const auto &functions = contextFunctions();
     if (!functions.fillRect) return;
     const QVariant colour = attributes.value(ForegroundColorAttributeName);

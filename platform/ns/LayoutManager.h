@@ -136,8 +136,8 @@ public:
     // ---- Temporary attributes: drawing attributes laid over the text without changing it (colours) ----
     void addTemporaryAttribute(const QString &name, const QVariant &value, Range characterRange);
     void removeTemporaryAttribute(const QString &name, Range characterRange);
-    TextAttributes temporaryAttributesAtCharacterIndex(qsizetype index,
-                                                       Range *effectiveRange = nullptr) const;
+    AttributeDictionary temporaryAttributesAtCharacterIndex(qsizetype index,
+                                                            Range *effectiveRange = nullptr) const;
 
     // ---- Drawing (into a y-up context whose transform the caller has flipped, as in a flipped view:
     // the glyphs of the range are placed at `origin` + their container positions, y down) ----
@@ -149,10 +149,10 @@ public:
     // sets the run's foreground colour (black when none) as fill and stroke colour and shows the
     // glyphs in the context's text drawing mode. Subclasses replace it (to collect outlines, say).
     virtual void showCGGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count, const Font &font,
-                              const QTransform &textMatrix, const TextAttributes &attributes,
+                              const QTransform &textMatrix, const AttributeDictionary &attributes,
                               cg::Context &context);
     // Underlines of a run (after its glyphs): the default fills the line in the foreground colour.
-    virtual void drawUnderline(QRectF rect, const TextAttributes &attributes, cg::Context &context);
+    virtual void drawUnderline(QRectF rect, const AttributeDictionary &attributes, cg::Context &context);
 
     // How drawing reaches the drawing contexts, which live in a library above this one; the context
     // library installs it when its first context is made.
@@ -178,7 +178,7 @@ private:
     void ensureLayout();
     void layoutParagraph(Paragraph &paragraph, qsizetype &containerIndex, double &y, bool &full);
     const Line *lineForGlyph(qsizetype glyphIndex);
-    TextAttributes drawingAttributes(qsizetype index, Range *effective) const;
+    AttributeDictionary drawingAttributes(qsizetype index, Range *effective) const;
     void drawLine(const Line &line, Range glyphRange, QPointF origin, cg::Context &context);
 
     TextStorage *storage_ = nullptr;

@@ -484,8 +484,8 @@ private:
         return font;
     }
 
-    TextAttributes attributesFor(const CharState &c) {
-        TextAttributes a;
+    AttributeDictionary attributesFor(const CharState &c) {
+        AttributeDictionary a;
         a.insert(FontAttributeName, QVariant::fromValue(fontFor(c)));
         if (auto colour = colorAt(c.color)) a.insert(ForegroundColorAttributeName, *colour);
         if (c.kern != 0) a.insert(KernAttributeName, c.kern);
@@ -561,7 +561,7 @@ private:
     bool tableOverflow_ = false;
     QString pending_;
     CharState pendingState_;
-    TextAttributes pendingAttributes_;
+    AttributeDictionary pendingAttributes_;
     bool pendingValid_ = false;
     ParaState paragraphState_;
     qsizetype paragraphStart_ = 0;
@@ -711,7 +711,7 @@ QByteArray RTF::write(const AttributedString &text) {
     const QString &s = text.string();
     qsizetype paragraphStart = 0;
     bool atParagraphStart = true;
-    text.enumerateAttributes(makeRange(0, text.length()), [&](const TextAttributes &a, Range r, bool *) {
+    text.enumerateAttributes(makeRange(0, text.length()), [&](const AttributeDictionary &a, Range r, bool *) {
         const QVariant f = a.value(FontAttributeName);
         const Font font = f.canConvert<Font>() ? f.value<Font>() : Font();
         QByteArray props =

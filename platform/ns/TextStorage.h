@@ -22,7 +22,7 @@ public:
     static const QString DidProcessEditingNotification;
 
     TextStorage() = default;
-    explicit TextStorage(const QString &string, const TextAttributes &attributes = {})
+    explicit TextStorage(const QString &string, const AttributeDictionary &attributes = {})
         : MutableAttributedString(string, attributes) {}
     explicit TextStorage(const AttributedString &string) : MutableAttributedString(string) {}
     ~TextStorage() override;

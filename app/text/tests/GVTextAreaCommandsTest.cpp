@@ -16,9 +16,11 @@ using ns::testing::dejaVuSans;
 
 namespace {
 
-ns::TextAttributes inFont(const ns::Font &font, std::initializer_list<std::pair<QString, QVariant>> more = {}) {
-    ns::TextAttributes a{{ns::FontAttributeName, QVariant::fromValue(font)}};
-    for (const auto &[k, v] : more) a.insert(k, v);
+ns::AttributeDictionary inFont(const ns::Font &font,
+                               std::initializer_list<std::pair<QString, QVariant>> more = {}) {
+    ns::AttributeDictionary a{{ns::FontAttributeName, QVariant::fromValue(font)}};
+    for (const auto &[k, v] : more)
+        a.insert(k, v);
     return a;
 }
 
@@ -44,14 +46,17 @@ struct Area : AttachedGraphic<GVTextArea> {
 
 std::vector<double> kerns(const ns::AttributedString &text) {
     std::vector<double> out;
-    for (const auto &run : text.runs()) out.push_back(run.attributes.value(ns::KernAttributeName).toDouble());
+    for (const auto &run : text.runs())
+        out.push_back(run.attributes.value(ns::KernAttributeName).toDouble());
     return out;
 }
 
 ns::MutableAttributedString twoRuns(const ns::Font &font) {
     ns::MutableAttributedString s;
-    s.appendAttributedString(ns::AttributedString("ab ", inFont(font, {{ns::ForegroundColorAttributeName, QColor(255, 0, 0)}})));
-    s.appendAttributedString(ns::AttributedString("cd", inFont(font, {{ns::ForegroundColorAttributeName, QColor(0, 0, 255)}})));
+    s.appendAttributedString(
+        ns::AttributedString("ab ", inFont(font, {{ns::ForegroundColorAttributeName, QColor(255, 0, 0)}})));
+    s.appendAttributedString(
+        ns::AttributedString("cd", inFont(font, {{ns::ForegroundColorAttributeName, QColor(0, 0, 255)}})));
     return s;
 }
 
@@ -75,9 +80,15 @@ TEST(GVTextAreaCommands, KerningStepsAccumulatePerRunAndUndoAsOneStep) {
 TEST(GVTextAreaCommands, LeadingStopsAtZeroAndBaselineSteps) {
     Area a(twoRuns(dejaVuSans(12)));
     a.command([](GVTextArea &t) { t.stepLeadingBy(2); });
-    EXPECT_EQ(a.graphic->storedContents().attributeValue<ns::ParagraphStyle>(ns::ParagraphStyleAttributeName, 0).lineSpacing, 2);
+    EXPECT_EQ(a.graphic->storedContents()
+                  .attributeValue<ns::ParagraphStyle>(ns::ParagraphStyleAttributeName, 0)
+                  .lineSpacing,
+              2);
     a.command([](GVTextArea &t) { t.stepLeadingBy(-10); });
-    EXPECT_EQ(a.graphic->storedContents().attributeValue<ns::ParagraphStyle>(ns::ParagraphStyleAttributeName, 4).lineSpacing, 0);
+    EXPECT_EQ(a.graphic->storedContents()
+                  .attributeValue<ns::ParagraphStyle>(ns::ParagraphStyleAttributeName, 4)
+                  .lineSpacing,
+              0);
     a.command([](GVTextArea &t) { t.stepBaselineBy(1); });
     a.command([](GVTextArea &t) { t.stepBaselineBy(1); });
     EXPECT_EQ(a.graphic->storedContents().attribute(ns::BaselineOffsetAttributeName, 4).toDouble(), 2);
@@ -120,7 +131,8 @@ TEST(GVTextAreaCommands, AutomationStringsInPlainMarkdownAndHTML) {
     const ns::Font font = dejaVuSans(17);
     ns::ParagraphStyle centred;
     centred.alignment = ns::TextAlignment::Center;
-    const ns::AttributedString start("old", inFont(font, {{ns::ParagraphStyleAttributeName, QVariant::fromValue(centred)}}));
+    const ns::AttributedString start(
+        "old", inFont(font, {{ns::ParagraphStyleAttributeName, QVariant::fromValue(centred)}}));
     const QString markdown = "Some *slanted* words";
 
     Area prefixed(start), formatted(start), plain(start);
@@ -130,7 +142,9 @@ TEST(GVTextAreaCommands, AutomationStringsInPlainMarkdownAndHTML) {
     EXPECT_EQ(prefixed.graphic->plainText(), "Some slanted words");
     EXPECT_EQ(prefixed.graphic->storedContents().snapshot(), formatted.graphic->storedContents().snapshot());
     EXPECT_EQ(prefixed.graphic->storedContents().attributeValue<ns::Font>(ns::FontAttributeName, 6), font);
-    EXPECT_EQ(prefixed.graphic->storedContents().attributeValue<ns::ParagraphStyle>(ns::ParagraphStyleAttributeName, 6).alignment,
+    EXPECT_EQ(prefixed.graphic->storedContents()
+                  .attributeValue<ns::ParagraphStyle>(ns::ParagraphStyleAttributeName, 6)
+                  .alignment,
               ns::TextAlignment::Center);
     EXPECT_EQ(plain.graphic->plainText(), markdown);
     EXPECT_EQ(plain.graphic->storedContents().attributeValue<ns::Font>(ns::FontAttributeName, 0), font);
@@ -138,14 +152,16 @@ TEST(GVTextAreaCommands, AutomationStringsInPlainMarkdownAndHTML) {
     Area html(start), broken(start);
     html.graphic->replaceTextWithAutomationString(":html:<b>bold</b> text", QString());
     EXPECT_EQ(html.graphic->plainText(), "bold text");
-    EXPECT_TRUE(html.graphic->storedContents().attributeValue<ns::Font>(ns::FontAttributeName, 0).traits() & ns::BoldFontMask);
+    EXPECT_TRUE(html.graphic->storedContents().attributeValue<ns::Font>(ns::FontAttributeName, 0).traits() &
+                ns::BoldFontMask);
     broken.graphic->replaceTextWithAutomationString(":html:<img src='x.png'>", QString());
     EXPECT_EQ(broken.graphic->plainText(), "<img src='x.png'>");
 }
 
 TEST(GVTextAreaCommands, RangeReplacementUndoes) {
     Area a(ns::AttributedString("hello world", inFont(dejaVuSans(12))));
-    a.graphic->klReplaceCharactersInRange(ns::makeRange(0, 5), ns::AttributedString("HOWDY!", inFont(dejaVuSans(20))));
+    a.graphic->klReplaceCharactersInRange(ns::makeRange(0, 5),
+                                          ns::AttributedString("HOWDY!", inFont(dejaVuSans(20))));
     EXPECT_EQ(a.graphic->plainText(), "HOWDY! world");
     a.undo().undo();
     EXPECT_EQ(a.graphic->plainText(), "hello world");
@@ -188,7 +204,8 @@ TEST(GVTextAreaCommands, GlyphOutlineLayoutManagerKeepsOrderBlanksAndDoublesWhen
         p.elementAtIndex(0, points);
         return points[0];
     };
-    for (size_t i = 1; i < glyphs.size(); ++i) EXPECT_GT(start(glyphs[i]).x(), start(glyphs[i - 1]).x());
+    for (size_t i = 1; i < glyphs.size(); ++i)
+        EXPECT_GT(start(glyphs[i]).x(), start(glyphs[i - 1]).x());
     EXPECT_EQ(glyphs[2].elementCount(), 1);
     EXPECT_GT(glyphs[3].elementCount(), 1);
     // Upright in y-down coordinates: "b" rises above its baseline (smaller y).
@@ -198,7 +215,8 @@ TEST(GVTextAreaCommands, GlyphOutlineLayoutManagerKeepsOrderBlanksAndDoublesWhen
     EXPECT_EQ(lm.glyphsGenerated().size(), 8u);
     EXPECT_EQ(lm.bezierPath()->elementCount(), 2 * once);
     // It never draws.
-    for (size_t i = 0; i < target->bytesPerRow() * 8; ++i) EXPECT_EQ(target->constData()[i], 0);
+    for (size_t i = 0; i < target->bytesPerRow() * 8; ++i)
+        EXPECT_EQ(target->constData()[i], 0);
 }
 
 TEST(GVTextAreaSizing, RescalingByUnusableFactorsChangesNothing) {
@@ -216,9 +234,11 @@ TEST(GVTextAreaSizing, ARunWithoutAFontStillScalesItsOtherValues) {
     ns::MutableAttributedString text;
     ns::ParagraphStyle style;
     style.lineSpacing = 3;
-    text.appendAttributedString(ns::AttributedString("no font", {{ns::KernAttributeName, 1.0},
-                                                                 {ns::ParagraphStyleAttributeName, QVariant::fromValue(style)}}));
-    text.appendAttributedString(ns::AttributedString(" font", inFont(dejaVuSans(10), {{ns::BaselineOffsetAttributeName, 2.0}})));
+    text.appendAttributedString(
+        ns::AttributedString("no font", {{ns::KernAttributeName, 1.0},
+                                         {ns::ParagraphStyleAttributeName, QVariant::fromValue(style)}}));
+    text.appendAttributedString(
+        ns::AttributedString(" font", inFont(dejaVuSans(10), {{ns::BaselineOffsetAttributeName, 2.0}})));
     Area a(text);
     a.graphic->resizeTextStorage(a.graphic->storedContents(), 3, false);
     const ns::TextStorage &t = a.graphic->storedContents();
@@ -244,13 +264,16 @@ TEST(GVTextAreaSizing, ShrinkingThroughTheTransformBoxLeavesSlackUnlessCentred) 
     for (const Case &c : cases) {
         ns::ParagraphStyle style;
         style.alignment = c.alignment;
-        Area a(ns::AttributedString("text", inFont(dejaVuSans(20), {{ns::ParagraphStyleAttributeName, QVariant::fromValue(style)}})),
+        Area a(ns::AttributedString("text", inFont(dejaVuSans(20), {{ns::ParagraphStyleAttributeName,
+                                                                     QVariant::fromValue(style)}})),
                QRectF(0, 0, 200, 100));
         a.graphic->beginChangeTransaction();
         a.graphic->applyTransform(QTransform::fromScale(c.factor, c.factor), {});
         a.graphic->commitChangeTransaction();
         EXPECT_NEAR(a.graphic->bounds().width(), std::round(200 * c.factor) + c.slack, 1.01) << c.name;
-        EXPECT_NEAR(a.graphic->storedContents().attributeValue<ns::Font>(ns::FontAttributeName, 0).pointSize(), 20 * c.factor, 1e-9)
+        EXPECT_NEAR(
+            a.graphic->storedContents().attributeValue<ns::Font>(ns::FontAttributeName, 0).pointSize(),
+            20 * c.factor, 1e-9)
             << c.name;
     }
 }
@@ -270,7 +293,8 @@ TEST(GVTextAreaSizing, FontChangesResizeABoxThatFollowsItsText) {
         Area a(ns::AttributedString("grow", inFont(dejaVuSans(12))), QRectF(10, 100, 60, 20));
         a.graphic->setKeepBoundsWhenEditing(keepsWidth);
         const QVariantMap info = a.graphic->fontWillChange();
-        a.graphic->storedContents().addAttribute(ns::FontAttributeName, QVariant::fromValue(dejaVuSans(24)), ns::makeRange(0, 4));
+        a.graphic->storedContents().addAttribute(ns::FontAttributeName, QVariant::fromValue(dejaVuSans(24)),
+                                                 ns::makeRange(0, 4));
         a.graphic->fontDidChange(info);
         const QRectF b = a.graphic->bounds();
         if (keepsWidth) {
@@ -299,7 +323,8 @@ TEST(GVTextAreaSizing, AKnobResizeFixesTheWidthAndShiftKeepsTheTextFitting) {
         EXPECT_TRUE(a.graphic->textFitsInSize(a.graphic->bounds().size())) << dx;
     }
     // Releasing Shift ends the record; the next Shift step measures again.
-    a.graphic->resizeByMovingKnob(knob, QPointF(start.right() + 30, start.center().y()), GVGraphic::Modifiers{});
+    a.graphic->resizeByMovingKnob(knob, QPointF(start.right() + 30, start.center().y()),
+                                  GVGraphic::Modifiers{});
     EXPECT_FALSE(a.graphic->resizeStartContents());
     a.graphic->resizeByMovingKnob(knob, QPointF(start.right() + 20, start.center().y()), shift);
     EXPECT_TRUE(a.graphic->resizeStartContents());

@@ -19,9 +19,9 @@ using ns::testing::dejaVuSans;
 
 namespace {
 
-ns::TextAttributes inFont(const ns::Font &font,
-                          std::initializer_list<std::pair<QString, QVariant>> more = {}) {
-    ns::TextAttributes a{{ns::FontAttributeName, QVariant::fromValue(font)}};
+ns::AttributeDictionary inFont(const ns::Font &font,
+                               std::initializer_list<std::pair<QString, QVariant>> more = {}) {
+    ns::AttributeDictionary a{{ns::FontAttributeName, QVariant::fromValue(font)}};
     for (const auto &[k, v] : more)
         a.insert(k, v);
     return a;
@@ -205,7 +205,7 @@ TEST(GVTextArea, AShortFirstLineIsShiftedDownUnlessClipped) {
     const ns::Font font = dejaVuSans(24);
     ns::ParagraphStyle style;
     style.minimumLineHeight = 10;
-    ns::TextAttributes a = inFont(font);
+    ns::AttributeDictionary a = inFont(font);
     a.insert(ns::ParagraphStyleAttributeName, QVariant::fromValue(style));
     Area shifted(ns::AttributedString("H", a), QRectF(10, 100, 200, 100));
     Area clipped(ns::AttributedString("H", a), QRectF(10, 100, 200, 100));
@@ -330,6 +330,14 @@ TEST(GVTextArea, ArchiveRoundTripKeepsTextAttributesAndLooks) {
     EXPECT_EQ(0, std::memcmp(first->constData(), again->constData(), first->bytesPerRow() * first->height()))
         << "the same graphic drawn twice";
     auto before = drawn(*a.graphic), after = drawn(*loaded);
+    if (qEnvironmentVariableIsSet("ORVIA_TEXT_DEBUG_DIR")) {
+        auto white = cg::BitmapContext::create(nullptr, 400, 300, 8, 0, cg::ColorSpace::sRGB(), kRGBA8);
+        white->setFillColor(cg::Color::rgb(1, 1, 1));
+        white->fillRect(QRectF(0, 0, 400, 300));
+        a.graphic->drawInCanvas(*white);
+        QImage(white->constData(), 400, 300, int(white->bytesPerRow()), QImage::Format_RGBA8888_Premultiplied)
+            .save(qEnvironmentVariable("ORVIA_TEXT_DEBUG_DIR") + "/textarea.png");
+    }
     int differing = 0, worst = 0;
     for (size_t i = 0; i < before->bytesPerRow() * before->height(); ++i) {
         const int d = std::abs(int(before->constData()[i]) - int(after->constData()[i]));

@@ -67,7 +67,7 @@ struct Layout {
     }
 };
 
-ns::TextAttributes inFont(const ns::Font &font) {
+ns::AttributeDictionary inFont(const ns::Font &font) {
     return {{ns::FontAttributeName, QVariant::fromValue(font)}};
 }
 
@@ -76,7 +76,7 @@ ns::TextAttributes inFont(const ns::Font &font) {
 TEST(TextDrawing, GlyphsLandWhereTheLayoutPutsThemInTheirRunsColours) {
     const ns::Font font = dejaVuSans(40);
     ns::MutableAttributedString text;
-    ns::TextAttributes red = inFont(font), blue = inFont(font);
+    ns::AttributeDictionary red = inFont(font), blue = inFont(font);
     red.insert(ns::ForegroundColorAttributeName, QColor(255, 0, 0));
     blue.insert(ns::ForegroundColorAttributeName, QColor(0, 0, 255));
     text.appendAttributedString(ns::AttributedString("HH", red));
@@ -168,7 +168,7 @@ TEST(TextDrawing, AGradientInASourceInLayerPaintsOnlyTheGlyphs) {
 
 TEST(TextDrawing, UnderlinesAndBaselineOffsetsMoveWithTheRun) {
     const ns::Font font = dejaVuSans(30);
-    ns::TextAttributes under = inFont(font), raised = inFont(font);
+    ns::AttributeDictionary under = inFont(font), raised = inFont(font);
     under.insert(ns::UnderlineStyleAttributeName, 1);
     raised.insert(ns::BaselineOffsetAttributeName, 10.0);
     Layout plain(ns::AttributedString("__", inFont(font)));
@@ -194,7 +194,7 @@ TEST(TextDrawing, HookGetsOneCallPerRunAndSubclassesReplaceIt) {
     struct Recorder : ns::LayoutManager {
         std::vector<std::pair<size_t, QString>> calls;
         void showCGGlyphs(const quint32 *, const QPointF *, size_t count, const ns::Font &font,
-                          const QTransform &, const ns::TextAttributes &, Context &) override {
+                          const QTransform &, const ns::AttributeDictionary &, Context &) override {
             calls.emplace_back(count, font.fontName());
         }
     };

@@ -11,7 +11,7 @@ using namespace ns;
 
 namespace {
 
-TextAttributes colour(Qt::GlobalColor c) {
+AttributeDictionary colour(Qt::GlobalColor c) {
     return {{ForegroundColorAttributeName, QColor(c)}};
 }
 
@@ -121,7 +121,7 @@ TEST(AttributedString, EnumeratesStretchesOfOneValue) {
     EXPECT_EQ(seen[1], std::make_pair(1.0, makeRange(2, 4)));
     EXPECT_EQ(seen[2], std::make_pair(-1.0, makeRange(6, 5)));
     int calls = 0;
-    s.enumerateAttributes(makeRange(0, 12), [&](const TextAttributes &, Range, bool *stop) {
+    s.enumerateAttributes(makeRange(0, 12), [&](const AttributeDictionary &, Range, bool *stop) {
         ++calls;
         *stop = true;
     });

@@ -37,7 +37,7 @@ struct Layout {
     }
 };
 
-TextAttributes inFont(const Font &font, const ParagraphStyle &style = {}) {
+AttributeDictionary inFont(const Font &font, const ParagraphStyle &style = {}) {
     return {{FontAttributeName, QVariant::fromValue(font)},
             {ParagraphStyleAttributeName, QVariant::fromValue(style)}};
 }
@@ -168,7 +168,7 @@ TEST(LayoutManager, JustifiedLinesFillTheWidthExceptTheLast) {
 TEST(LayoutManager, KernAddsAfterEachGlyphAndBaselineOffsetsGrowTheLine) {
     const Font font = dejaVuSans(20);
     Layout plain(AttributedString("abcd", inFont(font)));
-    TextAttributes kerned = inFont(font);
+    AttributeDictionary kerned = inFont(font);
     kerned.insert(KernAttributeName, 3.0);
     Layout wide(AttributedString("abcd", kerned));
     const double plainWidth = plain.manager.usedRectForTextContainer(plain.container.get()).width();
@@ -177,7 +177,7 @@ TEST(LayoutManager, KernAddsAfterEachGlyphAndBaselineOffsetsGrowTheLine) {
     EXPECT_NEAR(wide.manager.locationForGlyphAtIndex(2).x() - plain.manager.locationForGlyphAtIndex(2).x(), 6,
                 0.05);
 
-    TextAttributes raised = inFont(font);
+    AttributeDictionary raised = inFont(font);
     raised.insert(BaselineOffsetAttributeName, 5.0);
     Layout up(AttributedString("ab", raised));
     EXPECT_NEAR(up.manager.usedRectForTextContainer(up.container.get()).height(), lineHeightOf(font) + 5,

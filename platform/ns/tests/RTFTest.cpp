@@ -16,8 +16,8 @@ using ns::testing::dejaVuSansBold;
 
 namespace {
 
-TextAttributes attrs(const Font &font, std::initializer_list<std::pair<QString, QVariant>> more = {}) {
-    TextAttributes a{{FontAttributeName, QVariant::fromValue(font)}};
+AttributeDictionary attrs(const Font &font, std::initializer_list<std::pair<QString, QVariant>> more = {}) {
+    AttributeDictionary a{{FontAttributeName, QVariant::fromValue(font)}};
     for (const auto &[k, v] : more)
         a.insert(k, v);
     return a;
