@@ -19,8 +19,9 @@ namespace {
 constexpr int kWidth = 400;
 
 QString twoThousandWords() {
-    static const char *words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dog", "pack", "my",
-                                  "box", "with", "five", "dozen", "liquor", "jugs", "how", "vexingly", "daft", "zebras"};
+    static const char *words[] = {"the",    "quick", "brown", "fox",      "jumps", "over",  "lazy",
+                                  "dog",    "pack",  "my",    "box",      "with",  "five",  "dozen",
+                                  "liquor", "jugs",  "how",   "vexingly", "daft",  "zebras"};
     QString text;
     for (int i = 0; i < 2000; ++i) {
         text += QString::fromLatin1(words[(i * 7 + i / 20) % 20]);
@@ -31,7 +32,8 @@ QString twoThousandWords() {
 
 ns::Font benchFont() {
     static const ns::Font font = [] {
-        ns::FontManager::sharedFontManager().registerFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        ns::FontManager::sharedFontManager().registerFontFile(
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
         return ns::Font::fontWithName("DejaVuSans", 24);
     }();
     return font;
@@ -64,11 +66,20 @@ void BM_LayoutManagerLayoutAndDraw(benchmark::State &state) {
         OurText text;
         const int h = int(std::ceil(text.height()));
         auto c = whiteCanvas(h);
-        text.manager.drawGlyphsForGlyphRange(text.manager.glyphRangeForTextContainer(text.container.get()), QPointF(), *c);
+        text.manager.drawGlyphsForGlyphRange(text.manager.glyphRangeForTextContainer(text.container.get()),
+                                             QPointF(), *c);
         benchmark::DoNotOptimize(c->constData());
     }
 }
 BENCHMARK(BM_LayoutManagerLayoutAndDraw)->Unit(benchmark::kMillisecond);
+
+void BM_LayoutManagerLayoutOnly(benchmark::State &state) {
+    for (auto _ : state) {
+        OurText text;
+        benchmark::DoNotOptimize(text.height());
+    }
+}
+BENCHMARK(BM_LayoutManagerLayoutOnly)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutManagerRelayoutAfterOneCharacter(benchmark::State &state) {
     OurText text;
@@ -117,4 +128,6 @@ BENCHMARK(BM_PangoRelayoutAfterOneCharacter)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) { return benchRunWithPrivateHome<QGuiApplication>(argc, argv); }
+int main(int argc, char **argv) {
+    return benchRunWithPrivateHome<QGuiApplication>(argc, argv);
+}

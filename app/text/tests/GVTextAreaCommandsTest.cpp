@@ -345,3 +345,33 @@ TEST(GVTextAreaSizing, RotatingKeepsTheGradientDirection) {
     EXPECT_EQ(a.graphic->gradientConfig()->startPoint(), QPointF(0, 0));
     EXPECT_EQ(a.graphic->gradientConfig()->endPoint(), QPointF(100, 0));
 }
+
+TEST(GVTextAreaSizing, WrappedLinesAndWideningToACountOfLines) {
+    const ns::Font font = dejaVuSans(20);
+    Area a(ns::AttributedString("one two three four five six", inFont(font)), QRectF(10, 10, 60, 200));
+    const unsigned lines = a.graphic->countOfWrappedLines();
+    EXPECT_GE(lines, 4u);
+    a.graphic->widdenToFitCountOfLines(2);
+    EXPECT_LE(a.graphic->countOfWrappedLines(), 2u);
+    EXPECT_GT(a.graphic->bounds().width(), 60);
+    EXPECT_TRUE(a.undo().canUndo());
+    // Already within the count: nothing changes.
+    const QRectF now = a.graphic->bounds();
+    a.graphic->widdenToFitCountOfLines(10);
+    EXPECT_EQ(a.graphic->bounds(), now);
+    Area empty;
+    empty.graphic->widdenToFitCountOfLines(1);
+    EXPECT_FALSE(empty.undo().canUndo());
+}
+
+TEST(GVTextAreaSizing, NaturalSizeWithoutABoxWidthDoesNotWrap) {
+    const ns::Font font = dejaVuSans(20);
+    Area wrapped(ns::AttributedString("one two three four", inFont(font)), QRectF(0, 0, 60, 20));
+    Area unlimited(ns::AttributedString("one two three four", inFont(font)), QRectF(0, 0, 0.5, 20));
+    const QSizeF w = wrapped.graphic->naturalSize(), u = unlimited.graphic->naturalSize();
+    const double line = std::ceil(font.ascender() - font.descender() + font.leading());
+    EXPECT_EQ(u.height(), line);
+    EXPECT_GT(w.height(), 2 * line - 1);
+    EXPECT_GT(u.width(), w.width());
+    EXPECT_TRUE(unlimited.graphic->textFitsInSize(u));
+}
