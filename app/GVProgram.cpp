@@ -14,6 +14,7 @@
 #include "shell/GVMiscDocumentServices.h"
 #include "shell/GVShellInfo.h"
 #include "svg/KLSVGWebKitRender.h"
+#include "text/GVTextArea.h"
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVWindowController.h"
@@ -82,6 +83,8 @@ void GVRegisterProgram() {
     GVToolsRegister();
     // The brush engine: the painting tools' entries, the shared brush and the brush designer.
     GVBrushesRegister();
+    // The text graphic classes join the graphic class registry.
+    GVTextRegister();
     // The document's menu validation and window restoration see the canvas's view state.
     GVCanvasInstallDocumentViewState();
     GVInstallWindowDocumentActions();

@@ -61,6 +61,10 @@ PACKAGES=(
   tesseract-ocr tesseract-ocr-eng libtesseract-dev
   # the script bridge: the JavaScript engine, foreign calls of C functions and blocks, the bridge-support reader
   libjavascriptcoregtk-4.1-dev libffi-dev libxml2-dev
+  # the text system: font lists and substitution; the font the text tests lay out in
+  libfontconfig-dev fonts-dejavu-core
+  # the text tests' outside references (layout and rendering, RTF read-back) and the text bench's peer
+  pango1.0-tools python3-gi gir1.2-pango-1.0 unrtf libpango1.0-dev
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "ns/Log.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <algorithm>
@@ -47,6 +48,7 @@ struct GState {
     std::optional<Color> shadowColor;
     QSizeF shadowOffset;
     double shadowBlur = 0.0;
+    TextDrawingMode textMode = TextDrawingMode::Fill;
 };
 
 struct Layer {
@@ -1078,6 +1080,63 @@ void BitmapContext::drawString(const QString &text, QPointF point, const QString
     // Qt lays text out y-down: turn it upright at the point.
     const QPainterPath placed = QTransform(1, 0, 0, -1, point.x(), point.y()).map(glyphs);
     fillPath(placed, Qt::WindingFill);
+}
+
+void BitmapContext::setTextDrawingMode(TextDrawingMode mode) {
+    d_->state.textMode = mode;
+}
+TextDrawingMode BitmapContext::textDrawingMode() const {
+    return d_->state.textMode;
+}
+
+void BitmapContext::showGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count,
+                               const QRawFont &font, const QTransform &textMatrix) {
+    const TextDrawingMode mode = d_->state.textMode;
+    const bool fills = mode == TextDrawingMode::Fill || mode == TextDrawingMode::FillStroke ||
+                       mode == TextDrawingMode::FillClip || mode == TextDrawingMode::FillStrokeClip;
+    if (count == 0 || !font.isValid() || !fills || !textMatrix.isInvertible()) {
+        Context::showGlyphs(glyphs, positions, count, font, textMatrix);
+        return;
+    }
+    // QPainter draws glyphs upright in y-down coordinates: draw the run in the frame where the text
+    // matrix with the y flip is the identity, positions mapped into that frame.
+    const QTransform linear =
+        QTransform(1, 0, 0, -1, 0, 0) *
+        QTransform(textMatrix.m11(), textMatrix.m12(), textMatrix.m21(), textMatrix.m22(), 0, 0);
+    const QTransform inverse = linear.inverted();
+    QList<quint32> indexes(glyphs, glyphs + count);
+    QList<QPointF> placed;
+    placed.reserve(qsizetype(count));
+    QRectF bounds;
+    for (size_t i = 0; i < count; ++i) {
+        placed.push_back(inverse.map(positions[i]));
+        const QRectF box = font.boundingRect(glyphs[i]).translated(placed.back());
+        if (!box.isEmpty()) bounds = bounds.isNull() ? box : bounds.united(box);
+    }
+    if (bounds.isNull()) return;
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(placed);
+    const std::vector<QBrush> brushes = d_->planeBrushes(d_->state.fill);
+    d_->paint(
+        [&](QPainter &p, size_t plane) {
+            p.setTransform(linear * p.transform());
+            p.setPen(QPen(brushes[std::min(plane, brushes.size() - 1)], 0));
+            p.setRenderHint(QPainter::TextAntialiasing, d_->state.antialias);
+            p.drawGlyphRun(QPointF(0, 0), run);
+        },
+        d_->state.ctm.mapRect(linear.mapRect(bounds)).adjusted(-1, -1, 1, 1));
+    if (mode != TextDrawingMode::Fill) {
+        // Stroke and clip parts of the combined modes.
+        const TextDrawingMode rest = mode == TextDrawingMode::FillStroke       ? TextDrawingMode::Stroke
+                                     : mode == TextDrawingMode::FillClip       ? TextDrawingMode::Clip
+                                     : mode == TextDrawingMode::FillStrokeClip ? TextDrawingMode::StrokeClip
+                                                                               : TextDrawingMode::Invisible;
+        d_->state.textMode = rest;
+        Context::showGlyphs(glyphs, positions, count, font, textMatrix);
+        d_->state.textMode = mode;
+    }
 }
 
 void BitmapContext::fillRect(const QRectF &rect) {

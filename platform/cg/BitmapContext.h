@@ -124,6 +124,11 @@ public:
 
     // Clipping (intersects the current clip; restored by restoreGState).
     void drawString(const QString &text, QPointF point, const QString &family, double size) override;
+    void setTextDrawingMode(TextDrawingMode mode) override;
+    TextDrawingMode textDrawingMode() const override;
+    // Fills glyphs through QPainter's glyph drawing (anti-aliased, unhinted outlines of the raw font).
+    void showGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count, const QRawFont &font,
+                    const QTransform &textMatrix) override;
     void clipToRect(const QRectF &rect) override;
     void clipToPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill) override;
     // Clips to the current path and clears it.

@@ -5,6 +5,7 @@
 #include "cg/Image.h"
 
 #include <QPainterPath>
+#include <QRawFont>
 #include <QRectF>
 #include <QSizeF>
 #include <QTransform>
@@ -14,6 +15,19 @@
 
 namespace cg {
 
+// How glyphs are painted: filled, stroked along their outlines with the line width, join and miter
+// limit, both (the stroke over the fill), not at all, or added to the clip.
+enum class TextDrawingMode {
+    Fill = 0,
+    Stroke = 1,
+    FillStroke = 2,
+    Invisible = 3,
+    FillClip = 4,
+    StrokeClip = 5,
+    FillStrokeClip = 6,
+    Clip = 7
+};
+
 // A drawing context of any kind: a bitmap (BitmapContext), a vector page, a surface. It holds the
 // graphics state (transform, alpha, blend mode, colours, line attributes, clip), the current path,
 // and paints, strokes, clears and draws images. Coordinates are y-up user space: until the transform
@@ -22,6 +36,8 @@ namespace cg {
 // Not shared between threads while drawing.
 class Context {
 public:
+    // Installs the text system's way of drawing into contexts (once per process).
+    Context();
     virtual ~Context() = default;
 
     // ---- Graphics state ----
@@ -91,6 +107,18 @@ public:
     // colour, with the font family (the default font for an empty one) at the size in user units.
     // Contexts without text ignore it.
     virtual void drawString(const QString &, QPointF, const QString & /*family*/, double /*size*/) {}
+    // The text drawing mode of showGlyphs (part of the graphics state).
+    virtual void setTextDrawingMode(TextDrawingMode mode) = 0;
+    virtual TextDrawingMode textDrawingMode() const = 0;
+    // Shows glyphs of a font at positions (user space) in the text drawing mode, in the fill and stroke
+    // colours: each glyph's outline (y up, origin on its baseline, in units of the font's pixel size) is
+    // mapped by the text matrix and placed at its position. Transparency layers, shadows, clipping and
+    // blend modes apply as to any path. The default fills and strokes the outlines.
+    virtual void showGlyphs(const quint32 *glyphs, const QPointF *positions, size_t count,
+                            const QRawFont &font, const QTransform &textMatrix);
+    // The outlines showGlyphs paints, in user space.
+    static QPainterPath glyphOutlines(const quint32 *glyphs, const QPointF *positions, size_t count,
+                                      const QRawFont &font, const QTransform &textMatrix);
 
     // ---- Clipping (intersects the current clip; restored by restoreGState) ----
     virtual void clipToRect(const QRectF &rect) = 0;

@@ -167,6 +167,7 @@ struct PDFContext::Private {
         std::optional<Color> shadowColor;
         QSizeF shadowOffset;
         double shadowBlur = 0;
+        TextDrawingMode textMode = TextDrawingMode::Fill;
     };
 
     QByteArray data;
@@ -713,6 +714,13 @@ void PDFContext::endTransparencyLayer() {
     d_->state.shadowColor = layer.shadowColor;
     d_->state.shadowOffset = layer.shadowOffset;
     d_->state.shadowBlur = layer.shadowBlur;
+}
+
+void PDFContext::setTextDrawingMode(TextDrawingMode mode) {
+    d_->state.textMode = mode;
+}
+TextDrawingMode PDFContext::textDrawingMode() const {
+    return d_->state.textMode;
 }
 
 void PDFContext::drawString(const QString &text, QPointF point, const QString &family, double size) {

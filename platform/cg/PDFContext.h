@@ -94,6 +94,8 @@ public:
     // Clipping. A mask clip holds the drawing that follows in a group until the graphics state that
     // was current when it was set is restored; the group is then painted through the mask.
     void drawString(const QString &text, QPointF point, const QString &family, double size) override;
+    void setTextDrawingMode(TextDrawingMode mode) override;
+    TextDrawingMode textDrawingMode() const override;
     void clipToRect(const QRectF &rect) override;
     void clipToPath(const QPainterPath &path, Qt::FillRule rule = Qt::WindingFill) override;
     void clip() override;

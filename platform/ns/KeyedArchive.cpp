@@ -32,9 +32,18 @@ std::optional<ArchivedClassKind> archivedClassKind(const QString &className,
                                             {"NSImage", Kind::Image},
                                             {"NSBitmapImageRep", Kind::BitmapImageRep},
                                             {"NSBezierPath", Kind::Path},
-                                            {"GVBezierPath", Kind::Path}};
+                                            {"GVBezierPath", Kind::Path},
+                                            {"NSAttributedString", Kind::AttributedString},
+                                            {"NSMutableAttributedString", Kind::AttributedString},
+                                            {"NSFont", Kind::Font},
+                                            {"NSParagraphStyle", Kind::ParagraphStyle},
+                                            {"NSMutableParagraphStyle", Kind::ParagraphStyle}};
     const auto known = table.find(className);
     if (known == table.end() || (known.value() == Kind::Color && !limits.admitColors)) return std::nullopt;
+    if ((known.value() == Kind::AttributedString || known.value() == Kind::Font ||
+         known.value() == Kind::ParagraphStyle) &&
+        !limits.admitText)
+        return std::nullopt;
     if ((known.value() == Kind::Image || known.value() == Kind::BitmapImageRep) && !limits.admitImages)
         return std::nullopt;
     if (known.value() == Kind::Path && !limits.admitPaths) return std::nullopt;
@@ -291,6 +300,46 @@ private:
         }
         case Kind::Color:
             return decodeColor(object);
+        case Kind::AttributedString: {
+            ArchivedAttributedString text;
+            const QVariant characters = decode(object.value("NSString"), depth + 1);
+            if (characters.metaType().id() != QMetaType::QString)
+                return refuse(KeyedArchive::NotAnArchiveError, "An attributed string holds no characters.");
+            text.string = characters.toString();
+            if (object.contains("NSAttributes")) {
+                text.attributes = decode(object.value("NSAttributes"), depth + 1);
+                const int t = text.attributes.metaType().id();
+                if (t != QMetaType::QVariantMap && t != QMetaType::QVariantList)
+                    return refuse(KeyedArchive::NotAnArchiveError,
+                                  "An attributed string's attributes are not a dictionary.");
+            }
+            if (object.contains("NSAttributeInfo")) {
+                const QVariant info = isUID(object.value("NSAttributeInfo"))
+                                          ? decode(object.value("NSAttributeInfo"), depth + 1)
+                                          : object.value("NSAttributeInfo");
+                if (info.metaType().id() != QMetaType::QByteArray)
+                    return refuse(KeyedArchive::NotAnArchiveError,
+                                  "An attributed string's run table is not data.");
+                text.runTable = info.toByteArray();
+            }
+            return QVariant::fromValue(text);
+        }
+        case Kind::Font: {
+            ArchivedFont font;
+            const QVariant name = decode(object.value("NSName"), depth + 1);
+            if (name.metaType().id() != QMetaType::QString)
+                return refuse(KeyedArchive::NotAnArchiveError, "A font description has no name.");
+            font.name = name.toString();
+            font.size = object.value("NSSize").toDouble();
+            return QVariant::fromValue(font);
+        }
+        case Kind::ParagraphStyle: {
+            // Its numbers only (alignment, spacing, heights, indents); tab stops and the rest are left.
+            QVariantMap numbers;
+            for (auto it = object.begin(); it != object.end(); ++it)
+                if (isNumberOrBool(it.value())) numbers.insert(it.key(), it.value());
+            return numbers;
+        }
         case Kind::BitmapImageRep: {
             // The encoded pixels only; nothing of the representation is made.
             for (const char *key : {"NSTIFFRepresentation", "NSPNGRepresentation"}) {

@@ -43,6 +43,25 @@ struct ArchivedPath {
     bool operator==(const ArchivedPath &) const = default;
 };
 
+// An attributed string as the platform's keyed archive holds it: the characters, then either one
+// attribute dictionary for all of them or a list of dictionaries with the run table (pairs of run
+// length and dictionary index, each a base-128 number) that says which covers which characters.
+// Attribute values are plain values, ArchivedColor, ArchivedFont and paragraph styles (a dictionary
+// of their numbers).
+struct ArchivedAttributedString {
+    QString string;
+    QVariant attributes; // QVariantMap, or QVariantList of QVariantMap
+    QByteArray runTable;
+    bool operator==(const ArchivedAttributedString &) const = default;
+};
+
+// A font description: its PostScript name and point size.
+struct ArchivedFont {
+    QString name;
+    double size = 0;
+    bool operator==(const ArchivedFont &) const = default;
+};
+
 // What a restricted archive reader admits. Plain values are always admitted: strings, numbers,
 // booleans, data, arrays and dictionaries (their mutable forms too); colours and images only when
 // asked.
@@ -52,6 +71,8 @@ struct ArchiveReadLimits {
     // Paths ("NSBezierPath", and "GVBezierPath", which older files of this program wrote for it) in
     // the old non-keyed form.
     bool admitPaths = false;
+    // Attributed strings with their fonts and paragraph styles.
+    bool admitText = false;
     // Deepest nesting of arrays and dictionaries.
     int maximumDepth = 512;
     // Most objects a decode may visit (shared references count each time they are followed).
@@ -59,7 +80,20 @@ struct ArchiveReadLimits {
 };
 
 // The classes the restricted archive readers know, by the plain value each becomes.
-enum class ArchivedClassKind { String, Number, Data, Array, Dictionary, Color, Image, BitmapImageRep, Path };
+enum class ArchivedClassKind {
+    String,
+    Number,
+    Data,
+    Array,
+    Dictionary,
+    Color,
+    Image,
+    BitmapImageRep,
+    Path,
+    AttributedString,
+    Font,
+    ParagraphStyle
+};
 
 // What the readers make of an object of the class `className`: nothing for a class they refuse (any
 // class not in their fixed list, and colours unless `limits` admit them).
@@ -129,3 +163,6 @@ public:
 Q_DECLARE_METATYPE(ns::ArchivedColor)
 Q_DECLARE_METATYPE(ns::ArchivedImage)
 Q_DECLARE_METATYPE(ns::ArchivedPath)
+
+Q_DECLARE_METATYPE(ns::ArchivedAttributedString)
+Q_DECLARE_METATYPE(ns::ArchivedFont)

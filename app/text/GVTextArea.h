@@ -1,0 +1,221 @@
+#pragma once
+
+#include "graphics/GVBoxedShape.h"
+#include "ns/AttributedString.h"
+#include "ns/LayoutManager.h"
+#include "ns/NotificationCenter.h"
+#include "ns/TextStorage.h"
+
+#include <QColor>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class GVTextView;
+
+// Rich text in a rotatable box on a shape layer (graphic type 4). The text lives in one text storage
+// that is never replaced (edits replace its characters, so observers and layout managers stay valid);
+// during a change transaction the operations work on a copy (the direct contents) that commit applies
+// as one undoable step. The text is laid out in the box (padding, first-line offset, vertical
+// alignment), measured against it, drawn with a text fill (colours of the runs, or a gradient clipped
+// to the glyphs) over a text stroke, archived as RTF under "RTFD".
+//
+// Main thread, except drawInCanvas, which the shape layer runs on its drawing queue: a draw reads
+// an immutable snapshot of the text, published under a lock after every change, never the storage.
+// Canvas coordinates are y up; the layout's are the box's, y down from its top-left corner.
+class GVTextArea : public GVBoxedShape {
+public:
+    GVTextArea();
+    ~GVTextArea() override;
+
+    GVGraphicPtr copy() const override;
+    QString className() const override { return QStringLiteral("TextArea"); }
+    int graphicType() const override { return 4; }
+    bool isTextArea() const override { return true; }
+    bool isEditable() const override { return true; }
+    bool shouldKeepAspectRatioWhenShiftIsHeld() const override { return true; }
+    bool shouldDrawBoundsWhenChanging() const override { return true; }
+    virtual bool shouldDeleteOnEndEdigingWhenEmpty() const { return true; }
+    double cornerRadius() const override { return 0; }
+    static QSizeF minSize() { return QSizeF(10, 10); }
+    static QSizeF maxSize() { return QSizeF(3.4028234663852886e38, 3.4028234663852886e38); }
+
+    // ---- The text ----
+    // The direct contents during a transaction that made them, else the stored storage.
+    ns::TextStorage &contents();
+    const ns::TextStorage &contents() const;
+    ns::TextStorage &storedContents() { return *storage_; }
+    const ns::TextStorage &storedContents() const { return *storage_; }
+    bool hasDirectContents() const { return directContents_ != nullptr; }
+    // The transaction copy, made from the stored text when missing.
+    ns::TextStorage &makeDirectContents();
+    // Replaces every character of the stored storage (undoable; redraws).
+    void setContents(const ns::AttributedString &text);
+    void setContents(const QString &plain);
+    void setString(const QString &plain) { setContents(plain); }
+    // Parses UTF-8 HTML (loading no resource); nothing changes when it yields no text.
+    bool setHTMLString(const QString &html);
+    // The drawing thread's view of the text (a copy that later edits never change).
+    ns::AttributedString textSnapshot() const;
+    QString plainText() const { return contents().string(); }
+
+    // ---- Settings ----
+    void setAlignment(ns::TextAlignment alignment);
+    int textVerticalAlignment() const { return textVerticalAlignment_; }
+    void setTextVerticalAlignment(int alignment);
+    bool keepBoundsWhenEditing() const { return keepBoundsWhenEditing_; }
+    void setKeepBoundsWhenEditing(bool flag);
+    double textPadding() const { return textPadding_; }
+    void setTextPadding(double padding) { textPadding_ = padding; }
+    bool clipFirstLineWithShortLineHeight() const { return clipFirstLineWithShortLineHeight_; }
+    void setClipFirstLineWithShortLineHeight(bool flag) { clipFirstLineWithShortLineHeight_ = flag; }
+    bool clipped() const { return clipped_; }
+    void setClipped(bool flag) { clipped_ = flag; }
+    int editingPleaseDontDraw() const { return editingPleaseDontDraw_; }
+    double lastTextVertialAlignmentOffset() const { return lastTextVertialAlignmentOffset_; }
+    void setLastTextVertialAlignmentOffset(double offset) { lastTextVertialAlignmentOffset_ = offset; }
+    const std::optional<cg::Color> &junkFillColor() const { return junkFillColor_; }
+    void setJunkFillColor(const std::optional<cg::Color> &color) { junkFillColor_ = color; }
+    bool needsToSetParagraphStyleProperties() const { return needsToSetParagraphStyleProperties_; }
+    void setNeedsToSetParagraphStyleProperties(bool flag) { needsToSetParagraphStyleProperties_ = flag; }
+    // The editor (the canvas's text editing); none here until the editor exists.
+    GVTextView *editor() const { return editor_; }
+    void setEditor(GVTextView *editor) { editor_ = editor; }
+    bool hasEditor() const { return editor_ != nullptr; }
+    QRectF insertionPointRect() const { return insertionPointRect_; }
+    void setInsertionPointRect(const QRectF &rect) { insertionPointRect_ = rect; }
+    // The shift-drag resize record.
+    const std::optional<ns::AttributedString> &resizeStartContents() const { return resizeStartContents_; }
+    double resizeStartWidth() const { return resizeStartWidth_; }
+    bool resizeStartTextFits() const { return resizeStartTextFits_; }
+
+    // ---- Layout and measurement ----
+    // The shared layout manager (one container of 10 000 000 square points, padding textPadding).
+    ns::LayoutManager &layoutManager();
+    ns::TextContainer &sharedContainer();
+    // The first-line offset and first font size; the arguments are left alone when there is none.
+    void getFirstLineHeightOffset(double *offset, double *firstFontSize) const;
+    // The offset of step "first line" as drawing uses it: 0 with clipFirstLineWithShortLineHeight.
+    void drawingFirstLineOffset(double *offset, double *firstFontSize) const;
+    double textVerticalAlignmentOffset() { return textVerticalAlignmentOffsetNeedsLM(true); }
+    double textVerticalAlignmentOffsetNeedsLM(bool needsLayoutManager);
+    QSizeF requiredSizeForWidth(double width);
+    QSizeF naturalSize();
+    double naturalHeight() { return naturalSize().height(); }
+    void makeNaturalSize() override;
+    void sizeBoxToFit() { makeNaturalSize(); }
+    bool textFitsInSize(QSizeF size);
+    double maxFontSize() const;
+    QRectF maxBoundingBox() const;
+
+    // ---- Drawing and hit testing ----
+    void drawInCanvas(cg::Context &context) override;
+    void drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
+                             const cg::Color &highlightColor) override;
+    QRectF drawingBounds() const override;
+    bool pointInGraphic(QPointF point) const override;
+
+    // ---- Colours ----
+    cg::Color textFillColor() const override;
+    void setTextFillColor(const std::optional<cg::Color> &color) override;
+    void setTextFillColor(const std::optional<cg::Color> &color, bool ignoreMixed);
+    bool isSolidColor() const;
+    std::optional<cg::Color> textColor() const;
+    void matchShapeColorsToTextRunsInDocument(const std::shared_ptr<GVDocumentInterface> &document);
+
+    // ---- Graphic protocol ----
+    void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient);
+    QString displayNameForContextMenu() const override;
+    QString description() const override;
+    QVariantMap propertyListRepresentation() const override;
+    bool loadPropertyListRepresentation(const QVariantMap &dictionary,
+                                        const std::shared_ptr<GVDocumentInterface> &document,
+                                        ns::Error *error) override;
+    void beginChangeTransaction() override;
+    void commitChangeTransaction() override;
+    void rollbackTransaction() override;
+
+    // ---- Sizing and scaling (GVTextArea+Sizing.cpp) ----
+    int resizeByMovingKnob(int knob, QPointF point, const Modifiers &modifiers) override;
+    void didResizeToScale(double scale) override;
+    void applyTransform(const QTransform &transform, const QVariantMap &info) override;
+    void scaleXBy(double sx, double sy) override;
+    void scaleText(double scale);
+    // Rescales fonts, paragraph spacing and indents, kern and baseline offsets of the text by the factor
+    // (nothing for an empty text or a factor that is not positive and finite).
+    void resizeTextStorage(ns::MutableAttributedString &text, double scale, bool adjustBounds = true);
+    void scaleUpBoundsToUnclipText();
+    void setAngle(double angle) override;
+    void rotateToAngle(double angle) override;
+    void rotateAroundPoint(QPointF point, double angle) override;
+    QVariantMap fontWillChange();
+    void fontDidChange(const QVariantMap &info);
+    unsigned countOfWrappedLines();
+    void widdenToFitCountOfLines(unsigned count);
+
+    // ---- Content commands (GVTextArea+Commands.cpp) ----
+    void stepKerningBy(double amount);
+    void stepLeadingBy(double amount);
+    void stepBaselineBy(double amount);
+    void removeKerning();
+    void scaleFontSizeFrom(double firstSize, double lastSize);
+    void replaceOccurrencesOfString(const QString &search, const QString &replacement);
+    void replaceTextWithAutomationString(const QString &string, const QString &format);
+    void klReplaceCharactersInRange(ns::Range range, const ns::AttributedString &text);
+    // The glyph outlines (canvas coordinates, rotated with the box); none for an empty text.
+    std::shared_ptr<::KLBezierPath> textOutlineBezierPath() const;
+
+    // Raises and lowers the skip-drawing counter around a rewrite of the storage.
+    struct EditingGuard {
+        explicit EditingGuard(GVTextArea &area) : area_(area) { ++area_.editingPleaseDontDraw_; }
+        ~EditingGuard() { --area_.editingPleaseDontDraw_; }
+        GVTextArea &area_;
+    };
+
+protected:
+    void copyTextInto(GVTextArea &copy) const;
+
+private:
+    void contentsChanged(const ns::Notification &notification);
+    void publishSnapshot();
+    // Lays the text out in the shared container at the size (attached for the call only) and answers
+    // the laid-out character count and the used rectangle.
+    struct Measure {
+        qsizetype laidCharacters = 0;
+        QRectF used;
+        QRectF ink;
+    };
+    Measure measure(const ns::AttributedString &text, QSizeF size, double padding);
+
+    std::unique_ptr<ns::TextStorage> storage_;
+    std::unique_ptr<ns::TextStorage> directContents_;
+    std::unique_ptr<ns::LayoutManager> layoutManager_;
+    ns::TextContainerRef sharedContainer_;
+    ns::ObserverToken observer_;
+    mutable std::mutex snapshotMutex_;
+    ns::AttributedString snapshot_;
+
+    std::optional<cg::Color> junkFillColor_;
+    bool keepBoundsWhenEditing_ = false;
+    std::atomic<bool> clipped_{false};
+    std::atomic<int> editingPleaseDontDraw_{0};
+    GVTextView *editor_ = nullptr;
+    QRectF insertionPointRect_;
+    double timeSinceSelectionChange_ = 0;
+    bool needsToSetParagraphStyleProperties_ = false;
+    bool clipFirstLineWithShortLineHeight_ = false;
+    int textVerticalAlignment_ = 0;
+    bool resizeStartTextFits_ = false;
+    double textPadding_ = 0;
+    std::atomic<double> lastTextVertialAlignmentOffset_{0};
+    std::optional<ns::AttributedString> resizeStartContents_;
+    double resizeStartWidth_ = 0;
+};
+
+// Registers the text graphic classes with the graphic class registry, the clipboard's text reader
+// with the document (the program and the tests call it once; more calls change nothing).
+void GVTextRegister();
+
+// Colours between the graphic's form and the text runs' form.
+QColor GVTextColorFromColor(const cg::Color &color);
+cg::Color GVColorFromTextColor(const QColor &color);

@@ -1,0 +1,290 @@
+// Fonts as faces at a size. The face comes from fontconfig (FontManager); Qt's font stack loads it for
+// shaping and metrics. Sizes are pixels at 72 dpi, so one point is one unit everywhere in the layout.
+
+#include "ns/Font.h"
+
+#include "ns/FontManager.h"
+#include "ns/TextLayoutScale.h"
+
+#include <QFontInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <cmath>
+
+namespace ns {
+
+struct Font::Data {
+    FontFace face;
+    QFont qfont;
+    QRawFont raw;
+    // Design metrics at the point size, read from the face's tables (y up; descender below 0), so
+    // that no engine rounding reaches the layout.
+    double ascender = 0, descender = 0, leading = 0, xHeight = 0, capHeight = 0;
+    // QRawFont's engine keeps glyph caches; calls from the drawing queue and the main thread take
+    // turns.
+    mutable QMutex mutex;
+};
+
+namespace {
+
+const FontFace &nullFace() {
+    static const FontFace face;
+    return face;
+}
+
+qint16 s16(const QByteArray &table, int offset) {
+    return qint16((quint8(table[offset]) << 8) | quint8(table[offset + 1]));
+}
+quint16 u16(const QByteArray &table, int offset) {
+    return quint16((quint8(table[offset]) << 8) | quint8(table[offset + 1]));
+}
+
+// The line metrics a shaping engine takes from the tables: the OS/2 typographic values when the face
+// asks for them (USE_TYPO_METRICS), else the horizontal header's, else the OS/2 Windows values;
+// x-height and cap height from OS/2 (version 2 and later), else from the glyphs of "x" and "H".
+void readMetrics(Font::Data &d, double size) {
+    const QRawFont &raw = d.raw;
+    const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), os2 = raw.fontTable("OS/2");
+    const double upem = head.size() >= 20 ? u16(head, 18) : 0;
+    bool done = false;
+    if (upem > 0) {
+        const double k = size / upem;
+        if (os2.size() >= 78 && (u16(os2, 62) & 0x80)) {
+            d.ascender = s16(os2, 68) * k;
+            d.descender = s16(os2, 70) * k;
+            d.leading = s16(os2, 72) * k;
+            done = true;
+        } else if (hhea.size() >= 10 && (s16(hhea, 4) != 0 || s16(hhea, 6) != 0)) {
+            d.ascender = s16(hhea, 4) * k;
+            d.descender = s16(hhea, 6) * k;
+            d.leading = s16(hhea, 8) * k;
+            done = true;
+        } else if (os2.size() >= 78) {
+            d.ascender = u16(os2, 74) * k;
+            d.descender = -double(u16(os2, 76)) * k;
+            d.leading = 0;
+            done = true;
+        }
+        if (os2.size() >= 90 && u16(os2, 0) >= 2) {
+            d.xHeight = s16(os2, 86) * k;
+            d.capHeight = s16(os2, 88) * k;
+        }
+    }
+    if (!done) {
+        d.ascender = raw.ascent();
+        d.descender = -raw.descent();
+        d.leading = raw.leading();
+    }
+    if (d.descender > 0) d.descender = -d.descender;
+    d.leading = std::max(0.0, d.leading);
+    auto inkTop = [&](char16_t c) {
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString(QChar(c)));
+        return glyphs.isEmpty() ? 0.0 : -raw.boundingRect(glyphs.first()).top();
+    };
+    if (!(d.xHeight > 0)) d.xHeight = inkTop(u'x');
+    if (!(d.capHeight > 0)) d.capHeight = inkTop(u'H');
+}
+
+} // namespace
+
+Font Font::fontWithFace(const FontFace &face, double pointSize) {
+    Font font;
+    if (!(pointSize > 0) || !std::isfinite(pointSize)) pointSize = 12.0;
+    auto data = std::make_shared<Data>();
+    data->face = face;
+    QFont q(face.familyName);
+    if (!face.faceName.isEmpty()) q.setStyleName(face.faceName);
+    // The weight on Qt's scale (100–900) from the platform's 0–15 scale.
+    static const int qtWeights[16] = {100, 100, 200, 300, 350, 400, 500, 600,
+                                      650, 700, 800, 850, 900, 900, 900, 900};
+    q.setWeight(QFont::Weight(qtWeights[std::clamp(face.weight, 0, 15)]));
+    q.setItalic(face.traits & ItalicFontMask);
+    q.setPointSizeF(qtPointSizeForPixels(pointSize));
+    q.setHintingPreference(QFont::PreferNoHinting);
+    q.setKerning(true);
+    data->qfont = q;
+    data->raw = QRawFont::fromFont(q);
+    if (data->raw.isValid()) {
+        data->raw.setPixelSize(pointSize);
+        readMetrics(*data, pointSize);
+    }
+    font.d_ = std::move(data);
+    font.size_ = pointSize;
+    return font;
+}
+
+Font Font::fontWithRawFont(const QRawFont &raw) {
+    Font font;
+    if (!raw.isValid()) return font;
+    auto data = std::make_shared<Data>();
+    data->face.familyName = raw.familyName();
+    data->face.faceName = raw.styleName();
+    data->face.postScriptName = QString(raw.familyName()).remove(QLatin1Char(' '));
+    if (raw.style() != QFont::StyleNormal) data->face.traits |= ItalicFontMask;
+    if (raw.weight() >= QFont::DemiBold) data->face.traits |= BoldFontMask;
+    QFont q(raw.familyName());
+    q.setStyleName(raw.styleName());
+    q.setPointSizeF(qtPointSizeForPixels(raw.pixelSize()));
+    q.setHintingPreference(QFont::PreferNoHinting);
+    data->qfont = q;
+    data->raw = raw;
+    readMetrics(*data, raw.pixelSize());
+    font.d_ = std::move(data);
+    font.size_ = raw.pixelSize();
+    return font;
+}
+
+Font Font::fontWithName(const QString &name, double pointSize) {
+    FontManager &manager = FontManager::sharedFontManager();
+    if (auto face = manager.faceWithPostScriptName(name)) return fontWithFace(*face, pointSize);
+    if (auto face = manager.matchingFace(name)) return fontWithFace(*face, pointSize);
+    return {};
+}
+
+Font Font::systemFontOfSize(double pointSize) {
+    if (auto face = FontManager::sharedFontManager().defaultSansFace()) return fontWithFace(*face, pointSize);
+    return {};
+}
+
+Font Font::userFontOfSize(double pointSize) {
+    return systemFontOfSize(pointSize);
+}
+
+Font Font::boldSystemFontOfSize(double pointSize) {
+    return systemFontOfSize(pointSize).fontWithTraits(BoldFontMask);
+}
+
+const FontFace &Font::face() const {
+    return d_ ? d_->face : nullFace();
+}
+
+QString Font::displayName() const {
+    if (!d_) return {};
+    const FontFace &f = d_->face;
+    if (f.faceName.isEmpty() || f.faceName == QLatin1String("Regular") || f.faceName == QLatin1String("Book"))
+        return f.familyName;
+    return f.familyName + QLatin1Char(' ') + f.faceName;
+}
+
+bool Font::isFixedPitch() const {
+    return d_ && (d_->face.traits & FixedPitchFontMask);
+}
+
+#define NS_FONT_METRIC(name, expr)                                                                           \
+    double Font::name() const {                                                                              \
+        if (!d_ || !d_->raw.isValid()) return 0;                                                             \
+        QMutexLocker lock(&d_->mutex);                                                                       \
+        return expr;                                                                                         \
+    }
+double Font::ascender() const {
+    return d_ ? d_->ascender : 0.0;
+}
+double Font::descender() const {
+    return d_ ? d_->descender : 0.0;
+}
+double Font::leading() const {
+    return d_ ? d_->leading : 0.0;
+}
+double Font::xHeight() const {
+    return d_ ? d_->xHeight : 0.0;
+}
+double Font::capHeight() const {
+    return d_ ? d_->capHeight : 0.0;
+}
+NS_FONT_METRIC(underlinePosition, -d_->raw.underlinePosition())
+NS_FONT_METRIC(underlineThickness, d_->raw.lineThickness())
+#undef NS_FONT_METRIC
+
+QRectF Font::boundingRectForFont() const {
+    if (!d_ || !d_->raw.isValid()) return {};
+    QMutexLocker lock(&d_->mutex);
+    // The face's header box: head table's xMin, yMin, xMax, yMax in font units.
+    const QByteArray head = d_->raw.fontTable("head");
+    if (head.size() >= 44) {
+        const double unitsPerEm = u16(head, 18);
+        if (unitsPerEm > 0) {
+            const double scale = size_ / unitsPerEm;
+            const double x0 = s16(head, 36) * scale, y0 = s16(head, 38) * scale, x1 = s16(head, 40) * scale,
+                         y1 = s16(head, 42) * scale;
+            return QRectF(x0, y0, x1 - x0, y1 - y0);
+        }
+    }
+    const double a = d_->raw.ascent(), d = d_->raw.descent();
+    return QRectF(0, -d, d_->raw.maxCharWidth(), a + d);
+}
+
+quint32 Font::glyphForCharacter(char32_t character) const {
+    if (!d_ || !d_->raw.isValid()) return 0;
+    QMutexLocker lock(&d_->mutex);
+    const QString s = QString::fromUcs4(&character, 1);
+    const QList<quint32> glyphs = d_->raw.glyphIndexesForString(s);
+    return glyphs.isEmpty() ? 0 : glyphs.first();
+}
+
+double Font::advanceForGlyph(quint32 glyph) const {
+    if (!d_ || !d_->raw.isValid()) return 0;
+    QMutexLocker lock(&d_->mutex);
+    const QList<QPointF> advances =
+        d_->raw.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
+    return advances.isEmpty() ? 0 : advances.first().x();
+}
+
+QRectF Font::boundingRectForGlyph(quint32 glyph) const {
+    if (!d_ || !d_->raw.isValid()) return {};
+    QMutexLocker lock(&d_->mutex);
+    const QRectF r = d_->raw.pathForGlyph(glyph).boundingRect();
+    // y down in Qt's outline: flip to y up.
+    return QRectF(r.x(), -r.bottom(), r.width(), r.height());
+}
+
+QPainterPath Font::outlineForGlyph(quint32 glyph) const {
+    if (!d_ || !d_->raw.isValid()) return {};
+    QMutexLocker lock(&d_->mutex);
+    return QTransform(1, 0, 0, -1, 0, 0).map(d_->raw.pathForGlyph(glyph));
+}
+
+Font Font::fontWithSize(double pointSize) const {
+    if (!d_) return {};
+    return fontWithFace(d_->face, pointSize);
+}
+
+Font Font::fontWithFamily(const QString &family) const {
+    if (!d_) return {};
+    FontManager &manager = FontManager::sharedFontManager();
+    if (auto face = manager.matchingFace(family, d_->face.traits, d_->face.weight))
+        return fontWithFace(*face, size_);
+    return *this;
+}
+
+Font Font::fontWithTraits(unsigned addTraits, unsigned removeTraits) const {
+    if (!d_) return {};
+    unsigned traits = (d_->face.traits | addTraits) & ~removeTraits;
+    int weight = d_->face.weight;
+    if (addTraits & BoldFontMask) weight = std::max(weight, 9);
+    if (removeTraits & BoldFontMask || addTraits & UnboldFontMask) {
+        traits &= ~BoldFontMask;
+        weight = 5;
+    }
+    if (addTraits & UnitalicFontMask) traits &= ~ItalicFontMask;
+    traits &= ~(UnboldFontMask | UnitalicFontMask);
+    if (auto face = FontManager::sharedFontManager().matchingFace(d_->face.familyName, traits, weight))
+        return fontWithFace(*face, size_);
+    return *this;
+}
+
+QFont Font::qFont() const {
+    return d_ ? d_->qfont : QFont();
+}
+
+QRawFont Font::rawFont() const {
+    if (!d_) return {};
+    QMutexLocker lock(&d_->mutex);
+    return d_->raw;
+}
+
+bool Font::operator==(const Font &other) const {
+    if (!d_ || !other.d_) return !d_ && !other.d_;
+    return d_->face == other.d_->face && size_ == other.size_;
+}
+
+} // namespace ns

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ns/Font.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace ns {
+
+// The font lists through fontconfig: families, the faces of a family, substitution of missing names,
+// and fonts a program adds from its own files. Safe from any thread (fontconfig's calls are guarded
+// by one lock here).
+class FontManager {
+public:
+    static FontManager &sharedFontManager();
+
+    // The notification posted (on the default centre) when registerFontFile adds faces.
+    static const QString RegisteredFontsChangedNotification;
+
+    // Family names, sorted, each once.
+    QStringList availableFontFamilies() const;
+    // The faces of a family, lightest and upright first.
+    std::vector<FontFace> availableMembersOfFontFamily(const QString &family) const;
+    // PostScript names of every face.
+    QStringList availableFonts() const;
+
+    // The face whose PostScript name is `name`, if one is installed.
+    std::optional<FontFace> faceWithPostScriptName(const QString &name) const;
+    // The best face for a family with traits and weight (0–15) through fontconfig's substitution: a
+    // name missing here ("Helvetica") gives the installed face fontconfig puts in its place.
+    std::optional<FontFace> matchingFace(const QString &family, unsigned traits = 0, int weight = 5) const;
+    // The face of the desktop's default sans-serif font.
+    std::optional<FontFace> defaultSansFace() const;
+
+    Font fontWithFamily(const QString &family, unsigned traits, int weight, double pointSize) const;
+    Font convertFont(const Font &font, double toSize) const { return font.fontWithSize(toSize); }
+    Font convertFont(const Font &font, const QString &toFamily) const {
+        return font.fontWithFamily(toFamily);
+    }
+    Font convertFontToHaveTrait(const Font &font, unsigned trait) const { return font.fontWithTraits(trait); }
+    Font convertFontToNotHaveTrait(const Font &font, unsigned trait) const {
+        return font.fontWithTraits(0, trait);
+    }
+
+    // Adds the faces of a font file for this process (fontconfig's application fonts and Qt's font
+    // database) and posts RegisteredFontsChangedNotification. False when the file holds no face.
+    bool registerFontFile(const QString &path);
+
+    // fontconfig weights to the platform's 0–15 scale and back.
+    static int weightFromFontconfig(int fcWeight);
+    static int fontconfigWeight(int weight);
+
+private:
+    FontManager();
+};
+
+} // namespace ns
