@@ -18,7 +18,6 @@ public:
     int layerType() const override { return ShapeLayerType; }
 };
 
-
 std::shared_ptr<GVGradientConfig> threeStops() {
     auto config = GVGradientConfig::gradientConfig();
     config->addColor(cg::Color::rgb(1, 0, 0), 0);
@@ -123,7 +122,8 @@ TEST(GVFillPalettes, FlippingReversesTheColoursOnThePaletteAndTheSelectedGraphic
     ASSERT_TRUE(graphic->gradientConfig());
     EXPECT_EQ(graphic->gradientConfig()->colors()[0].toQColor(), QColor(0, 0, 255));
     EXPECT_EQ(graphic->gradientConfig()->startPoint(), QPointF(0, 0));
-    EXPECT_EQ(graphic->gradientConfig()->endPoint(), QPointF(100, 0)) << "linear: the graphic's left to right edge";
+    EXPECT_EQ(graphic->gradientConfig()->endPoint(), QPointF(100, 0))
+        << "linear: the graphic's left to right edge";
 
     // A radial gradient is centred on the graphic with half its width as radius.
     auto radial = threeStops();
