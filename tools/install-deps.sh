@@ -32,6 +32,8 @@ PACKAGES=(
   # foundation
   zlib1g-dev libplist-dev libsqlite3-dev libssl-dev
   # graphics, colour and image codecs
+  # colour look-up table files (.cube, .3dl, .csp, .spi3d) read and applied by the LUT filter
+  libopencolorio-dev
   liblcms2-dev libpng-dev libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libwebp-dev
   libheif-dev libavif-dev libjxl-dev libopenexr-dev libopenjp2-7-dev libexiv2-dev libpoppler-cpp-dev
   # camera RAW decoding, and its own converter for the RAW benchmark

@@ -49,6 +49,7 @@
 #include "filters/GVConvolutionFilter.h"
 #include "filters/GVCurvesFilter.h"
 #include "filters/GVHistogramZaredaFilter.h"
+#include "filters/GVLUTFilter.h"
 #include "filters/GVLevelsZaredaFilter.h"
 #include "filters/GVRemoveColorCastFilter.h"
 #include "filters/GVReplaceColorFilter.h"
@@ -123,6 +124,7 @@ void GVRegisterFilterClasses() {
     GVRegisterAffineRotateFilter();
     GVRegisterSpotlightFilter();
     GVRegisterCircleMaskFilter();
+    GVRegisterLUTFilter();
     GVRegisterRectangleMaskFilter();
     // Generators.
     add<GVCirclesFilter>("GVCirclesFilter");

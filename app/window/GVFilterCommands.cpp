@@ -5,6 +5,9 @@
 
 #include "window/GVFilterCommands.h"
 
+#include "foundation/KLFileUtilities.h"
+#include <QUrl>
+
 #include "ci/CIRect.h"
 #include "document/GVDocument.h"
 #include "foundation/GVLog.h"
@@ -72,6 +75,26 @@ std::shared_ptr<GVLayer> GVFilterCommands::currentLayerOrMask() const {
 
 // ---- Layer filters ----
 
+bool GVFilterCommands::chooseFilesForFilter(const QString &name, GVLayerFilterInterface &filter) {
+    // A file input edited by the preset pull-down (a look-up-table file) is chosen when the filter is
+    // added: its file reference is stored in the input. Cancelling adds nothing.
+    const ci::CIFilterPtr described = ci::CIFilter::filterWithName(name);
+    if (!described) return true;
+    for (const QString &key : described->inputKeys()) {
+        const QVariantMap attributes = described->attributes().value(key).toMap();
+        if (attributes.value(QStringLiteral("GVInputKeyControllerClassName")).toString() !=
+                QLatin1String("GVZaredaAttributePullDownPresetInputKeyController") ||
+            attributes.value(ci::kCIAttributeClass).toString() != QLatin1String("NSData"))
+            continue;
+        const QString path = host_->chooseFileForFilterInput(
+            ci::CIFilter::localizedNameForFilterName(name),
+            QStringLiteral("Look-up tables (*.cube *.3dl *.csp *.spi3d *.png *.tif *.tiff)"));
+        if (path.isEmpty()) return false;
+        filter.setValue(GVBookmarkDataFromURL(QUrl::fromLocalFile(path)), key);
+    }
+    return true;
+}
+
 void GVFilterCommands::zaredaFilterSelected(const QString &name) {
     auto layer = currentLayerOrMask();
     auto doc = host_->filterDocument();
@@ -87,6 +110,7 @@ void GVFilterCommands::zaredaFilterSelected(const QString &name) {
         return;
     }
     filter->setDefaults();
+    if (!chooseFilesForFilter(name, *filter)) return;
     doc->selectLayer(layer->hostIfMask());
     layer->insertStyleChainFilter(filter, 0);
     layer->setShowStyleChain(true);

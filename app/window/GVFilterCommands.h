@@ -14,6 +14,7 @@
 class GVBitmapLayer;
 class GVDocument;
 class GVLayer;
+class GVLayerFilterInterface;
 class GVPluginInvoker;
 
 // What the filter commands ask of the document window that carries them.
@@ -32,6 +33,11 @@ public:
     virtual void askToCommitCurrentAccessory() {}
     // A shape layer is rasterized after asking; false when the user declines.
     virtual bool checkForShapeLayer() { return true; }
+    // The file a new filter's file input reads (a look-up table ...), chosen by the user with the
+    // filter's display name as the title and the name filters of the dialog; empty when cancelled.
+    virtual QString chooseFileForFilterInput(const QString & /*title*/, const QString & /*nameFilter*/) {
+        return {};
+    }
 };
 
 // The Filter menu's commands as the document window answers them: layer filters added to the front
@@ -49,6 +55,8 @@ public:
     // The recorded chain again: one filter through the palette with its recorded values, several
     // appended to the layer's chain.
     void applyLastZaredaFilter();
+    // Asks the host for the file of each of the filter's file inputs; false when the user cancels.
+    bool chooseFilesForFilter(const QString &name, GVLayerFilterInterface &filter);
 
     // ---- Plug-in filters ----
     // Runs the plug-in on the current layer (layer mode) or its image (image mode). An image-mode

@@ -11,6 +11,7 @@
 #include "window/GVToolPaletteController.h"
 #include "window/GVWindowController.h"
 
+#include <QFileDialog>
 #include <functional>
 #include <map>
 
@@ -174,6 +175,16 @@ void GVWindowMenuCommands::showLayerFiltersForLayer(const std::shared_ptr<GVLaye
     if (!controller_) return;
     if (GVLayersListController *list = commandLayersList(); list && layer) list->selectLayer(layer);
     controller_->toolbarShowLayerFiltersAction();
+}
+
+QString GVWindowMenuCommands::chooseFileForFilterInput(const QString &title, const QString &nameFilter) {
+    QFileDialog dialog(controller_ ? controller_->window() : nullptr, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(nameFilter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 void GVWindowMenuCommands::askToCommitCurrentAccessory() {

@@ -53,6 +53,7 @@ public:
     cg::Color backColor() const override;
     void showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer, bool showBrowser) override;
     void askToCommitCurrentAccessory() override;
+    QString chooseFileForFilterInput(const QString &title, const QString &nameFilter) override;
 
 private:
     QPointer<GVWindowController> controller_;

@@ -3,12 +3,17 @@
 #include "ci/CIColor.h"
 #include "ci/CIVector.h"
 #include "database/KLDatabase.h"
+#include "filters/GVLUTFilter.h"
 #include "filterstack/GVCIFilterAdditions.h"
 #include "filterstack/GVMRecompositeLayerFilter.h"
+#include "foundation/KLFileUtilities.h"
 #include "layers/GVLayer.h"
 #include "ns/PropertyList.h"
 #include "shell/GVApplication.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace filterstacktest;
@@ -596,3 +601,38 @@ TEST(GVCIFilterAdditions, TheDefaultImagesAreResourcesOfTheProgram) {
 }
 
 } // namespace
+
+TEST_F(ZaredaFilterTest, ALookUpTableEntryKeepsItsFileAndHandsItsTableToScaledCopies) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("invert.cube"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("LUT_3D_SIZE 2\n1 1 1\n0 1 1\n1 0 1\n0 0 1\n1 1 0\n0 1 0\n1 0 0\n0 0 0\n");
+    }
+    auto entry = made("GVLUTFilter");
+    ASSERT_TRUE(entry);
+    const QByteArray bookmark = GVBookmarkDataFromURL(QUrl::fromLocalFile(path));
+    entry->setValue(bookmark, QStringLiteral("inputLUTDataBookmarkURL"));
+    entry->setValue(0.25, QStringLiteral("inputOpacity"));
+
+    // The stored form keeps the file reference, the opacity and the blend code.
+    const GVLayerFilterChain rebuilt = GVZaredaFilter::filterChainFromFilterParameterList(
+        GVZaredaFilter::filterParameterListFromFilterChain({entry}));
+    ASSERT_EQ(rebuilt.size(), 1u);
+    EXPECT_EQ(rebuilt[0]->valueForKey(QStringLiteral("inputLUTDataBookmarkURL")).toByteArray(), bookmark);
+    EXPECT_DOUBLE_EQ(rebuilt[0]->valueForKey(QStringLiteral("inputOpacity")).toDouble(), 0.25);
+
+    // The scaled copy uses the source's table, so it still works once the file is gone.
+    auto *source = dynamic_cast<GVLUTFilter *>(entry->cifilter().get());
+    ASSERT_TRUE(source);
+    const GVLUTTableRef table = source->processingLUT();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(QFile::remove(path));
+    const auto scaled = std::dynamic_pointer_cast<GVZaredaFilter>(entry->copyWithScale(0.5));
+    ASSERT_TRUE(scaled);
+    auto *copy = dynamic_cast<GVLUTFilter *>(scaled->cifilter().get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->processingLUT(), table);
+}

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 
 #include "ci/CIContext.h"
+#include "filters/GVFilterFrame.h"
 #include "filterstack/GVZaredaFilter.h"
 #include "filterstack/GVZaredaWindowController.h"
 #include "layers/GVLayerListCellInterface.h"
@@ -61,6 +62,13 @@ struct Fixture : GVLayerCommandsHost, GVFilterCommandsHost {
     void showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer, bool) override {
         paletteShownFor.push_back(layer);
     }
+    QString chooseFileForFilterInput(const QString &title, const QString &nameFilter) override {
+        chooserTitles << title;
+        chooserFilters << nameFilter;
+        return chosenFile;
+    }
+    QString chosenFile;
+    QStringList chooserTitles, chooserFilters;
 
     std::shared_ptr<GVBitmapLayer> add(const QString &name, QColor fill = Qt::white) {
         QImage image(8, 4, QImage::Format_RGBA8888_Premultiplied);
@@ -286,3 +294,24 @@ TEST(GVFilterCommandsTest, AReplayedSkewOfFortyFiveDegreesIsATangentOfOne) {
 }
 
 } // namespace
+
+TEST(GVFilterCommandsTest, ALookUpTableFilterAsksForItsFileAndCancellingAddsNothing) {
+    GVRegisterFilters();
+    Fixture f;
+    auto a = f.add(QStringLiteral("A"));
+    f.document->selectLayer(a);
+    f.filters.zaredaFilterSelected(QStringLiteral("GVLUTFilter"));
+    ASSERT_EQ(f.chooserTitles.size(), 1);
+    EXPECT_EQ(f.chooserTitles[0], QStringLiteral("Lookup Table (LUT)"));
+    EXPECT_TRUE(f.chooserFilters[0].contains(QLatin1String("*.cube")));
+    EXPECT_TRUE(a->styleChain().empty()) << "cancelled";
+
+    f.chosenFile = QStringLiteral("/tmp/grade.cube");
+    f.filters.zaredaFilterSelected(QStringLiteral("GVLUTFilter"));
+    ASSERT_EQ(a->styleChain().size(), 1u);
+    EXPECT_EQ(f.chooserTitles.size(), 2);
+    // A filter without a file input asks nothing.
+    f.filters.zaredaFilterSelected(QStringLiteral("CIColorInvert"));
+    EXPECT_EQ(f.chooserTitles.size(), 2);
+    EXPECT_EQ(a->styleChain().size(), 2u);
+}

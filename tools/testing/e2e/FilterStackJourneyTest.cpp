@@ -4,13 +4,29 @@
 #include "Journey.h"
 #include "OrviaFile.h"
 
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
 
+constexpr double photoAspect = 4.0 / 3.0;
+
 class FilterStackJourney : public Journey {
 protected:
+    // Opens a test photo of that file name and answers where it shows, the sample in its top-left
+    // quarter and the sample's colour; false when the photo does not show.
+    bool openPhotoAndSample(const QString &name, QRect *place, QRect *sample, QColor *colour) {
+        const QString photo = writeCameraJpeg(name, QSize(1600, 1200), 5);
+        if (!launchWithPhoto(photo, 5, photoAspect, 0.1)) return false;
+        *place = photoPlace(QStringLiteral("^") + QRegularExpression::escape(name), 5);
+        if (place->isEmpty()) return false;
+        *sample = topLeftSample(*place);
+        *colour = e2e::dominantColor(session().grabScreen(), *sample);
+        return true;
+    }
+
     // The photo's place in the window now.
     QRect photoPlace(const QString &title, int quarters) {
         const X11Display::Window window = session().windowTitled(title);
@@ -63,15 +79,50 @@ protected:
     }
 };
 
-constexpr double photoAspect = 4.0 / 3.0;
+// A two-point table that inverts every channel of the encoded colour.
+const QByteArray kInvertCube = "LUT_3D_SIZE 2\n1 1 1\n0 1 1\n1 0 1\n0 0 1\n1 1 0\n0 1 0\n1 0 0\n0 0 0\n";
+
+TEST_F(FilterStackJourney, ALookUpTableFileGradesTheLayerAndUndoes) {
+    const QString table = session().filePath(QStringLiteral("invert.cube"));
+    {
+        QFile file(table);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(kInvertCube), kInvertCube.size());
+    }
+    QRect place, sample;
+    QColor original;
+    ASSERT_TRUE(openPhotoAndSample(QStringLiteral("graded.jpg"), &place, &sample, &original));
+    // The table works on the encoded values: each byte b becomes 255 - b.
+    const QColor graded(255 - original.red(), 255 - original.green(), 255 - original.blue());
+
+    // Filter > Color Adjustment > Lookup Table (LUT)…: the twelfth entry of the sorted submenu.
+    session().key(QStringLiteral("alt"));
+    for (int i = 0; i < 7; ++i)
+        session().key(QStringLiteral("Right"));
+    for (const char *key : {"Down", "Down", "Right"})
+        session().key(QString::fromLatin1(key));
+    for (int i = 0; i < 11; ++i)
+        session().key(QStringLiteral("Down"));
+    session().key(QStringLiteral("Return"));
+    const X11Display::Window chooser = session().waitForWindow(QStringLiteral("^Lookup Table \\(LUT\\)"));
+    ASSERT_NE(chooser.id, 0u) << "no file chooser for the table: "
+                              << session().screenshot(QStringLiteral("no-chooser")).toStdString();
+    session().type(table);
+    session().key(QStringLiteral("Return"));
+    QColor seen;
+    ASSERT_TRUE(waitForSampleColour(sample, graded, &seen))
+        << "the table did not grade the canvas: expected " << graded.name().toStdString() << ", seen "
+        << seen.name().toStdString() << "; " << session().screenshot(QStringLiteral("graded")).toStdString();
+    session().screenshot(QStringLiteral("graded"));
+
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitForPhoto(QStringLiteral("^graded\\.jpg"), 5, photoAspect, 0.1, QStringLiteral("undone")));
+}
 
 TEST_F(FilterStackJourney, ALayerFilterDrawsUndoesSavesAndReopens) {
-    const QString photo = writeCameraJpeg(QStringLiteral("portrait.jpg"), QSize(1600, 1200), 5);
-    ASSERT_TRUE(launchWithPhoto(photo, 5, photoAspect, 0.1));
-    const QRect place = photoPlace(QStringLiteral("^portrait\\.jpg"), 5);
-    ASSERT_FALSE(place.isEmpty());
-    const QRect sample = topLeftSample(place);
-    const QColor original = e2e::dominantColor(session().grabScreen(), sample);
+    QRect place, sample;
+    QColor original;
+    ASSERT_TRUE(openPhotoAndSample(QStringLiteral("portrait.jpg"), &place, &sample, &original));
     const QColor inverted = invertedInLinear(original);
     ASSERT_FALSE(near(original, inverted)) << "the test colour is its own inverse";
 
