@@ -1,6 +1,7 @@
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
 #include "document/GVDocument.h"
+#include "document/GVNativeFormat.h"
 #include "foundation/GVLog.h"
 #include "graphics/GVShapeLayer.h"
 #include "ns/Error.h"
@@ -44,7 +45,10 @@ bool GVShapeLayer::loadPropertyListRepresentation(const QVariantMap &dictionary)
         attach(graphic);
     }
     const auto *document = dynamic_cast<const GVDocument *>(doc.get());
-    const quint64 version = document ? document->orviaFileFormatVersion() : 4;
+    // A document that was not read from a file (a new one, a paste target) answers 0: its graphics
+    // are current.
+    quint64 version = document ? document->orviaFileFormatVersion() : 0;
+    if (version == 0) version = GVOrviaFileVersion;
     if (version <= 2)
         for (const auto &graphic : graphics_)
             graphic->ovv1to2Upgrade(this);
