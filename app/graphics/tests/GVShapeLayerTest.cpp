@@ -6,6 +6,7 @@
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVStarShape.h"
 #include "layers/GVGroupLayer.h"
+#include "layers/GVImageAccumulator.h"
 #include "ns/Error.h"
 #include "ns/PropertyList.h"
 
@@ -272,4 +273,76 @@ TEST(GVShapeLayer, ProcessorAttributesAreKeptByteForByte) {
     again->writeToDatabase(*file.database);
     EXPECT_EQ(again->dataForAttribute(GVLayerProcessListTag, *file.database), chain);
     EXPECT_FALSE(again->boolForAttribute(GVLayerProcessVisibleTag, *file.database));
+}
+
+namespace {
+
+// A rectangle whose drawing throws while failures remain; its copies (what a pass draws) share the count.
+class FailingRectangle : public GVRectangle {
+public:
+    explicit FailingRectangle(std::shared_ptr<int> failures) : failures_(std::move(failures)) {}
+    GVGraphicPtr copy() const override {
+        auto copy = std::make_shared<FailingRectangle>(failures_);
+        copy->setBounds(bounds());
+        copy->setFillColor(fillColor());
+        return copy;
+    }
+    void drawInCanvas(cg::Context &context) override {
+        if (*failures_ > 0) {
+            --*failures_;
+            throw std::runtime_error("drawing failed");
+        }
+        GVRectangle::drawInCanvas(context);
+    }
+
+private:
+    std::shared_ptr<int> failures_;
+};
+
+// The alpha of the layer buffer's pixel at a canvas point (y up).
+int bufferAlphaAt(GVShapeLayer &layer, int x, int y) {
+    const cg::ImageRef image = layer.drawContext()->CGImage();
+    return image->constScanLine(image->height() - 1 - size_t(y))[size_t(x) * 4 + 3];
+}
+
+} // namespace
+
+TEST(GVShapeLayer, AGraphicThatFailsToDrawStaysPendingAndTheOthersAreDrawn) {
+    ShapeLayerFixture f;
+    auto failures = std::make_shared<int>(1);
+    auto failing = std::make_shared<FailingRectangle>(failures);
+    failing->setBounds(QRectF(10, 10, 20, 20));
+    failing->setFillColor(cg::Color::rgb(0, 0, 1));
+    auto front = rectangleAt(QRectF(60, 10, 20, 20), cg::Color::rgb(0, 1, 0));
+    // Drawn back to front: the failing graphic (at the back) first, the other one still after it.
+    f.layer->setGraphicsIgnoringUndo({front, failing});
+    f.layer->CIImage();
+    EXPECT_EQ(*failures, 0);
+    EXPECT_GT(bufferAlphaAt(*f.layer, 70, 20), 0);
+    EXPECT_EQ(bufferAlphaAt(*f.layer, 20, 20), 0);
+    ASSERT_TRUE(f.layer->needsToClearCache());
+    EXPECT_TRUE(f.layer->clearCacheRect().contains(QRectF(10, 10, 20, 20)));
+
+    f.layer->CIImage();
+    EXPECT_FALSE(f.layer->needsToClearCache());
+    EXPECT_GT(bufferAlphaAt(*f.layer, 20, 20), 0);
+    EXPECT_GT(bufferAlphaAt(*f.layer, 70, 20), 0);
+}
+
+TEST(GVShapeLayer, ACanvasSizeChangeRebuildsTheBuffer) {
+    ShapeLayerFixture f;
+    f.layer->setGraphicsIgnoringUndo({rectangleAt(QRectF(10, 10, 20, 20), cg::Color::rgb(1, 0, 0))});
+    f.layer->CIImage();
+    const auto first = f.layer->drawContext();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->extent(), QRectF(0, 0, 120, 90));
+    f.layer->CIImage();
+    EXPECT_EQ(f.layer->drawContext(), first); // kept between images
+
+    f.document->size = QSizeF(200, 150);
+    f.layer->canvasDidResize();
+    f.layer->CIImage();
+    ASSERT_TRUE(f.layer->drawContext());
+    EXPECT_EQ(f.layer->drawContext()->extent(), QRectF(0, 0, 200, 150));
+    EXPECT_GT(bufferAlphaAt(*f.layer, 20, 20), 0);
 }
