@@ -56,8 +56,10 @@ struct ShapeDocumentTest : ::testing::Test {
         rectangle->setBounds(QRectF(4, 6, 50, 30));
         rectangle->setFillColor(cg::Color::rgb(0.9, 0.2, 0.1));
         auto star = std::make_shared<GVStarShape>();
-        star->setBounds(QRectF(30, 15, 40, 40));
+        star->setRadius(20);
+        star->setInnerRadius(10);
         star->setPointCount(5);
+        star->setLocation(QPointF(50, 35));
         star->setFillColor(cg::Color::rgb(0.1, 0.3, 0.9, 0.8));
         layer->setGraphicsIgnoringUndo({star, rectangle});
         document->baseGroup()->addLayer(layer);
@@ -94,6 +96,10 @@ TEST_F(ShapeDocumentTest, ADocumentWithAShapeLayerSavesReopensAndDrawsTheSame) {
     auto document = savedShapes(file);
     const cg::ImageRef before = document->newCGImage();
     ASSERT_TRUE(drawsSomething(before));
+    // (50, 40) lies inside the star (centre (50, 35)) and above the rectangle (6 to 36): blue.
+    const uint8_t *centre =
+        before->constScanLine(before->height() - 1 - 40) + 50 * before->bitsPerPixel() / 8;
+    EXPECT_GT(centre[2], centre[0]) << "the star in front draws over the rectangle";
 
     auto reopened = open(file);
     ASSERT_TRUE(reopened);

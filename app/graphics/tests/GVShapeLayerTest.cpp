@@ -36,8 +36,10 @@ GVGraphicPtr rectangleAt(const QRectF &bounds, const cg::Color &fill) {
 
 GVGraphicPtr starAt(QPointF centre, double radius) {
     auto star = std::make_shared<GVStarShape>();
-    star->setBounds(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+    star->setRadius(radius);
+    star->setInnerRadius(radius / 2);
     star->setPointCount(5);
+    star->setLocation(centre);
     star->setFillColor(cg::Color::rgb(0.1, 0.3, 0.9));
     return star;
 }
