@@ -4,6 +4,7 @@
 #include "document/GVNativeFormat.h"
 #include "foundation/GVLog.h"
 #include "graphics/GVShapeLayer.h"
+#include "layers/GVPSDLayerRecord.h"
 #include "ns/Error.h"
 #include "ns/PropertyList.h"
 
@@ -123,4 +124,12 @@ void GVShapeLayer::readFromDatabase(KLDatabase &database) {
     if (attributeExists(GVLayerProcessVisibleTag, database))
         enableProcessing_ = boolForAttribute(GVLayerProcessVisibleTag, database);
     setDirty(false);
+}
+
+std::shared_ptr<GVPSDLayerRecord> GVShapeLayer::psdLayerForPSD(GVPSDDocumentRecord &psd) {
+    auto record = GVLayer::psdLayerForPSD(psd);
+    if (!record) return nullptr;
+    record->setImage(newCGImageRefWithOptions({{GVLayerShouldApplyLayerFiltersKey, true}}));
+    record->setFrame(frame());
+    return record;
 }

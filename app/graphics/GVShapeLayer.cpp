@@ -383,6 +383,11 @@ ci::CIImagePtr GVShapeLayer::CIImageForThumbnail() {
     return drawContext_->image();
 }
 
+cg::ImageRef GVShapeLayer::newCGImageRefWithOptions(const QVariantMap &options) {
+    const auto accumulator = imageAccumulatorWithOptions(options);
+    return accumulator ? accumulator->CGImage() : nullptr;
+}
+
 // ---- Layer-level operations -------------------------------------------------------------------------
 
 void GVShapeLayer::setStyleChain(GVLayerFilterChain chain) {

@@ -103,6 +103,9 @@ public:
     std::shared_ptr<GVImageAccumulator> drawContextWithExtent(const QRectF &extent);
     std::shared_ptr<const ci::CIImage> CIImage() override;
     std::shared_ptr<const ci::CIImage> CIImageForThumbnail() override;
+    // The layer's picture over the canvas, through the options of the layers' image makers
+    // ("applyLayerFilters", "applyMask", a background colour).
+    cg::ImageRef newCGImageRefWithOptions(const QVariantMap &options) override;
     // The cached buffer (none before the first image or after it was dropped).
     const std::shared_ptr<GVImageAccumulator> &drawContext() const { return drawContext_; }
     const ns::SerialQueue &drawRectQueue() const { return *drawRectQueue_; }
@@ -125,6 +128,8 @@ public:
     // writes nothing and records the failure on the database, so that the save fails naming it.
     void writeToDatabase(KLDatabase &database) override;
     void readFromDatabase(KLDatabase &database) override;
+    // A pixel layer of the canvas bounds holding the layer drawn with its filters.
+    std::shared_ptr<GVPSDLayerRecord> psdLayerForPSD(GVPSDDocumentRecord &psd) override;
     // The row's data when it could not be read: the layer is kept locked and empty and writes these
     // bytes back unchanged.
     const QByteArray &unreadableData() const { return unreadableData_; }

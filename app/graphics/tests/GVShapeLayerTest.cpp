@@ -348,3 +348,17 @@ TEST(GVShapeLayer, ACanvasSizeChangeRebuildsTheBuffer) {
     EXPECT_EQ(f.layer->drawContext()->extent(), QRectF(0, 0, 200, 150));
     EXPECT_GT(bufferAlphaAt(*f.layer, 20, 20), 0);
 }
+
+TEST(GVShapeLayer, ThePictureOverTheCanvasHoldsTheGraphics) {
+    ShapeLayerFixture f;
+    f.layer->setGraphicsIgnoringUndo({rectangleAt(QRectF(10, 10, 20, 20), cg::Color::rgb(1, 0, 0))});
+    const cg::ImageRef image = f.layer->newCGImageRefWithOptions({{GVLayerShouldApplyLayerFiltersKey, true}});
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width(), 120u);
+    EXPECT_EQ(image->height(), 90u);
+    auto alphaAt = [&image](int x, int y) {
+        return image->constScanLine(image->height() - 1 - size_t(y))[x * 4 + 3];
+    };
+    EXPECT_EQ(alphaAt(20, 20), 255);
+    EXPECT_EQ(alphaAt(100, 70), 0);
+}
