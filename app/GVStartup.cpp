@@ -12,6 +12,7 @@
 #include "foundation/KLGlobalColors.h"
 #include "foundation/KLValueTransformers.h"
 #include "graphics/GVGraphic.h"
+#include "graphics/GVShapeLayer.h"
 #include "layers/GVFilterDrawingContextProvider.h"
 #include "ns/UserDefaults.h"
 #include "psd/KLPSDRegistration.h"
@@ -59,6 +60,7 @@ void GVRegisterAtStartup() {
     KLImageEncoderRegister();
     // Stored graphics are made only through the registered graphic classes.
     GVRegisterGraphicClasses();
+    GVRegisterShapeLayer();
     // Scripts reach the registered classes, methods, functions and structures of the bridge.
     KJSRegisterScriptClasses();
 }

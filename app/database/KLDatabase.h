@@ -175,6 +175,11 @@ public:
     void resetFirstFailure() { firstFailure_.reset(); }
     const std::optional<ns::Error> &firstFailure() const { return firstFailure_; }
     void noteFailure(int code);
+    // Records a failure that is not SQLite's (a row whose data could not be made), so that the save
+    // writing it fails with that cause.
+    void noteFailure(const ns::Error &failure) {
+        if (!firstFailure_) firstFailure_ = failure;
+    }
     ns::Error errorWithMessage(const QString &message) const;
     ns::Error lastError() const;
     long long lastInsertRowId();

@@ -92,6 +92,10 @@ ci::CIImagePtr GVGroupLayer::layerCIImageByBlendingOntoImage(GVLayer &layer, con
     if (auto *bitmap = dynamic_cast<GVBitmapLayer *>(&layer))
         return isForScreen ? bitmap->CIImageForScreenByBlendingOntoImage(background, scale)
                            : bitmap->CIImageByBlendingOntoImage(background, scale);
+    // Shape layers come from a folder above this one and draw through their own rendering.
+    if (layer.isShape())
+        return isForScreen ? layer.CIImageForScreenByBlendingOntoImage(background, scale)
+                           : layer.CIImageByBlendingOntoImage(background, scale);
     return background;
 }
 

@@ -6,6 +6,7 @@
 #include "layers/GVBitmapLayerReadBudget.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
+#include "layers/GVLayerFactories.h"
 #include "layers/GVMaskLayer.h"
 #include "ns/Error.h"
 
@@ -221,9 +222,12 @@ layerForRow(const StoredRow &row, const std::shared_ptr<GVDocumentInterface> &do
     std::shared_ptr<GVLayer> layer;
     if (row.uti == GVGroupLayerUTI) {
         layer = GVGroupLayer::layerWithSize(QSizeF(), document);
+    } else if (const GVLayerFactory factory = GVLayerFactoryForType(row.uti)) {
+        layer = factory(canvasSize, document);
     } else if (row.uti != shapeLayerUTI && KLTypeConformsTo(row.uti, QStringLiteral("public.image"))) {
         layer = GVBitmapLayer::layerWithSize(canvasSize, document);
-    } else {
+    }
+    if (!layer) {
         if (row.uti != shapeLayerUTI) GVLog(QStringLiteral("I don't know the UTI type '%1'").arg(row.uti));
         layer = std::make_shared<GVStoredRowLayer>();
         layer->setDocument(document);

@@ -1,6 +1,7 @@
 #include "GroupTestSupport.h"
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
+#include "layers/GVLayerFactories.h"
 #include "ns/Error.h"
 
 #include <QDir>
@@ -226,4 +227,49 @@ TEST(GVGroupLayerPersistence, OnlyTheFirstMaskRowOfAHostIsUsed) {
     ASSERT_TRUE(loaded.base().readFromDatabase(*file.db, nullptr));
     ASSERT_TRUE(loaded.base().layers()[2]->mask());
     EXPECT_EQ(loaded.base().layers()[2]->mask()->layerId(), t.mask->layerId());
+}
+
+namespace {
+// A layer kind supplied from outside the layers folder, as the vector layers are.
+class RegisteredKindLayer : public GVLayer {
+public:
+    QString className() const override { return QStringLiteral("RegisteredKindLayer"); }
+    void readFromDatabase(KLDatabase &database) override {
+        GVLayer::readFromDatabase(database);
+        ++reads;
+    }
+    int reads = 0;
+};
+} // namespace
+
+TEST(GVGroupLayerPersistence, RowsAreMadeByTheFactoryRegisteredForTheirType) {
+    const QString kind = QStringLiteral("com.kestrelloom.orvia.testkind");
+    LayerFile file;
+    for (const auto &[id, sequence, uti] :
+         {std::tuple{"known", 0, kind},
+          std::tuple{"unknown", 1, QStringLiteral("com.kestrelloom.orvia.other")}})
+        ASSERT_TRUE(file.db->executeUpdate(
+            QStringLiteral(
+                "insert into layers (id, parent_id, sequence, uti, name) values (?, NULL, ?, ?, ?)"),
+            QString::fromLatin1(id), qint64(sequence), uti, QString::fromLatin1(id)));
+    QSizeF madeWith;
+    GVRegisterLayerFactory(kind,
+                           [&madeWith](QSizeF size, const std::shared_ptr<GVDocumentInterface> &document) {
+                               madeWith = size;
+                               auto layer = std::make_shared<RegisteredKindLayer>();
+                               layer->setDocument(document);
+                               return std::static_pointer_cast<GVLayer>(layer);
+                           });
+    GroupFixture f;
+    ASSERT_TRUE(f.base().readFromDatabase(*file.db, nullptr));
+    GVRegisterLayerFactory(kind, {});
+    ASSERT_EQ(f.base().layers().size(), 2u);
+    auto *known = dynamic_cast<RegisteredKindLayer *>(f.base().layers()[0].get());
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(known->reads, 1);
+    EXPECT_EQ(known->layerName(), "known");
+    EXPECT_EQ(known->uti(), kind);
+    EXPECT_EQ(madeWith, f.base().document()->canvasBounds().size());
+    EXPECT_EQ(f.base().layers()[1]->className(), "GVUnknownLayer");
+    EXPECT_FALSE(bool(GVLayerFactoryForType(kind)));
 }

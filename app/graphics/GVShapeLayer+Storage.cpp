@@ -1,0 +1,135 @@
+#include "database/KLDatabase.h"
+#include "database/KLResultSet.h"
+#include "document/GVDocument.h"
+#include "document/GVNativeFormat.h"
+#include "foundation/GVLog.h"
+#include "graphics/GVShapeLayer.h"
+#include "layers/GVPSDLayerRecord.h"
+#include "ns/Error.h"
+#include "ns/PropertyList.h"
+
+const QString GVGraphicsListKey = QStringLiteral("GraphicsList");
+const QString GVLayerProcessListTag = QStringLiteral("orvia.layerProcessList");
+const QString GVLayerProcessPrototypeTag = QStringLiteral("orvia.layerProcessPrototypeGraphic");
+const QString GVLayerProcessVisibleTag = QStringLiteral("orvia.layerProcessVisible");
+
+QVariantMap GVShapeLayer::propertyListRepresentation() const {
+    return propertyListRepresentationForGraphics(graphics_);
+}
+
+QVariantMap
+GVShapeLayer::propertyListRepresentationForGraphics(const std::vector<GVGraphicPtr> &graphics) const {
+    QVariantMap dictionary = GVLayer::propertyListRepresentation();
+    QVariantList list;
+    for (const auto &graphic : graphics)
+        list.append(graphic->propertyListRepresentation());
+    dictionary.insert(GVGraphicsListKey, list);
+    return dictionary;
+}
+
+bool GVShapeLayer::loadPropertyListRepresentation(const QVariantMap &dictionary) {
+    GVLayer::loadPropertyListRepresentation(dictionary);
+    const auto doc = document();
+    for (const QVariant &entry : dictionary.value(GVGraphicsListKey).toList()) {
+        const QVariantMap graphicDictionary = entry.toMap();
+        ns::Error error;
+        GVGraphicPtr graphic =
+            GVGraphic::graphicWithPropertyListRepresentation(graphicDictionary, doc, &error);
+        if (!graphic) {
+            // Code 2 is an empty path, which is dropped without a word.
+            if (error.code() != 2)
+                GVGraphicReportFailedPListCreation(doc, graphicDictionary,
+                                                   QStringLiteral("loadPropertyListRepresentation:"));
+            continue;
+        }
+        graphics_.push_back(graphic);
+        attach(graphic);
+    }
+    const auto *document = dynamic_cast<const GVDocument *>(doc.get());
+    // A document that was not read from a file (a new one, a paste target) answers 0: its graphics
+    // are current.
+    quint64 version = document ? document->orviaFileFormatVersion() : 0;
+    if (version == 0) version = GVOrviaFileVersion;
+    if (version <= 2)
+        for (const auto &graphic : graphics_)
+            graphic->ovv1to2Upgrade(this);
+    if (version <= 3)
+        for (const auto &graphic : graphics_)
+            graphic->ovv2to3Upgrade(this);
+    appendToClearCacheRect(frame());
+    return true;
+}
+
+QVariantMap GVShapeLayer::shapeLayerDictionaryFromData(const QByteArray &data) {
+    ns::Error error;
+    const QVariant parsed = ns::PropertyList::propertyListWithData(data, nullptr, &error);
+    if (!parsed.isValid()) GVLog(QStringLiteral("error: %1").arg(error.description()));
+    return parsed.toMap();
+}
+
+void GVShapeLayer::writeToDatabase(KLDatabase &database) {
+    GVLayer::writeToDatabase(database);
+    QByteArray data = unreadableData_;
+    if (data.isNull()) {
+        ns::Error error;
+        data = ns::PropertyList::dataWithPropertyList(propertyListRepresentation(),
+                                                      ns::PropertyList::Format::Binary, &error);
+        if (data.isEmpty()) {
+            GVLog(QStringLiteral("Error making property list for shape layer: %1").arg(error.description()));
+            const QString message = QStringLiteral("The shape layer \"%1\" could not be saved: %2")
+                                        .arg(layerName(), error.description());
+            database.noteFailure(ns::Error(QStringLiteral("Orvia"), 11, message,
+                                           {{ns::Error::LocalizedDescriptionKey, message}}));
+            return;
+        }
+        // The processor chain's attributes go back as they were read.
+        setAttribute(GVLayerProcessListTag,
+                     storedProcessList_.isEmpty() ? QVariant() : QVariant(storedProcessList_), database);
+        if (!storedPrototype_.isEmpty()) setAttribute(GVLayerProcessPrototypeTag, storedPrototype_, database);
+        setAttribute(GVLayerProcessVisibleTag, qint64(enableProcessing_ ? 1 : 0), database);
+    }
+    database.executeUpdate(QStringLiteral("delete from layers where id = ?"), layerId());
+    database.executeUpdate(
+        QStringLiteral("insert into layers (id, parent_id, uti, name, data) values (?,?,?,?,?)"), layerId(),
+        parentLayerId().isNull() ? KLNullValue() : QVariant(parentLayerId()), GVShapeLayerUTI, layerName(),
+        data);
+}
+
+void GVShapeLayer::readFromDatabase(KLDatabase &database) {
+    GVLayer::readFromDatabase(database);
+    auto rows = database.executeQuery(QStringLiteral("select data from layers where id = ?"), layerId());
+    if (rows && rows->next()) {
+        const QByteArray data = rows->dataForColumnIndex(0);
+        rows->close();
+        ns::Error error;
+        const QVariant parsed = ns::PropertyList::propertyListWithData(data, nullptr, &error);
+        if (parsed.typeId() == QMetaType::QVariantMap) {
+            loadPropertyListRepresentation(parsed.toMap());
+        } else {
+            // Kept as it is: the layer opens empty and locked, and saves write these bytes back.
+            beep();
+            GVLog(QStringLiteral("Could not load the shape layer info: %1").arg(error.description()));
+            GVLog(QStringLiteral("The shape layer \"%1\" could not be read and is kept unchanged.")
+                      .arg(layerName()));
+            unreadableData_ = data.isNull() ? QByteArray("") : data;
+            pushShouldHaltCanvasUpdates();
+            setLocked(true);
+            popShouldHaltCanvasUpdates();
+        }
+    } else if (rows) {
+        rows->close();
+    }
+    storedProcessList_ = dataForAttribute(GVLayerProcessListTag, database);
+    storedPrototype_ = dataForAttribute(GVLayerProcessPrototypeTag, database);
+    if (attributeExists(GVLayerProcessVisibleTag, database))
+        enableProcessing_ = boolForAttribute(GVLayerProcessVisibleTag, database);
+    setDirty(false);
+}
+
+std::shared_ptr<GVPSDLayerRecord> GVShapeLayer::psdLayerForPSD(GVPSDDocumentRecord &psd) {
+    auto record = GVLayer::psdLayerForPSD(psd);
+    if (!record) return nullptr;
+    record->setImage(newCGImageRefWithOptions({{GVLayerShouldApplyLayerFiltersKey, true}}));
+    record->setFrame(frame());
+    return record;
+}

@@ -1,0 +1,441 @@
+#include "graphics/GVShapeLayer.h"
+
+#include "ci/CIImage.h"
+#include "document/GVDocument.h"
+#include "foundation/GVGeometry.h"
+#include "foundation/GVLog.h"
+#include "layers/GVDocumentInterface.h"
+#include "layers/GVGroupLayer.h"
+#include "layers/GVImageAccumulator.h"
+#include "layers/GVLayerFactories.h"
+#include "ns/Dispatch.h"
+
+#include <QUuid>
+#include <algorithm>
+#include <exception>
+
+GVShapeLayer::GVShapeLayer()
+    : drawRectQueue_(std::make_unique<ns::SerialQueue>(
+          QStringLiteral("com.kestrelloom.Orvia.GVShapeLayerDrawRectQueue-%1")
+              .arg(QUuid::createUuid().toString(QUuid::Id128)))) {
+    setUti(GVShapeLayerUTI);
+}
+
+GVShapeLayer::~GVShapeLayer() {
+    for (const auto &graphic : graphics_)
+        if (graphic->layer() == this) graphic->setLayer(nullptr);
+    if (creatingGraphic_ && creatingGraphic_->layer() == this) creatingGraphic_->setLayer(nullptr);
+}
+
+std::shared_ptr<GVShapeLayer>
+GVShapeLayer::layerWithSize(QSizeF size, const std::shared_ptr<GVDocumentInterface> &document) {
+    auto layer = std::make_shared<GVShapeLayer>();
+    layer->setSize(size);
+    layer->setDocument(document);
+    return layer;
+}
+
+void GVShapeLayer::setDocument(const std::shared_ptr<GVDocumentInterface> &document) {
+    GVLayer::setDocument(document);
+    for (const auto &graphic : graphics_)
+        attach(graphic);
+    if (!document) dropDrawContext();
+}
+
+QRectF GVShapeLayer::frame() const {
+    return document() ? document()->canvasBounds() : GVLayer::frame();
+}
+
+void GVShapeLayer::documentIsClosing() {
+    dropDrawContext();
+    GVLayer::documentIsClosing();
+}
+
+void GVShapeLayer::attach(const GVGraphicPtr &graphic) {
+    graphic->setDocument(document());
+    graphic->setLayer(this);
+}
+
+void GVShapeLayer::beep() const {
+    if (auto *doc = dynamic_cast<GVDocument *>(document().get())) doc->beep();
+}
+
+void GVShapeLayer::dropDrawContext() {
+    drawContext_.reset();
+    trimBoundsCache_ = QRectF(0, 0, -1, 0);
+}
+
+// ---- The graphics list ------------------------------------------------------------------------------
+
+std::ptrdiff_t GVShapeLayer::indexOfGraphic(const GVGraphic *graphic) const {
+    for (size_t i = 0; i < graphics_.size(); ++i)
+        if (graphics_[i].get() == graphic) return std::ptrdiff_t(i);
+    return -1;
+}
+
+void GVShapeLayer::insertWithoutUndo(const GVGraphicPtr &graphic, size_t index) {
+    graphics_.insert(graphics_.begin() + std::ptrdiff_t(std::min(index, graphics_.size())), graphic);
+    attach(graphic);
+}
+
+void GVShapeLayer::removeWithoutUndo(size_t index) {
+    graphics_.erase(graphics_.begin() + std::ptrdiff_t(index));
+}
+
+void GVShapeLayer::insertGraphic(const GVGraphicPtr &graphic, size_t index) {
+    if (!graphic) return;
+    index = std::min(index, graphics_.size());
+    registerUndo([index](GVLayer &layer) { static_cast<GVShapeLayer &>(layer).removeGraphicAtIndex(index); });
+    insertWithoutUndo(graphic, index);
+    invalidateGraphic(*graphic);
+    setThumbnail(nullptr);
+    didChange();
+}
+
+void GVShapeLayer::removeGraphicAtIndex(size_t index) {
+    if (index >= graphics_.size()) return;
+    const GVGraphicPtr graphic = graphics_[index];
+    removeWithoutUndo(index);
+    // Invalidated while it still knows the layer, which deselects it now that it left the list.
+    invalidateGraphic(*graphic);
+    graphic->setLayer(nullptr);
+    registerUndo([graphic, index](GVLayer &layer) {
+        static_cast<GVShapeLayer &>(layer).insertGraphic(graphic, index);
+    });
+    setThumbnail(nullptr);
+    didChange();
+}
+
+void GVShapeLayer::removeGraphic(const GVGraphicPtr &graphic) {
+    const std::ptrdiff_t index = indexOfGraphic(graphic.get());
+    if (index >= 0) removeGraphicAtIndex(size_t(index));
+}
+
+void GVShapeLayer::removeGraphics(const std::vector<GVGraphicPtr> &graphics) {
+    for (const auto &graphic : graphics)
+        removeGraphic(graphic);
+}
+
+void GVShapeLayer::moveGraphic(const GVGraphicPtr &graphic, size_t a) {
+    const std::ptrdiff_t found = indexOfGraphic(graphic.get());
+    if (found < 0) return;
+    const size_t b = size_t(found);
+    if (a == b) return;
+    const size_t undoIndex = a < b ? b + 1 : b;
+    registerUndo([graphic, undoIndex](GVLayer &layer) {
+        static_cast<GVShapeLayer &>(layer).moveGraphic(graphic, undoIndex);
+    });
+    removeWithoutUndo(b);
+    insertWithoutUndo(graphic, b < a ? a - 1 : a);
+    invalidateGraphic(*graphic);
+}
+
+void GVShapeLayer::insertGraphics(const std::vector<GVGraphicPtr> &graphics) {
+    for (const auto &graphic : graphics)
+        addInGraphics(graphic);
+}
+
+void GVShapeLayer::replaceGraphic(const GVGraphicPtr &oldGraphic, const GVGraphicPtr &newGraphic) {
+    const auto found = std::find_if(graphics_.begin(), graphics_.end(), [&](const GVGraphicPtr &graphic) {
+        return graphic == oldGraphic || (graphic && oldGraphic && graphic.get() == oldGraphic.get());
+    });
+    if (found == graphics_.end() || !newGraphic) {
+        beep();
+        return;
+    }
+    const size_t index = size_t(found - graphics_.begin());
+    deselectGraphic(oldGraphic.get());
+    removeGraphicAtIndex(index);
+    insertGraphic(newGraphic, index);
+    selectGraphic(newGraphic);
+}
+
+void GVShapeLayer::setGraphicsIgnoringUndo(const std::vector<GVGraphicPtr> &graphics) {
+    for (const auto &graphic : graphics_)
+        if (graphic->layer() == this) graphic->setLayer(nullptr);
+    graphics_ = graphics;
+    for (const auto &graphic : graphics_)
+        attach(graphic);
+    selectedGraphics_.erase(
+        std::remove_if(selectedGraphics_.begin(), selectedGraphics_.end(),
+                       [this](const GVGraphicPtr &g) { return indexOfGraphic(g.get()) < 0; }),
+        selectedGraphics_.end());
+    didChange();
+}
+
+std::vector<GVGraphicPtr> GVShapeLayer::graphicsWithClassName(const QString &className) const {
+    std::vector<GVGraphicPtr> found;
+    for (const auto &graphic : graphics_)
+        if (graphic->className() == className) found.push_back(graphic);
+    return found;
+}
+
+// ---- Selection --------------------------------------------------------------------------------------
+
+void GVShapeLayer::selectGraphic(const GVGraphicPtr &graphic) {
+    if (!graphic || isGraphicSelected(*graphic)) return;
+    selectedGraphics_.push_back(graphic);
+    invalidateGraphicSurface(*graphic);
+}
+
+void GVShapeLayer::deselectGraphic(const GVGraphic *graphic) {
+    const auto found = std::find_if(selectedGraphics_.begin(), selectedGraphics_.end(),
+                                    [graphic](const GVGraphicPtr &g) { return g.get() == graphic; });
+    if (found != selectedGraphics_.end()) selectedGraphics_.erase(found);
+}
+
+bool GVShapeLayer::isGraphicSelected(const GVGraphic &graphic) const {
+    return std::any_of(selectedGraphics_.begin(), selectedGraphics_.end(),
+                       [&graphic](const GVGraphicPtr &g) { return g.get() == &graphic; });
+}
+
+// ---- Invalidation -----------------------------------------------------------------------------------
+
+void GVShapeLayer::appendToClearCacheRect(const QRectF &rect) {
+    if (!GVIntersectsRect(rect, frame())) return;
+    clearCacheRect_ = needsToClearCache_ ? GVUnionRect(clearCacheRect_, rect) : rect;
+    needsToClearCache_ = true;
+    trimBoundsCache_ = QRectF(0, 0, -1, 0);
+}
+
+void GVShapeLayer::didChangeInRect(const QRectF &canvasRect) {
+    if (shouldHaltCanvasUpdates()) return;
+    appendToClearCacheRect(canvasRect);
+    GVLayer::didChangeInRect(canvasRect);
+}
+
+void GVShapeLayer::didChange() {
+    if (shouldHaltCanvasUpdates()) return;
+    appendToClearCacheRect(frame());
+    GVLayer::didChange();
+}
+
+void GVShapeLayer::setCanvasNeedsDisplayInRect(const QRectF &canvasRect) {
+    appendToClearCacheRect(canvasRect);
+    GVLayer::setCanvasNeedsDisplayInRect(canvasRect);
+}
+
+void GVShapeLayer::invalidateGraphic(const GVGraphic &graphic) {
+    if (suppressChangeNotifications_ || shouldHaltCanvasUpdates()) return;
+    const QRectF bounds = graphic.drawingBounds();
+    if (bounds.isNull() && (std::isinf(bounds.x()) || std::isnan(bounds.x()))) {
+        GVLog(QStringLiteral("Shape returning invalid bounds: %1 (%2, %3, %4, %5)")
+                  .arg(graphic.description())
+                  .arg(bounds.x())
+                  .arg(bounds.y())
+                  .arg(bounds.width())
+                  .arg(bounds.height()));
+        return;
+    }
+    if (!std::isfinite(bounds.x()) || !std::isfinite(bounds.y()) || !std::isfinite(bounds.width()) ||
+        !std::isfinite(bounds.height())) {
+        GVLog(QStringLiteral("Shape returning invalid bounds: %1").arg(graphic.description()));
+        return;
+    }
+    didChangeInRect(bounds);
+    invalidateGraphicSurface(graphic);
+    setThumbnail(nullptr);
+    GVLayer::setDirty(true);
+}
+
+void GVShapeLayer::invalidateGraphicSurface(const GVGraphic &graphic) {
+    if (indexOfGraphic(&graphic) < 0) deselectGraphic(&graphic);
+    GVLayer::setDirty(true);
+}
+
+// ---- Bounds of sets of graphics ---------------------------------------------------------------------
+
+namespace {
+
+template <class F> QRectF unionOf(const std::vector<GVGraphicPtr> &graphics, F &&boundsOf) {
+    if (graphics.empty()) return QRectF();
+    QRectF result = boundsOf(*graphics.front());
+    for (size_t i = 1; i < graphics.size(); ++i)
+        result = GVUnionRect(result, boundsOf(*graphics[i]));
+    return result;
+}
+
+} // namespace
+
+QRectF GVShapeLayer::boundsForGraphics(const std::vector<GVGraphicPtr> &graphics) {
+    return unionOf(graphics, [](const GVGraphic &g) { return g.bounds(); });
+}
+
+QRectF GVShapeLayer::rotatedBoundsForGraphics(const std::vector<GVGraphicPtr> &graphics) {
+    return unionOf(graphics, [](const GVGraphic &g) { return g.rotatedBounds(); });
+}
+
+QRectF GVShapeLayer::drawingBoundsForGraphics(const std::vector<GVGraphicPtr> &graphics) {
+    const QRectF bounds = unionOf(graphics, [](const GVGraphic &g) { return g.drawingBounds(); });
+    return GVExpandRect(GVIntegralRect(bounds), 1);
+}
+
+QRectF GVShapeLayer::unionWithCanvasFrame() {
+    QRectF result = drawingBoundsForGraphics(graphics_);
+    if (!styleChain().empty()) result = GVUnionRect(result, frameWithLayerStyles());
+    if (document()) result = GVUnionRect(result, document()->canvasBounds());
+    return result;
+}
+
+// ---- The layer image --------------------------------------------------------------------------------
+
+// What one rasterising pass draws: copies of the visible graphics that meet the region, back to front,
+// taken on the calling thread so that the pass shares nothing the main thread edits.
+struct GVShapeLayer::DrawPass {
+    QRectF region;
+    std::vector<GVGraphicPtr> copies;
+    std::vector<QRectF> failed;
+};
+
+namespace {
+
+QRectF atLeastHundredth(QRectF rect) {
+    rect.setWidth(std::max(rect.width(), 0.01));
+    rect.setHeight(std::max(rect.height(), 0.01));
+    return rect;
+}
+
+} // namespace
+
+void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
+    DrawPass pass;
+    pass.region = rect;
+    const QRectF region = atLeastHundredth(rect);
+    auto take = [&](const GVGraphicPtr &graphic) {
+        if (!graphic || graphic->hidden()) return;
+        if (!GVIntersectsRect(atLeastHundredth(graphic->drawingBounds()), region)) return;
+        GVGraphicPtr copy = graphic->copy();
+        if (!copy) return;
+        copy->setDocument(graphic->document());
+        copy->setHidden(false);
+        pass.copies.push_back(copy);
+    };
+    for (size_t i = graphics_.size(); i-- > 0;)
+        take(graphics_[i]);
+    take(creatingGraphic_);
+
+    drawRectQueue_->sync([&pass, &context] {
+        context.saveGState();
+        context.setBlendMode(cg::BlendMode::Normal);
+        context.clipToRect(pass.region);
+        for (const auto &graphic : pass.copies) {
+            context.saveGState();
+            try {
+                graphic->drawInCanvas(context);
+            } catch (const std::exception &exception) {
+                GVLog(QStringLiteral("A shape could not be drawn: %1")
+                          .arg(QString::fromUtf8(exception.what())));
+                pass.failed.push_back(graphic->drawingBounds());
+            } catch (...) {
+                GVLog(QStringLiteral("A shape could not be drawn."));
+                pass.failed.push_back(graphic->drawingBounds());
+            }
+            context.restoreGState();
+        }
+        context.restoreGState();
+    });
+
+    if (!pass.failed.empty()) {
+        beep();
+        // The failed areas stay pending, so that the next pass tries them again.
+        for (const QRectF &area : pass.failed)
+            appendToClearCacheRect(area.intersected(pass.region));
+    }
+}
+
+std::shared_ptr<GVImageAccumulator> GVShapeLayer::drawContextWithExtent(const QRectF &extent) {
+    const GVGroupLayer::DocumentFacts facts = GVGroupLayer::documentFacts(document());
+    auto accumulator = GVImageAccumulator::initWithExtent(extent, facts.format, facts.colorSpace,
+                                                          facts.contextOptions, false);
+    if (accumulator) accumulator->setName(layerName());
+    return accumulator;
+}
+
+ci::CIImagePtr GVShapeLayer::CIImage() {
+    if (!document()) return emptyBaseImageOfDocument();
+    const QRectF canvas = document()->canvasBounds();
+    if (needsToClearCache_ || !drawContext_) {
+        QRectF region = needsToClearCache_ ? GVIntegralRect(clearCacheRect_) : canvas;
+        if (drawContext_ && drawContext_->extent().size() != canvas.size()) drawContext_.reset();
+        if (drawContext_) {
+            drawContext_->clearRect(region);
+        } else {
+            drawContext_ = drawContextWithExtent(canvas);
+            if (!drawContext_) return emptyBaseImageOfDocument();
+            drawContext_->setIgnoreTrimOpts(true);
+            region = canvas;
+        }
+        // Cleared before the pass: a graphic that fails to draw records its area again.
+        needsToClearCache_ = false;
+        drawContext_->drawCGInContextWithBlock(
+            [this, region](const cg::BitmapContextRef &context) { drawRect(region, *context); });
+    }
+    if (trimBoundsCache_.width() < 0) {
+        std::vector<GVGraphicPtr> drawn = graphics_;
+        if (creatingGraphic_) drawn.push_back(creatingGraphic_);
+        trimBoundsCache_ = GVIntegralRect(GVExpandRect(drawingBoundsForGraphics(drawn), 1));
+    }
+    return cropImage(drawContext_->image(), trimBoundsCache_);
+}
+
+ci::CIImagePtr GVShapeLayer::CIImageForThumbnail() {
+    if (!drawContext_) return CIImage();
+    return drawContext_->image();
+}
+
+cg::ImageRef GVShapeLayer::newCGImageRefWithOptions(const QVariantMap &options) {
+    const auto accumulator = imageAccumulatorWithOptions(options);
+    return accumulator ? accumulator->CGImage() : nullptr;
+}
+
+// ---- Layer-level operations -------------------------------------------------------------------------
+
+void GVShapeLayer::setStyleChain(GVLayerFilterChain chain) {
+    GVLayer::setStyleChain(std::move(chain));
+    didChangeInRect(document() ? document()->canvasBounds() : QRectF());
+}
+
+void GVShapeLayer::setBitDepthMode(int mode) {
+    GVLayer::setBitDepthMode(mode);
+    dropDrawContext();
+    setNeedsDisplayInCanvas();
+}
+
+void GVShapeLayer::setPreviewColorProfileChanges(const QVariantMap &changes) {
+    GVLayer::setPreviewColorProfileChanges(changes);
+    dropDrawContext();
+    didChange();
+}
+
+void GVShapeLayer::canvasDidResize() {
+    GVLayer::canvasDidResize();
+    // The next image finds the buffer's size wrong and rebuilds it.
+    appendToClearCacheRect(frame());
+}
+
+void GVShapeLayer::cropToRect(const QRectF &canvasRect) {
+    GVLayer::cropToRect(canvasRect);
+    const QPointF origin = canvasRect.topLeft();
+    if (std::abs(origin.x()) <= 1e-6 && std::abs(origin.y()) <= 1e-6) return;
+    for (const auto &graphic : graphics_) {
+        graphic->beginChangeTransaction();
+        graphic->moveBy(-origin, true);
+        graphic->commitChangeTransaction();
+    }
+    setNeedsDisplayInCanvas();
+}
+
+void GVShapeLayer::cropLayerToRect(const QRectF &rect) {
+    GVLayer::cropLayerToRect(rect);
+    std::vector<GVGraphicPtr> outside;
+    for (const auto &graphic : graphics_)
+        if (!graphic->intersectsWithRect(rect)) outside.push_back(graphic);
+    removeGraphics(outside);
+}
+
+void GVRegisterShapeLayer() {
+    GVRegisterLayerFactory(
+        GVShapeLayerUTI, [](QSizeF size, const std::shared_ptr<GVDocumentInterface> &document) {
+            return std::static_pointer_cast<GVLayer>(GVShapeLayer::layerWithSize(size, document));
+        });
+}
