@@ -9,6 +9,7 @@
 #include "document/GVDocumentController.h"
 #include "document/GVMiscDocument.h"
 #include "ns/Application.h"
+#include "script/KJSConsoleController.h"
 #include "script/KJSRegistration.h"
 #include "script/KJSRuntime.h"
 #include "shell/GVMiscDocumentServices.h"
@@ -54,6 +55,8 @@ void GVInstallScriptServices() {
             application->activateIgnoringOtherApps(true);
     };
     KJSSetApplicationServices(std::move(services));
+    // GVLog and GVLogUp lines appear in the script console (GVLogUp brings it forward).
+    KJSInstallConsoleAsLogHandler();
 }
 
 } // namespace

@@ -100,6 +100,8 @@ public:
     Q_INVOKABLE void showBrushDesigner(QObject *sender);
     // Window > Compare Two Front Windows (through commandHooks(); enabled with two image documents).
     Q_INVOKABLE void compareTwoFrontWindows(QObject *sender);
+    // Window > JavaScript Console: shows the application's script console.
+    Q_INVOKABLE void showJSConsole(QObject *sender);
     void closeWelcomeWindow();
     Q_INVOKABLE void newDocumentFromClipboard(QObject *sender);
     // ---- New Image (GVAppDelegate+NewDocument.cpp) ----

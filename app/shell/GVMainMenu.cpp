@@ -335,6 +335,7 @@ ns::Menu *build() {
                          {"Move Palettes to Default Locations", "movePalettesToDefaultLocations:"},
                          {"Command Bar", "openAwesomeBarAction:", "k"},
                          {"Compare Two Front Windows", "compareTwoFrontWindows:"},
+                         {"JavaScript Console", "showJSConsole:"},
                          {"", ""},
                          {"Render Farm", "toggleRenderFarm:"},
                      });
