@@ -179,7 +179,7 @@ QWidget *KJSConsoleController::loadWindow() {
     auto *button = new QToolButton(bottom);
     button->setObjectName(QStringLiteral("consoleInputImageWidgetButton"));
     button->setAutoRaise(true);
-    button->setFixedSize(22, 22);
+    button->setFixedSize(28, 22);
     auto *field = new KJSConsoleInputField(bottom);
     field->setObjectName(QStringLiteral("consoleInputField"));
     field->setFont(KJSConsoleEntryViewController::messageFont());
@@ -260,7 +260,7 @@ void KJSConsoleController::setupHandlersForRuntime(const KJSRuntime::Ptr &runtim
         auto self = weakSelf.lock();
         if (!self || !*self) return;
         const QString userInfo = ns::ObjectRuntime::description(ns::Id::fromValue(exception.userInfo()));
-        (*self)->appendToConsole(QStringLiteral("%1: %2").arg(exception.description(), userInfo),
+        (*self)->appendToConsole(QStringLiteral("%1: %2").arg(exception.reason(), userInfo),
                                  KJSConsoleEntryViewController::Error);
         if (ns::UserDefaults::standardUserDefaults().boolForKey(alertOnExceptionsKey)) {
             const QString informative = exception.description();
