@@ -334,8 +334,8 @@ ns::Menu *build() {
                          {"Dock Palettes", "autoDockPalettes:"},
                          {"Move Palettes to Default Locations", "movePalettesToDefaultLocations:"},
                          {"Command Bar", "openAwesomeBarAction:", "k"},
-                         {"Compare Two Front Windows", "compareTwoFrontWindows:"},
                          {"JavaScript Console", "showJSConsole:"},
+                         {"Compare Two Front Windows", "compareTwoFrontWindows:"},
                          {"", ""},
                          {"Render Farm", "toggleRenderFarm:"},
                      });
