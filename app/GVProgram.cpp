@@ -28,9 +28,10 @@
 namespace {
 
 // The runtime the script console evaluates typed lines in; "/reload" replaces it with a fresh one.
+// Kept for the process's life (never destroyed after the application object at exit).
 KJSRuntime::Ptr &GVConsoleRuntime() {
-    static KJSRuntime::Ptr runtime;
-    return runtime;
+    static auto *runtime = new KJSRuntime::Ptr;
+    return *runtime;
 }
 
 void GVConnectConsoleRuntime() {
