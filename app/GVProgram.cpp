@@ -8,7 +8,10 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVMiscDocument.h"
+#include "foundation/GVLog.h"
 #include "ns/Application.h"
+#include "ns/NotificationCenter.h"
+#include "script/KJSConsoleController.h"
 #include "script/KJSRegistration.h"
 #include "script/KJSRuntime.h"
 #include "shell/GVMiscDocumentServices.h"
@@ -24,6 +27,30 @@
 #include <QDir>
 
 namespace {
+
+// The runtime the script console evaluates typed lines in; "/reload" replaces it with a fresh one.
+// Kept for the process's life (never destroyed after the application object at exit).
+KJSRuntime::Ptr &GVConsoleRuntime() {
+    static auto *runtime = new KJSRuntime::Ptr;
+    return *runtime;
+}
+
+void GVConnectConsoleRuntime() {
+    GVConsoleRuntime() = KJSRuntime::create();
+    KJSConsoleController::sharedConsoleController()->setupHandlersForRuntime(GVConsoleRuntime());
+}
+
+void GVInstallConsoleRuntime() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    GVConnectConsoleRuntime();
+    ns::NotificationCenter::defaultCenter().addObserverForName(
+        KJSConsoleControllerIsRequestingInterpreterReloadNotification, nullptr, [](const ns::Notification &) {
+            GVLog(QStringLiteral("Restarting JS Runtime"));
+            GVConnectConsoleRuntime();
+        });
+}
 
 // What scripts reach of the application: its documents through the shared document controller.
 void GVInstallScriptServices() {
@@ -55,6 +82,9 @@ void GVInstallScriptServices() {
             application->activateIgnoringOtherApps(true);
     };
     KJSSetApplicationServices(std::move(services));
+    // GVLog and GVLogUp lines appear in the script console (GVLogUp brings it forward).
+    KJSInstallConsoleAsLogHandler();
+    GVInstallConsoleRuntime();
 }
 
 } // namespace

@@ -129,6 +129,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"Window > Command Bar", {true}},
         {"Window > Compare Two Front Windows", {false, "one image document is open"}},
         {"Window > Inspector", {true}},
+        {"Window > JavaScript Console", {true}},
         {"Window > Move Palettes to Default Locations", {true}},
         {"Window > Pick Color", {true}},
         {"Window > Render Farm", {true}},

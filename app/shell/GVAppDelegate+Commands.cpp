@@ -7,6 +7,7 @@
 #include "ns/ColorPanel.h"
 #include "ns/Menu.h"
 #include "ns/UserDefaults.h"
+#include "script/KJSConsoleController.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
 #include "shell/GVFeedbackWindowController.h"
@@ -111,6 +112,10 @@ void GVAppDelegate::openWelcomeWindow(QObject *) {
 
 void GVAppDelegate::hideWelcomeWindow(QObject *) {
     if (GVStartWindow *window = GVStartWindow::currentWindow()) window->close();
+}
+
+void GVAppDelegate::showJSConsole(QObject *) {
+    kjsShowConsole();
 }
 
 void GVAppDelegate::compareTwoFrontWindows(QObject *) {

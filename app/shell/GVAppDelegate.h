@@ -103,6 +103,8 @@ public:
     Q_INVOKABLE void showBrushDesigner(QObject *sender);
     // Window > Compare Two Front Windows (through commandHooks(); enabled with two image documents).
     Q_INVOKABLE void compareTwoFrontWindows(QObject *sender);
+    // Window > JavaScript Console: shows the application's script console.
+    Q_INVOKABLE void showJSConsole(QObject *sender);
     void closeWelcomeWindow();
     Q_INVOKABLE void newDocumentFromClipboard(QObject *sender);
     // File > New Image from Camera: the camera window for a new image (through the hook).

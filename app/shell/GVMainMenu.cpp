@@ -336,6 +336,7 @@ ns::Menu *build() {
                          {"Dock Palettes", "autoDockPalettes:"},
                          {"Move Palettes to Default Locations", "movePalettesToDefaultLocations:"},
                          {"Command Bar", "openAwesomeBarAction:", "k"},
+                         {"JavaScript Console", "showJSConsole:"},
                          {"Compare Two Front Windows", "compareTwoFrontWindows:"},
                          {"", ""},
                          {"Render Farm", "toggleRenderFarm:"},
