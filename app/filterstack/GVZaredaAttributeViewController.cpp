@@ -11,11 +11,11 @@
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayer.h"
-#include "window/GVToolPaletteController.h"
 #include "ns/Menu.h"
 #include "ns/PopUpButton.h"
 #include "ns/Slider.h"
 #include "ns/UndoManager.h"
+#include "window/GVToolPaletteController.h"
 
 #include <QHBoxLayout>
 #include <QHashFunctions>
@@ -51,7 +51,8 @@ QString formatNumber(double value) {
 double leadingNumber(const QString &text, bool *ok) {
     QString digits;
     for (QChar c : text.trimmed()) {
-        if (c.isDigit() || c == QLatin1Char('.') || ((c == QLatin1Char('-') || c == QLatin1Char('+')) && digits.isEmpty()))
+        if (c.isDigit() || c == QLatin1Char('.') ||
+            ((c == QLatin1Char('-') || c == QLatin1Char('+')) && digits.isEmpty()))
             digits += c;
         else
             break;
@@ -109,8 +110,8 @@ bool GVZaredaAttributeViewController::hasClass(const QString &className) {
 }
 
 std::unique_ptr<GVZaredaAttributeViewController>
-GVZaredaAttributeViewController::controllerForClassName(const QString &className, const QVariantMap &attributes,
-                                                        const QString &key) {
+GVZaredaAttributeViewController::controllerForClassName(const QString &className,
+                                                        const QVariantMap &attributes, const QString &key) {
     const auto it = classRegistry().find(className);
     if (it == classRegistry().end() || !it->second) return nullptr;
     return it->second(attributes, key);
@@ -178,8 +179,8 @@ void GVZaredaAttributeViewController::observeValue(std::function<void(const QVar
     auto filter = cifilter();
     if (!filter || !refresh) return;
     QPointer<GVZaredaAttributeViewController> self(this);
-    const quint64 token =
-        ci::addValueObserverForKey(*filter, attributeKey_, [self, refresh](ci::CIFilter &observed, const QString &key) {
+    const quint64 token = ci::addValueObserverForKey(
+        *filter, attributeKey_, [self, refresh](ci::CIFilter &observed, const QString &key) {
             if (self) refresh(observed.valueForKey(key));
         });
     filterObserverTokens_.push_back(token);
@@ -200,7 +201,8 @@ void GVZaredaAttributeViewController::resetValue(QObject *) {
 bool GVZaredaAttributeScalarViewController::filterShouldHaveEmptyScalarMeasurement(const QString &f) const {
     const QString &k = attributeKey();
     auto general = [&] {
-        if (attributeDictionary().value(ci::kCIAttributeType).toString() == ci::kCIAttributeTypeInteger) return true;
+        if (attributeDictionary().value(ci::kCIAttributeType).toString() == ci::kCIAttributeTypeInteger)
+            return true;
         return f == QLatin1String("CIColorPosterize") || f == QLatin1String("CIGammaAdjust") ||
                f == QLatin1String("CIVibrance") || f == QLatin1String("CIDocumentEnhancer");
     };
@@ -209,18 +211,21 @@ bool GVZaredaAttributeScalarViewController::filterShouldHaveEmptyScalarMeasureme
     if (f == QLatin1String("CISunbeamsGenerator") || f == QLatin1String("CILenticularHaloGenerator"))
         return k == QLatin1String("inputTime") || general();
     if (f == QLatin1String("GVPerlinNoise"))
-        return k == QLatin1String("inputScale") || k == QLatin1String("inputPower") || k == QLatin1String("inputSeed");
+        return k == QLatin1String("inputScale") || k == QLatin1String("inputPower") ||
+               k == QLatin1String("inputSeed");
     if (f == QLatin1String("CILineOverlay")) return k == QLatin1String("inputNRNoiseLevel");
     if (f == QLatin1String("CIStarShineGenerator")) return k == QLatin1String("inputEpsilon");
     if (f == QLatin1String("GVSimpleFilmGrainFilter")) return k == QLatin1String("inputSeed");
     return general();
 }
 
-bool GVZaredaAttributeScalarViewController::filterShouldUsePercentageMeasurementAndMultiply(const QString &f) {
+bool GVZaredaAttributeScalarViewController::filterShouldUsePercentageMeasurementAndMultiply(
+    const QString &f) {
     const QString &k = attributeKey();
     if (f == QLatin1String("CIExposureAdjust") || f == QLatin1String("CINoiseReduction")) return true;
-    if (k == QLatin1String("inputScale") && (f == QLatin1String("CIOpTile") || f == QLatin1String("CIBumpDistortionLinear") ||
-                                             f == QLatin1String("CIPinchDistortion")))
+    if (k == QLatin1String("inputScale") &&
+        (f == QLatin1String("CIOpTile") || f == QLatin1String("CIBumpDistortionLinear") ||
+         f == QLatin1String("CIPinchDistortion")))
         return true;
     if (k == QLatin1String("inputSharpness"))
         return QStringList{QStringLiteral("CIStripesGenerator"), QStringLiteral("CICircularScreen"),
@@ -275,7 +280,8 @@ bool GVZaredaAttributeScalarViewController::filterShouldUseDegreeMeasurement(con
 
 QString GVZaredaAttributeScalarViewController::fieldText(double value) const {
     // Percentages round to the nearest whole number, on loading and on every refresh alike.
-    const QString number = shouldMultiplyPercentage_ ? formatNumber(std::round(value * pm_)) : formatNumber(value);
+    const QString number =
+        shouldMultiplyPercentage_ ? formatNumber(std::round(value * pm_)) : formatNumber(value);
     return unit_.isEmpty() ? number : number + unit_;
 }
 
@@ -322,7 +328,8 @@ void GVZaredaAttributeScalarViewController::loadView() {
     bool percentage = a.value(QStringLiteral("GVDisplayAsPercentage")).toBool() ||
                       filterShouldUsePercentageMeasurementAndMultiply(f) ||
                       f == QLatin1String("GVRemoveColorCastFilter") || f == QLatin1String("CIColorControls");
-    bool unitless = a.value(QStringLiteral("GVIsPlainDisplay")).toBool() || filterShouldHaveEmptyScalarMeasurement(f);
+    bool unitless =
+        a.value(QStringLiteral("GVIsPlainDisplay")).toBool() || filterShouldHaveEmptyScalarMeasurement(f);
     shouldMultiplyPercentage_ =
         percentage || (sliderMin < 0.00001 && std::fabs(sliderMax - 1) <= 0.000001 &&
                        (f == QLatin1String("CIUnsharpMask") ||
@@ -403,11 +410,14 @@ void GVZaredaAttributeAngleViewController::loadView() {
     slider->setMaxValue(a.contains(ci::kCIAttributeSliderMax)
                             ? a.value(ci::kCIAttributeSliderMax).toDouble() * kRadiansToDegrees
                             : 180);
-    if (a.contains(ci::kCIAttributeMin)) fieldMin_ = a.value(ci::kCIAttributeMin).toDouble() * kRadiansToDegrees;
-    if (a.contains(ci::kCIAttributeMax)) fieldMax_ = a.value(ci::kCIAttributeMax).toDouble() * kRadiansToDegrees;
+    if (a.contains(ci::kCIAttributeMin))
+        fieldMin_ = a.value(ci::kCIAttributeMin).toDouble() * kRadiansToDegrees;
+    if (a.contains(ci::kCIAttributeMax))
+        fieldMax_ = a.value(ci::kCIAttributeMax).toDouble() * kRadiansToDegrees;
     refresh(currentValue());
     groupSliderGesture(slider, this, &dragging_);
-    connect(slider, &ns::Slider::userChangedValue, this, [this](double v) { writeValue(v * kDegreesToRadians); });
+    connect(slider, &ns::Slider::userChangedValue, this,
+            [this](double v) { writeValue(v * kDegreesToRadians); });
     connect(field, &QLineEdit::editingFinished, this, [this] {
         bool ok = false;
         double degrees = leadingNumber(textField_->text(), &ok);
@@ -460,7 +470,8 @@ void GVZaredaAttributePopupViewController::loadView() {
                 item->setTag(pairs[i + 1].toLongLong());
     }
     select(currentValue());
-    connect(popUpButton_, &ns::PopUpButton::activated, this, [this](ns::MenuItem *) { optionDidChangeAction(); });
+    connect(popUpButton_, &ns::PopUpButton::activated, this,
+            [this](ns::MenuItem *) { optionDidChangeAction(); });
     observeValue([this](const QVariant &value) { select(value); });
 }
 
@@ -481,14 +492,19 @@ void GVZaredaAttributePopupViewController::optionDidChangeAction() {
 }
 
 void GVRegisterZaredaAttributeClasses() {
-    auto add = [](const QString &name, auto make) { GVZaredaAttributeViewController::registerClass(name, make); };
+    auto add = [](const QString &name, auto make) {
+        GVZaredaAttributeViewController::registerClass(name, make);
+    };
     add(QStringLiteral("GVZaredaAttributeScalarViewController"), [](const QVariantMap &a, const QString &k) {
-        return std::unique_ptr<GVZaredaAttributeViewController>(new GVZaredaAttributeScalarViewController(a, k));
+        return std::unique_ptr<GVZaredaAttributeViewController>(
+            new GVZaredaAttributeScalarViewController(a, k));
     });
     add(QStringLiteral("GVZaredaAttributeAngleViewController"), [](const QVariantMap &a, const QString &k) {
-        return std::unique_ptr<GVZaredaAttributeViewController>(new GVZaredaAttributeAngleViewController(a, k));
+        return std::unique_ptr<GVZaredaAttributeViewController>(
+            new GVZaredaAttributeAngleViewController(a, k));
     });
     add(QStringLiteral("GVZaredaAttributePopupViewController"), [](const QVariantMap &a, const QString &k) {
-        return std::unique_ptr<GVZaredaAttributeViewController>(new GVZaredaAttributePopupViewController(a, k));
+        return std::unique_ptr<GVZaredaAttributeViewController>(
+            new GVZaredaAttributePopupViewController(a, k));
     });
 }

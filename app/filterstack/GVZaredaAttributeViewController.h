@@ -34,8 +34,8 @@ class Slider;
 class GVZaredaAttributeViewController : public QObject {
     Q_OBJECT
 public:
-    using Maker = std::function<std::unique_ptr<GVZaredaAttributeViewController>(const QVariantMap &attributes,
-                                                                                 const QString &key)>;
+    using Maker = std::function<std::unique_ptr<GVZaredaAttributeViewController>(
+        const QVariantMap &attributes, const QString &key)>;
     // The attribute editor classes by name, for the input's "GVInputKeyControllerClassName".
     static void registerClass(const QString &className, Maker maker);
     static bool hasClass(const QString &className);

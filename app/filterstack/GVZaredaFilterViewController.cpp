@@ -58,7 +58,8 @@ GVZaredaReorderDragWidget::GVZaredaReorderDragWidget(QWidget *parent) : QWidget(
 void GVZaredaReorderDragWidget::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
-    const QColor light = QColor::fromRgbF(dark ? 0.025f : 0.975f, dark ? 0.025f : 0.975f, dark ? 0.025f : 0.975f);
+    const QColor light =
+        QColor::fromRgbF(dark ? 0.025f : 0.975f, dark ? 0.025f : 0.975f, dark ? 0.025f : 0.975f);
     const QColor shadow = QColor::fromRgbF(dark ? 0.35f : 0.65f, dark ? 0.35f : 0.65f, dark ? 0.35f : 0.65f);
     for (int y : {0, 3, 6, 9})
         p.fillRect(QRect(0, y, width(), 1), light);
@@ -70,7 +71,7 @@ void GVZaredaReorderDragWidget::paintEvent(QPaintEvent *) {
 
 std::shared_ptr<GVZaredaFilterViewController>
 GVZaredaFilterViewController::filterViewControllerWithFilter(const std::shared_ptr<GVZaredaFilter> &filter,
-                                                            GVZaredaViewController *palette) {
+                                                             GVZaredaViewController *palette) {
     if (!filter) return nullptr;
     std::shared_ptr<GVZaredaFilterViewController> editor(new GVZaredaFilterViewController(filter, palette));
     editor->layout();
@@ -108,7 +109,8 @@ GVZaredaFilterViewController::controllerForInput(const QVariantMap &a, const QSt
         if (auto c = C::controllerForClassName(named, a, key)) return c;
     if (key == QLatin1String("inputRectangle") || key == QLatin1String("inputExtent")) return nullptr;
     const QString type = a.value(ci::kCIAttributeType).toString();
-    const bool hasMenu = a.contains(QStringLiteral("GVMenuOptions")) || a.contains(QStringLiteral("GVMenuOptionsAndValues"));
+    const bool hasMenu =
+        a.contains(QStringLiteral("GVMenuOptions")) || a.contains(QStringLiteral("GVMenuOptionsAndValues"));
     QString chosen;
     if (type == ci::kCIAttributeTypePosition || type == ci::kCIAttributeTypeOffset)
         chosen = QStringLiteral("GVZaredaAttributePositionViewController");
@@ -230,12 +232,13 @@ void GVZaredaFilterViewController::layout() {
 
     auto &center = ns::NotificationCenter::defaultCenter();
     QPointer<GVZaredaFilterViewController> self(this);
-    styleObserver_ = ns::ScopedObserver(
-        center, center.addObserverForName(GVLayerStyleDidChangeNotification, nullptr, [self](const ns::Notification &) {
-            if (!self) return;
-            self->updateBlendModeAndOverlaySettings();
-            self->updateEnabledButton();
-        }));
+    styleObserver_ =
+        ns::ScopedObserver(center, center.addObserverForName(GVLayerStyleDidChangeNotification, nullptr,
+                                                             [self](const ns::Notification &) {
+                                                                 if (!self) return;
+                                                                 self->updateBlendModeAndOverlaySettings();
+                                                                 self->updateEnabledButton();
+                                                             }));
     updateEnabledButton();
 }
 
@@ -254,8 +257,8 @@ void GVZaredaFilterViewController::setUpBlendModeRow() {
     line->addWidget(blendPopupButton_, 1);
     line->addWidget(overlayCheckbox_);
 
-    GVLoadCompositingModesToButton(blendPopupButton_,
-                                   {{QStringLiteral("showCopy"), true}, {QStringLiteral("useBitmapModes"), true}});
+    GVLoadCompositingModesToButton(
+        blendPopupButton_, {{QStringLiteral("showCopy"), true}, {QStringLiteral("useBitmapModes"), true}});
     // Every item names its own compositing filter; an item whose mode has none is left out rather
     // than shown as a mode it would not give.
     for (int i = blendPopupButton_->numberOfItems() - 1; i >= 0; --i) {
@@ -269,7 +272,8 @@ void GVZaredaFilterViewController::setUpBlendModeRow() {
     }
     placeRow(blendModeView_);
     updateBlendModeAndOverlaySettings();
-    connect(blendPopupButton_, &ns::PopUpButton::activated, this, [this](ns::MenuItem *) { blendModeDidChangeAction(); });
+    connect(blendPopupButton_, &ns::PopUpButton::activated, this,
+            [this](ns::MenuItem *) { blendModeDidChangeAction(); });
     connect(overlayCheckbox_, &QCheckBox::clicked, this, [this] { toggleOverlayAction(); });
 }
 
@@ -295,7 +299,8 @@ void GVZaredaFilterViewController::updateEnabledButton() {
     if (!enableButton_) return;
     enableButton_->setChecked(filter_->isEnabled());
     enableButton_->setText(filter_->isEnabled() ? QStringLiteral("◉") : QStringLiteral("○"));
-    enableButton_->setToolTip(filter_->isEnabled() ? KLLocalizedString("Turn Off") : KLLocalizedString("Turn On"));
+    enableButton_->setToolTip(filter_->isEnabled() ? KLLocalizedString("Turn Off")
+                                                   : KLLocalizedString("Turn On"));
 }
 
 void GVZaredaFilterViewController::toggleEnabledAction() {
@@ -355,7 +360,8 @@ void GVZaredaFilterViewController::setControlsEnabled(bool enabled, QWidget *vie
         // Labels (and read-only captions) stay as they are.
         if (qobject_cast<QLabel *>(w)) continue;
         if (auto *edit = qobject_cast<QLineEdit *>(w); edit && edit->isReadOnly()) continue;
-        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSlider *>(w))
+        if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+            qobject_cast<QAbstractSlider *>(w))
             w->setEnabled(enabled);
         setControlsEnabled(enabled, w);
     }

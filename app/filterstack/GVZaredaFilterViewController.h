@@ -6,9 +6,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QToolButton>
 #include <QObject>
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -53,7 +53,8 @@ public:
 
     // A new editor for the entry with its rows built; the entry's editor link points at it.
     static std::shared_ptr<GVZaredaFilterViewController>
-    filterViewControllerWithFilter(const std::shared_ptr<GVZaredaFilter> &filter, GVZaredaViewController *palette);
+    filterViewControllerWithFilter(const std::shared_ptr<GVZaredaFilter> &filter,
+                                   GVZaredaViewController *palette);
     ~GVZaredaFilterViewController() override;
 
     const std::shared_ptr<GVZaredaFilter> &filter() const { return filter_; }
@@ -95,7 +96,8 @@ public:
     void filterDidChange(GVZaredaFilter &filter) override;
 
 private:
-    GVZaredaFilterViewController(const std::shared_ptr<GVZaredaFilter> &filter, GVZaredaViewController *palette);
+    GVZaredaFilterViewController(const std::shared_ptr<GVZaredaFilter> &filter,
+                                 GVZaredaViewController *palette);
     void layout();
     void placeRow(QWidget *row);
     void setUpBlendModeRow();

@@ -9,9 +9,11 @@
 #include "document/GVDocument.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVBitmapLayer.h"
+#include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "layers/GVSelectionMask.h"
+#include "window/GVFilterCommands.h"
 #include "window/GVToolPaletteController.h"
 
 #include <QHBoxLayout>
@@ -40,11 +42,7 @@ void GVZaredaViewController::loadView() {
     auto *bar = new QWidget(root);
     auto *line = new QHBoxLayout(bar);
     line->setContentsMargins(6, 0, 6, 0);
-    auto *title = new QLabel(KLLocalizedString("Layer Filters"), bar);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    line->addWidget(title, 1);
+    line->addStretch(1);
     showHideButton_ = new QPushButton(bar);
     commitButton_ = new QPushButton(KLLocalizedString("Flatten"), bar);
     commitButton_->setToolTip(KLLocalizedString("Flatten Layer Filters"));
@@ -59,8 +57,9 @@ void GVZaredaViewController::loadView() {
     listLayout_ = new QVBoxLayout(listView_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);
-    needToAddFiltersView_ = new QLabel(
-        KLLocalizedString("This layer has no filters. Choose one from the Filter menu to add it."), listView_);
+    needToAddFiltersView_ =
+        new QLabel(KLLocalizedString("This layer has no filters. Choose one from the Filter menu to add it."),
+                   listView_);
     needToAddFiltersView_->setWordWrap(true);
     needToAddFiltersView_->setAlignment(Qt::AlignCenter);
     needToAddFiltersView_->setContentsMargins(12, 24, 12, 24);
@@ -75,13 +74,15 @@ void GVZaredaViewController::loadView() {
     auto &center = ns::NotificationCenter::defaultCenter();
     QPointer<GVZaredaViewController> self(this);
     auto observe = [&](const QString &name, std::function<void()> reaction) {
-        observers_.emplace_back(center, center.addObserverForName(name, nullptr, [self, reaction](const ns::Notification &) {
-                                    if (self) reaction();
-                                }));
+        observers_.emplace_back(
+            center, center.addObserverForName(name, nullptr, [self, reaction](const ns::Notification &) {
+                if (self) reaction();
+            }));
     };
-    for (const QString &name : {GVDocumentActiveLayerChangedNotification, GVLayerMaskSelectionChangedNotification,
-                                GVLayerVisibilityDidChangeNotification, GVLayerCountChangeNotification,
-                                GVLayerStyleFilterCountDidChangeNotification})
+    for (const QString &name :
+         {GVDocumentActiveLayerChangedNotification, GVLayerMaskSelectionChangedNotification,
+          GVLayerVisibilityDidChangeNotification, GVLayerCountChangeNotification,
+          GVLayerStyleFilterCountDidChangeNotification})
         observe(name, [this] { reloadStyleChain(); });
     for (const QString &name : {GVLayerLockDidToggleNotification, GVLayerStyleDisabledChangeNotification})
         observe(name, [this] { validateButtons(); });
@@ -158,24 +159,30 @@ void GVZaredaViewController::validateButtons() {
 }
 
 void GVZaredaViewController::applyZaredaDefaultsToFilter(GVZaredaFilter &entry) {
+    auto layer = workingLayer();
+    std::shared_ptr<GVDocumentInterface> document = layer ? layer->document() : nullptr;
+    if (!document) document = currentDocument();
+    if (!document) {
+        if (ci::CIFilterPtr f = entry.cifilter()) f->setDefaults();
+        return;
+    }
+    applyZaredaDefaults(entry, document->canvasBounds());
+}
+
+void GVZaredaViewController::applyZaredaDefaults(GVZaredaFilter &entry, const QRectF &bounds) {
     ci::CIFilterPtr f = entry.cifilter();
     if (!f) return;
     f->setDefaults();
-    auto layer = workingLayer();
-    auto document = layer ? layer->document() : nullptr;
-    if (!document) {
-        if (auto doc = currentDocument()) document = doc;
-    }
-    if (!document) return;
-    const QRectF bounds = document->canvasBounds();
     const double w = bounds.width(), h = bounds.height();
     const QString n = f->name();
     const QStringList keys = f->inputKeys();
     auto point = [](double x, double y) { return QVariant::fromValue(ci::CIVector::vectorWithX(x, y)); };
     if (keys.contains(ci::kCIInputCenterKey)) {
-        const bool origin = n == QLatin1String("GVGridGenerator") || n == QLatin1String("CICheckerboardGenerator") ||
+        const bool origin = n == QLatin1String("GVGridGenerator") ||
+                            n == QLatin1String("CICheckerboardGenerator") ||
                             n == QLatin1String("CIPixellate");
-        f->setValue(origin ? point(0, 0) : point(std::floor(w / 2), std::floor(h / 2)), ci::kCIInputCenterKey);
+        f->setValue(origin ? point(0, 0) : point(std::floor(w / 2), std::floor(h / 2)),
+                    ci::kCIInputCenterKey);
     }
     if (n == QLatin1String("CILinearGradient") || n == QLatin1String("CISmoothLinearGradient") ||
         n == QLatin1String("GVLinearGradientBlur")) {
@@ -193,11 +200,13 @@ void GVZaredaViewController::applyZaredaDefaultsToFilter(GVZaredaFilter &entry) 
     const double r = std::min(w, h);
     if (n == QLatin1String("GVRadialMultistopGradient") || n == QLatin1String("GVRadialGradientBlur") ||
         n == QLatin1String("CIRadialGradient")) {
-        f->setValue(n == QLatin1String("GVRadialGradientBlur") ? std::floor(0.11111 * r) : std::ceil(0.005 * r),
+        f->setValue(n == QLatin1String("GVRadialGradientBlur") ? std::floor(0.11111 * r)
+                                                               : std::ceil(0.005 * r),
                     QStringLiteral("inputRadius0"));
         f->setValue(std::floor(0.66666 * r), QStringLiteral("inputRadius1"));
     }
-    if (n == QLatin1String("CIVignetteEffect")) f->setValue(std::floor(0.66666 * r), QStringLiteral("inputRadius"));
+    if (n == QLatin1String("CIVignetteEffect"))
+        f->setValue(std::floor(0.66666 * r), QStringLiteral("inputRadius"));
     if (n == QLatin1String("GVTiltShiftFilter"))
         f->setValue(point(std::floor(w / 2), std::floor(h / 2)), QStringLiteral("inputLocation"));
     for (const QString &key : {QStringLiteral("inputExtent"), QStringLiteral("inputRectangle")}) {
@@ -254,6 +263,11 @@ void GVZaredaViewController::jettison() {
 
 void GVRegisterFilterPaletteClasses() {
     GVRegisterZaredaAttributeClasses();
+    GVFilterCommands::setNewFilterDefaults([](GVLayerFilterInterface &filter, GVLayer &layer) {
+        auto *entry = dynamic_cast<GVZaredaFilter *>(&filter);
+        if (entry && layer.document())
+            GVZaredaViewController::applyZaredaDefaults(*entry, layer.document()->canvasBounds());
+    });
     GVPaletteViewController::registerPaletteClass(QStringLiteral("GVZaredaViewController"),
                                                   [] { return new GVZaredaViewController; });
 }

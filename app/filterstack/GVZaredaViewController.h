@@ -43,6 +43,8 @@ public:
     void validateButtons();
     // Fills a new filter's inputs from its defaults and the canvas.
     void applyZaredaDefaultsToFilter(GVZaredaFilter &filter);
+    // The same for a canvas of those bounds (the Filter menu's path, without a palette).
+    static void applyZaredaDefaults(GVZaredaFilter &filter, const QRectF &canvasBounds);
     // Flattens the chain into a bitmap layer's pixels (one undo step).
     void commitLayerStyle();
     void disableLayerStyleAction();

@@ -72,6 +72,17 @@ std::shared_ptr<GVLayer> GVFilterCommands::currentLayerOrMask() const {
 
 // ---- Layer filters ----
 
+namespace {
+GVFilterCommands::NewFilterDefaults &newFilterDefaults() {
+    static GVFilterCommands::NewFilterDefaults hook;
+    return hook;
+}
+} // namespace
+
+void GVFilterCommands::setNewFilterDefaults(NewFilterDefaults hook) {
+    newFilterDefaults() = std::move(hook);
+}
+
 void GVFilterCommands::zaredaFilterSelected(const QString &name) {
     auto layer = currentLayerOrMask();
     auto doc = host_->filterDocument();
@@ -87,6 +98,7 @@ void GVFilterCommands::zaredaFilterSelected(const QString &name) {
         return;
     }
     filter->setDefaults();
+    if (newFilterDefaults()) newFilterDefaults()(*filter, *layer);
     doc->selectLayer(layer->hostIfMask());
     layer->insertStyleChainFilter(filter, 0);
     layer->setShowStyleChain(true);

@@ -14,6 +14,7 @@
 class GVBitmapLayer;
 class GVDocument;
 class GVLayer;
+class GVLayerFilterInterface;
 class GVPluginInvoker;
 
 // What the filter commands ask of the document window that carries them.
@@ -49,6 +50,10 @@ public:
     // The recorded chain again: one filter through the palette with its recorded values, several
     // appended to the layer's chain.
     void applyLastZaredaFilter();
+    // What a new filter from the menu gets after its own defaults: the filter palette installs the
+    // values that depend on the canvas and the tool colours. None: the filter's defaults only.
+    using NewFilterDefaults = std::function<void(GVLayerFilterInterface &filter, GVLayer &layer)>;
+    static void setNewFilterDefaults(NewFilterDefaults hook);
 
     // ---- Plug-in filters ----
     // Runs the plug-in on the current layer (layer mode) or its image (image mode). An image-mode

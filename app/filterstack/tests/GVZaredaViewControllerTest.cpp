@@ -42,8 +42,8 @@ public:
     ci::CIImagePtr outputImage() const override { return imageValue(ci::kCIInputImageKey); }
 };
 
-QVariantMap number(const QString &display, const QString &type, double def, QVariant sliderMin, QVariant sliderMax,
-                   QVariant min = {}, QVariant max = {}) {
+QVariantMap number(const QString &display, const QString &type, double def, QVariant sliderMin,
+                   QVariant sliderMax, QVariant min = {}, QVariant max = {}) {
     QVariantMap a{{ci::kCIAttributeClass, QStringLiteral("NSNumber")},
                   {ci::kCIAttributeType, type},
                   {ci::kCIAttributeDefault, def}};
@@ -66,9 +66,8 @@ void defineFilter(const QString &name, const QList<QPair<QString, QVariantMap>> 
         keys << input.first;
         attributes[input.first] = input.second;
     }
-    ci::CIFilter::registerFilterName(name, [attributes, keys] {
-        return std::make_shared<InputsFilter>(attributes, keys);
-    });
+    ci::CIFilter::registerFilterName(
+        name, [attributes, keys] { return std::make_shared<InputsFilter>(attributes, keys); });
 }
 
 cg::ImageRef solid(int w, int h) {
@@ -204,9 +203,10 @@ TEST_F(ZaredaPaletteTest, TheFieldWritesThroughTheLayer) {
 }
 
 TEST_F(ZaredaPaletteTest, ResetIsOneUndoStepAndUndoRestoresEveryInput) {
-    defineFilter(QStringLiteral("GVTestTwoNumbers"),
-                 {{QStringLiteral("inputA"), number(QStringLiteral("A"), ci::kCIAttributeTypeScalar, 1, 0, 10)},
-                  {QStringLiteral("inputB"), number(QStringLiteral("B"), ci::kCIAttributeTypeScalar, 2, 0, 10)}});
+    defineFilter(
+        QStringLiteral("GVTestTwoNumbers"),
+        {{QStringLiteral("inputA"), number(QStringLiteral("A"), ci::kCIAttributeTypeScalar, 1, 0, 10)},
+         {QStringLiteral("inputB"), number(QStringLiteral("B"), ci::kCIAttributeTypeScalar, 2, 0, 10)}});
     auto filter = add(QStringLiteral("GVTestTwoNumbers"));
     ASSERT_TRUE(filter);
     layer->setStyleChainValue(5.0, QStringLiteral("inputA"), filter);
@@ -247,7 +247,8 @@ TEST_F(ZaredaPaletteTest, DeletingRebuildsTheRowsAndUndoBringsTheFilterBackWithA
 TEST_F(ZaredaPaletteTest, AfterCleanupAChangeNoLongerReachesTheRemovedRow) {
     auto filter = add(QStringLiteral("CIGaussianBlur"));
     auto editor = palette->filterControllers()[0];
-    auto *radius = dynamic_cast<GVZaredaAttributeScalarViewController *>(editor->controllerForKey(ci::kCIInputRadiusKey));
+    auto *radius = dynamic_cast<GVZaredaAttributeScalarViewController *>(
+        editor->controllerForKey(ci::kCIInputRadiusKey));
     ASSERT_TRUE(radius);
     QPointer<QLineEdit> field = radius->textField();
     EXPECT_GT(ci::valueObserverCount(*filter->cifilter()), 0u);
@@ -303,7 +304,8 @@ TEST_F(ZaredaPaletteTest, FlattenIsOneUndoStepAndRecordsTheLastAppliedChain) {
     const auto last = GVLayer::lastAppliedFilterChain();
     ASSERT_TRUE(last.has_value());
     ASSERT_EQ(last->size(), 1);
-    EXPECT_EQ(last->front().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("CIColorInvert"));
+    EXPECT_EQ(last->front().toMap().value(QStringLiteral("name")).toString(),
+              QStringLiteral("CIColorInvert"));
 }
 
 TEST_F(ZaredaPaletteTest, AGroupLayerCannotBeFlattened) {
@@ -334,7 +336,8 @@ TEST_F(ZaredaPaletteTest, NewFilterDefaultsFollowTheCanvas) {
             continue;
         }
         palette->applyZaredaDefaultsToFilter(*filter);
-        EXPECT_DOUBLE_EQ(filter->valueForKey(QString::fromLatin1(c.key)).toDouble(), c.value) << c.filter << " " << c.key;
+        EXPECT_DOUBLE_EQ(filter->valueForKey(QString::fromLatin1(c.key)).toDouble(), c.value)
+            << c.filter << " " << c.key;
     }
     auto blur = GVZaredaFilter::imageFilterWithName(QStringLiteral("CIZoomBlur"));
     if (blur && blur->inputKeys().contains(ci::kCIInputCenterKey)) {
@@ -357,8 +360,9 @@ TEST(ZaredaInputChoice, TheAttributeDictionaryChoosesTheRow) {
     integerWithBlend[QStringLiteral("GVUsesBlendMenu")] = true;
     QVariantMap hidden = number(QStringLiteral("H"), ci::kCIAttributeTypeScalar, 0, 0, 1);
     hidden[QStringLiteral("GVHideController")] = true;
-    const QVariantMap rectUnregistered{{QStringLiteral("GVInputKeyControllerClassName"), QStringLiteral("GVNoSuchEditor")},
-                                       {ci::kCIAttributeType, ci::kCIAttributeTypeRectangle}};
+    const QVariantMap rectUnregistered{
+        {QStringLiteral("GVInputKeyControllerClassName"), QStringLiteral("GVNoSuchEditor")},
+        {ci::kCIAttributeType, ci::kCIAttributeTypeRectangle}};
     QVariantMap namedScalar = number(QStringLiteral("S"), ci::kCIAttributeTypeScalar, 0, 0, 1);
     namedScalar[QStringLiteral("GVInputKeyControllerClassName")] = QStringLiteral("GVNoSuchEditor");
     struct Case {
@@ -368,15 +372,22 @@ TEST(ZaredaInputChoice, TheAttributeDictionaryChoosesTheRow) {
         QString expected; // empty: no row
     };
     const Case cases[] = {
-        {"integer with menu options", withMenu, QStringLiteral("inputMode"), QStringLiteral("GVZaredaAttributePopupViewController")},
-        {"integer with the blend key", integerWithBlend, QStringLiteral("inputMode"), QStringLiteral("GVZaredaAttributeScalarViewController")},
-        {"scalar", number(QStringLiteral("S"), ci::kCIAttributeTypeScalar, 0, 0, 1), QStringLiteral("inputS"), QStringLiteral("GVZaredaAttributeScalarViewController")},
-        {"distance", number(QStringLiteral("D"), ci::kCIAttributeTypeDistance, 0, 0, 1), QStringLiteral("inputD"), QStringLiteral("GVZaredaAttributeScalarViewController")},
-        {"angle", number(QStringLiteral("A"), ci::kCIAttributeTypeAngle, 0, 0, 1), QStringLiteral("inputAngle"), QStringLiteral("GVZaredaAttributeAngleViewController")},
+        {"integer with menu options", withMenu, QStringLiteral("inputMode"),
+         QStringLiteral("GVZaredaAttributePopupViewController")},
+        {"integer with the blend key", integerWithBlend, QStringLiteral("inputMode"),
+         QStringLiteral("GVZaredaAttributeScalarViewController")},
+        {"scalar", number(QStringLiteral("S"), ci::kCIAttributeTypeScalar, 0, 0, 1), QStringLiteral("inputS"),
+         QStringLiteral("GVZaredaAttributeScalarViewController")},
+        {"distance", number(QStringLiteral("D"), ci::kCIAttributeTypeDistance, 0, 0, 1),
+         QStringLiteral("inputD"), QStringLiteral("GVZaredaAttributeScalarViewController")},
+        {"angle", number(QStringLiteral("A"), ci::kCIAttributeTypeAngle, 0, 0, 1),
+         QStringLiteral("inputAngle"), QStringLiteral("GVZaredaAttributeAngleViewController")},
         {"hidden", hidden, QStringLiteral("inputH"), QString()},
-        {"the image input", number(QStringLiteral("I"), ci::kCIAttributeTypeScalar, 0, 0, 1), ci::kCIInputImageKey, QString()},
+        {"the image input", number(QStringLiteral("I"), ci::kCIAttributeTypeScalar, 0, 0, 1),
+         ci::kCIInputImageKey, QString()},
         {"rectangle naming a missing class", rectUnregistered, QStringLiteral("inputRectangle"), QString()},
-        {"scalar naming a missing class", namedScalar, QStringLiteral("inputS"), QStringLiteral("GVZaredaAttributeScalarViewController")},
+        {"scalar naming a missing class", namedScalar, QStringLiteral("inputS"),
+         QStringLiteral("GVZaredaAttributeScalarViewController")},
     };
     for (const Case &c : cases) {
         auto editor = GVZaredaFilterViewController::controllerForInput(c.attributes, c.key);
@@ -397,11 +408,14 @@ TEST_F(ZaredaPaletteTest, AFilterWithOnlyHiddenInputsIsAHeader34PointsHigh) {
 // ---- Number rows ----
 
 TEST_F(ZaredaPaletteTest, NumberRowsShowTheirUnitAndRange) {
-    defineFilter(QStringLiteral("GVTestNumbers"),
-                 {{QStringLiteral("inputDegrees"), number(QStringLiteral("Hue"), ci::kCIAttributeTypeScalar, 10, 0, 360, 0, 360)},
-                  {QStringLiteral("inputFine"), number(QStringLiteral("Fine"), ci::kCIAttributeTypeScalar, 1, 0, 20)},
-                  {QStringLiteral("inputCount"), number(QString(), ci::kCIAttributeTypeInteger, 3, 0, 10)},
-                  {QStringLiteral("inputAngle"), number(QStringLiteral("HighlightAmount"), ci::kCIAttributeTypeAngle, 3.14159, {}, {})}});
+    defineFilter(
+        QStringLiteral("GVTestNumbers"),
+        {{QStringLiteral("inputDegrees"),
+          number(QStringLiteral("Hue"), ci::kCIAttributeTypeScalar, 10, 0, 360, 0, 360)},
+         {QStringLiteral("inputFine"), number(QStringLiteral("Fine"), ci::kCIAttributeTypeScalar, 1, 0, 20)},
+         {QStringLiteral("inputCount"), number(QString(), ci::kCIAttributeTypeInteger, 3, 0, 10)},
+         {QStringLiteral("inputAngle"),
+          number(QStringLiteral("HighlightAmount"), ci::kCIAttributeTypeAngle, 3.14159, {}, {})}});
 
     add(QStringLiteral("CIUnsharpMask"));
     auto *unsharp = input<GVZaredaAttributeScalarViewController>(0, QStringLiteral("inputIntensity"));
@@ -440,11 +454,13 @@ TEST_F(ZaredaPaletteTest, NumberRowsShowTheirUnitAndRange) {
 
 TEST_F(ZaredaPaletteTest, MenuRowsWriteTheIndexOrTheTag) {
     QVariantMap byIndex = number(QStringLiteral("Shape"), ci::kCIAttributeTypeInteger, 1, 0, 2);
-    byIndex[QStringLiteral("GVMenuOptions")] = QVariantList{QStringLiteral("Round"), QStringLiteral("Square"), QStringLiteral("Star")};
+    byIndex[QStringLiteral("GVMenuOptions")] =
+        QVariantList{QStringLiteral("Round"), QStringLiteral("Square"), QStringLiteral("Star")};
     QVariantMap byTag = number(QStringLiteral("Mode"), ci::kCIAttributeTypeInteger, 20, 0, 30);
     byTag[QStringLiteral("GVMenuOptionsAndValues")] =
         QVariantList{QStringLiteral("Low"), 10, QStringLiteral("High"), 20};
-    defineFilter(QStringLiteral("GVTestMenus"), {{QStringLiteral("inputShape"), byIndex}, {QStringLiteral("inputMode"), byTag}});
+    defineFilter(QStringLiteral("GVTestMenus"),
+                 {{QStringLiteral("inputShape"), byIndex}, {QStringLiteral("inputMode"), byTag}});
     auto filter = add(QStringLiteral("GVTestMenus"));
     auto *shape = input<GVZaredaAttributePopupViewController>(0, QStringLiteral("inputShape"));
     auto *mode = input<GVZaredaAttributePopupViewController>(0, QStringLiteral("inputMode"));
@@ -484,7 +500,8 @@ TEST_F(ZaredaPaletteTest, BlendItemsEachNameTheirOwnCompositingFilter) {
     ASSERT_GE(screen, 0);
     blend->selectItemAtIndex(screen);
     row(0)->blendModeDidChangeAction();
-    EXPECT_EQ(row(0)->filter()->blendFilterName(), blend->itemAtIndex(screen)->representedObject().toString());
+    EXPECT_EQ(row(0)->filter()->blendFilterName(),
+              blend->itemAtIndex(screen)->representedObject().toString());
 }
 
 } // namespace
@@ -497,10 +514,11 @@ TEST(CIFilterValueObservation, ObserversHearTheirKeyWithoutAnInitialCallUntilRem
     ASSERT_TRUE(filter);
     int calls = 0;
     double seen = 0;
-    const quint64 token = ci::addValueObserverForKey(*filter, ci::kCIInputRadiusKey, [&](ci::CIFilter &f, const QString &key) {
-        ++calls;
-        seen = f.valueForKey(key).toDouble();
-    });
+    const quint64 token =
+        ci::addValueObserverForKey(*filter, ci::kCIInputRadiusKey, [&](ci::CIFilter &f, const QString &key) {
+            ++calls;
+            seen = f.valueForKey(key).toDouble();
+        });
     EXPECT_EQ(calls, 0);
     filter->setValue(4.0, ci::kCIInputRadiusKey);
     EXPECT_EQ(calls, 1);
@@ -527,16 +545,19 @@ TEST(LayerStyleChainValues, EqualValuesAddNoUndoStep) {
     document->setCanvasSize(QSizeF(16, 16));
     auto layer = GVBitmapLayer::layerWithSize(QSizeF(16, 16), document);
     document->baseGroup()->addLayer(layer);
-    defineFilter(QStringLiteral("GVTestValueKinds"),
-                 {{QStringLiteral("inputCenter"), QVariantMap{{ci::kCIAttributeType, ci::kCIAttributeTypePosition}}},
-                  {QStringLiteral("inputColor"), QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIColor")}}},
-                  {QStringLiteral("inputText"), QVariantMap{{ci::kCIAttributeClass, QStringLiteral("NSString")}}}});
+    defineFilter(
+        QStringLiteral("GVTestValueKinds"),
+        {{QStringLiteral("inputCenter"), QVariantMap{{ci::kCIAttributeType, ci::kCIAttributeTypePosition}}},
+         {QStringLiteral("inputColor"), QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIColor")}}},
+         {QStringLiteral("inputText"), QVariantMap{{ci::kCIAttributeClass, QStringLiteral("NSString")}}}});
     auto filter = GVZaredaFilter::imageFilterWithName(QStringLiteral("GVTestValueKinds"));
     ASSERT_TRUE(filter);
     layer->insertStyleChainFilter(filter, 0);
     const QVariant values[] = {QVariant::fromValue(ci::CIVector::vectorWithX(3, 4)),
-                               QVariant::fromValue(ci::CIColor(0.25, 0.5, 0.75, 1)), QVariant(QStringLiteral("a"))};
-    const QString keys[] = {QStringLiteral("inputCenter"), QStringLiteral("inputColor"), QStringLiteral("inputText")};
+                               QVariant::fromValue(ci::CIColor(0.25, 0.5, 0.75, 1)),
+                               QVariant(QStringLiteral("a"))};
+    const QString keys[] = {QStringLiteral("inputCenter"), QStringLiteral("inputColor"),
+                            QStringLiteral("inputText")};
     for (int i = 0; i < 3; ++i) {
         layer->setStyleChainValue(values[i], keys[i], filter);
         QCoreApplication::processEvents();
