@@ -8,6 +8,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVMiscDocument.h"
+#include "filterstack/GVZaredaViewController.h"
 #include "foundation/GVLog.h"
 #include "ns/Application.h"
 #include "ns/NotificationCenter.h"
@@ -105,6 +106,8 @@ void GVRegisterProgram() {
     GVRegisterWindowClasses();
     // The zoom tool's palette and the zoom sliders' transformers by name.
     GVRegisterZoomPaletteClasses();
+    // The filter palette and its input rows by name.
+    GVRegisterFilterPaletteClasses();
     // Every layer shows in the layers list through its own row controller.
     GVLayersListCellViewController::registerWithLayers();
     // New Image, Image Size, Canvas Size and the progress sheet.

@@ -2,6 +2,7 @@
 // the chain or one filter, changing input values, the preview filter and positional inputs. Index 0
 // is applied last; every change is undoable and announced.
 
+#include "ci/CIColor.h"
 #include "ci/CIFilter.h"
 #include "ci/CIVector.h"
 #include "foundation/GVLog.h"
@@ -32,7 +33,8 @@ bool canvasHasSelection(const GVLayer &layer) {
     return services && services->canvasSelectionMaskImage() != nullptr;
 }
 
-// Numbers within 1e-5 are equal; other values only when they are the same value object.
+// Numbers within 1e-5 are equal; vectors, colours, texts and data when their contents are equal;
+// images only when they are the same image.
 bool sameInputValue(const QVariant &a, const QVariant &b) {
     auto isNumber = [](const QVariant &v) {
         switch (v.typeId()) {
@@ -50,7 +52,12 @@ bool sameInputValue(const QVariant &a, const QVariant &b) {
     };
     if (isNumber(a) && isNumber(b)) return std::fabs(a.toFloat() - b.toFloat()) <= 1e-5;
     if (!a.isValid() && !b.isValid()) return true;
-    // Values without an identity of their own (colours, vectors, images) count as changed.
+    if (a.typeId() != b.typeId()) return false;
+    if (a.typeId() == qMetaTypeId<ci::CIVector>()) return a.value<ci::CIVector>() == b.value<ci::CIVector>();
+    if (a.typeId() == qMetaTypeId<ci::CIColor>()) return a.value<ci::CIColor>() == b.value<ci::CIColor>();
+    if (a.typeId() == qMetaTypeId<ci::CIImagePtr>())
+        return a.value<ci::CIImagePtr>() == b.value<ci::CIImagePtr>();
+    if (a.typeId() == QMetaType::QString || a.typeId() == QMetaType::QByteArray) return a == b;
     return false;
 }
 

@@ -95,6 +95,17 @@ bool GVFilterCommands::chooseFilesForFilter(const QString &name, GVLayerFilterIn
     return true;
 }
 
+namespace {
+GVFilterCommands::NewFilterDefaults &newFilterDefaults() {
+    static GVFilterCommands::NewFilterDefaults hook;
+    return hook;
+}
+} // namespace
+
+void GVFilterCommands::setNewFilterDefaults(NewFilterDefaults hook) {
+    newFilterDefaults() = std::move(hook);
+}
+
 void GVFilterCommands::zaredaFilterSelected(const QString &name) {
     auto layer = currentLayerOrMask();
     auto doc = host_->filterDocument();
@@ -110,6 +121,7 @@ void GVFilterCommands::zaredaFilterSelected(const QString &name) {
         return;
     }
     filter->setDefaults();
+    if (newFilterDefaults()) newFilterDefaults()(*filter, *layer);
     if (!chooseFilesForFilter(name, *filter)) return;
     doc->selectLayer(layer->hostIfMask());
     layer->insertStyleChainFilter(filter, 0);

@@ -57,6 +57,10 @@ public:
     void applyLastZaredaFilter();
     // Asks the host for the file of each of the filter's file inputs; false when the user cancels.
     bool chooseFilesForFilter(const QString &name, GVLayerFilterInterface &filter);
+    // What a new filter from the menu gets after its own defaults: the filter palette installs the
+    // values that depend on the canvas and the tool colours. None: the filter's defaults only.
+    using NewFilterDefaults = std::function<void(GVLayerFilterInterface &filter, GVLayer &layer)>;
+    static void setNewFilterDefaults(NewFilterDefaults hook);
 
     // ---- Plug-in filters ----
     // Runs the plug-in on the current layer (layer mode) or its image (image mode). An image-mode

@@ -564,6 +564,30 @@ GVPaletteViewController *GVToolPaletteController::palette(Palette which) {
     return slot;
 }
 
+GVPaletteViewController *GVToolPaletteController::zaredaViewController() {
+    static const QString className = QStringLiteral("GVZaredaViewController");
+    if (!zaredaViewController_ && GVPaletteViewController::hasPaletteClass(className)) {
+        zaredaViewController_ =
+            GVPaletteViewController::paletteViewControllerWithDocument(className, inWindowDocument_.lock());
+        zaredaViewController_->setParent(this);
+        zaredaViewController_->setPaletteController(this);
+        zaredaViewController_->view();
+    }
+    return zaredaViewController_;
+}
+
+void GVToolPaletteController::showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &) {
+    GVPaletteViewController *filters = zaredaViewController();
+    if (!filters) return;
+    // Loading (or loading again) makes the palette follow the current layer.
+    if (currentPalette_ == filters)
+        filters->didLoadInPalette();
+    else
+        loadPaletteController(filters);
+    setSelectedToolTitle(KLLocalizedString("Layer Filters"));
+    if (host_) host_->setSelectedInspectorSegment(1);
+}
+
 void GVToolPaletteController::loadPalette(Palette which) {
     GVPaletteViewController *p = palette(which);
     loadPaletteController(p);

@@ -148,6 +148,11 @@ public:
     GVPaletteViewController *palette(Palette palette);
     GVPaletteViewController *paletteIfExists(Palette palette) const;
     void loadPalette(Palette palette);
+    // The filter palette ("GVZaredaViewController" of the palette registry), made on first use; none
+    // while no class is registered under that name.
+    GVPaletteViewController *zaredaViewController();
+    // Shows the filter palette in the option area; it follows the current layer from then on.
+    void showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer);
     void loadPaletteController(GVPaletteViewController *palette);
     void loadPaletteView(QWidget *view);
     void removePaletteView(QWidget *) { loadPaletteView(nullptr); }
@@ -360,6 +365,7 @@ private:
     GVPaletteWindowHost *host_ = nullptr;
     std::unique_ptr<GVToolSwitcherController> switcher_;
     std::array<GVPaletteViewController *, PaletteCount> palettes_{};
+    QPointer<GVPaletteViewController> zaredaViewController_;
     QPointer<GVPaletteViewController> currentPalette_;
 
     QPointer<QWidget> paletteWindow_;

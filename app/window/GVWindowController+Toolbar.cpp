@@ -314,11 +314,15 @@ void GVWindowController::toolbarShowToolsPaletteContainerView() {
     showToolInspector();
 }
 
-// The filter stack and the shape processors come with their own palettes; until they are there the
-// switcher only brings the inspector pane forward.
+// The filter palette comes from the palette registry; the shape processors come with their own
+// palette, until then the switcher only brings the inspector pane forward.
 void GVWindowController::toolbarShowLayerFiltersAction() {
     showToolInspector();
-    if (auto *palette = paletteController()) palette->matchHeaderButtonsToCurrentView();
+    if (auto *palette = paletteController()) {
+        auto document = gvDocument();
+        palette->showLayerFiltersForLayer(document ? document->currentLayerOrMask() : nullptr);
+        palette->matchHeaderButtonsToCurrentView();
+    }
 }
 
 void GVWindowController::toolbarShowShapeProcessorAction() {

@@ -1,8 +1,11 @@
 #include "ci/CIFilter.h"
+#include "ci/CIFilterObservation.h"
 
 #include "ns/Log.h"
 
 #include <QHash>
+#include <algorithm>
+#include <map>
 #include <mutex>
 
 namespace ci {
@@ -44,7 +47,9 @@ void ensureBuiltins() {
 CIFilter::CIFilter(QVariantMap attributes, QStringList inputKeys)
     : attributes_(std::move(attributes)), inputKeys_(std::move(inputKeys)) {}
 
-CIFilter::~CIFilter() = default;
+CIFilter::~CIFilter() {
+    forgetValueObservers(*this);
+}
 
 CIFilterPtr CIFilter::filterWithName(const QString &name) {
     ensureBuiltins();
@@ -109,7 +114,9 @@ QString CIFilter::localizedNameForFilterName(const QString &name) {
 void CIFilter::setDefaults() {
     for (const QString &key : inputKeys_) {
         const QVariant d = attributes_.value(key).toMap().value(kCIAttributeDefault);
-        if (d.isValid()) values_.insert(key, d);
+        if (!d.isValid()) continue;
+        values_.insert(key, d);
+        didChangeValueForKey(*this, key);
     }
 }
 
@@ -122,6 +129,7 @@ void CIFilter::setValue(const QVariant &value, const QString &key) {
         values_.remove(key);
     else
         values_.insert(key, value);
+    didChangeValueForKey(*this, key);
 }
 
 QVariant CIFilter::valueForKey(const QString &key) const {
@@ -179,6 +187,97 @@ QVariantMap CIFilterInputAttributes(const QString &className, const QString &typ
     if (identity.isValid()) m.insert(kCIAttributeIdentity, identity);
     if (!displayName.isEmpty()) m.insert(kCIAttributeDisplayName, displayName);
     return m;
+}
+
+} // namespace ci
+
+namespace ci {
+
+// ---- Value observation ----
+// The observers live in a table beside the filters, keyed by the filter's address: a copy of a filter
+// starts without any, and a filter's entry goes when the filter does.
+
+namespace {
+
+struct KeyObserver {
+    quint64 token;
+    QString key;
+    std::shared_ptr<ValueObserver> block;
+};
+
+struct ObserverTable {
+    std::mutex mutex;
+    std::map<const CIFilter *, std::vector<KeyObserver>> byFilter;
+    std::map<quint64, const CIFilter *> filterOfToken;
+    quint64 nextToken = 1;
+};
+
+ObserverTable &observerTable() {
+    static ObserverTable *table = new ObserverTable; // outlives every filter
+    return *table;
+}
+
+} // namespace
+
+quint64 addValueObserverForKey(CIFilter &filter, const QString &key, ValueObserver block) {
+    if (!block) return 0;
+    ObserverTable &t = observerTable();
+    std::lock_guard lock(t.mutex);
+    const quint64 token = t.nextToken++;
+    t.byFilter[&filter].push_back({token, key, std::make_shared<ValueObserver>(std::move(block))});
+    t.filterOfToken[token] = &filter;
+    return token;
+}
+
+void removeValueObserver(quint64 token) {
+    ObserverTable &t = observerTable();
+    std::lock_guard lock(t.mutex);
+    const auto it = t.filterOfToken.find(token);
+    if (it == t.filterOfToken.end()) return;
+    const auto list = t.byFilter.find(it->second);
+    if (list != t.byFilter.end()) {
+        std::erase_if(list->second, [token](const KeyObserver &o) { return o.token == token; });
+        if (list->second.empty()) t.byFilter.erase(list);
+    }
+    t.filterOfToken.erase(it);
+}
+
+size_t valueObserverCount(const CIFilter &filter) {
+    ObserverTable &t = observerTable();
+    std::lock_guard lock(t.mutex);
+    const auto it = t.byFilter.find(&filter);
+    return it == t.byFilter.end() ? 0 : it->second.size();
+}
+
+void didChangeValueForKey(CIFilter &filter, const QString &key) {
+    ObserverTable &t = observerTable();
+    std::vector<KeyObserver> observers;
+    {
+        std::lock_guard lock(t.mutex);
+        const auto it = t.byFilter.find(&filter);
+        if (it == t.byFilter.end()) return;
+        for (const KeyObserver &o : it->second)
+            if (o.key == key) observers.push_back(o);
+    }
+    // Blocks may add and remove observers; one removed meanwhile is not called.
+    for (const KeyObserver &o : observers) {
+        bool present = false;
+        {
+            std::lock_guard lock(t.mutex);
+            present = t.filterOfToken.count(o.token) > 0;
+        }
+        if (present) (*o.block)(filter, key);
+    }
+}
+
+void forgetValueObservers(const CIFilter &filter) {
+    ObserverTable &t = observerTable();
+    std::lock_guard lock(t.mutex);
+    const auto it = t.byFilter.find(&filter);
+    if (it == t.byFilter.end()) return;
+    for (const KeyObserver &o : it->second)
+        t.filterOfToken.erase(o.token);
+    t.byFilter.erase(it);
 }
 
 } // namespace ci

@@ -180,10 +180,15 @@ TEST_F(GVLayerEditingTest, InputValuesCompareNumbersWithinATolerance) {
     EXPECT_EQ(document->lastActionName, QStringLiteral("Blur change"));
     undo().undo();
     EXPECT_DOUBLE_EQ(filter->values.value(QStringLiteral("inputRadius")).toDouble(), 2.0);
-    // An equal colour given as another value still counts as a change.
+    // Colours (like vectors, texts and data) compare by value: an equal one given as another value is
+    // no change, another colour is.
     filter->values.insert(QStringLiteral("inputColor"), QVariant::fromValue(ci::CIColor(1, 0, 0, 1)));
-    EXPECT_TRUE(recordsStep(undo(), [&] {
+    EXPECT_FALSE(recordsStep(undo(), [&] {
         layer->setStyleChainValue(QVariant::fromValue(ci::CIColor(1, 0, 0, 1)), QStringLiteral("inputColor"),
+                                  filter);
+    }));
+    EXPECT_TRUE(recordsStep(undo(), [&] {
+        layer->setStyleChainValue(QVariant::fromValue(ci::CIColor(0, 1, 0, 1)), QStringLiteral("inputColor"),
                                   filter);
     }));
 }

@@ -1,0 +1,273 @@
+// The filter palette: the rows of the working layer's chain, following the current layer, the
+// button states, new-filter defaults and flattening.
+
+#include "filterstack/GVZaredaViewController.h"
+#include "filterstack/GVZaredaWindowController.h"
+
+#include "ci/CIFilter.h"
+#include "ci/CIVector.h"
+#include "document/GVDocument.h"
+#include "foundation/KLLocalizedString.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVDocumentInterface.h"
+#include "layers/GVGroupLayer.h"
+#include "layers/GVLayer.h"
+#include "layers/GVSelectionMask.h"
+#include "window/GVFilterCommands.h"
+#include "window/GVToolPaletteController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+GVZaredaViewController::GVZaredaViewController(QObject *parent) : GVPaletteViewController(parent) {}
+
+GVZaredaViewController::~GVZaredaViewController() {
+    observers_.clear();
+    for (auto &editor : filterControllers_)
+        editor->cleanup();
+}
+
+void GVZaredaViewController::loadView() {
+    GVPaletteViewController::loadView();
+    QWidget *root = view();
+    auto *column = new QVBoxLayout(root);
+    column->setContentsMargins(0, 4, 0, 0);
+    column->setSpacing(4);
+
+    auto *bar = new QWidget(root);
+    auto *line = new QHBoxLayout(bar);
+    line->setContentsMargins(6, 0, 6, 0);
+    line->addStretch(1);
+    showHideButton_ = new QPushButton(bar);
+    commitButton_ = new QPushButton(KLLocalizedString("Flatten"), bar);
+    commitButton_->setToolTip(KLLocalizedString("Flatten Layer Filters"));
+    line->addWidget(showHideButton_);
+    line->addWidget(commitButton_);
+    column->addWidget(bar);
+
+    scrollArea_ = new QScrollArea(root);
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    listView_ = new QWidget;
+    listLayout_ = new QVBoxLayout(listView_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    listLayout_->setSpacing(0);
+    needToAddFiltersView_ =
+        new QLabel(KLLocalizedString("This layer has no filters. Choose one from the Filter menu to add it."),
+                   listView_);
+    needToAddFiltersView_->setWordWrap(true);
+    needToAddFiltersView_->setAlignment(Qt::AlignCenter);
+    needToAddFiltersView_->setContentsMargins(12, 24, 12, 24);
+    listLayout_->addWidget(needToAddFiltersView_);
+    listLayout_->addStretch();
+    scrollArea_->setWidget(listView_);
+    column->addWidget(scrollArea_, 1);
+
+    connect(commitButton_, &QPushButton::clicked, this, [this] { commitLayerStyle(); });
+    connect(showHideButton_, &QPushButton::clicked, this, [this] { disableLayerStyleAction(); });
+
+    auto &center = ns::NotificationCenter::defaultCenter();
+    QPointer<GVZaredaViewController> self(this);
+    auto observe = [&](const QString &name, std::function<void()> reaction) {
+        observers_.emplace_back(
+            center, center.addObserverForName(name, nullptr, [self, reaction](const ns::Notification &) {
+                if (self) reaction();
+            }));
+    };
+    for (const QString &name :
+         {GVDocumentActiveLayerChangedNotification, GVLayerMaskSelectionChangedNotification,
+          GVLayerVisibilityDidChangeNotification, GVLayerCountChangeNotification,
+          GVLayerStyleFilterCountDidChangeNotification})
+        observe(name, [this] { reloadStyleChain(); });
+    for (const QString &name : {GVLayerLockDidToggleNotification, GVLayerStyleDisabledChangeNotification})
+        observe(name, [this] { validateButtons(); });
+    validateButtons();
+}
+
+void GVZaredaViewController::reloadStyleChain() {
+    view();
+    if (active_) {
+        auto document = currentDocument();
+        std::shared_ptr<GVLayer> layer = document ? document->currentLayerOrMask() : nullptr;
+        workingLayer_ = layer;
+        loadFilterChain(layer ? &layer->styleChain() : nullptr);
+    } else {
+        workingLayer_.reset();
+        loadFilterChain(nullptr);
+    }
+    validateButtons();
+}
+
+void GVZaredaViewController::loadFilterChain(const GVLayerFilterChain *chain) {
+    // The old editors may be the ones whose button started this reload: they are cleaned up now and
+    // released on the next turn of the event loop.
+    auto retired = std::make_shared<std::vector<std::shared_ptr<GVZaredaFilterViewController>>>(
+        std::move(filterControllers_));
+    filterControllers_.clear();
+    for (auto &editor : *retired) {
+        editor->cleanup();
+        if (QWidget *v = editor->view()) {
+            v->hide();
+            if (listLayout_) listLayout_->removeWidget(v);
+        }
+    }
+    if (!retired->empty()) QTimer::singleShot(0, this, [retired] { retired->clear(); });
+
+    if (chain)
+        for (const auto &entry : *chain) {
+            auto filter = std::dynamic_pointer_cast<GVZaredaFilter>(entry);
+            if (!filter) continue;
+            auto editor = GVZaredaFilterViewController::filterViewControllerWithFilter(filter, this);
+            if (!editor) continue;
+            editor->setIndexInChain(qint64(filterControllers_.size()));
+            if (listLayout_) listLayout_->insertWidget(listLayout_->count() - 1, editor->view());
+            filterControllers_.push_back(std::move(editor));
+        }
+    validateButtons();
+    if (needToAddFiltersView_) needToAddFiltersView_->setVisible(filterControllers_.empty());
+}
+
+QString GVZaredaViewController::showHideTitle() const {
+    auto layer = workingLayer();
+    const bool shown = !layer || layer->showStyleChain();
+    const bool many = layer && layer->styleChain().size() >= 2;
+    if (shown) return many ? KLLocalizedString("Disable Filters") : KLLocalizedString("Disable Filter");
+    return many ? KLLocalizedString("Enable Filters") : KLLocalizedString("Enable Filter");
+}
+
+void GVZaredaViewController::validateButtons() {
+    auto layer = workingLayer();
+    const bool locked = layer && layer->isLocked();
+    const bool visible = layer && layer->visible();
+    const bool hasFilters = layer && !layer->styleChain().empty();
+    if (commitButton_) commitButton_->setEnabled(visible && !locked && hasFilters && layer->isBitmapOrMask());
+    if (showHideButton_) {
+        showHideButton_->setText(showHideTitle());
+        showHideButton_->setEnabled(hasFilters && visible);
+    }
+    if (!layer) return;
+    const bool shown = layer->showStyleChain();
+    for (auto &editor : filterControllers_) {
+        const bool enabled = editor->filter()->isEnabled();
+        editor->setViewEnabled(shown && !locked && enabled, (shown && !locked) || !enabled);
+    }
+}
+
+void GVZaredaViewController::applyZaredaDefaultsToFilter(GVZaredaFilter &entry) {
+    auto layer = workingLayer();
+    std::shared_ptr<GVDocumentInterface> document = layer ? layer->document() : nullptr;
+    if (!document) document = currentDocument();
+    if (!document) {
+        if (ci::CIFilterPtr f = entry.cifilter()) f->setDefaults();
+        return;
+    }
+    applyZaredaDefaults(entry, document->canvasBounds());
+}
+
+void GVZaredaViewController::applyZaredaDefaults(GVZaredaFilter &entry, const QRectF &bounds) {
+    ci::CIFilterPtr f = entry.cifilter();
+    if (!f) return;
+    f->setDefaults();
+    const double w = bounds.width(), h = bounds.height();
+    const QString n = f->name();
+    const QStringList keys = f->inputKeys();
+    auto point = [](double x, double y) { return QVariant::fromValue(ci::CIVector::vectorWithX(x, y)); };
+    if (keys.contains(ci::kCIInputCenterKey)) {
+        const bool origin = n == QLatin1String("GVGridGenerator") ||
+                            n == QLatin1String("CICheckerboardGenerator") ||
+                            n == QLatin1String("CIPixellate");
+        f->setValue(origin ? point(0, 0) : point(std::floor(w / 2), std::floor(h / 2)),
+                    ci::kCIInputCenterKey);
+    }
+    if (n == QLatin1String("CILinearGradient") || n == QLatin1String("CISmoothLinearGradient") ||
+        n == QLatin1String("GVLinearGradientBlur")) {
+        const double m = h < 10 ? 0 : 4;
+        f->setValue(point(std::floor(w / 2), m), QStringLiteral("inputPoint1"));
+        f->setValue(point(std::floor(w / 2), h - m), QStringLiteral("inputPoint0"));
+    }
+    if (n == QLatin1String("GVLinearMultistopGradient") || n == QLatin1String("GVRadialMultistopGradient"))
+        f->setValue(6, QStringLiteral("inputColorInterpolation"));
+    if (n == QLatin1String("GVLinearMultistopGradient")) {
+        const double m = h < 10 ? 0 : 4;
+        f->setValue(point(m, std::floor(h / 2)), QStringLiteral("inputPoint0"));
+        f->setValue(point(w - m, std::floor(h / 2)), QStringLiteral("inputPoint1"));
+    }
+    const double r = std::min(w, h);
+    if (n == QLatin1String("GVRadialMultistopGradient") || n == QLatin1String("GVRadialGradientBlur") ||
+        n == QLatin1String("CIRadialGradient")) {
+        f->setValue(n == QLatin1String("GVRadialGradientBlur") ? std::floor(0.11111 * r)
+                                                               : std::ceil(0.005 * r),
+                    QStringLiteral("inputRadius0"));
+        f->setValue(std::floor(0.66666 * r), QStringLiteral("inputRadius1"));
+    }
+    if (n == QLatin1String("CIVignetteEffect"))
+        f->setValue(std::floor(0.66666 * r), QStringLiteral("inputRadius"));
+    if (n == QLatin1String("GVTiltShiftFilter"))
+        f->setValue(point(std::floor(w / 2), std::floor(h / 2)), QStringLiteral("inputLocation"));
+    for (const QString &key : {QStringLiteral("inputExtent"), QStringLiteral("inputRectangle")}) {
+        if (!keys.contains(key)) continue;
+        const ci::CIVector v = f->valueForKey(key).value<ci::CIVector>();
+        if (v.X() == 0 && v.Y() == 0 && v.Z() == 0 && v.W() == 0)
+            f->setValue(QVariant::fromValue(ci::CIVector::vectorWithRect(bounds)), key);
+        break;
+    }
+}
+
+void GVZaredaViewController::commitLayerStyle() {
+    auto layer = workingLayer();
+    auto *bitmap = dynamic_cast<GVBitmapLayer *>(layer.get());
+    if (bitmap && layer->isBitmapOrMask()) {
+        if (layer->checkIfLockedAndStopIfUnlockDeclined()) return;
+        GVZaredaWindowController::setLastAppliedFilterChain(
+            GVZaredaFilter::filterParameterListFromFilterChain(layer->styleChain()));
+        bitmap->commitLayerStyleAction();
+    }
+    reloadStyleChain();
+}
+
+void GVZaredaViewController::disableLayerStyleAction() {
+    if (auto layer = workingLayer()) layer->setShowStyleChain(!layer->showStyleChain());
+    validateButtons();
+}
+
+void GVZaredaViewController::deactivate() {
+    active_ = false;
+    reloadStyleChain();
+}
+
+void GVZaredaViewController::didLoadInPalette() {
+    GVPaletteViewController::didLoadInPalette();
+    active_ = true;
+    reloadStyleChain();
+}
+
+void GVZaredaViewController::willUnloadInPalette() {
+    GVPaletteViewController::willUnloadInPalette();
+    active_ = false;
+}
+
+void GVZaredaViewController::frontWindowChanged() {
+    GVPaletteViewController::frontWindowChanged();
+    reloadStyleChain();
+}
+
+void GVZaredaViewController::jettison() {
+    observers_.clear();
+    GVPaletteViewController::jettison();
+}
+
+void GVRegisterFilterPaletteClasses() {
+    GVRegisterZaredaAttributeClasses();
+    GVFilterCommands::setNewFilterDefaults([](GVLayerFilterInterface &filter, GVLayer &layer) {
+        auto *entry = dynamic_cast<GVZaredaFilter *>(&filter);
+        if (entry && layer.document())
+            GVZaredaViewController::applyZaredaDefaults(*entry, layer.document()->canvasBounds());
+    });
+    GVPaletteViewController::registerPaletteClass(QStringLiteral("GVZaredaViewController"),
+                                                  [] { return new GVZaredaViewController; });
+}
