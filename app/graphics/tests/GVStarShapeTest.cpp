@@ -87,11 +87,13 @@ TEST(GVStarShape, RoundedCornersRoundTheOutline) {
     GVStarShape &s = *made;
     const int sharp = s.bezierPath()->elementCount();
     s.setCornerRadius(5);
+    // The outline is held while its elements are read (a temporary path would end before the loop).
+    const auto rounded = s.bezierPath();
     bool curves = false;
-    for (const cg::PathElement &e : s.bezierPath()->elements())
+    for (const cg::PathElement &e : rounded->elements())
         curves = curves || e.type == cg::PathElementType::CurveTo;
     EXPECT_TRUE(curves);
-    EXPECT_GT(s.bezierPath()->elementCount(), sharp);
+    EXPECT_GT(rounded->elementCount(), sharp);
 }
 
 TEST(GVStarShape, ArchiveFallsBackToTheBoxForMissingOrUnreadableValues) {
