@@ -132,6 +132,11 @@ std::function<bool()> &probe() {
     static std::function<bool()> function = [] { return !QMediaDevices::videoInputs().isEmpty(); };
     return function;
 }
+// Bumped when the probe changes: an answer of an earlier probe still being asked is not kept.
+quint64 &probeGeneration() {
+    static quint64 generation = 0;
+    return generation;
+}
 
 } // namespace
 
@@ -144,25 +149,28 @@ void GVSetVideoCameraProbeForTesting(std::function<bool()> function) {
     std::lock_guard lock(cameraMutex());
     probe() = function ? std::move(function) : [] { return !QMediaDevices::videoInputs().isEmpty(); };
     knownAnswer().reset();
+    ++probeGeneration();
 }
 
 void GVHasVideoCameras(std::function<void(bool)> handler) {
     std::function<bool()> ask;
     std::optional<bool> known;
+    quint64 generation = 0;
     {
         std::lock_guard lock(cameraMutex());
         known = knownAnswer();
         if (!known) ask = probe();
+        generation = probeGeneration();
     }
     if (known) {
         if (handler) handler(*known);
         return;
     }
-    KLDispatchInBackground([ask, handler] {
+    KLDispatchInBackground([ask, handler, generation] {
         const bool answer = ask();
         {
             std::lock_guard lock(cameraMutex());
-            knownAnswer() = answer;
+            if (generation == probeGeneration()) knownAnswer() = answer;
         }
         KLDispatchAsyncOnMainThreadAfter(
             [handler, answer] {
