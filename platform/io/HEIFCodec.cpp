@@ -4,6 +4,7 @@
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <libheif/heif.h>
@@ -46,6 +47,9 @@ bool decodeHandle(heif_image_handle *handle, DecodedFrame &frame, ns::Error *err
              : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image *image = nullptr;
     const heif_error e = heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, nullptr);
+    if (e.code != heif_error_Ok && e.subcode == heif_suberror_Security_limit_exceeded)
+        return fail(error, ErrorTooLarge,
+                    QStringLiteral("The HEIF image is too large to open: %1").arg(heifText(e)));
     if (e.code != heif_error_Ok || !image)
         return fail(error, ErrorCorruptData,
                     QStringLiteral("Could not decode the HEIF image: %1").arg(heifText(e)));
@@ -103,6 +107,14 @@ QString HEIFCodec::type() const {
 
 bool HEIFCodec::decode(const QByteArray &data, std::vector<DecodedFrame> &frames, ns::Error *error) const {
     heif_context *context = heif_context_alloc();
+    // The library assembles a grid image at the size its grid record declares, which need not be the
+    // size the image claims (checked below): under a lowered decode budget (fuzzing, tests) its own size
+    // limit, the side of a square within the budget, bounds that assembly too (a 1.6 KB grid file
+    // made it take 2.3 GB). Otherwise the library's own limit stays.
+    const int64_t budget = maximumDecodeBytes();
+    if (budget < kMaxBytes)
+        heif_context_set_maximum_image_size_limit(
+            context, int(std::clamp<int64_t>(int64_t(std::sqrt(double(budget) / 8.0)), 1, kMaxDimension)));
     heif_error e =
         heif_context_read_from_memory_without_copy(context, data.constData(), size_t(data.size()), nullptr);
     if (e.code != heif_error_Ok) {

@@ -337,3 +337,45 @@ TEST(MalformedData, bmpRunLengthDataBoundsTheAllocation) {
         EXPECT_EQ(top[(size_t(stream.width) - 1) * pixelBytes], stream.lastPixel) << stream.name;
     }
 }
+
+// A grid image whose grid record declares a picture far larger than the image claims (1.6 KB of data):
+// under a lowered decode budget the decoder's own size limit bounds the grid's assembly too, so the open
+// ends with an error instead of taking gigabytes (checked in a child process with a bounded address
+// space where the sanitizers allow it).
+TEST(MalformedData, heifGridsAreBoundedByTheDecodeBudget) {
+    QFile file(QStringLiteral(ORVIA_TEST_DATA_DIR "/heic-grid-larger-than-its-image.heic"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray crafted = file.readAll();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool limitAddressSpace = false; // the sanitizers reserve terabytes of address space
+#else
+    constexpr bool limitAddressSpace = true;
+#endif
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        io::setMaximumDecodeBytes(int64_t(32) << 20);
+        if (limitAddressSpace) {
+            QFile status(QStringLiteral("/proc/self/status"));
+            long long mapped = 0;
+            if (status.open(QIODevice::ReadOnly))
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmSize:"))
+                        mapped = line.mid(7).trimmed().split(' ').front().toLongLong();
+            const rlim_t limit = rlim_t(mapped) * 1024 + (rlim_t(1) << 30);
+            const rlimit bound{limit, limit};
+            setrlimit(RLIMIT_AS, &bound);
+        }
+        auto source =
+            io::ImageSource::createWithData(crafted, {{io::kSourceTypeIdentifierHint, io::kTypeHEIC}});
+        ns::Error error;
+        const bool refused =
+            source && !source->createImageAtIndex(0, &error) && !error.description().isEmpty();
+        fprintf(stderr, "HEIFERR %s\n", qPrintable(error.description()));
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
