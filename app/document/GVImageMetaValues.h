@@ -9,9 +9,9 @@ namespace GVImageMeta {
 
 // The value to store under the key path: a non-empty text under one of the list-valued key paths
 // (the IPTC by-line, by-line title, scene, writer, object attribute reference and keywords, the EXIF
-// components configuration, subject area, lens specification, ISO speed ratings and version, the
-// PNG chromaticities) becomes the list of its comma-separated pieces, each trimmed; anything else,
-// an empty text and a value that already is a list come back unchanged.
+// components configuration, subject area, the lens's focal and aperture range, ISO speed ratings and
+// version, the PNG chromaticities) becomes the list of its comma-separated parts, each trimmed; anything
+// else, an empty text and a value that already is a list come back unchanged.
 QVariant massageValue(const QVariant &value, const QString &keyPath);
 
 // Whether the key path holds a list (see massageValue).

@@ -4,7 +4,7 @@
 #include "tools/GVToolsCanvasOperations.h"
 #include "tools/GVCanvasRotateAccesory.h"
 #include "tools/GVCropAccessory.h"
-#include "tools/GVPerspectiveCropAccessory.h"
+#include "tools/GVKeystoneCropAccessory.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasBorderRuler.h"

@@ -12,7 +12,7 @@ namespace ci {
 
 void CIRegisterBuiltinFilters();
 void CIRegisterTileAndRandomFilters();
-void CIRegisterPerspectiveFilters();
+void CIRegisterKeystoneFilters();
 void CIRegisterToneFilters();
 void CIRegisterEffectFilters();
 void CIRegisterShapeFilters();
@@ -35,7 +35,7 @@ void ensureBuiltins() {
     std::call_once(once, [] {
         CIRegisterBuiltinFilters();
         CIRegisterTileAndRandomFilters();
-        CIRegisterPerspectiveFilters();
+        CIRegisterKeystoneFilters();
         CIRegisterToneFilters();
         CIRegisterEffectFilters();
         CIRegisterShapeFilters();

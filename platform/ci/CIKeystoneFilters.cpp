@@ -117,7 +117,7 @@ QList<builtin::Input> cornerInputs() {
 
 } // namespace
 
-void CIRegisterPerspectiveFilters() {
+void CIRegisterKeystoneFilters() {
     const QStringList geometry{kCICategoryGeometryAdjustment, kCICategoryVideo};
     QList<builtin::Input> correction = cornerInputs();
     correction.append(builtin::numberInput(kCrop, kCIAttributeTypeBoolean, 1, 0, 1, 0, 1, 1, tr("Crop")));

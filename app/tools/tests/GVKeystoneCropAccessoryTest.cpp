@@ -3,7 +3,7 @@
 
 #include "CropTestSupport.h"
 
-#include "tools/GVPerspectiveCropAccessory.h"
+#include "tools/GVKeystoneCropAccessory.h"
 
 TEST(GVPerspectiveCropAccessory, TheMenuActionPlacesTheCornersInsideTheCanvas) {
     AccessoryWindow w(QSize(1000, 800));

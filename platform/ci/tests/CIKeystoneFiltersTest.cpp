@@ -38,7 +38,7 @@ void setCorners(const CIFilterPtr &f, QPointF bl, QPointF tl, QPointF tr, QPoint
 
 } // namespace
 
-TEST(CIPerspectiveFilters, ACheckerboardDistortedAndRectifiedComesBackUpright) {
+TEST(CIKeystoneFilters, ACheckerboardDistortedAndRectifiedComesBackUpright) {
     const CIImagePtr board = checkerboard(200, 160);
     const QPointF bl(30, 20), tl(10, 150), tr(230, 170), br(200, 10);
     const CIFilterPtr distort = CIFilter::filterWithName(QStringLiteral("CIPerspectiveTransform"));
@@ -81,7 +81,7 @@ TEST(CIPerspectiveFilters, ACheckerboardDistortedAndRectifiedComesBackUpright) {
     EXPECT_LE(worst, 3) << "the largest difference of an inner pixel, in levels";
 }
 
-TEST(CIPerspectiveFilters, ThreeCollinearCornersGiveAnEmptyImageAndUncroppedKeepsTheWholeInput) {
+TEST(CIKeystoneFilters, ThreeCollinearCornersGiveAnEmptyImageAndUncroppedKeepsTheWholeInput) {
     const CIImagePtr board = checkerboard(100, 100);
     const CIFilterPtr correct = CIFilter::filterWithName(QStringLiteral("CIPerspectiveCorrection"));
     correct->setValue(QVariant::fromValue(board), kCIInputImageKey);

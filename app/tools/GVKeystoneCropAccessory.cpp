@@ -3,7 +3,7 @@
 // union of their extents starts at the canvas origin, then the canvas takes the union's size: a
 // result whose origin is not (0, 0) (the uncropped form) still lands on the canvas.
 
-#include "tools/GVPerspectiveCropAccessory.h"
+#include "tools/GVKeystoneCropAccessory.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasInteraction.h"
