@@ -730,7 +730,8 @@ QWidget *GVToolPaletteController::currentPaletteView() const {
     if (!toolInspectorContainerView_) return nullptr;
     const auto children =
         toolInspectorContainerView_->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    return children.isEmpty() ? nullptr : children.first();
+    // During a swap the outgoing view is still a child until its fade ends; the newest is the last.
+    return children.isEmpty() ? nullptr : children.last();
 }
 
 void GVToolPaletteController::loadPaletteView(QWidget *view) {
@@ -738,7 +739,9 @@ void GVToolPaletteController::loadPaletteView(QWidget *view) {
     QWidget *area = toolInspectorContainerView_;
     if (!area) return;
     center.postNotificationName(GVPaletteDetailViewWillChangeNotification);
-    if (view && view->parentWidget() == area) return;
+    // Loading the view already shown changes nothing; loading one that is fading out (its tool chosen
+    // again within the swap) swaps it back in, or the running fade would park it and leave the other.
+    if (view && view->parentWidget() == area && view == currentPaletteView()) return;
     QPointer<QWidget> old = currentPaletteView();
     // Replacing an accessory's palette ends the accessory.
     GVPaletteCanvas *canvas = currentCanvas();

@@ -146,6 +146,25 @@ TEST(GVOptionPalettes, TwoToolChangesWithinTheFadeLeaveOnlyTheSecondView) {
     EXPECT_EQ(children.first(), f.palette->paletteIfExists(Palette::Gradient)->view());
 }
 
+TEST(GVOptionPalettes, AToolChosenAgainWhileItsViewFadesOutGetsItsViewBack) {
+    // Move, then the brush, then Move again before the fade ends: the option area answers the Move
+    // view at once and still shows it, alone, once the fade is over.
+    PaletteFixture f;
+    f.palette->setSelectedToolTag(16);
+    ASSERT_TRUE(fadeDone());
+    QWidget *move = f.palette->currentPaletteView();
+    f.palette->setSelectedToolTag(26);
+    QWidget *brush = f.palette->currentPaletteView();
+    ASSERT_NE(brush, move);
+    f.palette->setSelectedToolTag(16);
+    EXPECT_EQ(f.palette->currentPaletteView(), move) << "within the fade";
+    ASSERT_TRUE(fadeDone());
+    const auto children = f.palette->toolInspectorContainerView()->findChildren<QWidget *>(
+        QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children.first(), move) << "after the fade";
+}
+
 TEST(GVOptionPalettes, ViewsOutOfSightOutliveThePalettesOwnWindow) {
     PaletteFixture f;
     f.palette->setSelectedToolTag(10);
