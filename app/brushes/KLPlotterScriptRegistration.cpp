@@ -12,6 +12,7 @@
 #include "brushes/KLBrushingWidget.h"
 #include "brushes/KLBurnBrushWidget.h"
 #include "brushes/KLCloningBrushWidget.h"
+#include "brushes/KLDebugBrushWidget.h"
 #include "brushes/KLDodgeBrushWidget.h"
 #include "brushes/KLEraseBrushWidget.h"
 #include "brushes/KLOrviaBrushTool.h"
@@ -56,6 +57,7 @@ KLBrushingWidgetPtr widgetFromId(const Id &id) {
     if (auto w = id.as<KLPixelBrushWidget>()) return w;
     if (auto w = id.as<KLEraseBrushWidget>()) return w;
     if (auto w = id.as<KLSmudgingWidget>()) return w;
+    if (auto w = id.as<KLDebugBrushWidget>()) return w;
     return nullptr;
 }
 
@@ -381,6 +383,7 @@ void KLPlotterRegisterScriptClasses() {
         registerWidget<KLPixelBrushWidget>("KLPixelBrushWidget", "KLBrushingWidget");
         registerWidget<KLEraseBrushWidget>("KLEraseBrushWidget", "KLBrushingWidget");
         registerWidget<KLSmudgingWidget>("KLSmudgingWidget", "KLBrushingWidget");
+        registerWidget<KLDebugBrushWidget>("KLDebugBrushWidget", "KLBrushingWidget");
         registerTool(r);
         registerCanvasAccess(r);
     });

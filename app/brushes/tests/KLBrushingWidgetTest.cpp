@@ -4,6 +4,7 @@
 #include "brushes/KLBrushingWidget.h"
 #include "brushes/KLBrushPlotter.h"
 #include "brushes/KLCloningBrushWidget.h"
+#include "brushes/KLDebugBrushWidget.h"
 #include "brushes/KLEraseBrushWidget.h"
 #include "brushes/KLPixelBrushWidget.h"
 #include "brushes/KLSmudgingWidget.h"
@@ -298,4 +299,22 @@ TEST(KLBrushingWidget, QueuesAreNumberedFromOneAcrossTheProcess) {
     ASSERT_TRUE(a->queue().label().startsWith(prefix));
     EXPECT_EQ(b->queue().label().mid(prefix.size()).toInt(),
               a->queue().label().mid(prefix.size()).toInt() + 1);
+}
+
+TEST(KLBrushingWidget, TheDiagnosticWidgetFillsCirclesAndCollectsTheStrokesPath) {
+    auto acc = buffer();
+    auto s = settings(4);
+    auto plotter = KLBrushPlotter::plotterWithSettings(s);
+    plotter->setShouldSmooth(false);
+    auto w = widgetOn<KLDebugBrushWidget>(acc, s);
+    cg::Path finished;
+    w->finishedPathHandler = [&finished](const cg::Path &path) { finished = path; };
+    plotter->setBrushingWidget(w);
+    plotter->setStartPoint({5, 20}, 1, 0);
+    plotter->lineToPoint({35, 20}, 1, 1);
+    plotter->finish();
+    EXPECT_EQ(pixel(acc, 20, 20)[3], 255);
+    EXPECT_EQ(pixel(acc, 20, 26)[3], 0);
+    ASSERT_EQ(finished.elements().size(), 3u); // the move, the move segment and the line
+    EXPECT_EQ(finished.elements().back().points[2], QPointF(35, 20));
 }

@@ -113,7 +113,12 @@ struct Fixture {
                 options = options || {};
                 var first = points[0];
                 queue(points.slice(1), options.shift);
+                // The brush is set right before the stroke (the tool works on a copy of it):
+                // test processes running side by side share the preferences it is kept in.
                 var brush = GVBrushState.brushForToolTag_(options.tag || 26);
+                brush.setBrushSize_(options.size || 20);
+                brush.setSoftness_(0);
+                brush.setLayerBlendOpacity_(options.opacity || 100);
                 tool.mouseDown_onCanvas_toLayer_withBrushState_brusher_shouldErase_(
                     press(first[0], first[1], options.shift), canvas, canvas.currentLayer(), brush,
                     options.widget || null, !!options.erase);
@@ -198,8 +203,7 @@ TEST(KLOrviaBrushTool, AShiftDragThatStartsMostlySidewaysStaysHorizontal) {
 
 TEST(KLOrviaBrushTool, AHalfOpacityStrokeDoesNotDarkenWhereItCrossesItself) {
     Fixture f;
-    GVBrushDesignerController::sharedBrushDesigner()->paintBrush()->setLayerBlendOpacity(50);
-    ASSERT_TRUE(f.run("stroke([[50, 100], [150, 100], [150, 110], [50, 110], [50, 100]])"))
+    ASSERT_TRUE(f.run("stroke([[50, 100], [150, 100], [150, 110], [50, 110], [50, 100]], {opacity: 50})"))
         << f.lastError.toStdString();
     const Pixel once = pixelAt(*f.layer, {100, 92});
     const Pixel twice = pixelAt(*f.layer, {100, 105});
@@ -240,9 +244,10 @@ TEST(KLOrviaBrushTool, AReplayAtHalfOpacityChangesOnlyTheStrokeAndUndoesInOneSte
     ASSERT_TRUE(f.run("stroke([[50, 100], [150, 100]])"));
     const int before = f.undoCount();
     f.palette->setFillColor(cg::Color::rgb(1, 1, 1));
-    GVBrushDesignerController::sharedBrushDesigner()->paintBrush()->setLayerBlendOpacity(50);
-    ASSERT_TRUE(f.run("var done = false; tool.replayWithBrushState_finishedHandler("
-                      "GVBrushState.brushForToolTag_(26), function () { done = true; }); 'replaying'"))
+    ASSERT_TRUE(
+        f.run("var done = false; var half = GVBrushState.brushForToolTag_(26).copy(); "
+              "half.setLayerBlendOpacity_(50); half.setBrushSize_(20); "
+              "tool.replayWithBrushState_finishedHandler(half, function () { done = true; }); 'replaying'"))
         << f.lastError.toStdString();
     QString text;
     for (int turn = 0; turn < 500 && text != "true"; ++turn) {
@@ -271,9 +276,8 @@ TEST(KLOrviaBrushTool, ACloneWidgetPaintsTheSourceAtTheCloneOffset) {
     clone.setSourceLayer(f.layer);
     clone.setSourceLocation(QPointF(30, 30));
     clone.setHasSourceLocation(true);
-    GVBrushDesignerController::sharedBrushDesigner()->cloneBrush()->setBrushSize(10);
-    GVBrushDesignerController::sharedBrushDesigner()->cloneBrush()->setSoftness(0);
-    ASSERT_TRUE(f.run("stroke([[220, 120], [224, 120]], {tag: 30, widget: KLCloningBrushWidget.new()})"))
+    ASSERT_TRUE(
+        f.run("stroke([[220, 120], [224, 120]], {tag: 30, size: 10, widget: KLCloningBrushWidget.new()})"))
         << f.lastError.toStdString();
     EXPECT_EQ(pixelAt(*f.layer, {222, 120}), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(pixelAt(*f.layer, {222, 140}), white);
@@ -281,9 +285,8 @@ TEST(KLOrviaBrushTool, ACloneWidgetPaintsTheSourceAtTheCloneOffset) {
 
 TEST(KLOrviaBrushTool, TheDirectCircleBrushPaintsBlackCirclesAndCommitsOnce) {
     Fixture f;
-    GVBrushDesignerController::sharedBrushDesigner()->smudgeBrush()->setBrushSize(16);
     const int before = f.undoCount();
-    ASSERT_TRUE(f.run("queue([[100, 150], [140, 150]]); "
+    ASSERT_TRUE(f.run("GVBrushState.brushForToolTag_(27).setBrushSize_(16); queue([[100, 150], [140, 150]]); "
                       "canvas.currentLayer().beginDumbBrushingWithEvent_(press(80, 150)); 'ok'"))
         << f.lastError.toStdString();
     EXPECT_EQ(pixelAt(*f.layer, {100, 150}), black);
