@@ -6,6 +6,7 @@
 
 #include "ci/CIVector.h"
 #include "foundation/GVCIImageAdditions.h"
+#include "foundation/GVGeometry.h"
 #include "layers/GVImageAccumulator.h"
 #include "ns/Dispatch.h"
 
@@ -166,7 +167,9 @@ ci::CIImagePtr KLBrushingWidget::blendThroughMask(const ci::CIImagePtr &input,
     blend->setValue(QVariant::fromValue(placedMask), ci::kCIInputMaskImageKey);
     ci::CIImagePtr out = blend->outputImage();
     if (!out) return nullptr;
-    out = out->imageByCroppingToRect(placedMask->extent());
+    // Whole pixels: the buffer composites a batch over its own pixels of the batch's extent, and a
+    // fractional edge would write the edge pixels' partial copy back (thin transparent seams).
+    out = out->imageByCroppingToRect(GVIntegralRect(placedMask->extent()));
     const QRectF e = out->extent();
     return (e.width() <= 0 || e.height() <= 0) ? nullptr : out;
 }

@@ -318,3 +318,28 @@ TEST(KLBrushingWidget, TheDiagnosticWidgetFillsCirclesAndCollectsTheStrokesPath)
     ASSERT_EQ(finished.elements().size(), 3u); // the move, the move segment and the line
     EXPECT_EQ(finished.elements().back().points[2], QPointF(35, 20));
 }
+
+TEST(KLBrushingWidget, ADabAtAFractionalPlaceLeavesThePixelsAroundItAsTheyWere) {
+    for (bool surface : {false, true}) {
+        SCOPED_TRACE(surface ? "surface" : "memory");
+        auto acc = GVImageAccumulator::initWithExtent(QRectF(0, 0, S, S), ci::CIFormat::RGBA8,
+                                                      cg::ColorSpace::sRGB(), {}, surface);
+        acc->setImage(
+            ci::CIImage::imageWithColor(ci::CIColor(0, 1, 0, 1))->imageByCroppingToRect(QRectF(0, 0, S, S)));
+        auto w = widgetOn<KLBrushingWidget>(acc, settings(3));
+        w->setMask(squareMask(6));
+        w->setDumpHZ(1000);
+        for (QPointF at : {QPointF(10.5, 20.3), QPointF(13.7, 20.3), QPointF(17.2, 20.6)}) {
+            w->stampAtPoint(at, 3, 0, 0, 1, nullptr);
+            w->dumpComposite();
+        }
+        w->finish();
+        // Every pixel keeps full coverage: partly covered edge pixels mix black into green, none turns
+        // transparent.
+        for (int y = 10; y < 30; ++y)
+            for (int x = 0; x < S; ++x)
+                ASSERT_EQ(pixel(acc, x, y)[3], 255) << "x " << x << ", y " << y;
+        EXPECT_EQ(pixel(acc, 12, 20), (std::array<int, 4>{0, 0, 0, 255}));
+        EXPECT_EQ(pixel(acc, 30, 20), (std::array<int, 4>{0, 255, 0, 255}));
+    }
+}

@@ -50,16 +50,25 @@ TEST_F(PlotterBrushJourney, AConsoleScriptPaintsAStrokeWithThePlotterToolAndUndo
     ASSERT_NE(session().waitForActiveWindow(QStringLiteral("^JavaScript Console$"), 8000).id, 0u)
         << session().screenshot("no-console").toStdString();
 
-    session().type(QStringLiteral(
-        "var c=GVCanvas.frontCanvas(); var b=GVBrushState.brushForToolTag_(26); b.setBrushSize_(40); "
-        "b.setSoftness_(0); for (var x=250;x<=1350;x+=50) c.queEventOfType_atPoint_(6,CGPointMake(x,600)); "
-        "c.queEventOfType_atPoint_(2,CGPointMake(1350,600)); var e=GVEvent.eventWithLocationInCanvas_("
-        "CGPointMake(200,600)); e.setGVType_(1); var w=KLBrushingWidget.new(); "
-        "w.setColor_(NSColor.colorWithCalibratedRed_green_blue_alpha_(0,0,0,1)); var "
-        "t=KLOrviaBrushTool.new(); "
-        "t.mouseDown_onCanvas_toLayer_withBrushState_brusher_shouldErase_(e,c,c.currentLayer(),b,w,false); "
-        "'plotted ' + t.previousPlotter().elementCount()"));
-    session().key(QStringLiteral("Return"));
+    // Short lines, one evaluation each (the console keeps the variables), as a person types them.
+    const QStringList lines{
+        QStringLiteral("var c = GVCanvas.frontCanvas(); var b = GVBrushState.brushForToolTag_(26)"),
+        QStringLiteral("b.setBrushSize_(40); b.setSoftness_(0)"),
+        QStringLiteral(
+            "for (var x = 250; x <= 1350; x += 50) c.queEventOfType_atPoint_(6, CGPointMake(x, 600))"),
+        QStringLiteral("c.queEventOfType_atPoint_(2, CGPointMake(1350, 600))"),
+        QStringLiteral("var e = GVEvent.eventWithLocationInCanvas_(CGPointMake(200, 600)); e.setGVType_(1)"),
+        QStringLiteral("var w = KLBrushingWidget.new()"),
+        QStringLiteral("w.setColor_(NSColor.colorWithCalibratedRed_green_blue_alpha_(0, 0, 0, 1))"),
+        QStringLiteral("var t = KLOrviaBrushTool.new()"),
+        QStringLiteral("t.mouseDown_onCanvas_toLayer_withBrushState_brusher_shouldErase_("),
+        QStringLiteral(
+            "e, c, c.currentLayer(), b, w, false); 'plotted ' + t.previousPlotter().elementCount()"),
+    };
+    for (const QString &line : lines) {
+        session().type(line);
+        if (!line.endsWith(QLatin1Char('('))) session().key(QStringLiteral("Return"));
+    }
     ASSERT_TRUE(
         E2ESession::waitUntil([&] { return mentions(alertText(), QStringLiteral("plotted 24")); }, 15000))
         << "the console showed: " << alertText().toStdString() << " "
