@@ -73,10 +73,9 @@ KLBrushPlotter::KLBrushPlotter()
           QStringLiteral("com.kestrelloom.KLBrushPlotter.%1").arg(++plotterCounter))),
       brushPtsBucket_(KLBrushPlotterBucketSize), dabLocations_(10000) {}
 
-KLBrushPlotter::~KLBrushPlotter() {
-    // A pass in flight holds the plotter alive, so none runs here; the queue is drained all the same.
-    engageQueue_->waitUntilEmpty();
-}
+// A pass in flight holds the plotter alive, so none is running when it goes; the last reference may
+// be the finished pass's own, on the queue, which therefore must not be waited for here.
+KLBrushPlotter::~KLBrushPlotter() = default;
 
 KLBrushPlotterPtr KLBrushPlotter::plotterWithSettings(const KLBrushSettingsPtr &settings) {
     KLBrushPlotterPtr plotter(new KLBrushPlotter());

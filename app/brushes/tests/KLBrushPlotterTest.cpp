@@ -315,3 +315,36 @@ TEST(KLBrushPlotter, QueuesAreNumberedFromOneAcrossTheProcess) {
     EXPECT_GE(na, 1);
     EXPECT_EQ(nb, na + 1);
 }
+
+TEST(KLBrushPlotter, APlotterLetGoDuringAPassEndsWithThatPass) {
+    auto widget = RecordingWidget::make();
+    {
+        auto s = settings(2, 0.25);
+        widget->setBrushSettings(s);
+        auto plotter = KLBrushPlotter::plotterWithSettings(s);
+        plotter->setShouldSmooth(false);
+        plotter->setBrushingWidget(widget);
+        plotter->setStartPoint({0, 0}, 1, 0);
+        plotter->lineToPoint({10, 0}, 1, 0.01);
+        widget->closeGate();
+        plotter->triggerPlottingAndBrushing();
+        widget->waitForGate();
+    }
+    // The pass holds the last reference now; it finishes and the plotter goes on the queue.
+    widget->openGate();
+    QElapsedTimer waited;
+    waited.start();
+    bool done = false;
+    while (!done && waited.elapsed() < 10000) {
+        {
+            std::lock_guard guard(widget->lock);
+            done = widget->segments == 2 && !widget->dabs.empty() && widget->dabs.back().x() > 8;
+        }
+        QThread::msleep(1);
+    }
+    EXPECT_TRUE(done);
+    // The widget is the test's alone once the plotter has gone.
+    while (widget.use_count() > 1 && waited.elapsed() < 10000)
+        QThread::msleep(1);
+    EXPECT_EQ(widget.use_count(), 1);
+}
