@@ -328,3 +328,34 @@ TEST(KLOrviaBrushTool, AScriptDrivesThePlotterAndWidgetItself) {
     f.runtime->dispatchOnQueue([&] { text = ok->toObject().value().toString(); });
     EXPECT_EQ(text, "true");
 }
+
+TEST(KLOrviaBrushTool, InQuickMaskTheBrushPaintsInTheNormalMode) {
+    Fixture f;
+    // Difference of black over white is white: the stroke leaves the white layer as it was.
+    constexpr int kDifferenceMode = 10;
+    GVBrushDesignerController::sharedBrushDesigner()->paintBrush()->setCompositeMode(kDifferenceMode);
+    ASSERT_TRUE(f.run("stroke([[50, 100], [150, 100]])")) << f.lastError.toStdString();
+    EXPECT_EQ(pixelAt(*f.layer, {100, 100}), white);
+    f.canvas->toggleQuickMask();
+    ASSERT_TRUE(f.canvas->inQuickMask());
+    // Quick mask brings its own colours; black paint again.
+    f.palette->setFillColor(cg::Color::rgb(0, 0, 0));
+    GVBrushDesignerController::sharedBrushDesigner()->paintBrush()->setCompositeMode(kDifferenceMode);
+    ASSERT_TRUE(f.run("stroke([[50, 200], [150, 200]])")) << f.lastError.toStdString();
+    EXPECT_EQ(pixelAt(*f.layer, {100, 200}), black);
+    f.canvas->toggleQuickMask();
+    GVBrushDesignerController::sharedBrushDesigner()->paintBrush()->setCompositeMode(0);
+}
+
+TEST(KLOrviaBrushTool, MouseEventMergingIsAsBeforeAfterAStroke) {
+    Fixture f;
+    const bool mouse = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    const bool tablet = QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents);
+    ASSERT_TRUE(f.run("stroke([[50, 100], [150, 100]])"));
+    EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), mouse);
+    EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressTabletEvents), tablet);
+    ns::UserDefaults::standardUserDefaults().setInteger(120, QStringLiteral("brushSampleHZ"));
+    ASSERT_TRUE(f.run("stroke([[50, 150], [150, 150]])"));
+    EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), mouse);
+    EXPECT_EQ(pixelAt(*f.layer, {100, 150}), black);
+}
