@@ -43,6 +43,14 @@ Pixel pixelAt(GVBitmapLayer &layer, QPointF point) {
     return {bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
+// One script runtime for the whole test program, never destroyed: the engine's timers run in the
+// event loops these tests turn, and the engine's own teardown of such a runtime trips the undefined
+// behaviour checker inside the (uninstrumented) engine library.
+KJSRuntime::Ptr sharedRuntime() {
+    static auto *held = new KJSRuntime::Ptr(KJSRuntime::create());
+    return *held;
+}
+
 const Pixel white{255, 255, 255, 255};
 const Pixel black{0, 0, 0, 255};
 
@@ -87,7 +95,7 @@ struct Fixture {
         brush->setBrushSize(20);
         brush->setSoftness(0);
         brush->setLayerBlendOpacity(100);
-        runtime = KJSRuntime::create();
+        runtime = sharedRuntime();
         runtime->setExceptionHandler([this](const KJSRuntime::Ptr &, const KJSNativeException &exception) {
             lastError = exception.reason();
         });
@@ -128,7 +136,8 @@ struct Fixture {
         )")));
     }
     ~Fixture() {
-        runtime->shutdown();
+        runtime->setExceptionHandler({});
+        runtime.reset();
         controller.reset();
         document->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
