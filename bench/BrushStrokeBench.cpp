@@ -4,6 +4,9 @@
 //       4000 input events in rows 30 px apart, one every 15 px, pressure 1, with a 300 px brush of
 //       softness 100 and spacing 10 % (about 2000 dabs), on an 8-bit, half-float or float layer, and
 //       the same 8-bit stroke inside an elliptical selection;
+//   BM_PlotterStroke — the same 8-bit stroke through the plotter brush tool that scripts drive, from
+//       the press to the committed undo step (its events queued in the canvas as a script queues
+//       them);
 //   BM_OneEventBatch — one event's batch (4 dabs of 300 px) flushed, plus the canvas's redraw of its
 //       rectangle at 100 % zoom, to be read against the 16 ms of a frame (median and 95th
 //       percentile over the repetitions).
@@ -13,7 +16,10 @@
 #include "brushes/GVBitmapLayerBrushTarget.h"
 #include "brushes/GVBrushDesignerController.h"
 #include "brushes/GVBrushesRegistration.h"
+#include "brushes/KLOrviaBrushTool.h"
 #include "brushes/KLVelocityBrushWorker.h"
+#include "canvas/GVCanvasInteraction.h"
+#include "canvas/GVEvent.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/UndoManager.h"
 
@@ -136,6 +142,36 @@ void BM_Stroke(benchmark::State &state) {
     state.SetLabel(depth == 0 ? "RGBA8" : depth == 1 ? "RGBAh" : "RGBAf");
 }
 
+void BM_PlotterStroke(benchmark::State &state) {
+    Scene scene(0);
+    GVCanvas *canvas = scene.screen->canvas;
+    auto brush = GVBrushDesignerController::sharedBrushDesigner()->brush();
+    uint64_t dabs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::deque<ns::Event> events = strokeEvents();
+        auto located = [](const ns::Event &event) {
+            auto e = std::make_shared<GVEvent>(event);
+            e->setCanvasLocation(event.locationInWindow());
+            return e;
+        };
+        GVEventPtr press = located(events.front());
+        events.pop_front();
+        auto &queue = canvas->interaction().eventQueue;
+        queue.clear();
+        for (const ns::Event &event : events)
+            queue.push_back(located(event));
+        auto tool = KLOrviaBrushTool::create();
+        state.ResumeTiming();
+        tool->mouseDown(press, canvas, scene.layer, brush, nullptr, false);
+        state.PauseTiming();
+        dabs = tool->previousPlotter() ? tool->previousPlotter()->dabCount() : 0;
+        if (ns::UndoManager *undo = scene.document->undoManager()) undo->removeAllActions();
+        state.ResumeTiming();
+    }
+    state.counters["dabs"] = double(dabs);
+}
+
 void BM_OneEventBatch(benchmark::State &state) {
     Scene scene(0);
     GVCanvas *canvas = scene.screen->canvas;
@@ -173,6 +209,7 @@ BENCHMARK(BM_Stroke)
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_PlotterStroke)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OneEventBatch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20)

@@ -4,6 +4,7 @@
 
 #include "brushes/GVBitmapLayer+VelocityBrushing.h"
 #include "brushes/GVBrushDesignerController.h"
+#include "brushes/KLPlotterScriptRegistration.h"
 #include "canvas/GVCanvas.h"
 #include "document/GVDocument.h"
 #include "document/GVMiscDocument.h"
@@ -55,6 +56,8 @@ int selectedToolOfDocument(const void *object) {
 
 void GVBrushesRegister() {
     GVBitmapLayerVelocityBrushing::install();
+    // Scripts and plug-ins paint with the plotter engine.
+    KLPlotterRegisterScriptClasses();
     GVRegisterBrushPaletteClasses();
     GVRegisterBrushToolPaletteClasses();
     GVCanvas::setSharedToolOperations(std::make_shared<BrushesCanvasOperations>());
