@@ -23,6 +23,7 @@
 #include "ns/Dispatch.h"
 #include "ns/NotificationCenter.h"
 #include "ns/Pasteboard.h"
+#include "ns/Responder.h"
 #include "ns/TypeIdentifier.h"
 #include "ns/UserDefaults.h"
 #include "svg/GVCGImageFromVectorflat.h"
@@ -614,6 +615,9 @@ void GVWebExportController::windowDidLoad() {
         restartEncode();
     });
     connect(saveButton_, &QPushButton::clicked, this, [this] { saveDocument(); });
+    // File > Save (Ctrl+S), Edit > Copy and the other menu commands reach this window's controller.
+    ns::setWindowController(window(), this);
+    formatPopup_->setFocus(Qt::OtherFocusReason);
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelExport(); });
 
     ns::NotificationCenter::defaultCenter().addObserver(
@@ -1586,7 +1590,7 @@ QString GVWebExportController::fileName() const {
 void GVWebExportController::saveDocument() {
     if (!canSave()) return;
     GVDocument::SavePanelRequest panel;
-    panel.title = KLLocalizedString("Export");
+    panel.title = KLLocalizedString("Save Exported Image");
     panel.prompt = KLLocalizedString("Save");
     panel.proposedName = fileName();
     const QStringList extensions = extensionsForSelectedImageType();

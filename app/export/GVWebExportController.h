@@ -149,11 +149,11 @@ public:
     QString fileName() const;
     QStringList extensionsForSelectedImageType() const;
     // The save panel, then the atomic write; a failed write shows an alert and keeps the window.
-    void saveDocument();
+    Q_INVOKABLE void saveDocument();
     // Writes the encoded bytes to the path; false with an alert when the write fails.
     bool writeEncodedDataToPath(const QString &path);
-    void cancelExport();
-    void copy();
+    Q_INVOKABLE void cancelExport();
+    Q_INVOKABLE void copy();
     QString dragAndDropWriteLocation() const { return dragAndDropWriteLocation_; }
     bool canSave() const;
 

@@ -2,9 +2,8 @@
 
 #include "document/GVDocument.h"
 #include "export/GVWebExportController.h"
+#include "ns/Responder.h"
 #include "shell/GVAppDelegate.h"
-
-#include <QCoreApplication>
 
 void GVWebExportRegister() {
     GVDocument::setWebExportHook([](GVDocument &document) -> std::shared_ptr<void> {
@@ -20,10 +19,8 @@ void GVWebExportRegister() {
         return GVWebExportController::presetSettingsWithName(name);
     };
     GVWebExportController::presetsDidChangeHook() = [] {
-        // The application's delegate is a child of the application object (none in most tests).
-        if (!QCoreApplication::instance()) return;
-        if (auto *delegate = QCoreApplication::instance()->findChild<GVAppDelegate *>(
-                QString(), Qt::FindDirectChildrenOnly))
+        // The application's delegate (none in most tests) rebuilds its menu.
+        if (auto *delegate = qobject_cast<GVAppDelegate *>(ns::applicationDelegate()))
             delegate->loadExportPresets();
     };
 }
