@@ -168,6 +168,19 @@ cg::ImageRef sadImage() {
     return image;
 }
 
+// Shows each frame of the animated preview as the view's image A.
+class PreviewFrames : public KLImageAnimatorCallbackDelegate {
+public:
+    explicit PreviewFrames(QPointer<KLImageDiffView> view) : view_(std::move(view)) {}
+    void imageAnimatorDidProduceFrame(KLImageAnimatorCallback &, const ci::CIImagePtr &frame, size_t,
+                                      double) override {
+        if (view_) view_->setImageA(frame);
+    }
+
+private:
+    QPointer<KLImageDiffView> view_;
+};
+
 } // namespace
 
 // ---- opening ----
@@ -748,6 +761,7 @@ void GVWebExportController::fillPreviewPopup() {
 void GVWebExportController::formatPopupChanged() {
     svgZoomCache_.clear();
     svgZoomCacheCost_ = 0;
+    stopAnimator();
     loadColorProfiles();
     // The panels follow the format at once, also while an encode still runs.
     updateOptionsAvailablity();
@@ -1351,7 +1365,17 @@ void GVWebExportController::imageFinishedEncoding() {
         return;
     }
     if (reworkedImage_) {
+        stopAnimator();
         exportPreviewView_->setImageA(ci::CIImage::imageWithCGImage(reworkedImage_));
+        // An animated export plays in the preview at the delays its file holds.
+        if (isAnimated(selectedUTI())) {
+            animatorCallback_ = KLImageAnimatorCallback::initWithData(encodedImageData_);
+            if (animatorCallback_) {
+                animatorDelegate_ = std::make_shared<PreviewFrames>(exportPreviewView_);
+                animatorCallback_->setDelegate(animatorDelegate_);
+                animatorCallback_->start();
+            }
+        }
         const size_t bits = std::max(bitmapContext_ ? bitmapContext_->bitsPerComponent() : 8,
                                      reworkedImage_->bitsPerComponent());
         exportPreviewView_->setBitsPerComponent(bits);
@@ -1371,6 +1395,12 @@ void GVWebExportController::imageFinishedEncoding() {
             if (view) view->scaleDownToFit();
         });
     }
+}
+
+void GVWebExportController::stopAnimator() {
+    if (animatorCallback_) animatorCallback_->stop();
+    animatorCallback_.reset();
+    animatorDelegate_.reset();
 }
 
 void GVWebExportController::updateSizeLabel() {
@@ -1675,6 +1705,7 @@ void GVWebExportController::cleanup() {
     paletteTimer_.stop();
     if (runningEncoder_) runningEncoder_->setCancelEncoding(true);
     runningEncoder_.reset();
+    stopAnimator();
     if (exportPreviewView_) {
         exportPreviewView_->stopDiffAnimation();
         exportPreviewView_->setImageDiffDelegate(nullptr);

@@ -4,6 +4,7 @@
 #include "cg/BitmapContext.h"
 #include "cg/Image.h"
 #include "dialogs/KLImageDiffView.h"
+#include "encoder/KLImageAnimatorCallback.h"
 #include "encoder/KLImageEncoder.h"
 #include "foundation/GVProfile.h"
 #include "ns/Error.h"
@@ -199,6 +200,8 @@ public:
     bool imageDiffViewShouldChangeDrawModeTo(KLImageDiffView *view, int mode) override;
     void imageDiffViewWillChangeDrawModeTo(KLImageDiffView *view, int mode) override;
     void imageDiffViewDidChangeDrawModeTo(KLImageDiffView *view, int mode) override;
+    // The player of an animated export's preview (none for still formats).
+    std::shared_ptr<KLImageAnimatorCallback> animatorCallback() const { return animatorCallback_; }
     // SVG renderings made for zoom levels (tests).
     int svgZoomRenderings() const { return svgZoomRenderings_; }
 
@@ -225,6 +228,7 @@ private:
     void showResult(quint64 generation, const QByteArray &data, const cg::ImageRef &image,
                     const QVariantMap &metadata, int alphaState, const QString &type);
     void imageFinishedEncoding();
+    void stopAnimator();
     void writeDragAndDropData();
     void cleanDragAndDropData();
     void setSaveEnabled();
@@ -281,6 +285,8 @@ private:
     std::map<double, ZoomEntry> svgZoomCache_;
     qint64 svgZoomCacheCost_ = 0;
     int svgZoomRenderings_ = 0;
+    std::shared_ptr<KLImageAnimatorCallback> animatorCallback_;
+    std::shared_ptr<KLImageAnimatorCallbackDelegate> animatorDelegate_;
     QStringList shownPanels_;
     // The profiles the profile pop-up's items stand for (by index), and those of its previous filling.
     std::vector<GVProfile::Ref> profiles_, previousProfiles_;

@@ -512,6 +512,21 @@ TEST_F(WebExport, APDFExportKeepsItsBytesAndDecodesNothing) {
     EXPECT_FALSE(controller->canShowOutOfGamut());
 }
 
+TEST_F(WebExport, AnAnimatedGIFPlaysInThePreviewUntilAStillFormatIsChosen) {
+    GVWebExportController *controller = open(makeDocument(QSize(30, 20)), false);
+    ASSERT_TRUE(controller->chooseFormat(kUTTypeKLAnimatedGIF));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    ASSERT_TRUE(controller->encodedImageData().startsWith("GIF8"));
+    const auto player = controller->animatorCallback();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->frameCount(), 2u) << "one frame per layer";
+    EXPECT_TRUE(player->isAnimating());
+    EXPECT_TRUE(spinUntil([&] { return player->currentFrameIndex() == 1; }, 5000)) << "it plays";
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    EXPECT_FALSE(controller->animatorCallback());
+    EXPECT_FALSE(player->isAnimating());
+}
+
 // ---- summary ----
 
 TEST_F(WebExport, TheSummaryOfAnOpaqueJPEG) {
