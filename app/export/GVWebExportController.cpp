@@ -26,7 +26,10 @@
 #include "ns/Responder.h"
 #include "ns/TypeIdentifier.h"
 #include "ns/UserDefaults.h"
+#include "shell/GVApplication.h"
 #include "svg/GVCGImageFromVectorflat.h"
+#include "window/GVWorkflowRunner.h"
+#include "window/KLFileNameItems.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -509,6 +512,32 @@ QWidget *GVWebExportController::loadWindow() {
     clip->setObjectName(QStringLiteral("CopyClip"));
     clip->setToolTip(KLLocalizedString("Copy to clipboard"));
     connect(clip, &QAction::triggered, this, [this] { copy(); });
+    auto *scripts = new QToolButton(windowToolbar_);
+    scripts->setObjectName(QStringLiteral("Scripts"));
+    scripts->setToolTip(KLLocalizedString("Choose an Action to pass the exported image to."));
+    scripts->setPopupMode(QToolButton::InstantPopup);
+    scripts->setIcon(drawnIcon([](QPainter &p) {
+        p.drawRoundedRect(QRectF(5, 5, 22, 22), 4, 4);
+        p.drawLine(QPointF(10, 12), QPointF(15, 16));
+        p.drawLine(QPointF(15, 16), QPointF(10, 20));
+        p.drawLine(QPointF(17, 21), QPointF(23, 21));
+    }));
+    auto *scriptsMenu = new QMenu(scripts);
+    connect(scriptsMenu, &QMenu::aboutToShow, this, [this, scriptsMenu] {
+        scriptsMenu->clear();
+        const auto actions = loadActions();
+        for (const auto &[name, path] : actions) {
+            QAction *item = scriptsMenu->addAction(name);
+            item->setEnabled(canSave());
+            const QString actionPath = path;
+            connect(item, &QAction::triggered, this, [this, actionPath] {
+                runAction(actionPath, QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
+            });
+        }
+        if (actions.isEmpty()) scriptsMenu->addAction(KLLocalizedString("No Actions"))->setEnabled(false);
+    });
+    scripts->setMenu(scriptsMenu);
+    windowToolbar_->addWidget(scripts);
 
     // Large enough for the picture at 100 % where the screen allows.
     QSize size(bitmapContext_ ? int(bitmapContext_->width()) + 320 : 900,
@@ -1304,6 +1333,17 @@ void GVWebExportController::showResult(quint64 generation, const QByteArray &dat
     runningEncoder_.reset();
     // A cancelled job's result (and its alpha test) is dropped; the retry starts the next one.
     if (generation == cancelledGeneration_) {
+        // Nothing newer asked for: the window shows the failure (empty label, the failure picture).
+        if (!retryTimer_.isActive()) {
+            encodedImageData_.clear();
+            reworkedImage_ = nullptr;
+            reworkedMetaData_.clear();
+            pdfData_.clear();
+            svgData_.clear();
+            updateSizeLabel();
+            exportPreviewView_->setImageA(cancelImage());
+            exportPreviewView_->setImageDrawMode(0);
+        }
         setSaveEnabled();
         return;
     }
@@ -1577,6 +1617,28 @@ bool GVWebExportController::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     return ns::WindowController::eventFilter(watched, event);
+}
+
+// ---- actions ----
+
+QList<std::pair<QString, QString>> GVWebExportController::loadActions() const {
+    QList<std::pair<QString, QString>> actions;
+    const QDir folder(GVApplication::actionsFolder());
+    for (const QFileInfo &file :
+         folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        if (file.fileName().startsWith('.') || file.suffix() == QLatin1String("sprocketry")) continue;
+        actions.append({file.completeBaseName(), file.absoluteFilePath()});
+    }
+    return actions;
+}
+
+QProcess *GVWebExportController::runAction(const QString &actionPath, bool reveal) {
+    if (reveal) {
+        KLRevealInFileManager(QUrl::fromLocalFile(actionPath));
+        return nullptr;
+    }
+    if (!canSave() || dragAndDropWriteLocation_.isEmpty()) return nullptr;
+    return KLRunActionAtURLForImageURL(actionPath, dragAndDropWriteLocation_);
 }
 
 // ---- saving, copying ----

@@ -35,6 +35,7 @@ class QDialog;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class QProcess;
 
 // The export window of one document: the user picks one of the output formats and its options, and
 // sees at once the picture as it will be written. Every change encodes the document's flattened
@@ -156,6 +157,12 @@ public:
     Q_INVOKABLE void cancelExport();
     Q_INVOKABLE void copy();
     QString dragAndDropWriteLocation() const { return dragAndDropWriteLocation_; }
+    // The after-export actions: the files of the application's actions folder, each run on the drag
+    // file (the file shown); with `reveal` (Alt held while choosing) the file manager shows the action
+    // file instead. Answers the started process, or none.
+    QProcess *runAction(const QString &actionPath, bool reveal);
+    // The actions offered: name and path of each, in name order.
+    QList<std::pair<QString, QString>> loadActions() const;
     bool canSave() const;
 
     // ---- views (tests)

@@ -18,10 +18,13 @@
 #include "ns/Pasteboard.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
+#include "shell/GVApplication.h"
+#include "window/KLFileNameItems.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -469,6 +472,25 @@ TEST_F(WebExport, ASupersededSlowEncodeIsNeverShownAndSaveWaitsForTheNewerOne) {
     EXPECT_TRUE(controller->saveButton()->isEnabled());
 }
 
+TEST_F(WebExport, ACancelledEncodeLeavesTheLabelEmptyAndShowsTheFailurePicture) {
+    HeldEncoder held;
+    GVWebExportController *controller = open(makeDocument(QSize(30, 20)), false);
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    ASSERT_TRUE(spinUntil([&] { return held.entered == 1; }));
+    controller->cancelExport(); // Cancel while encoding stops the encode and keeps the window
+    EXPECT_EQ(controller->sizeLabelText(), "Canceling…");
+    held.release();
+    ASSERT_TRUE(spinUntil([&] { return !controller->isEncoding(); }));
+    EXPECT_TRUE(controller->window()->isVisible());
+    EXPECT_EQ(controller->sizeLabelText(), "");
+    EXPECT_TRUE(controller->encodedImageData().isEmpty());
+    EXPECT_FALSE(controller->canSave());
+    ASSERT_TRUE(controller->exportPreviewView()->imageA());
+    EXPECT_EQ(controller->exportPreviewView()->imageA()->extent(), controller->cancelImage()->extent());
+    EXPECT_EQ(*controller->pixelBoundsForCICanvas(controller->exportPreviewView()),
+              controller->cancelImage()->extent());
+}
+
 TEST_F(WebExport, AWindowClosedDuringAnEncodeAppliesNothing) {
     HeldEncoder held;
     GVWebExportController *controller = open(makeDocument(QSize(30, 20)), false);
@@ -737,6 +759,39 @@ TEST_F(WebExport, TwoUntitledWindowsKeepSeparateDragFiles) {
     EXPECT_FALSE(QFileInfo::exists(a));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(a).absolutePath())) << "closing removes the private folder";
     EXPECT_TRUE(QFileInfo::exists(b)) << "the other window's file stays";
+}
+
+TEST_F(WebExport, AnActionRunsOnTheShownFileAndAltShowsTheActionInstead) {
+    const QString folder = GVApplication::actionsFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString script = QDir(folder).filePath("Record.sh");
+    const QString record = QDir(folder).filePath("record.txt");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("#!/bin/sh\ncp \"$1\" '%1'\n").arg(record).toUtf8());
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    GVWebExportController *controller = open(makeDocument(QSize(30, 20)), false);
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    bool listed = false;
+    for (const auto &[name, path] : controller->loadActions())
+        listed |= name == "Record" && path == script;
+    EXPECT_TRUE(listed);
+    QList<QUrl> revealed;
+    const KLRevealHandler previous = KLSetRevealHandlerForTesting([&](const QUrl &url) { revealed << url; });
+    EXPECT_EQ(controller->runAction(script, true), nullptr);
+    KLSetRevealHandlerForTesting(previous);
+    EXPECT_EQ(revealed, QList<QUrl>{QUrl::fromLocalFile(script)});
+    EXPECT_FALSE(QFileInfo::exists(record)) << "Alt shows the action and runs nothing";
+    QProcess *process = controller->runAction(script, false);
+    ASSERT_TRUE(process);
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(record) && QFileInfo(record).size() > 0; }));
+    QFile copied(record);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), controller->encodedImageData());
+    QFile::remove(script);
+    QFile::remove(record);
 }
 
 // ---- presets ----
