@@ -5,6 +5,7 @@
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
 #include "foundation/GVAlertPanels.h"
+#include "foundation/GVBitmapContext.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVOpenObjects.h"
 #include "foundation/GVPixelScan.h"
@@ -14,6 +15,7 @@
 #include "foundation/KLDoubleActionSlider.h"
 #include "foundation/KLFileUtilities.h"
 #include "foundation/KLLocalizedString.h"
+#include "foundation/KLPixelTrim.h"
 #include "graphics/GVShapeLayer.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
@@ -1065,7 +1067,9 @@ void GVWebExportController::scaleValueChanged(QSpinBox *field, bool shouldReload
     const bool changed = qint64(w) != lastWidthScaledValue_ || qint64(h) != lastHeightScaledValue_;
     // The question is about the picture that results: the edited side with the other one following
     // the ratio (the other field still shows the old value here).
-    const QSizeF reference = originalSize_;
+    const QSizeF reference = trimImage_ && trimmedContext_
+                                 ? QSizeF(double(trimmedContext_->width()), double(trimmedContext_->height()))
+                                 : originalSize_;
     double resultingPixels = w * h;
     if (field == scaleWidthField_)
         resultingPixels = w * std::max(1.0, std::round(w / reference.width() * reference.height()));
@@ -1114,6 +1118,27 @@ void GVWebExportController::setTrimImage(bool on) {
     if (trimImage_ == on) return;
     trimImage_ = on;
     if (trimButton_) trimButton_->setChecked(on);
+    if (on && !trimmedContext_ && bitmapContext_) {
+        // The part that differs from the edge colour; nothing to trim leaves the whole picture.
+        const KLPixelValue edge = KLPixelValueForEdgeInBitmapContext(bitmapContext_).value_or(KLPixelValue());
+        const QRectF bounds = KLTrimBoundsForBitmapContextUsingPixelBoundedByWH(
+            bitmapContext_, edge, bitmapContext_->width(), bitmapContext_->height(), 0);
+        if (bounds.width() > 0 && bounds.height() > 0)
+            trimmedContext_ = GVCGBitmapContextCreateContextFromFrame(bitmapContext_, bounds);
+    } else if (!on) {
+        trimmedContext_.reset();
+        lastWidthScaledValue_ = qint64(originalSize_.width());
+        lastHeightScaledValue_ = qint64(originalSize_.height());
+    }
+    if (trimmedContext_) {
+        lastWidthScaledValue_ = qint64(trimmedContext_->width());
+        lastHeightScaledValue_ = qint64(trimmedContext_->height());
+    }
+    if (scaleWidthField_) {
+        const QSignalBlocker a(scaleWidthField_), b(scaleHeightField_);
+        scaleWidthField_->setValue(int(lastWidthScaledValue_));
+        scaleHeightField_->setValue(int(lastHeightScaledValue_));
+    }
     restartEncode();
 }
 
@@ -1231,8 +1256,12 @@ void GVWebExportController::updateImageWithCurrentSettings() {
     options.insert(KLImageEncodeUTI, type);
     options.remove(KLImageEncodeScaledWidth);
     options.remove(KLImageEncodeScaledHeight);
+    // The window trims the picture itself (the scale fields follow the trimmed size), so the encoder
+    // is given the picture to write and no trim of its own.
+    const cg::BitmapContextRef source = trimImage_ && trimmedContext_ ? trimmedContext_ : bitmapContext_;
+    options.remove(KLImageEncodeShouldTrim);
     const qint64 width = scaleWidthField_->value(), height = scaleHeightField_->value();
-    if (!trimImage_ && (width != qint64(originalSize_.width()) || height != qint64(originalSize_.height()))) {
+    if (source && (width != qint64(source->width()) || height != qint64(source->height()))) {
         options.insert(KLImageEncodeScaledWidth, width);
         options.insert(KLImageEncodeScaledHeight, height);
     }
@@ -1261,7 +1290,7 @@ void GVWebExportController::updateImageWithCurrentSettings() {
             io::kPropertyTGADictionary,
             QVariantMap{{io::kPropertyTGACompression, options.value(KLImageEncodeTIFFCompressionAlgorithm)}});
     }
-    cg::ImageRef image = bitmapContext_ ? bitmapContext_->createImage() : nullptr;
+    cg::ImageRef image = source ? source->createImage() : nullptr;
     const qint16 alphaState = hasAlphaState_;
     const bool embed = embedColorProfile_;
     const bool match = matchToProfileButton_->isChecked();
@@ -1811,9 +1840,14 @@ QVariantMap GVWebExportController::exportPresetForCurrentParameters() const {
         settings.insert(KLImageEncodeColorProfilePath, profile->path());
     if (selectedUTICanHaveGreaterThan8Depth() && depthPopup_->currentData().isValid())
         settings.insert(KLImageEncodeBitsPerComponent, depthPopup_->currentData().toLongLong());
+    // A scaling is a size other than the picture's own: the trimmed picture's while trimming (a
+    // preset must not carry one picture's trimmed size as a scale for the next).
+    const QSizeF own = trimImage_ && trimmedContext_
+                           ? QSizeF(double(trimmedContext_->width()), double(trimmedContext_->height()))
+                           : originalSize_;
     const double epsilon = 1.1920928955078125e-7;
-    if (std::abs(scaleWidthField_->value() - originalSize_.width()) > epsilon &&
-        std::abs(scaleHeightField_->value() - originalSize_.height()) > epsilon) {
+    if (std::abs(scaleWidthField_->value() - own.width()) > epsilon &&
+        std::abs(scaleHeightField_->value() - own.height()) > epsilon) {
         settings.insert(KLImageEncodeScaledWidth, quint64(scaleWidthField_->value()));
         settings.insert(KLImageEncodeScaledHeight, quint64(scaleHeightField_->value()));
     }

@@ -119,6 +119,7 @@ public:
     void setIndexPNGColorPower(quint64 power);
     quint64 pdfDPI() const { return pdfDPI_; }
     qint16 hasAlphaState() const { return hasAlphaState_; }
+    cg::BitmapContextRef trimmedContext() const { return trimmedContext_; }
 
     // ---- the pipeline
     void updateImageWithCurrentSettings();
@@ -250,6 +251,8 @@ private:
     std::shared_ptr<GVDocument> gvDocument_;
     bool isForDataMergeOnly_ = false;
     cg::BitmapContextRef bitmapContext_;
+    // The trimmed copy of the picture while trimming is on (none when nothing can be trimmed).
+    cg::BitmapContextRef trimmedContext_;
     QSizeF originalSize_;
     qint64 lastWidthScaledValue_ = 0, lastHeightScaledValue_ = 0;
     QByteArray encodedImageData_, pdfData_, svgData_;

@@ -385,6 +385,33 @@ TEST_F(WebExport, ALargerPictureAsksTheBigImageQuestionOnlyWhenTheValueChanged) 
     EXPECT_EQ(alerts.messages.size(), 2u) << "the same value typed again asks nothing";
 }
 
+TEST_F(WebExport, TrimmingWritesThePartThatDiffersFromTheEdgeAndTheFieldsFollow) {
+    // A 40 × 30 white picture with a 10 × 6 black block.
+    auto document = makeDocument(QSize(40, 30), false);
+    auto block = GVBitmapLayer::layerWithImage(solidImage(10, 6, 0, 0, 0), QPointF(12, 9), document);
+    auto base = document->baseGroup()->allLayers().front();
+    document->baseGroup()->removeLayer(base);
+    document->baseGroup()->addLayer(
+        GVBitmapLayer::layerWithImage(solidImage(40, 30, 255, 255, 255), QPointF(0, 0), document));
+    document->baseGroup()->addLayer(block);
+    GVWebExportController *controller = open(document, false);
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    controller->trimButton()->click();
+    ASSERT_TRUE(controller->trimmedContext());
+    EXPECT_EQ(controller->scaleWidthField()->value(), 10);
+    EXPECT_EQ(controller->scaleHeightField()->value(), 6);
+    ASSERT_TRUE(
+        spinUntil([&] { return controller->reworkedImage() && controller->reworkedImage()->width() == 10; }));
+    EXPECT_EQ(controller->reworkedImage()->height(), 6u);
+    EXPECT_FALSE(controller->exportPresetForCurrentParameters().contains("scaledWidth"))
+        << "the trimmed size is not a scaling";
+    controller->trimButton()->click();
+    EXPECT_FALSE(controller->trimmedContext());
+    EXPECT_EQ(controller->scaleWidthField()->value(), 40);
+    ASSERT_TRUE(
+        spinUntil([&] { return controller->reworkedImage() && controller->reworkedImage()->width() == 40; }));
+}
+
 // ---- pipeline ----
 
 TEST_F(WebExport, ChangesDuringAnEncodeCollapseIntoOneNewEncode) {
