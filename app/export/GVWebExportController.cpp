@@ -58,7 +58,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -69,9 +71,25 @@ const QString kTypeSVG = QStringLiteral("public.svg-image");
 constexpr int kTagRole = Qt::UserRole + 1;
 constexpr qint64 kLZWTag = 1819965216; // 'lzw '
 
-GVWebExportController::EncodeHook &encodeHook() {
+// The test stand-in of the encoder, read by the jobs' threads: copied under the lock.
+std::mutex &encodeHookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+GVWebExportController::EncodeHook &encodeHookStorage() {
     static GVWebExportController::EncodeHook hook;
     return hook;
+}
+
+std::atomic<int> &jobCount() {
+    static std::atomic<int> count{0};
+    return count;
+}
+
+GVWebExportController::EncodeHook encodeHook() {
+    std::lock_guard lock(encodeHookMutex());
+    return encodeHookStorage();
 }
 
 struct Format {
@@ -209,8 +227,13 @@ GVWebExportController::~GVWebExportController() {
     ns::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
+int GVWebExportController::runningJobs() {
+    return jobCount().load();
+}
+
 void GVWebExportController::setEncodeHookForTesting(EncodeHook hook) {
-    encodeHook() = std::move(hook);
+    std::lock_guard lock(encodeHookMutex());
+    encodeHookStorage() = std::move(hook);
 }
 
 GVWebExportController *
@@ -1312,6 +1335,7 @@ void GVWebExportController::updateImageWithCurrentSettings() {
     encoder->setProgressDelegate(stages);
     QPointer<GVWebExportController> self(this);
 
+    ++jobCount();
     ns::dispatchBackground([=]() mutable {
         // Alpha, once per source picture.
         int alpha = alphaState;
@@ -1335,7 +1359,10 @@ void GVWebExportController::updateImageWithCurrentSettings() {
             if (cg::ImageRef copy = KLCreateCGImageWithTaggedColorSpace(image, device)) image = copy;
         }
         QByteArray data;
-        if (image) data = encodeHook() ? encodeHook()(*encoder, image) : encoder->encodeImage(image);
+        if (image) {
+            const GVWebExportController::EncodeHook hook = encodeHook();
+            data = hook ? hook(*encoder, image) : encoder->encodeImage(image);
+        }
         if (encoder->cancelEncoding()) data.clear();
         // Decoded again here, off the main thread: the preview shows what the file holds.
         cg::ImageRef decoded;
@@ -1351,6 +1378,7 @@ void GVWebExportController::updateImageWithCurrentSettings() {
         ns::dispatchAsyncMain([self, generation, data, decoded, metadata, alpha, type] {
             if (self) self->showResult(generation, data, decoded, metadata, alpha, type);
         });
+        --jobCount();
     });
 }
 

@@ -140,6 +140,9 @@ public:
     // the prepared encoder and picture.
     using EncodeHook = std::function<QByteArray(KLImageEncoder &encoder, const cg::ImageRef &image)>;
     static void setEncodeHookForTesting(EncodeHook hook);
+    // Encode jobs of all windows still running on the background threads (a job of a closed window
+    // runs to its end and applies nothing); tests wait for none before they end.
+    static int runningJobs();
 
     // ---- summary and preview
     void updateSizeLabel();

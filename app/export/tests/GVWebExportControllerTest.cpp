@@ -22,12 +22,14 @@
 #include "window/KLFileNameItems.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -68,14 +70,18 @@ struct HeldEncoder {
     std::mutex mutex;
     std::condition_variable wake;
     bool released = false;
-    std::atomic<int> entered{0};
+    std::atomic<int> entered{0}, left{0};
     HeldEncoder() {
         GVWebExportController::setEncodeHookForTesting(
             [this](KLImageEncoder &encoder, const cg::ImageRef &image) {
                 ++entered;
-                std::unique_lock lock(mutex);
-                wake.wait(lock, [this] { return released; });
-                return encoder.encodeImage(image);
+                {
+                    std::unique_lock lock(mutex);
+                    wake.wait(lock, [this] { return released; });
+                }
+                QByteArray data = encoder.encodeImage(image);
+                ++left;
+                return data;
             });
     }
     void release() {
@@ -83,13 +89,14 @@ struct HeldEncoder {
         released = true;
         wake.notify_all();
     }
-    void hold() {
-        std::lock_guard lock(mutex);
-        released = false;
-    }
     ~HeldEncoder() {
-        release();
         GVWebExportController::setEncodeHookForTesting(nullptr);
+        release();
+        // Every held call has left this object before it goes.
+        QElapsedTimer timer;
+        timer.start();
+        while (left < entered && timer.elapsed() < 30000)
+            QThread::msleep(5);
     }
 };
 
@@ -111,6 +118,8 @@ protected:
     void TearDown() override {
         for (GVWebExportController *controller : controllers)
             if (controller && controller->window()) controller->window()->close();
+        // The jobs of closed windows run to their end (the document's data is made on this thread).
+        spinUntil([] { return GVWebExportController::runningJobs() == 0; }, 60000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (auto &document : documents)
             if (!document->isClosed()) document->close();
