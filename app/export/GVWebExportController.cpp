@@ -2053,6 +2053,7 @@ void GVWebExportController::runPresetSheet() {
     sheet->setObjectName(QStringLiteral("saveSheet"));
     sheet->setWindowTitle(KLLocalizedString("Save As Preset"));
     sheet->setWindowModality(Qt::WindowModal);
+    sheet->setMinimumWidth(320);
     auto *layout = new QVBoxLayout(sheet);
     layout->addWidget(new QLabel(KLLocalizedString("Preset Name:"), sheet));
     auto *field = new QLineEdit(sheet);

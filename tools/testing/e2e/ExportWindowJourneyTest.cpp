@@ -53,7 +53,7 @@ TEST_F(ExportWindowJourney, APhotoExportedAsPNGWithAPresetOpensAgainWithItsColou
 
     // Tab reaches the preset menu; "Save As Preset…" asks for a name.
     session().key(QStringLiteral("Tab"));
-    session().type(QStringLiteral("Save"));
+    session().type(QStringLiteral("S")); // the only item starting with S
     const X11Display::Window sheet = session().waitForActiveWindow(QStringLiteral("^Save As Preset"), 8000);
     ASSERT_NE(sheet.id, 0u) << "no preset name sheet";
     session().type(QStringLiteral("Beach PNG"));
@@ -65,7 +65,7 @@ TEST_F(ExportWindowJourney, APhotoExportedAsPNGWithAPresetOpensAgainWithItsColou
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] {
             QFile file(presets);
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains("Beach PNG");
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("<key>Beach PNG</key>");
         },
         8000))
         << "the preset was not written to " << presets.toStdString();
