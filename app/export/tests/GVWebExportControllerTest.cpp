@@ -765,7 +765,7 @@ TEST_F(WebExport, NothingEncodedMeansNothingToSave) {
     EXPECT_FALSE(asked);
 }
 
-TEST_F(WebExport, CopyingAnSVGPutsTheSameBytesUnderBothTypes) {
+TEST_F(WebExport, CopyingPutsTheEncodedBytesUnderTheMIMETypeOfTheFormat) {
     GVWebExportController *controller = open(makeDocument(QSize(30, 20)), false);
     ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
     ASSERT_TRUE(waitForResult(controller, 1));
