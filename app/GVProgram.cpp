@@ -8,6 +8,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "document/GVMiscDocument.h"
+#include "export/GVWebExportRegistration.h"
 #include "filterstack/GVZaredaViewController.h"
 #include "foundation/GVLog.h"
 #include "ns/Application.h"
@@ -112,6 +113,8 @@ void GVRegisterProgram() {
     GVLayersListCellViewController::registerWithLayers();
     // New Image, Image Size, Canvas Size and the progress sheet.
     GVInstallDialogs();
+    // File > Export… opens the export window; the Export Presets menu lists its presets.
+    GVWebExportRegister();
     // The tools install their frame move (and later their fills) into the canvas and the layers.
     GVToolsRegister();
     // The brush engine: the painting tools' entries, the shared brush and the brush designer.

@@ -36,6 +36,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"Edit > Select All", {true}},
         {"Edit > Undo", {false, "nothing to undo"}},
         {"File > Close", {true}},
+        {"File > Export (Web & Other)…", {true}},
         {"File > New Image from Camera…", {false, "no camera found"}},
         {"File > New Image from Clipboard", {false, "no image on the clipboard"}},
         {"File > New…", {true}},

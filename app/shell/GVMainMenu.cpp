@@ -192,6 +192,7 @@ ns::Menu *build() {
                        {"Close", "performClose:", "w"},
                        {"Save", "saveDocument:", "s"},
                        {"Save As…", "saveDocumentAs:", "S"},
+                       {"Export…", "exportAction:", "E"},
                        {"Revert to Saved", "revertDocumentToSaved:"},
                        {"Print…", "printDocument:", "p"},
                        {"", ""},

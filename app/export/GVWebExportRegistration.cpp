@@ -1,0 +1,26 @@
+#include "export/GVWebExportRegistration.h"
+
+#include "document/GVDocument.h"
+#include "export/GVWebExportController.h"
+#include "ns/Responder.h"
+#include "shell/GVAppDelegate.h"
+
+void GVWebExportRegister() {
+    GVDocument::setWebExportHook([](GVDocument &document) -> std::shared_ptr<void> {
+        GVWebExportController *controller =
+            GVWebExportController::webExportForDocument(document.sharedDocument());
+        if (!controller) return nullptr;
+        // The window lives in the open-object list; the answer only points at it.
+        return std::shared_ptr<void>(static_cast<QObject *>(controller), [](void *) {});
+    });
+    GVAppDelegate::ExportPresetSource &source = GVAppDelegate::exportPresetSource();
+    source.orderedWebExportPresetNames = [] { return GVWebExportController::orderedWebExportPresetNames(); };
+    source.presetSettingsWithName = [](const QString &name) {
+        return GVWebExportController::presetSettingsWithName(name);
+    };
+    GVWebExportController::presetsDidChangeHook() = [] {
+        // The application's delegate (none in most tests) rebuilds its menu.
+        if (auto *delegate = qobject_cast<GVAppDelegate *>(ns::applicationDelegate()))
+            delegate->loadExportPresets();
+    };
+}
