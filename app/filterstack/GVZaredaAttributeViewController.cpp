@@ -2,6 +2,7 @@
 // observation, reset), the number and angle rows and the menu row.
 
 #include "filterstack/GVZaredaAttributeViewController.h"
+#include "filterstack/GVZaredaAttributePositionViewController.h"
 #include "filterstack/GVZaredaFilterViewController.h"
 #include "filterstack/GVZaredaViewController.h"
 
@@ -81,8 +82,11 @@ QWidget *makeNumberRow(GVActionLabel *&title, ns::Slider *&slider, QLineEdit *&f
     return row;
 }
 
+} // namespace
+
 // One gesture on a slider is one undo step: the changes between press and release share a group.
-void groupSliderGesture(ns::Slider *slider, GVZaredaAttributeViewController *row, bool *dragging) {
+void GVZaredaAttributeViewController::groupSliderGesture(ns::Slider *slider, bool *dragging) {
+    GVZaredaAttributeViewController *row = this;
     QObject::connect(slider, &QSlider::sliderPressed, row, [row, dragging] {
         *dragging = true;
         if (auto layer = row->workingLayer())
@@ -96,8 +100,6 @@ void groupSliderGesture(ns::Slider *slider, GVZaredaAttributeViewController *row
                 manager->endUndoGrouping();
     });
 }
-
-} // namespace
 
 // ---- Base ----
 
@@ -359,7 +361,7 @@ void GVZaredaAttributeScalarViewController::loadView() {
     }
     refresh(currentValue());
 
-    groupSliderGesture(slider, this, &dragging_);
+    groupSliderGesture(slider, &dragging_);
     connect(slider, &ns::Slider::userChangedValue, this, [this](double v) { sliderDidChange(v); });
     connect(field, &QLineEdit::editingFinished, this, [this] { textFieldDidChange(); });
     observeValue([this](const QVariant &value) { refresh(value); });
@@ -415,7 +417,7 @@ void GVZaredaAttributeAngleViewController::loadView() {
     if (a.contains(ci::kCIAttributeMax))
         fieldMax_ = a.value(ci::kCIAttributeMax).toDouble() * kRadiansToDegrees;
     refresh(currentValue());
-    groupSliderGesture(slider, this, &dragging_);
+    groupSliderGesture(slider, &dragging_);
     connect(slider, &ns::Slider::userChangedValue, this,
             [this](double v) { writeValue(v * kDegreesToRadians); });
     connect(field, &QLineEdit::editingFinished, this, [this] {
@@ -507,4 +509,5 @@ void GVRegisterZaredaAttributeClasses() {
         return std::unique_ptr<GVZaredaAttributeViewController>(
             new GVZaredaAttributePopupViewController(a, k));
     });
+    GVRegisterZaredaPositionClasses();
 }

@@ -14,6 +14,7 @@
 #include "window/GVToolPaletteController.h"
 
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -47,7 +48,16 @@ void GVZaredaFilterView::paintEvent(QPaintEvent *) {
 }
 
 void GVZaredaFilterView::mousePressEvent(QMouseEvent *event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    pressPosition_ = event->position().toPoint();
     event->accept();
+}
+
+void GVZaredaFilterView::mouseMoveEvent(QMouseEvent *event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
+    if ((event->position().toPoint() - pressPosition_).manhattanLength() < QApplication::startDragDistance()) return;
+    pressed_ = false;
+    if (dragGesture) dragGesture();
 }
 
 GVZaredaReorderDragWidget::GVZaredaReorderDragWidget(QWidget *parent) : QWidget(parent) {
@@ -226,6 +236,9 @@ void GVZaredaFilterViewController::layout() {
     column->addStretch();
     view_->setFixedHeight(int(currentHeight_) + kBottomMargin);
 
+    view_->dragGesture = [self = QPointer<GVZaredaFilterViewController>(this)] {
+        if (self && self->zaredaViewController_) self->zaredaViewController_->beginDragForRow(int(self->chainIdx_));
+    };
     connect(enableButton_, &QToolButton::clicked, this, [this] { toggleEnabledAction(); });
     connect(deleteButton_, &QToolButton::clicked, this, [this] { removeFilterAction(); });
     connect(resetButton_, &QToolButton::clicked, this, [this] { resetFilter(); });
