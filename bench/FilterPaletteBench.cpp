@@ -1,5 +1,6 @@
 // The filter palette's own work over a 1000 × 600 document with a bitmap layer whose chain holds ten
-// filters (blurs, colour controls, unsharp mask, vignette, levels and shadows):
+// filters (blurs, colour controls, unsharp mask, tilt-shift, levels, high pass, exposure, film grain
+// and a shadow):
 //   BM_ReloadStyleChain — rebuilds every row of the palette (reloadStyleChain: the editors, their
 //                         input rows, value observers and the blend rows);
 //   BM_ScalarSliderStep — one slider step of the first row's radius: the write through the layer's
@@ -33,8 +34,8 @@ struct Palette {
         document->baseGroup()->addLayer(layer);
         document->selectLayer(layer);
         for (const char *name : {"GVShadowFilter", "CIGaussianBlur", "CIColorControls", "CIUnsharpMask",
-                                 "CIVignetteEffect", "GVLevelsZaredaFilter", "CIBoxBlur", "CIExposureAdjust",
-                                 "CIGammaAdjust", "CIGaussianBlur"})
+                                 "GVTiltShiftFilter", "GVLevelsZaredaFilter", "GVHighPassFilter",
+                                 "CIExposureAdjust", "GVSimpleFilmGrainFilter", "CIGaussianBlur"})
             if (auto filter = GVZaredaFilter::imageFilterWithName(QString::fromLatin1(name)))
                 layer->insertStyleChainFilter(filter, 0);
         layer->setShowStyleChain(true);
@@ -46,9 +47,15 @@ struct Palette {
     }
 };
 
-Palette &shared() {
-    static Palette palette;
+// Made on first use and released before the application ends (its widgets need the application).
+std::unique_ptr<Palette> &sharedSlot() {
+    static std::unique_ptr<Palette> palette;
     return palette;
+}
+
+Palette &shared() {
+    if (!sharedSlot()) sharedSlot() = std::make_unique<Palette>();
+    return *sharedSlot();
 }
 
 void BM_ReloadStyleChain(benchmark::State &state) {
@@ -86,5 +93,12 @@ BENCHMARK(BM_ScalarSliderStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Mi
 } // namespace
 
 int main(int argc, char **argv) {
-    return benchRunWithPrivateHome<QApplication>(argc, argv);
+    return benchRunWithPrivateHome<QApplication>(argc, argv, {}, [] {
+        if (auto &palette = sharedSlot()) {
+            palette->palette.reset();
+            QCoreApplication::processEvents();
+            palette->document->close();
+            palette.reset();
+        }
+    });
 }
