@@ -392,6 +392,8 @@ void GVZaredaAttributeScalarViewController::textFieldDidChange() {
     value = std::clamp(value, std::min(fieldMin_, fieldMax_), fieldMax_);
     writeValue(value);
     refresh(currentValue());
+    // The field keeps the keyboard after Return; it shows the stored value in its own form.
+    textField_->setText(fieldText(currentValue().toDouble()));
 }
 
 // ---- Angles ----

@@ -202,6 +202,8 @@ void GVZaredaFilterViewController::layout() {
     bold.setBold(true);
     bold.setPointSize(12);
     nameLabel_->setFont(bold);
+    // A long name gives way to the buttons rather than widening the row.
+    nameLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(nameLabel_, 1);
     resetButton_ = new QToolButton(header);
     resetButton_->setText(KLLocalizedString("Reset"));

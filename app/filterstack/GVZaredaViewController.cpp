@@ -56,38 +56,47 @@ void GVZaredaViewController::loadView() {
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(4);
 
+    // Two lines of buttons, so that their titles fit the palette's width: add, HUD and the cog menu;
+    // then show/hide and flatten.
     auto *bar = new QWidget(root);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(6, 0, 6, 0);
+    auto *lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(6, 0, 6, 0);
+    lines->setSpacing(4);
+    auto *line = new QHBoxLayout;
     addFilterButton_ = new QPushButton(QStringLiteral("+"), bar);
     addFilterButton_->setToolTip(KLLocalizedString("Add Filter"));
     addFilterButton_->setFixedWidth(32);
     hideHudButton_ = new QPushButton(KLLocalizedString("HUD"), bar);
     hideHudButton_->setToolTip(KLLocalizedString("Show or hide the filter handles on the canvas"));
     hideHudButton_->setCheckable(true);
-    line->addWidget(addFilterButton_);
-    line->addWidget(hideHudButton_);
-    line->addStretch(1);
-    showHideButton_ = new QPushButton(bar);
-    commitButton_ = new QPushButton(KLLocalizedString("Flatten"), bar);
-    commitButton_->setToolTip(KLLocalizedString("Flatten Layer Filters"));
-    line->addWidget(showHideButton_);
-    line->addWidget(commitButton_);
     cogMenuButton_ = new QPushButton(QStringLiteral("⚙"), bar);
     cogMenuButton_->setToolTip(KLLocalizedString("Filter Options"));
     cogMenuButton_->setFixedWidth(32);
+    line->addWidget(addFilterButton_);
+    line->addWidget(hideHudButton_);
+    line->addStretch(1);
     line->addWidget(cogMenuButton_);
+    lines->addLayout(line);
+    auto *second = new QHBoxLayout;
+    showHideButton_ = new QPushButton(bar);
+    commitButton_ = new QPushButton(KLLocalizedString("Flatten"), bar);
+    commitButton_->setToolTip(KLLocalizedString("Flatten Layer Filters"));
+    second->addWidget(showHideButton_, 1);
+    second->addWidget(commitButton_, 1);
+    lines->addLayout(second);
     column->addWidget(bar);
 
     scrollArea_ = new QScrollArea(root);
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setFrameShape(QFrame::NoFrame);
+    // Rows take the palette's width; only the list's height scrolls.
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listView_ = new QWidget;
     listLayout_ = new QVBoxLayout(listView_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);
     needToAddFiltersView_ =
-        new QLabel(KLLocalizedString("This layer has no filters. Choose one from the Filter menu to add it."),
+        new QLabel(KLLocalizedString("This layer has no filters. Choose one from the Filter menu or with the + button to add it."),
                    listView_);
     needToAddFiltersView_->setWordWrap(true);
     needToAddFiltersView_->setAlignment(Qt::AlignCenter);

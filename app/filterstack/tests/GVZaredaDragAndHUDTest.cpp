@@ -238,3 +238,26 @@ TEST_F(ZaredaPaletteTest, WithASelectionTheBrowserAsksToFlattenTheExistingFilter
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZaredaPaletteTest, TwoTypedValuesAreTwoUndoSteps) {
+    add(QStringLiteral("CIExposureAdjust"));
+    auto *ev = input<GVZaredaAttributeScalarViewController>(0, QStringLiteral("inputEV"));
+    ASSERT_TRUE(ev);
+    const int steps = undo()->undoCount();
+    for (const char *typed : {"-100", "-200"}) {
+        ev->textField()->setText(QString::fromLatin1(typed));
+        ev->textFieldDidChange();
+        endEvent();
+    }
+    // Leaving the field ends its edit once more, with the same text: no new step.
+    ev->textFieldDidChange();
+    endEvent();
+    EXPECT_EQ(undo()->undoCount(), steps + 2);
+    undo()->undo();
+    EXPECT_DOUBLE_EQ(row(0)->filter()->valueForKey(QStringLiteral("inputEV")).toDouble(), -1);
+    EXPECT_EQ(ev->textField()->text(), QStringLiteral("-100%"));
+}
+
+} // namespace

@@ -255,7 +255,8 @@ void E2ESession::holdKey(const QString &key, bool down) {
 
 void E2ESession::type(const QString &text) {
     runTool(QStringLiteral("xdotool"),
-            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text},
+            // "--" ends the options, so that a text starting with "-" ("-100") is typed too.
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), text},
             programEnvironment());
 }
 
