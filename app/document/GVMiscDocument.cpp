@@ -322,9 +322,10 @@ bool GVMiscDocument::installLayerStyle(ns::Error *error) {
                                                  &writeError)) {
             GVLog(QStringLiteral("Could not write to '%1'").arg(listPath));
             // Reported to the opener, which shows it: the style was not added.
-            ok = ns::fail(error, ns::Error(QStringLiteral("Orvia"), 11,
-                                           QStringLiteral("The layer styles file “%1” could not be written: %2")
-                                               .arg(listPath, writeError.description())));
+            ok = ns::fail(error,
+                          ns::Error(QStringLiteral("Orvia"), 11,
+                                    QStringLiteral("The layer styles file “%1” could not be written: %2")
+                                        .arg(listPath, writeError.description())));
         }
     }
     ns::NotificationCenter::defaultCenter().postNotificationName(GVZaredaPresetsDidChangeNotification);

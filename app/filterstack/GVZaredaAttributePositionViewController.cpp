@@ -250,7 +250,8 @@ void GVZaredaAttributeRectPositionInputKeyController::postionDidChangeAction(QOb
     const double canvasHeight = canvasHeightIfFlipped(workingLayer(), &flipped);
     const double h = fieldValue(height_);
     const double shownY = fieldValue(yPostion_);
-    const QRectF r(fieldValue(xPostion_), flipped ? canvasHeight - shownY - h : shownY, fieldValue(width_), h);
+    const QRectF r(fieldValue(xPostion_), flipped ? canvasHeight - shownY - h : shownY, fieldValue(width_),
+                   h);
     writeValue(QVariant::fromValue(ci::CIVector::vectorWithRect(r)));
 }
 

@@ -60,7 +60,8 @@ GVZaredaOfferedFilterTable GVZaredaFilterBrowserViewController::offeredFilterTab
 
 std::unique_ptr<GVZaredaFilterBrowserViewController>
 GVZaredaFilterBrowserViewController::zaredaFilterBrowserForMVC(GVZaredaViewController *palette) {
-    std::unique_ptr<GVZaredaFilterBrowserViewController> browser(new GVZaredaFilterBrowserViewController(palette));
+    std::unique_ptr<GVZaredaFilterBrowserViewController> browser(
+        new GVZaredaFilterBrowserViewController(palette));
     browser->view();
     return browser;
 }
@@ -153,11 +154,14 @@ void GVZaredaFilterBrowserViewController::loadFilterList() {
             const QString description = descriptionForFilterName(filterName);
             if (!description.isEmpty()) {
                 term = QStringLiteral("%1 : %2").arg(display, description);
-                if (term.contains(QLatin1String("color"), Qt::CaseInsensitive)) term += QStringLiteral(" colour");
-                if (term.contains(QLatin1String("gray"), Qt::CaseInsensitive)) term += QStringLiteral(" grey");
+                if (term.contains(QLatin1String("color"), Qt::CaseInsensitive))
+                    term += QStringLiteral(" colour");
+                if (term.contains(QLatin1String("gray"), Qt::CaseInsensitive))
+                    term += QStringLiteral(" grey");
             }
             if (ci::CIFilterPtr filter = ci::CIFilter::filterWithName(filterName)) {
-                const QStringList tags = filter->attributes().value(QStringLiteral("GVFilterTags")).toStringList();
+                const QStringList tags =
+                    filter->attributes().value(QStringLiteral("GVFilterTags")).toStringList();
                 if (!tags.isEmpty()) term += tags.join(QLatin1Char(','));
             }
             filterIndex_->addSearchString(term, display, filterName);
@@ -211,12 +215,15 @@ void GVZaredaFilterBrowserViewController::selectRow(int column, int row) {
 std::shared_ptr<GVZaredaFilter> GVZaredaFilterBrowserViewController::filterForSelectedBrowserIndex() const {
     QString name;
     if (searching_) {
-        const int row = categoryColumn_ && !categoryColumn_->selectedItems().isEmpty() ? categoryColumn_->currentRow() : -1;
+        const int row = categoryColumn_ && !categoryColumn_->selectedItems().isEmpty()
+                            ? categoryColumn_->currentRow()
+                            : -1;
         if (row < 0 || row >= filterResults_.size()) return nullptr;
         name = filterResults_[row].representedObject.toString();
     } else {
         const int category = categoryColumn_ ? categoryColumn_->currentRow() : -1;
-        const int row = filterColumn_ && !filterColumn_->selectedItems().isEmpty() ? filterColumn_->currentRow() : -1;
+        const int row =
+            filterColumn_ && !filterColumn_->selectedItems().isEmpty() ? filterColumn_->currentRow() : -1;
         if (category < 0 || category >= browserFilterList_.size() || row < 0 ||
             row >= browserFilterList_[category].filters.size())
             return nullptr;
@@ -255,7 +262,8 @@ void GVZaredaFilterBrowserViewController::browserAction(QObject *) {
     }
     removePreview();
     clearFilterBrowserDescription();
-    if (selectedColumn() == 0 && !searching_ && categoryColumn_ && !categoryColumn_->selectedItems().isEmpty())
+    if (selectedColumn() == 0 && !searching_ && categoryColumn_ &&
+        !categoryColumn_->selectedItems().isEmpty())
         flashFilterScrollers();
 }
 
@@ -282,7 +290,8 @@ void GVZaredaFilterBrowserViewController::addSelectedFilterAction(QObject *) {
     removePreview();
     if (!filter) return;
     if (layer) {
-        if (auto document = std::dynamic_pointer_cast<GVDocument>(layer->document())) document->selectLayer(layer);
+        if (auto document = std::dynamic_pointer_cast<GVDocument>(layer->document()))
+            document->selectLayer(layer);
         layer->setShowStyleChain(true);
         // The layer refuses a locked layer that stays locked; the palette still reloads and the
         // browser still closes.

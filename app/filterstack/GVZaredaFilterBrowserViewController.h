@@ -43,7 +43,8 @@ public:
     static GVZaredaOfferedFilterTable offeredFilterTable();
 
     // A new browser for the palette (its opening layer is the one previewed and changed).
-    static std::unique_ptr<GVZaredaFilterBrowserViewController> zaredaFilterBrowserForMVC(GVZaredaViewController *palette);
+    static std::unique_ptr<GVZaredaFilterBrowserViewController>
+    zaredaFilterBrowserForMVC(GVZaredaViewController *palette);
     ~GVZaredaFilterBrowserViewController() override;
 
     GVZaredaViewController *zaredaViewController() const { return zaredaViewController_; }

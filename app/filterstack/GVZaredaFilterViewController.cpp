@@ -55,7 +55,8 @@ void GVZaredaFilterView::mousePressEvent(QMouseEvent *event) {
 
 void GVZaredaFilterView::mouseMoveEvent(QMouseEvent *event) {
     if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
-    if ((event->position().toPoint() - pressPosition_).manhattanLength() < QApplication::startDragDistance()) return;
+    if ((event->position().toPoint() - pressPosition_).manhattanLength() < QApplication::startDragDistance())
+        return;
     pressed_ = false;
     if (dragGesture) dragGesture();
 }
@@ -239,7 +240,8 @@ void GVZaredaFilterViewController::layout() {
     view_->setFixedHeight(int(currentHeight_) + kBottomMargin);
 
     view_->dragGesture = [self = QPointer<GVZaredaFilterViewController>(this)] {
-        if (self && self->zaredaViewController_) self->zaredaViewController_->beginDragForRow(int(self->chainIdx_));
+        if (self && self->zaredaViewController_)
+            self->zaredaViewController_->beginDragForRow(int(self->chainIdx_));
     };
     connect(enableButton_, &QToolButton::clicked, this, [this] { toggleEnabledAction(); });
     connect(deleteButton_, &QToolButton::clicked, this, [this] { removeFilterAction(); });

@@ -36,8 +36,9 @@ const QString &processIdentifier() {
 
 bool hasRowTypes(const QMimeData *data) {
     if (!data) return false;
-    for (const QString &type : {GVZaredaViewController::filterIndexType, GVZaredaViewController::sourceDescriptionType,
-                                GVZaredaViewController::serializedFilterType})
+    for (const QString &type :
+         {GVZaredaViewController::filterIndexType, GVZaredaViewController::sourceDescriptionType,
+          GVZaredaViewController::serializedFilterType})
         if (data->hasFormat(ns::Pasteboard::mimeTypeForType(type))) return true;
     return false;
 }

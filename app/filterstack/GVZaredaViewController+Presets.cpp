@@ -31,7 +31,8 @@
 
 namespace {
 
-void showAlert(const QString &message, const QString &text, const QStringList &buttons, int *answer = nullptr) {
+void showAlert(const QString &message, const QString &text, const QStringList &buttons,
+               int *answer = nullptr) {
     KLAlert alert;
     alert.setMessageText(message);
     alert.setInformativeText(text);
@@ -80,7 +81,8 @@ bool GVZaredaViewController::storeLayerStylePresets(const QVariantMap &presets, 
     const QString path = layerStylePresetPath();
     ns::Error writeError;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (ns::PropertyList::writePropertyList(presets, path, ns::PropertyList::Format::XML, &writeError)) return true;
+    if (ns::PropertyList::writePropertyList(presets, path, ns::PropertyList::Format::XML, &writeError))
+        return true;
     GVLog(QStringLiteral("Could not write to '%1'").arg(path));
     // The change would be lost without a word (nothing is cached): the person is told why.
     const QString reason = writeError.isNull() ? path : writeError.description();
@@ -110,7 +112,8 @@ void GVZaredaViewController::presetSelected(QObject *sender) {
     }
     int answer = 0;
     showAlert(KLLocalizedString("Delete Layer Style?"),
-              KLLocalizedString("Do you want to delete the layer style “%1”?  This action can not be undone.").arg(name),
+              KLLocalizedString("Do you want to delete the layer style “%1”?  This action can not be undone.")
+                  .arg(name),
               {KLLocalizedString("Delete"), KLLocalizedString("Cancel")}, &answer);
     if (answer != KLAlert::FirstButtonReturn) return;
     QVariantMap presets = mutableLayerStylePresets();
@@ -123,14 +126,16 @@ void GVZaredaViewController::loadPresetWithName(const QString &name) {
     loadPresetWithNameToLayer(name, workingLayer());
 }
 
-void GVZaredaViewController::loadPresetWithNameToLayer(const QString &name, const std::shared_ptr<GVLayer> &layer) {
+void GVZaredaViewController::loadPresetWithNameToLayer(const QString &name,
+                                                       const std::shared_ptr<GVLayer> &layer) {
     if (!layer || layer->checkIfLockedAndStopIfUnlockDeclined()) return;
     const QVariantMap presets = mutableLayerStylePresets();
     if (!presets.contains(name)) return;
     if (!commitLayerFiltersIfSelectionIsPresentAndShouldContinue()) return;
     if (canvasHasSelection(*layer) && layer->styleChain().empty() && layer->isBitmap())
         layer->setShouldApplyStyleChainToSelection(true);
-    GVLayerFilterChain chain = GVZaredaFilter::filterChainFromFilterParameterList(presets.value(name).toList());
+    GVLayerFilterChain chain =
+        GVZaredaFilter::filterChainFromFilterParameterList(presets.value(name).toList());
     if (!KLEventAdditions::shiftKeyDown())
         for (const auto &present : layer->styleChain())
             chain.push_back(present);
@@ -186,9 +191,10 @@ void GVZaredaViewController::closeSaveSheetWithTag(int tag) {
         }
         if (presets.contains(name)) {
             int answer = 0;
-            showAlert(KLLocalizedString("Duplicate Name"),
-                      KLLocalizedString("An existing layer style with the name “%1” already exists.").arg(name),
-                      {KLLocalizedString("Replace"), KLLocalizedString("Cancel")}, &answer);
+            showAlert(
+                KLLocalizedString("Duplicate Name"),
+                KLLocalizedString("An existing layer style with the name “%1” already exists.").arg(name),
+                {KLLocalizedString("Replace"), KLLocalizedString("Cancel")}, &answer);
             if (answer != KLAlert::FirstButtonReturn) return;
         }
         auto layer = workingLayer();
@@ -214,9 +220,9 @@ void GVZaredaViewController::exportFiltersAction(QObject *) {
     request.defaultSuffix = QStringLiteral("ovstyle");
     const QString path = GVDocument::runSavePanel(request);
     if (path.isEmpty()) return;
-    const QVariantMap style{{QStringLiteral("name"), QFileInfo(path).completeBaseName()},
-                            {QStringLiteral("chain"),
-                             GVZaredaFilter::filterParameterListFromFilterChain(layer->styleChain())}};
+    const QVariantMap style{
+        {QStringLiteral("name"), QFileInfo(path).completeBaseName()},
+        {QStringLiteral("chain"), GVZaredaFilter::filterParameterListFromFilterChain(layer->styleChain())}};
     ns::Error error;
     if (ns::PropertyList::writePropertyList(style, path, ns::PropertyList::Format::XML, &error)) return;
     GVLog(QStringLiteral("Could not write to '%1'").arg(path));

@@ -8,18 +8,18 @@
 #include "ci/CIFilter.h"
 #include "ci/CIVector.h"
 #include "document/GVDocument.h"
-#include "foundation/KLBlockAnimation.h"
-#include "foundation/KLColorAdditions.h"
 #include "document/GVMiscDocument.h"
 #include "foundation/KLAlert.h"
+#include "foundation/KLBlockAnimation.h"
+#include "foundation/KLColorAdditions.h"
 #include "foundation/KLLocalizedString.h"
-#include "layers/GVLayerCanvasServices.h"
-#include "ns/UserDefaults.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
+#include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
+#include "ns/UserDefaults.h"
 #include "shell/GVMainMenu.h"
 #include "window/GVFilterCommands.h"
 #include "window/GVToolPaletteController.h"
@@ -95,9 +95,10 @@ void GVZaredaViewController::loadView() {
     listLayout_ = new QVBoxLayout(listView_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);
-    needToAddFiltersView_ =
-        new QLabel(KLLocalizedString("This layer has no filters. Choose one from the Filter menu or with the + button to add it."),
-                   listView_);
+    needToAddFiltersView_ = new QLabel(
+        KLLocalizedString(
+            "This layer has no filters. Choose one from the Filter menu or with the + button to add it."),
+        listView_);
     needToAddFiltersView_->setWordWrap(true);
     needToAddFiltersView_->setAlignment(Qt::AlignCenter);
     needToAddFiltersView_->setContentsMargins(12, 24, 12, 24);
@@ -243,11 +244,14 @@ void GVZaredaViewController::setToolColors(GVZaredaFilter &entry, bool front, bo
     ci::CIFilterPtr f = entry.cifilter();
     if (!f) return;
     const QStringList keys = f->inputKeys();
-    auto colour = [&](bool isFront) { return QVariant::fromValue(klCIColorWithColorSpace(toolColor(isFront), space)); };
+    auto colour = [&](bool isFront) {
+        return QVariant::fromValue(klCIColorWithColorSpace(toolColor(isFront), space));
+    };
     if (front) {
         if (keys.contains(QStringLiteral("inputColor")) && f->name() != QLatin1String("CIWhitePointAdjust"))
             f->setValue(colour(true), QStringLiteral("inputColor"));
-        if (keys.contains(QStringLiteral("inputColor0"))) f->setValue(colour(true), QStringLiteral("inputColor0"));
+        if (keys.contains(QStringLiteral("inputColor0")))
+            f->setValue(colour(true), QStringLiteral("inputColor0"));
     }
     if (back && keys.contains(QStringLiteral("inputColor1")))
         f->setValue(colour(false), QStringLiteral("inputColor1"));
@@ -272,8 +276,9 @@ bool GVZaredaViewController::commitLayerFiltersIfSelectionIsPresentAndShouldCont
         if (!defaults.boolForKey(suppress)) {
             KLAlert alert;
             alert.setMessageText(KLLocalizedString("Flatten Filters?"));
-            alert.setInformativeText(KLLocalizedString("In order to apply a filter to a selection, you must first "
-                                                       "flatten any filters you already have on the layer."));
+            alert.setInformativeText(
+                KLLocalizedString("In order to apply a filter to a selection, you must first "
+                                  "flatten any filters you already have on the layer."));
             alert.addButtonWithTitle(KLLocalizedString("OK"));
             alert.addButtonWithTitle(KLLocalizedString("Cancel"));
             alert.setShowsSuppressionButton(true);

@@ -178,7 +178,8 @@ void GVWindowMenuCommands::showLayerFiltersForLayer(const std::shared_ptr<GVLaye
     controller_->toolbarShowLayerFiltersAction();
     // The filter palette opens its add-filter browser when asked (it answers the action by name).
     if (GVToolPaletteController *palette = showBrowser ? controller_->paletteController() : nullptr)
-        ns::sendAction(QStringLiteral("toggleAddNewFilterBrowser:"), palette->zaredaViewController(), nullptr);
+        ns::sendAction(QStringLiteral("toggleAddNewFilterBrowser:"), palette->zaredaViewController(),
+                       nullptr);
 }
 
 QString GVWindowMenuCommands::chooseFileForFilterInput(const QString &title, const QString &nameFilter) {

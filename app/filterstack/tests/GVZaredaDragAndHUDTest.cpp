@@ -35,8 +35,9 @@ struct ZaredaDragTest : ZaredaPaletteTest {
             KLEventAdditions::setStateProvider({});
             return;
         }
-        KLEventAdditions::setStateProvider(
-            [] { return KLEventAdditions::InputState{KLEventAdditions::OptionKeyBit, 0, true}; });
+        KLEventAdditions::setStateProvider([] {
+            return KLEventAdditions::InputState{KLEventAdditions::OptionKeyBit, 0, true};
+        });
     }
     // Four filters: rows A, B, C, D.
     void addFour() {
@@ -55,14 +56,16 @@ TEST_F(ZaredaDragTest, ASingleRowDragsOnlyWithAltAndThenCopies) {
     EXPECT_EQ(ns::Pasteboard::dragPasteboard().stringForType(GVZaredaViewController::filterIndexType), "0");
     EXPECT_EQ(ns::Pasteboard::dragPasteboard().stringForType(GVZaredaViewController::sourceDescriptionType),
               palette->paletteDescription());
-    EXPECT_FALSE(ns::Pasteboard::dragPasteboard().dataForType(GVZaredaViewController::serializedFilterType).isEmpty());
+    EXPECT_FALSE(
+        ns::Pasteboard::dragPasteboard().dataForType(GVZaredaViewController::serializedFilterType).isEmpty());
     EXPECT_EQ(palette->validateDrop(false), Qt::CopyAction);
     EXPECT_EQ(palette->validateDrop(true), Qt::IgnoreAction);
     EXPECT_TRUE(palette->acceptDrop(data.get(), 1));
     endEvent();
     ASSERT_EQ(layer->styleChain().size(), 2u);
     EXPECT_NE(layer->styleChain()[0].get(), layer->styleChain()[1].get());
-    EXPECT_EQ(names(layer->styleChain()), QStringList({QStringLiteral("CIGaussianBlur"), QStringLiteral("CIGaussianBlur")}));
+    EXPECT_EQ(names(layer->styleChain()),
+              QStringList({QStringLiteral("CIGaussianBlur"), QStringLiteral("CIGaussianBlur")}));
 }
 
 TEST_F(ZaredaDragTest, MovesWithinThePaletteLandBeforeTheDropRow) {
@@ -104,8 +107,10 @@ TEST_F(ZaredaDragTest, ARowFromAnotherDocumentsPaletteIsCopiedThere) {
     auto otherLayer = GVBitmapLayer::layerWithSize(QSizeF(50, 50), other);
     other->baseGroup()->addLayer(otherLayer);
     other->selectLayer(otherLayer);
-    otherLayer->insertStyleChainFilter(GVZaredaFilter::imageFilterWithName(QStringLiteral("CIColorInvert")), 0);
-    otherLayer->insertStyleChainFilter(GVZaredaFilter::imageFilterWithName(QStringLiteral("CIExposureAdjust")), 0);
+    otherLayer->insertStyleChainFilter(GVZaredaFilter::imageFilterWithName(QStringLiteral("CIColorInvert")),
+                                       0);
+    otherLayer->insertStyleChainFilter(
+        GVZaredaFilter::imageFilterWithName(QStringLiteral("CIExposureAdjust")), 0);
     auto source = std::make_unique<GVZaredaViewController>();
     source->setDocument(other);
     source->view();
@@ -134,18 +139,21 @@ TEST_F(ZaredaDragTest, AForeignDropWithoutReadableFiltersInsertsNothingAndFails)
         const char *name;
         QByteArray serialized;
     };
-    const Case cases[] = {{"no filter data", {}},
-                          {"not a property list", QByteArray("<plist><array><dict>")},
-                          {"a list of unknown classes",
-                           QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>class</key>"
-                                      "<string>NoSuchFilterClass</string></dict></array></plist>")}};
+    const Case cases[] = {
+        {"no filter data", {}},
+        {"not a property list", QByteArray("<plist><array><dict>")},
+        {"a list of unknown classes",
+         QByteArray("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><dict><key>class</key>"
+                    "<string>NoSuchFilterClass</string></dict></array></plist>")}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ns::Pasteboard &board = ns::Pasteboard::dragPasteboard();
         board.clearContents();
         board.setString(QStringLiteral("0"), GVZaredaViewController::filterIndexType);
-        board.setString(QStringLiteral("GVZaredaViewController elsewhere 1"), GVZaredaViewController::sourceDescriptionType);
-        if (!c.serialized.isEmpty()) board.setData(c.serialized, GVZaredaViewController::serializedFilterType);
+        board.setString(QStringLiteral("GVZaredaViewController elsewhere 1"),
+                        GVZaredaViewController::sourceDescriptionType);
+        if (!c.serialized.isEmpty())
+            board.setData(c.serialized, GVZaredaViewController::serializedFilterType);
         std::unique_ptr<QMimeData> data(board.newMimeDataCopy());
         EXPECT_FALSE(palette->acceptDrop(data.get(), 0));
         EXPECT_EQ(layer->styleChain().size(), 1u);

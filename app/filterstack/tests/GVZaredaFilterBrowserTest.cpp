@@ -18,18 +18,21 @@ namespace {
 
 // Registers a filter with an image input, a description and optional colour inputs.
 void defineDescribedFilter(const QString &name, const QString &description, bool colours = false) {
-    QVariantMap attributes{{ci::kCIAttributeFilterName, name},
-                           {ci::kCIAttributeFilterDisplayName, name},
-                           {ci::kCIAttributeDescription, description},
-                           {ci::kCIInputImageKey, QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIImage")}}}};
+    QVariantMap attributes{
+        {ci::kCIAttributeFilterName, name},
+        {ci::kCIAttributeFilterDisplayName, name},
+        {ci::kCIAttributeDescription, description},
+        {ci::kCIInputImageKey, QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIImage")}}}};
     QStringList keys{ci::kCIInputImageKey};
     if (colours)
         for (const QString &key : {QStringLiteral("inputColor0"), QStringLiteral("inputColor1")}) {
             keys << key;
-            attributes[key] = QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIColor")},
-                                          {ci::kCIAttributeDefault, QVariant::fromValue(ci::CIColor(0.5, 0.5, 0.5, 1))}};
+            attributes[key] =
+                QVariantMap{{ci::kCIAttributeClass, QStringLiteral("CIColor")},
+                            {ci::kCIAttributeDefault, QVariant::fromValue(ci::CIColor(0.5, 0.5, 0.5, 1))}};
         }
-    ci::CIFilter::registerFilterName(name, [attributes, keys] { return std::make_shared<InputsFilter>(attributes, keys); });
+    ci::CIFilter::registerFilterName(
+        name, [attributes, keys] { return std::make_shared<InputsFilter>(attributes, keys); });
 }
 
 struct ZaredaBrowserTest : ZaredaPaletteTest {
@@ -50,7 +53,8 @@ struct ZaredaBrowserTest : ZaredaPaletteTest {
                  {{QStringLiteral("GVTestTint"), QStringLiteral("Tint…")},
                   {QStringLiteral("GVTestMono"), QStringLiteral("Mono…")}}},
                 {QStringLiteral("Empty"), {}},
-                {QStringLiteral("Blur"), {{QStringLiteral("CIGaussianBlur"), QStringLiteral("Gaussian Blur…")}}},
+                {QStringLiteral("Blur"),
+                 {{QStringLiteral("CIGaussianBlur"), QStringLiteral("Gaussian Blur…")}}},
             };
         });
         palette->showAddNewFilterBrowser();
@@ -145,7 +149,8 @@ TEST_F(ZaredaBrowserTest, ACategoryWithoutAFilterDisablesAddAndFlashesTheFilterC
     EXPECT_FALSE(browser->filterBrowserOKButton()->isEnabled());
     EXPECT_EQ(browser->scrollerFlashCount(), 1);
     EXPECT_TRUE(previewName().isEmpty());
-    EXPECT_EQ(browser->filterBrowserDescription()->text(), QStringLiteral("Select a filter from the list above."));
+    EXPECT_EQ(browser->filterBrowserDescription()->text(),
+              QStringLiteral("Select a filter from the list above."));
     // Return without a filter does nothing and the popover stays open.
     EXPECT_TRUE(command(QStringLiteral("insertNewline:")));
     EXPECT_TRUE(palette->addFilterPopover()->isShown());

@@ -22,8 +22,13 @@ QVariantMap vectorInput(const QString &display, const QString &type, const ci::C
 
 // Turns the flipped-Y preference on for the scope.
 struct FlippedY {
-    FlippedY() { ns::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("flippedYAxisPenPosition")); }
-    ~FlippedY() { ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("flippedYAxisPenPosition")); }
+    FlippedY() {
+        ns::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("flippedYAxisPenPosition"));
+    }
+    ~FlippedY() {
+        ns::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QStringLiteral("flippedYAxisPenPosition"));
+    }
 };
 
 ci::CIVector vectorOf(const std::shared_ptr<GVZaredaFilter> &filter, const QString &key) {
@@ -42,25 +47,26 @@ void type(ns::TextField *field, const QString &text) {
 struct ZaredaPositionTest : ZaredaPaletteTest {
     void SetUp() override {
         ZaredaPaletteTest::SetUp();
-        defineFilter(QStringLiteral("GVTestPositions"),
-                     {{QStringLiteral("inputCenter"), vectorInput(QStringLiteral("Center"), ci::kCIAttributeTypePosition,
-                                                                  ci::CIVector::vectorWithX(100, 50))},
-                      {QStringLiteral("inputOffset"), vectorInput(QStringLiteral("Offset"), ci::kCIAttributeTypeOffset,
-                                                                  ci::CIVector::vectorWithX(3, 4))},
-                      {QStringLiteral("inputLightPointsAt"),
-                       vectorInput(QStringLiteral("Light Points At"), QStringLiteral("CIAttributeTypePosition3"),
-                                   ci::CIVector::vectorWithX(1, 2, 3))},
-                      {QStringLiteral("inputLightPosition"),
-                       vectorInput(QStringLiteral("Light Position"), QStringLiteral("CIAttributeTypePosition3"),
-                                   ci::CIVector::vectorWithX(4, 5, 6))},
-                      {QStringLiteral("inputRectangle"),
-                       [] {
-                           QVariantMap a = vectorInput(QStringLiteral("Rectangle"), QString(),
-                                                       ci::CIVector::vectorWithX(10, 20, 100, 50));
-                           a[QStringLiteral("GVInputKeyControllerClassName")] =
-                               QStringLiteral("GVZaredaAttributeRectPositionInputKeyController");
-                           return a;
-                       }()}});
+        defineFilter(
+            QStringLiteral("GVTestPositions"),
+            {{QStringLiteral("inputCenter"),
+              vectorInput(QStringLiteral("Center"), ci::kCIAttributeTypePosition,
+                          ci::CIVector::vectorWithX(100, 50))},
+             {QStringLiteral("inputOffset"), vectorInput(QStringLiteral("Offset"), ci::kCIAttributeTypeOffset,
+                                                         ci::CIVector::vectorWithX(3, 4))},
+             {QStringLiteral("inputLightPointsAt"),
+              vectorInput(QStringLiteral("Light Points At"), QStringLiteral("CIAttributeTypePosition3"),
+                          ci::CIVector::vectorWithX(1, 2, 3))},
+             {QStringLiteral("inputLightPosition"),
+              vectorInput(QStringLiteral("Light Position"), QStringLiteral("CIAttributeTypePosition3"),
+                          ci::CIVector::vectorWithX(4, 5, 6))},
+             {QStringLiteral("inputRectangle"), [] {
+                  QVariantMap a = vectorInput(QStringLiteral("Rectangle"), QString(),
+                                              ci::CIVector::vectorWithX(10, 20, 100, 50));
+                  a[QStringLiteral("GVInputKeyControllerClassName")] =
+                      QStringLiteral("GVZaredaAttributeRectPositionInputKeyController");
+                  return a;
+              }()}});
     }
     // A new filter with the inputs' own defaults (the canvas defaults would move the centre).
     std::shared_ptr<GVZaredaFilter> addPositions() {
@@ -114,7 +120,8 @@ TEST_F(ZaredaPositionTest, AValueWrittenStraightIntoTheFilterUpdatesBothFields) 
     auto *center = input<GVZaredaAttributePositionViewController>(0, QStringLiteral("inputCenter"));
     ASSERT_TRUE(center);
     // As an on-canvas handle drag writes: straight into the image filter, without the layer.
-    filter->cifilter()->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(7, 9)), QStringLiteral("inputCenter"));
+    filter->cifilter()->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(7, 9)),
+                                 QStringLiteral("inputCenter"));
     EXPECT_EQ(center->xPostion()->stringValue(), QStringLiteral("7 px"));
     EXPECT_EQ(center->yPostion()->stringValue(), QStringLiteral("9 px"));
 }
@@ -162,10 +169,12 @@ TEST_F(ZaredaPositionTest, TheRectangleShowsItsTopEdgeFromTheTopWithFlippedY) {
     expectFields({"10 px", "530 px", "100 px", "50 px"});
     // Moving the top edge to 100 from the top puts the lower edge at 600 − 100 − 50; the size stays.
     type(rect->yPostion(), QStringLiteral("100"));
-    EXPECT_EQ(vectorOf(filter, QStringLiteral("inputRectangle")), ci::CIVector::vectorWithX(10, 450, 100, 50));
+    EXPECT_EQ(vectorOf(filter, QStringLiteral("inputRectangle")),
+              ci::CIVector::vectorWithX(10, 450, 100, 50));
     // A taller rectangle keeps its top edge where it was shown.
     type(rect->height(), QStringLiteral("80"));
-    EXPECT_EQ(vectorOf(filter, QStringLiteral("inputRectangle")), ci::CIVector::vectorWithX(10, 420, 100, 80));
+    EXPECT_EQ(vectorOf(filter, QStringLiteral("inputRectangle")),
+              ci::CIVector::vectorWithX(10, 420, 100, 80));
     expectFields({"10 px", "100 px", "100 px", "80 px"});
 }
 

@@ -5,10 +5,10 @@
 
 #include "document/GVDocumentController.h"
 #include "document/GVMiscDocument.h"
-#include "ns/Pasteboard.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLFolders.h"
 #include "ns/Menu.h"
+#include "ns/Pasteboard.h"
 #include "ns/PropertyList.h"
 #include "ns/Sheet.h"
 
@@ -77,7 +77,8 @@ TEST_F(ZaredaPresetsTest, SavingTrimsTheNameWritesTheFileAndAsksOnADuplicate) {
     EXPECT_EQ(GVZaredaViewController::layerStylePresetPath(),
               QDir(KLApplicationSupportFolder()).filePath(QStringLiteral("LayerStyles.plist")));
     const QVariantMap stored =
-        ns::PropertyList::propertyListWithContentsOfFile(GVZaredaViewController::layerStylePresetPath()).toMap();
+        ns::PropertyList::propertyListWithContentsOfFile(GVZaredaViewController::layerStylePresetPath())
+            .toMap();
     ASSERT_EQ(stored.keys(), QStringList{QStringLiteral("Glow")});
     EXPECT_EQ(stored.value(QStringLiteral("Glow")).toList().size(), 1);
     EXPECT_TRUE(presetItem(QStringLiteral("Glow")));
@@ -88,12 +89,14 @@ TEST_F(ZaredaPresetsTest, SavingTrimsTheNameWritesTheFileAndAsksOnADuplicate) {
     answer = KLAlert::SecondButtonReturn;
     saveAs(QStringLiteral("Glow"));
     EXPECT_EQ(questions, QStringList{QStringLiteral("Duplicate Name")});
-    EXPECT_EQ(GVZaredaViewController::mutableLayerStylePresets().value(QStringLiteral("Glow")).toList().size(), 1);
+    EXPECT_EQ(
+        GVZaredaViewController::mutableLayerStylePresets().value(QStringLiteral("Glow")).toList().size(), 1);
     EXPECT_TRUE(ns::attachedSheet(palette->view()->window()));
     // "Replace" stores the two-filter chain.
     answer = KLAlert::FirstButtonReturn;
     palette->closeSaveSheetWithTag(1);
-    EXPECT_EQ(GVZaredaViewController::mutableLayerStylePresets().value(QStringLiteral("Glow")).toList().size(), 2);
+    EXPECT_EQ(
+        GVZaredaViewController::mutableLayerStylePresets().value(QStringLiteral("Glow")).toList().size(), 2);
     // An empty name asks for one and saves nothing.
     questions.clear();
     saveAs(QStringLiteral("   "));
@@ -110,13 +113,15 @@ TEST_F(ZaredaPresetsTest, NamesDifferingInCaseAreTwoPresetsListedTogether) {
     const QStringList listed = GVZaredaViewController::orderedLayerStylePresetNames();
     ASSERT_EQ(listed.size(), 3);
     EXPECT_EQ(listed[0], QStringLiteral("Blur"));
-    EXPECT_EQ(QSet<QString>({listed[1], listed[2]}), QSet<QString>({QStringLiteral("Glow"), QStringLiteral("glow")}));
+    EXPECT_EQ(QSet<QString>({listed[1], listed[2]}),
+              QSet<QString>({QStringLiteral("Glow"), QStringLiteral("glow")}));
     EXPECT_EQ(palette->presetsMenu()->numberOfItems(), 3);
     EXPECT_TRUE(GVZaredaViewController::containsPresetWithName(QStringLiteral("glow")));
     EXPECT_FALSE(GVZaredaViewController::containsPresetWithName(QStringLiteral("GLOW")));
     EXPECT_EQ(GVZaredaViewController::correctPresetFromNameCaseInsensitiveName(QStringLiteral("BLUR")),
               QStringLiteral("Blur"));
-    EXPECT_TRUE(GVZaredaViewController::correctPresetFromNameCaseInsensitiveName(QStringLiteral("Halo")).isEmpty());
+    EXPECT_TRUE(
+        GVZaredaViewController::correctPresetFromNameCaseInsensitiveName(QStringLiteral("Halo")).isEmpty());
 }
 
 TEST_F(ZaredaPresetsTest, APresetGoesAboveTheChainOrReplacesItWithShift) {
@@ -128,7 +133,8 @@ TEST_F(ZaredaPresetsTest, APresetGoesAboveTheChainOrReplacesItWithShift) {
     const int steps = undo()->undoCount();
     presetItem(QStringLiteral("PQ"))->sendAction();
     endEvent();
-    EXPECT_EQ(names(layer->styleChain()), QStringList({QStringLiteral("CIColorInvert"), QStringLiteral("CIGaussianBlur")}) + ab);
+    EXPECT_EQ(names(layer->styleChain()),
+              QStringList({QStringLiteral("CIColorInvert"), QStringLiteral("CIGaussianBlur")}) + ab);
     EXPECT_EQ(undo()->undoCount(), steps + 1);
     EXPECT_EQ(palette->filterControllers().size(), 4u);
     undo()->undo();
@@ -137,7 +143,8 @@ TEST_F(ZaredaPresetsTest, APresetGoesAboveTheChainOrReplacesItWithShift) {
     hold(KLEventAdditions::ShiftKeyBit);
     presetItem(QStringLiteral("PQ"))->sendAction();
     endEvent();
-    EXPECT_EQ(names(layer->styleChain()), QStringList({QStringLiteral("CIColorInvert"), QStringLiteral("CIGaussianBlur")}));
+    EXPECT_EQ(names(layer->styleChain()),
+              QStringList({QStringLiteral("CIColorInvert"), QStringLiteral("CIGaussianBlur")}));
     // An empty preset with Shift empties the chain and shows it.
     layer->setShowStyleChain(false);
     presetItem(QStringLiteral("Empty"))->sendAction();
@@ -182,11 +189,13 @@ TEST_F(ZaredaPresetsTest, AnExportedStyleRenamedAndOpenedReplacesThePresetOfItsN
     GVDocument::setSavePanelRunner({});
     EXPECT_EQ(asked.proposedName, QStringLiteral("Untilted.ovstyle"));
     const QVariantMap style =
-        ns::PropertyList::propertyListWithContentsOfFile(folder.filePath(QStringLiteral("Halo.ovstyle"))).toMap();
+        ns::PropertyList::propertyListWithContentsOfFile(folder.filePath(QStringLiteral("Halo.ovstyle")))
+            .toMap();
     EXPECT_EQ(style.value(QStringLiteral("name")).toString(), QStringLiteral("Halo"));
     EXPECT_EQ(style.value(QStringLiteral("chain")).toList().size(), 2);
 
-    ASSERT_TRUE(QFile::rename(folder.filePath(QStringLiteral("Halo.ovstyle")), folder.filePath(QStringLiteral("Glow.ovstyle"))));
+    ASSERT_TRUE(QFile::rename(folder.filePath(QStringLiteral("Halo.ovstyle")),
+                              folder.filePath(QStringLiteral("Glow.ovstyle"))));
     ns::Error error;
     std::shared_ptr<GVDocument> made;
     ASSERT_TRUE(GVDocumentController::gvshared().openDocumentWithContentsOfURL(
@@ -194,7 +203,8 @@ TEST_F(ZaredaPresetsTest, AnExportedStyleRenamedAndOpenedReplacesThePresetOfItsN
         << error.description().toStdString();
     EXPECT_FALSE(made);
     EXPECT_EQ(questions, QStringList{QStringLiteral("Replace Existing Style?")});
-    EXPECT_EQ(GVZaredaViewController::mutableLayerStylePresets().value(QStringLiteral("Glow")).toList().size(), 2);
+    EXPECT_EQ(
+        GVZaredaViewController::mutableLayerStylePresets().value(QStringLiteral("Glow")).toList().size(), 2);
     // The import's announcement refills the palette's menu.
     EXPECT_EQ(palette->presetsMenu()->numberOfItems(), 1);
 }
@@ -223,7 +233,9 @@ TEST_F(ZaredaPresetsTest, AnUnwritablePresetsFileShowsTheErrorAndKeepsTheSheet) 
 }
 
 TEST_F(ZaredaPresetsTest, TheCogMenuFollowsTheChain) {
-    auto item = [&](const char *action) { return palette->cogMenu()->itemWithAction(QString::fromLatin1(action)); };
+    auto item = [&](const char *action) {
+        return palette->cogMenu()->itemWithAction(QString::fromLatin1(action));
+    };
     palette->validateButtons();
     EXPECT_FALSE(item("exportFiltersAction:")->isEnabled());
     EXPECT_EQ(item("disableLayerStyleAction:")->title(), QStringLiteral("Enable Filter"));
@@ -240,7 +252,8 @@ TEST_F(ZaredaPresetsTest, TheCogMenuFollowsTheChain) {
     EXPECT_FALSE(mode->isEnabled());
     // Copying writes the chain's pasteboard form.
     item("copyLayerStyleAction:")->sendAction();
-    EXPECT_TRUE(ns::Pasteboard::generalPasteboard().mimeData()->hasFormat(QStringLiteral("orvia.layerStylesList")));
+    EXPECT_TRUE(
+        ns::Pasteboard::generalPasteboard().mimeData()->hasFormat(QStringLiteral("orvia.layerStylesList")));
 }
 
 } // namespace

@@ -44,7 +44,7 @@ public:
 };
 
 inline QVariantMap number(const QString &display, const QString &type, double def, QVariant sliderMin,
-                   QVariant sliderMax, QVariant min = {}, QVariant max = {}) {
+                          QVariant sliderMax, QVariant min = {}, QVariant max = {}) {
     QVariantMap a{{ci::kCIAttributeClass, QStringLiteral("NSNumber")},
                   {ci::kCIAttributeType, type},
                   {ci::kCIAttributeDefault, def}};

@@ -93,7 +93,9 @@ TEST_F(ChainFixture, ChainRunsFromFirstResponderThroughWindowControllerDocumentA
 class UndoingResponder : public ns::Responder {
 public:
     QStringList performed;
-    bool respondsToAction(const QString &action) const override { return action == "undo:" || action == "redo:"; }
+    bool respondsToAction(const QString &action) const override {
+        return action == "undo:" || action == "redo:";
+    }
     bool performAction(const QString &action, QObject *) override {
         performed << action;
         return true;

@@ -96,7 +96,8 @@ TEST_F(FilterPaletteJourney, AFilterFromTheBrowserChangesUndoesSavesAndReopens) 
     // A first filter from the Filter menu shows the filter palette with its row.
     chooseColorInvert();
     QColor inverted;
-    ASSERT_TRUE(waitForSample(sample, [&](const QColor &c) { return !near(c, original, 40); }, &inverted))
+    ASSERT_TRUE(waitForSample(
+        sample, [&](const QColor &c) { return !near(c, original, 40); }, &inverted))
         << "Color Invert did not show: " << session().screenshot(QStringLiteral("no-invert")).toStdString();
     inverted = sampleNow(sample);
 
@@ -140,7 +141,8 @@ TEST_F(FilterPaletteJourney, AFilterFromTheBrowserChangesUndoesSavesAndReopens) 
         << session().screenshot(QStringLiteral("no-second-value")).toStdString();
     undoThroughTheEditMenu();
     QColor undone;
-    ASSERT_TRUE(waitForSample(sample, [&](const QColor &c) { return near(c, oneStop); }, &undone))
+    ASSERT_TRUE(waitForSample(
+        sample, [&](const QColor &c) { return near(c, oneStop); }, &undone))
         << "Undo did not bring back one stop: " << undone.name().toStdString() << " "
         << session().screenshot(QStringLiteral("undone")).toStdString();
     session().screenshot(QStringLiteral("undone"));
@@ -152,15 +154,18 @@ TEST_F(FilterPaletteJourney, AFilterFromTheBrowserChangesUndoesSavesAndReopens) 
     ASSERT_TRUE(file.isValid) << file.error.toStdString();
     ASSERT_FALSE(file.composite.isNull());
     const QColor stored = file.composite.pixelColor(file.composite.width() / 4, file.composite.height() / 4);
-    EXPECT_TRUE(near(stored, oneStop, 30)) << stored.name().toStdString() << " vs " << oneStop.name().toStdString();
+    EXPECT_TRUE(near(stored, oneStop, 30))
+        << stored.name().toStdString() << " vs " << oneStop.name().toStdString();
 
     // Closed and opened again: both filters are still drawn.
     session().display().requestClose(session().windowTitled(QStringLiteral("harbour")).id);
-    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("harbour"))) << "the saved document's window stayed open";
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("harbour")))
+        << "the saved document's window stayed open";
     ASSERT_TRUE(openFromFileManager({saved}));
     ASSERT_NE(session().waitForWindow(QStringLiteral("^harbour\\.orvia")).id, 0u);
     QColor reopened;
-    EXPECT_TRUE(waitForSample(sample, [&](const QColor &c) { return near(c, oneStop, 16); }, &reopened))
+    EXPECT_TRUE(waitForSample(
+        sample, [&](const QColor &c) { return near(c, oneStop, 16); }, &reopened))
         << "the reopened document does not show both filters: " << reopened.name().toStdString() << " "
         << session().screenshot(QStringLiteral("reopened")).toStdString();
     session().screenshot(QStringLiteral("reopened"));
