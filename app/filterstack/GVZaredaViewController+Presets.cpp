@@ -167,6 +167,9 @@ void GVZaredaViewController::saveFilterPresetAction(QObject *) {
         column->addLayout(buttons);
         connect(cancel, &QPushButton::clicked, this, [this] { closeSaveSheetWithTag(0); });
         connect(save, &QPushButton::clicked, this, [this] { closeSaveSheetWithTag(1); });
+        // Return in the name field saves, as the sheet's default button does.
+        connect(saveNameTextField_, &QLineEdit::returnPressed, this, [this] { closeSaveSheetWithTag(1); });
+        sheet->setMinimumWidth(320);
         saveSheet_ = sheet;
         connect(this, &QObject::destroyed, sheet, &QObject::deleteLater);
     }

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace filterstacktest;
 using namespace zaredatest;
@@ -254,6 +255,19 @@ TEST_F(ZaredaPresetsTest, TheCogMenuFollowsTheChain) {
     item("copyLayerStyleAction:")->sendAction();
     EXPECT_TRUE(
         ns::Pasteboard::generalPasteboard().mimeData()->hasFormat(QStringLiteral("orvia.layerStylesList")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZaredaPresetsTest, ReturnInTheNameFieldSaves) {
+    add(QStringLiteral("CIGaussianBlur"));
+    palette->saveFilterPresetAction();
+    QTest::keyClicks(palette->saveNameTextField(), QStringLiteral("Halo"));
+    QTest::keyClick(palette->saveNameTextField(), Qt::Key_Return);
+    EXPECT_TRUE(GVZaredaViewController::containsPresetWithName(QStringLiteral("Halo")));
+    EXPECT_FALSE(ns::attachedSheet(palette->view()->window()));
 }
 
 } // namespace
