@@ -14,10 +14,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTest>
 
 using namespace filterstacktest;
 using namespace zaredatest;
@@ -264,8 +264,9 @@ namespace {
 TEST_F(ZaredaPresetsTest, ReturnInTheNameFieldSaves) {
     add(QStringLiteral("CIGaussianBlur"));
     palette->saveFilterPresetAction();
-    QTest::keyClicks(palette->saveNameTextField(), QStringLiteral("Halo"));
-    QTest::keyClick(palette->saveNameTextField(), Qt::Key_Return);
+    palette->saveNameTextField()->setText(QStringLiteral("Halo"));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(palette->saveNameTextField(), &press);
     EXPECT_TRUE(GVZaredaViewController::containsPresetWithName(QStringLiteral("Halo")));
     EXPECT_FALSE(ns::attachedSheet(palette->view()->window()));
 }
