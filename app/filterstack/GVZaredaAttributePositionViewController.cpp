@@ -257,6 +257,7 @@ void GVZaredaAttributeRectPositionInputKeyController::postionDidChangeAction(QOb
 
 void GVRegisterZaredaPositionClasses() {
     using C = GVZaredaAttributeViewController;
+
     C::registerClass(QStringLiteral("GVZaredaAttributePositionViewController"),
                      [](const QVariantMap &a, const QString &k) {
                          return std::unique_ptr<C>(new GVZaredaAttributePositionViewController(a, k));

@@ -3,6 +3,7 @@
 
 #include "filterstack/GVZaredaAttributeViewController.h"
 #include "filterstack/GVZaredaAttributePositionViewController.h"
+#include "filterstack/GVZaredaAttributePullDownPresetInputKeyController.h"
 #include "filterstack/GVZaredaFilterViewController.h"
 #include "filterstack/GVZaredaViewController.h"
 
@@ -511,5 +512,10 @@ void GVRegisterZaredaAttributeClasses() {
         return std::unique_ptr<GVZaredaAttributeViewController>(
             new GVZaredaAttributePopupViewController(a, k));
     });
+    add(QStringLiteral("GVZaredaAttributePullDownPresetInputKeyController"),
+        [](const QVariantMap &a, const QString &k) {
+            return std::unique_ptr<GVZaredaAttributeViewController>(
+                new GVZaredaAttributePullDownPresetInputKeyController(a, k));
+        });
     GVRegisterZaredaPositionClasses();
 }
