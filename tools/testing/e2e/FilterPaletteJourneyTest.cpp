@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(FilterPaletteJourney, AFilterFromTheBrowserChangesUndoesSavesAndReopens) {
+TEST_F(FilterPaletteJourney, BrowserFilterChangedUndoneSaved) {
     const QString name = QStringLiteral("harbour.jpg");
     const QString photo = writeCameraJpeg(name, QSize(1600, 1200), 5);
     ASSERT_TRUE(launchWithPhoto(photo, 5, photoAspect, 0.1));
