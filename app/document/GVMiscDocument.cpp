@@ -317,8 +317,16 @@ bool GVMiscDocument::installLayerStyle(ns::Error *error) {
         else if (chain.isValid())
             GVLog(
                 QStringLiteral("The layer style '%1' holds no list of filters; it was not added").arg(name));
-        if (!ns::PropertyList::writePropertyList(presets, listPath, ns::PropertyList::Format::XML))
+        ns::Error writeError;
+        if (!ns::PropertyList::writePropertyList(presets, listPath, ns::PropertyList::Format::XML,
+                                                 &writeError)) {
             GVLog(QStringLiteral("Could not write to '%1'").arg(listPath));
+            // Reported to the opener, which shows it: the style was not added.
+            ok = ns::fail(error,
+                          ns::Error(QStringLiteral("Orvia"), 11,
+                                    QStringLiteral("The layer styles file “%1” could not be written: %2")
+                                        .arg(listPath, writeError.description())));
+        }
     }
     ns::NotificationCenter::defaultCenter().postNotificationName(GVZaredaPresetsDidChangeNotification);
     return ok;

@@ -2,6 +2,8 @@
 // observation, reset), the number and angle rows and the menu row.
 
 #include "filterstack/GVZaredaAttributeViewController.h"
+#include "filterstack/GVZaredaAttributePositionViewController.h"
+#include "filterstack/GVZaredaAttributePullDownPresetInputKeyController.h"
 #include "filterstack/GVZaredaFilterViewController.h"
 #include "filterstack/GVZaredaViewController.h"
 
@@ -81,8 +83,11 @@ QWidget *makeNumberRow(GVActionLabel *&title, ns::Slider *&slider, QLineEdit *&f
     return row;
 }
 
+} // namespace
+
 // One gesture on a slider is one undo step: the changes between press and release share a group.
-void groupSliderGesture(ns::Slider *slider, GVZaredaAttributeViewController *row, bool *dragging) {
+void GVZaredaAttributeViewController::groupSliderGesture(ns::Slider *slider, bool *dragging) {
+    GVZaredaAttributeViewController *row = this;
     QObject::connect(slider, &QSlider::sliderPressed, row, [row, dragging] {
         *dragging = true;
         if (auto layer = row->workingLayer())
@@ -96,8 +101,6 @@ void groupSliderGesture(ns::Slider *slider, GVZaredaAttributeViewController *row
                 manager->endUndoGrouping();
     });
 }
-
-} // namespace
 
 // ---- Base ----
 
@@ -359,7 +362,7 @@ void GVZaredaAttributeScalarViewController::loadView() {
     }
     refresh(currentValue());
 
-    groupSliderGesture(slider, this, &dragging_);
+    groupSliderGesture(slider, &dragging_);
     connect(slider, &ns::Slider::userChangedValue, this, [this](double v) { sliderDidChange(v); });
     connect(field, &QLineEdit::editingFinished, this, [this] { textFieldDidChange(); });
     observeValue([this](const QVariant &value) { refresh(value); });
@@ -390,6 +393,8 @@ void GVZaredaAttributeScalarViewController::textFieldDidChange() {
     value = std::clamp(value, std::min(fieldMin_, fieldMax_), fieldMax_);
     writeValue(value);
     refresh(currentValue());
+    // The field keeps the keyboard after Return; it shows the stored value in its own form.
+    textField_->setText(fieldText(currentValue().toDouble()));
 }
 
 // ---- Angles ----
@@ -415,7 +420,7 @@ void GVZaredaAttributeAngleViewController::loadView() {
     if (a.contains(ci::kCIAttributeMax))
         fieldMax_ = a.value(ci::kCIAttributeMax).toDouble() * kRadiansToDegrees;
     refresh(currentValue());
-    groupSliderGesture(slider, this, &dragging_);
+    groupSliderGesture(slider, &dragging_);
     connect(slider, &ns::Slider::userChangedValue, this,
             [this](double v) { writeValue(v * kDegreesToRadians); });
     connect(field, &QLineEdit::editingFinished, this, [this] {
@@ -507,4 +512,10 @@ void GVRegisterZaredaAttributeClasses() {
         return std::unique_ptr<GVZaredaAttributeViewController>(
             new GVZaredaAttributePopupViewController(a, k));
     });
+    add(QStringLiteral("GVZaredaAttributePullDownPresetInputKeyController"),
+        [](const QVariantMap &a, const QString &k) {
+            return std::unique_ptr<GVZaredaAttributeViewController>(
+                new GVZaredaAttributePullDownPresetInputKeyController(a, k));
+        });
+    GVRegisterZaredaPositionClasses();
 }

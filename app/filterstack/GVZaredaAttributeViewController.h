@@ -77,6 +77,8 @@ protected:
     QVariant currentValue() const;
     // The filter name of the entry's image filter.
     QString filterName() const;
+    // One gesture on the slider (press to release) becomes one undo step.
+    void groupSliderGesture(ns::Slider *slider, bool *dragging);
 
     QWidget *view_ = nullptr;
     QPointer<GVActionLabel> attributeTitle_;

@@ -14,6 +14,7 @@
 #include "window/GVToolPaletteController.h"
 
 #include <QAbstractSlider>
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -47,7 +48,17 @@ void GVZaredaFilterView::paintEvent(QPaintEvent *) {
 }
 
 void GVZaredaFilterView::mousePressEvent(QMouseEvent *event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    pressPosition_ = event->position().toPoint();
     event->accept();
+}
+
+void GVZaredaFilterView::mouseMoveEvent(QMouseEvent *event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
+    if ((event->position().toPoint() - pressPosition_).manhattanLength() < QApplication::startDragDistance())
+        return;
+    pressed_ = false;
+    if (dragGesture) dragGesture();
 }
 
 GVZaredaReorderDragWidget::GVZaredaReorderDragWidget(QWidget *parent) : QWidget(parent) {
@@ -192,6 +203,8 @@ void GVZaredaFilterViewController::layout() {
     bold.setBold(true);
     bold.setPointSize(12);
     nameLabel_->setFont(bold);
+    // A long name gives way to the buttons rather than widening the row.
+    nameLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(nameLabel_, 1);
     resetButton_ = new QToolButton(header);
     resetButton_->setText(KLLocalizedString("Reset"));
@@ -226,6 +239,10 @@ void GVZaredaFilterViewController::layout() {
     column->addStretch();
     view_->setFixedHeight(int(currentHeight_) + kBottomMargin);
 
+    view_->dragGesture = [self = QPointer<GVZaredaFilterViewController>(this)] {
+        if (self && self->zaredaViewController_)
+            self->zaredaViewController_->beginDragForRow(int(self->chainIdx_));
+    };
     connect(enableButton_, &QToolButton::clicked, this, [this] { toggleEnabledAction(); });
     connect(deleteButton_, &QToolButton::clicked, this, [this] { removeFilterAction(); });
     connect(resetButton_, &QToolButton::clicked, this, [this] { resetFilter(); });

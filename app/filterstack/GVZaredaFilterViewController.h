@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,10 +27,17 @@ class GVZaredaFilterView : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
+    // Called once per press when the pointer has moved far enough to start dragging the row.
+    std::function<void()> dragGesture;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    QPoint pressPosition_;
+    bool pressed_ = false;
 };
 
 // The grip at the side of a row: eight 1-point lines in light and shadow colours.

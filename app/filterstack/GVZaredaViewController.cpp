@@ -2,17 +2,25 @@
 // button states, new-filter defaults and flattening.
 
 #include "filterstack/GVZaredaViewController.h"
+#include "filterstack/GVZaredaFilterBrowserViewController.h"
 #include "filterstack/GVZaredaWindowController.h"
 
 #include "ci/CIFilter.h"
 #include "ci/CIVector.h"
 #include "document/GVDocument.h"
+#include "document/GVMiscDocument.h"
+#include "foundation/KLAlert.h"
+#include "foundation/KLBlockAnimation.h"
+#include "foundation/KLColorAdditions.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
+#include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
+#include "ns/UserDefaults.h"
+#include "shell/GVMainMenu.h"
 #include "window/GVFilterCommands.h"
 #include "window/GVToolPaletteController.h"
 
@@ -24,10 +32,19 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-GVZaredaViewController::GVZaredaViewController(QObject *parent) : GVPaletteViewController(parent) {}
+GVZaredaViewController::GVZaredaViewController(QObject *parent) : GVPaletteViewController(parent) {
+    static quint64 serials = 0;
+    serialNumber_ = ++serials;
+}
 
 GVZaredaViewController::~GVZaredaViewController() {
     observers_.clear();
+    if (hudAnimation_) hudAnimation_->stopAnimation();
+    if (addFilterPopover_) {
+        addFilterPopover_->setDelegate(nullptr);
+        addFilterPopover_->close();
+        delete addFilterPopover_.data();
+    }
     for (auto &editor : filterControllers_)
         editor->cleanup();
 }
@@ -39,37 +56,69 @@ void GVZaredaViewController::loadView() {
     column->setContentsMargins(0, 4, 0, 0);
     column->setSpacing(4);
 
+    // Two lines of buttons, so that their titles fit the palette's width: add, HUD and the cog menu;
+    // then show/hide and flatten.
     auto *bar = new QWidget(root);
-    auto *line = new QHBoxLayout(bar);
-    line->setContentsMargins(6, 0, 6, 0);
+    auto *lines = new QVBoxLayout(bar);
+    lines->setContentsMargins(6, 0, 6, 0);
+    lines->setSpacing(4);
+    auto *line = new QHBoxLayout;
+    addFilterButton_ = new QPushButton(QStringLiteral("+"), bar);
+    addFilterButton_->setToolTip(KLLocalizedString("Add Filter"));
+    addFilterButton_->setFixedWidth(32);
+    hideHudButton_ = new QPushButton(KLLocalizedString("HUD"), bar);
+    hideHudButton_->setToolTip(KLLocalizedString("Show or hide the filter handles on the canvas"));
+    hideHudButton_->setCheckable(true);
+    cogMenuButton_ = new QPushButton(QStringLiteral("⚙"), bar);
+    cogMenuButton_->setToolTip(KLLocalizedString("Filter Options"));
+    cogMenuButton_->setFixedWidth(32);
+    line->addWidget(addFilterButton_);
+    line->addWidget(hideHudButton_);
     line->addStretch(1);
+    line->addWidget(cogMenuButton_);
+    lines->addLayout(line);
+    auto *second = new QHBoxLayout;
     showHideButton_ = new QPushButton(bar);
     commitButton_ = new QPushButton(KLLocalizedString("Flatten"), bar);
     commitButton_->setToolTip(KLLocalizedString("Flatten Layer Filters"));
-    line->addWidget(showHideButton_);
-    line->addWidget(commitButton_);
+    second->addWidget(showHideButton_, 1);
+    second->addWidget(commitButton_, 1);
+    lines->addLayout(second);
     column->addWidget(bar);
 
     scrollArea_ = new QScrollArea(root);
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setFrameShape(QFrame::NoFrame);
+    // Rows take the palette's width; only the list's height scrolls.
+    scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     listView_ = new QWidget;
     listLayout_ = new QVBoxLayout(listView_);
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);
-    needToAddFiltersView_ =
-        new QLabel(KLLocalizedString("This layer has no filters. Choose one from the Filter menu to add it."),
-                   listView_);
+    needToAddFiltersView_ = new QLabel(
+        KLLocalizedString(
+            "This layer has no filters. Choose one from the Filter menu or with the + button to add it."),
+        listView_);
     needToAddFiltersView_->setWordWrap(true);
     needToAddFiltersView_->setAlignment(Qt::AlignCenter);
     needToAddFiltersView_->setContentsMargins(12, 24, 12, 24);
     listLayout_->addWidget(needToAddFiltersView_);
     listLayout_->addStretch();
     scrollArea_->setWidget(listView_);
+    listView_->setAcceptDrops(true);
+    listView_->installEventFilter(this);
     column->addWidget(scrollArea_, 1);
 
     connect(commitButton_, &QPushButton::clicked, this, [this] { commitLayerStyle(); });
     connect(showHideButton_, &QPushButton::clicked, this, [this] { disableLayerStyleAction(); });
+    connect(addFilterButton_, &QPushButton::clicked, this, [this] { showAddNewFilterBrowser(); });
+    // The cog menu opens on mouse-down, as a context menu.
+    connect(cogMenuButton_, &QPushButton::pressed, this, [this] {
+        showCogMenuAction();
+        if (cogMenuButton_) cogMenuButton_->setDown(false);
+    });
+    buildCogMenu();
+    connect(hideHudButton_, &QPushButton::clicked, this, [this] { toggleHUDVisibiltiy(); });
 
     auto &center = ns::NotificationCenter::defaultCenter();
     QPointer<GVZaredaViewController> self(this);
@@ -86,6 +135,9 @@ void GVZaredaViewController::loadView() {
         observe(name, [this] { reloadStyleChain(); });
     for (const QString &name : {GVLayerLockDidToggleNotification, GVLayerStyleDisabledChangeNotification})
         observe(name, [this] { validateButtons(); });
+    observe(GVZaredaPresetsDidChangeNotification, [this] { loadPresetsMenu(); });
+    observe(GVStrokeColorDidChangeNotification, [this] { updateColorsForPreviewFilterIsFront(true); });
+    observe(GVFillColorDidChangeNotification, [this] { updateColorsForPreviewFilterIsFront(false); });
     validateButtons();
 }
 
@@ -146,6 +198,16 @@ void GVZaredaViewController::validateButtons() {
     const bool visible = layer && layer->visible();
     const bool hasFilters = layer && !layer->styleChain().empty();
     if (commitButton_) commitButton_->setEnabled(visible && !locked && hasFilters && layer->isBitmapOrMask());
+    if (addFilterButton_) addFilterButton_->setEnabled(layer && visible && !locked);
+    if (cogMenuButton_) cogMenuButton_->setEnabled(layer && visible);
+    validateCogMenu();
+    hudButtonImageName_ = hideHUD_ && hasFilters ? QStringLiteral("template.canvas.disabledhud")
+                                                 : QStringLiteral("template.canvas.hud");
+    if (hideHudButton_) {
+        hideHudButton_->setEnabled(visible && !locked && hasFilters);
+        hideHudButton_->setChecked(!hideHUD_);
+        hideHudButton_->setObjectName(hudButtonImageName_);
+    }
     if (showHideButton_) {
         showHideButton_->setText(showHideTitle());
         showHideButton_->setEnabled(hasFilters && visible);
@@ -167,6 +229,132 @@ void GVZaredaViewController::applyZaredaDefaultsToFilter(GVZaredaFilter &entry) 
         return;
     }
     applyZaredaDefaults(entry, document->canvasBounds());
+    setToolColors(entry, true, true, document->colorSpace());
+}
+
+cg::Color GVZaredaViewController::toolColor(bool front) const {
+    if (toolColorSource_) return toolColorSource_(front);
+    if (GVToolPaletteController *tpc = paletteController())
+        return front ? tpc->frontColor() : tpc->backColor();
+    return cg::Color::gray(front ? 0.0 : 1.0);
+}
+
+void GVZaredaViewController::setToolColors(GVZaredaFilter &entry, bool front, bool back,
+                                           const cg::ColorSpaceRef &space) {
+    ci::CIFilterPtr f = entry.cifilter();
+    if (!f) return;
+    const QStringList keys = f->inputKeys();
+    auto colour = [&](bool isFront) {
+        return QVariant::fromValue(klCIColorWithColorSpace(toolColor(isFront), space));
+    };
+    if (front) {
+        if (keys.contains(QStringLiteral("inputColor")) && f->name() != QLatin1String("CIWhitePointAdjust"))
+            f->setValue(colour(true), QStringLiteral("inputColor"));
+        if (keys.contains(QStringLiteral("inputColor0")))
+            f->setValue(colour(true), QStringLiteral("inputColor0"));
+    }
+    if (back && keys.contains(QStringLiteral("inputColor1")))
+        f->setValue(colour(false), QStringLiteral("inputColor1"));
+}
+
+void GVZaredaViewController::updateColorsForPreviewFilterIsFront(bool front) {
+    auto layer = workingLayer();
+    auto *preview = layer ? dynamic_cast<GVZaredaFilter *>(layer->zaredaPreviewFilter().get()) : nullptr;
+    if (!preview) return;
+    setToolColors(*preview, front, !front, layer->document() ? layer->document()->colorSpace() : nullptr);
+    layer->setNeedsDisplayInCanvas();
+}
+
+bool GVZaredaViewController::commitLayerFiltersIfSelectionIsPresentAndShouldContinue() {
+    auto layer = workingLayer();
+    if (!layer) return true;
+    auto *services = dynamic_cast<GVLayerCanvasServices *>(layer->canvas().get());
+    if (!services || !services->hasSelection()) return true;
+    if (!layer->shouldApplyStyleChainToSelection() && !layer->styleChain().empty()) {
+        auto &defaults = ns::UserDefaults::standardUserDefaults();
+        const QString suppress = QStringLiteral("hideZaredaCommitMessageOnFilterWithSelectionPref");
+        if (!defaults.boolForKey(suppress)) {
+            KLAlert alert;
+            alert.setMessageText(KLLocalizedString("Flatten Filters?"));
+            alert.setInformativeText(
+                KLLocalizedString("In order to apply a filter to a selection, you must first "
+                                  "flatten any filters you already have on the layer."));
+            alert.addButtonWithTitle(KLLocalizedString("OK"));
+            alert.addButtonWithTitle(KLLocalizedString("Cancel"));
+            alert.setShowsSuppressionButton(true);
+            const int answer = alert.runModal();
+            if (answer != KLAlert::FirstButtonReturn) return false;
+            // The box is only honoured with "OK": after "Cancel" it would make every later filter
+            // flatten without asking.
+            if (alert.suppressionButtonState()) defaults.setBool(true, suppress);
+        }
+        commitLayerStyle();
+    }
+    if (layer->isBitmap()) layer->setShouldApplyStyleChainToSelectionWithUndo(true);
+    return true;
+}
+
+void GVZaredaViewController::showAddNewFilterBrowser(QObject *) {
+    view();
+    if (!commitLayerFiltersIfSelectionIsPresentAndShouldContinue()) return;
+    openingLayer_ = workingLayer_;
+    if (addFilterPopover_) {
+        // A new browser each time: the old one goes with its popover.
+        addFilterPopover_->setDelegate(nullptr);
+        addFilterPopover_->close();
+        addFilterPopover_->deleteLater();
+    }
+    auto *popover = new ns::Popover(this);
+    addFilterPopover_ = popover;
+    bvc_ = GVZaredaFilterBrowserViewController::zaredaFilterBrowserForMVC(this);
+    bvc_->setContainingPopover(popover);
+    popover->setContentViewController(bvc_.get());
+    popover->setDelegate(this);
+    popover->showRelativeToRect(QRectF(), addFilterButton_, ns::RectEdge::MaxY);
+    if (bvc_->filterSearchField()) bvc_->filterSearchField()->setFocus();
+}
+
+void GVZaredaViewController::toggleAddNewFilterBrowser(QObject *sender) {
+    showAddNewFilterBrowser(sender);
+}
+
+void GVZaredaViewController::popoverDidClose(ns::Popover *popover) {
+    if (popover != addFilterPopover_.data()) return;
+    cancelOperation();
+}
+
+void GVZaredaViewController::cancelOperation(QObject *) {
+    auto layer = workingLayer();
+    if (!layer || !layer->zaredaPreviewFilter()) return;
+    layer->setZaredaPreviewFilter(nullptr);
+    layer->setNeedsDisplayInCanvas();
+}
+
+void GVZaredaViewController::setShouldHideHUD(bool hide) {
+    hideHUD_ = hide;
+    if (auto layer = workingLayer()) layer->setNeedsDisplayInCanvas();
+}
+
+void GVZaredaViewController::toggleHUDVisibiltiy(QObject *) {
+    hideHUD_ = !hideHUD_;
+    hudAnimationStep_ = hideHUD_ ? 1.0 : 0.0;
+    auto layer = workingLayer();
+    if (layer) layer->setNeedsDisplayInCanvas();
+    validateButtons();
+    if (hudAnimation_) hudAnimation_->stopAnimation();
+    if (hideHUD_) return;
+    // The handles fade in over a quarter second without holding up the event loop.
+    hudAnimation_ = std::make_unique<KLSimpleBlockAnimation>();
+    hudAnimation_->setDuration(0.25);
+    hudAnimation_->setAnimationCurve(ns::Animation::Curve::EaseInOut);
+    hudAnimation_->setFrameRate(60);
+    hudAnimation_->setAnimationBlockingMode(ns::Animation::BlockingMode::Nonblocking);
+    QPointer<GVZaredaViewController> self(this);
+    hudAnimation_->animateWithBlock([self](float progress, KLSimpleBlockAnimation *) {
+        if (!self) return;
+        self->hudAnimationStep_ = std::clamp(double(progress), 0.0, 1.0);
+        if (auto layer = self->workingLayer()) layer->setNeedsDisplayInCanvas();
+    });
 }
 
 void GVZaredaViewController::applyZaredaDefaults(GVZaredaFilter &entry, const QRectF &bounds) {
@@ -230,7 +418,7 @@ void GVZaredaViewController::commitLayerStyle() {
     reloadStyleChain();
 }
 
-void GVZaredaViewController::disableLayerStyleAction() {
+void GVZaredaViewController::disableLayerStyleAction(QObject *) {
     if (auto layer = workingLayer()) layer->setShowStyleChain(!layer->showStyleChain());
     validateButtons();
 }
@@ -263,6 +451,9 @@ void GVZaredaViewController::jettison() {
 
 void GVRegisterFilterPaletteClasses() {
     GVRegisterZaredaAttributeClasses();
+    // Until the plug-in manager installs its table, the browser offers the Filter menu's filters.
+    if (!GVZaredaFilterBrowserViewController::hasOfferedFilterTableProvider())
+        GVZaredaFilterBrowserViewController::setOfferedFilterTableProvider(&GVMainMenu::filterCategoryTable);
     GVFilterCommands::setNewFilterDefaults([](GVLayerFilterInterface &filter, GVLayer &layer) {
         auto *entry = dynamic_cast<GVZaredaFilter *>(&filter);
         if (entry && layer.document())

@@ -103,6 +103,32 @@ constexpr quint64 CmdOpt = ns::MenuItem::CommandKeyMask | ns::MenuItem::OptionKe
 // its filter (named by the item's represented object) to the current layer's filters. The categories
 // are filled each time the menu opens, so that filters registered after launch appear too.
 void fillFilterCategories(ns::Menu *filter) {
+    for (ns::MenuItem *item : filter->items())
+        if (item->objectName() == QLatin1String("filterCategory")) {
+            filter->removeItem(item);
+            delete item;
+        }
+    for (const auto &[title, entries] : GVMainMenu::filterCategoryTable()) {
+        auto *sub = new ns::Menu(title);
+        for (const auto &[name, menuTitle] : entries) {
+            ns::MenuItem *item = sub->addItemWithTitle(menuTitle, QStringLiteral("zaredaFilterSelected:"));
+            item->setRepresentedObject(name);
+        }
+        ns::MenuItem *holder = filter->addItemWithTitle(title);
+        holder->setObjectName(QStringLiteral("filterCategory"));
+        holder->setSubmenu(sub);
+    }
+}
+
+void fillFilterMenu(ns::Menu *filter) {
+    addItems(filter, {{"Last Filter", "callLastFilter:", "f"}, {"", ""}});
+    QObject::connect(filter, &QMenu::aboutToShow, filter, [filter] { fillFilterCategories(filter); });
+    fillFilterCategories(filter);
+}
+
+} // namespace
+
+QList<QPair<QString, QList<QPair<QString, QString>>>> filterCategoryTable() {
     struct Category {
         const char *title;
         const char *name;
@@ -118,11 +144,6 @@ void fillFilterCategories(ns::Menu *filter) {
         {"Stylize", "CICategoryStylize"},
         {"Tile Effect", "CICategoryTileEffect"},
     };
-    for (ns::MenuItem *item : filter->items())
-        if (item->objectName() == QLatin1String("filterCategory")) {
-            filter->removeItem(item);
-            delete item;
-        }
     // Platform filters that one of the program's own filters stands in for, under the same title and
     // with more choices: the platform's is left out where the stand-in is offered (it stays available
     // by name to saved filter chains and scripts).
@@ -130,12 +151,12 @@ void fillFilterCategories(ns::Menu *filter) {
         {"CIGaussianBlur", "GVGaussianBlurClampFilter"},
         {"CITemperatureAndTint", "GVTemperatureAndTintFilter"},
     };
+    QList<QPair<QString, QList<QPair<QString, QString>>>> table;
     for (const Category &category : categories) {
         QStringList names = ci::CIFilter::filterNamesInCategory(QString::fromLatin1(category.name));
         for (const auto &[platform, own] : standIns)
             if (names.contains(QLatin1String(own))) names.removeAll(QLatin1String(platform));
         if (names.isEmpty()) continue;
-        auto *sub = new ns::Menu(QString::fromUtf8(category.title));
         QList<std::pair<QString, QString>> entries;
         for (const QString &name : names) {
             const QString display = ci::CIFilter::localizedNameForFilterName(name);
@@ -143,24 +164,13 @@ void fillFilterCategories(ns::Menu *filter) {
         }
         std::sort(entries.begin(), entries.end(),
                   [](const auto &a, const auto &b) { return a.first.localeAwareCompare(b.first) < 0; });
-        for (const auto &[display, name] : entries) {
-            ns::MenuItem *item =
-                sub->addItemWithTitle(display + QStringLiteral("…"), QStringLiteral("zaredaFilterSelected:"));
-            item->setRepresentedObject(name);
-        }
-        ns::MenuItem *holder = filter->addItemWithTitle(QString::fromUtf8(category.title));
-        holder->setObjectName(QStringLiteral("filterCategory"));
-        holder->setSubmenu(sub);
+        QList<QPair<QString, QString>> items;
+        for (const auto &[display, name] : entries)
+            items.append({name, display + QStringLiteral("…")});
+        table.append({QString::fromUtf8(category.title), items});
     }
+    return table;
 }
-
-void fillFilterMenu(ns::Menu *filter) {
-    addItems(filter, {{"Last Filter", "callLastFilter:", "f"}, {"", ""}});
-    QObject::connect(filter, &QMenu::aboutToShow, filter, [filter] { fillFilterCategories(filter); });
-    fillFilterCategories(filter);
-}
-
-} // namespace
 
 ns::Menu *build() {
     auto *main = new ns::Menu(QStringLiteral("Main Menu"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace ns {
@@ -26,6 +28,10 @@ inline const QString DebugMenuTitle = QStringLiteral("Debug");
 
 // Builds the main menu and makes it the application's main menu (replacing an earlier one).
 ns::Menu *build();
+
+// The Filter menu's categories in menu order: category title → (image-filter name, menu title ending
+// in "…") in title order.
+QList<QPair<QString, QList<QPair<QString, QString>>>> filterCategoryTable();
 // The submenu of the main menu with the title, or null.
 ns::Menu *submenuWithTitle(const QString &title);
 // The submenu of the main menu (at any depth) with the object name ("recentItemsMenu",

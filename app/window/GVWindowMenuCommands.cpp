@@ -6,6 +6,7 @@
 
 #include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
+#include "ns/Control.h"
 #include "ns/Menu.h"
 #include "window/GVLayersListController.h"
 #include "window/GVToolPaletteController.h"
@@ -171,10 +172,14 @@ cg::Color GVWindowMenuCommands::backColor() const {
     return palette ? palette->backColor() : GVFilterCommandsHost::backColor();
 }
 
-void GVWindowMenuCommands::showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer, bool) {
+void GVWindowMenuCommands::showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer, bool showBrowser) {
     if (!controller_) return;
     if (GVLayersListController *list = commandLayersList(); list && layer) list->selectLayer(layer);
     controller_->toolbarShowLayerFiltersAction();
+    // The filter palette opens its add-filter browser when asked (it answers the action by name).
+    if (GVToolPaletteController *palette = showBrowser ? controller_->paletteController() : nullptr)
+        ns::sendAction(QStringLiteral("toggleAddNewFilterBrowser:"), palette->zaredaViewController(),
+                       nullptr);
 }
 
 QString GVWindowMenuCommands::chooseFileForFilterInput(const QString &title, const QString &nameFilter) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -14,6 +15,12 @@ namespace {
 
 bool objectHasAction(const QObject *object, const QString &action) {
     if (!object || action.isEmpty()) return false;
+    // A line edit answers Undo and Redo only for text it can take back: a field whose edit has ended
+    // passes them on to the window's document, as one shared history would.
+    if (const auto *edit = qobject_cast<const QLineEdit *>(object)) {
+        if (action == QLatin1String("undo:")) return edit->isUndoAvailable();
+        if (action == QLatin1String("redo:")) return edit->isRedoAvailable();
+    }
     QByteArray name = action.toLatin1();
     if (name.endsWith(':')) name.chop(1);
     const QMetaObject *meta = object->metaObject();

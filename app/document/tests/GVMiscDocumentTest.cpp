@@ -189,6 +189,23 @@ TEST_F(MiscDocumentTest, LayerStylesAreStoredReplacedOnlyOnRequestAndAlwaysAnnou
     ns::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
+TEST_F(MiscDocumentTest, AStyleWhosePresetsFileCannotBeWrittenFails) {
+    const QVariantList chain{QVariantMap{{"class", "GVBlurFilter"}, {"enabled", true}}};
+    const QString style = files.filePath("Glow.ovstyle");
+    ASSERT_TRUE(ns::PropertyList::writePropertyList(QVariantMap{{"chain", chain}}, style,
+                                                    ns::PropertyList::Format::XML));
+    // The presets file's folder is a plain file: the list cannot be written, whoever runs the test.
+    const QString folder = QFileInfo(GVMiscDocument::layerStylePresetPath()).absolutePath();
+    const QString aside = folder + ".aside";
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    writeFile(folder, "in the way");
+    ns::Error error;
+    EXPECT_FALSE(open(style, nullptr, &error));
+    EXPECT_TRUE(error.description().contains("could not be written")) << error.description().toStdString();
+    QFile::remove(folder);
+    ASSERT_TRUE(QDir().rename(aside, folder));
+}
+
 TEST_F(MiscDocumentTest, AFolderOpensNothingAndSucceeds) {
     const size_t before = GVDocumentController::gvshared().documents().size();
     std::shared_ptr<GVDocument> made;

@@ -89,6 +89,38 @@ TEST_F(ChainFixture, ChainRunsFromFirstResponderThroughWindowControllerDocumentA
     EXPECT_FALSE(ns::sendActionThroughChain("copy:", &delegate, nullptr));
 }
 
+// Records undo and redo, as a document does.
+class UndoingResponder : public ns::Responder {
+public:
+    QStringList performed;
+    bool respondsToAction(const QString &action) const override {
+        return action == "undo:" || action == "redo:";
+    }
+    bool performAction(const QString &action, QObject *) override {
+        performed << action;
+        return true;
+    }
+};
+
+TEST_F(ChainFixture, AFieldTakesUndoOnlyForTextItCanTakeBack) {
+    auto document = std::make_shared<UndoingResponder>();
+    ns::setWindowDocument(&window, document);
+    // A field without text history passes Undo and Redo on to the document.
+    EXPECT_EQ(ns::targetForAction("undo:").responder, document.get());
+    EXPECT_TRUE(ns::sendActionThroughChain("undo:", nullptr, nullptr));
+    EXPECT_EQ(document->performed, QStringList{"undo:"});
+    // Typed text is the field's to take back; then its Redo is.
+    QTest::keyClicks(field, "12");
+    EXPECT_EQ(ns::targetForAction("undo:").object, field);
+    EXPECT_TRUE(ns::sendActionThroughChain("undo:", nullptr, nullptr));
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(ns::targetForAction("redo:").object, field);
+    // A text set by the program starts a new history.
+    field->setText("34");
+    EXPECT_EQ(ns::targetForAction("undo:").responder, document.get());
+    EXPECT_EQ(ns::targetForAction("redo:").responder, document.get());
+}
+
 TEST_F(ChainFixture, NextResponderIsWalkedRightAfterItsLinkAndCyclesEnd) {
     RecordingResponder extra;
     controller.setNextResponder(&extra);

@@ -254,9 +254,11 @@ void E2ESession::holdKey(const QString &key, bool down) {
 }
 
 void E2ESession::type(const QString &text) {
-    runTool(QStringLiteral("xdotool"),
-            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text},
-            programEnvironment());
+    runTool(
+        QStringLiteral("xdotool"),
+        // "--" ends the options, so that a text starting with "-" ("-100") is typed too.
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("--"), text},
+        programEnvironment());
 }
 
 void E2ESession::click(QPoint screenPoint) {
