@@ -6,6 +6,7 @@
 #include "filters/GVGradientConfig.h"
 #include "ns/HTMLText.h"
 #include "ns/ParagraphStyle.h"
+#include "text/GVTextView.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -43,6 +44,17 @@ GVTextArea::GVTextArea() : storage_(std::make_unique<ns::TextStorage>()) {
 }
 
 GVTextArea::~GVTextArea() {
+    // A text area that goes while edited takes its editor with it.
+    if (editor_) {
+        editor_->clearTextArea();
+        editor_->setDelegate(nullptr);
+        editor_->setTextStorage(nullptr);
+        if (editor_->isHandlingEvent())
+            editor_->deleteLater();
+        else
+            delete editor_;
+        editor_ = nullptr;
+    }
     ns::NotificationCenter::defaultCenter().removeObserver(observer_);
 }
 
