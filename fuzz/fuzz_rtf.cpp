@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
     orviafuzz::initialize(argc, argv);
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!text) return 0;
     // Our own writing of what was read is always readable again, with the same characters.
     const std::optional<ns::AttributedString> again = ns::RTF::read(ns::RTF::write(*text));
-    if (!again || again->string() != text->string()) __builtin_trap();
+    if (!again || again->string() != text->string()) {
+        std::fprintf(stderr, "read:  %s\nagain: %s\n", qPrintable(text->string().toHtmlEscaped()),
+                     again ? qPrintable(again->string().toHtmlEscaped()) : "(not read)");
+        __builtin_trap();
+    }
     return 0;
 }

@@ -75,8 +75,8 @@ void GVTextArea::didFinishCreationDrag(int dragSteps, GVLayerCanvasServices *can
     if (dragSteps < 2) {
         makeDefaultSize();
     } else if (dragged.width() > 50 && dragged.height() > 30) {
-        setKeepBoundsWhenEditing(
-            !ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("ignoreTextBoxStaticCreationBounds")));
+        setKeepBoundsWhenEditing(!ns::UserDefaults::standardUserDefaults().boolForKey(
+            QStringLiteral("ignoreTextBoxStaticCreationBounds")));
     }
     setLineJoinStyle(1);
     if (keepBoundsWhenEditing_) return;
@@ -150,7 +150,8 @@ GVTextView *GVTextArea::makeEditor(GVLayerCanvasServices *canvas) {
             {ns::ForegroundColorAttributeName, GVTextColorFromColor(textFillColor())},
             {ns::BaselineOffsetAttributeName, defaults.doubleForKey(QStringLiteral("lastBaselineOffset"))}};
         if (defaults.integerForKey(QStringLiteral("lastKernSpacing")) != 0)
-            attributes.insert(ns::KernAttributeName, defaults.doubleForKey(QStringLiteral("lastKernSpacing")));
+            attributes.insert(ns::KernAttributeName,
+                              defaults.doubleForKey(QStringLiteral("lastKernSpacing")));
         editor_->setTypingAttributes(attributes);
     } else {
         editor_->setTypingAttributes(contents().attributesAtIndex(0));
@@ -165,7 +166,8 @@ void GVTextArea::scaleEditor(GVLayerCanvasServices *canvas) {
     if (GVCanvas *view = canvasWidgetOf(canvas)) {
         // The focus widget covers the box as the canvas shows it (turned boxes: their bounding box).
         const QRectF rotated = rotatedBounds();
-        const QPointF a = view->widgetPointFromViewPoint(canvas->canvasViewPointForCanvasPoint(rotated.topLeft()));
+        const QPointF a =
+            view->widgetPointFromViewPoint(canvas->canvasViewPointForCanvasPoint(rotated.topLeft()));
         const QPointF b =
             view->widgetPointFromViewPoint(canvas->canvasViewPointForCanvasPoint(rotated.bottomRight()));
         editor_->setGeometry(QRectF(a, b).normalized().toAlignedRect());
@@ -183,6 +185,10 @@ bool GVTextArea::beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServ
     scaleEditor(editingCanvas_);
     view->show();
     view->setFocus(Qt::OtherFocusReason);
+    // The canvas takes the keyboard back when the press that began the editing ends: the editor
+    // takes it again once the press is over.
+    QMetaObject::invokeMethod(
+        view, [view] { view->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
     // The caret, the selection and the ring are drawn on the canvas's overlay while the edit lasts.
     if (editingCanvas_ && !editingOrnament_) {
         std::weak_ptr<GVTextArea> weak = std::static_pointer_cast<GVTextArea>(shared_from_this());
@@ -216,8 +222,8 @@ bool GVTextArea::beginEditing(GVLayerCanvasServices *canvas) {
 void GVTextArea::textDidChange() {
     if (!editor_) return;
     const QRectF box = bounds();
-    const QSizeF required =
-        requiredSizeForWidth(keepBoundsWhenEditing_ ? box.width() : double(std::numeric_limits<float>::max()));
+    const QSizeF required = requiredSizeForWidth(
+        keepBoundsWhenEditing_ ? box.width() : double(std::numeric_limits<float>::max()));
     if (required.width() > box.width() || required.height() > box.height()) {
         QRectF grown = box;
         if (!keepBoundsWhenEditing_ && required.width() > box.width()) grown.setWidth(required.width());
@@ -227,7 +233,13 @@ void GVTextArea::textDidChange() {
             grown.moveTop(box.y() - growth);
         }
         if (grown != box) {
+            // The growth belongs to the typing: one Undo takes the typed word away, not a box step
+            // per character (a box that follows the typing only grows, so the larger box is harmless).
+            const auto document = this->document();
+            ns::UndoManager *undo = document ? document->undoManager() : nullptr;
+            if (undo) undo->disableUndoRegistration();
             setBoundsKeepingTopLeftCornerWithAngle(grown);
+            if (undo) undo->enableUndoRegistration();
             scaleEditor(editingCanvas_);
         }
     }
@@ -241,7 +253,11 @@ void GVTextArea::endEditingInView(GVLayerCanvasServices *canvas) {
     if (inChangeTransaction()) commitChangeTransaction();
     junkFillColor_.reset();
     if (!canvas) canvas = editingCanvas_;
-    if (editingOrnament_ && editingCanvas_) editingCanvas_->removeSurfaceOrnamentWithToken(editingOrnament_);
+    if (editingOrnament_ && editingCanvas_) {
+        editingCanvas_->removeSurfaceOrnamentWithToken(editingOrnament_);
+        // The ornament has no area of its own: the whole overlay is drawn again without it.
+        if (auto *view = canvasWidgetOf(editingCanvas_)) view->setSurfaceNeedsDisplay();
+    }
     editingOrnament_.reset();
     if (editor_) {
         GVTextView *view = editor_;
@@ -423,7 +439,13 @@ void GVTextArea::drawEditingOverlay(cg::Context &context, GVLayerCanvasServices 
     focus.setAlphaF(0.5);
     context.setStrokeColor(cg::Color::fromQColor(focus));
     context.setLineWidth(6);
-    cg::Path ring = editorRectToCanvas(*this, QRectF(QPointF(0, 0), bounds().size()));
+    // Just outside the box, so the ring never covers the glyphs at the box's edges.
+    const QPointF unit = canvas.canvasViewPointForCanvasPoint(QPointF(1, 0)) -
+                         canvas.canvasViewPointForCanvasPoint(QPointF(0, 0));
+    const double zoom = std::max(1e-6, std::hypot(unit.x(), unit.y()));
+    const double outset = 4 / zoom;
+    cg::Path ring = editorRectToCanvas(
+        *this, QRectF(QPointF(0, 0), bounds().size()).adjusted(-outset, -outset, outset, outset));
     context.strokePath(toView(ring));
     // The selection behind the caret, in the selected-text colour made see-through so the glyphs stay
     // readable (the layer draws the glyphs underneath, from its own copies).
@@ -434,7 +456,8 @@ void GVTextArea::drawEditingOverlay(cg::Context &context, GVLayerCanvasServices 
         context.fillPath(toView(path));
     // The composed text, underlined, and its glyphs in the typing colour.
     if (auto underline = markedTextUnderlinePath()) {
-        const QColor colour = editor_->typingAttributes().value(ns::ForegroundColorAttributeName).value<QColor>();
+        const QColor colour =
+            editor_->typingAttributes().value(ns::ForegroundColorAttributeName).value<QColor>();
         context.setFillColor(cg::Color::fromQColor(colour.isValid() ? colour : QColor(Qt::black)));
         context.fillPath(toView(*underline));
     }
@@ -459,7 +482,8 @@ void GVTextArea::drawTextMetrics(cg::Context &context, double scale) {
     double offset = 0, firstSize = 0;
     drawingFirstLineOffset(&offset, &firstSize);
     ns::LayoutManager lm;
-    auto container = std::make_shared<ns::TextContainer>(QSizeF(box.width(), box.height() - offset + firstSize));
+    auto container =
+        std::make_shared<ns::TextContainer>(QSizeF(box.width(), box.height() - offset + firstSize));
     container->setLineFragmentPadding(textPadding_);
     lm.addTextContainer(container);
     lm.setAttributedString(text);
@@ -471,7 +495,8 @@ void GVTextArea::drawTextMetrics(cg::Context &context, double scale) {
     toOverlay.translate(centre.x(), canvasHeight - centre.y());
     const double angle = currentAngle();
     if (std::abs(angle) > 1.1920928955078125e-7) toOverlay.rotate(-angle);
-    toOverlay.translate(box.x() - centre.x(), (canvasHeight - (box.y() + box.height())) - (canvasHeight - centre.y()) + offset);
+    toOverlay.translate(box.x() - centre.x(),
+                        (canvasHeight - (box.y() + box.height())) - (canvasHeight - centre.y()) + offset);
     auto line = [&](double x1, double x2, double y) {
         QPainterPath path;
         const QPointF a = toOverlay.map(QPointF(x1, y)), b = toOverlay.map(QPointF(x2, y));
@@ -481,20 +506,21 @@ void GVTextArea::drawTextMetrics(cg::Context &context, double scale) {
     };
     context.saveGState();
     context.setLineWidth(1);
-    lm.enumerateLineFragmentsForGlyphRange(glyphs, [&](QRectF rect, QRectF used, ns::TextContainer *, ns::Range range, bool *) {
-        if (range.length == 0 || used.width() <= 1.1920928955078125e-7) return;
-        const double baseline = rect.y() + lm.baselineOffsetForGlyphAtIndex(qsizetype(range.location));
-        ns::Font font = fontOf(text.attribute(ns::FontAttributeName, qsizetype(range.location)));
-        if (font.isNull()) font = ns::defaultTextFont();
-        context.setLineDash(0, {});
-        context.setStrokeColor(cg::Color::rgb(0, 0, 0));
-        line(used.left(), used.right(), baseline);
-        line(used.left(), used.right(), baseline - font.ascender());
-        context.setStrokeColor(cg::Color::rgb(0, 0, 0, 0.75));
-        context.setLineDash(0, {10, 5});
-        line(used.left(), used.right(), baseline - font.xHeight());
-        line(used.left(), used.right(), baseline - font.capHeight());
-        line(used.left(), used.right(), baseline - font.descender());
-    });
+    lm.enumerateLineFragmentsForGlyphRange(
+        glyphs, [&](QRectF rect, QRectF used, ns::TextContainer *, ns::Range range, bool *) {
+            if (range.length == 0 || used.width() <= 1.1920928955078125e-7) return;
+            const double baseline = rect.y() + lm.baselineOffsetForGlyphAtIndex(qsizetype(range.location));
+            ns::Font font = fontOf(text.attribute(ns::FontAttributeName, qsizetype(range.location)));
+            if (font.isNull()) font = ns::defaultTextFont();
+            context.setLineDash(0, {});
+            context.setStrokeColor(cg::Color::rgb(0, 0, 0));
+            line(used.left(), used.right(), baseline);
+            line(used.left(), used.right(), baseline - font.ascender());
+            context.setStrokeColor(cg::Color::rgb(0, 0, 0, 0.75));
+            context.setLineDash(0, {10, 5});
+            line(used.left(), used.right(), baseline - font.xHeight());
+            line(used.left(), used.right(), baseline - font.capHeight());
+            line(used.left(), used.right(), baseline - font.descender());
+        });
     context.restoreGState();
 }

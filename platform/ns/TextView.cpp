@@ -135,7 +135,8 @@ Range TextView::rangeForGranularity(qsizetype index, SelectionGranularity granul
     }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, s);
     finder.setPosition(int(index));
-    const qsizetype start = finder.isAtBoundary() ? index : std::max<qsizetype>(0, finder.toPreviousBoundary());
+    const qsizetype start =
+        finder.isAtBoundary() ? index : std::max<qsizetype>(0, finder.toPreviousBoundary());
     finder.setPosition(int(index));
     const qsizetype end = std::max<qsizetype>(index + 1, finder.toNextBoundary());
     return makeRange(start, std::min(end, length) - start);
@@ -162,18 +163,21 @@ Range TextView::rangeForUserParagraphAttributeChange() const {
     return makeRange(start, end - start);
 }
 
-void TextView::registerReplacementUndo(Range newRange, const AttributedString &old, const QString &actionName) {
+void TextView::registerReplacementUndo(Range newRange, const AttributedString &old,
+                                       const QString &actionName) {
     if (!undo_.manager) return;
     UndoSupport support = undo_;
     if (!support.target) support.target = this;
-    if (!support.text) support.text = [storage = storage_] { return static_cast<MutableAttributedString *>(storage); };
+    if (!support.text)
+        support.text = [storage = storage_] { return static_cast<MutableAttributedString *>(storage); };
     support.manager->registerUndoWithTarget(support.target, [support, newRange, old, actionName] {
         replaceUndoably(support, newRange, old, actionName);
     });
     if (!actionName.isEmpty()) support.manager->setActionName(actionName);
 }
 
-bool TextView::replaceCharactersInRange(Range range, const AttributedString &text, const QString &actionName) {
+bool TextView::replaceCharactersInRange(Range range, const AttributedString &text,
+                                        const QString &actionName) {
     if (!storage_) return false;
     const qsizetype length = textLength();
     range.location = std::min<quint64>(range.location, quint64(length));
@@ -196,7 +200,8 @@ void TextView::insertText(const QString &text) {
     if (!shouldChangeTextInRange(range, text)) return;
     const bool startsWord = !text.isEmpty() && !isBlank(text.front());
     const bool coalesce = typing_ && !typing_->closed && range.length == 0 &&
-                          rangeEnd(typing_->inserted) == qsizetype(range.location) && !(typing_->wordEnded && startsWord);
+                          rangeEnd(typing_->inserted) == qsizetype(range.location) &&
+                          !(typing_->wordEnded && startsWord);
     const AttributedString old = storage_->attributedSubstringFromRange(range);
     AttributeDictionary attributes = typingAttributes_;
     storage_->replaceCharactersInRange(range, AttributedString(text, attributes));
@@ -210,7 +215,9 @@ void TextView::insertText(const QString &text) {
             UndoSupport support = undo_;
             if (!support.target) support.target = this;
             if (!support.text)
-                support.text = [storage = storage_] { return static_cast<MutableAttributedString *>(storage); };
+                support.text = [storage = storage_] {
+                    return static_cast<MutableAttributedString *>(storage);
+                };
             std::shared_ptr<TypingStep> step = typing_;
             support.manager->registerUndoWithTarget(support.target, [support, step] {
                 step->closed = true;
@@ -239,7 +246,8 @@ void TextView::deleteBackward() {
     }
     const qsizetype at = qsizetype(selected_.location);
     if (at == 0) return;
-    const qsizetype width = at >= 2 && string()[at - 1].isLowSurrogate() && string()[at - 2].isHighSurrogate() ? 2 : 1;
+    const qsizetype width =
+        at >= 2 && string()[at - 1].isLowSurrogate() && string()[at - 2].isHighSurrogate() ? 2 : 1;
     replaceCharactersInRange(makeRange(at - width, width), AttributedString(), QStringLiteral("Delete"));
 }
 
@@ -265,7 +273,8 @@ void TextView::deleteWordBackward() {
     const qsizetype end = qsizetype(selected_.location);
     moveWordLeft(false);
     const qsizetype start = qsizetype(selected_.location);
-    if (start < end) replaceCharactersInRange(makeRange(start, end - start), AttributedString(), QStringLiteral("Delete"));
+    if (start < end)
+        replaceCharactersInRange(makeRange(start, end - start), AttributedString(), QStringLiteral("Delete"));
 }
 
 // ---- Moving the caret ----
@@ -413,7 +422,8 @@ void TextView::paste() {
 
 // ---- Attribute commands ----
 
-void TextView::changeAttributes(const std::function<void(AttributeDictionary &)> &change, const QString &actionName) {
+void TextView::changeAttributes(const std::function<void(AttributeDictionary &)> &change,
+                                const QString &actionName) {
     if (!storage_) return;
     if (selected_.length == 0) {
         change(typingAttributes_);
@@ -436,7 +446,9 @@ void TextView::changeColor(const QColor &color) {
 
 void TextView::stepKerning(double amount) {
     changeAttributes(
-        [&](AttributeDictionary &a) { a.insert(KernAttributeName, a.value(KernAttributeName).toDouble() + amount); },
+        [&](AttributeDictionary &a) {
+            a.insert(KernAttributeName, a.value(KernAttributeName).toDouble() + amount);
+        },
         amount < 0 ? QStringLiteral("Tighten Kerning") : QStringLiteral("Loosen Kerning"));
 }
 
@@ -524,8 +536,8 @@ QRectF TextView::caretRect() {
         return QRectF(padding, used.bottom(), 0, fontHeight());
     }
     if (at == length) {
-        const std::vector<QRectF> rects =
-            layoutManager_->rectArrayForCharacterRange(makeRange(length - 1, 1), makeRange(length - 1, 1), container_.get());
+        const std::vector<QRectF> rects = layoutManager_->rectArrayForCharacterRange(
+            makeRange(length - 1, 1), makeRange(length - 1, 1), container_.get());
         const QRectF line = layoutManager_->lineFragmentUsedRectForGlyphAtIndex(length - 1);
         const double x = rects.empty() ? line.right() : rects.back().right();
         return QRectF(x, line.y(), 0, line.height());
@@ -547,27 +559,59 @@ bool TextView::performKey(QKeyEvent *event) {
     const bool shift = m & Qt::ShiftModifier;
     const bool ctrl = m & Qt::ControlModifier;
     switch (event->key()) {
-    case Qt::Key_Left: ctrl ? moveWordLeft(shift) : moveLeft(shift); return true;
-    case Qt::Key_Right: ctrl ? moveWordRight(shift) : moveRight(shift); return true;
-    case Qt::Key_Up: moveUp(shift); return true;
-    case Qt::Key_Down: moveDown(shift); return true;
-    case Qt::Key_Home: ctrl ? moveTo(0, shift) : moveToBeginningOfLine(shift); return true;
-    case Qt::Key_End: ctrl ? moveTo(textLength(), shift) : moveToEndOfLine(shift); return true;
-    case Qt::Key_Backspace: ctrl ? deleteWordBackward() : deleteBackward(); return true;
-    case Qt::Key_Delete: deleteForward(); return true;
+    case Qt::Key_Left:
+        ctrl ? moveWordLeft(shift) : moveLeft(shift);
+        return true;
+    case Qt::Key_Right:
+        ctrl ? moveWordRight(shift) : moveRight(shift);
+        return true;
+    case Qt::Key_Up:
+        moveUp(shift);
+        return true;
+    case Qt::Key_Down:
+        moveDown(shift);
+        return true;
+    case Qt::Key_Home:
+        ctrl ? moveTo(0, shift) : moveToBeginningOfLine(shift);
+        return true;
+    case Qt::Key_End:
+        ctrl ? moveTo(textLength(), shift) : moveToEndOfLine(shift);
+        return true;
+    case Qt::Key_Backspace:
+        ctrl ? deleteWordBackward() : deleteBackward();
+        return true;
+    case Qt::Key_Delete:
+        deleteForward();
+        return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter: insertNewline(); return true;
-    case Qt::Key_Escape: cancelOperation(); return true;
-    case Qt::Key_Tab: insertText(QStringLiteral("\t")); return true;
-    default: break;
+    case Qt::Key_Enter:
+        insertNewline();
+        return true;
+    case Qt::Key_Escape:
+        cancelOperation();
+        return true;
+    case Qt::Key_Tab:
+        insertText(QStringLiteral("\t"));
+        return true;
+    default:
+        break;
     }
     if (ctrl && !(m & Qt::AltModifier)) {
         switch (event->key()) {
-        case Qt::Key_A: selectAll(); return true;
-        case Qt::Key_C: copy(); return true;
-        case Qt::Key_X: cut(); return true;
-        case Qt::Key_V: paste(); return true;
-        default: return false;
+        case Qt::Key_A:
+            selectAll();
+            return true;
+        case Qt::Key_C:
+            copy();
+            return true;
+        case Qt::Key_X:
+            cut();
+            return true;
+        case Qt::Key_V:
+            paste();
+            return true;
+        default:
+            return false;
         }
     }
     const QString text = event->text();
@@ -576,6 +620,36 @@ bool TextView::performKey(QKeyEvent *event) {
         return true;
     }
     return false;
+}
+
+bool TextView::event(QEvent *event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers m = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        bool ours = m == Qt::NoModifier;
+        if (m == Qt::ControlModifier) {
+            switch (key->key()) {
+            case Qt::Key_A:
+            case Qt::Key_C:
+            case Qt::Key_X:
+            case Qt::Key_V:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Backspace:
+                ours = true;
+                break;
+            default:
+                break;
+            }
+        }
+        if (ours) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void TextView::keyPressEvent(QKeyEvent *event) {
@@ -602,14 +676,22 @@ void TextView::inputMethodEvent(QInputMethodEvent *event) {
 QVariant TextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     auto *self = const_cast<TextView *>(this);
     switch (query) {
-    case Qt::ImEnabled: return true;
-    case Qt::ImCursorRectangle: return self->caretRectForInputMethod().toAlignedRect();
-    case Qt::ImCursorPosition: return int(selected_.location);
-    case Qt::ImAnchorPosition: return int(anchor_);
-    case Qt::ImSurroundingText: return string();
-    case Qt::ImCurrentSelection: return string().mid(qsizetype(selected_.location), qsizetype(selected_.length));
-    case Qt::ImHints: return int(Qt::ImhMultiLine);
-    default: return QWidget::inputMethodQuery(query);
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return self->caretRectForInputMethod().toAlignedRect();
+    case Qt::ImCursorPosition:
+        return int(selected_.location);
+    case Qt::ImAnchorPosition:
+        return int(anchor_);
+    case Qt::ImSurroundingText:
+        return string();
+    case Qt::ImCurrentSelection:
+        return string().mid(qsizetype(selected_.location), qsizetype(selected_.length));
+    case Qt::ImHints:
+        return int(Qt::ImhMultiLine);
+    default:
+        return QWidget::inputMethodQuery(query);
     }
 }
 

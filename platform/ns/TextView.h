@@ -173,6 +173,9 @@ public:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
+    // Typing and the editing keys (also Ctrl with A, C, X, V, arrows, Home, End, Backspace) go to the
+    // text before the window's shortcuts see them.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void paintEvent(QPaintEvent *) override {}

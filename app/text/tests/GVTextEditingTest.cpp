@@ -66,9 +66,12 @@ struct Editing {
     }
     ns::UndoManager &undo() { return *document->undoManager(); }
     GVTextView &editor() { return *area->editor(); }
+    // One key at a time, each in its own pass of the run loop (which closes the undo group it made).
     void type(const QString &text) {
-        QTest::keyClicks(area->editor(), text);
-        QCoreApplication::processEvents(); // the run loop closes each typing group
+        for (QChar c : text) {
+            QTest::keyClicks(area->editor(), QString(c));
+            QCoreApplication::processEvents();
+        }
     }
     void begin() { ASSERT_TRUE(area->beginEditing(&canvas)); }
 };
@@ -166,7 +169,7 @@ TEST(GVTextEditing, ReturnBreaksTheLineAndKeypadEnterEndsTheEdit) {
     QTest::keyClick(e.area->editor(), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_FALSE(e.area->hasEditor());
     EXPECT_EQ(e.area->plainText(), "a\nb");
-    EXPECT_FALSE(e.canvas.drawer); // the overlay went with the editor
+    EXPECT_FALSE(e.canvas.drawer);     // the overlay went with the editor
     QCoreApplication::processEvents(); // the editor deleted after its key handler
 }
 
@@ -213,7 +216,8 @@ TEST(GVTextEditing, TheCaretIsSolidAfterASelectionChangeThenBlinksAndHidesForARa
     ns::setAbsoluteTimeForTesting(t0);
     e.begin();
     e.editor().setSelectedRange(ns::makeRange(2, 0));
-    const cg::Color accent = cg::Color::fromQColor(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+    const cg::Color accent =
+        cg::Color::fromQColor(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
     const cg::Color white = cg::Color::rgb(1, 1, 1);
     auto colourAt = [&](double t) {
         ns::setAbsoluteTimeForTesting(t);
@@ -248,7 +252,8 @@ TEST(GVTextEditing, AClickOnTheThirdGlyphOfATurnedBoxPutsTheCaretBeforeIt) {
     e.begin();
     // The third glyph's left quarter in the box's layout, turned onto the canvas by hand.
     ns::LayoutManager &lm = e.editor().layoutManager();
-    const auto rects = lm.rectArrayForCharacterRange(ns::makeRange(2, 1), ns::makeRange(2, 1), &e.editor().textContainer());
+    const auto rects =
+        lm.rectArrayForCharacterRange(ns::makeRange(2, 1), ns::makeRange(2, 1), &e.editor().textContainer());
     ASSERT_EQ(rects.size(), 1u);
     const QRectF glyph = rects.front();
     const QPointF layoutPoint(glyph.left() + glyph.width() * 0.25, glyph.center().y());
@@ -333,11 +338,13 @@ TEST(GVTextEditing, TypingUndoAndRedoRestoreTheText) {
     e.editor().setSelectedRange(ns::makeRange(1, 0));
     e.type("yz w");
     ASSERT_EQ(e.area->plainText(), "xyz w");
-    for (int i = 0; i < 20 && e.area->plainText() != "x" && e.undo().canUndo(); ++i)
-        e.undo().undo();
+    // A word at a time, the box's growth with it: "w", then "yz ".
+    e.undo().undo();
+    EXPECT_EQ(e.area->plainText(), "xyz ");
+    e.undo().undo();
     EXPECT_EQ(e.area->plainText(), "x");
-    for (int i = 0; i < 20 && e.undo().canRedo(); ++i)
-        e.undo().redo();
+    e.undo().redo();
+    e.undo().redo();
     EXPECT_EQ(e.area->plainText(), "xyz w");
 }
 
