@@ -53,6 +53,20 @@ GVCanvas *canvasWidgetOf(GVLayerCanvasServices *canvas) {
 
 } // namespace
 
+GVTextView *GVTextArea::editor() const {
+    return editor_.data();
+}
+
+bool GVTextArea::hasEditor() const {
+    return !editor_.isNull();
+}
+
+// A canvas widget that went (its window closed) while the text was edited is not used again.
+static GVLayerCanvasServices *liveCanvas(GVLayerCanvasServices *canvas, bool isWidget,
+                                         const QPointer<QWidget> &widget) {
+    return isWidget && !widget ? nullptr : canvas;
+}
+
 // ---- Creation ----
 
 ns::ParagraphStyle GVTextArea::modifyParagraphStyleForCreation(ns::ParagraphStyle style) const {
@@ -107,13 +121,15 @@ QRectF GVTextArea::editorBounds(GVLayerCanvasServices *canvas) const {
 }
 
 GVTextView *GVTextArea::makeEditor(GVLayerCanvasServices *canvas) {
-    if (editor_) return editor_;
+    if (editor_) return editor_.data();
     auto self = std::static_pointer_cast<GVTextArea>(shared_from_this());
     QWidget *parent = dynamic_cast<QWidget *>(canvas);
-    editor_ = new GVTextView(self, parent);
+    GVTextView *view = new GVTextView(self, parent);
+    editor_ = view;
     editor_->setCanvas(canvas);
     editingCanvas_ = canvas;
     editingCanvasWidget_ = parent;
+    editingCanvasIsWidget_ = parent != nullptr;
     editor_->textContainer().setLineFragmentPadding(textPadding_);
     editor_->textContainer().setSize(QSizeF(bounds().width(), 10000000));
     editor_->setTextStorage(&contents());
@@ -158,7 +174,7 @@ GVTextView *GVTextArea::makeEditor(GVLayerCanvasServices *canvas) {
     }
     editorDelegate_ = std::make_unique<GVTextAreaEditorDelegate>(*this);
     editor_->setDelegate(editorDelegate_.get());
-    return editor_;
+    return view;
 }
 
 void GVTextArea::scaleEditor(GVLayerCanvasServices *canvas) {
@@ -252,6 +268,8 @@ void GVTextArea::textDidChange() {
 void GVTextArea::endEditingInView(GVLayerCanvasServices *canvas) {
     if (inChangeTransaction()) commitChangeTransaction();
     junkFillColor_.reset();
+    editingCanvas_ = liveCanvas(editingCanvas_, editingCanvasIsWidget_, editingCanvasWidget_);
+    if (!editingCanvas_) editingOrnament_.reset();
     if (!canvas) canvas = editingCanvas_;
     if (editingOrnament_ && editingCanvas_) {
         editingCanvas_->removeSurfaceOrnamentWithToken(editingOrnament_);
@@ -260,7 +278,7 @@ void GVTextArea::endEditingInView(GVLayerCanvasServices *canvas) {
     }
     editingOrnament_.reset();
     if (editor_) {
-        GVTextView *view = editor_;
+        GVTextView *view = editor_.data();
         editor_ = nullptr;
         view->setDelegate(nullptr);
         view->clearTextArea();
@@ -277,6 +295,7 @@ void GVTextArea::endEditingInView(GVLayerCanvasServices *canvas) {
     }
     editorDelegate_.reset();
     editingCanvas_ = nullptr;
+    editingCanvasIsWidget_ = false;
     editingCanvasWidget_ = nullptr;
     if (layer()) layer()->invalidateGraphic(*this);
 

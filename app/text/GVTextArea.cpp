@@ -45,15 +45,15 @@ GVTextArea::GVTextArea() : storage_(std::make_unique<ns::TextStorage>()) {
 
 GVTextArea::~GVTextArea() {
     // A text area that goes while edited takes its editor with it.
-    if (editor_) {
-        editor_->clearTextArea();
-        editor_->setDelegate(nullptr);
-        editor_->setTextStorage(nullptr);
-        if (editor_->isHandlingEvent())
-            editor_->deleteLater();
-        else
-            delete editor_;
+    if (GVTextView *view = editor_.data()) {
         editor_ = nullptr;
+        view->clearTextArea();
+        view->setDelegate(nullptr);
+        view->setTextStorage(nullptr);
+        if (view->isHandlingEvent())
+            view->deleteLater();
+        else
+            delete view;
     }
     ns::NotificationCenter::defaultCenter().removeObserver(observer_);
 }

@@ -83,8 +83,8 @@ public:
     bool needsToSetParagraphStyleProperties() const { return needsToSetParagraphStyleProperties_; }
     void setNeedsToSetParagraphStyleProperties(bool flag) { needsToSetParagraphStyleProperties_ = flag; }
     // The editor while the text is edited on the canvas (GVTextArea+Editing.cpp); none otherwise.
-    GVTextView *editor() const { return editor_; }
-    bool hasEditor() const { return editor_ != nullptr; }
+    GVTextView *editor() const;
+    bool hasEditor() const;
     QRectF insertionPointRect() const { return insertionPointRect_; }
     void setInsertionPointRect(const QRectF &rect) { insertionPointRect_ = rect; }
     // The shift-drag resize record.
@@ -254,9 +254,11 @@ private:
     bool keepBoundsWhenEditing_ = false;
     std::atomic<bool> clipped_{false};
     std::atomic<int> editingPleaseDontDraw_{0};
-    GVTextView *editor_ = nullptr;
+    // Held weakly: the canvas widget owns the editor and takes it along when it goes first.
+    QPointer<GVTextView> editor_;
     GVLayerCanvasServices *editingCanvas_ = nullptr;
     QPointer<QWidget> editingCanvasWidget_;
+    bool editingCanvasIsWidget_ = false;
     std::shared_ptr<void> editingOrnament_;
     std::unique_ptr<GVTextAreaEditorDelegate> editorDelegate_;
     QRectF insertionPointRect_;

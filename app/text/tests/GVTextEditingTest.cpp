@@ -379,3 +379,15 @@ TEST(GVTextEditing, TextMetricsAreDrawnForEachLine) {
     for (int y = 0; y < 400; ++y)
         ASSERT_EQ(alphaAt(*blank, 4, y), 0);
 }
+
+TEST(GVTextEditing, AWindowClosedWhileEditingTakesTheEditorAlong) {
+    Editing e(inDejaVu("abc"), QRectF(10, 10, 100, 40));
+    auto canvas = std::make_unique<FakeCanvas>();
+    ASSERT_TRUE(e.area->beginEditing(canvas.get()));
+    ASSERT_TRUE(e.area->hasEditor());
+    canvas.reset(); // the canvas widget deletes its children, the editor among them
+    EXPECT_FALSE(e.area->hasEditor());
+    e.area->endEditingInView(nullptr); // nothing left to take away, no dead canvas asked
+    EXPECT_EQ(e.area->plainText(), "abc");
+    EXPECT_EQ(e.layer->graphics().size(), 1u);
+}
