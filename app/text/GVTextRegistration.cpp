@@ -6,12 +6,14 @@
 #include "graphics/GVGraphic.h"
 #include "graphics/GVShapeLayer.h"
 #include "text/GVTextArea.h"
+#include "text/GVTextPaste.h"
 #include "text/GVTextTool.h"
 #include "window/GVLayerCommands.h"
 
 void GVTextRegister() {
     GVRegisterGraphicClass(QStringLiteral("TextArea"), [] { return std::make_shared<GVTextArea>(); });
     GVInstallTextTool();
+    GVInstallTextPaste();
     // The text tool puts each new text on a layer of its own. Until the window's registration installs
     // the shape layers' factory, a plain shape layer of the canvas size serves; one installed is kept.
     if (!GVShapeLayerFactory::isInstalled()) {
