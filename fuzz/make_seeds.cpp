@@ -9,7 +9,10 @@
 #include "io/ImageDestination.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
+#include "ns/Font.h"
+#include "ns/ParagraphStyle.h"
 #include "ns/PropertyList.h"
+#include "ns/RTF.h"
 #include "psd/KLPSD.h"
 #include "psd/KLPSDLayer.h"
 #include "psd/KLPSDUtils.h"
@@ -118,6 +121,34 @@ int main(int argc, char **argv) {
                        ns::PropertyList::dataWithPropertyList(list, ns::PropertyList::Format::XML));
     failures += !write(root + "/property_list", QStringLiteral("list.bplist"),
                        ns::PropertyList::dataWithPropertyList(list, ns::PropertyList::Format::Binary));
+
+    // Rich text as the text areas store it: styled runs written by our RTF writer, bare and in the
+    // flat RTFD container.
+    {
+        ns::ParagraphStyle centred;
+        centred.alignment = ns::TextAlignment::Center;
+        centred.minimumLineHeight = 30;
+        centred.paragraphSpacing = 4;
+        ns::MutableAttributedString text;
+        text.appendAttributedString(ns::AttributedString(
+            QStringLiteral("Bold red "), {{ns::FontAttributeName, QVariant::fromValue(ns::Font::boldSystemFontOfSize(24))},
+                                          {ns::ForegroundColorAttributeName, QColor(200, 20, 20)},
+                                          {ns::KernAttributeName, 1.5}}));
+        text.appendAttributedString(ns::AttributedString(
+            QStringLiteral("under\n{braces} \u00e9\u4f60\n"),
+            {{ns::FontAttributeName, QVariant::fromValue(ns::Font::systemFontOfSize(12))},
+             {ns::UnderlineStyleAttributeName, 1},
+             {ns::BaselineOffsetAttributeName, 3.0},
+             {ns::StrokeWidthAttributeName, -3.0},
+             {ns::StrokeColorAttributeName, QColor(0, 0, 255, 128)},
+             {ns::ParagraphStyleAttributeName, QVariant::fromValue(centred)}}));
+        const QByteArray rtf = ns::RTF::write(text);
+        failures += !write(root + "/rtf", QStringLiteral("styled.rtf"), rtf);
+        failures += !write(root + "/rtf", QStringLiteral("styled.rtfd"),
+                           ns::RTF::flatContainer({{QByteArray("TXT.rtf"), rtf}}));
+        failures += !write(root + "/rtf", QStringLiteral("plain.rtf"),
+                           ns::RTF::write(ns::AttributedString(QStringLiteral("Text"))));
+    }
 
     // Graphic dictionaries as the graphics write them: a styled rectangle, an oval and an image.
     GVRegisterGraphicClasses();

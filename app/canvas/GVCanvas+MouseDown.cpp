@@ -9,6 +9,7 @@
 #include "canvas/GVAction.h"
 #include "canvas/GVCanvasAccessory.h"
 #include "canvas/GVCanvasInteraction.h"
+#include "canvas/GVCanvasTextToolHooks.h"
 #include "canvas/GVCanvasToolOperations.h"
 #include "canvas/GVCanvasWindowInterface.h"
 #include "document/GVActionContext.h"
@@ -338,8 +339,33 @@ void GVCanvas::mouseDownR(const GVEventPtr &event) {
     if (current) current->mouseDown(systemEventFor(*event), *this);
 }
 
+namespace {
+GVCanvasTextToolHooks &textToolHooks() {
+    static GVCanvasTextToolHooks hooks;
+    return hooks;
+}
+} // namespace
+
+void GVSetCanvasTextToolHooks(GVCanvasTextToolHooks hooks) {
+    textToolHooks() = std::move(hooks);
+}
+
+const GVCanvasTextToolHooks &GVCanvasTextToolHooksInstalled() {
+    return textToolHooks();
+}
+
+// A text-tool press on a shape layer: to the text tool's hook when installed, else to the layer.
+static void sendTextToolPressToLayer(GVCanvas &canvas, const std::shared_ptr<GVLayer> &layer,
+                                     const GVEventPtr &event) {
+    if (textToolHooks().create && layer->isShape())
+        textToolHooks().create(canvas, layer, canvas.systemEventFor(*event));
+    else
+        layer->mouseDown(canvas.systemEventFor(*event), canvas);
+}
+
 bool GVCanvas::textToolMouseDown(const GVEventPtr &event, const std::shared_ptr<GVLayer> &current) {
     auto document = this->document();
+    if (textToolHooks().press && textToolHooks().press(*this, current, systemEventFor(*event))) return true;
     // A press while a text area is being edited ends the editing.
     if (current && current->isShape() && current->editingGraphicIsTextAreaWithEditor()) {
         current->endEditing();
@@ -368,14 +394,14 @@ bool GVCanvas::textToolMouseDown(const GVEventPtr &event, const std::shared_ptr<
     if (layer->hasEditingGraphic()) layer->endEditing();
     clearSelection();
     if (layer->graphicCount() == 0) {
-        layer->mouseDown(systemEventFor(*event), *this);
+        sendTextToolPressToLayer(*this, layer, event);
         return true;
     }
     // Every new text gets a layer of its own.
     if (auto text = window_ ? window_->addNewShapeLayer() : nullptr) {
         text->setLayerName(QStringLiteral("Text"));
         window_->selectLayer(text);
-        text->mouseDown(systemEventFor(*event), *this);
+        sendTextToolPressToLayer(*this, text, event);
     }
     return true;
 }
@@ -386,7 +412,10 @@ void GVCanvas::createShapeLayerForPress(const GVEventPtr &event, int tool) {
     if (!layer) return;
     layer->setLayerName(tool == 20 ? QStringLiteral("Text") : QStringLiteral("Shape Layer"));
     window_->selectLayer(layer);
-    layer->mouseDown(systemEventFor(*event), *this);
+    if (tool == 20)
+        sendTextToolPressToLayer(*this, layer, event);
+    else
+        layer->mouseDown(systemEventFor(*event), *this);
 }
 
 // ---- Actions ----

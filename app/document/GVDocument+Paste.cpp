@@ -5,6 +5,7 @@
 
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
+#include "document/GVPasteTextReader.h"
 #include "document/GVPasteboardHelper.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLFileUtilities.h"
@@ -121,7 +122,11 @@ std::shared_ptr<GVLayer> GVDocument::pasteReturningLayer(const ns::Pasteboard &p
             if (auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(currentLayer()))
                 bitmap->pasteColor(color);
     } else if (type == rtfType || type == stringType) {
-        GVLog(QStringLiteral("Pasting text is not supported yet"));
+        if (const GVPasteTextReader &reader = GVInstalledPasteTextReader())
+            result = reader(*this, pasteboard, type);
+        else
+            GVLog(QStringLiteral("Pasting text is not supported yet"));
+        if (result) selectLayer(result);
     } else if (type == illustratorSVGType || type == svgType) {
         GVLog(QStringLiteral("Pasting SVG is not supported yet"));
         return nullptr;
@@ -182,4 +187,19 @@ void GVDocument::copyMerged() {
 void GVDocument::copyLayers() {
     GVPasteboardHelper::pasteboardHelperForDocument(sharedDocument())
         ->copyToPasteboard(ns::Pasteboard::generalPasteboard());
+}
+
+// ---- The text reader of the folder above ----
+
+static GVPasteTextReader &pasteTextReader() {
+    static GVPasteTextReader reader;
+    return reader;
+}
+
+void GVSetPasteTextReader(GVPasteTextReader reader) {
+    pasteTextReader() = std::move(reader);
+}
+
+const GVPasteTextReader &GVInstalledPasteTextReader() {
+    return pasteTextReader();
 }

@@ -10,6 +10,7 @@
 #include "foundation/GVLog.h"
 #include "layers/GVDocumentInterface.h"
 #include "ns/ParagraphStyle.h"
+#include "ns/UserDefaults.h"
 
 #include <cmath>
 #include <numbers>
@@ -143,6 +144,8 @@ void GVTextArea::drawInCanvas(cg::Context &context) {
 
 void GVTextArea::drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
                                      const cg::Color &highlightColor) {
+    if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("drawTextMetrics")))
+        drawTextMetrics(context, layer() ? layer()->canvasZoom() : 1.0);
     const cg::Color colour = clipped_ ? cg::Color::rgb(1, 0, 0) : highlightColor;
     GVBoxedShape::drawSurfaceInCanvas(context, drawRect, drawHandles && !inChangeTransaction(), colour);
 }

@@ -6,6 +6,7 @@
 #include "filters/GVGradientConfig.h"
 #include "ns/HTMLText.h"
 #include "ns/ParagraphStyle.h"
+#include "text/GVTextView.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -43,6 +44,17 @@ GVTextArea::GVTextArea() : storage_(std::make_unique<ns::TextStorage>()) {
 }
 
 GVTextArea::~GVTextArea() {
+    // A text area that goes while edited takes its editor with it.
+    if (GVTextView *view = editor_.data()) {
+        editor_ = nullptr;
+        view->clearTextArea();
+        view->setDelegate(nullptr);
+        view->setTextStorage(nullptr);
+        if (view->isHandlingEvent())
+            view->deleteLater();
+        else
+            delete view;
+    }
     ns::NotificationCenter::defaultCenter().removeObserver(observer_);
 }
 

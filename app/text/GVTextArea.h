@@ -4,14 +4,18 @@
 #include "ns/AttributedString.h"
 #include "ns/LayoutManager.h"
 #include "ns/NotificationCenter.h"
+#include "ns/ParagraphStyle.h"
 #include "ns/TextStorage.h"
 
 #include <QColor>
+#include <QPointer>
+#include <QWidget>
 #include <atomic>
 #include <memory>
 #include <mutex>
 
 class GVTextView;
+class GVTextAreaEditorDelegate;
 
 // Rich text in a rotatable box on a shape layer (graphic type 4). The text lives in one text storage
 // that is never replaced (edits replace its characters, so observers and layout managers stay valid);
@@ -78,10 +82,9 @@ public:
     void setJunkFillColor(const std::optional<cg::Color> &color) { junkFillColor_ = color; }
     bool needsToSetParagraphStyleProperties() const { return needsToSetParagraphStyleProperties_; }
     void setNeedsToSetParagraphStyleProperties(bool flag) { needsToSetParagraphStyleProperties_ = flag; }
-    // The editor (the canvas's text editing); none here until the editor exists.
-    GVTextView *editor() const { return editor_; }
-    void setEditor(GVTextView *editor) { editor_ = editor; }
-    bool hasEditor() const { return editor_ != nullptr; }
+    // The editor while the text is edited on the canvas (GVTextArea+Editing.cpp); none otherwise.
+    GVTextView *editor() const;
+    bool hasEditor() const;
     QRectF insertionPointRect() const { return insertionPointRect_; }
     void setInsertionPointRect(const QRectF &rect) { insertionPointRect_ = rect; }
     // The shift-drag resize record.
@@ -165,6 +168,58 @@ public:
     // The glyph outlines (canvas coordinates, rotated with the box); none for an empty text.
     std::shared_ptr<::KLBezierPath> textOutlineBezierPath() const;
 
+    // ---- Editing on the canvas (GVTextArea+Editing.cpp) ----
+    // Creation with the text tool, after the shape layer's creation drag (in the creation transaction):
+    // a click (fewer than 2 drag steps) gets the default size; a drag wider than 50 and higher than 30
+    // keeps its width unless "ignoreTextBoxStaticCreationBounds" is on; a box that follows the typing
+    // is fitted to the first line of the empty text.
+    void didFinishCreationDrag(int dragSteps, GVLayerCanvasServices *canvas);
+    // The transaction box becomes a square of the typing font's line height centred on the click.
+    void makeDefaultSize();
+    ns::ParagraphStyle modifyParagraphStyleForCreation(ns::ParagraphStyle style) const;
+    // Makes the editor when none exists (over the canvas widget when the canvas is one).
+    GVTextView *makeEditor(GVLayerCanvasServices *canvas);
+    // The box in the canvas view's coordinates (the zero rectangle without a canvas).
+    QRectF editorBounds(GVLayerCanvasServices *canvas) const;
+    // Places the editor over the box at the canvas zoom and gives its container the box size.
+    void scaleEditor(GVLayerCanvasServices *canvas);
+    // Starts editing: makes and places the editor, gives it the keyboard, and passes a left press on
+    // to it (the caret goes where the click was) unless the text is being created.
+    bool beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServices *canvas) override;
+    bool beginEditing(GVLayerCanvasServices *canvas);
+    // After every change in the editor: grows the box to the text and measures `clipped` again.
+    void textDidChange();
+    // Ends editing; an empty or " " text is then removed from its layer (not during undo).
+    void endEditingInView(GVLayerCanvasServices *canvas) override;
+    void wasDeselected() override;
+    // A press or drag at a canvas point while editing: the caret or selection follows.
+    void editorMouseDown(QPointF canvasPoint, int clickCount, bool extend);
+    void editorMouseDragged(QPointF canvasPoint);
+    // Between canvas points and the editor's layout coordinates (rotation, vertical alignment and
+    // first-line offset included); one is the inverse of the other.
+    QPointF convertCanvasPointToEditor(QPointF canvasPoint);
+    QPointF convertEditorPointToCanvas(QPointF editorPoint);
+    // The vertical-alignment offset of the text as the editor lays it out (0 for top alignment).
+    double editorVerticalAlignmentOffset();
+    // The caret: the editor stamps the time of each selection change and asks for a redraw.
+    void drawInsertionPoint(bool flag, const QRectF &rect);
+    double timeSinceSelectionChange() const { return timeSinceSelectionChange_; }
+    // Solid accent for 0.05 s after a selection change, then white and accent half a second each.
+    cg::Color insertionPointColor() const;
+    // The caret as a closed outline in canvas coordinates (rotated with the box); none while a range
+    // is selected or without an editor.
+    std::optional<cg::Path> insertionPointPath();
+    // The selected characters' rectangles as outlines in canvas coordinates.
+    std::vector<cg::Path> selectionBackgroundPaths();
+    // The text being composed by the input method: the caret's line, underlined, in canvas coordinates.
+    std::optional<cg::Path> markedTextUnderlinePath();
+    // Draws the editing ring, the selection, the caret and the composed text's underline into a
+    // context in the canvas view's coordinates (the canvas's overlay ornament calls it).
+    void drawEditingOverlay(cg::Context &context, GVLayerCanvasServices &canvas);
+    // Draws the text metrics of each line ("drawTextMetrics") in the overlay's coordinates: canvas
+    // coordinates flipped over the canvas and multiplied by the scale.
+    void drawTextMetrics(cg::Context &context, double scale);
+
     // Raises and lowers the skip-drawing counter around a rewrite of the storage.
     struct EditingGuard {
         explicit EditingGuard(GVTextArea &area) : area_(area) { ++area_.editingPleaseDontDraw_; }
@@ -199,7 +254,13 @@ private:
     bool keepBoundsWhenEditing_ = false;
     std::atomic<bool> clipped_{false};
     std::atomic<int> editingPleaseDontDraw_{0};
-    GVTextView *editor_ = nullptr;
+    // Held weakly: the canvas widget owns the editor and takes it along when it goes first.
+    QPointer<GVTextView> editor_;
+    GVLayerCanvasServices *editingCanvas_ = nullptr;
+    QPointer<QWidget> editingCanvasWidget_;
+    bool editingCanvasIsWidget_ = false;
+    std::shared_ptr<void> editingOrnament_;
+    std::unique_ptr<GVTextAreaEditorDelegate> editorDelegate_;
     QRectF insertionPointRect_;
     double timeSinceSelectionChange_ = 0;
     bool needsToSetParagraphStyleProperties_ = false;

@@ -1,9 +1,27 @@
 // The one registration call of the text folder: the text graphic classes join the graphic class
-// registry, so the shape layer and the archive make them by their stored names.
+// registry, so the shape layer and the archive make them by their stored names, and the text tool
+// joins the canvas.
 
+#include "document/GVDocument.h"
 #include "graphics/GVGraphic.h"
+#include "graphics/GVShapeLayer.h"
 #include "text/GVTextArea.h"
+#include "text/GVTextPaste.h"
+#include "text/GVTextTool.h"
+#include "window/GVLayerCommands.h"
 
 void GVTextRegister() {
     GVRegisterGraphicClass(QStringLiteral("TextArea"), [] { return std::make_shared<GVTextArea>(); });
+    GVInstallTextTool();
+    GVInstallTextPaste();
+    // The text tool puts each new text on a layer of its own. Until the window's registration installs
+    // the shape layers' factory, a plain shape layer of the canvas size serves; one installed is kept.
+    if (!GVShapeLayerFactory::isInstalled()) {
+        GVShapeLayerFactory factory;
+        factory.make = [](QSizeF size,
+                          const std::shared_ptr<GVDocument> &document) -> std::shared_ptr<GVLayer> {
+            return GVShapeLayer::layerWithSize(size, document);
+        };
+        GVShapeLayerFactory::install(std::move(factory));
+    }
 }

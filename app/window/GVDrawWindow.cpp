@@ -65,8 +65,10 @@ bool GVDrawWindow::eventFilter(QObject *watched, QEvent *event) {
             if (handleKeyPress(key)) return true;
             // Keys aimed at the canvas take the canvas's key road (Tab included, which would
             // otherwise move the keyboard focus).
+            // A text being typed on the canvas (its editor takes input methods) keeps its keys.
             QWidget *scroll = controller_ ? controller_->canvasScrollView() : nullptr;
-            if (scroll && (widget == scroll || scroll->isAncestorOf(widget)) &&
+            const bool typing = widget != scroll && widget->testAttribute(Qt::WA_InputMethodEnabled);
+            if (scroll && !typing && (widget == scroll || scroll->isAncestorOf(widget)) &&
                 controller_->handleCanvasKeyPress(key))
                 return true;
         }

@@ -583,9 +583,9 @@ QByteArray escaped(const QString &text) {
             out += "\\line ";
         } else if (u >= 0x20 && u < 0x80) {
             out += char(u);
-        } else if (u < 0x20) {
-            // Other control characters have no RTF form.
         } else {
+            // Everything else, control characters too (written raw they would be dropped on reading),
+            // as a Unicode escape.
             out += "\\u" + QByteArray::number(int(qint16(u))) + ' ';
         }
     }

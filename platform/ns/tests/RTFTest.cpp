@@ -83,6 +83,22 @@ TEST(RTF, WritesAndReadsBackEveryAttributeItKeeps) {
     EXPECT_EQ(*back, text);
 }
 
+TEST(RTF, EveryCharacterReadComesBackAfterWriting) {
+    // Control characters (a damaged or pasted text may hold them), the characters RTF escapes, and
+    // characters beyond the basic plane: what a save writes must read back the same.
+    QString characters = QStringLiteral("a");
+    characters += QChar(1);
+    characters += QStringLiteral("b");
+    characters += QChar(0);
+    characters += QStringLiteral("c");
+    characters += QChar(0x1f);
+    characters += QStringLiteral("{\\}") + QChar(0xe9) + QChar(0x4f60) +
+                  QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("\tz");
+    const auto back = RTF::read(RTF::write(AttributedString(characters)));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->string(), characters);
+}
+
 TEST(RTF, ReadsTheDialectOfOtherWriters) {
     dejaVuSans(12);
     const QByteArray rtf =
