@@ -108,10 +108,8 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
     };
     // Each encoding is claimed once, by a pool thread or by this one. The composite and the thumbnail
     // go to the pool at once, each layer's as soon as this thread has taken its pixels, so that the
-    // encodings do not wait for every layer's pixels to be taken first. Then this thread makes the
-    // layers' committed copies, which writing their rows would otherwise make one after the other
-    // inside the transaction, and takes the encodings no pool thread has started, so the save never
-    // waits for a busy pool to begin.
+    // encodings do not wait for every layer's pixels to be taken first. Then this thread takes the
+    // encodings no pool thread has started, so the save never waits for a busy pool to begin.
     const size_t count = jobs.size();
     struct Progress {
         explicit Progress(size_t count) : claimed(count) {}
@@ -139,8 +137,6 @@ bool GVDocument::encodeNativeFileData(EncodedImages *images, ns::Error *error) {
         jobs[i].image = jobs[i].layer->savableImageSharingPixels();
         handToPool(i);
     }
-    for (size_t i = firstRow; i < count; ++i)
-        jobs[i].layer->willUseUndoAccumulator();
     for (size_t i = 0; i < count; ++i)
         run(i);
     {
@@ -179,7 +175,7 @@ void GVDocument::decodeRowsAhead() {
     struct Row {
         QString id;
         QString type;
-        QByteArray data;
+        qint64 rowid = 0;
         cg::ImageRef image;
     };
     // A deque: a row keeps its place while more are read, as its decoding may already run.
@@ -191,9 +187,19 @@ void GVDocument::decodeRowsAhead() {
     // the budget.
     std::atomic<double> decodedBytes{0};
     const double budget = GVDocumentMemoryBudget();
-    auto decode = [&decodedBytes, budget, premultiply](Row &row) {
-        cg::ImageRef image = GVBitmapLayer::decodeRowData(row.data, row.type);
-        row.data = QByteArray();
+    // Each row's data is read where it is decoded, through a read-only connection of its own, so that
+    // reading the rows (a copy of every stored byte) runs on all cores as well. A row that cannot be
+    // read there is left to its layer, which reads it through the document's connection.
+    const QString file = storeDb_->databasePath();
+    auto decode = [&decodedBytes, budget, premultiply, file](Row &row) {
+        QByteArray data;
+        if (auto reader = KLDatabase::databaseWithPath(file);
+            reader && reader->openWithFlags(SQLITE_OPEN_READONLY)) {
+            data = reader->dataForQuery(QStringLiteral("select data from layers where rowid = ?"), row.rowid);
+            reader->close();
+        }
+        cg::ImageRef image = GVBitmapLayer::decodeRowData(data, row.type);
+        data = QByteArray();
         if (image && decodedBytes.fetch_add(double(image->bytesPerRow()) * double(image->height())) +
                              double(image->bytesPerRow()) * double(image->height()) >
                          budget)
@@ -212,8 +218,8 @@ void GVDocument::decodeRowsAhead() {
         }
         row.image = image;
     };
-    // Each row is decoded on the pool as soon as it is read, while this thread reads the next ones;
-    // each decoding is claimed once, by a pool thread or by this one, which afterwards takes those no
+    // Each row is read and decoded on the pool as soon as it is listed, while this thread lists the next
+    // ones; each decoding is claimed once, by a pool thread or by this one, which afterwards takes those no
     // pool thread has started. The claims live with the pool's tasks, so that a task starting after
     // this function has returned finds its row claimed and touches nothing else.
     struct Decoding {
@@ -239,7 +245,7 @@ void GVDocument::decodeRowsAhead() {
     QSet<QString> seen;
     auto results = storeDb_->executeQuery(QStringLiteral(
         "select id, uti, data is null, (select value from layer_attributes where layer_attributes.id = "
-        "layers.id and name = 'frame' limit 1), data from layers"));
+        "layers.id and name = 'frame' limit 1), rowid from layers"));
     while (results && results->next()) {
         const QString id = results->stringForColumnIndex(0);
         if (seen.contains(id)) continue;
@@ -252,7 +258,7 @@ void GVDocument::decodeRowsAhead() {
         const double bytes = std::ceil(frame.width()) * std::ceil(frame.height()) * bytesPerPixel;
         if (!(bytes > 0) || !std::isfinite(bytes) || frameBytes + bytes > GVDocumentMemoryBudget()) continue;
         frameBytes += bytes;
-        rows.push_back({id, type, results->dataForColumnIndex(4), nullptr});
+        rows.push_back({id, type, results->longLongIntForColumnIndex(4), nullptr});
         decoding->claimed.emplace_back(false);
         std::atomic<bool> *claim = &decoding->claimed.back();
         Row *row = &rows.back();

@@ -4,6 +4,7 @@
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVDrawingContext.h"
+#include "ns/Dispatch.h"
 #include "ns/UserDefaults.h"
 
 void GVBitmapLayer::willUseAccumulator() {
@@ -37,6 +38,17 @@ void GVBitmapLayer::willUseUndoAccumulator() {
         else
             undoAccumulator_->setCGImage(acc_->CGImage());
     }
+}
+
+void GVBitmapLayer::willUseUndoAccumulatorAfterSaving() {
+    if (!document() || undoAccumulator_) return;
+    // A copy of a large layer costs about as much as encoding it, and the copies of a save's layers
+    // would otherwise be made one after the other while the user waits for the file.
+    const std::weak_ptr<GVLayer> weak = weak_from_this();
+    ns::dispatchAsyncMain([weak] {
+        if (const std::shared_ptr<GVLayer> layer = weak.lock())
+            std::static_pointer_cast<GVBitmapLayer>(layer)->willUseUndoAccumulator();
+    });
 }
 
 GVImageAccumulator::Ptr GVBitmapLayer::readOnlyAccumulator() {

@@ -306,7 +306,7 @@ cg::ImageRef GVBitmapLayer::savableImageSharingPixels() {
 void GVBitmapLayer::writeToDatabase(KLDatabase &database) {
     const QRectF bounds = this->bounds();
     const bool hasPixels = bounds.width() >= 1 && bounds.height() >= 1;
-    if (hasPixels) willUseUndoAccumulator();
+    if (hasPixels) willUseUndoAccumulatorAfterSaving();
 
     GVLayer::writeToDatabase(database);
 

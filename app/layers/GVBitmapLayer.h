@@ -276,6 +276,9 @@ public:
     void commitCIImageToBackingContext() { willUseAccumulator(); }
     GVImageAccumulator::Ptr drawableAccumulator();
     void willUseUndoAccumulator();
+    // The same once the running save has returned (on the main thread's next turn), unless a drawing
+    // asks for the copy first: writing the file does not wait for copies of every layer.
+    void willUseUndoAccumulatorAfterSaving();
     GVImageAccumulator::Ptr readOnlyAccumulator();
     // Retired: logs that the read-only accumulator replaces it and answers none.
     cg::BitmapContextRef readOnlyContext();

@@ -1,5 +1,6 @@
 #include "layers/GVIOSurface.h"
 
+#include "cg/Image.h"
 #include "layers/GVIOSurfaceHelpers.h"
 
 #include <cstdlib>
@@ -32,6 +33,7 @@ cg::PixelStorage GVIOSurface::allocatePixelMemory(size_t bytes) {
     // calloc hands large blocks straight from the system, already zero, without touching the pages.
     auto *raw = static_cast<uint8_t *>(std::calloc(1, bytes + kAlignment));
     if (!raw) return nullptr;
+    cg::adviseLargePixelMemory(raw, bytes + kAlignment);
     std::shared_ptr<uint8_t[]> owner(raw, [](uint8_t *p) { std::free(p); });
     const auto address = reinterpret_cast<uintptr_t>(raw);
     uint8_t *aligned = raw + (roundUp(address, kAlignment) - address);

@@ -1,6 +1,7 @@
 #include "cg/BitmapContext.h"
 
 #include "cg/ColorConverter.h"
+#include "cg/Image.h"
 #include "cg/PixelCodec.h"
 #include "cg/ShadowBlur.h"
 #include "ns/Dispatch.h"
@@ -452,6 +453,7 @@ PixelStorage allocateZeroed(size_t bytes) {
     // write zeros into every page first.
     auto *memory = static_cast<uint8_t *>(std::calloc(std::max<size_t>(bytes, 1), 1));
     if (!memory) return nullptr;
+    adviseLargePixelMemory(memory, bytes);
     return PixelStorage(memory, [](uint8_t *p) { std::free(p); });
 }
 

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace cg {
 
@@ -14,6 +18,7 @@ namespace {
 PixelStorage allocateStorage(size_t bytes) {
     uint8_t *memory = new (std::nothrow) uint8_t[bytes];
     if (!memory) return nullptr;
+    adviseLargePixelMemory(memory, bytes);
     return PixelStorage(memory, [](uint8_t *p) { delete[] p; });
 }
 
@@ -28,6 +33,21 @@ bool validMask(size_t width, size_t height, size_t bpc, size_t bpp, size_t bytes
 }
 
 } // namespace
+
+void adviseLargePixelMemory(void *memory, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t kLarge = size_t(8) << 20, kHuge = size_t(2) << 20;
+    if (!memory || bytes < kLarge) return;
+    // Only the whole huge pages inside the block: the advice covers no byte outside it.
+    const auto start = reinterpret_cast<uintptr_t>(memory);
+    const uintptr_t first = (start + kHuge - 1) & ~uintptr_t(kHuge - 1);
+    const uintptr_t end = (start + bytes) & ~uintptr_t(kHuge - 1);
+    if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
+}
 
 ImageRef Image::create(const BitmapFormat &format, const void *data, bool shouldInterpolate,
                        RenderingIntent intent) {

@@ -17,6 +17,11 @@ using ImageRef = std::shared_ptr<const Image>;
 // release callback, or delete[] of memory allocated here).
 using PixelStorage = std::shared_ptr<uint8_t[]>;
 
+// Asks the system to back a large block of freshly allocated pixel memory with huge pages where it
+// can: filling a picture of 48 MB then takes a few dozen page faults instead of twelve thousand, and
+// freeing it fewer translation flushes. Blocks under 8 MB are left as they are.
+void adviseLargePixelMemory(void *memory, size_t bytes);
+
 // An immutable bitmap image: its format, its pixel memory (shared with the context it was
 // snapshotted from until that context changes), and for image masks the decode array.
 class Image {

@@ -1,5 +1,6 @@
 #include "ci/CIContext.h"
 
+#include "cg/Image.h"
 #include "ci/CIColorTransform.h"
 #include "ci/CIPixelIO.h"
 #include "ci/CIRect.h"
@@ -194,6 +195,7 @@ bool CIContext::render(const CIImagePtr &image, cg::BitmapContext &bitmap, const
         CIBitmapFormatForFormat(CIFormat::RGBAf, size_t(r.width()), size_t(r.height()), prem,
                                 floatSpace ? floatSpace : cg::ColorSpace::extendedLinearSRGB());
     std::shared_ptr<uint8_t[]> pixels(new uint8_t[ff.byteCount()]);
+    cg::adviseLargePixelMemory(pixels.get(), ff.byteCount());
     CIContext copy(options_, nullptr);
     copy.working_ = working_;
     copy.premultiplied_ = prem;
@@ -263,6 +265,7 @@ cg::ImageRef CIContext::createCGImage(const CIImagePtr &image, const QRectF &fro
     const size_t bytes = f.byteCount();
     if (!bytes) return nullptr;
     std::shared_ptr<uint8_t[]> pixels(new uint8_t[bytes]);
+    cg::adviseLargePixelMemory(pixels.get(), bytes);
     std::memset(pixels.get(), 0, bytes);
     render(image, pixels.get(), ptrdiff_t(f.bytesPerRow), QRectF(r), format, colorSpace);
     return cg::Image::createWithStorage(f, pixels);

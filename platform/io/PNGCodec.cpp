@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include "cg/ColorConverter.h"
+#include "cg/Image.h"
 #include "io/ImageIOError.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
@@ -271,6 +272,7 @@ bool decodePNGFast(const QByteArray &data, Raster &raster, double &dpiX, double 
     const size_t filteredLength = (rowLength + 1) * size_t(height);
     auto *memory = static_cast<uint8_t *>(std::malloc(filteredLength));
     if (!memory) return false;
+    cg::adviseLargePixelMemory(memory, filteredLength);
     const std::shared_ptr<uint8_t> pixels(memory, std::free);
     size_t actual = 0;
     if (!inflateBands(compressed, pieces, memory, filteredLength) &&

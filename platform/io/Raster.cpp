@@ -1,5 +1,6 @@
 #include "io/Raster.h"
 
+#include "cg/Image.h"
 #include "io/ImageIOError.h"
 
 #include <QtNumeric>
@@ -60,6 +61,7 @@ bool Raster::allocate(int w, int h, int ch, SampleFormat f, ns::Error *error) {
         return fail(error, ErrorTooLarge, QStringLiteral("The image is too large to open"));
     auto *memory = static_cast<uint8_t *>(calloc(size_t(bytes), 1));
     if (!memory) return fail(error, ErrorTooLarge, QStringLiteral("Not enough memory to open the image"));
+    cg::adviseLargePixelMemory(memory, size_t(bytes));
     pixels = std::shared_ptr<uint8_t>(memory, free);
     byteCount = qsizetype(bytes);
     width = w;

@@ -16,6 +16,7 @@
 #include "ns/Error.h"
 #include "ns/PropertyList.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -232,6 +233,33 @@ TEST_F(NativeFormatTest, LayeredDocumentRoundTripsWithTreeAttributesAndComposite
     again->close();
     reopened->close();
     document->close();
+}
+
+TEST_F(NativeFormatTest, SavedLayersGetTheirCommittedCopyOnceTheSaveHasReturned) {
+    auto document = layeredDocument();
+    const QString file = path(QStringLiteral("committed-copy.orvia"));
+    QFile::remove(file);
+    auto background = std::dynamic_pointer_cast<GVBitmapLayer>(document->baseGroup()->layers().front());
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    // The copy comes on the main thread's next turns and holds the pixels that were saved.
+    EXPECT_TRUE(spinUntil([&] { return background->hasUndoAccumulator(); }, 10000));
+    EXPECT_EQ(
+        maximumDifference(background->readOnlyAccumulator()->CGImage(), background->newSavableImageRef()), 0);
+    expectReadsBackAs(file, *document, 0);
+
+    // A document closed before the main thread turns again: the pending copies find their layers gone
+    // or outside a document and make nothing.
+    auto closed = layeredDocument();
+    const QString other = path(QStringLiteral("committed-copy-closed.orvia"));
+    QFile::remove(other);
+    ASSERT_TRUE(closed->saveToFile(other, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+    closed->close();
+    closed.reset();
+    QCoreApplication::processEvents();
+    document->close();
+    QFile::remove(file);
+    QFile::remove(other);
 }
 
 TEST_F(NativeFormatTest, LayerMasksRoundTripAsMaskLayersAndKeepTheirRows) {
