@@ -19,9 +19,11 @@ GVShapeLayer::GVShapeLayer()
           QStringLiteral("com.kestrelloom.Orvia.GVShapeLayerDrawRectQueue-%1")
               .arg(QUuid::createUuid().toString(QUuid::Id128)))) {
     setUti(GVShapeLayerUTI);
+    observeSelections();
 }
 
 GVShapeLayer::~GVShapeLayer() {
+    ns::NotificationCenter::defaultCenter().removeObserver(selectionObserver_);
     for (const auto &graphic : graphics_)
         if (graphic->layer() == this) graphic->setLayer(nullptr);
     if (creatingGraphic_ && creatingGraphic_->layer() == this) creatingGraphic_->setLayer(nullptr);
@@ -40,10 +42,6 @@ void GVShapeLayer::setDocument(const std::shared_ptr<GVDocumentInterface> &docum
     for (const auto &graphic : graphics_)
         attach(graphic);
     if (!document) dropDrawContext();
-}
-
-QRectF GVShapeLayer::frame() const {
-    return document() ? document()->canvasBounds() : GVLayer::frame();
 }
 
 void GVShapeLayer::documentIsClosing() {
@@ -168,25 +166,6 @@ std::vector<GVGraphicPtr> GVShapeLayer::graphicsWithClassName(const QString &cla
     for (const auto &graphic : graphics_)
         if (graphic->className() == className) found.push_back(graphic);
     return found;
-}
-
-// ---- Selection --------------------------------------------------------------------------------------
-
-void GVShapeLayer::selectGraphic(const GVGraphicPtr &graphic) {
-    if (!graphic || isGraphicSelected(*graphic)) return;
-    selectedGraphics_.push_back(graphic);
-    invalidateGraphicSurface(*graphic);
-}
-
-void GVShapeLayer::deselectGraphic(const GVGraphic *graphic) {
-    const auto found = std::find_if(selectedGraphics_.begin(), selectedGraphics_.end(),
-                                    [graphic](const GVGraphicPtr &g) { return g.get() == graphic; });
-    if (found != selectedGraphics_.end()) selectedGraphics_.erase(found);
-}
-
-bool GVShapeLayer::isGraphicSelected(const GVGraphic &graphic) const {
-    return std::any_of(selectedGraphics_.begin(), selectedGraphics_.end(),
-                       [&graphic](const GVGraphicPtr &g) { return g.get() == &graphic; });
 }
 
 // ---- Invalidation -----------------------------------------------------------------------------------
@@ -381,11 +360,6 @@ ci::CIImagePtr GVShapeLayer::CIImage() {
 ci::CIImagePtr GVShapeLayer::CIImageForThumbnail() {
     if (!drawContext_) return CIImage();
     return drawContext_->image();
-}
-
-cg::ImageRef GVShapeLayer::newCGImageRefWithOptions(const QVariantMap &options) {
-    const auto accumulator = imageAccumulatorWithOptions(options);
-    return accumulator ? accumulator->CGImage() : nullptr;
 }
 
 // ---- Layer-level operations -------------------------------------------------------------------------
