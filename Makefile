@@ -19,6 +19,8 @@ TSAN_SCRIPT_TESTS ?= *TwoThreadsEvaluateInOneRuntime*:*RunLoopThread*:*SyncOnBac
 # The command bar's entry table used by the launch's background installation, the harvest, scripts and
 # searches at once.
 TSAN_SHELL_TESTS ?= CommandBar.RegistrationsSearchesAndResetsFromSeveralThreadsAtOnce
+# The shape layer's passes, whose bands are drawn at once while the main thread edits between them.
+TSAN_GRAPHICS_TESTS ?= GVShapeLayerThreads.*
 
 .PHONY: deps configure build run test bench format format-check clean fuzz fuzz-run tsan tsan-build
 
@@ -52,7 +54,7 @@ fuzz-run: fuzz
 # The open and save tests under ThreadSanitizer.
 tsan-build: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DORVIA_TSAN=ON -DORVIA_BENCHMARKS=OFF >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvia_document_tests orvia_layers_tests orvia_script_tests orvia_shell_tests
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvia_document_tests orvia_layers_tests orvia_script_tests orvia_shell_tests orvia_graphics_tests
 
 tsan: tsan-build
 	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
@@ -63,6 +65,8 @@ tsan: tsan-build
 	  $(TSAN_BUILD)/app/script/orvia_script_tests --gtest_filter='$(TSAN_SCRIPT_TESTS)' --gtest_brief=1
 	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
 	  $(TSAN_BUILD)/app/shell/orvia_shell_tests --gtest_filter='$(TSAN_SHELL_TESTS)' --gtest_brief=1
+	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
+	  $(TSAN_BUILD)/app/graphics/orvia_graphics_tests --gtest_filter='$(TSAN_GRAPHICS_TESTS)' --gtest_brief=1
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i

@@ -98,7 +98,8 @@ std::vector<GVGraphicPtr> makeGraphics() {
 }
 
 struct ShapeDocument {
-    std::shared_ptr<BenchLayerDocument> document = std::make_shared<BenchLayerDocument>(QSizeF(kWidth, kHeight));
+    std::shared_ptr<BenchLayerDocument> document =
+        std::make_shared<BenchLayerDocument>(QSizeF(kWidth, kHeight));
     std::shared_ptr<GVShapeLayer> layer;
     ShapeDocument() {
         GVRegisterGraphicClasses();
@@ -152,7 +153,8 @@ void BM_SamePathsIntoCairo(benchmark::State &state) {
     for (const GVGraphicPtr &g : graphics) {
         paths.push_back(g->bezierPath().value_or(cg::Path()));
     }
-    static const cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
+    static const cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND,
+                                              CAIRO_LINE_JOIN_BEVEL};
     static const cairo_line_cap_t caps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     for (auto _ : state) {

@@ -42,8 +42,8 @@ void GVShapeLayer::setSVGWriter(GVShapeLayerSVGWriter writer) {
     svgWriter() = std::move(writer);
 }
 
-cg::ImageRef GVShapeLayer::newImageRefForGraphics(const std::vector<GVGraphicPtr> &graphics, const QRectF &bounds,
-                                                  bool transparentBackground) {
+cg::ImageRef GVShapeLayer::newImageRefForGraphics(const std::vector<GVGraphicPtr> &graphics,
+                                                  const QRectF &bounds, bool transparentBackground) {
     const QRectF extent(0, 0, bounds.width(), bounds.height());
     const auto buffer = drawContextWithExtent(extent);
     if (!buffer) return nullptr;
@@ -88,10 +88,12 @@ QByteArray GVShapeLayer::layerDataForUTI(const QString &type) {
 cg::ImageRef GVShapeLayer::newCGImageRefWithOptions(const QVariantMap &options) {
     const bool background = options.contains(GVLayerBackgroundFillCIColorKey);
     const bool applyMask = options.value(GVLayerShouldApplyMaskKey).toBool() && mask();
-    const bool applyFilters = options.value(GVLayerShouldApplyLayerFiltersKey).toBool() && !styleChain().empty();
+    const bool applyFilters =
+        options.value(GVLayerShouldApplyLayerFiltersKey).toBool() && !styleChain().empty();
     if (!background && !applyMask && !applyFilters) {
         const QSizeF size = document() ? document()->canvasBounds().size() : GVLayer::frame().size();
-        if (cg::ImageRef image = newImageRefForGraphics(graphics_, QRectF(QPointF(), size), true)) return image;
+        if (cg::ImageRef image = newImageRefForGraphics(graphics_, QRectF(QPointF(), size), true))
+            return image;
     }
     const auto accumulator = imageAccumulatorWithOptions(options);
     return accumulator ? accumulator->CGImage() : nullptr;
@@ -141,10 +143,12 @@ bool GVShapeLayer::exportSVGToURL(const QUrl &url, ns::Error *error) {
     return GVWriteDataAtomically(text.toUtf8(), path, error);
 }
 
-bool GVShapeLayer::exportToURL(const QUrl &url, const QString &type, ns::Error *error, const QVariantMap &options) {
+bool GVShapeLayer::exportToURL(const QUrl &url, const QString &type, ns::Error *error,
+                               const QVariantMap &options) {
     if (ns::TypeIdentifier::conformsTo(type, svgType)) return exportSVGToURL(url, error);
     if (showStyleChain() && !styleChain().empty()) return GVLayer::exportToURL(url, type, error, options);
-    if (ns::TypeIdentifier::conformsTo(type, io::kTypePDF) && !options.value(QStringLiteral("CMYK")).toBool()) {
+    if (ns::TypeIdentifier::conformsTo(type, io::kTypePDF) &&
+        !options.value(QStringLiteral("CMYK")).toBool()) {
         const QRectF bounds = document() ? document()->canvasBounds() : frame();
         const QByteArray data = PDFRepresentationForGraphics(graphics_, bounds, true);
         if (data.isEmpty()) {

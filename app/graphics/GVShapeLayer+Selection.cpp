@@ -19,7 +19,8 @@
 #include <algorithm>
 
 const QString GVShapeSelectionDidChangeNotification = QStringLiteral("GVShapeSelectionDidChange");
-const QString GVGraphicOfClassWillBeCreatedNotification = QStringLiteral("GVGraphicOfClassWillBeCreatedNotification");
+const QString GVGraphicOfClassWillBeCreatedNotification =
+    QStringLiteral("GVGraphicOfClassWillBeCreatedNotification");
 const QString GVDefaultTextLayerName = QStringLiteral("Text");
 
 namespace {
@@ -56,8 +57,8 @@ QRectF GVShapeLayer::handleRectForPoint(QPointF point) const {
     return services ? services->handleRectForPoint(point) : GVGraphicLayer::handleRectForPoint(point);
 }
 
-void GVShapeLayer::drawHandleAtPoint(cg::Context &context, QPointF point, bool highlight, double t, double angle,
-                                     int type) {
+void GVShapeLayer::drawHandleAtPoint(cg::Context &context, QPointF point, bool highlight, double t,
+                                     double angle, int type) {
     // t is both the handle's alpha and its size factor (the selection animation grows and fades it in).
     if (const GVLayerCanvasServices *services = canvasServices())
         services->drawHandleOfType(context, point, highlight, type, angle, t, t);
@@ -301,8 +302,8 @@ void GVShapeLayer::endEditing() {
     const GVGraphicPtr editing = editingGraphic_;
     if (editing->isTextArea() && graphics_.size() == 1 && graphics_.front() == editing) {
         const QString text = editing->textString();
-        const QString firstLine = text.left(text.indexOf(QLatin1Char('\n')) < 0 ? text.size()
-                                                                                 : text.indexOf(QLatin1Char('\n')));
+        const QString firstLine =
+            text.left(text.indexOf(QLatin1Char('\n')) < 0 ? text.size() : text.indexOf(QLatin1Char('\n')));
         if (!firstLine.trimmed().isEmpty() && layerName() == GVDefaultTextLayerName) setLayerName(firstLine);
     }
     editing->endEditingInView(canvasServices());
@@ -327,7 +328,8 @@ bool GVShapeLayer::hitTestCanvasPoint(QPointF point) {
     drawContext_->readLock([&] {
         const cg::BitmapContextRef context = drawContext_->drawableContext();
         if (maskMode) {
-            if (auto value = KLPixelValueForPointInContext(context, std::trunc(point.x()), std::trunc(point.y()))) {
+            if (auto value =
+                    KLPixelValueForPointInContext(context, std::trunc(point.x()), std::trunc(point.y()))) {
                 const KLPixel32 f = value->asPixel32F();
                 hit = (f.r + f.g + f.b) / 3.0 < 0.999;
             }
@@ -341,7 +343,9 @@ bool GVShapeLayer::hitTestCanvasPoint(QPointF point) {
 std::optional<QColor> GVShapeLayer::colorAtCanvasPoint(QPointF point) {
     if (!drawContext_) return std::nullopt;
     QColor color(0, 0, 0, 0);
-    drawContext_->readLock(
-        [&] { color = GVColorForPointInBitmapContext(drawContext_->drawableContext(), point.x(), point.y()).toQColor(); });
+    drawContext_->readLock([&] {
+        color =
+            GVColorForPointInBitmapContext(drawContext_->drawableContext(), point.x(), point.y()).toQColor();
+    });
     return color;
 }

@@ -71,7 +71,8 @@ bool GVShapeLayer::hasShapeInChangeTransaction() const {
 }
 
 bool GVShapeLayer::shouldDrawMutiShapeTransformHandles() const {
-    if (hasShapeInChangeTransaction() || graphicSelectionRect_.isNull() || selectedGraphics_.empty()) return false;
+    if (hasShapeInChangeTransaction() || graphicSelectionRect_.isNull() || selectedGraphics_.empty())
+        return false;
     const GVLayerCanvasServices *services = canvasServices();
     if (!services || services->selectedToolTag() != moveTool) return false;
     if (selectedGraphics_.size() > 1) return true;
@@ -189,7 +190,8 @@ void GVShapeLayer::clipToMask(cg::Context &context) {
     if (!accumulator) return;
     accumulator->setImage(over->imageByCroppingToRect(canvas));
     cg::ImageRef inverted;
-    accumulator->readLock([&] { inverted = GVCreateInvertedMaskFromContext(accumulator->drawableContext()); });
+    accumulator->readLock(
+        [&] { inverted = GVCreateInvertedMaskFromContext(accumulator->drawableContext()); });
     if (inverted) context.clipToMask(maskLayer->frame(), inverted);
 }
 
@@ -219,7 +221,9 @@ bool GVShapeLayer::drawSelectedHandlesInSurface(cg::Context &context) {
         drawRotationHandles(context, frame, 0, 1);
         context.strokeRect(frame);
         const QRectF r = graphicSelectionRect_;
-        auto handle = [&](double x, double y) { drawHandleAtPoint(context, QPointF(x * zoom, y * zoom), false, 1, 0, 0); };
+        auto handle = [&](double x, double y) {
+            drawHandleAtPoint(context, QPointF(x * zoom, y * zoom), false, 1, 0, 0);
+        };
         if (r.height() > 0) {
             handle(r.center().x(), r.top());
             handle(r.center().x(), r.bottom());
@@ -253,8 +257,9 @@ bool GVShapeLayer::drawSelectedHandlesInSurface(cg::Context &context) {
 bool GVShapeLayer::drawRubberbandRectInSurface(cg::Context &context) {
     if (rubberbandRect_.isNull()) return false;
     const double zoom = canvasZoom();
-    const QRectF rect = GVIntegralRect(QRectF(rubberbandRect_.x() * zoom, rubberbandRect_.y() * zoom,
-                                              rubberbandRect_.width() * zoom, rubberbandRect_.height() * zoom));
+    const QRectF rect =
+        GVIntegralRect(QRectF(rubberbandRect_.x() * zoom, rubberbandRect_.y() * zoom,
+                              rubberbandRect_.width() * zoom, rubberbandRect_.height() * zoom));
     const QColor outline = GVStrokeColor();
     context.saveGState();
     context.setFillColor(cg::Color::rgb(outline.redF(), outline.greenF(), outline.blueF(), 0.1));

@@ -83,8 +83,9 @@ bool GVShapeLayer::flipGraphicsInBounds(const std::vector<GVGraphicPtr> &graphic
         transform = QTransform(1, 0, 0, -1, 0, 2 * rect.y() + rect.height());
     else
         transform = QTransform(-1, 0, 0, 1, 2 * rect.x() + rect.width(), 0);
-    const QVariantMap info{{QStringLiteral("flip"), vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal")},
-                           {QStringLiteral("xScale"), 1}};
+    const QVariantMap info{
+        {QStringLiteral("flip"), vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal")},
+        {QStringLiteral("xScale"), 1}};
     for (const auto &graphic : graphics) {
         graphic->beginChangeTransaction();
         graphic->applyTransform(transform, info);
@@ -112,8 +113,9 @@ void GVShapeLayer::flipLayer(bool vertical) {
     const QRectF k = document() ? document()->canvasBounds() : QRectF();
     const QRectF c = KLClipRectInRect(b, k);
     QRectF rect = b;
-    if (vertical ? std::abs(c.y() - k.y()) <= spanTolerance && std::abs(c.height() - k.height()) <= spanTolerance
-                 : std::abs(c.x() - k.x()) <= spanTolerance && std::abs(c.width() - k.width()) <= spanTolerance)
+    if (vertical
+            ? std::abs(c.y() - k.y()) <= spanTolerance && std::abs(c.height() - k.height()) <= spanTolerance
+            : std::abs(c.x() - k.x()) <= spanTolerance && std::abs(c.width() - k.width()) <= spanTolerance)
         rect = c;
     if (flipGraphicsInBounds(graphics, rect, vertical)) flipMaskIfLinkedInBounds(rect, vertical);
 }
@@ -235,7 +237,8 @@ void GVShapeLayer::addRectsToSnapShape(GVSnapShapeInterface &shape) {
     auto *doc = dynamic_cast<GVDocument *>(document().get());
     if (!doc || !shape.snapToShapes()) return;
     const auto selected = doc->selectedLayers();
-    if (std::none_of(selected.begin(), selected.end(), [this](const auto &layer) { return layer.get() == this; }))
+    if (std::none_of(selected.begin(), selected.end(),
+                     [this](const auto &layer) { return layer.get() == this; }))
         return;
     for (const auto &graphic : graphics_) {
         if (graphic->inChangeTransaction()) {

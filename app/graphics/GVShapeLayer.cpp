@@ -274,6 +274,26 @@ QRectF atLeastHundredth(QRectF rect) {
     return rect;
 }
 
+// The rows of one band of the layer buffer's parallel drawing (as the accumulator numbers them).
+constexpr double bandHeight = 100;
+
+// Draws the copies into the context; answers the areas of those whose drawing failed.
+void drawCopies(const std::vector<GVGraphicPtr> &copies, cg::Context &context, std::vector<QRectF> &failed) {
+    for (const auto &graphic : copies) {
+        context.saveGState();
+        try {
+            graphic->drawInCanvas(context);
+        } catch (const std::exception &exception) {
+            GVLog(QStringLiteral("A shape could not be drawn: %1").arg(QString::fromUtf8(exception.what())));
+            failed.push_back(graphic->drawingBounds());
+        } catch (...) {
+            GVLog(QStringLiteral("A shape could not be drawn."));
+            failed.push_back(graphic->drawingBounds());
+        }
+        context.restoreGState();
+    }
+}
+
 } // namespace
 
 void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
@@ -297,20 +317,7 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
         context.saveGState();
         context.setBlendMode(cg::BlendMode::Normal);
         context.clipToRect(pass.region);
-        for (const auto &graphic : pass.copies) {
-            context.saveGState();
-            try {
-                graphic->drawInCanvas(context);
-            } catch (const std::exception &exception) {
-                GVLog(QStringLiteral("A shape could not be drawn: %1")
-                          .arg(QString::fromUtf8(exception.what())));
-                pass.failed.push_back(graphic->drawingBounds());
-            } catch (...) {
-                GVLog(QStringLiteral("A shape could not be drawn."));
-                pass.failed.push_back(graphic->drawingBounds());
-            }
-            context.restoreGState();
-        }
+        drawCopies(pass.copies, context, pass.failed);
         context.restoreGState();
     });
 
@@ -320,6 +327,56 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
         for (const QRectF &area : pass.failed)
             appendToClearCacheRect(area.intersected(pass.region));
     }
+}
+
+void GVShapeLayer::drawRegionInBands(const QRectF &region) {
+    // Every band of the buffer meeting the region gets copies of its own of the graphics meeting it,
+    // taken here on the calling thread with their outlines built, so that the bands drawn at once on
+    // the shared pool share no graphic, no path cache and nothing the main thread edits.
+    const QRectF extent = drawContext_->extent();
+    const QRectF clipped = atLeastHundredth(region).intersected(extent);
+    const size_t bandCount = size_t(std::ceil(extent.height() / bandHeight));
+    std::vector<std::vector<GVGraphicPtr>> bands(bandCount);
+    std::vector<GVGraphicPtr> drawn;
+    for (size_t i = graphics_.size(); i-- > 0;)
+        drawn.push_back(graphics_[i]);
+    if (creatingGraphic_) drawn.push_back(creatingGraphic_);
+    for (const auto &graphic : drawn) {
+        if (!graphic || graphic->hidden()) continue;
+        const QRectF area = atLeastHundredth(graphic->drawingBounds()).intersected(clipped);
+        if (area.isEmpty()) continue;
+        const size_t first = size_t(std::max(0.0, std::floor((area.top() - extent.top()) / bandHeight)));
+        const size_t last = std::min(
+            bandCount - 1, size_t(std::max(0.0, std::floor((area.bottom() - extent.top()) / bandHeight))));
+        for (size_t band = first; band <= last && band < bandCount; ++band) {
+            GVGraphicPtr copy = graphic->copy();
+            if (!copy) break;
+            copy->setDocument(graphic->document());
+            copy->setHidden(false);
+            copy->bezierPath();
+            bands[band].push_back(std::move(copy));
+        }
+    }
+    std::vector<std::vector<QRectF>> failed(bandCount);
+    drawRectQueue_->sync([&] {
+        drawContext_->drawCGParallelInContextWithBlock(
+            [&](const cg::BitmapContextRef &context, const QRectF &band) {
+                const size_t index = size_t(band.top() / bandHeight);
+                if (index >= bandCount || bands[index].empty() || !GVIntersectsRect(band, clipped)) return;
+                context->saveGState();
+                context->setBlendMode(cg::BlendMode::Normal);
+                context->clipToRect(clipped);
+                drawCopies(bands[index], *context, failed[index]);
+                context->restoreGState();
+            });
+    });
+    bool anyFailed = false;
+    for (const auto &areas : failed)
+        for (const QRectF &area : areas) {
+            appendToClearCacheRect(area.intersected(region));
+            anyFailed = true;
+        }
+    if (anyFailed) beep();
 }
 
 std::shared_ptr<GVImageAccumulator> GVShapeLayer::drawContextWithExtent(const QRectF &extent) {
@@ -346,8 +403,7 @@ ci::CIImagePtr GVShapeLayer::CIImage() {
         }
         // Cleared before the pass: a graphic that fails to draw records its area again.
         needsToClearCache_ = false;
-        drawContext_->drawCGInContextWithBlock(
-            [this, region](const cg::BitmapContextRef &context) { drawRect(region, *context); });
+        drawRegionInBands(region);
     }
     if (trimBoundsCache_.width() < 0) {
         std::vector<GVGraphicPtr> drawn = graphics_;

@@ -8,8 +8,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GVImageAccumulator;
@@ -18,7 +18,7 @@ class QUrl;
 namespace ns {
 class Error;
 class SerialQueue;
-}
+} // namespace ns
 
 // The SVG text of graphics of a layer; installed by the SVG writer (none until then).
 using GVShapeLayerSVGWriter =
@@ -92,7 +92,9 @@ public:
     // The selected graphics front to back (list order).
     std::vector<GVGraphicPtr> orderedSelectedGraphics() const;
     // The first selected graphic; none without a selection.
-    GVGraphicPtr selectedGraphic() const { return selectedGraphics_.empty() ? nullptr : selectedGraphics_.front(); }
+    GVGraphicPtr selectedGraphic() const {
+        return selectedGraphics_.empty() ? nullptr : selectedGraphics_.front();
+    }
     // Undoable ("Selection Change", a discardable step). Selecting a selected graphic changes nothing
     // but posts the notifications again, unless the current action is of general type 1 (bulk and
     // tracking actions), which also skips the surface redraw and the discardable mark.
@@ -224,7 +226,8 @@ public:
     bool exportSVGToURL(const QUrl &url, ns::Error *error);
     // SVG through exportSVGToURL; while layer styles show, the base export; PDF without "CMYK" as
     // vectors over the canvas bounds; everything else the base export.
-    bool exportToURL(const QUrl &url, const QString &type, ns::Error *error, const QVariantMap &options) override;
+    bool exportToURL(const QUrl &url, const QString &type, ns::Error *error,
+                     const QVariantMap &options) override;
     static void setSVGWriter(GVShapeLayerSVGWriter writer);
 
     // ---- Surface drawing and viewing modes (GVShapeLayer+Surface.cpp) ----
@@ -308,6 +311,8 @@ public:
 private:
     struct DrawPass;
     void dropDrawContext();
+    // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own.
+    void drawRegionInBands(const QRectF &region);
     void removeWithoutUndo(size_t index);
     void insertWithoutUndo(const GVGraphicPtr &graphic, size_t index);
     void attach(const GVGraphicPtr &graphic);

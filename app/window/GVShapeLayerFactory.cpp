@@ -28,11 +28,13 @@ void GVInstallShapeLayerFactory() {
     GVShapeLayerFactory::install(std::move(factory));
 
     // A shape layer's palette is the tool palette of its document's window.
-    GVShapePaletteInterface::installProvider([](const GVDocumentInterface *document) -> GVShapePaletteInterface * {
-        auto *gv = dynamic_cast<const GVDocument *>(document);
-        auto controller = gv ? std::dynamic_pointer_cast<GVWindowController>(gv->windowController()) : nullptr;
-        return controller ? controller->paletteController() : nullptr;
-    });
+    GVShapePaletteInterface::installProvider(
+        [](const GVDocumentInterface *document) -> GVShapePaletteInterface * {
+            auto *gv = dynamic_cast<const GVDocument *>(document);
+            auto controller =
+                gv ? std::dynamic_pointer_cast<GVWindowController>(gv->windowController()) : nullptr;
+            return controller ? controller->paletteController() : nullptr;
+        });
     // Selecting graphics during bulk and tracking actions skips the per-graphic side effects.
     GVGraphicSetCurrentActionGeneralTypeProvider([] {
         const auto context = GVActionContext::currentContext();
@@ -41,7 +43,9 @@ void GVInstallShapeLayerFactory() {
     });
     auto &services = GVWindowServices::shared();
     if (!services.isShapeLayer)
-        services.isShapeLayer = [](const GVLayer &layer) { return dynamic_cast<const GVShapeLayer *>(&layer) != nullptr; };
+        services.isShapeLayer = [](const GVLayer &layer) {
+            return dynamic_cast<const GVShapeLayer *>(&layer) != nullptr;
+        };
     if (!services.selectedGraphicsOfLayer)
         services.selectedGraphicsOfLayer = [](const GVLayer &layer) -> GVSelectedGraphics {
             auto *shapes = dynamic_cast<const GVShapeLayer *>(&layer);

@@ -1,4 +1,5 @@
 #include "ShapeLayerTestSupport.h"
+#include "foundation/GVSimpleErrorReport.h"
 #include "io/ImageTypes.h"
 #include "ns/Error.h"
 
@@ -28,7 +29,8 @@ public:
 
 // The first page of the PDF on white paper at 72 dpi (one pixel per point), row 0 at the top.
 QImage renderOnWhite(const QByteArray &pdf) {
-    std::unique_ptr<poppler::document> document(poppler::document::load_from_raw_data(pdf.constData(), pdf.size()));
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(pdf.constData(), pdf.size()));
     if (!document || document->pages() < 1) return QImage();
     std::unique_ptr<poppler::page> page(document->create_page(0));
     poppler::page_renderer renderer;
@@ -57,13 +59,15 @@ double meanDifference(const QImage &a, const QImage &b) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * a.width() * a.height());
 }
 
 QString tempPath(const QString &suffix) {
-    return QDir::temp().filePath(QStringLiteral("shapes-%1.%2").arg(QUuid::createUuid().toString(QUuid::Id128), suffix));
+    return QDir::temp().filePath(
+        QStringLiteral("shapes-%1.%2").arg(QUuid::createUuid().toString(QUuid::Id128), suffix));
 }
 
 } // namespace
@@ -128,7 +132,8 @@ TEST(GVShapeLayerRendering, ScalingPassesTheFactorsToEveryGraphic) {
     f.layer->scaleXBy(2, 0.5, QSizeF(240, 45), 0);
     for (const auto *graphic : {one.get(), two.get()}) {
         ASSERT_EQ(graphic->infos.size(), 1u);
-        EXPECT_EQ(graphic->infos.front(), (QVariantMap{{QStringLiteral("xScale"), 2.0}, {QStringLiteral("yScale"), 0.5}}));
+        EXPECT_EQ(graphic->infos.front(),
+                  (QVariantMap{{QStringLiteral("xScale"), 2.0}, {QStringLiteral("yScale"), 0.5}}));
     }
     EXPECT_EQ(one->bounds(), QRectF(20, 5, 20, 5));
 }
@@ -141,7 +146,8 @@ TEST(GVShapeLayerRendering, PDFExportHoldsVectorsUnlessCMYKAndMatchesTheLayerIma
     oval->setDrawsStroke(true);
     oval->setStrokeWidth(3);
     oval->setStrokeColor(cg::Color::rgb(0.1, 0.1, 0.1));
-    f.layer->setGraphicsIgnoringUndo({rectangleAt(QRectF(5, 5, 50, 30), cg::Color::rgb(0.9, 0.3, 0.1)), oval});
+    f.layer->setGraphicsIgnoringUndo(
+        {rectangleAt(QRectF(5, 5, 50, 30), cg::Color::rgb(0.9, 0.3, 0.1)), oval});
 
     const QString vectors = tempPath(QStringLiteral("pdf"));
     ns::Error error;
@@ -154,7 +160,8 @@ TEST(GVShapeLayerRendering, PDFExportHoldsVectorsUnlessCMYKAndMatchesTheLayerIma
     QFile::remove(vectors);
     EXPECT_FALSE(pdf.contains("/Image")) << "a layer without shadows is written without images";
     const QImage page = renderOnWhite(pdf);
-    const QImage expected = onWhite(f.layer->newImageRefForGraphics(f.layer->graphics(), QRectF(0, 0, 120, 90), true));
+    const QImage expected =
+        onWhite(f.layer->newImageRefForGraphics(f.layer->graphics(), QRectF(0, 0, 120, 90), true));
     ASSERT_EQ(page.size(), expected.size());
     EXPECT_LE(meanDifference(page, expected), 2.0);
 
@@ -172,7 +179,8 @@ TEST(GVShapeLayerRendering, SVGExportFailsWithoutAWriterAndWritesNothing) {
     ShapeLayerFixture f;
     const QString path = tempPath(QStringLiteral("svg"));
     ns::Error error;
-    EXPECT_FALSE(f.layer->exportToURL(QUrl::fromLocalFile(path), QStringLiteral("public.svg-image"), &error, {}));
+    EXPECT_FALSE(
+        f.layer->exportToURL(QUrl::fromLocalFile(path), QStringLiteral("public.svg-image"), &error, {}));
     EXPECT_EQ(error.description(), QStringLiteral("Writing SVG files is not available."));
     EXPECT_FALSE(QFile::exists(path));
 }
@@ -189,4 +197,23 @@ TEST(GVShapeLayerRendering, TheLayerPictureEqualsTheCachedLayerImage) {
     const ImageDifference d = compareImages(imageOfContext(*context), cached);
     EXPECT_GT(d.coveredPixels, 2000);
     EXPECT_LE(d.meanAbsolute, 1.0);
+}
+
+TEST(GVShapeLayerStorageReports, AnUnknownGraphicGoesToTheSimpleErrorReportAndTheRestLoads) {
+    ShapeLayerFixture f;
+    QStringList reports;
+    GVSetSimpleErrorReporter([&](const QString &text) { reports << text; });
+    QVariantMap stored = f.layer->propertyListRepresentationForGraphics(
+        {rectangleAt(QRectF(10, 10, 20, 20), cg::Color::rgb(1, 0, 0))});
+    QVariantList list = stored.value(GVGraphicsListKey).toList();
+    list.prepend(QVariantMap{{QStringLiteral("Class"), QStringLiteral("NoSuchShape")}});
+    stored.insert(GVGraphicsListKey, list);
+    auto reopened = GVShapeLayer::layerWithSize(QSizeF(120, 90), f.document);
+    reopened->loadPropertyListRepresentation(stored);
+    GVSetSimpleErrorReporter({});
+    EXPECT_EQ(reopened->graphicCount(), 1u);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.front().startsWith(
+        QStringLiteral("Unable to create graphic from property list: (loadPropertyListRepresentation:) ")));
+    EXPECT_TRUE(reports.front().contains(QStringLiteral("NoSuchShape")));
 }

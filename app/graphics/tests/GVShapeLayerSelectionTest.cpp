@@ -40,8 +40,8 @@ TEST(GVShapeLayerSelection, NextAndPreviousWrapAroundTheList) {
         int expected;
     };
     const Case cases[] = {
-        {"next after the last", 2, true, 0},     {"previous before the first", 0, false, 2},
-        {"next from the middle", 1, true, 2},    {"previous from the middle", 1, false, 0},
+        {"next after the last", 2, true, 0},       {"previous before the first", 0, false, 2},
+        {"next from the middle", 1, true, 2},      {"previous from the middle", 1, false, 0},
         {"next without a selection", -1, true, 0}, {"previous without a selection", -1, false, 2},
     };
     for (const Case &each : cases) {
@@ -191,10 +191,11 @@ TEST(GVShapeLayerSelection, ACreationThatAnswersNoLeavesNothingAndYesIsOneNamedS
 
     GVGraphicPtr made;
     EXPECT_TRUE(recordsStep(f.undo(), [&] {
-        made = f.layer->createGraphic([] { return std::make_shared<GVRectangle>(); }, [](GVGraphic &graphic) {
-            graphic.setBounds(QRectF(5, 5, 30, 30));
-            return true;
-        });
+        made = f.layer->createGraphic([] { return std::make_shared<GVRectangle>(); },
+                                      [](GVGraphic &graphic) {
+                                          graphic.setBounds(QRectF(5, 5, 30, 30));
+                                          return true;
+                                      });
     }));
     ASSERT_TRUE(made);
     EXPECT_EQ(f.layer->firstGraphic(), made);

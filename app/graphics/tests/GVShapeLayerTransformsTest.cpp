@@ -30,7 +30,8 @@ GVGraphicPtr strokedAt(const QRectF &bounds, double width) {
 TEST(GVShapeLayerExtent, OpaqueBoundsGrowByStrokeAndShadowAndSkipGraphicsOffTheCanvas) {
     TransformFixture f;
     EXPECT_TRUE(f.layer->opaqueBoundsForGraphics({}).isNull());
-    EXPECT_EQ(f.layer->opaqueBoundsForGraphics({strokedAt(QRectF(0, 0, 20, 20), 10)}), QRectF(-5, -5, 30, 30));
+    EXPECT_EQ(f.layer->opaqueBoundsForGraphics({strokedAt(QRectF(0, 0, 20, 20), 10)}),
+              QRectF(-5, -5, 30, 30));
     EXPECT_TRUE(f.layer->opaqueBoundsForGraphics({strokedAt(QRectF(300, 300, 20, 20), 2)}).isNull())
         << "a graphic wholly outside the canvas does not count";
 
@@ -41,7 +42,8 @@ TEST(GVShapeLayerExtent, OpaqueBoundsGrowByStrokeAndShadowAndSkipGraphicsOffTheC
     };
     // trunc(max(|dx|, |dy|)) + ceil(blur / 2), the sum cut: (3.7, 2) with 5 grows 6; a shadow cast up
     // and to the left grows by its magnitudes the same.
-    for (const Case &each : {Case{QSizeF(3.7, 2), 5, 6}, Case{QSizeF(-3.7, -2), 5, 6}, Case{QSizeF(0, 0), 0.5, 1}}) {
+    for (const Case &each :
+         {Case{QSizeF(3.7, 2), 5, 6}, Case{QSizeF(-3.7, -2), 5, 6}, Case{QSizeF(0, 0), 0.5, 1}}) {
         auto shadowed = rectangleAt(QRectF(40, 30, 10, 10), cg::Color::rgb(0, 0, 0));
         shadowed->setHasShadow(true);
         shadowed->setShadowOffset(each.offset);
@@ -97,7 +99,8 @@ TEST(GVShapeLayerTransforms, RotatedBoxedGraphicsTakeTheMirroredAngleInBothDirec
 
 TEST(GVShapeLayerTransforms, BothFlipsOfALockedLayerAskAndChangeNothing) {
     ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("suppressLockedWarning"));
-    ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("showModalLockedNotifications"));
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey(
+        QStringLiteral("showModalLockedNotifications"));
     TransformFixture f;
     auto graphic = rectangleAt(QRectF(10, 10, 20, 20), cg::Color::rgb(0, 0, 0));
     f.layer->setGraphicsIgnoringUndo({graphic});
@@ -179,10 +182,11 @@ TEST(GVShapeLayerTransforms, ALinkedMaskFlipsWithTheLayer) {
     f.layer->setMaskIsLinked(true);
     // Black over the left third of the mask, white elsewhere.
     const QRectF canvas(0, 0, 120, 90);
-    mask->setCIImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1))
-                         ->imageByCroppingToRect(QRectF(0, 0, 40, 90))
-                         ->imageByCompositingOverImage(
-                             ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1))->imageByCroppingToRect(canvas)));
+    mask->setCIImage(
+        ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 1))
+            ->imageByCroppingToRect(QRectF(0, 0, 40, 90))
+            ->imageByCompositingOverImage(
+                ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1))->imageByCroppingToRect(canvas)));
     auto blackAt = [&](double x) {
         bool black = false;
         mask->drawableAccumulator()->readLock([&] {

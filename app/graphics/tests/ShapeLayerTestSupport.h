@@ -52,7 +52,9 @@ inline RGBAImage drawingOf(GVShapeLayer &layer, int width, int height) {
 // A canvas that answers the layer's canvas services and records what is asked of it.
 class ServicesCanvas : public RecordingCanvas, public GVLayerCanvasServices {
 public:
-    void showNotificationWithString(const QString &text, int kind) override { notices.push_back({text, kind}); }
+    void showNotificationWithString(const QString &text, int kind) override {
+        notices.push_back({text, kind});
+    }
     int selectedToolTag() const override { return tool; }
     void updateRulers() override { ++rulerUpdates; }
     void updateCursors() override { ++cursorUpdates; }

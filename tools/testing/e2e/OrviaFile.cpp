@@ -93,7 +93,8 @@ QString OrviaFile::addShapeLayer(const QString &path, const QString &name, const
     QString top;
     qint64 sequence = 0;
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, "select id, sequence from layers where parent_id is null order by sequence desc",
+    if (sqlite3_prepare_v2(db,
+                           "select id, sequence from layers where parent_id is null order by sequence desc",
                            -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW) {
         top = columnText(statement, 0);
@@ -101,13 +102,15 @@ QString OrviaFile::addShapeLayer(const QString &path, const QString &name, const
     }
     sqlite3_finalize(statement);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    QString error = execute(db, "insert into layers (id, parent_id, sequence, uti, name, data) values (?, null, ?, ?, ?, ?)",
-                            {id, sequence, QStringLiteral("com.kestrelloom.orvia.shapelayer"), name, data});
+    QString error = execute(
+        db, "insert into layers (id, parent_id, sequence, uti, name, data) values (?, null, ?, ?, ?, ?)",
+        {id, sequence, QStringLiteral("com.kestrelloom.orvia.shapelayer"), name, data});
     if (error.isEmpty() && !top.isEmpty())
-        error = execute(db,
-                        "insert into layer_attributes (id, name, value) select ?, name, value from layer_attributes "
-                        "where id = ? and name in ('visible', 'opacity', 'blendMode', 'compositingMode')",
-                        {id, top});
+        error = execute(
+            db,
+            "insert into layer_attributes (id, name, value) select ?, name, value from layer_attributes "
+            "where id = ? and name in ('visible', 'opacity', 'blendMode', 'compositingMode')",
+            {id, top});
     sqlite3_close(db);
     return error;
 }
@@ -117,7 +120,8 @@ QByteArray OrviaFile::layerData(const QString &path, const QString &name) {
     QByteArray data;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, "select data from layers where name = ?", -1, &statement, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(db, "select data from layers where name = ?", -1, &statement, nullptr) ==
+            SQLITE_OK) {
             sqlite3_bind_text(statement, 1, name.toUtf8().constData(), -1, SQLITE_TRANSIENT);
             if (sqlite3_step(statement) == SQLITE_ROW)
                 data = QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 0)),

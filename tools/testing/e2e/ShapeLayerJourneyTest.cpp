@@ -12,7 +12,102 @@ namespace {
 // The row a shape layer of the program writes for one magenta rectangle at (200, 150), 500 × 300
 // canvas pixels (the layer's property list, as the program's writer makes it).
 const char *magentaRectangleLayer = R"(<?xml version="1.0" encoding="UTF-8"?>
-@MAGENTA_RECTANGLE_LAYER@)";
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>GraphicsList</key>
+	<array>
+		<dict>
+			<key>AntiAlias</key>
+			<true/>
+			<key>BlendMode</key>
+			<integer>0</integer>
+			<key>Bounds</key>
+			<string>{{200, 150}, {500, 300}}</string>
+			<key>Class</key>
+			<string>Rectangle</string>
+			<key>CornerRadius</key>
+			<real>0.0</real>
+			<key>CustomStrokeStyleDash</key>
+			<real>0.0</real>
+			<key>CustomStrokeStyleGap</key>
+			<real>0.0</real>
+			<key>DrawsFill</key>
+			<string>YES</string>
+			<key>DrawsStroke</key>
+			<string>NO</string>
+			<key>FillColor</key>
+			<data>
+			YnBsaXN0MDDUAQMGEQIEBxJZJGFyY2hpdmVyXxAPTlNLZXllZEFy
+			Y2hpdmVyWCRvYmplY3RzoQVVJG51bGxUJHRvcNYICgsNDxAJCQwO
+			CQ5RYSM/8AAAAAAAAFFiUWcjAAAAAAAAAABRbRABUXJRdlgkdmVy
+			c2lvbhIAAYagCBEbLTY4PkNQUltdX2hqbG5weQAAAAAAAAEBAAAA
+			AAAAABMAAAAAAAAAAAAAAAAAAAB+
+			</data>
+			<key>FillColorV6</key>
+			<data>
+			YnBsaXN0MDDUAQMGEQIEBxJZJGFyY2hpdmVyXxAPTlNLZXllZEFy
+			Y2hpdmVyWCRvYmplY3RzoQVVJG51bGxUJHRvcNYICgsNDxAJCQwO
+			CQ5RYSM/8AAAAAAAAFFiUWcjAAAAAAAAAABRbRABUXJRdlgkdmVy
+			c2lvbhIAAYagCBEbLTY4PkNQUltdX2hqbG5weQAAAAAAAAEBAAAA
+			AAAAABMAAAAAAAAAAAAAAAAAAAB+
+			</data>
+			<key>GVSnapToPixelsKey</key>
+			<false/>
+			<key>HasCornerRadius</key>
+			<false/>
+			<key>HasShadow</key>
+			<string>NO</string>
+			<key>LineCapStyle</key>
+			<integer>0</integer>
+			<key>LineJoinStyle</key>
+			<integer>0</integer>
+			<key>RotationAngle</key>
+			<real>0.0</real>
+			<key>ShadowBlurRadius</key>
+			<real>5</real>
+			<key>ShadowOffset</key>
+			<string>{-1, -1}</string>
+			<key>StrokeAlignStyle</key>
+			<integer>0</integer>
+			<key>StrokeColor</key>
+			<data>
+			YnBsaXN0MDDUAQMGDwIEBxBZJGFyY2hpdmVyXxAPTlNLZXllZEFy
+			Y2hpdmVyWCRvYmplY3RzoQVVJG51bGxUJHRvcNQICgwOCQsNCVFh
+			Iz/wAAAAAAAAUW0QAFF2EAFRd1gkdmVyc2lvbhIAAYagCBEbLTY4
+			PkNMTldZW11fYWoAAAAAAAABAQAAAAAAAAARAAAAAAAAAAAAAAAA
+			AAAAbw==
+			</data>
+			<key>StrokeColorV6</key>
+			<data>
+			YnBsaXN0MDDUAQMGDwIEBxBZJGFyY2hpdmVyXxAPTlNLZXllZEFy
+			Y2hpdmVyWCRvYmplY3RzoQVVJG51bGxUJHRvcNQICgwOCQsNCVFh
+			Iz/wAAAAAAAAUW0QAFF2EAFRd1gkdmVyc2lvbhIAAYagCBEbLTY4
+			PkNMTldZW11fYWoAAAAAAAABAQAAAAAAAAARAAAAAAAAAAAAAAAA
+			AAAAbw==
+			</data>
+			<key>StrokeLineWidth</key>
+			<string>0.00</string>
+			<key>StrokeStyle</key>
+			<integer>0</integer>
+			<key>SubPixelAntiAlias</key>
+			<false/>
+			<key>SuperellipseCornerRadius</key>
+			<false/>
+		</dict>
+	</array>
+	<key>class</key>
+	<string>GVShapeLayer</string>
+	<key>compositingMode</key>
+	<integer>0</integer>
+	<key>layerName</key>
+	<string>Shapes</string>
+	<key>opacity</key>
+	<real>1</real>
+	<key>visible</key>
+	<true/>
+</dict>
+</plist>)";
 
 class ShapeLayerJourney : public Journey {
 protected:
@@ -32,45 +127,62 @@ protected:
         return count;
     }
 
-    // Layer > New Shape Layer through the command bar.
-    bool newShapeLayer() {
+    // Runs a command through the command bar: Ctrl+K, the words, Return.
+    bool runCommand(const QString &words, const QString &shot) {
         session().key(QStringLiteral("ctrl+k"));
         const X11Display::Window bar = session().waitForActiveWindow(QStringLiteral("^Command Bar$"), 8000);
         if (bar.id == 0) return false;
-        session().type(QStringLiteral("new shape layer"));
+        session().type(words);
         E2ESession::waitUntil([] { return false; }, 600);
-        session().screenshot(QStringLiteral("bar-new-shape-layer"));
+        session().screenshot(shot);
         session().key(QStringLiteral("Return"));
         return waitForWindowGone(bar);
     }
+
+    // A photo saved as "square.orvia", closed, given a shape layer with the magenta rectangle by
+    // another session and opened again; answers the file's path (empty on failure, with a failure).
+    QString openDocumentWithShapeLayer() {
+        const QString photo = writeCameraJpeg(QStringLiteral("square.jpg"), QSize(800, 600), 6);
+        if (!launchWithPhoto(photo, 6, 4.0 / 3.0, 0.1)) {
+            ADD_FAILURE() << "the photo did not show";
+            return {};
+        }
+        const QString saved = session().filePath(QStringLiteral("square.orvia"));
+        if (!saveAs(saved)) return {};
+        session().display().requestClose(session().windowTitled(QStringLiteral("square")).id);
+        if (!session().waitForNoWindow(QStringLiteral("square"))) {
+            ADD_FAILURE() << "the saved document's window stayed open";
+            return {};
+        }
+        const QString added =
+            OrviaFile::addShapeLayer(saved, QStringLiteral("Shapes"), QByteArray(magentaRectangleLayer));
+        if (!added.isEmpty()) {
+            ADD_FAILURE() << added.toStdString();
+            return {};
+        }
+        if (!openFromFileManager({saved}) ||
+            session().waitForWindow(QStringLiteral("^square\\.orvia")).id == 0) {
+            ADD_FAILURE() << "the document with a shape layer did not open";
+            return {};
+        }
+        return saved;
+    }
 };
 
-constexpr double photoAspect = 4.0 / 3.0;
-
 TEST_F(ShapeLayerJourney, AShapeLayerDrawsItsRectangleNewShapeLayerUndoesAndTheFileKeepsIt) {
-    const QString photo = writeCameraJpeg(QStringLiteral("square.jpg"), QSize(800, 600), 6);
-    ASSERT_TRUE(launchWithPhoto(photo, 6, photoAspect, 0.1));
-    const QString saved = session().filePath(QStringLiteral("square.orvia"));
-    ASSERT_TRUE(saveAs(saved));
-    session().display().requestClose(session().windowTitled(QStringLiteral("square")).id);
-    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("square"))) << "the saved document's window stayed open";
-
-    // Another session left a shape layer in the file.
-    const QString added =
-        OrviaFile::addShapeLayer(saved, QStringLiteral("Shapes"), QByteArray(magentaRectangleLayer));
-    ASSERT_TRUE(added.isEmpty()) << added.toStdString();
-
-    // Opened: the photo with the magenta rectangle over it.
-    ASSERT_TRUE(openFromFileManager({saved}));
+    const QString saved = openDocumentWithShapeLayer();
+    ASSERT_FALSE(saved.isEmpty());
     const QString title = QStringLiteral("^square\\.orvia");
-    ASSERT_NE(session().waitForWindow(title).id, 0u) << "the document with a shape layer did not open";
     QString why;
-    ASSERT_TRUE(showsRectangle(title, &why)) << "the shape layer's rectangle does not show: " << why.toStdString();
+    ASSERT_TRUE(showsRectangle(title, &why))
+        << "the shape layer's rectangle does not show: " << why.toStdString();
     session().screenshot(QStringLiteral("opened-with-rectangle"));
 
     // Layer > New Shape Layer: a second shape layer, written by the next save.
-    ASSERT_TRUE(newShapeLayer()) << "the command bar did not run New Shape Layer: "
-                                 << session().screenshot(QStringLiteral("no-new-layer")).toStdString();
+    ASSERT_TRUE(runCommand(QStringLiteral("new shape layer"), QStringLiteral("bar-new-shape-layer")))
+        << "the command bar did not run New Shape Layer: "
+        << session().screenshot(QStringLiteral("no-new-layer")).toStdString();
+    E2ESession::waitUntil([] { return false; }, 800);
     session().screenshot(QStringLiteral("new-shape-layer"));
     const QString withNew = session().filePath(QStringLiteral("square-new.orvia"));
     ASSERT_TRUE(saveAs(withNew));
@@ -105,3 +217,30 @@ TEST_F(ShapeLayerJourney, AShapeLayerDrawsItsRectangleNewShapeLayerUndoesAndTheF
 }
 
 } // namespace
+
+TEST_F(ShapeLayerJourney, TheVectorAndOutlineViewsShowTheShapeLayerDrawnOnTheCanvas) {
+    ASSERT_FALSE(openDocumentWithShapeLayer().isEmpty());
+    const QString title = QStringLiteral("^square\\.orvia");
+    QString why;
+    ASSERT_TRUE(showsRectangle(title, &why)) << why.toStdString();
+    session().screenshot(QStringLiteral("normal-view"));
+    // View > Draw Shape Vectors: the rectangle is drawn as vectors on the canvas, still magenta (the
+    // view shows the shape layers alone).
+    ASSERT_TRUE(runCommand(QStringLiteral("draw shape vectors"), QStringLiteral("bar-vectors")));
+    EXPECT_TRUE(showsRectangle(title, &why)) << "the vector view lost the rectangle: " << why.toStdString();
+    session().screenshot(QStringLiteral("vector-view"));
+    // The same View item again (now titled Draw Shape Outlines; the command bar lists it by the title
+    // it had when the bar learnt the menus): only a black hairline is left of the rectangle.
+    ASSERT_TRUE(runCommand(QStringLiteral("draw shape vectors"), QStringLiteral("bar-outlines")));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] {
+            const X11Display::Window window = session().windowTitled(title);
+            // The layers list's thumbnail stays magenta; the rectangle's inside (some 70 000 points) not.
+            return e2e::countColor(session().grabScreen().copy(window.geometry), magenta(), 12) < 2000;
+        },
+        10000))
+        << "the outline view still fills the rectangle: "
+        << session().screenshot(QStringLiteral("outline-filled")).toStdString();
+    session().screenshot(QStringLiteral("outline-view"));
+    EXPECT_TRUE(session().isRunning());
+}
