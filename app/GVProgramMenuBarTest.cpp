@@ -91,7 +91,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"Layer > New Layer", {true}},
         {"Layer > New Layer from Selection", {true}},
         {"Layer > New Layer from Camera…", {false, "no camera found"}},
-        {"Layer > New Shape Layer", {false, "shape layers are not built yet"}},
+        {"Layer > New Shape Layer", {true}},
         {"Layer > Rasterize Shape Layer", {false, "no shape layer"}},
         {"Layer > Send Backward", {false, "the layer is at the bottom"}},
         {"Layer > Send to Back", {false, "the layer is at the bottom"}},

@@ -35,7 +35,7 @@ public:
     virtual void setSelectedGraphic(const GVGraphicPtr &graphic) = 0;
     virtual void registerShapeChangeGraphic(const GVGraphicPtr &graphic) = 0;
     virtual void unregisterShapeChangeGraphic(const GVGraphicPtr &graphic) = 0;
-    // The inspector's fields follow the selection (its graphic, its bounds).
+    // The shape palette's fields follow the selection (its graphic, its bounds).
     virtual void updateShapeSelectionInfo() = 0;
     virtual void updateShapeSelectionBounds() = 0;
     virtual void toggleShapeProcessorPalette() = 0;
