@@ -7,6 +7,7 @@
 
 #include "canvas/GVCanvasInteraction.h"
 #include "canvas/GVCanvasSurface.h"
+#include "canvas/GVCanvasSurfaceDrawing.h"
 #include "document/GVDocument.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/UserDefaults.h"
@@ -29,6 +30,11 @@ std::shared_ptr<GVGraphicBase> GVCanvas::highlightGraphic() const {
 
 std::shared_ptr<GVLayer> GVCanvas::highlightGraphicLayer() const {
     return interaction().highlightLayer.lock();
+}
+
+void GVCanvas::drawHandleOfType(cg::Context &, QPointF point, bool highlight, int type, double angle,
+                                double alpha, double t) const {
+    GVDrawHandle(const_cast<GVCanvas *>(this), highlight, type, point.x(), point.y(), angle, alpha, t);
 }
 
 void GVCanvas::clearHighlightGraphic() {

@@ -206,6 +206,8 @@ bool GVCanvas::drawFrame(const QRectF &u, QImage &target, bool targetIsBlank) {
     drawing->setDrawingInCanvas(true);
     drawing->setCanvasDrawRect(translateViewRectToCanvas(u));
     drawing->setCurrentDocument(document);
+    // Shape layers draw by the document's viewing mode (normal, outlines or vectors).
+    drawing->setDrawingMode(document->drawMode());
     const ci::CIImagePtr screen = CIImageForScreen();
     canvasDirtyRect_ = QRectF(0, 0, -1, 0);
     bool drew = false;

@@ -211,6 +211,7 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
         auto context = GVDrawingContext::push();
         context->setDrawingInCanvas(true);
         context->setCurrentDocument(document);
+        context->setDrawingMode(document->drawMode());
         image = scaledAtLayers ? document->baseGroup()->CIImageForScreenByBlendingOntoImage(
                                      ci::CIImage::emptyImage(), std::min(1.0, scale_))
                                : document->baseGroup()->CIImageForScreenByBlendingOntoImage(nullptr, 1);
@@ -423,6 +424,14 @@ void GVCanvas::drawCurrentLayerOutsideCanvasInRect(cg::Context &context, const Q
 bool GVCanvas::drawSCTMRect(const QRectF &rect, GVCanvasSurface &surface) {
     auto document = this->document();
     if (!document) return false;
+    // The layers draw on the overlay for this canvas, by the document's viewing mode.
+    auto drawing = GVDrawingContext::push();
+    drawing->setDrawingInCanvas(true);
+    drawing->setCurrentDocument(document);
+    drawing->setDrawingMode(document->drawMode());
+    struct PopDrawing {
+        ~PopDrawing() { GVDrawingContext::pop(); }
+    } popDrawing;
     cg::Context &context = surface.CGContext();
     context.saveGState();
     bool drew = false;

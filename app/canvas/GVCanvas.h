@@ -340,7 +340,7 @@ public:
     void appendClearOnNextSurfaceDrawInCanvasRect(const QRectF &rect);
     void commitSurfaceNeedsDisplay();
     void commitSurfaceNeedsDisplayInCanvasWithRect(const QRectF &rect) override;
-    void setSurfaceNeedsDisplayInCanvasRect(const QRectF &rect);
+    void setSurfaceNeedsDisplayInCanvasRect(const QRectF &rect) override;
     void setSurfaceNeedsDisplayInViewRect(const QRectF &rect) override;
     void setSurfaceNeedsDisplay() override;
     void addSurfaceOrnament(const std::shared_ptr<GVCanvasSurfaceOrnament> &ornament);
@@ -383,7 +383,7 @@ public:
     // (object: the canvas) when the value changes. Set back by an undo or redo, an empty mask is
     // cleared on the next turn of the main loop.
     void setHasSelection(bool flag);
-    bool hideSelection() const { return hideSelection_; }
+    bool hideSelection() const override { return hideSelection_; }
     bool inQuickMask() const override { return inQuickMask_; }
 
     // ---- Plain state ----
@@ -630,7 +630,7 @@ public:
     void layoutRulers();
     // Registers the units for the zoom and gives both rulers the one in force.
     void updateRulerScale();
-    void updateRulers();
+    void updateRulers() override;
     // Shows or hides the rulers keeping the image point in the middle; a saved file records it in its
     // "com.kestrelloom.Orvia.rulersVisible" attribute.
     void toggleRuler() override;
@@ -661,7 +661,10 @@ public:
     // ---- Interaction: the hover highlight of shape graphics (GVCanvas+Highlight.cpp) ----
     std::shared_ptr<GVGraphicBase> highlightGraphic() const;
     std::shared_ptr<GVLayer> highlightGraphicLayer() const;
-    void clearHighlightGraphic();
+    void clearHighlightGraphic() override;
+    // One handle through GVDrawHandle, into the overlay pass's current context.
+    void drawHandleOfType(cg::Context &context, QPointF point, bool highlight, int type, double angle,
+                          double alpha, double t) const override;
     // Which shape layer may highlight the graphic under the event (Move and Anchor select only).
     void pickOutShapeLayerGraphicToHighlight(const GVEventPtr &event);
     void setupShapeHighlightForMouseMoved(const GVEventPtr &event, const std::shared_ptr<GVLayer> &layer,
@@ -678,7 +681,7 @@ public:
     void resetCursorRects();
     void updateCursorRects() override { resetCursorRects(); }
     // The regions and tool cursor follow the canvas's state; only recorded while suppressed.
-    void updateCursors();
+    void updateCursors() override;
     void setCurrentCursorForEvent(const GVEventPtr &event);
     void setSuppressCursorUpdates(bool flag);
     struct CursorRegion {

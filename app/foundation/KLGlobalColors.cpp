@@ -42,3 +42,11 @@ QColor KLFlattendControlTextColor() {
     const float white = KLIsDarkMode() ? 1.0f : 0.0f;
     return QColor::fromRgbF(white, white, white, 0.847059f);
 }
+
+QColor GVStrokeColor() {
+    return QColor::fromRgbF(0.151f, 0.168f, 0.205f);
+}
+
+QColor GVHandlesColor() {
+    return QColor::fromRgbF(0.358f, 0.432f, 0.533f);
+}

@@ -19,3 +19,7 @@ void KLGetGlobalHue(double *red, double *green, double *blue, double *alpha);
 ci::CIColor KLGlobalCIColor();
 // White (dark appearance) or black (light appearance) at alpha 0.847059.
 QColor KLFlattendControlTextColor();
+
+// The fixed colours of the canvas's outlines (rubber bands, frames) and of selection handles.
+QColor GVStrokeColor();
+QColor GVHandlesColor();

@@ -8,6 +8,7 @@
 
 #include "filters/GVGradientConfig.h"
 #include "foundation/GVLog.h"
+#include "foundation/GVSimpleErrorReport.h"
 #include "foundation/KLColorArchive.h"
 #include "foundation/KLFileUtilities.h"
 #include "layers/GVDocumentInterface.h"
@@ -354,5 +355,6 @@ void GVGraphicReportFailedPListCreation(const std::shared_ptr<GVDocumentInterfac
     const QString text =
         xml.isEmpty() ? QStringLiteral("plist serialization failed: %1").arg(error.localizedDescription())
                       : QString::fromUtf8(xml);
-    GVLog(QStringLiteral("Unable to create graphic from property list: %1%2").arg(prefix, text));
+    GVReportSimpleError(
+        QStringLiteral("Unable to create graphic from property list: %1%2").arg(prefix, text));
 }

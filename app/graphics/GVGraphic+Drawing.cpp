@@ -66,6 +66,11 @@ void GVGraphicSetCurrentActionGeneralTypeProvider(std::function<int()> provider)
     currentActionGeneralTypeProvider() = std::move(provider);
 }
 
+int GVGraphicCurrentActionGeneralType() {
+    const auto &provider = currentActionGeneralTypeProvider();
+    return provider ? provider() : 0;
+}
+
 void GVGraphicSetAnimationStarter(GVGraphicAnimationStarter starter) {
     animationStarter() = std::move(starter);
 }

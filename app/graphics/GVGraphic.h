@@ -124,6 +124,8 @@ public:
     // The committed angle (degrees); directAngle is the working angle of a transaction.
     virtual double angle() const { return angle_; }
     double directAngle() const { return directAngle_; }
+    // The working angle of the transaction in progress (committed with it).
+    void setDirectAngle(double angle) { directAngle_ = angle; }
     // Normalised to (−360, 360) with the argument's sign; within 2^-23 of ±360 becomes 0.
     virtual void setAngle(double angle);
     // Half the diagonal of bounds in the base; centre-and-radius graphics override.
@@ -234,6 +236,8 @@ public:
 
     // ---- Change transactions ----
     bool inChangeTransaction() const { return inChangeTransaction_; }
+    // Turns the transaction flag alone (to read the committed geometry during a transaction).
+    void setInChangeTransaction(bool flag) { inChangeTransaction_ = flag; }
     virtual void beginChangeTransaction();
     virtual void commitChangeTransaction();
     virtual void rollbackTransaction();
@@ -277,6 +281,8 @@ public:
     virtual bool isLocked() const { return false; }
     // Text graphics answer these (the text editing on the canvas); the base is no text.
     virtual bool isTextArea() const { return false; }
+    // The text's plain characters; empty for graphics that hold no text.
+    virtual QString textString() const { return QString(); }
     virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
     virtual void endEditingInView(GVLayerCanvasServices *) {}
     virtual bool isRadiusAndLocationShape() const { return false; }
@@ -504,6 +510,8 @@ void GVGraphicReportFailedPListCreation(const std::shared_ptr<GVDocumentInterfac
 // What decides whether the handle animation may start: the general type of the current user action
 // (1 while graphics are moved or during select all). The canvas installs it; 0 without.
 void GVGraphicSetCurrentActionGeneralTypeProvider(std::function<int()> provider);
+// The general type of the canvas action in progress (1 bulk or tracking); 0 without a provider.
+int GVGraphicCurrentActionGeneralType();
 // The animation clock (the animation context by default; tests install a manual one). It is given
 // the duration and the progress block.
 using GVGraphicAnimationStarter = std::function<void(double duration, std::function<void(double progress)>)>;

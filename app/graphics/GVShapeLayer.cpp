@@ -19,9 +19,11 @@ GVShapeLayer::GVShapeLayer()
           QStringLiteral("com.kestrelloom.Orvia.GVShapeLayerDrawRectQueue-%1")
               .arg(QUuid::createUuid().toString(QUuid::Id128)))) {
     setUti(GVShapeLayerUTI);
+    observeSelections();
 }
 
 GVShapeLayer::~GVShapeLayer() {
+    ns::NotificationCenter::defaultCenter().removeObserver(selectionObserver_);
     for (const auto &graphic : graphics_)
         if (graphic->layer() == this) graphic->setLayer(nullptr);
     if (creatingGraphic_ && creatingGraphic_->layer() == this) creatingGraphic_->setLayer(nullptr);
@@ -40,10 +42,6 @@ void GVShapeLayer::setDocument(const std::shared_ptr<GVDocumentInterface> &docum
     for (const auto &graphic : graphics_)
         attach(graphic);
     if (!document) dropDrawContext();
-}
-
-QRectF GVShapeLayer::frame() const {
-    return document() ? document()->canvasBounds() : GVLayer::frame();
 }
 
 void GVShapeLayer::documentIsClosing() {
@@ -170,25 +168,6 @@ std::vector<GVGraphicPtr> GVShapeLayer::graphicsWithClassName(const QString &cla
     return found;
 }
 
-// ---- Selection --------------------------------------------------------------------------------------
-
-void GVShapeLayer::selectGraphic(const GVGraphicPtr &graphic) {
-    if (!graphic || isGraphicSelected(*graphic)) return;
-    selectedGraphics_.push_back(graphic);
-    invalidateGraphicSurface(*graphic);
-}
-
-void GVShapeLayer::deselectGraphic(const GVGraphic *graphic) {
-    const auto found = std::find_if(selectedGraphics_.begin(), selectedGraphics_.end(),
-                                    [graphic](const GVGraphicPtr &g) { return g.get() == graphic; });
-    if (found != selectedGraphics_.end()) selectedGraphics_.erase(found);
-}
-
-bool GVShapeLayer::isGraphicSelected(const GVGraphic &graphic) const {
-    return std::any_of(selectedGraphics_.begin(), selectedGraphics_.end(),
-                       [&graphic](const GVGraphicPtr &g) { return g.get() == &graphic; });
-}
-
 // ---- Invalidation -----------------------------------------------------------------------------------
 
 void GVShapeLayer::appendToClearCacheRect(const QRectF &rect) {
@@ -295,6 +274,26 @@ QRectF atLeastHundredth(QRectF rect) {
     return rect;
 }
 
+// The rows of one band of the layer buffer's parallel drawing (as the accumulator numbers them).
+constexpr double bandHeight = 100;
+
+// Draws the copies into the context; answers the areas of those whose drawing failed.
+void drawCopies(const std::vector<GVGraphicPtr> &copies, cg::Context &context, std::vector<QRectF> &failed) {
+    for (const auto &graphic : copies) {
+        context.saveGState();
+        try {
+            graphic->drawInCanvas(context);
+        } catch (const std::exception &exception) {
+            GVLog(QStringLiteral("A shape could not be drawn: %1").arg(QString::fromUtf8(exception.what())));
+            failed.push_back(graphic->drawingBounds());
+        } catch (...) {
+            GVLog(QStringLiteral("A shape could not be drawn."));
+            failed.push_back(graphic->drawingBounds());
+        }
+        context.restoreGState();
+    }
+}
+
 } // namespace
 
 void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
@@ -318,20 +317,7 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
         context.saveGState();
         context.setBlendMode(cg::BlendMode::Normal);
         context.clipToRect(pass.region);
-        for (const auto &graphic : pass.copies) {
-            context.saveGState();
-            try {
-                graphic->drawInCanvas(context);
-            } catch (const std::exception &exception) {
-                GVLog(QStringLiteral("A shape could not be drawn: %1")
-                          .arg(QString::fromUtf8(exception.what())));
-                pass.failed.push_back(graphic->drawingBounds());
-            } catch (...) {
-                GVLog(QStringLiteral("A shape could not be drawn."));
-                pass.failed.push_back(graphic->drawingBounds());
-            }
-            context.restoreGState();
-        }
+        drawCopies(pass.copies, context, pass.failed);
         context.restoreGState();
     });
 
@@ -341,6 +327,56 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
         for (const QRectF &area : pass.failed)
             appendToClearCacheRect(area.intersected(pass.region));
     }
+}
+
+void GVShapeLayer::drawRegionInBands(const QRectF &region) {
+    // Every band of the buffer meeting the region gets copies of its own of the graphics meeting it,
+    // taken here on the calling thread with their outlines built, so that the bands drawn at once on
+    // the shared pool share no graphic, no path cache and nothing the main thread edits.
+    const QRectF extent = drawContext_->extent();
+    const QRectF clipped = atLeastHundredth(region).intersected(extent);
+    const size_t bandCount = size_t(std::ceil(extent.height() / bandHeight));
+    std::vector<std::vector<GVGraphicPtr>> bands(bandCount);
+    std::vector<GVGraphicPtr> drawn;
+    for (size_t i = graphics_.size(); i-- > 0;)
+        drawn.push_back(graphics_[i]);
+    if (creatingGraphic_) drawn.push_back(creatingGraphic_);
+    for (const auto &graphic : drawn) {
+        if (!graphic || graphic->hidden()) continue;
+        const QRectF area = atLeastHundredth(graphic->drawingBounds()).intersected(clipped);
+        if (area.isEmpty()) continue;
+        const size_t first = size_t(std::max(0.0, std::floor((area.top() - extent.top()) / bandHeight)));
+        const size_t last = std::min(
+            bandCount - 1, size_t(std::max(0.0, std::floor((area.bottom() - extent.top()) / bandHeight))));
+        for (size_t band = first; band <= last && band < bandCount; ++band) {
+            GVGraphicPtr copy = graphic->copy();
+            if (!copy) break;
+            copy->setDocument(graphic->document());
+            copy->setHidden(false);
+            copy->bezierPath();
+            bands[band].push_back(std::move(copy));
+        }
+    }
+    std::vector<std::vector<QRectF>> failed(bandCount);
+    drawRectQueue_->sync([&] {
+        drawContext_->drawCGParallelInContextWithBlock(
+            [&](const cg::BitmapContextRef &context, const QRectF &band) {
+                const size_t index = size_t(band.top() / bandHeight);
+                if (index >= bandCount || bands[index].empty() || !GVIntersectsRect(band, clipped)) return;
+                context->saveGState();
+                context->setBlendMode(cg::BlendMode::Normal);
+                context->clipToRect(clipped);
+                drawCopies(bands[index], *context, failed[index]);
+                context->restoreGState();
+            });
+    });
+    bool anyFailed = false;
+    for (const auto &areas : failed)
+        for (const QRectF &area : areas) {
+            appendToClearCacheRect(area.intersected(region));
+            anyFailed = true;
+        }
+    if (anyFailed) beep();
 }
 
 std::shared_ptr<GVImageAccumulator> GVShapeLayer::drawContextWithExtent(const QRectF &extent) {
@@ -367,8 +403,7 @@ ci::CIImagePtr GVShapeLayer::CIImage() {
         }
         // Cleared before the pass: a graphic that fails to draw records its area again.
         needsToClearCache_ = false;
-        drawContext_->drawCGInContextWithBlock(
-            [this, region](const cg::BitmapContextRef &context) { drawRect(region, *context); });
+        drawRegionInBands(region);
     }
     if (trimBoundsCache_.width() < 0) {
         std::vector<GVGraphicPtr> drawn = graphics_;
@@ -381,11 +416,6 @@ ci::CIImagePtr GVShapeLayer::CIImage() {
 ci::CIImagePtr GVShapeLayer::CIImageForThumbnail() {
     if (!drawContext_) return CIImage();
     return drawContext_->image();
-}
-
-cg::ImageRef GVShapeLayer::newCGImageRefWithOptions(const QVariantMap &options) {
-    const auto accumulator = imageAccumulatorWithOptions(options);
-    return accumulator ? accumulator->CGImage() : nullptr;
 }
 
 // ---- Layer-level operations -------------------------------------------------------------------------

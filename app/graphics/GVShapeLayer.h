@@ -3,15 +3,26 @@
 #include "document/GVNativeFormat.h"
 #include "graphics/GVGraphic.h"
 #include "layers/GVLayer.h"
+#include "ns/NotificationCenter.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GVImageAccumulator;
+class GVShapeLayer;
+class QUrl;
 namespace ns {
+class Error;
 class SerialQueue;
-}
+} // namespace ns
+
+// The SVG text of graphics of a layer; installed by the SVG writer (none until then).
+using GVShapeLayerSVGWriter =
+    std::function<QString(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer &layer)>;
 
 // The key of the graphics' dictionaries in the layer's property list.
 extern const QString GVGraphicsListKey; // "GraphicsList"
@@ -19,6 +30,12 @@ extern const QString GVGraphicsListKey; // "GraphicsList"
 extern const QString GVLayerProcessListTag;      // "orvia.layerProcessList"
 extern const QString GVLayerProcessPrototypeTag; // "orvia.layerProcessPrototypeGraphic"
 extern const QString GVLayerProcessVisibleTag;   // "orvia.layerProcessVisible"
+// Posted with the layer as object whenever its selection of graphics changes.
+extern const QString GVShapeSelectionDidChangeNotification; // "GVShapeSelectionDidChange"
+// Posted with the graphic's class name as "class" before the mouse creates a graphic.
+extern const QString GVGraphicOfClassWillBeCreatedNotification;
+// The name a new text layer has until its text names it.
+extern const QString GVDefaultTextLayerName; // "Text"
 
 // The layer of vector graphics. The graphics are kept in one ordered list whose index 0 is the
 // front-most graphic (drawn last). Every edit of the list is undoable. The graphics are rasterised
@@ -40,7 +57,8 @@ public:
     int layerType() const override { return ShapeLayerType; }
     void setDocument(const std::shared_ptr<GVDocumentInterface> &document) override;
     void documentIsClosing() override;
-    // The document's canvas bounds (the layer's size without a document).
+    // The document's canvas bounds united with the graphics' bounds (the layer's size without a
+    // document or graphics).
     QRectF frame() const override;
     QRectF bounds() const override { return frame(); }
 
@@ -67,14 +85,75 @@ public:
     std::vector<GVGraphicPtr> graphicsWithClassName(const QString &className) const;
     std::ptrdiff_t indexOfGraphic(const GVGraphic *graphic) const;
 
-    // ---- Selection (the list of selected graphics; the full selection behaviour lives elsewhere) ----
-    const std::vector<GVGraphicPtr> &selectedGraphics() const { return selectedGraphics_; }
+    // ---- Selection, editing graphic and hit testing (GVShapeLayer+Selection.cpp) ----
+    // The selected graphics in the order they were selected, with the graphic being created appended
+    // while it is not among them.
+    std::vector<GVGraphicPtr> selectedGraphics() const;
+    // The selected graphics front to back (list order).
+    std::vector<GVGraphicPtr> orderedSelectedGraphics() const;
+    // The first selected graphic; none without a selection.
+    GVGraphicPtr selectedGraphic() const {
+        return selectedGraphics_.empty() ? nullptr : selectedGraphics_.front();
+    }
+    // Undoable ("Selection Change", a discardable step). Selecting a selected graphic changes nothing
+    // but posts the notifications again, unless the current action is of general type 1 (bulk and
+    // tracking actions), which also skips the surface redraw and the discardable mark.
     void selectGraphic(const GVGraphicPtr &graphic);
     void deselectGraphic(const GVGraphic *graphic);
+    void appendGraphicsToSelection(const std::vector<GVGraphicPtr> &graphics);
     bool isGraphicSelected(const GVGraphic &graphic) const override;
     bool hasSelectedGraphic() override { return !selectedGraphics_.empty(); }
+    // Ends in-place editing and empties the selection as one discardable step whose undo re-selects.
+    void clearSelection() override;
+    // Empties the selection without undo, notifications or telling the graphics.
+    void clearSelectionLight();
+    void invertSelection();
+    // Next moves toward the back and wraps to the front; previous the other way.
+    void selectNextGraphic();
+    void selectPreviousGraphic();
+    void selectAll() override;
+    void updateSelectionRect() override;
+    const QRectF &graphicSelectionRect() const { return graphicSelectionRect_; }
+    const QRectF &rubberbandRect() const { return rubberbandRect_; }
+    void setRubberbandRect(const QRectF &rect) { rubberbandRect_ = rect; }
+    void layerWasUnselected() override;
+
+    // The graphic being created by the mouse; reported as selected and drawn while it is created.
     const GVGraphicPtr &creatingGraphic() const { return creatingGraphic_; }
     void setCreatingGraphic(const GVGraphicPtr &graphic) { creatingGraphic_ = graphic; }
+    // Makes a graphic from the maker, gives it the placeholder's style and lets it track the mouse
+    // (`create` answers whether a graphic was made). Kept: inserted at the front, selected, one step
+    // "Create <name>". Dropped: no graphic and no undo action aimed at it remain. Answers the kept one.
+    GVGraphicPtr createGraphic(const std::function<GVGraphicPtr()> &make,
+                               const std::function<bool(GVGraphic &)> &create);
+    // The graphic edited in place (set by the text graphics while their editor is open).
+    const GVGraphicPtr &editingGraphic() const { return editingGraphic_; }
+    void setEditingGraphic(const GVGraphicPtr &graphic) { editingGraphic_ = graphic; }
+    bool hasEditingGraphic() override { return editingGraphic_ != nullptr; }
+    void startEditingGraphic(const GVGraphicPtr &graphic, const ns::Event &event);
+    // Ends in-place editing. The only graphic of a layer still named "Text", a text area, names the
+    // layer after its first line when that line holds more than white space.
+    void endEditing();
+
+    // The first graphic holding the point, the selected ones first when asked, then front to back;
+    // hidden graphics count.
+    GVGraphicPtr graphicUnderPoint(QPointF point, bool checkSelectedGraphicsFirst) const;
+    std::shared_ptr<GVGraphicBase> graphicUnderPoint(QPointF point) override {
+        return graphicUnderPoint(point, false);
+    }
+    bool hasGraphicUnderPoint(QPointF point) override { return graphicUnderPoint(point, false) != nullptr; }
+    // Reads the layer image: in the "mask" blend mode a pixel that is not white hits, otherwise any
+    // pixel with alpha.
+    bool hitTestCanvasPoint(QPointF point) override;
+    std::optional<QColor> colorAtCanvasPoint(QPointF point) override;
+
+    // ---- The canvas, as the graphics reach it ----
+    GVLayerCanvasServices *canvasServices() const override;
+    double canvasZoom() const override;
+    double canvasBackingScale() const override;
+    QRectF handleRectForPoint(QPointF point) const override;
+    void drawHandleAtPoint(cg::Context &context, QPointF point, bool highlight, double t, double angle,
+                           int type) override;
 
     // ---- Invalidation ----
     void appendToClearCacheRect(const QRectF &rect);
@@ -103,9 +182,6 @@ public:
     std::shared_ptr<GVImageAccumulator> drawContextWithExtent(const QRectF &extent);
     std::shared_ptr<const ci::CIImage> CIImage() override;
     std::shared_ptr<const ci::CIImage> CIImageForThumbnail() override;
-    // The layer's picture over the canvas, through the options of the layers' image makers
-    // ("applyLayerFilters", "applyMask", a background colour).
-    cg::ImageRef newCGImageRefWithOptions(const QVariantMap &options) override;
     // The cached buffer (none before the first image or after it was dropped).
     const std::shared_ptr<GVImageAccumulator> &drawContext() const { return drawContext_; }
     const ns::SerialQueue &drawRectQueue() const { return *drawRectQueue_; }
@@ -118,6 +194,102 @@ public:
     void cropToRect(const QRectF &canvasRect) override;
     void cropLayerToRect(const QRectF &rect) override;
     void canvasDidResize() override;
+
+    // ---- Renderings, scaling and export (GVShapeLayer+Rendering.cpp) ----
+    // The graphics drawn into a new image of the rectangle's size (canvas coordinates), the first of
+    // the list on top, hidden ones too; white behind unless transparent. On the calling thread.
+    cg::ImageRef newImageRefForGraphics(const std::vector<GVGraphicPtr> &graphics, const QRectF &bounds,
+                                        bool transparentBackground);
+    // That image encoded in the type with the document's image properties; empty on failure.
+    QByteArray imageDataForGraphics(const std::vector<GVGraphicPtr> &graphics, const QString &type,
+                                    const QRectF &bounds, bool transparentBackground);
+    QByteArray TIFFRepresentationForGraphics(const std::vector<GVGraphicPtr> &graphics, const QRectF &bounds,
+                                             bool transparentBackground);
+    // Every graphic over the canvas size from (0, 0), transparent behind.
+    cg::ImageRef imageWithTransparentBackground();
+    // Every graphic over the canvas bounds, encoded in the type.
+    QByteArray layerDataForUTI(const QString &type) override;
+    // The layer's picture over the canvas, through the options of the layers' image makers
+    // ("applyLayerFilters", "applyMask", a background colour); without any of them the graphics
+    // themselves, drawn afresh.
+    cg::ImageRef newCGImageRefWithOptions(const QVariantMap &options) override;
+    // One PDF page whose media box is the rectangle made integral; graphics keep their canvas
+    // coordinates. Without a rectangle, the graphics' drawing bounds.
+    QByteArray PDFRepresentationForGraphics(const std::vector<GVGraphicPtr> &graphics, const QRectF &bounds,
+                                            bool transparentBackground = false);
+    QByteArray PDFRepresentationForGraphics(const std::vector<GVGraphicPtr> &graphics);
+    // The base scaling (styles, export frame), then every graphic scaled in its own transaction with
+    // {"xScale": x, "yScale": y}.
+    void scaleXBy(double x, double y, QSizeF target, int algorithm) override;
+    using GVLayer::scaleXBy;
+    // The SVG text of every graphic through the installed writer; fails, writing nothing, without one.
+    bool exportSVGToURL(const QUrl &url, ns::Error *error);
+    // SVG through exportSVGToURL; while layer styles show, the base export; PDF without "CMYK" as
+    // vectors over the canvas bounds; everything else the base export.
+    bool exportToURL(const QUrl &url, const QString &type, ns::Error *error,
+                     const QVariantMap &options) override;
+    static void setSVGWriter(GVShapeLayerSVGWriter writer);
+
+    // ---- Surface drawing and viewing modes (GVShapeLayer+Surface.cpp) ----
+    // The overlay pass: in the outline view (drawing mode 1) every graphic as a black hairline (text
+    // areas as text), in the vector view (2) and the vector PDF the graphics as vectors at the layer's
+    // opacity, in the mixed PDF (3) vectors clipped by the mask unless styles or transparent gradients
+    // need the composite; then, on the canvas, the selection and the rubber band. A rectangle narrower
+    // than 1 draws nothing.
+    bool drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &surface) override;
+    // Outside normal viewing the overlay draws the layer, so the composite passes the background on.
+    std::shared_ptr<const ci::CIImage>
+    CIImageForScreenByBlendingOntoImage(const std::shared_ptr<const ci::CIImage> &background,
+                                        double scale) override;
+    // A gradient colour with alpha below 1, or a text area with any gradient.
+    bool hasTransparentShapeGradients() const;
+    bool hasShapeInChangeTransaction() const;
+    // The frame around several selected graphics (or one that does not draw its own) with the move tool.
+    bool shouldDrawMutiShapeTransformHandles() const;
+    bool drawSelectedHandlesInSurface(cg::Context &context);
+    bool drawRubberbandRectInSurface(cg::Context &context);
+    bool currentToolCanManipulateSelectedShapes() const;
+    void highlightGraphicOnSurface(const GVGraphicBase &graphic, GVCanvasSurfaceInterface &surface) override;
+    // While whole shapes are transformed only the frame of their bounds is drawn.
+    void setActivelyTransformingShapes(bool flag, const QRectF &bounds = QRectF()) {
+        activelyTransformingShapes_ = flag;
+        activeTransformingShapesSelectionBounds_ = bounds;
+    }
+
+    // ---- Extent, flips and whole-layer transforms (GVShapeLayer+Transforms.cpp) ----
+    long ydelta() const override;
+    // The graphics' rotated bounds grown by half the stroke and by the shadow's margin, those meeting
+    // the canvas united and made integral; the zero rectangle for none or without a document.
+    QRectF opaqueBoundsForGraphics(const std::vector<GVGraphicPtr> &graphics) const;
+    QRectF opaqueFrame() override;
+    QRectF trimableBounds() override { return opaqueFrame(); }
+    // With layer styles shown, the opaque pixels of the layer drawn with them; else opaqueFrame.
+    QRectF trimableFrameWithTolerance(int tolerance) override;
+    // Mirror the graphics in the rectangle, in one change transaction each; a rotated boxed graphic
+    // takes 180 − its angle (a text area a further 180). A locked layer asks first in both directions.
+    void flipGraphicsVertical(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect);
+    void flipGraphicsHorizontal(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect);
+    // The selection (all graphics without one) in its opaque bounds, or across the canvas when those
+    // span it in the flip's direction; a linked mask flips with it.
+    void flipVertical() override;
+    void flipHorizontal() override;
+    void flipSelectedShapesVertical();
+    void flipSelectedShapesHorizontal();
+    void flipCanvasVertical() override;
+    void flipCanvasHorizontal() override;
+    void flipMaskIfLinkedInBounds(const QRectF &rect, bool vertical);
+    void rotate(double angle, QPointF point, const QVariantMap &options) override;
+    using GVLayer::rotate;
+    void rotateRight() override;
+    void rotateLeft() override;
+    // The quarter turn of the image: rotated by direction × 90, then moved by ((h − w) / 2, (w − h) / 2).
+    void canvasRotate(int direction) override;
+    // Graphics past a removed row (or column) strip move back by its height (or width).
+    void trimOutFrame(const QRectF &strip) override;
+    void startBoundsManipulation() override;
+    void stopBoundsManipulation() override;
+    bool inBoundsManipulation() const { return inBoundsManipulation_; }
+    void addRectsToSnapShape(GVSnapShapeInterface &shape) override;
 
     // ---- Storage (GVShapeLayer+Storage.cpp) ----
     QVariantMap propertyListRepresentation() const override;
@@ -139,14 +311,30 @@ public:
 private:
     struct DrawPass;
     void dropDrawContext();
+    // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own.
+    void drawRegionInBands(const QRectF &region);
     void removeWithoutUndo(size_t index);
     void insertWithoutUndo(const GVGraphicPtr &graphic, size_t index);
     void attach(const GVGraphicPtr &graphic);
     void beep() const;
 
+    bool flipGraphicsInBounds(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect, bool vertical);
+    void flipLayer(bool vertical);
+    void clipToMask(cg::Context &context);
+    void observeSelections();
+    void postSelectionNotifications(const void *canvasObject);
+
     std::vector<GVGraphicPtr> graphics_;
     std::vector<GVGraphicPtr> selectedGraphics_;
     GVGraphicPtr creatingGraphic_;
+    GVGraphicPtr editingGraphic_;
+    QRectF graphicSelectionRect_;
+    QRectF rubberbandRect_;
+    ns::ObserverToken selectionObserver_;
+    bool inBoundsManipulation_ = false;
+    bool activelyTransformingShapes_ = false;
+    QRectF activeTransformingShapesSelectionBounds_;
+    QPointF totalMoveByDelta_;
     std::shared_ptr<GVImageAccumulator> drawContext_;
     bool needsToClearCache_ = false;
     QRectF clearCacheRect_;

@@ -87,3 +87,12 @@ std::optional<QVariantList> GVLayer::lastAppliedFilterChain() {
     }
     return reader ? reader() : std::nullopt;
 }
+
+QRectF GVLayerCanvasServices::handleRectForPoint(QPointF point) const {
+    return GVHandleRectForPointWithScale(point, retinaScale());
+}
+
+void GVLayerCanvasServices::drawHandleOfType(cg::Context &context, QPointF point, bool, int, double, double,
+                                             double) const {
+    drawHandle(context, point);
+}

@@ -86,6 +86,24 @@ public:
     virtual ns::CursorPtr cursorForKnob(int knob, QPointF location, const QRectF &frame) const;
     // Draws the canvas's standard square handle centred on a point of the overlay's context.
     virtual void drawHandle(cg::Context &context, QPointF point) const;
+    // ---- What the shape layers ask of the canvas (a canvas without these does nothing) ----
+    // Redraws the overlay over a canvas rectangle.
+    virtual void setSurfaceNeedsDisplayInCanvasRect(const QRectF &) {}
+    // The cursor regions and the tool cursor follow the canvas's state.
+    virtual void updateCursors() {}
+    // The rulers show the selection's extent again.
+    virtual void updateRulers() {}
+    // The user hid the selection's outline and handles (View menu).
+    virtual bool hideSelection() const { return false; }
+    // Forgets the graphic highlighted under the mouse.
+    virtual void clearHighlightGraphic() {}
+    // The rectangle of a handle around a point (canvas coordinates) at the screen's density.
+    virtual QRectF handleRectForPoint(QPointF point) const;
+    // Draws one handle on the overlay at a point of the overlay's context: type 0 a square, 1 a
+    // circle, 2 a circle in a ring; highlighted, turned by the angle (degrees), with alpha and the
+    // size factor t. Draws the standard square without a canvas.
+    virtual void drawHandleOfType(cg::Context &context, QPointF point, bool highlight, int type, double angle,
+                                  double alpha, double t) const;
     // The tool palette's selected tool tag; -1 without a window.
     virtual int selectedToolTag() const { return -1; }
     // The active accessory shows a live preview of the layer (and transforms images for it), and

@@ -6,6 +6,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "foundation/GVLog.h"
+#include "foundation/GVSimpleErrorReport.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLFolders.h"
 #include "foundation/KLMeasurementFormatter.h"
@@ -78,6 +79,8 @@ GVApplication::GVApplication(int &argc, char **argv) : ns::Application(argc, arg
     setApplicationVersion(KLAppVersion());
     updateMojaveAppearance();
     imageCache_.installAsFilterImageCache();
+    // Code below the application reports what it cannot make through the simple error report.
+    GVSetSimpleErrorReporter([this](const QString &text) { reportSimpleError(text); });
     // Every field, ruler and label that formats lengths without a formatter of its own follows the
     // unit and resolution of the front document.
     KLMeasurementFormatter::setCurrentMeasurementFormatterProvider(
@@ -89,6 +92,7 @@ GVApplication::GVApplication(int &argc, char **argv) : ns::Application(argc, arg
 }
 
 GVApplication::~GVApplication() {
+    GVSetSimpleErrorReporter({});
     KLMeasurementFormatter::setCurrentMeasurementFormatterProvider({});
     GVImageCache::uninstallFilterImageCache();
 }

@@ -63,12 +63,6 @@ void registerThemeChangeForKey(KLColorView *view, const QString &key) {
     });
 }
 
-QColor GVStrokeColor() {
-    return QColor::fromRgbF(0.151f, 0.168f, 0.205f);
-}
-QColor GVHandlesColor() {
-    return QColor::fromRgbF(0.358f, 0.432f, 0.533f);
-}
 QColor GVGuideHighlightColor() {
     return QColor(255, 204, 0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/KLGlobalColors.h"
+
 #include <QColor>
 #include <QString>
 #include <functional>
@@ -18,9 +20,8 @@ void registerBackgroundColorThemeChanges(KLColorView *view);
 // theme colour is reported in the log window, and the view is left as it was.
 void registerThemeChangeForKey(KLColorView *view, const QString &key);
 
-// The fixed interface colours (those made once are kept for the run).
-QColor GVStrokeColor();
-QColor GVHandlesColor();
+// The fixed interface colours (those made once are kept for the run); the outline and handle colours
+// of the canvas, GVStrokeColor and GVHandlesColor, live in foundation/KLGlobalColors.h.
 QColor GVGuideHighlightColor();
 QColor GVToolsWindowBackgroundColor();
 // The window colour above is asked of the theme on every call; nothing is cached to clear, so the

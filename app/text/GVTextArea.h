@@ -36,6 +36,7 @@ public:
     QString className() const override { return QStringLiteral("TextArea"); }
     int graphicType() const override { return 4; }
     bool isTextArea() const override { return true; }
+    QString textString() const override { return plainText(); }
     bool isEditable() const override { return true; }
     bool shouldKeepAspectRatioWhenShiftIsHeld() const override { return true; }
     bool shouldDrawBoundsWhenChanging() const override { return true; }

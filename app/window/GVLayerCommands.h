@@ -38,8 +38,9 @@ public:
     virtual bool isInFullScreen() const { return false; }
 };
 
-// Shape and text layers come with the vector subsystem, which installs this factory; until then the
-// shape commands do nothing (and "New Shape Layer" is disabled).
+// Shape and text layers are made through this factory, which the window's registration call installs
+// (GVInstallShapeLayerFactory); without it the shape commands do nothing (and "New Shape Layer" is
+// disabled).
 struct GVShapeLayerFactory {
     std::function<std::shared_ptr<GVLayer>(QSizeF size, const std::shared_ptr<GVDocument> &document)> make;
     // The layer's graphics drawn into an image of the bounds (canvas coordinates), transparent behind.
@@ -50,6 +51,10 @@ struct GVShapeLayerFactory {
     static const GVShapeLayerFactory &installed();
     static bool isInstalled() { return bool(installed().make); }
 };
+
+// Installs the factory that makes real shape layers, the palette provider of shape layers and the
+// window services about them (called by the window's registration call).
+void GVInstallShapeLayerFactory();
 
 // The layer commands of the document window: add, group, ungroup, rasterize, mask and delete layers,
 // each leaving one named undo step. They act on the right-clicked row of the layers list when there

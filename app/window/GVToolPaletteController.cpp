@@ -1,5 +1,6 @@
 #include "window/GVToolPaletteController.h"
 #include "window/GVBlendModeMenus.h"
+#include "window/GVLayerCommands.h"
 #include "window/GVLayersListController.h"
 
 #include "canvas/GVCanvasAccessory.h"
@@ -1186,6 +1187,30 @@ void GVToolPaletteController::updateShapeSelectionBounds() {
         colorWell_->forceShowingOfStroke();
         setColorPanelColor(colorWell_->activeColor());
     }
+}
+
+void GVToolPaletteController::updateShapeSelectionInfo() {
+    newGraphicSelected(selectedGraphic_);
+}
+
+void GVToolPaletteController::toggleShapeProcessorPalette() {
+    loadPalette(Palette::Shape);
+}
+
+std::shared_ptr<GVGradientConfig> GVToolPaletteController::gradientPaletteConfiguration() const {
+    auto &services = GVWindowServices::shared();
+    GVPaletteViewController *gradient = paletteIfExists(Palette::Gradient);
+    return gradient && services.gradientPaletteConfig ? services.gradientPaletteConfig(*gradient) : nullptr;
+}
+
+std::shared_ptr<GVLayer> GVToolPaletteController::addShapeLayer() {
+    GVLayerCommands *commands = layersListController_ ? layersListController_->layerCommands() : nullptr;
+    return commands ? commands->addNewShapeLayer() : nullptr;
+}
+
+void GVToolPaletteController::rasterizeShapeLayer() {
+    if (GVLayerCommands *commands = layersListController_ ? layersListController_->layerCommands() : nullptr)
+        commands->rasterizeShapeLayer();
 }
 
 // ---- Settings and synchronised actions ----

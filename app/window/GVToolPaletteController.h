@@ -4,6 +4,7 @@
 #include "color/GVDuoColorWell.h"
 #include "foundation/GVActionLabel.h"
 #include "foundation/KLDoubleActionSlider.h"
+#include "graphics/GVShapePaletteInterface.h"
 #include "layers/GVSelectionMask.h"
 #include "ns/Button.h"
 #include "ns/NotificationCenter.h"
@@ -85,7 +86,9 @@ public:
 // are built in code when its window is first touched, then the document window takes the views into
 // its panes (wasPlacedInCanvasWindowWithController) and from then on the controller has no window of
 // its own. Main thread.
-class GVToolPaletteController : public ns::WindowController, public GVDuoColorWellDelegate {
+class GVToolPaletteController : public ns::WindowController,
+                                public GVDuoColorWellDelegate,
+                                public GVShapePaletteInterface {
     Q_OBJECT
     // The bottom bar's zoom slider is bound to "inspectingWindowController.canvas.scale".
     Q_PROPERTY(QObject *inspectingWindowController READ inspectingWindowControllerObject CONSTANT)
@@ -141,8 +144,8 @@ public:
     ns::SplitViewController *splitViewController() const { return splitViewController_; }
 
     // ---- Tool selection and option palettes ----
-    qint64 selectedToolTag() const;
-    void setSelectedToolTag(qint64 tag);
+    qint64 selectedToolTag() const override;
+    void setSelectedToolTag(qint64 tag) override;
     void selectButtonWithCurrentTagAndLoadView(bool loadView);
     // Makes the palette when it does not exist (its view loaded at once), without showing it.
     GVPaletteViewController *palette(Palette palette);
@@ -164,24 +167,24 @@ public:
     void refreshPalettes();
     void updateCanvasAccessoryPalette();
     void matchHeaderButtonsToCurrentView();
-    QString currentGraphicClass() const;
+    QString currentGraphicClass() const override;
     bool selectToolWithString(const QString &string);
     static bool paletteViewIsLoading();
 
     // ---- Colours ----
-    cg::Color strokeColor() const;
-    cg::Color fillColor() const;
+    cg::Color strokeColor() const override;
+    cg::Color fillColor() const override;
     cg::Color frontColor() const { return strokeColor(); }
     cg::Color backColor() const { return fillColor(); }
     void setStrokeColor(const cg::Color &color) { setStrokeColor(color, true); }
     void setFillColor(const cg::Color &color) { setFillColor(color, true); }
-    void setStrokeColor(const cg::Color &color, bool shouldApplyToSelectedGraphics);
-    void setFillColor(const cg::Color &color, bool shouldApplyToSelectedGraphics);
+    void setStrokeColor(const cg::Color &color, bool shouldApplyToSelectedGraphics) override;
+    void setFillColor(const cg::Color &color, bool shouldApplyToSelectedGraphics) override;
     void makeFrontColorWellActive();
     void makeFillColorWellActive();
     void setActiveColorWell(int well);
     bool strokeIsActiveColorWell() const;
-    void setActiveColor(const cg::Color &color);
+    void setActiveColor(const cg::Color &color) override;
     Q_INVOKABLE void swapColors(QObject *sender = nullptr);
     Q_INVOKABLE void resetColors(QObject *sender = nullptr);
     void saveCurrentColors();
@@ -217,14 +220,22 @@ public:
     void mouseDownInCanvas();
 
     // ---- Graphics that take the colours ----
-    void registerShapeChangeGraphic(const GVGraphicPtr &graphic);
-    void unregisterShapeChangeGraphic(const GVGraphicPtr &graphic);
-    const GVSelectedGraphics &listeningGraphics() const { return listeningGraphics_; }
-    GVGraphicPtr selectedGraphic() const;
-    void setSelectedGraphic(const GVGraphicPtr &graphic);
-    const std::shared_ptr<GVMockGraphic> &placeholderGraphic() const { return placeholderGraphic_; }
+    void registerShapeChangeGraphic(const GVGraphicPtr &graphic) override;
+    void unregisterShapeChangeGraphic(const GVGraphicPtr &graphic) override;
+    const GVSelectedGraphics &listeningGraphics() const override { return listeningGraphics_; }
+    GVGraphicPtr selectedGraphic() const override;
+    void setSelectedGraphic(const GVGraphicPtr &graphic) override;
+    const std::shared_ptr<GVMockGraphic> &placeholderGraphic() const override { return placeholderGraphic_; }
     void newGraphicSelected(const GVGraphicPtr &graphic);
-    void updateShapeSelectionBounds();
+    void updateShapeSelectionBounds() override;
+    // The shape palette shows the selected graphic afresh.
+    void updateShapeSelectionInfo() override;
+    // The processor palette comes with the shape processors; until then the shape palette shows.
+    void toggleShapeProcessorPalette() override;
+    std::shared_ptr<GVGradientConfig> gradientPaletteConfiguration() const override;
+    // "New Shape Layer" and "Rasterize Shape Layer" of the window's layer commands.
+    std::shared_ptr<GVLayer> addShapeLayer() override;
+    void rasterizeShapeLayer() override;
 
     // ---- Settings, synchronised actions, document updates ----
     void saveCurrentSettings();

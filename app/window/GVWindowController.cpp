@@ -36,6 +36,7 @@
 #include "window/GVCanvasPaletteAdapter.h"
 #include "window/GVDocumentResponder.h"
 #include "window/GVDrawWindow.h"
+#include "window/GVLayerCommands.h"
 #include "window/GVToolSwitcherController.h"
 #include "window/GVToolTags.h"
 #include "window/GVWindowChrome.h"
@@ -1385,6 +1386,8 @@ void GVWindowController::selectLayersInLayersList(const std::vector<std::shared_
 
 void GVRegisterWindowClasses() {
     auto &hooks = GVWindowServices::shared();
+    // "New Shape Layer" and "Rasterize Shape Layer" make and read real shape layers.
+    GVInstallShapeLayerFactory();
     // The shared colour panel.
     hooks.colorPanelExists = [] { return ns::ColorPanel::sharedColorPanelExists(); };
     hooks.colorPanelIsVisible = [] {

@@ -1,6 +1,7 @@
 #include "graphics/GVShapeLayer.h"
 #include "CairoReference.h"
 #include "GraphicsTestSupport.h"
+#include "ShapeLayerTestSupport.h"
 #include "database/KLDatabase.h"
 #include "database/KLResultSet.h"
 #include "graphics/GVBoxedShape.h"
@@ -15,40 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ShapeLayerFixture {
-    std::shared_ptr<FakeDocument> document = FakeDocument::make(QSizeF(120, 90));
-    std::shared_ptr<GVShapeLayer> layer = GVShapeLayer::layerWithSize(QSizeF(120, 90), document);
-    explicit ShapeLayerFixture(bool holdsLayer = true) {
-        registerGraphicClassesOnce();
-        GVRegisterShapeLayer();
-        if (holdsLayer) document->base->addLayer(layer);
-    }
-    ~ShapeLayerFixture() { document->close(); }
-};
-
-GVGraphicPtr rectangleAt(const QRectF &bounds, const cg::Color &fill) {
-    auto rectangle = std::make_shared<GVRectangle>();
-    rectangle->setBounds(bounds);
-    rectangle->setFillColor(fill);
-    return rectangle;
-}
-
-GVGraphicPtr starAt(QPointF centre, double radius) {
-    auto star = std::make_shared<GVStarShape>();
-    star->setRadius(radius);
-    star->setInnerRadius(radius / 2);
-    star->setPointCount(5);
-    star->setLocation(centre);
-    star->setFillColor(cg::Color::rgb(0.1, 0.3, 0.9));
-    return star;
-}
-
-RGBAImage drawingOf(GVShapeLayer &layer, int width, int height) {
-    auto context = makeTestContext(width, height);
-    layer.drawRect(QRectF(0, 0, width, height), *context);
-    return imageOfContext(*context);
-}
 
 // A native file with the two tables the layer rows live in.
 struct NativeFile {

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "graphics/GVBoxedShape.h"
+#include "graphics/GVShapeLayer.h"
 #include "layers/GVLayerListCellInterface.h"
 #include "layers/GVMaskLayer.h"
 #include "ns/UndoManager.h"
@@ -10,13 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A shape layer for the tests: a plain layer answering the shape type code.
-class TestShapeLayer : public GVLayer {
-public:
-    int layerType() const override { return ShapeLayerType; }
-    QString className() const override { return QStringLiteral("TestShapeLayer"); }
-};
 
 struct CommandFixture : GVLayerCommandsHost {
     Modifiers modifiers;
@@ -35,18 +30,10 @@ struct CommandFixture : GVLayerCommandsHost {
         std::weak_ptr<GVDocument> weak = document;
         list =
             GVLayersListController::layersListControllerWithOutline(&outline, [weak] { return weak.lock(); });
-        GVShapeLayerFactory::install(
-            {.make = [](QSizeF size, const std::shared_ptr<GVDocument> &doc) -> std::shared_ptr<GVLayer> {
-                 auto layer = std::make_shared<TestShapeLayer>();
-                 layer->setSize(size);
-                 layer->setDocument(doc);
-                 return layer;
-             },
-             .newImageForGraphics = {},
-             .commitProcess = {}});
+        // The commands work on real shape layers, made by the window's factory.
+        GVInstallShapeLayerFactory();
     }
     ~CommandFixture() override {
-        GVShapeLayerFactory::install({});
         document->close();
         GVSetLayerListCellFactory(nullptr);
     }
@@ -211,6 +198,49 @@ TEST(GVLayerCommands, RasterizingAShapeLayerKeepsItsIdentityPlaceAndLooks) {
     EXPECT_EQ(bitmap->compositingMode(), 3);
     EXPECT_TRUE(bitmap->mask());
     EXPECT_EQ(f.undoName(), QStringLiteral("Rasterize Shape Layer"));
+}
+
+TEST(GVLayerCommands, ARasterizedShapeLayerHoldsTheShapeLayersPixels) {
+    CommandFixture f;
+    f.add(QStringLiteral("Below"));
+    auto made = f.commands.addNewShapeLayerAtIndex(1, false);
+    auto shape = std::dynamic_pointer_cast<GVShapeLayer>(made);
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->className(), QStringLiteral("GVShapeLayer"));
+    auto rectangle = std::make_shared<GVRectangle>();
+    rectangle->setBounds(QRectF(4, 3, 20, 9));
+    rectangle->setFillColor(cg::Color::rgb(0.9, 0.2, 0.1));
+    shape->insertGraphic(rectangle, 0);
+    auto oval = std::make_shared<GVCircle>();
+    oval->setBounds(QRectF(10, 1, 14, 14));
+    oval->setFillColor(cg::Color::rgb(0.1, 0.4, 0.8, 0.6));
+    shape->insertGraphic(oval, 0);
+    const QImage expected =
+        shape->newImageRefForGraphics(shape->graphics(), QRectF(0, 0, 32, 16), true)->toQImage();
+    f.document->selectLayer(shape);
+    f.endEvent();
+    f.commands.rasterizeShapeLayer();
+    auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(f.document->baseGroup()->layers().at(1));
+    ASSERT_TRUE(bitmap);
+    const cg::ImageRef pixels = bitmap->newCGImageRefWithOptions({});
+    ASSERT_TRUE(pixels);
+    const QImage got = pixels->toQImage();
+    ASSERT_EQ(got.size(), expected.size());
+    int worst = 0, covered = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+            if (qAlpha(b) > 0) ++covered;
+            for (int shift : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+        }
+    EXPECT_GT(covered, 150);
+    EXPECT_LE(worst, 1);
+    // Undo brings the shape layer back with its graphics.
+    f.document->undoManager()->undo();
+    auto back = std::dynamic_pointer_cast<GVShapeLayer>(f.document->baseGroup()->layers().at(1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->graphicCount(), 2u);
 }
 
 TEST(GVLayerCommands, TheMaskToggleFollowsTheFirstTarget) {

@@ -169,7 +169,8 @@ TEST(GVMenuValidation, ZoomFullScreenRasterizeAndLastFilterItems) {
     EXPECT_EQ(f.title("gvtoggleFullScreen:"), QStringLiteral("Exit Full Screen"));
     EXPECT_EQ(f.title("rasterizeShapeLayer:"), QStringLiteral("Rasterize Shape Layer"));
     EXPECT_FALSE(f.enabled("rasterizeShapeLayer:"));
-    EXPECT_FALSE(f.enabled("addNewShapeLayer:")) << "no shape layers before their subsystem";
+    GVInstallShapeLayerFactory();
+    EXPECT_TRUE(f.enabled("addNewShapeLayer:")) << "with the window's maker of shape layers";
 
     EXPECT_EQ(f.title("callLastFilter:"), QStringLiteral("Last Filter"));
     EXPECT_FALSE(f.enabled("callLastFilter:"));

@@ -71,7 +71,7 @@ TEST(GVWindowMenus, TheLayerMenuIsTitledAfterTheSelectedLayerAndReachesTheLayerC
     EXPECT_EQ(w.item("Layer", "duplicateLayer:")->title(), QStringLiteral("Duplicate Layer “Sky”"));
     ns::MenuItem *eject = w.item("Layer", "ejectLayerMaskAction:");
     EXPECT_FALSE(eject->isEnabled()) << "Sky has no mask";
-    EXPECT_FALSE(w.item("Layer", "addNewShapeLayer:")->isEnabled());
+    EXPECT_TRUE(w.item("Layer", "addNewShapeLayer:")->isEnabled()) << "shape layers are made by the window";
     EXPECT_FALSE(w.item("Layer", "ungroupSelectedLayers:")->isEnabled());
 
     ns::MenuItem *add = w.item("Layer", "addNewLayer:");

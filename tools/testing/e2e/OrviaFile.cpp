@@ -1,6 +1,7 @@
 #include "OrviaFile.h"
 
 #include <QRegularExpression>
+#include <QUuid>
 #include <sqlite3.h>
 
 namespace {
@@ -55,4 +56,79 @@ OrviaFile OrviaFile::read(const QString &path) {
     sqlite3_close(db);
     file.isValid = ok;
     return file;
+}
+
+namespace {
+
+// Runs one statement with text and blob bindings in order; answers the error, empty on success.
+QString execute(sqlite3 *db, const char *sql, const QList<QVariant> &bindings) {
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    for (int i = 0; i < bindings.size(); ++i) {
+        const QVariant &value = bindings[i];
+        if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = value.toByteArray();
+            sqlite3_bind_blob(statement, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        } else if (value.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(statement, i + 1, value.toLongLong());
+        } else {
+            sqlite3_bind_text(statement, i + 1, value.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+        }
+    }
+    const int result = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return result == SQLITE_DONE || result == SQLITE_ROW ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+} // namespace
+
+QString OrviaFile::addShapeLayer(const QString &path, const QString &name, const QByteArray &data) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return error;
+    }
+    QString top;
+    qint64 sequence = 0;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "select id, sequence from layers where parent_id is null order by sequence desc",
+                           -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        top = columnText(statement, 0);
+        sequence = sqlite3_column_int64(statement, 1) + 1;
+    }
+    sqlite3_finalize(statement);
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    QString error = execute(
+        db, "insert into layers (id, parent_id, sequence, uti, name, data) values (?, null, ?, ?, ?, ?)",
+        {id, sequence, QStringLiteral("com.kestrelloom.orvia.shapelayer"), name, data});
+    if (error.isEmpty() && !top.isEmpty())
+        error = execute(
+            db,
+            "insert into layer_attributes (id, name, value) select ?, name, value from layer_attributes "
+            "where id = ? and name in ('visible', 'opacity', 'blendMode', 'compositingMode')",
+            {id, top});
+    sqlite3_close(db);
+    return error;
+}
+
+QByteArray OrviaFile::layerData(const QString &path, const QString &name) {
+    sqlite3 *db = nullptr;
+    QByteArray data;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, "select data from layers where name = ?", -1, &statement, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, name.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                data = QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 0)),
+                                  sqlite3_column_bytes(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return data;
 }

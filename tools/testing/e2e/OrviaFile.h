@@ -16,4 +16,11 @@ struct OrviaFile {
     QImage composite;
 
     static OrviaFile read(const QString &path);
+
+    // Adds a shape layer on top of the file's layers, as another session of the program would have
+    // saved it: its row (the layer's property list as `data`) and a copy of the attribute rows of the
+    // topmost layer (visibility, opacity, blend mode). Answers an error, empty on success.
+    static QString addShapeLayer(const QString &path, const QString &name, const QByteArray &data);
+    // The `data` of the first layer row with the name; empty when there is none.
+    static QByteArray layerData(const QString &path, const QString &name);
 };

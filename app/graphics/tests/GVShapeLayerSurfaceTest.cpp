@@ -1,0 +1,184 @@
+#include "ShapeLayerTestSupport.h"
+#include "filters/GVGradientConfig.h"
+#include "layers/GVCanvasSurfaceInterface.h"
+#include "layers/GVDrawingContext.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// An overlay surface over a bitmap.
+class BitmapSurface : public GVCanvasSurfaceInterface {
+public:
+    BitmapSurface(int width, int height) : context(makeTestContext(width, height)) {}
+    cg::Context &CGContext() override { return *context; }
+    QSizeF size() const override { return QSizeF(double(context->width()), double(context->height())); }
+    cg::ColorSpaceRef colorSpace() const override { return cg::ColorSpace::sRGB(); }
+    cg::BitmapContextRef context;
+};
+
+// The drawing context of one pass: the viewing mode, whether it goes to the canvas.
+struct Pass {
+    Pass(int mode, bool inCanvas) {
+        auto context = GVDrawingContext::push();
+        context->setDrawingMode(mode);
+        context->setDrawingInCanvas(inCanvas);
+    }
+    ~Pass() { GVDrawingContext::pop(); }
+};
+
+struct SurfaceFixture : ShapeLayerFixture {
+    std::shared_ptr<ServicesCanvas> canvas = std::make_shared<ServicesCanvas>();
+    SurfaceFixture() {
+        document->canvasView = canvas;
+        QCoreApplication::processEvents();
+    }
+};
+
+struct Counts {
+    int coloured = 0; // pixels with a channel differing from the others by more than 40
+    int dark = 0;     // covered pixels that are near black
+    int covered = 0;
+};
+
+Counts countsOf(const RGBAImage &image) {
+    Counts counts;
+    for (int i = 0; i < image.width * image.height; ++i) {
+        const uint8_t *p = &image.pixels[size_t(i) * 4];
+        if (p[3] == 0) continue;
+        ++counts.covered;
+        const int spread = std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+        if (spread > 40) ++counts.coloured;
+        if (std::max({p[0], p[1], p[2]}) < 60) ++counts.dark;
+    }
+    return counts;
+}
+
+} // namespace
+
+TEST(GVShapeLayerSurface, TheOutlineViewDrawsBlackHairlinesAndTextAsText) {
+    for (const double zoom : {0.5, 1.0, 8.0}) {
+        SurfaceFixture f;
+        f.canvas->zoom = zoom;
+        auto rectangle = rectangleAt(QRectF(10, 10, 20, 10), cg::Color::rgb(1, 0, 0));
+        auto text = std::make_shared<TestTextGraphic>();
+        text->setBounds(QRectF(50, 50, 10, 10));
+        text->setFillColor(cg::Color::rgb(0, 0.8, 0));
+        f.layer->setGraphicsIgnoringUndo({rectangle, text});
+        BitmapSurface surface(int(120 * zoom), int(90 * zoom));
+        {
+            Pass pass(1, true);
+            EXPECT_TRUE(f.layer->drawSCTMRect(QRectF(0, 0, 120 * zoom, 90 * zoom), surface));
+        }
+        EXPECT_EQ(text->draws, 1) << "the text graphic draws itself";
+        // Only the rectangle's outline: black, about one pixel wide along its perimeter.
+        auto outlineOnly = makeTestContext(int(120 * zoom), int(90 * zoom));
+        const RGBAImage drawn = imageOfContext(*surface.context);
+        RGBAImage rectanglePart = drawn;
+        const int textFrom = int(48 * zoom);
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x) {
+                // Rows count from the top: the canvas's y runs up.
+                const int canvasY = drawn.height - 1 - y;
+                if (x >= textFrom && canvasY >= textFrom)
+                    std::fill_n(&rectanglePart.pixels[(size_t(y) * drawn.width + x) * 4], 4, uint8_t(0));
+            }
+        const Counts counts = countsOf(rectanglePart);
+        const double perimeter = 2 * (20 + 10) * zoom;
+        EXPECT_EQ(counts.coloured, 0) << "zoom " << zoom;
+        EXPECT_GT(counts.covered, perimeter * 0.6) << "zoom " << zoom;
+        EXPECT_LT(counts.covered, perimeter * 2.6 + 8) << "zoom " << zoom;
+        EXPECT_GT(counts.dark, 0) << "zoom " << zoom;
+        (void)outlineOnly;
+    }
+}
+
+TEST(GVShapeLayerSurface, TheVectorViewDrawsAtTheLayerOpacityAndLeavesTheComposite) {
+    SurfaceFixture f;
+    f.layer->setGraphicsIgnoringUndo({rectangleAt(QRectF(10, 10, 40, 40), cg::Color::rgb(0, 0, 1))});
+    f.layer->setOpacity(0.5f);
+    BitmapSurface surface(120, 90);
+    const auto background = ci::CIImage::imageWithColor(ci::CIColor(1, 1, 1, 1));
+    {
+        Pass pass(2, true);
+        EXPECT_TRUE(f.layer->drawSCTMRect(QRectF(0, 0, 120, 90), surface));
+        EXPECT_EQ(f.layer->CIImageForScreenByBlendingOntoImage(background, 1), background);
+    }
+    const RGBAImage drawn = imageOfContext(*surface.context);
+    const uint8_t *middle = &drawn.pixels[(size_t(90 - 1 - 30) * 120 + 30) * 4];
+    EXPECT_NEAR(middle[3], 128, 3);
+    EXPECT_NEAR(middle[2], 128, 3);
+    {
+        Pass pass(0, true);
+        EXPECT_NE(f.layer->CIImageForScreenByBlendingOntoImage(background, 1), background);
+    }
+}
+
+TEST(GVShapeLayerSurface, NormalViewingWithNothingSelectedAnswersNoAndANarrowRectDrawsNothing) {
+    SurfaceFixture f;
+    auto graphic = rectangleAt(QRectF(10, 10, 40, 40), cg::Color::rgb(0, 0, 1));
+    f.layer->setGraphicsIgnoringUndo({graphic});
+    BitmapSurface surface(120, 90);
+    Pass pass(0, true);
+    EXPECT_FALSE(f.layer->drawSCTMRect(QRectF(0, 0, 120, 90), surface));
+    f.layer->selectGraphic(graphic);
+    f.layer->updateSelectionRect();
+    EXPECT_TRUE(f.layer->drawSCTMRect(QRectF(0, 0, 120, 90), surface)) << "the selection draws";
+    EXPECT_FALSE(f.layer->drawSCTMRect(QRectF(0, 0, 0.5, 90), surface)) << "not even the selection";
+    f.canvas->hidden = true;
+    EXPECT_FALSE(f.layer->drawSCTMRect(QRectF(0, 0, 120, 90), surface)) << "the user hid the selection";
+}
+
+TEST(GVShapeLayerSurface, OneGraphicThatIgnoresTheLayersHandlesDrawsItsOwnFrame) {
+    SurfaceFixture f;
+    auto graphic = rectangleAt(QRectF(10, 10, 40, 40), cg::Color::rgb(0, 0, 1));
+    auto other = rectangleAt(QRectF(60, 10, 20, 20), cg::Color::rgb(0, 0, 1));
+    f.layer->setGraphicsIgnoringUndo({graphic, other});
+    f.layer->selectGraphic(graphic);
+    f.layer->updateSelectionRect();
+    // A rectangle alone draws its own frame and knobs.
+    ASSERT_TRUE(graphic->ignoreShapeLayerHandlesWhenAlone());
+    EXPECT_FALSE(f.layer->shouldDrawMutiShapeTransformHandles());
+    BitmapSurface own(120, 90);
+    f.canvas->handles.clear();
+    EXPECT_TRUE(f.layer->drawSelectedHandlesInSurface(own.CGContext()));
+    EXPECT_FALSE(f.canvas->handles.empty()) << "the rectangle's own knobs";
+    graphic->setIgnoreShapeLayerHandlesWhenAlone(false);
+    EXPECT_TRUE(f.layer->shouldDrawMutiShapeTransformHandles());
+    graphic->setIgnoreShapeLayerHandlesWhenAlone(true);
+    f.layer->selectGraphic(other);
+    f.layer->updateSelectionRect();
+    EXPECT_TRUE(f.layer->shouldDrawMutiShapeTransformHandles()) << "two graphics share one frame";
+    f.canvas->handles.clear();
+    BitmapSurface surface(120, 90);
+    f.layer->drawSelectedHandlesInSurface(surface.CGContext());
+    EXPECT_EQ(f.canvas->handles.size(), 8u) << "the frame's eight handles";
+}
+
+TEST(GVShapeLayerSurface, TransparentGradientsAreFound) {
+    SurfaceFixture f;
+    auto graphic = rectangleAt(QRectF(10, 10, 40, 40), cg::Color::rgb(0, 0, 1));
+    f.layer->setGraphicsIgnoringUndo({graphic});
+    EXPECT_FALSE(f.layer->hasTransparentShapeGradients());
+    auto gradient = GVGradientConfig::gradientConfig();
+    gradient->addColor(cg::Color::rgb(1, 0, 0), 0);
+    gradient->addColor(cg::Color::rgb(0, 0, 1, 0.5), 1);
+    graphic->setGradientConfig(gradient);
+    EXPECT_TRUE(f.layer->hasTransparentShapeGradients());
+}
+
+TEST(GVShapeLayerSurface, TheGroupsMixedPDFWritesVectorsOrTheCompositeImage) {
+    SurfaceFixture f;
+    auto graphic = rectangleAt(QRectF(10, 10, 40, 40), cg::Color::rgb(0, 0, 1));
+    f.layer->setGraphicsIgnoringUndo({graphic});
+    const QByteArray vectors = f.document->base->mixedPDFRepresentationWithOptions({});
+    ASSERT_FALSE(vectors.isEmpty());
+    EXPECT_FALSE(vectors.contains("/Image")) << "vectors";
+
+    auto gradient = GVGradientConfig::gradientConfig();
+    gradient->addColor(cg::Color::rgb(1, 0, 0), 0);
+    gradient->addColor(cg::Color::rgb(0, 0, 1, 0.5), 1);
+    graphic->setGradientConfig(gradient);
+    const QByteArray composite = f.document->base->mixedPDFRepresentationWithOptions({});
+    EXPECT_TRUE(composite.contains("/Image")) << "the layer's composite image";
+}

@@ -1,0 +1,58 @@
+// The window's part of the shape layers: the maker of shape layers for the layer commands ("New Shape
+// Layer" makes a real shape layer of the canvas size, "Rasterize Shape Layer" takes the layer's
+// graphics drawn afresh), the palette a shape layer reaches through its document, and the window
+// services that ask about shape layers.
+
+#include "canvas/GVAction.h"
+#include "document/GVActionContext.h"
+#include "document/GVDocument.h"
+#include "graphics/GVShapeLayer.h"
+#include "graphics/GVShapePaletteInterface.h"
+#include "window/GVLayerCommands.h"
+#include "window/GVToolPaletteController.h"
+#include "window/GVWindowController.h"
+#include "window/GVWindowServices.h"
+
+void GVInstallShapeLayerFactory() {
+    GVShapeLayerFactory factory;
+    factory.make = [](QSizeF size, const std::shared_ptr<GVDocument> &document) -> std::shared_ptr<GVLayer> {
+        return GVShapeLayer::layerWithSize(size, document);
+    };
+    factory.newImageForGraphics = [](GVLayer &layer, const QRectF &bounds) -> cg::ImageRef {
+        auto *shapes = dynamic_cast<GVShapeLayer *>(&layer);
+        return shapes ? shapes->newImageRefForGraphics(shapes->graphics(), bounds, true) : nullptr;
+    };
+    // The shape-processor chain commits through its own hook once it exists; without processors the
+    // graphics are already what is drawn.
+    factory.commitProcess = {};
+    GVShapeLayerFactory::install(std::move(factory));
+
+    // A shape layer's palette is the tool palette of its document's window.
+    GVShapePaletteInterface::installProvider(
+        [](const GVDocumentInterface *document) -> GVShapePaletteInterface * {
+            auto *gv = dynamic_cast<const GVDocument *>(document);
+            auto controller =
+                gv ? std::dynamic_pointer_cast<GVWindowController>(gv->windowController()) : nullptr;
+            return controller ? controller->paletteController() : nullptr;
+        });
+    // Selecting graphics during bulk and tracking actions skips the per-graphic side effects.
+    GVGraphicSetCurrentActionGeneralTypeProvider([] {
+        const auto context = GVActionContext::currentContext();
+        const auto action = context ? context->currentAction() : nullptr;
+        return action ? action->actionGeneralType() : 0;
+    });
+    auto &services = GVWindowServices::shared();
+    if (!services.isShapeLayer)
+        services.isShapeLayer = [](const GVLayer &layer) {
+            return dynamic_cast<const GVShapeLayer *>(&layer) != nullptr;
+        };
+    if (!services.selectedGraphicsOfLayer)
+        services.selectedGraphicsOfLayer = [](const GVLayer &layer) -> GVSelectedGraphics {
+            auto *shapes = dynamic_cast<const GVShapeLayer *>(&layer);
+            return shapes ? shapes->selectedGraphics() : GVSelectedGraphics{};
+        };
+    if (!services.endEditingOfLayer)
+        services.endEditingOfLayer = [](GVLayer &layer) {
+            if (auto *shapes = dynamic_cast<GVShapeLayer *>(&layer)) shapes->endEditing();
+        };
+}

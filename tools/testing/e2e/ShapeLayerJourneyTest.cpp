@@ -1,0 +1,246 @@
+// Shape layers: a document saved with a shape layer holding a magenta rectangle opens with the
+// rectangle drawn over the photo; Layer > New Shape Layer (through the command bar) adds a shape layer
+// that the next save writes and Edit > Undo takes away; the file saved again and reopened keeps the
+// shape layer and its rectangle.
+#include "Journey.h"
+#include "OrviaFile.h"
+
+#include <QFile>
+
+namespace {
+
+// The row a shape layer of the program writes for one magenta rectangle at (200, 150), 500 × 300
+// canvas pixels (the layer's property list, as the program's writer makes it).
+const char *magentaRectangleLayer = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>GraphicsList</key>
+	<array>
+		<dict>
+			<key>AntiAlias</key>
+			<true/>
+			<key>BlendMode</key>
+			<integer>0</integer>
+			<key>Bounds</key>
+			<string>{{200, 150}, {500, 300}}</string>
+			<key>Class</key>
+			<string>Rectangle</string>
+			<key>CornerRadius</key>
+			<real>0.0</real>
+			<key>CustomStrokeStyleDash</key>
+			<real>0.0</real>
+			<key>CustomStrokeStyleGap</key>
+			<real>0.0</real>
+			<key>DrawsFill</key>
+			<string>YES</string>
+			<key>DrawsStroke</key>
+			<string>NO</string>
+			<key>FillColor</key>
+			<data>
+			YnBsaXN0MDDUAQMGEQIEBxJZJGFyY2hpdmVyXxAPTlNLZXllZEFy
+			Y2hpdmVyWCRvYmplY3RzoQVVJG51bGxUJHRvcNYICgsNDxAJCQwO
+			CQ5RYSM/8AAAAAAAAFFiUWcjAAAAAAAAAABRbRABUXJRdlgkdmVy
+			c2lvbhIAAYagCBEbLTY4PkNQUltdX2hqbG5weQAAAAAAAAEBAAAA
+			AAAAABMAAAAAAAAAAAAAAAAAAAB+
+			</data>
+			<key>FillColorV6</key>
+			<data>
+			YnBsaXN0MDDUAQMGEQIEBxJZJGFyY2hpdmVyXxAPTlNLZXllZEFy
+			Y2hpdmVyWCRvYmplY3RzoQVVJG51bGxUJHRvcNYICgsNDxAJCQwO
+			CQ5RYSM/8AAAAAAAAFFiUWcjAAAAAAAAAABRbRABUXJRdlgkdmVy
+			c2lvbhIAAYagCBEbLTY4PkNQUltdX2hqbG5weQAAAAAAAAEBAAAA
+			AAAAABMAAAAAAAAAAAAAAAAAAAB+
+			</data>
+			<key>GVSnapToPixelsKey</key>
+			<false/>
+			<key>HasCornerRadius</key>
+			<false/>
+			<key>HasShadow</key>
+			<string>NO</string>
+			<key>LineCapStyle</key>
+			<integer>0</integer>
+			<key>LineJoinStyle</key>
+			<integer>0</integer>
+			<key>RotationAngle</key>
+			<real>0.0</real>
+			<key>ShadowBlurRadius</key>
+			<real>5</real>
+			<key>ShadowOffset</key>
+			<string>{-1, -1}</string>
+			<key>StrokeAlignStyle</key>
+			<integer>0</integer>
+			<key>StrokeColor</key>
+			<data>
+			YnBsaXN0MDDUAQMGDwIEBxBZJGFyY2hpdmVyXxAPTlNLZXllZEFy
+			Y2hpdmVyWCRvYmplY3RzoQVVJG51bGxUJHRvcNQICgwOCQsNCVFh
+			Iz/wAAAAAAAAUW0QAFF2EAFRd1gkdmVyc2lvbhIAAYagCBEbLTY4
+			PkNMTldZW11fYWoAAAAAAAABAQAAAAAAAAARAAAAAAAAAAAAAAAA
+			AAAAbw==
+			</data>
+			<key>StrokeColorV6</key>
+			<data>
+			YnBsaXN0MDDUAQMGDwIEBxBZJGFyY2hpdmVyXxAPTlNLZXllZEFy
+			Y2hpdmVyWCRvYmplY3RzoQVVJG51bGxUJHRvcNQICgwOCQsNCVFh
+			Iz/wAAAAAAAAUW0QAFF2EAFRd1gkdmVyc2lvbhIAAYagCBEbLTY4
+			PkNMTldZW11fYWoAAAAAAAABAQAAAAAAAAARAAAAAAAAAAAAAAAA
+			AAAAbw==
+			</data>
+			<key>StrokeLineWidth</key>
+			<string>0.00</string>
+			<key>StrokeStyle</key>
+			<integer>0</integer>
+			<key>SubPixelAntiAlias</key>
+			<false/>
+			<key>SuperellipseCornerRadius</key>
+			<false/>
+		</dict>
+	</array>
+	<key>class</key>
+	<string>GVShapeLayer</string>
+	<key>compositingMode</key>
+	<integer>0</integer>
+	<key>layerName</key>
+	<string>Shapes</string>
+	<key>opacity</key>
+	<real>1</real>
+	<key>visible</key>
+	<true/>
+</dict>
+</plist>)";
+
+class ShapeLayerJourney : public Journey {
+protected:
+    static QColor magenta() { return QColor(255, 0, 255); }
+
+    // The rectangle shows over the photo in the window: a magenta area of at least 100 × 60 points.
+    bool showsRectangle(const QString &title, QString *why = nullptr) {
+        const QRect shown = waitForSolidRect(title, magenta(), QSize(100, 60), 15000);
+        if (shown.isEmpty() && why) *why = session().screenshot(QStringLiteral("no-rectangle"));
+        return !shown.isEmpty();
+    }
+
+    static int shapeLayerCount(const OrviaFile &file) {
+        int count = 0;
+        for (const QString &layer : file.layers)
+            count += layer.endsWith(QStringLiteral("(com.kestrelloom.orvia.shapelayer)"));
+        return count;
+    }
+
+    // Runs a command through the command bar: Ctrl+K, the words, Return.
+    bool runCommand(const QString &words, const QString &shot) {
+        session().key(QStringLiteral("ctrl+k"));
+        const X11Display::Window bar = session().waitForActiveWindow(QStringLiteral("^Command Bar$"), 8000);
+        if (bar.id == 0) return false;
+        session().type(words);
+        E2ESession::waitUntil([] { return false; }, 600);
+        session().screenshot(shot);
+        session().key(QStringLiteral("Return"));
+        return waitForWindowGone(bar);
+    }
+
+    // A photo saved as "square.orvia", closed, given a shape layer with the magenta rectangle by
+    // another session and opened again; answers the file's path (empty on failure, with a failure).
+    QString openDocumentWithShapeLayer() {
+        const QString photo = writeCameraJpeg(QStringLiteral("square.jpg"), QSize(800, 600), 6);
+        if (!launchWithPhoto(photo, 6, 4.0 / 3.0, 0.1)) {
+            ADD_FAILURE() << "the photo did not show";
+            return {};
+        }
+        const QString saved = session().filePath(QStringLiteral("square.orvia"));
+        if (!saveAs(saved)) return {};
+        session().display().requestClose(session().windowTitled(QStringLiteral("square")).id);
+        if (!session().waitForNoWindow(QStringLiteral("square"))) {
+            ADD_FAILURE() << "the saved document's window stayed open";
+            return {};
+        }
+        const QString added =
+            OrviaFile::addShapeLayer(saved, QStringLiteral("Shapes"), QByteArray(magentaRectangleLayer));
+        if (!added.isEmpty()) {
+            ADD_FAILURE() << added.toStdString();
+            return {};
+        }
+        if (!openFromFileManager({saved}) ||
+            session().waitForWindow(QStringLiteral("^square\\.orvia")).id == 0) {
+            ADD_FAILURE() << "the document with a shape layer did not open";
+            return {};
+        }
+        return saved;
+    }
+};
+
+TEST_F(ShapeLayerJourney, AShapeLayerDrawsItsRectangleNewShapeLayerUndoesAndTheFileKeepsIt) {
+    const QString saved = openDocumentWithShapeLayer();
+    ASSERT_FALSE(saved.isEmpty());
+    const QString title = QStringLiteral("^square\\.orvia");
+    QString why;
+    ASSERT_TRUE(showsRectangle(title, &why))
+        << "the shape layer's rectangle does not show: " << why.toStdString();
+    session().screenshot(QStringLiteral("opened-with-rectangle"));
+
+    // Layer > New Shape Layer: a second shape layer, written by the next save.
+    ASSERT_TRUE(runCommand(QStringLiteral("new shape layer"), QStringLiteral("bar-new-shape-layer")))
+        << "the command bar did not run New Shape Layer: "
+        << session().screenshot(QStringLiteral("no-new-layer")).toStdString();
+    E2ESession::waitUntil([] { return false; }, 800);
+    session().screenshot(QStringLiteral("new-shape-layer"));
+    const QString withNew = session().filePath(QStringLiteral("square-new.orvia"));
+    ASSERT_TRUE(saveAs(withNew));
+    const OrviaFile second = OrviaFile::read(withNew);
+    ASSERT_TRUE(second.isValid) << second.error.toStdString();
+    EXPECT_EQ(shapeLayerCount(second), 2) << second.layers.join(", ").toStdString();
+    EXPECT_TRUE(second.layers.join(QLatin1Char('\n')).contains(QStringLiteral("Shape Layer")))
+        << second.layers.join(", ").toStdString();
+
+    // Edit > Undo takes the new layer away; the rectangle stays.
+    session().key(QStringLiteral("ctrl+z"));
+    const QString undone = session().filePath(QStringLiteral("square-undone.orvia"));
+    ASSERT_TRUE(saveAs(undone));
+    const OrviaFile third = OrviaFile::read(undone);
+    ASSERT_TRUE(third.isValid) << third.error.toStdString();
+    EXPECT_EQ(shapeLayerCount(third), 1) << third.layers.join(", ").toStdString();
+    EXPECT_TRUE(showsRectangle(QStringLiteral("^square-undone\\.orvia|^square"), &why)) << why.toStdString();
+    // The shape layer's row keeps its rectangle.
+    const QByteArray row = OrviaFile::layerData(undone, QStringLiteral("Shapes"));
+    EXPECT_TRUE(row.contains("Rectangle")) << "the rewritten row lost its graphic";
+
+    // Closed and opened again: the rectangle is drawn from the saved file.
+    const X11Display::Window window = session().windowTitled(QStringLiteral("square"));
+    session().display().requestClose(window.id);
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("square")));
+    ASSERT_TRUE(openFromFileManager({undone}));
+    ASSERT_NE(session().waitForWindow(QStringLiteral("^square-undone\\.orvia")).id, 0u);
+    EXPECT_TRUE(showsRectangle(QStringLiteral("^square-undone\\.orvia"), &why))
+        << "the reopened file does not show the rectangle: " << why.toStdString();
+    session().screenshot(QStringLiteral("reopened"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+} // namespace
+
+TEST_F(ShapeLayerJourney, TheVectorAndOutlineViewsShowTheShapeLayerDrawnOnTheCanvas) {
+    ASSERT_FALSE(openDocumentWithShapeLayer().isEmpty());
+    const QString title = QStringLiteral("^square\\.orvia");
+    QString why;
+    ASSERT_TRUE(showsRectangle(title, &why)) << why.toStdString();
+    session().screenshot(QStringLiteral("normal-view"));
+    // View > Draw Shape Vectors: the rectangle is drawn as vectors on the canvas, still magenta (the
+    // view shows the shape layers alone).
+    ASSERT_TRUE(runCommand(QStringLiteral("draw shape vectors"), QStringLiteral("bar-vectors")));
+    EXPECT_TRUE(showsRectangle(title, &why)) << "the vector view lost the rectangle: " << why.toStdString();
+    session().screenshot(QStringLiteral("vector-view"));
+    // The same View item again (now titled Draw Shape Outlines; the command bar lists it by the title
+    // it had when the bar learnt the menus): only a black hairline is left of the rectangle.
+    ASSERT_TRUE(runCommand(QStringLiteral("draw shape vectors"), QStringLiteral("bar-outlines")));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] {
+            const X11Display::Window window = session().windowTitled(title);
+            // The layers list's thumbnail stays magenta; the rectangle's inside (some 70 000 points) not.
+            return e2e::countColor(session().grabScreen().copy(window.geometry), magenta(), 12) < 2000;
+        },
+        10000))
+        << "the outline view still fills the rectangle: "
+        << session().screenshot(QStringLiteral("outline-filled")).toStdString();
+    session().screenshot(QStringLiteral("outline-view"));
+    EXPECT_TRUE(session().isRunning());
+}
