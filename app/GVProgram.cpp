@@ -15,6 +15,7 @@
 #include "script/KJSConsoleController.h"
 #include "script/KJSRegistration.h"
 #include "script/KJSRuntime.h"
+#include "shell/GVApplication.h"
 #include "shell/GVMiscDocumentServices.h"
 #include "shell/GVShellInfo.h"
 #include "svg/KLSVGWebKitRender.h"
@@ -42,6 +43,11 @@ void GVConnectConsoleRuntime() {
 }
 
 void GVInstallConsoleRuntime() {
+    // The console evaluates in the application's runtime, the one scripts from outside use.
+    if (auto *app = GVApplication::sharedApplication()) {
+        app->connectJSConsole();
+        return;
+    }
     static bool installed = false;
     if (installed) return;
     installed = true;
