@@ -7,9 +7,11 @@
 #include "dialogs/GVDialogs.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "document/GVDocumentScripting.h"
 #include "document/GVMiscDocument.h"
 #include "filterstack/GVZaredaViewController.h"
 #include "foundation/GVLog.h"
+#include "layers/GVLayerScripting.h"
 #include "ns/Application.h"
 #include "ns/NotificationCenter.h"
 #include "script/KJSConsoleController.h"
@@ -63,6 +65,9 @@ void GVInstallConsoleRuntime() {
 void GVInstallScriptServices() {
     KJSRuntime::setBridgeSupportFolder(QDir(GVResourcesFolder()).filePath(QStringLiteral("bridgesupport")));
     ns::ObjectRuntime::shared().registerClass<GVDocument>(QStringLiteral("NSDocument"));
+    // The documents' and layers' own methods for scripts.
+    GVLayerScripting::registerScriptMethods();
+    GVDocumentScripting::registerScriptMethods();
     KJSApplicationServices services;
     services.openDocument = [](const QString &path, QString *error) -> ns::Id {
         ns::Error failure;

@@ -9,6 +9,7 @@
 #include "cg/WindowServices.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "document/GVDocumentScriptingCommands.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLDispatch.h"
@@ -335,8 +336,8 @@ void handleScriptException(const KJSNativeException &exception) {
         QMutexLocker guard(&runState().lock);
         what = runState().runningJavaScript;
     }
-    GVLog(QStringLiteral("GVApplicationRunningJavaScript: %1")
-              .arg(what.isEmpty() ? QStringLiteral("(null)") : what));
+    ns::log(QStringLiteral("GVApplicationRunningJavaScript: %1")
+                .arg(what.isEmpty() ? QStringLiteral("(null)") : what));
     const QVariantMap info = exception.userInfo();
     QString line = QStringLiteral("Exception:");
     if (info.contains(QStringLiteral("line")) && info.contains(QStringLiteral("column")))
@@ -379,7 +380,7 @@ void connectConsole(const KJSRuntime::Ptr &runtime) {
                 QMutexLocker guard(&runState().lock);
                 what = runState().runningJavaScript;
             }
-            if (!what.isEmpty()) GVLog(QStringLiteral("GVApplicationRunningJavaScript: %1").arg(what));
+            if (!what.isEmpty()) ns::log(QStringLiteral("GVApplicationRunningJavaScript: %1").arg(what));
             if (consoleHandler) consoleHandler(rt, exception);
             GVApplication::appendStringToJSOUT(exception.description());
         });
@@ -496,6 +497,45 @@ QString GVApplication::processGVIncludeDirectiveFromSource(const QString &source
     return source;
 }
 
+namespace {
+
+// A script text, or the file of a readable absolute path.
+struct ScriptSource {
+    QString source;
+    QString path; // empty for a text
+    bool older = false;
+};
+
+ScriptSource scriptSourceOf(const QString &script) {
+    if (script.startsWith(u'/'))
+        if (const auto contents = readUTF8File(script)) return {*contents, script, isOlderKind(script)};
+    return {script, QString(), false};
+}
+
+QString describedScript(const QString &path) {
+    return path.isEmpty() ? QStringLiteral("(script text)") : path;
+}
+
+// Evaluates with the time limit of "scriptTimeLimit", counted as a running script; a C++ exception
+// on the way is logged with the script's file (never its source) and gives nil.
+ns::Id evaluateCounted(GVApplication *app, ns::UserDefaults &defaults, const KJSRuntime::Ptr &runtime,
+                       const QString &source, const QUrl &url) {
+    runtime->setExecutionTimeLimit(defaults.doubleForKey(QStringLiteral("scriptTimeLimit")));
+    const QString what = describedScript(url.isValid() ? url.toLocalFile() : QString());
+    ns::Id result;
+    ScriptRunScope scope(app, what);
+    try {
+        result = objectOf(runtime, runtime->evaluateScript(source, url));
+    } catch (const std::exception &exception) {
+        GVLog(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(exception.what())));
+        result = {};
+    }
+    runtime->garbageCollect();
+    return result;
+}
+
+} // namespace
+
 ns::Id GVApplication::scriptRun(const QString &script, ScriptOrigin origin) {
     if (origin == ScriptOrigin::OtherProcess && !allowScriptRun()) return ns::Id::fromValue(refusalText());
     if (scriptingCount_ != 0) {
@@ -508,39 +548,15 @@ ns::Id GVApplication::scriptRun(const QString &script, ScriptOrigin origin) {
         GVLog(QStringLiteral("Could not create a KJSRuntime instance!"));
         return {};
     }
-    QString source = script;
-    QUrl scriptURL;
-    bool older = false;
-    if (script.startsWith(u'/')) {
-        if (const auto contents = readUTF8File(script)) {
-            source = *contents;
-            scriptURL = QUrl::fromLocalFile(script);
-            older = isOlderKind(script);
-        }
-    }
-    if (older || scriptingDefaults(scriptingDefaults_).boolForKey(QStringLiteral("preprocessJS"))) {
-        source = KJSSkriventPreprocessor::preprocessCode(source, scriptURL);
+    ScriptSource read = scriptSourceOf(script);
+    const QUrl scriptURL = read.path.isEmpty() ? QUrl() : QUrl::fromLocalFile(read.path);
+    ns::UserDefaults &defaults = scriptingDefaults(scriptingDefaults_);
+    if (read.older || defaults.boolForKey(QStringLiteral("preprocessJS"))) {
+        read.source = KJSSkriventPreprocessor::preprocessCode(read.source, scriptURL);
         runtime->evaluateScript(QStringLiteral("nil = null;"));
     }
-    if (scriptURL.isValid()) source = processGVIncludeDirectiveFromSource(source, scriptURL);
-
-    runtime->setExecutionTimeLimit(
-        scriptingDefaults(scriptingDefaults_).doubleForKey(QStringLiteral("scriptTimeLimit")));
-    ns::Id result;
-    {
-        ScriptRunScope scope(this,
-                             scriptURL.isValid() ? scriptURL.toLocalFile() : QStringLiteral("(script text)"));
-        try {
-            result = objectOf(runtime, runtime->evaluateScript(source, scriptURL));
-        } catch (const std::exception &exception) {
-            GVLog(QStringLiteral("%1: %2").arg(scriptURL.isValid() ? scriptURL.toLocalFile()
-                                                                   : QStringLiteral("(script text)"),
-                                               QString::fromUtf8(exception.what())));
-            result = {};
-        }
-        runtime->garbageCollect();
-    }
-    return result;
+    if (scriptURL.isValid()) read.source = processGVIncludeDirectiveFromSource(read.source, scriptURL);
+    return evaluateCounted(this, defaults, runtime, read.source, scriptURL);
 }
 
 ns::Id GVApplication::scriptRun(const QString &script, const ns::Id &input, ScriptOrigin origin) {
@@ -555,25 +571,16 @@ ns::Id GVApplication::scriptRun(const QString &script, const ns::Id &input, Scri
         GVLog(QStringLiteral("Could not create a KLJSRuntime instance!"));
         return {};
     }
-    QString source = script;
-    bool older = false;
-    QString path;
-    if (script.startsWith(u'/')) {
-        if (const auto contents = readUTF8File(script)) {
-            source = *contents;
-            path = script;
-            older = isOlderKind(script);
-        }
-    }
-    if (older || scriptingDefaults(scriptingDefaults_).boolForKey(QStringLiteral("preprocessJS"))) {
-        source = KJSSkriventPreprocessor::preprocessCode(source);
+    ScriptSource read = scriptSourceOf(script);
+    ns::UserDefaults &defaults = scriptingDefaults(scriptingDefaults_);
+    if (read.older || defaults.boolForKey(QStringLiteral("preprocessJS"))) {
+        read.source = KJSSkriventPreprocessor::preprocessCode(read.source);
         runtime->evaluateScript(QStringLiteral("nil = null;"));
     }
-    runtime->setExecutionTimeLimit(
-        scriptingDefaults(scriptingDefaults_).doubleForKey(QStringLiteral("scriptTimeLimit")));
+    runtime->setExecutionTimeLimit(defaults.doubleForKey(QStringLiteral("scriptTimeLimit")));
     // The count and the globals come back on every way out, an exception included.
-    ScriptRunScope scope(this, path.isEmpty() ? QStringLiteral("(script text)") : path);
-    runtime->evaluateScript(source);
+    ScriptRunScope scope(this, describedScript(read.path));
+    runtime->evaluateScript(read.source);
     return objectOf(runtime, runtime->callFunctionNamed(QStringLiteral("main"), {input}));
 }
 
@@ -654,22 +661,8 @@ void GVApplication::scriptingScriptRun(ae::ScriptCommand &command) {
         runState().currentPath = scriptURL.isValid() ? scriptURL.toLocalFile() : QString();
         if (returningStdout) runState().collected = QString();
     }
-    runtime->setExecutionTimeLimit(
-        scriptingDefaults(scriptingDefaults_).doubleForKey(QStringLiteral("scriptTimeLimit")));
-    ns::Id result;
-    {
-        ScriptRunScope scope(this,
-                             scriptURL.isValid() ? scriptURL.toLocalFile() : QStringLiteral("(script text)"));
-        try {
-            result = objectOf(runtime, runtime->evaluateScript(source, scriptURL));
-        } catch (const std::exception &exception) {
-            GVLog(QStringLiteral("%1: %2").arg(scriptURL.isValid() ? scriptURL.toLocalFile()
-                                                                   : QStringLiteral("(script text)"),
-                                               QString::fromUtf8(exception.what())));
-            result = {};
-        }
-        runtime->garbageCollect();
-    }
+    const ns::Id result =
+        evaluateCounted(this, scriptingDefaults(scriptingDefaults_), runtime, source, scriptURL);
     std::optional<QString> collected;
     {
         QMutexLocker guard(&runState().lock);
@@ -894,6 +887,31 @@ ns::Id sharedApplicationObject() {
     return cls ? ns::ObjectRuntime::send(ns::Id::fromClass(cls), "sharedApplication") : ns::Id();
 }
 
+// The document an event names in "subj": a reference by index (from 0, front to back), by name or
+// by session identifier; the front document when the event names none.
+std::shared_ptr<GVDocument> documentOfEvent(const ae::AppleEvent &event) {
+    const auto &documents = GVDocumentController::gvshared().documents();
+    const QVariant subject = event.parameters.value(QStringLiteral("subj"));
+    ae::Descriptor reference;
+    if (!ae::isDescriptor(subject, &reference) || reference.type != QLatin1String("obj ")) {
+        if (auto *app = GVApplication::sharedApplication())
+            if (auto front = app->currentDocument()) return front;
+        return documents.empty() ? nullptr : documents.front();
+    }
+    const QVariantMap fields = reference.value.toMap();
+    const QString form = fields.value(QStringLiteral("form")).toString();
+    const QVariant selector = fields.value(QStringLiteral("seld"));
+    if (form == QLatin1String("indx")) {
+        const qint64 index = selector.toLongLong();
+        return index >= 0 && index < qint64(documents.size()) ? documents[size_t(index)] : nullptr;
+    }
+    for (const auto &document : documents) {
+        if (form == QLatin1String("name") && document->displayName() == selector.toString()) return document;
+        if (form == QLatin1String("ID  ") && document->sessionUUID() == selector.toString()) return document;
+    }
+    return nullptr;
+}
+
 QVariantList documentList(const std::vector<std::shared_ptr<GVDocument>> &documents) {
     QVariantList list;
     for (const auto &document : documents)
@@ -985,6 +1003,31 @@ void GVApplication::installScriptingEntry(GVAppDelegate *delegate, ns::UserDefau
                                           if (self) (self.data()->*handler)(command);
                                       }))
             GVLog(QStringLiteral("The scripting dictionary has no command '%1'").arg(QLatin1String(term)));
+
+    // The document commands, on the document the event names.
+    for (const GVDocumentScriptCommand &entry : GVDocumentScriptCommands()) {
+        const bool bound = dictionary().bindHandler(
+            manager, QString::fromLatin1(entry.term), [self, entry](ae::ScriptCommand &command) {
+                if (!self) return;
+                const auto document = documentOfEvent(command.appleEvent());
+                if (!document) {
+                    command.setScriptErrorNumber(-1728);
+                    command.setScriptErrorString(QStringLiteral("The document was not found."));
+                    return;
+                }
+                // Files the sender names are read or written only with the user's permission.
+                if (entry.namesFiles && entry.namesFiles(command) && !self->allowScriptRun()) {
+                    command.setScriptErrorNumber(kScriptError);
+                    command.setScriptErrorString(
+                        KLLocalizedString("Orvia JavaScript automation is disabled."));
+                    return;
+                }
+                entry.handler(*document, command);
+            });
+        if (!bound)
+            GVLog(QStringLiteral("The scripting dictionary has no command '%1'")
+                      .arg(QLatin1String(entry.term)));
+    }
 
     // Scripts the user opens (after confirming) and the command line's scripts.
     GVAppDelegate::commandHooks().scriptRun = [self](const QString &script) {

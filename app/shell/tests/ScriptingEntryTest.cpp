@@ -7,7 +7,9 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
 #include "foundation/KLAlert.h"
+#include "layers/GVGroupLayer.h"
 #include "ns/Log.h"
+#include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 #include "script/KJSRegistration.h"
 #include "shell/GVAppDelegate.h"
@@ -17,6 +19,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -106,7 +110,9 @@ protected:
         hooks.compareImageFiles = {};
         hooks.makeNewDocumentFromClipboard = {};
         hooks.terminate = {};
-        for (const auto &document : GVDocumentController::gvshared().documents())
+        // A copy: closing removes the document from the controller's list.
+        const auto documents = GVDocumentController::gvshared().documents();
+        for (const auto &document : documents)
             document->close();
     }
 
@@ -344,6 +350,101 @@ TEST_F(ScriptingEntryTest, TheOtherCommandsAnswer) {
     EXPECT_EQ(status, 0);
 }
 
+// ---- Document commands ----
+
+QJsonObject layerReference(const char *form, const QJsonValue &selector) {
+    return {{"desc", "obj "}, {"value", QJsonObject{{"key", "layers"}, {"form", form}, {"seld", selector}}}};
+}
+
+TEST_F(ScriptingEntryTest, CropAndResizeCheckTheirArguments) {
+    auto document = app->makeUntitledDocumentWithSize(QSizeF(1000, 1000));
+    ASSERT_TRUE(document);
+    int status = 0;
+    QJsonObject reply = sendEvent("Orvd", "Crop", {{"Rect", QJsonArray{1, 2, 3}}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("The bounds must be a list of 4 integers"))
+        << QJsonDocument(reply).toJson().toStdString();
+    reply = sendEvent("Orvd", "Crop", {}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Need to supply bounds for the crop"));
+    EXPECT_EQ(document->canvasSize(), QSizeF(1000, 1000));
+    sendEvent("Orvd", "Crop", {{"Rect", QJsonArray{10, 10, 100, 50}}}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(document->canvasSize(), QSizeF(100, 50));
+
+    // A valid resolution is applied even when the width is then refused.
+    reply = sendEvent("Orvd", "RsIm", {{"Resl", 300}, {"Wdth", 0}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("The width must be greater than 0"));
+    EXPECT_EQ(document->dpi(), QSizeF(300, 300));
+    reply = sendEvent("Orvd", "RsIm", {{"Resl", 0}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("The resolution needs to be greater than 0"));
+    EXPECT_EQ(document->dpi(), QSizeF(300, 300));
+    // The same canvas size again records no undo step.
+    QCoreApplication::processEvents();
+    const QString undoName = document->undoManager()->undoActionName();
+    const bool couldUndo = document->undoManager()->canUndo();
+    sendEvent("Orvd", "RsCv", {{"Wdth", 100}, {"Hght", 50}}, &status);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->undoManager()->canUndo(), couldUndo);
+    EXPECT_EQ(document->undoManager()->undoActionName(), undoName);
+}
+
+TEST_F(ScriptingEntryTest, DeleteRefusesIndicesOutsideTheLayersAndUnknownNames) {
+    auto document = app->makeUntitledDocumentWithSize(QSizeF(40, 40));
+    ASSERT_TRUE(document);
+    const qint64 count = qint64(document->baseGroup()->layers().size());
+    ASSERT_GE(count, 1);
+    for (qint64 index : {count, qint64(-1)}) {
+        int status = 0;
+        const QJsonObject reply =
+            sendEvent("core", "delo", {{"----", layerReference("indx", index)}}, &status);
+        EXPECT_EQ(reply.value("errn").toObject(), QJsonObject({{"i", 1}})) << index;
+        EXPECT_EQ(reply.value("errs").toObject(),
+                  text(QStringLiteral("The index %1 is beyond the layer count (%2)").arg(index).arg(count)));
+    }
+    const QJsonObject missing = sendEvent("core", "delo", {{"----", layerReference("name", "x")}});
+    EXPECT_EQ(missing.value("errs").toObject(), text("Can't find layer named 'x'"));
+    EXPECT_EQ(qint64(document->baseGroup()->layers().size()), count);
+    sendEvent("core", "delo", {{"----", layerReference("indx", 0)}});
+    EXPECT_EQ(qint64(document->baseGroup()->layers().size()), count - 1);
+}
+
+TEST_F(ScriptingEntryTest, SaveWritesACopyOnlyWithPermission) {
+    auto document = app->makeUntitledDocumentWithSize(QSizeF(30, 20));
+    ASSERT_TRUE(document);
+    QTemporaryDir dir;
+    int status = -1;
+    // Untitled and no destination: logged, no reply value.
+    QJsonObject reply = sendEvent("core", "save", {}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(reply.contains("----"));
+    EXPECT_TRUE(logged.contains("No valid save location provided."));
+
+    const QString copy = dir.filePath("copy.png");
+    reply = sendEvent("core", "save", {{"----", copy}, {"fltp", "public.png"}}, &status);
+    EXPECT_EQ(status, 0) << QJsonDocument(reply).toJson().toStdString();
+    EXPECT_EQ(reply.value("----").toObject().value("desc").toString(), "furl");
+    EXPECT_EQ(QImage(copy).size(), QSize(30, 20));
+    EXPECT_TRUE(document->filePath().isEmpty()) << "a copy: the document keeps no file";
+
+    // Without permission and with Deny nothing is written.
+    testDefaults().setBool(false, QStringLiteral("enableScriptRun"));
+    responder = [](const KLAlert::Request &) { return KLAlert::Response{KLAlert::FirstButtonReturn, false}; };
+    const QString refused = dir.filePath("refused.png");
+    reply = sendEvent("core", "save", {{"----", refused}, {"fltp", "public.png"}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Orvia JavaScript automation is disabled."));
+    EXPECT_FALSE(QFileInfo::exists(refused));
+}
+
+TEST_F(ScriptingEntryTest, ACommandToAMissingDocumentFails) {
+    int status = 0;
+    const QJsonObject reply = sendEvent(
+        "Orvd", "Undo",
+        {{"subj",
+          QJsonObject{{"desc", "obj "},
+                      {"value", QJsonObject{{"key", "documents"}, {"form", "name"}, {"seld", "nope"}}}}}},
+        &status);
+    EXPECT_EQ(reply.value("errn").toObject(), QJsonObject({{"i", -1728}}));
+}
+
 // ---- In process ----
 
 class ScriptRunTest : public ScriptingEntryTest {
@@ -370,6 +471,33 @@ TEST_F(ScriptRunTest, PathsAreReadTextsRunAndOlderScriptsPreprocessed) {
                   .toString(),
               QStringLiteral("hi5"));
     EXPECT_EQ(app->scriptingCount(), 0);
+}
+
+TEST_F(ScriptRunTest, DoJavaScriptReadsScriptPathsAndRunsOtherTexts) {
+    const QString js = write("t.js", "print(6 * 7)");
+    const QString txt = write("t.txt", "print(6 * 7)");
+    const QString older = write("t.skrivent", "[NSString stringWithString:@\"hi\"]");
+    struct Case {
+        const char *name;
+        QJsonObject parameters;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a .js path is read", {{"----", js}, {"rout", true}}, "42\n"},
+        {"a .skrivent path is read and preprocessed", {{"----", older}, {"rout", true}}, "hi\n"},
+        {"a file alone is read", {{"file", txt}, {"rout", true}}, "42\n"},
+        {"with text and file the text runs", {{"----", "print(7)"}, {"file", js}, {"rout", true}}, "7\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sendEvent("sfri", "dojs", c.parameters).value("----").toObject(), text(c.expected))
+            << c.name;
+    // Any other path is the script itself, and fails as one: the file is not run.
+    const QString output = sendEvent("sfri", "dojs", {{"----", txt}, {"rout", true}})
+                               .value("----")
+                               .toObject()
+                               .value("s")
+                               .toString();
+    EXPECT_FALSE(output.contains("42")) << output.toStdString();
 }
 
 TEST_F(ScriptRunTest, TheIncludeDirectiveReadsTheSetupFileOfTheFolderOrItsParent) {

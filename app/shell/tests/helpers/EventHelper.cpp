@@ -2,7 +2,8 @@
 // with its D-Bus kind ({"s": text}, {"b": …}, {"i": …}, {"x": …}, {"d": …}, {"list": […]}, or
 // {"desc": type, "value": …} for a descriptor), so that tests see exactly what came back. Arguments:
 // event class, event identifier, the parameters as a JSON object (texts, booleans, numbers; a number
-// written as {"i": n} or {"x": n} is sent as that integer kind). Exit status 0 when the event was
+// written as {"i": n} or {"x": n} is sent as that integer kind, {"desc": type, "value": …} as a
+// descriptor). Exit status 0 when the event was
 // answered without an error number, 1 with one, 2 when the call failed.
 #include "ae/AppleEvent.h"
 #include "ns/Error.h"
@@ -20,6 +21,9 @@ QVariant fromJSON(const QJsonValue &value) {
         const QJsonObject object = value.toObject();
         if (object.contains("i")) return qint32(object.value("i").toInteger());
         if (object.contains("x")) return qint64(object.value("x").toInteger());
+        if (object.contains("desc"))
+            return QVariant::fromValue(
+                ae::Descriptor{object.value("desc").toString(), fromJSON(object.value("value"))});
         QVariantMap map;
         for (auto it = object.begin(); it != object.end(); ++it)
             map.insert(it.key(), fromJSON(it.value()));
