@@ -390,6 +390,10 @@ ns::UserDefaults &scriptingDefaults(ns::UserDefaults *defaults) {
     return defaults ? *defaults : ns::UserDefaults::standardUserDefaults();
 }
 
+// The application's functions and conveniences for scripts (below); made before the first runtime,
+// whose set-up script uses them.
+void registerApplicationScriptMethods();
+
 ae::ScriptingDictionary &dictionary() {
     static auto *loaded = new ae::ScriptingDictionary;
     return *loaded;
@@ -403,6 +407,7 @@ const ae::ScriptingDictionary &GVApplication::scriptingDictionary() {
 
 KJSRuntime::Ptr GVApplication::kljsRuntime() {
     if (kljs_) return kljs_;
+    registerApplicationScriptMethods();
     KJSRuntime::Ptr runtime = KJSRuntime::create();
     if (!runtime) return nullptr;
     KJSRuntime::setUseSynchronousGarbageCollectForDebugging(true);
@@ -997,12 +1002,16 @@ void GVApplication::installScriptingEntry(GVAppDelegate *delegate, ns::UserDefau
         {"new image from clipboard", &GVApplication::handleNewFromClipboard},
         {"set preference", &GVApplication::scriptingSetPref}};
     QPointer<GVApplication> self(this);
-    for (const auto &[term, handler] : bindings)
-        if (!dictionary().bindHandler(manager, QString::fromLatin1(term),
+    for (const auto &binding : bindings) {
+        // A copy of the member pointer for the handler (clang does not capture structured bindings).
+        const auto handler = binding.second;
+        if (!dictionary().bindHandler(manager, QString::fromLatin1(binding.first),
                                       [self, handler](ae::ScriptCommand &command) {
                                           if (self) (self.data()->*handler)(command);
                                       }))
-            GVLog(QStringLiteral("The scripting dictionary has no command '%1'").arg(QLatin1String(term)));
+            GVLog(QStringLiteral("The scripting dictionary has no command '%1'")
+                      .arg(QLatin1String(binding.first)));
+    }
 
     // The document commands, on the document the event names.
     for (const GVDocumentScriptCommand &entry : GVDocumentScriptCommands()) {
