@@ -14,6 +14,7 @@
 #include "script/KJSRegistration.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
+#include "shell/GVHandOver.h"
 #include "shell/GVJavaScriptScriptingResult.h"
 #include "shell/GVShellInfo.h"
 
@@ -432,6 +433,32 @@ TEST_F(ScriptingEntryTest, SaveWritesACopyOnlyWithPermission) {
     reply = sendEvent("core", "save", {{"----", refused}, {"fltp", "public.png"}}, &status);
     EXPECT_EQ(reply.value("errs").toObject(), text("Orvia JavaScript automation is disabled."));
     EXPECT_FALSE(QFileInfo::exists(refused));
+}
+
+TEST_F(ScriptingEntryTest, OpenRepliesWithTheOpenedDocument) {
+    GVInstallEventHandlers(testDelegate(), testDefaults());
+    QTemporaryDir dir;
+    const QString path = dir.filePath("opened.png");
+    QImage image(1000, 1000, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(path));
+    int status = -1;
+    const QJsonObject reply = sendEvent("aevt", "odoc", {{"----", QJsonArray{path}}}, &status);
+    EXPECT_EQ(status, 0);
+    const QJsonObject reference = reply.value("----").toObject();
+    EXPECT_EQ(reference.value("desc").toString(), "obj ") << QJsonDocument(reply).toJson().toStdString();
+    EXPECT_EQ(reference.value("value").toObject().value("form").toObject(), text("ID  "));
+    const QString identifier =
+        reference.value("value").toObject().value("seld").toObject().value("s").toString();
+    std::shared_ptr<GVDocument> opened;
+    for (const auto &document : GVDocumentController::gvshared().documents())
+        if (document->sessionUUID() == identifier) opened = document;
+    ASSERT_TRUE(opened) << "the reply names an open document";
+    EXPECT_EQ(opened->canvasSize(), QSizeF(1000, 1000));
+    // The reference names the document for the next command: crop it.
+    sendEvent("Orvd", "Crop", {{"subj", reference}, {"Rect", QJsonArray{0, 0, 10, 20}}}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(opened->canvasSize(), QSizeF(10, 20));
 }
 
 TEST_F(ScriptingEntryTest, ACommandToAMissingDocumentFails) {

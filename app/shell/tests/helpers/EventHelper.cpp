@@ -3,7 +3,7 @@
 // {"desc": type, "value": …} for a descriptor), so that tests see exactly what came back. Arguments:
 // event class, event identifier, the parameters as a JSON object (texts, booleans, numbers; a number
 // written as {"i": n} or {"x": n} is sent as that integer kind, {"desc": type, "value": …} as a
-// descriptor). Exit status 0 when the event was
+// descriptor; the tagged form of a reply reads back as the same value). Exit status 0 when the event was
 // answered without an error number, 1 with one, 2 when the call failed.
 #include "ae/AppleEvent.h"
 #include "ns/Error.h"
@@ -21,6 +21,11 @@ QVariant fromJSON(const QJsonValue &value) {
         const QJsonObject object = value.toObject();
         if (object.contains("i")) return qint32(object.value("i").toInteger());
         if (object.contains("x")) return qint64(object.value("x").toInteger());
+        // The tagged form this helper prints reads back as the same value.
+        if (object.size() == 1 && object.contains("s")) return object.value("s").toString();
+        if (object.size() == 1 && object.contains("b")) return object.value("b").toBool();
+        if (object.size() == 1 && object.contains("d")) return object.value("d").toDouble();
+        if (object.size() == 1 && object.contains("list")) return fromJSON(object.value("list"));
         if (object.contains("desc"))
             return QVariant::fromValue(
                 ae::Descriptor{object.value("desc").toString(), fromJSON(object.value("value"))});
