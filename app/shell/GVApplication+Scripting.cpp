@@ -541,18 +541,29 @@ ns::Id evaluateCounted(GVApplication *app, ns::UserDefaults &defaults, const KJS
 
 } // namespace
 
-ns::Id GVApplication::scriptRun(const QString &script, ScriptOrigin origin) {
-    if (origin == ScriptOrigin::OtherProcess && !allowScriptRun()) return ns::Id::fromValue(refusalText());
+KJSRuntime::Ptr GVApplication::runtimeForRun(ScriptOrigin origin, const QString &failureLine,
+                                             ns::Id *refused) {
+    if (origin == ScriptOrigin::OtherProcess && !allowScriptRun()) {
+        *refused = ns::Id::fromValue(refusalText());
+        return nullptr;
+    }
     if (scriptingCount_ != 0) {
         showReentrancyAlert();
-        return {};
+        return nullptr;
     }
     KJSRuntime::Ptr runtime = kljsRuntime();
     if (!runtime) {
         QApplication::beep();
-        GVLog(QStringLiteral("Could not create a KJSRuntime instance!"));
-        return {};
+        GVLog(failureLine);
     }
+    return runtime;
+}
+
+ns::Id GVApplication::scriptRun(const QString &script, ScriptOrigin origin) {
+    ns::Id refused;
+    const KJSRuntime::Ptr runtime =
+        runtimeForRun(origin, QStringLiteral("Could not create a KJSRuntime instance!"), &refused);
+    if (!runtime) return refused;
     ScriptSource read = scriptSourceOf(script);
     const QUrl scriptURL = read.path.isEmpty() ? QUrl() : QUrl::fromLocalFile(read.path);
     ns::UserDefaults &defaults = scriptingDefaults(scriptingDefaults_);
@@ -565,17 +576,10 @@ ns::Id GVApplication::scriptRun(const QString &script, ScriptOrigin origin) {
 }
 
 ns::Id GVApplication::scriptRun(const QString &script, const ns::Id &input, ScriptOrigin origin) {
-    if (origin == ScriptOrigin::OtherProcess && !allowScriptRun()) return ns::Id::fromValue(refusalText());
-    if (scriptingCount_ != 0) {
-        showReentrancyAlert();
-        return {};
-    }
-    KJSRuntime::Ptr runtime = kljsRuntime();
-    if (!runtime) {
-        QApplication::beep();
-        GVLog(QStringLiteral("Could not create a KLJSRuntime instance!"));
-        return {};
-    }
+    ns::Id refused;
+    const KJSRuntime::Ptr runtime =
+        runtimeForRun(origin, QStringLiteral("Could not create a KLJSRuntime instance!"), &refused);
+    if (!runtime) return refused;
     ScriptSource read = scriptSourceOf(script);
     ns::UserDefaults &defaults = scriptingDefaults(scriptingDefaults_);
     if (read.older || defaults.boolForKey(QStringLiteral("preprocessJS"))) {

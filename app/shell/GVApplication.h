@@ -212,6 +212,10 @@ signals:
     void willTerminate();
 
 private:
+    // The permission and re-entrancy checks of a run, then the runtime; none (with the refusal's
+    // reply in `refused`, or nil) when the run may not go ahead.
+    KJSRuntime::Ptr runtimeForRun(ScriptOrigin origin, const QString &failureLine, ns::Id *refused);
+
     bool shouldActivate_ = true;
     qint64 scriptingCount_ = 0;
     KJSRuntime::Ptr kljs_;
