@@ -7,15 +7,18 @@
 #include "dialogs/GVDialogs.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentController.h"
+#include "document/GVDocumentScripting.h"
 #include "document/GVMiscDocument.h"
 #include "export/GVWebExportRegistration.h"
 #include "filterstack/GVZaredaViewController.h"
 #include "foundation/GVLog.h"
+#include "layers/GVLayerScripting.h"
 #include "ns/Application.h"
 #include "ns/NotificationCenter.h"
 #include "script/KJSConsoleController.h"
 #include "script/KJSRegistration.h"
 #include "script/KJSRuntime.h"
+#include "shell/GVApplication.h"
 #include "shell/GVMiscDocumentServices.h"
 #include "shell/GVShellInfo.h"
 #include "svg/KLSVGWebKitRender.h"
@@ -43,6 +46,11 @@ void GVConnectConsoleRuntime() {
 }
 
 void GVInstallConsoleRuntime() {
+    // The console evaluates in the application's runtime, the one scripts from outside use.
+    if (auto *app = GVApplication::sharedApplication()) {
+        app->connectJSConsole();
+        return;
+    }
     static bool installed = false;
     if (installed) return;
     installed = true;
@@ -58,6 +66,9 @@ void GVInstallConsoleRuntime() {
 void GVInstallScriptServices() {
     KJSRuntime::setBridgeSupportFolder(QDir(GVResourcesFolder()).filePath(QStringLiteral("bridgesupport")));
     ns::ObjectRuntime::shared().registerClass<GVDocument>(QStringLiteral("NSDocument"));
+    // The documents' and layers' own methods for scripts.
+    GVLayerScripting::registerScriptMethods();
+    GVDocumentScripting::registerScriptMethods();
     KJSApplicationServices services;
     services.openDocument = [](const QString &path, QString *error) -> ns::Id {
         ns::Error failure;

@@ -35,6 +35,8 @@ int main(int argc, char **argv) {
     // The screenshot hot key follows "FullScreenHotKeyCombo" and "layeredScreenshots".
     GVAppDelegate::hooks().setupScreenshotHotKey = [delegate] { delegate->setupScreenshotHotKey(); };
     GVInstallEventHandlers(*delegate, defaults);
+    // The scripting entry: do JavaScript and the application's other events, the scripts' runtime.
+    app.installScriptingEntry(delegate, defaults);
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
     GVHandleCommandLine(*delegate, defaults, commandLine);

@@ -14,6 +14,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus sqlite3
   # the end-to-end journeys (tools/testing/e2e): a window manager, input and the clipboard on Xvfb
   openbox xdotool xclip
+  # gdbus, the desktop's D-Bus client, which the scripting tests and journey send events with
+  libglib2.0-bin
   # the desktop entry is validated in the tests
   desktop-file-utils
   # outside reader and real files for tools/svg-sweep (the SVG tests use committed fixtures)

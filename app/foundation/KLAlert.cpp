@@ -6,8 +6,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -26,8 +29,8 @@ int KLAlert::runModal() {
     if (titles.isEmpty()) titles.append(KLLocalizedString("OK"));
 
     if (const Responder &responder = automaticResponder()) {
-        const Response response =
-            responder(Request{messageText_, informativeText_, titles, showsSuppressionButton_});
+        const Response response = responder(
+            Request{messageText_, informativeText_, titles, showsSuppressionButton_, accessoryView_});
         suppressed_ = showsSuppressionButton_ && response.suppressionButtonState;
         return response.modalResponse;
     }
@@ -61,7 +64,25 @@ int KLAlert::runModal() {
         suppression = new QCheckBox(KLLocalizedString("Do not show this message again"));
         box.setCheckBox(suppression);
     }
+    if (accessoryView_) {
+        // Below the texts and above the buttons: the button row moves down one row.
+        auto *grid = qobject_cast<QGridLayout *>(box.layout());
+        auto *buttonBox = box.findChild<QDialogButtonBox *>();
+        if (grid && buttonBox) {
+            const int index = grid->indexOf(buttonBox);
+            int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+            grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+            grid->removeWidget(buttonBox);
+            grid->addWidget(accessoryView_, row, 1, 1, std::max(1, grid->columnCount() - 1));
+            grid->addWidget(buttonBox, row + 1, column, rowSpan, columnSpan);
+        }
+        accessoryView_->show();
+    }
     box.exec();
+    if (accessoryView_) {
+        accessoryView_->hide();
+        accessoryView_->setParent(nullptr);
+    }
     suppressed_ = suppression && suppression->isChecked();
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i]) return FirstButtonReturn + int(i);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 
 // An application-modal alert: a message, an informative text, buttons in the order they were added
@@ -27,6 +29,10 @@ public:
     const QStringList &buttonTitles() const { return buttonTitles_; }
     void setShowsSuppressionButton(bool shows) { showsSuppressionButton_ = shows; }
     bool showsSuppressionButton() const { return showsSuppressionButton_; }
+    // A widget shown under the informative text (not owned; the caller keeps it alive while the
+    // alert runs, and gets it back unparented afterwards).
+    void setAccessoryView(QWidget *view) { accessoryView_ = view; }
+    QWidget *accessoryView() const { return accessoryView_; }
     // Whether the suppression check box was on when the alert closed.
     bool suppressionButtonState() const { return suppressed_; }
 
@@ -40,6 +46,8 @@ public:
         QString informativeText;
         QStringList buttonTitles;
         bool showsSuppressionButton = false;
+        // The accessory widget, so that a responder can type into its fields.
+        QWidget *accessoryView = nullptr;
     };
     struct Response {
         int modalResponse = FirstButtonReturn;
@@ -55,4 +63,5 @@ private:
     QStringList buttonTitles_;
     bool showsSuppressionButton_ = false;
     bool suppressed_ = false;
+    QPointer<QWidget> accessoryView_;
 };

@@ -16,6 +16,7 @@
 #include "script/KJSRunLoopThread.h"
 #include "script/KJSRuntime.h"
 #include "script/KJSSymbolManager.h"
+#include "script/SKVAlertWindow.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -185,6 +186,7 @@ void KJSRegisterBridgeClasses() {
 
 void KJSRegisterScriptClasses() {
     KJSRegisterBridgeClasses();
+    SKVAlertWindow::registerWithRuntime();
     static std::once_flag once;
     std::call_once(once, [] {
         ns::ObjectRuntime &r = ns::ObjectRuntime::shared();

@@ -1,35 +1,43 @@
-// The tokenizer of type texts (structure layouts and their libffi types).
+// The character-class tokenizer of type texts (structure layouts and their libffi types) and of the
+// script preprocessor. One scanner serves both forms.
 
 #include "script/KJSTokenizer.h"
 
 namespace {
-bool isLetter(unsigned char c) {
+
+bool isLetter(uint c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
 }
-bool isDigit(unsigned char c) {
+bool isDigit(uint c) {
     return c >= '0' && c <= '9';
 }
-} // namespace
 
-std::vector<KJSToken> KJSTokenize(const QByteArray &text) {
-    std::vector<KJSToken> tokens;
-    const int n = int(text.size());
+// Calls report(kind, start, length) for every token; at(k) is 0 past the end.
+template <class At, class Find, class Report> void scan(int n, At at, Find findCommentEnd, Report report) {
     int i = 0;
-    auto at = [&](int k) -> unsigned char { return k < n ? static_cast<unsigned char>(text[k]) : 0; };
     while (i < n) {
-        const unsigned char c = at(i);
+        const uint c = at(i);
         if (c <= 32) {
-            ++i;
+            int j = i + 1;
+            while (j < n && at(j) <= 32)
+                ++j;
+            report(KJSToken::Whitespace, i, j - i);
+            i = j;
             continue;
         }
         if (c == '/' && at(i + 1) == '/') {
-            while (i < n && at(i) != '\n')
-                ++i;
+            int j = i;
+            while (j < n && at(j) != '\n')
+                ++j;
+            report(KJSToken::Comment, i, j - i);
+            i = j;
             continue;
         }
         if (c == '/' && at(i + 1) == '*') {
-            const int end = int(text.indexOf("*/", i + 2));
-            i = end < 0 ? n : end + 2;
+            const int end = findCommentEnd(i + 2);
+            const int j = end < 0 ? n : end + 2;
+            report(KJSToken::Comment, i, j - i);
+            i = j;
             continue;
         }
         if (isLetter(c)) {
@@ -37,7 +45,7 @@ std::vector<KJSToken> KJSTokenize(const QByteArray &text) {
             while (j < n &&
                    (isLetter(at(j)) || isDigit(at(j)) || at(j) == '-' || at(j) == '_' || at(j) == '\''))
                 ++j;
-            tokens.push_back({KJSToken::Word, text.mid(i, j - i)});
+            report(KJSToken::Word, i, j - i);
             i = j;
             continue;
         }
@@ -45,7 +53,7 @@ std::vector<KJSToken> KJSTokenize(const QByteArray &text) {
             int j = i + 1;
             while (j < n && (isDigit(at(j)) || at(j) == '.'))
                 ++j;
-            tokens.push_back({KJSToken::Number, text.mid(i, j - i)});
+            report(KJSToken::Number, i, j - i);
             i = j;
             continue;
         }
@@ -54,17 +62,45 @@ std::vector<KJSToken> KJSTokenize(const QByteArray &text) {
             while (j < n && at(j) != c)
                 ++j;
             const int end = j < n ? j + 1 : n;
-            tokens.push_back({KJSToken::Quoted, text.mid(i, end - i)});
+            report(KJSToken::Quoted, i, end - i);
             i = end;
             continue;
         }
         if ((c == '<' || c == '>' || c == '!' || c == '=') && at(i + 1) == '=') {
-            tokens.push_back({KJSToken::Symbol, text.mid(i, 2)});
+            report(KJSToken::Symbol, i, 2);
             i += 2;
             continue;
         }
-        tokens.push_back({KJSToken::Symbol, text.mid(i, 1)});
+        report(KJSToken::Symbol, i, 1);
         ++i;
     }
+}
+
+} // namespace
+
+std::vector<KJSToken> KJSTokenize(const QByteArray &text) {
+    std::vector<KJSToken> tokens;
+    const int n = int(text.size());
+    scan(
+        n, [&](int k) -> uint { return k < n ? static_cast<unsigned char>(text[k]) : 0; },
+        [&](int from) { return int(text.indexOf("*/", from)); },
+        [&](KJSToken::Kind kind, int start, int length) {
+            if (kind == KJSToken::Whitespace || kind == KJSToken::Comment) return;
+            tokens.push_back({kind, text.mid(start, length)});
+        });
+    return tokens;
+}
+
+std::vector<KJSTextToken> KJSTokenizeText(const QString &text, KJSTokenizeOptions options) {
+    std::vector<KJSTextToken> tokens;
+    const int n = int(text.size());
+    scan(
+        n, [&](int k) -> uint { return k < n ? text[k].unicode() : 0; },
+        [&](int from) { return int(text.indexOf(QLatin1String("*/"), from)); },
+        [&](KJSToken::Kind kind, int start, int length) {
+            if (kind == KJSToken::Whitespace && !options.reportWhitespace) return;
+            if (kind == KJSToken::Comment && !options.reportComments) return;
+            tokens.push_back({kind, text.mid(start, length)});
+        });
     return tokens;
 }

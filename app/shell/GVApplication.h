@@ -2,9 +2,12 @@
 
 #include "ns/Application.h"
 #include "ns/Error.h"
+#include "ns/ObjectRuntime.h"
+#include "script/KJSRuntime.h"
 #include "shell/GVImageCache.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -12,6 +15,14 @@
 #include <vector>
 
 class GVDocument;
+class GVAppDelegate;
+namespace ae {
+class ScriptCommand;
+class ScriptingDictionary;
+} // namespace ae
+namespace ns {
+class UserDefaults;
+}
 
 // The application object of Orvia: the platform application with the application's folders, its
 // documents, error reports through the feedback window, appearance and the operations scripts use.
@@ -138,12 +149,79 @@ public:
     using PrivilegedRunner = std::function<int(const QStringList &arguments, QString *errorOutput)>;
     static void setPrivilegedRunner(PrivilegedRunner runner);
 
+    // ---- Scripting (GVApplication+Scripting.cpp) ----
+    // The application-wide runtime, made on first use with the program's globals and constants and
+    // the time limit of "scriptTimeLimit" (seconds; 0 none), which is applied again before every run.
+    KJSRuntime::Ptr kljsRuntime();
+    // Logs "Restarting JS Runtime", shuts the runtime down and makes a new one for the console.
+    void reloadJSRuntime();
+    // Who asks for a script run: the user in this program (a script opened after its confirmation,
+    // the command line), or another process, which must pass `allowScriptRun` first.
+    enum class ScriptOrigin { User, OtherProcess };
+    // Runs script text, or the file of an absolute path ("/…" that can be read): ".skrivent" and
+    // ".vokett" files (or every script while "preprocessJS" is on) are preprocessed first. The result
+    // object, nil on failure (after the re-entrancy alert when a script is running already).
+    ns::Id scriptRun(const QString &script, ScriptOrigin origin = ScriptOrigin::User);
+    // The same, then calls the script's function main(input) and answers its result.
+    ns::Id scriptRun(const QString &script, const ns::Id &input, ScriptOrigin origin = ScriptOrigin::User);
+    // The do JavaScript command (another process).
+    void scriptingScriptRun(ae::ScriptCommand &command);
+    // True when "enableScriptRun" is on, else after the user allows it in the alert (its "do not ask
+    // again" box stores the preference when allowing).
+    bool allowScriptRun();
+    // The text with every "//DKIncludeOrviaSetupJS" replaced by "orviasetup.js" of the script's
+    // folder, else of its parent; unchanged (and logged) when neither reads.
+    static QString processGVIncludeDirectiveFromSource(const QString &source, const QUrl &baseURL);
+    bool isBeingScripted() const { return scriptingCount_ > 0; }
+    // Connects the console to the runtime (once) and answers its reload request with reloadJSRuntime.
+    void connectJSConsole();
+    // Connects the console to the runtime once, then brings it to the front.
+    Q_INVOKABLE void showJSConsole(QObject *sender = nullptr);
+    // Appends the text and a line break to the output a running do JavaScript collects, if any. Any
+    // thread.
+    static void appendStringToJSOUT(const QString &text);
+    // Logs the text and appends it to the console (bringing it forward when asked). Any thread.
+    static void log(const QString &text, bool showWindow = false);
+
+    // Conveniences for scripts.
+    static int system(const QString &commandLine);
+    // A key press and release of Return to the focus widget, past the application's event hook.
+    static void sendEnterEvent();
+    static void beginWarningSuppress();
+    static void endWarningSuppress();
+    static bool isARM64();
+    void closeDocumentPathIfOpen(const QString &path);
+
+    // The command handlers of the application's events (bound by `installScriptingEntry`).
+    void handleDiffCommand(ae::ScriptCommand &command);
+    void handleScreenshotCommand(ae::ScriptCommand &command);
+    void handleTauntScriptCommand(ae::ScriptCommand &command);
+    void handleSandOpenScriptCommand(ae::ScriptCommand &command);
+    void handleRelaunchCommand(ae::ScriptCommand &command);
+    void handleNewFromClipboard(ae::ScriptCommand &command);
+    void scriptingSetPref(ae::ScriptCommand &command);
+
+    // Reads the scripting dictionary (resources/scripting/Orvia.sdef), binds the handlers above to its
+    // command terms on the shared event manager, installs the script runner of opened scripts and
+    // the command line (commandHooks().scriptRun), registers the application's script methods and
+    // answers the console's reload request. The delegate takes screenshots and makes documents.
+    void installScriptingEntry(GVAppDelegate *delegate, ns::UserDefaults &defaults);
+    static const ae::ScriptingDictionary &scriptingDictionary();
+
 signals:
     void willTerminate();
 
 private:
+    // The permission and re-entrancy checks of a run, then the runtime; none (with the refusal's
+    // reply in `refused`, or nil) when the run may not go ahead.
+    KJSRuntime::Ptr runtimeForRun(ScriptOrigin origin, const QString &failureLine, ns::Id *refused);
+
     bool shouldActivate_ = true;
     qint64 scriptingCount_ = 0;
+    KJSRuntime::Ptr kljs_;
+    bool consoleConnected_ = false;
+    QPointer<QObject> scriptingDelegate_; // the GVAppDelegate
+    ns::UserDefaults *scriptingDefaults_ = nullptr;
     GVImageCache imageCache_;
     bool reporting_ = false;
 };

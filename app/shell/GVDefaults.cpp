@@ -166,7 +166,10 @@ QVariantMap GVRegisteredDefaultsTable() {
     d["showStartWindow"] = b(true);
     d["checkForImportantNews"] = b(true);
     d["fuzzyAB"] = b(true);
-    d["enableScriptRun"] = b(true);
+    // Scripts from other processes ask first (the alert's "do not ask again" with Allow turns it on).
+    d["enableScriptRun"] = b(false);
+    // Seconds a script may run before it is stopped; 0 lets it run for ever.
+    d["scriptTimeLimit"] = i(300);
     // The feed checker's settings.
     d["automaticallyChecksForUpdates"] = b(true);
     d["sendsSystemProfileInUpdateChecks"] = b(true);

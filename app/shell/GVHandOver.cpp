@@ -1,6 +1,8 @@
 #include "shell/GVHandOver.h"
 
 #include "ae/AppleEvent.h"
+#include "document/GVDocument.h"
+#include "document/GVDocumentController.h"
 #include "foundation/GVLog.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVURLHandler.h"
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+#include <algorithm>
 
 GVCommandLine GVParseCommandLine(const QStringList &arguments) {
     static const QStringList takesValue = {"-skrivent", "-skriventa", "-javacript", "-plugin"};
@@ -53,23 +56,41 @@ bool GVHandOverToRunningCopy(const GVCommandLine &commandLine) {
 
 void GVInstallEventHandlers(GVAppDelegate &delegate, ns::UserDefaults &defaults) {
     auto &manager = ae::EventManager::sharedManager();
-    manager.setEventHandler("aevt", "odoc", [&delegate](const ae::AppleEvent &event) {
-        QStringList paths;
-        for (const QVariant &entry : event.directObject().toList()) {
-            const QString path = entry.toString();
-            // Only absolute paths: a relative one would depend on our own working folder.
-            if (QDir::isAbsolutePath(path)) paths << path;
-        }
-        // A file that fails to open shows a modal alert: answer the sender first, so that the copy
-        // handing the files over is not left waiting on the alert (and then opening them itself).
-        QPointer<GVAppDelegate> target(&delegate);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target, paths] {
-                if (target) target->openFiles(paths);
-            },
-            Qt::QueuedConnection);
-    });
+    manager.setEventHandler(
+        "aevt", "odoc", [&delegate](const ae::AppleEvent &event, const ae::EventReplyPtr &reply) {
+            QStringList paths;
+            for (const QVariant &entry : event.directObject().toList()) {
+                const QString path = entry.toString();
+                // Only absolute paths: a relative one would depend on our own working folder.
+                if (QDir::isAbsolutePath(path)) paths << path;
+            }
+            // A file that fails to open shows a modal alert: the handler returns first, so that the copy
+            // handing the files over is not left waiting on the alert (and then opening them itself). A
+            // sender that asked for the reply gets it once the files are open: a reference to each
+            // document opened (by its session identifier), one alone or a list.
+            reply->defer();
+            QPointer<GVAppDelegate> target(&delegate);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [target, paths, reply] {
+                    const auto before = GVDocumentController::gvshared().documents();
+                    if (target) target->openFiles(paths);
+                    QVariantList opened;
+                    for (const auto &document : GVDocumentController::gvshared().documents())
+                        if (std::find(before.begin(), before.end(), document) == before.end())
+                            opened.append(QVariant::fromValue(ae::Descriptor{
+                                QStringLiteral("obj "),
+                                QVariantMap{{QStringLiteral("key"), QStringLiteral("documents")},
+                                            {QStringLiteral("form"), QStringLiteral("ID  ")},
+                                            {QStringLiteral("seld"), document->sessionUUID()}}}));
+                    if (opened.size() == 1)
+                        reply->setResult(opened.first());
+                    else if (!opened.isEmpty())
+                        reply->setResult(opened);
+                    reply->send();
+                },
+                Qt::QueuedConnection);
+        });
     manager.setEventHandler("GURL", "GURL", [&defaults](const ae::AppleEvent &event) {
         // The alerts are modal: answer the sender first.
         const QString url = event.directObject().toString();

@@ -3,12 +3,15 @@
 #include "ns/Error.h"
 #include "ns/Log.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <unistd.h>
 
 namespace ae {
@@ -25,7 +28,150 @@ void fail(ns::Error *error, int code, const QString &text) {
     if (error) *error = ns::Error(kErrorDomain, code, text);
 }
 
+// What goes inside a D-Bus variant: descriptors as their structure, lists and maps with their
+// elements made ready the same way.
+QVariant marshallable(const QVariant &value);
+
 } // namespace
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Descriptor &descriptor) {
+    argument.beginStructure();
+    argument << descriptor.type << QDBusVariant(marshallable(descriptor.value));
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Descriptor &descriptor) {
+    QDBusVariant value;
+    argument.beginStructure();
+    argument >> descriptor.type >> value;
+    argument.endStructure();
+    descriptor.value = normalizedValue(value.variant());
+    return argument;
+}
+
+namespace {
+
+void registerTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<Descriptor>();
+        return true;
+    }();
+    (void)registered;
+}
+
+QVariant marshallable(const QVariant &value) {
+    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+        QVariantList list;
+        for (const QVariant &item : value.toList())
+            list.append(marshallable(item));
+        return list;
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+        QVariantMap map;
+        const QVariantMap source = value.toMap();
+        for (auto it = source.begin(); it != source.end(); ++it)
+            map.insert(it.key(), marshallable(it.value()));
+        return map;
+    }
+    // D-Bus has no invalid value: a missing value travels as the null descriptor.
+    if (!value.isValid()) return QVariant::fromValue(Descriptor{QStringLiteral("null"), QString()});
+    return value;
+}
+
+QVariantMap marshallableMap(const QVariantMap &source) {
+    return marshallable(source).toMap();
+}
+
+} // namespace
+
+QVariant nullDescriptor() {
+    return QVariant::fromValue(Descriptor{QStringLiteral("null"), QString()});
+}
+QVariant dateDescriptor(const QDateTime &date) {
+    return QVariant::fromValue(Descriptor{QStringLiteral("ldt "), date.toString(Qt::ISODateWithMs)});
+}
+QVariant fileURLDescriptor(const QUrl &url) {
+    return QVariant::fromValue(Descriptor{QStringLiteral("furl"), url.toString()});
+}
+QVariant recordDescriptor(const QVariantList &userFields) {
+    return QVariant::fromValue(
+        Descriptor{QStringLiteral("reco"), QVariantMap{{QStringLiteral("usrf"), userFields}}});
+}
+
+bool isDescriptor(const QVariant &value, Descriptor *descriptor) {
+    if (value.metaType() != QMetaType::fromType<Descriptor>()) return false;
+    if (descriptor) *descriptor = value.value<Descriptor>();
+    return true;
+}
+
+QVariant normalizedValue(const QVariant &value) {
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return normalizedValue(value.value<QDBusVariant>().variant());
+    if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
+        registerTypes();
+        const QDBusArgument argument = value.value<QDBusArgument>();
+        switch (argument.currentType()) {
+        case QDBusArgument::StructureType: {
+            Descriptor descriptor;
+            argument >> descriptor;
+            return QVariant::fromValue(descriptor);
+        }
+        case QDBusArgument::ArrayType: {
+            QVariantList list;
+            argument.beginArray();
+            while (!argument.atEnd()) {
+                QDBusVariant item;
+                argument >> item;
+                list.append(normalizedValue(item.variant()));
+            }
+            argument.endArray();
+            return list;
+        }
+        case QDBusArgument::MapType: {
+            QVariantMap map;
+            argument.beginMap();
+            while (!argument.atEnd()) {
+                QString key;
+                QDBusVariant item;
+                argument.beginMapEntry();
+                argument >> key >> item;
+                argument.endMapEntry();
+                map.insert(key, normalizedValue(item.variant()));
+            }
+            argument.endMap();
+            return map;
+        }
+        default:
+            return QVariant();
+        }
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+        QVariantList list;
+        for (const QVariant &item : value.toList())
+            list.append(normalizedValue(item));
+        return list;
+    }
+    if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+        QVariantMap map;
+        const QVariantMap source = value.toMap();
+        for (auto it = source.begin(); it != source.end(); ++it)
+            map.insert(it.key(), normalizedValue(it.value()));
+        return map;
+    }
+    return value;
+}
+
+void EventReply::setError(int number, const QString &text) {
+    parameters.insert(ErrorNumberKeyword, number);
+    parameters.insert(ErrorStringKeyword, text);
+}
+
+void EventReply::send() {
+    if (sent_) return;
+    sent_ = true;
+    if (sender_) sender_(parameters);
+}
 
 // The exported object: one method that takes an event.
 class EventObject : public QObject, protected QDBusContext {
@@ -43,7 +189,36 @@ public slots:
         } else {
             uid = getuid();
         }
-        return manager_->dispatch({eventClass, eventID, parameters}, uid);
+        return manager_->dispatch({eventClass, eventID, normalizedValue(parameters).toMap()}, uid);
+    }
+
+    // The event with its reply: the reply event's parameters. The answer may come later (a handler
+    // that waits for the user), so the bus is never blocked by it.
+    QVariantMap HandleEventWithReply(const QString &eventClass, const QString &eventID,
+                                     const QVariantMap &parameters) {
+        uint uid = getuid();
+        EventReply::Sender sender;
+        if (calledFromDBus()) {
+            uid = uint(-1);
+            const QDBusReply<uint> reply = connection().interface()->serviceUid(message().service());
+            if (reply.isValid()) uid = reply.value();
+            setDelayedReply(true);
+            const QDBusMessage call = message();
+            QDBusConnection bus = connection();
+            sender = [call, bus](const QVariantMap &answer) mutable {
+                bus.send(call.createReply(QVariant::fromValue(marshallableMap(answer))));
+            };
+        }
+        auto reply = std::make_shared<EventReply>(std::move(sender));
+        if (!manager_->dispatch({eventClass, eventID, normalizedValue(parameters).toMap()}, uid, reply)) {
+            // Refused or unknown: an error reply, sent now.
+            reply->parameters.clear();
+            reply->setError(-1708, QStringLiteral("The event was not handled."));
+            reply->send();
+            return {};
+        }
+        if (!reply->isDeferred()) reply->send();
+        return {};
     }
 
 private:
@@ -62,6 +237,7 @@ QString fourCharCodeString(quint32 code) {
 }
 
 EventManager::EventManager() {
+    registerTypes();
     callerCheck_ = [](uint uid) { return uid == getuid(); };
 }
 
@@ -71,6 +247,14 @@ EventManager &EventManager::sharedManager() {
 }
 
 void EventManager::setEventHandler(const QString &eventClass, const QString &eventID, Handler handler) {
+    if (!handler) return removeEventHandler(eventClass, eventID);
+    handlers_[eventClass + "/" + eventID] =
+        [handler = std::move(handler)](const AppleEvent &event, const EventReplyPtr &) { handler(event); };
+}
+
+void EventManager::setEventHandler(const QString &eventClass, const QString &eventID,
+                                   ReplyingHandler handler) {
+    if (!handler) return removeEventHandler(eventClass, eventID);
     handlers_[eventClass + "/" + eventID] = std::move(handler);
 }
 
@@ -127,18 +311,29 @@ bool EventManager::serviceIsRunning(const QString &serviceName) {
 }
 
 bool EventManager::sendEvent(const AppleEvent &event, const QString &serviceName, ns::Error *error,
-                             int timeoutMs) {
+                             int timeoutMs, QVariantMap *replyParameters) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         fail(error, 1, QStringLiteral("There is no session bus"));
         return false;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, kObjectPath, kInterface, "HandleEvent");
-    call << event.eventClass << event.eventID << event.parameters;
+    registerTypes();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        serviceName, kObjectPath, kInterface, replyParameters ? "HandleEventWithReply" : "HandleEvent");
+    call << event.eventClass << event.eventID << QVariant::fromValue(marshallableMap(event.parameters));
     const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         fail(error, 4, reply.errorMessage().isEmpty() ? QStringLiteral("No answer") : reply.errorMessage());
         return false;
+    }
+    if (replyParameters) {
+        *replyParameters = normalizedValue(reply.arguments().first()).toMap();
+        if (replyParameters->contains(ErrorNumberKeyword)) {
+            fail(error, replyParameters->value(ErrorNumberKeyword).toInt(),
+                 replyParameters->value(ErrorStringKeyword).toString());
+            return false;
+        }
+        return true;
     }
     if (!reply.arguments().first().toBool()) {
         fail(error, 5, QStringLiteral("The receiver did not handle the event"));
@@ -148,6 +343,11 @@ bool EventManager::sendEvent(const AppleEvent &event, const QString &serviceName
 }
 
 bool EventManager::dispatch(const AppleEvent &event, uint callerUid) {
+    // The sender waits for no answer: the reply is dropped.
+    return dispatch(event, callerUid, std::make_shared<EventReply>());
+}
+
+bool EventManager::dispatch(const AppleEvent &event, uint callerUid, const EventReplyPtr &reply) {
     if (!callerCheck_(callerUid)) {
         ns::log(QStringLiteral("Refused an event %1/%2 from user %3")
                     .arg(event.eventClass, event.eventID)
@@ -156,7 +356,7 @@ bool EventManager::dispatch(const AppleEvent &event, uint callerUid) {
     }
     const auto handler = handlers_.value(event.eventClass + "/" + event.eventID);
     if (!handler) return false;
-    handler(event);
+    handler(event, reply);
     return true;
 }
 

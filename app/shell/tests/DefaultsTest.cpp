@@ -27,7 +27,8 @@ TEST(DefaultsTest, EveryKeyReadsItsRegisteredValueWithItsType) {
     PrivateDefaults p;
     GVAppDelegate::setupDefaults(*p.defaults);
     const QVariantMap table = GVRegisteredDefaultsTable();
-    EXPECT_EQ(table.size() + 1, 121); // with "traceEvents", registered only while tracing
+    // 121 keys with "traceEvents" (registered only while tracing), and the scripts' time limit.
+    EXPECT_EQ(table.size() + 1, 122);
     for (auto it = table.cbegin(); it != table.cend(); ++it)
         EXPECT_EQ(p.defaults->objectForKey(it.key()), ns::UserDefaults::normalizedValue(it.value()))
             << it.key().toStdString();

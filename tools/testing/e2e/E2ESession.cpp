@@ -80,6 +80,17 @@ E2ESession::~E2ESession() {
     xvfb_.reset();
 }
 
+QString E2ESession::runInWorld(const QString &program, const QStringList &arguments, int *status,
+                               int timeoutMs) {
+    QProcess process;
+    process.setProcessEnvironment(programEnvironment());
+    process.start(program, arguments);
+    const bool ended = process.waitForStarted(10000) && process.waitForFinished(timeoutMs);
+    if (!ended) process.kill();
+    if (status) *status = ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 QProcessEnvironment E2ESession::programEnvironment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The test process itself runs on Qt's offscreen platform; the program runs on the X server.

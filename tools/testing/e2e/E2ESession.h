@@ -43,6 +43,11 @@ public:
     bool isRunning() const;
     // Waits for the program to end by itself.
     bool waitForExit(int timeoutMs);
+    // Runs another program in the journey's world (its display, session bus and home), as a tool of
+    // the desktop would, and waits for it: its standard output; `status` gets its exit status (-1 when
+    // it did not start or end in time).
+    QString runInWorld(const QString &program, const QStringList &arguments, int *status = nullptr,
+                       int timeoutMs = 60000);
     // What the program wrote to its standard output and error so far.
     QString output();
 

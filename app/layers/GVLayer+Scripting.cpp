@@ -1,0 +1,81 @@
+// What scripts see of a layer: its bounds and origin as whole numbers, its blend mode by number or
+// name, and the registration of these methods for the bridge.
+
+#include "layers/GVLayerScripting.h"
+
+#include "filters/GVBlendMode.h"
+#include "foundation/GVLog.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVLayer.h"
+#include "ns/ObjectRuntime.h"
+
+#include <mutex>
+
+QList<int> GVLayerScripting::scriptingBounds(const GVLayer &layer) {
+    const QRectF rect = layer.frame();
+    return {int(rect.x()), int(rect.y()), int(rect.width()), int(rect.height())};
+}
+
+QList<int> GVLayerScripting::scriptingOrigin(const GVLayer &layer) {
+    const QRectF rect = layer.frame();
+    return {int(rect.x()), int(rect.y())};
+}
+
+void GVLayerScripting::setScriptingOrigin(GVLayer &layer, const QVariantList &origin) {
+    auto *bitmap = dynamic_cast<GVBitmapLayer *>(&layer);
+    if (!bitmap || !layer.isBitmap()) {
+        GVLog(QStringLiteral("Can't set the origin of non-bitmap layer %1").arg(layer.layerName()));
+        return;
+    }
+    if (origin.size() != 2) {
+        QStringList items;
+        for (const QVariant &item : origin)
+            items.append(item.toString());
+        GVLog(QStringLiteral(
+                  "setScriptingOrigin: need a two value array to set the origin (x,y), recieved (%1)")
+                  .arg(items.join(QStringLiteral(", "))));
+        return;
+    }
+    bitmap->setDrawDelta(QPointF(int(origin[0].toDouble()), int(origin[1].toDouble())));
+}
+
+void GVLayerScripting::setBlendMode(GVLayer &layer, const QString &name) {
+    layer.setCompositingMode(name.isNull() ? 0 : GVBlendModeForScriptingString(name));
+}
+
+void GVLayerScripting::registerScriptMethods() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using Self = std::shared_ptr<GVLayer>;
+        auto list = [](const QList<int> &numbers) {
+            QVariantList out;
+            for (int number : numbers)
+                out.append(number);
+            return out;
+        };
+        ns::ObjectRuntime::shared()
+            .registerClass<GVLayer>(QStringLiteral("GVLayer"))
+            .method("layerName", [](const Self &self) { return self ? self->layerName() : QString(); })
+            .method("setLayerName:",
+                    [](const Self &self, const QString &name) {
+                        if (self) self->setLayerName(name);
+                    })
+            .method("scriptingBounds",
+                    [list](const Self &self) { return self ? list(scriptingBounds(*self)) : QVariantList(); })
+            .method("scriptingOrigin",
+                    [list](const Self &self) { return self ? list(scriptingOrigin(*self)) : QVariantList(); })
+            .method("setScriptingOrigin:",
+                    [](const Self &self, const QVariantList &origin) {
+                        if (self) setScriptingOrigin(*self, origin);
+                    })
+            .method("scriptingBlendMode",
+                    [](const Self &self) { return qint64(self ? self->compositingMode() : 0); })
+            .method("setScriptingBlendMode:",
+                    [](const Self &self, qint64 mode) {
+                        if (self) self->setCompositingMode(int(mode));
+                    })
+            .method("setBlendMode:", [](const Self &self, const ns::Id &name) {
+                if (self) setBlendMode(*self, name.isString() ? name.value().toString() : QString());
+            });
+    });
+}

@@ -1,0 +1,129 @@
+// The scripting entry's round trip over the session bus: do JavaScript "print(1)" with its printed
+// output returned, through HandleEventWithReply, beside a D-Bus Peer.Ping to the same service in the
+// same run (what the bus itself costs). And appending 10 000 entries to the script console, beside
+// appending the same lines to a QPlainTextEdit.
+//
+// The bench starts a private session bus and a copy of itself ("--serve") as the running program
+// that answers; it runs on Qt's offscreen platform.
+
+#include "BenchMain.h"
+
+#include "ae/AppleEvent.h"
+#include "ns/Error.h"
+#include "ns/UserDefaults.h"
+#include "script/KJSConsoleController.h"
+#include "script/KJSRegistration.h"
+#include "shell/GVAppDelegate.h"
+#include "shell/GVApplication.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QThread>
+#include <cstring>
+
+namespace {
+
+void BM_DoJavaScriptPrintRoundTrip(benchmark::State &state) {
+    const ae::AppleEvent event{"sfri", "dojs", {{"----", QStringLiteral("print(1)")}, {"rout", true}}};
+    for (auto _ : state) {
+        QVariantMap reply;
+        ns::Error error;
+        if (!ae::EventManager::sendEvent(event, ae::OrviaServiceName, &error, 10000, &reply) ||
+            reply.value(ae::DirectObjectKeyword).toString() != QStringLiteral("1\n")) {
+            state.SkipWithError(error.localizedDescription().toUtf8().constData());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_DoJavaScriptPrintRoundTrip)->Unit(benchmark::kMicrosecond);
+
+void BM_PeerPingSameService(benchmark::State &state) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusMessage ping =
+        QDBusMessage::createMethodCall(ae::OrviaServiceName, QStringLiteral("/com/kestrelloom/Orvia"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    for (auto _ : state) {
+        const QDBusMessage reply = bus.call(ping, QDBus::Block, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            state.SkipWithError(reply.errorMessage().toUtf8().constData());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PeerPingSameService)->Unit(benchmark::kMicrosecond);
+
+constexpr int kLines = 10000;
+
+QString line(int i) {
+    return QStringLiteral("line %1 of what a script printed while it ran").arg(i);
+}
+
+void BM_ConsoleAppend10000Entries(benchmark::State &state) {
+    for (auto _ : state) {
+        auto console = std::make_unique<KJSConsoleController>();
+        console->window();
+        for (int i = 0; i < kLines; ++i)
+            console->appendToConsole(line(i));
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(console->entryViewControllers().size());
+    }
+}
+BENCHMARK(BM_ConsoleAppend10000Entries)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextEditAppend10000Lines(benchmark::State &state) {
+    for (auto _ : state) {
+        QPlainTextEdit edit;
+        edit.setReadOnly(true);
+        for (int i = 0; i < kLines; ++i)
+            edit.appendPlainText(line(i));
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(edit.blockCount());
+    }
+}
+BENCHMARK(BM_PlainTextEditAppend10000Lines)->Unit(benchmark::kMillisecond);
+
+// The answering copy: the application with its scripting entry, scripts allowed.
+int serve(int argc, char **argv) {
+    QTemporaryDir home;
+    GVApplication app(argc, argv);
+    KJSRegisterScriptClasses();
+    ns::UserDefaults defaults(home.filePath(QStringLiteral("bench.ini")));
+    GVAppDelegate::setupDefaults(defaults);
+    defaults.setBool(true, QStringLiteral("enableScriptRun"));
+    GVAppDelegate delegate(defaults);
+    app.installScriptingEntry(&delegate, defaults);
+    ns::Error error;
+    if (!ae::EventManager::sharedManager().registerService(ae::OrviaServiceName, &error)) return 1;
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && std::strcmp(argv[1], "--serve") == 0) return serve(argc, argv);
+
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    if (!bus.waitForStarted(5000) || !bus.waitForReadyRead(5000)) return 2;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--serve")});
+    const int status = benchRunWithPrivateHome<QApplication>(
+        argc, argv,
+        [] {
+            for (int i = 0; i < 200 && !ae::EventManager::serviceIsRunning(); ++i)
+                QThread::msleep(50);
+        },
+        [&] {
+            server.kill();
+            server.waitForFinished(3000);
+        });
+    bus.terminate();
+    bus.waitForFinished(3000);
+    return status;
+}
