@@ -201,17 +201,10 @@ QRectF GVCanvas::usableViewRectGettingDelta(QPointF *delta) const {
          defaults.boolForKey(QStringLiteral("palettesUseLiquidGlass"))) &&
         !window_->toolInspectorIsHidden() && !defaults.boolForKey(QStringLiteral("opaqueInspectorPalette")))
         rect.setWidth(rect.width() - window_->toolInspectorContainerWidth());
-    if (scrollView_ && scrollView_->rulersVisible()) {
-        const double h = scrollView_->horizontalRulerHeight();
-        rect = QRectF(rect.x() + h, rect.y(), rect.width() - h, rect.height() - h);
-    }
-    if (scrollView_ && scrollView_->scrollerStyle() == GVCanvasScrollView::ScrollerStyle::Legacy) {
-        rect.setWidth(rect.width() - scrollView_->verticalScrollerWidth());
-        if (scrollView_->hasHorizontalScroller()) {
-            const double h = scrollView_->horizontalScrollerHeight();
-            rect = QRectF(rect.x(), rect.y() + h, rect.width(), rect.height() - h);
-        }
-    }
+    // The rulers and the always-shown scroll bars sit in the scroll view's margins, outside its
+    // viewport: the visible rectangle already leaves them out. Taking them off again would put the
+    // middle of the view half a scroll bar up and left of where it shows (a fitted picture then
+    // touched the top of the view and left a gap below).
     if (delta) *delta = rect.topLeft() - visibleRect().topLeft();
     return rect;
 }
@@ -370,7 +363,10 @@ void GVCanvas::viewDidEndLiveResize() {
 }
 
 void GVCanvas::scrollViewDidSetFrame() {
-    if (shouldKeepScaleToFit_) setScale(scaleToFitSize(), false, true);
+    if (shouldKeepScaleToFit_)
+        setScale(scaleToFitSize(), false, true);
+    else if (keepsOpeningFit_)
+        setScale(openingFitScale(), false, true);
     fitToScrollView();
     updateFrame();
     // Messages over the canvas follow it.

@@ -582,7 +582,9 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
             [self] {
                 if (!self || !self->canvas_) return;
                 self->settleLayout();
-                if (self->canvas_->scale() != self->openScale_) return;
+                // A zoom chosen meanwhile stays as it is.
+                const bool at100 = defaults().boolForKey(QStringLiteral("zoomTo100OnOpen"));
+                if (at100 ? self->canvas_->scale() != 1 : !self->canvas_->keepsOpeningFit()) return;
                 self->scaleToFitOnOpen();
                 self->canvas_->centerImageInScrollView();
             });
@@ -618,11 +620,11 @@ void GVWindowController::scaleToFitOnOpen() {
     if (!canvas_) return;
     if (defaults().boolForKey(QStringLiteral("zoomTo100OnOpen"))) {
         canvas_->setScale(1);
-        openScale_ = canvas_->scale();
         return;
     }
-    canvas_->setScale(std::min(canvas_->scaleToFitSize(), 1.0));
-    openScale_ = canvas_->scale();
+    canvas_->setScale(canvas_->openingFitScale());
+    // Until the zoom is changed, the picture is fitted again when the window changes size.
+    canvas_->setKeepsOpeningFit(true);
     if (auto document = gvDocument())
         canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
     if (scaleLabel_) scaleLabel_->setStringValue(canvas_->scaleFactor());
