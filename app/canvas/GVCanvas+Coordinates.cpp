@@ -26,6 +26,14 @@ QPointF roundEven(QPointF point) {
     return QPointF(roundEven(point.x()), roundEven(point.y()));
 }
 
+// The opening fit follows the view. Only a new fit rescales: the same zoom keeps the screen image the
+// canvas already has.
+void refitOpeningFit(GVCanvas &canvas) {
+    if (!canvas.keepsOpeningFit()) return;
+    if (const double fit = canvas.openingFitScale(); std::abs(fit - canvas.scale()) > 1e-6)
+        canvas.setScale(fit, false, true);
+}
+
 } // namespace
 
 // ---- Derived sizes ----
@@ -358,15 +366,19 @@ void GVCanvas::viewWillStartLiveResize() {
 }
 
 void GVCanvas::viewDidEndLiveResize() {
+    refitOpeningFit(*this);
     scrollCanvasPointToCenterOfView(viewWillStartLiveResizeMidpoint_);
     updateFrame();
 }
 
 void GVCanvas::scrollViewDidSetFrame() {
-    if (shouldKeepScaleToFit_)
+    if (shouldKeepScaleToFit_) {
         setScale(scaleToFitSize(), false, true);
-    else if (keepsOpeningFit_)
-        setScale(openingFitScale(), false, true);
+    } else if (!scrollView_ || !scrollView_->inLiveResize()) {
+        // During a burst of resizes (a maximise, a drag of the window's edge) the fit waits for its
+        // end: one new screen image per burst.
+        refitOpeningFit(*this);
+    }
     fitToScrollView();
     updateFrame();
     // Messages over the canvas follow it.
