@@ -138,8 +138,14 @@ private:
     }
     void look() {
         const qint64 now = clock_.elapsed();
-        if (now > GiveUpMs) return finish(false);
         if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return finish(false);
+        if (now > GiveUpMs) {
+            // A loaded machine may starve the steps: the window is still brought into the available
+            // area once (a window taller than the screen kept its bottom below it) and its picture
+            // fitted.
+            bringIntoAvailableArea();
+            return finish(true);
+        }
         const bool quiet = now - lastChange_ >= QuietMs;
         const bool settled =
             (framed() || quiet) && (!requested_.isValid() || window_->size() == requested_ || quiet);
@@ -154,9 +160,15 @@ private:
             lookSoon();
             return;
         }
+        if (++fits_ > 3 || !bringIntoAvailableArea()) return finish(true);
+        lookSoon();
+    }
+    // Moves and sizes the whole window, title bar included, into the screen's available area; false
+    // when it was there already.
+    bool bringIntoAvailableArea() {
         const QRectF available = ns::screenVisibleFrame(window_);
         QRectF frame = ns::windowFrame(window_);
-        if (available.isEmpty() || available.contains(frame) || ++fits_ > 3) return finish(true);
+        if (available.isEmpty() || available.contains(frame)) return false;
         frame.setWidth(std::min(frame.width(), available.width()));
         frame.setHeight(std::min(frame.height(), available.height()));
         if (frame.right() > available.right()) frame.moveRight(available.right());
@@ -165,7 +177,7 @@ private:
         if (frame.top() < available.top()) frame.moveTop(available.top());
         ns::setFrame(window_, frame, true, false);
         requested_ = window_->size();
-        lookSoon();
+        return true;
     }
     void finish(bool placed) {
         timer_.stop();
