@@ -26,6 +26,14 @@ QPointF roundEven(QPointF point) {
     return QPointF(roundEven(point.x()), roundEven(point.y()));
 }
 
+// The opening fit follows the view. Only a new fit rescales: the same zoom keeps the screen image the
+// canvas already has.
+void refitOpeningFit(GVCanvas &canvas) {
+    if (!canvas.keepsOpeningFit()) return;
+    if (const double fit = canvas.openingFitScale(); std::abs(fit - canvas.scale()) > 1e-6)
+        canvas.setScale(fit, false, true);
+}
+
 } // namespace
 
 // ---- Derived sizes ----
@@ -201,17 +209,10 @@ QRectF GVCanvas::usableViewRectGettingDelta(QPointF *delta) const {
          defaults.boolForKey(QStringLiteral("palettesUseLiquidGlass"))) &&
         !window_->toolInspectorIsHidden() && !defaults.boolForKey(QStringLiteral("opaqueInspectorPalette")))
         rect.setWidth(rect.width() - window_->toolInspectorContainerWidth());
-    if (scrollView_ && scrollView_->rulersVisible()) {
-        const double h = scrollView_->horizontalRulerHeight();
-        rect = QRectF(rect.x() + h, rect.y(), rect.width() - h, rect.height() - h);
-    }
-    if (scrollView_ && scrollView_->scrollerStyle() == GVCanvasScrollView::ScrollerStyle::Legacy) {
-        rect.setWidth(rect.width() - scrollView_->verticalScrollerWidth());
-        if (scrollView_->hasHorizontalScroller()) {
-            const double h = scrollView_->horizontalScrollerHeight();
-            rect = QRectF(rect.x(), rect.y() + h, rect.width(), rect.height() - h);
-        }
-    }
+    // The rulers and the always-shown scroll bars sit in the scroll view's margins, outside its
+    // viewport: the visible rectangle already leaves them out. Taking them off again would put the
+    // middle of the view half a scroll bar up and left of where it shows (a fitted picture then
+    // touched the top of the view and left a gap below).
     if (delta) *delta = rect.topLeft() - visibleRect().topLeft();
     return rect;
 }
@@ -365,12 +366,19 @@ void GVCanvas::viewWillStartLiveResize() {
 }
 
 void GVCanvas::viewDidEndLiveResize() {
+    refitOpeningFit(*this);
     scrollCanvasPointToCenterOfView(viewWillStartLiveResizeMidpoint_);
     updateFrame();
 }
 
 void GVCanvas::scrollViewDidSetFrame() {
-    if (shouldKeepScaleToFit_) setScale(scaleToFitSize(), false, true);
+    if (shouldKeepScaleToFit_) {
+        setScale(scaleToFitSize(), false, true);
+    } else if (!scrollView_ || !scrollView_->inLiveResize()) {
+        // During a burst of resizes (a maximise, a drag of the window's edge) the fit waits for its
+        // end: one new screen image per burst.
+        refitOpeningFit(*this);
+    }
     fitToScrollView();
     updateFrame();
     // Messages over the canvas follow it.

@@ -100,7 +100,9 @@ void GVCanvas::toggleRuler() {
                                                                        : QStringLiteral("0"),
                                           kRulersVisibleAttribute, document->filePath());
     fitToScrollView();
-    savedLastKnownCanvasCenterPoint_ += QPointF(a / scale_, -a / scale_);
+    // The viewport gave or took the rulers' thickness at its left and top edges, so its middle moved
+    // by half of it: the saved centre moves with it and the image stays put on the screen.
+    savedLastKnownCanvasCenterPoint_ += QPointF(a / 2 / scale_, -a / 2 / scale_);
     centerOnLastSavedCanvasCenterPoint();
 }
 

@@ -117,7 +117,10 @@ GVCanvas::ZoomEvent GVCanvas::currentZoomEvent() const {
 }
 
 void GVCanvas::setScale(double value, bool forceReset, bool keepFitToWindow) {
-    if (!keepFitToWindow) shouldKeepScaleToFit_ = false;
+    if (!keepFitToWindow) {
+        shouldKeepScaleToFit_ = false;
+        keepsOpeningFit_ = false;
+    }
     screenImageCache_.reset();
     double s = std::clamp(std::isnan(value) ? kMinimumScale : value, kMinimumScale, kMaximumScale);
     const ZoomEvent event = currentZoomEvent();

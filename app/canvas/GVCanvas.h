@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QTransform>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -227,6 +228,13 @@ public:
     void setScaleFactor(const QString &label) { scaleFactor_ = label; }
     bool shouldKeepScaleToFit() const { return shouldKeepScaleToFit_; }
     void setShouldKeepScaleToFit(bool flag) { shouldKeepScaleToFit_ = flag; }
+    // The zoom a window opens with fits the picture to the view, at most 100 %; while it is kept the
+    // view fits the picture again whenever it changes size (a maximise, a restore, a drag of the
+    // window's edge), never beyond 100 %. Any other change of the zoom ends it.
+    bool keepsOpeningFit() const { return keepsOpeningFit_; }
+    void setKeepsOpeningFit(bool flag) { keepsOpeningFit_ = flag; }
+    // The opening fit: the fit to the view, at most 100 %.
+    double openingFitScale() const { return std::min(scaleToFitSize(), 1.0); }
     bool inSmoothScale() const { return inSmoothScale_; }
     // The current event as the zoom reads it: Control during a mouse zoom rounds up, a repeated key
     // does not animate. The application's current event unless one is set here (scripts, tests).
@@ -780,6 +788,7 @@ private:
     bool inSmoothScale_ = false;
     QPointF smoothScaleToCenterPoint_;
     bool shouldKeepScaleToFit_ = false;
+    bool keepsOpeningFit_ = false;
     std::shared_ptr<bool> smoothScaleCancel_;
     QRectF frame_;
     QSizeF fittedImageSize_;

@@ -64,6 +64,14 @@ void GVCanvasPaletteAdapter::setShouldKeepScaleToFit(bool flag) {
     if (canvas_) canvas_->setShouldKeepScaleToFit(flag);
 }
 
+bool GVCanvasPaletteAdapter::keepsOpeningFit() const {
+    return canvas_ && canvas_->keepsOpeningFit();
+}
+
+void GVCanvasPaletteAdapter::setKeepsOpeningFit(bool flag) {
+    if (canvas_) canvas_->setKeepsOpeningFit(flag);
+}
+
 void GVCanvasPaletteAdapter::scrollCanvasPointToCenterOfView(QPointF point) {
     if (canvas_) canvas_->scrollCanvasPointToCenterOfView(point);
 }

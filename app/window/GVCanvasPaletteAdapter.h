@@ -32,6 +32,8 @@ public:
     double scaleToFitSize() const override;
     double scaleToFitWidthOrHeight(bool byWidth) const override;
     void setShouldKeepScaleToFit(bool flag) override;
+    bool keepsOpeningFit() const override;
+    void setKeepsOpeningFit(bool flag) override;
     void scrollCanvasPointToCenterOfView(QPointF point) override;
     void centerImageInScrollView() override;
     void rememberCenterPointForScaling() override;

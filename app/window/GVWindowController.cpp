@@ -139,8 +139,14 @@ private:
     }
     void look() {
         const qint64 now = clock_.elapsed();
-        if (now > GiveUpMs) return finish(false);
         if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return finish(false);
+        if (now > GiveUpMs) {
+            // A loaded machine may starve the steps: the window is still brought into the available
+            // area once (a window taller than the screen kept its bottom below it) and its picture
+            // fitted.
+            bringIntoAvailableArea();
+            return finish(true);
+        }
         const bool quiet = now - lastChange_ >= QuietMs;
         const bool settled =
             (framed() || quiet) && (!requested_.isValid() || window_->size() == requested_ || quiet);
@@ -155,9 +161,15 @@ private:
             lookSoon();
             return;
         }
+        if (++fits_ > 3 || !bringIntoAvailableArea()) return finish(true);
+        lookSoon();
+    }
+    // Moves and sizes the whole window, title bar included, into the screen's available area; false
+    // when it was there already.
+    bool bringIntoAvailableArea() {
         const QRectF available = ns::screenVisibleFrame(window_);
         QRectF frame = ns::windowFrame(window_);
-        if (available.isEmpty() || available.contains(frame) || ++fits_ > 3) return finish(true);
+        if (available.isEmpty() || available.contains(frame)) return false;
         frame.setWidth(std::min(frame.width(), available.width()));
         frame.setHeight(std::min(frame.height(), available.height()));
         if (frame.right() > available.right()) frame.moveRight(available.right());
@@ -166,7 +178,7 @@ private:
         if (frame.top() < available.top()) frame.moveTop(available.top());
         ns::setFrame(window_, frame, true, false);
         requested_ = window_->size();
-        lookSoon();
+        return true;
     }
     void finish(bool placed) {
         timer_.stop();
@@ -583,7 +595,9 @@ void GVWindowController::setUpGraphicViewAndWindowSize() {
             [self] {
                 if (!self || !self->canvas_) return;
                 self->settleLayout();
-                if (self->canvas_->scale() != self->openScale_) return;
+                // A zoom chosen meanwhile stays as it is.
+                const bool at100 = defaults().boolForKey(QStringLiteral("zoomTo100OnOpen"));
+                if (at100 ? self->canvas_->scale() != 1 : !self->canvas_->keepsOpeningFit()) return;
                 self->scaleToFitOnOpen();
                 self->canvas_->centerImageInScrollView();
             });
@@ -619,11 +633,11 @@ void GVWindowController::scaleToFitOnOpen() {
     if (!canvas_) return;
     if (defaults().boolForKey(QStringLiteral("zoomTo100OnOpen"))) {
         canvas_->setScale(1);
-        openScale_ = canvas_->scale();
         return;
     }
-    canvas_->setScale(std::min(canvas_->scaleToFitSize(), 1.0));
-    openScale_ = canvas_->scale();
+    canvas_->setScale(canvas_->openingFitScale());
+    // Until the zoom is changed, the picture is fitted again when the window changes size.
+    canvas_->setKeepsOpeningFit(true);
     if (auto document = gvDocument())
         canvas_->scrollCanvasPointToCenterOfView(document->canvasBounds().center());
     if (scaleLabel_) scaleLabel_->setStringValue(canvas_->scaleFactor());

@@ -340,8 +340,6 @@ private:
     QRectF lastContentRect_;
     QSizeF lastCanvasPointSize_;
     mutable int standardFrameRequests_ = 0;
-    // The scale the canvas got when the window opened (a later fit on opening keeps a changed zoom).
-    double openScale_ = 0;
     quint64 lastPrefMask_ = ~quint64(0);
     std::vector<ns::ObserverToken> observeTokens_;
     bool closing_ = false;

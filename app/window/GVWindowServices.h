@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,6 +52,11 @@ public:
     virtual double scaleToFitSize() const { return 1; }
     virtual double scaleToFitWidthOrHeight(bool /*byWidth*/) const { return scaleToFitSize(); }
     virtual void setShouldKeepScaleToFit(bool) {}
+    // The zoom a window opens with: the fit, at most 100 %. While it is kept the canvas fits the
+    // picture again whenever its view changes size; any other change of the zoom ends it.
+    double openingFitScale() const { return std::min(scaleToFitSize(), 1.0); }
+    virtual bool keepsOpeningFit() const { return false; }
+    virtual void setKeepsOpeningFit(bool) {}
     virtual void scrollCanvasPointToCenterOfView(QPointF) {}
     virtual void centerImageInScrollView() {}
     virtual void rememberCenterPointForScaling() {}

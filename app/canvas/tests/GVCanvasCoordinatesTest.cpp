@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include <QCursor>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,18 +124,38 @@ TEST(GVCanvasCoordinates, FloatingInspectorsLeaveTheWholeVisibleRectUsable) {
     EXPECT_EQ(delta, QPointF(0, 0));
 }
 
-TEST(GVCanvasCoordinates, RulersAndLegacyScrollersNarrowTheUsableRect) {
-    CanvasWindow w;
-    w.scrollView->setRulersVisible(true);
-    w.canvas->fitToScrollView();
-    const QRectF visible = w.canvas->visibleRect();
-    const double ruler = w.scrollView->horizontalRulerHeight();
-    const double sw = w.scrollView->verticalScrollerWidth(), sh = w.scrollView->horizontalScrollerHeight();
-    QPointF delta;
-    const QRectF usable = w.canvas->usableViewRectGettingDelta(&delta);
-    EXPECT_EQ(usable, QRectF(visible.x() + ruler, visible.y() + sh, visible.width() - ruler - sw,
-                             visible.height() - ruler - sh));
-    EXPECT_EQ(delta, QPointF(ruler, sh));
+// The rulers and the always-shown scroll bars lie outside the scroll view's viewport: the whole visible
+// rect is usable, and a centred picture's middle is the middle of the viewport on the screen, with and
+// without super scroll, rulers or legacy scroll bars (they once pulled it half a bar up and left).
+TEST(GVCanvasCoordinates, TheUsableRectIsTheViewportBesideRulersAndScrollBars) {
+    for (const bool superScroll : {false, true})
+        for (const bool rulers : {false, true})
+            for (const auto style :
+                 {GVCanvasScrollView::ScrollerStyle::Legacy, GVCanvasScrollView::ScrollerStyle::Overlay}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "super scroll " << superScroll << " rulers " << rulers << " legacy "
+                             << (style == GVCanvasScrollView::ScrollerStyle::Legacy));
+                ScopedPreference scroll(QStringLiteral("superScrollCanvas"), superScroll);
+                CanvasWindow w(QSizeF(400, 300), QSize(500, 400));
+                w.scrollView->setScrollerStyle(style);
+                w.scrollView->setRulersVisible(rulers);
+                QCoreApplication::processEvents();
+                w.canvas->setScale(w.canvas->scaleToFitSize(), true);
+                w.canvas->centerImageInScrollView();
+                QPointF delta(5, 5);
+                EXPECT_EQ(w.canvas->usableViewRectGettingDelta(&delta), w.canvas->visibleRect());
+                EXPECT_EQ(delta, QPointF(0, 0));
+                QWidget *viewport = w.scrollView->viewport();
+                EXPECT_EQ(w.canvas->visibleRect().size(), QSizeF(viewport->size()));
+                if (style == GVCanvasScrollView::ScrollerStyle::Legacy)
+                    EXPECT_FALSE(viewport->geometry().intersects(
+                        QRect(w.scrollView->verticalScrollBar()->mapTo(w.scrollView, QPoint(0, 0)),
+                              w.scrollView->verticalScrollBar()->size())));
+                const QPointF middle = w.canvas->widgetPointFromViewPoint(
+                    w.canvas->translateCanvasPointToView(w.document->canvasBounds().center()));
+                EXPECT_NEAR(middle.x(), viewport->width() / 2.0, 1.0);
+                EXPECT_NEAR(middle.y(), viewport->height() / 2.0, 1.0);
+            }
 }
 
 TEST(GVCanvasCoordinates, PenPositionCountsRowsFromTheTopWhenFlipped) {

@@ -62,8 +62,18 @@ TEST(GVCanvasRulers, DraggingOutOfTheTopRulerMakesAGuideAndAClickNone) {
 TEST(GVCanvasRulers, ToggleTwiceKeepsTheCentreAndOnlySavedFilesRecordIt) {
     RoadCanvas w(QSizeF(1000, 800));
     w.canvas->setScale(1);
+    w.canvas->scrollCanvasPointToCenterOfView(QPointF(500, 400));
     const QPointF centre = w.canvas->canvasLocationInCenterOfScrollView();
+    // The image stays put on the screen while the rulers appear and disappear.
+    auto onScreen = [&](QPointF canvasPoint) {
+        return QPointF(w.canvas->mapTo(w.host.get(), QPoint(0, 0))) +
+               w.canvas->widgetPointFromViewPoint(w.canvas->translateCanvasPointToView(canvasPoint));
+    };
+    const QPointF before = onScreen(QPointF(500, 400));
     w.canvas->toggleRuler();
+    ASSERT_TRUE(w.scrollView->rulersVisible());
+    EXPECT_NEAR(onScreen(QPointF(500, 400)).x(), before.x(), 1);
+    EXPECT_NEAR(onScreen(QPointF(500, 400)).y(), before.y(), 1);
     w.canvas->toggleRuler();
     const QPointF after = w.canvas->canvasLocationInCenterOfScrollView();
     EXPECT_NEAR(after.x(), centre.x(), 1);

@@ -102,6 +102,49 @@ TEST(GVCanvasZoom, FitScaleLeavesRoomAroundTheImage) {
     EXPECT_DOUBLE_EQ(w.canvas->scaleToFitWidthOrHeight(true), (usable.width() - 8) / 400);
 }
 
+// The opening fit is kept while the view changes size (a maximise, a restore, a drag of the edge):
+// the picture is fitted again, never beyond 100 %, and stays in the middle; a zoom the person chooses
+// ends it, and the view keeps that zoom.
+TEST(GVCanvasZoom, TheOpeningFitFollowsTheViewUntilTheZoomIsChanged) {
+    struct Case {
+        const char *what;
+        QSizeF image;
+        QList<QSize> sizes;
+    };
+    const Case cases[] = {
+        {"maximise", QSizeF(2560, 1920), {QSize(1400, 1000)}},
+        {"restore", QSizeF(2560, 1920), {QSize(300, 200)}},
+        {"drag", QSizeF(2560, 1920), {QSize(520, 420), QSize(640, 480), QSize(900, 700)}},
+        {"small picture, maximise", QSizeF(200, 150), {QSize(1400, 1000)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CanvasWindow w(c.image, QSize(500, 400));
+        w.host->resize(1500, 1100);
+        w.canvas->setScale(w.canvas->openingFitScale());
+        w.canvas->setKeepsOpeningFit(true);
+        w.canvas->centerImageInScrollView();
+        for (const QSize size : c.sizes)
+            w.scrollView->resize(size);
+        w.scrollView->endLiveResizeNow();
+        EXPECT_TRUE(w.canvas->keepsOpeningFit());
+        EXPECT_DOUBLE_EQ(w.canvas->scale(), std::min(w.canvas->scaleToFitSize(), 1.0));
+        const QPointF middle = w.canvas->canvasLocationInCenterOfScrollView();
+        EXPECT_NEAR(middle.x(), c.image.width() / 2, 1.0 / w.canvas->scale());
+        EXPECT_NEAR(middle.y(), c.image.height() / 2, 1.0 / w.canvas->scale());
+    }
+    // A chosen zoom stays through a resize.
+    CanvasWindow w(QSizeF(2560, 1920), QSize(500, 400));
+    w.host->resize(1500, 1100);
+    w.canvas->setScale(w.canvas->openingFitScale());
+    w.canvas->setKeepsOpeningFit(true);
+    w.canvas->setScale(0.5);
+    EXPECT_FALSE(w.canvas->keepsOpeningFit());
+    w.scrollView->resize(1400, 1000);
+    w.scrollView->endLiveResizeNow();
+    EXPECT_DOUBLE_EQ(w.canvas->scale(), 0.5);
+}
+
 TEST(GVCanvasZoom, ZoomKeepsTheCentrePoint) {
     CanvasWindow w(QSizeF(400, 300), QSize(300, 200));
     w.canvas->setScale(2, true);

@@ -166,6 +166,35 @@ TEST(GVDocumentWindow, ANewWindowFitsItsPictureToTheViewItEndsWith) {
     EXPECT_NEAR(middle.y(), 600, 2);
 }
 
+// Maximised, restored or resized by its edge, a window fits its picture again to the view it got, in
+// the middle, as long as the zoom it opened with is kept; a zoom the person chose stays.
+TEST(GVDocumentWindow, AResizedWindowFitsItsPictureAgainUntilTheZoomIsChanged) {
+    RealWindow w(QSizeF(2560, 1920));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return !w.window()->findChild<QObject *>(QStringLiteral("frameFitter"),
+                                                     Qt::FindDirectChildrenOnly);
+        },
+        8000));
+    GVCanvas *canvas = w.canvas();
+    for (const QSize size : {QSize(1900, 1040), QSize(900, 600), QSize(1300, 1000)}) {
+        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        w.window()->resize(size);
+        spinFor(400);
+        EXPECT_NEAR(canvas->scale(), std::min(canvas->scaleToFitSize(), 1.0), 1e-6) << at;
+        const QPointF middle = canvas->canvasLocationInCenterOfScrollView();
+        // Within two points of the view.
+        EXPECT_NEAR(middle.x(), 1280, 2 / canvas->scale()) << at;
+        EXPECT_NEAR(middle.y(), 960, 2 / canvas->scale()) << at;
+    }
+    w.controller->zoomIn(nullptr);
+    w.settle();
+    const double chosen = canvas->scale();
+    w.window()->resize(1800, 1000);
+    spinFor(400);
+    EXPECT_DOUBLE_EQ(canvas->scale(), chosen);
+}
+
 // The zoom field and slider of the bottom bar follow every scale change, whoever makes it.
 TEST(GVDocumentWindow, TheZoomFieldFollowsEveryZoomChange) {
     RealWindow w;

@@ -11,13 +11,9 @@ namespace {
 
 class BrushJourney : public Journey {
 protected:
-    // Waits for the photo whole in the window. Shown cut at the window's first show (a fault of its
-    // own, see the other journeys), View > Zoom Out places it whole, as a person would.
+    // Waits for the photo fitted to the window's view, whole and in the middle.
     ::testing::AssertionResult showWhole(const QString &title, const QString &name) {
-        ::testing::AssertionResult shown = waitForPhoto(title, 1, 4.0 / 3.0, 0.1, name);
-        if (shown) return shown;
-        session().key(QStringLiteral("ctrl+minus"));
-        return waitForPhoto(title, 1, 4.0 / 3.0, 0.1, name + QStringLiteral("-zoomed-out"));
+        return waitForCentredPhoto(title, 1, 4.0 / 3.0, 0.1, true, name);
     }
 
     QRect photoPlace(const QString &title, int quarters) {

@@ -23,14 +23,8 @@ constexpr double photoAspect = 4.0 / 3.0;
 TEST_F(ColourProfileJourney, TheSheetOpensFromTheImageMenuAndCancelOrOKKeepThePhoto) {
     const QString photo = writeCameraJpeg(QStringLiteral("garden.jpg"), QSize(1600, 1200), 1);
     ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^garden\\.jpg")).id, 0u);
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("opened"));
-    // The canvas's placement at a window's first show is a fault of its own: the sheet is still
-    // checked, and the photo is compared only when it showed whole.
-    const QString fault = canvasFault(opened, QStringLiteral("^garden\\.jpg"), 1, photoAspect,
-                                      QStringLiteral("at a window's first show"));
-    const bool comparePhoto = fault.isEmpty();
-    if (comparePhoto) ASSERT_TRUE(opened);
+    ASSERT_TRUE(waitForCentredPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, true,
+                                    QStringLiteral("opened")));
 
     X11Display::Window sheet = openProfileSheet();
     ASSERT_NE(sheet.id, 0u) << "Image > Color Profile… showed no sheet: "
@@ -38,18 +32,14 @@ TEST_F(ColourProfileJourney, TheSheetOpensFromTheImageMenuAndCancelOrOKKeepThePh
     session().screenshot(QStringLiteral("profile-sheet"));
     session().key(QStringLiteral("Escape"));
     ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Color Profile$"))) << "Escape left the sheet open";
-    if (comparePhoto)
-        EXPECT_TRUE(
-            waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("cancelled")));
+    EXPECT_TRUE(
+        waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("cancelled")));
 
     sheet = openProfileSheet();
     ASSERT_NE(sheet.id, 0u) << "the sheet did not open a second time";
     ASSERT_TRUE(pressReturnIn(sheet)) << "Return did not press OK in the sheet";
-    if (comparePhoto)
-        EXPECT_TRUE(
-            waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("kept")));
+    EXPECT_TRUE(waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("kept")));
     EXPECT_TRUE(session().isRunning());
-    if (!comparePhoto) GTEST_SKIP() << "waits for: " << fault.toStdString();
 }
 
 } // namespace

@@ -44,21 +44,11 @@ protected:
         session().drag(from, to);
     }
 
-    // Opens the photo and waits until it shows whole; when the first show meets the canvas fault being
-    // mended elsewhere, the window is maximised (which lays the canvas out again). Empty when it
-    // shows, else the fault to wait for.
-    QString openPhoto(const QString &path, const QString &title) {
-        if (launchAndWaitForWindow({path}, title).id == 0) return QStringLiteral("the window");
-        ::testing::AssertionResult shown =
-            waitForPhoto(title, kQuarters, 4.0 / 3.0, 0.1, QStringLiteral("opened"));
-        if (shown) return {};
-        session().display().requestMaximize(session().windowTitled(title).id);
-        E2ESession::waitUntil([&] { return session().windowTitled(title).isMaximized; }, 10000);
-        shown = waitForPhoto(title, kQuarters, 4.0 / 3.0, 0.1, QStringLiteral("maximised"));
-        if (shown) return {};
-        const QString fault =
-            canvasFault(shown, title, kQuarters, 4.0 / 3.0, QStringLiteral("at a window's first show"));
-        return fault.isEmpty() ? QString::fromStdString(shown.message()) : fault;
+    // Opens the photo and waits until it shows fitted to its view, whole and in the middle.
+    ::testing::AssertionResult openPhoto(const QString &path, const QString &title) {
+        if (launchAndWaitForWindow({path}, title).id == 0)
+            return ::testing::AssertionFailure() << "no window";
+        return waitForCentredPhoto(title, kQuarters, 4.0 / 3.0, 0.1, true, QStringLiteral("opened"));
     }
 
     static bool near(QColor a, QColor b, int tolerance) {
@@ -72,8 +62,7 @@ constexpr double photoAspect = 4.0 / 3.0; // 1600 × 1200
 TEST_F(CropJourney, ReturnCropsThePhotoUndoRestoresItAndTheSavedFileKeepsTheCrop) {
     const QString photo = writeCameraJpeg(QStringLiteral("pier.jpg"), QSize(1600, 1200), kQuarters);
     const QString title = QStringLiteral("^pier\\.jpg");
-    if (const QString fault = openPhoto(photo, title); !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
+    ASSERT_TRUE(openPhoto(photo, title));
     const QRect place = photoPlace(title);
     ASSERT_GT(place.width(), 200);
 
@@ -134,8 +123,7 @@ TEST_F(CropJourney, ReturnCropsThePhotoUndoRestoresItAndTheSavedFileKeepsTheCrop
 TEST_F(CropJourney, EscapeLeavesThePhotoWhole) {
     const QString photo = writeCameraJpeg(QStringLiteral("dune.jpg"), QSize(1600, 1200), kQuarters);
     const QString title = QStringLiteral("^dune\\.jpg");
-    if (const QString fault = openPhoto(photo, title); !fault.isEmpty())
-        GTEST_SKIP() << "waits for: " << fault.toStdString();
+    ASSERT_TRUE(openPhoto(photo, title));
     dragCropOverLeftPart(photoPlace(title));
     session().key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitForPhoto(title, kQuarters, photoAspect, 0.1, QStringLiteral("escaped")))

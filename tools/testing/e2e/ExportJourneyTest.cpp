@@ -33,15 +33,8 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         GTEST_SKIP() << "the WebP encoder cwebp is not installed (tools/install-deps.sh installs it)";
     const QString photo = writeCameraJpeg(QStringLiteral("holiday.jpg"), QSize(1600, 1200), 3);
     ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^holiday\\.jpg")).id, 0u);
-    const ::testing::AssertionResult opened =
-        waitForPhoto(QStringLiteral("^holiday"), 3, photoAspect, 0.15, QStringLiteral("opened"));
-    // A canvas fault being mended may show the photo cut at a window's first show; the files written
-    // are what this journey checks.
-    const QString openFault = canvasFault(opened, QStringLiteral("^holiday"), 3, photoAspect,
-                                          QStringLiteral("at a window's first show"));
-    if (openFault.isEmpty()) {
-        ASSERT_TRUE(opened);
-    }
+    ASSERT_TRUE(waitForCentredPhoto(QStringLiteral("^holiday"), 3, photoAspect, 0.15, true,
+                                    QStringLiteral("opened")));
 
     struct Written {
         QString name;
@@ -84,19 +77,10 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         ASSERT_TRUE(QFile::copy(session().filePath(file.name), copy));
         ASSERT_TRUE(openFromFileManager({copy}));
         const QString title = QStringLiteral("^again-") + QFileInfo(file.name).completeBaseName();
-        const ::testing::AssertionResult shown =
-            waitForPhoto(title, 3, photoAspect, 0.15, QStringLiteral("reopened-") + file.name, 20000);
+        const ::testing::AssertionResult shown = waitForCentredPhoto(
+            title, 3, photoAspect, 0.15, true, QStringLiteral("reopened-") + file.name, 20000);
         ASSERT_NE(session().windowTitled(title).id, 0u) << file.name.toStdString() << " did not open";
-        const QString fault =
-            canvasFault(shown, title, 3, photoAspect, QStringLiteral("at a window's first show"));
-        if (fault.isEmpty()) {
-            EXPECT_TRUE(shown) << file.name.toStdString();
-        } else if (!openFault.isEmpty()) {
-            // The same canvas fault as with the original photo: the reopened file is drawn as that was.
-            continue;
-        } else {
-            GTEST_SKIP() << "waits for: " << fault.toStdString();
-        }
+        EXPECT_TRUE(shown) << file.name.toStdString();
     }
 }
 

@@ -59,6 +59,23 @@ X11Display::Window Journey::launchAndWaitForWindow(const QStringList &files, con
 ::testing::AssertionResult Journey::waitForPhoto(const QString &titlePattern, int quarters,
                                                  double expectedAspect, double minimumFraction,
                                                  const QString &shotName, int timeoutMs) {
+    return waitForPlacedPhoto(titlePattern, quarters, expectedAspect, minimumFraction, Placement::Anywhere,
+                              shotName, timeoutMs);
+}
+
+::testing::AssertionResult Journey::waitForCentredPhoto(const QString &titlePattern, int quarters,
+                                                        double expectedAspect, double minimumFraction,
+                                                        bool fitted, const QString &shotName, int timeoutMs) {
+    return waitForPlacedPhoto(titlePattern, quarters, expectedAspect, minimumFraction,
+                              fitted ? Placement::Fitted : Placement::Centred, shotName, timeoutMs);
+}
+
+::testing::AssertionResult Journey::waitForPlacedPhoto(const QString &titlePattern, int quarters,
+                                                       double expectedAspect, double minimumFraction,
+                                                       Placement placement, const QString &shotName,
+                                                       int timeoutMs) {
+    // A fitted picture leaves 8 points of the view's width and 2 of its height, less its border.
+    constexpr int unevenBy = 3, fittedWithin = 12;
     QString why = QStringLiteral("no window titled like \"%1\"").arg(titlePattern);
     const bool shown = E2ESession::waitUntil(
         [&] {
@@ -68,13 +85,41 @@ X11Display::Window Journey::launchAndWaitForWindow(const QStringList &files, con
             if (screen.isNull()) return false;
             const e2e::PhotoOnScreen photo =
                 e2e::findPhoto(screen, window.geometry, e2e::photoQuarters(quarters));
-            return photo.shows(expectedAspect, minimumFraction, &why);
+            if (!photo.shows(expectedAspect, minimumFraction, &why)) return false;
+            if (placement == Placement::Anywhere) return true;
+            const e2e::MarginsInView margins = e2e::marginsInView(screen, photo.bounds);
+            why = margins.describe() + QStringLiteral(" (") + photo.describe() + QStringLiteral(")");
+            if (std::abs(margins.left - margins.right) > unevenBy ||
+                std::abs(margins.top - margins.bottom) > unevenBy) {
+                why.prepend(QStringLiteral("it is not in the middle of its view: "));
+                return false;
+            }
+            if (placement == Placement::Fitted &&
+                std::min(margins.left + margins.right, margins.top + margins.bottom) > fittedWithin) {
+                why.prepend(QStringLiteral("it is not fitted to its view: "));
+                return false;
+            }
+            return true;
         },
         timeoutMs);
     const QString shot = session_->screenshot(shotName);
     if (shown) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the photo did not show in \"" << titlePattern.toStdString()
-                                         << "\": " << why.toStdString() << "; screen: " << shot.toStdString();
+    return ::testing::AssertionFailure()
+           << "the photo did not show in \"" << titlePattern.toStdString()
+           << "\" as it should: " << why.toStdString() << "; screen: " << shot.toStdString();
+}
+
+::testing::AssertionResult Journey::fitsScreen(const QString &titlePattern) {
+    const X11Display::Window window = session_->windowTitled(titlePattern);
+    if (window.id == 0) return ::testing::AssertionFailure() << "no window " << titlePattern.toStdString();
+    const QRect screen(QPoint(0, 0), session_->display().screenSize());
+    // The title bar takes about 20 pixels above the client area.
+    if (screen.contains(window.geometry) && window.geometry.top() >= 10) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "a new window fits the screen's available area, its title bar on it; \""
+           << window.title.toStdString() << "\" is at " << window.geometry.x() << "," << window.geometry.y()
+           << " " << window.geometry.width() << "×" << window.geometry.height() << " on a screen of "
+           << screen.width() << "×" << screen.height();
 }
 
 QRect Journey::waitForSolidRect(const QString &titlePattern, QColor color, QSize minimumSize, int timeoutMs) {
@@ -229,7 +274,8 @@ QString Journey::titleOf(const QString &path) {
         return ::testing::AssertionFailure() << "no window for " << photo.toStdString();
     const ::testing::AssertionResult shown =
         waitForPhoto(title, quarters, expectedAspect, minimumFraction, QStringLiteral("opened"));
-    if (shown) return shown;
+    // A new window fits the screen, its title bar on it.
+    if (shown) return fitsScreen(title);
     return ::testing::AssertionFailure()
            << shown.message() << "\n"
            << canvasFault(shown, title, quarters, expectedAspect, QStringLiteral("at a window's first show"))

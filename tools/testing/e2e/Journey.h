@@ -27,7 +27,8 @@ protected:
 
     // Starts the program on a test photo (written by writeCameraJpeg with `quarters`) and waits until its
     // window, titled after the file, shows it over at least `minimumFraction` of the client area with
-    // no input; on failure says how the canvas showed instead. The moment's screenshot is "opened".
+    // no input, the window on the screen with its title bar; on failure says how the canvas showed
+    // instead. The moment's screenshot is "opened".
     ::testing::AssertionResult launchWithPhoto(const QString &photo, int quarters, double expectedAspect,
                                                double minimumFraction);
     // The title pattern of the window of a file: its name at the start of the title.
@@ -44,6 +45,16 @@ protected:
     ::testing::AssertionResult waitForPhoto(const QString &titlePattern, int quarters, double expectedAspect,
                                             double minimumFraction, const QString &shotName,
                                             int timeoutMs = 10000);
+
+    // Waits until the window shows the test photo whole in the middle of its view (margins of the
+    // view's background equal left and right, above and below, within a few pixels) and, when
+    // `fitted`, fitted to the view (next to no margin along one axis); on failure answers how it
+    // showed instead (with a screenshot's path).
+    ::testing::AssertionResult waitForCentredPhoto(const QString &titlePattern, int quarters,
+                                                   double expectedAspect, double minimumFraction, bool fitted,
+                                                   const QString &shotName, int timeoutMs = 10000);
+    // Whether the window, with the title bar the window manager puts above it, lies on the screen.
+    ::testing::AssertionResult fitsScreen(const QString &titlePattern);
 
     // Whether the window shows a black rectangle of at least 200 × 150 (a canvas that was not drawn).
     bool showsBlackCanvas(const QString &titlePattern);
@@ -80,5 +91,11 @@ protected:
     static bool mentions(const QString &text, const QString &words);
 
 private:
+    enum class Placement { Anywhere, Centred, Fitted };
+    ::testing::AssertionResult waitForPlacedPhoto(const QString &titlePattern, int quarters,
+                                                  double expectedAspect, double minimumFraction,
+                                                  Placement placement, const QString &shotName,
+                                                  int timeoutMs);
+
     std::unique_ptr<E2ESession> session_;
 };

@@ -58,13 +58,14 @@ TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning
         EXPECT_EQ(session().windowTitled(QRegularExpression::escape(name)).id, 0u);
         EXPECT_TRUE(session().isRunning());
     }
-    // And it still opens a good file.
+    // And it still opens a good file, in a window on the screen, the photo fitted in its middle.
     ASSERT_TRUE(openFromFileManager({photo}));
-    const ::testing::AssertionResult good =
-        waitForPhoto(QStringLiteral("^whole\\.jpg"), 1, 4.0 / 3.0, 0.05, QStringLiteral("good-file"));
+    const ::testing::AssertionResult good = waitForCentredPhoto(QStringLiteral("^whole\\.jpg"), 1, 4.0 / 3.0,
+                                                                0.05, true, QStringLiteral("good-file"));
     EXPECT_TRUE(good) << canvasFault(good, QStringLiteral("^whole\\.jpg"), 1, 4.0 / 3.0,
                                      QStringLiteral("in a new window"))
                              .toStdString();
+    EXPECT_TRUE(fitsScreen(QStringLiteral("^whole\\.jpg")));
 }
 
 TEST_F(OpenJourney, TwentyWindowsOpenedInARowEachDrawTheirPictureWithoutInput) {
@@ -81,19 +82,24 @@ TEST_F(OpenJourney, TwentyWindowsOpenedInARowEachDrawTheirPictureWithoutInput) {
         else
             ASSERT_TRUE(openFromFileManager({files[i]})) << "window " << i;
         ASSERT_NE(session().waitForWindow(title).id, 0u) << "window " << i << " did not open";
-        // Each new window is on top: it shows its own photo (its own order of quarters) with no input.
+        // Each new window is on top: it shows its own photo (its own order of quarters) with no input,
+        // fitted to its view, whole and in the middle; the window is on the screen.
         const ::testing::AssertionResult shown =
-            waitForPhoto(title, i, 4.0 / 3.0, 0.05, QStringLiteral("window-%1").arg(i), 6000);
+            waitForCentredPhoto(title, i, 4.0 / 3.0, 0.05, true, QStringLiteral("window-%1").arg(i), 6000);
         if (!shown) {
             missing << QString::number(i);
             const QString fault =
                 canvasFault(shown, title, i, 4.0 / 3.0, QStringLiteral("at a window's first show"));
-            if (!fault.isEmpty()) faults << QStringLiteral("window %1: %2").arg(i).arg(fault);
+            faults << QStringLiteral("window %1: %2")
+                          .arg(i)
+                          .arg(fault.isEmpty() ? QString::fromStdString(shown.message()) : fault);
         }
+        if (const ::testing::AssertionResult placed = fitsScreen(title); !placed)
+            faults << QStringLiteral("window %1: %2").arg(i).arg(QString::fromStdString(placed.message()));
     }
-    EXPECT_TRUE(missing.isEmpty()) << "windows without their picture: " << missing.join(", ").toStdString()
-                                   << "\n"
-                                   << faults.join("\n").toStdString();
+    EXPECT_TRUE(missing.isEmpty() && faults.isEmpty())
+        << "windows without their picture fitted in the middle: " << missing.join(", ").toStdString() << "\n"
+        << faults.join("\n").toStdString();
     EXPECT_EQ(session().windows().size(), count);
 }
 

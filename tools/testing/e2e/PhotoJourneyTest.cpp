@@ -9,50 +9,90 @@ constexpr double photoAspect = 2560.0 / 1920.0;
 
 TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximised) {
     const QString photo = writeCameraJpeg(QStringLiteral("camera.jpg"));
+    const QString title = QStringLiteral("^camera\\.jpg");
     // Drawn without any input: no zoom command, no click.
     ASSERT_TRUE(launchWithPhoto(photo, 0, photoAspect, 0.15));
+    // The new window fits the screen, its title bar and bottom bar on it, and the photo is fitted to
+    // its view, whole, in the middle.
+    EXPECT_TRUE(fitsScreen(title));
+    EXPECT_TRUE(waitForCentredPhoto(title, 0, photoAspect, 0.15, true, QStringLiteral("opened-fitted")));
 
-    const X11Display::Window before = session().windowTitled(QStringLiteral("^camera\\.jpg"));
-    const e2e::PhotoOnScreen small =
-        e2e::findPhoto(session().grabScreen(), before.geometry, e2e::photoQuarters(0));
-    session().display().requestMaximize(before.id);
+    // Made smaller by a drag of its edges, the window fits the photo again, in the middle.
+    const X11Display::Window before = session().windowTitled(title);
+    const QRect smaller(before.geometry.topLeft() + QPoint(40, 30), QSize(1000, 640));
+    session().display().requestMoveResize(before.id, smaller);
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] { return session().windowTitled(title).geometry.size() == smaller.size(); }, 10000))
+        << "the window manager did not resize the window";
+    EXPECT_TRUE(waitForCentredPhoto(title, 0, photoAspect, 0.05, true, QStringLiteral("smaller")));
+    const X11Display::Window small = session().windowTitled(title);
+    const e2e::PhotoOnScreen smallPhoto =
+        e2e::findPhoto(session().grabScreen(), small.geometry, e2e::photoQuarters(0));
+
+    session().display().requestMaximize(small.id);
     // The maximised state can be announced before the larger frame is applied: wait for both.
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] {
-            const X11Display::Window now = session().windowTitled(QStringLiteral("^camera\\.jpg"));
-            return now.isMaximized && now.geometry.width() > before.geometry.width();
+            const X11Display::Window now = session().windowTitled(title);
+            return now.isMaximized && now.geometry.width() > small.geometry.width();
         },
         10000))
         << "the window manager did not maximise the window";
-    const X11Display::Window maximised = session().windowTitled(QStringLiteral("^camera\\.jpg"));
-    EXPECT_GT(maximised.geometry.width(), before.geometry.width());
+    const X11Display::Window maximised = session().windowTitled(title);
+    // The photo is fitted to the larger view, whole and in the middle: larger than before.
     const ::testing::AssertionResult grown =
-        waitForPhoto(QStringLiteral("^camera\\.jpg"), 0, photoAspect, 0.15, QStringLiteral("maximised"));
-    ASSERT_TRUE(grown) << canvasFault(grown, QStringLiteral("^camera\\.jpg"), 0, photoAspect,
-                                      QStringLiteral("after maximise"))
-                              .toStdString();
-    // Still the whole picture at about its size or larger (the zoom may stay), not a part of it.
+        waitForCentredPhoto(title, 0, photoAspect, 0.15, true, QStringLiteral("maximised"));
+    ASSERT_TRUE(grown)
+        << canvasFault(grown, title, 0, photoAspect, QStringLiteral("after maximise")).toStdString();
     const e2e::PhotoOnScreen large =
         e2e::findPhoto(session().grabScreen(), maximised.geometry, e2e::photoQuarters(0));
-    EXPECT_GE(large.bounds.width() * large.bounds.height(),
-              small.bounds.width() * small.bounds.height() * 9 / 10)
-        << "before: " << small.describe().toStdString() << "\nafter: " << large.describe().toStdString();
+    EXPECT_GT(large.bounds.height(), smallPhoto.bounds.height() * 3 / 2)
+        << "before: " << smallPhoto.describe().toStdString() << "\nafter: " << large.describe().toStdString();
 
-    // The new window fitted the screen, its title bar and bottom bar on it.
-    const QRect screen(QPoint(0, 0), session().display().screenSize());
-    EXPECT_TRUE(screen.contains(before.geometry) && before.geometry.top() >= 10)
-        << "a new window fits the screen's available area, title bar visible (it was at "
-        << before.geometry.x() << "," << before.geometry.y() << " " << before.geometry.width() << "×"
-        << before.geometry.height() << ")";
+    // Restored, the window has its earlier size and fits the photo to it again.
+    session().display().requestRestore(maximised.id);
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            const X11Display::Window now = session().windowTitled(title);
+            return !now.isMaximized && now.geometry.size() == smaller.size();
+        },
+        10000))
+        << "the window manager did not restore the window";
+    EXPECT_TRUE(waitForCentredPhoto(title, 0, photoAspect, 0.05, true, QStringLiteral("restored")));
+
+    // A zoom the person chose stays through a maximise, the photo in the middle.
+    auto photoHeight = [&] {
+        return e2e::findPhoto(session().grabSettledScreen(), session().windowTitled(title).geometry,
+                              e2e::photoQuarters(0))
+            .bounds.height();
+    };
+    const int fittedHeight = photoHeight();
+    session().key(QStringLiteral("ctrl+minus"));
+    ASSERT_TRUE(E2ESession::waitUntil([&] { return photoHeight() < fittedHeight * 19 / 20; }, 10000))
+        << "Ctrl+- did not zoom out";
+    ASSERT_TRUE(waitForCentredPhoto(title, 0, photoAspect, 0.02, false, QStringLiteral("zoomed-out")));
+    const int zoomedHeight = photoHeight();
+    session().display().requestMaximize(small.id);
+    ASSERT_TRUE(E2ESession::waitUntil(
+        [&] {
+            const X11Display::Window now = session().windowTitled(title);
+            return now.isMaximized && now.geometry.width() > small.geometry.width();
+        },
+        10000));
+    EXPECT_TRUE(
+        waitForCentredPhoto(title, 0, photoAspect, 0.01, false, QStringLiteral("zoomed-out-maximised")));
+    EXPECT_NEAR(photoHeight(), zoomedHeight, 2) << "the zoom changed with the maximise";
 }
 
 TEST_F(PhotoJourney, CameraJpegsShowTheirColoursInEveryWindow) {
     const QString first = writeCameraJpeg(QStringLiteral("first.jpg"), QSize(2560, 1920), 0);
     const QString second = writeCameraJpeg(QStringLiteral("second.jpg"), QSize(2560, 1920), 5);
     const QString third = writeCameraJpeg(QStringLiteral("third.jpg"), QSize(2560, 1920), 11);
-    // Whether the photo shows; when not, a failure that says how the canvas showed instead.
+    // Whether the photo shows fitted to its view, whole and in the middle; when not, a failure that
+    // says how the canvas showed instead.
     auto shows = [&](const QString &title, int quarters, const QString &shot, const QString &when) {
-        const ::testing::AssertionResult shown = waitForPhoto(title, quarters, photoAspect, 0.15, shot);
+        const ::testing::AssertionResult shown =
+            waitForCentredPhoto(title, quarters, photoAspect, 0.15, true, shot);
         EXPECT_TRUE(shown) << canvasFault(shown, title, quarters, photoAspect, when).toStdString();
         return bool(shown);
     };

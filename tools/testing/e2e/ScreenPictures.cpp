@@ -173,6 +173,44 @@ QRect largestRectOfColor(const QImage &image, QColor color, int tolerance) {
     return best;
 }
 
+MarginsInView marginsInView(const QImage &screen, const QRect &picture) {
+    MarginsInView margins;
+    const QImage rgb = screen.convertToFormat(QImage::Format_RGB32);
+    auto isDark = [](QRgb p) { return qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60; };
+    const QPoint middle = picture.center();
+    // From just outside the picture's edge in a direction: past up to two pixels of border, the
+    // first pixel (answered through `first`) and how many in a row have the background's colour.
+    auto run = [&](QPoint from, QPoint step, QColor *first) {
+        QPoint p = from;
+        for (int i = 0; i < 2 && rgb.rect().contains(p) && isDark(rgb.pixel(p)); ++i)
+            p += step;
+        if (first && rgb.rect().contains(p)) *first = QColor::fromRgb(rgb.pixel(p));
+        int count = 0;
+        while (rgb.rect().contains(p) && near(rgb.pixel(p), margins.background, 10)) {
+            ++count;
+            p += step;
+        }
+        return count;
+    };
+    QColor background;
+    run(QPoint(picture.left() - 1, middle.y()), QPoint(-1, 0), &background);
+    margins.background = background;
+    margins.left = run(QPoint(picture.left() - 1, middle.y()), QPoint(-1, 0), nullptr);
+    margins.right = run(QPoint(picture.right() + 1, middle.y()), QPoint(1, 0), nullptr);
+    margins.top = run(QPoint(middle.x(), picture.top() - 1), QPoint(0, -1), nullptr);
+    margins.bottom = run(QPoint(middle.x(), picture.bottom() + 1), QPoint(0, 1), nullptr);
+    return margins;
+}
+
+QString MarginsInView::describe() const {
+    return QStringLiteral("margins left %1, right %2, top %3, bottom %4 px of the background %5")
+        .arg(left)
+        .arg(right)
+        .arg(top)
+        .arg(bottom)
+        .arg(background.name());
+}
+
 int countColor(const QImage &image, QColor color, int tolerance) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     int count = 0;

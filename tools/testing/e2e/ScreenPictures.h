@@ -38,6 +38,17 @@ struct PhotoOnScreen {
 };
 PhotoOnScreen findPhoto(const QImage &screen, const QRect &area, const Quarters &quarters);
 
+// The background of a view beside a picture shown in it: how far it reaches from each edge of the
+// picture (past the picture's dark border line) along the picture's middle row and column. The
+// background's colour is the one just left of the picture. A picture in the middle of its view has
+// equal margins left and right and above and below; a fitted one nearly none along one axis.
+struct MarginsInView {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    QColor background;
+    QString describe() const;
+};
+MarginsInView marginsInView(const QImage &screen, const QRect &picture);
+
 // The largest axis-aligned rectangle of one colour (each channel within `tolerance`) in the image.
 QRect largestRectOfColor(const QImage &image, QColor color, int tolerance = 6);
 

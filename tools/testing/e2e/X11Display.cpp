@@ -160,6 +160,23 @@ void X11Display::requestMaximize(uint32_t window) {
                     {1, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
 }
 
+void X11Display::requestRestore(uint32_t window) {
+    if (!connection_) return;
+    // _NET_WM_STATE_REMOVE of both maximised states.
+    sendRootMessage(window, "_NET_WM_STATE",
+                    {0, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 2, 0});
+}
+
+void X11Display::requestMoveResize(uint32_t window, const QRect &geometry) {
+    if (!connection_) return;
+    // _NET_MOVERESIZE_WINDOW with static gravity (the client area's own corner), x, y, width and
+    // height given, from a pager-like source.
+    constexpr uint32_t staticGravity = 10, allGiven = 0xf << 8, fromPager = 2 << 12;
+    sendRootMessage(window, "_NET_MOVERESIZE_WINDOW",
+                    {staticGravity | allGiven | fromPager, uint32_t(geometry.x()), uint32_t(geometry.y()),
+                     uint32_t(geometry.width()), uint32_t(geometry.height())});
+}
+
 void X11Display::requestClose(uint32_t window) {
     if (!connection_) return;
     sendRootMessage(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, 2, 0, 0, 0});

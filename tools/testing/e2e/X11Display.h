@@ -45,6 +45,9 @@ public:
 
     // What a title bar's buttons ask the window manager for.
     void requestMaximize(uint32_t window);
+    void requestRestore(uint32_t window);
+    // What a drag of the window's edges asks for: the client area at this place and size.
+    void requestMoveResize(uint32_t window, const QRect &geometry);
     void requestClose(uint32_t window);
     void requestActivate(uint32_t window);
 
