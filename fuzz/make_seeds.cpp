@@ -131,9 +131,10 @@ int main(int argc, char **argv) {
         centred.paragraphSpacing = 4;
         ns::MutableAttributedString text;
         text.appendAttributedString(ns::AttributedString(
-            QStringLiteral("Bold red "), {{ns::FontAttributeName, QVariant::fromValue(ns::Font::boldSystemFontOfSize(24))},
-                                          {ns::ForegroundColorAttributeName, QColor(200, 20, 20)},
-                                          {ns::KernAttributeName, 1.5}}));
+            QStringLiteral("Bold red "),
+            {{ns::FontAttributeName, QVariant::fromValue(ns::Font::boldSystemFontOfSize(24))},
+             {ns::ForegroundColorAttributeName, QColor(200, 20, 20)},
+             {ns::KernAttributeName, 1.5}}));
         text.appendAttributedString(ns::AttributedString(
             QStringLiteral("under\n{braces} \u00e9\u4f60\n"),
             {{ns::FontAttributeName, QVariant::fromValue(ns::Font::systemFontOfSize(12))},
