@@ -138,7 +138,8 @@ TEST(TextView, KeyBindings) {
 }
 
 TEST(TextView, SurrogatePairsMoveAndDeleteWhole) {
-    Editor e(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")); // a, U+1F600, b
+    Editor e(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                               "b")); // a, U+1F600, b
     e.view.setSelectedRange(ns::makeRange(1, 0));
     e.key(Qt::Key_Right);
     EXPECT_EQ(e.view.selectedRange().location, 3u);
@@ -216,7 +217,8 @@ TEST(TextView, ColourAndKernReachTheSelectionOnlyAndUndoInOneStep) {
 TEST(TextView, CopyAndPasteKeepFontsAndColours) {
     Editor from("red plain");
     from.storage.addAttribute(ns::ForegroundColorAttributeName, QColor(255, 0, 0), ns::makeRange(0, 3));
-    from.storage.addAttribute(ns::FontAttributeName, QVariant::fromValue(dejaVuSans(30, "DejaVuSans-Bold.ttf")),
+    from.storage.addAttribute(ns::FontAttributeName,
+                              QVariant::fromValue(dejaVuSans(30, "DejaVuSans-Bold.ttf")),
                               ns::makeRange(0, 3));
     from.view.setSelectedRange(ns::makeRange(0, 9));
     from.view.copy();
