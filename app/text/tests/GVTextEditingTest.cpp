@@ -298,6 +298,7 @@ TEST(GVTextEditing, TheClippedMarkIsMeasuredAgainAfterEveryChange) {
 TEST(GVTextEditing, APanelColourColoursTheSelectedCharactersAndOneUndoRestoresThem) {
     Editing e(inDejaVu("abcdef"), QRectF(10, 10, 300, 60));
     e.begin();
+    QCoreApplication::processEvents(); // the press that began editing is a step of its own
     e.editor().setSelectedRange(ns::makeRange(2, 2));
     e.editor().changeColor(QColor(0, 128, 0));
     QCoreApplication::processEvents();
