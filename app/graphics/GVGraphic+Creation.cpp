@@ -56,9 +56,9 @@ bool GVGraphic::createWithEvent(const ns::Event &event, GVLayerCanvasServices &c
     QPointF moveAnchor, moveStart = start, last = start;
     bool kept = false;
     int lastClickCount = 1;
-    const quint64 mouse =
-        ns::Event::maskForType(ns::Event::LeftMouseUp) | ns::Event::maskForType(ns::Event::LeftMouseDragged) |
-        ns::Event::maskForType(ns::Event::FlagsChanged);
+    const quint64 mouse = ns::Event::maskForType(ns::Event::LeftMouseUp) |
+                          ns::Event::maskForType(ns::Event::LeftMouseDragged) |
+                          ns::Event::maskForType(ns::Event::FlagsChanged);
     auto invalidate = [&](const QRectF &area) {
         const QRectF grown = area.adjusted(-2, -2, 2, 2);
         canvas.setSurfaceNeedsDisplayInCanvasRect(grown);

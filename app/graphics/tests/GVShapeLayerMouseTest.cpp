@@ -22,8 +22,12 @@ public:
     static ns::Event key(ns::Event::Type type, quint16 code) {
         return ns::Event::keyEvent(type, QPointF(), 0, 0, nullptr, QString(), QString(), false, code);
     }
-    void drag(QPointF to, quint64 flags = 0) { script.push_back(mouse(ns::Event::LeftMouseDragged, to, flags)); }
-    void release(QPointF at, int clicks = 1) { script.push_back(mouse(ns::Event::LeftMouseUp, at, 0, clicks)); }
+    void drag(QPointF to, quint64 flags = 0) {
+        script.push_back(mouse(ns::Event::LeftMouseDragged, to, flags));
+    }
+    void release(QPointF at, int clicks = 1) {
+        script.push_back(mouse(ns::Event::LeftMouseUp, at, 0, clicks));
+    }
 
     std::optional<ns::Event> nextTrackingEventMatchingMask(quint64 mask, QPointF *canvasPoint, int) override {
         while (!script.empty()) {
@@ -70,9 +74,19 @@ TEST(GVShapeLayerMouse, TheShapeToolsDragOutTheirGraphicAsOneNamedStep) {
     const Case cases[] = {
         {"rectangle down-right", 2, "Rectangle", {10, 10}, {40, 30}, 0, {10, 10, 30, 20}},
         {"rectangle flipped upward", 2, "Rectangle", {10, 10}, {30, 5}, 0, {10, 5, 20, 5}},
-        {"oval from its centre with Alt", 1, "Circle", {50, 50}, {60, 70}, ns::Event::OptionKeyMask,
+        {"oval from its centre with Alt",
+         1,
+         "Circle",
+         {50, 50},
+         {60, 70},
+         ns::Event::OptionKeyMask,
          {40, 30, 20, 40}},
-        {"rectangle square with Shift", 2, "Rectangle", {10, 10}, {40, 20}, ns::Event::ShiftKeyMask,
+        {"rectangle square with Shift",
+         2,
+         "Rectangle",
+         {10, 10},
+         {40, 20},
+         ns::Event::ShiftKeyMask,
          {10, 10, 10, 10}},
     };
     for (const Case &c : cases) {
@@ -89,7 +103,8 @@ TEST(GVShapeLayerMouse, TheShapeToolsDragOutTheirGraphicAsOneNamedStep) {
         EXPECT_EQ(made->bounds(), c.expected);
         EXPECT_FALSE(made->inChangeTransaction());
         EXPECT_EQ(f.layer->selectedGraphics(), std::vector<GVGraphicPtr>{made});
-        EXPECT_EQ(f.undo().undoActionName(), QStringLiteral("Create %1").arg(made->displayNameForContextMenu()));
+        EXPECT_EQ(f.undo().undoActionName(),
+                  QStringLiteral("Create %1").arg(made->displayNameForContextMenu()));
         f.undo().undo();
         EXPECT_EQ(f.layer->graphicCount(), 0u);
         f.undo().redo();
