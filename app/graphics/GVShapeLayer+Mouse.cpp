@@ -74,6 +74,8 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
         const GVGraphicPtr made =
             createGraphic(make, [&](GVGraphic &graphic) { return graphic.createWithEvent(event, canvas); });
         if (made && !keepsObjectsSelectedAfterDraw()) clearSelection();
+        // The frame drawn on the overlay while the graphic was being sized goes.
+        if (made) canvas.setSurfaceNeedsDisplayInCanvasRect(made->drawingBounds().adjusted(-9, -9, 9, 9));
         ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
                                                                      static_cast<const GVLayer *>(this));
         return;
@@ -218,9 +220,14 @@ bool GVShapeLayer::beginMovingGraphics(const std::vector<GVGraphicPtr> &graphics
             delta = snapped.topLeft() - span.topLeft();
         if (floorDelta) delta = QPointF(std::floor(delta.x()), std::floor(delta.y()));
         for (const GVGraphicPtr &graphic : graphics) {
-            setCanvasNeedsDisplayInRect(graphic->drawingBounds().adjusted(-9, -9, 9, 9));
+            const QRectF before = graphic->drawingBounds().adjusted(-9, -9, 9, 9);
             graphic->moveBy(delta, !perGraphic);
-            setCanvasNeedsDisplayInRect(graphic->drawingBounds().adjusted(-9, -9, 9, 9));
+            const QRectF after = graphic->drawingBounds().adjusted(-9, -9, 9, 9);
+            setCanvasNeedsDisplayInRect(before);
+            setCanvasNeedsDisplayInRect(after);
+            // The selection frame and knobs on the overlay follow the graphic.
+            canvas.setSurfaceNeedsDisplayInCanvasRect(before);
+            canvas.setSurfaceNeedsDisplayInCanvasRect(after);
         }
         updateSelectionRect();
         moved = true;
