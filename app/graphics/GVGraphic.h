@@ -298,6 +298,13 @@ public:
     virtual bool growsFromCenterOnCreate() const { return false; }
     virtual bool growsFromCenterOnBoundsManipulate() const { return false; }
     virtual GVGraphicPtr postCreateConvert() { return shared_from_this(); }
+    // The creation drag: tracks the mouse from the press until the mouse-up (answers whether the graphic
+    // is kept) or Escape (answers no), sizing the box from the press to the pointer; Option grows it
+    // from the press, Shift makes it square, the held space bar moves it. A click keeps nothing; a
+    // double click keeps a default-sized box. Runs inside one change transaction.
+    virtual bool createWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
+    // The box becomes 40 × 40 centred on its origin.
+    virtual void makeDefaultSize();
     virtual void flipHorizontally() {}
     virtual void flipVertically() {}
     virtual void makeNaturalSize() {}

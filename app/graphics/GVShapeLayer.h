@@ -126,6 +126,25 @@ public:
     // "Create <name>". Dropped: no graphic and no undo action aimed at it remain. Answers the kept one.
     GVGraphicPtr createGraphic(const std::function<GVGraphicPtr()> &make,
                                const std::function<bool(GVGraphic &)> &create);
+    // ---- The mouse on the layer (GVShapeLayer+Mouse.cpp) ----
+    // A press: a creation tool drags out a new graphic of its class (Command makes it a selection
+    // click); any other tool selects by click or rubber band and moves the selection by dragging.
+    void mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    bool canUseTool(int tag) override;
+    // The maker of the graphic class a creation tool draws; none for tools that draw no graphic here.
+    static std::function<GVGraphicPtr()> graphicMakerForTool(int tag);
+    // Click selection (Shift or Command extends) and the move drag that follows it.
+    void selectAndTrackMouseWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
+    void makeRubberbandSelectWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
+    // Replaces the selection by the graphics meeting the rectangle (a band under 1 × 1 also takes the
+    // graphic under its origin); an equal selection is left alone.
+    void selectObjectsInRect(const QRectF &rect);
+    // Moves the graphics with the drag, each inside a change transaction, as one "Move" step; a click
+    // without a drag changes nothing. Answers whether anything moved.
+    bool beginMovingGraphics(const std::vector<GVGraphicPtr> &graphics, const ns::Event &event,
+                             GVLayerCanvasServices &canvas);
+    static bool graphicsShouldSnap(const std::vector<GVGraphicPtr> &graphics);
+
     // The graphic edited in place (set by the text graphics while their editor is open).
     const GVGraphicPtr &editingGraphic() const { return editingGraphic_; }
     void setEditingGraphic(const GVGraphicPtr &graphic) { editingGraphic_ = graphic; }

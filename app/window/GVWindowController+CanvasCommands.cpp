@@ -2,6 +2,7 @@
 
 #include "color/GVColorPickerController.h"
 #include "color/GVColorWell.h"
+#include "document/GVDocument.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/ColorPanel.h"
 #include "ns/NotificationCenter.h"
@@ -51,4 +52,22 @@ std::shared_ptr<GVLayer> GVWindowController::addNewLayerAtIndex(int index,
     GVLayerCommands *commands = list ? list->layerCommands() : nullptr;
     if (!commands || !image) return nullptr;
     return commands->addNewLayerAtIndex(size_t(std::max(index, 0)), group, image);
+}
+
+std::shared_ptr<GVLayer> GVWindowController::addNewLayer() {
+    GVLayersListController *list =
+        windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListController() : nullptr;
+    GVLayerCommands *commands = list ? list->layerCommands() : nullptr;
+    return commands ? commands->addNewLayer(GVLayerCommands::Sender::Menu) : nullptr;
+}
+
+std::shared_ptr<GVLayer> GVWindowController::addNewShapeLayer() {
+    GVLayersListController *list =
+        windowPaletteControllerIfExists_ ? windowPaletteControllerIfExists_->layersListController() : nullptr;
+    GVLayerCommands *commands = list ? list->layerCommands() : nullptr;
+    return commands ? commands->addNewShapeLayer() : nullptr;
+}
+
+void GVWindowController::selectLayer(const std::shared_ptr<GVLayer> &layer) {
+    if (auto doc = gvDocument(); doc && layer) doc->selectLayer(layer);
 }

@@ -216,6 +216,11 @@ public:
                                 std::function<void(const QColor &)> changed) override;
     std::shared_ptr<GVLayer> addNewLayerAtIndex(int index, const std::shared_ptr<GVGroupLayer> &group,
                                                 const ci::CIImagePtr &image) override;
+    // The canvas's new layers for a press (a shape tool on a bitmap layer, a brush on a shape layer),
+    // through the layers list's commands; none without the list.
+    std::shared_ptr<GVLayer> addNewLayer() override;
+    std::shared_ptr<GVLayer> addNewShapeLayer() override;
+    void selectLayer(const std::shared_ptr<GVLayer> &layer) override;
     // The palette areas over the canvas and the floating palette's windows
     // (GVWindowController+CursorAreas.cpp).
     QRect toolButtonsContainerGlobalFrame() const override;

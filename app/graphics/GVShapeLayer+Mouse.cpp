@@ -1,0 +1,244 @@
+// The mouse on a shape layer: a creation tool drags out a graphic of its class, the other tools
+// select graphics by click or rubber band and move the selection with the drag. Every loop here ends
+// the change transactions it opened, whichever way it ends.
+
+#include "graphics/GVShapeLayer.h"
+
+#include "foundation/GVRotation.h"
+#include "foundation/KLLocalizedString.h"
+#include "graphics/GVBoxedShape.h"
+#include "layers/GVDocumentInterface.h"
+#include "layers/GVLayerCanvasServices.h"
+#include "layers/GVSnapShapeInterface.h"
+#include "ns/Event.h"
+#include "ns/NotificationCenter.h"
+#include "ns/UndoManager.h"
+#include "ns/UserDefaults.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kOvalTool = 1;
+constexpr int kRectangleTool = 2;
+constexpr int kGradientTool = 14;
+constexpr int kMoveTool = 16;
+
+constexpr quint64 kDragOrUp =
+    ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
+
+// On unless turned off (the program registers YES; a bare library run has no registration).
+bool keepsObjectsSelectedAfterDraw() {
+    const QVariant value =
+        ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("keepObjectsSelectedAfterDraw"));
+    return !value.isValid() || value.toBool();
+}
+
+bool sameGraphics(const std::vector<GVGraphicPtr> &a, const std::vector<GVGraphicPtr> &b) {
+    return a == b;
+}
+
+} // namespace
+
+bool GVShapeLayer::canUseTool(int tag) {
+    return (tag >= 1 && tag <= 4) || (tag >= 10 && tag <= 14) || tag == 16 || (tag >= 18 && tag <= 22) ||
+           tag == 24 || tag == 30 || tag == 31 || (tag >= 33 && tag <= 35) || tag == 39 || tag == 41 ||
+           tag == 42 || tag == 46;
+}
+
+std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
+    switch (tag) {
+    case kOvalTool:
+        return [] { return std::make_shared<GVCircle>(); };
+    case kRectangleTool:
+        return [] { return std::make_shared<GVRectangle>(); };
+    default:
+        return nullptr;
+    }
+}
+
+void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    if (editingGraphic_) endEditing();
+    const int tool = canvas.selectedToolTag();
+    const bool command = event.modifierFlags() & ns::Event::CommandKeyMask;
+    const auto make = graphicMakerForTool(tool);
+    if (command && (make || tool == kGradientTool)) {
+        selectAndTrackMouseWithEvent(event, canvas);
+        return;
+    }
+    if (make) {
+        if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
+        clearSelection();
+        const GVGraphicPtr made =
+            createGraphic(make, [&](GVGraphic &graphic) { return graphic.createWithEvent(event, canvas); });
+        if (made && !keepsObjectsSelectedAfterDraw()) clearSelection();
+        // The frame drawn on the overlay while the graphic was being sized goes.
+        if (made) canvas.setSurfaceNeedsDisplayInCanvasRect(made->drawingBounds().adjusted(-9, -9, 9, 9));
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                     static_cast<const GVLayer *>(this));
+        return;
+    }
+    selectAndTrackMouseWithEvent(event, canvas);
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                 static_cast<const GVLayer *>(this));
+}
+
+void GVShapeLayer::selectAndTrackMouseWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) {
+    const quint64 flags = event.modifierFlags();
+    const bool command = flags & ns::Event::CommandKeyMask;
+    const bool shift = flags & ns::Event::ShiftKeyMask;
+    bool extend = command || shift;
+    const QPointF location = canvas.canvasPointForEvent(event);
+    GVGraphicPtr hit = graphicUnderPoint(location, !command);
+    if (hit && hit->isLocked()) hit.reset();
+    if (command && !shift) extend = canvas.selectedToolTag() == kMoveTool;
+    const bool wasSelected = hit && isGraphicSelected(*hit);
+    std::vector<GVGraphicPtr> previous;
+    if (!extend && !wasSelected) {
+        previous = selectedGraphics_;
+        clearSelection();
+    }
+    if (!hit) {
+        makeRubberbandSelectWithEvent(event, canvas);
+        return;
+    }
+    if (extend && wasSelected) {
+        deselectGraphic(hit.get());
+        for (;;) {
+            QPointF ignored;
+            std::optional<ns::Event> next = canvas.nextTrackingEventMatchingMask(kDragOrUp, &ignored, 0);
+            if (!next || next->type() == ns::Event::LeftMouseUp) return;
+        }
+    }
+    selectGraphic(hit);
+    if (flags & ns::Event::OptionKeyMask) {
+        // Option duplicates: each copy stands directly in front of its source and is what moves.
+        const std::vector<GVGraphicPtr> sources = selectedGraphics_;
+        clearSelection();
+        for (const GVGraphicPtr &source : sources) {
+            const std::ptrdiff_t at = indexOfGraphic(source.get());
+            GVGraphicPtr copy = source->copy();
+            insertGraphic(copy, at < 0 ? 0 : size_t(at));
+            selectGraphic(copy);
+        }
+    }
+    const bool moved = beginMovingGraphics(selectedGraphics_, event, canvas);
+    if (command && !moved && !previous.empty()) {
+        clearSelection();
+        appendGraphicsToSelection(previous);
+        selectGraphic(hit);
+    }
+}
+
+void GVShapeLayer::makeRubberbandSelectWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) {
+    const QPointF start = canvas.canvasPointForEvent(event);
+    std::vector<GVGraphicPtr> kept;
+    if (event.modifierFlags() & ns::Event::ShiftKeyMask)
+        kept = selectedGraphics_;
+    else
+        clearSelection();
+    auto invalidate = [&](const QRectF &band) {
+        canvas.setSurfaceNeedsDisplayInCanvasRect(band.toAlignedRect().adjusted(-2, -2, 2, 2));
+    };
+    for (;;) {
+        QPointF point;
+        std::optional<ns::Event> next = canvas.nextTrackingEventMatchingMask(kDragOrUp, &point, 0);
+        if (!next) break;
+        const QRectF band = QRectF(start, point).normalized();
+        if (band != rubberbandRect_) {
+            invalidate(rubberbandRect_);
+            rubberbandRect_ = band;
+            invalidate(band);
+            selectObjectsInRect(band);
+            if (!kept.empty()) appendGraphicsToSelection(kept);
+        }
+        if (next->type() == ns::Event::LeftMouseUp) break;
+    }
+    if (!rubberbandRect_.isNull()) invalidate(rubberbandRect_);
+    rubberbandRect_ = QRectF();
+}
+
+void GVShapeLayer::selectObjectsInRect(const QRectF &rect) {
+    std::vector<GVGraphicPtr> found;
+    if (rect.width() > 0 && rect.height() > 0)
+        for (const GVGraphicPtr &graphic : graphics_)
+            if (graphic->intersectsWithRect(rect)) found.push_back(graphic);
+    if (rect.width() < 1 && rect.height() < 1)
+        if (GVGraphicPtr under = graphicUnderPoint(rect.topLeft(), false))
+            if (std::find(found.begin(), found.end(), under) == found.end()) found.push_back(under);
+    if (sameGraphics(found, selectedGraphics_)) return;
+    clearSelectionLight();
+    for (const GVGraphicPtr &graphic : found)
+        selectGraphic(graphic);
+}
+
+bool GVShapeLayer::graphicsShouldSnap(const std::vector<GVGraphicPtr> &graphics) {
+    return std::any_of(graphics.begin(), graphics.end(),
+                       [](const GVGraphicPtr &graphic) { return graphic->snapToPixels(); });
+}
+
+bool GVShapeLayer::beginMovingGraphics(const std::vector<GVGraphicPtr> &graphics, const ns::Event &event,
+                                       GVLayerCanvasServices &canvas) {
+    if (graphics.empty()) return false;
+    const QRectF span = rotatedBoundsForGraphics(graphics);
+    const bool snapPixels = graphicsShouldSnap(graphics);
+    bool perGraphic = snapPixels && graphics.size() < 2;
+    const bool floorDelta = snapPixels && graphics.size() >= 2;
+    bool noSnap = canvas.shouldDisableSnapping();
+    std::shared_ptr<GVSnapShapeInterface> snapShape = canvas.snapShape();
+    const QPointF pressed = canvas.canvasPointForEvent(event);
+    const quint64 mask = kDragOrUp | ns::Event::maskForType(ns::Event::FlagsChanged);
+    bool moved = false;
+    for (;;) {
+        QPointF point;
+        std::optional<ns::Event> next = canvas.nextTrackingEventMatchingMask(mask, &point, 0);
+        if (!next || next->type() == ns::Event::LeftMouseUp) break;
+        const quint64 flags = next->modifierFlags();
+        const bool control = flags & ns::Event::ControlKeyMask;
+        if (next->type() == ns::Event::FlagsChanged) {
+            // The platform's Control key (Meta here) inverts pixel snapping and holds shape snapping off.
+            perGraphic = control ? !snapPixels : snapPixels;
+            noSnap = control;
+            if (control && snapShape) canvas.cleanupInCanvas(*snapShape);
+            continue;
+        }
+        if (!moved) {
+            for (const GVGraphicPtr &graphic : graphics) {
+                graphic->beginChangeTransaction();
+                graphic->resetFocusedPoints();
+            }
+        }
+        if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
+        const bool shift = flags & ns::Event::ShiftKeyMask;
+        if (shift) point = GVSnapLine(pressed, point);
+        QPointF delta = point - pressed;
+        QRectF snapped;
+        if (!shift && !noSnap && snapShape &&
+            canvas.snapRect(*snapShape, QRectF(span.topLeft() + delta, span.size()), &snapped))
+            delta = snapped.topLeft() - span.topLeft();
+        if (floorDelta) delta = QPointF(std::floor(delta.x()), std::floor(delta.y()));
+        for (const GVGraphicPtr &graphic : graphics) {
+            const QRectF before = graphic->drawingBounds().adjusted(-9, -9, 9, 9);
+            graphic->moveBy(delta, !perGraphic);
+            const QRectF after = graphic->drawingBounds().adjusted(-9, -9, 9, 9);
+            setCanvasNeedsDisplayInRect(before);
+            setCanvasNeedsDisplayInRect(after);
+            // The selection frame and knobs on the overlay follow the graphic.
+            canvas.setSurfaceNeedsDisplayInCanvasRect(before);
+            canvas.setSurfaceNeedsDisplayInCanvasRect(after);
+        }
+        updateSelectionRect();
+        moved = true;
+    }
+    if (snapShape) canvas.cleanupInCanvas(*snapShape);
+    if (moved) {
+        for (const GVGraphicPtr &graphic : graphics)
+            graphic->commitChangeTransaction();
+        updateSelectionRect();
+        if (auto doc = document()) doc->setUndoActionName(KLLocalizedString("Move"));
+    }
+    canvas.updateCursors();
+    return moved;
+}
