@@ -5,6 +5,7 @@
 #include "document/GVDocument.h"
 #include "graphics/GVGraphic.h"
 #include "graphics/GVShapeLayer.h"
+#include "text/GVCircleText.h"
 #include "text/GVTextArea.h"
 #include "text/GVTextPaste.h"
 #include "text/GVTextTool.h"
@@ -12,6 +13,7 @@
 
 void GVTextRegister() {
     GVRegisterGraphicClass(QStringLiteral("TextArea"), [] { return std::make_shared<GVTextArea>(); });
+    GVRegisterGraphicClass(QStringLiteral("CircleText"), [] { return std::make_shared<GVCircleText>(); });
     GVInstallTextTool();
     GVInstallTextPaste();
     // The text tool puts each new text on a layer of its own. Until the window's registration installs
