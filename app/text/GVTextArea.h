@@ -128,7 +128,7 @@ public:
     void matchShapeColorsToTextRunsInDocument(const std::shared_ptr<GVDocumentInterface> &document);
 
     // ---- Graphic protocol ----
-    void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient);
+    void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient) override;
     QString displayNameForContextMenu() const override;
     QString description() const override;
     QVariantMap propertyListRepresentation() const override;
