@@ -9,10 +9,12 @@
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVRotation.h"
+#include "layers/GVLayerCanvasServices.h"
 #include "ns/ParagraphStyle.h"
 
 #include <QRegularExpression>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -448,6 +450,64 @@ void GVCircleText::drawInCanvas(cg::Context &context) {
         }
     }
     endShadow(context);
+    context.restoreGState();
+}
+
+// ---- Handles ----
+
+QPointF GVCircleText::radiusHandlePoint() const {
+    return location() + QPointF(radius(), 0);
+}
+
+QPointF GVCircleText::rotationHandlePoint() const {
+    return GVRotatePointAroundCenterPointWithAngle(radiusHandlePoint(), location(), currentAngle() + 90);
+}
+
+QRectF GVCircleText::invertHandleRectInSurface(double zoom, double retinaScale) const {
+    const QPointF s = radiusHandlePoint() * zoom;
+    return QRectF(s.x() + 25 * retinaScale - 6, s.y() - 6, 12, 12);
+}
+
+void GVCircleText::drawSurfaceInCanvas(cg::Context &context, bool, bool, const cg::Color &highlightColor) {
+    const double zoom = layer() ? layer()->canvasZoom() : 1.0;
+    const double rs = canvas() ? canvas()->retinaScale() : 1.0;
+    const double alpha = handleAnimationValue();
+    const QPointF c = location() * zoom;
+    const double r = radius() * zoom;
+    context.saveGState();
+    cg::Path ring = cg::Path::bezierPathWithOvalInRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+    ring.setLineWidth(1);
+    context.setStrokeColor(highlightColor.withAlpha(highlightColor.alpha() * alpha));
+    ring.stroke(context);
+    context.restoreGState();
+    if (layer()) {
+        layer()->drawHandleAtPoint(context, radiusHandlePoint() * zoom, false, alpha, 0, 0);
+        layer()->drawHandleAtPoint(context, rotationHandlePoint() * zoom, false, alpha, 0, 0);
+        layer()->drawHandleAtPoint(context, c, false, alpha, 0, 1);
+    }
+    // The invert button: a black disc with a white ring and an arc showing the side of the text.
+    const QRectF button = invertHandleRectInSurface(zoom, rs);
+    const QPointF m = button.center();
+    context.saveGState();
+    context.setFillColor(cg::Color::rgb(0, 0, 0).withAlpha(alpha));
+    context.fillEllipseInRect(QRectF(m.x() - 5 * rs, m.y() - 5 * rs, 10 * rs, 10 * rs));
+    cg::Path edge =
+        cg::Path::bezierPathWithOvalInRect(QRectF(m.x() - 4 * rs, m.y() - 4 * rs, 8 * rs, 8 * rs));
+    edge.setLineWidth(rs);
+    context.setStrokeColor(cg::Color::rgb(1, 1, 1).withAlpha(alpha));
+    edge.stroke(context);
+    const double arcRadius = (invert() ? 2 : 6) * rs;
+    cg::Path arc;
+    for (int i = 0; i <= 16; ++i) {
+        const double a = std::numbers::pi * (1.0 - i / 16.0);
+        const QPointF p(m.x() + arcRadius * std::cos(a), m.y() + arcRadius * std::sin(a));
+        if (i == 0)
+            arc.moveTo(p);
+        else
+            arc.lineTo(p);
+    }
+    arc.setLineWidth(2 * rs);
+    arc.stroke(context);
     context.restoreGState();
 }
 

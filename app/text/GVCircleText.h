@@ -97,6 +97,17 @@ public:
     QRectF drawingBounds() const override;
     void clearCaches() override;
 
+    // ---- Handles (surface drawing; canvas coordinates unless said) ----
+    // The radius handle (on the circle to the right of the centre), the rotation handle (that point
+    // turned by angle + 90° about the centre, where the text starts) and the centre.
+    QPointF radiusHandlePoint() const;
+    QPointF rotationHandlePoint() const;
+    // The invert button in surface coordinates (canvas × zoom), beside the radius handle.
+    QRectF invertHandleRectInSurface(double zoom, double retinaScale) const;
+    // The circle in the highlight colour, the three handles and the invert button.
+    void drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
+                             const cg::Color &highlightColor) override;
+
     // ---- Editing support ----
     // Removes a fixed line height from the first paragraph (circle text lays out one line whose height
     // is its fonts'): one undoable step and one log line; nothing when there is none. Runs on the main

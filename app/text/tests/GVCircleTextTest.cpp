@@ -383,3 +383,22 @@ TEST(GVCircleText, CreationStyleIsCentredWithoutLineHeight) {
     EXPECT_EQ(made.alignment, ns::TextAlignment::Center);
     EXPECT_DOUBLE_EQ(made.minimumLineHeight, 0);
 }
+
+// The handles: radius to the right of the centre, rotation at angle + 90° (where the text starts), the
+// invert button beside the radius handle; the surface drawing puts ink at each.
+TEST(GVCircleText, HandlesSitOnTheCircle) {
+    Circle circle(QStringLiteral("Handles"), 16, QPointF(200, 150), 80);
+    GVCircleText &t = *circle.graphic;
+    EXPECT_EQ(t.radiusHandlePoint(), QPointF(280, 150));
+    const QPointF rotation = t.rotationHandlePoint();
+    EXPECT_NEAR(rotation.x(), 200, 1e-9);
+    EXPECT_NEAR(rotation.y(), 230, 1e-9);
+    t.setAngle(90);
+    EXPECT_NEAR(t.rotationHandlePoint().x(), 120, 1e-9);
+    EXPECT_NEAR(t.rotationHandlePoint().y(), 150, 1e-9);
+    EXPECT_EQ(t.invertHandleRectInSurface(2, 1), QRectF(560 + 25 - 6, 300 - 6, 12, 12));
+    auto c = cg::BitmapContext::create(nullptr, 400, 300, 8, 0, cg::ColorSpace::sRGB(), kRGBA8);
+    t.drawSurfaceInCanvas(*c, true, true, cg::Color::rgb(0, 0, 1));
+    EXPECT_GT(inkNear(*c, QPointF(305, 150), 3), 5);  // the invert button
+    EXPECT_GT(inkNear(*c, QPointF(200, 70), 1), 0.5); // the ring, below the centre
+}
