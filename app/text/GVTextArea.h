@@ -128,7 +128,7 @@ public:
     void matchShapeColorsToTextRunsInDocument(const std::shared_ptr<GVDocumentInterface> &document);
 
     // ---- Graphic protocol ----
-    void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient);
+    void takeValuesFromGraphic(const GVGraphic *other, bool excludeGradient) override;
     QString displayNameForContextMenu() const override;
     QString description() const override;
     QVariantMap propertyListRepresentation() const override;
@@ -177,7 +177,7 @@ public:
     void didFinishCreationDrag(int dragSteps, GVLayerCanvasServices *canvas);
     // The transaction box becomes a square of the typing font's line height centred on the click.
     void makeDefaultSize();
-    ns::ParagraphStyle modifyParagraphStyleForCreation(ns::ParagraphStyle style) const;
+    virtual ns::ParagraphStyle modifyParagraphStyleForCreation(ns::ParagraphStyle style) const;
     // Makes the editor when none exists (over the canvas widget when the canvas is one).
     GVTextView *makeEditor(GVLayerCanvasServices *canvas);
     // The box in the canvas view's coordinates (the zero rectangle without a canvas).

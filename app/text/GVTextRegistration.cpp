@@ -5,6 +5,8 @@
 #include "document/GVDocument.h"
 #include "graphics/GVGraphic.h"
 #include "graphics/GVShapeLayer.h"
+#include "text/GVBezierText.h"
+#include "text/GVCircleText.h"
 #include "text/GVTextArea.h"
 #include "text/GVTextPaste.h"
 #include "text/GVTextTool.h"
@@ -12,6 +14,8 @@
 
 void GVTextRegister() {
     GVRegisterGraphicClass(QStringLiteral("TextArea"), [] { return std::make_shared<GVTextArea>(); });
+    GVRegisterGraphicClass(QStringLiteral("CircleText"), [] { return std::make_shared<GVCircleText>(); });
+    GVRegisterGraphicClass(QStringLiteral("BezierText"), [] { return std::make_shared<GVBezierText>(); });
     GVInstallTextTool();
     GVInstallTextPaste();
     // The text tool puts each new text on a layer of its own. Until the window's registration installs

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "graphics/GVBezierShape.h"
+#include "text/GVCircleText.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The first line of a text set along a path (graphic type 42): every glyph's ink centre sits on the
+// path at the start offset plus its layout position, its baseline turned to the path's tangent there
+// and moved along the normal by the first character's baseline offset (negated when inverted). On a
+// closed path with left or natural alignment the text wraps round past the path's end; otherwise what
+// does not fit between the start offset and the end is not shown and the text is marked clipped.
+//
+// The path is a bezier shape of its own (its compound parent is this graphic); the box is its box.
+// Positions along the path use fidelity 1. Drawing reads only the published snapshot of the text.
+class GVBezierText : public GVTextArea {
+public:
+    GVBezierText();
+
+    GVGraphicPtr copy() const override;
+    QString className() const override { return QStringLiteral("BezierText"); }
+    int graphicType() const override { return 42; }
+    bool shouldDeleteOnEndEdigingWhenEmpty() const override { return false; }
+    QString displayNameForContextMenu() const override;
+
+    // ---- The path ----
+    std::shared_ptr<GVBezierShape> pathShape() const;
+    void setPathShape(const std::shared_ptr<GVBezierShape> &shape);
+    // The path's length at fidelity 1 (0 without a path).
+    double pathLength() const;
+    QRectF bounds() const override;
+    QRectF rotatedBounds() const override { return bounds(); }
+    QRectF unrotatedBounds() const override { return bounds(); }
+
+    // ---- Settings ----
+    double startOffset() const { return inChangeTransaction() ? directStartOffset_ : startOffset_; }
+    // Undoable; a negative offset becomes 0; nothing when within 1e-6 of the stored one.
+    void setStartOffset(double offset);
+    bool invert() const { return inChangeTransaction() ? directInvert_ : invert_; }
+    void setInvert(bool flag);
+    // A closed first run, a text, and left or natural alignment (or none) in the first paragraph.
+    bool canWrapTextOnPath() const;
+    double fontExpansion() const;
+    double maxGlyphHeight() const { return maxGlyphHeight_.load(); }
+
+    // One glyph as drawing places it (canvas coordinates, y up): its ink centre at `point` moved along
+    // the normal by the baseline offset, turned by `angle` degrees.
+    struct GlyphPlacement {
+        qsizetype index = 0;
+        qsizetype length = 1;
+        QPointF point;       // the path point at `distance`
+        double angle = 0;    // the tangent there, degrees
+        double distance = 0; // along the path
+        double inkCentre = 0;
+        QRectF ink;
+        QPointF layoutOrigin;
+        QTransform transform; // glyph space (ink centre at the origin, y up) to canvas
+        quint32 glyph = 0;
+    };
+    std::vector<GlyphPlacement> glyphPlacements() const;
+    // Whether the last placement left characters of the text unshown.
+    bool textDoesNotFit() const;
+
+    // ---- Outlines and hit testing ----
+    void ensureBezierPathCacheExists() const;
+    std::vector<GVCircleTextGlyph> glyphsAsPaths() const;
+    // A glyph's outline box holds the point, else the path line does.
+    bool pointInGraphic(QPointF point) const override;
+    // The glyph nearest the point within its larger side of it (the search starts from the largest
+    // distance, so a click on any glyph finds it); none away from every glyph.
+    std::optional<qint64> glyphIndexNearPoint(QPointF point) const;
+
+    // ---- Drawing ----
+    void drawInCanvas(cg::Context &context) override;
+    QRectF drawingBounds() const override;
+    void clearCaches() override;
+
+    // ---- Graphic protocol ----
+    QVariantMap propertyListRepresentation() const override;
+    bool loadPropertyListRepresentation(const QVariantMap &dictionary,
+                                        const std::shared_ptr<GVDocumentInterface> &document,
+                                        ns::Error *error) override;
+    void beginChangeTransaction() override;
+    void commitChangeTransaction() override;
+    void rollbackTransaction() override;
+
+private:
+    std::vector<GlyphPlacement> placementsFor(const ns::AttributedString &text, ns::LayoutManager &lm) const;
+
+    std::shared_ptr<GVBezierShape> path_;
+    mutable std::mutex pathMutex_;
+    double startOffset_ = 0;
+    double directStartOffset_ = 0;
+    bool invert_ = false;
+    bool directInvert_ = false;
+    mutable std::atomic<bool> notFitting_{false};
+    mutable std::atomic<double> fontSizeExpansionCache_{-1};
+    mutable std::atomic<double> maxGlyphHeight_{-1};
+    mutable std::mutex cacheMutex_;
+    mutable std::optional<std::vector<GVCircleTextGlyph>> bezierPathCache_;
+    mutable QRectF bezierPathUnionBoundsCache_;
+};

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "cg/Path.h"
+#include "text/GVTextArea.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// The outline of one drawn glyph of a text set along a curve, in canvas coordinates, with the index
+// of its glyph (which is its character index, so a click on it places the caret there).
+struct GVCircleTextGlyph {
+    cg::Path path;
+    qint64 glyphIndex = 0;
+};
+
+// The first line of a text set around a circle (graphic type 39): a centre (`location`), a radius and
+// an angle that turns the text about the centre; the text starts in the direction angle + 90°. The
+// glyphs stand on the circle with their tops away from the centre, or inside it with their tops to the
+// centre when inverted. Everything else (the text, its styling switches, the archive of the text)
+// comes from the box text.
+//
+// Geometry during a change transaction reads the working copies (radius, centre, angle, invert); the
+// commit writes them back through the undoable setters. Drawing reads only the published snapshot of
+// the text and never changes it.
+class GVCircleText : public GVTextArea {
+public:
+    GVCircleText();
+
+    GVGraphicPtr copy() const override;
+    QString className() const override { return QStringLiteral("CircleText"); }
+    int graphicType() const override { return 39; }
+    bool isRadiusAndLocationShape() const override { return true; }
+    bool shouldDeleteOnEndEdigingWhenEmpty() const override { return false; }
+    QString displayNameForContextMenu() const override;
+
+    // ---- Geometry ----
+    double radius() const override { return inChangeTransaction() ? directRadius_ : storedRadius(); }
+    bool invert() const { return inChangeTransaction() ? directInvert_ : invert_; }
+    bool storedInvert() const { return invert_; }
+    // Undoable; nothing when equal. Inside a transaction only the working flag changes.
+    void setInvert(bool flag);
+    // The square around the circle; rotatedBounds is the same square.
+    QRectF bounds() const override;
+    QRectF rotatedBounds() const override { return bounds(); }
+    void moveCenterToPoint(QPointF point) override;
+    void moveBy(QPointF offset, bool shouldIgnoreSnapPref) override;
+    void rotateToAngle(double angle) override;
+
+    // ---- Layout ----
+    // The circumference: the width of the one line laid around the circle.
+    double textContainerWidth() const;
+    double textContainerHeight() const { return fontExpansion() + 1; }
+    // The largest point size of the text's fonts × 1.2 (the default font's size for an empty text).
+    double fontExpansion() const;
+    // The angle in degrees that the whole text spans (0 for an empty text).
+    double endingDegreesAngle() const;
+    // Inside a change transaction: the angle becomes half the ending angle, so the text is centred on
+    // the direction 90°.
+    void balance();
+    // The baseline offset of the first character (0 for an empty text), negated when inverted.
+    double baselineShift() const;
+    // Largest ink height of a placed glyph (−1 until glyphs were placed).
+    double maxGlyphHeight() const { return maxGlyphHeight_.load(); }
+
+    // One glyph as drawing places it, relative to the centre (y up): its ink centre sits on `anchor`,
+    // its baseline touches the circle of radius R + b there, and it is turned by −theta radians
+    // (after a half turn when inverted).
+    struct GlyphPlacement {
+        qsizetype index = 0;
+        qsizetype length = 1;
+        QPointF anchor;
+        double theta = 0;
+        double inkCentre = 0; // c: the ink's horizontal centre from the glyph's origin
+        QRectF ink;           // the glyph's ink bounds (y up, origin on the baseline)
+        QPointF layoutOrigin; // the glyph's baseline origin in the line's layout (y down)
+        QTransform transform; // from glyph space (ink centre at the origin, y up) to centre space
+        quint32 glyph = 0;
+    };
+    // The glyphs of the first line of the text, in order (blanks and glyphs without ink skipped).
+    std::vector<GlyphPlacement> glyphPlacements() const;
+
+    // ---- Outlines and hit testing ----
+    // Builds the outline of every placed glyph, once per change.
+    void ensureBezierPathCacheExists() const;
+    std::vector<GVCircleTextGlyph> glyphsAsPaths() const;
+    QRectF bezierPathUnionBounds() const;
+    // A ring test: the band of glyph height above the circle (inside it when inverted).
+    bool pointInGraphic(QPointF point) const override;
+    // The glyph whose outline is nearest the point and within its larger side of it; none when no
+    // glyph qualifies.
+    std::optional<qint64> glyphIndexNearPoint(QPointF point) const;
+
+    // ---- Drawing ----
+    void drawInCanvas(cg::Context &context) override;
+    QRectF drawingBounds() const override;
+    void clearCaches() override;
+
+    // ---- Handles (surface drawing; canvas coordinates unless said) ----
+    // The radius handle (on the circle to the right of the centre), the rotation handle (that point
+    // turned by angle + 90° about the centre, where the text starts) and the centre.
+    QPointF radiusHandlePoint() const;
+    QPointF rotationHandlePoint() const;
+    // The invert button in surface coordinates (canvas × zoom), beside the radius handle.
+    QRectF invertHandleRectInSurface(double zoom, double retinaScale) const;
+    // The circle in the highlight colour, the three handles and the invert button.
+    void drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
+                             const cg::Color &highlightColor) override;
+
+    // ---- Editing support ----
+    // Removes a fixed line height from the first paragraph (circle text lays out one line whose height
+    // is its fonts'): one undoable step and one log line; nothing when there is none. Runs on the main
+    // thread when editing begins, never while drawing.
+    void cleanupParagraphStyleForSelection();
+    // The creation paragraph style: the box text's, centred, without a minimum line height.
+    ns::ParagraphStyle modifyParagraphStyleForCreation(ns::ParagraphStyle style) const override;
+
+    // ---- Graphic protocol ----
+    QVariantMap propertyListRepresentation() const override;
+    bool loadPropertyListRepresentation(const QVariantMap &dictionary,
+                                        const std::shared_ptr<GVDocumentInterface> &document,
+                                        ns::Error *error) override;
+    void beginChangeTransaction() override;
+    void commitChangeTransaction() override;
+
+private:
+    void layOutAroundTheCircle(const ns::AttributedString &text, ns::LayoutManager &lm) const;
+    // Glyph placement for a snapshot with the given geometry (drawing and the main thread share it).
+    std::vector<GlyphPlacement> placementsFor(const ns::AttributedString &text, ns::LayoutManager &lm,
+                                              ns::Range *lineGlyphs) const;
+
+    bool invert_ = false;
+    bool directInvert_ = false;
+    mutable std::atomic<double> fontSizeExpansionCache_{-1};
+    mutable std::atomic<double> maxGlyphHeight_{-1};
+    mutable std::mutex cacheMutex_;
+    mutable std::optional<std::vector<GVCircleTextGlyph>> bezierPathCache_;
+    mutable QRectF bezierPathUnionBoundsCache_;
+};
