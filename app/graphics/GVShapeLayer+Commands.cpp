@@ -286,18 +286,7 @@ bool GVShapeLayer::pasteGraphicsFromPasteboard(const ns::Pasteboard &pasteboard)
         auto document = this->document();
         std::vector<GVGraphicPtr> pasted;
         QRectF united;
-        for (const QVariant &entry : list) {
-            const QVariantMap dictionary = entry.toMap();
-            ns::Error error;
-            GVGraphicPtr graphic =
-                GVGraphic::graphicWithPropertyListRepresentation(dictionary, document, &error);
-            if (!graphic) {
-                // Code 2 is an empty path, dropped without a word.
-                if (error.code() != 2)
-                    GVGraphicReportFailedPListCreation(document, dictionary,
-                                                       QStringLiteral("pasteFromPasteboard:"));
-                continue;
-            }
+        for (const GVGraphicPtr &graphic : graphicsFromList(list, QStringLiteral("pasteFromPasteboard:"))) {
             united = pasted.empty() ? graphic->bounds() : united.united(graphic->bounds());
             pasted.push_back(graphic);
         }

@@ -365,6 +365,9 @@ private:
     void insertWithoutUndo(const GVGraphicPtr &graphic, size_t index);
     void attach(const GVGraphicPtr &graphic);
     void beep() const;
+    // The graphics made from a list of their dictionaries; failures are reported naming the caller
+    // (empty paths are dropped without a word).
+    std::vector<GVGraphicPtr> graphicsFromList(const QVariantList &list, const QString &caller) const;
 
     bool flipGraphicsInBounds(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect, bool vertical);
     void flipLayer(bool vertical);
