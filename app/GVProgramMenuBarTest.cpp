@@ -3,6 +3,8 @@
 
 #include "GVProgramTestSupport.h"
 #include "dialogs/GVCameraCaptureDisplayView.h"
+#include "graphics/GVBoxedShape.h"
+#include "graphics/GVShapeLayer.h"
 
 #include "ns/Menu.h"
 #include "ns/Sheet.h"
@@ -127,6 +129,11 @@ const QMap<QString, Expected> &expectedStates() {
         {"View > Zoom to Fit", {true}},
         {"Window > Brush Designer", {true}},
         {"Window > Colors", {true}},
+        {"Shape > Bring Forward", {false, "no shape layer"}},
+        {"Shape > Bring to Front", {false, "no shape layer"}},
+        {"Shape > Duplicate", {false, "no shape layer"}},
+        {"Shape > Send Backward", {false, "no shape layer"}},
+        {"Shape > Send to Back", {false, "no shape layer"}},
         {"Window > Command Bar", {true}},
         {"Window > Compare Two Front Windows", {false, "one image document is open"}},
         {"Window > Inspector", {true}},
@@ -259,6 +266,57 @@ TEST_F(MenuBarTest, TheGridAndGuidesCommandsWorkFromTheViewMenu) {
         ns::endSheet(sheet, ns::ModalResponseAbort);
         spinEvents(10);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The Shape menu and Edit's Copy and Paste over a shape layer's selected graphics: each item enabled
+// by the selection, sent through the responder chain to the layer, and undoable.
+TEST_F(MenuBarTest, TheShapeMenuArrangesAndDuplicatesTheSelectedGraphics) {
+    auto document = openUntitled(QSizeF(64, 48), false);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
+    spinEvents(10);
+    auto layer = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    ASSERT_TRUE(layer);
+    auto front = std::make_shared<GVRectangle>();
+    front->setBounds(QRectF(4, 4, 10, 10));
+    auto back = std::make_shared<GVRectangle>();
+    back->setBounds(QRectF(20, 20, 10, 10));
+    layer->setGraphicsIgnoringUndo({front, back});
+    const QStringList actions{QStringLiteral("bringToFront:"), QStringLiteral("bringForward:"),
+                              QStringLiteral("sendBackwards:"), QStringLiteral("sendToBack:"),
+                              QStringLiteral("duplicateSelectedShapes:")};
+    for (const QString &action : actions)
+        EXPECT_FALSE(menuItem(action)->isEnabled()) << "nothing selected: " << action.toStdString();
+    layer->selectGraphic(back);
+    spinEvents(10);
+    for (const QString &action : actions)
+        EXPECT_TRUE(menuItem(action)->isEnabled()) << action.toStdString();
+
+    ns::UndoManager *undo = document->undoManager();
+    ASSERT_TRUE(menuItem(QStringLiteral("bringToFront:"))->sendAction());
+    spinEvents(10);
+    EXPECT_EQ(layer->graphics().front(), back);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Bring to Front"));
+    undo->undo();
+    EXPECT_EQ(layer->graphics().front(), front);
+
+    ASSERT_TRUE(menuItem(QStringLiteral("duplicateSelectedShapes:"))->sendAction());
+    spinEvents(10);
+    ASSERT_EQ(layer->graphics().size(), 3u);
+    EXPECT_EQ(layer->graphics()[1]->bounds(), QRectF(30, 10, 10, 10));
+
+    // Edit > Copy then Edit > Paste: the copy lands on its source, at the front, selected.
+    ASSERT_TRUE(menuItem(QStringLiteral("copy:"))->sendAction());
+    ASSERT_TRUE(menuItem(QStringLiteral("paste:"))->sendAction());
+    spinEvents(10);
+    ASSERT_EQ(layer->graphics().size(), 4u);
+    EXPECT_EQ(layer->graphics().front()->bounds(), QRectF(30, 10, 10, 10));
+    EXPECT_EQ(layer->selectedGraphic(), layer->graphics().front());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Paste"));
 }
 
 } // namespace

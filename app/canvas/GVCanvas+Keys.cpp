@@ -46,6 +46,22 @@ const QStringList &forwardedActions() {
     return actions;
 }
 
+// The stacking and duplication of a shape layer's selected graphics, relayed as well.
+const QStringList &forwardedShapeActions() {
+    static const QStringList actions = {
+        QStringLiteral("bringToFront:"),
+        QStringLiteral("bringForward:"),
+        QStringLiteral("sendBackwards:"),
+        QStringLiteral("sendToBack:"),
+        QStringLiteral("duplicateSelectedShapes:"),
+    };
+    return actions;
+}
+
+bool isForwarded(const QString &action) {
+    return forwardedActions().contains(action) || forwardedShapeActions().contains(action);
+}
+
 } // namespace
 
 bool GVCanvas::shouldEraseWithBrush() {
@@ -108,6 +124,15 @@ void GVCanvas::keyDownR(const GVEventPtr &event) {
             return;
         if (tool != 16 && operations.nudgeMarqueWithEvent(this, event)) return;
     }
+    // Without a canvas selection the arrows go to the selected layers (a shape layer nudges its graphics).
+    if (characters.isEmpty() && kc >= 123 && kc <= 126 && !(flags & ns::Event::CommandKeyMask))
+        if (auto document = this->document()) {
+            bool taken = false;
+            const ns::Event system = systemEventFor(*event);
+            for (const auto &layer : document->selectedLayersForHierarchicalInvoking())
+                taken = layer->keyDownInCanvasWithEvent(system) || taken;
+            if (taken) return;
+        }
     if (characters.isEmpty()) return;
     // The whole character: a key whose character lies beyond 8 bits is no digit, tab or escape.
     const QChar ch = characters.at(0);
@@ -230,7 +255,7 @@ std::vector<std::shared_ptr<GVLayer>> GVCanvas::layersForForwardedAction() const
 }
 
 bool GVCanvas::respondsToAction(const QString &action) const {
-    if (!forwardedActions().contains(action)) return false;
+    if (!isForwarded(action)) return false;
     for (const auto &layer : layersForForwardedAction())
         if (layer->respondsToCanvasAction(action)) return true;
     return false;
@@ -238,7 +263,7 @@ bool GVCanvas::respondsToAction(const QString &action) const {
 
 bool GVCanvas::forwardActionToLayers(const QString &action) {
     bool handled = false;
-    if (forwardedActions().contains(action)) {
+    if (isForwarded(action)) {
         for (const auto &layer : layersForForwardedAction()) {
             if (layer->respondsToCanvasAction(action)) {
                 layer->performCanvasAction(action);

@@ -1,17 +1,20 @@
 // Paste: the document decides from the pasteboard's types which one kind of paste happens and where
 // the result lands; the receiving group makes the layers. In quick mask every paste goes into the
-// selection. Kinds whose readers belong to subsystems not built yet (shape graphics, SVG, text) are
-// logged as not supported and paste nothing.
+// selection. Kinds whose readers belong to subsystems not built yet (SVG, text) are logged as not
+// supported and paste nothing.
 
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
+#include "document/GVNativeFormat.h"
 #include "document/GVPasteTextReader.h"
 #include "document/GVPasteboardHelper.h"
+#include "document/GVShapeGraphicsPasteboard.h"
 #include "foundation/GVLog.h"
 #include "foundation/KLFileUtilities.h"
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
+#include "layers/GVLayerFactories.h"
 #include "layers/GVMaskLayer.h"
 #include "layers/GVSelectionMask.h"
 #include "ns/Pasteboard.h"
@@ -51,6 +54,32 @@ std::shared_ptr<GVLayer> insertNextTo(const std::shared_ptr<GVLayer> &layer, GVD
     auto parent = layer->parentGroup();
     if (!parent) parent = document.baseGroup();
     return parent->insertImageFromPasteboard(pasteboard, layer->indexInGroup() + 1, std::nullopt, false);
+}
+
+// Shape graphics go into the current shape layer; over any other layer into a new shape layer above
+// it, which is answered.
+std::shared_ptr<GVLayer> pasteShapeGraphics(GVDocument &document, const ns::Pasteboard &pasteboard) {
+    const GVShapeGraphicsPasteboard &operations = GVInstalledShapeGraphicsPasteboard();
+    const GVLayerFactory factory = GVLayerFactoryForType(GVShapeLayerUTI);
+    if (!operations.paste || !factory) {
+        GVLog(QStringLiteral("Pasting shape graphics is not supported yet"));
+        return nullptr;
+    }
+    auto current = document.currentLayer();
+    if (current && current->isShape()) {
+        operations.paste(*current, pasteboard);
+        return nullptr;
+    }
+    auto layer = factory(document.canvasSize(), document.sharedDocument());
+    if (!layer) return nullptr;
+    auto parent = current ? current->parentGroup() : nullptr;
+    if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(current)) parent = group;
+    if (!parent) parent = document.baseGroup();
+    const size_t index =
+        current && parent.get() != current.get() ? current->indexInGroup() + 1 : parent->layers().size();
+    if (!parent->addLayer(layer, index)) return nullptr;
+    operations.paste(*layer, pasteboard);
+    return layer;
 }
 
 } // namespace
@@ -106,7 +135,7 @@ std::shared_ptr<GVLayer> GVDocument::pasteReturningLayer(const ns::Pasteboard &p
 
     std::shared_ptr<GVLayer> result;
     if (type == GVShapeLayerPasteboardType) {
-        GVLog(QStringLiteral("Pasting shape graphics is not supported yet"));
+        result = pasteShapeGraphics(*this, pasteboard);
     } else if (type == GVLayerSessionIdPasteboardType) {
         result = insertNextTo(currentLayer(), *this, pasteboard);
         if (result) selectLayer(result);
@@ -202,4 +231,19 @@ void GVSetPasteTextReader(GVPasteTextReader reader) {
 
 const GVPasteTextReader &GVInstalledPasteTextReader() {
     return pasteTextReader();
+}
+
+// ---- The shape graphics' clipboard of the folder above ----
+
+static GVShapeGraphicsPasteboard &shapeGraphicsPasteboard() {
+    static GVShapeGraphicsPasteboard operations;
+    return operations;
+}
+
+void GVSetShapeGraphicsPasteboard(GVShapeGraphicsPasteboard operations) {
+    shapeGraphicsPasteboard() = std::move(operations);
+}
+
+const GVShapeGraphicsPasteboard &GVInstalledShapeGraphicsPasteboard() {
+    return shapeGraphicsPasteboard();
 }

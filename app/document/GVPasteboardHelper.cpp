@@ -4,6 +4,7 @@
 // image data is accepted from it; every failure there is reported as "Could not open URL".
 
 #include "document/GVPasteboardHelper.h"
+#include "document/GVShapeGraphicsPasteboard.h"
 
 #include "ci/CIImage.h"
 #include "document/GVDocument.h"
@@ -195,6 +196,8 @@ void GVPasteboardHelper::copyToPasteboard(ns::Pasteboard &pasteboard) {
             bitmap->copyToPasteboard(pasteboard);
         else if (auto group = std::dynamic_pointer_cast<GVGroupLayer>(layer))
             group->copyToPasteboard(pasteboard);
+        else if (const auto &shapes = GVInstalledShapeGraphicsPasteboard(); layer->isShape() && shapes.copy)
+            shapes.copy(*layer, pasteboard);
         return;
     }
     QStringList identifiers;

@@ -30,18 +30,8 @@ GVShapeLayer::propertyListRepresentationForGraphics(const std::vector<GVGraphicP
 bool GVShapeLayer::loadPropertyListRepresentation(const QVariantMap &dictionary) {
     GVLayer::loadPropertyListRepresentation(dictionary);
     const auto doc = document();
-    for (const QVariant &entry : dictionary.value(GVGraphicsListKey).toList()) {
-        const QVariantMap graphicDictionary = entry.toMap();
-        ns::Error error;
-        GVGraphicPtr graphic =
-            GVGraphic::graphicWithPropertyListRepresentation(graphicDictionary, doc, &error);
-        if (!graphic) {
-            // Code 2 is an empty path, which is dropped without a word.
-            if (error.code() != 2)
-                GVGraphicReportFailedPListCreation(doc, graphicDictionary,
-                                                   QStringLiteral("loadPropertyListRepresentation:"));
-            continue;
-        }
+    for (const GVGraphicPtr &graphic : graphicsFromList(dictionary.value(GVGraphicsListKey).toList(),
+                                                        QStringLiteral("loadPropertyListRepresentation:"))) {
         graphics_.push_back(graphic);
         attach(graphic);
     }
@@ -58,6 +48,25 @@ bool GVShapeLayer::loadPropertyListRepresentation(const QVariantMap &dictionary)
             graphic->ovv2to3Upgrade(this);
     appendToClearCacheRect(frame());
     return true;
+}
+
+std::vector<GVGraphicPtr> GVShapeLayer::graphicsFromList(const QVariantList &list,
+                                                         const QString &caller) const {
+    const auto doc = document();
+    std::vector<GVGraphicPtr> graphics;
+    for (const QVariant &entry : list) {
+        const QVariantMap graphicDictionary = entry.toMap();
+        ns::Error error;
+        GVGraphicPtr graphic =
+            GVGraphic::graphicWithPropertyListRepresentation(graphicDictionary, doc, &error);
+        if (graphic) {
+            graphics.push_back(graphic);
+        } else if (error.code() != 2) {
+            // Code 2 is an empty path, which is dropped without a word.
+            GVGraphicReportFailedPListCreation(doc, graphicDictionary, caller);
+        }
+    }
+    return graphics;
 }
 
 QVariantMap GVShapeLayer::shapeLayerDictionaryFromData(const QByteArray &data) {

@@ -2,6 +2,7 @@
 
 #include "ci/CIImage.h"
 #include "document/GVDocument.h"
+#include "document/GVShapeGraphicsPasteboard.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
 #include "layers/GVDocumentInterface.h"
@@ -468,4 +469,12 @@ void GVRegisterShapeLayer() {
         GVShapeLayerUTI, [](QSizeF size, const std::shared_ptr<GVDocumentInterface> &document) {
             return std::static_pointer_cast<GVLayer>(GVShapeLayer::layerWithSize(size, document));
         });
+    GVSetShapeGraphicsPasteboard({[](GVLayer &layer, ns::Pasteboard &pasteboard) {
+                                      auto *shapes = dynamic_cast<GVShapeLayer *>(&layer);
+                                      return shapes && shapes->copyGraphicsToPasteboard(pasteboard);
+                                  },
+                                  [](GVLayer &layer, const ns::Pasteboard &pasteboard) {
+                                      auto *shapes = dynamic_cast<GVShapeLayer *>(&layer);
+                                      return shapes && shapes->pasteGraphicsFromPasteboard(pasteboard);
+                                  }});
 }

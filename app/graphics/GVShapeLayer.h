@@ -17,6 +17,8 @@ class GVShapeLayer;
 class QUrl;
 namespace ns {
 class Error;
+class Event;
+class Pasteboard;
 class SerialQueue;
 } // namespace ns
 
@@ -310,6 +312,52 @@ public:
     bool inBoundsManipulation() const { return inBoundsManipulation_; }
     void addRectsToSnapShape(GVSnapShapeInterface &shape) override;
 
+    // ---- Commands: stacking, deletion, duplication, nudging and the clipboard (GVShapeLayer+Commands.cpp)
+    // ---- Each asks a locked layer first and does nothing with an empty selection. The selected graphics go
+    // to the front (or back) keeping their relative order.
+    void bringToFront();
+    void sendToBack();
+    // Every selected graphic one place toward the front (or back); one already there stays.
+    void bringForward();
+    void sendBackwards();
+    // Removes the selected graphics (every graphic when none is selected), one step "Delete".
+    void deleteAction() override;
+    // Copies of the selected graphics moved by (10, -10) (kept on the canvas), inserted at their
+    // sources' places and selected in their stead; one step "Duplicate".
+    void duplicateSelectedShapes();
+    // 0.5 with Shift and Alt, 10 with Shift, otherwise 1 (canvas points).
+    static double nudgeAmountForModifiers(quint64 modifierFlags);
+    // Moves the selection (every graphic, selecting them, when nothing is selected and this is the
+    // only selected layer; every graphic without selecting when several layers are selected).
+    void moveDirection(QPointF offset);
+    // Moves the graphics without pixel snapping as one step "Nudge"; the mask follows when every
+    // graphic of the layer moves.
+    void moveGraphicsByPoint(const std::vector<GVGraphicPtr> &graphics, QPointF offset);
+    void moveLeft() override;
+    void moveRight() override;
+    void moveUp() override;
+    void moveDown() override;
+    // The arrow keys nudge; on a locked layer whose unlock is declined they are consumed and nothing
+    // moves, while any other key is left to the canvas.
+    bool keyDownInCanvasWithEvent(const ns::Event &event) override;
+    // The graphics copied (the selected ones front to back, or all) as the "GVShapeLayer" property
+    // list, PNG, TIFF and PDF (PDF unless "skipPDFCopy"), with the session type when all are copied.
+    // When the graphics cannot be serialised the property-list type is left out and the error logged.
+    // Answers whether anything was written.
+    bool copyGraphicsToPasteboard(ns::Pasteboard &pasteboard);
+    void copyAction() override;
+    // The pasteboard's graphics inserted at the front and selected, centred on the canvas when they lie
+    // wholly outside it; one step "Paste". Answers whether the pasteboard held shape graphics.
+    bool pasteGraphicsFromPasteboard(const ns::Pasteboard &pasteboard);
+    void pasteAction() override;
+    // The commands by action name ("bringToFront:" …): a command of this layer answers only while
+    // it is enabled; the rest are the base layer's.
+    bool respondsToCanvasAction(const QString &action) override;
+    void performCanvasAction(const QString &action) override;
+    bool validateMenuItem(const QString &action) override;
+    // The tools that may act on a shape layer (tags 1 to 46 of the tool palette).
+    bool canUseTool(int tag) override;
+
     // ---- Storage (GVShapeLayer+Storage.cpp) ----
     QVariantMap propertyListRepresentation() const override;
     QVariantMap propertyListRepresentationForGraphics(const std::vector<GVGraphicPtr> &graphics) const;
@@ -336,6 +384,9 @@ private:
     void insertWithoutUndo(const GVGraphicPtr &graphic, size_t index);
     void attach(const GVGraphicPtr &graphic);
     void beep() const;
+    // The graphics made from a list of their dictionaries; failures are reported naming the caller
+    // (empty paths are dropped without a word).
+    std::vector<GVGraphicPtr> graphicsFromList(const QVariantList &list, const QString &caller) const;
 
     bool flipGraphicsInBounds(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect, bool vertical);
     void flipLayer(bool vertical);

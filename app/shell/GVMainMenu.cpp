@@ -287,6 +287,19 @@ ns::Menu *build() {
                         {"Send to Back", "sendLayerToBack:"},
                     });
 
+    // The current shape layer's commands over its selected graphics, relayed by the canvas; each is
+    // enabled while the layer has the graphics it acts on.
+    ns::Menu *shape = addSubmenu(main, QStringLiteral("Shape"));
+    shape->setObjectName(QStringLiteral("shapeMenu"));
+    addItems(shape, {
+                        {"Bring to Front", "bringToFront:"},
+                        {"Bring Forward", "bringForward:"},
+                        {"Send Backward", "sendBackwards:"},
+                        {"Send to Back", "sendToBack:"},
+                        {"", ""},
+                        {"Duplicate", "duplicateSelectedShapes:"},
+                    });
+
     // The document window's zoom and full-screen commands.
     ns::Menu *view = addSubmenu(main, ViewMenuTitle);
     view->setObjectName(QStringLiteral("viewMenu"));

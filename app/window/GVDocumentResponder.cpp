@@ -101,6 +101,14 @@ const std::map<QString, Command> &commands() {
             [](GVDocument &d) { return canvasRelays(d, QStringLiteral("delete:")); });
         // Select All selects the whole canvas as the canvas's own command does (a running accessory
         // first), wherever the focus is in the window.
+        // The shape layer's commands over its selected graphics, relayed through the canvas.
+        for (const char *action : {"bringToFront:", "bringForward:", "sendBackwards:", "sendToBack:",
+                                   "duplicateSelectedShapes:"}) {
+            const QString name = QString::fromLatin1(action);
+            add(
+                action, [name](GVDocument &d) { canvasOf(d)->forwardActionToLayers(name); },
+                [name](GVDocument &d) { return canvasRelays(d, name); });
+        }
         add("selectAll:", [](GVDocument &d) {
             if (GVCanvas *canvas = canvasOf(d))
                 canvas->selectAll(nullptr);

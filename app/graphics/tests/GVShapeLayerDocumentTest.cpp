@@ -6,8 +6,11 @@
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "graphics/GVStarShape.h"
+#include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Error.h"
+#include "ns/Pasteboard.h"
+#include "ns/UndoManager.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -168,4 +171,51 @@ TEST_F(ShapeDocumentTest, AnUnknownGraphicClassIsSkippedAndTheRestLoads) {
     ASSERT_EQ(layer->graphicCount(), 1u);
     EXPECT_EQ(layer->graphics()[0]->bounds(), QRectF(1, 2, 3, 4));
     EXPECT_EQ(layer->graphics()[0]->layer(), layer.get());
+}
+
+// Edit > Copy and Paste through the documents: graphics copied in one document paste into the
+// current shape layer of another, on top of their source in the same document, and into a new shape
+// layer above a pixel layer.
+TEST_F(ShapeDocumentTest, CopiedGraphicsPasteIntoShapeLayersOfEitherDocument) {
+    auto source = savedShapes(path(QStringLiteral("source.orvia")));
+    auto sourceLayer = std::dynamic_pointer_cast<GVShapeLayer>(source->baseGroup()->layers().back());
+    ASSERT_TRUE(sourceLayer);
+    source->selectLayer(sourceLayer);
+    sourceLayer->selectGraphic(sourceLayer->graphics().back()); // the rectangle
+    source->copyLayers();
+    ASSERT_FALSE(ns::Pasteboard::generalPasteboard().dataForType(QStringLiteral("GVShapeLayer")).isEmpty());
+
+    // The same document: exactly on top of the source, selected.
+    source->paste();
+    ASSERT_EQ(sourceLayer->graphics().size(), 3u);
+    EXPECT_TRUE(sameRect(sourceLayer->graphics().front()->bounds(), QRectF(4, 6, 50, 30)));
+    EXPECT_EQ(sourceLayer->selectedGraphics().size(), 1u);
+    EXPECT_EQ(sourceLayer->selectedGraphic(), sourceLayer->graphics().front());
+
+    // Another document whose current layer is a shape layer.
+    auto target = newDocument(QSizeF(80, 60));
+    auto targetLayer = GVShapeLayer::layerWithSize(target->canvasSize(), target->sharedDocument());
+    target->baseGroup()->addLayer(targetLayer);
+    target->selectLayer(targetLayer);
+    target->removeAllUndoActions();
+    EXPECT_TRUE(recordsStep(*target->undoManager(), [&] { target->paste(); }));
+    ASSERT_EQ(targetLayer->graphics().size(), 1u);
+    EXPECT_TRUE(sameRect(targetLayer->graphics().front()->bounds(), QRectF(4, 6, 50, 30)));
+    EXPECT_EQ(target->undoManager()->undoActionName(), QStringLiteral("Paste"));
+    target->undoManager()->undo();
+    EXPECT_TRUE(targetLayer->graphics().empty());
+
+    // Over a pixel layer: a new shape layer above it holds the graphics.
+    auto photo = newDocument(QSizeF(80, 60));
+    auto pixels = GVBitmapLayer::layerWithSize(photo->canvasSize(), photo->sharedDocument());
+    photo->baseGroup()->addLayer(pixels);
+    photo->selectLayer(pixels);
+    const size_t before = photo->baseGroup()->layers().size();
+    photo->paste();
+    ASSERT_EQ(photo->baseGroup()->layers().size(), before + 1);
+    auto made = std::dynamic_pointer_cast<GVShapeLayer>(photo->currentLayer());
+    ASSERT_TRUE(made) << "the new shape layer is current";
+    EXPECT_EQ(made->indexInGroup(), pixels->indexInGroup() + 1);
+    ASSERT_EQ(made->graphics().size(), 1u);
+    EXPECT_TRUE(sameRect(made->graphics().front()->bounds(), QRectF(4, 6, 50, 30)));
 }

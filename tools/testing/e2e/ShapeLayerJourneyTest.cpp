@@ -244,3 +244,38 @@ TEST_F(ShapeLayerJourney, TheVectorAndOutlineViewsShowTheShapeLayerDrawnOnTheCan
     session().screenshot(QStringLiteral("outline-view"));
     EXPECT_TRUE(session().isRunning());
 }
+
+// The arrow keys nudge the graphics of the current shape layer: with nothing selected Shift+Right
+// selects every graphic and moves it by 10 canvas pixels each time; Edit > Undo takes one nudge back.
+TEST_F(ShapeLayerJourney, ArrowKeysNudgeTheShapesAndUndoTakesANudgeBack) {
+    ASSERT_FALSE(openDocumentWithShapeLayer().isEmpty());
+    const QString title = QStringLiteral("^square\\.orvia");
+    QString why;
+    ASSERT_TRUE(showsRectangle(title, &why)) << why.toStdString();
+    // A click on the photo beside the rectangle puts the keyboard on the canvas and selects nothing.
+    const X11Display::Window window = session().windowTitled(title);
+    session().click(window.geometry.topLeft() + QPoint(120, 120));
+    E2ESession::waitUntil([] { return false; }, 500);
+    for (int i = 0; i < 3; ++i) {
+        session().key(QStringLiteral("shift+Right"));
+        E2ESession::waitUntil([] { return false; }, 300);
+    }
+    session().screenshot(QStringLiteral("nudged"));
+    const QString nudged = session().filePath(QStringLiteral("square-nudged.orvia"));
+    ASSERT_TRUE(saveAs(nudged));
+    const QByteArray moved = OrviaFile::layerData(nudged, QStringLiteral("Shapes"));
+    EXPECT_TRUE(moved.contains("{{230, 150}, {500, 300}}"))
+        << "three Shift+Right nudges did not move the rectangle by 30: "
+        << session().screenshot(QStringLiteral("not-nudged")).toStdString();
+
+    session().key(QStringLiteral("ctrl+z"));
+    E2ESession::waitUntil([] { return false; }, 500);
+    const QString undone = session().filePath(QStringLiteral("square-nudge-undone.orvia"));
+    ASSERT_TRUE(saveAs(undone));
+    EXPECT_TRUE(OrviaFile::layerData(undone, QStringLiteral("Shapes")).contains("{{220, 150}, {500, 300}}"))
+        << "undo did not take one nudge back";
+    EXPECT_TRUE(showsRectangle(QStringLiteral("^square-nudge-undone\\.orvia|^square"), &why))
+        << why.toStdString();
+    session().screenshot(QStringLiteral("nudge-undone"));
+    EXPECT_TRUE(session().isRunning());
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+class GVLayer;
+namespace ns {
+class Pasteboard;
+}
+
+// Copying and pasting the graphics of shape layers. The shape layer lives in a folder above this one,
+// which installs the two operations with its registration call; without them the document copies and
+// pastes no graphics (and logs that it cannot).
+struct GVShapeGraphicsPasteboard {
+    // Writes the shape layer's graphics (the selected ones, or all); false when nothing was written.
+    std::function<bool(GVLayer &layer, ns::Pasteboard &pasteboard)> copy;
+    // Inserts the pasteboard's graphics into the shape layer; false when it held none.
+    std::function<bool(GVLayer &layer, const ns::Pasteboard &pasteboard)> paste;
+};
+void GVSetShapeGraphicsPasteboard(GVShapeGraphicsPasteboard operations);
+const GVShapeGraphicsPasteboard &GVInstalledShapeGraphicsPasteboard();

@@ -1,0 +1,362 @@
+// The shape layer's everyday commands over its selected graphics: the stacking order, deletion,
+// duplication, nudging with the arrow keys and the clipboard, with the menu validation of each.
+
+#include "document/GVImageHelpers.h"
+#include "document/GVNativeFormat.h"
+#include "foundation/GVLog.h"
+#include "foundation/KLEventAdditions.h"
+#include "foundation/KLLocalizedString.h"
+#include "graphics/GVShapeLayer.h"
+#include "layers/GVDocumentInterface.h"
+#include "layers/GVLayerCanvasServices.h"
+#include "ns/Error.h"
+#include "ns/Event.h"
+#include "ns/Pasteboard.h"
+#include "ns/PropertyList.h"
+#include "ns/UserDefaults.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace {
+
+const QString pngType = QStringLiteral("public.png");
+const QString tiffType = QStringLiteral("public.tiff");
+const QString pdfType = QStringLiteral("com.adobe.pdf");
+
+// The key codes of the arrows (left, right, down, up).
+constexpr quint16 leftArrowKey = 123, rightArrowKey = 124, downArrowKey = 125, upArrowKey = 126;
+
+void nameStep(GVShapeLayer &layer, const char *name) {
+    if (auto document = layer.document()) document->setUndoActionName(KLLocalizedString(name));
+}
+
+quint64 currentModifierFlags(const GVShapeLayer &layer) {
+    quint64 flags = 0;
+    if (KLEventAdditions::shiftKeyDown()) flags |= ns::Event::ShiftKeyMask;
+    if (KLEventAdditions::optionKeyDown()) flags |= ns::Event::OptionKeyMask;
+    if (const GVLayerCanvasServices *canvas = layer.canvasServices())
+        flags |= ns::Event::modifierFlagsForQt(canvas->currentEventModifierFlags());
+    return flags;
+}
+
+// The layer's own commands by action name, each with the smallest selection it acts on.
+struct Command {
+    std::function<void(GVShapeLayer &)> perform;
+    size_t needs;
+};
+
+const std::map<QString, Command> &commands() {
+    static const std::map<QString, Command> table = {
+        {QStringLiteral("bringToFront:"), {[](GVShapeLayer &l) { l.bringToFront(); }, 1}},
+        {QStringLiteral("bringForward:"), {[](GVShapeLayer &l) { l.bringForward(); }, 1}},
+        {QStringLiteral("sendBackwards:"), {[](GVShapeLayer &l) { l.sendBackwards(); }, 1}},
+        {QStringLiteral("sendToBack:"), {[](GVShapeLayer &l) { l.sendToBack(); }, 1}},
+        {QStringLiteral("duplicateSelectedShapes:"),
+         {[](GVShapeLayer &l) { l.duplicateSelectedShapes(); }, 1}},
+    };
+    return table;
+}
+
+} // namespace
+
+// ---- Stacking order ----
+
+void GVShapeLayer::bringToFront() {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    const auto ordered = orderedSelectedGraphics();
+    if (ordered.empty()) return;
+    // Back-most first, each to the front: they end in front in their previous order.
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+        moveGraphic(*it, 0);
+    nameStep(*this, "Bring to Front");
+}
+
+void GVShapeLayer::bringForward() {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    const auto ordered = orderedSelectedGraphics();
+    if (ordered.empty()) return;
+    for (const auto &graphic : ordered) {
+        const std::ptrdiff_t index = indexOfGraphic(graphic.get());
+        if (index > 0) moveGraphic(graphic, size_t(index - 1));
+    }
+    nameStep(*this, "Bring Forward");
+}
+
+void GVShapeLayer::sendBackwards() {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    const auto ordered = orderedSelectedGraphics();
+    if (ordered.empty()) return;
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+        const std::ptrdiff_t index = indexOfGraphic(it->get());
+        // The target counts places before the removal: two further is one place back.
+        if (index >= 0 && size_t(index) + 2 <= graphics_.size()) moveGraphic(*it, size_t(index) + 2);
+    }
+    nameStep(*this, "Send Backward");
+}
+
+void GVShapeLayer::sendToBack() {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    const auto ordered = orderedSelectedGraphics();
+    if (ordered.empty()) return;
+    for (const auto &graphic : ordered)
+        moveGraphic(graphic, graphics_.size());
+    nameStep(*this, "Send To Back");
+}
+
+// ---- Deleting and duplicating ----
+
+void GVShapeLayer::deleteAction() {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    const std::vector<GVGraphicPtr> targets = selectedGraphics_.empty() ? graphics_ : selectedGraphics();
+    if (targets.empty()) return;
+    if (editingGraphic_ && std::find(targets.begin(), targets.end(), editingGraphic_) != targets.end())
+        endEditing();
+    for (const auto &graphic : targets)
+        removeGraphic(graphic);
+    clearSelectionLight();
+    updateSelectionRect();
+    nameStep(*this, "Delete");
+}
+
+void GVShapeLayer::duplicateSelectedShapes() {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    const std::vector<GVGraphicPtr> sources = selectedGraphics();
+    if (sources.empty()) return;
+    clearSelection();
+    auto document = this->document();
+    const double canvasWidth = document ? document->canvasBounds().width() : frame().width();
+    for (const auto &source : sources) {
+        const std::ptrdiff_t index = indexOfGraphic(source.get());
+        GVGraphicPtr copy = source->copy();
+        if (!copy || index < 0) continue;
+        // Moves within a change transaction count from the committed place: one move of the sum.
+        QPointF offset(10, -10);
+        const QRectF moved = copy->bounds().translated(offset);
+        // A copy that left the canvas below (or past its right edge) comes back on that axis.
+        if (moved.y() + moved.height() < 1) offset.ry() += 10;
+        if (moved.x() > canvasWidth) offset.rx() -= 10;
+        copy->beginChangeTransaction();
+        copy->moveBy(offset);
+        insertGraphic(copy, size_t(index));
+        selectGraphic(copy);
+        copy->commitChangeTransaction();
+    }
+    nameStep(*this, "Duplicate");
+}
+
+// ---- Nudging ----
+
+double GVShapeLayer::nudgeAmountForModifiers(quint64 modifierFlags) {
+    const bool shift = modifierFlags & ns::Event::ShiftKeyMask;
+    const bool option = modifierFlags & ns::Event::OptionKeyMask;
+    if (shift && option) return 0.5;
+    return shift ? 10 : 1;
+}
+
+void GVShapeLayer::moveDirection(QPointF offset) {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    std::vector<GVGraphicPtr> graphics = graphics_;
+    auto document = this->document();
+    if (!document || document->selectedLayerIDs().size() <= 1) {
+        if (selectedGraphics_.empty()) selectAll();
+        graphics = selectedGraphics();
+    }
+    moveGraphicsByPoint(graphics, offset);
+}
+
+void GVShapeLayer::moveGraphicsByPoint(const std::vector<GVGraphicPtr> &graphics, QPointF offset) {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    if (graphics.empty()) return;
+    for (const auto &graphic : graphics) {
+        invalidateGraphic(*graphic);
+        invalidateGraphicSurface(*graphic);
+        graphic->beginChangeTransaction();
+    }
+    const bool suppressed = suppressChangeNotifications_;
+    suppressChangeNotifications_ = true;
+    for (const auto &graphic : graphics)
+        graphic->moveBy(offset, true);
+    nameStep(*this, "Nudge");
+    for (const auto &graphic : graphics)
+        graphic->commitChangeTransaction();
+    suppressChangeNotifications_ = suppressed;
+    if (graphics.size() == graphics_.size()) nudgeMaskBy(offset);
+    updateSelectionRect();
+    for (const auto &graphic : graphics) {
+        invalidateGraphic(*graphic);
+        invalidateGraphicSurface(*graphic);
+    }
+    didChange();
+}
+
+void GVShapeLayer::moveLeft() {
+    moveDirection(QPointF(-nudgeAmountForModifiers(currentModifierFlags(*this)), 0));
+}
+
+void GVShapeLayer::moveRight() {
+    moveDirection(QPointF(nudgeAmountForModifiers(currentModifierFlags(*this)), 0));
+}
+
+void GVShapeLayer::moveUp() {
+    moveDirection(QPointF(0, nudgeAmountForModifiers(currentModifierFlags(*this))));
+}
+
+void GVShapeLayer::moveDown() {
+    moveDirection(QPointF(0, -nudgeAmountForModifiers(currentModifierFlags(*this))));
+}
+
+bool GVShapeLayer::keyDownInCanvasWithEvent(const ns::Event &event) {
+    const quint16 key = event.keyCode();
+    const bool arrow = key >= leftArrowKey && key <= upArrowKey;
+    if (!arrow) return false;
+    // A locked layer consumes only the keys it would act on; the others go on to the canvas.
+    if (checkIfLockedAndStopIfUnlockDeclined()) return true;
+    const double amount = nudgeAmountForModifiers(event.modifierFlags());
+    switch (key) {
+    case leftArrowKey:
+        moveDirection(QPointF(-amount, 0));
+        break;
+    case rightArrowKey:
+        moveDirection(QPointF(amount, 0));
+        break;
+    case downArrowKey:
+        moveDirection(QPointF(0, -amount));
+        break;
+    default:
+        moveDirection(QPointF(0, amount));
+        break;
+    }
+    return true;
+}
+
+// ---- The clipboard ----
+
+bool GVShapeLayer::copyGraphicsToPasteboard(ns::Pasteboard &pasteboard) {
+    const bool withSelection = !selectedGraphics_.empty();
+    const std::vector<GVGraphicPtr> graphics = withSelection ? orderedSelectedGraphics() : graphics_;
+    if (graphics.empty()) return false;
+
+    ns::Error error;
+    const QByteArray list = ns::PropertyList::dataWithPropertyList(
+        propertyListRepresentationForGraphics(graphics), ns::PropertyList::Format::Binary, &error);
+    if (list.isEmpty()) {
+        // Declaring the type without data would make a later paste fail without a word.
+        beep();
+        GVLog(QStringLiteral("error: %1").arg(error.description()));
+    }
+    const bool wholeLayer = graphics.size() == graphics_.size();
+    const bool skipPDF = ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("skipPDFCopy"));
+    QStringList types;
+    if (!list.isEmpty()) types << GVShapeLayerPasteboardType;
+    types << pngType << tiffType;
+    if (wholeLayer) types << GVLayerSessionIdPasteboardType;
+    if (!skipPDF) types << pdfType;
+    pasteboard.declareTypes(types);
+    if (!list.isEmpty()) pasteboard.setData(list, GVShapeLayerPasteboardType);
+    if (wholeLayer) pasteboard.setString(sessionId(), GVLayerSessionIdPasteboardType);
+
+    auto document = this->document();
+    const QRectF bounds =
+        withSelection || !document ? drawingBoundsForGraphics(graphics) : document->canvasBounds();
+    pasteboard.setData(TIFFRepresentationForGraphics(graphics, bounds, true), tiffType);
+    pasteboard.setData(imageDataForGraphics(graphics, pngType, bounds, true), pngType);
+    if (!skipPDF)
+        pasteboard.setData(withSelection ? PDFRepresentationForGraphics(graphics)
+                                         : PDFRepresentationForGraphics(graphics, bounds),
+                           pdfType);
+    return true;
+}
+
+void GVShapeLayer::copyAction() {
+    copyGraphicsToPasteboard(ns::Pasteboard::generalPasteboard());
+}
+
+bool GVShapeLayer::pasteGraphicsFromPasteboard(const ns::Pasteboard &pasteboard) {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return false;
+    const QString type = pasteboard.availableTypeFromArray({GVShapeLayerUTI, GVShapeLayerPasteboardType});
+    if (type.isEmpty()) return false;
+    const QVariantList list =
+        shapeLayerDictionaryFromData(pasteboard.dataForType(type)).value(GVGraphicsListKey).toList();
+    if (!list.isEmpty()) {
+        clearSelection();
+        auto document = this->document();
+        std::vector<GVGraphicPtr> pasted;
+        QRectF united;
+        for (const GVGraphicPtr &graphic : graphicsFromList(list, QStringLiteral("pasteFromPasteboard:"))) {
+            united = pasted.empty() ? graphic->bounds() : united.united(graphic->bounds());
+            pasted.push_back(graphic);
+        }
+        // Graphics wholly outside the canvas come to its centre; the others keep their place, so a
+        // copy pasted into its own document lands exactly on its source.
+        QPointF offset;
+        if (document && !pasted.empty()) {
+            const QRectF canvas = document->canvasBounds();
+            const bool outside = united.x() + united.width() < 0 ||
+                                 united.y() > canvas.y() + canvas.height() ||
+                                 united.y() + united.height() < 0 || united.x() > canvas.x() + canvas.width();
+            if (outside) offset = canvas.center() - united.center();
+        }
+        const bool moves = std::abs(offset.x()) > 9e-9 || std::abs(offset.y()) > 9e-9;
+        for (auto it = pasted.rbegin(); it != pasted.rend(); ++it) {
+            if (moves) {
+                (*it)->beginChangeTransaction();
+                (*it)->moveBy(offset);
+                (*it)->commitChangeTransaction();
+            }
+            insertGraphic(*it, 0);
+            selectGraphic(*it);
+        }
+    }
+    nameStep(*this, "Paste");
+    return true;
+}
+
+void GVShapeLayer::pasteAction() {
+    pasteGraphicsFromPasteboard(ns::Pasteboard::generalPasteboard());
+}
+
+// ---- Menu validation and tools ----
+
+bool GVShapeLayer::validateMenuItem(const QString &action) {
+    if (action == QLatin1String("rotateRight:") || action == QLatin1String("rotateLeft:")) return false;
+    if (action == QLatin1String("delete:") || action == QLatin1String("cut:"))
+        return !selectedGraphics_.empty();
+    if (const auto it = commands().find(action); it != commands().end())
+        return selectedGraphics_.size() >= it->second.needs;
+    return GVLayer::validateMenuItem(action);
+}
+
+bool GVShapeLayer::respondsToCanvasAction(const QString &action) {
+    if (commands().count(action) != 0) return validateMenuItem(action);
+    return GVLayer::respondsToCanvasAction(action);
+}
+
+void GVShapeLayer::performCanvasAction(const QString &action) {
+    if (const auto it = commands().find(action); it != commands().end()) {
+        it->second.perform(*this);
+        return;
+    }
+    GVLayer::performCanvasAction(action);
+}
+
+bool GVShapeLayer::canUseTool(int tag) {
+    static const bool allowed[47] = {
+        // 0 … 9: oval, rectangle, 3 and line; 5 to 9 refused.
+        false, true, true, true, true, false, false, false, false, false,
+        // 10 … 19: rectangular selection, zoom, flood fill, free selection, gradient, move, arrow,
+        // elliptical selection; the eraser and the pencil refused.
+        true, true, true, true, true, false, true, false, true, true,
+        // 20 … 29: text, magic wand, pan, polygonal selection; crop, paint, smudge, dodge, burn refused.
+        true, true, true, false, true, false, false, false, false, false,
+        // 30 … 39: clone, bezier pen, star, anchor selection, reset control points, circle text;
+        // instant alpha, red eye, blur and sharpen refused.
+        true, true, false, true, true, true, false, false, false, true,
+        // 40 … 46: freehand bezier, path text, polygon; 40, the debug brush, keystone crop and the
+        // ruler refused.
+        false, true, true, false, false, false, true};
+    return tag >= 0 && tag <= 46 && allowed[tag];
+}
