@@ -342,21 +342,3 @@ void GVShapeLayer::performCanvasAction(const QString &action) {
     }
     GVLayer::performCanvasAction(action);
 }
-
-bool GVShapeLayer::canUseTool(int tag) {
-    static const bool allowed[47] = {
-        // 0 … 9: oval, rectangle, 3 and line; 5 to 9 refused.
-        false, true, true, true, true, false, false, false, false, false,
-        // 10 … 19: rectangular selection, zoom, flood fill, free selection, gradient, move, arrow,
-        // elliptical selection; the eraser and the pencil refused.
-        true, true, true, true, true, false, true, false, true, true,
-        // 20 … 29: text, magic wand, pan, polygonal selection; crop, paint, smudge, dodge, burn refused.
-        true, true, true, false, true, false, false, false, false, false,
-        // 30 … 39: clone, bezier pen, star, anchor selection, reset control points, circle text;
-        // instant alpha, red eye, blur and sharpen refused.
-        true, true, false, true, true, true, false, false, false, true,
-        // 40 … 46: freehand bezier, path text, polygon; 40, the debug brush, keystone crop and the
-        // ruler refused.
-        false, true, true, false, false, false, true};
-    return tag >= 0 && tag <= 46 && allowed[tag];
-}

@@ -132,6 +132,7 @@ public:
     // A press: a creation tool drags out a new graphic of its class (Command makes it a selection
     // click); any other tool selects by click or rubber band and moves the selection by dragging.
     void mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    // The tools that may act on a shape layer (tags 1 to 46 of the tool palette).
     bool canUseTool(int tag) override;
     // The maker of the graphic class a creation tool draws; none for tools that draw no graphic here.
     static std::function<GVGraphicPtr()> graphicMakerForTool(int tag);
@@ -355,8 +356,6 @@ public:
     bool respondsToCanvasAction(const QString &action) override;
     void performCanvasAction(const QString &action) override;
     bool validateMenuItem(const QString &action) override;
-    // The tools that may act on a shape layer (tags 1 to 46 of the tool palette).
-    bool canUseTool(int tag) override;
 
     // ---- Storage (GVShapeLayer+Storage.cpp) ----
     QVariantMap propertyListRepresentation() const override;

@@ -148,7 +148,10 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
         << erased.name().toStdString();
 
     // Window > Brush Designer shows the designer beside the painted photo, titled for the eraser.
-    session().click(reopenedWindow.geometry.topLeft() + QPoint(385, 8));
+    // Alt opens the menu bar, Right nine times reaches Window, Down opens it on Tools, twice more.
+    session().key(QStringLiteral("alt"));
+    for (int i = 0; i < 9; ++i)
+        session().key(QStringLiteral("Right"));
     for (int i = 0; i < 3; ++i)
         session().key(QStringLiteral("Down"));
     session().key(QStringLiteral("Return"));

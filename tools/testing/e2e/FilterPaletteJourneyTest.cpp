@@ -62,7 +62,7 @@ protected:
     // Filter > Color Effect > Color Invert… through the keyboard (as the filter-stack journey does).
     void chooseColorInvert() {
         session().key(QStringLiteral("alt"));
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 8; ++i)
             session().key(QStringLiteral("Right"));
         for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
             session().key(QString::fromLatin1(key));

@@ -67,12 +67,12 @@ protected:
             timeoutMs);
     }
 
-    // Filter > Color Effect > Color Invert… through the keyboard: Alt opens the menu bar, Right seven
+    // Filter > Color Effect > Color Invert… through the keyboard: Alt opens the menu bar, Right eight
     // times reaches Filter, Down opens it on its first enabled item (Blur; Last Filter is disabled in a
     // fresh session), Down twice reaches Color Effect, Right opens it on Color Invert…, Return chooses it.
     void chooseColorInvert() {
         session().key(QStringLiteral("alt"));
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 8; ++i)
             session().key(QStringLiteral("Right"));
         for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
             session().key(QString::fromLatin1(key));
@@ -97,7 +97,7 @@ TEST_F(FilterStackJourney, ALookUpTableFileGradesTheLayerAndUndoes) {
 
     // Filter > Color Adjustment > Lookup Table (LUT)…: the twelfth entry of the sorted submenu.
     session().key(QStringLiteral("alt"));
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 8; ++i)
         session().key(QStringLiteral("Right"));
     for (const char *key : {"Down", "Down", "Right"})
         session().key(QString::fromLatin1(key));

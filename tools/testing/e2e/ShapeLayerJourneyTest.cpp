@@ -245,16 +245,17 @@ TEST_F(ShapeLayerJourney, TheVectorAndOutlineViewsShowTheShapeLayerDrawnOnTheCan
     EXPECT_TRUE(session().isRunning());
 }
 
-// The arrow keys nudge the graphics of the current shape layer: with nothing selected Shift+Right
-// selects every graphic and moves it by 10 canvas pixels each time; Edit > Undo takes one nudge back.
+// The arrow keys nudge the selected graphics of the shape layer: Shift+Right moves the rectangle by
+// 10 canvas pixels each time; Edit > Undo takes one nudge back.
 TEST_F(ShapeLayerJourney, ArrowKeysNudgeTheShapesAndUndoTakesANudgeBack) {
     ASSERT_FALSE(openDocumentWithShapeLayer().isEmpty());
     const QString title = QStringLiteral("^square\\.orvia");
+    const QRect rectangle = waitForSolidRect(title, magenta(), QSize(100, 60), 15000);
+    ASSERT_FALSE(rectangle.isEmpty()) << session().screenshot(QStringLiteral("no-rectangle")).toStdString();
+    // A click of the move tool on the rectangle selects it (and its layer) and puts the keyboard on
+    // the canvas; a click on the photo beside it would choose the photo's layer.
+    session().click(rectangle.center());
     QString why;
-    ASSERT_TRUE(showsRectangle(title, &why)) << why.toStdString();
-    // A click on the photo beside the rectangle puts the keyboard on the canvas and selects nothing.
-    const X11Display::Window window = session().windowTitled(title);
-    session().click(window.geometry.topLeft() + QPoint(120, 120));
     E2ESession::waitUntil([] { return false; }, 500);
     for (int i = 0; i < 3; ++i) {
         session().key(QStringLiteral("shift+Right"));
