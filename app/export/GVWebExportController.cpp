@@ -45,6 +45,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -685,6 +686,8 @@ void GVWebExportController::windowDidLoad() {
     // File > Save (Ctrl+S), Edit > Copy and the other menu commands reach this window's controller.
     ns::setWindowController(window(), this);
     formatPopup_->setFocus(Qt::OtherFocusReason);
+    // Escape presses Cancel, as in every sheet of the program.
+    cancelButton_->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancelExport(); });
 
     ns::NotificationCenter::defaultCenter().addObserver(

@@ -216,6 +216,15 @@ TEST_F(WebExport, TheFirstWindowProposesJPEGAtNinetyPercentAndIsTitledAfterTheFi
     EXPECT_EQ(controller->encodesStarted(), 0) << "GVIsTesting suppresses the first encode";
 }
 
+TEST_F(WebExport, EscapeClosesTheWindowAsCancelDoes) {
+    GVWebExportController *controller = open(makeDocument(), false);
+    QPointer<QWidget> window = controller->window();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return !window || !window->isVisible(); }, 3000));
+}
+
 TEST_F(WebExport, ThePreviewsDifferenceToleranceFollowsTheDocumentsDepth) {
     const struct {
         int mode;
