@@ -51,7 +51,7 @@ protected:
     }
 };
 
-constexpr double photoAspect = 4.0 / 3.0;
+constexpr double photoRatio = 4.0 / 3.0;
 
 TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
     const QString photo = writeCameraJpeg(QStringLiteral("canal.jpg"), QSize(1600, 1200), 1);
@@ -98,7 +98,7 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
     EXPECT_TRUE(pressUntil(QStringLiteral("ctrl+z"),
                            [&] { return darkPixels(session().grabScreen(), y, fromX, toX) == 0; }))
         << "Undo left paint: " << session().screenshot(QStringLiteral("undone")).toStdString();
-    EXPECT_TRUE(waitForPhoto(QStringLiteral("^canal\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("undone")));
+    EXPECT_TRUE(waitForPhoto(QStringLiteral("^canal\\.jpg"), 1, photoRatio, 0.1, QStringLiteral("undone")));
     EXPECT_TRUE(pressUntil(
         QStringLiteral("ctrl+shift+z"),
         [&] { return darkPixels(session().grabScreen(), y, fromX, toX) > (toX - fromX) * 9 / 10; }))

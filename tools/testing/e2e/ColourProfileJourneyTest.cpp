@@ -18,12 +18,12 @@ protected:
     }
 };
 
-constexpr double photoAspect = 4.0 / 3.0;
+constexpr double photoRatio = 4.0 / 3.0;
 
 TEST_F(ColourProfileJourney, TheSheetOpensFromTheImageMenuAndCancelOrOKKeepThePhoto) {
     const QString photo = writeCameraJpeg(QStringLiteral("garden.jpg"), QSize(1600, 1200), 1);
     ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^garden\\.jpg")).id, 0u);
-    ASSERT_TRUE(waitForCentredPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, true,
+    ASSERT_TRUE(waitForCentredPhoto(QStringLiteral("^garden\\.jpg"), 1, photoRatio, 0.1, true,
                                     QStringLiteral("opened")));
 
     X11Display::Window sheet = openProfileSheet();
@@ -33,12 +33,12 @@ TEST_F(ColourProfileJourney, TheSheetOpensFromTheImageMenuAndCancelOrOKKeepThePh
     session().key(QStringLiteral("Escape"));
     ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("^Color Profile$"))) << "Escape left the sheet open";
     EXPECT_TRUE(
-        waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("cancelled")));
+        waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoRatio, 0.1, QStringLiteral("cancelled")));
 
     sheet = openProfileSheet();
     ASSERT_NE(sheet.id, 0u) << "the sheet did not open a second time";
     ASSERT_TRUE(pressReturnIn(sheet)) << "Return did not press OK in the sheet";
-    EXPECT_TRUE(waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoAspect, 0.1, QStringLiteral("kept")));
+    EXPECT_TRUE(waitForPhoto(QStringLiteral("^garden\\.jpg"), 1, photoRatio, 0.1, QStringLiteral("kept")));
     EXPECT_TRUE(session().isRunning());
 }
 

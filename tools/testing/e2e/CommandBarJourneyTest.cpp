@@ -14,7 +14,7 @@ protected:
         const e2e::PhotoOnScreen photo = e2e::findPhoto(session().grabScreen(), window.geometry,
                                                         flippedVertically(e2e::photoQuarters(quarters)));
         QString why;
-        return photo.shows(photoAspect, 0.1, &why);
+        return photo.shows(photoRatio, 0.1, &why);
     }
 
     X11Display::Window openBar() {
@@ -22,12 +22,12 @@ protected:
         return session().waitForActiveWindow(QStringLiteral("^Command Bar$"), 8000);
     }
 
-    static constexpr double photoAspect = 4.0 / 3.0;
+    static constexpr double photoRatio = 4.0 / 3.0;
 };
 
 TEST_F(CommandBarJourney, TypedLettersFindFlipVerticalReturnRunsItAndUndoTakesItBack) {
     const QString photo = writeCameraJpeg(QStringLiteral("pier.jpg"), QSize(1600, 1200), 5);
-    ASSERT_TRUE(launchWithPhoto(photo, 5, photoAspect, 0.1));
+    ASSERT_TRUE(launchWithPhoto(photo, 5, photoRatio, 0.1));
     const QString title = QStringLiteral("^pier\\.jpg");
 
     const X11Display::Window bar = openBar();
@@ -59,13 +59,13 @@ TEST_F(CommandBarJourney, TypedLettersFindFlipVerticalReturnRunsItAndUndoTakesIt
 
     // Edit > Undo: the photo as it was.
     session().key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(waitForPhoto(title, 5, photoAspect, 0.1, QStringLiteral("undone")));
+    EXPECT_TRUE(waitForPhoto(title, 5, photoRatio, 0.1, QStringLiteral("undone")));
     EXPECT_TRUE(session().isRunning());
 }
 
 TEST_F(CommandBarJourney, EscapeAndAClickOnTheDocumentCloseTheBarAndRunNothing) {
     const QString photo = writeCameraJpeg(QStringLiteral("dune.jpg"), QSize(1600, 1200), 7);
-    ASSERT_TRUE(launchWithPhoto(photo, 7, photoAspect, 0.1));
+    ASSERT_TRUE(launchWithPhoto(photo, 7, photoRatio, 0.1));
     const QString title = QStringLiteral("^dune\\.jpg");
 
     X11Display::Window bar = openBar();
@@ -82,12 +82,12 @@ TEST_F(CommandBarJourney, EscapeAndAClickOnTheDocumentCloseTheBarAndRunNothing) 
     EXPECT_TRUE(waitForWindowGone(bar)) << "a click elsewhere left the bar open: "
                                         << session().screenshot(QStringLiteral("still-open")).toStdString();
     // Nothing ran: the photo as it was.
-    EXPECT_TRUE(waitForPhoto(title, 7, photoAspect, 0.1, QStringLiteral("unchanged")));
+    EXPECT_TRUE(waitForPhoto(title, 7, photoRatio, 0.1, QStringLiteral("unchanged")));
 }
 
 TEST_F(CommandBarJourney, DiaTqOffersTheDesktopIntegrationCheckAfterTheBarClosed) {
     const QString photo = writeCameraJpeg(QStringLiteral("kite.jpg"), QSize(1600, 1200), 9);
-    ASSERT_TRUE(launchWithPhoto(photo, 9, photoAspect, 0.1));
+    ASSERT_TRUE(launchWithPhoto(photo, 9, photoRatio, 0.1));
     const X11Display::Window bar = openBar();
     ASSERT_NE(bar.id, 0u);
     session().type(QStringLiteral("dia tq"));

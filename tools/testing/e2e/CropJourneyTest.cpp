@@ -57,7 +57,7 @@ protected:
     }
 };
 
-constexpr double photoAspect = 4.0 / 3.0; // 1600 × 1200
+constexpr double photoRatio = 4.0 / 3.0; // 1600 × 1200
 
 TEST_F(CropJourney, ReturnCropsThePhotoUndoRestoresItAndTheSavedFileKeepsTheCrop) {
     const QString photo = writeCameraJpeg(QStringLiteral("pier.jpg"), QSize(1600, 1200), kQuarters);
@@ -85,7 +85,7 @@ TEST_F(CropJourney, ReturnCropsThePhotoUndoRestoresItAndTheSavedFileKeepsTheCrop
         << session().screenshot(QStringLiteral("undone")).toStdString();
     session().screenshot(QStringLiteral("undone"));
     // At the zoom it had before the crop, the whole photo is back in the middle of the view, uncut.
-    EXPECT_TRUE(waitForPhoto(title, kQuarters, photoAspect, 0.1, QStringLiteral("undone")));
+    EXPECT_TRUE(waitForPhoto(title, kQuarters, photoRatio, 0.1, QStringLiteral("undone")));
     session().key(QStringLiteral("ctrl+shift+z"));
     ASSERT_TRUE(E2ESession::waitUntil([&] { return showsLeftHalfOnly(title); }, 10000))
         << "Redo did not crop again: " << session().screenshot(QStringLiteral("redone")).toStdString();
@@ -126,7 +126,7 @@ TEST_F(CropJourney, EscapeLeavesThePhotoWhole) {
     ASSERT_TRUE(openPhoto(photo, title));
     dragCropOverLeftPart(photoPlace(title));
     session().key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitForPhoto(title, kQuarters, photoAspect, 0.1, QStringLiteral("escaped")))
+    EXPECT_TRUE(waitForPhoto(title, kQuarters, photoRatio, 0.1, QStringLiteral("escaped")))
         << "after Escape the whole photo shows again, undimmed";
     EXPECT_TRUE(session().isRunning());
 }

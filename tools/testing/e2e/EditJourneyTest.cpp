@@ -36,11 +36,11 @@ protected:
     }
 };
 
-constexpr double photoAspect = 4.0 / 3.0;
+constexpr double photoRatio = 4.0 / 3.0;
 
 TEST_F(EditJourney, AddLayerFillUndoAndRedoShowOnTheCanvas) {
     const QString photo = writeCameraJpeg(QStringLiteral("street.jpg"), QSize(1600, 1200), 2);
-    ASSERT_TRUE(launchWithPhoto(photo, 2, photoAspect, 0.1));
+    ASSERT_TRUE(launchWithPhoto(photo, 2, photoRatio, 0.1));
     const QRect place = photoPlace(QStringLiteral("^street\\.jpg"), 2);
 
     // Layer > New Layer, then Edit > Fill… with 50% Gray over the whole new layer.
@@ -58,7 +58,7 @@ TEST_F(EditJourney, AddLayerFillUndoAndRedoShowOnTheCanvas) {
 
     // Edit > Undo: the photo again; Edit > Redo: the grey again.
     session().key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(waitForPhoto(QStringLiteral("^street\\.jpg"), 2, photoAspect, 0.1, QStringLiteral("undone")));
+    EXPECT_TRUE(waitForPhoto(QStringLiteral("^street\\.jpg"), 2, photoRatio, 0.1, QStringLiteral("undone")));
     session().key(QStringLiteral("ctrl+shift+z"));
     EXPECT_TRUE(E2ESession::waitUntil([&] { return isGreyFill(session().grabScreen(), place); }, 10000))
         << "Redo did not bring the fill back: "
@@ -69,7 +69,7 @@ TEST_F(EditJourney, AddLayerFillUndoAndRedoShowOnTheCanvas) {
 
 TEST_F(EditJourney, ImageSizeSaveAsOrviaCloseAndReopenKeepTheLayers) {
     const QString photo = writeCameraJpeg(QStringLiteral("harbour.jpg"), QSize(1600, 1200), 3);
-    ASSERT_TRUE(launchWithPhoto(photo, 3, photoAspect, 0.1));
+    ASSERT_TRUE(launchWithPhoto(photo, 3, photoRatio, 0.1));
 
     // A second layer, filled grey.
     session().key(QStringLiteral("ctrl+alt+n"));
@@ -129,7 +129,7 @@ TEST_F(EditJourney, ImageSizeSaveAsOrviaCloseAndReopenKeepTheLayers) {
 
 TEST_F(EditJourney, CanvasSizeWiderThenSaveAsPngKeepsTheNewAreaTransparent) {
     const QString photo = writeCameraJpeg(QStringLiteral("field.jpg"), QSize(800, 600), 4);
-    ASSERT_TRUE(launchWithPhoto(photo, 4, photoAspect, 0.05));
+    ASSERT_TRUE(launchWithPhoto(photo, 4, photoRatio, 0.05));
 
     // Image > Canvas Size…: 1200 wide, anchored in the middle.
     session().key(QStringLiteral("ctrl+alt+c"));
@@ -149,7 +149,7 @@ TEST_F(EditJourney, CanvasSizeWiderThenSaveAsPngKeepsTheNewAreaTransparent) {
     const e2e::PhotoOnScreen middle =
         e2e::findPhoto(written.convertToFormat(QImage::Format_RGB32), written.rect(), e2e::photoQuarters(4));
     QString why;
-    EXPECT_TRUE(middle.shows(photoAspect, 0.45, &why)) << why.toStdString();
+    EXPECT_TRUE(middle.shows(photoRatio, 0.45, &why)) << why.toStdString();
     EXPECT_EQ(qAlpha(written.pixel(600, 300)), 255);
     // The new margins left and right: transparent, not black.
     if (!written.hasAlphaChannel() || qAlpha(written.pixel(20, 300)) != 0)
@@ -163,7 +163,7 @@ TEST_F(EditJourney, CanvasSizeWiderThenSaveAsPngKeepsTheNewAreaTransparent) {
 // file as it was, Save Without Layers writes the picture into it.
 TEST_F(EditJourney, SavingLayersIntoAPhotoAsksFirst) {
     const QString photo = writeCameraJpeg(QStringLiteral("garden.jpg"), QSize(800, 600), 6);
-    ASSERT_TRUE(launchWithPhoto(photo, 6, photoAspect, 0.05));
+    ASSERT_TRUE(launchWithPhoto(photo, 6, photoRatio, 0.05));
     const QByteArray before = [&] {
         QFile file(photo);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -207,7 +207,7 @@ TEST_F(EditJourney, SavingLayersIntoAPhotoAsksFirst) {
     const e2e::PhotoOnScreen picture =
         e2e::findPhoto(saved.convertToFormat(QImage::Format_RGB32), saved.rect(), e2e::photoQuarters(6));
     QString why;
-    EXPECT_TRUE(picture.shows(photoAspect, 0.9, &why)) << why.toStdString();
+    EXPECT_TRUE(picture.shows(photoRatio, 0.9, &why)) << why.toStdString();
 }
 
 } // namespace

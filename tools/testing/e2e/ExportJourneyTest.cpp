@@ -11,7 +11,7 @@ namespace {
 
 class ExportJourney : public Journey {};
 
-constexpr double photoAspect = 1600.0 / 1200.0;
+constexpr double photoRatio = 1600.0 / 1200.0;
 
 bool startsWith(const QString &path, const QByteArray &magic, int offset = 0) {
     QFile file(path);
@@ -33,8 +33,8 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         GTEST_SKIP() << "the WebP encoder cwebp is not installed (tools/install-deps.sh installs it)";
     const QString photo = writeCameraJpeg(QStringLiteral("holiday.jpg"), QSize(1600, 1200), 3);
     ASSERT_NE(launchAndWaitForWindow({photo}, QStringLiteral("^holiday\\.jpg")).id, 0u);
-    ASSERT_TRUE(waitForCentredPhoto(QStringLiteral("^holiday"), 3, photoAspect, 0.15, true,
-                                    QStringLiteral("opened")));
+    ASSERT_TRUE(
+        waitForCentredPhoto(QStringLiteral("^holiday"), 3, photoRatio, 0.15, true, QStringLiteral("opened")));
 
     struct Written {
         QString name;
@@ -67,7 +67,7 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         EXPECT_EQ(written.size(), QSize(1600, 1200)) << file.name.toStdString();
         QString why;
         EXPECT_TRUE(
-            e2e::findPhoto(written, written.rect(), e2e::photoQuarters(3)).shows(photoAspect, 0.9, &why))
+            e2e::findPhoto(written, written.rect(), e2e::photoQuarters(3)).shows(photoRatio, 0.9, &why))
             << file.name.toStdString() << ": " << why.toStdString();
     }
 
@@ -78,7 +78,7 @@ TEST_F(ExportJourney, APhotoSavedAsJpegPngAndWebPOpensAgainWithItsColours) {
         ASSERT_TRUE(openFromFileManager({copy}));
         const QString title = QStringLiteral("^again-") + QFileInfo(file.name).completeBaseName();
         const ::testing::AssertionResult shown = waitForCentredPhoto(
-            title, 3, photoAspect, 0.15, true, QStringLiteral("reopened-") + file.name, 20000);
+            title, 3, photoRatio, 0.15, true, QStringLiteral("reopened-") + file.name, 20000);
         ASSERT_NE(session().windowTitled(title).id, 0u) << file.name.toStdString() << " did not open";
         EXPECT_TRUE(shown) << file.name.toStdString();
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double photoAspect = 4.0 / 3.0;
+constexpr double photoRatio = 4.0 / 3.0;
 
 // Places in the document window, from its top-right corner (the palette column sits at the right
 // edge): the palette's + button and the number field of the first row's first input.
@@ -86,7 +86,7 @@ protected:
 TEST_F(FilterPaletteJourney, BrowserFilterChangedUndoneSaved) {
     const QString name = QStringLiteral("harbour.jpg");
     const QString photo = writeCameraJpeg(name, QSize(1600, 1200), 5);
-    ASSERT_TRUE(launchWithPhoto(photo, 5, photoAspect, 0.1));
+    ASSERT_TRUE(launchWithPhoto(photo, 5, photoRatio, 0.1));
     const QString title = QStringLiteral("^") + QRegularExpression::escape(name);
     const QRect place = photoPlace(title, 5);
     ASSERT_FALSE(place.isEmpty());

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double photoAspect = 4.0 / 3.0;
+constexpr double photoRatio = 4.0 / 3.0;
 
 class FilterStackJourney : public Journey {
 protected:
@@ -19,7 +19,7 @@ protected:
     // quarter and the sample's colour; false when the photo does not show.
     bool openPhotoAndSample(const QString &name, QRect *place, QRect *sample, QColor *colour) {
         const QString photo = writeCameraJpeg(name, QSize(1600, 1200), 5);
-        if (!launchWithPhoto(photo, 5, photoAspect, 0.1)) return false;
+        if (!launchWithPhoto(photo, 5, photoRatio, 0.1)) return false;
         *place = photoPlace(QStringLiteral("^") + QRegularExpression::escape(name), 5);
         if (place->isEmpty()) return false;
         *sample = topLeftSample(*place);
@@ -116,7 +116,7 @@ TEST_F(FilterStackJourney, ALookUpTableFileGradesTheLayerAndUndoes) {
     session().screenshot(QStringLiteral("graded"));
 
     session().key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(waitForPhoto(QStringLiteral("^graded\\.jpg"), 5, photoAspect, 0.1, QStringLiteral("undone")));
+    EXPECT_TRUE(waitForPhoto(QStringLiteral("^graded\\.jpg"), 5, photoRatio, 0.1, QStringLiteral("undone")));
 }
 
 TEST_F(FilterStackJourney, ALayerFilterDrawsUndoesSavesAndReopens) {
@@ -137,7 +137,7 @@ TEST_F(FilterStackJourney, ALayerFilterDrawsUndoesSavesAndReopens) {
     // Edit > Undo takes the filter off; Edit > Redo puts it back.
     session().key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(
-        waitForPhoto(QStringLiteral("^portrait\\.jpg"), 5, photoAspect, 0.1, QStringLiteral("undone")));
+        waitForPhoto(QStringLiteral("^portrait\\.jpg"), 5, photoRatio, 0.1, QStringLiteral("undone")));
     session().key(QStringLiteral("ctrl+shift+z"));
     EXPECT_TRUE(waitForSampleColour(sample, inverted, &seen))
         << "Redo did not bring the filter back: "
@@ -172,7 +172,7 @@ TEST_F(FilterStackJourney, ALayerFilterDrawsUndoesSavesAndReopens) {
             const e2e::PhotoOnScreen photoShown =
                 e2e::findPhoto(session().grabScreen(), place.adjusted(-8, -8, 8, 8), invertedQuarters);
             shown = photoShown.bounds;
-            return photoShown.shows(photoAspect, 0.1, &why);
+            return photoShown.shows(photoRatio, 0.1, &why);
         },
         15000);
     const QRect reopenedSample = topLeftSample(shown);

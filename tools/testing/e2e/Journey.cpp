@@ -57,21 +57,21 @@ X11Display::Window Journey::launchAndWaitForWindow(const QStringList &files, con
 }
 
 ::testing::AssertionResult Journey::waitForPhoto(const QString &titlePattern, int quarters,
-                                                 double expectedAspect, double minimumFraction,
+                                                 double expectedRatio, double minimumFraction,
                                                  const QString &shotName, int timeoutMs) {
-    return waitForPlacedPhoto(titlePattern, quarters, expectedAspect, minimumFraction, Placement::Anywhere,
+    return waitForPlacedPhoto(titlePattern, quarters, expectedRatio, minimumFraction, Placement::Anywhere,
                               shotName, timeoutMs);
 }
 
 ::testing::AssertionResult Journey::waitForCentredPhoto(const QString &titlePattern, int quarters,
-                                                        double expectedAspect, double minimumFraction,
+                                                        double expectedRatio, double minimumFraction,
                                                         bool fitted, const QString &shotName, int timeoutMs) {
-    return waitForPlacedPhoto(titlePattern, quarters, expectedAspect, minimumFraction,
+    return waitForPlacedPhoto(titlePattern, quarters, expectedRatio, minimumFraction,
                               fitted ? Placement::Fitted : Placement::Centred, shotName, timeoutMs);
 }
 
 ::testing::AssertionResult Journey::waitForPlacedPhoto(const QString &titlePattern, int quarters,
-                                                       double expectedAspect, double minimumFraction,
+                                                       double expectedRatio, double minimumFraction,
                                                        Placement placement, const QString &shotName,
                                                        int timeoutMs) {
     // A fitted picture leaves 8 points of the view's width and 2 of its height, less its border.
@@ -85,7 +85,7 @@ X11Display::Window Journey::launchAndWaitForWindow(const QStringList &files, con
             if (screen.isNull()) return false;
             const e2e::PhotoOnScreen photo =
                 e2e::findPhoto(screen, window.geometry, e2e::photoQuarters(quarters));
-            if (!photo.shows(expectedAspect, minimumFraction, &why)) return false;
+            if (!photo.shows(expectedRatio, minimumFraction, &why)) return false;
             if (placement == Placement::Anywhere) return true;
             const e2e::MarginsInView margins = e2e::marginsInView(screen, photo.bounds);
             why = margins.describe() + QStringLiteral(" (") + photo.describe() + QStringLiteral(")");
@@ -267,18 +267,18 @@ QString Journey::titleOf(const QString &path) {
     return QLatin1Char('^') + QRegularExpression::escape(QFileInfo(path).fileName());
 }
 
-::testing::AssertionResult Journey::launchWithPhoto(const QString &photo, int quarters, double expectedAspect,
+::testing::AssertionResult Journey::launchWithPhoto(const QString &photo, int quarters, double expectedRatio,
                                                     double minimumFraction) {
     const QString title = titleOf(photo);
     if (launchAndWaitForWindow({photo}, title).id == 0)
         return ::testing::AssertionFailure() << "no window for " << photo.toStdString();
     const ::testing::AssertionResult shown =
-        waitForPhoto(title, quarters, expectedAspect, minimumFraction, QStringLiteral("opened"));
+        waitForPhoto(title, quarters, expectedRatio, minimumFraction, QStringLiteral("opened"));
     // A new window fits the screen, its title bar on it.
     if (shown) return fitsScreen(title);
     return ::testing::AssertionFailure()
            << shown.message() << "\n"
-           << canvasFault(shown, title, quarters, expectedAspect, QStringLiteral("at a window's first show"))
+           << canvasFault(shown, title, quarters, expectedRatio, QStringLiteral("at a window's first show"))
                   .toStdString();
 }
 
@@ -294,14 +294,14 @@ bool Journey::showsBlackCanvas(const QString &titlePattern) {
 }
 
 QString Journey::canvasFault(const ::testing::AssertionResult &shown, const QString &titlePattern,
-                             int quarters, double expectedAspect, const QString &when) {
+                             int quarters, double expectedRatio, const QString &when) {
     if (shown) return {};
     if (showsBlackCanvas(titlePattern)) return QStringLiteral("the canvas is black %1").arg(when);
     const X11Display::Window window = session_->windowTitled(titlePattern);
     const e2e::PhotoOnScreen photo =
         e2e::findPhoto(session_->grabScreen(), window.geometry, e2e::photoQuarters(quarters));
     QString why;
-    if (photo.verdict(expectedAspect, 0.02, &why) == e2e::PhotoOnScreen::Verdict::Cut)
+    if (photo.verdict(expectedRatio, 0.02, &why) == e2e::PhotoOnScreen::Verdict::Cut)
         return QStringLiteral("the photo shows cut or out of place in its view %1: %2").arg(when, why);
     return {};
 }

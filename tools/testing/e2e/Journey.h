@@ -29,7 +29,7 @@ protected:
     // window, titled after the file, shows it over at least `minimumFraction` of the client area with
     // no input, the window on the screen with its title bar; on failure says how the canvas showed
     // instead. The moment's screenshot is "opened".
-    ::testing::AssertionResult launchWithPhoto(const QString &photo, int quarters, double expectedAspect,
+    ::testing::AssertionResult launchWithPhoto(const QString &photo, int quarters, double expectedRatio,
                                                double minimumFraction);
     // The title pattern of the window of a file: its name at the start of the title.
     static QString titleOf(const QString &path);
@@ -42,7 +42,7 @@ protected:
 
     // Waits until the window shows the test photo (quarters of `quarters`) over at least
     // `minimumFraction` of its client area; on failure answers why (with a screenshot's path).
-    ::testing::AssertionResult waitForPhoto(const QString &titlePattern, int quarters, double expectedAspect,
+    ::testing::AssertionResult waitForPhoto(const QString &titlePattern, int quarters, double expectedRatio,
                                             double minimumFraction, const QString &shotName,
                                             int timeoutMs = 10000);
 
@@ -51,7 +51,7 @@ protected:
     // `fitted`, fitted to the view (next to no margin along one axis); on failure answers how it
     // showed instead (with a screenshot's path).
     ::testing::AssertionResult waitForCentredPhoto(const QString &titlePattern, int quarters,
-                                                   double expectedAspect, double minimumFraction, bool fitted,
+                                                   double expectedRatio, double minimumFraction, bool fitted,
                                                    const QString &shotName, int timeoutMs = 10000);
     // Whether the window, with the title bar the window manager puts above it, lies on the screen.
     ::testing::AssertionResult fitsScreen(const QString &titlePattern);
@@ -63,7 +63,7 @@ protected:
     // failure's message: black (not drawn), or the photo cut or out of place in its view, at the
     // moment `when` (e.g. "at a window's first show"); otherwise empty.
     QString canvasFault(const ::testing::AssertionResult &shown, const QString &titlePattern, int quarters,
-                        double expectedAspect, const QString &when);
+                        double expectedRatio, const QString &when);
 
     // Waits until the window shows a rectangle of one colour at least `minimumSize` large; answers it
     // in screen coordinates (empty when it never showed).
@@ -93,7 +93,7 @@ protected:
 private:
     enum class Placement { Anywhere, Centred, Fitted };
     ::testing::AssertionResult waitForPlacedPhoto(const QString &titlePattern, int quarters,
-                                                  double expectedAspect, double minimumFraction,
+                                                  double expectedRatio, double minimumFraction,
                                                   Placement placement, const QString &shotName,
                                                   int timeoutMs);
 

@@ -5,17 +5,17 @@ namespace {
 
 class PhotoJourney : public Journey {};
 
-constexpr double photoAspect = 2560.0 / 1920.0;
+constexpr double photoRatio = 2560.0 / 1920.0;
 
 TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximised) {
     const QString photo = writeCameraJpeg(QStringLiteral("camera.jpg"));
     const QString title = QStringLiteral("^camera\\.jpg");
     // Drawn without any input: no zoom command, no click.
-    ASSERT_TRUE(launchWithPhoto(photo, 0, photoAspect, 0.15));
+    ASSERT_TRUE(launchWithPhoto(photo, 0, photoRatio, 0.15));
     // The new window fits the screen, its title bar and bottom bar on it, and the photo is fitted to
     // its view, whole, in the middle.
     EXPECT_TRUE(fitsScreen(title));
-    EXPECT_TRUE(waitForCentredPhoto(title, 0, photoAspect, 0.15, true, QStringLiteral("opened-fitted")));
+    EXPECT_TRUE(waitForCentredPhoto(title, 0, photoRatio, 0.15, true, QStringLiteral("opened-fitted")));
 
     // Made smaller by a drag of its edges, the window fits the photo again, in the middle.
     const X11Display::Window before = session().windowTitled(title);
@@ -24,7 +24,7 @@ TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximise
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] { return session().windowTitled(title).geometry.size() == smaller.size(); }, 10000))
         << "the window manager did not resize the window";
-    EXPECT_TRUE(waitForCentredPhoto(title, 0, photoAspect, 0.05, true, QStringLiteral("smaller")));
+    EXPECT_TRUE(waitForCentredPhoto(title, 0, photoRatio, 0.05, true, QStringLiteral("smaller")));
     const X11Display::Window small = session().windowTitled(title);
     const e2e::PhotoOnScreen smallPhoto =
         e2e::findPhoto(session().grabScreen(), small.geometry, e2e::photoQuarters(0));
@@ -41,9 +41,9 @@ TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximise
     const X11Display::Window maximised = session().windowTitled(title);
     // The photo is fitted to the larger view, whole and in the middle: larger than before.
     const ::testing::AssertionResult grown =
-        waitForCentredPhoto(title, 0, photoAspect, 0.15, true, QStringLiteral("maximised"));
+        waitForCentredPhoto(title, 0, photoRatio, 0.15, true, QStringLiteral("maximised"));
     ASSERT_TRUE(grown)
-        << canvasFault(grown, title, 0, photoAspect, QStringLiteral("after maximise")).toStdString();
+        << canvasFault(grown, title, 0, photoRatio, QStringLiteral("after maximise")).toStdString();
     const e2e::PhotoOnScreen large =
         e2e::findPhoto(session().grabScreen(), maximised.geometry, e2e::photoQuarters(0));
     EXPECT_GT(large.bounds.height(), smallPhoto.bounds.height() * 3 / 2)
@@ -58,7 +58,7 @@ TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximise
         },
         10000))
         << "the window manager did not restore the window";
-    EXPECT_TRUE(waitForCentredPhoto(title, 0, photoAspect, 0.05, true, QStringLiteral("restored")));
+    EXPECT_TRUE(waitForCentredPhoto(title, 0, photoRatio, 0.05, true, QStringLiteral("restored")));
 
     // A zoom the person chose stays through a maximise, the photo in the middle.
     auto photoHeight = [&] {
@@ -70,7 +70,7 @@ TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximise
     session().key(QStringLiteral("ctrl+minus"));
     ASSERT_TRUE(E2ESession::waitUntil([&] { return photoHeight() < fittedHeight * 19 / 20; }, 10000))
         << "Ctrl+- did not zoom out";
-    ASSERT_TRUE(waitForCentredPhoto(title, 0, photoAspect, 0.02, false, QStringLiteral("zoomed-out")));
+    ASSERT_TRUE(waitForCentredPhoto(title, 0, photoRatio, 0.02, false, QStringLiteral("zoomed-out")));
     const int zoomedHeight = photoHeight();
     session().display().requestMaximize(small.id);
     ASSERT_TRUE(E2ESession::waitUntil(
@@ -80,7 +80,7 @@ TEST_F(PhotoJourney, CameraJpegFromTheCommandLineShowsItsColoursAlsoWhenMaximise
         },
         10000));
     EXPECT_TRUE(
-        waitForCentredPhoto(title, 0, photoAspect, 0.01, false, QStringLiteral("zoomed-out-maximised")));
+        waitForCentredPhoto(title, 0, photoRatio, 0.01, false, QStringLiteral("zoomed-out-maximised")));
     EXPECT_NEAR(photoHeight(), zoomedHeight, 2) << "the zoom changed with the maximise";
 }
 
@@ -92,8 +92,8 @@ TEST_F(PhotoJourney, CameraJpegsShowTheirColoursInEveryWindow) {
     // says how the canvas showed instead.
     auto shows = [&](const QString &title, int quarters, const QString &shot, const QString &when) {
         const ::testing::AssertionResult shown =
-            waitForCentredPhoto(title, quarters, photoAspect, 0.15, true, shot);
-        EXPECT_TRUE(shown) << canvasFault(shown, title, quarters, photoAspect, when).toStdString();
+            waitForCentredPhoto(title, quarters, photoRatio, 0.15, true, shot);
+        EXPECT_TRUE(shown) << canvasFault(shown, title, quarters, photoRatio, when).toStdString();
         return bool(shown);
     };
     const QString firstShow = QStringLiteral("at a window's first show");

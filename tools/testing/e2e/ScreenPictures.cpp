@@ -98,11 +98,11 @@ PhotoOnScreen findPhoto(const QImage &screen, const QRect &area, const Quarters 
     return found;
 }
 
-bool PhotoOnScreen::shows(double expectedAspect, double minimumFraction, QString *why) const {
-    return verdict(expectedAspect, minimumFraction, why) == Verdict::Shows;
+bool PhotoOnScreen::shows(double expectedRatio, double minimumFraction, QString *why) const {
+    return verdict(expectedRatio, minimumFraction, why) == Verdict::Shows;
 }
 
-PhotoOnScreen::Verdict PhotoOnScreen::verdict(double expectedAspect, double minimumFraction,
+PhotoOnScreen::Verdict PhotoOnScreen::verdict(double expectedRatio, double minimumFraction,
                                               QString *why) const {
     auto fail = [&](const QString &reason, Verdict verdict = Verdict::Missing) {
         if (why) *why = reason + QStringLiteral(" (") + describe() + QStringLiteral(")");
@@ -123,9 +123,9 @@ PhotoOnScreen::Verdict PhotoOnScreen::verdict(double expectedAspect, double mini
           centres[0].y() < centres[2].y() && centres[1].y() < centres[3].y()))
         return fail(QStringLiteral("the photo's quarters are out of place"));
     const double aspect = double(bounds.width()) / std::max(1, bounds.height());
-    if (std::abs(aspect / expectedAspect - 1.0) > 0.08)
+    if (std::abs(aspect / expectedRatio - 1.0) > 0.08)
         return fail(
-            QStringLiteral("the photo shows with aspect %1 instead of %2").arg(aspect).arg(expectedAspect),
+            QStringLiteral("the photo shows with aspect %1 instead of %2").arg(aspect).arg(expectedRatio),
             Verdict::Cut);
     return Verdict::Shows;
 }

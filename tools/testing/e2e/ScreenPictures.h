@@ -29,11 +29,11 @@ struct PhotoOnScreen {
     int area = 0;
 
     // Whether all four quarters show, in their places, over at least `minimumFraction` of the area.
-    bool shows(double expectedAspect, double minimumFraction, QString *why) const;
+    bool shows(double expectedRatio, double minimumFraction, QString *why) const;
     // Shows; Cut: all four quarters in their places but not in the picture's proportions (part of it
     // hidden or drawn out of place); Missing: anything else.
     enum class Verdict { Shows, Cut, Missing };
-    Verdict verdict(double expectedAspect, double minimumFraction, QString *why) const;
+    Verdict verdict(double expectedRatio, double minimumFraction, QString *why) const;
     QString describe() const;
 };
 PhotoOnScreen findPhoto(const QImage &screen, const QRect &area, const Quarters &quarters);

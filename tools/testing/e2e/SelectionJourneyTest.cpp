@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double photoAspect = 4.0 / 3.0;
+constexpr double photoRatio = 4.0 / 3.0;
 
 bool near(QColor a, QColor b, int tolerance = 40) {
     return std::abs(a.red() - b.red()) < tolerance && std::abs(a.green() - b.green()) < tolerance &&
@@ -33,7 +33,7 @@ protected:
 
 TEST_F(SelectionJourney, AMarqueeSelectionIsFilledAloneAndUndone) {
     const QString photo = writeCameraJpeg(QStringLiteral("garden.jpg"), QSize(1600, 1200), 1);
-    ASSERT_TRUE(launchWithPhoto(photo, 1, photoAspect, 0.1));
+    ASSERT_TRUE(launchWithPhoto(photo, 1, photoRatio, 0.1));
     const QString title = QStringLiteral("^garden\\.jpg");
     const X11Display::Window window = session().windowTitled(title);
     const QRect place = e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
@@ -102,7 +102,7 @@ TEST_F(SelectionJourney, AMarqueeSelectionIsFilledAloneAndUndone) {
 
 TEST_F(SelectionJourney, APolygonIsClickedOutItsPixelsNudgedAndTheNudgesUndone) {
     const QString photo = writeCameraJpeg(QStringLiteral("terrace.jpg"), QSize(1600, 1200), 1);
-    ASSERT_TRUE(launchWithPhoto(photo, 1, photoAspect, 0.1));
+    ASSERT_TRUE(launchWithPhoto(photo, 1, photoRatio, 0.1));
     const X11Display::Window window = session().windowTitled(QStringLiteral("^terrace\\.jpg"));
     const QRect place = e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
     ASSERT_FALSE(place.isEmpty());
