@@ -122,10 +122,10 @@ PhotoOnScreen::Verdict PhotoOnScreen::verdict(double expectedRatio, double minim
     if (!(centres[0].x() < centres[1].x() && centres[2].x() < centres[3].x() &&
           centres[0].y() < centres[2].y() && centres[1].y() < centres[3].y()))
         return fail(QStringLiteral("the photo's quarters are out of place"));
-    const double aspect = double(bounds.width()) / std::max(1, bounds.height());
-    if (std::abs(aspect / expectedRatio - 1.0) > 0.08)
+    const double ratio = double(bounds.width()) / std::max(1, bounds.height());
+    if (std::abs(ratio / expectedRatio - 1.0) > 0.08)
         return fail(
-            QStringLiteral("the photo shows with aspect %1 instead of %2").arg(aspect).arg(expectedRatio),
+            QStringLiteral("the photo shows with ratio %1 instead of %2").arg(ratio).arg(expectedRatio),
             Verdict::Cut);
     return Verdict::Shows;
 }
