@@ -4,6 +4,7 @@
 
 #include "GVProgramTestSupport.h"
 
+#include "document/GVMiscDocument.h"
 #include "io/ImageTypes.h"
 #include "ns/Menu.h"
 #include "ns/tests/LogTestSupport.h"
@@ -166,6 +167,28 @@ TEST_F(OpeningTest, OpenRecentListsTheOpenedFilesAndClearMenuEmptiesIt) {
     ASSERT_TRUE(recent->itemAtIndex(3)->sendAction());
     EXPECT_EQ(listed(), QStringList({"Clear Menu (disabled)"}));
     EXPECT_TRUE(GVStartWindow::recentDocumentPaths().isEmpty());
+}
+
+// Opening an SVG with Alt held rasterises it: the program's renderer makes a bitmap document of the
+// SVG's rendered size, shown in its own window.
+TEST_F(OpeningTest, AnSVGOpenedRasterisedBecomesABitmapDocumentOfItsRenderedSize) {
+    ASSERT_TRUE(GVMiscDocument::services().renderSVGData) << "the program installs its SVG renderer";
+    const size_t before = GVDocumentController::gvshared().documents().size();
+    auto misc = GVMiscDocument::create();
+    AlertAnswers alerts;
+    misc->makeUntitledRasteredSVGDocumentFromData(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"37\" height=\"23\">"
+        "<rect width=\"37\" height=\"23\" fill=\"#ff0000\"/></svg>");
+    // The rendering runs in the background and hands its picture back to the main thread.
+    QElapsedTimer waited;
+    waited.start();
+    while (GVDocumentController::gvshared().documents().size() == before && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(GVDocumentController::gvshared().documents().size(), before + 1);
+    EXPECT_TRUE(alerts.asked.isEmpty()) << alerts.messages().join('\n').toStdString();
+    auto opened = GVDocumentController::gvshared().documents().back();
+    EXPECT_EQ(opened->canvasSize(), QSizeF(37, 23));
+    EXPECT_TRUE(windowOf(opened));
 }
 
 } // namespace
