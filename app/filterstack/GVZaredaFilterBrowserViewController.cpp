@@ -360,7 +360,10 @@ void GVZaredaFilterBrowserViewController::setFilterBrowserDescriptionText(const 
 }
 
 bool GVZaredaFilterBrowserViewController::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == filterSearchField_.data() && event->type() == QEvent::KeyPress) {
+    // The event's type first: the filter also sees the events the field sends while it is being
+    // destroyed, when reading it through its text-field pointer would name an object that no longer is
+    // one.
+    if (event->type() == QEvent::KeyPress && watched == filterSearchField_.data()) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (plain && key->key() == Qt::Key_Left)
