@@ -2,7 +2,7 @@
 
 #include "ci/CIContext.h"
 #include "ci/CIRect.h"
-#include "ns/Dispatch.h"
+#include "foundation/GVPixelScan.h"
 
 #include <QTransform>
 #include <algorithm>
@@ -10,27 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-size_t GVPixelSearchItemCount(size_t n) {
-    return n < 32 ? n : (n + 3) / 4;
-}
-
-std::vector<size_t> GVPixelSearchIndexesOfItem(size_t n, size_t item) {
-    if (n < 32) return item < n ? std::vector<size_t>{item} : std::vector<size_t>{};
-    const size_t x = GVPixelSearchItemCount(n);
-    std::vector<size_t> rows;
-    for (size_t k = 0; k < 4; ++k)
-        if (item + k * x < n) rows.push_back(item + k * x);
-    return rows;
-}
-
-void GVDispatch_apply_pixel_search(size_t n, const std::function<void(size_t)> &block) {
-    if (n == 0 || !block) return;
-    ns::dispatchApply(GVPixelSearchItemCount(n), [n, &block](size_t item) {
-        for (size_t row : GVPixelSearchIndexesOfItem(n, item))
-            block(row);
-    });
-}
 
 QSize GVAutoLevelScanSize(const QRectF &extent) {
     double w = extent.width(), h = extent.height();

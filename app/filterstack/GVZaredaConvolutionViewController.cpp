@@ -162,7 +162,10 @@ void GVZaredaConvolutionViewController::cleanup() {
 QString GVZaredaConvolutionViewController::vectorString() const {
     QString text;
     for (const auto &field : matrix_) {
+        // The shown form: what the field's formatter makes of the typed text.
         QString piece = field ? field->text().trimmed() : QString();
+        if (field && !piece.isEmpty() && field->formatter())
+            piece = field->formatter()->stringForObjectValue(field->objectValue()).trimmed();
         if (piece.isEmpty()) piece = QStringLiteral("0");
         text += piece + QLatin1Char(' ');
     }

@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kInBlack = QStringLiteral("inputInBlack");
@@ -163,7 +164,9 @@ void GVZaredaLevelsViewController::updateFieldValues() {
 }
 
 void GVZaredaLevelsViewController::updateSliderValues() {
-    // The sliders report these values back; the commits find them stored and add nothing.
+    // The handles report these values back; they are the stored ones, so nothing is committed (a
+    // gamma typed below the dragged floor of 0.01 stays as typed).
+    const bool wasUpdating = std::exchange(updatingSliders_, true);
     const double black = inBlack_, white = inWhite_, gamma = inGamma_, outBlack = outBlack_,
                  outWhite = outWhite_;
     if (levelsSlider_) {
@@ -175,6 +178,7 @@ void GVZaredaLevelsViewController::updateSliderValues() {
         outLevelsSlider_->setBlackValue(outBlack);
         outLevelsSlider_->setWhiteValue(outWhite);
     }
+    updatingSliders_ = wasUpdating;
 }
 
 void GVZaredaLevelsViewController::commit(double value, const QString &key) {
@@ -209,6 +213,7 @@ void GVZaredaLevelsViewController::fieldDidUpdate(QObject *sender) {
 }
 
 void GVZaredaLevelsViewController::levelsSliderDidChange(GVLevelsSlider *slider, int tag) {
+    if (updatingSliders_) return;
     QString key;
     double value = 0;
     if (slider && slider == levelsSlider_ && tag == 0) {

@@ -75,5 +75,7 @@ private:
     std::vector<quint64> filterObserverTokens_;
     double inBlack_ = 0, inWhite_ = 1, inGamma_ = 0.5, outBlack_ = 0, outWhite_ = 1;
     bool waitingForUpdate_ = false;
+    // The editor is moving the handles to the stored values: their reports are not commits.
+    bool updatingSliders_ = false;
     ci::CIImagePtr histogramUpdateImage_;
 };
