@@ -26,8 +26,8 @@
 #include <cmath>
 
 namespace {
-constexpr quint64 kDragMask = ns::Event::maskForType(ns::Event::LeftMouseDragged) |
-                              ns::Event::maskForType(ns::Event::LeftMouseUp);
+constexpr quint64 kDragMask =
+    ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
 constexpr double kHitRadius = 4;
 constexpr double kRemovalDistance = 10;
 
@@ -102,8 +102,8 @@ void GVCurvesView::setChannelButtons(GVCurvesViewChannelButton *all, GVCurvesVie
 }
 
 GVCurvesViewChannelButton *GVCurvesView::selectedButton() const {
-    for (GVCurvesViewChannelButton *b : {aChannelButton_.data(), rChannelButton_.data(), gChannelButton_.data(),
-                                         bChannelButton_.data()})
+    for (GVCurvesViewChannelButton *b :
+         {aChannelButton_.data(), rChannelButton_.data(), gChannelButton_.data(), bChannelButton_.data()})
         if (b && b->selected()) return b;
     return aChannelButton_;
 }
@@ -159,8 +159,8 @@ QList<KLBezierPathRef> GVCurvesView::workingPaths() const {
 }
 
 void GVCurvesView::channelButtonDidClick(GVCurvesViewChannelButton *button) {
-    for (GVCurvesViewChannelButton *b : {aChannelButton_.data(), rChannelButton_.data(), gChannelButton_.data(),
-                                         bChannelButton_.data()})
+    for (GVCurvesViewChannelButton *b :
+         {aChannelButton_.data(), rChannelButton_.data(), gChannelButton_.data(), bChannelButton_.data()})
         if (b) b->setSelected(b == button);
     update();
 }
@@ -267,11 +267,13 @@ void GVCurvesView::drawHistogramInRect(QPainter &painter, const QRectF &rect) {
         ci::CIImagePtr image = delegate_ ? delegate_->imageForHistogram() : nullptr;
         if (!image) return;
         const QRectF e = image->extent();
-        if (std::fabs(e.x()) > 1e-6 || std::fabs(e.y()) > 1e-6) image = image->imageByTranslating(-e.x(), -e.y());
+        if (std::fabs(e.x()) > 1e-6 || std::fabs(e.y()) > 1e-6)
+            image = image->imageByTranslating(-e.x(), -e.y());
         image = image->imageByApplyingTransform(QTransform::fromScale(0.3, 0.3));
         GVSimpleHistogramFilter histogram;
         histogram.setValue(QVariant::fromValue(image), ci::kCIInputImageKey);
-        histogram.setValue(QVariant::fromValue(ci::CIVector::vectorWithX(256, 256)), QStringLiteral("inputSize"));
+        histogram.setValue(QVariant::fromValue(ci::CIVector::vectorWithX(256, 256)),
+                           QStringLiteral("inputSize"));
         const ci::CIImagePtr picture = histogram.outputImage();
         if (!picture) return;
         histogramCache_ = imageByFlatteningWithFormat(picture, ci::CIFormat::RGBA8);
@@ -288,7 +290,7 @@ void GVCurvesView::drawHistogramInRect(QPainter &painter, const QRectF &rect) {
         only.blueOnly = selected == bChannelButton_;
         only.setValue(QVariant::fromValue(histogramCache_), ci::kCIInputImageKey);
         image = only.outputImage();
-        tint = only.redOnly ? ci::CIColor(1, v, v, 1)
+        tint = only.redOnly     ? ci::CIColor(1, v, v, 1)
                : only.greenOnly ? ci::CIColor(v, 1, v, 1)
                                 : ci::CIColor(v, v, 1, 1);
     }

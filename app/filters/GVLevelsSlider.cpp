@@ -18,8 +18,8 @@
 #include <cmath>
 
 namespace {
-constexpr quint64 kDragMask = ns::Event::maskForType(ns::Event::LeftMouseDragged) |
-                              ns::Event::maskForType(ns::Event::LeftMouseUp);
+constexpr quint64 kDragMask =
+    ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
 } // namespace
 
 // ---- Handle ----
@@ -59,8 +59,8 @@ void GVLevelsSliderWidget::mouseDown(const ns::Event &down) {
     const double startX = klConvertPointFromWindow(slider_, down.locationInWindow()).x();
     const double startFrameX = ns::frame(this).x();
     for (;;) {
-        std::optional<ns::Event> event = ns::EventTracker::shared().nextEventMatchingMask(
-            window(), kDragMask, QDeadlineTimer(10000));
+        std::optional<ns::Event> event =
+            ns::EventTracker::shared().nextEventMatchingMask(window(), kDragMask, QDeadlineTimer(10000));
         if (!self || !slider_) return;
         if (!event || event->type() == ns::Event::LeftMouseUp) break;
         const double mouseX = klConvertPointFromWindow(slider_, event->locationInWindow()).x();
@@ -90,7 +90,7 @@ void GVLevelsSliderWidget::paintEvent(QPaintEvent *) {
     triangle.lineTo(QPointF(0.5, kSize - 3));
     triangle.closePath();
     const QPainterPath path = bezierPathByRoundingCornersToRadius(triangle, 2).toQPainterPath();
-    QColor fill = sliderId_ == 0 ? QColor::fromRgbF(0.25f, 0.25f, 0.25f)
+    QColor fill = sliderId_ == 0   ? QColor::fromRgbF(0.25f, 0.25f, 0.25f)
                   : sliderId_ == 1 ? QColor::fromRgbF(0.6f, 0.6f, 0.6f)
                                    : Qt::white;
     if (mouseDown_) fill = GVControlAccentColor();

@@ -55,10 +55,10 @@ private:
 } // namespace
 
 void GVRegisterToneEditorClasses() {
-    GVZaredaFilterViewController::registerEditorClass(&isLevels,
-                                                      &GVZaredaLevelsViewController::filterViewControllerWithFilter);
-    GVZaredaFilterViewController::registerEditorClass(&isCurves,
-                                                      &GVZaredaCurvesViewController::filterViewControllerWithFilter);
+    GVZaredaFilterViewController::registerEditorClass(
+        &isLevels, &GVZaredaLevelsViewController::filterViewControllerWithFilter);
+    GVZaredaFilterViewController::registerEditorClass(
+        &isCurves, &GVZaredaCurvesViewController::filterViewControllerWithFilter);
     GVZaredaFilterViewController::registerEditorClass(
         &isConvolution, &GVZaredaConvolutionViewController::filterViewControllerWithFilter);
     GVRegisterZaredaHistogramRowClass();

@@ -77,8 +77,8 @@ void GVZaredaAttributeHistogramViewController::loadView() {
     highFidelityCheckbox_->setChecked(highFidelity());
     connect(highFidelityCheckbox_, &QCheckBox::clicked, this, [this] { highFidelityButtonDidChange(); });
     if (auto filter = cifilter())
-        fidelityTokens_.push_back(
-            ci::addValueObserverForKey(*filter, kHighFidelity, [self](ci::CIFilter &observed, const QString &key) {
+        fidelityTokens_.push_back(ci::addValueObserverForKey(
+            *filter, kHighFidelity, [self](ci::CIFilter &observed, const QString &key) {
                 if (self && self->highFidelityCheckbox_)
                     self->highFidelityCheckbox_->setChecked(observed.valueForKey(key).toBool());
             }));
@@ -119,7 +119,9 @@ void GVZaredaAttributeHistogramViewController::inputImageDidChange(const ci::CII
 
 void GVRegisterZaredaHistogramRowClass() {
     GVZaredaAttributeViewController::registerClass(
-        QStringLiteral("GVZaredaAttributeHistogramViewController"), [](const QVariantMap &a, const QString &k) {
-            return std::unique_ptr<GVZaredaAttributeViewController>(new GVZaredaAttributeHistogramViewController(a, k));
+        QStringLiteral("GVZaredaAttributeHistogramViewController"),
+        [](const QVariantMap &a, const QString &k) {
+            return std::unique_ptr<GVZaredaAttributeViewController>(
+                new GVZaredaAttributeHistogramViewController(a, k));
         });
 }

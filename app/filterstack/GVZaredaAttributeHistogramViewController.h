@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-
 // The histogram filter's row (the pseudo input key "gvhistogram"): the histogram of the image at the
 // filter's place in the chain and the "High fidelity" switch of its hidden input. The row follows the
 // entry's input images at most five times a second (the interface clock), with the latest image.

@@ -28,7 +28,8 @@ QVariant presetNumber(double v) {
 }
 } // namespace
 
-const std::array<GVZaredaConvolutionViewController::Preset, 14> &GVZaredaConvolutionViewController::presets() {
+const std::array<GVZaredaConvolutionViewController::Preset, 14> &
+GVZaredaConvolutionViewController::presets() {
     static const std::array<Preset, 14> table{{
         {"Sharpen", "0 0 0 0 0 0 0 -1 0 0 0 -1 5 -1 0 0 0 -1 0 0 0 0 0 0 0", 1, 0},
         {"3x3 Mean Blur", "0 0 0 0 0 0 1 1 1 0 0 1 1 1 0 0 1 1 1 0 0 0 0 0 0", 9, 0},
@@ -49,8 +50,8 @@ const std::array<GVZaredaConvolutionViewController::Preset, 14> &GVZaredaConvolu
 }
 
 std::shared_ptr<GVZaredaFilterViewController>
-GVZaredaConvolutionViewController::filterViewControllerWithFilter(const std::shared_ptr<GVZaredaFilter> &filter,
-                                                                  GVZaredaViewController *palette) {
+GVZaredaConvolutionViewController::filterViewControllerWithFilter(
+    const std::shared_ptr<GVZaredaFilter> &filter, GVZaredaViewController *palette) {
     return makeEditor<GVZaredaConvolutionViewController>(filter, palette);
 }
 
@@ -149,7 +150,8 @@ void GVZaredaConvolutionViewController::showScaleBiasAndAlpha() {
     if (!cifilter) return;
     if (scaleField_) scaleField_->setDoubleValue(cifilter->valueForKey(kScale).toDouble());
     if (biasField_) biasField_->setDoubleValue(cifilter->valueForKey(kBias).toDouble());
-    if (includeAlphaCheckbox_) includeAlphaCheckbox_->setChecked(cifilter->valueForKey(kIncludeAlpha).toBool());
+    if (includeAlphaCheckbox_)
+        includeAlphaCheckbox_->setChecked(cifilter->valueForKey(kIncludeAlpha).toBool());
 }
 
 void GVZaredaConvolutionViewController::cleanup() {

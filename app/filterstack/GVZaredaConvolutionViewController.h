@@ -1,14 +1,13 @@
 #pragma once
 
-#include "window/KLPaletteNumberTextField.h"
-#include "ns/PopUpButton.h"
 #include "filterstack/GVZaredaFilterViewController.h"
+#include "ns/PopUpButton.h"
+#include "window/KLPaletteNumberTextField.h"
 
 #include <QCheckBox>
 #include <QPointer>
 #include <array>
 #include <vector>
-
 
 // The custom convolution filter's row in the filter palette: a 5 × 5 grid of whole-number weights
 // (a1 … e5, rows a to e, columns 1 to 5), scale and bias fields, the include-alpha check box and a

@@ -273,7 +273,8 @@ void GVZaredaLevelsViewController::updateHistogramWithImage(const ci::CIImagePtr
     QPointer<GVZaredaLevelsViewController> self(this);
     KLDispatchOnMainThreadAfterNextLoop([self] {
         if (!self) return;
-        if (self->histogramView_) self->histogramView_->setInputImage(self->croppedToCanvas(self->histogramUpdateImage_));
+        if (self->histogramView_)
+            self->histogramView_->setInputImage(self->croppedToCanvas(self->histogramUpdateImage_));
         self->waitingForUpdate_ = false;
     });
 }

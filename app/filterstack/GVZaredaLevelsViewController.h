@@ -1,9 +1,9 @@
 #pragma once
 
 #include "filters/GVHistogramView.h"
-#include "window/KLPaletteNumberTextField.h"
 #include "filters/GVLevelsSlider.h"
 #include "filterstack/GVZaredaFilterViewController.h"
+#include "window/KLPaletteNumberTextField.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -172,7 +172,8 @@ TEST(GVHistogramView, AMovedImageIsStoredAtTheOriginAndTheSameObjectDoesNothing)
 
 TEST(GVHistogramView, ATransparentImageLiesFlatAndALargeWhiteAreaDoesNotSetTheScale) {
     GVHistogramView view;
-    view.setInputImage(ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 0))->imageByCroppingToRect(QRectF(0, 0, 4, 4)));
+    view.setInputImage(
+        ci::CIImage::imageWithColor(ci::CIColor(0, 0, 0, 0))->imageByCroppingToRect(QRectF(0, 0, 4, 4)));
     for (int c = 0; c < 3; ++c)
         for (float share : view.bins(c))
             EXPECT_EQ(share, 0.0f);
@@ -331,7 +332,8 @@ TEST(GVCurvesView, LoadingDerivesWhichChannelsAreIndependent) {
         f.view->grab();
         EXPECT_EQ(f.view->drawnCurves(), c.drawn) << c.name;
     }
-    EXPECT_TRUE(f.view->rgbPath()->isEqualToPath(*identity)) << "three different leave the RGB curve at identity";
+    EXPECT_TRUE(f.view->rgbPath()->isEqualToPath(*identity))
+        << "three different leave the RGB curve at identity";
     f.view->setRGBCurves({bent, bent, bent}, true);
     EXPECT_EQ(f.recorder.updates, 1);
     EXPECT_TRUE(f.view->rgbPath()->isEqualToPath(*bent));
@@ -354,8 +356,8 @@ TEST(GVCurvesView, AClickWithAChannelSelectedMarksItIndependentEvenOffTheCurve) 
 
 TEST(GVCurvesView, ResetGivesIdentityCurvesAndTellsTheDelegate) {
     CurvesFixture f;
-    f.view->setRGBCurves({f.curveThrough(QPointF(90, 30)), GVCurvesFilter::basePath(), GVCurvesFilter::basePath()},
-                         false);
+    f.view->setRGBCurves(
+        {f.curveThrough(QPointF(90, 30)), GVCurvesFilter::basePath(), GVCurvesFilter::basePath()}, false);
     f.view->resetCurves();
     EXPECT_EQ(f.recorder.updates, 1);
     EXPECT_FALSE(f.view->independentRed());

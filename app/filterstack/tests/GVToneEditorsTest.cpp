@@ -6,11 +6,11 @@
 #include "filters/GVCurvesFilter.h"
 #include "filters/GVHistogramView.h"
 #include "filterstack/GVAutoLevelPoints.h"
-#include "foundation/GVPixelScan.h"
 #include "filterstack/GVZaredaAttributeHistogramViewController.h"
 #include "filterstack/GVZaredaConvolutionViewController.h"
 #include "filterstack/GVZaredaCurvesViewController.h"
 #include "filterstack/GVZaredaLevelsViewController.h"
+#include "foundation/GVPixelScan.h"
 #include "foundation/KLNSViewAdditions.h"
 #include "layers/GVBitmapLayerEditing.h"
 #include "ns/Clock.h"
@@ -58,19 +58,34 @@ TEST(GVAutoLevelPoints, TheDarkestAndLightestSamplesOfTheVisiblePixels) {
     };
     const Case cases[] = {
         {"opaque 30 … 220", ramp30to220(), QPointF(30 / 255.0, 220 / 255.0)},
-        {"one pixel of 100", rgba8(1, 1, [](int, int) { return std::array<uint8_t, 4>{100, 100, 100, 255}; }),
+        {"one pixel of 100",
+         rgba8(1, 1,
+               [](int, int) {
+                   return std::array<uint8_t, 4>{100, 100, 100, 255};
+               }),
          QPointF(100 / 255.0, 100 / 255.0)},
         // The left half is fully transparent; the right half runs 40 … 200.
-        {"half transparent", rgba8(20, 4, [](int x, int) {
-             if (x < 10) return std::array<uint8_t, 4>{0, 0, 0, 0};
-             const uint8_t v = uint8_t(40 + (160 * (x - 10)) / 9);
-             return std::array<uint8_t, 4>{v, v, v, 255};
-         }),
+        {"half transparent",
+         rgba8(20, 4,
+               [](int x, int) {
+                   if (x < 10) return std::array<uint8_t, 4>{0, 0, 0, 0};
+                   const uint8_t v = uint8_t(40 + (160 * (x - 10)) / 9);
+                   return std::array<uint8_t, 4>{v, v, v, 255};
+               }),
          QPointF(40 / 255.0, 200 / 255.0)},
         // Half-covered pixels of level 120 stored premultiplied (60 at alpha 128).
-        {"translucent", rgba8(4, 4, [](int, int) { return std::array<uint8_t, 4>{60, 60, 60, 128}; }),
+        {"translucent",
+         rgba8(4, 4,
+               [](int, int) {
+                   return std::array<uint8_t, 4>{60, 60, 60, 128};
+               }),
          QPointF(119 / 255.0, 119 / 255.0)},
-        {"nothing visible", rgba8(3, 3, [](int, int) { return std::array<uint8_t, 4>{0, 0, 0, 0}; }), QPointF(0, 1)},
+        {"nothing visible",
+         rgba8(3, 3,
+               [](int, int) {
+                   return std::array<uint8_t, 4>{0, 0, 0, 0};
+               }),
+         QPointF(0, 1)},
         {"moved to (−10, 40)", ramp30to220()->imageByTranslating(-10, 40), QPointF(30 / 255.0, 220 / 255.0)},
     };
     for (const Case &c : cases) {
@@ -202,9 +217,10 @@ TEST_F(ToneEditorsTest, AutoLevelsSetsThePointsResetsGammaAndOutputAndIsOneUndo)
     add(QStringLiteral("GVLevelsZaredaFilter"));
     GVZaredaLevelsViewController *editor = levels();
     ASSERT_TRUE(editor);
-    for (const auto &[key, v] : std::vector<std::pair<QString, double>>{{QStringLiteral("inputInGamma"), 0.3},
-                                                                        {QStringLiteral("inputOutBlack"), 0.2},
-                                                                        {QStringLiteral("inputOutWhite"), 0.7}})
+    for (const auto &[key, v] :
+         std::vector<std::pair<QString, double>>{{QStringLiteral("inputInGamma"), 0.3},
+                                                 {QStringLiteral("inputOutBlack"), 0.2},
+                                                 {QStringLiteral("inputOutWhite"), 0.7}})
         layer->setStyleChainValue(v, key, row(0)->filter());
     endEvent();
     const int steps = undo()->undoCount();
@@ -367,7 +383,8 @@ TEST_F(CurvesEditorTest, ChannelClicksChangeNothingAndARemovedRowNoLongerFollows
     auto bent = GVCurvesFilter::basePath();
     bent->insertAnchorAtPoint(QPointF(60, 60), -1, 4);
     bent->moveAnchorAtIndex(1, QPointF(60, 140), true);
-    kept->filter()->setValue(GVCurvesFilter::dataForCurvesArray({bent, bent, bent}), QStringLiteral("inputCurvesData"));
+    kept->filter()->setValue(GVCurvesFilter::dataForCurvesArray({bent, bent, bent}),
+                             QStringLiteral("inputCurvesData"));
     endEvent();
     EXPECT_EQ(editor->curvesView()->rgbPath()->anchorCount(), 2u);
 }

@@ -129,7 +129,8 @@ TEST_F(ToneEditorsJourney, LevelsAndCurvesAddedHandleDraggedUndoneSaved) {
 
     // The black input handle dragged to the right: the pale picture darkens.
     const std::optional<QPoint> handle = darkSpot(blackHandleAreaFromTopRight.translated(topRight));
-    ASSERT_TRUE(handle) << "no black handle: " << session().screenshot(QStringLiteral("no-handle")).toStdString();
+    ASSERT_TRUE(handle) << "no black handle: "
+                        << session().screenshot(QStringLiteral("no-handle")).toStdString();
     session().drag(*handle, *handle + QPoint(140, 0), 16);
     QColor darker;
     ASSERT_TRUE(waitForSample(
