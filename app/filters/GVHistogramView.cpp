@@ -4,6 +4,10 @@
 #include "foundation/GVTheme.h"
 
 #include "cg/BitmapContext.h"
+#include "ci/CIContext.h"
+#include "ci/CIFilter.h"
+#include "ci/CIVector.h"
+#include "ns/UserDefaults.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -32,13 +36,62 @@ void GVHistogramView::setHighFidelityHistogram(bool highFidelity) {
     dirty_ = true;
 }
 
+namespace {
+
+// The platform's area histogram of the image in `count` bins and the largest red, green or blue bin
+// without the first and the last; false when the filters give nothing.
+bool areaHistogram(const ci::CIImagePtr &image, int count, std::array<std::vector<float>, 3> &bins,
+                   double &maximum) {
+    const ci::CIFilterPtr histogram = ci::CIFilter::filterWithName(QStringLiteral("CIAreaHistogram"));
+    const ci::CIFilterPtr area = ci::CIFilter::filterWithName(QStringLiteral("CIAreaMaximum"));
+    if (!histogram || !area || count < 3) return false;
+    const QRectF e = image->extent();
+    histogram->setDefaults();
+    histogram->setValue(QVariant::fromValue(image), ci::kCIInputImageKey);
+    histogram->setValue(count, QStringLiteral("inputCount"));
+    histogram->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(e.x(), e.y(), e.width(), e.height())),
+                        ci::kCIInputExtentKey);
+    histogram->setValue(1.0, ci::kCIInputScaleKey);
+    const ci::CIImagePtr row = histogram->outputImage();
+    if (!row) return false;
+    const ci::CIContextPtr context = ci::CIContext::context(
+        {{ci::kCIContextWorkingColorSpace, QVariant()}, {ci::kCIContextOutputColorSpace, QVariant()}});
+    std::vector<float> values(size_t(count) * 4, 0.0f);
+    context->render(row, values.data(), ptrdiff_t(count) * 16, QRectF(0, 0, count, 1), ci::CIFormat::RGBAf,
+                    nullptr);
+    for (int c = 0; c < 3; ++c) {
+        bins[size_t(c)].resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+            bins[size_t(c)][size_t(i)] = values[size_t(i) * 4 + size_t(c)];
+    }
+    area->setDefaults();
+    area->setValue(QVariant::fromValue(row), ci::kCIInputImageKey);
+    area->setValue(QVariant::fromValue(ci::CIVector::vectorWithX(1, 0, count - 2, 1)), ci::kCIInputExtentKey);
+    float largest[4] = {0, 0, 0, 0};
+    if (const ci::CIImagePtr top = area->outputImage())
+        context->render(top, largest, 16, QRectF(top->extent().topLeft(), QSizeF(1, 1)), ci::CIFormat::RGBAf,
+                        nullptr);
+    maximum = std::max({double(largest[0]), double(largest[1]), double(largest[2])});
+    return true;
+}
+
+} // namespace
+
 void GVHistogramView::count() const {
     if (!dirty_) return;
     dirty_ = false;
     for (auto &channel : bins_)
         channel.clear();
+    areaMaximum_.reset();
     if (!inputImage_) return;
     ++countingPasses_;
+    // The preference "CIHistogram" counts through the platform's area histogram, one bin per point of
+    // the view's width.
+    if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("CIHistogram"))) {
+        double maximum = 0;
+        if (areaHistogram(inputImage_, std::clamp(width(), 3, 2048), bins_, maximum)) areaMaximum_ = maximum;
+        return;
+    }
     if (const cg::BitmapContextRef histogram =
             GVCGBitmapDataFloatContextHistogramFromCIImageCreate(inputImage_, highFidelity_)) {
         const auto *bins = reinterpret_cast<const float *>(histogram->constData());
@@ -57,6 +110,7 @@ const std::vector<float> &GVHistogramView::bins(int channel) const {
 
 double GVHistogramView::verticalMaximum() const {
     count();
+    if (areaMaximum_) return *areaMaximum_ < 1e-5 ? 1.0 : *areaMaximum_;
     double m = 0;
     for (const auto &channel : bins_)
         for (size_t i = 0; i < std::min<size_t>(channel.size(), 253); ++i)
@@ -83,11 +137,12 @@ void GVHistogramView::paintEvent(QPaintEvent *) {
     QPainterPath channel[3], common;
     for (auto *path : {&channel[0], &channel[1], &channel[2], &common})
         path->moveTo(0, 0);
-    for (int i = 0; i < 256; ++i) {
-        const double x = i * step;
+    const size_t binCount = bins_[0].size();
+    for (size_t i = 0; i < binCount; ++i) {
+        const double x = double(i) * step;
         double smallest = 1e300;
         for (int c = 0; c < 3; ++c) {
-            const double v = bins_[size_t(c)][size_t(i)];
+            const double v = bins_[size_t(c)][i];
             channel[c].lineTo(x, std::min(top, v * s));
             smallest = std::min(smallest, v);
         }
@@ -97,7 +152,7 @@ void GVHistogramView::paintEvent(QPaintEvent *) {
     toQt.translate(0, H - 1);
     toQt.scale(1, -1);
     for (auto *path : {&channel[0], &channel[1], &channel[2], &common}) {
-        path->lineTo(step * 256, 0);
+        path->lineTo(step * double(binCount), 0);
         *path = toQt.map(*path);
     }
 

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <array>
+#include <optional>
 #include <vector>
 
 // The histogram of an image as a small view: 256 bins per colour channel (8-bit values, not
@@ -11,7 +12,9 @@
 // area in light grey, scaled so that the tallest of bins 0 … 252 reaches the top (the end bins of a
 // large white or black area are cut there). The view keeps its input image, moved to the origin when
 // its extent starts elsewhere; nil empties it. Counting happens when the image or the fidelity
-// changes; without high fidelity an image larger than 512 on a side is counted reduced. Main thread.
+// changes; without high fidelity an image larger than 512 on a side is counted reduced. With the
+// preference "CIHistogram" the platform's area histogram counts instead, one bin per point of the
+// view's width, scaled to its area maximum without the end bins. Main thread.
 class GVHistogramView : public QWidget {
     Q_OBJECT
 public:
@@ -47,4 +50,6 @@ private:
     mutable bool dirty_ = false;
     mutable int countingPasses_ = 0;
     mutable std::array<std::vector<float>, 3> bins_;
+    // The area maximum of the platform road (preference "CIHistogram"); none on the own road.
+    mutable std::optional<double> areaMaximum_;
 };

@@ -9,6 +9,7 @@
 #include "layers/GVLayer.h"
 #include "ns/Clock.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QThread>
@@ -25,8 +26,9 @@ class GVZaredaAttributeHistogramViewController::Listener : public GVZaredaInputI
 public:
     explicit Listener(GVZaredaAttributeHistogramViewController *row) : row_(row) {}
     void inputImageDidChange(const ci::CIImagePtr &image) override {
+        // The row is only touched on the main thread; a render elsewhere hands the image over.
         QPointer<GVZaredaAttributeHistogramViewController> row = row_;
-        if (QThread::currentThread() == (row ? row->thread() : nullptr)) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
             if (row) row->inputImageDidChange(image);
             return;
         }

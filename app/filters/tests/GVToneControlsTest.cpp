@@ -11,6 +11,7 @@
 #include "foundation/KLNSViewAdditions.h"
 #include "ns/Cursor.h"
 #include "ns/EventTracker.h"
+#include "ns/UserDefaults.h"
 #include "ns/View.h"
 
 #include <QImage>
@@ -362,6 +363,26 @@ TEST(GVCurvesView, ResetGivesIdentityCurvesAndTellsTheDelegate) {
     EXPECT_EQ(f.recorder.updates, 1);
     EXPECT_FALSE(f.view->independentRed());
     EXPECT_TRUE(f.view->rPath()->isEqualToPath(*GVCurvesFilter::basePath()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(GVHistogramView, ThePreferenceCountsThroughTheAreaHistogram) {
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("CIHistogram"));
+    GVHistogramView view;
+    view.resize(128, 40);
+    view.setInputImage(greyRows({40, 200, 200, 200}, 4));
+    ASSERT_EQ(view.bins(0).size(), 128u) << "one bin per point of the width";
+    double total = 0;
+    for (float share : view.bins(0))
+        total += share;
+    EXPECT_GT(total, 0.0);
+    EXPECT_GT(view.verticalMaximum(), 0.0);
+    EXPECT_FALSE(view.grab().isNull());
+    defaults.removeObjectForKey(QStringLiteral("CIHistogram"));
 }
 
 } // namespace
