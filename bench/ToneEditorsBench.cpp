@@ -74,19 +74,19 @@ double gimpLevelsStretch(const QString &path) {
     const QString gimp = QStandardPaths::findExecutable(QStringLiteral("gimp-console-2.10"));
     if (gimp.isEmpty()) return -1;
     const QString script =
-        QStringLiteral(
-            "(define (now) (let ((t (gettimeofday))) (+ (* 1000.0 (car t)) (/ (cadr t) 1000.0))))"
-            "(let* ((image (car (file-png-load RUN-NONINTERACTIVE \"%1\" \"%1\")))"
-            "       (drawable (car (gimp-image-get-active-drawable image)))"
-            "       (t0 (now)))"
-            "  (gimp-drawable-levels-stretch drawable)"
-            "  (let ((t1 (now)))"
-            "    (gimp-message (string-append \"stretch-ms \" (number->string (- t1 t0))))))")
+        QStringLiteral("(define (now) (let ((t (gettimeofday))) (+ (* 1000.0 (car t)) (/ (cadr t) 1000.0))))"
+                       "(let* ((image (car (file-png-load RUN-NONINTERACTIVE \"%1\" \"%1\")))"
+                       "       (drawable (car (gimp-image-get-active-drawable image)))"
+                       "       (t0 (now)))"
+                       "  (gimp-drawable-levels-stretch drawable)"
+                       "  (let ((t1 (now)))"
+                       "    (gimp-message (string-append \"stretch-ms \" (number->string (- t1 t0))))))")
             .arg(path);
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(gimp, {QStringLiteral("-i"), QStringLiteral("-d"), QStringLiteral("-f"), QStringLiteral("-b"),
-                         script, QStringLiteral("-b"), QStringLiteral("(gimp-quit 0)")});
+    process.start(gimp,
+                  {QStringLiteral("-i"), QStringLiteral("-d"), QStringLiteral("-f"), QStringLiteral("-b"),
+                   script, QStringLiteral("-b"), QStringLiteral("(gimp-quit 0)")});
     if (!process.waitForFinished(600000)) return -1;
     const auto match = QRegularExpression(QStringLiteral("stretch-ms ([0-9.]+)"))
                            .match(QString::fromLocal8Bit(process.readAll()));
@@ -100,8 +100,8 @@ void BM_GIMPLevelsStretch4000x3000(benchmark::State &state) {
     }
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("photo.png"));
-    const QImage picture(reinterpret_cast<const uchar *>(photoBytes().constData()), kWidth, kHeight, kWidth * 4,
-                         QImage::Format_RGBA8888);
+    const QImage picture(reinterpret_cast<const uchar *>(photoBytes().constData()), kWidth, kHeight,
+                         kWidth * 4, QImage::Format_RGBA8888);
     if (!picture.save(path)) {
         state.SkipWithError("could not write the picture");
         return;
@@ -132,7 +132,8 @@ struct CurvesPalette {
         layer->setCGImage(benchPhotoLikeImage(1000, 600, 5));
         document->baseGroup()->addLayer(layer);
         document->selectLayer(layer);
-        layer->insertStyleChainFilter(GVZaredaFilter::imageFilterWithName(QStringLiteral("GVCurvesFilter")), 0);
+        layer->insertStyleChainFilter(GVZaredaFilter::imageFilterWithName(QStringLiteral("GVCurvesFilter")),
+                                      0);
         layer->setShowStyleChain(true);
         palette = std::make_unique<GVZaredaViewController>();
         palette->setDocument(document);
