@@ -165,11 +165,11 @@ QString GVZaredaConvolutionViewController::vectorString() const {
     QString text;
     for (const auto &field : matrix_) {
         // The shown form: what the field's formatter makes of the typed text.
-        QString piece = field ? field->text().trimmed() : QString();
-        if (field && !piece.isEmpty() && field->formatter())
-            piece = field->formatter()->stringForObjectValue(field->objectValue()).trimmed();
-        if (piece.isEmpty()) piece = QStringLiteral("0");
-        text += piece + QLatin1Char(' ');
+        QString entry = field ? field->text().trimmed() : QString();
+        if (field && !entry.isEmpty() && field->formatter())
+            entry = field->formatter()->stringForObjectValue(field->objectValue()).trimmed();
+        if (entry.isEmpty()) entry = QStringLiteral("0");
+        text += entry + QLatin1Char(' ');
     }
     return text.trimmed();
 }
@@ -177,9 +177,9 @@ QString GVZaredaConvolutionViewController::vectorString() const {
 void GVZaredaConvolutionViewController::loadMatrix() {
     const ci::CIFilterPtr cifilter = filter()->cifilter();
     if (!cifilter) return;
-    const QStringList pieces = cifilter->valueForKey(kMatrix).toString().split(QLatin1Char(' '));
-    for (qsizetype i = 0; i < qsizetype(matrix_.size()) && i < pieces.size(); ++i)
-        if (matrix_[size_t(i)]) matrix_[size_t(i)]->setStringValue(pieces[i]);
+    const QStringList entries = cifilter->valueForKey(kMatrix).toString().split(QLatin1Char(' '));
+    for (qsizetype i = 0; i < qsizetype(matrix_.size()) && i < entries.size(); ++i)
+        if (matrix_[size_t(i)]) matrix_[size_t(i)]->setStringValue(entries[i]);
 }
 
 void GVZaredaConvolutionViewController::loadPresets() {

@@ -33,7 +33,7 @@ public:
 
     // The fields' shown texts joined by single spaces (an empty field counts as 0).
     QString vectorString() const;
-    // Field i shows the i-th piece of the filter's matrix string; fields beyond the pieces keep theirs.
+    // Field i shows the i-th entry of the filter's matrix string; fields beyond the entries keep theirs.
     void loadMatrix();
     void loadPresets();
     Q_INVOKABLE void convolutionFieldDidChange(QObject *sender = nullptr);

@@ -436,10 +436,10 @@ TEST_F(ConvolutionEditorTest, HorizontalEmbossWritesItsFourInputsUndoably) {
     endEvent();
     EXPECT_DOUBLE_EQ(value(QStringLiteral("inputBias")), 0.5);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("inputScale")), 1);
-    const QStringList pieces = matrix().split(QLatin1Char(' '));
-    ASSERT_EQ(pieces.size(), 25);
-    EXPECT_EQ(pieces[1 * 5 + 2], QStringLiteral("-1")) << "row b, column 3";
-    EXPECT_EQ(pieces[3 * 5 + 2], QStringLiteral("1")) << "row d, column 3";
+    const QStringList entries = matrix().split(QLatin1Char(' '));
+    ASSERT_EQ(entries.size(), 25);
+    EXPECT_EQ(entries[1 * 5 + 2], QStringLiteral("-1")) << "row b, column 3";
+    EXPECT_EQ(entries[3 * 5 + 2], QStringLiteral("1")) << "row d, column 3";
     EXPECT_EQ(editor->matrixFields()[7]->text(), QStringLiteral("-1")) << "the grid follows";
     EXPECT_EQ(editor->biasField()->text(), QStringLiteral("0.5"));
     EXPECT_EQ(undo()->undoCount(), steps + 1);
