@@ -5,6 +5,7 @@
 
 #include "ci/CIFilter.h"
 #include "filters/GVBlendMode.h"
+#include "filters/GVHistogramZaredaFilter.h"
 #include "foundation/KLLocalizedString.h"
 #include "layers/GVLayer.h"
 #include "ns/Menu.h"
@@ -80,14 +81,37 @@ void GVZaredaReorderDragWidget::paintEvent(QPaintEvent *) {
 
 // ---- Editor ----
 
+namespace {
+std::vector<std::pair<GVZaredaFilterViewController::EditorTest, GVZaredaFilterViewController::EditorMaker>> &
+editorClasses() {
+    static std::vector<
+        std::pair<GVZaredaFilterViewController::EditorTest, GVZaredaFilterViewController::EditorMaker>>
+        classes;
+    return classes;
+}
+} // namespace
+
+void GVZaredaFilterViewController::registerEditorClass(EditorTest test, EditorMaker maker) {
+    for (auto &entry : editorClasses())
+        if (entry.first == test) {
+            entry.second = std::move(maker);
+            return;
+        }
+    editorClasses().emplace_back(test, std::move(maker));
+}
+
 std::shared_ptr<GVZaredaFilterViewController>
 GVZaredaFilterViewController::filterViewControllerWithFilter(const std::shared_ptr<GVZaredaFilter> &filter,
                                                              GVZaredaViewController *palette) {
     if (!filter) return nullptr;
-    std::shared_ptr<GVZaredaFilterViewController> editor(new GVZaredaFilterViewController(filter, palette));
-    editor->layout();
-    filter->setZaredaViewController(editor);
-    return editor;
+    if (const ci::CIFilterPtr cifilter = filter->cifilter())
+        for (const auto &[test, maker] : editorClasses())
+            if (test && maker && test(*cifilter)) return maker(filter, palette);
+    return makeEditor<GVZaredaFilterViewController>(filter, palette);
+}
+
+std::shared_ptr<GVLayer> GVZaredaFilterViewController::workingLayer() const {
+    return zaredaViewController_ ? zaredaViewController_->workingLayer() : nullptr;
 }
 
 GVZaredaFilterViewController::GVZaredaFilterViewController(const std::shared_ptr<GVZaredaFilter> &filter,
@@ -232,10 +256,7 @@ void GVZaredaFilterViewController::layout() {
     const QString description = attributes.value(ci::kCIAttributeDescription).toString();
     if (!description.isEmpty()) nameLabel_->setToolTip(description);
 
-    if (cifilter)
-        for (const QString &key : cifilter->inputKeys())
-            addControllerForInputKey(key);
-    if (filter_->isBlendable()) setUpBlendModeRow();
+    layoutRows();
     column->addStretch();
     view_->setFixedHeight(int(currentHeight_) + kBottomMargin);
 
@@ -257,6 +278,19 @@ void GVZaredaFilterViewController::layout() {
                                                                  self->updateEnabledButton();
                                                              }));
     updateEnabledButton();
+}
+
+void GVZaredaFilterViewController::layoutRows() {
+    ci::CIFilterPtr cifilter = filter_->cifilter();
+    if (cifilter) {
+        for (const QString &key : cifilter->inputKeys())
+            addControllerForInputKey(key);
+        // The histogram filter's row shows the image at its place in the chain (and carries the
+        // switch of its hidden fidelity input).
+        if (dynamic_cast<GVHistogramZaredaFilter *>(cifilter.get()))
+            addControllerForInputKey(QStringLiteral("gvhistogram"));
+    }
+    if (filter_->isBlendable()) setUpBlendModeRow();
 }
 
 void GVZaredaFilterViewController::setUpBlendModeRow() {

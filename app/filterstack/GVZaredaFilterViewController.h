@@ -59,10 +59,18 @@ class GVZaredaFilterViewController : public QObject, public GVZaredaFilterViewCo
 public:
     static constexpr double kHeaderHeight = 30;
 
-    // A new editor for the entry with its rows built; the entry's editor link points at it.
+    // A new editor for the entry with its rows built; the entry's editor link points at it. The
+    // class is chosen by the class of the entry's image filter (the registered editor classes, in
+    // the order they were registered, else this one).
     static std::shared_ptr<GVZaredaFilterViewController>
     filterViewControllerWithFilter(const std::shared_ptr<GVZaredaFilter> &filter,
                                    GVZaredaViewController *palette);
+    // The editor classes that replace the generic rows: a test of the image filter's class and the
+    // maker of the editor (start-up and tests; registering a test again replaces its maker).
+    using EditorMaker = std::function<std::shared_ptr<GVZaredaFilterViewController>(
+        const std::shared_ptr<GVZaredaFilter> &filter, GVZaredaViewController *palette)>;
+    using EditorTest = bool (*)(const ci::CIFilter &filter);
+    static void registerEditorClass(EditorTest test, EditorMaker maker);
     ~GVZaredaFilterViewController() override;
 
     const std::shared_ptr<GVZaredaFilter> &filter() const { return filter_; }
@@ -88,13 +96,13 @@ public:
     static std::unique_ptr<GVZaredaAttributeViewController> controllerForInput(const QVariantMap &attributes,
                                                                                const QString &key);
     void addControllerForInputKey(const QString &key);
-    void cleanup();
+    virtual void cleanup();
     void updateBlendModeAndOverlaySettings();
     void updateEnabledButton();
 
     void toggleEnabledAction();
     void removeFilterAction();
-    void resetFilter();
+    virtual void resetFilter();
     void blendModeDidChangeAction();
     void toggleOverlayAction();
     void setControlsEnabled(bool enabled, QWidget *view);
@@ -103,11 +111,31 @@ public:
     // ---- GVZaredaFilterViewControllerInterface ----
     void filterDidChange(GVZaredaFilter &filter) override;
 
-private:
+protected:
     GVZaredaFilterViewController(const std::shared_ptr<GVZaredaFilter> &filter,
                                  GVZaredaViewController *palette);
+    // Makes an editor of class T, lays it out and links the entry to it.
+    template <class T>
+    static std::shared_ptr<T> makeEditor(const std::shared_ptr<GVZaredaFilter> &filter,
+                                         GVZaredaViewController *palette) {
+        if (!filter) return nullptr;
+        std::shared_ptr<T> editor(new T(filter, palette));
+        editor->layout();
+        filter->setZaredaViewController(editor);
+        return editor;
+    }
+    // Builds the row: the frame and header, then the rows (layoutRows), then the height and the
+    // header's wiring.
     void layout();
+    // The input rows and the blend-mode row; the editors of particular filters put their own view.
+    virtual void layoutRows();
+    // Adds a row under the ones before it; the row's fixed (or hinted) height adds to the height.
     void placeRow(QWidget *row);
+    QWidget *rowsView() const { return rowsView_; }
+    // The working layer of the palette; none without a palette.
+    std::shared_ptr<GVLayer> workingLayer() const;
+
+private:
     void setUpBlendModeRow();
 
     std::shared_ptr<GVZaredaFilter> filter_;

@@ -2,6 +2,7 @@
 // button states, new-filter defaults and flattening.
 
 #include "filterstack/GVZaredaViewController.h"
+#include "filterstack/GVToneEditorsRegistration.h"
 #include "filterstack/GVZaredaFilterBrowserViewController.h"
 #include "filterstack/GVZaredaWindowController.h"
 
@@ -32,12 +33,25 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+namespace {
+std::vector<GVZaredaViewController *> &palettesAlive() {
+    static std::vector<GVZaredaViewController *> palettes;
+    return palettes;
+}
+} // namespace
+
+std::vector<GVZaredaViewController *> GVZaredaViewController::livePalettes() {
+    return palettesAlive();
+}
+
 GVZaredaViewController::GVZaredaViewController(QObject *parent) : GVPaletteViewController(parent) {
     static quint64 serials = 0;
     serialNumber_ = ++serials;
+    palettesAlive().push_back(this);
 }
 
 GVZaredaViewController::~GVZaredaViewController() {
+    std::erase(palettesAlive(), this);
     observers_.clear();
     if (hudAnimation_) hudAnimation_->stopAnimation();
     if (addFilterPopover_) {
@@ -451,6 +465,7 @@ void GVZaredaViewController::jettison() {
 
 void GVRegisterFilterPaletteClasses() {
     GVRegisterZaredaAttributeClasses();
+    GVRegisterToneEditorClasses();
     // Until the plug-in manager installs its table, the browser offers the Filter menu's filters.
     if (!GVZaredaFilterBrowserViewController::hasOfferedFilterTableProvider())
         GVZaredaFilterBrowserViewController::setOfferedFilterTableProvider(&GVMainMenu::filterCategoryTable);

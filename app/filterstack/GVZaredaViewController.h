@@ -41,6 +41,9 @@ public:
     explicit GVZaredaViewController(QObject *parent = nullptr);
     ~GVZaredaViewController() override;
 
+    // Every filter palette alive now, oldest first.
+    static std::vector<GVZaredaViewController *> livePalettes();
+
     std::shared_ptr<GVLayer> workingLayer() const { return workingLayer_.lock(); }
     void setWorkingLayer(const std::shared_ptr<GVLayer> &layer) { workingLayer_ = layer; }
     const std::vector<std::shared_ptr<GVZaredaFilterViewController>> &filterControllers() const {

@@ -379,12 +379,28 @@ QString yesNo(bool value) {
 
 // ---- Row splitting ----
 
+size_t GVRowSplitWorkItemCount(size_t rows) {
+    return rows < 32 ? rows : (rows + 3) / 4;
+}
+
+std::vector<size_t> GVRowSplitRowsOfWorkItem(size_t rows, size_t item) {
+    std::vector<size_t> runs;
+    if (rows < 32) {
+        if (item < rows) runs.push_back(item);
+        return runs;
+    }
+    const size_t q = GVRowSplitWorkItemCount(rows);
+    for (size_t k = 0; k < 4; ++k)
+        if (item + k * q < rows) runs.push_back(item + k * q);
+    return runs;
+}
+
 void GVDispatch_apply_opaque_bounds_check(size_t rows, const std::function<void(size_t)> &block) {
     if (rows < 32) {
         ns::dispatchApply(rows, block);
         return;
     }
-    const size_t q = (rows + 3) / 4;
+    const size_t q = GVRowSplitWorkItemCount(rows);
     ns::dispatchApply(q, [&](size_t i) {
         for (size_t k = 0; k < 4; ++k) {
             const size_t row = i + k * q;

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Questions about the pixels of a bitmap context (or image), answered by scanning its memory on all
 // cores. Every question exists once per pixel depth (8-bit, 16-bit unsigned, 16-bit half float,
@@ -102,6 +103,9 @@ void GVCGContextDump(const cg::BitmapContextRef &context);
 void GVDispatch_apply_opaque_bounds_check(size_t rows, const std::function<void(size_t)> &block);
 // The same row split, for point searches.
 void GVDispatch_apply_pixel_search(size_t rows, const std::function<void(size_t)> &block);
+// The row split itself: how many work items the rows make, and the rows one item runs, in order.
+size_t GVRowSplitWorkItemCount(size_t rows);
+std::vector<size_t> GVRowSplitRowsOfWorkItem(size_t rows, size_t item);
 
 // The sixteen-band scan: 16 iterations on all cores, band b taking the rows y with y mod 16 = b (y from
 // the bottom, the top row first). rowExtent(y, first, last) answers whether row y holds a counting

@@ -50,6 +50,11 @@ ns::CursorPtr gv_addPointToPathCursor() {
     return cursor;
 }
 
+ns::CursorPtr gv_disappearingItemCursor() {
+    static const ns::CursorPtr cursor = makeCursor("crossout_icon", 12, 12);
+    return cursor;
+}
+
 ns::CursorPtr gv_tinyBrushCursor() {
     return makeCursor("cursor-tiny-brush", 8, 8);
 }

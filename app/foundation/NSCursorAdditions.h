@@ -13,6 +13,9 @@ ns::CursorPtr gv_convertAnchorPointCursor(); // "cursor-convert-anchor" (11, 8),
 ns::CursorPtr gv_closePathCursor();          // "cursor-bezier-close" (6, 1), cached
 ns::CursorPtr gv_addPointToPathCursor();     // "cursor-bezier-add" (6, 0), cached
 ns::CursorPtr gv_tinyBrushCursor();          // "cursor-tiny-brush" (8, 8)
+// Shown while a dragged item would go on release (a curve anchor pulled off): "crossout_icon"
+// (12, 12), cached.
+ns::CursorPtr gv_disappearingItemCursor();
 // The corner resize cursors are the desktop's diagonal resize shapes: north-west and south-east
 // Qt::SizeFDiagCursor, north-east and south-west Qt::SizeBDiagCursor.
 ns::CursorPtr gv_resizeNWCursor();
