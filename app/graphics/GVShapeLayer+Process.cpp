@@ -46,8 +46,9 @@ void GVShapeLayer::postProcessNotification(const QString &name) {
 }
 
 void GVShapeLayer::setProcessChainNeedsDisplay() {
-    // Every chain change is an edit the next save writes.
+    // Every chain change is an edit the next save writes, in place of the list as it was read.
     GVLayer::setDirty(true);
+    unreadProcessList_.clear();
     setNeedsDisplayInCanvas();
     if (GVLayerCanvasServices *canvas = canvasServices()) {
         canvas->setSurfaceNeedsDisplayInCanvasRect(document() ? document()->canvasBounds() : frame());

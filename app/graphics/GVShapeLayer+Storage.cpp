@@ -94,7 +94,9 @@ void GVShapeLayer::writeToDatabase(KLDatabase &database) {
         }
         // The chain as its list archive (none for an empty chain), the prototype as a binary
         // property list when there is one, and the processing switch.
-        const QByteArray list = GVShapeProcessor::serializedDataFromProcessList(processingChain_);
+        const QByteArray list = !unreadProcessList_.isEmpty()
+                                    ? unreadProcessList_
+                                    : GVShapeProcessor::serializedDataFromProcessList(processingChain_);
         setAttribute(GVLayerProcessListTag, list.isEmpty() ? QVariant() : QVariant(list), database);
         if (const auto prototype = processPrototypeGraphic()) {
             const QByteArray prototypeData = ns::PropertyList::dataWithPropertyList(
@@ -141,6 +143,11 @@ void GVShapeLayer::readFromDatabase(KLDatabase &database) {
         for (const GVShapeProcessorPtr &processor : processingChain_)
             processor->setLayer(nullptr);
         processingChain_ = GVShapeProcessor::processListFromData(list, self);
+        // Entries this build cannot read are not thrown away by merely opening and saving.
+        const QVariant parsed = ns::PropertyList::propertyListWithData(list);
+        unreadProcessList_.clear();
+        if (parsed.typeId() != QMetaType::QVariantList || parsed.toList().size() != qsizetype(processingChain_.size()))
+            unreadProcessList_ = list;
     }
     const QByteArray prototypeData = dataForAttribute(GVLayerProcessPrototypeTag, database);
     if (!prototypeData.isEmpty()) {

@@ -330,6 +330,9 @@ public:
     // Every selected graphic one place toward the front (or back); one already there stays.
     void bringForward();
     void sendBackwards();
+    // Spreads three or more selected graphics evenly along the axis (0 x, 1 y): by an anchor (0 low
+    // edge, 1 centre, 2 high edge) or, for anchor −1, with equal gaps (GVShapeLayer+Distribute.cpp).
+    void distributeSelectedGraphics(int axis, int anchor);
     // Removes the selected graphics (every graphic when none is selected), one step "Delete".
     void deleteAction() override;
     // Copies of the selected graphics moved by (10, -10) (kept on the canvas), inserted at their
@@ -474,6 +477,9 @@ private:
     bool suppressChangeNotifications_ = false;
     bool enableProcessing_ = true;
     std::vector<GVShapeProcessorPtr> processingChain_;
+    // The stored chain as read when some of its entries could not be loaded (classes this build does
+    // not have): saves write it back unchanged until the chain is edited.
+    QByteArray unreadProcessList_;
     mutable std::mutex processedLock_;
     std::vector<GVGraphicPtr> processedShapes_;
     std::shared_ptr<GVProcessorPrototypeShape> processPrototype_;
