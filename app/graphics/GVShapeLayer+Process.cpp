@@ -352,7 +352,7 @@ bool GVShapeLayer::drawProcessorHandlesInSurface(const QRectF &rect, cg::Context
                                                  GVLayerCanvasServices &canvas) {
     if (!enableProcessing_) return false;
     const GVShapeProcessorHUD &hud = GVShapeProcessorHUDState();
-    if (hud.hidden && hud.hidden()) return false;
+    if (hud.hidden && hud.hidden(document().get())) return false;
     bool drew = false;
     for (const GVShapeProcessorPtr &processor : processingChain_)
         if (processor->isEnabled()) drew = processor->drawRect(rect, surface, canvas) || drew;

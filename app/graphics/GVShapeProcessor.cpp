@@ -206,9 +206,10 @@ GVShapeProcessorHUD &hudState() {
     return state;
 }
 
-double hudStep() {
+double hudStep(const GVShapeProcessor &processor) {
     const GVShapeProcessorHUD &hud = hudState();
-    return hud.animationStep ? hud.animationStep() : 1.0;
+    const auto layer = processor.layer();
+    return hud.animationStep ? hud.animationStep(layer ? layer->document().get() : nullptr) : 1.0;
 }
 
 } // namespace
@@ -231,7 +232,7 @@ void GVShapeProcessor::drawHandleAtLocation(QPointF location, GVLayerCanvasServi
     const double zoom = owner ? owner->canvasZoom() : 1.0;
     const double backing = canvas.backingScaleFactor();
     const QPointF at(location.x() * zoom, location.y() * zoom);
-    const double alpha = hudStep();
+    const double alpha = hudStep(*this);
     surface.saveGState();
     surface.setFillColor(cg::Color::fromQColor(GVHandlesColor()).withAlpha(alpha));
     const double inner = 3 * backing;
@@ -251,7 +252,7 @@ void GVShapeProcessor::drawHUDOvalAtLocation(QPointF location, double radius, GV
     const double zoom = owner ? owner->canvasZoom() : 1.0;
     const QPointF at(location.x() * zoom, location.y() * zoom);
     const double scaled = radius * zoom;
-    const double step = hudStep();
+    const double step = hudStep(*this);
     auto circle = [&](double r) {
         QPainterPath path;
         path.addEllipse(at, r, r);

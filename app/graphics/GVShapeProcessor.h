@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+class GVDocumentInterface;
 class GVLayerCanvasServices;
 class GVShapeLayer;
 namespace ns {
@@ -196,8 +197,8 @@ using GVShapeProcessorPtr = std::shared_ptr<GVShapeProcessor>;
 // The on-canvas handles of the processors follow the processor palette: hidden, and faded in by a
 // factor from 0 to 1. The window installs the answers; without them handles show at full strength.
 struct GVShapeProcessorHUD {
-    std::function<bool()> hidden;
-    std::function<double()> animationStep;
+    std::function<bool(const GVDocumentInterface *document)> hidden;
+    std::function<double(const GVDocumentInterface *document)> animationStep;
 };
 void GVSetShapeProcessorHUD(GVShapeProcessorHUD hud);
 const GVShapeProcessorHUD &GVShapeProcessorHUDState();
