@@ -25,9 +25,9 @@
 #include "text/GVTextArea.h"
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
+#include "window/GVMViewController.h"
 #include "window/GVWindowController.h"
 #include "window/GVWindowDocumentActions.h"
-#include "window/GVMViewController.h"
 #include "window/GVZoomPaletteViewController.h"
 
 #include <QDir>

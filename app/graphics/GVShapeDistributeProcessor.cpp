@@ -103,7 +103,6 @@ void GVDistributeBetween(const std::vector<GVGraphicPtr> &graphics, const GVShap
     }
 }
 
-
 // ---- Horizontal ---------------------------------------------------------------------------------------
 
 QString GVShapeHorizontileDistributeProcessor::localizedName() const {
@@ -118,8 +117,9 @@ QVariantMap GVShapeHorizontileDistributeProcessor::attributes() const {
     return filterLevelAttributes(localizedName(), processorDescription());
 }
 
-std::vector<GVGraphicPtr> GVShapeHorizontileDistributeProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
-                                                                               const GVShapeProcessContext &) {
+std::vector<GVGraphicPtr>
+GVShapeHorizontileDistributeProcessor::processShapes(std::vector<GVGraphicPtr> shapes,
+                                                     const GVShapeProcessContext &) {
     if (shapes.size() > 2) sortGraphics(shapes, nullptr);
     return shapes;
 }
@@ -134,8 +134,8 @@ void GVShapeHorizontileDistributeProcessor::sortGraphicsByCenter(const std::vect
     GVDistributeAnchored(graphics, layer, 0, 1);
 }
 
-void GVShapeHorizontileDistributeProcessor::sortGraphicsByRightEdges(const std::vector<GVGraphicPtr> &graphics,
-                                                                     const GVShapeLayer *layer) {
+void GVShapeHorizontileDistributeProcessor::sortGraphicsByRightEdges(
+    const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer) {
     GVDistributeAnchored(graphics, layer, 0, 2);
 }
 

@@ -28,7 +28,8 @@ public:
 
     static void sortGraphicsByLeftEdges(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer);
     static void sortGraphicsByCenter(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer);
-    static void sortGraphicsByRightEdges(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer);
+    static void sortGraphicsByRightEdges(const std::vector<GVGraphicPtr> &graphics,
+                                         const GVShapeLayer *layer);
     static void sortGraphics(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer);
 };
 
@@ -42,7 +43,8 @@ public:
     std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
                                             const GVShapeProcessContext &context) override;
 
-    static void sortGraphicsByBottomEdges(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer);
+    static void sortGraphicsByBottomEdges(const std::vector<GVGraphicPtr> &graphics,
+                                          const GVShapeLayer *layer);
     static void sortGraphicsByCenter(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer);
     static void sortGraphicsByTopEdges(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer);
     static void sortGraphics(const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer *layer);

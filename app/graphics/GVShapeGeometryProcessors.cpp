@@ -36,7 +36,8 @@ QVariantMap booleanInput(const char *label, bool defaultValue) {
             {kCIAttributeDefault, defaultValue}};
 }
 
-QVariantMap withInputs(QVariantMap attributes, std::initializer_list<std::pair<QString, QVariantMap>> inputs) {
+QVariantMap withInputs(QVariantMap attributes,
+                       std::initializer_list<std::pair<QString, QVariantMap>> inputs) {
     for (const auto &[key, entry] : inputs)
         attributes.insert(key, entry);
     return attributes;
@@ -263,7 +264,8 @@ QString GVShapeFlipProcessor::processorDescription() const {
 }
 
 std::vector<GVShapeProcessor::InputSlot> GVShapeFlipProcessor::inputSlots() const {
-    return {{flipVerticalKey, Type::Boolean}, {flipHorizontalKey, Type::Boolean}, {flipAxisKey, Type::Number}};
+    return {
+        {flipVerticalKey, Type::Boolean}, {flipHorizontalKey, Type::Boolean}, {flipAxisKey, Type::Number}};
 }
 
 QVariantMap GVShapeFlipProcessor::attributes() const {

@@ -67,7 +67,8 @@ void GVShapeLayer::setProcessChainNeedsDisplay() {
 
 void GVShapeLayer::setProcessorEnabled(bool flag, const GVShapeProcessorPtr &processor) {
     if (!processor || processor->isEnabled() == flag) return;
-    registerUndo([flag, processor](GVLayer &layer) { shapeLayer(layer).setProcessorEnabled(!flag, processor); });
+    registerUndo(
+        [flag, processor](GVLayer &layer) { shapeLayer(layer).setProcessorEnabled(!flag, processor); });
     processor->setEnabled(flag);
     postProcessNotification(GVLayerProcessDidChangeNotification);
     postProcessNotification(GVLayerProcessEnableDidChangeNotification);
@@ -106,10 +107,12 @@ void GVShapeLayer::setProcessValue(const QVariant &value, const QString &key,
     if (!processor) return;
     const QVariant current = processor->valueForKey(key);
     if (!changes(current, value)) return;
-    registerUndo(
-        [current, key, processor](GVLayer &layer) { shapeLayer(layer).setProcessValue(current, key, processor); });
+    registerUndo([current, key, processor](GVLayer &layer) {
+        shapeLayer(layer).setProcessValue(current, key, processor);
+    });
     const QString name = processor->localizedNameForInputKey(key);
-    if (!name.isEmpty()) nameStep(*this, KLLocalizedString("Process %@ change").replace(QStringLiteral("%@"), name));
+    if (!name.isEmpty())
+        nameStep(*this, KLLocalizedString("Process %@ change").replace(QStringLiteral("%@"), name));
     processor->setValueForKey(value, key);
     postProcessNotification(GVLayerProcessDidChangeNotification);
     setProcessChainNeedsDisplay();
@@ -226,13 +229,15 @@ GVShapeLayer::ProcessSnapshot GVShapeLayer::takeProcessSnapshot() {
         prototype->setLayer(this);
         if (GVShapePaletteInterface *palette = GVShapePaletteInterface::forDocument(document().get())) {
             palette->registerShapeChangeGraphic(prototype);
-            if (palette->placeholderGraphic()) prototype->takeValuesFromGraphic(palette->placeholderGraphic().get(), true);
+            if (palette->placeholderGraphic())
+                prototype->takeValuesFromGraphic(palette->placeholderGraphic().get(), true);
         }
         setProcessPrototypeGraphic(prototype);
     }
     for (const GVShapeProcessorPtr &processor : processingChain_)
         if (processor->isEnabled())
-            if (GVShapeProcessorPtr clone = processor->clone()) snapshot.processors.push_back(std::move(clone));
+            if (GVShapeProcessorPtr clone = processor->clone())
+                snapshot.processors.push_back(std::move(clone));
     if (document()) snapshot.context.canvasBounds = document()->canvasBounds();
     if (const auto prototype = processPrototypeGraphic()) snapshot.context.prototype = prototype->copy();
     if (GVLayerCanvasServices *canvas = canvasServices()) {
@@ -282,7 +287,8 @@ std::vector<GVGraphicPtr> GVShapeLayer::drawnGraphics() {
             try {
                 processed = runProcessSnapshot(snapshot, std::move(copies));
             } catch (const std::exception &exception) {
-                GVLog(QStringLiteral("The shape processors failed: %1").arg(QString::fromUtf8(exception.what())));
+                GVLog(QStringLiteral("The shape processors failed: %1")
+                          .arg(QString::fromUtf8(exception.what())));
             }
         });
         const auto doc = document();

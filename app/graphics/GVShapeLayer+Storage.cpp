@@ -146,7 +146,8 @@ void GVShapeLayer::readFromDatabase(KLDatabase &database) {
         // Entries this build cannot read are not thrown away by merely opening and saving.
         const QVariant parsed = ns::PropertyList::propertyListWithData(list);
         unreadProcessList_.clear();
-        if (parsed.typeId() != QMetaType::QVariantList || parsed.toList().size() != qsizetype(processingChain_.size()))
+        if (parsed.typeId() != QMetaType::QVariantList ||
+            parsed.toList().size() != qsizetype(processingChain_.size()))
             unreadProcessList_ = list;
     }
     const QByteArray prototypeData = dataForAttribute(GVLayerProcessPrototypeTag, database);
@@ -162,8 +163,9 @@ void GVShapeLayer::readFromDatabase(KLDatabase &database) {
             prototype->setLayer(this);
             setProcessPrototypeGraphic(prototype);
         } else {
-            GVGraphicReportFailedPListCreation(doc, dictionary,
-                                               QStringLiteral("GVProcessorPrototypeShape graphicWithPropertyListRepresentation:"));
+            GVGraphicReportFailedPListCreation(
+                doc, dictionary,
+                QStringLiteral("GVProcessorPrototypeShape graphicWithPropertyListRepresentation:"));
         }
     }
     if (attributeExists(GVLayerProcessVisibleTag, database))

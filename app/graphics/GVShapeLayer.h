@@ -393,7 +393,9 @@ public:
     void setProcessorEnabled(bool flag, const GVShapeProcessorPtr &processor);
     // Numbers within 1e-6 and identical other values change nothing and register no step.
     void setProcessValue(const QVariant &value, const QString &key, const GVShapeProcessorPtr &processor);
-    void addProcessor(const GVShapeProcessorPtr &processor) { insertProcessor(processor, processingChain_.size()); }
+    void addProcessor(const GVShapeProcessorPtr &processor) {
+        insertProcessor(processor, processingChain_.size());
+    }
     void insertProcessor(const GVShapeProcessorPtr &processor, size_t index);
     void removeProcessorAtIndex(size_t index);
     void removeProcessor(const GVShapeProcessorPtr &processor);
@@ -434,7 +436,8 @@ public:
     // The Process menu's action: a processor of the class with its defaults appended.
     GVShapeProcessorPtr callProcessFilter(const QString &className);
     // The handles of the enabled processors into the overlay, while processing is on.
-    bool drawProcessorHandlesInSurface(const QRectF &rect, cg::Context &surface, GVLayerCanvasServices &canvas);
+    bool drawProcessorHandlesInSurface(const QRectF &rect, cg::Context &surface,
+                                       GVLayerCanvasServices &canvas);
     // Mirrors graphics in the rectangle (one change transaction each), asking and marking nothing:
     // the flips of the layer and of the flip processor share it.
     static void mirrorGraphicsInBounds(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect,

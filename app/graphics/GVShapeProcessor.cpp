@@ -83,7 +83,8 @@ QVariant GVShapeProcessor::converted(const QVariant &value, InputType type, bool
     case InputType::Vector:
         if (value.canConvert<ci::CIVector>() && value.metaType() == QMetaType::fromType<ci::CIVector>())
             return value;
-        if (value.typeId() == QMetaType::QPointF) return QVariant::fromValue(ci::CIVector::vectorWithPoint(value.toPointF()));
+        if (value.typeId() == QMetaType::QPointF)
+            return QVariant::fromValue(ci::CIVector::vectorWithPoint(value.toPointF()));
         if (value.typeId() == QMetaType::QString)
             return QVariant::fromValue(ci::CIVector::vectorWithString(value.toString()));
         break;
@@ -131,7 +132,8 @@ bool GVShapeProcessor::boolForKey(const QString &key) const {
 
 QPointF GVShapeProcessor::pointForKey(const QString &key) const {
     const QVariant value = valueForKey(key);
-    if (value.metaType() == QMetaType::fromType<ci::CIVector>()) return value.value<ci::CIVector>().pointValue();
+    if (value.metaType() == QMetaType::fromType<ci::CIVector>())
+        return value.value<ci::CIVector>().pointValue();
     return QPointF();
 }
 
@@ -305,7 +307,8 @@ void GVShapeProcessor::beginMovingPosition(const QString &key, const ns::Event &
     }
 }
 
-void GVShapeProcessor::beginMovingRadius(const QString &key, const ns::Event &, GVLayerCanvasServices &canvas) {
+void GVShapeProcessor::beginMovingRadius(const QString &key, const ns::Event &,
+                                         GVLayerCanvasServices &canvas) {
     const auto owner = layer();
     if (!owner) return;
     const QPointF centre = pointForKey(QStringLiteral("inputCenter"));
@@ -363,7 +366,8 @@ QByteArray GVShapeProcessor::serializedDataFromProcessList(const std::vector<GVS
     for (const GVShapeProcessorPtr &processor : list)
         if (processor) array.append(processor->propertyListRepresentation());
     ns::Error error;
-    const QByteArray data = ns::PropertyList::dataWithPropertyList(array, ns::PropertyList::Format::XML, &error);
+    const QByteArray data =
+        ns::PropertyList::dataWithPropertyList(array, ns::PropertyList::Format::XML, &error);
     if (data.isEmpty()) {
         GVLog(QStringLiteral("Could not create processListData: %1").arg(error.description()));
         return QByteArray();
@@ -371,8 +375,8 @@ QByteArray GVShapeProcessor::serializedDataFromProcessList(const std::vector<GVS
     return data;
 }
 
-std::vector<GVShapeProcessorPtr> GVShapeProcessor::processListFromData(const QByteArray &data,
-                                                                       const std::shared_ptr<GVShapeLayer> &layer) {
+std::vector<GVShapeProcessorPtr>
+GVShapeProcessor::processListFromData(const QByteArray &data, const std::shared_ptr<GVShapeLayer> &layer) {
     std::vector<GVShapeProcessorPtr> list;
     if (data.isEmpty()) return list;
     const QVariant parsed = ns::PropertyList::propertyListWithData(data);

@@ -165,7 +165,8 @@ public:
 
     // ---- Lists ----
     // The chain as an XML property list; empty (null) data for an empty list or a failure (logged).
-    static QByteArray serializedDataFromProcessList(const std::vector<std::shared_ptr<GVShapeProcessor>> &list);
+    static QByteArray
+    serializedDataFromProcessList(const std::vector<std::shared_ptr<GVShapeProcessor>> &list);
     // The processors of an archive made through the registry, in order; entries that cannot be read
     // are logged and skipped. Never throws; empty for empty or unreadable data.
     static std::vector<std::shared_ptr<GVShapeProcessor>>

@@ -52,6 +52,7 @@ void GVRegisterShapeProcessors() {
         registerWithRuntime<GVShapeOrderFlipProcessor>(QStringLiteral("GVShapeOrderFlipProcessor"));
         registerWithRuntime<GVShapeHorizontileDistributeProcessor>(
             QStringLiteral("GVShapeHorizontileDistributeProcessor"));
-        registerWithRuntime<GVShapeVerticalDistributeProcessor>(QStringLiteral("GVShapeVerticalDistributeProcessor"));
+        registerWithRuntime<GVShapeVerticalDistributeProcessor>(
+            QStringLiteral("GVShapeVerticalDistributeProcessor"));
     });
 }

@@ -117,7 +117,8 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent *event) override {
         if (pressRow_ < 0 || !(event->buttons() & Qt::LeftButton)) return;
-        if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance()) return;
+        if ((event->position().toPoint() - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+            return;
         const bool option = event->modifiers() & Qt::AltModifier;
         if (!palette_->canDragRow(pressRow_, option)) return;
         auto *drag = new QDrag(this);
@@ -137,7 +138,8 @@ protected:
     }
     void dragMoveEvent(QDragMoveEvent *event) override {
         const bool option = event->modifiers() & Qt::AltModifier;
-        const Qt::DropAction action = palette_->validateDrop(gapAt(int(event->position().y())), false, option);
+        const Qt::DropAction action =
+            palette_->validateDrop(gapAt(int(event->position().y())), false, option);
         palette_->setDropGap(gapAt(int(event->position().y())));
         event->setDropAction(action);
         event->accept();
@@ -151,7 +153,8 @@ protected:
         const int gap = gapAt(int(event->position().y()));
         palette_->setDropGap(-1);
         if (!ok) return;
-        if (palette_->acceptDrop(dragged, gap, event->modifiers() & Qt::AltModifier)) event->acceptProposedAction();
+        if (palette_->acceptDrop(dragged, gap, event->modifiers() & Qt::AltModifier))
+            event->acceptProposedAction();
     }
     void paintEvent(QPaintEvent *event) override {
         GVMContainerView::paintEvent(event);
@@ -162,7 +165,8 @@ protected:
             if (QWidget *view = palette_->rowController(gap) ? palette_->rowController(gap)->view() : nullptr)
                 y = view->y();
         } else if (palette_->numberOfRows() > 0) {
-            if (QWidget *view = palette_->rowController(gap - 1) ? palette_->rowController(gap - 1)->view() : nullptr)
+            if (QWidget *view =
+                    palette_->rowController(gap - 1) ? palette_->rowController(gap - 1)->view() : nullptr)
                 y = view->geometry().bottom();
         }
         QPainter painter(this);
@@ -215,7 +219,8 @@ void GVMViewController::loadView() {
     addButton_ = headerButton(headerView_, QStringLiteral("+"), KLLocalizedString("Add a shape processor"));
     cogButton_ = headerButton(headerView_, QStringLiteral("\u2699"), KLLocalizedString("Processor settings"));
     toggleHUDButton_ = headerButton(headerView_, QString(), KLLocalizedString("Show or hide the handles"));
-    applyButton_ = headerButton(headerView_, KLLocalizedString("Apply"), KLLocalizedString("Flatten Shape Processors"));
+    applyButton_ =
+        headerButton(headerView_, KLLocalizedString("Apply"), KLLocalizedString("Flatten Shape Processors"));
     header->addWidget(addButton_);
     header->addWidget(cogButton_);
     header->addStretch(1);
@@ -259,14 +264,15 @@ void GVMViewController::loadView() {
     copyProcessorsAction_ = cogMenu_->addAction(KLLocalizedString("Copy Processors"));
     QObject::connect(toggleProcessingAction_, &QAction::triggered, this,
                      [this] { toggleLayerProcessorsVisibilityAction(); });
-    QObject::connect(copyProcessorsAction_, &QAction::triggered, this, [this] { copyLayerProcessorsAction(); });
-    QObject::connect(cogMenu_, &QMenu::aboutToShow, this, [this] {
-        toggleProcessingAction_->setText(processingToggleTitle());
-    });
+    QObject::connect(copyProcessorsAction_, &QAction::triggered, this,
+                     [this] { copyLayerProcessorsAction(); });
+    QObject::connect(cogMenu_, &QMenu::aboutToShow, this,
+                     [this] { toggleProcessingAction_->setText(processingToggleTitle()); });
 
     // The add and settings buttons act on the press, as menus open.
     QObject::connect(addButton_, &QToolButton::pressed, this, [this] { showShapeProcessorMenuAction(); });
-    QObject::connect(cogButton_, &QToolButton::pressed, this, [this] { showShapeProcessorConfigMenuAction(); });
+    QObject::connect(cogButton_, &QToolButton::pressed, this,
+                     [this] { showShapeProcessorConfigMenuAction(); });
     QObject::connect(toggleHUDButton_, &QToolButton::clicked, this, [this] { toggleShapeProcessorHud(); });
     QObject::connect(applyButton_, &QToolButton::clicked, this, [this] { commitOperation(); });
 
@@ -290,8 +296,11 @@ void GVMViewController::observe() {
     });
     add(GVLayerProcessDidChangeNotification, [self](const ns::Notification &) {
         if (!self) return;
-        KLCoalesceIn([self] { if (self) self->updateProcCount(); },
-                     QStringLiteral("GVMViewController.updateProcCount"), 0.1);
+        KLCoalesceIn(
+            [self] {
+                if (self) self->updateProcCount();
+            },
+            QStringLiteral("GVMViewController.updateProcCount"), 0.1);
     });
     add(GVLayerLockDidToggleNotification, [self](const ns::Notification &) {
         if (self) self->rebuildViews();
@@ -343,7 +352,8 @@ void GVMViewController::rebuildViews() {
     removeProcessors();
     const auto layer = workingLayer();
     if (layer && layer->document()) palettesByDocument()[layer->document().get()] = this;
-    const std::vector<GVShapeProcessorPtr> chain = layer ? layer->processors() : std::vector<GVShapeProcessorPtr>();
+    const std::vector<GVShapeProcessorPtr> chain =
+        layer ? layer->processors() : std::vector<GVShapeProcessorPtr>();
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         buildUIForProcessor(*it);
     placeRows();
@@ -395,7 +405,8 @@ void GVMViewController::updateProcCount() {
     const auto layer = workingLayer();
     const qsizetype n = layer ? qsizetype(layer->processedShapes().size()) : 0;
     if (n > 0 && layer && !layer->processors().empty()) {
-        processCountLabel_->setText(KLLocalizedString("%ld shapes processed").replace(QStringLiteral("%ld"), QString::number(n)));
+        processCountLabel_->setText(
+            KLLocalizedString("%ld shapes processed").replace(QStringLiteral("%ld"), QString::number(n)));
         processCountSeparator_->show();
     } else {
         processCountLabel_->clear();
@@ -413,7 +424,8 @@ void GVMViewController::validateButtons() {
     if (!addButton_) return;
     const auto layer = workingLayer();
     if (!layer) {
-        for (QToolButton *button : {applyButton_.data(), toggleHUDButton_.data(), addButton_.data(), cogButton_.data()})
+        for (QToolButton *button :
+             {applyButton_.data(), toggleHUDButton_.data(), addButton_.data(), cogButton_.data()})
             button->setEnabled(false);
         return;
     }
@@ -423,7 +435,8 @@ void GVMViewController::validateButtons() {
     toggleHUDButton_->setEnabled(!locked && visible);
     cogButton_->setEnabled(visible);
     addButton_->setEnabled(!locked && visible);
-    hudImageName_ = hideHUD_ ? QStringLiteral("template.canvas.disabledhud") : QStringLiteral("template.canvas.hud");
+    hudImageName_ =
+        hideHUD_ ? QStringLiteral("template.canvas.disabledhud") : QStringLiteral("template.canvas.hud");
     if (layer->processors().empty()) {
         applyButton_->setEnabled(false);
         toggleHUDButton_->setEnabled(false);
@@ -442,7 +455,9 @@ void GVMViewController::validateButtons() {
 void GVMViewController::redisplayOverlay() {
     const auto layer = workingLayer();
     GVLayerCanvasServices *canvas = layer ? layer->canvasServices() : nullptr;
-    if (canvas) canvas->setSurfaceNeedsDisplayInCanvasRect(layer->document() ? layer->document()->canvasBounds() : QRectF());
+    if (canvas)
+        canvas->setSurfaceNeedsDisplayInCanvasRect(layer->document() ? layer->document()->canvasBounds()
+                                                                     : QRectF());
 }
 
 // ---- Actions ----------------------------------------------------------------------------------------
@@ -485,11 +500,13 @@ void GVMViewController::showShapeProcessorConfigMenuAction() {
 
 QString GVMViewController::processingToggleTitle() const {
     const auto layer = workingLayer();
-    return KLLocalizedString(layer && !layer->enableProcessingChain() ? "Enable Processors" : "Disable Processors");
+    return KLLocalizedString(layer && !layer->enableProcessingChain() ? "Enable Processors"
+                                                                      : "Disable Processors");
 }
 
 void GVMViewController::copyLayerProcessorsAction() {
-    if (const auto layer = workingLayer()) layer->copyShapeProcessorsToPasteboard(ns::Pasteboard::generalPasteboard());
+    if (const auto layer = workingLayer())
+        layer->copyShapeProcessorsToPasteboard(ns::Pasteboard::generalPasteboard());
 }
 
 void GVMViewController::toggleLayerProcessorsVisibilityAction() {

@@ -1,10 +1,10 @@
 #include "window/GVToolPaletteController.h"
 
 #include "graphics/GVShapeLayer.h"
-#include "window/GVMViewController.h"
 #include "window/GVBlendModeMenus.h"
 #include "window/GVLayerCommands.h"
 #include "window/GVLayersListController.h"
+#include "window/GVMViewController.h"
 
 #include "canvas/GVCanvasAccessory.h"
 #include "color/GVColorPickerController.h"
@@ -846,7 +846,8 @@ void GVToolPaletteController::matchHeaderButtonsToCurrentView() {
         host_->setSelectedInspectorSegment(-1);
         return;
     }
-    host_->setSelectedInspectorSegment(0);
+    host_->setSelectedInspectorSegment(
+        currentPalette_ && currentPalette_ == shapeProcessorViewController_ ? 2 : 0);
 }
 
 QString GVToolPaletteController::currentGraphicClass() const {
@@ -1227,7 +1228,9 @@ void GVToolPaletteController::showShapeProcessorForLayer(const std::shared_ptr<G
     if (!processors) return;
     if (currentPalette_ != processors) loadPaletteController(processors);
     auto document = currentDocument();
-    auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(layer ? layer : document ? document->currentLayer() : nullptr);
+    auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(layer      ? layer
+                                                          : document ? document->currentLayer()
+                                                                     : nullptr);
     processors->displayForLayer(shapes);
     setSelectedToolTitle(KLLocalizedString("Shape Processors"));
     if (host_) host_->setSelectedInspectorSegment(2);

@@ -1,11 +1,11 @@
 // The geometry, order and distribution processors on real graphics, the layer's Distribute commands,
 // and a processed layer's image.
 
+#include "graphics/GVShapeGeometryProcessors.h"
 #include "ShapeLayerTestSupport.h"
 #include "ci/CIVector.h"
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVShapeDistributeProcessor.h"
-#include "graphics/GVShapeGeometryProcessors.h"
 #include "graphics/GVShapeProcessorRegistry.h"
 #include "layers/GVImageAccumulator.h"
 #include "ns/UndoManager.h"
@@ -47,10 +47,12 @@ TEST_F(GeometryProcessors, TranslateMovesByTheOffsetOrByItsMultiplesWhenCumulati
         GVShapeTranslateProcessor translate;
         translate.setValueForKey(vector(10, 0), QStringLiteral("inputOffset"));
         translate.setValueForKey(c.cumulative, QStringLiteral("inputCumulative"));
-        const auto out = run(translate, squares({QRectF(0, 0, 5, 5), QRectF(0, 10, 5, 5), QRectF(0, 20, 5, 5)}));
+        const auto out =
+            run(translate, squares({QRectF(0, 0, 5, 5), QRectF(0, 10, 5, 5), QRectF(0, 20, 5, 5)}));
         ASSERT_EQ(out.size(), 3u);
         for (size_t i = 0; i < 3; ++i)
-            EXPECT_DOUBLE_EQ(out[i]->bounds().x(), c.expected[i]) << "cumulative " << c.cumulative << " shape " << i;
+            EXPECT_DOUBLE_EQ(out[i]->bounds().x(), c.expected[i])
+                << "cumulative " << c.cumulative << " shape " << i;
     }
 }
 
@@ -199,10 +201,15 @@ TEST_F(GeometryProcessors, GapAndAnchoredDistributionsPlaceTheMiddleShape) {
     };
     const std::vector<Case> cases{
         {"gaps", [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphics(g, nullptr); }, 45},
-        {"left edges", [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphicsByLeftEdges(g, nullptr); }, 50},
+        {"left edges",
+         [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphicsByLeftEdges(g, nullptr); },
+         50},
         // The centres 5 and 105 put the middle centre at 55.
-        {"centres", [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphicsByCenter(g, nullptr); }, 45},
-        {"right edges", [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphicsByRightEdges(g, nullptr); }, 40},
+        {"centres",
+         [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphicsByCenter(g, nullptr); }, 45},
+        {"right edges",
+         [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphicsByRightEdges(g, nullptr); },
+         40},
     };
     for (const Case &c : cases) {
         // Given out of order: the result follows the positions, not the list.
@@ -261,7 +268,8 @@ TEST_F(GeometryProcessors, TheLayersDistributeCommandsNeedThreeSelectedAndAreOne
     f.layer->selectGraphic(g[2]);
     ASSERT_TRUE(f.layer->respondsToCanvasAction(QStringLiteral("horizontalDistributeBounds:")));
     ns::UndoManager &undo = *f.document->undoManager();
-    ASSERT_TRUE(recordsStep(undo, [&] { f.layer->performCanvasAction(QStringLiteral("horizontalDistributeBounds:")); }));
+    ASSERT_TRUE(recordsStep(
+        undo, [&] { f.layer->performCanvasAction(QStringLiteral("horizontalDistributeBounds:")); }));
     EXPECT_DOUBLE_EQ(g[1]->bounds().x(), 45);
     EXPECT_EQ(f.document->lastActionName, QStringLiteral("Horizontal Distribute Bounds"));
     undo.undo();
@@ -275,7 +283,8 @@ TEST_F(GeometryProcessors, TheLayersDistributeCommandsNeedThreeSelectedAndAreOne
 TEST_F(GeometryProcessors, ALayerOfSquaresUnderACumulativeTranslateDrawsThemThirtyApart) {
     ShapeLayerFixture f;
     f.document->size = QSizeF(120, 90);
-    f.layer->setGraphicsIgnoringUndo(squares({QRectF(5, 5, 20, 20), QRectF(5, 35, 20, 20), QRectF(5, 65, 20, 20)}));
+    f.layer->setGraphicsIgnoringUndo(
+        squares({QRectF(5, 5, 20, 20), QRectF(5, 35, 20, 20), QRectF(5, 65, 20, 20)}));
     auto translate = GVShapeProcessorRegistry::shared().make(QStringLiteral("GVShapeTranslateProcessor"));
     translate->setValueForKey(vector(30, 0), QStringLiteral("inputOffset"));
     translate->setValueForKey(true, QStringLiteral("inputCumulative"));

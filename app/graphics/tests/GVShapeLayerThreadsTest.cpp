@@ -1,6 +1,6 @@
 #include "ShapeLayerTestSupport.h"
-#include "filters/GVGradientConfig.h"
 #include "ci/CIVector.h"
+#include "filters/GVGradientConfig.h"
 #include "graphics/GVShapeProcessorRegistry.h"
 #include "layers/GVImageAccumulator.h"
 
@@ -78,15 +78,18 @@ TEST(GVShapeLayerThreads, EditingTheChainWhilePassesRunSharesNothingWithThePasse
     std::vector<GVGraphicPtr> graphics;
     for (int i = 0; i < 40; ++i) {
         if (i % 4 == 0) {
-            graphics.push_back(starAt(QPointF(20 + 260 * unit(random), 20 + 160 * unit(random)), 8 + 20 * unit(random)));
+            graphics.push_back(
+                starAt(QPointF(20 + 260 * unit(random), 20 + 160 * unit(random)), 8 + 20 * unit(random)));
         } else {
-            graphics.push_back(rectangleAt(QRectF(280 * unit(random), 180 * unit(random), 5 + 20 * unit(random),
-                                                  5 + 20 * unit(random)),
-                                           cg::Color::rgb(unit(random), 0.5, 0.2)));
+            graphics.push_back(rectangleAt(
+                QRectF(280 * unit(random), 180 * unit(random), 5 + 20 * unit(random), 5 + 20 * unit(random)),
+                cg::Color::rgb(unit(random), 0.5, 0.2)));
         }
     }
     f.layer->setGraphicsIgnoringUndo(graphics);
-    auto make = [](const char *name) { return GVShapeProcessorRegistry::shared().make(QString::fromUtf8(name)); };
+    auto make = [](const char *name) {
+        return GVShapeProcessorRegistry::shared().make(QString::fromUtf8(name));
+    };
     auto translate = make("GVShapeTranslateProcessor");
     auto rotate = make("GVShapeAttributeProcessor");
     auto scale = make("GVShapeScaleProcessor");

@@ -38,10 +38,12 @@ public:
     }
     QVariantMap attributes() const override {
         QVariantMap a = filterLevelAttributes(QStringLiteral("Radius Test"), QString());
-        a.insert(QStringLiteral("inputRadius"), QVariantMap{{kCIAttributeDisplayName, QStringLiteral("Radius")},
-                                                            {kCIAttributeDefault, 40}});
-        a.insert(QStringLiteral("inputWide"), QVariantMap{{kCIAttributeSliderMin, 1}, {kCIAttributeSliderMax, 100}});
-        a.insert(QStringLiteral("inputNarrow"), QVariantMap{{kCIAttributeSliderMin, 0}, {kCIAttributeSliderMax, 2}});
+        a.insert(QStringLiteral("inputRadius"),
+                 QVariantMap{{kCIAttributeDisplayName, QStringLiteral("Radius")}, {kCIAttributeDefault, 40}});
+        a.insert(QStringLiteral("inputWide"),
+                 QVariantMap{{kCIAttributeSliderMin, 1}, {kCIAttributeSliderMax, 100}});
+        a.insert(QStringLiteral("inputNarrow"),
+                 QVariantMap{{kCIAttributeSliderMin, 0}, {kCIAttributeSliderMax, 2}});
         a.insert(QStringLiteral("inputNoFloor"), QVariantMap{{kCIAttributeSliderMin, 1},
                                                              {kCIAttributeSliderMax, 100},
                                                              {GVShouldFloorSliderKey, false}});
@@ -64,7 +66,8 @@ public:
 class DuplicatingProcessor : public GVShapeProcessor {
 public:
     QString className() const override { return QStringLiteral("TestDuplicatingProcessor"); }
-    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes, const GVShapeProcessContext &) override {
+    std::vector<GVGraphicPtr> processShapes(std::vector<GVGraphicPtr> shapes,
+                                            const GVShapeProcessContext &) override {
         const size_t count = shapes.size();
         for (size_t i = 0; i < count; ++i) {
             GVGraphicPtr copy = shapes[i]->copy();
@@ -79,10 +82,11 @@ public:
 
 void registerTestProcessors() {
     static const bool done = [] {
-        GVShapeProcessorRegistry::shared().registerProcessor(QStringLiteral("TestRadiusProcessor"),
-                                                             [] { return std::make_shared<RadiusProcessor>(); });
         GVShapeProcessorRegistry::shared().registerProcessor(
-            QStringLiteral("TestDuplicatingProcessor"), [] { return std::make_shared<DuplicatingProcessor>(); });
+            QStringLiteral("TestRadiusProcessor"), [] { return std::make_shared<RadiusProcessor>(); });
+        GVShapeProcessorRegistry::shared().registerProcessor(QStringLiteral("TestDuplicatingProcessor"), [] {
+            return std::make_shared<DuplicatingProcessor>();
+        });
         return true;
     }();
     (void)done;
@@ -91,8 +95,9 @@ void registerTestProcessors() {
 // Records the chain's notifications posted for one layer, in order.
 struct NotificationLog {
     explicit NotificationLog(const GVShapeLayer *layer) {
-        for (const QString &name : {GVLayerProcessDidChangeNotification, GVLayerProcessEnableDidChangeNotification,
-                                    GVLayerProcessCountDidChangeNotification})
+        for (const QString &name :
+             {GVLayerProcessDidChangeNotification, GVLayerProcessEnableDidChangeNotification,
+              GVLayerProcessCountDidChangeNotification})
             tokens.push_back(ns::NotificationCenter::defaultCenter().addObserverForName(
                 name, layer, [this](const ns::Notification &n) { names.append(n.name()); }));
     }
@@ -141,7 +146,8 @@ TEST_F(ShapeProcessorTest, AProcessorWithoutInputsArchivesToExactlyClassAndEnabl
 TEST_F(ShapeProcessorTest, AnArchiveWithoutEnabledLoadsADisabledProcessor) {
     auto processor = make(QStringLiteral("GVShapeOrderFlipProcessor"));
     ASSERT_TRUE(processor->isEnabled());
-    EXPECT_TRUE(processor->loadPropertyListRepresentation({{QStringLiteral("class"), processor->className()}}));
+    EXPECT_TRUE(
+        processor->loadPropertyListRepresentation({{QStringLiteral("class"), processor->className()}}));
     EXPECT_FALSE(processor->isEnabled());
 }
 
@@ -151,9 +157,8 @@ TEST_F(ShapeProcessorTest, AnEmptyListArchivesToNothingAndNothingReadsAsAnEmptyL
     EXPECT_TRUE(GVShapeProcessor::processListFromData(QByteArray(""), f.layer).empty());
     EXPECT_TRUE(GVShapeProcessor::processListFromData(QByteArray("not a property list"), f.layer).empty());
     // A dictionary at the top is no list.
-    const QByteArray dictionary =
-        ns::PropertyList::dataWithPropertyList(QVariantMap{{QStringLiteral("class"), QStringLiteral("x")}},
-                                               ns::PropertyList::Format::XML);
+    const QByteArray dictionary = ns::PropertyList::dataWithPropertyList(
+        QVariantMap{{QStringLiteral("class"), QStringLiteral("x")}}, ns::PropertyList::Format::XML);
     EXPECT_TRUE(GVShapeProcessor::processListFromData(dictionary, f.layer).empty());
 }
 
@@ -161,7 +166,8 @@ TEST_F(ShapeProcessorTest, AnUnknownClassInTheMiddleIsLoggedAndTheOthersLoadInOr
     const QVariantList list{
         QVariantMap{{QStringLiteral("class"), QStringLiteral("GVShapeOrderFlipProcessor")},
                     {QStringLiteral("enabled"), true}},
-        QVariantMap{{QStringLiteral("class"), QStringLiteral("NSFileManager")}, {QStringLiteral("enabled"), true}},
+        QVariantMap{{QStringLiteral("class"), QStringLiteral("NSFileManager")},
+                    {QStringLiteral("enabled"), true}},
         QVariantMap{{QStringLiteral("class"), QStringLiteral("GVShapeFlipProcessor")},
                     {QStringLiteral("enabled"), false}},
         QStringLiteral("not a dictionary")};
@@ -181,7 +187,8 @@ TEST_F(ShapeProcessorTest, AnUnknownClassInTheMiddleIsLoggedAndTheOthersLoadInOr
 
 TEST_F(ShapeProcessorTest, AListArchiveIsAnXMLPropertyListArrayInChainOrder) {
     auto translate = make(QStringLiteral("GVShapeTranslateProcessor"));
-    translate->setValueForKey(QVariant::fromValue(CIVector::vectorWithX(3.5, -2)), QStringLiteral("inputOffset"));
+    translate->setValueForKey(QVariant::fromValue(CIVector::vectorWithX(3.5, -2)),
+                              QStringLiteral("inputOffset"));
     const QByteArray data = GVShapeProcessor::serializedDataFromProcessList(
         {translate, make(QStringLiteral("GVShapeFlipProcessor"))});
     ASSERT_TRUE(data.startsWith("<?xml"));
@@ -320,8 +327,9 @@ TEST_F(ShapeProcessorTest, SwitchingProcessingOffPostsTheThreeNotificationsInOrd
     f.layer->addProcessor(make(QStringLiteral("GVShapeFlipProcessor")));
     NotificationLog log(f.layer.get());
     ASSERT_TRUE(recordsStep(undo(), [&] { f.layer->setEnableProcessingChain(false); }));
-    EXPECT_EQ(log.names, (QStringList{GVLayerProcessDidChangeNotification, GVLayerProcessEnableDidChangeNotification,
-                                      GVLayerProcessCountDidChangeNotification}));
+    EXPECT_EQ(log.names,
+              (QStringList{GVLayerProcessDidChangeNotification, GVLayerProcessEnableDidChangeNotification,
+                           GVLayerProcessCountDidChangeNotification}));
     EXPECT_FALSE(f.layer->shapesAreBeingProcessed());
     undo().undo();
     EXPECT_TRUE(f.layer->enableProcessingChain());
@@ -383,7 +391,8 @@ TEST_F(ShapeProcessorTest, FlatteningAnEmptyChainChangesNothing) {
 
 TEST_F(ShapeProcessorTest, TheChainTravelsThroughThePasteboard) {
     auto translate = make(QStringLiteral("GVShapeTranslateProcessor"));
-    translate->setValueForKey(QVariant::fromValue(CIVector::vectorWithX(6, 1)), QStringLiteral("inputOffset"));
+    translate->setValueForKey(QVariant::fromValue(CIVector::vectorWithX(6, 1)),
+                              QStringLiteral("inputOffset"));
     f.layer->setProcessingChain({translate, make(QStringLiteral("GVShapeOrderFlipProcessor"))});
     auto shared = ns::Pasteboard::pasteboardWithUniqueName();
     ns::Pasteboard &pasteboard = *shared;
@@ -437,10 +446,12 @@ struct ProcessorDocumentTest : ::testing::Test {
         document->baseGroup()->addLayer(layer);
         configure(*layer);
         document->removeAllUndoActions();
-        EXPECT_TRUE(document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
+        EXPECT_TRUE(
+            document->saveToFile(file, GVOrviaTypeIdentifier, ns::Document::SaveOperationType::SaveAs));
         return document;
     }
-    std::shared_ptr<GVShapeLayer> reopenedLayer(const QString &file, std::shared_ptr<GVDocument> *out = nullptr) {
+    std::shared_ptr<GVShapeLayer> reopenedLayer(const QString &file,
+                                                std::shared_ptr<GVDocument> *out = nullptr) {
         auto document = GVDocument::create();
         ns::Error error;
         if (!document->initWithContentsOfFile(file, GVOrviaTypeIdentifier, &error)) {
@@ -468,7 +479,8 @@ TEST_F(ProcessorDocumentTest, ALayerSavedWithATranslateAndAFlipReopensWithBothAn
     const QString file = folder.filePath(QStringLiteral("chain.orvia"));
     saved(file, [](GVShapeLayer &layer) {
         auto translate = GVShapeProcessorRegistry::shared().make(QStringLiteral("GVShapeTranslateProcessor"));
-        translate->setValueForKey(QVariant::fromValue(CIVector::vectorWithX(12, -3)), QStringLiteral("inputOffset"));
+        translate->setValueForKey(QVariant::fromValue(CIVector::vectorWithX(12, -3)),
+                                  QStringLiteral("inputOffset"));
         layer.addProcessor(translate);
         auto flip = GVShapeProcessorRegistry::shared().make(QStringLiteral("GVShapeFlipProcessor"));
         flip->setDefaultsForCanvas(nullptr);

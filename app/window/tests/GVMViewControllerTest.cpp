@@ -42,8 +42,8 @@ struct ProcessorPaletteFixture {
             GVRegisterGraphicClasses();
             GVRegisterShapeLayer();
             GVRegisterShapeProcessors();
-            GVShapeProcessorRegistry::shared().registerProcessor(QStringLiteral("TestHandleProcessor"),
-                                                                 [] { return std::make_shared<HandleProcessor>(); });
+            GVShapeProcessorRegistry::shared().registerProcessor(
+                QStringLiteral("TestHandleProcessor"), [] { return std::make_shared<HandleProcessor>(); });
             return true;
         }();
         (void)registered;
@@ -158,8 +158,9 @@ TEST(GVMViewController, HidingTheHandlesSilencesTheProcessorsAndShowingFadesThem
     {
         ProcessorPaletteFixture p;
         auto handle = std::static_pointer_cast<HandleProcessor>(p.add("TestHandleProcessor"));
-        auto context = cg::BitmapContext::create(nullptr, 20, 20, 8, 0, cg::ColorSpace::sRGB(),
-                                                 cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault);
+        auto context =
+            cg::BitmapContext::create(nullptr, 20, 20, 8, 0, cg::ColorSpace::sRGB(),
+                                      cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrderDefault);
         ASSERT_TRUE(context);
         class Canvas : public GVLayerCanvasServices {
             void showNotificationWithString(const QString &, int) override {}
@@ -189,7 +190,8 @@ TEST(GVMViewController, AValueChangeRebuildsNoRowAndAnInsertionRebuildsThemAll) 
     const auto translate = p.add("GVShapeTranslateProcessor");
     const int rebuilds = p.palette->rebuildCount();
     GVPaletteViewController *row = p.palette->rowController(0);
-    translate->setProcessValue(QVariant::fromValue(ci::CIVector::vectorWithX(4, 4)), QStringLiteral("inputOffset"));
+    translate->setProcessValue(QVariant::fromValue(ci::CIVector::vectorWithX(4, 4)),
+                               QStringLiteral("inputOffset"));
     EXPECT_EQ(p.palette->rebuildCount(), rebuilds);
     EXPECT_EQ(p.palette->rowController(0), row);
     p.add("GVShapeFlipProcessor");
@@ -201,9 +203,11 @@ TEST(GVMViewController, TheCountLineShowsTheProcessedShapesShortlyAfterAChange) 
     ProcessorPaletteFixture p;
     const auto translate = p.add("GVShapeTranslateProcessor");
     p.shapes->CIImage();
-    translate->setProcessValue(QVariant::fromValue(ci::CIVector::vectorWithX(1, 0)), QStringLiteral("inputOffset"));
+    translate->setProcessValue(QVariant::fromValue(ci::CIVector::vectorWithX(1, 0)),
+                               QStringLiteral("inputOffset"));
     p.shapes->CIImage();
-    EXPECT_TRUE(spinUntil([&] { return p.palette->processCountLabel()->text() == QStringLiteral("3 shapes processed"); }));
+    EXPECT_TRUE(spinUntil(
+        [&] { return p.palette->processCountLabel()->text() == QStringLiteral("3 shapes processed"); }));
 }
 
 TEST(GVMViewController, TheSettingsMenuSwitchesProcessingAndCopiesTheChain) {
@@ -225,7 +229,8 @@ TEST(GVMViewController, TheSettingsMenuSwitchesProcessingAndCopiesTheChain) {
 TEST(GVMViewController, ApplyFlattensTheChainIntoTheGraphics) {
     ProcessorPaletteFixture p;
     auto translate = p.add("GVShapeTranslateProcessor");
-    translate->setValueForKey(QVariant::fromValue(ci::CIVector::vectorWithX(5, 0)), QStringLiteral("inputOffset"));
+    translate->setValueForKey(QVariant::fromValue(ci::CIVector::vectorWithX(5, 0)),
+                              QStringLiteral("inputOffset"));
     p.palette->applyButton()->click();
     EXPECT_TRUE(p.shapes->processors().empty());
     ASSERT_EQ(p.shapes->graphics().size(), 3u);
