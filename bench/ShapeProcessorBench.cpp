@@ -66,7 +66,8 @@ struct Input {
             auto rectangle = std::make_shared<GVRectangle>();
             rectangle->setBounds(box);
             graphics.push_back(rectangle);
-            rectangles.emplace_back(Geom::Point(box.left(), box.top()), Geom::Point(box.right(), box.bottom()));
+            rectangles.emplace_back(Geom::Point(box.left(), box.top()),
+                                    Geom::Point(box.right(), box.bottom()));
         }
     }
     std::vector<GVGraphicPtr> copies() const {
@@ -112,7 +113,8 @@ template <class Key> void runSort(benchmark::State &state, Key key) {
         std::vector<Geom::Rect> boxes = in.rectangles;
         boxes.push_back(*in.path.boundsFast());
         Geom::PathVector path = in.path;
-        std::stable_sort(boxes.begin(), boxes.end(), [&](const Geom::Rect &a, const Geom::Rect &b) { return key(a) < key(b); });
+        std::stable_sort(boxes.begin(), boxes.end(),
+                         [&](const Geom::Rect &a, const Geom::Rect &b) { return key(a) < key(b); });
         benchmark::DoNotOptimize(boxes.data());
         benchmark::DoNotOptimize(path.size());
     }

@@ -302,6 +302,33 @@ std::vector<GVGraphicPtr> GVShapeLayer::drawnGraphics() {
     return drawn;
 }
 
+// ---- Copies of the layer -----------------------------------------------------------------------------
+
+std::shared_ptr<GVLayer> GVShapeLayer::copy() const {
+    auto made = std::make_shared<GVShapeLayer>();
+    copyAttributesInto(*made);
+    made->setDocument(document());
+    std::vector<GVGraphicPtr> copies;
+    for (const GVGraphicPtr &graphic : graphics_)
+        if (GVGraphicPtr copy = graphic->copy()) copies.push_back(std::move(copy));
+    made->graphics_ = std::move(copies);
+    for (const GVGraphicPtr &graphic : made->graphics_)
+        made->attach(graphic);
+    for (const GVShapeProcessorPtr &processor : processingChain_)
+        if (GVShapeProcessorPtr copy = processor->copy()) {
+            copy->setLayer(made);
+            made->processingChain_.push_back(std::move(copy));
+        }
+    if (const auto prototype = processPrototypeGraphic()) {
+        auto copy = std::static_pointer_cast<GVProcessorPrototypeShape>(prototype->copy());
+        copy->setLayer(made.get());
+        made->setProcessPrototypeGraphic(copy);
+    }
+    made->enableProcessing_ = enableProcessing_;
+    made->appendToClearCacheRect(made->frame());
+    return made;
+}
+
 // ---- Flattening ---------------------------------------------------------------------------------------
 
 void GVShapeLayer::commitProcess() {

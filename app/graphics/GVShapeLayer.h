@@ -65,6 +65,9 @@ public:
                                                        const std::shared_ptr<GVDocumentInterface> &document);
 
     QString className() const override { return QStringLiteral("GVShapeLayer"); }
+    // A new shape layer with the attributes, copies of the graphics, a copy of each processor of the
+    // chain (in order), a copy of the prototype graphic and the processing switch.
+    std::shared_ptr<GVLayer> copy() const override;
     int layerType() const override { return ShapeLayerType; }
     void setDocument(const std::shared_ptr<GVDocumentInterface> &document) override;
     void documentIsClosing() override;

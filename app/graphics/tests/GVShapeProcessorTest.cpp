@@ -420,6 +420,30 @@ TEST_F(ShapeProcessorTest, ThePrototypeIsAPolygonTypedGraphicMadeAtTheFirstProce
     EXPECT_EQ(made->className(), QStringLiteral("ProcessorPrototypeShape"));
 }
 
+TEST_F(ShapeProcessorTest, ACopyOfTheLayerCopiesItsGraphicsChainPrototypeAndSwitch) {
+    f.layer->setGraphicsIgnoringUndo({rectangleAt(QRectF(0, 0, 10, 10), cg::Color::rgb(1, 0, 0))});
+    auto translate = make(QStringLiteral("GVShapeTranslateProcessor"));
+    translate->setValueForKey(QVariant::fromValue(CIVector::vectorWithX(2, 3)),
+                              QStringLiteral("inputOffset"));
+    f.layer->addProcessor(translate);
+    f.layer->addProcessor(make(QStringLiteral("GVShapeOrderFlipProcessor")));
+    f.layer->processShapes({});
+    f.layer->setEnableProcessingChain(false);
+    const auto copy = std::dynamic_pointer_cast<GVShapeLayer>(f.layer->copy());
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->graphics().size(), 1u);
+    EXPECT_NE(copy->graphics()[0], f.layer->graphics()[0]);
+    EXPECT_EQ(copy->graphics()[0]->bounds(), QRectF(0, 0, 10, 10));
+    ASSERT_EQ(copy->processors().size(), 2u);
+    EXPECT_NE(copy->processors()[0], translate);
+    EXPECT_EQ(copy->processors()[0]->pointForKey(QStringLiteral("inputOffset")), QPointF(2, 3));
+    EXPECT_EQ(copy->processors()[0]->layer(), copy);
+    EXPECT_EQ(translate->layer(), f.layer);
+    ASSERT_TRUE(copy->processPrototypeGraphic());
+    EXPECT_NE(copy->processPrototypeGraphic(), f.layer->processPrototypeGraphic());
+    EXPECT_FALSE(copy->enableProcessingChain());
+}
+
 // ---- Saved with a document ----------------------------------------------------------------------------
 
 namespace {
