@@ -21,7 +21,8 @@ TSAN_SCRIPT_TESTS ?= *TwoThreadsEvaluateInOneRuntime*:*RunLoopThread*:*SyncOnBac
 TSAN_SHELL_TESTS ?= CommandBar.RegistrationsSearchesAndResetsFromSeveralThreadsAtOnce
 # The plotter brush engine: samples appended on the main thread while the plotter's queue plots them.
 TSAN_BRUSHES_TESTS ?= KLBrushPlotter*:KLBrushingWidget.APlottedStroke*
-# The shape layer's passes, whose bands are drawn at once while the main thread edits between them.
+# The shape layer's passes, whose bands are drawn at once while the main thread edits between them, and
+# processing passes that run a snapshot of the processor chain while the main thread edits the chain.
 TSAN_GRAPHICS_TESTS ?= GVShapeLayerThreads.*
 
 .PHONY: deps configure build run test bench format format-check clean fuzz fuzz-run tsan tsan-build

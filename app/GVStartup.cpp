@@ -13,6 +13,7 @@
 #include "foundation/KLValueTransformers.h"
 #include "graphics/GVGraphic.h"
 #include "graphics/GVShapeLayer.h"
+#include "graphics/GVShapeProcessor.h"
 #include "layers/GVFilterDrawingContextProvider.h"
 #include "ns/UserDefaults.h"
 #include "psd/KLPSDRegistration.h"
@@ -61,6 +62,8 @@ void GVRegisterAtStartup() {
     // Stored graphics are made only through the registered graphic classes.
     GVRegisterGraphicClasses();
     GVRegisterShapeLayer();
+    // Stored and pasted processor chains are made only through the registered processor classes.
+    GVRegisterShapeProcessors();
     // Scripts reach the registered classes, methods, functions and structures of the bridge.
     KJSRegisterScriptClasses();
 }

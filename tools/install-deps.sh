@@ -24,6 +24,8 @@ PACKAGES=(
   libhwy-dev
   # the peer of the path boolean bench (bench/PathBooleanGEOSBench.cpp)
   libgeos-dev
+  # the peer of the shape processor bench (bench/ShapeProcessorBench.cpp)
+  lib2geom-dev
   # the command bar: the generative image service's key in the desktop's secret store, and the
   # fuzzy matcher benchmark's peer (bench/CommandBarBench.cpp)
   libsecret-1-dev fzf

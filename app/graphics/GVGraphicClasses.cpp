@@ -6,6 +6,7 @@
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVGraphic.h"
 #include "graphics/GVMockGraphic.h"
+#include "graphics/GVProcessorPrototypeShape.h"
 #include "graphics/GVShapeImage.h"
 #include "graphics/GVStarShape.h"
 
@@ -21,4 +22,6 @@ void GVRegisterGraphicClasses() {
     GVRegisterGraphicClass(QStringLiteral("StarShape"), [] { return std::make_shared<GVStarShape>(); });
     GVRegisterGraphicClass(QStringLiteral("PolygonShape"), [] { return std::make_shared<GVPolygonShape>(); });
     GVRegisterGraphicClass(QStringLiteral("MockGraphic"), [] { return std::make_shared<GVMockGraphic>(); });
+    GVRegisterGraphicClass(QStringLiteral("ProcessorPrototypeShape"),
+                           [] { return std::make_shared<GVProcessorPrototypeShape>(); });
 }

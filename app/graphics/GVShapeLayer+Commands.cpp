@@ -57,6 +57,22 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("sendToBack:"), {[](GVShapeLayer &l) { l.sendToBack(); }, 1}},
         {QStringLiteral("duplicateSelectedShapes:"),
          {[](GVShapeLayer &l) { l.duplicateSelectedShapes(); }, 1}},
+        {QStringLiteral("horizontalDistributeBounds:"),
+         {[](GVShapeLayer &l) { l.distributeSelectedGraphics(0, -1); }, 3}},
+        {QStringLiteral("horizontalDistributeByCenter:"),
+         {[](GVShapeLayer &l) { l.distributeSelectedGraphics(0, 1); }, 3}},
+        {QStringLiteral("horizontalDistributeByLeftEdge:"),
+         {[](GVShapeLayer &l) { l.distributeSelectedGraphics(0, 0); }, 3}},
+        {QStringLiteral("horizontalDistributeByRightEdge:"),
+         {[](GVShapeLayer &l) { l.distributeSelectedGraphics(0, 2); }, 3}},
+        {QStringLiteral("verticalDistributeBounds:"),
+         {[](GVShapeLayer &l) { l.distributeSelectedGraphics(1, -1); }, 3}},
+        {QStringLiteral("verticalDistributeByCenter:"),
+         {[](GVShapeLayer &l) { l.distributeSelectedGraphics(1, 1); }, 3}},
+        {QStringLiteral("verticalDistributeByTopEdge:"),
+         {[](GVShapeLayer &l) { l.distributeSelectedGraphics(1, 2); }, 3}},
+        {QStringLiteral("verticalDistributeByBottomEdge:"),
+         {[](GVShapeLayer &l) { l.distributeSelectedGraphics(1, 0); }, 3}},
     };
     return table;
 }

@@ -127,6 +127,8 @@ void GVShapeLayer::scaleXBy(double x, double y, QSizeF target, int algorithm) {
         graphic->applyTransform(transform, info);
         graphic->commitChangeTransaction();
     }
+    for (const GVShapeProcessorPtr &processor : processingChain_)
+        processor->scaleXBy(x, y, target);
     setCanvasNeedsDisplayInRect(drawingBoundsForGraphics(graphics_));
 }
 

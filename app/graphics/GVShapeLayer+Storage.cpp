@@ -3,6 +3,7 @@
 #include "document/GVDocument.h"
 #include "document/GVNativeFormat.h"
 #include "foundation/GVLog.h"
+#include "graphics/GVProcessorPrototypeShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "layers/GVPSDLayerRecord.h"
 #include "ns/Error.h"
@@ -91,10 +92,17 @@ void GVShapeLayer::writeToDatabase(KLDatabase &database) {
                                            {{ns::Error::LocalizedDescriptionKey, message}}));
             return;
         }
-        // The processor chain's attributes go back as they were read.
-        setAttribute(GVLayerProcessListTag,
-                     storedProcessList_.isEmpty() ? QVariant() : QVariant(storedProcessList_), database);
-        if (!storedPrototype_.isEmpty()) setAttribute(GVLayerProcessPrototypeTag, storedPrototype_, database);
+        // The chain as its list archive (none for an empty chain), the prototype as a binary
+        // property list when there is one, and the processing switch.
+        const QByteArray list = !unreadProcessList_.isEmpty()
+                                    ? unreadProcessList_
+                                    : GVShapeProcessor::serializedDataFromProcessList(processingChain_);
+        setAttribute(GVLayerProcessListTag, list.isEmpty() ? QVariant() : QVariant(list), database);
+        if (const auto prototype = processPrototypeGraphic()) {
+            const QByteArray prototypeData = ns::PropertyList::dataWithPropertyList(
+                prototype->propertyListRepresentation(), ns::PropertyList::Format::Binary);
+            if (!prototypeData.isEmpty()) setAttribute(GVLayerProcessPrototypeTag, prototypeData, database);
+        }
         setAttribute(GVLayerProcessVisibleTag, qint64(enableProcessing_ ? 1 : 0), database);
     }
     database.executeUpdate(QStringLiteral("delete from layers where id = ?"), layerId());
@@ -128,8 +136,38 @@ void GVShapeLayer::readFromDatabase(KLDatabase &database) {
     } else if (rows) {
         rows->close();
     }
-    storedProcessList_ = dataForAttribute(GVLayerProcessListTag, database);
-    storedPrototype_ = dataForAttribute(GVLayerProcessPrototypeTag, database);
+    // Opening is no edit: the chain, the prototype and the switch are set without undo steps.
+    const QByteArray list = dataForAttribute(GVLayerProcessListTag, database);
+    if (!list.isEmpty()) {
+        const auto self = std::static_pointer_cast<GVShapeLayer>(weak_from_this().lock());
+        for (const GVShapeProcessorPtr &processor : processingChain_)
+            processor->setLayer(nullptr);
+        processingChain_ = GVShapeProcessor::processListFromData(list, self);
+        // Entries this build cannot read are not thrown away by merely opening and saving.
+        const QVariant parsed = ns::PropertyList::propertyListWithData(list);
+        unreadProcessList_.clear();
+        if (parsed.typeId() != QMetaType::QVariantList ||
+            parsed.toList().size() != qsizetype(processingChain_.size()))
+            unreadProcessList_ = list;
+    }
+    const QByteArray prototypeData = dataForAttribute(GVLayerProcessPrototypeTag, database);
+    if (!prototypeData.isEmpty()) {
+        const QVariantMap dictionary = ns::PropertyList::propertyListWithData(prototypeData).toMap();
+        ns::Error error;
+        const auto doc = document();
+        auto prototype = std::dynamic_pointer_cast<GVProcessorPrototypeShape>(
+            GVGraphic::graphicWithPropertyListRepresentation(dictionary, doc, &error));
+        if (prototype) {
+            // A free style carrier: it registers no undo and marks nothing.
+            prototype->setDocument(nullptr);
+            prototype->setLayer(this);
+            setProcessPrototypeGraphic(prototype);
+        } else {
+            GVGraphicReportFailedPListCreation(
+                doc, dictionary,
+                QStringLiteral("GVProcessorPrototypeShape graphicWithPropertyListRepresentation:"));
+        }
+    }
     if (attributeExists(GVLayerProcessVisibleTag, database))
         enableProcessing_ = boolForAttribute(GVLayerProcessVisibleTag, database);
     setDirty(false);

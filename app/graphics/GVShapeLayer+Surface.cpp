@@ -167,6 +167,12 @@ bool GVShapeLayer::drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &su
     }
 
     GVLayerCanvasServices *services = canvasServices();
+    // The processors' handles, for the layer being edited, in view coordinates.
+    if (inCanvas && services && isSelected() && !processingChain_.empty()) {
+        context.saveGState();
+        drew |= drawProcessorHandlesInSurface(rect, context, *services);
+        context.restoreGState();
+    }
     if (inCanvas && services && !services->hideSelection()) {
         context.saveGState();
         drew |= drawSelectedHandlesInSurface(context);

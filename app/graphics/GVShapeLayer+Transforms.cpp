@@ -78,23 +78,7 @@ bool GVShapeLayer::flipGraphicsInBounds(const std::vector<GVGraphicPtr> &graphic
     // Both directions ask before changing a locked layer.
     if (checkIfLockedAndStopIfUnlockDeclined()) return false;
     didChangeInRect(drawingBoundsForGraphics(graphics));
-    QTransform transform;
-    if (vertical)
-        transform = QTransform(1, 0, 0, -1, 0, 2 * rect.y() + rect.height());
-    else
-        transform = QTransform(-1, 0, 0, 1, 2 * rect.x() + rect.width(), 0);
-    const QVariantMap info{
-        {QStringLiteral("flip"), vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal")},
-        {QStringLiteral("xScale"), 1}};
-    for (const auto &graphic : graphics) {
-        graphic->beginChangeTransaction();
-        graphic->applyTransform(transform, info);
-        if (dynamic_cast<GVBoxedShape *>(graphic.get()) && std::abs(graphic->angle()) > 1e-6) {
-            graphic->setDirectAngle(180 - graphic->angle());
-            if (graphic->isTextArea()) graphic->setDirectAngle(graphic->directAngle() + 180);
-        }
-        graphic->commitChangeTransaction();
-    }
+    mirrorGraphicsInBounds(graphics, rect, vertical);
     didChangeInRect(drawingBoundsForGraphics(graphics));
     return true;
 }

@@ -171,7 +171,9 @@ std::vector<GVGraphicPtr> GVShapeLayer::graphicsWithClassName(const QString &cla
 
 // ---- Invalidation -----------------------------------------------------------------------------------
 
-void GVShapeLayer::appendToClearCacheRect(const QRectF &rect) {
+void GVShapeLayer::appendToClearCacheRect(const QRectF &changed) {
+    // Under a chain any change may move processed shapes anywhere: the whole canvas is redrawn.
+    const QRectF rect = !processingChain_.empty() && document() ? document()->canvasBounds() : changed;
     if (!GVIntersectsRect(rect, frame())) return;
     clearCacheRect_ = needsToClearCache_ ? GVUnionRect(clearCacheRect_, rect) : rect;
     needsToClearCache_ = true;
@@ -310,9 +312,8 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
         copy->setHidden(false);
         pass.copies.push_back(copy);
     };
-    for (size_t i = graphics_.size(); i-- > 0;)
-        take(graphics_[i]);
-    take(creatingGraphic_);
+    for (const GVGraphicPtr &graphic : drawnGraphics())
+        take(graphic);
 
     drawRectQueue_->sync([&pass, &context] {
         context.saveGState();
@@ -330,7 +331,7 @@ void GVShapeLayer::drawRect(const QRectF &rect, cg::Context &context) {
     }
 }
 
-void GVShapeLayer::drawRegionInBands(const QRectF &region) {
+void GVShapeLayer::drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn) {
     // Every band of the buffer meeting the region gets copies of its own of the graphics meeting it,
     // taken here on the calling thread with their outlines built, so that the bands drawn at once on
     // the shared pool share no graphic, no path cache and nothing the main thread edits.
@@ -338,10 +339,6 @@ void GVShapeLayer::drawRegionInBands(const QRectF &region) {
     const QRectF clipped = atLeastHundredth(region).intersected(extent);
     const size_t bandCount = size_t(std::ceil(extent.height() / bandHeight));
     std::vector<std::vector<GVGraphicPtr>> bands(bandCount);
-    std::vector<GVGraphicPtr> drawn;
-    for (size_t i = graphics_.size(); i-- > 0;)
-        drawn.push_back(graphics_[i]);
-    if (creatingGraphic_) drawn.push_back(creatingGraphic_);
     for (const auto &graphic : drawn) {
         if (!graphic || graphic->hidden()) continue;
         const QRectF area = atLeastHundredth(graphic->drawingBounds()).intersected(clipped);
@@ -404,10 +401,12 @@ ci::CIImagePtr GVShapeLayer::CIImage() {
         }
         // Cleared before the pass: a graphic that fails to draw records its area again.
         needsToClearCache_ = false;
-        drawRegionInBands(region);
+        const std::vector<GVGraphicPtr> drawn = drawnGraphics();
+        drawRegionInBands(region, drawn);
+        trimBoundsCache_ = GVIntegralRect(GVExpandRect(drawingBoundsForGraphics(drawn), 1));
     }
     if (trimBoundsCache_.width() < 0) {
-        std::vector<GVGraphicPtr> drawn = graphics_;
+        std::vector<GVGraphicPtr> drawn = processingChain_.empty() ? graphics_ : processedShapes();
         if (creatingGraphic_) drawn.push_back(creatingGraphic_);
         trimBoundsCache_ = GVIntegralRect(GVExpandRect(drawingBoundsForGraphics(drawn), 1));
     }
@@ -453,6 +452,8 @@ void GVShapeLayer::cropToRect(const QRectF &canvasRect) {
         graphic->moveBy(-origin, true);
         graphic->commitChangeTransaction();
     }
+    for (const GVShapeProcessorPtr &processor : processingChain_)
+        processor->moveBy(-origin);
     setNeedsDisplayInCanvas();
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/GVNativeFormat.h"
 #include "graphics/GVGraphic.h"
+#include "graphics/GVShapeProcessor.h"
 #include "layers/GVLayer.h"
 #include "ns/NotificationCenter.h"
 
@@ -9,10 +10,12 @@
 #include <QColor>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 class GVImageAccumulator;
+class GVProcessorPrototypeShape;
 class GVShapeLayer;
 class QUrl;
 namespace ns {
@@ -36,6 +39,12 @@ extern const QString GVLayerProcessVisibleTag;   // "orvia.layerProcessVisible"
 extern const QString GVShapeSelectionDidChangeNotification; // "GVShapeSelectionDidChange"
 // Posted with the graphic's class name as "class" before the mouse creates a graphic.
 extern const QString GVGraphicOfClassWillBeCreatedNotification;
+// The chain's notifications, each with the layer as object.
+extern const QString GVLayerProcessDidChangeNotification;       // any change of the chain
+extern const QString GVLayerProcessEnableDidChangeNotification; // a processor's flag or the switch
+extern const QString GVLayerProcessCountDidChangeNotification;  // insertion, removal, switch, replacement
+// The pasteboard type of a copied chain (the list archive).
+extern const QString GVLayerProcessListPasteboardType; // "orvia.layerProcessList"
 // The name a new text layer has until its text names it.
 extern const QString GVDefaultTextLayerName; // "Text"
 
@@ -56,6 +65,9 @@ public:
                                                        const std::shared_ptr<GVDocumentInterface> &document);
 
     QString className() const override { return QStringLiteral("GVShapeLayer"); }
+    // A new shape layer with the attributes, copies of the graphics, a copy of each processor of the
+    // chain (in order), a copy of the prototype graphic and the processing switch.
+    std::shared_ptr<GVLayer> copy() const override;
     int layerType() const override { return ShapeLayerType; }
     void setDocument(const std::shared_ptr<GVDocumentInterface> &document) override;
     void documentIsClosing() override;
@@ -321,6 +333,9 @@ public:
     // Every selected graphic one place toward the front (or back); one already there stays.
     void bringForward();
     void sendBackwards();
+    // Spreads three or more selected graphics evenly along the axis (0 x, 1 y): by an anchor (0 low
+    // edge, 1 centre, 2 high edge) or, for anchor −1, with equal gaps (GVShapeLayer+Distribute.cpp).
+    void distributeSelectedGraphics(int axis, int anchor);
     // Removes the selected graphics (every graphic when none is selected), one step "Delete".
     void deleteAction() override;
     // Copies of the selected graphics moved by (10, -10) (kept on the canvas), inserted at their
@@ -372,13 +387,70 @@ public:
     // bytes back unchanged.
     const QByteArray &unreadableData() const { return unreadableData_; }
     bool enableProcessing() const { return enableProcessing_; }
-    bool processingChainIsEmpty() override { return storedProcessList_.isEmpty(); }
+
+    // ---- The processor chain (GVShapeLayer+Process.cpp) ----
+    // Index 0 of the chain runs first. Every change below is one undo step and posts the chain's
+    // notifications; the chain lives on the main thread. A drawing pass runs clones of the enabled
+    // processors taken before it starts (takeProcessSnapshot), so edits never reach a running pass.
+    void setProcessChainNeedsDisplay();
+    void setProcessorEnabled(bool flag, const GVShapeProcessorPtr &processor);
+    // Numbers within 1e-6 and identical other values change nothing and register no step.
+    void setProcessValue(const QVariant &value, const QString &key, const GVShapeProcessorPtr &processor);
+    void addProcessor(const GVShapeProcessorPtr &processor) {
+        insertProcessor(processor, processingChain_.size());
+    }
+    void insertProcessor(const GVShapeProcessorPtr &processor, size_t index);
+    void removeProcessorAtIndex(size_t index);
+    void removeProcessor(const GVShapeProcessorPtr &processor);
+    void removeAllProcessors();
+    const std::vector<GVShapeProcessorPtr> &processors() const { return processingChain_; }
+    // Replaces the whole chain; the new processors take this layer, the removed ones lose it.
+    void setProcessingChain(const std::vector<GVShapeProcessorPtr> &chain);
+    // Copies of the graphics through the enabled processors; with processing off the graphics themselves.
+    std::vector<GVGraphicPtr> processShapes(const std::vector<GVGraphicPtr> &graphics);
+    // Flattens: the processed shapes replace the graphics and the chain is emptied (undoable steps).
+    void commitProcess();
+    void setEnableProcessingChain(bool flag);
+    bool enableProcessingChain() const { return enableProcessing_; }
+    // Processing is on and at least one processor is enabled.
+    bool shapesAreBeingProcessed() const;
+    bool hasProcessors() override { return !processingChain_.empty(); }
+    bool processingChainIsEmpty() override { return processingChain_.empty(); }
+    // The chain's output at the last drawing; empty when the chain is empty. Any thread.
+    std::vector<GVGraphicPtr> processedShapes() const;
+    void setProcessedShapes(std::vector<GVGraphicPtr> shapes);
+    std::shared_ptr<GVProcessorPrototypeShape> processPrototypeGraphic() const;
+    void setProcessPrototypeGraphic(const std::shared_ptr<GVProcessorPrototypeShape> &prototype);
+    // What one processing run reads: clones of the enabled processors and the values they would
+    // otherwise read from the interface. Taken on the main thread.
+    struct ProcessSnapshot {
+        bool enabled = true;
+        std::vector<GVShapeProcessorPtr> processors;
+        GVShapeProcessContext context;
+    };
+    ProcessSnapshot takeProcessSnapshot();
+    // Runs a snapshot over copies of graphics; touches nothing but its arguments. Any thread.
+    static std::vector<GVGraphicPtr> runProcessSnapshot(const ProcessSnapshot &snapshot,
+                                                        std::vector<GVGraphicPtr> copies);
+    // The chain's archive under GVLayerProcessListPasteboardType (nothing for an empty chain), and
+    // every processor of a pasted chain appended through the registry.
+    bool copyShapeProcessorsToPasteboard(ns::Pasteboard &pasteboard);
+    bool readShapeProccessorsFromPasteboard(const ns::Pasteboard &pasteboard);
+    // The Process menu's action: a processor of the class with its defaults appended.
+    GVShapeProcessorPtr callProcessFilter(const QString &className);
+    // The handles of the enabled processors into the overlay, while processing is on.
+    bool drawProcessorHandlesInSurface(const QRectF &rect, cg::Context &surface,
+                                       GVLayerCanvasServices &canvas);
+    // Mirrors graphics in the rectangle (one change transaction each), asking and marking nothing:
+    // the flips of the layer and of the flip processor share it.
+    static void mirrorGraphicsInBounds(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect,
+                                       bool vertical);
 
 private:
     struct DrawPass;
     void dropDrawContext();
     // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own.
-    void drawRegionInBands(const QRectF &region);
+    void drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn);
     void removeWithoutUndo(size_t index);
     void insertWithoutUndo(const GVGraphicPtr &graphic, size_t index);
     void attach(const GVGraphicPtr &graphic);
@@ -410,9 +482,17 @@ private:
     QRectF trimBoundsCache_{0, 0, -1, 0};
     bool suppressChangeNotifications_ = false;
     bool enableProcessing_ = true;
-    // The processor chain's stored attributes, kept as read so that a save writes them back unchanged.
-    QByteArray storedProcessList_;
-    QByteArray storedPrototype_;
+    std::vector<GVShapeProcessorPtr> processingChain_;
+    // The stored chain as read when some of its entries could not be loaded (classes this build does
+    // not have): saves write it back unchanged until the chain is edited.
+    QByteArray unreadProcessList_;
+    mutable std::mutex processedLock_;
+    std::vector<GVGraphicPtr> processedShapes_;
+    std::shared_ptr<GVProcessorPrototypeShape> processPrototype_;
+    // The processed shapes' drawing area at the last pass: a change redraws it and the new one.
+    QRectF processedDrawingBounds_;
+    std::vector<GVGraphicPtr> drawnGraphics();
+    void postProcessNotification(const QString &name);
     QByteArray unreadableData_;
     std::unique_ptr<ns::SerialQueue> drawRectQueue_;
 };

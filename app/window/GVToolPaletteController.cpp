@@ -1,7 +1,10 @@
 #include "window/GVToolPaletteController.h"
+
+#include "graphics/GVShapeLayer.h"
 #include "window/GVBlendModeMenus.h"
 #include "window/GVLayerCommands.h"
 #include "window/GVLayersListController.h"
+#include "window/GVMViewController.h"
 
 #include "canvas/GVCanvasAccessory.h"
 #include "color/GVColorPickerController.h"
@@ -843,7 +846,8 @@ void GVToolPaletteController::matchHeaderButtonsToCurrentView() {
         host_->setSelectedInspectorSegment(-1);
         return;
     }
-    host_->setSelectedInspectorSegment(0);
+    host_->setSelectedInspectorSegment(
+        currentPalette_ && currentPalette_ == shapeProcessorViewController_ ? 2 : 0);
 }
 
 QString GVToolPaletteController::currentGraphicClass() const {
@@ -1194,7 +1198,42 @@ void GVToolPaletteController::updateShapeSelectionInfo() {
 }
 
 void GVToolPaletteController::toggleShapeProcessorPalette() {
-    loadPalette(Palette::Shape);
+    if (currentPalette_ && currentPalette_ == shapeProcessorViewController_) {
+        loadPalette(Palette::Shape);
+        return;
+    }
+    showShapeProcessorForLayer(nullptr);
+}
+
+GVMViewController *GVToolPaletteController::shapeProcessorViewControllerIfExists() const {
+    return static_cast<GVMViewController *>(shapeProcessorViewController_.data());
+}
+
+GVMViewController *GVToolPaletteController::shapeProcessorViewController() {
+    static const QString className = QStringLiteral("GVMViewController");
+    if (!shapeProcessorViewController_ && GVPaletteViewController::hasPaletteClass(className)) {
+        auto *made = dynamic_cast<GVMViewController *>(
+            GVPaletteViewController::paletteViewControllerWithDocument(className, inWindowDocument_.lock()));
+        if (!made) return nullptr;
+        made->setParent(this);
+        made->setPaletteController(this);
+        made->view();
+        shapeProcessorViewController_ = made;
+    }
+    return shapeProcessorViewControllerIfExists();
+}
+
+void GVToolPaletteController::showShapeProcessorForLayer(const std::shared_ptr<GVLayer> &layer) {
+    GVMViewController *processors = shapeProcessorViewController();
+    if (!processors) return;
+    if (currentPalette_ != processors) loadPaletteController(processors);
+    auto document = currentDocument();
+    auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(layer      ? layer
+                                                          : document ? document->currentLayer()
+                                                                     : nullptr);
+    processors->displayForLayer(shapes);
+    setSelectedToolTitle(KLLocalizedString("Shape Processors"));
+    if (host_) host_->setSelectedInspectorSegment(2);
 }
 
 std::shared_ptr<GVGradientConfig> GVToolPaletteController::gradientPaletteConfiguration() const {

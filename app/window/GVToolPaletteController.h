@@ -33,6 +33,7 @@ class GVMockGraphic;
 class GVLayer;
 class GVLayersListController;
 class GVPaletteViewController;
+class GVMViewController;
 class GVToolPaletteButtonsView;
 class GVToolSwitcherController;
 class GVInspectorWindow;
@@ -156,6 +157,11 @@ public:
     GVPaletteViewController *zaredaViewController();
     // Shows the filter palette in the option area; it follows the current layer from then on.
     void showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer);
+    // The processor palette, made on first use; the one made already or none.
+    GVMViewController *shapeProcessorViewController();
+    GVMViewController *shapeProcessorViewControllerIfExists() const;
+    // Shows the processor palette in the option area for the shape layer (the current one when none).
+    void showShapeProcessorForLayer(const std::shared_ptr<GVLayer> &layer);
     void loadPaletteController(GVPaletteViewController *palette);
     void loadPaletteView(QWidget *view);
     void removePaletteView(QWidget *) { loadPaletteView(nullptr); }
@@ -230,7 +236,7 @@ public:
     void updateShapeSelectionBounds() override;
     // The shape palette shows the selected graphic afresh.
     void updateShapeSelectionInfo() override;
-    // The processor palette comes with the shape processors; until then the shape palette shows.
+    // The processor palette for the current shape layer, or, when it shows, the shape palette again.
     void toggleShapeProcessorPalette() override;
     std::shared_ptr<GVGradientConfig> gradientPaletteConfiguration() const override;
     // "New Shape Layer" and "Rasterize Shape Layer" of the window's layer commands.
@@ -377,6 +383,7 @@ private:
     std::unique_ptr<GVToolSwitcherController> switcher_;
     std::array<GVPaletteViewController *, PaletteCount> palettes_{};
     QPointer<GVPaletteViewController> zaredaViewController_;
+    QPointer<GVPaletteViewController> shapeProcessorViewController_;
     QPointer<GVPaletteViewController> currentPalette_;
 
     QPointer<QWidget> paletteWindow_;

@@ -327,7 +327,10 @@ void GVWindowController::toolbarShowLayerFiltersAction() {
 
 void GVWindowController::toolbarShowShapeProcessorAction() {
     showToolInspector();
-    if (auto *palette = paletteController()) palette->matchHeaderButtonsToCurrentView();
+    if (auto *palette = paletteController()) {
+        palette->showShapeProcessorForLayer(nullptr);
+        palette->matchHeaderButtonsToCurrentView();
+    }
 }
 
 // Shadows of the toolbar's groups in the newer layouts, and the tracking separator's width: the

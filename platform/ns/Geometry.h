@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -12,5 +13,9 @@ QString stringFromRect(const QRectF &rect);
 // Lenient: the first four numbers of the text in order; missing or unreadable numbers read as 0 (the
 // zero rectangle for text that holds none).
 QRectF rectFromString(const QString &text);
+// The text form of a point, "{x, y}", in the C locale, and its lenient reading (the first two
+// numbers; missing ones read as 0). `ok` tells whether two numbers were found.
+QString stringFromPoint(const QPointF &point);
+QPointF pointFromString(const QString &text, bool *ok = nullptr);
 
 } // namespace ns

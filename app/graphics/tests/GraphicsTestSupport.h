@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/GVGraphic.h"
+#include "graphics/GVShapeProcessor.h"
 #include "layers/tests/LayerTestSupport.h"
 #include "ns/UndoManager.h"
 
@@ -37,6 +38,7 @@ public:
 inline void registerGraphicClassesOnce() {
     static const bool done = [] {
         GVRegisterGraphicClasses();
+        GVRegisterShapeProcessors();
         return true;
     }();
     (void)done;

@@ -1,0 +1,416 @@
+// The shape layer's processor chain: insertion, removal, replacement, input changes and the switch,
+// each one undo step with its notifications; running the chain on copies; flattening; the chain on
+// the pasteboard; the handles. A drawing pass runs a snapshot (clones of the enabled processors and
+// the interface values they read), never the live chain, so main-thread edits cannot reach it.
+
+#include "graphics/GVShapeLayer.h"
+
+#include "foundation/GVGeometry.h"
+#include "foundation/GVLog.h"
+#include "foundation/KLDispatch.h"
+#include "foundation/KLLocalizedString.h"
+#include "graphics/GVBoxedShape.h"
+#include "graphics/GVMockGraphic.h"
+#include "graphics/GVProcessorPrototypeShape.h"
+#include "graphics/GVShapePaletteInterface.h"
+#include "graphics/GVShapeProcessorRegistry.h"
+#include "layers/GVDocumentInterface.h"
+#include "layers/GVLayerCanvasServices.h"
+#include "ns/Pasteboard.h"
+#include "ns/UndoManager.h"
+
+#include <QTransform>
+#include <cmath>
+
+const QString GVLayerProcessDidChangeNotification = QStringLiteral("GVLayerProcessDidChangeNotification");
+const QString GVLayerProcessEnableDidChangeNotification =
+    QStringLiteral("GVLayerProcessEnableDidChangeNotification");
+const QString GVLayerProcessCountDidChangeNotification =
+    QStringLiteral("GVLayerProcessCountDidChangeNotification");
+const QString GVLayerProcessListPasteboardType = QStringLiteral("orvia.layerProcessList");
+
+namespace {
+
+GVShapeLayer &shapeLayer(GVLayer &layer) {
+    return static_cast<GVShapeLayer &>(layer);
+}
+
+void nameStep(const GVShapeLayer &layer, const QString &name) {
+    if (auto document = layer.document()) document->setUndoActionName(name);
+}
+
+} // namespace
+
+void GVShapeLayer::postProcessNotification(const QString &name) {
+    ns::NotificationCenter::defaultCenter().postNotificationName(name, this);
+}
+
+void GVShapeLayer::setProcessChainNeedsDisplay() {
+    // Every chain change is an edit the next save writes, in place of the list as it was read.
+    GVLayer::setDirty(true);
+    unreadProcessList_.clear();
+    setNeedsDisplayInCanvas();
+    if (GVLayerCanvasServices *canvas = canvasServices()) {
+        canvas->setSurfaceNeedsDisplayInCanvasRect(document() ? document()->canvasBounds() : frame());
+        canvas->updateCursors();
+    }
+    // One key per layer: two layers changed in one turn both get their thumbnails cleared.
+    std::weak_ptr<GVLayer> weak = weak_from_this();
+    KLCoalesceDispatchOnMainThreadAfterNextLoopWithKey(
+        [weak] {
+            if (auto layer = weak.lock()) layer->setThumbnail(nullptr);
+        },
+        QStringLiteral("setProcessChainNeedsDisplay-%1").arg(quintptr(this)));
+}
+
+// ---- Chain edits ------------------------------------------------------------------------------------
+
+void GVShapeLayer::setProcessorEnabled(bool flag, const GVShapeProcessorPtr &processor) {
+    if (!processor || processor->isEnabled() == flag) return;
+    registerUndo(
+        [flag, processor](GVLayer &layer) { shapeLayer(layer).setProcessorEnabled(!flag, processor); });
+    processor->setEnabled(flag);
+    postProcessNotification(GVLayerProcessDidChangeNotification);
+    postProcessNotification(GVLayerProcessEnableDidChangeNotification);
+    setProcessChainNeedsDisplay();
+}
+
+namespace {
+
+bool isNumber(const QVariant &value) {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether setting `value` over `current` changes anything: numbers within 1e-6 do not.
+bool changes(const QVariant &current, const QVariant &value) {
+    if (current.isValid() != value.isValid()) return true;
+    if (!current.isValid()) return false;
+    if (isNumber(current) && isNumber(value)) return std::abs(current.toDouble() - value.toDouble()) > 1e-6;
+    return !(current == value);
+}
+
+} // namespace
+
+void GVShapeLayer::setProcessValue(const QVariant &value, const QString &key,
+                                   const GVShapeProcessorPtr &processor) {
+    if (!processor) return;
+    const QVariant current = processor->valueForKey(key);
+    if (!changes(current, value)) return;
+    registerUndo([current, key, processor](GVLayer &layer) {
+        shapeLayer(layer).setProcessValue(current, key, processor);
+    });
+    const QString name = processor->localizedNameForInputKey(key);
+    if (!name.isEmpty())
+        nameStep(*this, KLLocalizedString("Process %@ change").replace(QStringLiteral("%@"), name));
+    processor->setValueForKey(value, key);
+    postProcessNotification(GVLayerProcessDidChangeNotification);
+    setProcessChainNeedsDisplay();
+}
+
+void GVShapeLayer::insertProcessor(const GVShapeProcessorPtr &processor, size_t index) {
+    if (!processor) return;
+    index = std::min(index, processingChain_.size());
+    registerUndo([index](GVLayer &layer) { shapeLayer(layer).removeProcessorAtIndex(index); });
+    nameStep(*this, processor->localizedName());
+    processingChain_.insert(processingChain_.begin() + std::ptrdiff_t(index), processor);
+    processor->setLayer(std::static_pointer_cast<GVShapeLayer>(shared_from_this()));
+    postProcessNotification(GVLayerProcessDidChangeNotification);
+    postProcessNotification(GVLayerProcessCountDidChangeNotification);
+    setProcessChainNeedsDisplay();
+}
+
+void GVShapeLayer::removeProcessorAtIndex(size_t index) {
+    if (index >= processingChain_.size()) return;
+    const GVShapeProcessorPtr processor = processingChain_[index];
+    processingChain_.erase(processingChain_.begin() + std::ptrdiff_t(index));
+    registerUndo([processor, index](GVLayer &layer) { shapeLayer(layer).insertProcessor(processor, index); });
+    nameStep(*this, processor->localizedName());
+    processor->setLayer(nullptr);
+    postProcessNotification(GVLayerProcessDidChangeNotification);
+    postProcessNotification(GVLayerProcessCountDidChangeNotification);
+    setProcessChainNeedsDisplay();
+    if (processingChain_.empty()) setProcessedShapes({});
+}
+
+void GVShapeLayer::removeProcessor(const GVShapeProcessorPtr &processor) {
+    for (size_t i = 0; i < processingChain_.size(); ++i)
+        if (processingChain_[i] == processor) {
+            removeProcessorAtIndex(i);
+            return;
+        }
+}
+
+void GVShapeLayer::removeAllProcessors() {
+    const std::vector<GVShapeProcessorPtr> chain = processingChain_;
+    for (const GVShapeProcessorPtr &processor : chain)
+        removeProcessor(processor);
+}
+
+void GVShapeLayer::setProcessingChain(const std::vector<GVShapeProcessorPtr> &chain) {
+    const std::vector<GVShapeProcessorPtr> previous = processingChain_;
+    registerUndo([previous](GVLayer &layer) { shapeLayer(layer).setProcessingChain(previous); });
+    // The removed processors leave the layer and the new ones join it, so that processors restored
+    // by undo or read from a file take edits.
+    for (const GVShapeProcessorPtr &processor : previous)
+        if (std::find(chain.begin(), chain.end(), processor) == chain.end()) processor->setLayer(nullptr);
+    processingChain_.clear();
+    for (const GVShapeProcessorPtr &processor : chain)
+        if (processor) processingChain_.push_back(processor);
+    const auto self = std::static_pointer_cast<GVShapeLayer>(shared_from_this());
+    for (const GVShapeProcessorPtr &processor : processingChain_)
+        processor->setLayer(self);
+    if (processingChain_.empty()) setProcessedShapes({});
+    didChange();
+    postProcessNotification(GVLayerProcessDidChangeNotification);
+    ns::UndoManager *undo = undoManager();
+    if (previous.size() != processingChain_.size() || (undo && (undo->isUndoing() || undo->isRedoing())))
+        postProcessNotification(GVLayerProcessCountDidChangeNotification);
+    if (!previous.empty()) setProcessChainNeedsDisplay();
+}
+
+void GVShapeLayer::setEnableProcessingChain(bool flag) {
+    if (enableProcessing_ == flag) return;
+    registerUndo([flag](GVLayer &layer) { shapeLayer(layer).setEnableProcessingChain(!flag); });
+    enableProcessing_ = flag;
+    postProcessNotification(GVLayerProcessDidChangeNotification);
+    postProcessNotification(GVLayerProcessEnableDidChangeNotification);
+    postProcessNotification(GVLayerProcessCountDidChangeNotification);
+    layerDidChangeInList();
+    setProcessChainNeedsDisplay();
+}
+
+bool GVShapeLayer::shapesAreBeingProcessed() const {
+    if (!enableProcessing_) return false;
+    for (const GVShapeProcessorPtr &processor : processingChain_)
+        if (processor->isEnabled()) return true;
+    return false;
+}
+
+// ---- Results and the prototype ----------------------------------------------------------------------
+
+std::vector<GVGraphicPtr> GVShapeLayer::processedShapes() const {
+    std::lock_guard guard(processedLock_);
+    return processedShapes_;
+}
+
+void GVShapeLayer::setProcessedShapes(std::vector<GVGraphicPtr> shapes) {
+    std::lock_guard guard(processedLock_);
+    processedShapes_ = std::move(shapes);
+}
+
+std::shared_ptr<GVProcessorPrototypeShape> GVShapeLayer::processPrototypeGraphic() const {
+    std::lock_guard guard(processedLock_);
+    return processPrototype_;
+}
+
+void GVShapeLayer::setProcessPrototypeGraphic(const std::shared_ptr<GVProcessorPrototypeShape> &prototype) {
+    std::lock_guard guard(processedLock_);
+    processPrototype_ = prototype;
+}
+
+// ---- Running the chain ------------------------------------------------------------------------------
+
+GVShapeLayer::ProcessSnapshot GVShapeLayer::takeProcessSnapshot() {
+    ProcessSnapshot snapshot;
+    snapshot.enabled = enableProcessing_;
+    if (!processPrototypeGraphic()) {
+        auto prototype = std::make_shared<GVProcessorPrototypeShape>();
+        prototype->setLayer(this);
+        if (GVShapePaletteInterface *palette = GVShapePaletteInterface::forDocument(document().get())) {
+            palette->registerShapeChangeGraphic(prototype);
+            if (palette->placeholderGraphic())
+                prototype->takeValuesFromGraphic(palette->placeholderGraphic().get(), true);
+        }
+        setProcessPrototypeGraphic(prototype);
+    }
+    for (const GVShapeProcessorPtr &processor : processingChain_)
+        if (processor->isEnabled())
+            if (GVShapeProcessorPtr clone = processor->clone())
+                snapshot.processors.push_back(std::move(clone));
+    if (document()) snapshot.context.canvasBounds = document()->canvasBounds();
+    if (const auto prototype = processPrototypeGraphic()) snapshot.context.prototype = prototype->copy();
+    if (GVLayerCanvasServices *canvas = canvasServices()) {
+        snapshot.context.fillColor = canvas->paletteFillColor();
+        snapshot.context.strokeColor = canvas->paletteStrokeColor();
+    }
+    return snapshot;
+}
+
+std::vector<GVGraphicPtr> GVShapeLayer::runProcessSnapshot(const ProcessSnapshot &snapshot,
+                                                           std::vector<GVGraphicPtr> copies) {
+    if (!snapshot.enabled) return copies;
+    for (const GVShapeProcessorPtr &processor : snapshot.processors)
+        copies = processor->processShapes(std::move(copies), snapshot.context);
+    return copies;
+}
+
+std::vector<GVGraphicPtr> GVShapeLayer::processShapes(const std::vector<GVGraphicPtr> &graphics) {
+    if (!enableProcessing_) return graphics;
+    const ProcessSnapshot snapshot = takeProcessSnapshot();
+    std::vector<GVGraphicPtr> copies;
+    copies.reserve(graphics.size());
+    for (const GVGraphicPtr &graphic : graphics)
+        if (graphic)
+            if (GVGraphicPtr copy = graphic->copy()) copies.push_back(std::move(copy));
+    return runProcessSnapshot(snapshot, std::move(copies));
+}
+
+std::vector<GVGraphicPtr> GVShapeLayer::drawnGraphics() {
+    std::vector<GVGraphicPtr> drawn;
+    if (processingChain_.empty() || !enableProcessing_) {
+        if (processingChain_.empty())
+            setProcessedShapes({});
+        else
+            setProcessedShapes(graphics_);
+        for (size_t i = graphics_.size(); i-- > 0;)
+            drawn.push_back(graphics_[i]);
+    } else {
+        // The copies and the snapshot are taken here; the chain runs on the drawing queue.
+        ProcessSnapshot snapshot = takeProcessSnapshot();
+        std::vector<GVGraphicPtr> copies;
+        copies.reserve(graphics_.size());
+        for (const GVGraphicPtr &graphic : graphics_)
+            if (GVGraphicPtr copy = graphic->copy()) copies.push_back(std::move(copy));
+        std::vector<GVGraphicPtr> processed;
+        drawRectQueue_->sync([&] {
+            try {
+                processed = runProcessSnapshot(snapshot, std::move(copies));
+            } catch (const std::exception &exception) {
+                GVLog(QStringLiteral("The shape processors failed: %1")
+                          .arg(QString::fromUtf8(exception.what())));
+            }
+        });
+        const auto doc = document();
+        for (const GVGraphicPtr &graphic : processed)
+            if (graphic) graphic->setDocument(doc);
+        setProcessedShapes(processed);
+        for (size_t i = processed.size(); i-- > 0;)
+            if (processed[i]) drawn.push_back(processed[i]);
+    }
+    if (creatingGraphic_) drawn.push_back(creatingGraphic_);
+    return drawn;
+}
+
+// ---- Copies of the layer -----------------------------------------------------------------------------
+
+std::shared_ptr<GVLayer> GVShapeLayer::copy() const {
+    auto made = std::make_shared<GVShapeLayer>();
+    copyAttributesInto(*made);
+    made->setDocument(document());
+    std::vector<GVGraphicPtr> copies;
+    for (const GVGraphicPtr &graphic : graphics_)
+        if (GVGraphicPtr copy = graphic->copy()) copies.push_back(std::move(copy));
+    made->graphics_ = std::move(copies);
+    for (const GVGraphicPtr &graphic : made->graphics_)
+        made->attach(graphic);
+    for (const GVShapeProcessorPtr &processor : processingChain_)
+        if (GVShapeProcessorPtr copy = processor->copy()) {
+            copy->setLayer(made);
+            made->processingChain_.push_back(std::move(copy));
+        }
+    if (const auto prototype = processPrototypeGraphic()) {
+        auto copy = std::static_pointer_cast<GVProcessorPrototypeShape>(prototype->copy());
+        copy->setLayer(made.get());
+        made->setProcessPrototypeGraphic(copy);
+    }
+    made->enableProcessing_ = enableProcessing_;
+    made->appendToClearCacheRect(made->frame());
+    return made;
+}
+
+// ---- Flattening ---------------------------------------------------------------------------------------
+
+void GVShapeLayer::commitProcess() {
+    if (processingChain_.empty()) return;
+    // A list of its own: with processing off these are the graphics themselves, which must survive
+    // their removal below.
+    const std::vector<GVGraphicPtr> result = processShapes(graphics_);
+    for (const GVShapeProcessorPtr &processor : processingChain_)
+        if (processor->isEnabled()) processor->cleanUpShapes(result);
+    removeAllProcessors();
+    for (size_t i = graphics_.size(); i-- > 0;)
+        removeGraphicAtIndex(i);
+    if (editingGraphic_) {
+        editingGraphic_->endEditingInView(canvasServices());
+        endEditing();
+    }
+    insertGraphics(result);
+    setProcessedShapes({});
+    nameStep(*this, KLLocalizedString("Flatten Shape Processors"));
+}
+
+// ---- Pasteboard and the Process menu ----------------------------------------------------------------
+
+bool GVShapeLayer::copyShapeProcessorsToPasteboard(ns::Pasteboard &pasteboard) {
+    if (processingChain_.empty()) return false;
+    const QByteArray data = GVShapeProcessor::serializedDataFromProcessList(processingChain_);
+    if (data.isEmpty()) {
+        GVLog(QStringLiteral("Could not create processListData"));
+        return false;
+    }
+    pasteboard.clearContents();
+    return pasteboard.setData(data, GVLayerProcessListPasteboardType);
+}
+
+bool GVShapeLayer::readShapeProccessorsFromPasteboard(const ns::Pasteboard &pasteboard) {
+    const QByteArray data = pasteboard.dataForType(GVLayerProcessListPasteboardType);
+    if (data.isEmpty()) return false;
+    const auto self = std::static_pointer_cast<GVShapeLayer>(shared_from_this());
+    const std::vector<GVShapeProcessorPtr> list = GVShapeProcessor::processListFromData(data, self);
+    for (const GVShapeProcessorPtr &processor : list)
+        addProcessor(processor);
+    return !list.empty();
+}
+
+GVShapeProcessorPtr GVShapeLayer::callProcessFilter(const QString &className) {
+    GVShapeProcessorPtr processor = GVShapeProcessorRegistry::shared().make(className);
+    if (!processor) return nullptr;
+    processor->setDefaultsForCanvas(canvasServices());
+    addProcessor(processor);
+    return processor;
+}
+
+bool GVShapeLayer::drawProcessorHandlesInSurface(const QRectF &rect, cg::Context &surface,
+                                                 GVLayerCanvasServices &canvas) {
+    if (!enableProcessing_) return false;
+    const GVShapeProcessorHUD &hud = GVShapeProcessorHUDState();
+    if (hud.hidden && hud.hidden(document().get())) return false;
+    bool drew = false;
+    for (const GVShapeProcessorPtr &processor : processingChain_)
+        if (processor->isEnabled()) drew = processor->drawRect(rect, surface, canvas) || drew;
+    return drew;
+}
+
+// ---- Mirroring --------------------------------------------------------------------------------------
+
+void GVShapeLayer::mirrorGraphicsInBounds(const std::vector<GVGraphicPtr> &graphics, const QRectF &rect,
+                                          bool vertical) {
+    QTransform transform;
+    if (vertical)
+        transform = QTransform(1, 0, 0, -1, 0, 2 * rect.y() + rect.height());
+    else
+        transform = QTransform(-1, 0, 0, 1, 2 * rect.x() + rect.width(), 0);
+    const QVariantMap info{
+        {QStringLiteral("flip"), vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal")},
+        {QStringLiteral("xScale"), 1}};
+    for (const auto &graphic : graphics) {
+        graphic->beginChangeTransaction();
+        graphic->applyTransform(transform, info);
+        if (dynamic_cast<GVBoxedShape *>(graphic.get()) && std::abs(graphic->angle()) > 1e-6) {
+            graphic->setDirectAngle(180 - graphic->angle());
+            if (graphic->isTextArea()) graphic->setDirectAngle(graphic->directAngle() + 180);
+        }
+        graphic->commitChangeTransaction();
+    }
+}

@@ -1,0 +1,310 @@
+// The geometry, order and distribution processors on real graphics, the layer's Distribute commands,
+// and a processed layer's image.
+
+#include "graphics/GVShapeGeometryProcessors.h"
+#include "ShapeLayerTestSupport.h"
+#include "ci/CIVector.h"
+#include "graphics/GVBezierShape.h"
+#include "graphics/GVShapeDistributeProcessor.h"
+#include "graphics/GVShapeProcessorRegistry.h"
+#include "layers/GVImageAccumulator.h"
+#include "ns/UndoManager.h"
+
+#include <QPainterPath>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+std::vector<GVGraphicPtr> squares(std::initializer_list<QRectF> rects) {
+    std::vector<GVGraphicPtr> made;
+    for (const QRectF &rect : rects)
+        made.push_back(rectangleAt(rect, cg::Color::rgb(0.2, 0.4, 0.8)));
+    return made;
+}
+
+std::vector<GVGraphicPtr> run(GVShapeProcessor &processor, std::vector<GVGraphicPtr> shapes,
+                              const GVShapeProcessContext &context = {}) {
+    return processor.processShapes(std::move(shapes), context);
+}
+
+QVariant vector(double x, double y) {
+    return QVariant::fromValue(ci::CIVector::vectorWithX(x, y));
+}
+
+struct GeometryProcessors : ::testing::Test {
+    void SetUp() override { registerGraphicClassesOnce(); }
+};
+
+} // namespace
+
+TEST_F(GeometryProcessors, TranslateMovesByTheOffsetOrByItsMultiplesWhenCumulative) {
+    struct Case {
+        bool cumulative;
+        std::vector<double> expected;
+    };
+    for (const Case &c : {Case{true, {0, 10, 20}}, Case{false, {10, 10, 10}}}) {
+        GVShapeTranslateProcessor translate;
+        translate.setValueForKey(vector(10, 0), QStringLiteral("inputOffset"));
+        translate.setValueForKey(c.cumulative, QStringLiteral("inputCumulative"));
+        const auto out =
+            run(translate, squares({QRectF(0, 0, 5, 5), QRectF(0, 10, 5, 5), QRectF(0, 20, 5, 5)}));
+        ASSERT_EQ(out.size(), 3u);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(out[i]->bounds().x(), c.expected[i])
+                << "cumulative " << c.cumulative << " shape " << i;
+    }
+}
+
+TEST_F(GeometryProcessors, TranslateNeverRoundsAHalfPixelOffset) {
+    GVShapeTranslateProcessor translate;
+    translate.setValueForKey(vector(0.5, 0), QStringLiteral("inputOffset"));
+    auto shapes = squares({QRectF(3, 3, 5, 5)});
+    shapes[0]->setSnapToPixels(true);
+    EXPECT_DOUBLE_EQ(run(translate, shapes)[0]->bounds().x(), 3.5);
+}
+
+TEST_F(GeometryProcessors, RotateTurnsByGrowingMultiplesWhenCumulativeAndWrapsPast360) {
+    GVShapeAttributeProcessor rotate;
+    rotate.setDefaultsForCanvas(nullptr);
+    EXPECT_TRUE(rotate.boolForKey(QStringLiteral("inputCumulative")));
+    rotate.setValueForKey(30.0, QStringLiteral("inputRotateAngle"));
+    auto out = run(rotate, squares({QRectF(0, 0, 10, 10), QRectF(20, 0, 10, 10), QRectF(40, 0, 10, 10)}));
+    EXPECT_NEAR(out[0]->angle(), 30, 1e-9);
+    EXPECT_NEAR(out[1]->angle(), 60, 1e-9);
+    EXPECT_NEAR(out[2]->angle(), 90, 1e-9);
+    rotate.setValueForKey(false, QStringLiteral("inputCumulative"));
+    auto turned = squares({QRectF(0, 0, 10, 10), QRectF(20, 0, 10, 10)});
+    turned[1]->setAngle(350);
+    out = run(rotate, turned);
+    EXPECT_NEAR(out[0]->angle(), 30, 1e-9);
+    EXPECT_NEAR(out[1]->angle(), 20, 1e-9);
+}
+
+TEST_F(GeometryProcessors, RotateTurnsABezierShapesPointsAndSetsARectanglesAngle) {
+    auto bezier = std::make_shared<GVBezierShape>();
+    QPainterPath path;
+    path.moveTo(0, 0);
+    path.lineTo(40, 0);
+    path.lineTo(40, 10);
+    path.closeSubpath();
+    bezier->setBezierPath(cg::Path::fromQPainterPath(path));
+    const QRectF before = bezier->bounds();
+    auto rectangle = rectangleAt(QRectF(0, 0, 40, 10), cg::Color::rgb(1, 0, 0));
+    GVShapeAttributeProcessor rotate;
+    rotate.setValueForKey(90.0, QStringLiteral("inputRotateAngle"));
+    rotate.setValueForKey(false, QStringLiteral("inputCumulative"));
+    const auto out = run(rotate, {bezier, rectangle});
+    // The bezier's outline turned: 40 wide became 40 tall.
+    EXPECT_NEAR(out[0]->bounds().height(), before.width(), 1e-6);
+    EXPECT_NEAR(out[0]->bounds().width(), before.height(), 1e-6);
+    EXPECT_NEAR(out[1]->angle(), 90, 1e-9);
+    EXPECT_EQ(out[1]->bounds(), QRectF(0, 0, 40, 10));
+}
+
+TEST_F(GeometryProcessors, ScaleGivesGrowingFactorsWhenCumulativeDownToTheSmallestFactor) {
+    struct Case {
+        double amount;
+        std::vector<double> widths;
+    };
+    // Boxes 10^6 wide show the factor itself (sizes are floored to whole pixels).
+    for (const Case &c : {Case{2, {1e6, 2e6, 3e6}}, Case{0.5, {1e6, 5e5, 1}}}) {
+        GVShapeScaleProcessor scale;
+        scale.setValueForKey(c.amount, QStringLiteral("inputScaleAmount"));
+        scale.setValueForKey(true, QStringLiteral("inputCumulative"));
+        const auto in = squares({QRectF(0, 0, 1e6, 10), QRectF(0, 0, 1e6, 10), QRectF(0, 0, 1e6, 10)});
+        const auto out = run(scale, in);
+        ASSERT_EQ(out.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_NE(out[i], in[i]);
+            EXPECT_DOUBLE_EQ(out[i]->bounds().width(), c.widths[i]) << c.amount << " shape " << i;
+        }
+    }
+}
+
+TEST_F(GeometryProcessors, FlipAboutTheProcessedShapesSwapsSidesAndAboutEachShapeMirrorsInPlace) {
+    GVShapeFlipProcessor flip;
+    flip.setValueForKey(false, QStringLiteral("inputFlipVertical"));
+    flip.setValueForKey(true, QStringLiteral("inputFlipHorizontal"));
+    flip.setValueForKey(1, QStringLiteral("inputFlipAxis"));
+    auto out = run(flip, squares({QRectF(0, 0, 10, 10), QRectF(30, 0, 10, 10)}));
+    EXPECT_EQ(out[0]->bounds(), QRectF(30, 0, 10, 10));
+    EXPECT_EQ(out[1]->bounds(), QRectF(0, 0, 10, 10));
+
+    flip.setValueForKey(0, QStringLiteral("inputFlipAxis"));
+    auto turned = squares({QRectF(0, 0, 20, 10)});
+    turned[0]->setAngle(30);
+    out = run(flip, turned);
+    EXPECT_EQ(out[0]->bounds(), QRectF(0, 0, 20, 10));
+    EXPECT_NEAR(out[0]->angle(), 150, 1e-9);
+
+    flip.setValueForKey(2, QStringLiteral("inputFlipAxis"));
+    GVShapeProcessContext canvas;
+    canvas.canvasBounds = QRectF(0, 0, 100, 50);
+    out = run(flip, squares({QRectF(10, 0, 10, 10)}), canvas);
+    EXPECT_EQ(out[0]->bounds(), QRectF(80, 0, 10, 10));
+}
+
+TEST_F(GeometryProcessors, FlipWithBothSwitchesOffAnswersUnchangedCopies) {
+    GVShapeFlipProcessor flip;
+    flip.setValueForKey(false, QStringLiteral("inputFlipVertical"));
+    flip.setValueForKey(false, QStringLiteral("inputFlipHorizontal"));
+    flip.setValueForKey(1, QStringLiteral("inputFlipAxis"));
+    const auto in = squares({QRectF(0, 0, 10, 10), QRectF(30, 5, 10, 10)});
+    const auto out = run(flip, in);
+    ASSERT_EQ(out.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(out[i], in[i]);
+        EXPECT_EQ(out[i]->bounds(), in[i]->bounds());
+    }
+}
+
+TEST_F(GeometryProcessors, ArrangeBySizeSortsByWidthPlusHeight) {
+    const auto in = squares({QRectF(0, 0, 5, 5), QRectF(0, 0, 10, 20), QRectF(0, 0, 15, 5)});
+    GVShapeOrderProcessor order;
+    order.setValueForKey(true, QStringLiteral("inputBigFirst"));
+    EXPECT_EQ(run(order, in), (std::vector<GVGraphicPtr>{in[1], in[2], in[0]}));
+    order.setValueForKey(false, QStringLiteral("inputBigFirst"));
+    EXPECT_EQ(run(order, in), (std::vector<GVGraphicPtr>{in[0], in[2], in[1]}));
+}
+
+TEST_F(GeometryProcessors, ReverseOrderOfNothingIsNothing) {
+    GVShapeOrderFlipProcessor reverse;
+    EXPECT_TRUE(run(reverse, {}).empty());
+    const auto in = squares({QRectF(0, 0, 5, 5), QRectF(0, 0, 6, 6), QRectF(0, 0, 7, 7)});
+    EXPECT_EQ(run(reverse, in), (std::vector<GVGraphicPtr>{in[2], in[1], in[0]}));
+}
+
+TEST_F(GeometryProcessors, ARotateArchiveWithoutCumulativeKeepsTheCurrentValue) {
+    GVShapeAttributeProcessor rotate;
+    rotate.setValueForKey(true, QStringLiteral("inputCumulative"));
+    rotate.loadPropertyListRepresentation({{QStringLiteral("class"), rotate.className()},
+                                           {QStringLiteral("enabled"), true},
+                                           {QStringLiteral("inputRotateAngle"), 12.5}});
+    EXPECT_TRUE(rotate.boolForKey(QStringLiteral("inputCumulative")));
+    EXPECT_DOUBLE_EQ(rotate.numberForKey(QStringLiteral("inputRotateAngle")), 12.5);
+    // The translate offset travels as "{x, y}" and an unreadable one reads as the origin.
+    GVShapeTranslateProcessor translate;
+    translate.loadPropertyListRepresentation({{QStringLiteral("inputOffset"), QStringLiteral("{2.5, -4}")}});
+    EXPECT_EQ(translate.pointForKey(QStringLiteral("inputOffset")), QPointF(2.5, -4));
+    translate.loadPropertyListRepresentation({{QStringLiteral("inputOffset"), QStringLiteral("nonsense")}});
+    EXPECT_EQ(translate.pointForKey(QStringLiteral("inputOffset")), QPointF(0, 0));
+}
+
+// ---- Distribution -----------------------------------------------------------------------------------
+
+TEST_F(GeometryProcessors, GapAndAnchoredDistributionsPlaceTheMiddleShape) {
+    struct Case {
+        const char *name;
+        std::function<void(const std::vector<GVGraphicPtr> &)> distribute;
+        double middleX;
+    };
+    const std::vector<Case> cases{
+        {"gaps", [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphics(g, nullptr); }, 45},
+        {"left edges",
+         [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphicsByLeftEdges(g, nullptr); },
+         50},
+        // The centres 5 and 105 put the middle centre at 55.
+        {"centres",
+         [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphicsByCenter(g, nullptr); }, 45},
+        {"right edges",
+         [](const auto &g) { GVShapeHorizontileDistributeProcessor::sortGraphicsByRightEdges(g, nullptr); },
+         40},
+    };
+    for (const Case &c : cases) {
+        // Given out of order: the result follows the positions, not the list.
+        const auto g = squares({QRectF(100, 0, 10, 10), QRectF(0, 0, 10, 10), QRectF(15, 0, 20, 10)});
+        c.distribute(g);
+        EXPECT_DOUBLE_EQ(g[2]->bounds().x(), c.middleX) << c.name;
+        EXPECT_DOUBLE_EQ(g[0]->bounds().x(), 100) << c.name;
+        EXPECT_DOUBLE_EQ(g[1]->bounds().x(), 0) << c.name;
+    }
+}
+
+TEST_F(GeometryProcessors, AHorizontalLineCountsItsStrokeWidthInAVerticalGapDistribution) {
+    auto g = squares({QRectF(0, 0, 10, 10), QRectF(0, 30, 10, 0), QRectF(0, 90, 10, 10)});
+    g[1]->setStrokeWidth(4);
+    // Span 0 to 100, total 10 + 4 + 10: gaps of 38, the line at 48.
+    GVShapeVerticalDistributeProcessor::sortGraphics(g, nullptr);
+    EXPECT_DOUBLE_EQ(g[1]->bounds().y(), 48);
+    EXPECT_DOUBLE_EQ(g[2]->bounds().y(), 90);
+}
+
+TEST_F(GeometryProcessors, SnappingRoundsHalvesToEven) {
+    struct Case {
+        double last, expected;
+    };
+    // Left edges 0, 5 and `last`: the middle's move of 2.5 becomes 2, of 3.5 becomes 4.
+    for (const Case &c : {Case{15, 7}, Case{17, 9}}) {
+        const auto g = squares({QRectF(0, 0, 4, 4), QRectF(5, 0, 4, 4), QRectF(c.last, 0, 4, 4)});
+        for (const auto &graphic : g)
+            graphic->setSnapToPixels(true);
+        GVShapeHorizontileDistributeProcessor::sortGraphicsByLeftEdges(g, nullptr);
+        EXPECT_DOUBLE_EQ(g[1]->bounds().x(), c.expected) << c.last;
+    }
+}
+
+TEST_F(GeometryProcessors, TheDistributeProcessorsLeaveTwoShapesAndKeepTheIncomingOrder) {
+    GVShapeHorizontileDistributeProcessor horizontal;
+    const auto two = squares({QRectF(0, 0, 10, 10), QRectF(70, 0, 10, 10)});
+    EXPECT_EQ(run(horizontal, two), two);
+    EXPECT_DOUBLE_EQ(two[1]->bounds().x(), 70);
+    const auto three = squares({QRectF(100, 0, 10, 10), QRectF(15, 0, 20, 10), QRectF(0, 0, 10, 10)});
+    EXPECT_EQ(run(horizontal, three), three);
+    EXPECT_DOUBLE_EQ(three[1]->bounds().x(), 45);
+    GVShapeVerticalDistributeProcessor vertical;
+    const auto column = squares({QRectF(0, 0, 10, 10), QRectF(0, 15, 10, 20), QRectF(0, 100, 10, 10)});
+    EXPECT_EQ(run(vertical, column), column);
+    EXPECT_DOUBLE_EQ(column[1]->bounds().y(), 45);
+}
+
+TEST_F(GeometryProcessors, TheLayersDistributeCommandsNeedThreeSelectedAndAreOneNamedStep) {
+    ShapeLayerFixture f;
+    const auto g = squares({QRectF(0, 0, 10, 10), QRectF(15, 0, 20, 10), QRectF(100, 0, 10, 10)});
+    f.layer->setGraphicsIgnoringUndo(g);
+    f.layer->selectGraphic(g[0]);
+    f.layer->selectGraphic(g[1]);
+    EXPECT_FALSE(f.layer->validateMenuItem(QStringLiteral("horizontalDistributeBounds:")));
+    f.layer->selectGraphic(g[2]);
+    ASSERT_TRUE(f.layer->respondsToCanvasAction(QStringLiteral("horizontalDistributeBounds:")));
+    ns::UndoManager &undo = *f.document->undoManager();
+    ASSERT_TRUE(recordsStep(
+        undo, [&] { f.layer->performCanvasAction(QStringLiteral("horizontalDistributeBounds:")); }));
+    EXPECT_DOUBLE_EQ(g[1]->bounds().x(), 45);
+    EXPECT_EQ(f.document->lastActionName, QStringLiteral("Horizontal Distribute Bounds"));
+    undo.undo();
+    EXPECT_DOUBLE_EQ(g[1]->bounds().x(), 15);
+    f.layer->performCanvasAction(QStringLiteral("verticalDistributeByCenter:"));
+    EXPECT_EQ(f.document->lastActionName, QStringLiteral("Vertical Distribute Center"));
+}
+
+// ---- A processed layer's image ------------------------------------------------------------------------
+
+TEST_F(GeometryProcessors, ALayerOfSquaresUnderACumulativeTranslateDrawsThemThirtyApart) {
+    ShapeLayerFixture f;
+    f.document->size = QSizeF(120, 90);
+    f.layer->setGraphicsIgnoringUndo(
+        squares({QRectF(5, 5, 20, 20), QRectF(5, 35, 20, 20), QRectF(5, 65, 20, 20)}));
+    auto translate = GVShapeProcessorRegistry::shared().make(QStringLiteral("GVShapeTranslateProcessor"));
+    translate->setValueForKey(vector(30, 0), QStringLiteral("inputOffset"));
+    translate->setValueForKey(true, QStringLiteral("inputCumulative"));
+    f.layer->addProcessor(translate);
+    ASSERT_TRUE(f.layer->CIImage());
+    const cg::ImageRef image = f.layer->drawContext()->CGImageFullCopyFromRect(QRectF(0, 0, 120, 90));
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->bitsPerPixel(), 32u);
+    // Every left edge of an opaque run, over all rows.
+    std::set<size_t> edges;
+    for (size_t y = 0; y < image->height(); ++y) {
+        const uint8_t *row = image->constScanLine(y);
+        for (size_t x = 0; x < image->width(); ++x) {
+            const bool opaque = row[x * 4 + 3] > 128;
+            const bool before = x > 0 && row[(x - 1) * 4 + 3] > 128;
+            if (opaque && !before) edges.insert(x);
+        }
+    }
+    EXPECT_EQ(edges, (std::set<size_t>{5, 35, 65}));
+    EXPECT_EQ(f.layer->processedShapes().size(), 3u);
+    // The layer's own graphics did not move.
+    EXPECT_DOUBLE_EQ(f.layer->graphics()[2]->bounds().x(), 5);
+}
