@@ -25,6 +25,7 @@
 #include "text/GVTextArea.h"
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
+#include "window/GVShapePaletteViewController.h"
 #include "window/GVWindowController.h"
 #include "window/GVWindowDocumentActions.h"
 #include "window/GVZoomPaletteViewController.h"
@@ -118,6 +119,8 @@ void GVRegisterProgram() {
     GVRegisterWindowClasses();
     // The zoom tool's palette and the zoom sliders' transformers by name.
     GVRegisterZoomPaletteClasses();
+    // The vector tools' palette "Text and Shapes".
+    GVShapePaletteViewController::registerPaletteClass();
     // The filter palette and its input rows by name.
     GVRegisterFilterPaletteClasses();
     // Every layer shows in the layers list through its own row controller.

@@ -57,6 +57,21 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("sendToBack:"), {[](GVShapeLayer &l) { l.sendToBack(); }, 1}},
         {QStringLiteral("duplicateSelectedShapes:"),
          {[](GVShapeLayer &l) { l.duplicateSelectedShapes(); }, 1}},
+        {QStringLiteral("alignLeftEdges:"), {[](GVShapeLayer &l) { l.alignLeftEdges(); }, 2}},
+        {QStringLiteral("alignRightEdges:"), {[](GVShapeLayer &l) { l.alignRightEdges(); }, 2}},
+        {QStringLiteral("alignTopEdges:"), {[](GVShapeLayer &l) { l.alignTopEdges(); }, 2}},
+        {QStringLiteral("alignBottomEdges:"), {[](GVShapeLayer &l) { l.alignBottomEdges(); }, 2}},
+        {QStringLiteral("alignHorizontalCenters:"), {[](GVShapeLayer &l) { l.alignHorizontalCenters(); }, 2}},
+        {QStringLiteral("alignVerticalCenters:"), {[](GVShapeLayer &l) { l.alignVerticalCenters(); }, 2}},
+        {QStringLiteral("makeSameWidth:"), {[](GVShapeLayer &l) { l.makeSameWidth(); }, 2}},
+        {QStringLiteral("makeSameHeight:"), {[](GVShapeLayer &l) { l.makeSameHeight(); }, 2}},
+        {QStringLiteral("unionSelectedShapesAction:"), {[](GVShapeLayer &l) { l.unionSelectedShapesAction(); }, 2}},
+        {QStringLiteral("intersectSelectedShapesAction:"),
+         {[](GVShapeLayer &l) { l.intersectSelectedShapesAction(); }, 2}},
+        {QStringLiteral("differenceSelectedShapesAction:"),
+         {[](GVShapeLayer &l) { l.differenceSelectedShapesAction(); }, 2}},
+        {QStringLiteral("divideSelectedShapesAction:"), {[](GVShapeLayer &l) { l.divideSelectedShapesAction(); }, 2}},
+        {QStringLiteral("xorSelectedShapesAction:"), {[](GVShapeLayer &l) { l.xorSelectedShapesAction(); }, 2}},
     };
     return table;
 }

@@ -14,7 +14,9 @@
 #include "foundation/KLDispatch.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
+#include "color/GVColorWell.h"
 #include "graphics/GVMockGraphic.h"
+#include "window/GVShapePaletteViewController.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "ns/Clock.h"
@@ -962,6 +964,10 @@ bool GVToolPaletteController::strokeIsActiveColorWell() const {
 }
 
 void GVToolPaletteController::setActiveColor(const cg::Color &color) {
+    // While the shape palette's shadow well is the active well, the colour is the shadow's.
+    if (GVShapePaletteViewController *shapes = shapeViewControllerIfExists())
+        if (shapes->shapeShadowColorWell() && shapes->shapeShadowColorWell()->isActive())
+            shapes->setShapeShadowColor(color);
     if (!colorWell_) return;
     colorWell_->setActiveColor(color);
     if (colorWell_->wellFocusState() == 1)
@@ -1191,6 +1197,23 @@ void GVToolPaletteController::updateShapeSelectionBounds() {
 
 void GVToolPaletteController::updateShapeSelectionInfo() {
     newGraphicSelected(selectedGraphic_);
+    if (GVShapePaletteViewController *shapes = shapeViewControllerIfExists()) shapes->updateShapeSelectionInfo();
+}
+
+GVShapePaletteViewController *GVToolPaletteController::shapeViewControllerIfExists() const {
+    return qobject_cast<GVShapePaletteViewController *>(paletteIfExists(Palette::Shape));
+}
+
+GVShapePaletteViewController *GVToolPaletteController::shapeViewController() {
+    const bool made = paletteIfExists(Palette::Shape) != nullptr;
+    auto *shapes = qobject_cast<GVShapePaletteViewController *>(palette(Palette::Shape));
+    if (shapes && !made) shapes->updateShapeSelectionInfoNoDelay();
+    return shapes;
+}
+
+GVPaletteViewController *GVToolPaletteController::textViewController() {
+    GVShapePaletteViewController *shapes = shapeViewController();
+    return shapes ? shapes->textPaletteViewController() : nullptr;
 }
 
 void GVToolPaletteController::toggleShapeProcessorPalette() {

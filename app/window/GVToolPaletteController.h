@@ -33,6 +33,7 @@ class GVMockGraphic;
 class GVLayer;
 class GVLayersListController;
 class GVPaletteViewController;
+class GVShapePaletteViewController;
 class GVToolPaletteButtonsView;
 class GVToolSwitcherController;
 class GVInspectorWindow;
@@ -230,6 +231,12 @@ public:
     void updateShapeSelectionBounds() override;
     // The shape palette shows the selected graphic afresh.
     void updateShapeSelectionInfo() override;
+    // The shape palette ("Text and Shapes"), made on first use and shown afresh at once; none while
+    // its class is not registered.
+    GVShapePaletteViewController *shapeViewController();
+    GVShapePaletteViewController *shapeViewControllerIfExists() const;
+    // The text palette the shape palette embeds (making the shape palette when needed).
+    GVPaletteViewController *textViewController();
     // The processor palette comes with the shape processors; until then the shape palette shows.
     void toggleShapeProcessorPalette() override;
     std::shared_ptr<GVGradientConfig> gradientPaletteConfiguration() const override;
