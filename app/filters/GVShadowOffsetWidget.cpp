@@ -44,6 +44,14 @@ QPointF GVShadowOffsetWidget::controlPoint(QPointF qt) const {
     return QPointF(qt.x(), height() - qt.y());
 }
 
+bool GVShadowOffsetWidget::event(QEvent *event) {
+    if (event->type() == QEvent::MouseButtonRelease && !isEnabled()) {
+        mouseReleaseEvent(static_cast<QMouseEvent *>(event));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void GVShadowOffsetWidget::mousePressEvent(QMouseEvent *event) {
     event->accept();
     if (!isEnabled()) return;

@@ -16,7 +16,9 @@ public:
     virtual void showdowOffsetWidgetWillMouseDown() = 0;
     virtual void showdowOffsetWidgetWillMouseUp() = 0;
     // Whether the dot may move to the offset (points from the centre, y up); yes when not answered.
-    virtual bool shadowOffsetWidgetShouldMoveShadowOffsetToPoint(GVShadowOffsetWidget *, QPointF) { return true; }
+    virtual bool shadowOffsetWidgetShouldMoveShadowOffsetToPoint(GVShadowOffsetWidget *, QPointF) {
+        return true;
+    }
     // The shadow offset of the graphic the owner shows, for the dot when the control is enabled.
     virtual std::optional<QSizeF> selectedGraphicShadowOffset() const { return std::nullopt; }
 };
@@ -44,6 +46,8 @@ public:
     QSize sizeHint() const override { return {48, 48}; }
 
 protected:
+    // A disabled control still tells the release (the platform's controls do).
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

@@ -68,8 +68,8 @@ void makeSameSize(GVShapeLayer &layer, bool width, const char *name) {
     const QRectF reference = graphics.front()->bounds();
     for (size_t i = 1; i < graphics.size(); ++i) {
         QRectF bounds = graphics[i]->bounds();
-        if (std::abs((width ? bounds.width() : bounds.height()) - (width ? reference.width() : reference.height())) <=
-            1e-6)
+        if (std::abs((width ? bounds.width() : bounds.height()) -
+                     (width ? reference.width() : reference.height())) <= 1e-6)
             continue;
         if (width)
             bounds.setWidth(reference.width());

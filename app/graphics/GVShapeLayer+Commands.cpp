@@ -65,13 +65,16 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("alignVerticalCenters:"), {[](GVShapeLayer &l) { l.alignVerticalCenters(); }, 2}},
         {QStringLiteral("makeSameWidth:"), {[](GVShapeLayer &l) { l.makeSameWidth(); }, 2}},
         {QStringLiteral("makeSameHeight:"), {[](GVShapeLayer &l) { l.makeSameHeight(); }, 2}},
-        {QStringLiteral("unionSelectedShapesAction:"), {[](GVShapeLayer &l) { l.unionSelectedShapesAction(); }, 2}},
+        {QStringLiteral("unionSelectedShapesAction:"),
+         {[](GVShapeLayer &l) { l.unionSelectedShapesAction(); }, 2}},
         {QStringLiteral("intersectSelectedShapesAction:"),
          {[](GVShapeLayer &l) { l.intersectSelectedShapesAction(); }, 2}},
         {QStringLiteral("differenceSelectedShapesAction:"),
          {[](GVShapeLayer &l) { l.differenceSelectedShapesAction(); }, 2}},
-        {QStringLiteral("divideSelectedShapesAction:"), {[](GVShapeLayer &l) { l.divideSelectedShapesAction(); }, 2}},
-        {QStringLiteral("xorSelectedShapesAction:"), {[](GVShapeLayer &l) { l.xorSelectedShapesAction(); }, 2}},
+        {QStringLiteral("divideSelectedShapesAction:"),
+         {[](GVShapeLayer &l) { l.divideSelectedShapesAction(); }, 2}},
+        {QStringLiteral("xorSelectedShapesAction:"),
+         {[](GVShapeLayer &l) { l.xorSelectedShapesAction(); }, 2}},
     };
     return table;
 }

@@ -36,7 +36,8 @@ QPointF toUser(const GVDocument *document, QPointF point) {
 }
 
 bool isBezierShape(const GVGraphic &g) {
-    return g.className() == QLatin1String("BezierShape") || g.className() == QLatin1String("FreehandBezierShape");
+    return g.className() == QLatin1String("BezierShape") ||
+           g.className() == QLatin1String("FreehandBezierShape");
 }
 
 bool isTextOnPath(const GVGraphic &g) {
@@ -64,7 +65,8 @@ void GVShapePaletteViewController::showGeometry(const GVGraphicPtr &representati
 
 bool GVShapePaletteViewController::hasOnlyRadiusLocationShapesSelected() const {
     const auto layer = currentShapeLayer();
-    if (!layer || !layer->selectedGraphic() || !layer->selectedGraphic()->isRadiusAndLocationShape()) return false;
+    if (!layer || !layer->selectedGraphic() || !layer->selectedGraphic()->isRadiusAndLocationShape())
+        return false;
     for (const GVGraphicPtr &g : layer->selectedGraphics())
         if (!g->isRadiusAndLocationShape()) return false;
     return true;
@@ -127,7 +129,8 @@ void GVShapePaletteViewController::changeSelectedGraphicsBoundsAction(QObject *s
             g->setHeight(std::max(1.0, value));
         } else if (field == shapeRadiusField_) {
             g->setRadius(std::max(1.0, value));
-            if (auto *star = dynamic_cast<GVStarShape *>(g.get())) star->scaleInnerRadiusToDirectRadiusChange();
+            if (auto *star = dynamic_cast<GVStarShape *>(g.get()))
+                star->scaleInnerRadiusToDirectRadiusChange();
         } else if (field == shapeRadiusXField_) {
             g->setLocation(QPointF(value, g->location().y()));
         } else if (field == shapeRadiusYField_) {
@@ -151,7 +154,8 @@ void GVShapePaletteViewController::setupActionLabels() {
         });
 }
 
-void GVShapePaletteViewController::dragLabel(GVActionLabel *label, QPointF offset, int phase, bool onlyShift) {
+void GVShapePaletteViewController::dragLabel(GVActionLabel *label, QPointF offset, int phase,
+                                             bool onlyShift) {
     const double factor = onlyShift ? 10 : 1;
     if (label == shapeShadowOffsetLabel_) {
         if (phase == 0) {

@@ -220,7 +220,8 @@ void GVShapePaletteViewController::addMetaVariableAction(QObject *) {
         const QModelIndex index = metadataModel_->index(last, 0);
         metaShapeVariableTable_->setCurrentIndex(index);
         metaShapeVariableTable_->edit(index);
-        if (auto *editor = qobject_cast<QLineEdit *>(metaShapeVariableTable_->indexWidget(index))) editor->selectAll();
+        if (auto *editor = qobject_cast<QLineEdit *>(metaShapeVariableTable_->indexWidget(index)))
+            editor->selectAll();
     }
 }
 

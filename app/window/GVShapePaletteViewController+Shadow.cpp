@@ -27,8 +27,8 @@ void GVShapePaletteViewController::showShadow(const GVGraphicPtr &representative
     shapeShadowOffsetXField_->setDoubleValue(offset.width());
     shapeShadowOffsetYField_->setDoubleValue(offset.height());
     shapeShadowOffsetWidget_->setBlurOffset(QPointF(offset.width(), offset.height()));
-    const cg::Color color = representative->shadowColor() ? *representative->shadowColor()
-                                                          : GVGraphic::defaultShadowColor();
+    const cg::Color color =
+        representative->shadowColor() ? *representative->shadowColor() : GVGraphic::defaultShadowColor();
     shapeShadowColorWell_->setColor(color.toQColor());
 }
 
@@ -65,7 +65,8 @@ void GVShapePaletteViewController::setShapeShadowBlurAction(QObject *sender) {
 void GVShapePaletteViewController::setShapeShadowOffsetAction(QObject *sender) {
     if (sender != shapeShadowOffsetXField_ && sender != shapeShadowOffsetYField_) return;
     if (showWarningIfLayerIsLocked()) return;
-    reconcileShadowOffset(QSizeF(shapeShadowOffsetXField_->doubleValue(), shapeShadowOffsetYField_->doubleValue()));
+    reconcileShadowOffset(
+        QSizeF(shapeShadowOffsetXField_->doubleValue(), shapeShadowOffsetYField_->doubleValue()));
 }
 
 void GVShapePaletteViewController::reconcileShadowOffset(QSizeF offset) {
@@ -97,7 +98,7 @@ void GVShapePaletteViewController::showdowOffsetWidgetWillMouseDown() {
 }
 
 bool GVShapePaletteViewController::shadowOffsetWidgetShouldMoveShadowOffsetToPoint(GVShadowOffsetWidget *,
-                                                                                  QPointF point) {
+                                                                                   QPointF point) {
     if (showWarningIfLayerIsLocked()) return false;
     const QSizeF offset(point.x(), point.y());
     for (const GVGraphicPtr &g : selection()) {

@@ -78,7 +78,8 @@ void GVShapePaletteViewController::setShapeStrokeWidthAction(QObject *sender) {
     // "r low high" committed in the field gives each graphic a whole width from low to high − 1.
     bool random = false;
     qint64 low = 0, high = 0;
-    if (auto *field = qobject_cast<KLPaletteNumberTextField *>(sender); field && !field->randomString().isEmpty()) {
+    if (auto *field = qobject_cast<KLPaletteNumberTextField *>(sender);
+        field && !field->randomString().isEmpty()) {
         random = true;
         const QStringList parts = field->randomString().split(QLatin1Char(' '));
         if (parts.size() >= 3) {
@@ -198,7 +199,8 @@ void GVShapePaletteViewController::updateLineStyles() {
     for (int tag = 0; tag < 3; ++tag) {
         if (auto *b = joinStyleButton(tag)) b->setState(graphic->lineJoinStyle() == tag ? 1 : 0);
         if (auto *b = lineCapStyleButton(tag)) b->setState(graphic->lineCapStyle() == tag ? 1 : 0);
-        if (auto *b = lineStrokeAlignStyleButton(tag)) b->setState(graphic->strokeAlignStyle() == tag ? 1 : 0);
+        if (auto *b = lineStrokeAlignStyleButton(tag))
+            b->setState(graphic->strokeAlignStyle() == tag ? 1 : 0);
     }
 }
 

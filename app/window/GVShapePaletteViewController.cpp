@@ -9,8 +9,8 @@
 #include "color/GVDuoColorWell.h"
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
-#include "foundation/GVNamedResources.h"
 #include "foundation/GVActionLabel.h"
+#include "foundation/GVNamedResources.h"
 #include "foundation/GVPaletteToggleButton.h"
 #include "foundation/KLDispatch.h"
 #include "foundation/KLFloatFormatter.h"
@@ -29,9 +29,9 @@
 #include "window/GVPaletteStackView.h"
 #include "window/GVPaletteStackViewItemController.h"
 #include "window/GVToolPaletteController.h"
+#include "window/GVToolPaletteView.h"
 #include "window/GVToolSwitcherController.h"
 #include "window/GVToolTags.h"
-#include "window/GVToolPaletteView.h"
 #include "window/KLPaletteNumberTextField.h"
 
 #include <QGridLayout>
@@ -42,7 +42,6 @@
 #include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
-
 
 namespace {
 
@@ -88,7 +87,8 @@ KLPaletteNumberTextField *pixelField(QWidget *parent, int width = 52) {
     auto *field = new KLPaletteNumberTextField(parent);
     auto formatter = std::make_shared<KLMeasurementFieldFormatter>();
     formatter->usesFractionalPixels = true;
-    formatter->setMeasurementFormatter(KLMeasurementFormatter::formatterWithFormat(KLMeasurementFormatter::Pixels));
+    formatter->setMeasurementFormatter(
+        KLMeasurementFormatter::formatterWithFormat(KLMeasurementFormatter::Pixels));
     field->setFormatter(formatter);
     field->setFixedWidth(width);
     return field;
@@ -114,7 +114,8 @@ QWidget *sectionView(QWidget *parent) {
 
 // ---- Making and registering ----
 
-GVShapePaletteViewController::GVShapePaletteViewController(QObject *parent) : GVPaletteViewController(parent) {}
+GVShapePaletteViewController::GVShapePaletteViewController(QObject *parent)
+    : GVPaletteViewController(parent) {}
 
 GVShapePaletteViewController::~GVShapePaletteViewController() {
     ns::NotificationCenter::defaultCenter().removeObserver(this);
@@ -217,7 +218,8 @@ void GVShapePaletteViewController::buildSections() {
         }
         styles->addSpacing(8);
         for (int i = 0; i < 3; ++i) {
-            lineStrokeAlignStyleButtons_[i] = toggle(QString::fromLatin1(aligns[i]), alignTags[i], i + 1, svFillView_);
+            lineStrokeAlignStyleButtons_[i] =
+                toggle(QString::fromLatin1(aligns[i]), alignTags[i], i + 1, svFillView_);
             styles->addWidget(lineStrokeAlignStyleButtons_[i]);
         }
         styles->addStretch();
@@ -280,7 +282,8 @@ void GVShapePaletteViewController::buildSections() {
         angleCircleSlider_->setSliderType(ns::Slider::SliderType::Circular);
         angleCircleSlider_->setFixedSize(28, 28);
         angleCircleSlider_->setToolTip(KLLocalizedString("Rotation"));
-        grid->addWidget(smallLabel(KLLocalizedString("Angle"), svShapeFrameView_), 2, 0, 1, 1, Qt::AlignRight);
+        grid->addWidget(smallLabel(KLLocalizedString("Angle"), svShapeFrameView_), 2, 0, 1, 1,
+                        Qt::AlignRight);
         grid->addWidget(angleTextField_, 2, 1);
         grid->addWidget(angleCircleSlider_, 2, 2, 1, 2, Qt::AlignLeft);
         grid->setColumnStretch(4, 1);
@@ -399,7 +402,8 @@ void GVShapePaletteViewController::buildSections() {
         align->addWidget(make(topAlignButton_, "shape-align-top", "topAlignButton"));
         align->addWidget(make(verticalAlignButton_, "shape-align-vcenter", "verticalAlignButton"));
         align->addWidget(make(bottomAlignButton_, "shape-align-bottom", "bottomAlignButton"));
-        align->addWidget(make(horizontaleDistributeButton_, "shape-distribute-h", "horizontaleDistributeButton"));
+        align->addWidget(
+            make(horizontaleDistributeButton_, "shape-distribute-h", "horizontaleDistributeButton"));
         align->addWidget(make(verticalDistributeButton_, "shape-distribute-v", "verticalDistributeButton"));
         align->addStretch();
         rows->addLayout(align);
@@ -461,9 +465,10 @@ void GVShapePaletteViewController::buildSections() {
         grid->addLayout(buttons, 3, 0, 1, 4);
         grid->setColumnStretch(1, 1);
     }
-    for (QWidget *section : {svFillView_.data(), svShapeFrameView_.data(), svStarRadiusView_.data(),
-                             svArrowOptionsView_.data(), svShapeShadowView_.data(), svAlignOperationsView_.data(),
-                             svShapeDashView_.data(), svShapeMetaView_.data()}) {
+    for (QWidget *section :
+         {svFillView_.data(), svShapeFrameView_.data(), svStarRadiusView_.data(), svArrowOptionsView_.data(),
+          svShapeShadowView_.data(), svAlignOperationsView_.data(), svShapeDashView_.data(),
+          svShapeMetaView_.data()}) {
         section->adjustSize();
         section->resize(section->sizeHint());
         section->hide();
@@ -508,9 +513,9 @@ void GVShapePaletteViewController::awakeFromNib() {
     setTargetAction(snapToPixelsToggleButton_, "snapToPixelsCheckboxAction:");
     setTargetAction(superellipseCheckbox_, "superellipseCheckboxAction:");
     // Geometry.
-    for (KLPaletteNumberTextField *field : {shapeXField_.data(), shapeYField_.data(), shapeWidthField_.data(),
-                                            shapeHeightField_.data(), shapeRadiusField_.data(),
-                                            shapeRadiusXField_.data(), shapeRadiusYField_.data()})
+    for (KLPaletteNumberTextField *field :
+         {shapeXField_.data(), shapeYField_.data(), shapeWidthField_.data(), shapeHeightField_.data(),
+          shapeRadiusField_.data(), shapeRadiusXField_.data(), shapeRadiusYField_.data()})
         setTargetAction(field, "changeSelectedGraphicsBoundsAction:");
     setTargetAction(angleTextField_, "changeAngleAction:");
     angleCircleSlider_->setMinValue(0);
@@ -570,8 +575,8 @@ void GVShapePaletteViewController::awakeFromNib() {
     auto &center = ns::NotificationCenter::defaultCenter();
     auto refresh = [this](const ns::Notification &) { updateShapeSelectionInfo(); };
     for (const QString &name :
-         {GVGraphicDidChangeNotification, GVShapeSelectionDidChangeNotification, GVStrokeColorDidChangeNotification,
-          GVFillColorDidChangeNotification, GVToolDidChangeNotification})
+         {GVGraphicDidChangeNotification, GVShapeSelectionDidChangeNotification,
+          GVStrokeColorDidChangeNotification, GVFillColorDidChangeNotification, GVToolDidChangeNotification})
         center.addObserver(this, name, nullptr, refresh);
     center.addObserver(this, QStringLiteral("GVDocumentDidChangeNotification"), nullptr,
                        [this](const ns::Notification &) { documentChanged(); });
@@ -581,9 +586,10 @@ void GVShapePaletteViewController::awakeFromNib() {
                            if (!context || !context->isChangingShapeProperty()) reloadMetadataTable();
                        });
     QPointer<GVShapePaletteViewController> weak(this);
-    center.addObserver(this, GVColorWellsShouldDeactivateNotification, nullptr, [weak](const ns::Notification &) {
-        if (weak && weak->shapeShadowColorWell_) weak->shapeShadowColorWell_->deactivate();
-    });
+    center.addObserver(this, GVColorWellsShouldDeactivateNotification, nullptr,
+                       [weak](const ns::Notification &) {
+                           if (weak && weak->shapeShadowColorWell_) weak->shapeShadowColorWell_->deactivate();
+                       });
     awoken_ = true;
     loadStackViewForSelectedGraphics();
     setupActionLabels();
@@ -625,7 +631,8 @@ std::vector<GVGraphicPtr> GVShapePaletteViewController::selectedGraphicsOrSingle
     if (usedMock) *usedMock = false;
     std::vector<GVGraphicPtr> graphics = selection();
     if (!graphics.empty()) return graphics;
-    if (const auto layer = currentShapeLayer(); layer && layer->creatingGraphic()) return {layer->creatingGraphic()};
+    if (const auto layer = currentShapeLayer(); layer && layer->creatingGraphic())
+        return {layer->creatingGraphic()};
     if (GVGraphicPtr mock = placeholderGraphic()) {
         if (usedMock) *usedMock = true;
         return {mock};
@@ -638,8 +645,10 @@ bool GVShapePaletteViewController::graphicsContainClass(const std::vector<GVGrap
     // Class names of the kinds asked about; subclasses answer through their own kind tests.
     for (const GVGraphicPtr &g : graphics) {
         if (!g) continue;
-        if (className == QLatin1String("TextArea") ? g->isTextArea() : g->className() == className) return true;
-        if (className == QLatin1String("BezierShape") && g->className() == QLatin1String("FreehandBezierShape"))
+        if (className == QLatin1String("TextArea") ? g->isTextArea() : g->className() == className)
+            return true;
+        if (className == QLatin1String("BezierShape") &&
+            g->className() == QLatin1String("FreehandBezierShape"))
             return true;
     }
     return false;
@@ -690,9 +699,11 @@ void GVShapePaletteViewController::loadStackViewForSelectedGraphics() {
     const std::vector<GVGraphicPtr> graphics = selectedGraphicsOrSingleMock();
     GVToolPaletteController *pc = paletteController();
     const qint64 tag = pc ? pc->selectedToolTag() : 0;
-    const bool textTool = pc && pc->toolSwitcherController() && pc->toolSwitcherController()->selectedToolTagIsTextTool();
+    const bool textTool =
+        pc && pc->toolSwitcherController() && pc->toolSwitcherController()->selectedToolTagIsTextTool();
     std::vector<std::pair<QWidget *, QString>> sections;
-    if (textPaletteViewController_ && (graphicsContainClass(graphics, QStringLiteral("TextArea")) || textTool))
+    if (textPaletteViewController_ &&
+        (graphicsContainClass(graphics, QStringLiteral("TextArea")) || textTool))
         sections.emplace_back(textPaletteViewController_->view(), KLLocalizedString("Text"));
     sections.emplace_back(svFillView_, KLLocalizedString("Fill & Stroke"));
     sections.emplace_back(svShapeFrameView_, KLLocalizedString("Geometry"));
@@ -721,7 +732,8 @@ void GVShapePaletteViewController::loadStackViewForSelectedGraphics() {
 
 void GVShapePaletteViewController::expandTextStackItem() {
     if (!stackView_ || !textPaletteViewController_) return;
-    if (GVPaletteStackViewItemController *item = stackView_->itemControllerForView(textPaletteViewController_->view()))
+    if (GVPaletteStackViewItemController *item =
+            stackView_->itemControllerForView(textPaletteViewController_->view()))
         item->setClosed(false);
 }
 
@@ -779,17 +791,17 @@ void GVShapePaletteViewController::updateShapeSelectionInfoReal() {
     rectRadiusTextField_->setEnabled(corner);
     rectRadiusStepper_->setEnabled(corner);
     for (QWidget *w : std::initializer_list<QWidget *>{shapeShadowRadiusSlider_, shapeHasShadowButton_,
-                                                      shapeShadowOffsetXField_, shapeShadowOffsetYField_,
-                                                      shapeShadowRadiusField_})
+                                                       shapeShadowOffsetXField_, shapeShadowOffsetYField_,
+                                                       shapeShadowRadiusField_})
         w->setEnabled(representative != nullptr);
     shapeShadowOffsetWidget_->setEnabled(representative != nullptr);
-    for (QWidget *w : std::initializer_list<QWidget *>{shapeXField_, shapeYField_, shapeWidthField_,
-                                                      shapeHeightField_, shapeRadiusField_, shapeRadiusXField_,
-                                                      shapeRadiusYField_})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{shapeXField_, shapeYField_, shapeWidthField_, shapeHeightField_,
+                                          shapeRadiusField_, shapeRadiusXField_, shapeRadiusYField_})
         w->setEnabled(editing != nullptr);
     if (!representative) {
-        for (KLPaletteNumberTextField *f : {shapeXField_.data(), shapeYField_.data(), shapeWidthField_.data(),
-                                            shapeHeightField_.data()})
+        for (KLPaletteNumberTextField *f :
+             {shapeXField_.data(), shapeYField_.data(), shapeWidthField_.data(), shapeHeightField_.data()})
             f->setStringValue(QString());
         return;
     }
@@ -798,7 +810,8 @@ void GVShapePaletteViewController::updateShapeSelectionInfoReal() {
     lineWidthStepper_->setDoubleValue(representative->strokeWidth());
     rectRadiusTextField_->setDoubleValue(representative->cornerRadius());
     rectRadiusStepper_->setDoubleValue(representative->cornerRadius());
-    hasRectRadiusButton_->setState(representative->canHaveCornerRadius() && representative->hasCornerRadius() ? 1 : 0);
+    hasRectRadiusButton_->setState(
+        representative->canHaveCornerRadius() && representative->hasCornerRadius() ? 1 : 0);
     hasStrokeButton_->setState(representative->drawsStroke() ? 1 : 0);
     hasFillButton_->setState(representative->drawsFill() ? 1 : 0);
     strokeDashStyleButton_->selectItemWithTag(representative->strokeStyle());
@@ -863,9 +876,10 @@ void GVShapePaletteViewController::viewDidChangeEffectiveAppearance(QObject *sen
 }
 
 std::vector<ns::Button *> GVShapePaletteViewController::alignAndCombineButtons() const {
-    return {leftAlignButton_,          topAlignButton_,      bottomAlignButton_,     rightAlignButton_,
-            verticalDistributeButton_, horizontaleDistributeButton_, horizontalAlignButton_, verticalAlignButton_,
-            unionButton_,              intersectButton_,     differenceButton_,      excludeButton_,
+    return {leftAlignButton_,       topAlignButton_,           bottomAlignButton_,
+            rightAlignButton_,      verticalDistributeButton_, horizontaleDistributeButton_,
+            horizontalAlignButton_, verticalAlignButton_,      unionButton_,
+            intersectButton_,       differenceButton_,         excludeButton_,
             divideButton_};
 }
 

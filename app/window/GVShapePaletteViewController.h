@@ -140,7 +140,8 @@ public:
     Q_INVOKABLE void arrowEndPointChange(QObject *sender);
     void updateArrowStyles();
     void showdowOffsetWidgetWillMouseDown() override;
-    bool shadowOffsetWidgetShouldMoveShadowOffsetToPoint(GVShadowOffsetWidget *widget, QPointF point) override;
+    bool shadowOffsetWidgetShouldMoveShadowOffsetToPoint(GVShadowOffsetWidget *widget,
+                                                         QPointF point) override;
     void showdowOffsetWidgetWillMouseUp() override;
 
     // ---- Align, combine and metadata ----

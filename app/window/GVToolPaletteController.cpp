@@ -5,6 +5,7 @@
 
 #include "canvas/GVCanvasAccessory.h"
 #include "color/GVColorPickerController.h"
+#include "color/GVColorWell.h"
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
 #include "foundation/GVColorSpace.h"
@@ -14,9 +15,7 @@
 #include "foundation/KLDispatch.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
-#include "color/GVColorWell.h"
 #include "graphics/GVMockGraphic.h"
-#include "window/GVShapePaletteViewController.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "ns/Clock.h"
@@ -26,6 +25,7 @@
 #include "ns/UserDefaults.h"
 #include "ns/Window.h"
 #include "window/GVPaletteViewController.h"
+#include "window/GVShapePaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
 #include "window/GVToolSwitcherController.h"
 #include "window/GVToolTags.h"
@@ -1197,7 +1197,8 @@ void GVToolPaletteController::updateShapeSelectionBounds() {
 
 void GVToolPaletteController::updateShapeSelectionInfo() {
     newGraphicSelected(selectedGraphic_);
-    if (GVShapePaletteViewController *shapes = shapeViewControllerIfExists()) shapes->updateShapeSelectionInfo();
+    if (GVShapePaletteViewController *shapes = shapeViewControllerIfExists())
+        shapes->updateShapeSelectionInfo();
 }
 
 GVShapePaletteViewController *GVToolPaletteController::shapeViewControllerIfExists() const {

@@ -360,7 +360,8 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
         selectToolWithTag(tag, document, loadView);
         // "t" opens the text section of the shape palette.
         if (character == u't')
-            if (GVShapePaletteViewController *shapes = palette ? palette->shapeViewControllerIfExists() : nullptr)
+            if (GVShapePaletteViewController *shapes =
+                    palette ? palette->shapeViewControllerIfExists() : nullptr)
                 shapes->expandTextStackItem();
         return true;
     }

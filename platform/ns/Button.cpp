@@ -121,9 +121,8 @@ QSize Button::sizeHint() const {
         option.text = text();
         const QSize t = fontMetrics().size(Qt::TextSingleLine, text());
         const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
-        return style()->sizeFromContents(QStyle::CT_CheckBox, &option, QSize(box + 4 + t.width(),
-                                                                             std::max(box, t.height())),
-                                         this);
+        return style()->sizeFromContents(QStyle::CT_CheckBox, &option,
+                                         QSize(box + 4 + t.width(), std::max(box, t.height())), this);
     }
     QSize size = imageSize().toSize();
     if (!text().isEmpty()) {
@@ -151,7 +150,7 @@ void Button::paintEvent(QPaintEvent *) {
     if (isDown()) option.state |= QStyle::State_Sunken;
     if (type_ == ButtonType::Switch) {
         // A check box, as the platform draws its switch buttons.
-        option.state |= state_ == OnState ? QStyle::State_On
+        option.state |= state_ == OnState      ? QStyle::State_On
                         : state_ == MixedState ? QStyle::State_NoChange
                                                : QStyle::State_Off;
         painter.drawControl(QStyle::CE_CheckBox, option);

@@ -227,7 +227,8 @@ void Slider::setControlSize(ControlSize size) {
 }
 
 QSize Slider::sizeHint() const {
-    if (sliderType_ == SliderType::Circular) return controlSize_ == ControlSize::Regular ? QSize(28, 28) : QSize(20, 20);
+    if (sliderType_ == SliderType::Circular)
+        return controlSize_ == ControlSize::Regular ? QSize(28, 28) : QSize(20, 20);
     QSize size = QSlider::sizeHint();
     if (controlSize_ == ControlSize::Mini) size.setHeight(std::min(size.height(), 15));
     if (controlSize_ == ControlSize::Small) size.setHeight(std::min(size.height(), 18));

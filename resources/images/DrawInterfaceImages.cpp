@@ -136,11 +136,21 @@ void combineIcon(QPainter &p, int operation) {
     circle.addEllipse(QRectF(7, 7, 11, 11));
     QPainterPath filled;
     switch (operation) {
-    case 0: filled = square.united(circle); break;
-    case 1: filled = square.intersected(circle); break;
-    case 2: filled = square.subtracted(circle); break;
-    case 3: filled = square.united(circle).subtracted(square.intersected(circle)); break;
-    default: filled = square.subtracted(circle).united(circle.subtracted(square)); break;
+    case 0:
+        filled = square.united(circle);
+        break;
+    case 1:
+        filled = square.intersected(circle);
+        break;
+    case 2:
+        filled = square.subtracted(circle);
+        break;
+    case 3:
+        filled = square.united(circle).subtracted(square.intersected(circle));
+        break;
+    default:
+        filled = square.subtracted(circle).united(circle.subtracted(square));
+        break;
     }
     p.fillPath(filled, Qt::black);
     p.setPen(QPen(Qt::black, 1));

@@ -100,7 +100,8 @@ struct ShapeWindow {
     ~ShapeWindow() {
         ns::setKeyWindowOverride(nullptr);
         GVPaletteViewController::unregisterPaletteClass(QStringLiteral("GVTextPaletteViewController"));
-        ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("flippedYAxisPenPosition"));
+        ns::UserDefaults::standardUserDefaults().removeObjectForKey(
+            QStringLiteral("flippedYAxisPenPosition"));
         ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("useSystemColorPicker"));
         ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("lastArrowStyleTag"));
         closeTestDocumentWindow(controller, document);
@@ -161,8 +162,8 @@ struct ShapeWindow {
     }
 };
 
-const QStringList starAndPolygonSections{"Fill & Stroke", "Geometry", "Radius, Sides, & Points", "Shadow",
-                                         "Align & Combine", "Dash", "Metadata & Scripting"};
+const QStringList starAndPolygonSections{"Fill & Stroke",   "Geometry", "Radius, Sides, & Points", "Shadow",
+                                         "Align & Combine", "Dash",     "Metadata & Scripting"};
 
 } // namespace
 
@@ -221,7 +222,8 @@ TEST(GVShapePalette, TheSameSectionsAreNotRebuiltAndAClosedSectionStaysClosed) {
     auto star = w.star();
     w.select({a});
     GVPaletteStackView *stack = w.inspector()->stackView();
-    GVPaletteStackViewItemController *shadow = stack->itemControllerForView(w.inspector()->svShapeShadowView());
+    GVPaletteStackViewItemController *shadow =
+        stack->itemControllerForView(w.inspector()->svShapeShadowView());
     ASSERT_TRUE(shadow);
     shadow->setClosed(true);
     const int rebuilds = w.inspector()->stackRebuildCount();
@@ -280,7 +282,8 @@ TEST(GVShapePalette, AnEditOnALockedLayerChangesNothingAndPostsNothing) {
     i->addMetaVariableAction();
     i->metaShapeIDField()->setText(QStringLiteral("id"));
     i->metaIDChanged();
-    EXPECT_FALSE(i->shadowOffsetWidgetShouldMoveShadowOffsetToPoint(i->shapeShadowOffsetWidget(), QPointF(3, 3)));
+    EXPECT_FALSE(
+        i->shadowOffsetWidgetShouldMoveShadowOffsetToPoint(i->shapeShadowOffsetWidget(), QPointF(3, 3)));
     EXPECT_TRUE(a->drawsFill());
     EXPECT_DOUBLE_EQ(a->strokeWidth(), 2);
     EXPECT_DOUBLE_EQ(a->bounds().x(), 10);
@@ -426,8 +429,8 @@ TEST(GVShapePaletteStyle, CtrlClickOnAMiniWellTurnsTheColourPickerPreferenceRoun
         ns::UserDefaults::standardUserDefaults().setBool(preference, QStringLiteral("useSystemColorPicker"));
         w.keys.set(KLEventAdditions::CommandKeyBit);
         GVMiniColorWell *well = w.inspector()->fillColorWell();
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton, Qt::LeftButton,
-                          Qt::ControlModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
+                          Qt::LeftButton, Qt::ControlModifier);
         w.inspector()->miniColorWellDidClick(well, &press);
         EXPECT_EQ(panels, preference ? 0 : 1) << preference;
         EXPECT_EQ(w.palette()->colorPicker() != nullptr, preference) << preference;
@@ -647,7 +650,8 @@ TEST(GVShapePaletteArrow, BendableWithNoArrowChangesTheStyleGraphicAndIsRemember
         popUp->selectItemWithTag(1);
         w.inspector()->arrowStyleChange(popUp);
         EXPECT_EQ(w.mock()->arrowShapeStyle(), 1);
-        EXPECT_EQ(ns::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("lastArrowStyleTag")), 1);
+        EXPECT_EQ(ns::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("lastArrowStyleTag")),
+                  1);
         const GVGraphicPtr arrow = w.layer->createGraphic([] { return std::make_shared<GVArrowShape>(); },
                                                           [](GVGraphic &g) {
                                                               g.setBounds(QRectF(5, 5, 40, 10));
@@ -695,7 +699,8 @@ TEST(GVShapePaletteAlign, ButtonsFollowTheSizeOfTheSelectionWithTheirTooltips) {
     Inspector *i = w.inspector();
     w.select({a, b});
     for (ns::Button *button : i->alignAndCombineButtons()) {
-        const bool distribute = button == i->verticalDistributeButton() || button == i->horizontaleDistributeButton();
+        const bool distribute =
+            button == i->verticalDistributeButton() || button == i->horizontaleDistributeButton();
         EXPECT_EQ(button->isEnabled(), !distribute) << button->objectName().toStdString();
     }
     w.select({a, b, c});
@@ -703,7 +708,8 @@ TEST(GVShapePaletteAlign, ButtonsFollowTheSizeOfTheSelectionWithTheirTooltips) {
         EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     EXPECT_EQ(i->unionButton()->toolTip(), QStringLiteral("Union selected shapes"));
     EXPECT_EQ(i->leftAlignButton()->toolTip(), QStringLiteral("Left align selected shapes"));
-    EXPECT_EQ(i->horizontaleDistributeButton()->toolTip(), QStringLiteral("Horizontal distribute selected shapes"));
+    EXPECT_EQ(i->horizontaleDistributeButton()->toolTip(),
+              QStringLiteral("Horizontal distribute selected shapes"));
     EXPECT_EQ(i->divideButton()->toolTip(), QStringLiteral("Divide selected shapes"));
 }
 
@@ -773,7 +779,8 @@ TEST(GVShapePaletteMetadata, TheNewKeySearchNeverReusesAKeyTheGraphicHas) {
     w.select({a});
     w.inspector()->addMetaVariableAction();
     EXPECT_EQ(a->metadataKeys().size(), 10003);
-    EXPECT_EQ(a->metadataValueForKey(QStringLiteral("NewKey (10002)")).toString(), QStringLiteral("New Value"));
+    EXPECT_EQ(a->metadataValueForKey(QStringLiteral("NewKey (10002)")).toString(),
+              QStringLiteral("New Value"));
     EXPECT_EQ(a->metadataValueForKey(QStringLiteral("NewKey (10000)")).toString(), QStringLiteral("x"));
 }
 
