@@ -140,6 +140,12 @@ void GVShapePaletteViewController::loadView() {
     layout->addWidget(scroll);
     buildSections();
     awakeFromNib();
+    root->installEventFilter(this);
+}
+
+bool GVShapePaletteViewController::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Show && isViewLoaded() && watched == view()) updateShapeSelectionInfo();
+    return GVPaletteViewController::eventFilter(watched, event);
 }
 
 void GVShapePaletteViewController::buildSections() {

@@ -244,6 +244,8 @@ public:
 
 protected:
     void loadView() override;
+    // A palette shown with its window (a document opened, the palette moved back in) shows afresh.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Section views (GVShapePaletteViewController.cpp).

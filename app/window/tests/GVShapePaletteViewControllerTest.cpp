@@ -841,3 +841,30 @@ TEST(GVShapePaletteShadow, APickedColourGoesToTheShadowWhileItsWellIsActive) {
     EXPECT_EQ(*a->shadowColor(), cg::Color::rgb(1, 0, 0));
     w.inspector()->shadowColorWell()->deactivate();
 }
+
+TEST(GVShapePaletteStyle, ATypedCornerRadiusRoundsTheCornersAndTheSwitchTakesThemOff) {
+    ShapeWindow w;
+    auto a = w.rectangle(QRectF(10, 10, 30, 30));
+    w.select({a});
+    Inspector *i = w.inspector();
+    ShapeWindow::type(i->rectRadiusTextField(), QStringLiteral("40"));
+    w.settle();
+    EXPECT_DOUBLE_EQ(a->cornerRadius(), 40);
+    EXPECT_TRUE(a->hasCornerRadius()) << "a radius above 0 turns the corners on";
+    EXPECT_EQ(i->hasRectRadiusButton()->state(), 1);
+    QTest::mouseClick(i->hasRectRadiusButton(), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_FALSE(a->hasCornerRadius());
+    w.settle();
+    EXPECT_EQ(i->hasRectRadiusButton()->state(), 0);
+}
+
+TEST(GVShapePalette, AWindowOpenedWithAShapeToolShowsTheStyleGraphicAtOnce) {
+    // The shape tool was the last chosen: the palette is loaded before its window shows.
+    ns::UserDefaults::standardUserDefaults().setInteger(GVToolTag::RectangleShape,
+                                                        QStringLiteral("selectedToolTag"));
+    ShapeWindow w;
+    // The window made with the palette already chosen: its first showing fills the controls.
+    EXPECT_FALSE(w.inspector()->lineWidthTextField()->text().isEmpty());
+    EXPECT_DOUBLE_EQ(w.inspector()->lineWidthTextField()->doubleValue(), w.mock()->strokeWidth());
+    EXPECT_GE(w.inspector()->refreshCount(), 1);
+}
