@@ -108,14 +108,20 @@ std::vector<GVGraphicPtr> usableInSelectionOrder(const GVShapeLayer &layer) {
     return graphics;
 }
 
-// The paths of the graphics; false when one has none.
-bool pathsOf(const std::vector<GVGraphicPtr> &graphics, QList<KLBezierPathRef> &paths) {
-    for (const GVGraphicPtr &g : graphics) {
+// The operation on the path of the first usable graphic (selection order) with the others' paths;
+// none when fewer than two usable graphics have a path.
+using Combination = KLBezierPathRef (KLBezierPath::*)(const QList<KLBezierPathRef> &, const QRectF &,
+                                                      ns::Error *);
+KLBezierPathRef combineUsable(const GVShapeLayer &layer, Combination operation) {
+    QList<KLBezierPathRef> paths;
+    for (const GVGraphicPtr &g : usableInSelectionOrder(layer)) {
         KLBezierPathRef path = g->klBezierPath();
-        if (!path || path->elementCount() == 0) return false;
+        if (!path || path->elementCount() == 0) return nullptr;
         paths.append(path);
     }
-    return true;
+    if (paths.size() < 2) return nullptr;
+    const KLBezierPathRef receiver = paths.takeFirst();
+    return ((*receiver).*operation)(paths, canvasBoundsOf(layer), nullptr);
 }
 
 } // namespace
@@ -127,14 +133,7 @@ void GVShapeLayer::unionSelectedShapesAction() {
         showMessage(*this, noIntersectionMessage);
         return;
     }
-    QList<KLBezierPathRef> paths;
-    const std::vector<GVGraphicPtr> graphics = usableInSelectionOrder(*this);
-    if (graphics.size() < 2 || !pathsOf(graphics, paths)) {
-        GVLog(QStringLiteral("Could not unite the paths"));
-        return;
-    }
-    const KLBezierPathRef receiver = paths.takeFirst();
-    const KLBezierPathRef result = receiver->unionWithPaths(paths, canvasBoundsOf(*this));
+    const KLBezierPathRef result = combineUsable(*this, &KLBezierPath::unionWithPaths);
     if (!result) {
         GVLog(QStringLiteral("Could not unite the paths"));
         return;
@@ -157,13 +156,7 @@ void GVShapeLayer::intersectSelectedShapesAction() {
         showMessage(*this, noIntersectionMessage);
         return;
     }
-    QList<KLBezierPathRef> paths;
-    const std::vector<GVGraphicPtr> graphics = usableInSelectionOrder(*this);
-    KLBezierPathRef result;
-    if (graphics.size() >= 2 && pathsOf(graphics, paths)) {
-        const KLBezierPathRef receiver = paths.takeFirst();
-        result = receiver->intersectWithPaths(paths, canvasBoundsOf(*this));
-    }
+    const KLBezierPathRef result = combineUsable(*this, &KLBezierPath::intersectWithPaths);
     if (!result || result->elementCount() <= 1) {
         showMessage(*this, noIntersectionMessage);
         GVLog(QStringLiteral("intersectSelectedShapesAction: empty intersection."));
