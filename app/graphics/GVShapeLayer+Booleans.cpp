@@ -212,14 +212,14 @@ void GVShapeLayer::divideSelectedShapesAction() {
     second = second->copy();
     for (const KLBezierPathRef &path : {first, second})
         if (path->elementCount() > 0 && !path->runForSegmentAtIndexIsClosed(0)) path->closePath();
-    const QList<KLBezierPathRef> pieces = first->paperDivideWith(*second, canvasBoundsOf(*this));
-    if (pieces.isEmpty()) {
+    const QList<KLBezierPathRef> fragments = first->paperDivideWith(*second, canvasBoundsOf(*this));
+    if (fragments.isEmpty()) {
         GVLog(QStringLiteral("Unable to divide the selected shapes"));
         return;
     }
     std::vector<GVGraphicPtr> results;
-    for (const KLBezierPathRef &piece : pieces)
-        for (const KLBezierPathRef &part : piece->contiguousPaths())
+    for (const KLBezierPathRef &fragment : fragments)
+        for (const KLBezierPathRef &part : fragment->contiguousPaths())
             results.push_back(resultShape(*this, ordered.front(), part));
     placeResults(*this, results, keep);
     nameStep(*this, "Shape Divide");
@@ -231,15 +231,15 @@ void GVShapeLayer::xorSelectedShapesAction() {
     const std::vector<GVGraphicPtr> ordered = orderedSelectedGraphics();
     if (ordered.size() != 2) return;
     const KLBezierPathRef first = ordered[0]->klBezierPath(), second = ordered[1]->klBezierPath();
-    const QList<KLBezierPathRef> pieces =
+    const QList<KLBezierPathRef> fragments =
         first && second ? first->paperExcludeWith(*second, canvasBoundsOf(*this)) : QList<KLBezierPathRef>{};
-    if (pieces.isEmpty()) {
+    if (fragments.isEmpty()) {
         GVLog(QStringLiteral("Unable to xor selected shapes"));
         return;
     }
     std::vector<GVGraphicPtr> results;
-    for (const KLBezierPathRef &piece : pieces)
-        results.push_back(resultShape(*this, ordered.front(), piece));
+    for (const KLBezierPathRef &fragment : fragments)
+        results.push_back(resultShape(*this, ordered.front(), fragment));
     placeResults(*this, results, keep);
     nameStep(*this, "Shape Exclusion");
 }
@@ -251,19 +251,19 @@ void GVShapeLayer::breakupClosedPathsInSelectedBezierShapes() {
         const QList<KLBezierPathRef> parts = shape->klPath()->contiguousPaths();
         const std::ptrdiff_t index = indexOfGraphic(g.get());
         if (index < 0 || parts.isEmpty()) continue;
-        std::vector<GVGraphicPtr> pieces;
+        std::vector<GVGraphicPtr> fragments;
         for (const KLBezierPathRef &part : parts) {
-            auto piece = std::make_shared<GVBezierShape>();
-            piece->setDocument(document());
-            piece->takeValuesFromGraphic(shape, false);
-            piece->setKLPath(part);
-            pieces.push_back(piece);
+            auto fragment = std::make_shared<GVBezierShape>();
+            fragment->setDocument(document());
+            fragment->takeValuesFromGraphic(shape, false);
+            fragment->setKLPath(part);
+            fragments.push_back(fragment);
         }
         deselectGraphic(g.get());
         removeGraphicAtIndex(size_t(index));
-        for (const GVGraphicPtr &piece : pieces) {
-            insertGraphic(piece, size_t(index));
-            selectGraphic(piece);
+        for (const GVGraphicPtr &fragment : fragments) {
+            insertGraphic(fragment, size_t(index));
+            selectGraphic(fragment);
         }
     }
 }

@@ -372,7 +372,7 @@ public:
     void intersectSelectedShapesAction();
     // Back to front (front to back with Shift), each later path cut out of the first.
     void differenceSelectedShapesAction();
-    // Exactly two graphics: the pieces of both cut apart along each other's outline.
+    // Exactly two graphics: the fragments of both cut apart along each other's outline.
     void divideSelectedShapesAction();
     void xorSelectedShapesAction();
     // Whether a usable selected graphic other than the front-most one meets the front-most's bounds.

@@ -21,11 +21,11 @@
 // values. An edit goes to the entry of the edited row.
 class GVShapeMetadataModel : public QAbstractTableModel {
 public:
-    explicit GVShapeMetadataModel(GVShapePaletteViewController *inspector)
-        : QAbstractTableModel(inspector), inspector_(inspector) {}
+    explicit GVShapeMetadataModel(GVShapePaletteViewController *palette)
+        : QAbstractTableModel(palette), palette_(palette) {}
 
     GVGraphicPtr graphic() const {
-        const auto layer = inspector_->currentShapeLayer();
+        const auto layer = palette_->currentShapeLayer();
         return layer ? layer->selectedGraphic() : nullptr;
     }
     int rowCount(const QModelIndex &parent = {}) const override {
@@ -52,7 +52,7 @@ public:
     }
     bool setData(const QModelIndex &index, const QVariant &value, int role) override {
         if (role != Qt::EditRole || !index.isValid()) return false;
-        inspector_->metaKVTextFieldDidUpdate(index.row(), index.column(), value.toString());
+        palette_->metaKVTextFieldDidUpdate(index.row(), index.column(), value.toString());
         return true;
     }
     void reload() {
@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    GVShapePaletteViewController *inspector_;
+    GVShapePaletteViewController *palette_;
 };
 
 namespace {
@@ -116,7 +116,7 @@ QString GVShapePaletteViewController::actionForAlignButton(const QObject *button
 void GVShapePaletteViewController::alignButtonAction(QObject *sender) {
     const QString action = actionForAlignButton(sender);
     if (action.isEmpty()) return;
-    // Through the chain of the inspector's own window (the document window), whichever window is key.
+    // Through the chain of the palette's own window (the document window), whichever window is key.
     QWidget *window = isViewLoaded() ? view()->window() : nullptr;
     for (const ns::ResponderLink &link : ns::responderChain(window ? window : ns::keyWindow())) {
         if (link.object == this || !ns::linkRespondsToAction(link, action)) continue;

@@ -146,7 +146,7 @@ public:
 
     // ---- Align, combine and metadata ----
     // The align, distribute and combine buttons send these actions through the responder chain of
-    // the inspector's window (the document's responder relays them to the current shape layer).
+    // the palette's window (the document's responder relays them to the current shape layer).
     Q_INVOKABLE void alignButtonAction(QObject *sender);
     // The action a button sends ("alignLeftEdges:" …).
     static QString actionForAlignButton(const QObject *button);

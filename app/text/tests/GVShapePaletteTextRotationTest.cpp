@@ -52,11 +52,11 @@ TEST(GVShapePaletteTextRotation, TheSliderReleaseCommitsTextOnAPath) {
     controller->showWindow();
     controller->paletteController()->setSelectedToolTag(GVToolTag::Move);
     controller->paletteController()->loadPalette(GVToolPaletteController::Palette::Shape);
-    GVShapePaletteViewController *inspector = controller->paletteController()->shapeViewControllerIfExists();
-    ASSERT_TRUE(inspector);
+    GVShapePaletteViewController *shapes = controller->paletteController()->shapeViewControllerIfExists();
+    ASSERT_TRUE(shapes);
     spinFor(40);
 
-    KLNSSlider *slider = inspector->angleCircleSlider();
+    KLNSSlider *slider = shapes->angleCircleSlider();
     const QPoint centre(slider->width() / 2, slider->height() / 2);
     // Slider 90 at the right, 270 at the left: the text turns to 90.
     QTest::mousePress(slider, Qt::LeftButton, {}, centre + QPoint(10, 0));

@@ -33,7 +33,7 @@
 
 namespace {
 
-using Inspector = GVShapePaletteViewController;
+using ShapePalette = GVShapePaletteViewController;
 
 // A graphic that counts as text (the text graphics live above the window).
 class FakeTextGraphic : public GVBoxedShape {
@@ -76,7 +76,7 @@ struct ShapeWindow {
         GVRegisterWindowClasses();
         GVRegisterGraphicClasses();
         GVRegisterShapeLayer();
-        Inspector::registerPaletteClass();
+        ShapePalette::registerPaletteClass();
         if (withTextPalette)
             GVPaletteViewController::registerPaletteClass(QStringLiteral("GVTextPaletteViewController"),
                                                           [] { return new FakeTextPalette; });
@@ -94,7 +94,7 @@ struct ShapeWindow {
         ns::setKeyWindowOverride(controller->window());
         spinFor(50);
         palette()->setSelectedToolTag(tool);
-        spinUntil([this] { return inspector() && inspector()->view()->isVisible(); });
+        spinUntil([this] { return shapes() && shapes()->view()->isVisible(); });
         settle();
     }
     ~ShapeWindow() {
@@ -108,7 +108,7 @@ struct ShapeWindow {
         ns::setScreenOverrideForTesting(nullptr);
     }
     GVToolPaletteController *palette() const { return controller->paletteController(); }
-    Inspector *inspector() const { return palette()->shapeViewControllerIfExists(); }
+    ShapePalette *shapes() const { return palette()->shapeViewControllerIfExists(); }
     std::shared_ptr<GVMockGraphic> mock() const { return palette()->placeholderGraphic(); }
     // The coalesced refresh runs after the next turn of the loop.
     void settle() { spinFor(40); }
@@ -171,13 +171,13 @@ const QStringList starAndPolygonSections{"Fill & Stroke",   "Geometry", "Radius,
 
 TEST(GVShapePalette, ItIsTheVectorToolsPaletteTitledTextAndShapes) {
     ShapeWindow w;
-    ASSERT_TRUE(w.inspector());
-    EXPECT_FALSE(w.inspector()->isPlaceholder());
+    ASSERT_TRUE(w.shapes());
+    EXPECT_FALSE(w.shapes()->isPlaceholder());
     EXPECT_EQ(w.palette()->selectedToolTitle(), QStringLiteral("Text and Shapes"));
-    EXPECT_EQ(w.palette()->currentPaletteController(), w.inspector());
-    EXPECT_EQ(w.palette()->shapeViewController(), w.inspector());
+    EXPECT_EQ(w.palette()->currentPaletteController(), w.shapes());
+    EXPECT_EQ(w.palette()->shapeViewController(), w.shapes());
     EXPECT_EQ(w.palette()->textViewController(), nullptr) << "no text palette registered: no Text section";
-    EXPECT_FALSE(w.inspector()->sectionNames().contains(QStringLiteral("Text")));
+    EXPECT_FALSE(w.shapes()->sectionNames().contains(QStringLiteral("Text")));
 }
 
 TEST(GVShapePalette, AStarAndAPolygonShowTheirSectionsInOrderAndTextComesOnTop) {
@@ -185,14 +185,14 @@ TEST(GVShapePalette, AStarAndAPolygonShowTheirSectionsInOrderAndTextComesOnTop) 
     auto star = w.star();
     auto polygon = w.polygon();
     w.select({star, polygon});
-    EXPECT_EQ(w.inspector()->sectionNames(), starAndPolygonSections);
+    EXPECT_EQ(w.shapes()->sectionNames(), starAndPolygonSections);
     auto text = w.add(std::make_shared<FakeTextGraphic>());
     text->setBounds(QRectF(10, 10, 50, 20));
     w.layer->selectGraphic(text);
     w.settle();
     QStringList withText = starAndPolygonSections;
     withText.prepend(QStringLiteral("Text"));
-    EXPECT_EQ(w.inspector()->sectionNames(), withText);
+    EXPECT_EQ(w.shapes()->sectionNames(), withText);
     EXPECT_EQ(FakeTextPalette::setups, 1) << "the text palette is made once, through the registry";
     EXPECT_NE(w.palette()->textViewController(), nullptr);
 }
@@ -209,7 +209,7 @@ TEST(GVShapePalette, WithNothingSelectedTheToolChoosesTheExtraSections) {
     };
     for (const auto &c : cases) {
         ShapeWindow w(false, c.tool);
-        const QStringList names = w.inspector()->sectionNames();
+        const QStringList names = w.shapes()->sectionNames();
         EXPECT_TRUE(names.contains(QString::fromUtf8(c.present))) << c.tool << names.join(',').toStdString();
         EXPECT_FALSE(names.contains(QString::fromUtf8(c.absent))) << c.tool;
     }
@@ -221,29 +221,28 @@ TEST(GVShapePalette, TheSameSectionsAreNotRebuiltAndAClosedSectionStaysClosed) {
     auto b = w.rectangle(QRectF(60, 10, 30, 30));
     auto star = w.star();
     w.select({a});
-    GVPaletteStackView *stack = w.inspector()->stackView();
-    GVPaletteStackViewItemController *shadow =
-        stack->itemControllerForView(w.inspector()->svShapeShadowView());
+    GVPaletteStackView *stack = w.shapes()->stackView();
+    GVPaletteStackViewItemController *shadow = stack->itemControllerForView(w.shapes()->svShapeShadowView());
     ASSERT_TRUE(shadow);
     shadow->setClosed(true);
-    const int rebuilds = w.inspector()->stackRebuildCount();
+    const int rebuilds = w.shapes()->stackRebuildCount();
     w.select({b});
-    EXPECT_EQ(w.inspector()->stackRebuildCount(), rebuilds) << "same sections: the stack is left alone";
+    EXPECT_EQ(w.shapes()->stackRebuildCount(), rebuilds) << "same sections: the stack is left alone";
     w.select({star});
-    EXPECT_EQ(w.inspector()->stackRebuildCount(), rebuilds + 1);
+    EXPECT_EQ(w.shapes()->stackRebuildCount(), rebuilds + 1);
     w.select({a});
-    EXPECT_TRUE(stack->itemControllerForView(w.inspector()->svShapeShadowView())->closed());
+    EXPECT_TRUE(stack->itemControllerForView(w.shapes()->svShapeShadowView())->closed());
 }
 
 TEST(GVShapePalette, RefreshRequestsOfOneTurnGiveOneRefresh) {
     ShapeWindow w;
-    const int before = w.inspector()->refreshCount();
-    w.inspector()->updateShapeSelectionInfo();
-    w.inspector()->updateShapeSelectionInfo();
+    const int before = w.shapes()->refreshCount();
+    w.shapes()->updateShapeSelectionInfo();
+    w.shapes()->updateShapeSelectionInfo();
     w.palette()->updateShapeSelectionInfo();
-    EXPECT_EQ(w.inspector()->refreshCount(), before) << "nothing runs before the loop turns";
+    EXPECT_EQ(w.shapes()->refreshCount(), before) << "nothing runs before the loop turns";
     w.settle();
-    EXPECT_EQ(w.inspector()->refreshCount(), before + 1);
+    EXPECT_EQ(w.shapes()->refreshCount(), before + 1);
 }
 
 TEST(GVShapePalette, TheFirstSelectedGraphicIsShownAndATypedWidthReachesEverySelectedOne) {
@@ -251,8 +250,8 @@ TEST(GVShapePalette, TheFirstSelectedGraphicIsShownAndATypedWidthReachesEverySel
     auto a = w.rectangle(QRectF(10, 10, 30, 30), 2);
     auto b = w.rectangle(QRectF(60, 10, 30, 30), 5);
     w.select({a, b});
-    EXPECT_DOUBLE_EQ(w.inspector()->lineWidthTextField()->doubleValue(), 2);
-    ShapeWindow::type(w.inspector()->lineWidthTextField(), QStringLiteral("7"));
+    EXPECT_DOUBLE_EQ(w.shapes()->lineWidthTextField()->doubleValue(), 2);
+    ShapeWindow::type(w.shapes()->lineWidthTextField(), QStringLiteral("7"));
     EXPECT_DOUBLE_EQ(a->strokeWidth(), 7);
     EXPECT_DOUBLE_EQ(b->strokeWidth(), 7);
     EXPECT_DOUBLE_EQ(w.mock()->strokeWidth(), 7) << "the style graphic listens to stroke edits";
@@ -269,7 +268,7 @@ TEST(GVShapePalette, AnEditOnALockedLayerChangesNothingAndPostsNothing) {
     w.select({a, star});
     w.layer->setLocked(true);
     w.document->undoManager()->removeAllActions();
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     i->hasFillButton()->setState(0);
     i->setHasShapeFillAction(i->hasFillButton());
     ShapeWindow::type(i->lineWidthTextField(), QStringLiteral("9"));
@@ -299,10 +298,10 @@ TEST(GVShapePalette, AnEditOnALockedLayerChangesNothingAndPostsNothing) {
 TEST(GVShapePalette, WithNothingSelectedTheStyleGraphicIsShownEditedAndTakenByTheNextShape) {
     ShapeWindow w;
     w.mock()->setStrokeWidth(3);
-    w.inspector()->updateShapeSelectionInfoNoDelay();
-    EXPECT_DOUBLE_EQ(w.inspector()->lineWidthTextField()->doubleValue(), 3);
-    ShapeWindow::type(w.inspector()->lineWidthTextField(), QStringLiteral("6"));
-    w.inspector()->lineCapStyleButton(1)->performClick();
+    w.shapes()->updateShapeSelectionInfoNoDelay();
+    EXPECT_DOUBLE_EQ(w.shapes()->lineWidthTextField()->doubleValue(), 3);
+    ShapeWindow::type(w.shapes()->lineWidthTextField(), QStringLiteral("6"));
+    w.shapes()->lineCapStyleButton(1)->performClick();
     EXPECT_DOUBLE_EQ(w.mock()->strokeWidth(), 6);
     EXPECT_EQ(w.mock()->lineCapStyle(), 1);
     const GVGraphicPtr drawn = w.layer->createGraphic([] { return std::make_shared<GVRectangle>(); },
@@ -331,9 +330,9 @@ TEST(GVShapePaletteStyle, ARandomRangeGivesWholeWidthsWithinItsBounds) {
             shapes.back()->setDrawsStroke(false);
         }
         w.select(shapes);
-        auto *field = w.inspector()->lineWidthTextField();
+        auto *field = w.shapes()->lineWidthTextField();
         field->setRandomString(QString::fromLatin1(c.text));
-        w.inspector()->setShapeStrokeWidthAction(field);
+        w.shapes()->setShapeStrokeWidthAction(field);
         for (const auto &g : shapes) {
             EXPECT_GE(g->strokeWidth(), c.low) << c.text;
             EXPECT_LE(g->strokeWidth(), c.high) << c.text;
@@ -349,16 +348,16 @@ TEST(GVShapePaletteStyle, WidthZeroTurnsTheStrokeOffAndTheSameWidthLeavesTheSwit
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 10, 30, 30), 4);
     w.select({a});
-    auto *field = w.inspector()->lineWidthTextField();
+    auto *field = w.shapes()->lineWidthTextField();
     ShapeWindow::type(field, QStringLiteral("0"));
     EXPECT_FALSE(a->drawsStroke());
     a->setStrokeWidth(4);
     a->setDrawsStroke(false);
     field->setDoubleValue(4);
-    w.inspector()->setShapeStrokeWidthAction(field);
+    w.shapes()->setShapeStrokeWidthAction(field);
     EXPECT_FALSE(a->drawsStroke()) << "an unchanged positive width leaves the switch";
     field->setDoubleValue(5);
-    w.inspector()->setShapeStrokeWidthAction(field);
+    w.shapes()->setShapeStrokeWidthAction(field);
     EXPECT_TRUE(a->drawsStroke());
 }
 
@@ -367,7 +366,7 @@ TEST(GVShapePaletteStyle, TheCornerSwitchGivesFiveOrTheLargestRadius) {
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     auto b = w.rectangle(QRectF(60, 10, 30, 30));
     w.select({a, b});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     i->rectRadiusTextField()->setDoubleValue(0);
     i->hasRectRadiusButton()->setState(1);
     i->setHasShapeCornerAction(i->hasRectRadiusButton());
@@ -385,7 +384,7 @@ TEST(GVShapePaletteStyle, CustomDashEnablesTheDashFieldsAndSmoothCornersNeedARou
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     w.select({a});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     for (qint64 tag : {3, 1, 0, 3}) {
         i->strokeDashStyleButton()->selectItemWithTag(tag);
         i->setStrokeStyleAction(i->strokeDashStyleButton());
@@ -403,20 +402,20 @@ TEST(GVShapePaletteStyle, HoveringBlendModesPreviewsAndLeavingTheMenuRestoresThe
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     w.select({a});
-    ns::PopUpButton *popUp = w.inspector()->blendModesPopup();
+    ns::PopUpButton *popUp = w.shapes()->blendModesPopup();
     ASSERT_GT(popUp->numberOfItems(), 3);
     ns::MenuItem *multiply = nullptr;
     for (int k = 0; k < popUp->numberOfItems(); ++k)
         if (popUp->itemAtIndex(k)->tag() > 0 && !multiply) multiply = popUp->itemAtIndex(k);
     ASSERT_TRUE(multiply);
-    w.inspector()->menuWillHighlightItem(popUp->popUpMenu(), multiply);
+    w.shapes()->menuWillHighlightItem(popUp->popUpMenu(), multiply);
     EXPECT_EQ(a->blendMode(), multiply->tag());
     EXPECT_EQ(w.mock()->blendMode(), multiply->tag());
-    w.inspector()->menuWillHighlightItem(popUp->popUpMenu(), nullptr);
+    w.shapes()->menuWillHighlightItem(popUp->popUpMenu(), nullptr);
     EXPECT_EQ(a->blendMode(), 0) << "back to the pop-up's selected mode";
     EXPECT_FALSE(w.document->undoManager()->canUndo()) << "the preview leaves no undo steps";
     popUp->selectItem(multiply);
-    w.inspector()->blendModeChanged(popUp);
+    w.shapes()->blendModeChanged(popUp);
     EXPECT_EQ(a->blendMode(), multiply->tag());
     EXPECT_TRUE(w.document->undoManager()->canUndo());
 }
@@ -428,10 +427,10 @@ TEST(GVShapePaletteStyle, CtrlClickOnAMiniWellTurnsTheColourPickerPreferenceRoun
         GVWindowServices::shared().showColorPanel = [&](const cg::Color &) { ++panels; };
         ns::UserDefaults::standardUserDefaults().setBool(preference, QStringLiteral("useSystemColorPicker"));
         w.keys.set(KLEventAdditions::CommandKeyBit);
-        GVMiniColorWell *well = w.inspector()->fillColorWell();
+        GVMiniColorWell *well = w.shapes()->fillColorWell();
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
                           Qt::LeftButton, Qt::ControlModifier);
-        w.inspector()->miniColorWellDidClick(well, &press);
+        w.shapes()->miniColorWellDidClick(well, &press);
         EXPECT_EQ(panels, preference ? 0 : 1) << preference;
         EXPECT_EQ(w.palette()->colorPicker() != nullptr, preference) << preference;
         w.keys.set(0);
@@ -444,7 +443,7 @@ TEST(GVShapePaletteStyle, JoinCapAndAlignmentTogglesSetTheirTagsAndShowThem) {
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     w.select({a});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     i->joinStyleButton(2)->performClick();
     i->lineStrokeAlignStyleButton(1)->performClick();
     EXPECT_EQ(a->lineJoinStyle(), 2);
@@ -463,14 +462,14 @@ TEST(GVShapePaletteGeometry, TheFlippedYAxisShowsAndTakesYFromTheTop) {
     ns::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("flippedYAxisPenPosition"));
     auto a = w.rectangle(QRectF(10, 20, 30, 40));
     w.select({a});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     EXPECT_DOUBLE_EQ(i->shapeYField()->doubleValue(), 300 - 20 - 40);
     ShapeWindow::type(i->shapeYField(), QStringLiteral("100"));
     w.settle();
     EXPECT_DOUBLE_EQ(300 - a->bounds().y() - a->bounds().height(), 100);
     EXPECT_DOUBLE_EQ(i->shapeYField()->doubleValue(), 100);
     ns::UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("flippedYAxisPenPosition"));
-    w.inspector()->updateShapeSelectionInfoNoDelay();
+    w.shapes()->updateShapeSelectionInfoNoDelay();
     EXPECT_DOUBLE_EQ(i->shapeYField()->doubleValue(), a->bounds().y());
 }
 
@@ -478,7 +477,7 @@ TEST(GVShapePaletteGeometry, WidthZeroBecomesOneAndAnEqualValueDoesNothing) {
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 20, 30, 40));
     w.select({a});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     i->shapeWidthField()->setDoubleValue(30);
     i->changeSelectedGraphicsBoundsAction(i->shapeWidthField());
     EXPECT_FALSE(w.document->undoManager()->canUndo()) << "an equal value is no edit";
@@ -491,7 +490,7 @@ TEST(GVShapePaletteGeometry, AShiftDragOnTheHeightLabelAddsTenTimesTheOffsetRoun
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 20, 30, 40.4));
     w.select({a});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     i->dragLabel(i->shapeHeightLabel(), QPointF(0, 0), 0, true);
     i->dragLabel(i->shapeHeightLabel(), QPointF(5, 3), 1, true);
     EXPECT_DOUBLE_EQ(a->bounds().height(), 70);
@@ -503,7 +502,7 @@ TEST(GVShapePaletteGeometry, TheCircleSliderTurnsTheOtherWayRoundAndOptionKeepsF
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 20, 30, 40));
     w.select({a});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     const struct {
         double slider;
         bool option;
@@ -529,7 +528,7 @@ TEST(GVShapePaletteGeometry, TheCircleSliderReleaseCommitsTheDragOfABezierShape)
     path->setKLPath(line->klBezierPath());
     w.add(path);
     w.select({path});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     KLNSSlider *slider = i->angleCircleSlider();
     const QPoint centre(slider->width() / 2, slider->height() / 2);
     // From the right (slider 90) to the left (slider 270): a quarter turn counter-clockwise.
@@ -549,7 +548,7 @@ TEST(GVShapePaletteGeometry, StarCountsShowTheLastStarAndTypedCountsKeepTheirMin
     auto five = w.star(5);
     auto seven = w.star(7);
     w.select({five, seven});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     EXPECT_EQ(i->shapeVertextCountField()->integerValue(), 7);
     EXPECT_EQ(i->shapeVertextLabelField()->text(), QStringLiteral("Points:"));
     auto polygon = w.polygon();
@@ -571,7 +570,7 @@ TEST(GVShapePaletteGeometry, AStarWithARectangleLeavesTheRadiusAndCentreFields) 
     auto star = w.star();
     auto r = w.rectangle(QRectF(10, 10, 30, 30));
     w.select({star});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     EXPECT_DOUBLE_EQ(i->shapeRadiusField()->doubleValue(), 30);
     EXPECT_DOUBLE_EQ(i->shapeRadiusXField()->doubleValue(), 100);
     w.layer->selectGraphic(r);
@@ -590,7 +589,7 @@ TEST(GVShapePaletteShadow, BlurSwitchesTheShadowOnButNeverOff) {
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     w.select({a});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     ShapeWindow::type(i->shapeShadowRadiusField(), QStringLiteral("4"));
     EXPECT_TRUE(a->hasShadow());
     EXPECT_DOUBLE_EQ(a->shadowBlurRadius(), 4);
@@ -607,7 +606,7 @@ TEST(GVShapePaletteShadow, ADragInTheOffsetControlMovesEveryShadowInOneUndoStep)
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     auto b = w.rectangle(QRectF(60, 10, 30, 30));
     w.select({a, b});
-    GVShadowOffsetWidget *widget = w.inspector()->shapeShadowOffsetWidget();
+    GVShadowOffsetWidget *widget = w.shapes()->shapeShadowOffsetWidget();
     const QPoint centre(widget->width() / 2, widget->height() / 2);
     QTest::mousePress(widget, Qt::LeftButton, {}, centre + QPoint(2, -1));
     spinFor(20);
@@ -632,7 +631,7 @@ TEST(GVShapePaletteShadow, AShiftDragOnTheOffsetLabelAddsTenTimesTheOffset) {
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     a->setShadowOffset(QSizeF(1, -2));
     w.select({a});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     i->dragLabel(i->shapeShadowOffsetLabel(), QPointF(), 0, true);
     i->dragLabel(i->shapeShadowOffsetLabel(), QPointF(2, 3), 1, true);
     EXPECT_EQ(a->shadowOffset(), QSizeF(21, 28));
@@ -643,12 +642,12 @@ TEST(GVShapePaletteArrow, BendableWithNoArrowChangesTheStyleGraphicAndIsRemember
         ShapeWindow w(false, GVToolTag::ArrowShape);
         auto r = w.rectangle(QRectF(10, 10, 30, 30));
         w.select({r});
-        ns::PopUpButton *popUp = w.inspector()->arrowStylePopUpButton();
+        ns::PopUpButton *popUp = w.shapes()->arrowStylePopUpButton();
         popUp->selectItemWithTag(0);
-        w.inspector()->arrowStyleChange(popUp);
+        w.shapes()->arrowStyleChange(popUp);
         EXPECT_EQ(w.mock()->arrowShapeStyle(), 0);
         popUp->selectItemWithTag(1);
-        w.inspector()->arrowStyleChange(popUp);
+        w.shapes()->arrowStyleChange(popUp);
         EXPECT_EQ(w.mock()->arrowShapeStyle(), 1);
         EXPECT_EQ(ns::UserDefaults::standardUserDefaults().integerForKey(QStringLiteral("lastArrowStyleTag")),
                   1);
@@ -663,9 +662,10 @@ TEST(GVShapePaletteArrow, BendableWithNoArrowChangesTheStyleGraphicAndIsRemember
     // A palette made afresh gives the remembered style to its style graphic.
     resetWindowTestState();
     ns::UserDefaults::standardUserDefaults().setInteger(1, QStringLiteral("lastArrowStyleTag"));
-    auto inspector = std::unique_ptr<GVPaletteViewController>(
-        GVPaletteViewController::paletteViewControllerWithDocument(Inspector::paletteClassName(), nullptr));
-    ASSERT_TRUE(qobject_cast<Inspector *>(inspector.get()));
+    auto made =
+        std::unique_ptr<GVPaletteViewController>(GVPaletteViewController::paletteViewControllerWithDocument(
+            ShapePalette::paletteClassName(), nullptr));
+    ASSERT_TRUE(qobject_cast<ShapePalette *>(made.get()));
     ns::UserDefaults::standardUserDefaults().removeObjectForKey(QStringLiteral("lastArrowStyleTag"));
 }
 
@@ -679,7 +679,7 @@ TEST(GVShapePaletteArrow, AnArrowAndARectangleShowTheArrow) {
     arrow->setHasEndArrow(false);
     w.add(arrow);
     w.select({r, arrow});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     EXPECT_TRUE(i->sectionNames().contains(QStringLiteral("Arrow")));
     EXPECT_EQ(i->arrowStylePopUpButton()->selectedTag(), 0);
     EXPECT_EQ(i->arrowHasStartArrowButton()->state(), 1);
@@ -696,7 +696,7 @@ TEST(GVShapePaletteAlign, ButtonsFollowTheSizeOfTheSelectionWithTheirTooltips) {
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     auto b = w.rectangle(QRectF(60, 10, 30, 30));
     auto c = w.rectangle(QRectF(110, 10, 30, 30));
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     w.select({a, b});
     for (ns::Button *button : i->alignAndCombineButtons()) {
         const bool distribute =
@@ -718,10 +718,10 @@ TEST(GVShapePaletteAlign, TheButtonsReachTheShapeLayerAsTheMenuCommandsDo) {
     auto a = w.rectangle(QRectF(10, 10, 40, 40));
     auto b = w.rectangle(QRectF(30, 30, 40, 40));
     w.select({a, b});
-    w.inspector()->leftAlignButton()->performClick();
+    w.shapes()->leftAlignButton()->performClick();
     EXPECT_DOUBLE_EQ(b->bounds().x(), 10);
     EXPECT_EQ(w.undoName(), QStringLiteral("Align Left Edges"));
-    w.inspector()->unionButton()->performClick();
+    w.shapes()->unionButton()->performClick();
     ASSERT_EQ(w.layer->graphics().size(), 1u);
     EXPECT_TRUE(std::dynamic_pointer_cast<GVBezierShape>(w.layer->graphics().front()));
     EXPECT_EQ(w.undoName(), QStringLiteral("Shape Union"));
@@ -745,8 +745,8 @@ TEST(GVShapePaletteAlign, DistributeButtonsSendTheirActionsThroughTheWindowsChai
     DistributeTarget target;
     QObject *previous = ns::windowController(w.controller->window());
     ns::setWindowController(w.controller->window(), &target);
-    w.inspector()->alignButtonAction(w.inspector()->horizontaleDistributeButton());
-    w.inspector()->alignButtonAction(w.inspector()->verticalDistributeButton());
+    w.shapes()->alignButtonAction(w.shapes()->horizontaleDistributeButton());
+    w.shapes()->alignButtonAction(w.shapes()->verticalDistributeButton());
     ns::setWindowController(w.controller->window(), previous);
     EXPECT_EQ(target.received, (std::vector<QString>{QStringLiteral("horizontalDistributeBounds:"),
                                                      QStringLiteral("verticalDistributeBounds:")}));
@@ -756,7 +756,7 @@ TEST(GVShapePaletteMetadata, AddGivesNewKeysCountingUpAndRenamingKeepsValueAndPl
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     w.select({a});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     for (int k = 0; k < 3; ++k)
         i->metaAddVariableButton()->performClick();
     EXPECT_EQ(a->metadataKeys(), (QStringList{"NewKey", "NewKey (1)", "NewKey (2)"}));
@@ -777,7 +777,7 @@ TEST(GVShapePaletteMetadata, TheNewKeySearchNeverReusesAKeyTheGraphicHas) {
     for (int n = 1; n <= 10001; ++n)
         a->setMetadataValue(QStringLiteral("x"), QStringLiteral("NewKey (%1)").arg(n));
     w.select({a});
-    w.inspector()->addMetaVariableAction();
+    w.shapes()->addMetaVariableAction();
     EXPECT_EQ(a->metadataKeys().size(), 10003);
     EXPECT_EQ(a->metadataValueForKey(QStringLiteral("NewKey (10002)")).toString(),
               QStringLiteral("New Value"));
@@ -790,7 +790,7 @@ TEST(GVShapePaletteMetadata, TheIdentifierFollowsEveryKeystrokeOnEverySelectedGr
     auto b = w.rectangle(QRectF(50, 10, 30, 30));
     auto c = w.rectangle(QRectF(90, 10, 30, 30));
     w.select({a, b, c});
-    ns::TextField *field = w.inspector()->metaShapeIDField();
+    ns::TextField *field = w.shapes()->metaShapeIDField();
     field->beginEditing();
     QTest::keyClick(field, Qt::Key_Q);
     for (const auto &g : {a, b, c})
@@ -808,7 +808,7 @@ TEST(GVShapePaletteMetadata, TheTableShowsTheFirstGraphicAndAnEditReachesItsOwnR
     a->setMetadataValue(QStringLiteral("2"), QStringLiteral("two"));
     b->setMetadataValue(QStringLiteral("9"), QStringLiteral("nine"));
     w.select({a, b});
-    QTableView *table = w.inspector()->metaShapeVariableTable();
+    QTableView *table = w.shapes()->metaShapeVariableTable();
     ASSERT_EQ(table->model()->rowCount(), 2);
     EXPECT_EQ(table->model()->index(0, 0).data().toString(), QStringLiteral("one"));
     table->selectRow(0);
@@ -824,10 +824,10 @@ TEST(GVShapePaletteKeys, ShiftFAndShiftBToggleTheFillAndTheStrokeOfTheSelection)
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     w.select({a});
     ASSERT_TRUE(a->drawsFill());
-    w.inspector()->toggleShapeFill();
+    w.shapes()->toggleShapeFill();
     EXPECT_FALSE(a->drawsFill());
     ASSERT_TRUE(a->drawsStroke());
-    w.inspector()->toggleShapeStroke();
+    w.shapes()->toggleShapeStroke();
     EXPECT_FALSE(a->drawsStroke());
 }
 
@@ -835,18 +835,18 @@ TEST(GVShapePaletteShadow, APickedColourGoesToTheShadowWhileItsWellIsActive) {
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     w.select({a});
-    w.inspector()->shadowColorWell()->activate();
+    w.shapes()->shadowColorWell()->activate();
     w.palette()->setActiveColor(cg::Color::rgb(1, 0, 0));
     ASSERT_TRUE(a->shadowColor());
     EXPECT_EQ(*a->shadowColor(), cg::Color::rgb(1, 0, 0));
-    w.inspector()->shadowColorWell()->deactivate();
+    w.shapes()->shadowColorWell()->deactivate();
 }
 
 TEST(GVShapePaletteStyle, ATypedCornerRadiusRoundsTheCornersAndTheSwitchTakesThemOff) {
     ShapeWindow w;
     auto a = w.rectangle(QRectF(10, 10, 30, 30));
     w.select({a});
-    Inspector *i = w.inspector();
+    ShapePalette *i = w.shapes();
     ShapeWindow::type(i->rectRadiusTextField(), QStringLiteral("40"));
     w.settle();
     EXPECT_DOUBLE_EQ(a->cornerRadius(), 40);
@@ -864,7 +864,7 @@ TEST(GVShapePalette, AWindowOpenedWithAShapeToolShowsTheStyleGraphicAtOnce) {
                                                         QStringLiteral("selectedToolTag"));
     ShapeWindow w;
     // The window made with the palette already chosen: its first showing fills the controls.
-    EXPECT_FALSE(w.inspector()->lineWidthTextField()->text().isEmpty());
-    EXPECT_DOUBLE_EQ(w.inspector()->lineWidthTextField()->doubleValue(), w.mock()->strokeWidth());
-    EXPECT_GE(w.inspector()->refreshCount(), 1);
+    EXPECT_FALSE(w.shapes()->lineWidthTextField()->text().isEmpty());
+    EXPECT_DOUBLE_EQ(w.shapes()->lineWidthTextField()->doubleValue(), w.mock()->strokeWidth());
+    EXPECT_GE(w.shapes()->refreshCount(), 1);
 }
