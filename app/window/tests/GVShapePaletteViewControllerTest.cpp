@@ -868,3 +868,16 @@ TEST(GVShapePalette, AWindowOpenedWithAShapeToolShowsTheStyleGraphicAtOnce) {
     EXPECT_DOUBLE_EQ(w.shapes()->lineWidthTextField()->doubleValue(), w.mock()->strokeWidth());
     EXPECT_GE(w.shapes()->refreshCount(), 1);
 }
+
+TEST(GVShapePalette, ExpandingTheTextSectionOpensItWhenClosed) {
+    ShapeWindow w(true, GVToolTag::Text);
+    ASSERT_TRUE(w.shapes()->textPaletteViewController());
+    ASSERT_EQ(w.shapes()->sectionNames().value(0), QStringLiteral("Text"))
+        << "the text tool shows the Text section";
+    GVPaletteStackViewItemController *text =
+        w.shapes()->stackView()->itemControllerForView(w.shapes()->textPaletteViewController()->view());
+    ASSERT_TRUE(text);
+    text->setClosed(true);
+    w.shapes()->expandTextStackItem();
+    EXPECT_FALSE(text->closed());
+}
