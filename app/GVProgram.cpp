@@ -26,6 +26,7 @@
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVMViewController.h"
+#include "window/GVShapePaletteViewController.h"
 #include "window/GVWindowController.h"
 #include "window/GVWindowDocumentActions.h"
 #include "window/GVZoomPaletteViewController.h"
@@ -121,6 +122,8 @@ void GVRegisterProgram() {
     GVRegisterZoomPaletteClasses();
     // The shape-processor palette (and its stand-in rows until the processor editors come).
     GVRegisterProcessorPaletteClasses();
+    // The vector tools' palette "Text and Shapes".
+    GVShapePaletteViewController::registerPaletteClass();
     // The filter palette and its input rows by name.
     GVRegisterFilterPaletteClasses();
     // Every layer shows in the layers list through its own row controller.

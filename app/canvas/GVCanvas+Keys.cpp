@@ -54,6 +54,29 @@ const QStringList &forwardedShapeActions() {
         QStringLiteral("sendBackwards:"),
         QStringLiteral("sendToBack:"),
         QStringLiteral("duplicateSelectedShapes:"),
+        // Aligning, sizing and combining the selection (the shape palette's buttons send them too).
+        QStringLiteral("alignLeftEdges:"),
+        QStringLiteral("alignRightEdges:"),
+        QStringLiteral("alignTopEdges:"),
+        QStringLiteral("alignBottomEdges:"),
+        QStringLiteral("alignHorizontalCenters:"),
+        QStringLiteral("alignVerticalCenters:"),
+        QStringLiteral("makeSameWidth:"),
+        QStringLiteral("makeSameHeight:"),
+        QStringLiteral("unionSelectedShapesAction:"),
+        QStringLiteral("intersectSelectedShapesAction:"),
+        QStringLiteral("differenceSelectedShapesAction:"),
+        QStringLiteral("divideSelectedShapesAction:"),
+        QStringLiteral("xorSelectedShapesAction:"),
+        // Spacing the selection evenly (three graphics or more).
+        QStringLiteral("horizontalDistributeBounds:"),
+        QStringLiteral("horizontalDistributeByCenter:"),
+        QStringLiteral("horizontalDistributeByLeftEdge:"),
+        QStringLiteral("horizontalDistributeByRightEdge:"),
+        QStringLiteral("verticalDistributeBounds:"),
+        QStringLiteral("verticalDistributeByCenter:"),
+        QStringLiteral("verticalDistributeByTopEdge:"),
+        QStringLiteral("verticalDistributeByBottomEdge:"),
     };
     return actions;
 }

@@ -366,6 +366,37 @@ public:
     // wholly outside it; one step "Paste". Answers whether the pasteboard held shape graphics.
     bool pasteGraphicsFromPasteboard(const ns::Pasteboard &pasteboard);
     void pasteAction() override;
+    // ---- Aligning and sizing the selection (GVShapeLayer+Align.cpp) ----
+    // Each needs two selected graphics, asks a locked layer first and is one named undo step. Edges:
+    // every graphic moves to the most extreme edge (the earliest graphic wins a tie); centres and
+    // sizes follow the first selected graphic, leaving those already within 1e-6 alone.
+    void alignLeftEdges();
+    void alignRightEdges();
+    void alignTopEdges();
+    void alignBottomEdges();
+    void alignHorizontalCenters();
+    void alignVerticalCenters();
+    void makeSameWidth();
+    void makeSameHeight();
+
+    // ---- Combining the selection (GVShapeLayer+Booleans.cpp) ----
+    // The boolean operations replace the selected graphics (kept when Alt is held) by bezier shapes
+    // placed in front of the front-most selected graphic; each asks a locked layer first, reports a
+    // failure on the canvas or in the log and then changes nothing.
+    void unionSelectedShapesAction();
+    void intersectSelectedShapesAction();
+    // Back to front (front to back with Shift), each later path cut out of the first.
+    void differenceSelectedShapesAction();
+    // Exactly two graphics: the fragments of both cut apart along each other's outline.
+    void divideSelectedShapesAction();
+    void xorSelectedShapesAction();
+    // Whether a usable selected graphic other than the front-most one meets the front-most's bounds.
+    bool selectedShapesOverlap() const;
+    // A bezier shape with the graphic's outline and style (the graphic itself when it is one); none
+    // without an outline.
+    GVGraphicPtr bezierShapeFromGraphic(const GVGraphicPtr &graphic) const;
+    void breakupClosedPathsInSelectedBezierShapes();
+
     // The commands by action name ("bringToFront:" …): a command of this layer answers only while
     // it is enabled; the rest are the base layer's.
     bool respondsToCanvasAction(const QString &action) override;

@@ -10,6 +10,7 @@
 #include <memory>
 
 class GVDocument;
+class GVGraphic;
 class GVPaletteCanvas;
 class GVToolPaletteController;
 
@@ -78,6 +79,13 @@ public:
     // What some palettes answer to the palette controller's per-tool updates (Part of the selection,
     // erase, touch-up, brush, blur-and-sharpen and red-eye palettes); the base does nothing.
     virtual void updateButtonStatesForSelectedTool() {}
+
+    // What the shape palette asks of the text palette it embeds (the text palette answers them; the
+    // base does nothing): set up the font controls once, show a graphic's text style, follow the
+    // current document's font size.
+    virtual void setupFontStuff() {}
+    virtual void updatePaletteForGraphic(const std::shared_ptr<GVGraphic> & /*graphic*/) {}
+    virtual void updateFontSizeForCurrentDocument() {}
 
 protected:
     // Makes a GVToolPaletteView root (with the placeholder's title), becomes its palette delegate

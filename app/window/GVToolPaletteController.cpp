@@ -8,6 +8,7 @@
 
 #include "canvas/GVCanvasAccessory.h"
 #include "color/GVColorPickerController.h"
+#include "color/GVColorWell.h"
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
 #include "foundation/GVColorSpace.h"
@@ -27,6 +28,7 @@
 #include "ns/UserDefaults.h"
 #include "ns/Window.h"
 #include "window/GVPaletteViewController.h"
+#include "window/GVShapePaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
 #include "window/GVToolSwitcherController.h"
 #include "window/GVToolTags.h"
@@ -966,6 +968,10 @@ bool GVToolPaletteController::strokeIsActiveColorWell() const {
 }
 
 void GVToolPaletteController::setActiveColor(const cg::Color &color) {
+    // While the shape palette's shadow well is the active well, the colour is the shadow's.
+    if (GVShapePaletteViewController *shapes = shapeViewControllerIfExists())
+        if (shapes->shapeShadowColorWell() && shapes->shapeShadowColorWell()->isActive())
+            shapes->setShapeShadowColor(color);
     if (!colorWell_) return;
     colorWell_->setActiveColor(color);
     if (colorWell_->wellFocusState() == 1)
@@ -1195,6 +1201,24 @@ void GVToolPaletteController::updateShapeSelectionBounds() {
 
 void GVToolPaletteController::updateShapeSelectionInfo() {
     newGraphicSelected(selectedGraphic_);
+    if (GVShapePaletteViewController *shapes = shapeViewControllerIfExists())
+        shapes->updateShapeSelectionInfo();
+}
+
+GVShapePaletteViewController *GVToolPaletteController::shapeViewControllerIfExists() const {
+    return qobject_cast<GVShapePaletteViewController *>(paletteIfExists(Palette::Shape));
+}
+
+GVShapePaletteViewController *GVToolPaletteController::shapeViewController() {
+    const bool made = paletteIfExists(Palette::Shape) != nullptr;
+    auto *shapes = qobject_cast<GVShapePaletteViewController *>(palette(Palette::Shape));
+    if (shapes && !made) shapes->updateShapeSelectionInfoNoDelay();
+    return shapes;
+}
+
+GVPaletteViewController *GVToolPaletteController::textViewController() {
+    GVShapePaletteViewController *shapes = shapeViewController();
+    return shapes ? shapes->textPaletteViewController() : nullptr;
 }
 
 void GVToolPaletteController::toggleShapeProcessorPalette() {

@@ -34,6 +34,7 @@ class GVLayer;
 class GVLayersListController;
 class GVPaletteViewController;
 class GVMViewController;
+class GVShapePaletteViewController;
 class GVToolPaletteButtonsView;
 class GVToolSwitcherController;
 class GVInspectorWindow;
@@ -236,6 +237,12 @@ public:
     void updateShapeSelectionBounds() override;
     // The shape palette shows the selected graphic afresh.
     void updateShapeSelectionInfo() override;
+    // The shape palette ("Text and Shapes"), made on first use and shown afresh at once; none while
+    // its class is not registered.
+    GVShapePaletteViewController *shapeViewController();
+    GVShapePaletteViewController *shapeViewControllerIfExists() const;
+    // The text palette the shape palette embeds (making the shape palette when needed).
+    GVPaletteViewController *textViewController();
     // The processor palette for the current shape layer, or, when it shows, the shape palette again.
     void toggleShapeProcessorPalette() override;
     std::shared_ptr<GVGradientConfig> gradientPaletteConfiguration() const override;

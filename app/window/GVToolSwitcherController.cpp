@@ -13,6 +13,7 @@
 #include "ns/NotificationCenter.h"
 #include "ns/PopUpButton.h"
 #include "ns/UserDefaults.h"
+#include "window/GVShapePaletteViewController.h"
 #include "window/GVToolPaletteButtonsView.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVToolTags.h"
@@ -195,8 +196,13 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
         break;
     case u'B':
     case u'F':
-        // The shape palette's stroke and fill toggles belong to the shape palette; nothing to do
-        // until it exists.
+        // Shift-B and Shift-F turn the stroke and the fill of the shape palette's graphics.
+        if (GVShapePaletteViewController *shapes = palette ? palette->shapeViewController() : nullptr) {
+            if (character == u'B')
+                shapes->toggleShapeStroke();
+            else
+                shapes->toggleShapeFill();
+        }
         answer = true;
         break;
     case u'C':
@@ -352,6 +358,11 @@ bool GVToolSwitcherController::selectToolWithCharacter(char16_t character, GVDoc
 
     if (tag != 0 && shouldChangeToTool(tag, document)) {
         selectToolWithTag(tag, document, loadView);
+        // "t" opens the text section of the shape palette.
+        if (character == u't')
+            if (GVShapePaletteViewController *shapes =
+                    palette ? palette->shapeViewControllerIfExists() : nullptr)
+                shapes->expandTextStackItem();
         return true;
     }
     return answer;

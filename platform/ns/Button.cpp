@@ -114,6 +114,16 @@ void Button::mousePressEvent(QMouseEvent *event) {
 }
 
 QSize Button::sizeHint() const {
+    if (type_ == ButtonType::Switch && cell_ == nullptr) {
+        // A check box: the style's box and its title.
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.text = text();
+        const QSize t = fontMetrics().size(Qt::TextSingleLine, text());
+        const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
+        return style()->sizeFromContents(QStyle::CT_CheckBox, &option,
+                                         QSize(box + 4 + t.width(), std::max(box, t.height())), this);
+    }
     QSize size = imageSize().toSize();
     if (!text().isEmpty()) {
         const QSize t = fontMetrics().size(Qt::TextSingleLine, text());
@@ -138,6 +148,14 @@ void Button::paintEvent(QPaintEvent *) {
         option.iconSize = imageSize().toSize();
     }
     if (isDown()) option.state |= QStyle::State_Sunken;
+    if (type_ == ButtonType::Switch) {
+        // A check box, as the platform draws its switch buttons.
+        option.state |= state_ == OnState      ? QStyle::State_On
+                        : state_ == MixedState ? QStyle::State_NoChange
+                                               : QStyle::State_Off;
+        painter.drawControl(QStyle::CE_CheckBox, option);
+        return;
+    }
     if (state_ != OffState) option.state |= QStyle::State_On;
     if (!bordered_) option.features |= QStyleOptionButton::Flat;
     if (bordered_) {

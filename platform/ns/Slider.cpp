@@ -119,7 +119,66 @@ void Slider::userMoved(int position) {
     }
 }
 
+void Slider::setSliderType(SliderType type) {
+    sliderType_ = type;
+    updateGeometry();
+    update();
+}
+
+double Slider::circularValueAtPoint(QPointF point) const {
+    const QPointF centre = QRectF(rect()).center();
+    // Clockwise from the top, in degrees within [0, 360).
+    double degrees = std::atan2(point.x() - centre.x(), centre.y() - point.y()) * 180 / M_PI;
+    if (degrees < 0) degrees += 360;
+    return min_ + (max_ - min_) * degrees / 360;
+}
+
+void Slider::trackCircular(QPointF point) {
+    const double value = circularValueAtPoint(point);
+    if (std::abs(value - value_) < 1e-12) return;
+    value_ = value;
+    syncPosition();
+    update();
+    emit userChangedValue(value_);
+    if (continuous_)
+        sendAction();
+    else
+        changedDuringTrack_ = true;
+}
+
+void Slider::mousePressEvent(QMouseEvent *event) {
+    if (sliderType_ != SliderType::Circular) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!isEnabled() || event->button() != Qt::LeftButton) return;
+    circularTracking_ = true;
+    changedDuringTrack_ = false;
+    setSliderDown(true);
+    trackCircular(event->position());
+}
+
+void Slider::mouseMoveEvent(QMouseEvent *event) {
+    if (sliderType_ != SliderType::Circular) {
+        QSlider::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    if (circularTracking_) trackCircular(event->position());
+}
+
 void Slider::mouseReleaseEvent(QMouseEvent *event) {
+    if (sliderType_ == SliderType::Circular) {
+        event->accept();
+        if (circularTracking_) {
+            circularTracking_ = false;
+            setSliderDown(false);
+            if (changedDuringTrack_ && !continuous_) sendAction();
+        }
+        changedDuringTrack_ = false;
+        return;
+    }
     QSlider::mouseReleaseEvent(event);
     if (changedDuringTrack_ && !continuous_) sendAction();
     changedDuringTrack_ = false;
@@ -168,13 +227,37 @@ void Slider::setControlSize(ControlSize size) {
 }
 
 QSize Slider::sizeHint() const {
+    if (sliderType_ == SliderType::Circular)
+        return controlSize_ == ControlSize::Regular ? QSize(28, 28) : QSize(20, 20);
     QSize size = QSlider::sizeHint();
     if (controlSize_ == ControlSize::Mini) size.setHeight(std::min(size.height(), 15));
     if (controlSize_ == ControlSize::Small) size.setHeight(std::min(size.height(), 18));
     return size;
 }
 
+void Slider::paintCircular(QPainter &painter) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = std::min(width(), height()) - 2.0;
+    const QRectF dial(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+    const QPalette pal = palette();
+    painter.setPen(QPen(pal.color(QPalette::Mid), 1));
+    painter.setBrush(pal.color(isEnabled() ? QPalette::Button : QPalette::Window));
+    painter.drawEllipse(dial);
+    const double span = max_ - min_;
+    const double radians = span == 0 ? 0 : (value_ - min_) / span * 2 * M_PI;
+    const double r = side / 2 - 4.5;
+    const QPointF knob = dial.center() + QPointF(std::sin(radians) * r, -std::cos(radians) * r);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isEnabled() ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid));
+    painter.drawEllipse(knob, 2.5, 2.5);
+}
+
 void Slider::paintEvent(QPaintEvent *event) {
+    if (sliderType_ == SliderType::Circular) {
+        QPainter painter(this);
+        paintCircular(painter);
+        return;
+    }
     if (!cell_) {
         QSlider::paintEvent(event);
         return;

@@ -43,6 +43,9 @@ class Slider : public QSlider, public TargetAction {
 public:
     enum class ControlSize { Regular, Small, Mini };
     enum class TickMarkPosition { Below, Above };
+    // Linear: the track; circular: a round dial whose knob runs clockwise from the top, the minimum
+    // and the maximum meeting at the top.
+    enum class SliderType { Linear, Circular };
 
     explicit Slider(QWidget *parent = nullptr);
     ~Slider() override;
@@ -75,6 +78,11 @@ public:
     // The value of the tick mark nearest to the value (the value itself without tick marks).
     double closestTickMarkValueToValue(double value) const;
 
+    SliderType sliderType() const { return sliderType_; }
+    void setSliderType(SliderType type);
+    // The value a point (Qt coordinates) gives on a circular slider.
+    double circularValueAtPoint(QPointF point) const;
+
     ControlSize controlSize() const { return controlSize_; }
     void setControlSize(ControlSize size);
     // The value the filled part of the track starts from; stored for the cell's drawing.
@@ -92,6 +100,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
@@ -99,6 +109,8 @@ private:
     static constexpr int kSteps = 100000;
     void syncPosition();
     void userMoved(int position);
+    void paintCircular(QPainter &painter);
+    void trackCircular(QPointF point);
 
     std::unique_ptr<SliderCell> cell_;
     double min_ = 0, max_ = 1, value_ = 0, altIncrement_ = 0, neutral_ = 0;
@@ -109,6 +121,8 @@ private:
     TickMarkPosition tickPosition_ = TickMarkPosition::Below;
     bool tickValuesOnly_ = false;
     ControlSize controlSize_ = ControlSize::Regular;
+    SliderType sliderType_ = SliderType::Linear;
+    bool circularTracking_ = false;
 };
 
 } // namespace ns

@@ -73,6 +73,92 @@ QImage canvas(int w, int h) {
     return image;
 }
 
+void joinIcon(QPainter &p, Qt::PenJoinStyle join) {
+    p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::FlatCap, join));
+    p.drawPolyline(QPolygonF({QPointF(4, 18), QPointF(4, 4), QPointF(18, 4)}));
+}
+
+void capIcon(QPainter &p, Qt::PenCapStyle cap) {
+    p.setPen(QPen(Qt::black, 6, Qt::SolidLine, cap));
+    p.drawLine(QPointF(3, 10), QPointF(13, 10));
+    p.setPen(QPen(Qt::black, 1));
+    p.drawLine(QPointF(13.5, 3), QPointF(13.5, 17));
+}
+
+void strokeAlignIcon(QPainter &p, int side) {
+    const QRectF outline(5.5, 5.5, 9, 9);
+    p.setPen(QPen(Qt::black, 4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(outline.adjusted(-2.0 * side, -2.0 * side, 2.0 * side, 2.0 * side));
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawRect(outline);
+}
+
+void arrowHeadIcon(QPainter &p, bool end) {
+    p.setPen(QPen(Qt::black, 2));
+    p.drawLine(QPointF(3, 10), QPointF(17, 10));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    const double tip = end ? 18 : 2, back = end ? 11 : 9;
+    p.drawPolygon(QPolygonF({QPointF(tip, 10), QPointF(back, 5), QPointF(back, 15)}));
+}
+
+// A guide at the left (0), centre (1) or right (2) with two bars lined up on it; turned for top,
+// middle and bottom.
+void alignIcon(QPainter &p, bool vertical, int where) {
+    if (vertical) {
+        p.translate(20, 0);
+        p.rotate(90);
+    }
+    const double guide = where == 0 ? 3 : where == 1 ? 10 : 17;
+    auto bar = [&](double width, double y) {
+        const double x = where == 0 ? guide : where == 1 ? guide - width / 2 : guide - width;
+        p.fillRect(QRectF(x, y, width, 4), Qt::black);
+    };
+    bar(12, 4);
+    bar(7, 12);
+    p.fillRect(QRectF(guide - 0.5, 1, 1, 18), Qt::black);
+}
+
+void distributeIcon(QPainter &p, bool vertical) {
+    if (vertical) {
+        p.translate(20, 0);
+        p.rotate(90);
+    }
+    for (double x : {2.0, 8.5, 15.0})
+        p.fillRect(QRectF(x, 4, 3, 12), Qt::black);
+}
+
+void combineIcon(QPainter &p, int operation) {
+    QPainterPath square;
+    square.addRect(QRectF(2, 2, 10, 10));
+    QPainterPath circle;
+    circle.addEllipse(QRectF(7, 7, 11, 11));
+    QPainterPath filled;
+    switch (operation) {
+    case 0:
+        filled = square.united(circle);
+        break;
+    case 1:
+        filled = square.intersected(circle);
+        break;
+    case 2:
+        filled = square.subtracted(circle);
+        break;
+    case 3:
+        filled = square.united(circle).subtracted(square.intersected(circle));
+        break;
+    default:
+        filled = square.subtracted(circle).united(circle.subtracted(square));
+        break;
+    }
+    p.fillPath(filled, Qt::black);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(square);
+    p.drawPath(circle);
+}
+
 struct Drawing {
     const char *name;
     int width, height;
@@ -205,6 +291,37 @@ const Drawing kDrawings[] = {
          p.drawRect(QRectF(8.5, 8.5, 9, 9));
          p.fillRect(QRectF(8, 8, 4, 4), Qt::black);
      }},
+    // The shape palette's line styles (20 × 20 templates): a thick corner joined mitred, round and
+    // bevelled; a thick bar capped butt, round and square past a thin guide; a stroke inside, on and
+    // outside a thin outline.
+    {"shape-join-miter", 20, 20, [](QPainter &p) { joinIcon(p, Qt::MiterJoin); }},
+    {"shape-join-round", 20, 20, [](QPainter &p) { joinIcon(p, Qt::RoundJoin); }},
+    {"shape-join-bevel", 20, 20, [](QPainter &p) { joinIcon(p, Qt::BevelJoin); }},
+    {"shape-cap-butt", 20, 20, [](QPainter &p) { capIcon(p, Qt::FlatCap); }},
+    {"shape-cap-round", 20, 20, [](QPainter &p) { capIcon(p, Qt::RoundCap); }},
+    {"shape-cap-square", 20, 20, [](QPainter &p) { capIcon(p, Qt::SquareCap); }},
+    {"shape-stroke-inside", 20, 20, [](QPainter &p) { strokeAlignIcon(p, -1); }},
+    {"shape-stroke-center", 20, 20, [](QPainter &p) { strokeAlignIcon(p, 0); }},
+    {"shape-stroke-outside", 20, 20, [](QPainter &p) { strokeAlignIcon(p, 1); }},
+    // Arrow heads at the start (left) and at the end (right) of a line.
+    {"shape-arrow-start", 20, 20, [](QPainter &p) { arrowHeadIcon(p, false); }},
+    {"shape-arrow-end", 20, 20, [](QPainter &p) { arrowHeadIcon(p, true); }},
+    // Aligning: two bars against a guide line at the edge or centre; distributing: three bars.
+    {"shape-align-left", 20, 20, [](QPainter &p) { alignIcon(p, false, 0); }},
+    {"shape-align-hcenter", 20, 20, [](QPainter &p) { alignIcon(p, false, 1); }},
+    {"shape-align-right", 20, 20, [](QPainter &p) { alignIcon(p, false, 2); }},
+    {"shape-align-top", 20, 20, [](QPainter &p) { alignIcon(p, true, 0); }},
+    {"shape-align-vcenter", 20, 20, [](QPainter &p) { alignIcon(p, true, 1); }},
+    {"shape-align-bottom", 20, 20, [](QPainter &p) { alignIcon(p, true, 2); }},
+    {"shape-distribute-h", 20, 20, [](QPainter &p) { distributeIcon(p, false); }},
+    {"shape-distribute-v", 20, 20, [](QPainter &p) { distributeIcon(p, true); }},
+    // Combining a square and a circle: joined, their overlap, the circle cut out, everything but the
+    // overlap, and both cut apart along each other's outline.
+    {"shape-combine-union", 20, 20, [](QPainter &p) { combineIcon(p, 0); }},
+    {"shape-combine-intersect", 20, 20, [](QPainter &p) { combineIcon(p, 1); }},
+    {"shape-combine-difference", 20, 20, [](QPainter &p) { combineIcon(p, 2); }},
+    {"shape-combine-exclude", 20, 20, [](QPainter &p) { combineIcon(p, 3); }},
+    {"shape-combine-divide", 20, 20, [](QPainter &p) { combineIcon(p, 4); }},
     // The brush cannot paint here: a ring crossed by a diagonal bar, centred on (12, 12).
     {"crossout_icon", 24, 24,
      [](QPainter &p) {
