@@ -283,6 +283,10 @@ public:
     virtual bool isTextArea() const { return false; }
     // The text's plain characters; empty for graphics that hold no text.
     virtual QString textString() const { return QString(); }
+    // The whole text with its attributes, in a form only the graphic reads back (none for graphics
+    // without text); a knob resize keeps it so that undoing the resize restores the text too.
+    virtual QVariant textContents() const { return QVariant(); }
+    virtual void setTextContents(const QVariant &) {}
     virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
     virtual void endEditingInView(GVLayerCanvasServices *) {}
     virtual bool isRadiusAndLocationShape() const { return false; }

@@ -59,6 +59,18 @@ std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
 }
 
 void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) {
+    // A press on a knob, a rotation zone or a rotation handle of the selection starts that drag (the
+    // canvas's cursor regions send it there first; a press that reaches the layer directly too).
+    if (!editingGraphic_) {
+        const QPointF location = canvas.canvasPointForEvent(event);
+        for (const KnobRegion &region : knobRegions(canvas))
+            if (region.rect.contains(location)) {
+                runKnobRegion(region, location, event.modifierFlags(), canvas);
+                ns::NotificationCenter::defaultCenter().postNotificationName(
+                    GVLayerChangeNotification, static_cast<const GVLayer *>(this));
+                return;
+            }
+    }
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
     if (editingGraphic_) endEditing();
     const int tool = canvas.selectedToolTag();

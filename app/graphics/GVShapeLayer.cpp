@@ -10,6 +10,7 @@
 #include "layers/GVImageAccumulator.h"
 #include "layers/GVLayerFactories.h"
 #include "ns/Dispatch.h"
+#include "ns/UndoManager.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -196,6 +197,9 @@ void GVShapeLayer::setCanvasNeedsDisplayInRect(const QRectF &canvasRect) {
 }
 
 void GVShapeLayer::invalidateGraphic(const GVGraphic &graphic) {
+    // An undo or redo moves graphics without the loops that keep the selection box up to date.
+    if (const ns::UndoManager *undo = undoManager(); undo && (undo->isUndoing() || undo->isRedoing()))
+        selectionRectStale_ = true;
     if (suppressChangeNotifications_ || shouldHaltCanvasUpdates()) return;
     const QRectF bounds = graphic.drawingBounds();
     if (bounds.isNull() && (std::isinf(bounds.x()) || std::isnan(bounds.x()))) {
