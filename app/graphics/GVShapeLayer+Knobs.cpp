@@ -106,10 +106,14 @@ std::vector<GVShapeLayer::KnobRegion> GVShapeLayer::knobRegions(const GVLayerCan
     auto addRotation = [&](const std::vector<QPointF> &corners, const QRectF &box, double angle,
                            const GVGraphicPtr &graphic) {
         for (const QRectF &zone : rotationZonesForCorners(corners, box))
-            regions.push_back({KnobRegion::Rotation, 0, zone, graphic, gv_rotateCursor()});
+            regions.push_back({KnobRegion::Rotation, 0, zone, graphic, gv_rotateCursor(), {}});
         const QPointF handle = rotationHandleLocationForCanvasBounds(box, angle);
-        regions.push_back(
-            {KnobRegion::Rotation, 0, handleRect(handle).adjusted(-u, -u, u, u), graphic, gv_rotateCursor()});
+        regions.push_back({KnobRegion::Rotation,
+                           0,
+                           handleRect(handle).adjusted(-u, -u, u, u),
+                           graphic,
+                           gv_rotateCursor(),
+                           {}});
     };
     // Command alone while the regions are built turns every knob into a rotation.
     const bool rotateCursor = onlyCommand(ns::Event::modifierFlagsForQt(
@@ -119,6 +123,10 @@ std::vector<GVShapeLayer::KnobRegion> GVShapeLayer::knobRegions(const GVLayerCan
     if (selectedGraphics_.size() == 1 || tool == kAnchorSelectTool) {
         for (const GVGraphicPtr &graphic : selectedGraphics_) {
             if (graphic->hidden() || graphic->inChangeTransaction()) continue;
+            for (GVGraphicHandleRegion &handle : graphic->handleRegions(canvas))
+                regions.push_back(
+                    {KnobRegion::Handle, 0, handle.rect, graphic, handle.cursor, std::move(handle.drag)});
+            if (!graphic->offersBoxKnobs()) continue;
             const QRectF box = graphic->bounds();
             const QPointF centre = box.center();
             std::vector<QPointF> corners;
@@ -128,8 +136,12 @@ std::vector<GVShapeLayer::KnobRegion> GVShapeLayer::knobRegions(const GVLayerCan
                                                                            centre, graphic->angle());
                 const ns::CursorPtr cursor =
                     rotateCursor ? gv_rotateCursor() : canvas.cursorForKnob(knob, at, box);
-                regions.push_back(
-                    {KnobRegion::GraphicKnob, knob, handleRect(at).adjusted(-u, -u, u, u), graphic, cursor});
+                regions.push_back({KnobRegion::GraphicKnob,
+                                   knob,
+                                   handleRect(at).adjusted(-u, -u, u, u),
+                                   graphic,
+                                   cursor,
+                                   {}});
                 if (knob == 1 || knob == 3 || knob == 6 || knob == 8) corners.push_back(at);
             }
             addRotation(corners, box, graphic->angle(), graphic);
@@ -141,8 +153,12 @@ std::vector<GVShapeLayer::KnobRegion> GVShapeLayer::knobRegions(const GVLayerCan
         const QRectF box = graphicSelectionRect();
         const double x = box.x(), y = box.y(), w = box.width(), h = box.height();
         auto add = [&](int knob, QPointF at, const ns::CursorPtr &cursor) {
-            regions.push_back({KnobRegion::BoxKnob, knob, handleRect(at), nullptr,
-                               rotateCursor ? gv_rotateCursor() : cursor});
+            regions.push_back({KnobRegion::BoxKnob,
+                               knob,
+                               handleRect(at),
+                               nullptr,
+                               rotateCursor ? gv_rotateCursor() : cursor,
+                               {}});
         };
         if (h > 0) {
             add(7, QPointF(x + w / 2, y), canvas.cursorForKnob(7, QPointF(x + w / 2, y), box));
@@ -178,6 +194,12 @@ void GVShapeLayer::runKnobRegion(const KnobRegion &region, QPointF start, quint6
         break;
     case KnobRegion::BoxKnob:
         beginTransformingShapes(start, flags, region.knob, canvas);
+        break;
+    case KnobRegion::Handle:
+        if (checkIfLockedAndStopIfUnlockDeclined()) return;
+        if (region.drag) region.drag(start, flags, canvas);
+        updateSelectionRect();
+        canvas.updateCursors();
         break;
     case KnobRegion::Rotation:
         if (checkIfLockedAndStopIfUnlockDeclined()) return;

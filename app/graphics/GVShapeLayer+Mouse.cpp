@@ -7,6 +7,7 @@
 #include "foundation/GVRotation.h"
 #include "foundation/KLLocalizedString.h"
 #include "graphics/GVBoxedShape.h"
+#include "graphics/GVStarShape.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSnapShapeInterface.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kOvalTool = 1;
 constexpr int kRectangleTool = 2;
+constexpr int kStarTool = 33;
+constexpr int kPolygonTool = 46;
 constexpr int kGradientTool = 14;
 constexpr int kMoveTool = 16;
 
@@ -53,6 +56,10 @@ std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
         return [] { return std::make_shared<GVCircle>(); };
     case kRectangleTool:
         return [] { return std::make_shared<GVRectangle>(); };
+    case kStarTool:
+        return [] { return std::make_shared<GVStarShape>(); };
+    case kPolygonTool:
+        return [] { return std::make_shared<GVPolygonShape>(); };
     default:
         return nullptr;
     }

@@ -227,8 +227,11 @@ void GVShapeLayer::refreshSelectionRect() const {
 void GVShapeLayer::updateSelectionRect() {
     selectionRectStale_ = false;
     GVLayerCanvasServices *services = canvasServices();
+    // The knobs stand 8 points out and the rotation handle 40 view points past an edge, turned with
+    // the graphic: the overlay is redrawn that far around the box.
+    const double margin = 8 + (services ? 50 * services->retinaScale() / std::max(canvasZoom(), 1e-6) : 0);
     if (!graphicSelectionRect_.isNull() && services)
-        services->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(graphicSelectionRect_, 8));
+        services->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(graphicSelectionRect_, margin));
     if (selectedGraphics_.empty()) {
         graphicSelectionRect_ = QRectF();
         return;
@@ -238,7 +241,7 @@ void GVShapeLayer::updateSelectionRect() {
         bounds = GVUnionRect(bounds, selectedGraphics_[i]->quickShapeBounds());
     graphicSelectionRect_ = bounds;
     if (bounds.width() > 0 && bounds.height() > 0 && services)
-        services->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(bounds, 8));
+        services->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(bounds, margin));
 }
 
 void GVShapeLayer::observeSelections() {

@@ -190,12 +190,14 @@ public:
     // zones and handle (one selected graphic, or any number with the anchor tool), then those of the
     // selection box while it is drawn. Empty with the zoom tool or a tool that cannot act on shapes.
     struct KnobRegion {
-        enum Kind { GraphicKnob, BoxKnob, Rotation };
+        enum Kind { GraphicKnob, BoxKnob, Rotation, Handle };
         Kind kind = GraphicKnob;
         int knob = 0;
         QRectF rect;
         GVGraphicPtr graphic;
         ns::CursorPtr cursor;
+        // The drag of a handle of the graphic's own kind.
+        std::function<void(QPointF, quint64, GVLayerCanvasServices &)> drag;
     };
     std::vector<KnobRegion> knobRegions(const GVLayerCanvasServices &canvas) const;
     // Starts the drag of the region (as its cursor-region block does).
