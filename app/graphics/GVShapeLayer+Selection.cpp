@@ -229,7 +229,7 @@ void GVShapeLayer::updateSelectionRect() {
     GVLayerCanvasServices *services = canvasServices();
     // The knobs stand 8 points out and the rotation handle 40 view points past an edge, turned with
     // the graphic: the overlay is redrawn that far around the box.
-    const double margin = 8 + (services ? 50 * services->retinaScale() / std::max(canvasZoom(), 1e-6) : 0);
+    const double margin = selectionSurfaceMargin();
     if (!graphicSelectionRect_.isNull() && services)
         services->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(graphicSelectionRect_, margin));
     if (selectedGraphics_.empty()) {

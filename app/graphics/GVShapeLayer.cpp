@@ -8,6 +8,7 @@
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVImageAccumulator.h"
+#include "layers/GVLayerCanvasServices.h"
 #include "layers/GVLayerFactories.h"
 #include "ns/Dispatch.h"
 #include "ns/UndoManager.h"
@@ -225,6 +226,15 @@ void GVShapeLayer::invalidateGraphic(const GVGraphic &graphic) {
 void GVShapeLayer::invalidateGraphicSurface(const GVGraphic &graphic) {
     if (indexOfGraphic(&graphic) < 0) deselectGraphic(&graphic);
     GVLayer::setDirty(true);
+    // Its outline, knobs and rotation handle on the overlay follow (the selection animation grows them).
+    if (GVLayerCanvasServices *services = canvasServices())
+        services->setSurfaceNeedsDisplayInCanvasRect(
+            GVExpandRect(graphic.rotatedBounds(), selectionSurfaceMargin()));
+}
+
+double GVShapeLayer::selectionSurfaceMargin() const {
+    const GVLayerCanvasServices *services = canvasServices();
+    return 8 + (services ? 50 * services->retinaScale() / std::max(canvasZoom(), 1e-6) : 0);
 }
 
 // ---- Bounds of sets of graphics ---------------------------------------------------------------------

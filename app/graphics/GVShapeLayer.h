@@ -20,6 +20,7 @@ class QUrl;
 namespace ns {
 class Error;
 class Event;
+class Menu;
 class Pasteboard;
 class SerialQueue;
 } // namespace ns
@@ -212,6 +213,17 @@ public:
     std::vector<QRectF> rotationZonesForCorners(const std::vector<QPointF> &corners, const QRectF &box) const;
     void drawRotationHandles(cg::Context &context, const QRectF &bounds, double angle, double t) override;
 
+    // ---- The context menu (GVShapeLayer+ContextMenu.cpp) ----
+    // Over a text graphic (selected ones first) "Edit %@" at the top; always "Select Shape" with one item
+    // per graphic front to back, the one under the pointer outlined on the canvas. Items of an earlier
+    // opening are replaced.
+    void addToCanvasMenu(ns::Menu *menu, QPointF canvasPoint, GVLayerCanvasServices &canvas) override;
+    // What a menu item holds for its graphic, and the graphic of the layer it names (none when gone).
+    static QVariant contextMenuTokenForGraphic(const GVGraphic &graphic);
+    GVGraphicPtr graphicFromContextMenuItem(const QVariant &token) const;
+    void beginEditingRepresentedTextObjectAction(const GVGraphicPtr &graphic);
+    void selectShapeFromContextMenuAction(const GVGraphicPtr &graphic);
+
     // The graphic edited in place (set by the text graphics while their editor is open).
     const GVGraphicPtr &editingGraphic() const { return editingGraphic_; }
     void setEditingGraphic(const GVGraphicPtr &graphic) { editingGraphic_ = graphic; }
@@ -250,6 +262,9 @@ public:
     void setCanvasNeedsDisplayInRect(const QRectF &canvasRect) override;
     void invalidateGraphic(const GVGraphic &graphic) override;
     void invalidateGraphicSurface(const GVGraphic &graphic) override;
+    // How far around a selected graphic the overlay draws: 8 points of knobs and the rotation handle's
+    // reach of 50 view points (canvas units).
+    double selectionSurfaceMargin() const;
     bool graphicsShouldSuppressChangeNotifications() const override { return suppressChangeNotifications_; }
     void setGraphicsShouldSuppressChangeNotifications(bool flag) { suppressChangeNotifications_ = flag; }
     void setDirty(bool flag) override { GVLayer::setDirty(flag); }

@@ -44,6 +44,10 @@ public:
                              CursorRectBlock block) override {
         regions.push_back({rect, cursor, std::move(block)});
     }
+    void setHighlightGraphic(const std::shared_ptr<GVGraphicBase> &graphic,
+                             const std::shared_ptr<GVLayer> &) override {
+        highlighted = graphic;
+    }
     void flags(quint64 held) {
         script.push_back(ns::Event::keyEvent(ns::Event::FlagsChanged, QPointF(), held, 0, nullptr, QString(),
                                              QString(), false, 0));
@@ -59,6 +63,7 @@ public:
     int bubbleHides = 0;
     Qt::KeyboardModifiers heldKeys;
     std::vector<Region> regions;
+    std::shared_ptr<GVGraphicBase> highlighted;
 };
 
 struct MouseFixture : ShapeLayerFixture {
