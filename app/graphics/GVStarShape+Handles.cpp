@@ -32,6 +32,12 @@ QRectF pointRegion(QPointF at, const GVLayerCanvasServices &canvas, double zoom)
     return QRectF(at.x() - half, at.y() - half, 2 * half, 2 * half);
 }
 
+// Redraws the shape and its circles and handles on the canvas (before and after a step of a drag).
+void refreshOnCanvas(const GVGraphic &shape, GVLayerCanvasServices &canvas) {
+    const QRectF area = shape.drawingBounds().united(shape.surfaceDrawingBoundsCS());
+    canvas.setSurfaceNeedsDisplayInCanvasRect(area.adjusted(-20, -20, 20, 20));
+}
+
 } // namespace
 
 // ---- Handle positions ----------------------------------------------------------------------------------
@@ -88,6 +94,7 @@ bool GVRadiusAndLocationShape::beginChangingRadius(bool innerRadius, GVLayerCanv
             break;
         }
         if (next->type() == ns::Event::FlagsChanged) continue;
+        refreshOnCanvas(*this, canvas);
         didChange();
         const double distance = std::max(1.0, std::floor(GVDistanceBetweenPoints(location(), point)));
         applyRadiusDrag(distance, innerRadius);
@@ -100,6 +107,7 @@ bool GVRadiusAndLocationShape::beginChangingRadius(bool innerRadius, GVLayerCanv
         resetRotatedBoundsCache();
         canvas.bubbleWindowWithTextOverCursor(radiusBubbleText(innerRadius));
         didChange();
+        refreshOnCanvas(*this, canvas);
     }
     canvas.hideBubbleWindow();
     commitChangeTransaction();
@@ -155,6 +163,7 @@ void GVRadiusAndLocationShape::beginRotating(QPointF, quint64 flags, GVLayerCanv
         shift = next->modifierFlags() & ns::Event::ShiftKeyMask;
         if (next->type() == ns::Event::FlagsChanged) continue;
         const double turn = rotationForPointerAngle(GVAngleBetweenPoints(location(), point), shift);
+        refreshOnCanvas(*this, canvas);
         didChange();
         directAngle_ = turn;
         if (auto gradient = committedGradientConfig()) {
@@ -165,6 +174,7 @@ void GVRadiusAndLocationShape::beginRotating(QPointF, quint64 flags, GVLayerCanv
         resetRotatedBoundsCache();
         bubble();
         didChange();
+        refreshOnCanvas(*this, canvas);
     }
     canvas.hideBubbleWindow();
     commitChangeTransaction();
@@ -182,10 +192,12 @@ void GVRadiusAndLocationShape::beginChangingCount(QPointF start, GVLayerCanvasSe
         if (!next || next->type() == ns::Event::LeftMouseUp) break;
         if (next->type() == ns::Event::FlagsChanged) continue;
         const double a = KLClampToPositiveAngle(GVAngleBetweenPoints(location(), point) + 95);
+        refreshOnCanvas(*this, canvas);
         didChange();
         setWorkingCount(countForDrag(a0, a));
         canvas.bubbleWindowWithTextOverCursor(countBubbleText(currentCount()));
         didChange();
+        refreshOnCanvas(*this, canvas);
     }
     canvas.hideBubbleWindow();
     commitChangeTransaction();
