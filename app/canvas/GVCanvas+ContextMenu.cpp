@@ -153,6 +153,9 @@ ns::Menu *GVCanvas::menuForEvent(ns::Menu *menu, QPointF canvasPoint, Qt::Keyboa
         menu->removeItem(old);
     for (const char *title : {"Shape Align and Size", "Select Shape", "Path"})
         if (ns::MenuItem *item = menu->itemWithTitle(tr(title))) menu->removeItem(item);
+    // The current layer's own items (a shape layer's text editing and shape list).
+    if (document)
+        if (auto layer = document->currentLayer()) layer->addToCanvasMenu(menu, point, *this);
 
     // A guide within 12 view points.
     if (document)

@@ -46,6 +46,17 @@ void GVCanvas::clearHighlightGraphic() {
     state.highlightRect = QRectF();
 }
 
+void GVCanvas::setHighlightGraphic(const std::shared_ptr<GVGraphicBase> &graphic,
+                                   const std::shared_ptr<GVLayer> &layer) {
+    clearHighlightGraphic();
+    if (!graphic || !layer) return;
+    GVCanvasInteraction &state = interaction();
+    state.highlightGraphic = graphic;
+    state.highlightLayer = layer;
+    state.highlightRect = layer->rotatedBoundsOfGraphic(*graphic).adjusted(-20, -20, 20, 20);
+    setSurfaceNeedsDisplayInCanvasRect(state.highlightRect);
+}
+
 void GVCanvas::pickOutShapeLayerGraphicToHighlight(const GVEventPtr &event) {
     if (!highlightTool(selectedToolTag())) {
         clearHighlightGraphic();

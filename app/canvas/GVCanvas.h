@@ -670,6 +670,8 @@ public:
     std::shared_ptr<GVGraphicBase> highlightGraphic() const;
     std::shared_ptr<GVLayer> highlightGraphicLayer() const;
     void clearHighlightGraphic() override;
+    void setHighlightGraphic(const std::shared_ptr<GVGraphicBase> &graphic,
+                             const std::shared_ptr<GVLayer> &layer) override;
     // One handle through GVDrawHandle, into the overlay pass's current context.
     void drawHandleOfType(cg::Context &context, QPointF point, bool highlight, int type, double angle,
                           double alpha, double t) const override;

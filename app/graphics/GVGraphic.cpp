@@ -618,7 +618,8 @@ void GVGraphic::copyBaseInto(GVGraphic &c) const {
     c.setTextDrawsFill(textDrawsFill_);
     c.setTextFillColor(textFillColor_);
     c.setTextStrokeColor(textStrokeColor_);
-    c.setAngle(angle_);
+    // The working angle during a drag, so that the drawing pass's snapshot turns with it.
+    c.setAngle(inChangeTransaction_ ? directAngle_ : angle_);
     c.setBlendMode(blendMode_);
     c.setCornerRadius(cornerRadius_);
     c.setHasCornerRadius(hasCornerRadius_);

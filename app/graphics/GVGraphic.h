@@ -4,6 +4,7 @@
 #include "cg/Color.h"
 #include "cg/Context.h"
 #include "cg/Path.h"
+#include "ns/Cursor.h"
 #include "ns/Error.h"
 
 #include <QPointF>
@@ -28,6 +29,14 @@ class Event;
 }
 
 using GVGraphicPtr = std::shared_ptr<GVGraphic>;
+
+// A region a selected graphic offers on the canvas (canvas coordinates) beyond the knobs of its box: a
+// press in it runs the graphic's drag from the press's canvas point with its modifier flags.
+struct GVGraphicHandleRegion {
+    QRectF rect;
+    ns::CursorPtr cursor;
+    std::function<void(QPointF start, quint64 flags, GVLayerCanvasServices &canvas)> drag;
+};
 
 // What a graphic asks of the layer that holds it. The shape layer implements it; a graphic without a
 // layer never invalidates, notifies or draws handles.
@@ -283,6 +292,10 @@ public:
     virtual bool isTextArea() const { return false; }
     // The text's plain characters; empty for graphics that hold no text.
     virtual QString textString() const { return QString(); }
+    // The whole text with its attributes, in a form only the graphic reads back (none for graphics
+    // without text); a knob resize keeps it so that undoing the resize restores the text too.
+    virtual QVariant textContents() const { return QVariant(); }
+    virtual void setTextContents(const QVariant &) {}
     virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
     virtual void endEditingInView(GVLayerCanvasServices *) {}
     virtual bool isRadiusAndLocationShape() const { return false; }
@@ -303,6 +316,11 @@ public:
     // from the press, Shift makes it square, the held space bar moves it. A click keeps nothing; a
     // double click keeps a default-sized box. Runs inside one change transaction.
     virtual bool createWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
+    // Whether the selected graphic is resized by the eight knobs of its box and turned by the zones
+    // at its corners; the kinds with handles of their own (stars, polygons) answer no.
+    virtual bool offersBoxKnobs() const { return true; }
+    // The handles of the graphic's own kind while it is the selected graphic; none in the base.
+    virtual std::vector<GVGraphicHandleRegion> handleRegions(const GVLayerCanvasServices &) { return {}; }
     // The box becomes 40 × 40 centred on its origin.
     virtual void makeDefaultSize();
     virtual void flipHorizontally() {}

@@ -7,6 +7,7 @@
 #include "foundation/GVRotation.h"
 #include "foundation/KLLocalizedString.h"
 #include "graphics/GVBoxedShape.h"
+#include "graphics/GVStarShape.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSnapShapeInterface.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kOvalTool = 1;
 constexpr int kRectangleTool = 2;
+constexpr int kStarTool = 33;
+constexpr int kPolygonTool = 46;
 constexpr int kGradientTool = 14;
 constexpr int kMoveTool = 16;
 
@@ -53,12 +56,28 @@ std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
         return [] { return std::make_shared<GVCircle>(); };
     case kRectangleTool:
         return [] { return std::make_shared<GVRectangle>(); };
+    case kStarTool:
+        return [] { return std::make_shared<GVStarShape>(); };
+    case kPolygonTool:
+        return [] { return std::make_shared<GVPolygonShape>(); };
     default:
         return nullptr;
     }
 }
 
 void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) {
+    // A press on a knob, a rotation zone or a rotation handle of the selection starts that drag (the
+    // canvas's cursor regions send it there first; a press that reaches the layer directly too).
+    if (!editingGraphic_) {
+        const QPointF location = canvas.canvasPointForEvent(event);
+        for (const KnobRegion &region : knobRegions(canvas))
+            if (region.rect.contains(location)) {
+                runKnobRegion(region, location, event.modifierFlags(), canvas);
+                ns::NotificationCenter::defaultCenter().postNotificationName(
+                    GVLayerChangeNotification, static_cast<const GVLayer *>(this));
+                return;
+            }
+    }
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
     if (editingGraphic_) endEditing();
     const int tool = canvas.selectedToolTag();

@@ -104,6 +104,8 @@ void GVShapeLayer::selectGraphic(const GVGraphicPtr &graphic) {
         });
         if (auto *doc = document().get()) doc->setUndoActionName(KLLocalizedString("Selection Change"));
         selectedGraphics_.push_back(graphic);
+        // The selection box (and the knobs offered on it) follows at once.
+        updateSelectionRect();
         if (!bulk) invalidateGraphicSurface(*graphic);
         graphic->wasSelected();
         if (GVLayerCanvasServices *services = canvasServices()) services->updateRulers();
@@ -126,6 +128,7 @@ void GVShapeLayer::deselectGraphic(const GVGraphic *graphic) {
         });
         if (auto *doc = document().get()) doc->setUndoActionName(KLLocalizedString("Selection Change"));
         selectedGraphics_.erase(found);
+        updateSelectionRect();
         invalidateGraphicSurface(*kept);
         if (GVLayerCanvasServices *services = canvasServices()) services->updateRulers();
         kept->wasDeselected();
@@ -209,10 +212,26 @@ void GVShapeLayer::selectAll() {
         selectGraphic(graphic);
 }
 
+void GVShapeLayer::refreshSelectionRect() const {
+    selectionRectStale_ = false;
+    if (selectedGraphics_.empty()) {
+        graphicSelectionRect_ = QRectF();
+        return;
+    }
+    QRectF bounds = selectedGraphics_.front()->quickShapeBounds();
+    for (size_t i = 1; i < selectedGraphics_.size(); ++i)
+        bounds = GVUnionRect(bounds, selectedGraphics_[i]->quickShapeBounds());
+    graphicSelectionRect_ = bounds;
+}
+
 void GVShapeLayer::updateSelectionRect() {
+    selectionRectStale_ = false;
     GVLayerCanvasServices *services = canvasServices();
+    // The knobs stand 8 points out and the rotation handle 40 view points past an edge, turned with
+    // the graphic: the overlay is redrawn that far around the box.
+    const double margin = selectionSurfaceMargin();
     if (!graphicSelectionRect_.isNull() && services)
-        services->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(graphicSelectionRect_, 8));
+        services->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(graphicSelectionRect_, margin));
     if (selectedGraphics_.empty()) {
         graphicSelectionRect_ = QRectF();
         return;
@@ -222,7 +241,7 @@ void GVShapeLayer::updateSelectionRect() {
         bounds = GVUnionRect(bounds, selectedGraphics_[i]->quickShapeBounds());
     graphicSelectionRect_ = bounds;
     if (bounds.width() > 0 && bounds.height() > 0 && services)
-        services->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(bounds, 8));
+        services->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(bounds, margin));
 }
 
 void GVShapeLayer::observeSelections() {

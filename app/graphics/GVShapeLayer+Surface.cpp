@@ -71,7 +71,7 @@ bool GVShapeLayer::hasShapeInChangeTransaction() const {
 }
 
 bool GVShapeLayer::shouldDrawMutiShapeTransformHandles() const {
-    if (hasShapeInChangeTransaction() || graphicSelectionRect_.isNull() || selectedGraphics_.empty())
+    if (hasShapeInChangeTransaction() || graphicSelectionRect().isNull() || selectedGraphics_.empty())
         return false;
     const GVLayerCanvasServices *services = canvasServices();
     if (!services || services->selectedToolTag() != moveTool) return false;
@@ -218,15 +218,15 @@ bool GVShapeLayer::drawSelectedHandlesInSurface(cg::Context &context) {
     if (selectedGraphics_.empty()) return false;
     const bool multiFrame = shouldDrawMutiShapeTransformHandles() ||
                             (creatingGraphic_ && creatingGraphic_->shouldDrawBoundsWhenChanging());
-    if (multiFrame && !graphicSelectionRect_.isNull()) {
+    if (multiFrame && !graphicSelectionRect().isNull()) {
         if (selectedGraphics_.size() == 1 && creatingGraphic_) {
             creatingGraphic_->drawSurfaceInCanvas(context, true, false, handlesColor());
             return true;
         }
-        const QRectF frame = frameOf(graphicSelectionRect_);
-        drawRotationHandles(context, frame, 0, 1);
+        const QRectF frame = frameOf(graphicSelectionRect());
+        drawRotationHandles(context, graphicSelectionRect(), 0, 1);
         context.strokeRect(frame);
-        const QRectF r = graphicSelectionRect_;
+        const QRectF r = graphicSelectionRect();
         auto handle = [&](double x, double y) {
             drawHandleAtPoint(context, QPointF(x * zoom, y * zoom), false, 1, 0, 0);
         };
@@ -279,7 +279,7 @@ bool GVShapeLayer::drawRubberbandRectInSurface(cg::Context &context) {
 
 bool GVShapeLayer::currentToolCanManipulateSelectedShapes() const {
     const GVLayerCanvasServices *services = canvasServices();
-    return services && services->selectedToolTag() == moveTool;
+    return services && currentToolCanManipulateSelectedShapes(services->selectedToolTag());
 }
 
 void GVShapeLayer::highlightGraphicOnSurface(const GVGraphicBase &base, GVCanvasSurfaceInterface &surface) {

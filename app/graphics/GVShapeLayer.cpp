@@ -8,8 +8,10 @@
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVImageAccumulator.h"
+#include "layers/GVLayerCanvasServices.h"
 #include "layers/GVLayerFactories.h"
 #include "ns/Dispatch.h"
+#include "ns/UndoManager.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -198,6 +200,9 @@ void GVShapeLayer::setCanvasNeedsDisplayInRect(const QRectF &canvasRect) {
 }
 
 void GVShapeLayer::invalidateGraphic(const GVGraphic &graphic) {
+    // An undo or redo moves graphics without the loops that keep the selection box up to date.
+    if (const ns::UndoManager *undo = undoManager(); undo && (undo->isUndoing() || undo->isRedoing()))
+        selectionRectStale_ = true;
     if (suppressChangeNotifications_ || shouldHaltCanvasUpdates()) return;
     const QRectF bounds = graphic.drawingBounds();
     if (bounds.isNull() && (std::isinf(bounds.x()) || std::isnan(bounds.x()))) {
@@ -223,6 +228,15 @@ void GVShapeLayer::invalidateGraphic(const GVGraphic &graphic) {
 void GVShapeLayer::invalidateGraphicSurface(const GVGraphic &graphic) {
     if (indexOfGraphic(&graphic) < 0) deselectGraphic(&graphic);
     GVLayer::setDirty(true);
+    // Its outline, knobs and rotation handle on the overlay follow (the selection animation grows them).
+    if (GVLayerCanvasServices *services = canvasServices())
+        services->setSurfaceNeedsDisplayInCanvasRect(
+            GVExpandRect(graphic.rotatedBounds(), selectionSurfaceMargin()));
+}
+
+double GVShapeLayer::selectionSurfaceMargin() const {
+    const GVLayerCanvasServices *services = canvasServices();
+    return 8 + (services ? 50 * services->retinaScale() / std::max(canvasZoom(), 1e-6) : 0);
 }
 
 // ---- Bounds of sets of graphics ---------------------------------------------------------------------

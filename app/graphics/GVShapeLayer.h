@@ -4,10 +4,12 @@
 #include "graphics/GVGraphic.h"
 #include "graphics/GVShapeProcessor.h"
 #include "layers/GVLayer.h"
+#include "ns/Cursor.h"
 #include "ns/NotificationCenter.h"
 
 #include <QByteArray>
 #include <QColor>
+#include <QTransform>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,7 @@ class QUrl;
 namespace ns {
 class Error;
 class Event;
+class Menu;
 class Pasteboard;
 class SerialQueue;
 } // namespace ns
@@ -127,7 +130,11 @@ public:
     void selectPreviousGraphic();
     void selectAll() override;
     void updateSelectionRect() override;
-    const QRectF &graphicSelectionRect() const { return graphicSelectionRect_; }
+    // The bounds of the selected graphics; recomputed first when an undo or redo changed graphics.
+    const QRectF &graphicSelectionRect() const {
+        if (selectionRectStale_) refreshSelectionRect();
+        return graphicSelectionRect_;
+    }
     const QRectF &rubberbandRect() const { return rubberbandRect_; }
     void setRubberbandRect(const QRectF &rect) { rubberbandRect_ = rect; }
     void layerWasUnselected() override;
@@ -159,6 +166,75 @@ public:
     bool beginMovingGraphics(const std::vector<GVGraphicPtr> &graphics, const ns::Event &event,
                              GVLayerCanvasServices &canvas);
     static bool graphicsShouldSnap(const std::vector<GVGraphicPtr> &graphics);
+
+    // ---- Knobs, the selection box and rotation (GVShapeLayer+Knobs.cpp) ----
+    // Each drag below runs to the mouse-up inside change transactions that are committed however the
+    // loop ends (mouse-up, or the canvas going away); a drag that changed nothing leaves no undo step.
+    // Resizes one graphic by its knob (single-graphic numbering, knob 1 at the smaller x and y); the
+    // knob follows a drag across the opposite edge. Command alone rotates instead. One step "Resize";
+    // undoing it also gives a text graphic back the text it had.
+    void trackKnob(int knob, const GVGraphicPtr &graphic, const ns::Event &event,
+                   GVLayerCanvasServices &canvas);
+    void trackKnob(int knob, const GVGraphicPtr &graphic, QPointF start, quint64 flags,
+                   GVLayerCanvasServices &canvas);
+    // Scales every selected graphic with a knob of the selection box (knob 1 at (x, y + h) … knob 8 at
+    // (x + w, y)); Shift keeps the ratio. Command alone rotates instead. One step "Resize".
+    void beginTransformingShapesWithEvent(const ns::Event &event, int knob, GVLayerCanvasServices &canvas);
+    void beginTransformingShapes(QPointF start, quint64 flags, int knob, GVLayerCanvasServices &canvas);
+    // The scaling of the selection box (x, y, w, h) by a knob dragged by delta: p maps to
+    // (x + tx + sx (p.x - x), y + ty + sy (p.y - y)). A box without width (or height) keeps sx (or sy) 1.
+    static QTransform transformForSelectionKnob(int knob, const QRectF &box, QPointF delta, bool shift,
+                                                double *sx = nullptr, double *sy = nullptr);
+    // Turns every selected graphic about the centre of the selection's bounds with the drag; Shift
+    // turns by whole multiples of 45 degrees. The bubble shows the resulting angle. One step "Rotate".
+    void beginRotatingShapesWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
+    void beginRotatingShapes(QPointF start, quint64 flags, GVLayerCanvasServices &canvas);
+    // The turn of a drag that measured the angle (degrees); with Shift the nearest multiple of 45
+    // (halves away from zero).
+    static double rotationAngleForDrag(double measured, bool shift);
+    // The bubble's text for a turn over a base angle: "%.1f°" of the angle made positive.
+    static QString rotationBubbleText(double angle);
+    // Every selected graphic's angle within 1e-6 of the last selected one's.
+    bool graphicsAllHaveTheSameAngle() const;
+    double activeRotateAngle() const { return activeRotateAngle_; }
+    const QRectF &activeRotateOriginalSelectionBounds() const { return activeRotateOriginalSelectionBounds_; }
+    // The regions a press on a knob, a rotation zone or a rotation handle of the selection takes
+    // (canvas coordinates), in the order they are offered: each selected graphic's own knobs, corner
+    // zones and handle (one selected graphic, or any number with the anchor tool), then those of the
+    // selection box while it is drawn. Empty with the zoom tool or a tool that cannot act on shapes.
+    struct KnobRegion {
+        enum Kind { GraphicKnob, BoxKnob, Rotation, Handle };
+        Kind kind = GraphicKnob;
+        int knob = 0;
+        QRectF rect;
+        GVGraphicPtr graphic;
+        ns::CursorPtr cursor;
+        // The drag of a handle of the graphic's own kind.
+        std::function<void(QPointF, quint64, GVLayerCanvasServices &)> drag;
+    };
+    std::vector<KnobRegion> knobRegions(const GVLayerCanvasServices &canvas) const;
+    // Starts the drag of the region (as its cursor-region block does).
+    void runKnobRegion(const KnobRegion &region, QPointF start, quint64 flags, GVLayerCanvasServices &canvas);
+    bool hasKnobOfSelectedGraphicUnderPoint(QPointF point) override;
+    void resetCursorRectsInCanvas(GVLayerCanvasServices &canvas) override;
+    bool currentToolCanManipulateSelectedShapes(int tool) const;
+    // The rotation handle of a canvas box turned by the angle: 40 view points past the middle of its
+    // edge at the larger y (canvas coordinates).
+    QPointF rotationHandleLocationForCanvasBounds(const QRectF &bounds, double angle) const;
+    // The zones beside the corners (canvas points) of a box that start a rotation.
+    std::vector<QRectF> rotationZonesForCorners(const std::vector<QPointF> &corners, const QRectF &box) const;
+    void drawRotationHandles(cg::Context &context, const QRectF &bounds, double angle, double t) override;
+
+    // ---- The context menu (GVShapeLayer+ContextMenu.cpp) ----
+    // Over a text graphic (selected ones first) "Edit %@" at the top; always "Select Shape" with one item
+    // per graphic front to back, the one under the pointer outlined on the canvas. Items of an earlier
+    // opening are replaced.
+    void addToCanvasMenu(ns::Menu *menu, QPointF canvasPoint, GVLayerCanvasServices &canvas) override;
+    // What a menu item holds for its graphic, and the graphic of the layer it names (none when gone).
+    static QVariant contextMenuTokenForGraphic(const GVGraphic &graphic);
+    GVGraphicPtr graphicFromContextMenuItem(const QVariant &token) const;
+    void beginEditingRepresentedTextObjectAction(const GVGraphicPtr &graphic);
+    void selectShapeFromContextMenuAction(const GVGraphicPtr &graphic);
 
     // The graphic edited in place (set by the text graphics while their editor is open).
     const GVGraphicPtr &editingGraphic() const { return editingGraphic_; }
@@ -198,6 +274,9 @@ public:
     void setCanvasNeedsDisplayInRect(const QRectF &canvasRect) override;
     void invalidateGraphic(const GVGraphic &graphic) override;
     void invalidateGraphicSurface(const GVGraphic &graphic) override;
+    // How far around a selected graphic the overlay draws: 8 points of knobs and the rotation handle's
+    // reach of 50 view points (canvas units).
+    double selectionSurfaceMargin() const;
     bool graphicsShouldSuppressChangeNotifications() const override { return suppressChangeNotifications_; }
     void setGraphicsShouldSuppressChangeNotifications(bool flag) { suppressChangeNotifications_ = flag; }
     void setDirty(bool flag) override { GVLayer::setDirty(flag); }
@@ -495,18 +574,22 @@ private:
     void clipToMask(cg::Context &context);
     void observeSelections();
     void postSelectionNotifications(const void *canvasObject);
+    void refreshSelectionRect() const;
 
     std::vector<GVGraphicPtr> graphics_;
     std::vector<GVGraphicPtr> selectedGraphics_;
     GVGraphicPtr creatingGraphic_;
     GVGraphicPtr editingGraphic_;
-    QRectF graphicSelectionRect_;
+    mutable QRectF graphicSelectionRect_;
+    mutable bool selectionRectStale_ = false;
     QRectF rubberbandRect_;
     ns::ObserverToken selectionObserver_;
     bool inBoundsManipulation_ = false;
     bool activelyTransformingShapes_ = false;
     QRectF activeTransformingShapesSelectionBounds_;
     QPointF totalMoveByDelta_;
+    double activeRotateAngle_ = 0;
+    QRectF activeRotateOriginalSelectionBounds_;
     std::shared_ptr<GVImageAccumulator> drawContext_;
     bool needsToClearCache_ = false;
     QRectF clearCacheRect_;

@@ -184,10 +184,11 @@ bool GVRadiusAndLocationShape::loadPropertyListRepresentation(
 GVGraphicPtr GVStarShape::copy() const {
     auto c = std::make_shared<GVStarShape>();
     copyBaseInto(*c);
-    c->setPointCount(pointCount_);
-    c->setInnerRadius(innerRadius_);
-    c->setRadius(storedRadius());
-    c->setLocation(storedLocation());
+    // During a drag the copy (the drawing pass's snapshot) shows the working values.
+    c->setPointCount(currentCount());
+    c->setInnerRadius(innerRadius());
+    c->setRadius(radius());
+    c->setLocation(location());
     return c;
 }
 
@@ -291,9 +292,9 @@ void GVStarShape::readKind(const QVariantMap &d) {
 GVGraphicPtr GVPolygonShape::copy() const {
     auto c = std::make_shared<GVPolygonShape>();
     copyBaseInto(*c);
-    c->setSideCount(sideCount_);
-    c->setRadius(storedRadius());
-    c->setLocation(storedLocation());
+    c->setSideCount(currentCount());
+    c->setRadius(radius());
+    c->setLocation(location());
     return c;
 }
 

@@ -40,7 +40,49 @@ public:
                                         const std::shared_ptr<GVDocumentInterface> &document,
                                         ns::Error *error) override;
 
+    // ---- On the canvas (GVStarShape+Handles.cpp) ----
+    // The press is the centre; the outer-radius drag that follows sizes the shape. A press released
+    // where it began keeps nothing.
+    bool createWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    // The radius drag: the radius is the whole distance from the centre to the pointer, at least 1.
+    // Answers yes when the mouse-up ended it, no for a key (the values reached are kept either way).
+    bool beginChangingRadius(bool innerRadius, GVLayerCanvasServices &canvas);
+    // The rotation handle: straight up is 0 degrees; Shift turns by multiples of 45.
+    void beginRotating(QPointF start, quint64 flags, GVLayerCanvasServices &canvas);
+    // The angle for the pointer seen at the angle (degrees) from the centre: 0 straight up, made
+    // positive; with Shift the nearest multiple of 45 (halves away from zero).
+    static double rotationForPointerAngle(double pointerAngle, bool shift);
+    // The count handle: one point per degree clockwise (a polygon one side per 4 degrees).
+    void beginChangingCount(QPointF start, GVLayerCanvasServices &canvas);
+    // The count a count drag from the angle a0 to the angle a gives (both degrees, as measured from the
+    // centre plus 95 and made positive).
+    int64_t countForDrag(double a0, double a) const;
+    // Where the handles stand (canvas coordinates, committed values).
+    QPointF radiusHandleLocation() const;
+    QPointF rotationHandleLocation() const;
+    QPointF countHandleLocation() const;
+    bool offersBoxKnobs() const override { return false; }
+    std::vector<GVGraphicHandleRegion> handleRegions(const GVLayerCanvasServices &canvas) override;
+    void drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
+                             const cg::Color &highlightColor) override;
+
 protected:
+    // What the kinds add to the drags: the star's inner radius and its drag state, the counts.
+    virtual void radiusDragWillBegin(bool) {}
+    virtual void radiusDragDidEnd() {}
+    virtual void applyRadiusDrag(double distance, bool) { directRadius_ = distance; }
+    virtual QString radiusBubbleText(bool) const;
+    virtual QString radiusActionName() const = 0;
+    virtual QString countActionName() const = 0;
+    virtual QString countBubbleText(int64_t count) const = 0;
+    virtual int64_t committedCount() const = 0;
+    virtual void setWorkingCount(int64_t count) = 0;
+    virtual void setChangingCount(bool flag) = 0;
+    // The count handle's turn clockwise from straight up, in degrees.
+    virtual double countHandleDegrees(int64_t count) const = 0;
+    virtual double countsPerDegree() const = 0;
+    virtual int64_t minimumCount() const = 0;
+
     // The outline through the vertices (first a move, then lines, a line back and a close), rounded
     // and turned by the angle.
     cg::Path outlineThroughVertices(const std::vector<QPointF> &vertices) const;
@@ -93,8 +135,22 @@ protected:
     void writeKind(QVariantMap &dictionary) const override;
     void readKind(const QVariantMap &dictionary) override;
     int64_t currentCount() const override { return inChangeTransaction_ ? directPointCount_ : pointCount_; }
+    void radiusDragWillBegin(bool inner) override;
+    void radiusDragDidEnd() override { radiusChangeState_ = 0; }
+    void applyRadiusDrag(double distance, bool inner) override;
+    QString radiusBubbleText(bool inner) const override;
+    QString radiusActionName() const override;
+    QString countActionName() const override;
+    QString countBubbleText(int64_t count) const override;
+    int64_t committedCount() const override { return pointCount_; }
+    void setWorkingCount(int64_t count) override { directPointCount_ = count; }
+    void setChangingCount(bool flag) override { changingPointCount_ = flag; }
+    double countHandleDegrees(int64_t count) const override { return double(count) + 5; }
+    double countsPerDegree() const override { return 1; }
+    int64_t minimumCount() const override { return 2; }
 
 private:
+    double radiusDragRatio_ = 0.5;
     int64_t pointCount_ = 5;
     int64_t directPointCount_ = 5;
     double innerRadius_ = 0;
@@ -127,6 +183,15 @@ protected:
     void writeKind(QVariantMap &dictionary) const override;
     void readKind(const QVariantMap &dictionary) override;
     int64_t currentCount() const override { return inChangeTransaction_ ? directSideCount_ : sideCount_; }
+    QString radiusActionName() const override;
+    QString countActionName() const override;
+    QString countBubbleText(int64_t count) const override;
+    int64_t committedCount() const override { return sideCount_; }
+    void setWorkingCount(int64_t count) override { directSideCount_ = count; }
+    void setChangingCount(bool flag) override { changingSideCount_ = flag; }
+    double countHandleDegrees(int64_t count) const override { return 4 * double(count) + 5; }
+    double countsPerDegree() const override { return 0.25; }
+    int64_t minimumCount() const override { return 3; }
 
 private:
     int64_t sideCount_ = 8;

@@ -37,7 +37,8 @@ class Path;
 }
 namespace ns {
 class Error;
-}
+class Menu;
+} // namespace ns
 namespace ns {
 class UndoManager;
 }
@@ -386,6 +387,9 @@ public:
     // The shape-layer questions of the roads; other layers have no graphics.
     virtual bool hasGraphicUnderPoint(QPointF) { return false; }
     virtual bool hasKnobOfSelectedGraphicUnderPoint(QPointF) { return false; }
+    // Adds the layer's own items to the canvas's context menu opened at the canvas point (a shape
+    // layer's "Edit %@" and "Select Shape"); none in the base.
+    virtual void addToCanvasMenu(ns::Menu *, QPointF, GVLayerCanvasServices &) {}
     virtual bool hasSelectedGraphic() { return false; }
     virtual bool hasEditingGraphic() { return false; }
     virtual size_t graphicCount() { return 0; }

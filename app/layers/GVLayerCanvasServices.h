@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class GVGraphicBase;
 class GVLayer;
 class GVSelectionMask;
 class GVSnapShapeInterface;
@@ -97,6 +98,10 @@ public:
     virtual bool hideSelection() const { return false; }
     // Forgets the graphic highlighted under the mouse.
     virtual void clearHighlightGraphic() {}
+    // Outlines a graphic of the layer on the canvas as the hover highlight does (a context menu's
+    // "Select Shape" item under the pointer); none clears.
+    virtual void setHighlightGraphic(const std::shared_ptr<GVGraphicBase> &,
+                                     const std::shared_ptr<GVLayer> &) {}
     // The rectangle of a handle around a point (canvas coordinates) at the screen's density.
     virtual QRectF handleRectForPoint(QPointF point) const;
     // Draws one handle on the overlay at a point of the overlay's context: type 0 a square, 1 a

@@ -2,65 +2,12 @@
 // sequence of events: the rectangle and oval tools drag out graphics (one named undo step each), a
 // click keeps nothing, Escape drops the drag, and the move tool selects and moves graphics.
 
-#include "ShapeLayerTestSupport.h"
-#include "ns/Event.h"
-#include "ns/UndoManager.h"
+#include "ShapeMouseTestSupport.h"
 #include "ns/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
-
-namespace {
-
-// Answers the layer's tracking requests from a script of events whose locations are canvas points.
-class ScriptCanvas : public ServicesCanvas {
-public:
-    static ns::Event mouse(ns::Event::Type type, QPointF at, quint64 flags = 0, int clicks = 1) {
-        return ns::Event::mouseEvent(type, at, flags, 0, nullptr, clicks);
-    }
-    static ns::Event key(ns::Event::Type type, quint16 code) {
-        return ns::Event::keyEvent(type, QPointF(), 0, 0, nullptr, QString(), QString(), false, code);
-    }
-    void drag(QPointF to, quint64 flags = 0) {
-        script.push_back(mouse(ns::Event::LeftMouseDragged, to, flags));
-    }
-    void release(QPointF at, int clicks = 1) {
-        script.push_back(mouse(ns::Event::LeftMouseUp, at, 0, clicks));
-    }
-
-    std::optional<ns::Event> nextTrackingEventMatchingMask(quint64 mask, QPointF *canvasPoint, int) override {
-        while (!script.empty()) {
-            ns::Event next = script.front();
-            script.pop_front();
-            if (!(mask & next.mask())) continue;
-            if (canvasPoint) *canvasPoint = next.locationInWindow();
-            return next;
-        }
-        return std::nullopt;
-    }
-    QPointF canvasPointForEvent(const ns::Event &event) const override { return event.locationInWindow(); }
-
-    std::deque<ns::Event> script;
-};
-
-struct MouseFixture : ShapeLayerFixture {
-    std::shared_ptr<ScriptCanvas> canvas = std::make_shared<ScriptCanvas>();
-    MouseFixture() {
-        document->canvasView = canvas;
-        QCoreApplication::processEvents();
-        document->undoManager()->removeAllActions();
-    }
-    ns::UndoManager &undo() { return *document->undoManager(); }
-    // One press at the point, then the script, inside one undo group; answers whether it recorded.
-    bool press(QPointF at, quint64 flags = 0) {
-        return recordsStep(undo(), [&] {
-            layer->mouseDown(ScriptCanvas::mouse(ns::Event::LeftMouseDown, at, flags), *canvas);
-        });
-    }
-};
-
-} // namespace
 
 TEST(GVShapeLayerMouse, TheShapeToolsDragOutTheirGraphicAsOneNamedStep) {
     struct Case {
@@ -203,7 +150,7 @@ TEST(GVShapeLayerMouse, TheMoveToolSelectsByClickMovesByDragAndAClickNamesNoStep
     // Shift-click on the selected graphic deselects it and does not move it.
     f.canvas->drag(QPointF(40, 40), ns::Event::ShiftKeyMask);
     f.canvas->release(QPointF(40, 40));
-    f.press(QPointF(20, 25), ns::Event::ShiftKeyMask);
+    f.press(QPointF(25, 30), ns::Event::ShiftKeyMask);
     EXPECT_TRUE(f.layer->selectedGraphics().empty());
     EXPECT_EQ(a->bounds(), QRectF(15, 20, 20, 20));
 }

@@ -225,7 +225,10 @@ TEST(GVShapeLayerSelection, TheSelectionRectIsThePlainUnionAndRedrawsTheSurface)
     f.layer->updateSelectionRect();
     EXPECT_EQ(f.layer->graphicSelectionRect(), QRectF(10, 10, 80, 20));
     ASSERT_FALSE(f.canvas->surfaceRects.empty());
-    EXPECT_EQ(f.canvas->surfaceRects.back(), QRectF(2, 2, 96, 36));
+    // The knobs' 8 points and the rotation handle's reach of 50 view points (one canvas unit each here).
+    const double margin = 8 + 50;
+    EXPECT_EQ(f.canvas->surfaceRects.back(),
+              QRectF(10, 10, 80, 20).adjusted(-margin, -margin, margin, margin));
     f.layer->clearSelection();
     EXPECT_TRUE(f.layer->graphicSelectionRect().isNull());
 }

@@ -152,7 +152,7 @@ TEST(GVShapeLayerSurface, OneGraphicThatIgnoresTheLayersHandlesDrawsItsOwnFrame)
     f.canvas->handles.clear();
     BitmapSurface surface(120, 90);
     f.layer->drawSelectedHandlesInSurface(surface.CGContext());
-    EXPECT_EQ(f.canvas->handles.size(), 8u) << "the frame's eight handles";
+    EXPECT_EQ(f.canvas->handles.size(), 9u) << "the frame's eight knobs and its rotation handle";
 }
 
 TEST(GVShapeLayerSurface, TransparentGradientsAreFound) {
