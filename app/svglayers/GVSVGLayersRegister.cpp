@@ -10,6 +10,7 @@
 #include "svg/GVSVGParser.h"
 #include "svglayers/GVSVGLayerConversion.h"
 #include "svglayers/GVSVGReaderOptionsController.h"
+#include "svglayers/GVSVGWriter.h"
 
 #include <QFileInfo>
 
@@ -65,5 +66,11 @@ void GVSVGLayersRegister() {
         auto *image = dynamic_cast<GVDocument *>(&document);
         if (!image) return nullptr;
         return layerOfSVGData(*image, data, path, QFileInfo(path).completeBaseName());
+    });
+    GVDocument::setSVGWriter(
+        [](GVDocument &document) { return GVSVGWriter(document.sharedDocument()).SVGData(); });
+    GVShapeLayer::setSVGWriter([](const std::vector<GVGraphicPtr> &graphics, const GVShapeLayer &layer) {
+        auto document = std::dynamic_pointer_cast<GVDocument>(layer.document());
+        return GVSVGWriter(document).SVGRepresentationGraphics(graphics, layer);
     });
 }
