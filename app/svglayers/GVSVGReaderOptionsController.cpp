@@ -92,8 +92,12 @@ bool GVSVGReaderOptionsController::showSVGOptionsWithData(const QByteArray &data
         return false;
     }
     if (!tree) {
-        showUnreadableAlert(parseError.description());
-        if (error) *error = parseError;
+        // A caller that takes the error reports it (the opening of a file names the file with it);
+        // otherwise the alert says it, so that the user hears of it once.
+        if (error)
+            *error = parseError;
+        else
+            showUnreadableAlert(parseError.description());
         return false;
     }
     auto *controller = new GVSVGReaderOptionsController(tree, data, path, true);

@@ -34,8 +34,8 @@ enum class GVSVGReaderOptionsError : int {
 class GVSVGReaderOptionsController : public QObject {
     Q_OBJECT
 public:
-    // Parses the data and shows the window; false (with the reader's error, after the alert "The SVG
-    // file could not be read.") when the data is no SVG.
+    // Parses the data and shows the window; false when the data is no SVG, with the reader's error for
+    // a caller that takes it, else after the alert "The SVG file could not be read." with it.
     static bool showSVGOptionsWithData(const QByteArray &data, const QString &path, ns::Error *error);
     // The imported document at the scale and resolution with an optional matte (an invalid colour for
     // none), not yet shown; null with an error of this class's domain or the reader's.

@@ -186,13 +186,18 @@ TEST(GVSVGReaderOptionsController, ImportingFromTheWindowBuildsTheScaledDocument
     GVDocumentController::gvshared().removeDocument(document.get());
     document->close();
 
+    // A damaged file: the reader's error to a caller that takes it, else the alert; once either way.
     AlertRecorder alerts;
     ns::Error error;
     EXPECT_FALSE(GVSVGReaderOptionsController::showSVGOptionsWithData(
         svgFixture(QStringLiteral("broken.svg")), QString(), &error));
-    ASSERT_EQ(alerts.messages.size(), 1);
-    EXPECT_TRUE(alerts.messages.front().startsWith(QStringLiteral("The SVG file could not be read. | ")));
+    EXPECT_TRUE(alerts.messages.isEmpty());
     EXPECT_FALSE(error.isNull());
+    EXPECT_FALSE(GVSVGReaderOptionsController::showSVGOptionsWithData(
+        svgFixture(QStringLiteral("broken.svg")), QString(), nullptr));
+    ASSERT_EQ(alerts.messages.size(), 1);
+    EXPECT_EQ(alerts.messages.front(),
+              QStringLiteral("The SVG file could not be read. | ") + error.description());
 }
 
 TEST(GVSVGLayersRegister, PastingSVGAddsOneShapeLayerNamedAsTheDocument) {
