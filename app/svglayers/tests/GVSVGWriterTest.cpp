@@ -1,10 +1,12 @@
 #include "SVGLayersTestSupport.h"
 
 #include "cg/ColorSpace.h"
+#include "document/GVPasteTextReader.h"
 #include "filters/GVGradientConfig.h"
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVBoxedShape.h"
 #include "layers/GVBitmapLayer.h"
+#include "ns/Pasteboard.h"
 #include "svglayers/GVSVGWriter.h"
 #include "text/GVBezierText.h"
 #include "text/GVCircleText.h"
@@ -311,4 +313,24 @@ TEST(GVSVGWriter, TheShapeLayersSVGHoldsItsSelectedGraphicsAndPastesBackAsThem) 
     ASSERT_NE(back.layer, nullptr);
     ASSERT_EQ(back.layer->graphics().size(), 1u);
     expectRectNear(back.layer->graphics().front()->bounds(), r->bounds());
+}
+
+TEST(GVSVGWriter, CopiedGraphicsCarryTheirSVGOnTheClipboard) {
+    WrittenDocument d(QSizeF(100, 100));
+    auto r = rectangle(QRectF(10, 10, 30, 20), 0);
+    d.add(r);
+    d.add(rectangle(QRectF(50, 50, 10, 10), 0));
+    d.layer->selectGraphic(r);
+    auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
+    ASSERT_TRUE(d.layer->copyGraphicsToPasteboard(*pasteboard));
+    const QByteArray svg = pasteboard->dataForType(GVShapeLayer::svgPasteboardType());
+    EXPECT_EQ(QString::fromUtf8(svg), GVSVGWriter(d.document).SVGRepresentationGraphics({r}, *d.layer));
+    // Pasted into another document, the SVG gives the same graphic.
+    WrittenDocument other(QSizeF(100, 100));
+    auto layer = GVInstalledPasteSVGReader()(*other.document, svg);
+    auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(layer);
+    ASSERT_NE(shapes, nullptr);
+    ASSERT_EQ(shapes->graphics().size(), 1u);
+    EXPECT_EQ(shapes->graphics().front()->className(), QStringLiteral("Rectangle"));
+    expectRectNear(shapes->graphics().front()->bounds(), r->bounds());
 }
