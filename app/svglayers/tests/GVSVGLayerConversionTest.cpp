@@ -8,8 +8,10 @@
 #include "ns/LayoutManager.h"
 #include "ns/ParagraphStyle.h"
 #include "svg/GVSVGText.h"
+#include "svglayers/GVSVGWriter.h"
 #include "text/GVBezierText.h"
 
+#include <QDir>
 #include <cmath>
 
 namespace {
@@ -297,4 +299,30 @@ TEST(GVSVGText, FontsFollowTheWeightStyleAndFamilyRules) {
     ASSERT_FALSE(font.isNull());
     EXPECT_EQ(font.pointSize(), 16);
     EXPECT_EQ(font.face(), ns::Font::fontWithName(QStringLiteral("Helvetica"), 16).face());
+}
+
+TEST(GVSVGLayerConversion, EveryReaderFixtureImportsIntoOneLayerAndWritesBackReadably) {
+    registerSVGLayersOnce();
+    const QDir folder(QStringLiteral(ORVIA_TEST_DATA_DIR "/../../../svg/tests/data"));
+    const QStringList names = folder.entryList({QStringLiteral("*.svg")}, QDir::Files);
+    ASSERT_GT(names.size(), 20);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        if (!GVSVGParser::parseData(data)) continue; // the reader's refusals are its own tests' matter
+        ImportedSVG svg(data);
+        ASSERT_NE(svg.layer, nullptr);
+        EXPECT_EQ(svg.document->baseGroup()->layers().size(), 1u);
+        // What the writer makes of it is SVG the reader takes again, with as many graphics.
+        const QString written = GVSVGWriter(svg.document).SVGString();
+        ImportedSVG again(written.toUtf8());
+        ASSERT_NE(again.layer, nullptr) << written.left(300).toStdString();
+        // Text graphics without text write nothing.
+        const auto drawn = std::count_if(
+            svg.layer->graphics().begin(), svg.layer->graphics().end(),
+            [](const GVGraphicPtr &g) { return !g->isTextArea() || !g->textString().isEmpty(); });
+        EXPECT_EQ(qsizetype(again.layer->graphics().size()), qsizetype(drawn));
+    }
 }
