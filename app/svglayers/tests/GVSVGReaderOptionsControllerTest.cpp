@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -230,4 +231,26 @@ TEST(GVSVGLayersRegister, DroppingAnSVGFileOntoAGroupInsertsOneShapeLayer) {
     EXPECT_EQ(d->baseGroup()->layers().size(), before + 1);
     EXPECT_EQ(shapes->layerName(), QStringLiteral("shapes"));
     EXPECT_EQ(shapes->graphics().size(), 3u);
+}
+
+TEST(GVSVGReaderOptionsController, RasterizeMakesABitmapDocumentOfTheScaledSizeRoundedUp) {
+    auto controller =
+        windowFor(QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='99.5' height='50.5'>"
+                                    "<rect width='99.5' height='50.5' fill='#ff0000'/></svg>"));
+    // The fields show whole pixels of the file's size; 199 is twice its width.
+    EXPECT_EQ(controller->widthField()->doubleValue(), 99);
+    controller->widthField()->setDoubleValue(199);
+    EXPECT_DOUBLE_EQ(controller->requestedScale(), 2);
+    const size_t before = GVDocumentController::gvshared().documents().size();
+    controller->rasterizeAction();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return GVDocumentController::gvshared().documents().size() > before; }, 20000));
+    const auto document = GVDocumentController::gvshared().documents().back();
+    // 2 × 50.5 = 101 rows; 2 × 99.5 = 199 columns.
+    EXPECT_EQ(document->canvasSize(), QSizeF(199, 101));
+    ASSERT_EQ(document->baseGroup()->layers().size(), 1u);
+    EXPECT_NE(std::dynamic_pointer_cast<GVBitmapLayer>(document->baseGroup()->layers().front()), nullptr);
+    EXPECT_EQ(document->baseGroup()->layers().front()->layerName(), QStringLiteral("Layer"));
+    GVDocumentController::gvshared().removeDocument(document.get());
+    document->close();
 }
