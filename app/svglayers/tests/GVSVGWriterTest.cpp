@@ -7,10 +7,12 @@
 #include "graphics/GVBoxedShape.h"
 #include "layers/GVBitmapLayer.h"
 #include "ns/Pasteboard.h"
+#include "svg/GVSVGPath.h"
 #include "svglayers/GVSVGWriter.h"
 #include "text/GVBezierText.h"
 #include "text/GVCircleText.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -333,4 +335,51 @@ TEST(GVSVGWriter, CopiedGraphicsCarryTheirSVGOnTheClipboard) {
     ASSERT_EQ(shapes->graphics().size(), 1u);
     EXPECT_EQ(shapes->graphics().front()->className(), QStringLiteral("Rectangle"));
     expectRectNear(shapes->graphics().front()->bounds(), r->bounds());
+}
+
+TEST(GVSVGWriter, TextOnAPathWritesRunsWrapsAndBaselineOffsets) {
+    struct Case {
+        const char *name;
+        bool closed;
+        bool boldWord;
+        double baseline;
+    };
+    for (const Case &c :
+         {Case{"open, one font", false, false, 0}, Case{"closed, a bold word", true, true, 3}}) {
+        SCOPED_TRACE(c.name);
+        WrittenDocument d(QSizeF(300, 300));
+        auto guide = std::make_shared<GVBezierShape>();
+        cg::Path path;
+        path.moveTo(QPointF(20, 20));
+        path.lineTo(QPointF(280, 20));
+        path.lineTo(QPointF(280, 280));
+        if (c.closed) path.closePath();
+        guide->setBezierPath(path);
+        ns::MutableAttributedString text;
+        ns::AttributeDictionary plain{
+            {ns::FontAttributeName, QVariant::fromValue(ns::testing::dejaVuSans(12))}};
+        if (c.baseline != 0) plain.insert(ns::BaselineOffsetAttributeName, c.baseline);
+        text.appendAttributedString(ns::AttributedString(QStringLiteral("plain "), plain));
+        ns::AttributeDictionary bold = plain;
+        if (c.boldWord)
+            bold.insert(ns::FontAttributeName, QVariant::fromValue(ns::testing::dejaVuSansBold(12)));
+        text.appendAttributedString(ns::AttributedString(QStringLiteral("word"), bold));
+        auto along = std::make_shared<GVBezierText>();
+        along->setContents(text);
+        along->setPathShape(guide);
+        along->setDrawsFill(false);
+        along->setDrawsStroke(false);
+        d.add(along);
+        const QString svg = d.svg();
+        const QString data = QRegularExpression(QStringLiteral("<path id=\"textpath0\" d=\"([^\"]*)\""))
+                                 .match(svg)
+                                 .captured(1);
+        ASSERT_FALSE(data.isEmpty()) << svg.toStdString();
+        // A closed guide that the text can wrap round holds its data twice.
+        const QString once = GVSVGPath::flippedSVGDataForPath(*guide->klPath(), QRectF(0, 0, 300, 300));
+        EXPECT_EQ(data, c.closed ? once + QStringLiteral(" ") + once : once);
+        EXPECT_EQ(svg.count(QStringLiteral("<tspan")), c.boldWord ? 2 : 0);
+        EXPECT_EQ(svg.contains(QStringLiteral("dy=\"-3.000000\"")), c.baseline == 3);
+        EXPECT_EQ(svg.contains(QStringLiteral(" dy=")), c.baseline != 0);
+    }
 }
