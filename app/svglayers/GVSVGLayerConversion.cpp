@@ -74,14 +74,14 @@ void applySVGTransformTo(GVGraphic &graphic, const QTransform &transform) {
     graphic.applyTransform(transform, QVariantMap());
 }
 
-// The typographic width of a piece laid out as one line: the used width of an unlimited container.
-double naturalWidth(const ns::AttributedString &piece) {
+// The typographic width of a fragment laid out as one line: the used width of an unlimited container.
+double naturalWidth(const ns::AttributedString &fragment) {
     ns::LayoutManager layout;
     auto container = std::make_shared<ns::TextContainer>(
         QSizeF(std::numeric_limits<float>::max(), std::numeric_limits<float>::max()));
     container->setLineFragmentPadding(0);
     layout.addTextContainer(container);
-    layout.setAttributedString(piece);
+    layout.setAttributedString(fragment);
     layout.ensureLayoutForTextContainer(container.get());
     return layout.usedRectForTextContainer(container.get()).width();
 }
@@ -484,8 +484,8 @@ std::shared_ptr<GVTextArea> GVSVGLayerConversion::textAreaForPositionedText(cons
         const GVSVGElementRef single = text.copy();
         auto *copy = static_cast<GVSVGText *>(single.get());
         copy->spans = {span};
-        const ns::MutableAttributedString piece = copy->attributedTextContent();
-        if (piece.isEmpty()) continue;
+        const ns::MutableAttributedString fragment = copy->attributedTextContent();
+        if (fragment.isEmpty()) continue;
         if (!lineY.isEmpty() && std::abs(py - lastY) <= 0.001) {
             if (!storage.isEmpty())
                 storage.addAttribute(ns::KernAttributeName, px - lastEnd,
@@ -498,8 +498,8 @@ std::shared_ptr<GVTextArea> GVSVGLayerConversion::textAreaForPositionedText(cons
             lineY.append(py);
             lineX.append(px);
         }
-        storage.appendAttributedString(piece);
-        const double width = naturalWidth(piece);
+        storage.appendAttributedString(fragment);
+        const double width = naturalWidth(fragment);
         minX = std::min(minX, px);
         const double end = px + width;
         maxX = std::max(maxX, end);

@@ -564,8 +564,8 @@ QString GVSVGWriter::SVGStringForTextArea(GVTextArea &text, const QRectF &) {
         const qsizetype first = qsizetype(characters.location);
         const qsizetype next =
             std::max(g + 1, qsizetype(ns::rangeEnd(layout.glyphRangeForCharacterRange(characters))));
-        const QString piece = string.mid(first, qsizetype(characters.length));
-        if (piece.isEmpty() || std::all_of(piece.begin(), piece.end(), isControlCharacter)) {
+        const QString fragment = string.mid(first, qsizetype(characters.length));
+        if (fragment.isEmpty() || std::all_of(fragment.begin(), fragment.end(), isControlCharacter)) {
             g = next;
             continue;
         }
@@ -578,7 +578,7 @@ QString GVSVGWriter::SVGStringForTextArea(GVTextArea &text, const QRectF &) {
                    .arg(f(x), f(y), SVGFontAttributesFromFont(fontAt(contents, first)));
         if (const auto colour = colorAt(contents, first); colour && plainFill)
             out += QStringLiteral(" fill=\"%1\"").arg(CSSRGBAString(cg::Color::fromQColor(*colour)));
-        out += QStringLiteral(">%1</tspan>").arg(SVGEscapedString(piece));
+        out += QStringLiteral(">%1</tspan>").arg(SVGEscapedString(fragment));
         g = next;
     }
     out += QStringLiteral("</text>");

@@ -60,7 +60,7 @@ public:
     QString SVGStringForBezierText(GVBezierText &text, const QRectF &bounds);
     QString SVGStringForCircleText(GVCircleText &text, const QRectF &bounds);
 
-    // Shared pieces.
+    // Shared fragments.
     QString styleStringForLayer(const GVLayer &layer) const;
     QString styleStringForGraphic(GVGraphic &graphic, bool isText);
     QString rotationTransformStringForGraphic(const GVGraphic &graphic, const QRectF &bounds) const;

@@ -202,7 +202,7 @@ TEST(GVSVGLayerConversion, TextBecomesTextAreasUprightAtTheirPlaces) {
     EXPECT_NEAR(baseline(4) - baseline(0), 20, 1e-3);
     EXPECT_NEAR(baseline(8) - baseline(4), 40, 1e-3);
 
-    // A piece moved to x 40 on the same line: the first piece's last character is kerned by the gap.
+    // A fragment moved to x 40 on the same line: the first fragment's last character is kerned by the gap.
     auto kerned = svg.graphicAs<GVTextArea>(QStringLiteral("kerned"));
     ASSERT_NE(kerned, nullptr);
     EXPECT_EQ(kerned->plainText(), QStringLiteral("ab"));
