@@ -22,6 +22,7 @@
 #include "shell/GVMiscDocumentServices.h"
 #include "shell/GVShellInfo.h"
 #include "svg/KLSVGWebKitRender.h"
+#include "svglayers/GVSVGLayersRegister.h"
 #include "text/GVTextArea.h"
 #include "tools/GVToolsRegistration.h"
 #include "window/GVLayersListCellViewController.h"
@@ -141,6 +142,8 @@ void GVRegisterProgram() {
     // The document's menu validation and window restoration see the canvas's view state.
     GVCanvasInstallDocumentViewState();
     GVInstallWindowDocumentActions();
+    // SVG files open, paste and drop as shape layers; documents and shape layers write SVG.
+    GVSVGLayersRegister();
     // The command bar: its script classes, the harvest at the end of the launch and the "/" key.
     GVCommandBarRegister();
 }

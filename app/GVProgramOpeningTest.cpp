@@ -6,7 +6,9 @@
 
 #include "document/GVMiscDocument.h"
 #include "io/ImageTypes.h"
+#include "layers/GVGroupLayer.h"
 #include "ns/Menu.h"
+#include "ns/UserDefaults.h"
 #include "ns/tests/LogTestSupport.h"
 #include "shell/GVMainMenu.h"
 #include "shell/GVStartWindow.h"
@@ -48,7 +50,7 @@ TEST_F(OpeningTest, EveryFailedOpenShowsTheFileAndAReason) {
         {"garbage.png", QByteArray(300, '\x5a')},
         {"noise.jpg", QByteArray("not a picture at all, only text")},
         {"drawing.svg", QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
-                                   "<rect width=\"10\" height=\"10\"/></svg>")},
+                                   "<rect width=\"10\" height=\"10\"")},
         {"empty.tiff", QByteArray()},
     };
     for (const Case &c : cases) {
@@ -75,17 +77,24 @@ TEST_F(OpeningTest, EveryFailedOpenShowsTheFileAndAReason) {
     }
 }
 
-TEST_F(OpeningTest, ATypeThatIsNotBuiltSaysSo) {
+TEST_F(OpeningTest, AnSVGFileOpensAsADocumentOfOneShapeLayer) {
     const QString path = write(QStringLiteral("drawing.svg"),
-                               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>");
+                               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"3\">"
+                               "<rect width=\"2\" height=\"2\" fill=\"red\"/></svg>");
+    // Without the import window: at the file's size, 72 dpi.
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("skipSVGOptionsOnOpen"));
+    const size_t before = GVDocumentController::gvshared().documents().size();
     AlertAnswers alerts;
     delegate->openFiles({path});
-    ASSERT_EQ(alerts.asked.size(), 1);
-    // Either it opened into a document (an SVG reader is installed) or it says why not.
-    if (GVDocumentController::gvshared().documents().empty()) {
-        EXPECT_TRUE(alerts.asked[0].informativeText.contains(QStringLiteral("not supported yet")))
-            << alerts.asked[0].informativeText.toStdString();
-    }
+    defaults.setBool(false, QStringLiteral("skipSVGOptionsOnOpen"));
+    EXPECT_TRUE(alerts.asked.empty());
+    const auto &documents = GVDocumentController::gvshared().documents();
+    ASSERT_EQ(documents.size(), before + 1);
+    const auto document = documents.back();
+    EXPECT_EQ(document->canvasSize(), QSizeF(4, 3));
+    ASSERT_EQ(document->baseGroup()->layers().size(), 1u);
+    EXPECT_EQ(document->baseGroup()->layers().front()->layerName(), QStringLiteral("drawing"));
 }
 
 TEST_F(OpeningTest, CtrlOOpensTheChosenFilesInADocumentWindow) {

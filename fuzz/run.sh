@@ -15,10 +15,10 @@ seconds=${2:-60}
 jobs=${3:-4}
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # FUZZ_TARGETS picks some of them (space-separated); all by default.
-targets=(${FUZZ_TARGETS:-native_file native_rows image_source property_list legacy psd svg path_data graphic_archive bridge_support abr rtf})
+targets=(${FUZZ_TARGETS:-native_file native_rows image_source property_list legacy psd svg svg_layers path_data graphic_archive bridge_support abr rtf})
 # Inputs per process in the repeatable mode: about a minute's work for each target on this machine.
 declare -A repeatableRuns=([native_file]=1000 [native_rows]=300 [image_source]=60000 [property_list]=300000
-                           [legacy]=3000 [psd]=40000 [svg]=60000 [path_data]=4000
+                           [legacy]=3000 [psd]=40000 [svg]=60000 [svg_layers]=3000 [path_data]=4000
                            [graphic_archive]=5000 [bridge_support]=30000 [abr]=60000
                            [rtf]=25000)
 

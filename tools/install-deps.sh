@@ -69,6 +69,8 @@ PACKAGES=(
   libjavascriptcoregtk-4.1-dev libffi-dev libxml2-dev
   # the text system: font lists and substitution; the font the text tests lay out in
   libfontconfig-dev fonts-dejavu-core
+  # the faces that answer SVG's generic families (sans-serif, serif, monospace ask for Helvetica, Times, Courier)
+  fonts-liberation2 fonts-urw-base35
   # the text tests' outside references (layout and rendering, RTF read-back) and the text bench's peer
   pango1.0-tools python3-gi gir1.2-pango-1.0 unrtf libpango1.0-dev
 )

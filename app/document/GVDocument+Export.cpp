@@ -274,7 +274,17 @@ bool GVDocument::shouldContinueAfterPSDDepthWarning() {
     return answer != KLAlert::SecondButtonReturn;
 }
 
+static GVDocument::SVGWriter &installedSVGWriter() {
+    static GVDocument::SVGWriter writer;
+    return writer;
+}
+
+void GVDocument::setSVGWriter(SVGWriter writer) {
+    installedSVGWriter() = std::move(writer);
+}
+
 QByteArray GVDocument::SVGRepresentation(ns::Error *error) {
+    if (const SVGWriter &writer = installedSVGWriter()) return writer(*this);
     ns::fail(error, exportError(4, QStringLiteral("Writing SVG files is not supported yet.")));
     return QByteArray();
 }

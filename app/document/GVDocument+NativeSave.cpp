@@ -153,6 +153,9 @@ bool GVDocument::writeToFile(const QString &path, const QString &type, SaveOpera
         } else {
             ok = writePSDToURL(path, error);
         }
+    } else if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("public.svg-image"))) {
+        // The visible layers as vectors through the installed SVG writer.
+        ok = writeSVGToURL(path, error);
     } else {
         const QByteArray data = dataOfType(type, error);
         if (data.isEmpty()) {

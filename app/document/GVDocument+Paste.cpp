@@ -157,8 +157,13 @@ std::shared_ptr<GVLayer> GVDocument::pasteReturningLayer(const ns::Pasteboard &p
             GVLog(QStringLiteral("Pasting text is not supported yet"));
         if (result) selectLayer(result);
     } else if (type == illustratorSVGType || type == svgType) {
-        GVLog(QStringLiteral("Pasting SVG is not supported yet"));
-        return nullptr;
+        const GVPasteSVGReader &reader = GVInstalledPasteSVGReader();
+        if (!reader) {
+            GVLog(QStringLiteral("Pasting SVG is not supported yet"));
+            return nullptr;
+        }
+        result = reader(*this, pasteboard.dataForType(type));
+        if (result) selectLayer(result);
     } else {
         auto layer = currentLayerOrMask();
         if (layer && layer->isMask()) {
@@ -231,6 +236,19 @@ void GVSetPasteTextReader(GVPasteTextReader reader) {
 
 const GVPasteTextReader &GVInstalledPasteTextReader() {
     return pasteTextReader();
+}
+
+static GVPasteSVGReader &pasteSVGReader() {
+    static GVPasteSVGReader reader;
+    return reader;
+}
+
+void GVSetPasteSVGReader(GVPasteSVGReader reader) {
+    pasteSVGReader() = std::move(reader);
+}
+
+const GVPasteSVGReader &GVInstalledPasteSVGReader() {
+    return pasteSVGReader();
 }
 
 // ---- The shape graphics' clipboard of the folder above ----

@@ -741,8 +741,13 @@ public:
     bool writePSDToURL(const QString &path, ns::Error *error = nullptr);
     // Asked before saving a deeper document as PSD (suppressible); false for Cancel.
     bool shouldContinueAfterPSDDepthWarning();
+    // The visible layers as SVG through the installed writer (the SVG folder above installs it);
+    // without one an error saying SVG cannot be written yet. writeSVGToURL writes beside the target
+    // and renames, so a failure leaves the old file.
     QByteArray SVGRepresentation(ns::Error *error = nullptr);
     bool writeSVGToURL(const QString &path, ns::Error *error = nullptr);
+    using SVGWriter = std::function<QByteArray(GVDocument &document)>;
+    static void setSVGWriter(SVGWriter writer);
     // The data of the types the document builds itself; empty for flat types.
     QByteArray dataForImageEncoder(const QString &type, const QVariantMap &options);
     static QString massageUTIToValidType(const QString &type);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,3 +19,11 @@ using GVPasteTextReader = std::function<std::shared_ptr<GVLayer>(
     GVDocument &document, const ns::Pasteboard &pasteboard, const QString &type)>;
 void GVSetPasteTextReader(GVPasteTextReader reader);
 const GVPasteTextReader &GVInstalledPasteTextReader();
+
+// Pasting SVG text makes a shape layer of its graphics (the SVG import folder installs the reader): the
+// new layer, placed above the current one and named as the document; none when the data is no SVG.
+// Without a reader the paste only logs that it cannot read SVG.
+using GVPasteSVGReader =
+    std::function<std::shared_ptr<GVLayer>(GVDocument &document, const QByteArray &data)>;
+void GVSetPasteSVGReader(GVPasteSVGReader reader);
+const GVPasteSVGReader &GVInstalledPasteSVGReader();

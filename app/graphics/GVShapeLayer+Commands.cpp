@@ -289,7 +289,11 @@ bool GVShapeLayer::copyGraphicsToPasteboard(ns::Pasteboard &pasteboard) {
     types << pngType << tiffType;
     if (wholeLayer) types << GVLayerSessionIdPasteboardType;
     if (!skipPDF) types << pdfType;
+    // The graphics as SVG for other programs, once the SVG writer is installed.
+    const QString svg = svgRepresentationOfGraphics(graphics);
+    if (!svg.isEmpty()) types << svgPasteboardType();
     pasteboard.declareTypes(types);
+    if (!svg.isEmpty()) pasteboard.setData(svg.toUtf8(), svgPasteboardType());
     if (!list.isEmpty()) pasteboard.setData(list, GVShapeLayerPasteboardType);
     if (wholeLayer) pasteboard.setString(sessionId(), GVLayerSessionIdPasteboardType);
 

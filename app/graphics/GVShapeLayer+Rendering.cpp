@@ -132,6 +132,15 @@ void GVShapeLayer::scaleXBy(double x, double y, QSizeF target, int algorithm) {
     setCanvasNeedsDisplayInRect(drawingBoundsForGraphics(graphics_));
 }
 
+QString GVShapeLayer::svgRepresentationOfGraphics(const std::vector<GVGraphicPtr> &graphics) const {
+    const auto &writer = svgWriter();
+    return writer ? writer(graphics, *this) : QString();
+}
+
+const QString &GVShapeLayer::svgPasteboardType() {
+    return svgType;
+}
+
 bool GVShapeLayer::exportSVGToURL(const QUrl &url, ns::Error *error) {
     const auto &writer = svgWriter();
     if (!writer) {

@@ -342,6 +342,10 @@ public:
     bool exportToURL(const QUrl &url, const QString &type, ns::Error *error,
                      const QVariantMap &options) override;
     static void setSVGWriter(GVShapeLayerSVGWriter writer);
+    // The SVG text of the graphics through the installed writer; empty without one. The clipboard
+    // carries it under the SVG type.
+    QString svgRepresentationOfGraphics(const std::vector<GVGraphicPtr> &graphics) const;
+    static const QString &svgPasteboardType();
 
     // ---- Surface drawing and viewing modes (GVShapeLayer+Surface.cpp) ----
     // The overlay pass: in the outline view (drawing mode 1) every graphic as a black hairline (text

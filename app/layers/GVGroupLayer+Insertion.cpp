@@ -77,6 +77,19 @@ void GVSetLayerInsertionServices(GVLayerInsertionServices services) {
     installedServices() = std::move(services);
 }
 
+static GVSVGFileLayerReader &svgFileLayerReader() {
+    static GVSVGFileLayerReader reader;
+    return reader;
+}
+
+void GVSetSVGFileLayerReader(GVSVGFileLayerReader reader) {
+    svgFileLayerReader() = std::move(reader);
+}
+
+const GVSVGFileLayerReader &GVInstalledSVGFileLayerReader() {
+    return svgFileLayerReader();
+}
+
 cg::ImageRef GVCreateIconImageForFile(const QString &path) {
     QIcon icon;
     if (path.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive)) {
@@ -278,7 +291,20 @@ std::shared_ptr<GVLayer> GVGroupLayer::insertImageFromPasteboard(const ns::Paste
                                                       ns::UserDefaults::standardUserDefaults().boolForKey(
                                                           QStringLiteral("whitePDFBackground")));
             } else if (extension == QLatin1String("svg")) {
-                GVLog(QStringLiteral("Inserting SVG files is not supported yet: '%1'").arg(path));
+                const GVSVGFileLayerReader &reader = GVInstalledSVGFileLayerReader();
+                if (!reader) {
+                    GVLog(QStringLiteral("Inserting SVG files is not supported yet: '%1'").arg(path));
+                    continue;
+                }
+                QFile file(path);
+                std::shared_ptr<GVLayer> layer =
+                    file.open(QIODevice::ReadOnly) ? reader(*doc, file.readAll(), path) : nullptr;
+                if (!layer) {
+                    GVLog(QStringLiteral("Could not read the SVG file %1").arg(path));
+                    continue;
+                }
+                if (!addLayer(layer, std::min(index, layers().size()))) continue;
+                last = layer;
                 continue;
             } else {
                 QFile file(path);

@@ -52,6 +52,14 @@ struct GVLayerInsertionServices {
 };
 
 const GVLayerInsertionServices &GVLayerInsertion();
+
+// Dropping an SVG file onto a group makes a shape layer of its graphics (the SVG import folder installs
+// the reader): the layer, not yet in any group, or none when the data is no SVG. Without a reader the
+// file is logged as not supported yet and skipped.
+using GVSVGFileLayerReader = std::function<std::shared_ptr<GVLayer>(
+    GVDocumentInterface &document, const QByteArray &data, const QString &path)>;
+void GVSetSVGFileLayerReader(GVSVGFileLayerReader reader);
+const GVSVGFileLayerReader &GVInstalledSVGFileLayerReader();
 void GVSetLayerInsertionServices(GVLayerInsertionServices services);
 
 // The icon a file would show in a file manager, as an image at the largest size the icon theme has:

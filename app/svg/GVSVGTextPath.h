@@ -2,6 +2,7 @@
 
 #include "cg/Color.h"
 #include "cg/Path.h"
+#include "ns/AttributedString.h"
 
 #include <QString>
 #include <memory>
@@ -14,6 +15,9 @@ class GVSVGTextPath {
 public:
     // Every field except `parentText`: a copied text path has no parent.
     std::shared_ptr<GVSVGTextPath> copy() const;
+    // Its text with the own settings, else the parent text's, else Times 16 normal without colour;
+    // the parent's decoration underlines and strikes through. Empty without text.
+    ns::MutableAttributedString attributedTextContent() const;
 
     std::weak_ptr<GVSVGText> parentText;
     QString textContent;

@@ -24,6 +24,8 @@ inline const QString KernAttributeName = QStringLiteral("NSKern");              
 inline const QString BaselineOffsetAttributeName = QStringLiteral("NSBaselineOffset");   // double, points, up
 inline const QString UnderlineStyleAttributeName =
     QStringLiteral("NSUnderline"); // int (1 single, 2 thick, 9 double)
+inline const QString StrikethroughStyleAttributeName =
+    QStringLiteral("NSStrikethrough"); // int (1 single, 2 thick, 9 double)
 inline const QString StrokeColorAttributeName = QStringLiteral("NSStrokeColor"); // QColor
 inline const QString StrokeWidthAttributeName = QStringLiteral("NSStrokeWidth"); // double, % of the font size
 

@@ -17,7 +17,7 @@ struct BadFile {
 };
 
 TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning) {
-    // A camera JPEG cut to half, bytes that are no image under an image's name, and an SVG.
+    // A camera JPEG cut to half, bytes that are no image under an image's name, and an SVG cut short.
     const QString photo = writeCameraJpeg(QStringLiteral("whole.jpg"), QSize(1600, 1200), 1);
     QFile whole(photo);
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
@@ -35,11 +35,11 @@ TEST_F(OpenJourney, DamagedOrUnreadableFilesShowAnAlertAndTheProgramKeepsRunning
     write(QStringLiteral("garbage.jpg"), garbage);
     write(QStringLiteral("drawing.svg"),
           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
-          "<rect width=\"10\" height=\"10\" fill=\"red\"/></svg>");
+          "<rect width=\"10\" height=\"10\" fill=\"red\"");
 
     ASSERT_NE(launchAndWaitForWindow({}, QStringLiteral("^Orvia$")).id, 0u);
     for (const BadFile &bad : {BadFile{"cut.jpg", "a JPEG cut to half"}, BadFile{"garbage.jpg", "garbage"},
-                               BadFile{"drawing.svg", "an SVG"}}) {
+                               BadFile{"drawing.svg", "an SVG cut short"}}) {
         SCOPED_TRACE(bad.what);
         const QString name = QString::fromLatin1(bad.name);
         ASSERT_TRUE(openFromFileManager({session().filePath(name)}));
