@@ -89,6 +89,7 @@ public:
     virtual void saveCurrentToolTag();
     virtual void restoreToolTag();
     qint64 previouslySelectedToolTag() const { return previouslySelectedToolTag_; }
+    void setPreviouslySelectedToolTag(qint64 tag) { previouslySelectedToolTag_ = tag; }
     QWidget *previousPalette() const { return previousPalette_; }
 
     // ---- Layer preview ----

@@ -2,9 +2,11 @@
 // run as tracking loops over the canvas's events and return at the end of the gesture.
 
 #include "tools/GVToolsCanvasOperations.h"
+
 #include "tools/GVCanvasRotateAccesory.h"
 #include "tools/GVCropAccessory.h"
 #include "tools/GVKeystoneCropAccessory.h"
+#include "tools/GVScaleAndRotateAccessory.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasBorderRuler.h"
@@ -340,4 +342,23 @@ void GVToolsCanvasOperations::beginPerspectiveCroppingWithAction(const GVActionP
         canvas->setAccessoryWidget(crop);
     }
     if (action->startingEvent()) crop->beginMakingNewCropWithEvent(action->startingEvent());
+}
+
+std::shared_ptr<GVCanvasAccessory>
+GVToolsCanvasOperations::makeScaleAndRotateAccessory(GVCanvas *canvas, const TransformedLayer &primary,
+                                                     const std::vector<TransformedLayer> &others) {
+    if (!canvas || !canvas->document() || !primary.layer || !primary.image) return nullptr;
+    auto accessory = GVScaleAndRotateAccessory::initWithLayer(primary.layer, canvas);
+    for (const TransformedLayer &other : others)
+        if (other.layer && other.image) accessory->addAdditionalLayer(other.layer, other.image);
+    accessory->setImage(primary.image);
+    return accessory;
+}
+
+std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeSelectionScaleAndRotateAccessory(
+    GVCanvas *canvas, const std::shared_ptr<GVSelectionMask> &mask, const ci::CIImagePtr &image) {
+    if (!canvas || !canvas->document() || !mask || !image) return nullptr;
+    auto accessory = GVScaleAndRotateAccessory::initWithSelectionMask(mask, canvas);
+    accessory->setImage(image);
+    return accessory;
 }

@@ -25,6 +25,14 @@ public:
     void beginPerspectiveCroppingWithAction(const GVActionPtr &action) override;
     std::shared_ptr<GVCanvasAccessory> makePerspectiveCropAccessory(GVCanvas *canvas,
                                                                     const QRectF &frame) override;
+    // Scale and rotate of one layer (its pixels or its selected pixels), of several layers together,
+    // or of the selection mask itself (GVScaleAndRotateAccessory).
+    std::shared_ptr<GVCanvasAccessory>
+    makeScaleAndRotateAccessory(GVCanvas *canvas, const TransformedLayer &primary,
+                                const std::vector<TransformedLayer> &others) override;
+    std::shared_ptr<GVCanvasAccessory>
+    makeSelectionScaleAndRotateAccessory(GVCanvas *canvas, const std::shared_ptr<GVSelectionMask> &mask,
+                                         const ci::CIImagePtr &image) override;
     // The free rotation of the whole image (its accessory installed on the canvas).
     bool performFreeRotate(GVCanvas *canvas) override;
     // "\" held: the layer styles are hidden until the key is released; no undo step is left.
