@@ -6,6 +6,7 @@
 #include "tools/GVCanvasRotateAccesory.h"
 #include "tools/GVCropAccessory.h"
 #include "tools/GVKeystoneCropAccessory.h"
+#include "tools/GVOffsetTransformAccessoryView.h"
 #include "tools/GVScaleAndRotateAccessory.h"
 
 #include "canvas/GVCanvas.h"
@@ -361,4 +362,10 @@ std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeSelectionScaleAn
     auto accessory = GVScaleAndRotateAccessory::initWithSelectionMask(mask, canvas);
     accessory->setImage(image);
     return accessory;
+}
+
+std::shared_ptr<GVCanvasAccessory>
+GVToolsCanvasOperations::makeOffsetAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer) {
+    if (!canvas || !canvas->document() || !layer) return nullptr;
+    return GVOffsetTransformAccessoryView::initWithLayer(layer, canvas);
 }

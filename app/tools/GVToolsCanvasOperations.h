@@ -33,6 +33,9 @@ public:
     std::shared_ptr<GVCanvasAccessory>
     makeSelectionScaleAndRotateAccessory(GVCanvas *canvas, const std::shared_ptr<GVSelectionMask> &mask,
                                          const ci::CIImagePtr &image) override;
+    // Offset and wrap of the bitmap layer (GVOffsetTransformAccessoryView).
+    std::shared_ptr<GVCanvasAccessory>
+    makeOffsetAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer) override;
     // The free rotation of the whole image (its accessory installed on the canvas).
     bool performFreeRotate(GVCanvas *canvas) override;
     // "\" held: the layer styles are hidden until the key is released; no undo step is left.
