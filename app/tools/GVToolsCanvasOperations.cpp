@@ -8,6 +8,7 @@
 #include "tools/GVKeystoneCropAccessory.h"
 #include "tools/GVOffsetTransformAccessoryView.h"
 #include "tools/GVScaleAndRotateAccessory.h"
+#include "tools/GVStrokeSelectionAccessory.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasBorderRuler.h"
@@ -368,4 +369,10 @@ std::shared_ptr<GVCanvasAccessory>
 GVToolsCanvasOperations::makeOffsetAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer) {
     if (!canvas || !canvas->document() || !layer) return nullptr;
     return GVOffsetTransformAccessoryView::initWithLayer(layer, canvas);
+}
+
+std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeStrokeSelectionAccessory(
+    GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer, const cg::Path &path) {
+    if (!canvas || !canvas->document() || !layer) return nullptr;
+    return GVStrokeSelectionAccessory::initWithLayer(layer, path, canvas);
 }

@@ -33,6 +33,10 @@ public:
     std::shared_ptr<GVCanvasAccessory>
     makeSelectionScaleAndRotateAccessory(GVCanvas *canvas, const std::shared_ptr<GVSelectionMask> &mask,
                                          const ci::CIImagePtr &image) override;
+    // Stroking (and filling) the selection's outline on the bitmap layer (GVStrokeSelectionAccessory).
+    std::shared_ptr<GVCanvasAccessory>
+    makeStrokeSelectionAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer,
+                                 const cg::Path &path) override;
     // Offset and wrap of the bitmap layer (GVOffsetTransformAccessoryView).
     std::shared_ptr<GVCanvasAccessory>
     makeOffsetAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer) override;
