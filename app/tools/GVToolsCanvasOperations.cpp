@@ -7,6 +7,7 @@
 #include "tools/GVCropAccessory.h"
 #include "tools/GVKeystoneCropAccessory.h"
 #include "tools/GVOffsetTransformAccessoryView.h"
+#include "tools/GVPerspectiveTransformAccessory.h"
 #include "tools/GVScaleAndRotateAccessory.h"
 #include "tools/GVStrokeSelectionAccessory.h"
 
@@ -375,4 +376,12 @@ std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeStrokeSelectionA
     GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer, const cg::Path &path) {
     if (!canvas || !canvas->document() || !layer) return nullptr;
     return GVStrokeSelectionAccessory::initWithLayer(layer, path, canvas);
+}
+
+std::shared_ptr<GVCanvasAccessory>
+GVToolsCanvasOperations::makePerspectiveTransformAccessory(GVCanvas *canvas, const QRectF &frame,
+                                                           const ci::CIImagePtr &image,
+                                                           const std::shared_ptr<GVBitmapLayer> &layer) {
+    if (!canvas || !canvas->document() || !layer || !image) return nullptr;
+    return GVPerspectiveTransformAccessory::initWithFrame(frame, image, canvas, layer);
 }

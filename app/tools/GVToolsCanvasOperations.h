@@ -37,6 +37,10 @@ public:
     std::shared_ptr<GVCanvasAccessory>
     makeStrokeSelectionAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer,
                                  const cg::Path &path) override;
+    // The keystone transform of the layer's pixels in the frame (GVPerspectiveTransformAccessory).
+    std::shared_ptr<GVCanvasAccessory>
+    makePerspectiveTransformAccessory(GVCanvas *canvas, const QRectF &frame, const ci::CIImagePtr &image,
+                                      const std::shared_ptr<GVBitmapLayer> &layer) override;
     // Offset and wrap of the bitmap layer (GVOffsetTransformAccessoryView).
     std::shared_ptr<GVCanvasAccessory>
     makeOffsetAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer) override;
