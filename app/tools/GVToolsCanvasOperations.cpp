@@ -6,6 +6,7 @@
 #include "tools/GVCanvasRotateAccesory.h"
 #include "tools/GVCropAccessory.h"
 #include "tools/GVKeystoneCropAccessory.h"
+#include "tools/GVLiveTextAccessory.h"
 #include "tools/GVOffsetTransformAccessoryView.h"
 #include "tools/GVPerspectiveTransformAccessory.h"
 #include "tools/GVScaleAndRotateAccessory.h"
@@ -384,4 +385,10 @@ GVToolsCanvasOperations::makePerspectiveTransformAccessory(GVCanvas *canvas, con
                                                            const std::shared_ptr<GVBitmapLayer> &layer) {
     if (!canvas || !canvas->document() || !layer || !image) return nullptr;
     return GVPerspectiveTransformAccessory::initWithFrame(frame, image, canvas, layer);
+}
+
+std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeLiveTextAccessory(GVCanvas *canvas) {
+    auto document = canvas ? canvas->document() : nullptr;
+    if (!document) return nullptr;
+    return GVLiveTextAccessory::initWithLayer(document->currentLayer(), canvas);
 }

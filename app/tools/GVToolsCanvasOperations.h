@@ -41,6 +41,8 @@ public:
     std::shared_ptr<GVCanvasAccessory>
     makePerspectiveTransformAccessory(GVCanvas *canvas, const QRectF &frame, const ci::CIImagePtr &image,
                                       const std::shared_ptr<GVBitmapLayer> &layer) override;
+    // Live text over the document's picture (GVLiveTextAccessory).
+    std::shared_ptr<GVCanvasAccessory> makeLiveTextAccessory(GVCanvas *canvas) override;
     // Offset and wrap of the bitmap layer (GVOffsetTransformAccessoryView).
     std::shared_ptr<GVCanvasAccessory>
     makeOffsetAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer) override;
