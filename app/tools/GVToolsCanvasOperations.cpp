@@ -392,3 +392,7 @@ std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeLiveTextAccessor
     if (!document) return nullptr;
     return GVLiveTextAccessory::initWithLayer(document->currentLayer(), canvas);
 }
+
+void GVToolsCanvasOperations::transformSelection(GVCanvas *canvas) {
+    if (canvas) canvas->transformSelection(static_cast<QObject *>(nullptr));
+}

@@ -41,6 +41,8 @@ public:
     std::shared_ptr<GVCanvasAccessory>
     makePerspectiveTransformAccessory(GVCanvas *canvas, const QRectF &frame, const ci::CIImagePtr &image,
                                       const std::shared_ptr<GVBitmapLayer> &layer) override;
+    // The Move tool's double click on a bitmap layer: scale and rotate of the selected layers.
+    void transformSelection(GVCanvas *canvas) override;
     // Live text over the document's picture (GVLiveTextAccessory).
     std::shared_ptr<GVCanvasAccessory> makeLiveTextAccessory(GVCanvas *canvas) override;
     // Offset and wrap of the bitmap layer (GVOffsetTransformAccessoryView).
