@@ -111,8 +111,11 @@ bool GVLiveTextAccessory::drawRect(const QRectF &, GVCanvasSurface &surface, GVC
     cg::Context &context = surface.CGContext();
     context.saveGState();
     surface.setBlendMode(cg::BlendMode::Normal);
+    // The picture is dimmed, not the surface around it.
+    auto document = this->document();
+    const QRectF picture = document ? KLScaleRect(document->canvasBounds(), s) : surface.extent();
     context.setFillColor(cg::Color::rgb(0, 0, 0, 0.4));
-    context.fillRect(surface.extent());
+    context.fillRect(picture.intersected(surface.extent()));
     const QColor highlight = QApplication::palette().color(QPalette::Highlight);
     for (const GVLiveTextBlockPtr &block : foundTextBlocks_) {
         const QRectF r = GVIntegralRect(KLScaleRect(block->bounds, s).adjusted(-2, -2, 2, 2));
