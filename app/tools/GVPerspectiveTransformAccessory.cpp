@@ -292,15 +292,9 @@ void GVPerspectiveTransformAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
     quad.lineTo(view->translateCanvasPointToView(bl.location()));
     quad.closeSubpath();
     view->addViewCursorPath(quad, quad.boundingRect(), GVCanvasTransformingBox::openHandCursor(),
-                            [self](GVLayerCanvasServices &, const QVariantMap &) {
-                                auto a = self();
-                                if (!a || !a->canvas()) return;
-                                const GVEventPtr event = a->canvas()->interaction().regionEvent;
-                                if (event && event->clickCount() == 2)
-                                    a->commitOperationWithSender(a.get());
-                                else
-                                    a->trackMoveWithEvent(event);
-                            });
+                            applyOnDoubleClickElse([self](const GVEventPtr &event) {
+                                if (auto a = self()) a->trackMoveWithEvent(event);
+                            }));
 }
 
 void GVPerspectiveTransformAccessory::trackHandle(GVTransformHandle &handle, const GVEventPtr &event) {

@@ -628,25 +628,13 @@ void GVScaleAndRotateAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
     });
     const QPainterPath body = view->toViewTransform().map(box_->bezierPath());
     view->addViewCursorPath(body, body.boundingRect(), GVCanvasTransformingBox::openHandCursor(),
-                            [self](GVLayerCanvasServices &, const QVariantMap &) {
-                                auto a = self();
-                                if (!a || !a->canvas()) return;
-                                const GVEventPtr event = a->canvas()->interaction().regionEvent;
-                                if (event && event->clickCount() == 2)
-                                    a->commitOperationWithSender(a.get());
-                                else
-                                    a->trackMoveWithEvent(event);
-                            });
+                            applyOnDoubleClickElse([self](const GVEventPtr &event) {
+                                if (auto a = self()) a->trackMoveWithEvent(event);
+                            }));
     view->addViewCursorRect(view->visibleRect(), gv_rotateCursor(),
-                            [self](GVLayerCanvasServices &, const QVariantMap &) {
-                                auto a = self();
-                                if (!a || !a->canvas()) return;
-                                const GVEventPtr event = a->canvas()->interaction().regionEvent;
-                                if (event && event->clickCount() == 2)
-                                    a->commitOperationWithSender(a.get());
-                                else
-                                    a->trackRotateWithEvent(event);
-                            });
+                            applyOnDoubleClickElse([self](const GVEventPtr &event) {
+                                if (auto a = self()) a->trackRotateWithEvent(event);
+                            }));
 }
 
 void GVScaleAndRotateAccessory::trackResizeKnob(int knob, const GVEventPtr &event, GVCanvas *view) {

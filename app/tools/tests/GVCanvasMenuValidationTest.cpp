@@ -96,10 +96,14 @@ TEST(GVCanvasMenuValidation, TheAccessoryRulesAndTheTransformTitles) {
         SCOPED_TRACE(std::string(name(c.running)) + ", " + c.action + " " + std::to_string(c.tag));
         AccessoryWindow w(QSize(200, 150));
         start(w, c.running);
-        if (c.running != Running::None) ASSERT_TRUE(w.canvas->currentAccessory());
+        if (c.running != Running::None) {
+            ASSERT_TRUE(w.canvas->currentAccessory());
+        }
         const Answer answer = validate(w, c.action, c.tag);
         EXPECT_EQ(answer.enabled, c.enabled);
-        if (c.title) EXPECT_EQ(answer.title, QString::fromUtf8(c.title));
+        if (c.title) {
+            EXPECT_EQ(answer.title, QString::fromUtf8(c.title));
+        }
     }
 }
 

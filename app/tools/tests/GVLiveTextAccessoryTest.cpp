@@ -41,7 +41,10 @@ struct LiveText {
         w.palette->toolButtonsView()->selectButtonActionWithTag(47);
         AccessoryWindow::spin();
         accessory = liveTextOf(w);
-        if (accessory) EXPECT_TRUE(waitFor([this] { return accessory->recognitionFinished(); }));
+        // The engine loads its language data first: a generous bound on a busy machine.
+        if (accessory) {
+            EXPECT_TRUE(waitFor([this] { return accessory->recognitionFinished(); }, 60000));
+        }
         AccessoryWindow::spin();
     }
     GVLiveTextBlockPtr block(const QString &text) const {

@@ -117,7 +117,9 @@ TEST(GVScaleAndRotateAccessory, FitToCanvasScalesALargerImageDownAndCentresIt) {
         w.canvas->setAccessoryWidget(accessory);
         accessory->fitToCanvas();
         EXPECT_EQ(accessory->transformingBox()->transformedFrame(), c.expected);
-        if (c.image.width() == 4000) EXPECT_DOUBLE_EQ(accessory->transformingBox()->scale(), 0.25);
+        if (c.image.width() == 4000) {
+            EXPECT_DOUBLE_EQ(accessory->transformingBox()->scale(), 0.25);
+        }
         w.key(Qt::Key_Escape);
         EXPECT_FALSE(w.canvas->currentAccessory());
     }

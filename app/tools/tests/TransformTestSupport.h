@@ -49,12 +49,12 @@ inline bool sendCommand(AccessoryWindow &w, const QString &action, qint64 tag = 
     return sent;
 }
 
-// Waits (up to five seconds) until the condition holds.
-inline bool waitFor(const std::function<bool()> &condition) {
+// Waits (up to five seconds, or the bound given) until the condition holds.
+inline bool waitFor(const std::function<bool()> &condition, qint64 boundMs = 5000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 5000) return false;
+        if (timer.elapsed() > boundMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
