@@ -7,6 +7,7 @@
 #include "canvas/GVCanvasToolOperations.h"
 #include "foundation/KLAlert.h"
 #include "ns/Dispatch.h"
+#include "layers/GVMaskLayer.h"
 #include "tools/GVScaleAndRotateAccessory.h"
 #include "window/GVToolSwitcherController.h"
 
@@ -329,4 +330,36 @@ TEST(GVScaleAndRotateAccessory, AnEmptyLayerShowsNoVisiblePixels) {
     KLAlert::setAutomaticResponder(previous);
     EXPECT_FALSE(w.canvas->currentAccessory());
     EXPECT_TRUE(alerts.contains(QStringLiteral("No visible pixels")));
+}
+
+TEST(GVScaleAndRotateAccessory, ALinkedMaskMovesInsideTheSelectionAndKeepsItsPixelsOutside) {
+    AccessoryWindow w(QSize(200, 100));
+    w.layer->addMask();
+    auto mask = std::dynamic_pointer_cast<GVMaskLayer>(w.layer->mask());
+    ASSERT_TRUE(mask);
+    // Black left of x = 40, white from there on.
+    const Pixels stripes =
+        Pixels::make(200, 100, [](int x, int) { return x < 40 ? QColor(0, 0, 0) : QColor(255, 255, 255); });
+    mask->setCIImage(ci::CIImage::imageWithCGImage(stripes.image()));
+    w.document->selectLayer(w.layer);
+    w.canvas->placeBezierPathOnMask(cg::Path::bezierPathWithRect(QRectF(20, 20, 40, 40)), 0, false);
+    AccessoryWindow::spin();
+    if (auto *undo = w.document->undoManager()) undo->removeAllActions();
+    sendCommand(w, QStringLiteral("transformSelection:"), 2);
+    auto accessory = scaleAndRotate(w);
+    ASSERT_TRUE(accessory);
+    EXPECT_EQ(accessory->transformingBox()->transformedFrame(), QRectF(20, 20, 40, 40))
+        << "the box holds the selected pixels where they are";
+    for (int i = 0; i < 5; ++i)
+        AccessoryWindow::holding(KLEventAdditions::ShiftKeyBit, [&] { w.key(Qt::Key_Right, Qt::ShiftModifier); });
+    w.key(Qt::Key_Return);
+    ASSERT_FALSE(w.canvas->currentAccessory());
+    EXPECT_EQ(pixelOf(mask, QPointF(75, 30))[0], 0) << "the mask's black part moved with the pixels";
+    EXPECT_EQ(pixelOf(mask, QPointF(150, 80))[0], 255) << "outside the selection the mask is as it was";
+    EXPECT_EQ(pixelOf(mask, QPointF(10, 10))[0], 0);
+    const QColor moved = AccessoryWindow::colorAt(25, 30, QSize(200, 100));
+    EXPECT_EQ(w.pixel(QPointF(75, 30)), (std::vector<uint8_t>{uint8_t(moved.red()), uint8_t(moved.green()),
+                                                              uint8_t(moved.blue()), 255}))
+        << "the layer's selected pixels moved by 50";
+    EXPECT_EQ(w.canvas->selectionBounds(), QRectF(70, 20, 40, 40)) << "the selection moved with them";
 }
