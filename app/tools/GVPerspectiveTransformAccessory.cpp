@@ -275,7 +275,10 @@ void GVPerspectiveTransformAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
         {&GVPerspectiveTransformAccessory::tr, gv_resizeNECursor()},
         {&GVPerspectiveTransformAccessory::br, gv_resizeSECursor()},
         {&GVPerspectiveTransformAccessory::bl, gv_resizeSWCursor()}};
-    for (const auto &[member, cursor] : corners) {
+    for (const auto &corner : corners) {
+        // A copy for the click's block (a structured binding cannot be captured by older compilers).
+        GVTransformHandle GVPerspectiveTransformAccessory::*member = corner.first;
+        const ns::CursorPtr &cursor = corner.second;
         const QPointF p = (this->*member).location() * s + g;
         const double side = 8 * k;
         view->addViewCursorRect(QRectF(p.x() - side / 2, p.y() - side / 2, side, side), cursor,

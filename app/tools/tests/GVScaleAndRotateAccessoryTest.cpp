@@ -6,8 +6,8 @@
 
 #include "canvas/GVCanvasToolOperations.h"
 #include "foundation/KLAlert.h"
-#include "ns/Dispatch.h"
 #include "layers/GVMaskLayer.h"
+#include "ns/Dispatch.h"
 #include "tools/GVScaleAndRotateAccessory.h"
 #include "window/GVToolSwitcherController.h"
 
@@ -351,7 +351,8 @@ TEST(GVScaleAndRotateAccessory, ALinkedMaskMovesInsideTheSelectionAndKeepsItsPix
     EXPECT_EQ(accessory->transformingBox()->transformedFrame(), QRectF(20, 20, 40, 40))
         << "the box holds the selected pixels where they are";
     for (int i = 0; i < 5; ++i)
-        AccessoryWindow::holding(KLEventAdditions::ShiftKeyBit, [&] { w.key(Qt::Key_Right, Qt::ShiftModifier); });
+        AccessoryWindow::holding(KLEventAdditions::ShiftKeyBit,
+                                 [&] { w.key(Qt::Key_Right, Qt::ShiftModifier); });
     w.key(Qt::Key_Return);
     ASSERT_FALSE(w.canvas->currentAccessory());
     EXPECT_EQ(pixelOf(mask, QPointF(75, 30))[0], 0) << "the mask's black part moved with the pixels";
@@ -362,4 +363,42 @@ TEST(GVScaleAndRotateAccessory, ALinkedMaskMovesInsideTheSelectionAndKeepsItsPix
                                                               uint8_t(moved.blue()), 255}))
         << "the layer's selected pixels moved by 50";
     EXPECT_EQ(w.canvas->selectionBounds(), QRectF(70, 20, 40, 40)) << "the selection moved with them";
+}
+
+TEST(GVScaleAndRotateAccessory, TheContextMenusFlipsReachTheRunningBox) {
+    Transforming t;
+    ASSERT_TRUE(t.accessory);
+    ns::Menu menu;
+    t.w.canvas->menuForEvent(&menu, t.centre(), {});
+    ns::MenuItem *flip = menu.itemWithAction(QStringLiteral("flipHorizontally:"));
+    ASSERT_TRUE(flip) << "the menu offers Flip Horizontally while the transform is up";
+    EXPECT_EQ(flip->title(), QStringLiteral("Flip Horizontally"));
+    EXPECT_TRUE(ns::sendActionThroughChain(flip->actionName(), flip->target(), flip));
+    EXPECT_TRUE(t.box().flippedHorizontally());
+    t.w.key(Qt::Key_Escape);
+    ns::Menu after;
+    t.w.canvas->menuForEvent(&after, QPointF(10, 10), {});
+    EXPECT_FALSE(after.itemWithAction(QStringLiteral("flipHorizontally:"))) << "gone with the accessory";
+}
+
+TEST(GVScaleAndRotateAccessory, UndoStepsBackThroughTheBoxThenEndsTheTransform) {
+    Transforming t;
+    ASSERT_TRUE(t.accessory);
+    const quint64 before = checksum(t.w.layer, QRectF(0, 0, 600, 500));
+    // Two changes in two turns of the event loop, as two gestures are.
+    t.box().setAngle(30);
+    AccessoryWindow::spin();
+    t.box().setTransformedOrigin(QPointF(100, 100));
+    AccessoryWindow::spin();
+    ns::UndoManager *undo = t.w.document->undoManager();
+    undo->undo();
+    EXPECT_EQ(t.box().transformedFrame().topLeft(), QPointF(250, 200));
+    EXPECT_DOUBLE_EQ(t.box().angle(), 30);
+    undo->undo();
+    EXPECT_DOUBLE_EQ(t.box().angle(), 0);
+    EXPECT_EQ(scaleAndRotate(t.w), t.accessory);
+    undo->undo();
+    AccessoryWindow::spin();
+    EXPECT_FALSE(t.w.canvas->currentAccessory()) << "the install's own step cancels the transform";
+    EXPECT_EQ(checksum(t.w.layer, QRectF(0, 0, 600, 500)), before) << "no pixel changed";
 }
