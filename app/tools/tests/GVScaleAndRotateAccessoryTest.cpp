@@ -12,7 +12,9 @@
 #include "window/GVToolSwitcherController.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QStyleHints>
 #include <cmath>
 
 using namespace transformtest;
@@ -401,4 +403,33 @@ TEST(GVScaleAndRotateAccessory, UndoStepsBackThroughTheBoxThenEndsTheTransform) 
     AccessoryWindow::spin();
     EXPECT_FALSE(t.w.canvas->currentAccessory()) << "the install's own step cancels the transform";
     EXPECT_EQ(checksum(t.w.layer, QRectF(0, 0, 600, 500)), before) << "no pixel changed";
+}
+
+TEST(GVScaleAndRotateAccessory, AMoveSnapsToTheCanvasEdgeAndMetaTurnsSnappingOff) {
+    for (bool meta : {false, true}) {
+        SCOPED_TRACE(meta ? "Meta held during the move" : "snapping");
+        Transforming t;
+        ASSERT_TRUE(t.accessory);
+        if (t.w.document->shouldDisableSnapping()) t.w.document->toggleDisableSnapping();
+        // The box's right edge dragged to 3 pixels short of the canvas's (600).
+        const QPoint a = t.w.widgetPoint(QPointF(300, 250)), b = t.w.widgetPoint(QPointF(547, 250));
+        const Qt::KeyboardModifiers held = meta ? Qt::MetaModifier | Qt::ControlModifier : Qt::NoModifier;
+        QTimer::singleShot(20, t.w.canvas, [=, &t] {
+            if (meta) QTest::keyPress(t.w.canvas, Qt::Key_Meta, held);
+            QTest::mouseEvent(QTest::MouseMove, t.w.canvas, Qt::NoButton, held, (a + b) / 2);
+            QTest::mouseEvent(QTest::MouseMove, t.w.canvas, Qt::NoButton, held, b);
+        });
+        QTimer::singleShot(200, t.w.canvas,
+                           [=, &t] { QTest::mouseRelease(t.w.canvas, Qt::LeftButton, held, b); });
+        QTest::mousePress(t.w.canvas, Qt::LeftButton, Qt::NoModifier, a);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+        if (meta) QTest::keyRelease(t.w.canvas, Qt::Key_Meta);
+        const double right = t.box().transformedFrame().right();
+        if (meta) {
+            EXPECT_NE(right, 600) << "no snapping while Meta is held";
+            EXPECT_NEAR(right, 597, 1 / t.w.canvas->scale() + 1);
+        } else {
+            EXPECT_EQ(right, 600) << "snapped to the canvas's edge";
+        }
+    }
 }
