@@ -7,6 +7,7 @@
 // (their times include starting the program and that reading and writing).
 
 #include "BenchMain.h"
+#include "BenchRender.h"
 #include "ci/CIContext.h"
 #include "ci/CIFilter.h"
 #include "ci/CIVector.h"
@@ -28,26 +29,9 @@ namespace {
 constexpr int kWidth = 4000, kHeight = 3000;
 constexpr double kScale = 0.7, kAngle = 37;
 
-// A smooth two-colour pattern with fine detail, opaque.
-const QByteArray &pictureBytes() {
-    static const QByteArray bytes = [] {
-        QByteArray data(kWidth * kHeight * 4, Qt::Uninitialized);
-        auto *p = reinterpret_cast<uint8_t *>(data.data());
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x, p += 4) {
-                p[0] = uint8_t((x * 255) / kWidth);
-                p[1] = uint8_t((y * 255) / kHeight);
-                p[2] = uint8_t((x * 7 + y * 13) & 0xff);
-                p[3] = 255;
-            }
-        return data;
-    }();
-    return bytes;
-}
-
 ci::CIImagePtr picture() {
-    return ci::CIImage::imageWithData(pictureBytes(), kWidth * 4, kWidth, kHeight, ci::CIFormat::RGBA8, true,
-                                      cg::ColorSpace::sRGB());
+    static const ci::CIImagePtr image = benchGradientTexturePicture(kWidth, kHeight);
+    return image;
 }
 
 void render(benchmark::State &state, const std::function<ci::CIImagePtr()> &make) {
@@ -126,8 +110,10 @@ QString &folder() {
 QString picturePPM() {
     static const QString path = [] {
         const QString file = folder() + QStringLiteral("/picture.ppm");
-        QImage image(reinterpret_cast<const uchar *>(pictureBytes().constData()), kWidth, kHeight, kWidth * 4,
-                     QImage::Format_RGBA8888);
+        QImage image(kWidth, kHeight, QImage::Format_RGBA8888);
+        ci::CIContext::context()->render(picture(), image.bits(), int(image.bytesPerLine()),
+                                         QRectF(0, 0, kWidth, kHeight), ci::CIFormat::RGBA8,
+                                         cg::ColorSpace::sRGB());
         image.convertToFormat(QImage::Format_RGB888).save(file, "PPM");
         return file;
     }();
