@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QByteArray>
 #include <cstdint>
 #include <vector>
 
@@ -24,4 +25,20 @@ inline void benchRenderFilterOutput(benchmark::State &state, const ci::CIFilterP
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * width * height);
+}
+
+// An opaque 8-bit sRGB picture of the size with smooth gradients and some texture in every channel
+// (red across, green up, a fine diagonal pattern in blue), as the filter and transform benchmarks use.
+inline ci::CIImagePtr benchGradientTexturePicture(int width, int height) {
+    QByteArray bytes(qsizetype(width) * height * 4, Qt::Uninitialized);
+    auto *p = reinterpret_cast<uint8_t *>(bytes.data());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, p += 4) {
+            p[0] = uint8_t((x * 255) / width);
+            p[1] = uint8_t((y * 255) / height);
+            p[2] = uint8_t((x * 7 + y * 13) & 0xff);
+            p[3] = 255;
+        }
+    return ci::CIImage::imageWithData(bytes, width * 4, width, height, ci::CIFormat::RGBA8, true,
+                                      cg::ColorSpace::sRGB());
 }

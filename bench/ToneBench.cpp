@@ -22,19 +22,7 @@ constexpr int kWidth = 4000, kHeight = 3000;
 
 // An opaque 8-bit sRGB picture with smooth gradients and some texture in every channel.
 ci::CIImagePtr picture() {
-    static const ci::CIImagePtr image = [] {
-        QByteArray bytes(kWidth * kHeight * 4, Qt::Uninitialized);
-        auto *p = reinterpret_cast<uint8_t *>(bytes.data());
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x, p += 4) {
-                p[0] = uint8_t((x * 255) / kWidth);
-                p[1] = uint8_t((y * 255) / kHeight);
-                p[2] = uint8_t((x * 7 + y * 13) & 0xff);
-                p[3] = 255;
-            }
-        return ci::CIImage::imageWithData(bytes, kWidth * 4, kWidth, kHeight, ci::CIFormat::RGBA8, true,
-                                          cg::ColorSpace::sRGB());
-    }();
+    static const ci::CIImagePtr image = benchGradientTexturePicture(kWidth, kHeight);
     return image;
 }
 

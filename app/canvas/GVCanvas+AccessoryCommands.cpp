@@ -176,8 +176,9 @@ void GVCanvas::multiLayerTransformSelection(int kind, int handle, const GVEventP
     const QRectF selected_bounds = selectionBounds();
     auto imageOf = [&](const std::shared_ptr<GVBitmapLayer> &layer) -> ci::CIImagePtr {
         if (!hasSelection()) return layer->CIImage();
+        // The selected pixels come at the origin; they go back to where the selection is.
         auto image = layer->CIImageFromSelection();
-        return image ? image->imageByTranslating(-selected_bounds.x(), -selected_bounds.y()) : image;
+        return image ? image->imageByTranslating(selected_bounds.x(), selected_bounds.y()) : image;
     };
     std::vector<TransformedLayer> others;
     for (const auto &layer : kept)
@@ -240,7 +241,7 @@ void GVCanvas::transformSelection(int kind, int handle, const GVEventPtr &event)
         if (hasSelection()) {
             const QRectF bounds = selectionBounds();
             image = layer->CIImageFromSelection();
-            if (image) image = image->imageByTranslating(-bounds.x(), -bounds.y());
+            if (image) image = image->imageByTranslating(bounds.x(), bounds.y());
         }
         auto accessory = toolOperations().makeScaleAndRotateAccessory(this, {layer, image}, {});
         if (!accessory) return;

@@ -277,7 +277,7 @@ std::vector<std::shared_ptr<GVLayer>> GVCanvas::layersForForwardedAction() const
     return layers;
 }
 
-bool GVCanvas::respondsToAction(const QString &action) const {
+bool GVCanvas::relaysActionToLayers(const QString &action) const {
     if (!isForwarded(action)) return false;
     for (const auto &layer : layersForForwardedAction())
         if (layer->respondsToCanvasAction(action)) return true;

@@ -9,6 +9,7 @@
 #include "layers/GVCanvasInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Responder.h"
 #include "ns/UserDefaults.h"
 
 #include "cg/Path.h"
@@ -95,6 +96,7 @@ QString GVCanvasScaleLabel(double scale);
 // The canvas draws nothing itself: its rendering view (GVCISWView) covers the visible rectangle and
 // asks the canvas for each frame. Main thread only.
 class GVCanvas : public QWidget,
+                 public ns::Responder,
                  public GVCanvasInterface,
                  public GVLayerCanvasServices,
                  public GVScrollViewResizeDelegate,
@@ -603,7 +605,7 @@ public:
     static bool shouldEraseWithBrush();
     // The actions relayed to layers by name: the canvas answers one only when a target layer (the
     // selected layers, else the current one) answers it now ("paste:" never).
-    bool respondsToAction(const QString &action) const;
+    bool relaysActionToLayers(const QString &action) const;
     // Relays the action to every target layer that answers it (and flips the selection with a
     // flip); beeps and answers false when none does.
     bool forwardActionToLayers(const QString &action);
@@ -1012,6 +1014,36 @@ public:
     // ---- Selections from layers, select all (GVCanvas+SelectionFromLayer.cpp) ----
     // Painting is clipped to the selection: a selection exists and quick mask is off.
     bool shouldRestrictToSelection() const override { return !inQuickMask_ && hasSelection_; }
+
+    // ---- Menu validation and processing commands (GVCanvas+MenuValidation.cpp) ----
+    // Enables, disables and retitles the selection, transform and processing commands with the
+    // running accessory in mind (the canvas is in every document window's responder chain).
+    bool validateMenuItem(ns::MenuItem *item) override;
+    // Selects everything of the current layer (or its mask) and deletes it; a graphic being edited
+    // ends its editing.
+    Q_INVOKABLE void deleteAll(QObject *sender = nullptr);
+    // The shape layer a processor works on: the current one, or a new one holding its selected
+    // graphics when only some are selected, or a new shape layer when there is none.
+    std::shared_ptr<GVLayer> getShapeLayerForProcessing();
+    // Applies the processor named by the menu item's represented object to that shape layer.
+    Q_INVOKABLE void callProcessFilter(QObject *sender = nullptr);
+    // What the canvas asks of shape layers, shape processors and the segmentation model, through hooks
+    // their folders install; until then the neutral answers: no graphics, no processors, no model.
+    struct ProcessingHooks {
+        std::function<int(GVLayer &)> selectedGraphicCount;
+        std::function<bool(GVLayer &)> allGraphicsSelected;
+        std::function<bool(GVLayer &)> someSelectedGraphicHasNaturalSize;
+        std::function<std::shared_ptr<GVLayer>(GVDocument &)> newShapeLayerFromSelectionShouldCut;
+        std::function<std::shared_ptr<GVLayer>(GVDocument &)> addNewShapeLayer;
+        std::function<bool(const QVariant &processor)> isShapeCreatorProcessor;
+        std::function<bool(const QVariant &processor, ns::MenuItem *item, GVLayer &layer)>
+            validateProcessorItem;
+        std::function<void(GVLayer &layer, const QVariant &processor)> applyProcessor;
+        std::function<void(GVLayer &layer)> showProcessorPalette;
+        std::function<void(GVLayer &layer)> endGraphicEditing;
+        std::function<bool()> hasImageSegmentModel;
+    };
+    static ProcessingHooks &processingHooks();
     Q_INVOKABLE void makeSelectionFromLayer(QObject *sender = nullptr);
     // The selection from the layer's visible pixels with their alpha (a mask layer's grey levels),
     // combined with the selection by the keys' mode.

@@ -285,6 +285,11 @@ ns::Menu *build() {
                         {"Bring Forward", "bringLayerForward:"},
                         {"Send Backward", "sendLayerBackward:"},
                         {"Send to Back", "sendLayerToBack:"},
+                        {"", ""},
+                        {"Scale and Rotate", "transformSelection:", "t", ns::MenuItem::CommandKeyMask, 2},
+                        {"Perspective Transform", "transformSelection:", "", ns::MenuItem::CommandKeyMask, 1},
+                        {"Offset and Wrap Layer", "beginLayerOffset:"},
+                        {"Stroke Selection", "strokeSelection:"},
                     });
 
     // The current shape layer's commands over its selected graphics, relayed by the canvas; each is

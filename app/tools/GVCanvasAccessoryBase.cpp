@@ -6,6 +6,7 @@
 #include "tools/GVCanvasAccessoryBase.h"
 
 #include "canvas/GVCanvas.h"
+#include "canvas/GVCanvasInteraction.h"
 #include "canvas/GVCanvasWindowInterface.h"
 #include "document/GVDocument.h"
 #include "foundation/GVAlertPanels.h"
@@ -254,6 +255,20 @@ void GVCanvasAccessoryBase::setupLayerPreview() {
     layerCutOutMaskImage_ = selectionCutOutMaskImageForLayer(bitmap);
     if (bitmap)
         if (auto document = this->document()) bitmap->setPreviewCIImage(document->emptyBaseImage());
+}
+
+GVLayerCanvasServices::CursorRectBlock
+GVCanvasAccessoryBase::applyOnDoubleClickElse(std::function<void(const GVEventPtr &)> track) {
+    std::weak_ptr<GVCanvasAccessory> weak = weak_from_this();
+    return [weak, track](GVLayerCanvasServices &, const QVariantMap &) {
+        auto accessory = std::dynamic_pointer_cast<GVCanvasAccessoryBase>(weak.lock());
+        if (!accessory || !accessory->canvas()) return;
+        const GVEventPtr event = accessory->canvas()->interaction().regionEvent;
+        if (event && event->clickCount() == 2)
+            accessory->commitOperationWithSender(accessory.get());
+        else if (track)
+            track(event);
+    };
 }
 
 // ---- Redisplay ----

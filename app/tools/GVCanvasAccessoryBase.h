@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/GVCanvasAccessory.h"
+#include "layers/GVLayerCanvasServices.h"
 
 #include <QPointer>
 #include <QString>
@@ -89,6 +90,7 @@ public:
     virtual void saveCurrentToolTag();
     virtual void restoreToolTag();
     qint64 previouslySelectedToolTag() const { return previouslySelectedToolTag_; }
+    void setPreviouslySelectedToolTag(qint64 tag) { previouslySelectedToolTag_ = tag; }
     QWidget *previousPalette() const { return previousPalette_; }
 
     // ---- Layer preview ----
@@ -100,6 +102,11 @@ public:
     ci::CIImagePtr layerCutOutMaskImage() const { return layerCutOutMaskImage_; }
     ci::CIImagePtr image;
     ci::CIImagePtr layerImage;
+
+    // A cursor region's click that applies the operation on a double click and otherwise hands the
+    // press to `track` (the box and keystone bodies, the area around the box).
+    GVLayerCanvasServices::CursorRectBlock
+    applyOnDoubleClickElse(std::function<void(const GVEventPtr &)> track);
 
     // ---- Redisplay ----
     virtual int updateRectBuffer() const { return 0; }

@@ -2,9 +2,15 @@
 // run as tracking loops over the canvas's events and return at the end of the gesture.
 
 #include "tools/GVToolsCanvasOperations.h"
+
 #include "tools/GVCanvasRotateAccesory.h"
 #include "tools/GVCropAccessory.h"
 #include "tools/GVKeystoneCropAccessory.h"
+#include "tools/GVLiveTextAccessory.h"
+#include "tools/GVOffsetTransformAccessoryView.h"
+#include "tools/GVPerspectiveTransformAccessory.h"
+#include "tools/GVScaleAndRotateAccessory.h"
+#include "tools/GVStrokeSelectionAccessory.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasBorderRuler.h"
@@ -340,4 +346,53 @@ void GVToolsCanvasOperations::beginPerspectiveCroppingWithAction(const GVActionP
         canvas->setAccessoryWidget(crop);
     }
     if (action->startingEvent()) crop->beginMakingNewCropWithEvent(action->startingEvent());
+}
+
+std::shared_ptr<GVCanvasAccessory>
+GVToolsCanvasOperations::makeScaleAndRotateAccessory(GVCanvas *canvas, const TransformedLayer &primary,
+                                                     const std::vector<TransformedLayer> &others) {
+    if (!canvas || !canvas->document() || !primary.layer || !primary.image) return nullptr;
+    auto accessory = GVScaleAndRotateAccessory::initWithLayer(primary.layer, canvas);
+    for (const TransformedLayer &other : others)
+        if (other.layer && other.image) accessory->addAdditionalLayer(other.layer, other.image);
+    accessory->setImage(primary.image);
+    return accessory;
+}
+
+std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeSelectionScaleAndRotateAccessory(
+    GVCanvas *canvas, const std::shared_ptr<GVSelectionMask> &mask, const ci::CIImagePtr &image) {
+    if (!canvas || !canvas->document() || !mask || !image) return nullptr;
+    auto accessory = GVScaleAndRotateAccessory::initWithSelectionMask(mask, canvas);
+    accessory->setImage(image);
+    return accessory;
+}
+
+std::shared_ptr<GVCanvasAccessory>
+GVToolsCanvasOperations::makeOffsetAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer) {
+    if (!canvas || !canvas->document() || !layer) return nullptr;
+    return GVOffsetTransformAccessoryView::initWithLayer(layer, canvas);
+}
+
+std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeStrokeSelectionAccessory(
+    GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer, const cg::Path &path) {
+    if (!canvas || !canvas->document() || !layer) return nullptr;
+    return GVStrokeSelectionAccessory::initWithLayer(layer, path, canvas);
+}
+
+std::shared_ptr<GVCanvasAccessory>
+GVToolsCanvasOperations::makePerspectiveTransformAccessory(GVCanvas *canvas, const QRectF &frame,
+                                                           const ci::CIImagePtr &image,
+                                                           const std::shared_ptr<GVBitmapLayer> &layer) {
+    if (!canvas || !canvas->document() || !layer || !image) return nullptr;
+    return GVPerspectiveTransformAccessory::initWithFrame(frame, image, canvas, layer);
+}
+
+std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeLiveTextAccessory(GVCanvas *canvas) {
+    auto document = canvas ? canvas->document() : nullptr;
+    if (!document) return nullptr;
+    return GVLiveTextAccessory::initWithLayer(document->currentLayer(), canvas);
+}
+
+void GVToolsCanvasOperations::transformSelection(GVCanvas *canvas) {
+    if (canvas) canvas->transformSelection(static_cast<QObject *>(nullptr));
 }

@@ -25,6 +25,29 @@ public:
     void beginPerspectiveCroppingWithAction(const GVActionPtr &action) override;
     std::shared_ptr<GVCanvasAccessory> makePerspectiveCropAccessory(GVCanvas *canvas,
                                                                     const QRectF &frame) override;
+    // Scale and rotate of one layer (its pixels or its selected pixels), of several layers together,
+    // or of the selection mask itself (GVScaleAndRotateAccessory).
+    std::shared_ptr<GVCanvasAccessory>
+    makeScaleAndRotateAccessory(GVCanvas *canvas, const TransformedLayer &primary,
+                                const std::vector<TransformedLayer> &others) override;
+    std::shared_ptr<GVCanvasAccessory>
+    makeSelectionScaleAndRotateAccessory(GVCanvas *canvas, const std::shared_ptr<GVSelectionMask> &mask,
+                                         const ci::CIImagePtr &image) override;
+    // Stroking (and filling) the selection's outline on the bitmap layer (GVStrokeSelectionAccessory).
+    std::shared_ptr<GVCanvasAccessory>
+    makeStrokeSelectionAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer,
+                                 const cg::Path &path) override;
+    // The keystone transform of the layer's pixels in the frame (GVPerspectiveTransformAccessory).
+    std::shared_ptr<GVCanvasAccessory>
+    makePerspectiveTransformAccessory(GVCanvas *canvas, const QRectF &frame, const ci::CIImagePtr &image,
+                                      const std::shared_ptr<GVBitmapLayer> &layer) override;
+    // The Move tool's double click on a bitmap layer: scale and rotate of the selected layers.
+    void transformSelection(GVCanvas *canvas) override;
+    // Live text over the document's picture (GVLiveTextAccessory).
+    std::shared_ptr<GVCanvasAccessory> makeLiveTextAccessory(GVCanvas *canvas) override;
+    // Offset and wrap of the bitmap layer (GVOffsetTransformAccessoryView).
+    std::shared_ptr<GVCanvasAccessory>
+    makeOffsetAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer) override;
     // The free rotation of the whole image (its accessory installed on the canvas).
     bool performFreeRotate(GVCanvas *canvas) override;
     // "\" held: the layer styles are hidden until the key is released; no undo step is left.

@@ -7,6 +7,7 @@
 #include "tools/GVCropAccessory.h"
 #include "tools/GVCropPaletteViewController.h"
 #include "tools/GVFillPaletteViewControllers.h"
+#include "tools/GVScaleAndRotateAccessory.h"
 #include "tools/GVSeedFillCPU.h"
 #include "tools/GVSelectionPaletteViewController.h"
 #include "tools/GVToolsCanvasOperations.h"
@@ -32,6 +33,11 @@ void GVToolsRegister() {
     };
     services.placeAutoCropOnCanvas = [](GVDocument *document) {
         if (document) document->placeAutoCropOnCanvas();
+    };
+    // The canvas's context menu offers the flips of a running scale and rotate.
+    GVCanvas::scaleAndRotateAccessoryHook() = [](GVCanvas *canvas) -> QObject * {
+        auto accessory = GVScaleAndRotateAccessory::ofCanvas(canvas);
+        return accessory ? accessory->palette() : nullptr;
     };
     // The crop tool's option palette.
     GVRegisterCropPaletteClass();

@@ -36,7 +36,7 @@ GVCanvas *canvasOf(GVDocument &document) {
 // window (the layers list, the inspector): Cut and Delete reach the layers that answer them.
 bool canvasRelays(GVDocument &document, const QString &action) {
     GVCanvas *canvas = canvasOf(document);
-    return canvas && canvas->respondsToAction(action);
+    return canvas && canvas->relaysActionToLayers(action);
 }
 
 bool hasCanvasSelection(GVDocument &document) {

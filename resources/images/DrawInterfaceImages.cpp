@@ -185,6 +185,25 @@ void magnifier(QPainter &p, bool plus) {
 }
 
 const Drawing kDrawings[] = {
+    // A filled disc with a downward arrow cut out: a download that has not happened yet (menu items
+    // whose model is fetched on first use).
+    {"arrow-down-circle-fill", 16, 16,
+     [](QPainter &p) {
+         QPainterPath disc;
+         disc.addEllipse(QRectF(1, 1, 14, 14));
+         QPainterPath arrow;
+         arrow.moveTo(7, 4);
+         arrow.lineTo(9, 4);
+         arrow.lineTo(9, 8.5);
+         arrow.lineTo(11.5, 8.5);
+         arrow.lineTo(8, 12);
+         arrow.lineTo(4.5, 8.5);
+         arrow.lineTo(7, 8.5);
+         arrow.closeSubpath();
+         p.setPen(Qt::NoPen);
+         p.setBrush(Qt::black);
+         p.drawPath(disc.subtracted(arrow));
+     }},
     {"cursor-move", 24, 24,
      [](QPainter &p) {
          strokeAndFill(p, arrowPointer(3, 2));

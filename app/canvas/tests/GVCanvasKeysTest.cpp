@@ -102,8 +102,8 @@ TEST(GVCanvasKeys, InvisibleLayerKeysAndPolygonSelectionKeys) {
 TEST(GVCanvasKeys, ForwardingAnswersFromTheTargetLayers) {
     RoadCanvas w;
     auto layer = w.addRecordingLayer();
-    EXPECT_FALSE(w.canvas->respondsToAction("paste:"));
-    EXPECT_TRUE(w.canvas->respondsToAction("flipHorizontal:"));
+    EXPECT_FALSE(w.canvas->relaysActionToLayers("paste:"));
+    EXPECT_TRUE(w.canvas->relaysActionToLayers("flipHorizontal:"));
     w.canvas->placeBezierPathOnMask(cg::Path::bezierPathWithRect(QRectF(0, 0, 10, 10)), 0, false);
     ASSERT_TRUE(w.canvas->hasSelection());
     EXPECT_TRUE(w.canvas->forwardActionToLayers("flipHorizontal:"));
