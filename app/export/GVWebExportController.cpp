@@ -2,6 +2,7 @@
 
 #include "canvas/KLScrollView.h"
 #include "ci/CIImage.h"
+#include "dialogs/GVDataMergeController.h"
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
 #include "foundation/GVAlertPanels.h"
@@ -1741,6 +1742,10 @@ QString GVWebExportController::fileName() const {
 
 void GVWebExportController::saveDocument() {
     if (!canSave()) return;
+    if (isForDataMergeOnly_) {
+        saveDataMerge();
+        return;
+    }
     GVDocument::SavePanelRequest panel;
     panel.title = KLLocalizedString("Save Exported Image");
     panel.prompt = KLLocalizedString("Save");
@@ -1770,6 +1775,28 @@ void GVWebExportController::saveDocument() {
     gvDocument_->setLastExportedDirectoryURL(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     if (!writeEncodedDataToPath(path)) return;
     cancelExport();
+}
+
+void GVWebExportController::saveDataMerge() {
+    auto controller = std::dynamic_pointer_cast<GVDataMergeController>(gvDocument_->dataMergeController());
+    if (!controller || lastEncoderOptions_.isEmpty()) return;
+    GVDocument::SavePanelRequest panel;
+    panel.title = KLLocalizedString("Choose a Folder for the Merged Images");
+    panel.prompt = KLLocalizedString("Export");
+    panel.chooseDirectory = true;
+    if (gvDocument_->lastExportedDirectoryURL().isLocalFile())
+        panel.directory = gvDocument_->lastExportedDirectoryURL().toLocalFile();
+    else if (!gvDocument_->filePath().isEmpty())
+        panel.directory = QFileInfo(gvDocument_->filePath()).absolutePath();
+    const QString folder = GVDocument::runSavePanel(panel);
+    if (folder.isEmpty()) return;
+    storeCurrentSettingsForNextOpen();
+    gvDocument_->setLastExportedDirectoryURL(QUrl::fromLocalFile(folder));
+    // The rows are written with the options of the preview shown; the window closes first, so that the
+    // export's sheet comes on the document's window.
+    const QVariantMap options = lastEncoderOptions_;
+    cancelExport();
+    controller->batchExport(QUrl::fromLocalFile(folder), options);
 }
 
 bool GVWebExportController::writeEncodedDataToPath(const QString &path) {

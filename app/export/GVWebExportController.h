@@ -158,6 +158,8 @@ public:
     Q_INVOKABLE void saveDocument();
     // Writes the encoded bytes to the path; false with an alert when the write fails.
     bool writeEncodedDataToPath(const QString &path);
+    // Data-merge mode: asks for a folder and writes every row there with the options shown.
+    void saveDataMerge();
     Q_INVOKABLE void cancelExport();
     Q_INVOKABLE void copy();
     QString dragAndDropWriteLocation() const { return dragAndDropWriteLocation_; }

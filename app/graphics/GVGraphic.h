@@ -283,6 +283,10 @@ public:
     virtual bool isTextArea() const { return false; }
     // The text's plain characters; empty for graphics that hold no text.
     virtual QString textString() const { return QString(); }
+    // Replaces the whole text with a value from automation (data merge, scripts): ":markdown:" and
+    // ":html:" prefixes, or the format "markdown" or "html", read the value as rich text. Graphics that
+    // hold no text ignore it.
+    virtual void replaceTextWithAutomationString(const QString & /*string*/, const QString & /*format*/) {}
     virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
     virtual void endEditingInView(GVLayerCanvasServices *) {}
     virtual bool isRadiusAndLocationShape() const { return false; }
