@@ -11,6 +11,7 @@
 #include "ns/Responder.h"
 #include "shell/GVAppDelegate.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -66,11 +67,11 @@ void GVDataMergeAccessory::loadPaletteView() {
         return b;
     };
     startButton_ =
-        button(QStringLiteral("⏮"), QStringLiteral("dataMergeStart"), KLLocalizedString("First Row"));
+        button(QStringLiteral("|◀"), QStringLiteral("dataMergeStart"), KLLocalizedString("First Row"));
     previousButton_ =
         button(QStringLiteral("◀"), QStringLiteral("dataMergePrevious"), KLLocalizedString("Previous Row"));
     nextButton_ = button(QStringLiteral("▶"), QStringLiteral("dataMergeNext"), KLLocalizedString("Next Row"));
-    endButton_ = button(QStringLiteral("⏭"), QStringLiteral("dataMergeEnd"), KLLocalizedString("Last Row"));
+    endButton_ = button(QStringLiteral("▶|"), QStringLiteral("dataMergeEnd"), KLLocalizedString("Last Row"));
     for (QPushButton *b :
          {startButton_.data(), previousButton_.data(), nextButton_.data(), endButton_.data()}) {
         b->setFixedWidth(34);
@@ -122,6 +123,8 @@ void GVDataMergeAccessory::awakeFromNib() {
     KLLocalizeObject(paletteView_);
     infoLabel_->clear();
     columnNamesLabel_->clear();
+    if (auto doc = document(); doc && !doc->filePath().isEmpty())
+        pathControl_->setStartFolder(QFileInfo(doc->filePath()).absolutePath());
     if (auto controller = dataMergeController(); controller && controller->hasMergableData()) {
         pathControl_->setURL(controller->resolvedDataMergeURL());
         controller->loadDataMergeData();

@@ -443,6 +443,9 @@ void GVDataMergeController::finishExport(const std::shared_ptr<ExportSummary> &s
     progress_.reset();
     currentRowIndex_ = rememberedRow;
     exporting_ = false;
+    // The palette shows the row the document shows again.
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVDataMergeControllerDidPageNotification,
+                                                                 this);
     if (!summary->errors.isEmpty() || !summary->renamedRows.isEmpty() || !summary->skippedRows.isEmpty()) {
         QStringList lines = summary->errors;
         for (qint64 row : std::as_const(summary->skippedRows))

@@ -59,7 +59,10 @@ void GVDataMergePathControl::choose() {
         QFileDialog dialog(window(), KLLocalizedString("Choose a CSV File"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setMimeTypeFilters({QStringLiteral("text/csv")});
-        if (url_.isLocalFile()) dialog.setDirectory(QFileInfo(url_.toLocalFile()).absolutePath());
+        if (url_.isLocalFile())
+            dialog.setDirectory(QFileInfo(url_.toLocalFile()).absolutePath());
+        else if (!startFolder_.isEmpty())
+            dialog.setDirectory(startFolder_);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().first();
     }

@@ -18,6 +18,8 @@ public:
     QUrl URL() const { return url_; }
     void setURL(const QUrl &url);
     QPushButton *chooseButton() const { return chooseButton_; }
+    // The folder the file dialog opens in while no file is chosen (the document's).
+    void setStartFolder(const QString &folder) { startFolder_ = folder; }
 
     // The user chose a file (the URL is set first).
     std::function<void()> action;
@@ -34,6 +36,7 @@ private:
     void choose();
 
     QUrl url_;
+    QString startFolder_;
     QLabel *iconLabel_ = nullptr;
     QLabel *nameLabel_ = nullptr;
     QPushButton *chooseButton_ = nullptr;

@@ -492,6 +492,18 @@ TEST(GVDataMergePalette, PagesThroughTheRowsOfTheChosenFile) {
     EXPECT_EQ(buttonsOf(*palette).info, QStringLiteral("2 of 3 rows"));
 }
 
+TEST(GVDataMergePalette, AfterAnExportItShowsTheRowTheDocumentShows) {
+    PaletteWindow w;
+    auto palette = w.open();
+    writeText(w.csvFolder() + "/rows.csv", badges);
+    w.choose(*palette, w.csvFolder() + "/rows.csv");
+    palette->nextCSVRow();
+    QTemporaryDir out;
+    w.exportInto(*palette->dataMergeController(), out.path());
+    EXPECT_EQ(buttonsOf(*palette).info, QStringLiteral("2 of 3 rows"));
+    EXPECT_TRUE(palette->nextButton()->isEnabled());
+}
+
 TEST(GVDataMergePalette, ReopeningKeepsTheRowShown) {
     PaletteWindow w;
     auto palette = w.open();

@@ -5,7 +5,10 @@
 
 #include "GVStartup.h"
 #include "cg/BitmapContext.h"
+#include "dialogs/GVDataMergeController.h"
+#include "dialogs/GVDialogs.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "document/GVImageHelpers.h"
 #include "export/GVWebExportController.h"
 #include "export/GVWebExportRegistration.h"
@@ -25,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -202,6 +206,41 @@ TEST_F(WebExport, DataMergeModeOffersOnlyTheFlatFormats) {
              << "TGA";
     EXPECT_EQ(controller->formatTitles(), expected);
     EXPECT_FALSE(controller->shownOptionPanels().contains("resize"));
+}
+
+TEST_F(WebExport, DataMergeModeWritesEveryRowIntoTheChosenFolder) {
+    GVInstallDialogs();
+    EXPECT_TRUE(GVDocumentActionHooks::shared().dataMergeExport)
+        << "Export with Data Merge… reaches this window";
+    QTemporaryDir folder;
+    const QString csv = folder.filePath("rows.csv");
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#Filename\nfirst\nsecond\n");
+    file.close();
+    auto document = makeDocument(QSize(30, 20));
+    document->makeMergeControllerWithURLData(
+        GVDataMergeController::bookmarkDataForURL(QUrl::fromLocalFile(csv), {}));
+    ns::UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("GVIsTesting"));
+    GVWebExportController *controller = GVWebExportController::webExportForDataMerge(document);
+    controllers.push_back(controller);
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    const QString out = folder.filePath("out");
+    QDir().mkpath(out);
+    bool askedForFolder = false;
+    GVDocument::setSavePanelRunner([&](GVDocument::SavePanelRequest &request) {
+        askedForFolder = request.chooseDirectory;
+        return out;
+    });
+    controller->saveDocument();
+    EXPECT_TRUE(askedForFolder);
+    EXPECT_TRUE(spinUntil([&] { return QDir(out).entryList(QDir::Files).size() == 2; }, 30000));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"first.png", "second.png"}));
+    EXPECT_TRUE(QImageReader(QDir(out).filePath("first.png")).canRead());
+    auto merge = std::dynamic_pointer_cast<GVDataMergeController>(document->dataMergeController());
+    ASSERT_TRUE(merge);
+    EXPECT_TRUE(spinUntil([&] { return !merge->isExporting(); }, 30000));
 }
 
 TEST_F(WebExport, TheFirstWindowProposesJPEGAtNinetyPercentAndIsTitledAfterTheFile) {

@@ -25,6 +25,10 @@ struct GrammarCase {
     std::optional<QList<QStringList>> records;
 };
 
+void PrintTo(const GrammarCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 QList<QStringList> R(std::initializer_list<QStringList> records) {
     return QList<QStringList>(records);
 }
