@@ -306,6 +306,7 @@ void GVDataMergeController::batchExport(const QUrl &folderURL, const QVariantMap
         if (completion) completion(*summary);
         return;
     }
+    lastExportOptions_ = options;
     reloadDataMergeData();
     const quint64 rows = countOfRows();
     if (rows == 0) {

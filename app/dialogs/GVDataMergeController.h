@@ -96,6 +96,8 @@ public:
     // are previewed and flattened on the main thread, encoded and written on the pool; the completion
     // runs on the main thread at the end (also when nothing was exported).
     void batchExport(const QUrl &folder, const QVariantMap &options, ExportCompletion completion = {});
+    // The options of the last export started (tests).
+    QVariantMap lastExportOptions() const { return lastExportOptions_; }
     bool isExporting() const { return exporting_; }
     // Cancels a running export before its next row (the progress sheet's button does the same).
     void cancelExport();
@@ -119,5 +121,6 @@ private:
     QUrl outsideImagesAllowedFor_;
     QUrl askedAboutOutsideImagesFor_;
     bool exporting_ = false;
+    QVariantMap lastExportOptions_;
     std::shared_ptr<GVProgressWindowController> progress_;
 };

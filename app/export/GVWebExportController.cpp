@@ -1886,7 +1886,12 @@ void GVWebExportController::saveDataMerge() {
     gvDocument_->setLastExportedDirectoryURL(QUrl::fromLocalFile(folder));
     // The rows are written with the options of the preview shown; the window closes first, so that the
     // export's sheet comes on the document's window.
-    const QVariantMap options = lastEncoderOptions_;
+    QVariantMap options = lastEncoderOptions_;
+    // A profile other than the document's is handed on, and so is the document's resolution.
+    if (const cg::ColorSpaceRef profile = selectedColorSpace();
+        profile && !cg::ColorSpace::equal(profile, gvDocument_->colorSpace()))
+        options.insert(KLImageEncodeColorProfile, QVariant::fromValue(profile));
+    options.insert(KLImageEncodeDPI, double(gvDocument_->dpi().width()));
     cancelExport();
     controller->batchExport(QUrl::fromLocalFile(folder), options);
 }

@@ -241,6 +241,10 @@ TEST_F(WebExport, DataMergeModeWritesEveryRowIntoTheChosenFolder) {
     auto merge = std::dynamic_pointer_cast<GVDataMergeController>(document->dataMergeController());
     ASSERT_TRUE(merge);
     EXPECT_TRUE(spinUntil([&] { return !merge->isExporting(); }, 30000));
+    EXPECT_EQ(merge->lastExportOptions().value(KLImageEncodeUTI).toString(), io::kTypePNG);
+    EXPECT_FALSE(merge->lastExportOptions().contains(KLImageEncodeColorProfile))
+        << "the document's own profile adds no such key";
+    EXPECT_DOUBLE_EQ(merge->lastExportOptions().value(KLImageEncodeDPI).toDouble(), document->dpi().width());
 }
 
 TEST_F(WebExport, DataMergeModesPagingBarFollowsTheRows) {
