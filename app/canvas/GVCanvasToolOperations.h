@@ -5,6 +5,7 @@
 #include "canvas/GVEvent.h"
 #include "ci/CIImage.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -85,9 +86,17 @@ public:
                                                                    const std::shared_ptr<GVBitmapLayer> &) {
         return nullptr;
     }
-    virtual std::shared_ptr<GVCanvasAccessory> makeDataMergeAccessory(GVCanvas *,
-                                                                      const std::shared_ptr<GVLayer> &) {
-        return nullptr;
+    // The data-merge palette is made by the maker its folder installs (it lives above the canvas).
+    using DataMergeAccessoryMaker =
+        std::function<std::shared_ptr<GVCanvasAccessory>(GVCanvas *, const std::shared_ptr<GVLayer> &)>;
+    static DataMergeAccessoryMaker &dataMergeAccessoryMaker() {
+        static DataMergeAccessoryMaker maker;
+        return maker;
+    }
+    virtual std::shared_ptr<GVCanvasAccessory> makeDataMergeAccessory(GVCanvas *canvas,
+                                                                      const std::shared_ptr<GVLayer> &layer) {
+        const DataMergeAccessoryMaker &maker = dataMergeAccessoryMaker();
+        return maker ? maker(canvas, layer) : nullptr;
     }
     // Scale and rotate of the selection mask itself, with the mask's image.
     virtual std::shared_ptr<GVCanvasAccessory>

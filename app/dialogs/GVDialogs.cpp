@@ -1,8 +1,11 @@
 #include "dialogs/GVDialogs.h"
 
+#include "canvas/GVCanvas.h"
 #include "dialogs/GVCameraCaptureWindowController.h"
 #include "dialogs/GVCanvasSizeController.h"
 #include "dialogs/GVColorProfileSheetController.h"
+#include "dialogs/GVDataMergeAccessory.h"
+#include "dialogs/GVDataMergeController.h"
 #include "dialogs/GVFillController.h"
 #include "dialogs/GVGridPanelController.h"
 #include "dialogs/GVImageDiffWindowController.h"
@@ -54,6 +57,9 @@ void GVInstallDialogs() {
     GVMiscDocument::services().showRawImportWindow = [](const QString &path) {
         GVRawImportController::showRawImportControllerForFileAtURL(path);
     };
+    // Data merge: the document's controller, its menu validation and the palette on the canvas.
+    GVDataMergeController::registerWithDocument();
+    GVDataMergeAccessory::registerWithCanvas();
     // The document's metadata window.
     GVImageMetaWindowController::install();
     // The camera window (a new image, or a new layer of a document).

@@ -136,6 +136,11 @@ bool GVDocument::loadOrviaDocumentFromDatabaseAtURL(const QString &path, ns::Err
 
     // A folder remembered in the file is not trusted until the user confirms it for this file.
     setSmartExportFolder(stringForAttribute(GVImageSmartExportURLTag), false);
+    // The CSV file of data merge; the file itself is read at the first preview or export.
+    if (attributeExists(GVImageDataMergeMergeURLTag)) {
+        const QByteArray mergeData = dataForAttribute(GVImageDataMergeMergeURLTag);
+        if (!mergeData.isEmpty()) makeMergeControllerWithURLData(mergeData);
+    }
     setShowsGrid(boolForAttribute(GVImageShowsGridTag));
     setGridDrawsDots(boolForAttribute(GVImageGridUsesDotsTag));
     setScalesGrid(boolForAttribute(GVImageScalesGridTag));

@@ -383,6 +383,13 @@ bool GVDocument::writeOrviaDataToSQLiteURL(const QString &path, ns::Error *error
         setAttribute(GVImageGuidesTag, QVariant());
     setAttribute(GVImageSmartExportURLTag,
                  smartExportFolder_.isEmpty() ? QVariant() : QVariant(smartExportFolder_));
+    {
+        // The CSV reference, relative to this file's folder when the CSV file lies inside it.
+        QByteArray mergeData = pendingDataMergeURLData_;
+        if (dataMergeController_ && dataMergeController_->hasMergableData())
+            mergeData = dataMergeController_->dataMergeURLDataForDocumentAtPath(path);
+        setAttribute(GVImageDataMergeMergeURLTag, mergeData.isEmpty() ? QVariant() : QVariant(mergeData));
+    }
     setAttribute(GVImageGuidesVisibleTag, int(showGuides_));
     setAttribute(GVImageGuidesLockedTag, int(lockGuides_));
     setAttribute(GVImageSnapsToGridTag, int(snapsToGrid_));

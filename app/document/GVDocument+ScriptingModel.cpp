@@ -204,6 +204,10 @@ void GVDocumentScripting::registerScriptMethods() {
                     [text](const Self &self, const ns::Id &path, const ns::Id &type) {
                         return self && writeToFile(*self, text(path), text(type));
                     })
+            .method("parseCSVString:toOutputFolder:",
+                    [text](const Self &self, const ns::Id &csv, const ns::Id &folder) {
+                        return self ? self->parseCSVString(text(csv), text(folder)) : 0;
+                    })
             .method("saveTo:asFileWithUTI:",
                     [text](const Self &self, const ns::Id &path, const ns::Id &type) {
                         return self && saveTo(*self, text(path), text(type));

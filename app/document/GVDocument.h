@@ -4,6 +4,7 @@
 #include "cg/ColorSpace.h"
 #include "ci/CIImage.h"
 #include "ci/CIVector.h"
+#include "document/GVDataMergeControllerInterface.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "ns/Dispatch.h"
@@ -772,6 +773,24 @@ public:
     // folder that came from the file.
     void smartExportAfterSave();
 
+    // ---- Data merge (GVDocument+DataMerge.cpp) ----
+    // The document's controller; none until a CSV file was chosen or a native file carrying one opened.
+    std::shared_ptr<GVDataMergeControllerInterface> dataMergeController() const {
+        return dataMergeController_;
+    }
+    // Makes the controller when there is none (through the installed maker) and gives it the data;
+    // answers the controller (none without a maker, and then the data is kept for the next save).
+    std::shared_ptr<GVDataMergeControllerInterface> makeMergeControllerWithURLData(const QByteArray &data);
+    // Opens the export window in data-merge mode (the document hook `dataMergeExport`).
+    void dataMergeExportAction();
+    // The merge for scripts: every row of the text (after the header) is applied as text columns to the
+    // document's text boxes; a row with a "Merchant" value is written as "<Merchant>.png" into the
+    // folder (one safe file name; an empty one becomes "Untitled", a repeated one gets " 2", " 3").
+    // A row whose field count differs from the header's is logged and skipped. The document keeps the
+    // last row's values. Answers the number of files written.
+    int parseCSVString(const QString &csv, const QString &outputFolder);
+    static void setDataMergeControllerMaker(GVDataMergeControllerMaker maker);
+
     // ---- User coordinates and automation (GVDocument+Automation.cpp) ----
     QRectF convertRectToUserCoordinates(const QRectF &rect) const;
     QRectF convertRectToInternalCoordinates(const QRectF &rect) const {
@@ -1137,6 +1156,9 @@ private:
     QString lastFileTypeFromSaveController_;
     QStringList sharedFiles_;
     QString smartExportFolder_;
+    std::shared_ptr<GVDataMergeControllerInterface> dataMergeController_;
+    // A CSV reference read from the file while no controller could be made; written back on save.
+    QByteArray pendingDataMergeURLData_;
     bool smartExportFolderConfirmed_ = false;
     std::shared_ptr<GVPSDDocumentRecord> layeredPSDDocument(ns::Error *error);
     QString undoActionName_;

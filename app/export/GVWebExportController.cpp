@@ -2,6 +2,7 @@
 
 #include "canvas/KLScrollView.h"
 #include "ci/CIImage.h"
+#include "dialogs/GVDataMergeController.h"
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
 #include "foundation/GVAlertPanels.h"
@@ -402,6 +403,30 @@ QWidget *GVWebExportController::loadWindow() {
     useOriginalFPSCheckbox_ = new QCheckBox(KLLocalizedString("Use original frame rate"), animation);
     animation->layout()->addWidget(fpsPopup_);
     animation->layout()->addWidget(useOriginalFPSCheckbox_);
+    // Data merge: the paging bar over the document's rows.
+    QWidget *merge = makePanel(QStringLiteral("dataMerge"), KLLocalizedString("Data Merge"));
+    auto *mergeRow = new QHBoxLayout;
+    mergeRow->setSpacing(2);
+    auto pagingButton = [merge, mergeRow](const QString &text, const QString &name) {
+        auto *button = new QPushButton(text, merge);
+        button->setObjectName(name);
+        button->setFixedWidth(34);
+        mergeRow->addWidget(button);
+        return button;
+    };
+    dataMergeStartButton_ = pagingButton(QStringLiteral("|◀"), QStringLiteral("dataMergeStartButton"));
+    dataMergePreviousButton_ = pagingButton(QStringLiteral("◀"), QStringLiteral("dataMergePreviousButton"));
+    dataMergeNextButton_ = pagingButton(QStringLiteral("▶"), QStringLiteral("dataMergeNextButton"));
+    dataMergeEndButton_ = pagingButton(QStringLiteral("▶|"), QStringLiteral("dataMergeEndButton"));
+    dataMergePagingLabel_ = new QLabel(merge);
+    dataMergePagingLabel_->setObjectName(QStringLiteral("dataMergePagingLabel"));
+    mergeRow->addSpacing(6);
+    mergeRow->addWidget(dataMergePagingLabel_, 1);
+    static_cast<QVBoxLayout *>(merge->layout())->addLayout(mergeRow);
+    connect(dataMergeStartButton_, &QPushButton::clicked, this, [this] { dmPageStart(); });
+    connect(dataMergePreviousButton_, &QPushButton::clicked, this, [this] { dmPagePrevious(); });
+    connect(dataMergeNextButton_, &QPushButton::clicked, this, [this] { dmPageNext(); });
+    connect(dataMergeEndButton_, &QPushButton::clicked, this, [this] { dmPageEnd(); });
     for (auto &[name, panel] : panels_) {
         panel->setParent(optionsView_);
         panel->hide();
@@ -693,6 +718,10 @@ void GVWebExportController::windowDidLoad() {
     ns::NotificationCenter::defaultCenter().addObserver(
         this, GVDocumentWillCloseNotification, gvDocument_.get(),
         [this](const ns::Notification &) { documentClosed(); });
+    // A row of data merge shown in any document: every export window follows its own document.
+    ns::NotificationCenter::defaultCenter().addObserver(
+        this, GVDataMergeControllerDidPageNotification, nullptr,
+        [this](const ns::Notification &) { dmCanvasImageUpdated(); });
 
     updateOptionsAvailablity();
     const QVariantMap last = defaults.objectForKey(QStringLiteral("lastWebExportSettings")).toMap();
@@ -974,8 +1003,72 @@ void GVWebExportController::updateOptionsAvailablity() {
     if (t == io::kTypePDF) panels << QStringLiteral("pdf");
     if (isTIFFLike(t) || t == kTypeTGA) panels << QStringLiteral("compression");
     if (isAnimated(t)) panels << QStringLiteral("animation");
+    const auto merge = dataMergeController();
+    const bool paging = isForDataMergeOnly_ && merge && merge->hasMergableData();
+    if (paging) panels << QStringLiteral("dataMerge");
     replaceOptionViews(panels);
+    if (paging) {
+        dmUpdateDataMergeUI();
+        // The paging bar is one panel more: the window grows where its options would overlap.
+        if (QWidget *w = window(); w && w->layout()) {
+            w->layout()->activate();
+            const int needed = w->layout()->totalMinimumSize().height();
+            if (w->height() < needed) w->resize(w->width(), needed);
+        }
+    }
     updateDepthOptions();
+}
+
+// ---- data merge ----
+
+std::shared_ptr<GVDataMergeController> GVWebExportController::dataMergeController() const {
+    return std::dynamic_pointer_cast<GVDataMergeController>(gvDocument_->dataMergeController());
+}
+
+void GVWebExportController::dmPageStart() {
+    if (auto merge = dataMergeController()) merge->pageStart();
+    dmUpdateDataMergeUI();
+}
+
+void GVWebExportController::dmPagePrevious() {
+    if (auto merge = dataMergeController()) merge->pagePrevious();
+    dmUpdateDataMergeUI();
+}
+
+void GVWebExportController::dmPageNext() {
+    if (auto merge = dataMergeController()) merge->pageNext();
+    dmUpdateDataMergeUI();
+}
+
+void GVWebExportController::dmPageEnd() {
+    if (auto merge = dataMergeController()) merge->pageEnd();
+    dmUpdateDataMergeUI();
+}
+
+void GVWebExportController::dmUpdateDataMergeUI() {
+    auto merge = dataMergeController();
+    if (!merge || !dataMergeNextButton_) return;
+    merge->loadDataMergeData();
+    const qint64 n = qint64(merge->countOfRows()), i = merge->currentRowIndex();
+    dataMergeNextButton_->setEnabled(n > 0 && i < n - 1);
+    dataMergeEndButton_->setEnabled(n > 0 && i < n - 1);
+    dataMergePreviousButton_->setEnabled(n > 0 && i > 0);
+    dataMergeStartButton_->setEnabled(n > 0 && i > 0);
+    if (n > 0) dataMergePagingLabel_->setText(KLLocalizedString("%1 of %2 rows").arg(i + 1).arg(n));
+}
+
+void GVWebExportController::dmCanvasImageUpdated() {
+    if (closed_) return;
+    // The document shows another row: the preview is made again from it.
+    cancelBackgroundOperation();
+    hasAlphaState_ = -1;
+    trimmedContext_.reset();
+    bitmapContext_ = gvDocument_->newContextRefUsingVisibleLayersIncludeShape(true, QColor());
+    if (trimImage_) {
+        trimImage_ = false;
+        setTrimImage(true);
+    }
+    updateImageWithCurrentSettings();
 }
 
 void GVWebExportController::replaceOptionViews(const QStringList &names) {
@@ -1741,6 +1834,10 @@ QString GVWebExportController::fileName() const {
 
 void GVWebExportController::saveDocument() {
     if (!canSave()) return;
+    if (isForDataMergeOnly_) {
+        saveDataMerge();
+        return;
+    }
     GVDocument::SavePanelRequest panel;
     panel.title = KLLocalizedString("Save Exported Image");
     panel.prompt = KLLocalizedString("Save");
@@ -1770,6 +1867,33 @@ void GVWebExportController::saveDocument() {
     gvDocument_->setLastExportedDirectoryURL(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     if (!writeEncodedDataToPath(path)) return;
     cancelExport();
+}
+
+void GVWebExportController::saveDataMerge() {
+    auto controller = std::dynamic_pointer_cast<GVDataMergeController>(gvDocument_->dataMergeController());
+    if (!controller || lastEncoderOptions_.isEmpty()) return;
+    GVDocument::SavePanelRequest panel;
+    panel.title = KLLocalizedString("Choose a Folder for the Merged Images");
+    panel.prompt = KLLocalizedString("Export");
+    panel.chooseDirectory = true;
+    if (gvDocument_->lastExportedDirectoryURL().isLocalFile())
+        panel.directory = gvDocument_->lastExportedDirectoryURL().toLocalFile();
+    else if (!gvDocument_->filePath().isEmpty())
+        panel.directory = QFileInfo(gvDocument_->filePath()).absolutePath();
+    const QString folder = GVDocument::runSavePanel(panel);
+    if (folder.isEmpty()) return;
+    storeCurrentSettingsForNextOpen();
+    gvDocument_->setLastExportedDirectoryURL(QUrl::fromLocalFile(folder));
+    // The rows are written with the options of the preview shown; the window closes first, so that the
+    // export's sheet comes on the document's window.
+    QVariantMap options = lastEncoderOptions_;
+    // A profile other than the document's is handed on, and so is the document's resolution.
+    if (const cg::ColorSpaceRef profile = selectedColorSpace();
+        profile && !cg::ColorSpace::equal(profile, gvDocument_->colorSpace()))
+        options.insert(KLImageEncodeColorProfile, QVariant::fromValue(profile));
+    options.insert(KLImageEncodeDPI, double(gvDocument_->dpi().width()));
+    cancelExport();
+    controller->batchExport(QUrl::fromLocalFile(folder), options);
 }
 
 bool GVWebExportController::writeEncodedDataToPath(const QString &path) {

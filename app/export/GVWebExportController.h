@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class GVDataMergeController;
 class GVDocument;
 class GVDoubleActionSlider;
 class QToolBar;
@@ -158,6 +159,21 @@ public:
     Q_INVOKABLE void saveDocument();
     // Writes the encoded bytes to the path; false with an alert when the write fails.
     bool writeEncodedDataToPath(const QString &path);
+    // Data-merge mode: asks for a folder and writes every row there with the options shown.
+    void saveDataMerge();
+    // Data-merge mode's paging bar: the document's rows, the preview following the row shown.
+    void dmPageStart();
+    void dmPagePrevious();
+    void dmPageNext();
+    void dmPageEnd();
+    void dmUpdateDataMergeUI();
+    // Another row is shown: the source picture is made again and encoded.
+    void dmCanvasImageUpdated();
+    QPushButton *dataMergeNextButton() const { return dataMergeNextButton_; }
+    QPushButton *dataMergePreviousButton() const { return dataMergePreviousButton_; }
+    QPushButton *dataMergeStartButton() const { return dataMergeStartButton_; }
+    QPushButton *dataMergeEndButton() const { return dataMergeEndButton_; }
+    QLabel *dataMergePagingLabel() const { return dataMergePagingLabel_; }
     Q_INVOKABLE void cancelExport();
     Q_INVOKABLE void copy();
     QString dragAndDropWriteLocation() const { return dragAndDropWriteLocation_; }
@@ -274,6 +290,7 @@ private:
     quint64 pdfDPI_ = 0;
     bool hadInitialFitToScale_ = false;
     bool closed_ = false;
+    std::shared_ptr<GVDataMergeController> dataMergeController() const;
     // Each job carries the generation it was started with; a result is shown only when it is still
     // the current generation and that generation was not cancelled.
     quint64 generation_ = 0;
@@ -314,6 +331,9 @@ private:
     QPointer<QSpinBox> compressionTextField_, scaleWidthField_, scaleHeightField_, pdfDPIField_;
     QPointer<QLabel> sizeLabel_, indexedPNGColorCountLabel_, compressionLabel_;
     QPointer<QPushButton> saveButton_, cancelButton_, matteColorWell_;
+    QPointer<QPushButton> dataMergeStartButton_, dataMergePreviousButton_, dataMergeNextButton_,
+        dataMergeEndButton_;
+    QPointer<QLabel> dataMergePagingLabel_;
     QColor matteColor_ = Qt::white;
     QPointer<QWidget> optionsView_, sidebar_;
     QPointer<KLScrollView> exportPreviewScrollView_;

@@ -1,6 +1,7 @@
 #include "export/GVWebExportRegistration.h"
 
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "export/GVWebExportController.h"
 #include "ns/Responder.h"
 #include "shell/GVAppDelegate.h"
@@ -13,6 +14,10 @@ void GVWebExportRegister() {
         // The window lives in the open-object list; the answer only points at it.
         return std::shared_ptr<void>(static_cast<QObject *>(controller), [](void *) {});
     });
+    // Data merge's export: this window in data-merge mode.
+    GVDocumentActionHooks::shared().dataMergeExport = [](GVDocument &document) {
+        GVWebExportController::webExportForDataMerge(document.sharedDocument());
+    };
     GVAppDelegate::ExportPresetSource &source = GVAppDelegate::exportPresetSource();
     source.orderedWebExportPresetNames = [] { return GVWebExportController::orderedWebExportPresetNames(); };
     source.presetSettingsWithName = [](const QString &name) {

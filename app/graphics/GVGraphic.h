@@ -296,6 +296,10 @@ public:
     // without text); a knob resize keeps it so that undoing the resize restores the text too.
     virtual QVariant textContents() const { return QVariant(); }
     virtual void setTextContents(const QVariant &) {}
+    // Replaces the whole text with a value from automation (data merge, scripts): ":markdown:" and
+    // ":html:" prefixes, or the format "markdown" or "html", read the value as rich text. Graphics that
+    // hold no text ignore it.
+    virtual void replaceTextWithAutomationString(const QString & /*string*/, const QString & /*format*/) {}
     virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
     virtual void endEditingInView(GVLayerCanvasServices *) {}
     virtual bool isRadiusAndLocationShape() const { return false; }

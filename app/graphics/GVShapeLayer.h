@@ -303,6 +303,10 @@ public:
     void setStyleChain(GVLayerFilterChain chain) override;
     void setBitDepthMode(int mode) override;
     void updateWorkingColorSpace() override { dropDrawContext(); }
+    // Every text graphic whose metadata identifier equals `metaID` gets the text (automation's text
+    // replacement, so ":markdown:" and ":html:" values are read as rich text); each is an undo step of
+    // the graphic's own.
+    void setTextBoxContentsTo(const QString &text, const QString &metaID, const QString &format) override;
     void setPreviewColorProfileChanges(const QVariantMap &changes) override;
     void cropToRect(const QRectF &canvasRect) override;
     void cropLayerToRect(const QRectF &rect) override;

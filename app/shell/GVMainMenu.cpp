@@ -203,6 +203,8 @@ ns::Menu *build() {
                        {"Save", "saveDocument:", "s"},
                        {"Save As…", "saveDocumentAs:", "S"},
                        {"Export…", "exportAction:", "E"},
+                       {"Data Merge…", "showDataMergePalette:"},
+                       {"Export with Data Merge…", "dataMergeExportAction:"},
                        {"Revert to Saved", "revertDocumentToSaved:"},
                        {"Print…", "printDocument:", "p"},
                        {"", ""},

@@ -164,7 +164,7 @@ public:
     void removeKerning();
     void scaleFontSizeFrom(double firstSize, double lastSize);
     void replaceOccurrencesOfString(const QString &search, const QString &replacement);
-    void replaceTextWithAutomationString(const QString &string, const QString &format);
+    void replaceTextWithAutomationString(const QString &string, const QString &format) override;
     void klReplaceCharactersInRange(ns::Range range, const ns::AttributedString &text);
     // The glyph outlines (canvas coordinates, rotated with the box); none for an empty text.
     std::shared_ptr<::KLBezierPath> textOutlineBezierPath() const;

@@ -4,10 +4,12 @@
 
 #include "window/GVWindowMenuCommands.h"
 
+#include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasAccessory.h"
 #include "document/GVDocument.h"
 #include "ns/Control.h"
 #include "ns/Menu.h"
+#include "window/GVCanvasPaletteAdapter.h"
 #include "window/GVLayersListController.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVWindowController.h"
@@ -68,6 +70,12 @@ const std::map<QString, LayerCommand> &commands() {
         t[QStringLiteral("gvtoggleFullScreen:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
             if (auto *controller = qobject_cast<GVWindowController *>(c.parent()))
                 controller->gvtoggleFullScreen();
+        };
+        // ---- File: the canvas's data-merge palette, whichever view has the keyboard ----
+        t[QStringLiteral("showDataMergePalette:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            if (auto *controller = qobject_cast<GVWindowController *>(c.parent()))
+                if (auto *adapter = dynamic_cast<GVCanvasPaletteAdapter *>(controller->canvas()))
+                    if (GVCanvas *canvas = adapter->canvas()) canvas->showDataMergePalette();
         };
         return t;
     }();

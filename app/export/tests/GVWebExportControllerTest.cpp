@@ -5,7 +5,10 @@
 
 #include "GVStartup.h"
 #include "cg/BitmapContext.h"
+#include "dialogs/GVDataMergeController.h"
+#include "dialogs/GVDialogs.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentActions.h"
 #include "document/GVImageHelpers.h"
 #include "export/GVWebExportController.h"
 #include "export/GVWebExportRegistration.h"
@@ -25,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -202,6 +206,105 @@ TEST_F(WebExport, DataMergeModeOffersOnlyTheFlatFormats) {
              << "TGA";
     EXPECT_EQ(controller->formatTitles(), expected);
     EXPECT_FALSE(controller->shownOptionPanels().contains("resize"));
+}
+
+TEST_F(WebExport, DataMergeModeWritesEveryRowIntoTheChosenFolder) {
+    GVInstallDialogs();
+    EXPECT_TRUE(GVDocumentActionHooks::shared().dataMergeExport)
+        << "Export with Data Merge… reaches this window";
+    QTemporaryDir folder;
+    const QString csv = folder.filePath("rows.csv");
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#Filename\nfirst\nsecond\n");
+    file.close();
+    auto document = makeDocument(QSize(30, 20));
+    document->makeMergeControllerWithURLData(
+        GVDataMergeController::bookmarkDataForURL(QUrl::fromLocalFile(csv), {}));
+    ns::UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("GVIsTesting"));
+    GVWebExportController *controller = GVWebExportController::webExportForDataMerge(document);
+    controllers.push_back(controller);
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    const QString out = folder.filePath("out");
+    QDir().mkpath(out);
+    bool askedForFolder = false;
+    GVDocument::setSavePanelRunner([&](GVDocument::SavePanelRequest &request) {
+        askedForFolder = request.chooseDirectory;
+        return out;
+    });
+    controller->saveDocument();
+    EXPECT_TRUE(askedForFolder);
+    EXPECT_TRUE(spinUntil([&] { return QDir(out).entryList(QDir::Files).size() == 2; }, 30000));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files, QDir::Name), QStringList({"first.png", "second.png"}));
+    EXPECT_TRUE(QImageReader(QDir(out).filePath("first.png")).canRead());
+    auto merge = std::dynamic_pointer_cast<GVDataMergeController>(document->dataMergeController());
+    ASSERT_TRUE(merge);
+    EXPECT_TRUE(spinUntil([&] { return !merge->isExporting(); }, 30000));
+    EXPECT_EQ(merge->lastExportOptions().value(KLImageEncodeUTI).toString(), io::kTypePNG);
+    EXPECT_FALSE(merge->lastExportOptions().contains(KLImageEncodeColorProfile))
+        << "the document's own profile adds no such key";
+    EXPECT_DOUBLE_EQ(merge->lastExportOptions().value(KLImageEncodeDPI).toDouble(), document->dpi().width());
+}
+
+TEST_F(WebExport, DataMergeModesPagingBarFollowsTheRows) {
+    GVInstallDialogs();
+    QTemporaryDir folder;
+    struct Case {
+        const char *csv;
+        QString firstLabel;
+        bool nextAtFirst;
+    };
+    for (const Case &c : {Case{"#Filename\na\nb\nc\n", "1 of 3 rows", true},
+                          Case{"#Filename\nonly\n", "1 of 1 rows", false}}) {
+        const QString csv = folder.filePath(QString::number(qHash(QByteArray(c.csv))) + ".csv");
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.csv);
+        file.close();
+        auto document = makeDocument(QSize(30, 20));
+        document->makeMergeControllerWithURLData(
+            GVDataMergeController::bookmarkDataForURL(QUrl::fromLocalFile(csv), {}));
+        ns::UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("GVIsTesting"));
+        GVWebExportController *controller = GVWebExportController::webExportForDataMerge(document);
+        controllers.push_back(controller);
+        EXPECT_TRUE(controller->shownOptionPanels().contains("dataMerge")) << c.csv;
+        EXPECT_EQ(controller->dataMergePagingLabel()->text(), c.firstLabel);
+        EXPECT_FALSE(controller->dataMergeStartButton()->isEnabled());
+        EXPECT_FALSE(controller->dataMergePreviousButton()->isEnabled());
+        EXPECT_EQ(controller->dataMergeNextButton()->isEnabled(), c.nextAtFirst);
+        EXPECT_EQ(controller->dataMergeEndButton()->isEnabled(), c.nextAtFirst);
+        if (!c.nextAtFirst) continue;
+        controller->dataMergeEndButton()->click();
+        EXPECT_EQ(controller->dataMergePagingLabel()->text(), QStringLiteral("3 of 3 rows"));
+        EXPECT_FALSE(controller->dataMergeNextButton()->isEnabled());
+        EXPECT_TRUE(controller->dataMergeStartButton()->isEnabled());
+        // Cancelling the folder chooser leaves the window open.
+        GVDocument::setSavePanelRunner([](GVDocument::SavePanelRequest &) { return QString(); });
+        controller->saveDataMerge();
+        EXPECT_TRUE(controller->window()->isVisible());
+    }
+}
+
+TEST_F(WebExport, AnotherRowShownRebuildsThePreviewsSource) {
+    GVInstallDialogs();
+    QTemporaryDir folder;
+    const QString csv = folder.filePath("rows.csv");
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#Filename\na\nb\n");
+    file.close();
+    auto document = makeDocument(QSize(30, 20));
+    document->makeMergeControllerWithURLData(
+        GVDataMergeController::bookmarkDataForURL(QUrl::fromLocalFile(csv), {}));
+    GVWebExportController *controller = open(document, false);
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    const int shown = controller->resultsShown();
+    auto merge = std::dynamic_pointer_cast<GVDataMergeController>(document->dataMergeController());
+    ASSERT_TRUE(merge);
+    merge->reloadAndPreviewDataMerge();
+    EXPECT_TRUE(waitForResult(controller, shown + 1)) << "a page change encodes the preview again";
 }
 
 TEST_F(WebExport, TheFirstWindowProposesJPEGAtNinetyPercentAndIsTitledAfterTheFile) {
