@@ -112,6 +112,12 @@ bool GVCanvas::validateMenuItem(ns::MenuItem *item) {
         QStringLiteral("alignHorizontalCenters:"), QStringLiteral("alignVerticalCenters:"),
         QStringLiteral("makeSameWidth:"),          QStringLiteral("makeSameHeight:")};
     if (arranging.count(action)) return current && selectedGraphicCount(*current) >= 2;
+    static const std::set<QString> distributing = {
+        QStringLiteral("horizontalDistributeBounds:"),     QStringLiteral("horizontalDistributeByCenter:"),
+        QStringLiteral("horizontalDistributeByLeftEdge:"), QStringLiteral("horizontalDistributeByRightEdge:"),
+        QStringLiteral("verticalDistributeBounds:"),       QStringLiteral("verticalDistributeByCenter:"),
+        QStringLiteral("verticalDistributeByTopEdge:"),    QStringLiteral("verticalDistributeByBottomEdge:")};
+    if (distributing.count(action)) return current && selectedGraphicCount(*current) >= 3;
     if (is("invertSelection:")) {
         auto shape = document ? document->currentShapeLayer() : nullptr;
         return (shape && selectedGraphicCount(*shape) > 0) || selection || inQuickMask();

@@ -4,6 +4,7 @@
 
 #include "window/GVMViewController.h"
 
+#include "canvas/GVCanvas.h"
 #include "document/GVDocument.h"
 #include "foundation/KLBlockAnimation.h"
 #include "foundation/KLDispatch.h"
@@ -654,4 +655,32 @@ void GVRegisterProcessorPaletteClasses() {
                                 GVMViewController *palette = paletteOf(document);
                                 return palette ? palette->hudAnimationStep() : 1.0;
                             }});
+    // The canvas's processing commands and their menu items ask the shape layer and its chain.
+    GVCanvas::ProcessingHooks &canvas = GVCanvas::processingHooks();
+    canvas.selectedGraphicCount = [](GVLayer &layer) {
+        const auto *shapes = dynamic_cast<const GVShapeLayer *>(&layer);
+        if (!shapes) return layer.hasSelectedGraphic() ? 1 : 0;
+        return int(shapes->selectedGraphics().size());
+    };
+    canvas.allGraphicsSelected = [](GVLayer &layer) {
+        const auto *shapes = dynamic_cast<const GVShapeLayer *>(&layer);
+        return shapes && !shapes->graphics().empty() &&
+               shapes->selectedGraphics().size() == shapes->graphics().size();
+    };
+    canvas.validateProcessorItem = [](const QVariant &processor, ns::MenuItem *, GVLayer &layer) {
+        return dynamic_cast<GVShapeLayer *>(&layer) &&
+               GVShapeProcessorRegistry::shared().hasClass(processor.toString());
+    };
+    canvas.applyProcessor = [](GVLayer &layer, const QVariant &processor) {
+        if (auto *shapes = dynamic_cast<GVShapeLayer *>(&layer))
+            shapes->callProcessFilter(processor.toString());
+    };
+    canvas.showProcessorPalette = [](GVLayer &layer) {
+        auto *controller = dynamic_cast<GVToolPaletteController *>(
+            GVShapePaletteInterface::forDocument(layer.document().get()));
+        if (controller) controller->showShapeProcessorForLayer(layer.shared_from_this());
+    };
+    canvas.endGraphicEditing = [](GVLayer &layer) {
+        if (auto *shapes = dynamic_cast<GVShapeLayer *>(&layer)) shapes->endEditing();
+    };
 }

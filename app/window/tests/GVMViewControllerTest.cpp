@@ -4,6 +4,8 @@
 
 #include "WindowTestSupport.h"
 
+#include "canvas/GVCanvas.h"
+
 #include "cg/BitmapContext.h"
 #include "cg/ColorSpace.h"
 #include "ci/CIVector.h"
@@ -247,4 +249,29 @@ TEST(GVMViewController, TheToolPaletteTogglesBetweenTheProcessorAndShapePalettes
     p.f.palette->toggleShapeProcessorPalette();
     EXPECT_EQ(p.f.palette->currentPaletteController(), p.palette);
     EXPECT_EQ(p.palette->workingLayer(), p.shapes);
+}
+
+// The canvas's processing commands and menu items reach the shape layer and its chain through the
+// hooks the palette's registration installs.
+TEST(GVMViewController, TheCanvasProcessingCommandsReachTheShapeLayersChain) {
+    ProcessorPaletteFixture p;
+    GVCanvas::ProcessingHooks &hooks = GVCanvas::processingHooks();
+    ASSERT_TRUE(hooks.selectedGraphicCount && hooks.allGraphicsSelected && hooks.validateProcessorItem &&
+                hooks.applyProcessor && hooks.showProcessorPalette);
+    p.shapes->selectGraphic(p.shapes->graphics()[0]);
+    EXPECT_EQ(hooks.selectedGraphicCount(*p.shapes), 1);
+    EXPECT_FALSE(hooks.allGraphicsSelected(*p.shapes));
+    p.shapes->selectAll();
+    EXPECT_EQ(hooks.selectedGraphicCount(*p.shapes), 3);
+    EXPECT_TRUE(hooks.allGraphicsSelected(*p.shapes));
+
+    EXPECT_TRUE(hooks.validateProcessorItem(C, nullptr, *p.shapes));
+    EXPECT_FALSE(hooks.validateProcessorItem(QStringLiteral("NoSuchProcessor"), nullptr, *p.shapes));
+    hooks.applyProcessor(*p.shapes, C);
+    EXPECT_EQ(p.chainClasses(), QStringList{C});
+
+    p.f.palette->toggleShapeProcessorPalette();
+    ASSERT_NE(p.f.palette->currentPaletteController(), p.palette);
+    hooks.showProcessorPalette(*p.shapes);
+    EXPECT_EQ(p.f.palette->currentPaletteController(), p.palette);
 }
