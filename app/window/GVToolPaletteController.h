@@ -154,6 +154,11 @@ public:
     // The filter palette ("GVZaredaViewController" of the palette registry), made on first use; none
     // while no class is registered under that name.
     GVPaletteViewController *zaredaViewController();
+    // The text palette ("GVTextPaletteViewController" of the palette registry): the one the shape
+    // palette embeds once that palette exists, else one of this controller's own, made (with its
+    // view loaded and its fonts set up) on first use; none while no class is registered.
+    GVPaletteViewController *textViewController();
+    GVPaletteViewController *textViewControllerIfExists() const;
     // Shows the filter palette in the option area; it follows the current layer from then on.
     void showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer);
     void loadPaletteController(GVPaletteViewController *palette);
@@ -377,6 +382,7 @@ private:
     std::unique_ptr<GVToolSwitcherController> switcher_;
     std::array<GVPaletteViewController *, PaletteCount> palettes_{};
     QPointer<GVPaletteViewController> zaredaViewController_;
+    QPointer<GVPaletteViewController> textViewController_;
     QPointer<GVPaletteViewController> currentPalette_;
 
     QPointer<QWidget> paletteWindow_;
