@@ -232,6 +232,8 @@ bool GVTextArea::beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServ
     }
     if (auto *shapeLayer = dynamic_cast<GVShapeLayer *>(layer())) {
         if (!shapeLayer->isGraphicSelected(*this)) shapeLayer->selectGraphic(shared_from_this());
+        // The layer knows what it edits: choosing another tool ends this editing through it.
+        shapeLayer->setEditingGraphic(shared_from_this());
     }
     didChange();
     const bool creating = [&] {
@@ -314,6 +316,8 @@ void GVTextArea::endEditingInView(GVLayerCanvasServices *canvas) {
     editingCanvas_ = nullptr;
     editingCanvasIsWidget_ = false;
     editingCanvasWidget_ = nullptr;
+    if (auto *shapeLayer = dynamic_cast<GVShapeLayer *>(layer()); shapeLayer && shapeLayer->editingGraphic().get() == this)
+        shapeLayer->setEditingGraphic(nullptr);
     if (layer()) layer()->invalidateGraphic(*this);
 
     const QString text = contents().string();

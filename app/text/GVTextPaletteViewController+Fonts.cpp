@@ -146,6 +146,7 @@ void GVTextPaletteViewController::setupFontStuff() {
     setUp_ = true;
 
     // Fonts installed while the program runs rebuild the family menu at once.
+    ns::FontManager::sharedFontManager().watchForFontChanges();
     observers_.emplace_back(ns::NotificationCenter::defaultCenter(),
                             ns::NotificationCenter::defaultCenter().addObserver(
                                 this, ns::FontManager::RegisteredFontsChangedNotification, nullptr,

@@ -76,10 +76,11 @@ ns::Range clip(ns::Range range, qsizetype length) {
 }
 
 // A row of toggle buttons drawn as one segmented group.
-GVPaletteToggleButton *toggle(QWidget *parent, QHBoxLayout *row, const QString &title, qint64 tag, int layout,
-                              QObject *target, const char *action) {
+GVPaletteToggleButton *toggle(QWidget *parent, QHBoxLayout *row, const QString &image, const QString &title,
+                              qint64 tag, int layout, QObject *target, const char *action) {
     auto *button = new GVPaletteToggleButton(parent);
-    button->setTitle(title);
+    button->setImageName(image);
+    button->setFocusPolicy(Qt::NoFocus);
     button->setTag(tag);
     button->setKllayout(layout);
     button->setButtonType(ns::Button::ButtonType::PushOnPushOff);
@@ -192,10 +193,10 @@ void GVTextPaletteViewController::loadView() {
     fontSizePresets_->setFixedWidth(22);
     sizeRow->addWidget(fontSizePresets_);
     sizeRow->addSpacing(8);
-    boldButton_ = toggle(root, sizeRow, QStringLiteral("B"), ns::BoldFontMask, 1, this, "fontAttributeDidChange:");
+    boldButton_ = toggle(root, sizeRow, QStringLiteral("text-bold"), KLLocalizedString("Bold"), ns::BoldFontMask, 1, this, "fontAttributeDidChange:");
     italicButton_ =
-        toggle(root, sizeRow, QStringLiteral("I"), ns::ItalicFontMask, 2, this, "fontAttributeDidChange:");
-    underlineButton_ = toggle(root, sizeRow, QStringLiteral("U"), -2, 3, this, "fontAttributeDidChange:");
+        toggle(root, sizeRow, QStringLiteral("text-italic"), KLLocalizedString("Italic"), ns::ItalicFontMask, 2, this, "fontAttributeDidChange:");
+    underlineButton_ = toggle(root, sizeRow, QStringLiteral("text-underline"), KLLocalizedString("Underline"), -2, 3, this, "fontAttributeDidChange:");
     sizeRow->addStretch();
     typographyButton_ = new GVPaletteHighlightButton(root);
     typographyButton_->hide(); // no typography panel on this desktop
@@ -206,21 +207,14 @@ void GVTextPaletteViewController::loadView() {
 
     // Alignment and vertical alignment.
     auto *alignRow = new QHBoxLayout;
-    alignLeft_ = toggle(root, alignRow, QStringLiteral("⯇"), 0, 1, this, "setParagraphAlignment:");
-    alignCenter_ = toggle(root, alignRow, QStringLiteral("≡"), 2, 2, this, "setParagraphAlignment:");
-    alignRight_ = toggle(root, alignRow, QStringLiteral("⯈"), 1, 2, this, "setParagraphAlignment:");
-    alignJustified_ = toggle(root, alignRow, QStringLiteral("☰"), 3, 3, this, "setParagraphAlignment:");
-    alignLeft_->setToolTip(KLLocalizedString("Align Left"));
-    alignCenter_->setToolTip(KLLocalizedString("Center"));
-    alignRight_->setToolTip(KLLocalizedString("Align Right"));
-    alignJustified_->setToolTip(KLLocalizedString("Justify"));
+    alignLeft_ = toggle(root, alignRow, QStringLiteral("text-align-left"), KLLocalizedString("Align Left"), 0, 1, this, "setParagraphAlignment:");
+    alignCenter_ = toggle(root, alignRow, QStringLiteral("text-align-center"), KLLocalizedString("Center"), 2, 2, this, "setParagraphAlignment:");
+    alignRight_ = toggle(root, alignRow, QStringLiteral("text-align-right"), KLLocalizedString("Align Right"), 1, 2, this, "setParagraphAlignment:");
+    alignJustified_ = toggle(root, alignRow, QStringLiteral("text-align-justified"), KLLocalizedString("Justify"), 3, 3, this, "setParagraphAlignment:");
     alignRow->addSpacing(8);
-    vTop_ = toggle(root, alignRow, QStringLiteral("⤒"), 0, 1, this, "setVerticalAlignment:");
-    vMiddle_ = toggle(root, alignRow, QStringLiteral("↕"), 1, 2, this, "setVerticalAlignment:");
-    vBottom_ = toggle(root, alignRow, QStringLiteral("⤓"), 2, 3, this, "setVerticalAlignment:");
-    vTop_->setToolTip(KLLocalizedString("Align Top"));
-    vMiddle_->setToolTip(KLLocalizedString("Align Middle"));
-    vBottom_->setToolTip(KLLocalizedString("Align Bottom"));
+    vTop_ = toggle(root, alignRow, QStringLiteral("text-valign-top"), KLLocalizedString("Align Top"), 0, 1, this, "setVerticalAlignment:");
+    vMiddle_ = toggle(root, alignRow, QStringLiteral("text-valign-middle"), KLLocalizedString("Align Middle"), 1, 2, this, "setVerticalAlignment:");
+    vBottom_ = toggle(root, alignRow, QStringLiteral("text-valign-bottom"), KLLocalizedString("Align Bottom"), 2, 3, this, "setVerticalAlignment:");
     alignRow->addStretch();
     layout->addLayout(alignRow);
 

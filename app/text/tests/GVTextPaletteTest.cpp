@@ -650,3 +650,19 @@ TEST(GVTextPalette, AFamilyChangeLoadsIntoAnotherPaletteWithoutSelectedText) {
     one.palette->fontFamilyChange(one.palette->fontNameButton());
     EXPECT_EQ(two.palette->fontNameButton()->titleOfSelectedItem(), "DejaVu Sans");
 }
+
+TEST(GVTextPalette, AWiderFamilyWhileEditingGrowsTheBoxThatFollowsTheTyping) {
+    PaletteFixture f;
+    auto a = f.addText(ns::AttributedString(), QRectF(100, 100, 0, 0));
+    a->didFinishCreationDrag(0, &f.canvas);
+    f.select({a});
+    GVTextView &editor = f.edit(a);
+    editor.setTypingAttributes({{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(30))}});
+    editor.insertText("Hello");
+    const double before = a->bounds().width();
+    editor.selectAll();
+    f.palette->convertSelectedFontToFamily("DejaVu Serif", std::nullopt);
+    EXPECT_EQ(fontAt(*a, 0).familyName(), "DejaVu Serif");
+    EXPECT_GT(a->bounds().width(), before);
+    EXPECT_FALSE(a->clipped());
+}
