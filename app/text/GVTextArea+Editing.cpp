@@ -385,6 +385,12 @@ QPointF GVTextArea::convertEditorPointToCanvas(QPointF editorPoint) {
 void GVTextArea::editorMouseDown(QPointF canvasPoint, int clickCount, bool extend) {
     if (!editor_) return;
     editor_->mouseDownAtPoint(convertCanvasPointToEditor(canvasPoint), std::max(1, clickCount), extend);
+    // A click in the text gives the editor the keyboard again (a palette field may have had it); the
+    // canvas takes it on the press, so the editor takes it once the press is handled.
+    QPointer<GVTextView> view = editor_;
+    view->setFocus(Qt::OtherFocusReason);
+    QMetaObject::invokeMethod(
+        view, [view] { if (view) view->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 void GVTextArea::editorMouseDragged(QPointF canvasPoint) {

@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -327,7 +328,20 @@ void GVTextPaletteViewController::observe() {
     add(GVTextViewDidChangeSelectionNotification, [this](const ns::Notification &n) { textSelectionDidChange(n); });
     add(GVCanvasSelectionDidChangeNotification, [this](const ns::Notification &) { newGraphicSelected(); });
     add(GVShapeSelectionDidChangeNotification, [this](const ns::Notification &) { newGraphicSelected(); });
-    add(kGraphicDidChange, [this](const ns::Notification &) { checkAASettings(); });
+    add(kGraphicDidChange, [this](const ns::Notification &) {
+        checkAASettings();
+        // A selected text changed by other means (Undo, a script): the controls follow once the
+        // change is over, one reload for a burst of changes.
+        if (reloadPending_ || !setUp_) return;
+        reloadPending_ = true;
+        QPointer<GVTextPaletteViewController> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self) return;
+            self->reloadPending_ = false;
+            if (self->isJettisoned() || self->suppressFontMenuReloads_) return;
+            if (const auto attributes = self->selectedTextAreaTextAttributes()) self->loadFontAttributes(*attributes);
+        });
+    });
     add(GVTextPaletteViewControllerSelectedFontDidChange,
         [this](const ns::Notification &n) { loadLastSelectedFontsIfNoTextBoxesSelected(n); });
 }

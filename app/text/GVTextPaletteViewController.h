@@ -248,6 +248,7 @@ private:
     bool resetAllHeld_ = false;
     bool setUp_ = false;
     bool fontsSetUp_ = false;
+    bool reloadPending_ = false;
     std::function<ns::AttributeDictionary(const ns::AttributeDictionary &)> convertFontBlock_;
     double startOffsetAtPress_ = 0;
     int canvasRaises_ = 0;

@@ -17,6 +17,7 @@
 #include "text/GVTextView.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -665,4 +666,22 @@ TEST(GVTextPalette, AWiderFamilyWhileEditingGrowsTheBoxThatFollowsTheTyping) {
     EXPECT_EQ(fontAt(*a, 0).familyName(), "DejaVu Serif");
     EXPECT_GT(a->bounds().width(), before);
     EXPECT_FALSE(a->clipped());
+}
+
+TEST(GVTextPalette, AfterAnUndoTheControlsShowTheTextAgain) {
+    PaletteFixture f;
+    auto a = f.addText(inDejaVu("undo"));
+    f.select({a});
+    f.undo().removeAllActions();
+    f.undo().beginUndoGrouping();
+    f.palette->fontAttributeDidChange(f.palette->boldButton());
+    f.undo().endUndoGrouping();
+    ASSERT_EQ(f.palette->boldButton()->state(), ns::Button::OnState);
+    f.undo().undo();
+    EXPECT_FALSE(fontAt(*a, 0).traits() & ns::BoldFontMask);
+    QElapsedTimer timer;
+    timer.start();
+    while (f.palette->boldButton()->state() != ns::Button::OffState && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(f.palette->boldButton()->state(), ns::Button::OffState);
 }
