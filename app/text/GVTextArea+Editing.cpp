@@ -316,7 +316,8 @@ void GVTextArea::endEditingInView(GVLayerCanvasServices *canvas) {
     editingCanvas_ = nullptr;
     editingCanvasIsWidget_ = false;
     editingCanvasWidget_ = nullptr;
-    if (auto *shapeLayer = dynamic_cast<GVShapeLayer *>(layer()); shapeLayer && shapeLayer->editingGraphic().get() == this)
+    if (auto *shapeLayer = dynamic_cast<GVShapeLayer *>(layer());
+        shapeLayer && shapeLayer->editingGraphic().get() == this)
         shapeLayer->setEditingGraphic(nullptr);
     if (layer()) layer()->invalidateGraphic(*this);
 
@@ -390,7 +391,11 @@ void GVTextArea::editorMouseDown(QPointF canvasPoint, int clickCount, bool exten
     QPointer<GVTextView> view = editor_;
     view->setFocus(Qt::OtherFocusReason);
     QMetaObject::invokeMethod(
-        view, [view] { if (view) view->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        view,
+        [view] {
+            if (view) view->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void GVTextArea::editorMouseDragged(QPointF canvasPoint) {

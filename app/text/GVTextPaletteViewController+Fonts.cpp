@@ -84,9 +84,9 @@ void GVTextPaletteViewController::setFamilySourceForTesting(FamilySource source)
 }
 
 QStringList GVTextPaletteViewController::sizePresetTitles() {
-    return {QStringLiteral("9"),  QStringLiteral("10"), QStringLiteral("11"),  QStringLiteral("12"),
-            QStringLiteral("13"), QStringLiteral("14"), QStringLiteral("18"),  QStringLiteral("24"),
-            QStringLiteral("36"), QStringLiteral("48"), QStringLiteral("64"),  QStringLiteral("72"),
+    return {QStringLiteral("9"),  QStringLiteral("10"),  QStringLiteral("11"), QStringLiteral("12"),
+            QStringLiteral("13"), QStringLiteral("14"),  QStringLiteral("18"), QStringLiteral("24"),
+            QStringLiteral("36"), QStringLiteral("48"),  QStringLiteral("64"), QStringLiteral("72"),
             QStringLiteral("96"), QStringLiteral("144"), QStringLiteral("288")};
 }
 
@@ -125,9 +125,12 @@ void GVTextPaletteViewController::setupFontStuff() {
         item->setState(0);
     }
     fontSizePresets_->setTitle(QString());
-    QObject::connect(fontSizePresets_, &ns::PopUpButton::activated, this, [this](ns::MenuItem *item) { fontSizeDidChange(item); });
-    QObject::connect(fontNameButton_, &ns::PopUpButton::activated, this, [this](ns::MenuItem *) { fontFamilyChange(fontNameButton_); });
-    QObject::connect(fontStyleButton_, &ns::PopUpButton::activated, this, [this](ns::MenuItem *) { fontTraitChange(fontStyleButton_); });
+    QObject::connect(fontSizePresets_, &ns::PopUpButton::activated, this,
+                     [this](ns::MenuItem *item) { fontSizeDidChange(item); });
+    QObject::connect(fontNameButton_, &ns::PopUpButton::activated, this,
+                     [this](ns::MenuItem *) { fontFamilyChange(fontNameButton_); });
+    QObject::connect(fontStyleButton_, &ns::PopUpButton::activated, this,
+                     [this](ns::MenuItem *) { fontTraitChange(fontStyleButton_); });
 
     // Starting ranges, then the remembered spacing values: shown only, never applied to a selected text.
     baselineSlider_->setMinValue(-50);
@@ -161,13 +164,15 @@ void GVTextPaletteViewController::loadFontsToMenu() {
     if (fontNameButton_->numberOfItems() >= 5) remembered = fontNameButton_->titleOfSelectedItem();
     fontNameButton_->removeAllItems();
     const bool hideArial = defaults().boolForKey(kHideArial);
-    const bool displayFace = defaults().objectForKey(kDisplayFace).isValid() ? defaults().boolForKey(kDisplayFace) : true;
+    const bool displayFace =
+        defaults().objectForKey(kDisplayFace).isValid() ? defaults().boolForKey(kDisplayFace) : true;
     QStringList families = availableFamilies();
     families.sort(Qt::CaseInsensitive);
     families.removeDuplicates();
     auto &manager = ns::FontManager::sharedFontManager();
     for (const QString &family : families) {
-        if (hideArial && (family == QLatin1String("Arial") || family.startsWith(QLatin1String("Arial ")))) continue;
+        if (hideArial && (family == QLatin1String("Arial") || family.startsWith(QLatin1String("Arial "))))
+            continue;
         ns::MenuItem *item = fontNameButton_->addItemWithTitle(family);
         if (displayFace) {
             const auto face = manager.matchingFace(family);
@@ -186,9 +191,11 @@ void GVTextPaletteViewController::loadFontsToMenu() {
 void GVTextPaletteViewController::loadMembersForFont(const ns::Font &font) {
     if (suppressFontMenuReloads_ || font.isNull()) return;
     fontStyleButton_->removeAllItems();
-    const bool displayFace = defaults().objectForKey(kDisplayFace).isValid() ? defaults().boolForKey(kDisplayFace) : true;
+    const bool displayFace =
+        defaults().objectForKey(kDisplayFace).isValid() ? defaults().boolForKey(kDisplayFace) : true;
     ns::MenuItem *selected = nullptr;
-    for (const ns::FontFace &face : ns::FontManager::sharedFontManager().availableMembersOfFontFamily(font.familyName())) {
+    for (const ns::FontFace &face :
+         ns::FontManager::sharedFontManager().availableMembersOfFontFamily(font.familyName())) {
         if (fontStyleButton_->itemWithTitle(face.faceName)) continue; // one item per face name
         ns::MenuItem *item = fontStyleButton_->addItemWithTitle(face.faceName);
         item->setRepresentedObject(faceRecord(face));
@@ -207,9 +214,11 @@ std::optional<ns::FontFace> GVTextPaletteViewController::faceOfItem(const ns::Me
 }
 
 ns::Font GVTextPaletteViewController::selectedFont() const {
-    const double size = fontSizeField_ && fontSizeField_->doubleValue() > 0 ? fontSizeField_->doubleValue() : 12;
+    const double size =
+        fontSizeField_ && fontSizeField_->doubleValue() > 0 ? fontSizeField_->doubleValue() : 12;
     if (fontStyleButton_)
-        if (auto face = faceOfItem(fontStyleButton_->selectedItem())) return ns::Font::fontWithFace(*face, size);
+        if (auto face = faceOfItem(fontStyleButton_->selectedItem()))
+            return ns::Font::fontWithFace(*face, size);
     return ns::Font::userFontOfSize(size);
 }
 
@@ -219,11 +228,14 @@ std::optional<ns::AttributeDictionary> GVTextPaletteViewController::textAttribut
     ns::Font font = ns::Font::fontWithName(fontNameButton_->titleOfSelectedItem(), size);
     if (auto face = faceOfItem(fontStyleButton_->selectedItem())) font = ns::Font::fontWithFace(*face, size);
     auto &manager = ns::FontManager::sharedFontManager();
-    if (boldButton_->state() == ns::Button::OnState) font = manager.convertFontToHaveTrait(font, ns::BoldFontMask);
-    if (italicButton_->state() == ns::Button::OnState) font = manager.convertFontToHaveTrait(font, ns::ItalicFontMask);
+    if (boldButton_->state() == ns::Button::OnState)
+        font = manager.convertFontToHaveTrait(font, ns::BoldFontMask);
+    if (italicButton_->state() == ns::Button::OnState)
+        font = manager.convertFontToHaveTrait(font, ns::ItalicFontMask);
     ns::AttributeDictionary attributes;
     attributes.insert(ns::FontAttributeName, QVariant::fromValue(font));
-    if (underlineButton_->state() == ns::Button::OnState) attributes.insert(ns::UnderlineStyleAttributeName, 1);
+    if (underlineButton_->state() == ns::Button::OnState)
+        attributes.insert(ns::UnderlineStyleAttributeName, 1);
     ns::ParagraphStyle style;
     style.minimumLineHeight = style.maximumLineHeight = lineField_->doubleValue();
     style.paragraphSpacing = paragraphField_->doubleValue();
@@ -257,7 +269,8 @@ int GVTextPaletteViewController::countOfFontsInSelectedRange() const {
             range = ns::makeRange(start, std::min<qsizetype>(qsizetype(selected.length), length - start));
             if (range.length == 0) return 1;
         }
-        text->enumerateAttribute(ns::FontAttributeName, range, [&](const QVariant &v, ns::Range, bool *) { note(v); });
+        text->enumerateAttribute(ns::FontAttributeName, range,
+                                 [&](const QVariant &v, ns::Range, bool *) { note(v); });
     }
     return int(fonts.size());
 }
@@ -302,7 +315,8 @@ void GVTextPaletteViewController::fontFamilyChange(QObject *sender) {
 }
 
 void GVTextPaletteViewController::fontTraitChange(QObject *sender) {
-    if (auto face = faceOfItem(fontStyleButton_->selectedItem())) convertSelectedFontToFamily(QString(), face);
+    if (auto face = faceOfItem(fontStyleButton_->selectedItem()))
+        convertSelectedFontToFamily(QString(), face);
     if (const auto attributes = selectedTextAreaTextAttributes()) loadFontAttributes(*attributes);
     syncOpenFontPalettes(sender);
 }
@@ -310,7 +324,7 @@ void GVTextPaletteViewController::fontTraitChange(QObject *sender) {
 // ---- Conversions ----
 
 ns::Font GVTextPaletteViewController::convertSelectedFontToFamily(const QString &family,
-                                                                   const std::optional<ns::FontFace> &face) {
+                                                                  const std::optional<ns::FontFace> &face) {
     auto layer = std::dynamic_pointer_cast<GVShapeLayer>(selectedLayer());
     ns::Font last;
     bool converted = false;
@@ -351,8 +365,8 @@ ns::Font GVTextPaletteViewController::convertSelectedFontToFamily(const QString 
             if (source.familyName() == family) continue;
             font = ns::FontManager::sharedFontManager().convertFont(source, family);
             if (font.isNull() || font == source || font.familyName() != family) {
-                font = ns::FontManager::sharedFontManager().fontWithFamily(family, source.traits(), source.weight(),
-                                                                           source.pointSize());
+                font = ns::FontManager::sharedFontManager().fontWithFamily(
+                    family, source.traits(), source.weight(), source.pointSize());
             }
             if (font.isNull()) {
                 ns::log(QStringLiteral("Can't change the font to family %1").arg(family));
@@ -363,7 +377,8 @@ ns::Font GVTextPaletteViewController::convertSelectedFontToFamily(const QString 
         if (range.length > 0) {
             const ns::AttributedString &text = editing ? *editor->textStorage() : area->contents();
             ns::MutableAttributedString copy(text.attributedSubstringFromRange(range));
-            copy.addAttribute(ns::FontAttributeName, QVariant::fromValue(font), ns::makeRange(0, copy.length()));
+            copy.addAttribute(ns::FontAttributeName, QVariant::fromValue(font),
+                              ns::makeRange(0, copy.length()));
             if (editing) {
                 const ns::Range selected = editor->selectedRange();
                 editor->replaceCharactersInRange(range, copy, QString());
@@ -384,7 +399,8 @@ ns::Font GVTextPaletteViewController::convertSelectedFontToFamily(const QString 
     return last;
 }
 
-ns::AttributeDictionary GVTextPaletteViewController::convertAttributes(const ns::AttributeDictionary &attributes) const {
+ns::AttributeDictionary
+GVTextPaletteViewController::convertAttributes(const ns::AttributeDictionary &attributes) const {
     return convertFontBlock_ ? convertFontBlock_(attributes) : attributes;
 }
 
@@ -450,7 +466,8 @@ void GVTextPaletteViewController::fontSizeDidChange(QObject *sender) {
 void GVTextPaletteViewController::comboBoxFontSizeChangeChange(QObject *sender) {
     if (auto *field = qobject_cast<ns::TextField *>(sender)) convertSelectedFontsToSize(field->doubleValue());
     if (GVToolPaletteController *controller = paletteController())
-        if (GVPaletteWindowHost *host = controller->inspectingWindowController()) host->makeKeyAndOrderFront();
+        if (GVPaletteWindowHost *host = controller->inspectingWindowController())
+            host->makeKeyAndOrderFront();
 }
 
 void GVTextPaletteViewController::updateFontSizeForCurrentDocument() {
@@ -462,6 +479,7 @@ void GVTextPaletteViewController::updateFontSizeForCurrentDocument() {
     auto &lookup = docToDefaultFontSizeLookup();
     const QString key = document->sessionUUID();
     auto found = lookup.find(key);
-    if (found == lookup.end()) found = lookup.emplace(key, defaultFontSizeForCanvas(document->canvasSize())).first;
+    if (found == lookup.end())
+        found = lookup.emplace(key, defaultFontSizeForCanvas(document->canvasSize())).first;
     fontSizeField_->setStringValue(QString::number(found->second, 'g', 6));
 }

@@ -42,7 +42,8 @@
 
 const QString GVTextPaletteViewControllerSelectedFontDidChange =
     QStringLiteral("GVTextPaletteViewControllerSelectedFontDidChange");
-const QString GVTextViewDidChangeSelectionNotification = QStringLiteral("NSTextViewDidChangeSelectionNotification");
+const QString GVTextViewDidChangeSelectionNotification =
+    QStringLiteral("NSTextViewDidChangeSelectionNotification");
 
 namespace {
 
@@ -63,11 +64,13 @@ ns::Font fontOf(const QVariant &v) {
 }
 
 ns::ParagraphStyle styleOf(const QVariant &v) {
-    return v.isValid() && v.canConvert<ns::ParagraphStyle>() ? v.value<ns::ParagraphStyle>() : ns::ParagraphStyle();
+    return v.isValid() && v.canConvert<ns::ParagraphStyle>() ? v.value<ns::ParagraphStyle>()
+                                                             : ns::ParagraphStyle();
 }
 
 bool isBoxText(const GVGraphic &g) {
-    return g.isTextArea() && !dynamic_cast<const GVBezierText *>(&g) && !dynamic_cast<const GVCircleText *>(&g);
+    return g.isTextArea() && !dynamic_cast<const GVBezierText *>(&g) &&
+           !dynamic_cast<const GVCircleText *>(&g);
 }
 
 ns::Range clip(ns::Range range, qsizetype length) {
@@ -143,9 +146,10 @@ GVTextPaletteViewController::GVTextPaletteViewController(QObject *parent) : GVPa
 GVTextPaletteViewController::~GVTextPaletteViewController() {
     if (lineMetricsToken_) defaults().removeObserver(lineMetricsToken_);
     auto &palettes = livePalettes();
-    palettes.erase(std::remove_if(palettes.begin(), palettes.end(),
-                                  [this](const QPointer<GVTextPaletteViewController> &p) { return !p || p == this; }),
-                   palettes.end());
+    palettes.erase(
+        std::remove_if(palettes.begin(), palettes.end(),
+                       [this](const QPointer<GVTextPaletteViewController> &p) { return !p || p == this; }),
+        palettes.end());
 }
 
 GVTextPaletteViewController *GVTextPaletteViewController::paletteForDocument(const GVDocument *document) {
@@ -153,16 +157,16 @@ GVTextPaletteViewController *GVTextPaletteViewController::paletteForDocument(con
     for (const auto &palette : livePalettes()) {
         if (!palette || palette->isJettisoned() || !palette->setUp_) continue;
         last = palette;
-        if (document && (palette->document().get() == document || palette->currentDocument().get() == document))
+        if (document &&
+            (palette->document().get() == document || palette->currentDocument().get() == document))
             return palette;
     }
     return last;
 }
 
 void GVRegisterTextPalette() {
-    GVPaletteViewController::registerPaletteClass(QStringLiteral("GVTextPaletteViewController"), [] {
-        return new GVTextPaletteViewController();
-    });
+    GVPaletteViewController::registerPaletteClass(QStringLiteral("GVTextPaletteViewController"),
+                                                  [] { return new GVTextPaletteViewController(); });
 }
 
 void GVTextPaletteViewController::loadView() {
@@ -194,10 +198,12 @@ void GVTextPaletteViewController::loadView() {
     fontSizePresets_->setFixedWidth(22);
     sizeRow->addWidget(fontSizePresets_);
     sizeRow->addSpacing(8);
-    boldButton_ = toggle(root, sizeRow, QStringLiteral("text-bold"), KLLocalizedString("Bold"), ns::BoldFontMask, 1, this, "fontAttributeDidChange:");
-    italicButton_ =
-        toggle(root, sizeRow, QStringLiteral("text-italic"), KLLocalizedString("Italic"), ns::ItalicFontMask, 2, this, "fontAttributeDidChange:");
-    underlineButton_ = toggle(root, sizeRow, QStringLiteral("text-underline"), KLLocalizedString("Underline"), -2, 3, this, "fontAttributeDidChange:");
+    boldButton_ = toggle(root, sizeRow, QStringLiteral("text-bold"), KLLocalizedString("Bold"),
+                         ns::BoldFontMask, 1, this, "fontAttributeDidChange:");
+    italicButton_ = toggle(root, sizeRow, QStringLiteral("text-italic"), KLLocalizedString("Italic"),
+                           ns::ItalicFontMask, 2, this, "fontAttributeDidChange:");
+    underlineButton_ = toggle(root, sizeRow, QStringLiteral("text-underline"), KLLocalizedString("Underline"),
+                              -2, 3, this, "fontAttributeDidChange:");
     sizeRow->addStretch();
     typographyButton_ = new GVPaletteHighlightButton(root);
     typographyButton_->hide(); // no typography panel on this desktop
@@ -208,14 +214,21 @@ void GVTextPaletteViewController::loadView() {
 
     // Alignment and vertical alignment.
     auto *alignRow = new QHBoxLayout;
-    alignLeft_ = toggle(root, alignRow, QStringLiteral("text-align-left"), KLLocalizedString("Align Left"), 0, 1, this, "setParagraphAlignment:");
-    alignCenter_ = toggle(root, alignRow, QStringLiteral("text-align-center"), KLLocalizedString("Center"), 2, 2, this, "setParagraphAlignment:");
-    alignRight_ = toggle(root, alignRow, QStringLiteral("text-align-right"), KLLocalizedString("Align Right"), 1, 2, this, "setParagraphAlignment:");
-    alignJustified_ = toggle(root, alignRow, QStringLiteral("text-align-justified"), KLLocalizedString("Justify"), 3, 3, this, "setParagraphAlignment:");
+    alignLeft_ = toggle(root, alignRow, QStringLiteral("text-align-left"), KLLocalizedString("Align Left"), 0,
+                        1, this, "setParagraphAlignment:");
+    alignCenter_ = toggle(root, alignRow, QStringLiteral("text-align-center"), KLLocalizedString("Center"), 2,
+                          2, this, "setParagraphAlignment:");
+    alignRight_ = toggle(root, alignRow, QStringLiteral("text-align-right"), KLLocalizedString("Align Right"),
+                         1, 2, this, "setParagraphAlignment:");
+    alignJustified_ = toggle(root, alignRow, QStringLiteral("text-align-justified"),
+                             KLLocalizedString("Justify"), 3, 3, this, "setParagraphAlignment:");
     alignRow->addSpacing(8);
-    vTop_ = toggle(root, alignRow, QStringLiteral("text-valign-top"), KLLocalizedString("Align Top"), 0, 1, this, "setVerticalAlignment:");
-    vMiddle_ = toggle(root, alignRow, QStringLiteral("text-valign-middle"), KLLocalizedString("Align Middle"), 1, 2, this, "setVerticalAlignment:");
-    vBottom_ = toggle(root, alignRow, QStringLiteral("text-valign-bottom"), KLLocalizedString("Align Bottom"), 2, 3, this, "setVerticalAlignment:");
+    vTop_ = toggle(root, alignRow, QStringLiteral("text-valign-top"), KLLocalizedString("Align Top"), 0, 1,
+                   this, "setVerticalAlignment:");
+    vMiddle_ = toggle(root, alignRow, QStringLiteral("text-valign-middle"), KLLocalizedString("Align Middle"),
+                      1, 2, this, "setVerticalAlignment:");
+    vBottom_ = toggle(root, alignRow, QStringLiteral("text-valign-bottom"), KLLocalizedString("Align Bottom"),
+                      2, 3, this, "setVerticalAlignment:");
     alignRow->addStretch();
     layout->addLayout(alignRow);
 
@@ -270,7 +283,8 @@ void GVTextPaletteViewController::loadView() {
     colorRow->addWidget(strokeWidthField_);
     colorRow->addStretch();
     layout->addLayout(colorRow);
-    QObject::connect(textFillCheckbox_, &QCheckBox::clicked, this, [this] { textFillEnabledAction(textFillCheckbox_); });
+    QObject::connect(textFillCheckbox_, &QCheckBox::clicked, this,
+                     [this] { textFillEnabledAction(textFillCheckbox_); });
     QObject::connect(textStrokeCheckbox_, &QCheckBox::clicked, this,
                      [this] { textStrokeEnabledAction(textStrokeCheckbox_); });
 
@@ -288,7 +302,8 @@ void GVTextPaletteViewController::loadView() {
     pathRow->addWidget(startOffsetLabel_);
     pathRow->addWidget(startOffsetField_);
     layout->addWidget(pathTextControlView_);
-    QObject::connect(invertCheckbox_, &QCheckBox::clicked, this, [this] { invertPathTextAction(invertCheckbox_); });
+    QObject::connect(invertCheckbox_, &QCheckBox::clicked, this,
+                     [this] { invertPathTextAction(invertCheckbox_); });
     antiAliasCheckbox_ = new QCheckBox(KLLocalizedString("Anti-alias"), root);
     layout->addWidget(antiAliasCheckbox_);
     layout->addStretch();
@@ -308,13 +323,15 @@ void GVTextPaletteViewController::awakeFromNib() {
         b->setState(ns::Button::OffState);
     selectAlignmentWithTag(0);
     selectVerticalAlignmentWithTag(0);
-    QObject::connect(antiAliasCheckbox_, &QCheckBox::clicked, this, [this] { antiAliasCheckboxAction(antiAliasCheckbox_); });
+    QObject::connect(antiAliasCheckbox_, &QCheckBox::clicked, this,
+                     [this] { antiAliasCheckboxAction(antiAliasCheckbox_); });
     lineMetricsButton_->hide();
     lineMetricsButton_->setSelected(defaults().boolForKey(kDrawTextMetrics));
     QPointer<GVTextPaletteViewController> self(this);
-    lineMetricsToken_ = defaults().addObserverForKey(kDrawTextMetrics, [self](const QVariant &, const QVariant &value) {
-        if (self && self->lineMetricsButton_) self->lineMetricsButton_->setSelected(value.toBool());
-    });
+    lineMetricsToken_ =
+        defaults().addObserverForKey(kDrawTextMetrics, [self](const QVariant &, const QVariant &value) {
+            if (self && self->lineMetricsButton_) self->lineMetricsButton_->setSelected(value.toBool());
+        });
     startOffsetLabel_->setValueDragHandler([this](GVActionLabel *, QPointF offset, int phase) {
         startOffsetLabelDragged(phase, offset.x(), KLEventAdditions::onlyShiftKeyDown());
     });
@@ -325,7 +342,8 @@ void GVTextPaletteViewController::observe() {
     auto add = [&](const QString &name, std::function<void(const ns::Notification &)> handler) {
         observers_.emplace_back(center, center.addObserver(this, name, nullptr, std::move(handler)));
     };
-    add(GVTextViewDidChangeSelectionNotification, [this](const ns::Notification &n) { textSelectionDidChange(n); });
+    add(GVTextViewDidChangeSelectionNotification,
+        [this](const ns::Notification &n) { textSelectionDidChange(n); });
     add(GVCanvasSelectionDidChangeNotification, [this](const ns::Notification &) { newGraphicSelected(); });
     add(GVShapeSelectionDidChangeNotification, [this](const ns::Notification &) { newGraphicSelected(); });
     add(kGraphicDidChange, [this](const ns::Notification &) {
@@ -339,7 +357,8 @@ void GVTextPaletteViewController::observe() {
             if (!self) return;
             self->reloadPending_ = false;
             if (self->isJettisoned() || self->suppressFontMenuReloads_) return;
-            if (const auto attributes = self->selectedTextAreaTextAttributes()) self->loadFontAttributes(*attributes);
+            if (const auto attributes = self->selectedTextAreaTextAttributes())
+                self->loadFontAttributes(*attributes);
         });
     });
     add(GVTextPaletteViewControllerSelectedFontDidChange,
@@ -355,7 +374,8 @@ void GVTextPaletteViewController::jettison() {
 
 void GVTextPaletteViewController::updateKeyAppearance(double alpha) {
     GVPaletteViewController::updateKeyAppearance(alpha);
-    for (QWidget *w : std::initializer_list<QWidget *>{textFillWell_, textStrokeWell_, typographyButton_, lineMetricsButton_})
+    for (QWidget *w : std::initializer_list<QWidget *>{textFillWell_, textStrokeWell_, typographyButton_,
+                                                       lineMetricsButton_})
         if (w) w->setWindowOpacity(alpha);
 }
 
@@ -413,7 +433,8 @@ QVariant GVTextPaletteViewController::currentTextAttributeOfName(const QString &
 
 // ---- Applying a character attribute ----
 
-void GVTextPaletteViewController::addTextAttribute(const QString &name, const QVariant &value, bool applyToParagraph) {
+void GVTextPaletteViewController::addTextAttribute(const QString &name, const QVariant &value,
+                                                   bool applyToParagraph) {
     for (const auto &area : currentTextAreas()) {
         area->didChange();
         ns::Range range = ns::makeRange(0, area->contents().length());
@@ -449,9 +470,10 @@ void GVTextPaletteViewController::addTextAttribute(const QString &name, const QV
             }
         }
         if (!done) {
-            ns::MutableAttributedString copy(editor && editor->textStorage()
-                                                 ? static_cast<const ns::AttributedString &>(*editor->textStorage())
-                                                 : static_cast<const ns::AttributedString &>(area->contents()));
+            ns::MutableAttributedString copy(
+                editor && editor->textStorage()
+                    ? static_cast<const ns::AttributedString &>(*editor->textStorage())
+                    : static_cast<const ns::AttributedString &>(area->contents()));
             range = clip(range, copy.length());
             if (range.length > 0) {
                 if (value.isValid())
@@ -496,7 +518,8 @@ void GVTextPaletteViewController::setParagraphStyle(ParagraphProperty property, 
                 if (run.length == 0) run = ns::makeRange(i, 1);
                 const qsizetype end = std::min(copy.length(), ns::rangeEnd(run));
                 change(style);
-                copy.addAttribute(ns::ParagraphStyleAttributeName, QVariant::fromValue(style), ns::makeRange(i, end - i));
+                copy.addAttribute(ns::ParagraphStyleAttributeName, QVariant::fromValue(style),
+                                  ns::makeRange(i, end - i));
                 i = end;
             }
             copy.endEditing();
@@ -507,7 +530,8 @@ void GVTextPaletteViewController::setParagraphStyle(ParagraphProperty property, 
         if (storage.editedMask() != 0) continue;
         const ns::Range range = clip(editor->rangeForUserParagraphAttributeChange(), storage.length());
         if (range.length > 0 && !editor->shouldChangeTextInRange(range, QString())) continue;
-        ns::ParagraphStyle typingStyle = styleOf(editor->typingAttributes().value(ns::ParagraphStyleAttributeName));
+        ns::ParagraphStyle typingStyle =
+            styleOf(editor->typingAttributes().value(ns::ParagraphStyleAttributeName));
         if (range.length > 0) {
             ns::MutableAttributedString copy(storage.attributedSubstringFromRange(range));
             for (qsizetype i = 0; i < copy.length();) {
@@ -516,7 +540,8 @@ void GVTextPaletteViewController::setParagraphStyle(ParagraphProperty property, 
                 if (run.length == 0) run = ns::makeRange(i, 1);
                 const qsizetype end = std::min(copy.length(), ns::rangeEnd(run));
                 change(style);
-                copy.addAttribute(ns::ParagraphStyleAttributeName, QVariant::fromValue(style), ns::makeRange(i, end - i));
+                copy.addAttribute(ns::ParagraphStyleAttributeName, QVariant::fromValue(style),
+                                  ns::makeRange(i, end - i));
                 if (property == ParagraphProperty::Alignment) typingStyle = style;
                 i = end;
             }
@@ -572,7 +597,8 @@ void GVTextPaletteViewController::applySpacing(int which, double value) {
     if (setUp_ && std::abs(value - current) > 0.000001) {
         switch (which) {
         case 0:
-            addTextAttribute(ns::KernAttributeName, std::abs(value) <= 0.01 ? QVariant() : QVariant(value), false);
+            addTextAttribute(ns::KernAttributeName, std::abs(value) <= 0.01 ? QVariant() : QVariant(value),
+                             false);
             break;
         case 1:
             addTextAttribute(ns::BaselineOffsetAttributeName, value, false);
@@ -634,7 +660,8 @@ void GVTextPaletteViewController::paraParagraphSpacingChangeAction(QObject *send
 }
 
 void GVTextPaletteViewController::resetTextSliderFromLabelAction(QObject *sender) {
-    const bool all = resetAllHeld_ || KLEventAdditions::onlyCommandKeyDown() || KLEventAdditions::onlyControlKeyDown();
+    const bool all =
+        resetAllHeld_ || KLEventAdditions::onlyCommandKeyDown() || KLEventAdditions::onlyControlKeyDown();
     if (all) {
         setBaselineOffset(0);
         setKernSpacing(0);
@@ -703,13 +730,15 @@ void GVTextPaletteViewController::loadFontAttributes(const ns::AttributeDictiona
                                    ? ns::Button::OnState
                                    : ns::Button::OffState);
     bool hasBold = false, hasItalic = false;
-    for (const ns::FontFace &face : ns::FontManager::sharedFontManager().availableMembersOfFontFamily(family)) {
+    for (const ns::FontFace &face :
+         ns::FontManager::sharedFontManager().availableMembersOfFontFamily(family)) {
         hasBold |= (face.traits & ns::BoldFontMask) != 0;
         hasItalic |= (face.traits & ns::ItalicFontMask) != 0;
     }
     boldButton_->setEnabled(hasBold);
     italicButton_->setEnabled(hasItalic);
-    if (attributes.contains(kVerticalAlign)) selectVerticalAlignmentWithTag(attributes.value(kVerticalAlign).toInt());
+    if (attributes.contains(kVerticalAlign))
+        selectVerticalAlignmentWithTag(attributes.value(kVerticalAlign).toInt());
     scaleSliderFieldsToSectedTextAreas();
 }
 
@@ -728,7 +757,8 @@ void GVTextPaletteViewController::newGraphicSelected() {
     updateSelectedFontsInfoField();
     updateBezierView();
     const auto graphics = selectedGraphics();
-    const bool anyBox = std::any_of(graphics.begin(), graphics.end(), [](const GVGraphicPtr &g) { return isBoxText(*g); });
+    const bool anyBox =
+        std::any_of(graphics.begin(), graphics.end(), [](const GVGraphicPtr &g) { return isBoxText(*g); });
     const bool enable = graphics.empty() || anyBox;
     lineSlider_->setEnabled(enable);
     lineField_->setEnabled(enable);
@@ -751,7 +781,8 @@ void GVTextPaletteViewController::checkAASettings() {
 }
 
 int GVTextPaletteViewController::paragraphAlignment() const {
-    for (GVPaletteToggleButton *b : {alignJustified_.data(), alignRight_.data(), alignCenter_.data(), alignLeft_.data()})
+    for (GVPaletteToggleButton *b :
+         {alignJustified_.data(), alignRight_.data(), alignCenter_.data(), alignLeft_.data()})
         if (b && b->state() == ns::Button::OnState) return int(b->tag());
     return 0;
 }
@@ -763,7 +794,8 @@ int GVTextPaletteViewController::verticalAlignment() const {
 }
 
 GVPaletteToggleButton *GVTextPaletteViewController::alignButton(int tag) const {
-    for (GVPaletteToggleButton *b : {alignLeft_.data(), alignCenter_.data(), alignRight_.data(), alignJustified_.data()})
+    for (GVPaletteToggleButton *b :
+         {alignLeft_.data(), alignCenter_.data(), alignRight_.data(), alignJustified_.data()})
         if (b && b->tag() == tag) return b;
     return nullptr;
 }
@@ -775,7 +807,8 @@ GVPaletteToggleButton *GVTextPaletteViewController::verticalAlignButton(int tag)
 }
 
 void GVTextPaletteViewController::selectAlignmentWithTag(int tag) {
-    for (GVPaletteToggleButton *b : {alignLeft_.data(), alignCenter_.data(), alignRight_.data(), alignJustified_.data()})
+    for (GVPaletteToggleButton *b :
+         {alignLeft_.data(), alignCenter_.data(), alignRight_.data(), alignJustified_.data()})
         if (b) b->setState(b->tag() == tag ? ns::Button::OnState : ns::Button::OffState);
 }
 
@@ -906,8 +939,10 @@ void GVTextPaletteViewController::antiAliasCheckboxAction(QObject *) {
 void GVTextPaletteViewController::applyTextColor(bool stroke, const cg::Color &color) {
     if (layerLockedAndNotUnlocked()) return;
     const auto graphics = selectedGraphics();
-    const bool anyStroke = std::any_of(graphics.begin(), graphics.end(), [](const GVGraphicPtr &g) { return g->textDrawsStroke(); });
-    const bool anyFill = std::any_of(graphics.begin(), graphics.end(), [](const GVGraphicPtr &g) { return g->textDrawsFill(); });
+    const bool anyStroke = std::any_of(graphics.begin(), graphics.end(),
+                                       [](const GVGraphicPtr &g) { return g->textDrawsStroke(); });
+    const bool anyFill = std::any_of(graphics.begin(), graphics.end(),
+                                     [](const GVGraphicPtr &g) { return g->textDrawsFill(); });
     for (const GVGraphicPtr &g : graphics) {
         if (stroke) {
             g->setTextStrokeColor(color);
@@ -969,7 +1004,8 @@ void GVTextPaletteViewController::updatePaletteForGraphic(const GVGraphicPtr &gr
     textFillWell_->setColor(graphic->textFillColor());
     textFillCheckbox_->setChecked(graphic->textDrawsFill());
     textStrokeCheckbox_->setChecked(graphic->textDrawsStroke());
-    if (auto area = std::dynamic_pointer_cast<GVTextArea>(graphic)) selectVerticalAlignmentWithTag(area->textVerticalAlignment());
+    if (auto area = std::dynamic_pointer_cast<GVTextArea>(graphic))
+        selectVerticalAlignmentWithTag(area->textVerticalAlignment());
     updateBezierView();
 }
 
@@ -988,12 +1024,14 @@ void GVTextPaletteViewController::updateBezierView() {
         return;
     }
     invertCheckbox_->setEnabled(!circles.empty());
-    const auto inverted = std::count_if(circles.begin(), circles.end(), [](const auto &c) { return c->invert(); });
-    invertCheckbox_->setCheckState(inverted == 0                         ? Qt::Unchecked
+    const auto inverted =
+        std::count_if(circles.begin(), circles.end(), [](const auto &c) { return c->invert(); });
+    invertCheckbox_->setCheckState(inverted == 0                        ? Qt::Unchecked
                                    : size_t(inverted) == circles.size() ? Qt::Checked
                                                                         : Qt::PartiallyChecked);
     startOffsetField_->setEnabled(!paths.empty());
-    if (!paths.empty()) startOffsetField_->setStringValue(QString::number(paths.front()->startOffset(), 'g', 8));
+    if (!paths.empty())
+        startOffsetField_->setStringValue(QString::number(paths.front()->startOffset(), 'g', 8));
 }
 
 void GVTextPaletteViewController::invertPathTextAction(QObject *) {
@@ -1044,11 +1082,12 @@ void GVTextPaletteViewController::syncOpenFontPalettes(QObject *sender) {
     if (!attributes) attributes = textAttributesFromPalette();
     QVariantMap info;
     if (attributes) info.insert(QStringLiteral("attributes"), QVariant::fromValue(*attributes));
-    ns::NotificationCenter::defaultCenter().postNotificationName(GVTextPaletteViewControllerSelectedFontDidChange,
-                                                                 this, info);
+    ns::NotificationCenter::defaultCenter().postNotificationName(
+        GVTextPaletteViewControllerSelectedFontDidChange, this, info);
 }
 
-void GVTextPaletteViewController::loadLastSelectedFontsIfNoTextBoxesSelected(const ns::Notification &notification) {
+void GVTextPaletteViewController::loadLastSelectedFontsIfNoTextBoxesSelected(
+    const ns::Notification &notification) {
     if (notification.object() == this) return;
     if (selectionHoldsText()) return;
     const QVariant v = notification.userInfo().value(QStringLiteral("attributes"));
@@ -1065,7 +1104,8 @@ void GVTextPaletteViewController::bringCanvasForward() {
     if (suppressBringCanvasForward_) return;
     ++canvasRaises_;
     if (GVToolPaletteController *controller = paletteController())
-        if (GVPaletteWindowHost *host = controller->inspectingWindowController()) host->makeKeyAndOrderFront();
+        if (GVPaletteWindowHost *host = controller->inspectingWindowController())
+            host->makeKeyAndOrderFront();
 }
 
 void GVTextPaletteViewController::setUndoName(const QString &name) {

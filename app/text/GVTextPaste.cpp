@@ -34,7 +34,8 @@ std::shared_ptr<GVLayer> pasteText(GVDocument &document, const ns::Pasteboard &p
         const QString plain = pasteboard.stringForType(kPlainType);
         if (!plain.isEmpty()) {
             ns::Font font = ns::Font::systemFontOfSize(12);
-            if (GVTextPaletteViewController *palette = GVTextPaletteViewController::paletteForDocument(&document))
+            if (GVTextPaletteViewController *palette =
+                    GVTextPaletteViewController::paletteForDocument(&document))
                 if (const ns::Font selected = palette->selectedFont(); !selected.isNull()) font = selected;
             text = ns::AttributedString(plain, {{ns::FontAttributeName, QVariant::fromValue(font)}});
         }

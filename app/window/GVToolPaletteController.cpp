@@ -593,8 +593,8 @@ GVPaletteViewController *GVToolPaletteController::textViewController() {
     if (GVPaletteViewController::hasPaletteClass(paletteClassName(Palette::Shape)))
         if (GVPaletteViewController *embedded = embeddedTextPalette(palette(Palette::Shape))) return embedded;
     if (!textViewController_ && GVPaletteViewController::hasPaletteClass(kTextPaletteClass)) {
-        textViewController_ =
-            GVPaletteViewController::paletteViewControllerWithDocument(kTextPaletteClass, inWindowDocument_.lock());
+        textViewController_ = GVPaletteViewController::paletteViewControllerWithDocument(
+            kTextPaletteClass, inWindowDocument_.lock());
         textViewController_->setParent(this);
         textViewController_->setPaletteController(this);
         textViewController_->view();
@@ -604,7 +604,8 @@ GVPaletteViewController *GVToolPaletteController::textViewController() {
 }
 
 GVPaletteViewController *GVToolPaletteController::textViewControllerIfExists() const {
-    if (GVPaletteViewController *embedded = embeddedTextPalette(paletteIfExists(Palette::Shape))) return embedded;
+    if (GVPaletteViewController *embedded = embeddedTextPalette(paletteIfExists(Palette::Shape)))
+        return embedded;
     return textViewController_;
 }
 

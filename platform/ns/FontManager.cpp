@@ -10,9 +10,9 @@
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <algorithm>
 #include <fontconfig/fontconfig.h>
 #include <map>
@@ -82,7 +82,8 @@ QStringList fontFolders() {
         FcStrListDone(list);
     }
     const QString home = QDir::homePath();
-    for (const QString &user : {home + QStringLiteral("/.local/share/fonts"), home + QStringLiteral("/.fonts")})
+    for (const QString &user :
+         {home + QStringLiteral("/.local/share/fonts"), home + QStringLiteral("/.fonts")})
         folders << (QFileInfo::exists(user) ? user : QFileInfo(user).absolutePath());
     folders << ownFontFolders();
     QStringList existing;
@@ -303,19 +304,22 @@ void FontManager::watchForFontChanges() {
     if (!QCoreApplication::instance()) return;
     if (!watcher) {
         watcher = new QFileSystemWatcher(QCoreApplication::instance());
-        QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher, [this](const QString &folder) {
-            bool own = false;
-            {
-                QMutexLocker lock(&fcMutex());
-                own = ownFontFolders().contains(folder);
-            }
-            // fontconfig's own check does not cover the program's folders: those always reload.
-            rescanIfFontsChanged(own);
-            watchForFontChanges(); // folders made since are watched too
-        });
+        QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher,
+                         [this](const QString &folder) {
+                             bool own = false;
+                             {
+                                 QMutexLocker lock(&fcMutex());
+                                 own = ownFontFolders().contains(folder);
+                             }
+                             // fontconfig's own check does not cover the program's folders: those always
+                             // reload.
+                             rescanIfFontsChanged(own);
+                             watchForFontChanges(); // folders made since are watched too
+                         });
         if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
             QObject::connect(gui, &QGuiApplication::fontDatabaseChanged, watcher, [this] {
-                NotificationCenter::defaultCenter().postNotificationName(RegisteredFontsChangedNotification, this);
+                NotificationCenter::defaultCenter().postNotificationName(RegisteredFontsChangedNotification,
+                                                                         this);
             });
     }
     QStringList folders;

@@ -35,9 +35,10 @@ public:
 };
 
 // The preference keys the palette writes; every test starts and ends without them.
-const QStringList kKeys = {"lastFontFamilyName", "lastFontFamilySize", "lastKernSpacing", "lastBaselineOffset",
-                           "lastParaLineSpacing", "lastParaParagraphSpacing", "hideArialFont", "wideKernSpacing",
-                           "useSystemColorPicker", "displayFaceInFontPopup"};
+const QStringList kKeys = {"lastFontFamilyName",    "lastFontFamilySize",  "lastKernSpacing",
+                           "lastBaselineOffset",    "lastParaLineSpacing", "lastParaParagraphSpacing",
+                           "hideArialFont",         "wideKernSpacing",     "useSystemColorPicker",
+                           "displayFaceInFontPopup"};
 
 void clearKeys() {
     for (const QString &key : kKeys)
@@ -81,8 +82,9 @@ struct PaletteFixture {
         document->setCanvasSize(size);
         layer = GVShapeLayer::layerWithSize(size, document);
         document->baseGroup()->addLayer(layer);
-        palette = qobject_cast<GVTextPaletteViewController *>(GVPaletteViewController::paletteViewControllerWithDocument(
-            QStringLiteral("GVTextPaletteViewController"), document));
+        palette = qobject_cast<GVTextPaletteViewController *>(
+            GVPaletteViewController::paletteViewControllerWithDocument(
+                QStringLiteral("GVTextPaletteViewController"), document));
         EXPECT_NE(palette, nullptr);
         palette->setTargetLayerForTesting(layer);
         palette->view();
@@ -162,7 +164,8 @@ TEST(GVTextPalette, APresetConvertsEverySelectedTextWritesTheSizeAndNamesTheUndo
 
 TEST(GVTextPalette, TheFifteenPresets) {
     EXPECT_EQ(GVTextPaletteViewController::sizePresetTitles(),
-              QStringList({"9", "10", "11", "12", "13", "14", "18", "24", "36", "48", "64", "72", "96", "144", "288"}));
+              QStringList({"9", "10", "11", "12", "13", "14", "18", "24", "36", "48", "64", "72", "96", "144",
+                           "288"}));
 }
 
 TEST(GVTextPalette, ATypedSizeWhileEditingConvertsTheSelectionOnlyAndKeepsTheWindowWhereItIs) {
@@ -191,7 +194,8 @@ TEST(GVTextPalette, TheDefaultSizeFollowsTheDocumentAndIsDroppedWhenItCloses) {
         double expected;
     } cases[] = {{{1000, 800}, 40}, {{1920, 1080}, 55}, {{200, 300}, 15}, {{240, 240}, 15}};
     for (const auto &c : cases)
-        EXPECT_DOUBLE_EQ(GVTextPaletteViewController::defaultFontSizeForCanvas(c.size), c.expected) << c.size.width();
+        EXPECT_DOUBLE_EQ(GVTextPaletteViewController::defaultFontSizeForCanvas(c.size), c.expected)
+            << c.size.width();
     const size_t before = GVTextPaletteViewController::rememberedDocumentSizeCount();
     {
         PaletteFixture f(QSizeF(1000, 800));
@@ -217,7 +221,10 @@ TEST(GVTextPalette, KerningSnapsOnTheSliderButNotInTheField) {
         bool slider;
         double value;
         std::optional<double> applied;
-    } cases[] = {{true, 0.7, std::nullopt}, {true, 1.5, 2}, {false, 0.7, 0.7}, {false, 0.005, std::nullopt},
+    } cases[] = {{true, 0.7, std::nullopt},
+                 {true, 1.5, 2},
+                 {false, 0.7, 0.7},
+                 {false, 0.005, std::nullopt},
                  {true, -2.5, -3}};
     for (const auto &c : cases) {
         // A known start that differs from every case.
@@ -287,15 +294,21 @@ TEST(GVTextPalette, AlignmentAndSpacingWhileEditingTakeTheTouchedParagraphs) {
     EXPECT_EQ(styleAt(*a, 0).alignment, ns::TextAlignment::Center);
     EXPECT_EQ(styleAt(*a, 5).alignment, ns::TextAlignment::Center);
     EXPECT_NE(styleAt(*a, 9).alignment, ns::TextAlignment::Center);
-    EXPECT_EQ(editor.typingAttributes().value(ns::ParagraphStyleAttributeName).value<ns::ParagraphStyle>().alignment,
+    EXPECT_EQ(editor.typingAttributes()
+                  .value(ns::ParagraphStyleAttributeName)
+                  .value<ns::ParagraphStyle>()
+                  .alignment,
               ns::TextAlignment::Center);
     EXPECT_EQ(f.palette->paragraphAlignment(), 2);
     f.palette->setParaParagraphSpacing(6);
     EXPECT_DOUBLE_EQ(styleAt(*a, 0).paragraphSpacing, 6);
     EXPECT_DOUBLE_EQ(styleAt(*a, 5).paragraphSpacing, 6);
     EXPECT_DOUBLE_EQ(styleAt(*a, 9).paragraphSpacing, 0);
-    EXPECT_DOUBLE_EQ(
-        editor.typingAttributes().value(ns::ParagraphStyleAttributeName).value<ns::ParagraphStyle>().paragraphSpacing, 0);
+    EXPECT_DOUBLE_EQ(editor.typingAttributes()
+                         .value(ns::ParagraphStyleAttributeName)
+                         .value<ns::ParagraphStyle>()
+                         .paragraphSpacing,
+                     0);
 }
 
 TEST(GVTextPalette, AlignmentWithoutEditingChangesEveryParagraph) {
@@ -337,7 +350,8 @@ TEST(GVTextPalette, ResetWithCtrlResetsAllFourAndRemovesKerning) {
     EXPECT_DOUBLE_EQ(a->contents().attribute(ns::BaselineOffsetAttributeName, 0).toDouble(), 0);
     EXPECT_DOUBLE_EQ(styleAt(*a, 0).minimumLineHeight, 0);
     EXPECT_DOUBLE_EQ(styleAt(*a, 0).paragraphSpacing, 0);
-    for (const char *key : {"lastKernSpacing", "lastBaselineOffset", "lastParaLineSpacing", "lastParaParagraphSpacing"})
+    for (const char *key :
+         {"lastKernSpacing", "lastBaselineOffset", "lastParaLineSpacing", "lastParaParagraphSpacing"})
         EXPECT_DOUBLE_EQ(ns::UserDefaults::standardUserDefaults().doubleForKey(key), 0) << key;
 }
 
@@ -475,8 +489,8 @@ TEST(GVTextPalette, CtrlOnAColourWellOpensTheOtherChooser) {
     GVMiniColorWell *well = f.palette->textFillColorWell();
     well->setColor(cg::Color::rgb(0, 0, 1));
     auto click = [&](Qt::KeyboardModifiers modifiers) {
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                          modifiers);
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, modifiers);
         f.palette->miniColorWellDidClick(well, &event);
     };
     click(Qt::ControlModifier);
@@ -513,8 +527,9 @@ TEST(GVTextPalette, BoldAndUnderlineNameTheirUndoSteps) {
 // ---- Font menus ----
 
 TEST(GVTextPalette, HideArialLeavesArialFamiliesOutAndSelectedArialTextBringsItBack) {
-    GVTextPaletteViewController::setFamilySourceForTesting(
-        [] { return QStringList{"Arialic", "Arial Black", "DejaVu Sans", "Arial"}; });
+    GVTextPaletteViewController::setFamilySourceForTesting([] {
+        return QStringList{"Arialic", "Arial Black", "DejaVu Sans", "Arial"};
+    });
     ns::UserDefaults::standardUserDefaults().setBool(true, "hideArialFont");
     {
         PaletteFixture f;
@@ -526,7 +541,8 @@ TEST(GVTextPalette, HideArialLeavesArialFamiliesOutAndSelectedArialTextBringsItB
         ns::Font arial = dejaVuSans(20);
         ns::FontFace face = arial.face();
         face.familyName = "Arial";
-        f.palette->loadFontAttributes({{ns::FontAttributeName, QVariant::fromValue(ns::Font::fontWithFace(face, 20))}});
+        f.palette->loadFontAttributes(
+            {{ns::FontAttributeName, QVariant::fromValue(ns::Font::fontWithFace(face, 20))}});
         EXPECT_EQ(f.palette->fontNameButton()->itemAtIndex(0)->title(), "Arial");
         EXPECT_EQ(f.palette->fontNameButton()->titleOfSelectedItem(), "Arial");
     }
@@ -599,8 +615,8 @@ TEST(GVTextPalette, ConvertingAMixedRangeToAFaceTakesTheFirstRunsSize) {
 TEST(GVTextPalette, AGraphicAlreadyInTheFamilyIsSkippedAndTheOthersConvert) {
     PaletteFixture f;
     auto first = f.addText(inDejaVu("one"));
-    ns::AttributedString serif("two", {{ns::FontAttributeName,
-                                        QVariant::fromValue(ns::Font::fontWithName("DejaVu Serif", 24))}});
+    ns::AttributedString serif(
+        "two", {{ns::FontAttributeName, QVariant::fromValue(ns::Font::fontWithName("DejaVu Serif", 24))}});
     auto second = f.addText(serif);
     auto third = f.addText(inDejaVu("three"));
     f.select({first, second, third});
@@ -633,7 +649,8 @@ TEST(GVTextPalette, NewTextStartsFromThePalettesFont) {
     EXPECT_DOUBLE_EQ(font.pointSize(), 33);
     auto a = f.addText(ns::AttributedString());
     GVTextView &editor = f.edit(a);
-    EXPECT_EQ(editor.typingAttributes().value(ns::FontAttributeName).value<ns::Font>().familyName(), "DejaVu Serif");
+    EXPECT_EQ(editor.typingAttributes().value(ns::FontAttributeName).value<ns::Font>().familyName(),
+              "DejaVu Serif");
 }
 
 // ---- Palettes alike ----

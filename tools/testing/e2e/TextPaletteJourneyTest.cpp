@@ -69,8 +69,10 @@ TEST_F(TextPaletteJourney, FamilySizeAndBoldFromThePaletteUndoAndSave) {
     ASSERT_EQ(darkPixels(session().grabScreen(), textArea), 0) << "the photo is dark where the text goes";
     session().click(at);
     session().type(QStringLiteral("Hello"));
-    ASSERT_TRUE(E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), textArea) > 25; }, 10000))
-        << "the typed text does not show: " << session().screenshot(QStringLiteral("not-typed")).toStdString();
+    ASSERT_TRUE(
+        E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), textArea) > 25; }, 10000))
+        << "the typed text does not show: "
+        << session().screenshot(QStringLiteral("not-typed")).toStdString();
     session().screenshot(QStringLiteral("typed"));
     const int typed = settledDark(textArea);
 
@@ -80,7 +82,8 @@ TEST_F(TextPaletteJourney, FamilySizeAndBoldFromThePaletteUndoAndSave) {
     session().key(QStringLiteral("ctrl+a"));
     EXPECT_TRUE(E2ESession::waitUntil(
         [&] { return differingPixels(beforeFamily, session().grabScreen(), textArea) > 100; }, 5000))
-        << "Ctrl+A did not select the text: " << session().screenshot(QStringLiteral("not-selected")).toStdString();
+        << "Ctrl+A did not select the text: "
+        << session().screenshot(QStringLiteral("not-selected")).toStdString();
     // A click in the text puts the caret there: the glyphs show black again.
     const auto clickIntoText = [&] {
         session().click(at + QPoint(8, 0));
@@ -114,8 +117,8 @@ TEST_F(TextPaletteJourney, FamilySizeAndBoldFromThePaletteUndoAndSave) {
     int large = 0;
     EXPECT_TRUE(E2ESession::waitUntil(
         [&] { return (large = darkPixels(session().grabScreen(), textArea)) > typed * 3; }, 8000))
-        << "the size did not grow the text (" << typed << " dark pixels before, " << large << " after): "
-        << session().screenshot(QStringLiteral("no-size")).toStdString();
+        << "the size did not grow the text (" << typed << " dark pixels before, " << large
+        << " after): " << session().screenshot(QStringLiteral("no-size")).toStdString();
     session().screenshot(QStringLiteral("size"));
     large = settledDark(textArea);
 
@@ -166,10 +169,11 @@ TEST_F(TextPaletteJourney, FamilySizeAndBoldFromThePaletteUndoAndSave) {
     const QRect again = photoPlace(QStringLiteral("^quay\\.orvia"));
     const double scale = double(again.width()) / place.width();
     const QRect textAgain(again.left() + int((textArea.left() - place.left()) * scale),
-                          again.top() + int((textArea.top() - place.top()) * scale), int(textArea.width() * scale),
-                          int(textArea.height() * scale));
+                          again.top() + int((textArea.top() - place.top()) * scale),
+                          int(textArea.width() * scale), int(textArea.height() * scale));
     EXPECT_TRUE(E2ESession::waitUntil(
-        [&] { return darkPixels(session().grabScreen(), textAgain) > int(undone * scale * scale * 0.8); }, 10000))
+        [&] { return darkPixels(session().grabScreen(), textAgain) > int(undone * scale * scale * 0.8); },
+        10000))
         << session().screenshot(QStringLiteral("reopened")).toStdString();
     session().screenshot(QStringLiteral("reopened"));
     EXPECT_TRUE(session().isRunning());
