@@ -12,6 +12,7 @@
 #include "ns/FontManager.h"
 #include "ns/Log.h"
 #include "ns/TextField.h"
+#include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 #include "text/GVTextArea.h"
 #include "text/GVTextView.h"
@@ -282,9 +283,52 @@ void GVTextPaletteViewController::updateSelectedFontsInfoField() {
 
 // ---- Preview and choice ----
 
+void GVTextPaletteViewController::menuWillOpen(ns::Menu *menu) {
+    if (menu != fontNameButton_->popUpMenu() && menu != fontStyleButton_->popUpMenu()) return;
+    previewOriginals_.clear();
+    for (const auto &area : currentTextAreas()) {
+        PreviewOriginal original;
+        original.area = area;
+        original.text = area->contents().copy();
+        if (GVTextView *editor = area->editor()) {
+            original.editing = true;
+            original.selection = editor->selectedRange();
+            original.typing = editor->typingAttributes();
+        }
+        previewOriginals_.push_back(std::move(original));
+    }
+}
+
+// Puts the selected texts back as they were when the menu opened, without undo.
+void GVTextPaletteViewController::restorePreviewOriginals() {
+    auto document = currentDocument();
+    if (!document) document = this->document();
+    ns::UndoManager *undo = document ? document->undoManager() : nullptr;
+    for (const PreviewOriginal &original : previewOriginals_) {
+        auto area = original.area.lock();
+        if (!area || area->contents() == original.text) continue;
+        if (undo) undo->disableUndoRegistration();
+        area->setContents(original.text);
+        if (undo) undo->enableUndoRegistration();
+        if (GVTextView *editor = area->editor(); editor && original.editing) {
+            editor->setSelectedRange(original.selection);
+            editor->setTypingAttributes(original.typing);
+            area->textDidChange();
+        }
+    }
+}
+
 void GVTextPaletteViewController::menuWillHighlightItem(ns::Menu *menu, ns::MenuItem *item) {
+    if (menu != fontNameButton_->popUpMenu() && menu != fontStyleButton_->popUpMenu()) return;
     const bool was = suppressFontMenuReloads_;
     suppressFontMenuReloads_ = true;
+    // A preview is no step of its own: it starts from the text as it was when the menu opened.
+    restorePreviewOriginals();
+    auto document = currentDocument();
+    if (!document) document = this->document();
+    ns::UndoManager *undo = document ? document->undoManager() : nullptr;
+    if (undo) undo->disableUndoRegistration();
+    previewing_ = true;
     if (menu == fontNameButton_->popUpMenu()) {
         const QString family = item ? item->title() : fontNameButton_->titleOfSelectedItem();
         if (!family.isEmpty()) convertSelectedFontToFamily(family, std::nullopt);
@@ -292,10 +336,15 @@ void GVTextPaletteViewController::menuWillHighlightItem(ns::Menu *menu, ns::Menu
         if (auto face = faceOfItem(item ? item : fontStyleButton_->selectedItem()))
             convertSelectedFontToFamily(QString(), face);
     }
+    previewing_ = false;
+    if (undo) undo->enableUndoRegistration();
     suppressFontMenuReloads_ = was;
 }
 
 void GVTextPaletteViewController::menuDidClose(ns::Menu *menu) {
+    if (menu != fontNameButton_->popUpMenu() && menu != fontStyleButton_->popUpMenu()) return;
+    restorePreviewOriginals();
+    previewOriginals_.clear();
     const bool was = suppressFontMenuReloads_;
     suppressFontMenuReloads_ = true;
     if (menu == fontNameButton_->popUpMenu())
@@ -395,7 +444,7 @@ ns::Font GVTextPaletteViewController::convertSelectedFontToFamily(const QString 
         last = font;
         converted = true;
     }
-    if (converted) bringCanvasForward();
+    if (converted && !previewing_) bringCanvasForward();
     return last;
 }
 

@@ -154,6 +154,7 @@ public:
     // ---- Colour wells and menus ----
     void miniColorWellDidClick(GVMiniColorWell *well, QMouseEvent *event) override;
     void miniColorWellDidChangeColor(GVMiniColorWell *well) override;
+    void menuWillOpen(ns::Menu *menu) override;
     void menuWillHighlightItem(ns::Menu *menu, ns::MenuItem *item) override;
     void menuDidClose(ns::Menu *menu) override;
 
@@ -255,6 +256,18 @@ private:
     int colorPanelOpens_ = 0;
     int colorPickerOpens_ = 0;
     std::weak_ptr<GVLayer> testLayer_;
+    // The selected texts as they were when a font menu opened: previews change them without undo and
+    // the closing puts them back before the choice is applied as one undoable step.
+    struct PreviewOriginal {
+        std::weak_ptr<GVTextArea> area;
+        ns::AttributedString text;
+        ns::Range selection;
+        ns::AttributeDictionary typing;
+        bool editing = false;
+    };
+    std::vector<PreviewOriginal> previewOriginals_;
+    bool previewing_ = false;
+    void restorePreviewOriginals();
     std::vector<ns::ScopedObserver> observers_;
     ns::ObserverToken lineMetricsToken_;
 };

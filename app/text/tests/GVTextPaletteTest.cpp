@@ -586,7 +586,9 @@ TEST(GVTextPalette, HoveringFamiliesPreviewsAndLeavingRestores) {
     ASSERT_TRUE(f.palette->fontNameButton()->itemWithTitle("DejaVu Sans"));
     ASSERT_TRUE(f.palette->fontNameButton()->itemWithTitle("DejaVu Serif"));
     f.palette->fontNameButton()->selectItemWithTitle("DejaVu Sans");
+    f.undo().removeAllActions();
     ns::Menu *menu = f.palette->fontNameButton()->popUpMenu();
+    f.palette->menuWillOpen(menu);
     f.palette->menuWillHighlightItem(menu, f.palette->fontNameButton()->itemWithTitle("DejaVu Serif"));
     EXPECT_EQ(fontAt(*a, 0).familyName(), "DejaVu Serif");
     f.palette->menuWillHighlightItem(menu, nullptr);
@@ -595,6 +597,21 @@ TEST(GVTextPalette, HoveringFamiliesPreviewsAndLeavingRestores) {
     f.palette->menuDidClose(menu);
     EXPECT_EQ(fontAt(*a, 0).familyName(), "DejaVu Sans");
     EXPECT_DOUBLE_EQ(fontAt(*a, 0).pointSize(), 24);
+    // Previews are no undo steps; the canvas window stays behind the open menu.
+    QCoreApplication::processEvents(); // closes the event's undo group
+    EXPECT_EQ(f.undo().undoCount(), 0);
+    EXPECT_EQ(f.palette->canvasRaiseCount(), 0);
+    // A choice after previews is one step, whose undo gives back the text as it was.
+    f.palette->menuWillOpen(menu);
+    f.palette->menuWillHighlightItem(menu, f.palette->fontNameButton()->itemWithTitle("DejaVu Serif"));
+    f.palette->fontNameButton()->selectItemWithTitle("DejaVu Serif");
+    f.palette->menuDidClose(menu);
+    f.palette->fontFamilyChange(f.palette->fontNameButton()); // the pop-up's own action after closing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fontAt(*a, 0).familyName(), "DejaVu Serif");
+    EXPECT_EQ(f.undo().undoCount(), 1);
+    f.undo().undo();
+    EXPECT_EQ(fontAt(*a, 0).familyName(), "DejaVu Sans");
 }
 
 TEST(GVTextPalette, ConvertingAMixedRangeToAFaceTakesTheFirstRunsSize) {
