@@ -699,13 +699,23 @@ void GVTextPaletteViewController::scaleSliderFieldsToSectedTextAreas() {
 // ---- Loading the controls ----
 
 void GVTextPaletteViewController::loadFontAttributes(const ns::AttributeDictionary &attributes) {
-    const ns::Font font = fontOf(attributes.value(ns::FontAttributeName));
+    ns::Font font = fontOf(attributes.value(ns::FontAttributeName));
     if (font.isNull()) {
         ns::log(QStringLiteral("no font information in the selected text area"));
         return;
     }
     if (suppressFontMenuReloads_) return;
     updateSelectedFontsInfoField();
+    // Text from a system whose hidden system families start with "." shows as "SF Pro Display" where
+    // that family is installed (never on this desktop; such text keeps its own family otherwise).
+    if (font.familyName().startsWith(QLatin1String(".SF")) ||
+        font.familyName().startsWith(QLatin1String(".AppleSystemFallback"))) {
+        const ns::Font shown = ns::Font::fontWithName(QStringLiteral("SF Pro Display"), font.pointSize());
+        if (!shown.isNull() && shown.familyName() == QLatin1String("SF Pro Display")) {
+            ns::log(QStringLiteral("Found font %1. Falling back to SF Pro Display").arg(font.fontName()));
+            font = shown;
+        }
+    }
     const QString family = font.familyName();
     if (!fontNameButton_->itemWithTitle(family)) fontNameButton_->insertItemWithTitle(family, 0);
     fontNameButton_->selectItemWithTitle(family);

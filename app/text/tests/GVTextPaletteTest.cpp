@@ -719,3 +719,16 @@ TEST(GVTextPalette, AfterAnUndoTheControlsShowTheTextAgain) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(f.palette->boldButton()->state(), ns::Button::OffState);
 }
+
+TEST(GVTextPalette, AHiddenSystemFamilyWithoutItsStandInShowsItselfAtTheTop) {
+    PaletteFixture f;
+    ns::FontFace face = dejaVuSans(20).face();
+    face.familyName = ".SFNS";
+    f.palette->loadFontAttributes(
+        {{ns::FontAttributeName, QVariant::fromValue(ns::Font::fontWithFace(face, 20))}});
+    if (ns::Font::fontWithName("SF Pro Display", 20).familyName() == "SF Pro Display")
+        EXPECT_EQ(f.palette->fontNameButton()->titleOfSelectedItem(), "SF Pro Display");
+    else
+        EXPECT_EQ(f.palette->fontNameButton()->itemAtIndex(0)->title(), ".SFNS");
+    EXPECT_EQ(f.palette->fontSizeField()->stringValue(), "20");
+}
