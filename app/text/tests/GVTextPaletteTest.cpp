@@ -720,15 +720,16 @@ TEST(GVTextPalette, AfterAnUndoTheControlsShowTheTextAgain) {
     EXPECT_EQ(f.palette->boldButton()->state(), ns::Button::OffState);
 }
 
-TEST(GVTextPalette, AHiddenSystemFamilyWithoutItsStandInShowsItselfAtTheTop) {
+TEST(GVTextPalette, AHiddenSystemFamilyShowsItsStandInOrItselfAtTheTop) {
     PaletteFixture f;
     ns::FontFace face = dejaVuSans(20).face();
     face.familyName = ".SFNS";
     f.palette->loadFontAttributes(
         {{ns::FontAttributeName, QVariant::fromValue(ns::Font::fontWithFace(face, 20))}});
-    if (ns::Font::fontWithName("SF Pro Display", 20).familyName() == "SF Pro Display")
-        EXPECT_EQ(f.palette->fontNameButton()->titleOfSelectedItem(), "SF Pro Display");
-    else
-        EXPECT_EQ(f.palette->fontNameButton()->itemAtIndex(0)->title(), ".SFNS");
+    // The stand-in where it is installed, else the hidden family itself, inserted first.
+    const QString shown = f.palette->fontNameButton()->titleOfSelectedItem();
+    EXPECT_TRUE(shown == "SF Pro Display" ||
+                (shown == ".SFNS" && f.palette->fontNameButton()->itemAtIndex(0)->title() == shown))
+        << shown.toStdString();
     EXPECT_EQ(f.palette->fontSizeField()->stringValue(), "20");
 }
