@@ -513,10 +513,11 @@ void GVTextPaletteViewController::fontSizeDidChange(QObject *sender) {
 }
 
 void GVTextPaletteViewController::comboBoxFontSizeChangeChange(QObject *sender) {
+    const bool wasSuppressed = suppressBringCanvasForward_;
+    suppressBringCanvasForward_ = true;
     if (auto *field = qobject_cast<ns::TextField *>(sender)) convertSelectedFontsToSize(field->doubleValue());
-    if (GVToolPaletteController *controller = paletteController())
-        if (GVPaletteWindowHost *host = controller->inspectingWindowController())
-            host->makeKeyAndOrderFront();
+    suppressBringCanvasForward_ = wasSuppressed;
+    raiseCanvasWindow();
 }
 
 void GVTextPaletteViewController::updateFontSizeForCurrentDocument() {

@@ -15,6 +15,7 @@
 #include "foundation/KLLocalizedString.h"
 #include "graphics/GVMockGraphic.h"
 #include "graphics/GVShapeLayer.h"
+#include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
 #include "ns/Button.h"
 #include "ns/FontManager.h"
@@ -1112,10 +1113,18 @@ void GVTextPaletteViewController::loadLastSelectedFontsIfNoTextBoxesSelected(
 
 void GVTextPaletteViewController::bringCanvasForward() {
     if (suppressBringCanvasForward_) return;
+    raiseCanvasWindow();
+}
+
+void GVTextPaletteViewController::raiseCanvasWindow() {
     ++canvasRaises_;
-    if (GVToolPaletteController *controller = paletteController())
-        if (GVPaletteWindowHost *host = controller->inspectingWindowController())
-            host->makeKeyAndOrderFront();
+    // The window of the selected layer's canvas becomes the key window, in front.
+    auto layer = shapeLayer();
+    auto *canvas = layer ? dynamic_cast<QWidget *>(layer->canvasServices()) : nullptr;
+    if (QWidget *window = canvas ? canvas->window() : nullptr) {
+        window->raise();
+        window->activateWindow();
+    }
 }
 
 void GVTextPaletteViewController::setUndoName(const QString &name) {

@@ -212,6 +212,7 @@ private:
     void showSpacing(ns::Slider *slider, ns::TextField *field, double value);
     void applySpacing(int which, double value);
     void bringCanvasForward();
+    void raiseCanvasWindow();
     void setUndoName(const QString &name);
     bool selectionHoldsText() const;
     std::shared_ptr<GVShapeLayer> shapeLayer() const;

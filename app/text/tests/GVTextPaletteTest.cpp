@@ -66,7 +66,7 @@ ns::ParagraphStyle styleAt(const GVTextArea &area, qsizetype index) {
     return area.contents().attributeValue<ns::ParagraphStyle>(ns::ParagraphStyleAttributeName, index);
 }
 
-// A document with one shape layer and a text palette made by class name, set up as the inspector does.
+// A document with one shape layer and a text palette made by class name, set up as the shape palette does.
 struct PaletteFixture {
     std::shared_ptr<GVDocument> document;
     std::shared_ptr<GVShapeLayer> layer;

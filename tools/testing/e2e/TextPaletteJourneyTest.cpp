@@ -10,7 +10,7 @@
 namespace {
 
 // The palette's controls from the top-right corner of the document window (the text palette sits in
-// the window's right-hand pane below the inspector switcher).
+// the window's right-hand pane below the row of palette switches).
 const QPoint familyMenuFromTopRight(-150, 101);
 const QPoint sizeFieldFromTopRight(-264, 155);
 const QPoint boldButtonFromTopRight(-186, 155);
