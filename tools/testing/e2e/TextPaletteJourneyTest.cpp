@@ -39,8 +39,16 @@ protected:
         return dark;
     }
 
-    // The dark pixels of the text area once the screen has settled (the caret may blink meanwhile).
-    int settledDark(const QRect &area) { return darkPixels(session().grabSettledScreen(), area); }
+    // The screen once two grabs agree (the caret blinks: a grab between two changes is taken again);
+    // the last grab when it never settles.
+    QImage settledScreen() {
+        QImage settled;
+        E2ESession::waitUntil([&] { return !(settled = session().grabSettledScreen()).isNull(); }, 5000);
+        return settled.isNull() ? session().grabScreen() : settled;
+    }
+
+    // The dark pixels of the text area once the screen has settled.
+    int settledDark(const QRect &area) { return darkPixels(settledScreen(), area); }
 
     // How many pixels of the area differ clearly in some channel between the two images.
     static int differingPixels(const QImage &a, const QImage &b, const QRect &area) {
@@ -80,7 +88,7 @@ TEST_F(TextPaletteJourney, FamilySizeAndBoldFromThePaletteUndoAndSave) {
     const int typed = settledDark(textArea);
 
     // Ctrl+A selects the typed text in the editor (the Edit menu's Select All does not take it).
-    const QImage beforeFamily = session().grabSettledScreen();
+    const QImage beforeFamily = settledScreen();
     session().key(QStringLiteral("ctrl+a"));
     E2ESession::waitUntil([] { return false; }, 500);
     session().screenshot(QStringLiteral("selected"));
@@ -98,10 +106,16 @@ TEST_F(TextPaletteJourney, FamilySizeAndBoldFromThePaletteUndoAndSave) {
     session().key(QStringLiteral("Return"));
     E2ESession::waitUntil([] { return false; }, 500);
     clickIntoText();
+    // The family menu's title shows the new family, and the text takes it.
+    const QRect familyTitle(topRight + familyMenuFromTopRight - QPoint(80, 8), QSize(120, 16));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return differingPixels(beforeFamily, session().grabScreen(), familyTitle) > 10; }, 8000))
+        << "the family menu shows no other family: "
+        << session().screenshot(QStringLiteral("no-family")).toStdString();
     EXPECT_TRUE(E2ESession::waitUntil(
         [&] { return differingPixels(beforeFamily, session().grabScreen(), textArea) > 20; }, 8000))
         << "another family did not change the text: "
-        << session().screenshot(QStringLiteral("no-family")).toStdString();
+        << session().screenshot(QStringLiteral("no-family-text")).toStdString();
     session().screenshot(QStringLiteral("family"));
 
     // 72 points typed into the size field: the text grows.
