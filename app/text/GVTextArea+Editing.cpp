@@ -7,6 +7,7 @@
 #include "text/GVTextArea.h"
 
 #include "canvas/GVCanvas.h"
+#include "document/GVDocument.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
 #include "graphics/GVShapeLayer.h"
@@ -15,6 +16,7 @@
 #include "ns/Clock.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
+#include "text/GVTextPaletteViewController.h"
 #include "text/GVTextView.h"
 
 #include <QApplication>
@@ -28,8 +30,10 @@ void GVTextAreaEditorDelegate::textDidChange(ns::TextView &) {
     area_.textDidChange();
 }
 
-void GVTextAreaEditorDelegate::textViewDidChangeSelection(ns::TextView &) {
+void GVTextAreaEditorDelegate::textViewDidChangeSelection(ns::TextView &view) {
     area_.drawInsertionPoint(true, area_.insertionPointRect());
+    ns::NotificationCenter::defaultCenter().postNotificationName(GVTextViewDidChangeSelectionNotification,
+                                                                 static_cast<GVTextView *>(&view));
 }
 
 namespace {
@@ -42,8 +46,18 @@ ns::Font fontOf(const QVariant &v) {
     return v.canConvert<ns::Font>() && v.isValid() ? v.value<ns::Font>() : ns::Font();
 }
 
-// The typing font of a new text: the user font at 18 points until a text palette offers its own.
-ns::Font typingFont() {
+// The text palette new text of the document starts from; none while no palette exists.
+GVTextPaletteViewController *paletteFor(const GVTextArea &area) {
+    const auto document = area.document();
+    return GVTextPaletteViewController::paletteForDocument(dynamic_cast<const GVDocument *>(document.get()));
+}
+
+// The typing font of a new text: the text palette's font, or the user font at 18 points without one.
+ns::Font typingFont(const GVTextArea &area) {
+    if (GVTextPaletteViewController *palette = paletteFor(area)) {
+        const ns::Font font = palette->selectedFont();
+        if (!font.isNull()) return font;
+    }
     return ns::Font::userFontOfSize(18);
 }
 
@@ -70,13 +84,16 @@ static GVLayerCanvasServices *liveCanvas(GVLayerCanvasServices *canvas, bool isW
 // ---- Creation ----
 
 ns::ParagraphStyle GVTextArea::modifyParagraphStyleForCreation(ns::ParagraphStyle style) const {
-    // The text palette's paragraph alignment reaches here once that palette exists; left keeps the
-    // style as it is.
+    // New box text takes the text palette's alignment (left keeps the style as it is).
+    if (GVTextPaletteViewController *palette = paletteFor(*this)) {
+        const int alignment = palette->paragraphAlignment();
+        if (alignment != 0) style.alignment = ns::TextAlignment(alignment);
+    }
     return style;
 }
 
 void GVTextArea::makeDefaultSize() {
-    const ns::Font font = typingFont();
+    const ns::Font font = typingFont(*this);
     const double side = std::ceil(font.ascender() + std::abs(font.descender()));
     const QRectF box = bounds();
     setBounds(QRectF(box.x(), box.y() - std::floor(side * 0.5), side, side));
@@ -161,7 +178,7 @@ GVTextView *GVTextArea::makeEditor(GVLayerCanvasServices *canvas) {
             needsToSetParagraphStyleProperties_ = false;
         }
         ns::AttributeDictionary attributes{
-            {ns::FontAttributeName, QVariant::fromValue(typingFont())},
+            {ns::FontAttributeName, QVariant::fromValue(typingFont(*this))},
             {ns::ParagraphStyleAttributeName, QVariant::fromValue(style)},
             {ns::ForegroundColorAttributeName, GVTextColorFromColor(textFillColor())},
             {ns::BaselineOffsetAttributeName, defaults.doubleForKey(QStringLiteral("lastBaselineOffset"))}};
@@ -215,6 +232,8 @@ bool GVTextArea::beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServ
     }
     if (auto *shapeLayer = dynamic_cast<GVShapeLayer *>(layer())) {
         if (!shapeLayer->isGraphicSelected(*this)) shapeLayer->selectGraphic(shared_from_this());
+        // The layer knows what it edits: choosing another tool ends this editing through it.
+        shapeLayer->setEditingGraphic(shared_from_this());
     }
     didChange();
     const bool creating = [&] {
@@ -297,6 +316,9 @@ void GVTextArea::endEditingInView(GVLayerCanvasServices *canvas) {
     editingCanvas_ = nullptr;
     editingCanvasIsWidget_ = false;
     editingCanvasWidget_ = nullptr;
+    if (auto *shapeLayer = dynamic_cast<GVShapeLayer *>(layer());
+        shapeLayer && shapeLayer->editingGraphic().get() == this)
+        shapeLayer->setEditingGraphic(nullptr);
     if (layer()) layer()->invalidateGraphic(*this);
 
     const QString text = contents().string();
@@ -364,6 +386,16 @@ QPointF GVTextArea::convertEditorPointToCanvas(QPointF editorPoint) {
 void GVTextArea::editorMouseDown(QPointF canvasPoint, int clickCount, bool extend) {
     if (!editor_) return;
     editor_->mouseDownAtPoint(convertCanvasPointToEditor(canvasPoint), std::max(1, clickCount), extend);
+    // A click in the text gives the editor the keyboard again (a palette field may have had it); the
+    // canvas takes it on the press, so the editor takes it once the press is handled.
+    QPointer<GVTextView> view = editor_;
+    view->setFocus(Qt::OtherFocusReason);
+    QMetaObject::invokeMethod(
+        view,
+        [view] {
+            if (view) view->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void GVTextArea::editorMouseDragged(QPointF canvasPoint) {

@@ -1,5 +1,5 @@
 // Text from the clipboard: RTF (read by our own bounded reader) keeps its fonts and colours, plain
-// text is set in the system font at 12 points until a text palette offers its own font; either way
+// text is set in the text palette's font (the system font at 12 points without a palette); either way
 // a new shape layer above the current layer holds one text area fitted to the text. RTF that cannot
 // be read falls back to the plain text beside it; with neither, nothing is made and the log says so.
 
@@ -13,6 +13,7 @@
 #include "ns/Pasteboard.h"
 #include "ns/RTF.h"
 #include "text/GVTextArea.h"
+#include "text/GVTextPaletteViewController.h"
 
 namespace {
 
@@ -31,9 +32,13 @@ std::shared_ptr<GVLayer> pasteText(GVDocument &document, const ns::Pasteboard &p
     }
     if (!text) {
         const QString plain = pasteboard.stringForType(kPlainType);
-        if (!plain.isEmpty())
-            text = ns::AttributedString(
-                plain, {{ns::FontAttributeName, QVariant::fromValue(ns::Font::systemFontOfSize(12))}});
+        if (!plain.isEmpty()) {
+            ns::Font font = ns::Font::systemFontOfSize(12);
+            if (GVTextPaletteViewController *palette =
+                    GVTextPaletteViewController::paletteForDocument(&document))
+                if (const ns::Font selected = palette->selectedFont(); !selected.isNull()) font = selected;
+            text = ns::AttributedString(plain, {{ns::FontAttributeName, QVariant::fromValue(font)}});
+        }
     }
     if (!text || text->isEmpty()) {
         GVLog(QStringLiteral("No text on the clipboard to paste"));

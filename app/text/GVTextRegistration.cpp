@@ -8,6 +8,7 @@
 #include "text/GVBezierText.h"
 #include "text/GVCircleText.h"
 #include "text/GVTextArea.h"
+#include "text/GVTextPaletteViewController.h"
 #include "text/GVTextPaste.h"
 #include "text/GVTextTool.h"
 #include "window/GVLayerCommands.h"
@@ -18,6 +19,7 @@ void GVTextRegister() {
     GVRegisterGraphicClass(QStringLiteral("BezierText"), [] { return std::make_shared<GVBezierText>(); });
     GVInstallTextTool();
     GVInstallTextPaste();
+    GVRegisterTextPalette();
     // The text tool puts each new text on a layer of its own. Until the window's registration installs
     // the shape layers' factory, a plain shape layer of the canvas size serves; one installed is kept.
     if (!GVShapeLayerFactory::isInstalled()) {

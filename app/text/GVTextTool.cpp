@@ -6,6 +6,8 @@
 
 #include "text/GVTextTool.h"
 
+#include "ns/UndoManager.h"
+
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasTextToolHooks.h"
 #include "document/GVDocument.h"
@@ -109,7 +111,14 @@ bool press(GVCanvas &canvas, const std::shared_ptr<GVLayer> &current, const ns::
         }
     }
     auto layer = GVShapeLayer::layerWithSize(document->canvasSize(), document);
-    layer->setLayerName(QStringLiteral("Text"));
+    {
+        // The name is part of the new layer, not a step of its own: an Undo between the creation and
+        // its redo would leave a layer without a name.
+        ns::UndoManager *undo = document->undoManager();
+        if (undo) undo->disableUndoRegistration();
+        layer->setLayerName(QStringLiteral("Text"));
+        if (undo) undo->enableUndoRegistration();
+    }
     if (!group->addAndSelectLayer(layer, index)) return false;
     document->selectLayer(layer);
     create(canvas, layer, event);

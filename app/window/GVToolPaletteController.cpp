@@ -582,6 +582,38 @@ GVPaletteViewController *GVToolPaletteController::zaredaViewController() {
     return zaredaViewController_;
 }
 
+namespace {
+const QString kTextPaletteClass = QStringLiteral("GVTextPaletteViewController");
+
+// The text palette a palette embeds (the shape palette makes it as a child of its own).
+GVPaletteViewController *embeddedTextPalette(GVPaletteViewController *palette) {
+    if (!palette) return nullptr;
+    for (auto *child : palette->findChildren<GVPaletteViewController *>())
+        if (child->className() == kTextPaletteClass) return child;
+    return nullptr;
+}
+} // namespace
+
+GVPaletteViewController *GVToolPaletteController::textViewController() {
+    if (GVPaletteViewController::hasPaletteClass(paletteClassName(Palette::Shape)))
+        if (GVPaletteViewController *embedded = embeddedTextPalette(palette(Palette::Shape))) return embedded;
+    if (!textViewController_ && GVPaletteViewController::hasPaletteClass(kTextPaletteClass)) {
+        textViewController_ = GVPaletteViewController::paletteViewControllerWithDocument(
+            kTextPaletteClass, inWindowDocument_.lock());
+        textViewController_->setParent(this);
+        textViewController_->setPaletteController(this);
+        textViewController_->view();
+        QMetaObject::invokeMethod(textViewController_, "setupFontStuff");
+    }
+    return textViewController_;
+}
+
+GVPaletteViewController *GVToolPaletteController::textViewControllerIfExists() const {
+    if (GVPaletteViewController *embedded = embeddedTextPalette(paletteIfExists(Palette::Shape)))
+        return embedded;
+    return textViewController_;
+}
+
 void GVToolPaletteController::showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &) {
     GVPaletteViewController *filters = zaredaViewController();
     if (!filters) return;
@@ -653,6 +685,13 @@ void GVToolPaletteController::selectButtonWithCurrentTagAndLoadView(bool loadVie
     case Text:
     case CircleText:
     case PathText:
+        // Until a shape palette is registered, the text tools show the text palette alone.
+        if (loadView && !GVPaletteViewController::hasPaletteClass(paletteClassName(Palette::Shape)) &&
+            textViewController()) {
+            loadPaletteController(textViewController());
+            setSelectedToolTitle(KLLocalizedString("Text"));
+            break;
+        }
         load(Palette::Shape);
         break;
     case Crop:
@@ -1214,11 +1253,6 @@ GVShapePaletteViewController *GVToolPaletteController::shapeViewController() {
     auto *shapes = qobject_cast<GVShapePaletteViewController *>(palette(Palette::Shape));
     if (shapes && !made) shapes->updateShapeSelectionInfoNoDelay();
     return shapes;
-}
-
-GVPaletteViewController *GVToolPaletteController::textViewController() {
-    GVShapePaletteViewController *shapes = shapeViewController();
-    return shapes ? shapes->textPaletteViewController() : nullptr;
 }
 
 void GVToolPaletteController::toggleShapeProcessorPalette() {

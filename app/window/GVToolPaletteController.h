@@ -156,6 +156,11 @@ public:
     // The filter palette ("GVZaredaViewController" of the palette registry), made on first use; none
     // while no class is registered under that name.
     GVPaletteViewController *zaredaViewController();
+    // The text palette ("GVTextPaletteViewController" of the palette registry): the one the shape
+    // palette embeds once that palette exists, else one of this controller's own, made (with its
+    // view loaded and its fonts set up) on first use; none while no class is registered.
+    GVPaletteViewController *textViewController();
+    GVPaletteViewController *textViewControllerIfExists() const;
     // Shows the filter palette in the option area; it follows the current layer from then on.
     void showLayerFiltersForLayer(const std::shared_ptr<GVLayer> &layer);
     // The processor palette, made on first use; the one made already or none.
@@ -241,8 +246,6 @@ public:
     // its class is not registered.
     GVShapePaletteViewController *shapeViewController();
     GVShapePaletteViewController *shapeViewControllerIfExists() const;
-    // The text palette the shape palette embeds (making the shape palette when needed).
-    GVPaletteViewController *textViewController();
     // The processor palette for the current shape layer, or, when it shows, the shape palette again.
     void toggleShapeProcessorPalette() override;
     std::shared_ptr<GVGradientConfig> gradientPaletteConfiguration() const override;
@@ -391,6 +394,7 @@ private:
     std::array<GVPaletteViewController *, PaletteCount> palettes_{};
     QPointer<GVPaletteViewController> zaredaViewController_;
     QPointer<GVPaletteViewController> shapeProcessorViewController_;
+    QPointer<GVPaletteViewController> textViewController_;
     QPointer<GVPaletteViewController> currentPalette_;
 
     QPointer<QWidget> paletteWindow_;

@@ -5,13 +5,18 @@
 
 #include "ns/NotificationCenter.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPointer>
 #include <algorithm>
 #include <fontconfig/fontconfig.h>
 #include <map>
+#include <set>
 
 namespace ns {
 
@@ -54,6 +59,37 @@ FontFace faceFromPattern(FcPattern *pattern) {
     if (face.postScriptName.isEmpty())
         face.postScriptName = QString(face.familyName).remove(QLatin1Char(' '));
     return face;
+}
+
+// The program's own font files and folders, added again whenever fontconfig reloads its configuration
+// (a reload forgets them). Guarded by the fontconfig lock.
+QStringList &ownFontFiles() {
+    static QStringList files;
+    return files;
+}
+QStringList &ownFontFolders() {
+    static QStringList folders;
+    return folders;
+}
+
+// fontconfig's font folders that exist, and the user's font folders (or the folder they would be
+// made in). Caller holds the lock.
+QStringList fontFolders() {
+    QStringList folders;
+    if (FcStrList *list = FcConfigGetFontDirs(nullptr)) {
+        while (FcChar8 *dir = FcStrListNext(list))
+            folders << QString::fromLocal8Bit(reinterpret_cast<const char *>(dir));
+        FcStrListDone(list);
+    }
+    const QString home = QDir::homePath();
+    for (const QString &user :
+         {home + QStringLiteral("/.local/share/fonts"), home + QStringLiteral("/.fonts")})
+        folders << (QFileInfo::exists(user) ? user : QFileInfo(user).absolutePath());
+    folders << ownFontFolders();
+    QStringList existing;
+    for (const QString &folder : folders)
+        if (QFileInfo(folder).isDir() && !existing.contains(folder)) existing << folder;
+    return existing;
 }
 
 // Every face fontconfig lists, with the objects the faces need. Caller holds the lock.
@@ -206,12 +242,96 @@ bool FontManager::registerFontFile(const QString &path) {
         const QByteArray file = path.toLocal8Bit();
         added =
             FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(file.constData())) == FcTrue;
+        if (added && !ownFontFiles().contains(path)) ownFontFiles() << path;
     }
     if (!added) return false;
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QFontDatabase::addApplicationFont(path);
     NotificationCenter::defaultCenter().postNotificationName(RegisteredFontsChangedNotification, this);
     return true;
+}
+
+bool FontManager::addFontFolder(const QString &path) {
+    bool added = false;
+    {
+        QMutexLocker lock(&fcMutex());
+        const QByteArray dir = path.toLocal8Bit();
+        added = FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8 *>(dir.constData())) == FcTrue;
+        if (added && !ownFontFolders().contains(path)) ownFontFolders() << path;
+    }
+    if (!added) return false;
+    watchForFontChanges();
+    NotificationCenter::defaultCenter().postNotificationName(RegisteredFontsChangedNotification, this);
+    return true;
+}
+
+bool FontManager::rescanIfFontsChanged(bool force) {
+    auto files = [] {
+        FcPattern *pattern = FcPatternCreate();
+        std::set<QString> result;
+        for (const FontFace &face : listFaces(pattern))
+            result.insert(face.file);
+        FcPatternDestroy(pattern);
+        return result;
+    };
+    QStringList added;
+    {
+        QMutexLocker lock(&fcMutex());
+        if (!force && FcConfigUptoDate(nullptr) == FcTrue) return false;
+        const std::set<QString> before = files();
+        if (FcInitReinitialize() != FcTrue) return false;
+        for (const QString &file : ownFontFiles()) {
+            const QByteArray bytes = file.toLocal8Bit();
+            FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(bytes.constData()));
+        }
+        for (const QString &folder : ownFontFolders()) {
+            const QByteArray bytes = folder.toLocal8Bit();
+            FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8 *>(bytes.constData()));
+        }
+        for (const QString &file : files())
+            if (!before.count(file)) added << file;
+    }
+    // Qt's font database learns the new files too, so that the new families draw by name.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        for (const QString &file : added)
+            QFontDatabase::addApplicationFont(file);
+    NotificationCenter::defaultCenter().postNotificationName(RegisteredFontsChangedNotification, this);
+    return true;
+}
+
+void FontManager::watchForFontChanges() {
+    static QPointer<QFileSystemWatcher> watcher;
+    if (!QCoreApplication::instance()) return;
+    if (!watcher) {
+        watcher = new QFileSystemWatcher(QCoreApplication::instance());
+        QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, watcher,
+                         [this](const QString &folder) {
+                             bool own = false;
+                             {
+                                 QMutexLocker lock(&fcMutex());
+                                 own = ownFontFolders().contains(folder);
+                             }
+                             // fontconfig's own check does not cover the program's folders: those always
+                             // reload.
+                             rescanIfFontsChanged(own);
+                             watchForFontChanges(); // folders made since are watched too
+                         });
+        if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QObject::connect(gui, &QGuiApplication::fontDatabaseChanged, watcher, [this] {
+                NotificationCenter::defaultCenter().postNotificationName(RegisteredFontsChangedNotification,
+                                                                         this);
+            });
+    }
+    QStringList folders;
+    {
+        QMutexLocker lock(&fcMutex());
+        folders = fontFolders();
+    }
+    const QStringList watched = watcher->directories();
+    QStringList missing;
+    for (const QString &folder : folders)
+        if (!watched.contains(folder)) missing << folder;
+    if (!missing.isEmpty()) watcher->addPaths(missing);
 }
 
 } // namespace ns

@@ -48,6 +48,17 @@ public:
     // database) and posts RegisteredFontsChangedNotification. False when the file holds no face.
     bool registerFontFile(const QString &path);
 
+    // Fonts installed while the program runs: watches fontconfig's font folders (the user's and the
+    // system's) and Qt's application fonts; a change reloads fontconfig's configuration when it is out
+    // of date (the program's own font files and folders are added again) and posts
+    // RegisteredFontsChangedNotification at once. Main thread; a second call does nothing.
+    void watchForFontChanges();
+    // Reloads fontconfig when a font folder changed since it was read (or always, when forced);
+    // answers whether it reloaded.
+    bool rescanIfFontsChanged(bool force = false);
+    // Adds a folder of this program's fonts (listed, watched and read again after every reload).
+    bool addFontFolder(const QString &path);
+
     // fontconfig weights to the platform's 0–15 scale and back.
     static int weightFromFontconfig(int fcWeight);
     static int fontconfigWeight(int weight);

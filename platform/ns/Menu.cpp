@@ -1,5 +1,7 @@
 #include "ns/Menu.h"
 
+#include "ns/TextView.h"
+
 #include "ns/Responder.h"
 
 #include <QApplication>
@@ -119,6 +121,14 @@ public:
         if (!menu || QApplication::activePopupWidget()) return false;
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->isAutoRepeat() || key->key() == Qt::Key_unknown) return false;
+        // A text editor with the keyboard takes its own editing keys (Ctrl+A, C, X, V …) first, as
+        // Qt's shortcuts let it: it claims them by accepting the shortcut override.
+        if (dynamic_cast<TextView *>(watched)) {
+            QKeyEvent claim(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->text());
+            claim.ignore();
+            QCoreApplication::sendEvent(watched, &claim);
+            if (claim.isAccepted()) return false;
+        }
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         return menu->performKeyEquivalent(QKeyCombination(modifiers, Qt::Key(key->key())));
     }

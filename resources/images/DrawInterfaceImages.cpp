@@ -184,6 +184,22 @@ void magnifier(QPainter &p, bool plus) {
     if (plus) p.drawLine(QPointF(11, 7.5), QPointF(11, 14.5));
 }
 
+// Four lines of text, long and short in turn, set left (0), centred (1), right (2) or justified (3).
+void textLines(QPainter &p, int alignment) {
+    for (int i = 0; i < 4; ++i) {
+        const double width = (alignment == 3 || i % 2 == 0) ? 12 : 8;
+        const double x = alignment == 1 ? 2 + (12 - width) / 2 : alignment == 2 ? 14 - width : 2;
+        p.fillRect(QRectF(x, 2.5 + i * 3.2, width, 1.6), Qt::black);
+    }
+}
+
+// A box outline with a filled bar at its top (0), middle (1) or bottom (2).
+void verticalBar(QPainter &p, int place) {
+    p.setPen(QPen(Qt::black, 1));
+    p.drawRect(QRectF(2.5, 1.5, 11, 13));
+    p.fillRect(QRectF(4.5, place == 0 ? 3.5 : place == 1 ? 7 : 10.5, 7, 2), Qt::black);
+}
+
 const Drawing kDrawings[] = {
     // A filled disc with a downward arrow cut out: a download that has not happened yet (menu items
     // whose model is fetched on first use).
@@ -383,6 +399,45 @@ const Drawing kDrawings[] = {
          p.setBrush(Qt::NoBrush);
          p.drawPath(card);
      }},
+    // The text palette's buttons, 16 × 16: bold (a heavy B), italic (a slanted stem), underline (a U
+    // over a rule); the alignments as lines of text, the vertical alignments as a bar in the box.
+    {"text-bold", 16, 16,
+     [](QPainter &p) {
+         QPainterPath b;
+         b.addRect(QRectF(4, 2, 3, 12));
+         b.addRoundedRect(QRectF(4, 2, 7.5, 6), 2.5, 2.5);
+         b.addRoundedRect(QRectF(4, 7.5, 8.5, 6.5), 3, 3);
+         b.setFillRule(Qt::WindingFill);
+         QPainterPath holes;
+         holes.addRect(QRectF(7, 4, 2.5, 2));
+         holes.addRect(QRectF(7, 9.5, 3.5, 2.5));
+         p.fillPath(b.simplified().subtracted(holes), Qt::black);
+     }},
+    {"text-italic", 16, 16,
+     [](QPainter &p) {
+         p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap));
+         p.drawLine(QPointF(9.5, 2.5), QPointF(6.5, 13.5));
+         p.drawLine(QPointF(7, 2.5), QPointF(12, 2.5));
+         p.drawLine(QPointF(4, 13.5), QPointF(9, 13.5));
+     }},
+    {"text-underline", 16, 16,
+     [](QPainter &p) {
+         p.setPen(QPen(Qt::black, 1.8));
+         QPainterPath u;
+         u.moveTo(4.5, 2);
+         u.lineTo(4.5, 8);
+         u.cubicTo(4.5, 12, 11.5, 12, 11.5, 8);
+         u.lineTo(11.5, 2);
+         p.drawPath(u);
+         p.fillRect(QRectF(3, 13.5, 10, 1.5), Qt::black);
+     }},
+    {"text-align-left", 16, 16, [](QPainter &p) { textLines(p, 0); }},
+    {"text-align-center", 16, 16, [](QPainter &p) { textLines(p, 1); }},
+    {"text-align-right", 16, 16, [](QPainter &p) { textLines(p, 2); }},
+    {"text-align-justified", 16, 16, [](QPainter &p) { textLines(p, 3); }},
+    {"text-valign-top", 16, 16, [](QPainter &p) { verticalBar(p, 0); }},
+    {"text-valign-middle", 16, 16, [](QPainter &p) { verticalBar(p, 1); }},
+    {"text-valign-bottom", 16, 16, [](QPainter &p) { verticalBar(p, 2); }},
 };
 
 // A short click: a 2.5 kHz tone with a fast exponential decay, 40 ms of 16-bit mono at 44.1 kHz.

@@ -392,3 +392,17 @@ TEST(GVTextEditing, AWindowClosedWhileEditingTakesTheEditorAlong) {
     EXPECT_EQ(e.area->plainText(), "abc");
     EXPECT_EQ(e.layer->graphics().size(), 1u);
 }
+
+TEST(GVTextEditing, TheLayerKnowsItsEditedTextSoThatEndingTheLayersEditingEndsIt) {
+    Editing e(inDejaVu("Hi"), QRectF(100, 200, 200, 50));
+    e.begin();
+    EXPECT_EQ(e.layer->editingGraphic(), e.area);
+    // What choosing another tool does to the current shape layer.
+    e.layer->endEditing();
+    EXPECT_FALSE(e.area->hasEditor());
+    EXPECT_EQ(e.layer->editingGraphic(), nullptr);
+    // Ending the editing itself (Escape) leaves the layer without an edited graphic too.
+    e.begin();
+    e.area->endEditingInView(&e.canvas);
+    EXPECT_EQ(e.layer->editingGraphic(), nullptr);
+}

@@ -3,7 +3,6 @@
 // line, the settings menu and flattening.
 
 #include "WindowTestSupport.h"
-
 #include "canvas/GVCanvas.h"
 
 #include "cg/BitmapContext.h"

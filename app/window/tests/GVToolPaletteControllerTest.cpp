@@ -212,6 +212,46 @@ TEST(GVOptionPalettes, LazyLoadingListsOnlyThePalettesMade) {
     EXPECT_EQ(f.palette->paletteViewControllers().size(), 12u);
 }
 
+TEST(GVOptionPalettes, TheTextToolsShowTheTextPaletteUntilAShapePaletteEmbedsIt) {
+    const QString textClass = QStringLiteral("GVTextPaletteViewController");
+    int made = 0;
+    GVPaletteViewController::registerPaletteClass(textClass, [&] {
+        ++made;
+        return new GVPaletteViewController;
+    });
+    {
+        PaletteFixture f;
+        EXPECT_EQ(f.palette->textViewControllerIfExists(), nullptr);
+        f.palette->setSelectedToolTag(20); // the text tool
+        GVPaletteViewController *text = f.palette->textViewController();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->className(), textClass);
+        EXPECT_EQ(f.palette->currentPaletteController(), text);
+        EXPECT_EQ(f.palette->selectedToolTitle(), "Text");
+        f.palette->setSelectedToolTag(42); // text on a path: the same palette
+        EXPECT_EQ(f.palette->currentPaletteController(), text);
+        EXPECT_EQ(f.palette->textViewControllerIfExists(), text);
+        EXPECT_EQ(made, 1);
+    }
+    {
+        // A shape palette that makes the text palette as its own section hands that one out.
+        RegisteredPalettes registered;
+        const QString shapeClass = GVToolPaletteController::paletteClassName(Palette::Shape);
+        GVPaletteViewController::registerPaletteClass(shapeClass, [&] {
+            auto *shape = new GVPaletteViewController;
+            GVPaletteViewController::paletteViewControllerWithDocument(textClass, nullptr)->setParent(shape);
+            return shape;
+        });
+        PaletteFixture f;
+        GVPaletteViewController *text = f.palette->textViewController();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->parent(), f.palette->paletteIfExists(Palette::Shape));
+        f.palette->setSelectedToolTag(20);
+        EXPECT_EQ(f.palette->currentPaletteController(), f.palette->paletteIfExists(Palette::Shape));
+    }
+    GVPaletteViewController::unregisterPaletteClass(textClass);
+}
+
 TEST(GVOptionPalettes, AToolChangeEndsTheEditingOfTheShapeLayer) {
     PaletteFixture f;
     int ended = 0;

@@ -4,6 +4,10 @@
 #include "ns/FontManager.h"
 #include "ns/NotificationCenter.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace ns;
@@ -111,4 +115,38 @@ TEST(FontManager, RegisteringAFilePostsTheChangeAndRefusesNonFonts) {
 TEST(FontManager, WeightScalesRoundTrip) {
     for (int w : {2, 3, 4, 5, 6, 8, 9, 10, 11})
         EXPECT_EQ(FontManager::weightFromFontconfig(FontManager::fontconfigWeight(w)), w) << w;
+}
+
+TEST(FontManager, AFontCopiedIntoAWatchedFolderIsListedAndAnnouncedWhileRunning) {
+    FontManager &manager = FontManager::sharedFontManager();
+    // A font file of the program's own, outside every font folder, which a reload must keep.
+    QTemporaryDir own;
+    const QString ownFile = own.filePath(QStringLiteral("Own.ttf"));
+    ASSERT_TRUE(QFile::copy(ns::testing::dejaVuFile("DejaVuSans-Bold.ttf"), ownFile));
+    ASSERT_TRUE(manager.registerFontFile(ownFile));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(manager.addFontFolder(folder.path()));
+    int posts = 0;
+    const ObserverToken token = NotificationCenter::defaultCenter().addObserverForName(
+        FontManager::RegisteredFontsChangedNotification, nullptr, [&](const Notification &) { ++posts; });
+    const QString copy = folder.filePath(QStringLiteral("Copied.ttf"));
+    ASSERT_TRUE(QFile::copy(ns::testing::dejaVuFile("DejaVuSerif.ttf"), copy));
+    auto listed = [&] {
+        for (const FontFace &face : manager.availableMembersOfFontFamily(QStringLiteral("DejaVu Serif")))
+            if (face.file == copy) return true;
+        return false;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (!(posts > 0 && listed()) && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_GT(posts, 0);
+    EXPECT_TRUE(listed());
+    // The file registered before the reload is still listed.
+    bool kept = false;
+    for (const FontFace &face : manager.availableMembersOfFontFamily(QStringLiteral("DejaVu Sans")))
+        kept |= face.file == ownFile;
+    EXPECT_TRUE(kept);
 }

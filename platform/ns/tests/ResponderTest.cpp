@@ -1,7 +1,10 @@
 #include "ns/Responder.h"
 #include "ns/Menu.h"
+#include "ns/TextStorage.h"
+#include "ns/TextView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -293,3 +296,33 @@ TEST(Menu, StateAlternatesHiddenItemsAndSearchByAction) {
 } // namespace
 
 #include "ResponderTest.moc"
+
+// A text editor with the keyboard keeps its own editing keys: Ctrl+A selects its text and Ctrl+V pastes
+// into it although the main menu has items for both; keys it does not claim (Ctrl+S) still reach the
+// menu.
+TEST_F(ChainFixture, ATextEditorWithTheKeyboardKeepsItsEditingKeys) {
+    ns::setApplicationDelegate(&delegate);
+    ns::Menu main;
+    auto *edit = new ns::Menu("Edit");
+    main.addItemWithTitle("Edit")->setSubmenu(edit);
+    edit->addItemWithTitle("Select All", "save:", "a");
+    edit->addItemWithTitle("Paste", "save:", "v");
+    edit->addItemWithTitle("Print", "print:", "s");
+    ns::Menu::setMainMenu(&main);
+    ns::TextStorage storage;
+    storage.setString("abc");
+    auto *editor = new ns::TextView(panel);
+    editor->setTextStorage(&storage);
+    editor->setSelectedRange(ns::makeRange(3, 0));
+    editor->show();
+    editor->setFocus();
+    QApplication::clipboard()->setText("xy");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(storage.string(), "abcxy");
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor->selectedRange().length, 5u);
+    EXPECT_TRUE(delegate.performed.isEmpty());
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(delegate.performed, QStringList{"print"});
+    editor->setTextStorage(nullptr);
+}
