@@ -126,6 +126,9 @@ void GVCanvas::setScale(double value, bool forceReset, bool keepFitToWindow) {
     const ZoomEvent event = currentZoomEvent();
     if (event.isMouse && (event.modifiers & Qt::ControlModifier)) s = double(std::ceil(float(s)));
     if (!forceReset && std::abs(s - scale_) <= 1e-6) {
+        // A step this small moves nothing on the screen, but the value is taken as asked: an animation
+        // whose last tick stopped a rounding error short of its target ends exactly on it.
+        scale_ = s;
         updateScaleLabel();
         return;
     }

@@ -269,8 +269,11 @@ TEST(GVMViewController, TheCanvasProcessingCommandsReachTheShapeLayersChain) {
     hooks.applyProcessor(*p.shapes, C);
     EXPECT_EQ(p.chainClasses(), QStringList{C});
 
+    // The palette is found as the document window's, the way the program's windows answer.
+    GVShapePaletteInterface::installProvider([&p](const GVDocumentInterface *) { return p.f.palette; });
     p.f.palette->toggleShapeProcessorPalette();
     ASSERT_NE(p.f.palette->currentPaletteController(), p.palette);
     hooks.showProcessorPalette(*p.shapes);
     EXPECT_EQ(p.f.palette->currentPaletteController(), p.palette);
+    GVShapePaletteInterface::installProvider(nullptr);
 }
