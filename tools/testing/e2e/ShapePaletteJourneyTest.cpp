@@ -69,9 +69,12 @@ protected:
         };
         return QPoint(walk(QPoint(-1, 0)).x(), walk(QPoint(0, -1)).y());
     }
-    // Whether the pixel just inside the band's outer corner is stroke (a square corner).
+    // Whether the band's outer top edge still runs straight near the corner (a square corner): the
+    // pixel one in from the outer top edge, a dozen pixels right of the outer left edge, is stroke. A
+    // rounded corner leaves the photo there. The dozen pixels keep clear of the selected shape's
+    // corner knob, which sits on the corner itself and is as white as the stroke.
     static bool squareCorner(const QImage &image, QPoint inside) {
-        return near(image.pixelColor(outerCorner(image, inside) + QPoint(1, 1)), Qt::white, 60);
+        return near(image.pixelColor(outerCorner(image, inside) + QPoint(12, 1)), Qt::white, 60);
     }
 };
 
@@ -86,6 +89,11 @@ TEST_F(ShapePaletteJourney, FillStrokeAndCornersAreSetInThePaletteUndoneSavedAnd
     };
     const QPoint from = at(0.2, 0.25), to = at(0.5, 0.65);
     const QPoint centre = (from + to) / 2;
+    // Where the stroke band and the corner are measured from: inside the rectangle, a third of the
+    // way in from its top left corner, so that walking left and up meets the straight edges between
+    // the selected shape's knobs (they sit on the corners and the middles of the edges, and the
+    // rotation handle above the top middle) and not a knob.
+    const QPoint probe = from + (to - from) / 3;
 
     // Default colours, the rectangle tool by its key, a rectangle dragged out.
     session().click(place.center());
@@ -119,32 +127,32 @@ TEST_F(ShapePaletteJourney, FillStrokeAndCornersAreSetInThePaletteUndoneSavedAnd
     session().screenshot(QStringLiteral("fill-red"));
 
     // The stroke width typed into its field.
-    const int widthBefore = whiteRunLeftOf(session().grabScreen(), centre);
+    const int widthBefore = whiteRunLeftOf(session().grabScreen(), probe);
     session().clickButton(slider + QPoint(-36, 0), 1, 3);
     session().key(QStringLiteral("ctrl+a"));
     session().type(QStringLiteral("8"));
     session().key(QStringLiteral("Return"));
     ASSERT_TRUE(E2ESession::waitUntil(
-        [&] { return whiteRunLeftOf(session().grabScreen(), centre) >= widthBefore + 3; }, 10000))
+        [&] { return whiteRunLeftOf(session().grabScreen(), probe) >= widthBefore + 3; }, 10000))
         << "the stroke did not widen: " << session().screenshot(QStringLiteral("not-wide")).toStdString();
     session().screenshot(QStringLiteral("stroke-wide"));
 
     // A corner radius of 40 typed into its field (one row down) rounds the corners: the band's outer
     // corner shows the photo again.
-    ASSERT_TRUE(squareCorner(session().grabScreen(), centre))
+    ASSERT_TRUE(squareCorner(session().grabScreen(), probe))
         << "the corner is not square: " << session().screenshot(QStringLiteral("corner")).toStdString();
     session().clickButton(slider + QPoint(-36, 27), 1, 3);
     session().key(QStringLiteral("ctrl+a"));
     session().type(QStringLiteral("40"));
     // Tab commits the radius and leaves the field, so that Undo is the document's, not the field's.
     session().key(QStringLiteral("Tab"));
-    ASSERT_TRUE(E2ESession::waitUntil([&] { return !squareCorner(session().grabScreen(), centre); }, 10000))
+    ASSERT_TRUE(E2ESession::waitUntil([&] { return !squareCorner(session().grabScreen(), probe); }, 10000))
         << "the corners did not round: " << session().screenshot(QStringLiteral("not-round")).toStdString();
     session().screenshot(QStringLiteral("corners-round"));
 
     // Undo takes the rounding back; fill and stroke stay.
     session().key(QStringLiteral("ctrl+z"));
-    ASSERT_TRUE(E2ESession::waitUntil([&] { return squareCorner(session().grabScreen(), centre); }, 10000))
+    ASSERT_TRUE(E2ESession::waitUntil([&] { return squareCorner(session().grabScreen(), probe); }, 10000))
         << "Undo did not square the corners: "
         << session().screenshot(QStringLiteral("not-undone")).toStdString();
     EXPECT_TRUE(near(session().grabScreen().pixelColor(centre), QColor(255, 0, 0)));
@@ -162,10 +170,10 @@ TEST_F(ShapePaletteJourney, FillStrokeAndCornersAreSetInThePaletteUndoneSavedAnd
     };
     EXPECT_TRUE(near(file.composite.pixelColor(inPicture(centre)), QColor(255, 0, 0)))
         << "the stored picture's rectangle is not red";
-    const int storedBand = whiteRunLeftOf(file.composite, inPicture(centre));
+    const int storedBand = whiteRunLeftOf(file.composite, inPicture(probe));
     EXPECT_GE(storedBand, 7) << "the stored stroke is not 8 pixels wide";
     EXPECT_LE(storedBand, 9);
-    EXPECT_TRUE(squareCorner(file.composite, inPicture(centre))) << "the stored corner is round";
+    EXPECT_TRUE(squareCorner(file.composite, inPicture(probe))) << "the stored corner is round";
 
     // Closed and opened again: the same rectangle shows.
     session().display().requestClose(session().windowTitled(QStringLiteral("court")).id);
