@@ -1,6 +1,6 @@
 // The text palette on a photo: the text tool shows the "Text and Shapes" palette with its Text section
 // first; typed text, selected with Ctrl+A, takes another family from the family menu (opened with a
-// click, each family drawn in its own face, the next family chosen with the keys), a larger size typed
+// click, each family drawn in its own face, another family chosen with the keys), a larger size typed
 // into the size field and bold from the bold button; Undo takes bold away again; the document is saved
 // and opened again with its larger text.
 #include "Journey.h"
@@ -201,7 +201,8 @@ TEST_F(TextPaletteJourney, FamilySizeAndBoldFromThePaletteUndoAndSave) {
         E2ESession::waitUntil([] { return false; }, 400);
     };
 
-    // The family menu opens over the palette; Down and Return choose the family after the current one.
+    // The family menu opens over the palette with no item under the keys: Down and Return choose its
+    // first family (another than the default one).
     session().click(controls.familyMenu.topLeft() + QPoint(40, controls.familyMenu.height() / 2));
     E2ESession::waitUntil([] { return false; }, 800);
     session().screenshot(QStringLiteral("family-menu"));
