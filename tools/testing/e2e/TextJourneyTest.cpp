@@ -70,7 +70,10 @@ TEST_F(TextJourney, TypedTextShowsWhereTheClickWasUndoesAndIsSaved) {
                 ring += screen.pixelColor(x, y).blue() > 100 && screen.pixelColor(x, y).red() < 200;
         return ring;
     };
-    const int typingRing = ringPixels(session().grabScreen());
+    // Counted once the screen has settled: a grab while the ring is still being drawn counts too few.
+    QImage typingScreen;
+    E2ESession::waitUntil([&] { return !(typingScreen = session().grabSettledScreen()).isNull(); }, 5000);
+    const int typingRing = ringPixels(typingScreen.isNull() ? session().grabScreen() : typingScreen);
     session().screenshot(QStringLiteral("typing"));
     ASSERT_TRUE(typed) << "the typed text does not show where the click was";
 
@@ -80,9 +83,10 @@ TEST_F(TextJourney, TypedTextShowsWhereTheClickWasUndoesAndIsSaved) {
     const int afterEscape = darkPixels(session().grabSettledScreen(), textArea);
     session().screenshot(QStringLiteral("typed"));
     EXPECT_GT(afterEscape, 25) << "Escape took the text away";
-    // The editing ring went with the editing; the text stays selected, so its thin frame may remain.
+    // The editing ring went with the editing; the text stays selected, so its thin frame and its eight
+    // handles remain (about a quarter of the ring's pixels at this size).
     const int ring = ringPixels(session().grabSettledScreen());
-    EXPECT_LT(ring, typingRing / 4) << "the editing ring stayed after Escape (" << typingRing
+    EXPECT_LT(ring, typingRing / 3) << "the editing ring stayed after Escape (" << typingRing
                                     << " ring pixels while typing)";
 
     // Undo takes the text away (the typing, then the new text), Redo brings it back.
