@@ -2,6 +2,8 @@
 // observation, reset), the number and angle rows and the menu row.
 
 #include "filterstack/GVZaredaAttributeViewController.h"
+#include "filterstack/GVZaredaAttributeColorViewController.h"
+#include "filterstack/GVZaredaAttributeImageViewController.h"
 #include "filterstack/GVZaredaAttributePositionViewController.h"
 #include "filterstack/GVZaredaAttributePullDownPresetInputKeyController.h"
 #include "filterstack/GVZaredaFilterViewController.h"
@@ -518,4 +520,6 @@ void GVRegisterZaredaAttributeClasses() {
                 new GVZaredaAttributePullDownPresetInputKeyController(a, k));
         });
     GVRegisterZaredaPositionClasses();
+    GVRegisterZaredaColorAndSwitchClasses();
+    GVRegisterZaredaImageClass();
 }

@@ -1,6 +1,7 @@
 // One row of the filter palette: the editor of one chain entry, its header, input rows and blend row.
 
 #include "filterstack/GVZaredaFilterViewController.h"
+#include "filterstack/GVZaredaAttributeColorViewController.h"
 #include "filterstack/GVZaredaViewController.h"
 
 #include "ci/CIFilter.h"
@@ -289,8 +290,24 @@ void GVZaredaFilterViewController::layoutRows() {
         // switch of its hidden fidelity input).
         if (dynamic_cast<GVHistogramZaredaFilter *>(cifilter.get()))
             addControllerForInputKey(QStringLiteral("gvhistogram"));
+        pairSwapButtons();
     }
     if (filter_->isBlendable()) setUpBlendModeRow();
+}
+
+void GVZaredaFilterViewController::pairSwapButtons() {
+    // Two colours of one filter can be exchanged; the button sits on the row of the first-named key.
+    const std::pair<const char *, const char *> pairs[] = {{"inputColor1", "inputColor0"},
+                                                           {"inputColor2", "inputColor"}};
+    for (const auto &[first, second] : pairs) {
+        auto *a =
+            dynamic_cast<GVZaredaAttributeColorViewController *>(controllerForKey(QLatin1String(first)));
+        auto *b =
+            dynamic_cast<GVZaredaAttributeColorViewController *>(controllerForKey(QLatin1String(second)));
+        if (!a || !b) continue;
+        a->setupSwapBuddy(b);
+        return;
+    }
 }
 
 void GVZaredaFilterViewController::setUpBlendModeRow() {

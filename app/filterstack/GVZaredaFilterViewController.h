@@ -137,6 +137,8 @@ protected:
 
 private:
     void setUpBlendModeRow();
+    // Gives the row of "inputColor1" (or "inputColor2") the swap button with "inputColor0" (or "inputColor").
+    void pairSwapButtons();
 
     std::shared_ptr<GVZaredaFilter> filter_;
     GVZaredaViewController *zaredaViewController_ = nullptr;
