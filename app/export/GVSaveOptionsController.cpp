@@ -107,6 +107,8 @@ GVSaveOptionsController::GVSaveOptionsController() {
     cropToCanvasContainerView_ =
         makeRow(stack, QStringLiteral("cropToCanvas"), QString(), cropToCanvasCheckbox_);
 
+    // Rows stay packed at the top when the dialog is taller than they are.
+    stack->addStretch();
     // The stack is at least as tall as its format, compression and three check-box rows.
     int minimum = 0;
     for (QWidget *row : {formatContainerView_, compressionOptionsContainerView_, CMYKContainerView_,
