@@ -50,12 +50,14 @@ bool GVDocument::saveDocumentAsWithPanel(ns::Error *error) {
     panel.title = KLLocalizedString("Save As");
     prepareSavePanel(panel);
     if (panel.proposedName.isEmpty()) panel.proposedName = displayName();
+    // The accessory may be dropped when the panel hides; its choice is read afterwards.
+    const auto controller = currentSaveController_;
     QString path = runSavePanel(panel);
     if (path.isEmpty()) return false;
     QString chosenType;
-    if (currentSaveController_) {
-        currentSaveController_->panelDidRun(panel);
-        chosenType = currentSaveController_->selectedFormatType();
+    if (controller) {
+        controller->panelDidRun(panel);
+        chosenType = controller->selectedFormatType();
     }
     // The name's extension decides the type; a name without one takes the chosen format's.
     QString type = ns::TypeIdentifier::typeWithFilenameExtension(QFileInfo(path).suffix());

@@ -109,8 +109,9 @@ void GVDocument::layerExportAction() {
     panel.title = KLLocalizedString("Export Layer");
     prepareSavePanel(panel, true, layer);
     panel.proposedName = name;
-    const QString chosen = runSavePanel(panel);
+    // The accessory may be dropped when the panel hides; its choice is read afterwards.
     const auto controller = currentSaveController_;
+    const QString chosen = runSavePanel(panel);
     if (!chosen.isEmpty() && controller) {
         controller->panelDidRun(panel);
         ns::Error error;
@@ -134,8 +135,8 @@ void GVDocument::exportAllLayersAction() {
     currentSaveController_->rebuildFormats(
         {{QStringLiteral("includePDF"), baseGroup_ && baseGroup_->layersCanExportAsCleanPDF()}});
     currentSaveController_->commitToPanel(panel);
-    const QString folder = runSavePanel(panel);
     const auto controller = currentSaveController_;
+    const QString folder = runSavePanel(panel);
     if (!folder.isEmpty() && controller) {
         controller->panelDidRun(panel);
         const QString type = controller->selectedFormatType();

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QPointer>
 
 namespace {
 
@@ -88,7 +89,18 @@ void GVDocument::setSavePanelRunner(SavePanelRunner runner) {
 }
 
 QString GVDocument::runSavePanel(SavePanelRequest &request) {
+    // The accessory hears that the panel went away whichever runner showed it.
+    struct InvisibleNotice {
+        SavePanelRequest &request;
+        ~InvisibleNotice() {
+            if (const auto notice = request.didBecomeInvisible) notice();
+        }
+    } notice{request};
     if (panelRunner()) return panelRunner()(request);
+    return runFileDialog(request);
+}
+
+QString GVDocument::runFileDialog(SavePanelRequest &request) {
     QFileDialog dialog;
     // Not the desktop's own dialog: the accessory check box goes into its layout.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -114,7 +126,27 @@ QString GVDocument::runSavePanel(SavePanelRequest &request) {
         if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
             grid->addWidget(box, grid->rowCount(), 0, 1, -1);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    // The save-options accessory goes under the file list and leaves before the dialog is destroyed,
+    // since its controller owns it.
+    QPointer<QWidget> accessory = request.accessoryView;
+    if (accessory) {
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+            grid->addWidget(accessory, grid->rowCount(), 0, 1, -1);
+        accessory->show();
+        request.allowedTypesDidChange = [&dialog, &request] {
+            dialog.setNameFilters(request.nameFilters.isEmpty() ? QStringList{QStringLiteral("*")}
+                                                                : request.nameFilters);
+            if (!request.selectedNameFilter.isEmpty()) dialog.selectNameFilter(request.selectedNameFilter);
+            dialog.setDefaultSuffix(request.defaultSuffix);
+        };
+    }
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    request.allowedTypesDidChange = nullptr;
+    if (accessory) {
+        accessory->hide();
+        accessory->setParent(nullptr);
+    }
+    if (!accepted) return QString();
     if (box) request.checkBoxState = box->isChecked();
     request.selectedNameFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().front();

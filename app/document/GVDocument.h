@@ -640,11 +640,24 @@ public:
         bool checkBoxState = false;
         // Filled in by the panel.
         QString selectedNameFilter;
+        // The type identifiers the panel allows (set by the save-options accessory; "public.folder"
+        // alone for an export, whose name may carry any extension).
+        QStringList allowedTypes;
+        // The save-options accessory shown under the dialog (owned by its controller, not the dialog).
+        QPointer<QWidget> accessoryView;
+        // Called by the running dialog's owner once the dialog has hidden.
+        std::function<void()> didBecomeInvisible;
+        // Set while a real dialog runs: applies nameFilters, selectedNameFilter and defaultSuffix to it
+        // again (the accessory calls it after a format change).
+        std::function<void()> allowedTypesDidChange;
     };
     // Runs the panel; answers the chosen path, empty when the user cancelled.
     using SavePanelRunner = std::function<QString(SavePanelRequest &request)>;
     static void setSavePanelRunner(SavePanelRunner runner);
+    // Runs the installed runner, else the file dialog; afterwards the request's didBecomeInvisible.
     static QString runSavePanel(SavePanelRequest &request);
+    // The non-native file dialog with the request's check box and accessory.
+    static QString runFileDialog(SavePanelRequest &request);
 
     // The save-options accessory of a panel: the chosen type and the options for writing. The
     // export subsystem installs its own through setSaveOptionsControllerFactory; until then a basic

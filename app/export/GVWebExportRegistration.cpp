@@ -2,11 +2,14 @@
 
 #include "document/GVDocument.h"
 #include "document/GVDocumentActions.h"
+#include "export/GVSaveOptionsController.h"
 #include "export/GVWebExportController.h"
 #include "ns/Responder.h"
 #include "shell/GVAppDelegate.h"
 
 void GVWebExportRegister() {
+    // The save and export panels' accessory with the writable formats and their options.
+    GVSaveOptionsController::registerAsSaveOptionsControllerFactory();
     GVDocument::setWebExportHook([](GVDocument &document) -> std::shared_ptr<void> {
         GVWebExportController *controller =
             GVWebExportController::webExportForDocument(document.sharedDocument());

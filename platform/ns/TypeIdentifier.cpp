@@ -117,6 +117,10 @@ const Declaration Declarations[] = {
     {"com.kestrelloom.animated-png", "public.png", "", "", "animated PNG image"},
     {"com.kestrelloom.multipage-tiff", "public.tiff", "", "", "multi-page TIFF image"},
     {"com.kestrelloom.mozjpeg", "public.jpeg", "", "", "optimised JPEG image"},
+    // JPEG and TIFF under their short extensions first, for save panels that propose "jpg" and "tif".
+    // Declared after the public types so that an extension still answers those.
+    {"com.kestrelloom.jpg", "public.jpeg", "jpg jpeg jpe", "", "JPEG image"},
+    {"com.kestrelloom.tif", "public.tiff", "tif tiff", "", "TIFF image"},
     {"com.kestrelloom.orviabrush", "com.apple.xml-property-list", "ovbrush", "", "Orvia brush"},
     {"com.kestrelloom.orvialayerstyle", "com.apple.xml-property-list", "ovstyle", "", "Orvia layer style"},
     // A gradient on the pasteboard: its dictionary as a property list.
