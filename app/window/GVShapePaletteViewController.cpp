@@ -699,8 +699,15 @@ void GVShapePaletteViewController::loadStackViewForSelectedGraphics() {
             GVPaletteViewController::paletteViewControllerWithDocument(textPaletteClassName, document());
         textPaletteViewController_->setParent(this);
         textPaletteViewController_->setPaletteController(paletteController());
-        textPaletteViewController_->view();
         textPaletteViewController_->setupFontStuff();
+        // Sized like the other sections (the stack places each view in its own frame): its natural
+        // height, and no wider than the Fill & Stroke section, so that its rows fit the pane.
+        QWidget *text = textPaletteViewController_->view();
+        text->adjustSize();
+        QSize size = text->sizeHint();
+        if (svFillView_) size.setWidth(std::min(size.width(), svFillView_->width()));
+        size.setWidth(std::max(size.width(), text->minimumSizeHint().width()));
+        text->resize(size);
     }
     const std::vector<GVGraphicPtr> graphics = selectedGraphicsOrSingleMock();
     GVToolPaletteController *pc = paletteController();

@@ -26,6 +26,7 @@
 #include "window/GVToolTags.h"
 #include "window/KLPaletteNumberTextField.h"
 
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QTest>
@@ -54,6 +55,20 @@ public:
     inline static int shown = 0;
     void setupFontStuff() override { ++setups; }
     void updatePaletteForGraphic(const std::shared_ptr<GVGraphic> &) override { ++shown; }
+
+protected:
+    // A row that would like to be wide but can be narrow, as the real palette's menus and sliders.
+    void loadView() override {
+        GVPaletteViewController::loadView();
+        class WideRow : public QWidget {
+        public:
+            using QWidget::QWidget;
+            QSize sizeHint() const override { return QSize(600, 20); }
+            QSize minimumSizeHint() const override { return QSize(40, 20); }
+        };
+        auto *layout = new QHBoxLayout(view());
+        layout->addWidget(new WideRow(view()));
+    }
 };
 
 struct ShapeWindow {
@@ -194,7 +209,12 @@ TEST(GVShapePalette, AStarAndAPolygonShowTheirSectionsInOrderAndTextComesOnTop) 
     withText.prepend(QStringLiteral("Text"));
     EXPECT_EQ(w.shapes()->sectionNames(), withText);
     EXPECT_EQ(FakeTextPalette::setups, 1) << "the text palette is made once, through the registry";
-    EXPECT_NE(w.palette()->textViewController(), nullptr);
+    ASSERT_NE(w.palette()->textViewController(), nullptr);
+    // The Text section is sized like the others: its rows fit the pane instead of running past it.
+    QWidget *textView = w.palette()->textViewController()->view();
+    EXPECT_GT(textView->height(), 0);
+    EXPECT_LE(textView->width(), w.shapes()->svFillView()->width());
+    EXPECT_GE(textView->width(), textView->minimumSizeHint().width());
 }
 
 TEST(GVShapePalette, WithNothingSelectedTheToolChoosesTheExtraSections) {

@@ -74,7 +74,14 @@ TEST_F(ExportWindowJourney, APhotoExportedAsPNGWithAPresetOpensAgainWithItsColou
     ASSERT_TRUE(session().activate(session().windowTitled(QStringLiteral("^Export beach"))));
     const QString path = session().filePath(QStringLiteral("beach-export.png"));
     session().key(QStringLiteral("ctrl+s"));
-    const X11Display::Window panel = session().waitForActiveWindow(QStringLiteral("^Save Exported Image"));
+    X11Display::Window panel = session().waitForActiveWindow(QStringLiteral("^Save Exported Image"), 10000);
+    if (panel.id == 0) {
+        // Right after the preset sheet closes, the window manager can report the window active before
+        // the program has taken the keyboard back, and the first key goes nowhere; a person presses again.
+        session().screenshot(QStringLiteral("no-save-panel-yet"));
+        session().key(QStringLiteral("ctrl+s"));
+        panel = session().waitForActiveWindow(QStringLiteral("^Save Exported Image"));
+    }
     ASSERT_NE(panel.id, 0u) << "Ctrl+S showed no save panel";
     session().key(QStringLiteral("ctrl+a"));
     session().type(path);
