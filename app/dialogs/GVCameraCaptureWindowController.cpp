@@ -16,6 +16,7 @@
 #include "ns/Window.h"
 #include "shell/GVAppDelegate.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -44,8 +45,11 @@ void GVCameraCaptureWindowController::install() {
     GVDocumentActionHooks::shared().openCameraWindow = [](GVDocument &document) {
         cameraCaptureWindowControllerForDocument(document);
     };
-    // The menus ask before they show; the answer is ready by then.
-    GVHasVideoCameras({});
+    // The menus ask before they show; the answer is ready by then. Not on the offscreen platform (the
+    // tests), where no one opens a menu: the question loads the media back end on a pool thread, and a
+    // short process whose exit overtakes that loading can hang in the back end's exit handlers. Tests
+    // that need the answer ask for it themselves.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) GVHasVideoCameras({});
 }
 
 QWidget *GVCameraCaptureWindowController::loadWindow() {
