@@ -6,9 +6,9 @@
 #include "tools/GVCanvasRotateAccesory.h"
 #include "tools/GVCropAccessory.h"
 #include "tools/GVKeystoneCropAccessory.h"
+#include "tools/GVKeystoneTransformAccessory.h"
 #include "tools/GVLiveTextAccessory.h"
 #include "tools/GVOffsetTransformAccessoryView.h"
-#include "tools/GVPerspectiveTransformAccessory.h"
 #include "tools/GVScaleAndRotateAccessory.h"
 #include "tools/GVStrokeSelectionAccessory.h"
 
@@ -384,7 +384,7 @@ GVToolsCanvasOperations::makePerspectiveTransformAccessory(GVCanvas *canvas, con
                                                            const ci::CIImagePtr &image,
                                                            const std::shared_ptr<GVBitmapLayer> &layer) {
     if (!canvas || !canvas->document() || !layer || !image) return nullptr;
-    return GVPerspectiveTransformAccessory::initWithFrame(frame, image, canvas, layer);
+    return GVKeystoneTransformAccessory::initWithFrame(frame, image, canvas, layer);
 }
 
 std::shared_ptr<GVCanvasAccessory> GVToolsCanvasOperations::makeLiveTextAccessory(GVCanvas *canvas) {

@@ -37,7 +37,7 @@ public:
     std::shared_ptr<GVCanvasAccessory>
     makeStrokeSelectionAccessory(GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer,
                                  const cg::Path &path) override;
-    // The keystone transform of the layer's pixels in the frame (GVPerspectiveTransformAccessory).
+    // The keystone transform of the layer's pixels in the frame (GVKeystoneTransformAccessory).
     std::shared_ptr<GVCanvasAccessory>
     makePerspectiveTransformAccessory(GVCanvas *canvas, const QRectF &frame, const ci::CIImagePtr &image,
                                       const std::shared_ptr<GVBitmapLayer> &layer) override;

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-class GVPerspectiveTransformAccessory;
+class GVKeystoneTransformAccessory;
 class KLSimpleBlockAnimation;
 #include <QCheckBox>
 #include <QLabel>
@@ -20,7 +20,7 @@ class QTimer;
 // corner moves are not undo steps). Main thread.
 class GVTransformHandle {
 public:
-    explicit GVTransformHandle(GVPerspectiveTransformAccessory *owner = nullptr) : transformView_(owner) {}
+    explicit GVTransformHandle(GVKeystoneTransformAccessory *owner = nullptr) : transformView_(owner) {}
     int knob = 0;
     double x = 0;
     double y = 0;
@@ -29,10 +29,10 @@ public:
     void offsetBy(QPointF delta) { setLocation(location() + delta); }
     // The 11 × 11 pixel square around the point.
     QRectF frame() const { return QRectF(std::ceil(x - 5), std::ceil(y - 5), 11, 11); }
-    GVPerspectiveTransformAccessory *transformView() const { return transformView_; }
+    GVKeystoneTransformAccessory *transformView() const { return transformView_; }
 
 private:
-    GVPerspectiveTransformAccessory *transformView_ = nullptr;
+    GVKeystoneTransformAccessory *transformView_ = nullptr;
 };
 
 // The keystone transform of one bitmap layer: the four corners of its pixels' rectangle (its opaque
@@ -43,12 +43,12 @@ private:
 // "Perspective Transform". The apply refuses (a beep, the accessory stays, nothing changes) a result
 // whose extent is empty, infinite or not a number, and asks first from 50 megapixels on. No tool can
 // be chosen while it runs. Main thread.
-class GVPerspectiveTransformAccessory : public GVCanvasAccessoryBase {
+class GVKeystoneTransformAccessory : public GVCanvasAccessoryBase {
 public:
-    static std::shared_ptr<GVPerspectiveTransformAccessory>
+    static std::shared_ptr<GVKeystoneTransformAccessory>
     initWithFrame(const QRectF &frame, const ci::CIImagePtr &image, GVCanvas *canvas,
                   const std::shared_ptr<GVBitmapLayer> &layer);
-    ~GVPerspectiveTransformAccessory() override;
+    ~GVKeystoneTransformAccessory() override;
 
     GVTransformHandle tl{this}, tm{this}, tr{this}, rm{this}, br{this}, bm{this}, bl{this}, lm{this};
     GVTransformHandle rp{this}, rpEndpoint{this};
@@ -95,7 +95,7 @@ public:
     void cancelOperationWithSender(const void *sender) override;
 
 private:
-    GVPerspectiveTransformAccessory() = default;
+    GVKeystoneTransformAccessory() = default;
     void layoutHandlesForSimpleTransform();
     void startSurfaceAnimation();
 

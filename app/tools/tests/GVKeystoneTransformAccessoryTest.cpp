@@ -1,11 +1,11 @@
-// The keystone transform on the real document window: started with the Perspective Transform command
+// The keystone transform on the real document window: started with the Layer menu's four-corner command
 // (tag 1) through the responder chain, corners dragged on the canvas widget, keys and clicks; judged
 // by the handles, the palette, the committed pixels and the undo stack.
 
 #include "TransformTestSupport.h"
 
 #include "foundation/KLAlert.h"
-#include "tools/GVPerspectiveTransformAccessory.h"
+#include "tools/GVKeystoneTransformAccessory.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -14,14 +14,14 @@ using namespace transformtest;
 
 namespace {
 
-std::shared_ptr<GVPerspectiveTransformAccessory> keystoneOf(const AccessoryWindow &w) {
-    return std::dynamic_pointer_cast<GVPerspectiveTransformAccessory>(w.canvas->currentAccessory());
+std::shared_ptr<GVKeystoneTransformAccessory> keystoneOf(const AccessoryWindow &w) {
+    return std::dynamic_pointer_cast<GVKeystoneTransformAccessory>(w.canvas->currentAccessory());
 }
 
 // A black 100 × 50 block at (10, 20) of a 300 × 200 canvas, the keystone transform started.
 struct Keystone {
     AccessoryWindow w{QSize(300, 200)};
-    std::shared_ptr<GVPerspectiveTransformAccessory> accessory;
+    std::shared_ptr<GVKeystoneTransformAccessory> accessory;
     explicit Keystone(bool withSelection = false) {
         placePicture(w, Pixels::make(100, 50, [](int, int) { return QColor(0, 0, 0); }), QPointF(10, 20));
         if (withSelection) {
@@ -36,9 +36,9 @@ struct Keystone {
 
 } // namespace
 
-TEST(GVPerspectiveTransformAccessory, TheCornersStartOnTheOpaqueFrameAndFollowADrag) {
+TEST(GVKeystoneTransformAccessory, TheCornersStartOnTheOpaqueFrameAndFollowADrag) {
     Keystone k;
-    ASSERT_TRUE(k.accessory) << "Perspective Transform through the responder chain installs it";
+    ASSERT_TRUE(k.accessory) << "the four-corner command through the responder chain installs it";
     EXPECT_EQ(k.accessory->tl.location(), QPointF(10, 70));
     EXPECT_EQ(k.accessory->tr.location(), QPointF(110, 70));
     EXPECT_EQ(k.accessory->br.location(), QPointF(110, 20));
@@ -60,7 +60,7 @@ TEST(GVPerspectiveTransformAccessory, TheCornersStartOnTheOpaqueFrameAndFollowAD
     EXPECT_EQ(k.accessory->canvasUpdateFrame().center(), QPointF(60, 45)) << "the redraw square stays on rp";
 }
 
-TEST(GVPerspectiveTransformAccessory, ArrowsMoveAllCornersAndOtherToolsAreRefused) {
+TEST(GVKeystoneTransformAccessory, ArrowsMoveAllCornersAndOtherToolsAreRefused) {
     MessageRecorder recorder;
     Keystone k;
     ASSERT_TRUE(k.accessory);
@@ -75,7 +75,7 @@ TEST(GVPerspectiveTransformAccessory, ArrowsMoveAllCornersAndOtherToolsAreRefuse
         QStringLiteral("Please finish the Perspective Transform operation before switching tools")));
 }
 
-TEST(GVPerspectiveTransformAccessory, ADoubleClickInsideAppliesOutsideDoesNothing) {
+TEST(GVKeystoneTransformAccessory, ADoubleClickInsideAppliesOutsideDoesNothing) {
     Keystone k;
     ASSERT_TRUE(k.accessory);
     QTest::mouseDClick(k.w.canvas, Qt::LeftButton, {}, k.w.widgetPoint(QPointF(200, 150)));
@@ -93,7 +93,7 @@ TEST(GVPerspectiveTransformAccessory, ADoubleClickInsideAppliesOutsideDoesNothin
     EXPECT_EQ(pixelOf(k.w.layer, QPointF(130, 75))[3], 0) << "one undo restores the layer";
 }
 
-TEST(GVPerspectiveTransformAccessory, WithASelectionOnlyTheSelectedPixelsMove) {
+TEST(GVKeystoneTransformAccessory, WithASelectionOnlyTheSelectedPixelsMove) {
     Keystone k(true);
     ASSERT_TRUE(k.accessory);
     EXPECT_EQ(k.accessory->bl.location(), QPointF(10, 20)) << "the corners are the selection's";
@@ -106,7 +106,7 @@ TEST(GVPerspectiveTransformAccessory, WithASelectionOnlyTheSelectedPixelsMove) {
     EXPECT_EQ(pixelOf(k.w.layer, QPointF(90, 40))[3], 255) << "the rest of the layer stays";
 }
 
-TEST(GVPerspectiveTransformAccessory, TheGridShowsWhileItRunsWithoutAnUndoStep) {
+TEST(GVKeystoneTransformAccessory, TheGridShowsWhileItRunsWithoutAnUndoStep) {
     Keystone k;
     ASSERT_TRUE(k.accessory);
     ASSERT_FALSE(k.w.document->showsGrid());
@@ -120,7 +120,7 @@ TEST(GVPerspectiveTransformAccessory, TheGridShowsWhileItRunsWithoutAnUndoStep) 
     EXPECT_FALSE(k.w.document->showsGrid()) << "hidden again when it ends";
 }
 
-TEST(GVPerspectiveTransformAccessory, CornersOnOneLineAreRefusedAndChangeNothing) {
+TEST(GVKeystoneTransformAccessory, CornersOnOneLineAreRefusedAndChangeNothing) {
     Keystone k;
     ASSERT_TRUE(k.accessory);
     const quint64 before = checksum(k.w.layer, QRectF(0, 0, 300, 200));
@@ -135,7 +135,7 @@ TEST(GVPerspectiveTransformAccessory, CornersOnOneLineAreRefusedAndChangeNothing
     EXPECT_EQ(checksum(k.w.layer, QRectF(0, 0, 300, 200)), before);
 }
 
-TEST(GVPerspectiveTransformAccessory, AHugeResultAsksFirstAndCancelChangesNothing) {
+TEST(GVKeystoneTransformAccessory, AHugeResultAsksFirstAndCancelChangesNothing) {
     Keystone k;
     ASSERT_TRUE(k.accessory);
     const quint64 before = checksum(k.w.layer, QRectF(0, 0, 300, 200));

@@ -3,7 +3,7 @@
 // layout has them. The apply checks the filter's result before it writes anything: corners on one
 // line or far apart otherwise give an empty, infinite or enormous image.
 
-#include "tools/GVPerspectiveTransformAccessory.h"
+#include "tools/GVKeystoneTransformAccessory.h"
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasInteraction.h"
@@ -52,11 +52,10 @@ void GVTransformHandle::setLocation(QPointF point) {
     y = point.y();
 }
 
-std::shared_ptr<GVPerspectiveTransformAccessory>
-GVPerspectiveTransformAccessory::initWithFrame(const QRectF &frame, const ci::CIImagePtr &image,
-                                               GVCanvas *canvas,
-                                               const std::shared_ptr<GVBitmapLayer> &layer) {
-    std::shared_ptr<GVPerspectiveTransformAccessory> accessory(new GVPerspectiveTransformAccessory);
+std::shared_ptr<GVKeystoneTransformAccessory>
+GVKeystoneTransformAccessory::initWithFrame(const QRectF &frame, const ci::CIImagePtr &image,
+                                            GVCanvas *canvas, const std::shared_ptr<GVBitmapLayer> &layer) {
+    std::shared_ptr<GVKeystoneTransformAccessory> accessory(new GVKeystoneTransformAccessory);
     accessory->GVCanvasAccessoryBase::initWithLayer(layer, canvas);
     accessory->image = image;
     accessory->originalImageBounds_ = frame;
@@ -68,7 +67,7 @@ GVPerspectiveTransformAccessory::initWithFrame(const QRectF &frame, const ci::CI
             accessory->maskSelection_ = maskLayer->translatedCIImageFromSelection();
 
     auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("GVPerspectiveTransformAccessoryPalette"));
+    view->setObjectName(QStringLiteral("GVKeystoneTransformAccessoryPalette"));
     auto *layout = new QVBoxLayout(view);
     auto *grid = new QGridLayout;
     auto label = [view, grid](const QString &title, int row, int column) {
@@ -95,7 +94,7 @@ GVPerspectiveTransformAccessory::initWithFrame(const QRectF &frame, const ci::CI
     accessory->showGridButton_->setChecked(document && document->showsGrid());
     std::weak_ptr<GVCanvasAccessory> weak = accessory;
     QObject::connect(accessory->showGridButton_, &QCheckBox::clicked, view, [weak] {
-        if (auto a = std::static_pointer_cast<GVPerspectiveTransformAccessory>(weak.lock()))
+        if (auto a = std::static_pointer_cast<GVKeystoneTransformAccessory>(weak.lock()))
             a->toggleShowGridAction();
     });
 
@@ -113,17 +112,17 @@ GVPerspectiveTransformAccessory::initWithFrame(const QRectF &frame, const ci::CI
     return accessory;
 }
 
-GVPerspectiveTransformAccessory::~GVPerspectiveTransformAccessory() {
+GVKeystoneTransformAccessory::~GVKeystoneTransformAccessory() {
     if (surfaceAnimationTimer_) surfaceAnimationTimer_->deleteLater();
     if (growth_) growth_->stopAnimation();
     if (palette_) palette_->deleteLater();
 }
 
-QString GVPerspectiveTransformAccessory::localizedName() const {
+QString GVKeystoneTransformAccessory::localizedName() const {
     return KLLocalizedString("Perspective Transform");
 }
 
-void GVPerspectiveTransformAccessory::layoutHandlesForSimpleTransform() {
+void GVKeystoneTransformAccessory::layoutHandlesForSimpleTransform() {
     const QRectF r = originalImageBounds_;
     const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
     tl.setLocation({x, y + h});
@@ -140,25 +139,25 @@ void GVPerspectiveTransformAccessory::layoutHandlesForSimpleTransform() {
 
 // ---- Geometry ----
 
-QRectF GVPerspectiveTransformAccessory::transformFrame() const {
+QRectF GVKeystoneTransformAccessory::transformFrame() const {
     const double x0 = std::min({tl.x, tr.x, br.x, bl.x}), x1 = std::max({tl.x, tr.x, br.x, bl.x});
     const double y0 = std::min({tl.y, tr.y, br.y, bl.y}), y1 = std::max({tl.y, tr.y, br.y, bl.y});
     return QRectF(x0, y0, x1 - x0, y1 - y0);
 }
 
-double GVPerspectiveTransformAccessory::maxRadius() const {
+double GVKeystoneTransformAccessory::maxRadius() const {
     double r = 0;
     for (const GVTransformHandle *h : {&tl, &tr, &br, &bl})
         r = std::max(r, std::hypot(h->x - rp.x, h->y - rp.y));
     return r;
 }
 
-QRectF GVPerspectiveTransformAccessory::canvasUpdateFrame() const {
+QRectF GVKeystoneTransformAccessory::canvasUpdateFrame() const {
     const double r = maxRadius();
     return QRectF(rp.x - r, rp.y - r, 2 * r, 2 * r);
 }
 
-QPainterPath GVPerspectiveTransformAccessory::bezierPathForTransformShape() const {
+QPainterPath GVKeystoneTransformAccessory::bezierPathForTransformShape() const {
     QPainterPath path;
     path.moveTo(tl.x, tl.y - 1);
     path.lineTo(tr.x - 1, tr.y - 1);
@@ -168,18 +167,18 @@ QPainterPath GVPerspectiveTransformAccessory::bezierPathForTransformShape() cons
     return path;
 }
 
-void GVPerspectiveTransformAccessory::moveHandleForSimpleTransform(GVTransformHandle &handle, QPointF point) {
+void GVKeystoneTransformAccessory::moveHandleForSimpleTransform(GVTransformHandle &handle, QPointF point) {
     setCanvasNeedsDisplayInRect(canvasUpdateFrame());
     handle.setLocation(point);
     setCanvasNeedsDisplayInRect(canvasUpdateFrame());
 }
 
-void GVPerspectiveTransformAccessory::translateHandlesByOffset(QPointF delta) {
+void GVKeystoneTransformAccessory::translateHandlesByOffset(QPointF delta) {
     for (GVTransformHandle *h : {&tl, &tr, &br, &bl})
         h->offsetBy(delta);
 }
 
-void GVPerspectiveTransformAccessory::moveByOffset(QPointF offset) {
+void GVKeystoneTransformAccessory::moveByOffset(QPointF offset) {
     setCanvasNeedsDisplayInRect(canvasUpdateFrame());
     translateHandlesByOffset(offset);
     if (!movedRP_) {
@@ -190,11 +189,11 @@ void GVPerspectiveTransformAccessory::moveByOffset(QPointF offset) {
     updatePalette();
 }
 
-int GVPerspectiveTransformAccessory::updateRectBuffer() const {
+int GVKeystoneTransformAccessory::updateRectBuffer() const {
     return int(10 * (canvas() ? canvas()->retinaScale() : 1.0));
 }
 
-ci::CIImagePtr GVPerspectiveTransformAccessory::transformImage(const ci::CIImagePtr &source) {
+ci::CIImagePtr GVKeystoneTransformAccessory::transformImage(const ci::CIImagePtr &source) {
     if (!source) return source;
     auto vector = [](const GVTransformHandle &h) {
         return QVariant::fromValue(ci::CIVector::vectorWithX(h.x, h.y));
@@ -208,7 +207,7 @@ ci::CIImagePtr GVPerspectiveTransformAccessory::transformImage(const ci::CIImage
 
 // ---- Palette ----
 
-void GVPerspectiveTransformAccessory::updatePalette() {
+void GVKeystoneTransformAccessory::updatePalette() {
     auto document = this->document();
     const QRectF f = document ? document->convertRectToUserCoordinates(transformFrame()) : QRectF();
     if (xLabel_) xLabel_->setText(QString::number(qint64(f.x())));
@@ -217,7 +216,7 @@ void GVPerspectiveTransformAccessory::updatePalette() {
     if (heightLabel_) heightLabel_->setText(QString::number(qint64(f.height())));
 }
 
-void GVPerspectiveTransformAccessory::toggleShowGridAction() {
+void GVKeystoneTransformAccessory::toggleShowGridAction() {
     if (auto document = this->document(); document && showGridButton_)
         document->setShowsGridNoUndo(showGridButton_->isChecked());
     if (canvas()) canvas()->setSurfaceNeedsDisplay();
@@ -225,12 +224,12 @@ void GVPerspectiveTransformAccessory::toggleShowGridAction() {
 
 // ---- Animation and drawing ----
 
-void GVPerspectiveTransformAccessory::startSurfaceAnimation() {
+void GVKeystoneTransformAccessory::startSurfaceAnimation() {
     std::weak_ptr<GVCanvasAccessory> weak = weak_from_this();
     auto *timer = new QTimer(qApp);
     timer->setInterval(1000 / 60);
     QObject::connect(timer, &QTimer::timeout, timer, [weak, timer] {
-        auto self = std::static_pointer_cast<GVPerspectiveTransformAccessory>(weak.lock());
+        auto self = std::static_pointer_cast<GVKeystoneTransformAccessory>(weak.lock());
         if (!self || !self->canvas()) {
             timer->deleteLater();
             return;
@@ -241,7 +240,7 @@ void GVPerspectiveTransformAccessory::startSurfaceAnimation() {
     surfaceAnimationTimer_ = timer;
     growth_ = KLLinearTimerWithBlock(
         [weak](float t, bool) {
-            auto self = std::static_pointer_cast<GVPerspectiveTransformAccessory>(weak.lock());
+            auto self = std::static_pointer_cast<GVKeystoneTransformAccessory>(weak.lock());
             if (!self) return;
             self->animationT_ = double(t) * double(t);
             self->setSurfaceNeedsDisplayInRect(self->transformFrame());
@@ -249,7 +248,7 @@ void GVPerspectiveTransformAccessory::startSurfaceAnimation() {
         60, 0.2);
 }
 
-bool GVPerspectiveTransformAccessory::drawRect(const QRectF &, GVCanvasSurface &, GVCanvas *view) {
+bool GVKeystoneTransformAccessory::drawRect(const QRectF &, GVCanvasSurface &, GVCanvas *view) {
     if (!view) return false;
     const double s = view->scale();
     QPainterPath path = QTransform::fromScale(s, s).map(bezierPathForTransformShape());
@@ -262,22 +261,22 @@ bool GVPerspectiveTransformAccessory::drawRect(const QRectF &, GVCanvasSurface &
 
 // ---- Cursor regions and drags ----
 
-void GVPerspectiveTransformAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
+void GVKeystoneTransformAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
     GVCanvasAccessoryBase::resetCursorRectsInCanvas(view);
     if (!view || alreadyCalledCancel()) return;
     const double k = view->retinaScale();
     const double s = view->scale() / std::max(k, 1e-6);
     const QPointF g = view->canvasGutterMarginInPts();
     std::weak_ptr<GVCanvasAccessory> weak = weak_from_this();
-    auto self = [weak] { return std::static_pointer_cast<GVPerspectiveTransformAccessory>(weak.lock()); };
-    const std::pair<GVTransformHandle GVPerspectiveTransformAccessory::*, ns::CursorPtr> corners[] = {
-        {&GVPerspectiveTransformAccessory::tl, gv_resizeNWCursor()},
-        {&GVPerspectiveTransformAccessory::tr, gv_resizeNECursor()},
-        {&GVPerspectiveTransformAccessory::br, gv_resizeSECursor()},
-        {&GVPerspectiveTransformAccessory::bl, gv_resizeSWCursor()}};
+    auto self = [weak] { return std::static_pointer_cast<GVKeystoneTransformAccessory>(weak.lock()); };
+    const std::pair<GVTransformHandle GVKeystoneTransformAccessory::*, ns::CursorPtr> corners[] = {
+        {&GVKeystoneTransformAccessory::tl, gv_resizeNWCursor()},
+        {&GVKeystoneTransformAccessory::tr, gv_resizeNECursor()},
+        {&GVKeystoneTransformAccessory::br, gv_resizeSECursor()},
+        {&GVKeystoneTransformAccessory::bl, gv_resizeSWCursor()}};
     for (const auto &corner : corners) {
         // A copy for the click's block (a structured binding cannot be captured by older compilers).
-        GVTransformHandle GVPerspectiveTransformAccessory::*member = corner.first;
+        GVTransformHandle GVKeystoneTransformAccessory::*member = corner.first;
         const ns::CursorPtr &cursor = corner.second;
         const QPointF p = (this->*member).location() * s + g;
         const double side = 8 * k;
@@ -300,7 +299,7 @@ void GVPerspectiveTransformAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
                             }));
 }
 
-void GVPerspectiveTransformAccessory::trackHandle(GVTransformHandle &handle, const GVEventPtr &event) {
+void GVKeystoneTransformAccessory::trackHandle(GVTransformHandle &handle, const GVEventPtr &event) {
     GVCanvas *view = canvas();
     if (!view || !event) return;
     std::shared_ptr<GVCanvasAccessory> hold = shared_from_this();
@@ -318,7 +317,7 @@ void GVPerspectiveTransformAccessory::trackHandle(GVTransformHandle &handle, con
     if (guard) guard->updateCursors();
 }
 
-void GVPerspectiveTransformAccessory::trackMoveWithEvent(const GVEventPtr &event) {
+void GVKeystoneTransformAccessory::trackMoveWithEvent(const GVEventPtr &event) {
     GVCanvas *view = canvas();
     if (!view || !event) return;
     std::shared_ptr<GVCanvasAccessory> hold = shared_from_this();
@@ -356,14 +355,14 @@ void GVPerspectiveTransformAccessory::trackMoveWithEvent(const GVEventPtr &event
 
 // ---- Previews ----
 
-ci::CIImagePtr GVPerspectiveTransformAccessory::imageForLayerPreview(GVLayer &) {
+ci::CIImagePtr GVKeystoneTransformAccessory::imageForLayerPreview(GVLayer &) {
     ci::CIImagePtr result = transformImage(image);
     if (result && layerCutOutImage()) result = result->imageByCompositingOverImage(layerCutOutImage());
     return result;
 }
 
-ci::CIImagePtr GVPerspectiveTransformAccessory::transformMaskForLayerPreview(const ci::CIImagePtr &maskImage,
-                                                                             GVLayer &) {
+ci::CIImagePtr GVKeystoneTransformAccessory::transformMaskForLayerPreview(const ci::CIImagePtr &maskImage,
+                                                                          GVLayer &) {
     if (maskSelection_) {
         ci::CIImagePtr t = transformImage(maskSelection_);
         if (t && layerCutOutMaskImage()) {
@@ -378,7 +377,7 @@ ci::CIImagePtr GVPerspectiveTransformAccessory::transformMaskForLayerPreview(con
 
 // ---- Apply and end ----
 
-void GVPerspectiveTransformAccessory::commitOperationWithSender(const void *sender) {
+void GVKeystoneTransformAccessory::commitOperationWithSender(const void *sender) {
     if (alreadyCalledCancel()) return;
     auto layer = bitmapLayer();
     if (!layer) {
@@ -428,7 +427,7 @@ void GVPerspectiveTransformAccessory::commitOperationWithSender(const void *send
     }
 }
 
-void GVPerspectiveTransformAccessory::closeUp() {
+void GVKeystoneTransformAccessory::closeUp() {
     std::shared_ptr<GVCanvasAccessory> hold = shared_from_this();
     if (auto layer = bitmapLayer();
         layer && layer->accessoryDrawHandler().get() == static_cast<GVLayerAccessoryDrawHandler *>(this)) {
@@ -445,7 +444,7 @@ void GVPerspectiveTransformAccessory::closeUp() {
         document->setShowsGridNoUndo(startedWithGridShowing_);
 }
 
-void GVPerspectiveTransformAccessory::cancelOperationWithSender(const void *sender) {
+void GVKeystoneTransformAccessory::cancelOperationWithSender(const void *sender) {
     if (surfaceAnimationTimer_) surfaceAnimationTimer_->deleteLater();
     surfaceAnimationTimer_ = nullptr;
     if (growth_) growth_->stopAnimation();
