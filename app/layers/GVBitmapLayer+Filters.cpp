@@ -237,25 +237,32 @@ void GVBitmapLayer::askToFlattenGeneratorFilters() {
 namespace {
 
 // The committed pixels converted (or re-tagged) into the preview's target space; none when the
-// changes name no other space.
-cg::ImageRef convertedForProfileChanges(GVBitmapLayer &layer, const QVariantMap &changes) {
+// changes name no other space. A conversion the preview already made for the same pixels and target
+// is taken as it is.
+template <typename Preview>
+cg::ImageRef convertedForProfileChanges(GVBitmapLayer &layer, const QVariantMap &changes, Preview &preview) {
     if (changes.isEmpty()) return nullptr;
     const cg::ColorSpaceRef target = changes.value(ci::kCIContextOutputColorSpace).value<cg::ColorSpaceRef>();
     if (!target || GVColorSpaceEqualsColorSpace(target, layer.colorSpace())) return nullptr;
     layer.willUseUndoAccumulator();
     cg::ImageRef pixels = layer.readOnlyAccumulator()->CGImage();
     if (!pixels) return nullptr;
-    return changes.value(shouldMatchColorProfileKey).toBool()
-               ? GVCreateCGImageWithMatchToColorSpace(pixels, target)
-               : GVCreateCGImageWithTaggedColorSpace(pixels, target);
+    const bool match = changes.value(shouldMatchColorProfileKey).toBool();
+    if (preview.converted && preview.source == pixels && preview.target == target && preview.match == match)
+        return preview.converted;
+    cg::ImageRef converted = match ? GVCreateCGImageWithMatchToColorSpace(pixels, target)
+                                   : GVCreateCGImageWithTaggedColorSpace(pixels, target);
+    preview = {pixels, converted, target, match};
+    return converted;
 }
 
 } // namespace
 
 void GVBitmapLayer::setPreviewColorProfileChanges(const QVariantMap &changes) {
     GVLayer::setPreviewColorProfileChanges(changes);
-    cg::ImageRef converted = convertedForProfileChanges(*this, changes);
+    cg::ImageRef converted = convertedForProfileChanges(*this, changes, profilePreview_);
     if (!converted) {
+        profilePreview_ = {};
         setPreviewCIImage(nullptr);
         return;
     }
@@ -265,7 +272,8 @@ void GVBitmapLayer::setPreviewColorProfileChanges(const QVariantMap &changes) {
 
 void GVBitmapLayer::commitPreviewColorProfileChanges() {
     GVLayer::commitPreviewColorProfileChanges();
-    cg::ImageRef converted = convertedForProfileChanges(*this, previewColorProfileChanges());
+    cg::ImageRef converted = convertedForProfileChanges(*this, previewColorProfileChanges(), profilePreview_);
+    profilePreview_ = {};
     if (!converted) return;
     changeGVImage(services().undoSnapshot(
         converted, QRectF(0, 0, double(converted->width()), double(converted->height()))));

@@ -674,6 +674,13 @@ private:
     void markDamaged(const QString &reason, KLDatabase *database);
 
     ci::CIImagePtr previewCIImage_;
+    // The pixels converted for the colour-profile preview, with the committed pixels and the target
+    // they were made from, so that committing the same change takes them instead of converting again.
+    struct ProfilePreview {
+        cg::ImageRef source, converted;
+        cg::ColorSpaceRef target;
+        bool match = false;
+    } profilePreview_;
     GVImageAccumulator::Ptr acc_;
     GVImageAccumulator::Ptr scratchAccumulator_;
     GVImageAccumulator::Ptr undoAccumulator_;

@@ -93,6 +93,11 @@ struct Transform {
     bool fromFormula = false, toFormula = false;
     // True when the transform needs no LittleCMS leg (device CMYK to device CMYK).
     bool formulaOnly = false;
+    // The profiles stay alive with the spaces the cache entry holds for as long as it is used.
+    cmsHPROFILE fromProfile = nullptr, toProfile = nullptr;
+    cmsUInt32Number lcmsIntentValue = INTENT_PERCEPTUAL;
+    mutable std::once_flag onceBytes;
+    mutable cmsHTRANSFORM bytes = nullptr;
     Transform(const ColorSpace &from, const ColorSpace &to, RenderingIntent intent)
         : fromModel(from.model()), toModel(to.model()), fromFormula(isFormulaCMYK(from)),
           toFormula(isFormulaCMYK(to)) {
@@ -103,6 +108,9 @@ struct Transform {
         const ColorSpaceRef srgb = (fromFormula || toFormula) ? ColorSpace::sRGB() : nullptr;
         const ColorSpace &source = fromFormula ? *srgb : from;
         const ColorSpace &target = toFormula ? *srgb : to;
+        fromProfile = source.lcmsProfile();
+        toProfile = target.lcmsProfile();
+        lcmsIntentValue = lcmsIntent(intent);
         handle =
             cmsCreateTransform(source.lcmsProfile(), floatFormatWithAlpha(source.model()),
                                target.lcmsProfile(), floatFormatWithAlpha(target.model()), lcmsIntent(intent),
@@ -110,10 +118,29 @@ struct Transform {
     }
     ~Transform() {
         if (handle) cmsDeleteTransform(handle);
+        if (bytes) cmsDeleteTransform(bytes);
     }
     Transform(const Transform &) = delete;
     Transform &operator=(const Transform &) = delete;
     bool valid() const { return handle || formulaOnly; }
+
+    // For pictures of 8-bit components on both sides, values outside 0...1 cannot occur, and
+    // LittleCMS's 8-bit transforms between matrix profiles are optimised into tables and a fixed-point
+    // matrix instead of evaluating the profiles' curves (a power function per component) for every
+    // pixel, which is what the float transform does. (Its 16-bit transforms are resampled into a
+    // coarse grid instead, several levels off near black: not used.) Made on first use; RGB to RGB
+    // only, the commonest conversion by far.
+    cmsHTRANSFORM byteTransform() const {
+        std::call_once(onceBytes, [&] {
+            if (formulaOnly || fromFormula || toFormula || fromModel != ColorSpaceModel::RGB ||
+                toModel != ColorSpaceModel::RGB)
+                return;
+            bytes =
+                cmsCreateTransform(fromProfile, TYPE_RGBA_8, toProfile, TYPE_RGBA_8, lcmsIntentValue,
+                                   cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA | cmsFLAGS_BLACKPOINTCOMPENSATION);
+        });
+        return bytes;
+    }
 
     // in and out hold n pixels of (components + alpha) floats in this module's ranges; CMYK is
     // 0...100 for LittleCMS.
@@ -332,6 +359,10 @@ bool ColorConverter::convert(const BitmapFormat &from, const void *src, const Bi
         transform = transformFor(from.colorSpace, to.colorSpace, intent);
         if (!transform) return false;
     }
+    const cmsHTRANSFORM integer = transform && !from.isFloat() && !to.isFloat() &&
+                                          from.bitsPerComponent == 8 && to.bitsPerComponent == 8
+                                      ? transform->byteTransform()
+                                      : nullptr;
     const bool clampInput = inColors > 0 && from.isFloat() && !from.colorSpace->isExtended() &&
                             from.colorSpace->model() != ColorSpaceModel::Lab;
     const bool clampOutput = outColors > 0 && to.isFloat() && !to.colorSpace->isExtended() &&
@@ -342,11 +373,18 @@ bool ColorConverter::convert(const BitmapFormat &from, const void *src, const Bi
     const size_t rowsPerBand = (height + bands - 1) / bands;
     ns::dispatchApply(bands, [&](size_t band) {
         std::vector<float> in(width * (inColors + 1)), out(width * (outColors + 1)), scratch;
+        std::vector<uint8_t> bytes(integer ? width * 4 : 0);
         const size_t first = band * rowsPerBand, last = std::min(height, first + rowsPerBand);
         for (size_t y = first; y < last; ++y) {
             reader.unpack(source + y * from.bytesPerRow, in.data(), width);
             if (clampInput) clampColor(in.data(), width, inColors);
-            if (transform) {
+            if (integer) {
+                for (size_t i = 0; i < width * 4; ++i)
+                    bytes[i] = uint8_t(std::clamp(in[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+                cmsDoTransform(integer, bytes.data(), bytes.data(), cmsUInt32Number(width));
+                for (size_t i = 0; i < width * 4; ++i)
+                    out[i] = float(bytes[i]) * (1.0f / 255.0f);
+            } else if (transform) {
                 transform->run(in.data(), out.data(), width, scratch);
             } else if (inColors == outColors) {
                 out.swap(in);
