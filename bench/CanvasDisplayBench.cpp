@@ -92,8 +92,7 @@ struct Scene {
 };
 
 Scene &scene() {
-    static Scene shared;
-    return shared;
+    return benchSharedFixture<Scene>();
 }
 
 void fullRepaintCached(benchmark::State &state, double scale) {

@@ -78,8 +78,7 @@ struct Scene {
 };
 
 Scene &scene() {
-    static Scene shared;
-    return shared;
+    return benchSharedFixture<Scene>();
 }
 
 void BM_NavigatorRerenderAfterChange(benchmark::State &state) {

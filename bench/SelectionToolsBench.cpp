@@ -81,8 +81,7 @@ struct Scene {
 };
 
 Scene &scene() {
-    static Scene shared;
-    return shared;
+    return benchSharedFixture<Scene>();
 }
 
 void BM_WandDragEvent(benchmark::State &state) {
