@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <clocale>
+#include <dlfcn.h>
 #include <mutex>
 #include <string>
 #include <tesseract/baseapi.h>
@@ -18,6 +19,17 @@
 const QString GVTextRecognitionErrorDomain = QStringLiteral("GVTextRecognitionErrorDomain");
 
 namespace {
+
+// The engine runs its network in parallel regions of the OpenMP runtime it is built with, whose
+// worker threads spin while they wait. On a busy machine a recognition that takes half a second
+// alone then takes a minute; on one thread it costs about the same when idle and stays that under
+// load. The setting is the calling thread's, so it is made on the thread that runs the engine; the
+// runtime is looked up rather than linked, since it is only there when the engine brings it.
+void useOneEngineThread() {
+    using SetThreads = void (*)(int);
+    static const auto setThreads = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (setThreads) setThreads(1);
+}
 
 std::mutex &dataPathMutex() {
     static std::mutex mutex;
@@ -79,6 +91,7 @@ std::vector<GVRecognizedTextLine> GVRecognizeTextLines(const cg::ImageRef &image
     std::vector<GVRecognizedTextLine> lines;
     {
         CNumericLocale locale;
+        useOneEngineThread();
         tesseract::TessBaseAPI engine;
         // Dictionary correction off: words are read as drawn.
         const std::vector<std::string> names{"load_system_dawg", "load_freq_dawg"};
