@@ -330,19 +330,7 @@ void GVBezierText::drawInCanvas(cg::Context &context) {
     context.saveGState();
     context.setShouldAntialias(shouldAntiAlias());
     beginShadow(context);
-    const double stroke = textStroke();
-    switch (lineJoinStyle()) {
-    case 0:
-        context.setLineJoin(cg::LineJoin::Miter);
-        context.setMiterLimit(stroke / 2);
-        break;
-    case 2:
-        context.setLineJoin(cg::LineJoin::Bevel);
-        break;
-    default:
-        context.setLineJoin(cg::LineJoin::Round);
-        break;
-    }
+    setTextLineJoin(context);
     const auto drawGlyphs = [&] {
         for (const GlyphPlacement &p : placements) {
             context.saveGState();
@@ -354,29 +342,8 @@ void GVBezierText::drawInCanvas(cg::Context &context) {
             context.restoreGState();
         }
     };
-    if (textDrawsStroke() && storedTextStrokeColor()) {
-        context.setLineWidth(stroke);
-        context.setTextDrawingMode(cg::TextDrawingMode::Stroke);
-        lm.addTemporaryAttribute(ns::ForegroundColorAttributeName,
-                                 GVTextColorFromColor(*storedTextStrokeColor()),
-                                 ns::makeRange(0, text.length()));
-        drawGlyphs();
-        lm.removeTemporaryAttribute(ns::ForegroundColorAttributeName, ns::makeRange(0, text.length()));
-    }
-    if (textDrawsFill()) {
-        context.setTextDrawingMode(cg::TextDrawingMode::Fill);
-        const std::shared_ptr<GVGradientConfig> gradient = gradientConfig();
-        auto *bitmap = dynamic_cast<cg::BitmapContext *>(&context);
-        if (gradient && bitmap) {
-            context.beginTransparencyLayer(drawingBounds());
-            drawGlyphs();
-            context.setBlendMode(cg::BlendMode::SourceIn);
-            gradient->drawInBounds(*bitmap, unrotatedBounds(), documentColorSpace(), false);
-            context.endTransparencyLayer();
-        } else {
-            drawGlyphs();
-        }
-    }
+    drawTextStrokeAndFillPasses(context, lm, text.length(), drawGlyphs,
+                                {drawingBounds(), unrotatedBounds(), QPointF(), false});
     endShadow(context);
     context.restoreGState();
 }
