@@ -71,12 +71,6 @@ std::shared_ptr<GVBezierText> GVBezierText::bezierTextAlongShape(const GVGraphic
     text->setDocument(source->document());
     text->setBounds(source->bounds());
     text->setPathShape(path);
-    // The path line keeps the look the shape had.
-    text->setDrawsFill(source->drawsFill());
-    text->setDrawsStroke(source->drawsStroke());
-    text->setFillColor(source->fillColor());
-    text->setStrokeColor(source->strokeColor());
-    text->setStrokeWidth(source->strokeWidth());
     QPointF onPath;
     const double offset = path->klPath()->distanceOnPathClosestToPoint(click, 1.0, &onPath);
     text->startOffset_ = std::isfinite(offset) && offset > 0 ? offset : 0;

@@ -44,10 +44,15 @@ GVGraphicPtr GVBezierText::copy() const {
     auto c = std::make_shared<GVBezierText>();
     copyBaseInto(*c);
     copyTextInto(*c);
-    if (const auto shape = pathShape())
-        c->setPathShape(std::dynamic_pointer_cast<GVBezierShape>(shape->copy()));
-    c->startOffset_ = startOffset_;
-    c->invert_ = invert_;
+    // During a drag the copy (the drawing pass's snapshot) shows the working path, offset and side.
+    if (const auto shape = pathShape()) {
+        auto path = std::dynamic_pointer_cast<GVBezierShape>(shape->copy());
+        if (path && shape->inChangeTransaction())
+            if (const KLBezierPathRef working = shape->klPath()) path->setKLPath(working->copy());
+        c->setPathShape(path);
+    }
+    c->startOffset_ = startOffset();
+    c->invert_ = invert();
     return c;
 }
 

@@ -78,9 +78,10 @@ GVGraphicPtr GVCircleText::copy() const {
     auto c = std::make_shared<GVCircleText>();
     copyBaseInto(*c);
     copyTextInto(*c);
-    c->setCommittedRadiusDirectly(storedRadius());
-    c->setCommittedLocationDirectly(storedLocation());
-    c->invert_ = invert_;
+    // During a drag the copy (the drawing pass's snapshot) shows the working values.
+    c->setCommittedRadiusDirectly(radius());
+    c->setCommittedLocationDirectly(location());
+    c->invert_ = invert();
     return c;
 }
 

@@ -391,3 +391,24 @@ TEST_F(CurveTextCanvas, TheZoomToolOffersNoHandles) {
     turn(2);
     EXPECT_TRUE(text->handleRegions(*canvas).empty());
 }
+
+TEST_F(CurveTextCanvas, ARectangleBecomesAPathTextStartingAtTheClick) {
+    palette->setSelectedToolTag(2);
+    turn(2);
+    trace({QPointF(100, 100), QPointF(200, 130), QPointF(300, 150)});
+    auto layer = shapeLayer();
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->graphicCount(), 1u);
+    palette->setSelectedToolTag(42);
+    turn(2);
+    trace({QPointF(150, 100)});
+    auto text = first<GVBezierText>();
+    ASSERT_TRUE(text);
+    const KLBezierPathRef path = text->pathShape()->klPath();
+    QPointF onPath;
+    EXPECT_NEAR(text->startOffset(), path->distanceOnPathClosestToPoint(QPointF(150, 100), 1.0, &onPath),
+                1e-6);
+    EXPECT_LT(GVDistanceBetweenPoints(path->locationAlongPathAtDistance(text->startOffset(), 1.0),
+                                      QPointF(150, 100)),
+              1.5);
+}
