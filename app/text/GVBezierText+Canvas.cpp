@@ -177,6 +177,13 @@ void GVBezierText::drawSurfaceInCanvas(cg::Context &context, bool, bool, const c
 
 // ---- Editing ----
 
+bool GVBezierText::beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServices *canvas) {
+    const bool began = GVTextArea::beginEditingWithEvent(event, canvas);
+    // The path and the start-offset handle show while the text is typed.
+    if (canvas) refreshOnCanvas(*this, *canvas);
+    return began;
+}
+
 bool GVBezierText::mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) {
     return curveMouseDown(event, canvas);
 }

@@ -101,6 +101,7 @@ public:
                              const cg::Color &highlightColor) override;
 
     // ---- Editing on the canvas (GVBezierText+Canvas.cpp) ----
+    bool beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServices *canvas) override;
     bool mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) override;
     std::optional<qint64> editingGlyphNearPoint(QPointF point) const override {
         return glyphIndexNearPoint(point);

@@ -215,7 +215,10 @@ bool GVCircleText::beginEditingWithEvent(const ns::Event &event, GVLayerCanvasSe
     // One line laid around the circle has its fonts' height: a fixed line height goes first, as an
     // undoable step of its own, here on the main thread (drawing never changes the text).
     if (!hasEditor()) cleanupParagraphStyleForSelection();
-    return GVTextArea::beginEditingWithEvent(event, canvas);
+    const bool began = GVTextArea::beginEditingWithEvent(event, canvas);
+    // The circle, its handles and the invert button show while the text is typed.
+    if (canvas) refreshOnCanvas(*this, *canvas);
+    return began;
 }
 
 bool GVCircleText::mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) {

@@ -2,7 +2,8 @@
 // circle, typed letters stand round it; a rectangle drawn below it becomes the path of a text with the
 // path-text tool (T three times) and a click on its edge; the circle's radius handle dragged inwards
 // shrinks the circle and Undo brings the radius back; saved, the document holds both texts with
-// their geometry and shows them again when opened.
+// their geometry and shows them again when opened. A box text typed beside them shows the three kinds
+// of text on one screen.
 #include "Journey.h"
 #include "OrviaFile.h"
 
@@ -94,6 +95,22 @@ TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReo
         << "no letters along the rectangle's outline: "
         << session().screenshot(QStringLiteral("no-path-text")).toStdString();
     session().screenshot(QStringLiteral("path-typing"));
+    session().key(QStringLiteral("Escape"));
+
+    // A box text beside them, typed with the text tool and its last word selected: the three kinds of
+    // text on one screen.
+    session().key(QStringLiteral("v"));
+    session().key(QStringLiteral("t"));
+    const QRect boxArea(at(0.06, 0.3).x() - 4, at(0.06, 0.3).y() - 40, int(place.width() * 0.25), 80);
+    session().click(at(0.06, 0.3));
+    session().type(QStringLiteral("Box text"));
+    for (int i = 0; i < 4; ++i)
+        session().key(QStringLiteral("shift+Left"));
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), boxArea) > 40; }, 10000))
+        << "the box text does not show: "
+        << session().screenshot(QStringLiteral("no-box-text")).toStdString();
+    session().screenshot(QStringLiteral("three-texts"));
     session().key(QStringLiteral("Escape"));
 
     // Saved: both texts with their geometry.
