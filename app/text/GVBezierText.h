@@ -103,6 +103,7 @@ public:
     // ---- Editing on the canvas (GVBezierText+Canvas.cpp) ----
     bool beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServices *canvas) override;
     bool mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    bool laysTextAlongACurve() const override { return true; }
     std::optional<qint64> editingGlyphNearPoint(QPointF point) const override {
         return glyphIndexNearPoint(point);
     }

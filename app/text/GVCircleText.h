@@ -143,6 +143,7 @@ public:
     // Editing begins with the fixed line height of the first paragraph removed (one undo step).
     bool beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServices *canvas) override;
     bool mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    bool laysTextAlongACurve() const override { return true; }
     std::optional<qint64> editingGlyphNearPoint(QPointF point) const override {
         return glyphIndexNearPoint(point);
     }

@@ -231,6 +231,8 @@ public:
     // The glyph whose outline is nearest a canvas point and close enough to count as clicked; none for
     // box text, which places the caret through its layout instead.
     virtual std::optional<qint64> editingGlyphNearPoint(QPointF) const { return std::nullopt; }
+    // Whether the text runs along a curve (a circle or a path) rather than lines in a box.
+    virtual bool laysTextAlongACurve() const { return false; }
     // Saves whether the text is being edited and its selection, before a handle drag; the restore
     // gives the editor its selection and the keyboard back (editing again when it had ended).
     void storeEditingState();

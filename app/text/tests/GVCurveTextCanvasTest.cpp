@@ -221,6 +221,13 @@ TEST_F(CurveTextCanvas, TypingGoesRoundTheCircleAndAClickOnAGlyphPlacesTheCaret)
     EXPECT_GT(caretTheta, placements[1].theta);
     EXPECT_LT(caretTheta, placements[2].theta);
     EXPECT_NEAR(std::hypot(mid.x(), mid.y()), 100 + text->editor()->caretRect().height() / 2, 2.5);
+    // The input method is told where that caret stands on the circle.
+    const QRectF forInputMethod = text->editor()->caretRectForInputMethod();
+    const QPoint onCanvas = text->editor()->mapTo(canvas, forInputMethod.center().toPoint());
+    const QPoint expected = widgetPoint(caret->bounds().center());
+    EXPECT_LE((onCanvas - expected).manhattanLength(), 3)
+        << "input method caret at " << onCanvas.x() << ", " << onCanvas.y() << " instead of " << expected.x()
+        << ", " << expected.y();
 
     // A click on the fourth glyph while editing puts the caret before it; two clicks take its word.
     const std::vector<GVCircleTextGlyph> outlines = text->glyphsAsPaths();
