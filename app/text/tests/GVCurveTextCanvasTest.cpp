@@ -419,3 +419,34 @@ TEST_F(CurveTextCanvas, ARectangleBecomesAPathTextStartingAtTheClick) {
                                       QPointF(150, 100)),
               1.5);
 }
+
+TEST_F(CurveTextCanvas, TheTextToolEditsACircleTextAtTheGlyphClickedAndTwoClicksTakeTheWord) {
+    auto text = makeCircleText(QPointF(200, 150), 100);
+    ASSERT_TRUE(text);
+    text->editor()->setTypingAttributes(inDejaVu("x").attributesAtIndex(0));
+    type(*text, QStringLiteral("Spoke"));
+    shapeLayer()->endEditing();
+    ASSERT_FALSE(text->hasEditor());
+    turn(2);
+
+    // The text tool's click on the third glyph edits the circle text with the caret before it.
+    palette->setSelectedToolTag(20);
+    turn(2);
+    const std::vector<GVCircleTextGlyph> outlines = text->glyphsAsPaths();
+    ASSERT_EQ(outlines.size(), 5u);
+    trace({outlines[2].path.bounds().center()});
+    ASSERT_TRUE(text->hasEditor());
+    EXPECT_EQ(text->editor()->selectedRange().location, quint64(outlines[2].glyphIndex));
+    EXPECT_EQ(text->editor()->selectedRange().length, 0u);
+    EXPECT_NEAR(text->radius(), 100, 1e-9) << "the box text's growth leaves the circle alone";
+    type(*text, QStringLiteral("-"));
+    EXPECT_EQ(text->plainText(), QStringLiteral("Sp-oke"));
+    EXPECT_NEAR(text->radius(), 100, 1e-9);
+    shapeLayer()->endEditing();
+
+    // Two clicks on the "k" take its word, "oke" (the hyphen ends the word before it).
+    ASSERT_TRUE(text->beginEditing(canvas));
+    text->editorMouseDown(text->glyphsAsPaths()[4].path.bounds().center(), 2, false);
+    EXPECT_EQ(text->editor()->selectedRange().location, 3u);
+    EXPECT_EQ(text->editor()->selectedRange().length, 3u);
+}
