@@ -1,16 +1,19 @@
-// One character typed into a text being edited on the canvas, on the offscreen platform: a box text of
-// 2 000 characters 400 px wide and a circle text of 200 characters, both in DejaVu Sans 24. Each step
-// is what a key press costs: the editor changes the text (the box grows to it, the circle text's
-// caret moves on), the text is laid out again, the glyph outlines of the circle text are built again,
-// and the graphic's area and the editing overlay (caret, selection, ring) are drawn again. The
-// character is taken away again outside the timing, so every step types into the same text.
+// One character typed into a text being edited on the canvas, on the offscreen platform: a box text
+// of 2 000 characters 400 px wide, a circle text of 200 characters and a path text of 200 characters
+// along a wave, all in DejaVu Sans 24. Each step is what a key press costs: the editor changes the
+// text (the box grows to it, the curve texts' carets move on), the text is laid out again, the glyph
+// outlines of the curve texts are built again, and the graphic's area and the editing overlay (caret,
+// selection, ring) are drawn again. The character is taken away again outside the timing, so every
+// step types into the same text.
 
 #include "BenchLayerDocument.h"
 #include "BenchMain.h"
 #include "cg/BitmapContext.h"
+#include "graphics/GVBezierShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/FontManager.h"
+#include "text/GVBezierText.h"
 #include "text/GVCircleText.h"
 #include "text/GVTextArea.h"
 #include "text/GVTextView.h"
@@ -130,6 +133,21 @@ void BM_TypeOneCharacterInA200CharacterCircleText(benchmark::State &state) {
         editing.typeOne(state);
 }
 BENCHMARK(BM_TypeOneCharacterInA200CharacterCircleText)->Unit(benchmark::kMillisecond);
+
+void BM_TypeOneCharacterInA200CharacterPathText(benchmark::State &state) {
+    auto path = std::make_shared<GVBezierText>();
+    auto shape = std::make_shared<GVBezierShape>();
+    cg::Path wave;
+    wave.moveTo(QPointF(50, 450));
+    for (int i = 0; i < 4; ++i)
+        wave.curveTo(QPointF(150 + 275 * i, 650), QPointF(250 + 275 * i, 250), QPointF(325 + 275 * i, 450));
+    shape->setBezierPath(wave);
+    path->setPathShape(shape);
+    Editing editing(path, 200);
+    for (auto _ : state)
+        editing.typeOne(state);
+}
+BENCHMARK(BM_TypeOneCharacterInA200CharacterPathText)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
