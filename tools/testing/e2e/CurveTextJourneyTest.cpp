@@ -17,17 +17,6 @@ protected:
         const X11Display::Window window = session().windowTitled(title);
         return e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
     }
-
-    // How many pixels of the rectangle are dark (black glyphs over the photo's colours).
-    static int darkPixels(const QImage &screen, const QRect &area) {
-        int dark = 0;
-        for (int y = std::max(0, area.top()); y <= std::min(screen.height() - 1, area.bottom()); ++y)
-            for (int x = std::max(0, area.left()); x <= std::min(screen.width() - 1, area.right()); ++x) {
-                const QColor c = screen.pixelColor(x, y);
-                if (c.red() + c.green() + c.blue() < 200) ++dark;
-            }
-        return dark;
-    }
 };
 
 TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReopened) {
@@ -50,10 +39,11 @@ TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReo
     const QPoint centre = at(0.5, 0.6);
     const int radius = int(std::floor(1200 / 3.0) * toScreen);
     const QRect top(centre.x() - radius / 2, centre.y() - radius - 50, radius, 60);
-    ASSERT_EQ(darkPixels(session().grabScreen(), top), 0) << "the photo is dark where the text goes";
+    ASSERT_EQ(e2e::darkPixels(session().grabScreen(), top), 0) << "the photo is dark where the text goes";
     session().click(centre);
     session().type(QStringLiteral("Hello round the plaza"));
-    ASSERT_TRUE(E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), top) > 40; }, 10000))
+    ASSERT_TRUE(
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), top) > 40; }, 10000))
         << "no letters stand on the circle: "
         << session().screenshot(QStringLiteral("no-circle-text")).toStdString();
     session().screenshot(QStringLiteral("circle-typing"));
@@ -63,13 +53,16 @@ TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReo
                     QPoint(centre.x() + radius / 2, centre.y())},
                    [&] { session().screenshot(QStringLiteral("radius-held")); });
     const QRect nearer(centre.x() - radius / 4, centre.y() - radius / 2 - 45, radius / 2, 50);
-    EXPECT_TRUE(E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), nearer) > 30; }, 10000))
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), nearer) > 30; }, 10000))
         << "the radius drag left the letters where they were: "
         << session().screenshot(QStringLiteral("not-shrunk")).toStdString();
-    EXPECT_TRUE(E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), top) == 0; }, 5000));
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), top) == 0; }, 5000));
     session().screenshot(QStringLiteral("radius-dragged"));
     session().key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), top) > 40; }, 10000))
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), top) > 40; }, 10000))
         << "Undo did not give the radius back: "
         << session().screenshot(QStringLiteral("not-undone")).toStdString();
     session().screenshot(QStringLiteral("radius-undone"));
@@ -87,11 +80,11 @@ TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReo
                        int(place.height() * 0.1) + 80);
     QImage converted;
     E2ESession::waitUntil([&] { return !(converted = session().grabSettledScreen()).isNull(); }, 5000);
-    const int beforeTyping = darkPixels(converted.isNull() ? session().grabScreen() : converted, around);
+    const int beforeTyping = e2e::darkPixels(converted.isNull() ? session().grabScreen() : converted, around);
     session().screenshot(QStringLiteral("path-made"));
     session().type(QStringLiteral("Along the edge"));
     EXPECT_TRUE(E2ESession::waitUntil(
-        [&] { return darkPixels(session().grabScreen(), around) > beforeTyping + 150; }, 10000))
+        [&] { return e2e::darkPixels(session().grabScreen(), around) > beforeTyping + 150; }, 10000))
         << "no letters along the rectangle's outline: "
         << session().screenshot(QStringLiteral("no-path-text")).toStdString();
     session().screenshot(QStringLiteral("path-typing"));
@@ -107,7 +100,7 @@ TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReo
     for (int i = 0; i < 4; ++i)
         session().key(QStringLiteral("shift+Left"));
     EXPECT_TRUE(
-        E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), boxArea) > 40; }, 10000))
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), boxArea) > 40; }, 10000))
         << "the box text does not show: "
         << session().screenshot(QStringLiteral("no-box-text")).toStdString();
     session().screenshot(QStringLiteral("three-texts"));
@@ -137,7 +130,7 @@ TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReo
                          again.top() + int((top.top() - place.top()) * scale), int(top.width() * scale),
                          int(top.height() * scale));
     EXPECT_TRUE(
-        E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), topAgain) > 20; }, 10000))
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), topAgain) > 20; }, 10000))
         << session().screenshot(QStringLiteral("reopened")).toStdString();
     session().screenshot(QStringLiteral("reopened"));
     EXPECT_TRUE(session().isRunning());
