@@ -191,6 +191,9 @@ TEST_F(CurveTextCanvas, ACircleTextToolClickOrShortDragMakesAThirdOfTheCanvasAnd
         EXPECT_NEAR(text->radius(), c.radius, 1e-9);
         EXPECT_EQ(text->location(), centre);
         EXPECT_TRUE(text->hasEditor()) << "a new circle text is typed into at once";
+        turn(5);
+        grab(window,
+             QStringLiteral("circle-made-by-%1.png").arg(QString::fromLatin1(c.name).replace(' ', '-')));
         if (c.drag > 10) {
             EXPECT_EQ(canvas->lastLayerBubbleText(), QStringLiteral("Radius: 60"));
         }
