@@ -302,6 +302,9 @@ public:
     virtual void replaceTextWithAutomationString(const QString & /*string*/, const QString & /*format*/) {}
     virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
     virtual void endEditingInView(GVLayerCanvasServices *) {}
+    // A press on the canvas while the graphic is edited in place (the shape layer offers it first):
+    // answers whether the graphic took it; when not, the layer ends the editing and handles the press.
+    virtual bool mouseDown(const ns::Event &, GVLayerCanvasServices &) { return false; }
     virtual bool isRadiusAndLocationShape() const { return false; }
     virtual bool canDrawStroke() const { return true; }
     virtual bool canDrawFill() const { return true; }

@@ -27,6 +27,9 @@ constexpr int kStarTool = 33;
 constexpr int kPolygonTool = 46;
 constexpr int kGradientTool = 14;
 constexpr int kMoveTool = 16;
+constexpr int kTextTool = 20;
+constexpr int kCircleTextTool = 39;
+constexpr int kPathTextTool = 42;
 
 constexpr quint64 kDragOrUp =
     ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
@@ -36,6 +39,11 @@ bool keepsObjectsSelectedAfterDraw() {
     const QVariant value =
         ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("keepObjectsSelectedAfterDraw"));
     return !value.isValid() || value.toBool();
+}
+
+GVShapeLayer::PathTextMaker &pathTextMaker() {
+    static GVShapeLayer::PathTextMaker maker;
+    return maker;
 }
 
 bool sameGraphics(const std::vector<GVGraphicPtr> &a, const std::vector<GVGraphicPtr> &b) {
@@ -60,6 +68,10 @@ std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
         return [] { return std::make_shared<GVStarShape>(); };
     case kPolygonTool:
         return [] { return std::make_shared<GVPolygonShape>(); };
+    case kCircleTextTool:
+        // The circle text lives above this folder: made through the class registry when registered.
+        if (auto factory = GVGraphicFactoryForStoredName(QStringLiteral("CircleText"))) return factory;
+        return nullptr;
     default:
         return nullptr;
     }
@@ -67,11 +79,13 @@ std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
 
 void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) {
     // A press on a knob, a rotation zone or a rotation handle of the selection starts that drag (the
-    // canvas's cursor regions send it there first; a press that reaches the layer directly too).
-    if (!editingGraphic_) {
+    // canvas's cursor regions send it there first; a press that reaches the layer directly too). While
+    // a graphic is edited in place only the handles of its own kind count (a text on a circle keeps its
+    // editing while its radius is dragged).
+    {
         const QPointF location = canvas.canvasPointForEvent(event);
         for (const KnobRegion &region : knobRegions(canvas))
-            if (region.rect.contains(location)) {
+            if ((!editingGraphic_ || region.kind == KnobRegion::Handle) && region.rect.contains(location)) {
                 runKnobRegion(region, location, event.modifierFlags(), canvas);
                 ns::NotificationCenter::defaultCenter().postNotificationName(
                     GVLayerChangeNotification, static_cast<const GVLayer *>(this));
@@ -79,13 +93,36 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
             }
     }
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
-    if (editingGraphic_) endEditing();
+    // The graphic edited in place takes the presses it wants (a click on a glyph of a text on a circle
+    // or a path moves the caret); any other press ends the editing.
+    if (editingGraphic_) {
+        const GVGraphicPtr editing = editingGraphic_;
+        if (editing->mouseDown(event, canvas)) return;
+        endEditing();
+    }
     const int tool = canvas.selectedToolTag();
     const bool command = event.modifierFlags() & ns::Event::CommandKeyMask;
     const auto make = graphicMakerForTool(tool);
-    if (command && (make || tool == kGradientTool)) {
+    if (command && (make || tool == kGradientTool || tool == kPathTextTool)) {
         selectAndTrackMouseWithEvent(event, canvas);
         return;
+    }
+    if (tool == kTextTool || tool == kCircleTextTool || tool == kPathTextTool) {
+        // A click with any text tool on a text graphic edits it.
+        const QPointF location = canvas.canvasPointForEvent(event);
+        const GVGraphicPtr hit = graphicUnderPoint(location, false);
+        if (event.clickCount() == 1 && hit && hit->isTextArea() && !hit->isLocked()) {
+            clearSelection();
+            selectGraphic(hit);
+            hit->beginEditingWithEvent(event, &canvas);
+            ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                         static_cast<const GVLayer *>(this));
+            return;
+        }
+        if (tool == kPathTextTool) {
+            convertShapeUnderPressToBezierText(hit, location, canvas);
+            return;
+        }
     }
     if (make) {
         if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
@@ -93,6 +130,9 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
         const GVGraphicPtr made =
             createGraphic(make, [&](GVGraphic &graphic) { return graphic.createWithEvent(event, canvas); });
         if (made && !keepsObjectsSelectedAfterDraw()) clearSelection();
+        // A new text graphic (text on a circle) is typed into at once.
+        if (made && made->isTextArea() && isGraphicSelected(*made))
+            made->beginEditingWithEvent(ns::Event(), &canvas);
         // The frame drawn on the overlay while the graphic was being sized goes.
         if (made) canvas.setSurfaceNeedsDisplayInCanvasRect(made->drawingBounds().adjusted(-9, -9, 9, 9));
         ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
@@ -102,6 +142,26 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
     selectAndTrackMouseWithEvent(event, canvas);
     ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
                                                                  static_cast<const GVLayer *>(this));
+}
+
+void GVShapeLayer::setPathTextMaker(PathTextMaker maker) {
+    pathTextMaker() = std::move(maker);
+}
+
+void GVShapeLayer::convertShapeUnderPressToBezierText(const GVGraphicPtr &hit, QPointF click,
+                                                      GVLayerCanvasServices &canvas) {
+    const GVGraphicPtr shape =
+        hit && hit->graphicType() != 42 && !hit->isLocked() ? bezierShapeFromGraphic(hit) : nullptr;
+    const GVGraphicPtr text = shape && pathTextMaker() ? pathTextMaker()(shape, click) : nullptr;
+    if (!text) {
+        canvas.showNotificationWithString(KLLocalizedString("The Path Text tool must be used on a shape"), 2);
+        return;
+    }
+    if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
+    clearSelection();
+    replaceGraphic(hit, text);
+    if (auto *doc = document().get()) doc->setUndoActionName(KLLocalizedString("Convert to Path Text"));
+    text->beginEditingWithEvent(ns::Event(), &canvas);
 }
 
 void GVShapeLayer::selectAndTrackMouseWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) {

@@ -155,6 +155,15 @@ public:
     bool canUseTool(int tag) override;
     // The maker of the graphic class a creation tool draws; none for tools that draw no graphic here.
     static std::function<GVGraphicPtr()> graphicMakerForTool(int tag);
+    // What the path-text tool makes of a shape: a text on a path running along the bezier shape (a copy
+    // the text owns), starting at the point of the path nearest the click. Installed by the text
+    // graphics' registration (they live above this folder); without it the tool makes nothing.
+    using PathTextMaker = std::function<GVGraphicPtr(const GVGraphicPtr &bezierShape, QPointF click)>;
+    static void setPathTextMaker(PathTextMaker maker);
+    // The path-text tool's press: the hit shape becomes a text on its path, edited at once. A press on
+    // no shape, or on a text on a path, shows "The Path Text tool must be used on a shape".
+    void convertShapeUnderPressToBezierText(const GVGraphicPtr &hit, QPointF click,
+                                            GVLayerCanvasServices &canvas);
     // Click selection (Shift or Command extends) and the move drag that follows it.
     void selectAndTrackMouseWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
     void makeRubberbandSelectWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);

@@ -44,10 +44,15 @@ GVGraphicPtr GVBezierText::copy() const {
     auto c = std::make_shared<GVBezierText>();
     copyBaseInto(*c);
     copyTextInto(*c);
-    if (const auto shape = pathShape())
-        c->setPathShape(std::dynamic_pointer_cast<GVBezierShape>(shape->copy()));
-    c->startOffset_ = startOffset_;
-    c->invert_ = invert_;
+    // During a drag the copy (the drawing pass's snapshot) shows the working path, offset and side.
+    if (const auto shape = pathShape()) {
+        auto path = std::dynamic_pointer_cast<GVBezierShape>(shape->copy());
+        if (path && shape->inChangeTransaction())
+            if (const KLBezierPathRef working = shape->klPath()) path->setKLPath(working->copy());
+        c->setPathShape(path);
+    }
+    c->startOffset_ = startOffset();
+    c->invert_ = invert();
     return c;
 }
 
@@ -330,19 +335,7 @@ void GVBezierText::drawInCanvas(cg::Context &context) {
     context.saveGState();
     context.setShouldAntialias(shouldAntiAlias());
     beginShadow(context);
-    const double stroke = textStroke();
-    switch (lineJoinStyle()) {
-    case 0:
-        context.setLineJoin(cg::LineJoin::Miter);
-        context.setMiterLimit(stroke / 2);
-        break;
-    case 2:
-        context.setLineJoin(cg::LineJoin::Bevel);
-        break;
-    default:
-        context.setLineJoin(cg::LineJoin::Round);
-        break;
-    }
+    setTextLineJoin(context);
     const auto drawGlyphs = [&] {
         for (const GlyphPlacement &p : placements) {
             context.saveGState();
@@ -354,29 +347,8 @@ void GVBezierText::drawInCanvas(cg::Context &context) {
             context.restoreGState();
         }
     };
-    if (textDrawsStroke() && storedTextStrokeColor()) {
-        context.setLineWidth(stroke);
-        context.setTextDrawingMode(cg::TextDrawingMode::Stroke);
-        lm.addTemporaryAttribute(ns::ForegroundColorAttributeName,
-                                 GVTextColorFromColor(*storedTextStrokeColor()),
-                                 ns::makeRange(0, text.length()));
-        drawGlyphs();
-        lm.removeTemporaryAttribute(ns::ForegroundColorAttributeName, ns::makeRange(0, text.length()));
-    }
-    if (textDrawsFill()) {
-        context.setTextDrawingMode(cg::TextDrawingMode::Fill);
-        const std::shared_ptr<GVGradientConfig> gradient = gradientConfig();
-        auto *bitmap = dynamic_cast<cg::BitmapContext *>(&context);
-        if (gradient && bitmap) {
-            context.beginTransparencyLayer(drawingBounds());
-            drawGlyphs();
-            context.setBlendMode(cg::BlendMode::SourceIn);
-            gradient->drawInBounds(*bitmap, unrotatedBounds(), documentColorSpace(), false);
-            context.endTransparencyLayer();
-        } else {
-            drawGlyphs();
-        }
-    }
+    drawTextStrokeAndFillPasses(context, lm, text.length(), drawGlyphs,
+                                {drawingBounds(), unrotatedBounds(), QPointF(), false});
     endShadow(context);
     context.restoreGState();
 }

@@ -78,6 +78,50 @@ public:
     QRectF drawingBounds() const override;
     void clearCaches() override;
 
+    // ---- Moving: the text has no place of its own, its path shape moves and turns ----
+    void moveBy(QPointF offset, bool shouldIgnoreSnapPref) override;
+    void rotateToAngle(double angle) override;
+    void rotateAroundPoint(QPointF point, double angle) override;
+    void applyTransform(const QTransform &transform, const QVariantMap &info) override;
+
+    // ---- On the canvas (GVBezierText+Canvas.cpp) ----
+    // What the path-text tool makes of a shape: a text along a copy of the bezier shape, starting at the
+    // point of the path nearest the click, with the shape's style.
+    static std::shared_ptr<GVBezierText> bezierTextAlongShape(const GVGraphicPtr &bezierShape, QPointF click);
+    // The start-offset handle: on the path at the start offset, lifted off it along the normal by half
+    // the tallest glyph; the tangent there in degrees through `angle`.
+    QPointF offsetHandleLocation(double *angle = nullptr) const;
+    // The start-offset drag: the offset follows the point of the path nearest the pointer (never below
+    // 0); one step "Start Offset Change".
+    void beginMovingOffsetLocation(GVLayerCanvasServices &canvas);
+    bool offersBoxKnobs() const override { return false; }
+    std::vector<GVGraphicHandleRegion> handleRegions(const GVLayerCanvasServices &canvas) override;
+    // The red path while the text does not fit, the path shape's own overlay, the start-offset handle.
+    void drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
+                             const cg::Color &highlightColor) override;
+
+    // ---- Editing on the canvas (GVBezierText+Canvas.cpp) ----
+    bool beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServices *canvas) override;
+    bool mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    bool laysTextAlongACurve() const override { return true; }
+    std::optional<qint64> editingGlyphNearPoint(QPointF point) const override {
+        return glyphIndexNearPoint(point);
+    }
+    // The editor lays the text out in one line of the path's length, without padding.
+    void scaleEditor(GVLayerCanvasServices *canvas) override;
+    void textDidChange() override;
+    void editorMouseDown(QPointF canvasPoint, int clickCount, bool extend) override {
+        curveEditorMouseDown(canvasPoint, clickCount, extend);
+    }
+    void editorMouseDragged(QPointF canvasPoint) override { curveEditorMouseDragged(canvasPoint); }
+    // The caret: a bar of the line height standing on the path at the caret's layout position, turned
+    // to the tangent there (canvas coordinates).
+    std::optional<cg::Path> insertionPointPath() override;
+    // The selection: a band along the path under the selected glyphs, as wide as the font expansion.
+    std::vector<cg::Path> selectionBackgroundPaths() override;
+    std::optional<cg::Path> markedTextUnderlinePath() override { return std::nullopt; }
+    std::optional<cg::Path> editingRingPath(double) override { return std::nullopt; }
+
     // ---- Graphic protocol ----
     QVariantMap propertyListRepresentation() const override;
     bool loadPropertyListRepresentation(const QVariantMap &dictionary,

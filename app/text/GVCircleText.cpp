@@ -78,9 +78,10 @@ GVGraphicPtr GVCircleText::copy() const {
     auto c = std::make_shared<GVCircleText>();
     copyBaseInto(*c);
     copyTextInto(*c);
-    c->setCommittedRadiusDirectly(storedRadius());
-    c->setCommittedLocationDirectly(storedLocation());
-    c->invert_ = invert_;
+    // During a drag the copy (the drawing pass's snapshot) shows the working values.
+    c->setCommittedRadiusDirectly(radius());
+    c->setCommittedLocationDirectly(location());
+    c->invert_ = invert();
     return c;
 }
 
@@ -253,6 +254,27 @@ std::vector<GVCircleText::GlyphPlacement> GVCircleText::placementsFor(const ns::
     return out;
 }
 
+double GVCircleText::directionForLayoutX(double x) const {
+    const double R = radius();
+    if (!(R > 0)) return 0;
+    const ns::AttributedString text = textSnapshot();
+    // As the glyphs are placed: the first glyph's ink, not its origin, starts at the handle.
+    double theta0 = 0;
+    if (!text.isEmpty()) {
+        qsizetype length = 1;
+        const char32_t ch = characterAt(text.string(), 0, &length);
+        const ns::Font font = fontAt(text, 0);
+        if (const quint32 glyph = font.glyphForCharacter(ch))
+            theta0 = font.boundingRectForGlyph(glyph).x() / R;
+    }
+    double A = currentAngle();
+    if (invert()) A = -A;
+    double theta = x / R;
+    if (std::abs(A) > 1e-6) theta -= GVDegreesToRadian(A);
+    theta -= theta0;
+    return invert() ? -theta : theta;
+}
+
 std::vector<GVCircleText::GlyphPlacement> GVCircleText::glyphPlacements() const {
     ns::LayoutManager lm;
     ns::Range line;
@@ -399,19 +421,7 @@ void GVCircleText::drawInCanvas(cg::Context &context) {
     context.setShouldAntialias(shouldAntiAlias());
     beginShadow(context);
     context.translateCTM(centre.x(), centre.y());
-    const double stroke = textStroke();
-    switch (lineJoinStyle()) {
-    case 0:
-        context.setLineJoin(cg::LineJoin::Miter);
-        context.setMiterLimit(stroke / 2);
-        break;
-    case 2:
-        context.setLineJoin(cg::LineJoin::Bevel);
-        break;
-    default:
-        context.setLineJoin(cg::LineJoin::Round);
-        break;
-    }
+    setTextLineJoin(context);
     const auto drawGlyphs = [&] {
         for (const GlyphPlacement &p : placements) {
             context.saveGState();
@@ -424,31 +434,8 @@ void GVCircleText::drawInCanvas(cg::Context &context) {
             context.restoreGState();
         }
     };
-    if (textDrawsStroke() && storedTextStrokeColor()) {
-        context.setLineWidth(stroke);
-        context.setTextDrawingMode(cg::TextDrawingMode::Stroke);
-        lm.addTemporaryAttribute(ns::ForegroundColorAttributeName,
-                                 GVTextColorFromColor(*storedTextStrokeColor()),
-                                 ns::makeRange(0, text.length()));
-        drawGlyphs();
-        lm.removeTemporaryAttribute(ns::ForegroundColorAttributeName, ns::makeRange(0, text.length()));
-    }
-    if (textDrawsFill()) {
-        context.setTextDrawingMode(cg::TextDrawingMode::Fill);
-        const std::shared_ptr<GVGradientConfig> gradient = gradientConfig();
-        auto *bitmap = dynamic_cast<cg::BitmapContext *>(&context);
-        if (gradient && bitmap) {
-            const QRectF area = drawingBounds().translated(-centre);
-            context.beginTransparencyLayer(area);
-            drawGlyphs();
-            context.setBlendMode(cg::BlendMode::SourceIn);
-            context.translateCTM(-centre.x(), -centre.y());
-            gradient->drawInBounds(*bitmap, unrotatedBounds(), documentColorSpace(), true);
-            context.endTransparencyLayer();
-        } else {
-            drawGlyphs();
-        }
-    }
+    drawTextStrokeAndFillPasses(context, lm, text.length(), drawGlyphs,
+                                {drawingBounds().translated(-centre), unrotatedBounds(), -centre, true});
     endShadow(context);
     context.restoreGState();
 }

@@ -41,6 +41,8 @@ public:
     bool storedInvert() const { return invert_; }
     // Undoable; nothing when equal. Inside a transaction only the working flag changes.
     void setInvert(bool flag);
+    // The invert button's click: the other side of the circle, one undo step "Invert".
+    void toggleInvert();
     // The square around the circle; rotatedBounds is the same square.
     QRectF bounds() const override;
     QRectF rotatedBounds() const override { return bounds(); }
@@ -115,6 +117,52 @@ public:
     void cleanupParagraphStyleForSelection();
     // The creation paragraph style: the box text's, centred, without a minimum line height.
     ns::ParagraphStyle modifyParagraphStyleForCreation(ns::ParagraphStyle style) const override;
+
+    // ---- On the canvas (GVCircleText+Canvas.cpp) ----
+    // Creation with the circle-text tool: the press is the centre (snapped unless the document turns
+    // snapping off) and the radius drag follows; a click or a radius under 10 gets a third of the
+    // smaller side of the canvas, as an undoable step. Answers whether the drag ended with the mouse-up.
+    bool createWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    // The radius drag: the radius is the whole distance from the centre to the pointer, at least 1, shown
+    // in the bubble; one step "Circle Text Radius Change". A key ends it (the radius reached is kept)
+    // and answers false.
+    bool beginChangingRadiusWithEvent(GVLayerCanvasServices &canvas);
+    // The rotation drag: the text starts at the pointer; Shift turns by multiples of 45°. One step.
+    void beginRotatingWithEvent(quint64 flags, GVLayerCanvasServices &canvas);
+    // The centre drag: the circle follows the pointer from where the press was. One step "Move".
+    void beginMovingCentre(QPointF start, GVLayerCanvasServices &canvas);
+    // The angle of a pointer seen at `pointerAngle` degrees from the centre: 0 to 360, the nearest
+    // multiple of 45 with Shift (halves away from zero).
+    static double rotationForPointerAngle(double pointerAngle, bool shift);
+    // The circle has handles of its own (centre, radius, rotation, the invert button), no box knobs;
+    // none with the zoom tool.
+    bool offersBoxKnobs() const override { return false; }
+    std::vector<GVGraphicHandleRegion> handleRegions(const GVLayerCanvasServices &canvas) override;
+
+    // ---- Editing on the canvas (GVCircleText+Canvas.cpp) ----
+    // Editing begins with the fixed line height of the first paragraph removed (one undo step).
+    bool beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServices *canvas) override;
+    bool mouseDown(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    bool laysTextAlongACurve() const override { return true; }
+    std::optional<qint64> editingGlyphNearPoint(QPointF point) const override {
+        return glyphIndexNearPoint(point);
+    }
+    // The editor lays the text out in one line of the circumference, without padding.
+    void scaleEditor(GVLayerCanvasServices *canvas) override;
+    void textDidChange() override { curveTextDidChange(); }
+    void editorMouseDown(QPointF canvasPoint, int clickCount, bool extend) override {
+        curveEditorMouseDown(canvasPoint, clickCount, extend);
+    }
+    void editorMouseDragged(QPointF canvasPoint) override { curveEditorMouseDragged(canvasPoint); }
+    // The caret: a radial stroke at the direction of the caret's layout position, from the baseline
+    // circle out by the line height (inwards when inverted); canvas coordinates.
+    std::optional<cg::Path> insertionPointPath() override;
+    // The selection: the band of the ring the selected glyphs stand on, between their directions.
+    std::vector<cg::Path> selectionBackgroundPaths() override;
+    std::optional<cg::Path> markedTextUnderlinePath() override { return std::nullopt; }
+    std::optional<cg::Path> editingRingPath(double) override { return std::nullopt; }
+    // The direction (radians, in the glyph placement's sense) of a layout position of the one line.
+    double directionForLayoutX(double x) const;
 
     // ---- Graphic protocol ----
     QVariantMap propertyListRepresentation() const override;

@@ -39,6 +39,49 @@ void firstLineOffsetOf(const ns::AttributedString &text, bool clipFirstLine, dou
 
 } // namespace
 
+void GVTextArea::setTextLineJoin(cg::Context &context) const {
+    switch (lineJoinStyle()) {
+    case 0:
+        context.setLineJoin(cg::LineJoin::Miter);
+        context.setMiterLimit(textStroke() / 2);
+        break;
+    case 2:
+        context.setLineJoin(cg::LineJoin::Bevel);
+        break;
+    default:
+        context.setLineJoin(cg::LineJoin::Round);
+        break;
+    }
+}
+
+void GVTextArea::drawTextStrokeAndFillPasses(cg::Context &context, ns::LayoutManager &lm,
+                                             qsizetype textLength, const std::function<void()> &drawGlyphs,
+                                             const TextPassGradient &passGradient) {
+    const ns::Range whole = ns::makeRange(0, textLength);
+    if (textDrawsStroke() && storedTextStrokeColor()) {
+        context.setLineWidth(textStroke());
+        context.setTextDrawingMode(cg::TextDrawingMode::Stroke);
+        lm.addTemporaryAttribute(ns::ForegroundColorAttributeName,
+                                 GVTextColorFromColor(*storedTextStrokeColor()), whole);
+        drawGlyphs();
+        lm.removeTemporaryAttribute(ns::ForegroundColorAttributeName, whole);
+    }
+    if (!textDrawsFill()) return;
+    context.setTextDrawingMode(cg::TextDrawingMode::Fill);
+    const std::shared_ptr<GVGradientConfig> gradient = gradientConfig();
+    auto *bitmap = dynamic_cast<cg::BitmapContext *>(&context);
+    if (!gradient || !bitmap) {
+        drawGlyphs();
+        return;
+    }
+    context.beginTransparencyLayer(passGradient.layer);
+    drawGlyphs();
+    context.setBlendMode(cg::BlendMode::SourceIn);
+    context.translateCTM(passGradient.shift.x(), passGradient.shift.y());
+    gradient->drawInBounds(*bitmap, passGradient.bounds, documentColorSpace(), passGradient.flip);
+    context.endTransparencyLayer();
+}
+
 void GVTextArea::drawInCanvas(cg::Context &context) {
     // 1. The box, never with the gradient (that belongs to the glyphs).
     const bool suppressed = suppressGradientDrawing();
@@ -69,18 +112,7 @@ void GVTextArea::drawInCanvas(cg::Context &context) {
     QRectF clip(origin, box.size());
     const double stroke = textStroke();
     if (stroke > 0) clip.adjust(-stroke, -stroke, stroke, stroke);
-    switch (lineJoinStyle()) {
-    case 0:
-        context.setLineJoin(cg::LineJoin::Miter);
-        context.setMiterLimit(stroke / 2);
-        break;
-    case 2:
-        context.setLineJoin(cg::LineJoin::Bevel);
-        break;
-    default:
-        context.setLineJoin(cg::LineJoin::Round);
-        break;
-    }
+    setTextLineJoin(context);
 
     if (!text.isEmpty()) {
         double offset = 0, firstSize = 0;
@@ -108,32 +140,11 @@ void GVTextArea::drawInCanvas(cg::Context &context) {
         context.clipToRect(clip);
         context.translateCTM(0, offset);
 
-        // 7. Stroke pass: the stroke colour laid over the text for the pass.
-        if (textDrawsStroke() && storedTextStrokeColor()) {
-            context.setLineWidth(stroke);
-            context.setTextDrawingMode(cg::TextDrawingMode::Stroke);
-            lm.addTemporaryAttribute(ns::ForegroundColorAttributeName,
-                                     GVTextColorFromColor(*storedTextStrokeColor()),
-                                     ns::makeRange(0, text.length()));
-            lm.drawGlyphsForGlyphRange(glyphs, origin, context);
-            lm.removeTemporaryAttribute(ns::ForegroundColorAttributeName, ns::makeRange(0, text.length()));
-        }
-        // 8. Fill pass: the runs' colours, or the gradient where the glyphs are.
-        if (textDrawsFill()) {
-            context.setTextDrawingMode(cg::TextDrawingMode::Fill);
-            const std::shared_ptr<GVGradientConfig> gradient = gradientConfig();
-            auto *bitmap = dynamic_cast<cg::BitmapContext *>(&context);
-            if (gradient && bitmap) {
-                const QRectF area(origin, box.size());
-                context.beginTransparencyLayer(area);
-                lm.drawGlyphsForGlyphRange(glyphs, origin, context);
-                context.setBlendMode(cg::BlendMode::SourceIn);
-                gradient->drawInBounds(*bitmap, area, documentColorSpace(), true);
-                context.endTransparencyLayer();
-            } else {
-                lm.drawGlyphsForGlyphRange(glyphs, origin, context);
-            }
-        }
+        // 7, 8. Stroke pass, then the fill pass: the runs' colours, or the gradient where the glyphs are.
+        const QRectF area(origin, box.size());
+        drawTextStrokeAndFillPasses(context, lm, text.length(),
+                                    [&] { lm.drawGlyphsForGlyphRange(glyphs, origin, context); },
+                                    {area, area, QPointF(), true});
         // 9. Whether the text overflows the box.
         const qsizetype laid = qsizetype(ns::rangeEnd(glyphs));
         clipped_ = laid < text.length() || used.height() > container->size().height() - firstSize;

@@ -386,16 +386,8 @@ QPointF GVTextArea::convertEditorPointToCanvas(QPointF editorPoint) {
 void GVTextArea::editorMouseDown(QPointF canvasPoint, int clickCount, bool extend) {
     if (!editor_) return;
     editor_->mouseDownAtPoint(convertCanvasPointToEditor(canvasPoint), std::max(1, clickCount), extend);
-    // A click in the text gives the editor the keyboard again (a palette field may have had it); the
-    // canvas takes it on the press, so the editor takes it once the press is handled.
-    QPointer<GVTextView> view = editor_;
-    view->setFocus(Qt::OtherFocusReason);
-    QMetaObject::invokeMethod(
-        view,
-        [view] {
-            if (view) view->setFocus(Qt::OtherFocusReason);
-        },
-        Qt::QueuedConnection);
+    // A click in the text gives the editor the keyboard again (a palette field may have had it).
+    focusEditor();
 }
 
 void GVTextArea::editorMouseDragged(QPointF canvasPoint) {
@@ -472,6 +464,11 @@ std::optional<cg::Path> GVTextArea::markedTextUnderlinePath() {
     return editorRectToCanvas(*this, QRectF(caret.x(), caret.bottom() - 1.5, width, 1));
 }
 
+std::optional<cg::Path> GVTextArea::editingRingPath(double outset) {
+    return editorRectToCanvas(
+        *this, QRectF(QPointF(0, 0), bounds().size()).adjusted(-outset, -outset, outset, outset));
+}
+
 void GVTextArea::drawEditingOverlay(cg::Context &context, GVLayerCanvasServices &canvas) {
     if (!editor_) return;
     auto toView = [&](const cg::Path &path) {
@@ -495,9 +492,7 @@ void GVTextArea::drawEditingOverlay(cg::Context &context, GVLayerCanvasServices 
                          canvas.canvasViewPointForCanvasPoint(QPointF(0, 0));
     const double zoom = std::max(1e-6, std::hypot(unit.x(), unit.y()));
     const double outset = 4 / zoom;
-    cg::Path ring = editorRectToCanvas(
-        *this, QRectF(QPointF(0, 0), bounds().size()).adjusted(-outset, -outset, outset, outset));
-    context.strokePath(toView(ring));
+    if (const auto ring = editingRingPath(outset)) context.strokePath(toView(*ring));
     // The selection behind the caret, in the selected-text colour made see-through so the glyphs stay
     // readable (the layer draws the glyphs underneath, from its own copies).
     QColor selection = accentColor();

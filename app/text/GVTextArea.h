@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -183,19 +184,19 @@ public:
     // The box in the canvas view's coordinates (the zero rectangle without a canvas).
     QRectF editorBounds(GVLayerCanvasServices *canvas) const;
     // Places the editor over the box at the canvas zoom and gives its container the box size.
-    void scaleEditor(GVLayerCanvasServices *canvas);
+    virtual void scaleEditor(GVLayerCanvasServices *canvas);
     // Starts editing: makes and places the editor, gives it the keyboard, and passes a left press on
     // to it (the caret goes where the click was) unless the text is being created.
     bool beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServices *canvas) override;
     bool beginEditing(GVLayerCanvasServices *canvas);
     // After every change in the editor: grows the box to the text and measures `clipped` again.
-    void textDidChange();
+    virtual void textDidChange();
     // Ends editing; an empty or " " text is then removed from its layer (not during undo).
     void endEditingInView(GVLayerCanvasServices *canvas) override;
     void wasDeselected() override;
     // A press or drag at a canvas point while editing: the caret or selection follows.
-    void editorMouseDown(QPointF canvasPoint, int clickCount, bool extend);
-    void editorMouseDragged(QPointF canvasPoint);
+    virtual void editorMouseDown(QPointF canvasPoint, int clickCount, bool extend);
+    virtual void editorMouseDragged(QPointF canvasPoint);
     // Between canvas points and the editor's layout coordinates (rotation, vertical alignment and
     // first-line offset included); one is the inverse of the other.
     QPointF convertCanvasPointToEditor(QPointF canvasPoint);
@@ -209,17 +210,33 @@ public:
     cg::Color insertionPointColor() const;
     // The caret as a closed outline in canvas coordinates (rotated with the box); none while a range
     // is selected or without an editor.
-    std::optional<cg::Path> insertionPointPath();
+    virtual std::optional<cg::Path> insertionPointPath();
     // The selected characters' rectangles as outlines in canvas coordinates.
-    std::vector<cg::Path> selectionBackgroundPaths();
+    virtual std::vector<cg::Path> selectionBackgroundPaths();
     // The text being composed by the input method: the caret's line, underlined, in canvas coordinates.
-    std::optional<cg::Path> markedTextUnderlinePath();
+    virtual std::optional<cg::Path> markedTextUnderlinePath();
+    // The editing ring around the box, `outset` canvas units outside it; none for texts that show
+    // their own circle or path instead.
+    virtual std::optional<cg::Path> editingRingPath(double outset);
     // Draws the editing ring, the selection, the caret and the composed text's underline into a
     // context in the canvas view's coordinates (the canvas's overlay ornament calls it).
     void drawEditingOverlay(cg::Context &context, GVLayerCanvasServices &canvas);
     // Draws the text metrics of each line ("drawTextMetrics") in the overlay's coordinates: canvas
     // coordinates flipped over the canvas and multiplied by the scale.
     void drawTextMetrics(cg::Context &context, double scale);
+
+    // ---- Editing a text set along a curve (GVTextArea+CurveEditing.cpp) ----
+    // The texts on a circle or a path keep their editor hidden and out of the way: clicks choose the
+    // glyph nearest them, the caret and the selection follow the curve, the box never grows.
+    // The glyph whose outline is nearest a canvas point and close enough to count as clicked; none for
+    // box text, which places the caret through its layout instead.
+    virtual std::optional<qint64> editingGlyphNearPoint(QPointF) const { return std::nullopt; }
+    // Whether the text runs along a curve (a circle or a path) rather than lines in a box.
+    virtual bool laysTextAlongACurve() const { return false; }
+    // Saves whether the text is being edited and its selection, before a handle drag; the restore
+    // gives the editor its selection and the keyboard back (editing again when it had ended).
+    void storeEditingState();
+    void restoreEditingState();
 
     // Raises and lowers the skip-drawing counter around a rewrite of the storage.
     struct EditingGuard {
@@ -230,6 +247,36 @@ public:
 
 protected:
     void copyTextInto(GVTextArea &copy) const;
+    // The curve texts' editing behaviours (their overrides call these).
+    // A click or drag at a canvas point: the caret before the glyph there, its word for two clicks,
+    // joined to the selection with Shift; nothing away from every glyph.
+    void curveEditorMouseDown(QPointF canvasPoint, int clickCount, bool extend);
+    void curveEditorMouseDragged(QPointF canvasPoint);
+    // A press on the canvas while edited: outside the drawing bounds or away from every glyph it is
+    // not taken (the layer ends the editing); three clicks select the whole text; a click on a glyph
+    // places the caret and a drag from it selects, to the mouse-up.
+    bool curveMouseDown(const ns::Event &event, GVLayerCanvasServices &canvas);
+    // After a change in the editor: only the caret and the graphic are drawn again.
+    void curveTextDidChange();
+    // Gives the editor the keyboard now and once the press being handled is over.
+    void focusEditor();
+    // The line join of the text stroke from `lineJoinStyle`: 0 a miter limited to half the text
+    // stroke, 2 a bevel, anything else a round join.
+    void setTextLineJoin(cg::Context &context) const;
+    // The two text passes every text graphic draws: the stroke (the text stroke colour laid over the
+    // whole text for the pass), then the fill in the runs' colours, or the gradient painted only where
+    // the glyphs are (a transparency layer over `gradientLayer`, the gradient drawn into
+    // `gradientBounds` after the context is moved by `gradientShift`). `drawGlyphs` draws the glyphs
+    // once with the layout manager in the current mode.
+    struct TextPassGradient {
+        QRectF layer;
+        QRectF bounds;
+        QPointF shift;
+        bool flip = true;
+    };
+    void drawTextStrokeAndFillPasses(cg::Context &context, ns::LayoutManager &lm, qsizetype textLength,
+                                     const std::function<void()> &drawGlyphs,
+                                     const TextPassGradient &gradient);
 
 private:
     void contentsChanged(const ns::Notification &notification);
@@ -272,6 +319,9 @@ private:
     std::atomic<double> lastTextVertialAlignmentOffset_{0};
     std::optional<ns::AttributedString> resizeStartContents_;
     double resizeStartWidth_ = 0;
+    bool wasEditing_ = false;
+    ns::Range wasEditingRange_;
+    qsizetype curveSelectionAnchor_ = 0;
 };
 
 // Registers the text graphic classes with the graphic class registry, the clipboard's text reader

@@ -1,6 +1,6 @@
 // The one registration call of the text folder: the text graphic classes join the graphic class
 // registry, so the shape layer and the archive make them by their stored names, and the text tool
-// joins the canvas.
+// joins the canvas; the shape layer's path-text tool makes its texts here.
 
 #include "document/GVDocument.h"
 #include "graphics/GVGraphic.h"
@@ -17,6 +17,10 @@ void GVTextRegister() {
     GVRegisterGraphicClass(QStringLiteral("TextArea"), [] { return std::make_shared<GVTextArea>(); });
     GVRegisterGraphicClass(QStringLiteral("CircleText"), [] { return std::make_shared<GVCircleText>(); });
     GVRegisterGraphicClass(QStringLiteral("BezierText"), [] { return std::make_shared<GVBezierText>(); });
+    // The path-text tool of the shape layer turns the shape under the click into a text on its path.
+    GVShapeLayer::setPathTextMaker([](const GVGraphicPtr &shape, QPointF click) -> GVGraphicPtr {
+        return GVBezierText::bezierTextAlongShape(shape, click);
+    });
     GVInstallTextTool();
     GVInstallTextPaste();
     GVRegisterTextPalette();

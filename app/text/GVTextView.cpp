@@ -63,10 +63,20 @@ QRectF GVTextView::caretRectForInputMethod() {
     auto area = textArea();
     if (!area || !canvas_) return ns::TextView::caretRectForInputMethod();
     const QRectF caret = caretRect();
-    // The caret's corners on the canvas (turned with the box), then in this widget.
+    // The caret's corners on the canvas (turned with the box, or standing on the circle or path the
+    // text follows), then in this widget.
+    std::vector<QPointF> onCanvas;
+    if (const auto bar = area->laysTextAlongACurve() ? area->insertionPointPath() : std::nullopt) {
+        for (const cg::PathElement &e : bar->elements())
+            if (e.type == cg::PathElementType::MoveTo || e.type == cg::PathElementType::LineTo)
+                onCanvas.push_back(e.points[0]);
+    } else {
+        for (const QPointF &p : {caret.topLeft(), caret.bottomLeft()})
+            onCanvas.push_back(area->convertEditorPointToCanvas(p));
+    }
     QPolygonF corners;
-    for (const QPointF &p : {caret.topLeft(), caret.bottomLeft()}) {
-        const QPointF view = canvas_->canvasViewPointForCanvasPoint(area->convertEditorPointToCanvas(p));
+    for (const QPointF &p : onCanvas) {
+        const QPointF view = canvas_->canvasViewPointForCanvasPoint(p);
         if (auto *c = dynamic_cast<GVCanvas *>(canvas_))
             corners << mapFrom(c, c->widgetPointFromViewPoint(view).toPoint());
         else

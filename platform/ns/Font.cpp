@@ -7,6 +7,7 @@
 #include "ns/TextLayoutScale.h"
 
 #include <QFontInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <cmath>
@@ -23,6 +24,14 @@ struct Font::Data {
     // QRawFont's engine keeps glyph caches; calls from the drawing queue and the main thread take
     // turns.
     mutable QMutex mutex;
+    // The outlines asked for so far (y down, as the engine gives them): loading an outline runs the
+    // face's glyph program, and text on a curve asks for every glyph's outline at each change.
+    mutable QHash<quint32, QPainterPath> outlines;
+    const QPainterPath &outline(quint32 glyph) const {
+        auto it = outlines.constFind(glyph);
+        if (it == outlines.constEnd()) it = outlines.insert(glyph, raw.pathForGlyph(glyph));
+        return *it;
+    }
 };
 
 namespace {
@@ -232,7 +241,7 @@ double Font::advanceForGlyph(quint32 glyph) const {
 QRectF Font::boundingRectForGlyph(quint32 glyph) const {
     if (!d_ || !d_->raw.isValid()) return {};
     QMutexLocker lock(&d_->mutex);
-    const QRectF r = d_->raw.pathForGlyph(glyph).boundingRect();
+    const QRectF r = d_->outline(glyph).boundingRect();
     // y down in Qt's outline: flip to y up.
     return QRectF(r.x(), -r.bottom(), r.width(), r.height());
 }
@@ -240,7 +249,7 @@ QRectF Font::boundingRectForGlyph(quint32 glyph) const {
 QPainterPath Font::outlineForGlyph(quint32 glyph) const {
     if (!d_ || !d_->raw.isValid()) return {};
     QMutexLocker lock(&d_->mutex);
-    return QTransform(1, 0, 0, -1, 0, 0).map(d_->raw.pathForGlyph(glyph));
+    return QTransform(1, 0, 0, -1, 0, 0).map(d_->outline(glyph));
 }
 
 Font Font::fontWithSize(double pointSize) const {

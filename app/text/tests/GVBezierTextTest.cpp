@@ -270,3 +270,34 @@ TEST(GVBezierText, DrawingPutsInkAtTheGlyphs) {
         EXPECT_GT(ink, box.width() * box.height() * 0.2) << g.glyphIndex;
     }
 }
+
+TEST(GVBezierText, TheOverlayShowsThePathRedWhileTheTextDoesNotFitAndTheStartHandle) {
+    const auto redAlong = [](GVBezierText &text) {
+        auto c = cg::BitmapContext::create(nullptr, 400, 300, 8, 0, cg::ColorSpace::sRGB(), kRGBA8);
+        text.drawSurfaceInCanvas(*c, true, true, cg::Color::rgb(0, 0, 1));
+        int red = 0;
+        for (size_t y = 0; y < 300; ++y)
+            for (size_t x = 0; x < 400; ++x) {
+                const uint8_t *p = c->scanLine(y) + x * 4;
+                red += p[0] > 200 && p[1] < 60 && p[2] < 60 && p[3] > 200;
+            }
+        return red;
+    };
+    PathText t(straightLine(), QString(60, QChar('m')));
+    t.graphic->setStartOffset(100);
+    t.graphic->textDidChange(); // measured as after typing
+    auto c = cg::BitmapContext::create(nullptr, 400, 300, 8, 0, cg::ColorSpace::sRGB(), kRGBA8);
+    t.graphic->drawInCanvas(*c);
+    ASSERT_TRUE(t.graphic->clipped());
+    EXPECT_GT(redAlong(*t.graphic), 250) << "the path is drawn red while the text does not fit";
+    t.graphic->setContents(ns::AttributedString(QStringLiteral("fits"), inFont(20)));
+    t.graphic->drawInCanvas(*c);
+    EXPECT_FALSE(t.graphic->clipped());
+    EXPECT_EQ(redAlong(*t.graphic), 0) << "the red goes once the text fits again";
+    // The start handle stands at the start offset, lifted off the path by half the tallest glyph.
+    double angle = -1;
+    const QPointF handle = t.graphic->offsetHandleLocation(&angle);
+    EXPECT_NEAR(angle, 0, 1e-9);
+    EXPECT_NEAR(handle.x(), 120, 0.5); // as near as the path is measured
+    EXPECT_NEAR(handle.y(), 100 + std::ceil(t.graphic->maxGlyphHeight() * 0.5), 1e-6);
+}

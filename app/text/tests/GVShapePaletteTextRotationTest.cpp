@@ -64,11 +64,15 @@ TEST(GVShapePaletteTextRotation, TheSliderReleaseCommitsTextOnAPath) {
     EXPECT_TRUE(text->inChangeTransaction()) << "the drag keeps the text's transaction open";
     QTest::mouseRelease(slider, Qt::LeftButton, {}, centre + QPoint(-10, 0));
     EXPECT_FALSE(text->inChangeTransaction()) << "the release commits the text on the path too";
-    EXPECT_NEAR(text->angle(), 90, 1e-9);
+    // The text has no angle of its own: its path turned, from across the layer to up and down it.
+    const QRectF turned = text->pathShape()->bounds();
+    EXPECT_NEAR(turned.width(), 0, 1e-6);
+    EXPECT_NEAR(turned.height(), 360, 1e-6);
     QCoreApplication::processEvents();
     ASSERT_TRUE(document->undoManager()->canUndo());
     document->undoManager()->undo();
-    EXPECT_NEAR(text->angle(), 0, 1e-9);
+    EXPECT_NEAR(text->pathShape()->bounds().width(), 360, 1e-6);
+    EXPECT_NEAR(text->pathShape()->bounds().height(), 0, 1e-6);
 
     closeTestDocumentWindow(controller, document);
     ns::setScreenOverrideForTesting(nullptr);

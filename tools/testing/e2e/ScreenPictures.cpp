@@ -238,4 +238,14 @@ QColor dominantColor(const QImage &image, const QRect &rect) {
     return QColor::fromRgb(best);
 }
 
+int darkPixels(const QImage &image, const QRect &area) {
+    int dark = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() + c.green() + c.blue() < 200) ++dark;
+        }
+    return dark;
+}
+
 } // namespace e2e

@@ -58,4 +58,8 @@ int countColor(const QImage &image, QColor color, int tolerance = 6);
 // The most frequent colour in a rectangle of the image.
 QColor dominantColor(const QImage &image, const QRect &rect);
 
+// How many pixels of the rectangle (clipped to the image) are dark: the sum of their red, green and
+// blue below 200, as black text anti-aliased over the test photo's colours is.
+int darkPixels(const QImage &image, const QRect &area);
+
 } // namespace e2e

@@ -23,17 +23,6 @@ protected:
         return e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
     }
 
-    // How many pixels of the rectangle are dark (black text, anti-aliased, over the photo's colours).
-    static int darkPixels(const QImage &screen, const QRect &area) {
-        int dark = 0;
-        for (int y = std::max(0, area.top()); y <= std::min(screen.height() - 1, area.bottom()); ++y)
-            for (int x = std::max(0, area.left()); x <= std::min(screen.width() - 1, area.right()); ++x) {
-                const QColor c = screen.pixelColor(x, y);
-                if (c.red() + c.green() + c.blue() < 200) ++dark;
-            }
-        return dark;
-    }
-
     // Presses a key until the condition holds, at most `times` times.
     bool pressUntil(const QString &keys, const std::function<bool()> &condition, int times) {
         for (int attempt = 0; attempt < times; ++attempt) {
@@ -57,11 +46,12 @@ TEST_F(TextJourney, TypedTextShowsWhereTheClickWasUndoesAndIsSaved) {
     session().key(QStringLiteral("t"));
     const QPoint at(place.left() + place.width() / 4, place.top() + place.height() / 3);
     const QRect textArea(at.x() - 4, at.y() - 40, 260, 80);
-    ASSERT_EQ(darkPixels(session().grabScreen(), textArea), 0) << "the photo is dark where the text goes";
+    ASSERT_EQ(e2e::darkPixels(session().grabScreen(), textArea), 0)
+        << "the photo is dark where the text goes";
     session().click(at);
     session().type(QStringLiteral("Hello"));
     const bool typed =
-        E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), textArea) > 25; }, 10000);
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), textArea) > 25; }, 10000);
     // The editing ring: the focus colour over the photo's red.
     const auto ringPixels = [&](const QImage &screen) {
         int ring = 0;
@@ -80,7 +70,7 @@ TEST_F(TextJourney, TypedTextShowsWhereTheClickWasUndoesAndIsSaved) {
     // Escape ends the typing; the text stays.
     session().key(QStringLiteral("Escape"));
     E2ESession::waitUntil([] { return false; }, 600); // the caret's blink may still be on screen
-    const int afterEscape = darkPixels(session().grabSettledScreen(), textArea);
+    const int afterEscape = e2e::darkPixels(session().grabSettledScreen(), textArea);
     session().screenshot(QStringLiteral("typed"));
     EXPECT_GT(afterEscape, 25) << "Escape took the text away";
     // The editing ring went with the editing; the text stays selected, so its thin frame and its eight
@@ -91,16 +81,16 @@ TEST_F(TextJourney, TypedTextShowsWhereTheClickWasUndoesAndIsSaved) {
 
     // Undo takes the text away (the typing, then the new text), Redo brings it back.
     EXPECT_TRUE(pressUntil(
-        QStringLiteral("ctrl+z"), [&] { return darkPixels(session().grabScreen(), textArea) == 0; }, 6))
+        QStringLiteral("ctrl+z"), [&] { return e2e::darkPixels(session().grabScreen(), textArea) == 0; }, 6))
         << "Undo left the text: " << session().screenshot(QStringLiteral("undone")).toStdString();
     session().screenshot(QStringLiteral("undone"));
     EXPECT_TRUE(pressUntil(
         QStringLiteral("ctrl+shift+z"),
-        [&] { return darkPixels(session().grabScreen(), textArea) > afterEscape / 2; }, 6))
+        [&] { return e2e::darkPixels(session().grabScreen(), textArea) > afterEscape / 2; }, 6))
         << "Redo did not bring the text back: "
         << session().screenshot(QStringLiteral("redone")).toStdString();
     E2ESession::waitUntil(
-        [&] { return darkPixels(session().grabScreen(), textArea) >= afterEscape * 9 / 10; }, 5000);
+        [&] { return e2e::darkPixels(session().grabScreen(), textArea) >= afterEscape * 9 / 10; }, 5000);
     session().screenshot(QStringLiteral("redone"));
 
     // Saved as an Orvia document: a text layer above the photo, and the text in the composite.
@@ -114,7 +104,7 @@ TEST_F(TextJourney, TypedTextShowsWhereTheClickWasUndoesAndIsSaved) {
     const QRect inImage(int((textArea.left() - place.left()) * toImage),
                         int((textArea.top() - place.top()) * toImage), int(textArea.width() * toImage),
                         int(textArea.height() * toImage));
-    EXPECT_GT(darkPixels(file.composite, inImage), 20) << "the stored composite has no text";
+    EXPECT_GT(e2e::darkPixels(file.composite, inImage), 20) << "the stored composite has no text";
 
     // Closed and opened again: the text shows where it was.
     session().display().requestClose(session().windowTitled(QStringLiteral("harbour")).id);
@@ -129,7 +119,7 @@ TEST_F(TextJourney, TypedTextShowsWhereTheClickWasUndoesAndIsSaved) {
                           again.top() + int((textArea.top() - place.top()) * scale),
                           int(textArea.width() * scale), int(textArea.height() * scale));
     EXPECT_TRUE(
-        E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), textAgain) > 20; }, 10000))
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), textAgain) > 20; }, 10000))
         << session().screenshot(QStringLiteral("reopened")).toStdString();
     session().screenshot(QStringLiteral("reopened"));
     EXPECT_TRUE(session().isRunning());

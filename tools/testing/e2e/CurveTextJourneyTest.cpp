@@ -1,0 +1,139 @@
+// Text on a circle and text on a path on a photo: the circle-text tool (T twice) and a click make a
+// circle, typed letters stand round it; a rectangle drawn below it becomes the path of a text with the
+// path-text tool (T three times) and a click on its edge; the circle's radius handle dragged inwards
+// shrinks the circle and Undo brings the radius back; saved, the document holds both texts with
+// their geometry and shows them again when opened. A box text typed beside them shows the three kinds
+// of text on one screen.
+#include "Journey.h"
+#include "OrviaFile.h"
+
+#include <QImage>
+
+namespace {
+
+class CurveTextJourney : public Journey {
+protected:
+    QRect photoPlace(const QString &title) {
+        const X11Display::Window window = session().windowTitled(title);
+        return e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(1)).bounds;
+    }
+};
+
+TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReopened) {
+    const QString photo = writeCameraJpeg(QStringLiteral("plaza.jpg"), QSize(1600, 1200), 1);
+    ASSERT_TRUE(launchWithPhoto(photo, 1, 4.0 / 3.0, 0.1));
+    const QString title = QStringLiteral("^plaza\\.jpg");
+    const QRect place = photoPlace(title);
+    ASSERT_FALSE(place.isEmpty());
+    auto at = [&](double fx, double fy) {
+        return QPoint(place.left() + int(place.width() * fx), place.top() + int(place.height() * fy));
+    };
+    const double toScreen = place.width() / 1600.0;
+
+    // A circle of a third of the photo's height around the click, typed into at once. The new text is
+    // centred on the circle's top.
+    session().click(place.center());
+    session().key(QStringLiteral("d"));
+    session().key(QStringLiteral("t"));
+    session().key(QStringLiteral("t"));
+    const QPoint centre = at(0.5, 0.6);
+    const int radius = int(std::floor(1200 / 3.0) * toScreen);
+    const QRect top(centre.x() - radius / 2, centre.y() - radius - 50, radius, 60);
+    ASSERT_EQ(e2e::darkPixels(session().grabScreen(), top), 0) << "the photo is dark where the text goes";
+    session().click(centre);
+    session().type(QStringLiteral("Hello round the plaza"));
+    ASSERT_TRUE(
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), top) > 40; }, 10000))
+        << "no letters stand on the circle: "
+        << session().screenshot(QStringLiteral("no-circle-text")).toStdString();
+    session().screenshot(QStringLiteral("circle-typing"));
+
+    // The radius handle (right of the centre) dragged half way in: the circle and its letters shrink.
+    session().drag({QPoint(centre.x() + radius, centre.y()), QPoint(centre.x() + radius * 3 / 4, centre.y()),
+                    QPoint(centre.x() + radius / 2, centre.y())},
+                   [&] { session().screenshot(QStringLiteral("radius-held")); });
+    const QRect nearer(centre.x() - radius / 4, centre.y() - radius / 2 - 45, radius / 2, 50);
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), nearer) > 30; }, 10000))
+        << "the radius drag left the letters where they were: "
+        << session().screenshot(QStringLiteral("not-shrunk")).toStdString();
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), top) == 0; }, 5000));
+    session().screenshot(QStringLiteral("radius-dragged"));
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), top) > 40; }, 10000))
+        << "Undo did not give the radius back: "
+        << session().screenshot(QStringLiteral("not-undone")).toStdString();
+    session().screenshot(QStringLiteral("radius-undone"));
+    session().key(QStringLiteral("Escape"));
+
+    // A rectangle near the bottom, then the path-text tool and a click on its lower edge.
+    session().key(QStringLiteral("r"));
+    session().drag(at(0.1, 0.86), at(0.9, 0.96));
+    session().key(QStringLiteral("t"));
+    session().key(QStringLiteral("t"));
+    session().key(QStringLiteral("t"));
+    session().click(at(0.2, 0.96));
+    // The rectangle gave its outline to the text: around it only the path, its handle and the caret.
+    const QRect around(at(0.1, 0.86).x() - 40, at(0.1, 0.86).y() - 40, int(place.width() * 0.8) + 80,
+                       int(place.height() * 0.1) + 80);
+    QImage converted;
+    E2ESession::waitUntil([&] { return !(converted = session().grabSettledScreen()).isNull(); }, 5000);
+    const int beforeTyping = e2e::darkPixels(converted.isNull() ? session().grabScreen() : converted, around);
+    session().screenshot(QStringLiteral("path-made"));
+    session().type(QStringLiteral("Along the edge"));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return e2e::darkPixels(session().grabScreen(), around) > beforeTyping + 150; }, 10000))
+        << "no letters along the rectangle's outline: "
+        << session().screenshot(QStringLiteral("no-path-text")).toStdString();
+    session().screenshot(QStringLiteral("path-typing"));
+    session().key(QStringLiteral("Escape"));
+
+    // A box text beside them, typed with the text tool and its last word selected: the three kinds of
+    // text on one screen.
+    session().key(QStringLiteral("v"));
+    session().key(QStringLiteral("t"));
+    const QRect boxArea(at(0.06, 0.3).x() - 4, at(0.06, 0.3).y() - 40, int(place.width() * 0.25), 80);
+    session().click(at(0.06, 0.3));
+    session().type(QStringLiteral("Box text"));
+    for (int i = 0; i < 4; ++i)
+        session().key(QStringLiteral("shift+Left"));
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), boxArea) > 40; }, 10000))
+        << "the box text does not show: "
+        << session().screenshot(QStringLiteral("no-box-text")).toStdString();
+    session().screenshot(QStringLiteral("three-texts"));
+    session().key(QStringLiteral("Escape"));
+
+    // Saved: both texts with their geometry.
+    const QString saved = session().filePath(QStringLiteral("plaza.orvia"));
+    ASSERT_TRUE(saveAs(saved));
+    const QString data = QString::fromLatin1(OrviaFile::layerData(saved, QStringLiteral("Shape Layer")));
+    EXPECT_TRUE(data.contains(QStringLiteral("CircleText"))) << data.left(400).toStdString();
+    EXPECT_TRUE(data.contains(QStringLiteral("BezierText")));
+    EXPECT_TRUE(data.contains(QStringLiteral("StartOffset")));
+    EXPECT_TRUE(data.contains(QStringLiteral("PathDict")));
+    EXPECT_TRUE(data.contains(QStringLiteral("Location")));
+    EXPECT_TRUE(data.contains(QStringLiteral("Invert")));
+
+    // Closed and opened again: the letters round the circle show where they were.
+    session().display().requestClose(session().windowTitled(QStringLiteral("plaza")).id);
+    ASSERT_TRUE(session().waitForNoWindow(QStringLiteral("plaza")));
+    ASSERT_TRUE(openFromFileManager({saved}));
+    ASSERT_NE(session().waitForWindow(QStringLiteral("^plaza\\.orvia")).id, 0u);
+    ASSERT_TRUE(
+        waitForPhoto(QStringLiteral("^plaza\\.orvia"), 1, 4.0 / 3.0, 0.1, QStringLiteral("reopened-photo")));
+    const QRect again = photoPlace(QStringLiteral("^plaza\\.orvia"));
+    const double scale = double(again.width()) / place.width();
+    const QRect topAgain(again.left() + int((top.left() - place.left()) * scale),
+                         again.top() + int((top.top() - place.top()) * scale), int(top.width() * scale),
+                         int(top.height() * scale));
+    EXPECT_TRUE(
+        E2ESession::waitUntil([&] { return e2e::darkPixels(session().grabScreen(), topAgain) > 20; }, 10000))
+        << session().screenshot(QStringLiteral("reopened")).toStdString();
+    session().screenshot(QStringLiteral("reopened"));
+    EXPECT_TRUE(session().isRunning());
+}
+
+} // namespace
