@@ -91,6 +91,18 @@ const std::map<QString, Command> &commands() {
          {[](GVShapeLayer &l) { l.divideSelectedShapesAction(); }, 2}},
         {QStringLiteral("xorSelectedShapesAction:"),
          {[](GVShapeLayer &l) { l.xorSelectedShapesAction(); }, 2}},
+        {QStringLiteral("convertSelectedShapeToBezier:"),
+         {[](GVShapeLayer &l) { l.convertSelectedShapeToBezier(); }, 1}},
+        {QStringLiteral("reversePathsForSelectedShapes:"),
+         {[](GVShapeLayer &l) { l.reversePathsForSelectedShapes(); }, 1}},
+        {QStringLiteral("simplifyPathsForSelectedShapes:"),
+         {[](GVShapeLayer &l) { l.simplifyPathsForSelectedShapes(); }, 1}},
+        {QStringLiteral("smoothPathsForSelectedShapes:"),
+         {[](GVShapeLayer &l) { l.smoothPathsForSelectedShapes(); }, 1}},
+        {QStringLiteral("outlinePathsForSelectedShapes:"),
+         {[](GVShapeLayer &l) { l.outlinePathsForSelectedShapes(); }, 1}},
+        {QStringLiteral("closePathAction:"), {[](GVShapeLayer &l) { l.closePathAction(); }, 1}},
+        {QStringLiteral("openPathAction:"), {[](GVShapeLayer &l) { l.openPathAction(); }, 1}},
     };
     return table;
 }

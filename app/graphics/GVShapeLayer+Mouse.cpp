@@ -6,7 +6,10 @@
 
 #include "foundation/GVRotation.h"
 #include "foundation/KLLocalizedString.h"
+#include "graphics/GVArrowShape.h"
 #include "graphics/GVBoxedShape.h"
+#include "graphics/GVFreehandBezierShape.h"
+#include "graphics/GVSimpleLineShape.h"
 #include "graphics/GVStarShape.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayerCanvasServices.h"
@@ -23,6 +26,9 @@ namespace {
 
 constexpr int kOvalTool = 1;
 constexpr int kRectangleTool = 2;
+constexpr int kLineTool = 4;
+constexpr int kArrowTool = 18;
+constexpr int kFreehandTool = 41;
 constexpr int kStarTool = 33;
 constexpr int kPolygonTool = 46;
 constexpr int kGradientTool = 14;
@@ -60,6 +66,12 @@ std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
         return [] { return std::make_shared<GVStarShape>(); };
     case kPolygonTool:
         return [] { return std::make_shared<GVPolygonShape>(); };
+    case kLineTool:
+        return [] { return std::make_shared<GVSimpleLineShape>(); };
+    case kArrowTool:
+        return [] { return std::make_shared<GVArrowShape>(); };
+    case kFreehandTool:
+        return [] { return std::make_shared<GVFreehandBezierShape>(); };
     default:
         return nullptr;
     }
@@ -87,6 +99,11 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
         selectAndTrackMouseWithEvent(event, canvas);
         return;
     }
+    if (tool == kGradientTool) {
+        beginGradientEditWithEvent(event, canvas);
+        return;
+    }
+    if (handleMultipleClickWithEvent(event, canvas)) return;
     if (make) {
         if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
         clearSelection();
