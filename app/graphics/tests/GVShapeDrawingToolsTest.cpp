@@ -1,7 +1,7 @@
 // The line, freehand and arrow tools and the arrow's handles, replayed through the scripted canvas: what
 // each drag makes or changes, its modifiers and keys, and the one named undo step it leaves.
 
-#include "ShapeMouseTestSupport.h"
+#include "ShapePaletteTestSupport.h"
 #include "graphics/GVArrowShape.h"
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVFreehandBezierShape.h"
@@ -16,53 +16,6 @@
 #include <cmath>
 
 namespace {
-
-// The palette part the layer reads: the placeholder whose style new graphics take, the active colour.
-class FakePalette : public GVShapePaletteInterface {
-public:
-    qint64 selectedToolTag() const override { return 0; }
-    void setSelectedToolTag(qint64) override {}
-    QString currentGraphicClass() const override { return {}; }
-    const std::shared_ptr<GVMockGraphic> &placeholderGraphic() const override { return placeholder; }
-    const std::vector<GVGraphicPtr> &listeningGraphics() const override { return listening; }
-    GVGraphicPtr selectedGraphic() const override { return selected; }
-    void setSelectedGraphic(const GVGraphicPtr &graphic) override { selected = graphic; }
-    void registerShapeChangeGraphic(const GVGraphicPtr &) override {}
-    void unregisterShapeChangeGraphic(const GVGraphicPtr &) override {}
-    void updateShapeSelectionInfo() override {}
-    void updateShapeSelectionBounds() override {}
-    void toggleShapeProcessorPalette() override {}
-    cg::Color fillColor() const override { return cg::Color::rgb(0, 0, 0); }
-    cg::Color strokeColor() const override { return cg::Color::rgb(0, 0, 0); }
-    void setFillColor(const cg::Color &, bool) override {}
-    void setStrokeColor(const cg::Color &, bool) override {}
-    void setActiveColor(const cg::Color &color) override { activeColors.push_back(color); }
-    std::shared_ptr<GVGradientConfig> gradientPaletteConfiguration() const override { return nullptr; }
-    std::shared_ptr<GVLayer> addShapeLayer() override { return nullptr; }
-    void rasterizeShapeLayer() override {}
-
-    std::shared_ptr<GVMockGraphic> placeholder = std::make_shared<GVMockGraphic>();
-    std::vector<GVGraphicPtr> listening;
-    GVGraphicPtr selected;
-    std::vector<cg::Color> activeColors;
-};
-
-// A mouse fixture whose document has a palette with a fill-only style.
-struct ToolFixture : MouseFixture {
-    FakePalette palette;
-    ToolFixture() {
-        palette.placeholder->setDrawsFill(true);
-        palette.placeholder->setFillColor(cg::Color::rgb(0.2, 0.4, 0.8));
-        palette.placeholder->setDrawsStroke(false);
-        palette.placeholder->setStrokeWidth(0);
-        GVShapePaletteInterface::installProvider([this](const GVDocumentInterface *) { return &palette; });
-    }
-    ~ToolFixture() { GVShapePaletteInterface::installProvider(nullptr); }
-    std::shared_ptr<GVBezierShape> onlyBezierShape() const {
-        if (layer->graphicCount() != 1) return nullptr;
-        return std::dynamic_pointer_cast<GVBezierShape>(layer->firstGraphic());
-    }
-};
 
 // The distance from a point to the outline of a path (flattened finely).
 double distanceToPath(QPointF point, const cg::Path &path) {
@@ -458,4 +411,17 @@ TEST(GVShapeDrawingTools, ASelectedArrowIsEditedThroughItsHandleRegions) {
     EXPECT_EQ(f.undo().undoActionName(), QStringLiteral("Arrow Bend"));
     f.undo().undo();
     EXPECT_EQ(one->bendPoint(), QPointF(35, 10));
+}
+
+TEST(GVShapeDrawingTools, TheDrawingCopyOfAnArrowInADragShowsTheWorkingPoints) {
+    auto arrow = arrowFrom(QPointF(0, 0), QPointF(100, 0), 1);
+    arrow->beginChangeTransaction();
+    arrow->setDirectBendPoint(QPointF(50, 40));
+    arrow->setDirectEnd(QPointF(90, 10));
+    const auto copy = std::dynamic_pointer_cast<GVArrowShape>(arrow->copy());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->bendPoint(), QPointF(50, 40)) << "the layer redraws the arrow live while it is bent";
+    EXPECT_EQ(copy->end(), QPointF(90, 10));
+    arrow->commitChangeTransaction();
+    EXPECT_EQ(arrow->bendPoint(), QPointF(50, 40));
 }
