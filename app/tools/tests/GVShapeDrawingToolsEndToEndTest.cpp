@@ -11,6 +11,7 @@
 #include "graphics/GVArrowShape.h"
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVShapeLayer.h"
+#include "ns/Pasteboard.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 #include "shell/GVDefaults.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineF>
+#include <QMimeData>
 #include <QPolygonF>
 #include <cmath>
 
@@ -241,4 +243,53 @@ TEST_F(ShapeDrawingToolsEndToEnd, AnArrowIsDraggedOutAndBentByItsBendPoint) {
     EXPECT_TRUE(drawnAt(layer, QPointF(200, 200)));
     redo();
     EXPECT_EQ(arrow->bendPoint(), QPointF(200, 260));
+}
+
+TEST_F(ShapeDrawingToolsEndToEnd, AColourDroppedOnAGraphicFillsItOpaquelyAndOnEmptyCanvasDoesNothing) {
+    palette->setSelectedToolTag(2);
+    trace(canvas, {{100, 100}, {150, 130}, {200, 160}});
+    auto layer = shapeLayer();
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->graphicCount(), 1u);
+    const GVGraphicPtr rectangle = layer->firstGraphic();
+    const cg::Color fill = rectangle->fillColor();
+    auto *data = new QMimeData;
+    data->setColorData(QColor(0, 200, 0, 128));
+    auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
+    pasteboard->setMimeData(data);
+    delete data;
+    EXPECT_FALSE(canvas->dragOperationForPasteboard(*pasteboard, {300, 250})) << "empty canvas";
+    canvas->concludeDrop(*pasteboard, {300, 250}, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rectangle->fillColor(), fill);
+    EXPECT_EQ(undoName(), QStringLiteral("Create Rectangle")) << "the drop on empty canvas left no step";
+
+    EXPECT_TRUE(canvas->dragOperationForPasteboard(*pasteboard, {150, 130}));
+    canvas->concludeDrop(*pasteboard, {150.6, 130.4}, false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rectangle->fillColor().toQColor(), QColor(0, 200, 0)) << "opaque";
+    EXPECT_EQ(undoName(), QStringLiteral("Set Fill Color"));
+    EXPECT_EQ(renderPixels(layer->CIImage(), QRectF(150, 130, 1, 1)).bytes,
+              (std::vector<uint8_t>{0, 200, 0, 255}));
+    undo();
+    EXPECT_EQ(rectangle->fillColor(), fill);
+}
+
+TEST_F(ShapeDrawingToolsEndToEnd, ADoubleClickOnARectangleConvertsItAndSwitchesToTheAnchorTool) {
+    palette->setSelectedToolTag(2);
+    trace(canvas, {{100, 100}, {150, 130}, {200, 160}});
+    auto layer = shapeLayer();
+    ASSERT_TRUE(layer);
+    palette->setSelectedToolTag(16);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, widgetPoint(canvas, QPointF(150, 130)));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(layer->graphicCount(), 1u);
+    const auto shape = std::dynamic_pointer_cast<GVBezierShape>(layer->firstGraphic());
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->bounds(), QRectF(100, 100, 100, 60));
+    EXPECT_EQ(layer->selectedGraphics(), std::vector<GVGraphicPtr>{shape});
+    EXPECT_EQ(palette->selectedToolTag(), 34);
+    EXPECT_EQ(renderPixels(layer->CIImage(), QRectF(150, 130, 1, 1)).bytes,
+              (std::vector<uint8_t>{0, 128, 255, 255}))
+        << "drawn as the rectangle was";
 }
