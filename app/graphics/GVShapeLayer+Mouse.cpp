@@ -33,6 +33,7 @@ constexpr int kStarTool = 33;
 constexpr int kPolygonTool = 46;
 constexpr int kGradientTool = 14;
 constexpr int kMoveTool = 16;
+constexpr int kAnchorSelectTool = 34;
 
 constexpr quint64 kDragOrUp =
     ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
@@ -103,7 +104,8 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
         beginGradientEditWithEvent(event, canvas);
         return;
     }
-    if (handleMultipleClickWithEvent(event, canvas)) return;
+    // The anchor tool takes its own clicks (a second click there edits anchors).
+    if (tool != kAnchorSelectTool && handleMultipleClickWithEvent(event, canvas)) return;
     if (make) {
         if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
         clearSelection();

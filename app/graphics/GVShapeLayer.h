@@ -425,6 +425,10 @@ public:
     void distributeSelectedGraphics(int axis, int anchor);
     // Removes the selected graphics (every graphic when none is selected), one step "Delete".
     void deleteAction() override;
+    // The selected graphics (every graphic when none is selected) removed as one step "Delete"; with
+    // cull, deleting the lone text graphic of a layer also removes the layer from its group when the
+    // group holds other layers.
+    void deleteShapesAndShouldCullLayer(bool cull);
     // Copies of the selected graphics moved by (10, -10) (kept on the canvas), inserted at their
     // sources' places and selected in their stead; one step "Duplicate".
     void duplicateSelectedShapes();

@@ -383,3 +383,43 @@ TEST(GVShapeLayerConversions, AnEngineFailureIsToldApartFromAnEmptyResultAndChan
         EXPECT_EQ(f.layer->graphicCount(), 2u);
     }
 }
+
+TEST(GVShapeLayerColours, DeletingTheLoneTextOfALayerRemovesTheLayerWhenItsGroupHoldsOthers) {
+    struct Case {
+        const char *name;
+        bool otherLayer;
+        bool cull;
+        bool layerRemoved;
+    };
+    const Case cases[] = {
+        {"the group holds another layer", true, true, true},
+        {"without culling (the boolean operations)", true, false, false},
+        {"the group's only layer", false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFixture f;
+        if (c.otherLayer)
+            f.document->base->addLayer(GVShapeLayer::layerWithSize(QSizeF(120, 90), f.document));
+        auto text = std::make_shared<TestTextGraphic>();
+        text->setBounds(QRectF(10, 10, 40, 20));
+        f.layer->setGraphicsIgnoringUndo({text});
+        f.layer->selectGraphic(text);
+        f.undo().removeAllActions();
+        EXPECT_TRUE(recordsStep(f.undo(), [&] { f.layer->deleteShapesAndShouldCullLayer(c.cull); }));
+        EXPECT_EQ(f.layer->graphicCount(), 0u);
+        const auto &layers = f.document->base->layers();
+        const bool present = std::find(layers.begin(), layers.end(), f.layer) != layers.end();
+        EXPECT_EQ(present, !c.layerRemoved);
+    }
+    // Two graphics: the layer stays whatever is deleted.
+    ToolFixture f;
+    f.document->base->addLayer(GVShapeLayer::layerWithSize(QSizeF(120, 90), f.document));
+    auto text = std::make_shared<TestTextGraphic>();
+    f.layer->setGraphicsIgnoringUndo({text, rectangleAt(QRectF(60, 60, 10, 10), cg::Color::rgb(1, 0, 0))});
+    f.layer->selectGraphic(text);
+    f.layer->deleteAction();
+    EXPECT_EQ(f.layer->graphicCount(), 1u);
+    EXPECT_NE(std::find(f.document->base->layers().begin(), f.document->base->layers().end(), f.layer),
+              f.document->base->layers().end());
+}
