@@ -55,6 +55,15 @@ void GVCanvas::hideBubbleWindow() {
     GVHideBubbleWindow();
 }
 
+void GVCanvas::bubbleWindowWithCanvasLocationOverCursor(QPointF point) {
+    auto document = this->document();
+    const QPointF user = document ? document->convertPointToUserCoordinates(point) : point;
+    const double resolution = document && document->dpi().width() > 0 ? document->dpi().width() : 72;
+    const int unit = int(GVDocument::rulerUnit());
+    lastLayerBubbleText_ = GVCanvasLocationBubbleText(unit, user.x(), user.y(), resolution);
+    GVBubleWindowWithCanvasLocationOverCursor(unit, user.x(), user.y(), retinaScale(), resolution);
+}
+
 double GVCanvas::convertYOffsetToUserCoordinates(double offset) const {
     auto document = this->document();
     return document ? document->convertYOffsetToUserCoordinates(offset) : offset;

@@ -466,6 +466,7 @@ public:
     void cleanupInCanvas(GVSnapShapeInterface &shape) override;
     void bubbleWindowWithTextOverCursor(const QString &text) override;
     void hideBubbleWindow() override;
+    void bubbleWindowWithCanvasLocationOverCursor(QPointF point) override;
     double convertYOffsetToUserCoordinates(double offset) const override;
     QString formatedStringForPixelsToUnit(long pixels) const override;
     void updateCanvasSizeLabel() override;
@@ -491,9 +492,9 @@ public:
     // event is worked on again.
     GVEventPtr nextEventMatchingMaskDiscardIfSlow(quint64 mask, const GVEventPtr &previous,
                                                   QPointF *canvasPoint, int options = 0);
-    int eventSnapOption() const;
-    QPointF snapPoint(QPointF point);
-    void cleanupSnapGuides();
+    int eventSnapOption() const override;
+    QPointF snapPoint(QPointF point) override;
+    void cleanupSnapGuides() override;
     std::shared_ptr<GVSnapShape> eventSnapShape() const;
     void dropEventSnapShape();
     std::shared_ptr<GVSnapShapeInterface> newSnapShape() override;

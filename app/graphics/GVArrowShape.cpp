@@ -64,11 +64,12 @@ GVArrowShape::GVArrowShape() {
 GVGraphicPtr GVArrowShape::copy() const {
     auto c = std::make_shared<GVArrowShape>();
     copyBaseInto(*c);
-    c->setStart(start_);
-    c->setEnd(end_);
-    c->setBendPoint(bendPoint_);
+    // The points shown now: a copy made during a drag (the drawing pass's) draws the working points.
+    c->setStart(start());
+    c->setEnd(end());
+    c->setBendPoint(bendPoint());
     c->setArrowShapeStyle(arrowShapeStyle_);
-    c->setPointLength(pointLength_);
+    c->setPointLength(pointLength());
     c->setHasStartArrow(hasStartArrow_);
     c->setHasEndArrow(hasEndArrow_);
     return c;

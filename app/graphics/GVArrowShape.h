@@ -98,6 +98,33 @@ public:
     void directStartPointDidMove() { directPointDidMoveWasStart(true); }
     void moveGradientConfigToMatchChange();
 
+    // ---- On the canvas (GVArrowShape+Handles.cpp) ----
+    // The creating drag: the press (floored, snapped) is both ends and the end follows the pointer. A
+    // bendable arrow without a stroke first gets a visible one. A press released where it began keeps
+    // nothing.
+    bool createWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    // The stroke width a bendable arrow drawn without a stroke gets on a canvas: a width below 1 % of
+    // the shorter side becomes that 1 % halved, rounded up and doubled; at least 4.
+    static double visibleBendableStrokeWidth(double width, QSizeF canvasSize);
+    // Drags the end (or the start) point; Shift keeps it on the horizontal, vertical or diagonal through
+    // the other end, pixel snapping floors it. Answers yes at the mouse-up, no when a key ended it (the
+    // positions reached are kept either way).
+    bool beginMovingPoint(bool movesEnd, quint64 flags, GVLayerCanvasServices &canvas);
+    // The classic head's length by its handle: 2 … the distance between the ends.
+    void beginChangingPointLength(QPointF pressed, GVLayerCanvasServices &canvas);
+    static double headLengthForDrag(QPointF start, QPointF end, QPointF mouse, double grip);
+    // The bendable arrow's bend point; it stays 4.5 stroke widths away from either end.
+    void beginChangingBendPoint(GVLayerCanvasServices &canvas);
+    QPointF bendPointForDrag(QPointF point) const;
+    // The arrow's own handles replace the knobs of its box: the bend point (or the head's), the start
+    // and the end. None with the zoom tool, nor with several graphics selected unless with the anchor
+    // tool.
+    bool offersBoxKnobs() const override { return false; }
+    std::vector<GVGraphicHandleRegion> handleRegions(const GVLayerCanvasServices &canvas) override;
+    QRectF surfaceDrawingBoundsCS() const override;
+    void drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
+                             const cg::Color &highlightColor) override;
+
     // ---- Transactions, changes, drawing hooks ----
     void beginChangeTransaction() override;
     void commitChangeTransaction() override;
@@ -114,6 +141,7 @@ public:
                                         ns::Error *error) override;
 
 private:
+    void updateWorkingGradientForPointDrag(QPointF fixed, QPointF origin0);
     void clearArrowCaches() const;
     KLBezierPathRef classicOutline() const;
 

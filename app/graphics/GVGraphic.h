@@ -300,6 +300,9 @@ public:
     // ":html:" prefixes, or the format "markdown" or "html", read the value as rich text. Graphics that
     // hold no text ignore it.
     virtual void replaceTextWithAutomationString(const QString & /*string*/, const QString & /*format*/) {}
+    // The outline of every glyph in order (canvas coordinates, turned with the graphic), as the
+    // conversion into bezier shapes makes one shape of each; none for graphics without text.
+    virtual std::vector<cg::Path> glyphOutlinePaths() const { return {}; }
     virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
     virtual void endEditingInView(GVLayerCanvasServices *) {}
     // A press on the canvas while the graphic is edited in place (the shape layer offers it first):

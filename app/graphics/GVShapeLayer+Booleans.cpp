@@ -8,9 +8,11 @@
 #include "foundation/GVLog.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
+#include "graphics/GVArrowShape.h"
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "layers/GVDocumentInterface.h"
+#include "layers/GVDrawingContext.h"
 #include "layers/GVLayerCanvasServices.h"
 
 #include <cmath>
@@ -18,6 +20,7 @@
 namespace {
 
 const char *noIntersectionMessage = "Sorry, but there is no intersection between the selected shapes.";
+const char *engineFailureMessage = "The shapes could not be combined.";
 
 bool usable(const GVGraphic &g) {
     const QRectF b = g.bounds();
@@ -42,7 +45,10 @@ bool GVShapeLayer::selectedShapesOverlap() const {
 GVGraphicPtr GVShapeLayer::bezierShapeFromGraphic(const GVGraphicPtr &graphic) const {
     if (!graphic) return nullptr;
     if (isBezierShape(*graphic)) return graphic;
+    // While converting, a bendable arrow answers its outline with the heads, not its centre line.
+    GVDrawingContext::push()->setIsConvertingShapeToBeizer(true);
     KLBezierPathRef path = graphic->klBezierPath();
+    GVDrawingContext::pop();
     if (!path || path->elementCount() == 0) return nullptr;
     path = path->copy();
     if (graphic->className() == QLatin1String("Circle")) path->closePath();
@@ -50,6 +56,18 @@ GVGraphicPtr GVShapeLayer::bezierShapeFromGraphic(const GVGraphicPtr &graphic) c
     shape->setDocument(graphic->document());
     shape->setKLPath(path);
     shape->takeValuesFromGraphic(graphic.get(), false);
+    if (graphic->isTextArea()) {
+        shape->setStrokeWidth(graphic->textStroke());
+        if (graphic->textStroke() > 0.1) shape->setDrawsStroke(true);
+        if (!graphic->drawsFill() && std::abs(graphic->textStroke()) <= 1e-6) shape->setDrawsFill(true);
+    }
+    if (const auto *arrow = dynamic_cast<const GVArrowShape *>(graphic.get());
+        arrow && arrow->arrowShapeStyle() == 1) {
+        // The bendable arrow's outline is what its stroke drew: filled in the stroke's colour.
+        shape->setDrawsStroke(false);
+        shape->setDrawsFill(true);
+        shape->setFillColor(arrow->strokeColor());
+    }
     return shape;
 }
 
@@ -79,6 +97,14 @@ void showMessage(GVShapeLayer &layer, const char *text) {
 
 void nameStep(GVShapeLayer &layer, const char *name) {
     if (auto document = layer.document()) document->setUndoActionName(KLLocalizedString(name));
+}
+
+// An engine failure (not an empty result): logged, and told on the canvas. Answers whether there was one.
+bool reportedEngineFailure(GVShapeLayer &layer, const ns::Error &error) {
+    if (error.isNull()) return false;
+    GVLog(QStringLiteral("The shapes could not be combined: %1").arg(error.localizedDescription()));
+    showMessage(layer, engineFailureMessage);
+    return true;
 }
 
 // Inserts the results in front of the front-most selected graphic (each at that graphic's index as
@@ -112,7 +138,7 @@ std::vector<GVGraphicPtr> usableInSelectionOrder(const GVShapeLayer &layer) {
 // none when fewer than two usable graphics have a path.
 using Combination = KLBezierPathRef (KLBezierPath::*)(const QList<KLBezierPathRef> &, const QRectF &,
                                                       ns::Error *);
-KLBezierPathRef combineUsable(const GVShapeLayer &layer, Combination operation) {
+KLBezierPathRef combineUsable(const GVShapeLayer &layer, Combination operation, ns::Error *error) {
     QList<KLBezierPathRef> paths;
     for (const GVGraphicPtr &g : usableInSelectionOrder(layer)) {
         KLBezierPathRef path = g->klBezierPath();
@@ -121,7 +147,7 @@ KLBezierPathRef combineUsable(const GVShapeLayer &layer, Combination operation) 
     }
     if (paths.size() < 2) return nullptr;
     const KLBezierPathRef receiver = paths.takeFirst();
-    return ((*receiver).*operation)(paths, canvasBoundsOf(layer), nullptr);
+    return ((*receiver).*operation)(paths, canvasBoundsOf(layer), error);
 }
 
 } // namespace
@@ -133,7 +159,9 @@ void GVShapeLayer::unionSelectedShapesAction() {
         showMessage(*this, noIntersectionMessage);
         return;
     }
-    const KLBezierPathRef result = combineUsable(*this, &KLBezierPath::unionWithPaths);
+    ns::Error error;
+    const KLBezierPathRef result = combineUsable(*this, &KLBezierPath::unionWithPaths, &error);
+    if (reportedEngineFailure(*this, error)) return;
     if (!result) {
         GVLog(QStringLiteral("Could not unite the paths"));
         return;
@@ -156,7 +184,9 @@ void GVShapeLayer::intersectSelectedShapesAction() {
         showMessage(*this, noIntersectionMessage);
         return;
     }
-    const KLBezierPathRef result = combineUsable(*this, &KLBezierPath::intersectWithPaths);
+    ns::Error error;
+    const KLBezierPathRef result = combineUsable(*this, &KLBezierPath::intersectWithPaths, &error);
+    if (reportedEngineFailure(*this, error)) return;
     if (!result || result->elementCount() <= 1) {
         showMessage(*this, noIntersectionMessage);
         GVLog(QStringLiteral("intersectSelectedShapesAction: empty intersection."));
@@ -184,7 +214,9 @@ void GVShapeLayer::differenceSelectedShapesAction() {
             accumulator = path->copy();
             continue;
         }
-        accumulator = accumulator->subtractWith(*path, canvasBoundsOf(*this));
+        ns::Error error;
+        accumulator = accumulator->subtractWith(*path, canvasBoundsOf(*this), &error);
+        if (reportedEngineFailure(*this, error)) return;
         if (!accumulator) break;
     }
     if (!accumulator || accumulator->elementCount() == 0) {
@@ -212,7 +244,9 @@ void GVShapeLayer::divideSelectedShapesAction() {
     second = second->copy();
     for (const KLBezierPathRef &path : {first, second})
         if (path->elementCount() > 0 && !path->runForSegmentAtIndexIsClosed(0)) path->closePath();
-    const QList<KLBezierPathRef> fragments = first->paperDivideWith(*second, canvasBoundsOf(*this));
+    ns::Error error;
+    const QList<KLBezierPathRef> fragments = first->paperDivideWith(*second, canvasBoundsOf(*this), &error);
+    if (reportedEngineFailure(*this, error)) return;
     if (fragments.isEmpty()) {
         GVLog(QStringLiteral("Unable to divide the selected shapes"));
         return;
@@ -231,8 +265,11 @@ void GVShapeLayer::xorSelectedShapesAction() {
     const std::vector<GVGraphicPtr> ordered = orderedSelectedGraphics();
     if (ordered.size() != 2) return;
     const KLBezierPathRef first = ordered[0]->klBezierPath(), second = ordered[1]->klBezierPath();
+    ns::Error error;
     const QList<KLBezierPathRef> fragments =
-        first && second ? first->paperExcludeWith(*second, canvasBoundsOf(*this)) : QList<KLBezierPathRef>{};
+        first && second ? first->paperExcludeWith(*second, canvasBoundsOf(*this), &error)
+                        : QList<KLBezierPathRef>{};
+    if (reportedEngineFailure(*this, error)) return;
     if (fragments.isEmpty()) {
         GVLog(QStringLiteral("Unable to xor selected shapes"));
         return;

@@ -8,6 +8,7 @@
 #include "foundation/KLLocalizedString.h"
 #include "graphics/GVShapeLayer.h"
 #include "layers/GVDocumentInterface.h"
+#include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/Error.h"
 #include "ns/Event.h"
@@ -91,6 +92,18 @@ const std::map<QString, Command> &commands() {
          {[](GVShapeLayer &l) { l.divideSelectedShapesAction(); }, 2}},
         {QStringLiteral("xorSelectedShapesAction:"),
          {[](GVShapeLayer &l) { l.xorSelectedShapesAction(); }, 2}},
+        {QStringLiteral("convertSelectedShapeToBezier:"),
+         {[](GVShapeLayer &l) { l.convertSelectedShapeToBezier(); }, 1}},
+        {QStringLiteral("reversePathsForSelectedShapes:"),
+         {[](GVShapeLayer &l) { l.reversePathsForSelectedShapes(); }, 1}},
+        {QStringLiteral("simplifyPathsForSelectedShapes:"),
+         {[](GVShapeLayer &l) { l.simplifyPathsForSelectedShapes(); }, 1}},
+        {QStringLiteral("smoothPathsForSelectedShapes:"),
+         {[](GVShapeLayer &l) { l.smoothPathsForSelectedShapes(); }, 1}},
+        {QStringLiteral("outlinePathsForSelectedShapes:"),
+         {[](GVShapeLayer &l) { l.outlinePathsForSelectedShapes(); }, 1}},
+        {QStringLiteral("closePathAction:"), {[](GVShapeLayer &l) { l.closePathAction(); }, 1}},
+        {QStringLiteral("openPathAction:"), {[](GVShapeLayer &l) { l.openPathAction(); }, 1}},
     };
     return table;
 }
@@ -145,8 +158,14 @@ void GVShapeLayer::sendToBack() {
 
 void GVShapeLayer::deleteAction() {
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    deleteShapesAndShouldCullLayer(true);
+}
+
+void GVShapeLayer::deleteShapesAndShouldCullLayer(bool cull) {
     const std::vector<GVGraphicPtr> targets = selectedGraphics_.empty() ? graphics_ : selectedGraphics();
     if (targets.empty()) return;
+    const bool loneText =
+        selectedGraphics_.size() == 1 && graphics_.size() == 1 && graphics_.front()->isTextArea();
     if (editingGraphic_ && std::find(targets.begin(), targets.end(), editingGraphic_) != targets.end())
         endEditing();
     for (const auto &graphic : targets)
@@ -154,6 +173,10 @@ void GVShapeLayer::deleteAction() {
     clearSelectionLight();
     updateSelectionRect();
     nameStep(*this, "Delete");
+    // Deleting the only text box of a layer deletes the layer, unless it is its group's only layer.
+    if (cull && loneText)
+        if (const auto group = parentGroup(); group && group->layers().size() > 1)
+            group->removeLayer(shared_from_this());
 }
 
 void GVShapeLayer::duplicateSelectedShapes() {

@@ -6,7 +6,10 @@
 
 #include "foundation/GVRotation.h"
 #include "foundation/KLLocalizedString.h"
+#include "graphics/GVArrowShape.h"
 #include "graphics/GVBoxedShape.h"
+#include "graphics/GVFreehandBezierShape.h"
+#include "graphics/GVSimpleLineShape.h"
 #include "graphics/GVStarShape.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayerCanvasServices.h"
@@ -23,6 +26,9 @@ namespace {
 
 constexpr int kOvalTool = 1;
 constexpr int kRectangleTool = 2;
+constexpr int kLineTool = 4;
+constexpr int kArrowTool = 18;
+constexpr int kFreehandTool = 41;
 constexpr int kStarTool = 33;
 constexpr int kPolygonTool = 46;
 constexpr int kGradientTool = 14;
@@ -30,6 +36,7 @@ constexpr int kMoveTool = 16;
 constexpr int kTextTool = 20;
 constexpr int kCircleTextTool = 39;
 constexpr int kPathTextTool = 42;
+constexpr int kAnchorSelectTool = 34;
 
 constexpr quint64 kDragOrUp =
     ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
@@ -72,6 +79,12 @@ std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
         // The circle text lives above this folder: made through the class registry when registered.
         if (auto factory = GVGraphicFactoryForStoredName(QStringLiteral("CircleText"))) return factory;
         return nullptr;
+    case kLineTool:
+        return [] { return std::make_shared<GVSimpleLineShape>(); };
+    case kArrowTool:
+        return [] { return std::make_shared<GVArrowShape>(); };
+    case kFreehandTool:
+        return [] { return std::make_shared<GVFreehandBezierShape>(); };
     default:
         return nullptr;
     }
@@ -124,6 +137,12 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
             return;
         }
     }
+    if (tool == kGradientTool) {
+        beginGradientEditWithEvent(event, canvas);
+        return;
+    }
+    // The anchor tool takes its own clicks (a second click there edits anchors).
+    if (tool != kAnchorSelectTool && handleMultipleClickWithEvent(event, canvas)) return;
     if (make) {
         if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
         clearSelection();

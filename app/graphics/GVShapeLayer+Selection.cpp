@@ -3,10 +3,13 @@
 
 #include "graphics/GVShapeLayer.h"
 
+#include "graphics/GVBezierShape.h"
+
 #include "document/GVDocument.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLPixelValue.h"
+#include "graphics/GVBezierShape.h"
 #include "graphics/GVMockGraphic.h"
 #include "graphics/GVShapePaletteInterface.h"
 #include "layers/GVDocumentInterface.h"
@@ -208,8 +211,17 @@ void GVShapeLayer::selectPreviousGraphic() {
 }
 
 void GVShapeLayer::selectAll() {
-    for (const auto &graphic : graphics_)
+    const GVLayerCanvasServices *services = canvasServices();
+    // With the anchor tool every anchor of every bezier shape is selected too.
+    const bool anchors = services && services->selectedToolTag() == 34;
+    for (const auto &graphic : graphics_) {
         selectGraphic(graphic);
+        if (auto *shape = anchors ? dynamic_cast<GVBezierShape *>(graphic.get()) : nullptr)
+            for (uint64_t i = 0; i < shape->countOfAnchors(); ++i)
+                shape->selectAnchorAtIndex(int64_t(i));
+    }
+    updateSelectionRect();
+    if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(true);
 }
 
 void GVShapeLayer::refreshSelectionRect() const {
@@ -290,15 +302,22 @@ GVGraphicPtr GVShapeLayer::createGraphic(const std::function<GVGraphicPtr()> &ma
     ns::UndoManager *undo = undoManager();
     if (undo) undo->setActionIsDiscardable(false);
     GVGraphicPtr kept;
-    if (create && create(*graphic)) {
-        kept = graphic->postCreateConvert();
-        if (!kept) kept = graphic;
+    // A graphic that exists only while it is drawn (the line, the freehand track) converts into the
+    // one kept, and may yield none (a line of no length).
+    if (create && create(*graphic)) kept = graphic->postCreateConvert();
+    if (kept) {
         creatingGraphic_.reset();
+        if (kept != graphic) {
+            if (undo) undo->removeAllActionsWithTarget(static_cast<const void *>(graphic.get()));
+            graphic->setLayer(nullptr);
+            setCanvasNeedsDisplayInRect(graphic->drawingBounds());
+        }
         insertGraphic(kept, 0);
         selectGraphic(kept);
-        if (kept->isEditable()) editingGraphic_ = kept;
+        if (kept->isEditable() && kept == graphic) editingGraphic_ = kept;
+        // Named after the graphic that was drawn ("Create Freehand Bezier").
         if (auto *doc = document().get())
-            doc->setUndoActionName(KLLocalizedString("Create %1").arg(kept->displayNameForContextMenu()));
+            doc->setUndoActionName(KLLocalizedString("Create %1").arg(graphic->displayNameForContextMenu()));
     } else {
         const QRectF area = graphic->drawingBounds();
         creatingGraphic_.reset();

@@ -434,6 +434,10 @@ public:
     void distributeSelectedGraphics(int axis, int anchor);
     // Removes the selected graphics (every graphic when none is selected), one step "Delete".
     void deleteAction() override;
+    // The selected graphics (every graphic when none is selected) removed as one step "Delete"; with
+    // cull, deleting the lone text graphic of a layer also removes the layer from its group when the
+    // group holds other layers.
+    void deleteShapesAndShouldCullLayer(bool cull);
     // Copies of the selected graphics moved by (10, -10) (kept on the canvas), inserted at their
     // sources' places and selected in their stead; one step "Duplicate".
     void duplicateSelectedShapes();
@@ -491,7 +495,49 @@ public:
     // A bezier shape with the graphic's outline and style (the graphic itself when it is one); none
     // without an outline.
     GVGraphicPtr bezierShapeFromGraphic(const GVGraphicPtr &graphic) const;
+    // A new bezier shape styled like the tool palette's placeholder (gradient left out) holding the
+    // path cleaned of degenerate elements; not added to the layer. None for a path without elements.
+    GVGraphicPtr makeBezierShapeWithPath(const cg::Path &path) const;
     void breakupClosedPathsInSelectedBezierShapes();
+
+    // ---- Colours, select all, drops and the gradient tool (GVShapeLayer+Colors.cpp) ----
+    // The fill colour of every selected graphic with its fill turned on, one step "Set Fill Color";
+    // the colour becomes the tool palette's active colour even with nothing selected.
+    void setColor(const cg::Color &color);
+    // The stroke colour of every selected graphic (a stroke that is off stays off), "Set Stroke Color".
+    void setStrokeColor(const cg::Color &color);
+    // A colour dropped at a canvas point: the graphic under it takes the colour made opaque as its fill
+    // ("Set Fill Color"), or as its stroke ("Set Stroke Color"). Answers whether a graphic took it;
+    // empty canvas takes nothing.
+    bool dropColorAtPoint(const QColor &color, QPointF point, bool stroke);
+    // The gradient tool: the selected graphics (or, with none, the graphic under the pointer, which
+    // stays unselected) take the palette's gradient from the press to the pointer, Shift in 45-degree
+    // steps; one step "Gradient". Without a target a canvas message says what to do.
+    void beginGradientEditWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
+
+    // ---- Conversions to bezier shapes and the path commands (GVShapeLayer+Conversions.cpp) ----
+    // One bezier shape per glyph of a text graphic, styled with its text colours and stroke.
+    std::vector<GVGraphicPtr> bezierShapesFromTextArea(const GVGraphicPtr &text) const;
+    // Every selected graphic that is not a bezier shape is replaced at its place by its bezier shape
+    // (a text graphic by its glyph shapes), which are selected; stops at a graphic without an outline,
+    // keeping those converted before. One step "Convert to Bezier".
+    void convertSelectedShapeToBezier();
+    // Whether a transform of the graphics may go ahead: bezier shapes may; otherwise the selection is
+    // converted after asking ("Convert", "Cancel", "Always Convert"), unless the preference
+    // "alwaysConvertShapesToBezierWhenTransforming" says to convert without asking.
+    bool askToConvertGraphicsToBezierPaths(const std::vector<GVGraphicPtr> &graphics);
+    // The selected bezier shapes' paths reversed, simplified, smoothed, closed or opened in place, and
+    // the stroked graphics replaced by the filled outline of their stroke; one step each.
+    void reversePathsForSelectedShapes();
+    void simplifyPathsForSelectedShapes();
+    void smoothPathsForSelectedShapes();
+    void outlinePathsForSelectedShapes();
+    void closePathAction();
+    void openPathAction();
+    // A second click on a rectangle, oval, star or arrow converts the selection to bezier shapes; a
+    // bezier shape then switches the palette to the anchor tool, another editable graphic starts
+    // editing. Answers whether the click was taken.
+    bool handleMultipleClickWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
 
     // The commands by action name ("bringToFront:" …): a command of this layer answers only while
     // it is enabled; the rest are the base layer's.

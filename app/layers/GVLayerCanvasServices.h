@@ -190,6 +190,18 @@ public:
     // The text bubble over the pointer: shows the text, hides the bubble.
     virtual void bubbleWindowWithTextOverCursor(const QString &) {}
     virtual void hideBubbleWindow() {}
+    // The bubble over the pointer showing a canvas point in the document's user units and ruler unit.
+    virtual void bubbleWindowWithCanvasLocationOverCursor(QPointF point) {
+        bubbleWindowWithTextOverCursor(QStringLiteral("%1, %2").arg(point.x()).arg(point.y()));
+    }
+    // The tracking loops' snap option: 4 (snap to guides and grid) unless the document has snapping
+    // off, then 0.
+    virtual int eventSnapOption() const { return 0; }
+    // The point snapped to the guides and grid; with the platform's Control key (Meta) held the point
+    // itself, the guides taken away. Unchanged without a canvas.
+    virtual QPointF snapPoint(QPointF point) { return point; }
+    // Takes the guides of the loop's point snapping off the canvas.
+    virtual void cleanupSnapGuides() {}
     // A y offset in the user's coordinates (counted from the top when the user asks for it).
     virtual double convertYOffsetToUserCoordinates(double offset) const { return offset; }
     // Whole pixels as text in the ruler unit at the document's resolution.

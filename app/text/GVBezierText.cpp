@@ -410,3 +410,10 @@ bool GVBezierText::loadPropertyListRepresentation(const QVariantMap &d,
     clearCaches();
     return loaded;
 }
+
+std::vector<cg::Path> GVBezierText::glyphOutlinePaths() const {
+    std::vector<cg::Path> paths;
+    for (const GVCircleTextGlyph &glyph : glyphsAsPaths())
+        paths.push_back(glyph.path);
+    return paths;
+}

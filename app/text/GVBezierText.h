@@ -67,6 +67,7 @@ public:
     // ---- Outlines and hit testing ----
     void ensureBezierPathCacheExists() const;
     std::vector<GVCircleTextGlyph> glyphsAsPaths() const;
+    std::vector<cg::Path> glyphOutlinePaths() const override;
     // A glyph's outline box holds the point, else the path line does.
     bool pointInGraphic(QPointF point) const override;
     // The glyph nearest the point within its larger side of it (the search starts from the largest

@@ -553,3 +553,10 @@ bool GVCircleText::loadPropertyListRepresentation(const QVariantMap &d,
     clearCaches();
     return true;
 }
+
+std::vector<cg::Path> GVCircleText::glyphOutlinePaths() const {
+    std::vector<cg::Path> paths;
+    for (const GVCircleTextGlyph &glyph : glyphsAsPaths())
+        paths.push_back(glyph.path);
+    return paths;
+}

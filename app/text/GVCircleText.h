@@ -87,6 +87,7 @@ public:
     // Builds the outline of every placed glyph, once per change.
     void ensureBezierPathCacheExists() const;
     std::vector<GVCircleTextGlyph> glyphsAsPaths() const;
+    std::vector<cg::Path> glyphOutlinePaths() const override;
     QRectF bezierPathUnionBounds() const;
     // A ring test: the band of glyph height above the circle (inside it when inverted).
     bool pointInGraphic(QPointF point) const override;

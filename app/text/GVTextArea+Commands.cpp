@@ -201,3 +201,36 @@ std::shared_ptr<KLBezierPath> GVTextArea::textOutlineBezierPath() const {
     path->rotateAroundPoint(box.center(), angle());
     return path;
 }
+
+std::vector<cg::Path> GVTextArea::glyphOutlinePaths() const {
+    std::vector<cg::Path> paths;
+    const ns::AttributedString text = storage_->snapshot();
+    if (text.isEmpty()) return paths;
+    const QRectF box = bounds();
+    GVTextBezierNSLayoutManager outlines;
+    auto container = std::make_shared<ns::TextContainer>(box.size());
+    container->setLineFragmentPadding(textPadding_);
+    outlines.addTextContainer(container);
+    outlines.setAttributedString(text);
+    const cg::ColorSpaceRef space = documentColorSpace() ? documentColorSpace() : cg::ColorSpace::sRGB();
+    auto target = cg::BitmapContext::create(nullptr, 64, 64, 8, 0, space,
+                                            cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big);
+    if (!target) return paths;
+    outlines.drawGlyphsForGlyphRange(outlines.glyphRangeForTextContainer(container.get()), QPointF(0, 0),
+                                     *target);
+    // Flipped and placed in the bounds of all the glyphs together, so that each stands where the whole
+    // outline has it.
+    KLBezierPathRef all = outlines.bezierPath();
+    if (!all || all->elementCount() == 0) return paths;
+    const QRectF allBounds = all->bounds();
+    for (const cg::Path &glyph : outlines.glyphsGenerated()) {
+        KLBezierPathRef path = KLBezierPath::KLBezierPathWithPath(glyph);
+        if (!path || path->elementCount() == 0) continue;
+        path->flipInBounds(allBounds);
+        path->translatePointsByPoint(QPointF(box.x(), box.y() + box.height() - allBounds.height()));
+        path->setLineWidth(0);
+        path->rotateAroundPoint(box.center(), angle());
+        paths.push_back(path->nspath());
+    }
+    return paths;
+}

@@ -169,6 +169,8 @@ public:
     void klReplaceCharactersInRange(ns::Range range, const ns::AttributedString &text);
     // The glyph outlines (canvas coordinates, rotated with the box); none for an empty text.
     std::shared_ptr<::KLBezierPath> textOutlineBezierPath() const;
+    // The same outlines one glyph each, placed as textOutlineBezierPath places them.
+    std::vector<cg::Path> glyphOutlinePaths() const override;
 
     // ---- Editing on the canvas (GVTextArea+Editing.cpp) ----
     // Creation with the text tool, after the shape layer's creation drag (in the creation transaction):

@@ -4,6 +4,7 @@
 // services that ask about shape layers.
 
 #include "canvas/GVAction.h"
+#include "canvas/GVCanvas.h"
 #include "document/GVActionContext.h"
 #include "document/GVDocument.h"
 #include "graphics/GVShapeLayer.h"
@@ -41,6 +42,31 @@ void GVInstallShapeLayerFactory() {
         const auto action = context ? context->currentAction() : nullptr;
         return action ? action->actionGeneralType() : 0;
     });
+    // Colours dropped on the canvas reach the graphic under the pointer on the current shape layer.
+    GVCanvas::DropHooks &drops = GVCanvas::dropHooks();
+    if (!drops.graphicUnderPoint)
+        drops.graphicUnderPoint = [](GVCanvas *canvas, QPointF point) -> std::shared_ptr<void> {
+            const auto document = canvas ? canvas->document() : nullptr;
+            auto *shapes = document ? dynamic_cast<GVShapeLayer *>(document->currentLayer().get()) : nullptr;
+            if (!shapes) return nullptr;
+            GVGraphicPtr graphic = shapes->graphicUnderPoint(point, false);
+            // The layer goes with the graphic, so that the drop reaches the layer that holds it.
+            return graphic ? std::make_shared<std::pair<std::shared_ptr<GVLayer>, GVGraphicPtr>>(
+                                 document->currentLayer(), graphic)
+                           : nullptr;
+        };
+    if (!drops.setGraphicColor)
+        drops.setGraphicColor = [](const std::shared_ptr<void> &token, const QColor &color, bool stroke) {
+            const auto *held =
+                static_cast<const std::pair<std::shared_ptr<GVLayer>, GVGraphicPtr> *>(token.get());
+            auto *shapes = held ? dynamic_cast<GVShapeLayer *>(held->first.get()) : nullptr;
+            if (!shapes || !held->second) return;
+            const cg::Color opaque = cg::Color::fromQColor(color).withAlpha(1);
+            if (stroke)
+                held->second->setStrokeColor(opaque);
+            else
+                held->second->setFillColor(opaque);
+        };
     auto &services = GVWindowServices::shared();
     if (!services.isShapeLayer)
         services.isShapeLayer = [](const GVLayer &layer) {
