@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ci/CIImage.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 class GVLayer;
 
@@ -18,6 +21,14 @@ struct GVLayerScripting {
     // A blend mode by name, blanks and case aside ("Color Burn", "colorburn"); none or unknown is
     // normal.
     static void setBlendMode(GVLayer &layer, const QString &name);
+    // The mask's pixels become the image (a layer without a mask first gets one of the canvas size)
+    // and the mask is switched on; none logs "Error: null image given for setLayerMaskImage." and
+    // changes nothing.
+    static void setLayerMaskImage(GVLayer &layer, const ci::CIImagePtr &image);
+    // A record ('reco' descriptor) as a dictionary: its user fields, keys and values alternating;
+    // texts, numbers and booleans arrive as text, lists and records as their descriptors. Anything
+    // that is not a record gives an empty dictionary.
+    static QVariantMap scriptingRecordWithDescriptor(const QVariant &record);
     // The layer methods for scripts, on the registered class "GVLayer"; idempotent.
     static void registerScriptMethods();
 };
