@@ -300,6 +300,11 @@ public:
     // ":html:" prefixes, or the format "markdown" or "html", read the value as rich text. Graphics that
     // hold no text ignore it.
     virtual void replaceTextWithAutomationString(const QString & /*string*/, const QString & /*format*/) {}
+    // Toggles single underlining of the whole text, decided by the first character: underlined, every
+    // underline goes; else the whole text is underlined. False (nothing changed) without text.
+    virtual bool toggleWholeTextUnderline() { return false; }
+    // The text's alignment: 0 left, 1 right, 2 centre, 3 justified. Graphics without text ignore it.
+    virtual void setTextAlignment(int) {}
     virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
     virtual void endEditingInView(GVLayerCanvasServices *) {}
     virtual bool isRadiusAndLocationShape() const { return false; }

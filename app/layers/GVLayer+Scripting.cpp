@@ -14,7 +14,14 @@
 
 #include <mutex>
 
+std::function<std::optional<QList<int>>(const GVLayer &layer)> &GVLayerScripting::shapeBoundsProvider() {
+    static std::function<std::optional<QList<int>>(const GVLayer &layer)> provider;
+    return provider;
+}
+
 QList<int> GVLayerScripting::scriptingBounds(const GVLayer &layer) {
+    if (shapeBoundsProvider())
+        if (const auto bounds = shapeBoundsProvider()(layer)) return *bounds;
     const QRectF rect = layer.frame();
     return {int(rect.x()), int(rect.y()), int(rect.width()), int(rect.height())};
 }

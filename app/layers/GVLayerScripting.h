@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
+#include <optional>
 
 class GVLayer;
 
@@ -14,6 +16,9 @@ class GVLayer;
 struct GVLayerScripting {
     // The frame's x, y, width and height, each truncated to an integer.
     static QList<int> scriptingBounds(const GVLayer &layer);
+    // The bounds of a kind of layer whose scripting bounds are not its frame (shape layers: their
+    // graphics'); installed by that layer's folder, none for other layers.
+    static std::function<std::optional<QList<int>>(const GVLayer &layer)> &shapeBoundsProvider();
     static QList<int> scriptingOrigin(const GVLayer &layer);
     // Bitmap layers only: two numbers become the draw delta; anything else is logged and changes
     // nothing.
