@@ -12,8 +12,11 @@
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerFilterInterface.h"
+#include "ns/UndoManager.h"
+#include "ns/tests/LogTestSupport.h"
 #include "window/GVToolPaletteController.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -154,6 +157,83 @@ TEST_F(ProgramScripting, CallFilterPresetWithAnUnknownNameShowsItsAlert) {
     send("Orvd", "CPre", {{"PNam", "  No Such Preset "}});
     EXPECT_TRUE(answers.messages().contains("Preset Not Found"))
         << answers.messages().join(", ").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Scripts through the application runtime, as the tool scripts of orviacli call documents and layers.
+class ProgramScriptMethods : public ProgramScripting {
+protected:
+    QVariant run(const QString &script) {
+        auto *app = GVApplication::sharedApplication();
+        return app ? app->scriptRun(script).value() : QVariant();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ProgramScriptMethods, PlacingFlippingRotatingAndTheLayersMethods) {
+    auto document = openUntitled(QSizeF(1000, 1000));
+    ASSERT_TRUE(document);
+    QImage stamp(100, 50, QImage::Format_ARGB32);
+    stamp.fill(QColor(200, 30, 40));
+    const QString path = dir.filePath("stamp.png");
+    ASSERT_TRUE(stamp.save(path));
+    EXPECT_EQ(run(QStringLiteral(
+                      "var d = orvia.orderedDocuments()[0];"
+                      "d.addLayerWithImagePath_usingAnchor_('%1', ' Top Left ').scriptingOrigin().join(',')")
+                      .arg(path))
+                  .toString(),
+              QStringLiteral("0,950"));
+    EXPECT_EQ(run(QStringLiteral(
+                      "orvia.orderedDocuments()[0].addLayerWithImagePath_('%1').scriptingBounds().join(',')")
+                      .arg(path))
+                  .toString(),
+              QStringLiteral("450,475,100,50"));
+    // A layer's duplicate lands directly above it, named after it.
+    EXPECT_EQ(run(QStringLiteral("var l = orvia.orderedDocuments()[0].layers()[0]; l.setLayerName_('Stamp');"
+                                 "var c = l.duplicate(); c.layerName()"))
+                  .toString(),
+              QStringLiteral("Copy of Stamp"));
+    run(QStringLiteral("orvia.orderedDocuments()[0].layers()[0].setBlendMode_('Color Burn')"));
+    const int burn = document->layers().front()->compositingMode();
+    EXPECT_NE(burn, 0);
+    LogCapture log;
+    run(QStringLiteral("orvia.orderedDocuments()[0].layers()[0].setLayerMaskWithImageAtPath_('%1')")
+            .arg(dir.filePath("missing.png")));
+    run(QStringLiteral("orvia.orderedDocuments()[0].flipCanvasWithDirection_('diagonal')"));
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("Error: null image given for setLayerMaskImage.")))
+        << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("Unknown flip direction: diagonal")));
+    // A quarter turn within 1e-6, and an angle that turns every layer about the centre.
+    run(QStringLiteral("orvia.orderedDocuments()[0].rotateCanvas_(90.0000005)"));
+    EXPECT_EQ(document->canvasSize(), QSizeF(1000, 1000));
+    EXPECT_TRUE(run(QStringLiteral(
+                        "orvia.orderedDocuments()[0].callActionBarWithCommandName_('zzq nothing') == null"))
+                    .toBool());
+}
+
+TEST_F(ProgramScriptMethods, AVectorFileIsPlacedThroughThePasteboardAndOneUndoRemovesIt) {
+    auto document = openUntitled(QSizeF(400, 300));
+    ASSERT_TRUE(document);
+    const QString svg = dir.filePath("mark.svg");
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+               "<rect width='40' height='20' fill='#00f'/></svg>");
+    file.close();
+    spinEvents(20);
+    const size_t before = document->layers().size();
+    const QVariant placed = run(
+        QStringLiteral(
+            "orvia.orderedDocuments()[0].addLayerWithImagePath_usingAnchor_('%1', 'bottom right') != null")
+            .arg(svg));
+    EXPECT_TRUE(placed.toBool());
+    ASSERT_EQ(document->layers().size(), before + 1);
+    spinEvents(20);
+    document->undoManager()->undo();
+    EXPECT_EQ(document->layers().size(), before) << "one undo removes the placed layer";
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVLayerScripting.h"
 #include "ns/ObjectRuntime.h"
+#include "ns/Pasteboard.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 
@@ -103,10 +104,55 @@ QPoint GVScriptAnchorOffset(int anchor, QSizeF layer, QSizeF canvas) {
     }
 }
 
+namespace {
+
+// Pins a placed layer to the canvas at the anchor: bitmap and mask layers by their frame, shape layers
+// by the frame of what they draw; other layers stay.
+void placeByAnchor(GVDocument &document, const std::shared_ptr<GVLayer> &layer, const QString &anchorName,
+                   bool commit) {
+    QSizeF size;
+    auto *bitmap = dynamic_cast<GVBitmapLayer *>(layer.get());
+    if (bitmap)
+        size = layer->frame().size();
+    else if (layer->isShape())
+        size = layer->opaqueFrame().size();
+    if (!(size.width() > 0) || size.height() == 0) return;
+    const QPoint offset = GVScriptAnchorOffset(GVKnobForString(anchorName), size, document.canvasSize());
+    if (bitmap) {
+        bitmap->setDrawDelta(QPointF(offset));
+        if (commit) bitmap->commitDelta();
+    } else {
+        layer->moveByOffset(QPointF(offset.x(), -offset.y()));
+    }
+}
+
+} // namespace
+
 std::shared_ptr<GVLayer> GVDocumentScripting::addLayerWithImagePath(GVDocument &document,
                                                                     const QString &givenPath,
                                                                     const QString &anchorName) {
     const QString path = givenPath.startsWith(u'~') ? QDir::homePath() + givenPath.mid(1) : givenPath;
+    auto current = document.currentLayer();
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".orvia")) || lower.endsWith(QLatin1String(".pdf")) ||
+        lower.endsWith(QLatin1String(".ai")) || lower.endsWith(QLatin1String(".svg"))) {
+        // Documents and vector files go through a private pasteboard holding the file's URL, as a
+        // drop of the file would, just above the current layer.
+        auto pasteboard = ns::Pasteboard::pasteboardWithUniqueName();
+        pasteboard->declareTypes({QStringLiteral("public.file-url")});
+        pasteboard->setString(QUrl::fromLocalFile(path).toString(), QStringLiteral("public.file-url"));
+        auto parent = current ? current->parentGroup() : nullptr;
+        if (!parent) parent = document.baseGroup();
+        const size_t index = current && current->parentGroup() == parent ? current->indexInGroup() + 1
+                                                                         : parent->layers().size();
+        auto layer = parent->insertImageFromPasteboard(*pasteboard, index, std::nullopt, false);
+        pasteboard->releaseGlobally();
+        if (!layer) return nullptr;
+        placeByAnchor(document, layer, anchorName, true);
+        // The placement is part of the insertion: one undo removes the placed layer.
+        if (ns::UndoManager *undo = document.undoManager()) undo->removeAllActionsWithTarget(layer);
+        return layer;
+    }
     const cg::ImageRef image = GVCreateImageFromFilePath(path);
     if (!image) {
         GVLog(QStringLiteral("Could not open the image at '%1'").arg(path));
@@ -118,7 +164,6 @@ std::shared_ptr<GVLayer> GVDocumentScripting::addLayerWithImagePath(GVDocument &
     auto layer = GVBitmapLayer::layerWithImage(image, QPointF(offset), document.sharedDocument());
     if (!layer) return nullptr;
     layer->setLayerName(QFileInfo(path).fileName());
-    auto current = document.currentLayer();
     auto group = document.currentGroupLayer();
     if (!group) group = document.baseGroup();
     const size_t index =
@@ -197,15 +242,40 @@ void GVDocumentScripting::automatorTrim(GVDocument &document, bool useTolerance,
     document.cropToRect(rect);
 }
 
+namespace {
+
+QVariant objectReference(const QString &key, const QString &form, const QVariant &selector,
+                         const QVariant &container) {
+    QVariantMap fields{
+        {QStringLiteral("key"), key}, {QStringLiteral("form"), form}, {QStringLiteral("seld"), selector}};
+    fields.insert(QStringLiteral("from"), container.isValid() ? container : ae::nullDescriptor());
+    return QVariant::fromValue(ae::Descriptor{QStringLiteral("obj "), fields});
+}
+
+} // namespace
+
+QVariant GVDocumentScripting::documentReference(const GVDocument &document) {
+    return objectReference(QStringLiteral("documents"), QStringLiteral("ID  "), document.sessionUUID(), {});
+}
+
 QVariant GVDocumentScripting::layerReference(GVDocument &document, const std::shared_ptr<GVLayer> &layer) {
-    const auto &layers = document.layers();
+    const auto layers = document.layers();
     for (size_t i = 0; i < layers.size(); ++i)
         if (layers[i] == layer)
-            return QVariant::fromValue(ae::Descriptor{
-                QStringLiteral("obj "), QVariantMap{{QStringLiteral("key"), QStringLiteral("layers")},
-                                                    {QStringLiteral("form"), QStringLiteral("indx")},
-                                                    {QStringLiteral("seld"), qint64(i)}}});
+            return objectReference(QStringLiteral("layers"), QStringLiteral("indx"), qint64(i),
+                                   documentReference(document));
     return {};
+}
+
+QVariant GVDocumentScripting::objectReferenceForLayer(const std::shared_ptr<GVLayer> &layer) {
+    const auto parent = layer ? layer->parentGroup() : nullptr;
+    const auto document = layer ? std::dynamic_pointer_cast<GVDocument>(layer->document()) : nullptr;
+    if (!parent || !document) return {};
+    const QVariant container =
+        parent == document->baseGroup() ? documentReference(*document) : objectReferenceForLayer(parent);
+    if (!container.isValid()) return {};
+    return objectReference(QStringLiteral("scriptingLayers"), QStringLiteral("indx"),
+                           qint64(layer->indexInGroup()), container);
 }
 
 void GVDocumentScripting::selectAll(GVDocument &document) {

@@ -44,8 +44,14 @@ struct GVDocumentScripting {
     // Crops to the opaque frame of every layer (tolerance NO) or to the canvas's trim bounds with the
     // tolerance; a zero rectangle changes nothing.
     static void automatorTrim(GVDocument &document, bool useTolerance, int tolerance);
-    // The layer's reference for a reply: its index under "layers" of the document.
+    // The layer's reference for a reply: its position among the document's layers under "layers" of
+    // the document; none when the document does not hold it.
     static QVariant layerReference(GVDocument &document, const std::shared_ptr<GVLayer> &layer);
+    // The document's own reference: its session identifier under "documents".
+    static QVariant documentReference(const GVDocument &document);
+    // How a layer names itself: its index in its group under "scriptingLayers", inside the group's
+    // reference, or inside the document's for a top-level layer; none outside a document.
+    static QVariant objectReferenceForLayer(const std::shared_ptr<GVLayer> &layer);
 
     // ---- Selections ----
     static void selectAll(GVDocument &document);

@@ -238,6 +238,33 @@ TEST_F(ScriptingServices, AMaskFromAMissingFileIsLoggedAndAnImageBecomesTheMask)
     EXPECT_EQ(layer->mask()->frame().size(), QSizeF(100, 50));
 }
 
+TEST_F(ScriptingServices, ALayerNamesItselfInsideItsGroupOrTheDocument) {
+    auto top = d.addSolid(QStringLiteral("top"), QRectF(0, 0, 10, 10), ci::CIColor(1, 0, 0, 1));
+    auto group = d.addGroup(QStringLiteral("group"));
+    d.addSolid(QStringLiteral("first"), QRectF(0, 0, 10, 10), ci::CIColor(0, 1, 0, 1), group);
+    auto inner = d.addSolid(QStringLiteral("inner"), QRectF(0, 0, 10, 10), ci::CIColor(0, 0, 1, 1), group);
+    auto fields = [](const QVariant &reference) {
+        ae::Descriptor descriptor;
+        EXPECT_TRUE(ae::isDescriptor(reference, &descriptor));
+        EXPECT_EQ(descriptor.type, QStringLiteral("obj "));
+        return descriptor.value.toMap();
+    };
+    const QVariantMap innerRef = fields(GVDocumentScripting::objectReferenceForLayer(inner));
+    EXPECT_EQ(innerRef.value("key"), QVariant(QStringLiteral("scriptingLayers")));
+    EXPECT_EQ(innerRef.value("form"), QVariant(QStringLiteral("indx")));
+    EXPECT_EQ(innerRef.value("seld").toLongLong(), 1);
+    const QVariantMap groupRef = fields(innerRef.value("from"));
+    EXPECT_EQ(groupRef.value("key"), QVariant(QStringLiteral("scriptingLayers")));
+    EXPECT_EQ(groupRef.value("seld").toLongLong(), qint64(group->indexInGroup()));
+    const QVariantMap documentRef = fields(groupRef.value("from"));
+    EXPECT_EQ(documentRef.value("key"), QVariant(QStringLiteral("documents")));
+    EXPECT_EQ(documentRef.value("seld"), QVariant(d->sessionUUID()));
+    // A top-level layer names itself inside the document.
+    const QVariantMap topRef = fields(GVDocumentScripting::objectReferenceForLayer(top));
+    EXPECT_EQ(fields(topRef.value("from")).value("key"), QVariant(QStringLiteral("documents")));
+    EXPECT_FALSE(GVDocumentScripting::objectReferenceForLayer(nullptr).isValid());
+}
+
 TEST(GVLayerScriptingRecord, TextsNumbersAndBooleansBecomeTextListsAndRecordsStay) {
     const QVariant inner = ae::recordDescriptor({QStringLiteral("k"), QStringLiteral("v")});
     const QVariantMap dictionary = GVLayerScripting::scriptingRecordWithDescriptor(
