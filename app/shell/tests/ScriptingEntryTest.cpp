@@ -763,4 +763,33 @@ TEST(ScriptingDictionaryTest, TheShippedDictionaryHasTheFixedCodes) {
                                      &error));
 }
 
+TEST(ScriptingDictionaryTest, TheDocumentCommandsUseTheWorkflowTermsAndTheClassesTheirKeys) {
+    ae::ScriptingDictionary dictionary;
+    ASSERT_TRUE(dictionary.loadFile(QDir(GVResourcesFolder()).filePath("scripting/Orvia.sdef")));
+    // The workflow actions build their events by these terms.
+    for (const char *term : {"autom export options", "autom scale options", "autom watermark options",
+                             "autom trim options", "call filter preset with name", "crop", "save"})
+        EXPECT_NE(dictionary.commandNamed(term), nullptr) << term;
+    const auto event = dictionary.eventForCommand(
+        "autom scale options", {{"options", ae::recordDescriptor({"scaleAmount", 50, "scaleTag", 1})}});
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->eventClass + event->eventID, QStringLiteral("OrvdAScl"));
+    EXPECT_TRUE(event->parameters.contains("Opts"));
+    const auto *document = dictionary.classNamed("document");
+    ASSERT_NE(document, nullptr);
+    EXPECT_NE(document->propertyWithKey("scriptingWidth"), nullptr);
+    EXPECT_NE(document->propertyWithKey("scriptingCurrentLayer"), nullptr);
+    ASSERT_FALSE(document->elements.isEmpty());
+    EXPECT_EQ(document->elements.front().key, QStringLiteral("scriptingLayers"));
+    const auto *layer = dictionary.classNamed("layer");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->propertyWithKey("scriptingBounds"), nullptr);
+    EXPECT_TRUE(layer->propertyWithKey("scriptingBounds")->readOnly);
+    EXPECT_FALSE(layer->propertyWithKey("scriptingOrigin")->readOnly);
+    const auto *shape = dictionary.classNamed("shape layer");
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->inherits, QStringLiteral("layer"));
+    EXPECT_EQ(shape->elements.size(), 6);
+}
+
 } // namespace
