@@ -12,6 +12,7 @@
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerFilterInterface.h"
+#include "layers/GVLayerScripting.h"
 #include "ns/UndoManager.h"
 #include "ns/tests/LogTestSupport.h"
 #include "window/GVToolPaletteController.h"
@@ -148,6 +149,21 @@ TEST_F(ProgramScripting, TheWebExportEncodesThroughTheEncoder) {
     const QString jpeg = dir.filePath("photo.jpg");
     send("Orvd", "WebX", {{"Ftyp", "public.jpeg"}, {"Qual", 80}, {"file", jpeg}});
     EXPECT_EQ(QImage(jpeg).size(), QSize(100, 60));
+}
+
+TEST_F(ProgramScripting, ConvertSelectionToShapeAddsTheFramesPathToAShapeLayer) {
+    auto document = openUntitled(QSizeF(60, 40));
+    ASSERT_TRUE(document);
+    send("Orvd", "SFrm", {{"Rect", QVariantList{10, 10, 20, 10}}});
+    GVCanvas *canvas = canvasOf(document);
+    ASSERT_TRUE(canvas && canvas->hasSelection());
+    const size_t before = document->layers().size();
+    canvas->convertSelectionToShape();
+    spinEvents(20);
+    ASSERT_EQ(document->layers().size(), before + 1);
+    auto shape = document->currentLayer();
+    ASSERT_TRUE(shape && shape->isShape());
+    EXPECT_EQ(GVLayerScripting::scriptingBounds(*shape), (QList<int>{10, 10, 20, 10}));
 }
 
 TEST_F(ProgramScripting, CallFilterPresetWithAnUnknownNameShowsItsAlert) {

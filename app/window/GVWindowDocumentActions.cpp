@@ -6,6 +6,8 @@
 #include "document/GVDocumentActions.h"
 #include "document/GVDocumentScriptingServices.h"
 #include "foundation/KLNSMenuAdditions.h"
+#include "graphics/GVShapeLayer.h"
+#include "graphics/GVShapeLayerScripting.h"
 #include "ns/Menu.h"
 #include "window/GVNewViewWindowController.h"
 #include "window/GVToolPaletteController.h"
@@ -98,4 +100,9 @@ void GVInstallWindowDocumentActions() {
         GVNewViewWindowController::openNewCanvasViewForDocument(document.sharedDocument());
     };
     installScriptingServices();
+    // The canvas's Convert Selection to Shape adds each path as a bezier graphic of the shape layer.
+    GVCanvas::addBezierPathHook() = [](const std::shared_ptr<GVLayer> &layer, const cg::Path &path) {
+        if (auto shape = std::dynamic_pointer_cast<GVShapeLayer>(layer))
+            GVShapeLayerScripting::addBezierPath(*shape, path);
+    };
 }
