@@ -230,6 +230,25 @@ TEST_F(ProgramScriptMethods, PlacingFlippingRotatingAndTheLayersMethods) {
                     .toBool());
 }
 
+TEST_F(ProgramScriptMethods, TheDocumentsWidthHeightAndLayerLists) {
+    auto document = openUntitled(QSizeF(300, 200));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(run(QStringLiteral(
+                      "var d = orvia.orderedDocuments()[0]; d.scriptingWidth() + 'x' + d.scriptingHeight()"))
+                  .toString(),
+              QStringLiteral("300x200"));
+    EXPECT_FALSE(run(QStringLiteral("orvia.orderedDocuments()[0].setScriptingWidth_(0.5)")).toBool());
+    EXPECT_EQ(document->canvasSize(), QSizeF(300, 200)) << "below 1 changes nothing";
+    EXPECT_TRUE(run(QStringLiteral("orvia.orderedDocuments()[0].setScriptingHeight_(120)")).toBool());
+    EXPECT_EQ(document->canvasSize(), QSizeF(300, 120));
+    EXPECT_EQ(
+        run(QStringLiteral("var d = orvia.orderedDocuments()[0]; d.scriptingLayers().length + ' ' + "
+                           "d.scriptingBitmapLayers().length + ' ' + d.scriptingShapeLayers().length + ' ' + "
+                           "d.scriptingCurrentLayer().layerName()"))
+            .toString(),
+        QStringLiteral("1 1 0 %1").arg(document->currentLayer()->layerName()));
+}
+
 TEST_F(ProgramScriptMethods, AVectorFileIsPlacedThroughThePasteboardAndOneUndoRemovesIt) {
     auto document = openUntitled(QSizeF(400, 300));
     ASSERT_TRUE(document);

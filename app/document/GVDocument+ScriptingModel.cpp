@@ -278,6 +278,18 @@ QVariant GVDocumentScripting::objectReferenceForLayer(const std::shared_ptr<GVLa
                            qint64(layer->indexInGroup()), container);
 }
 
+bool GVDocumentScripting::setScriptingWidth(GVDocument &document, double width) {
+    if (!(width >= 1)) return false;
+    document.resizeDocumentToSize(QSizeF(width, document.canvasSize().height()), true);
+    return true;
+}
+
+bool GVDocumentScripting::setScriptingHeight(GVDocument &document, double height) {
+    if (!(height >= 1)) return false;
+    document.resizeDocumentToSize(QSizeF(document.canvasSize().width(), height), true);
+    return true;
+}
+
 void GVDocumentScripting::selectAll(GVDocument &document) {
     if (auto layer = document.currentLayer()) layer->selectAll();
 }
@@ -498,6 +510,13 @@ std::shared_ptr<GVDocument> documentOf(const std::shared_ptr<GVLayer> &layer) {
     return layer ? std::dynamic_pointer_cast<GVDocument>(layer->document()) : nullptr;
 }
 
+QVariantList layerList(const std::vector<std::shared_ptr<GVLayer>> &layers) {
+    QVariantList list;
+    for (const auto &layer : layers)
+        list.append(ns::Id::fromObject(layer).toVariant());
+    return list;
+}
+
 // An image file as the image of a mask; none when it does not read.
 ci::CIImagePtr maskImageAtPath(const QString &path) {
     const cg::ImageRef image = path.isEmpty() ? nullptr : GVCreateImageFromFilePath(path);
@@ -594,6 +613,37 @@ void GVDocumentScripting::registerScriptMethods() {
                             for (const auto &layer : self->layers())
                                 list.append(ns::Id::fromObject(layer).toVariant());
                         return list;
+                    })
+            .method("scriptingWidth",
+                    [](const Self &self) { return self ? self->canvasSize().width() : 0.0; })
+            .method("scriptingHeight",
+                    [](const Self &self) { return self ? self->canvasSize().height() : 0.0; })
+            .method("setScriptingWidth:",
+                    [](const Self &self, double width) { return self && setScriptingWidth(*self, width); })
+            .method("setScriptingHeight:",
+                    [](const Self &self, double height) { return self && setScriptingHeight(*self, height); })
+            .method(
+                "scriptingCurrentLayer",
+                [](const Self &self) { return self ? ns::Id::fromObject(self->currentLayer()) : ns::Id(); })
+            .method("setScriptingCurrentLayer:",
+                    [](const Self &self, const std::shared_ptr<GVLayer> &layer) {
+                        if (self && layer) self->selectLayer(layer);
+                    })
+            .method("scriptingLayers",
+                    [](const Self &self) {
+                        return self ? layerList(self->baseGroup()->scriptingLayers()) : QVariantList();
+                    })
+            .method("scriptingBitmapLayers",
+                    [](const Self &self) {
+                        return self ? layerList(self->baseGroup()->scriptingBitmapLayers()) : QVariantList();
+                    })
+            .method("scriptingGroupLayers",
+                    [](const Self &self) {
+                        return self ? layerList(self->baseGroup()->scriptingGroupLayers()) : QVariantList();
+                    })
+            .method("scriptingShapeLayers",
+                    [](const Self &self) {
+                        return self ? layerList(self->baseGroup()->scriptingShapeLayers()) : QVariantList();
                     })
             .method("fileURL",
                     [](const Self &self) {

@@ -53,6 +53,12 @@ struct GVDocumentScripting {
     // reference, or inside the document's for a top-level layer; none outside a document.
     static QVariant objectReferenceForLayer(const std::shared_ptr<GVLayer> &layer);
 
+    // ---- Properties ----
+    // A width or height below 1 is refused (false, nothing changes); otherwise the canvas takes it,
+    // the layers keeping their place.
+    static bool setScriptingWidth(GVDocument &document, double width);
+    static bool setScriptingHeight(GVDocument &document, double height);
+
     // ---- Selections ----
     static void selectAll(GVDocument &document);
     static void deselect(GVDocument &document);
