@@ -397,8 +397,7 @@ bool writeExport(const QByteArray &data, const QString &path, QString *error) {
     if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit()) return true;
     GVLog(QStringLiteral("Could not write the web export to %1: %2").arg(path, file.errorString()));
     if (error)
-        *error =
-            QStringLiteral("Could not save the file to the given location: %1").arg(file.errorString());
+        *error = QStringLiteral("Could not save the file to the given location: %1").arg(file.errorString());
     return false;
 }
 

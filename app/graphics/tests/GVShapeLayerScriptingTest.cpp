@@ -123,9 +123,8 @@ TEST(GVShapeLayerScripting, RangeAndRelativeReferences) {
     EXPECT_FALSE(S::indicesByRelative(*f.layer, "graphics", true, std::nullopt));
 
     ShapeLayerFixture empty;
-    EXPECT_EQ(
-        S::indicesByRange(empty.layer.operator*(), "graphics", Ref::index("graphics", 0), std::nullopt),
-        QList<qint64>());
+    EXPECT_EQ(S::indicesByRange(empty.layer.operator*(), "graphics", Ref::index("graphics", 0), std::nullopt),
+              QList<qint64>());
 }
 
 TEST(GVShapeLayerScripting, PluginMethodsBoundsAndPixels) {
