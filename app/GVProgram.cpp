@@ -12,6 +12,7 @@
 #include "export/GVWebExportRegistration.h"
 #include "filterstack/GVZaredaViewController.h"
 #include "foundation/GVLog.h"
+#include "graphics/GVShapeLayerScripting.h"
 #include "layers/GVLayerScripting.h"
 #include "ns/Application.h"
 #include "ns/NotificationCenter.h"
@@ -72,6 +73,7 @@ void GVInstallScriptServices() {
     // The documents' and layers' own methods for scripts.
     GVLayerScripting::registerScriptMethods();
     GVDocumentScripting::registerScriptMethods();
+    GVShapeLayerScripting::registerScriptMethods();
     KJSApplicationServices services;
     services.openDocument = [](const QString &path, QString *error) -> ns::Id {
         ns::Error failure;

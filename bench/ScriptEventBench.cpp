@@ -6,7 +6,7 @@
 // The bench starts a private session bus and a copy of itself ("--serve") as the running program
 // that answers; it runs on Qt's offscreen platform.
 
-#include "BenchMain.h"
+#include "BenchPrivateBus.h"
 
 #include "ae/AppleEvent.h"
 #include "ns/Error.h"
@@ -20,9 +20,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QThread>
-#include <cstring>
 
 namespace {
 
@@ -103,27 +100,5 @@ int serve(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc > 1 && std::strcmp(argv[1], "--serve") == 0) return serve(argc, argv);
-
-    QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-    if (!bus.waitForStarted(5000) || !bus.waitForReadyRead(5000)) return 2;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.readLine().trimmed());
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--serve")});
-    const int status = benchRunWithPrivateHome<QApplication>(
-        argc, argv,
-        [] {
-            for (int i = 0; i < 200 && !ae::EventManager::serviceIsRunning(); ++i)
-                QThread::msleep(50);
-        },
-        [&] {
-            server.kill();
-            server.waitForFinished(3000);
-        });
-    bus.terminate();
-    bus.waitForFinished(3000);
-    return status;
+    return benchRunWithPrivateBus(argc, argv, serve);
 }

@@ -2,6 +2,8 @@
 
 #include "document/GVDocument.h"
 #include "document/GVDocumentActions.h"
+#include "document/GVDocumentScriptingServices.h"
+#include "encoder/KLImageEncoder.h"
 #include "export/GVSaveOptionsController.h"
 #include "export/GVWebExportController.h"
 #include "ns/Responder.h"
@@ -17,6 +19,16 @@ void GVWebExportRegister() {
         // The window lives in the open-object list; the answer only points at it.
         return std::shared_ptr<void>(static_cast<QObject *>(controller), [](void *) {});
     });
+    // The scripting command's web export encodes through the image encoder.
+    GVDocumentScriptingServices::shared().encodeImage = [](const cg::ImageRef &image, const QString &type,
+                                                           const QVariantMap &options) {
+        auto encoder = KLImageEncoder::encoderWithUTI(type);
+        if (!encoder) return QByteArray();
+        QVariantMap all = options;
+        all.insert(QStringLiteral("uti"), type);
+        encoder->setOptions(all);
+        return encoder->encodeImage(image);
+    };
     // Data merge's export: this window in data-merge mode.
     GVDocumentActionHooks::shared().dataMergeExport = [](GVDocument &document) {
         GVWebExportController::webExportForDataMerge(document.sharedDocument());

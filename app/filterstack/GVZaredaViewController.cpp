@@ -2,13 +2,18 @@
 // button states, new-filter defaults and flattening.
 
 #include "filterstack/GVZaredaViewController.h"
+
+#include "document/GVDocument.h"
+#include "document/GVDocumentScriptingServices.h"
 #include "filterstack/GVToneEditorsRegistration.h"
+#include "filterstack/GVZaredaFilter.h"
 #include "filterstack/GVZaredaFilterBrowserViewController.h"
 #include "filterstack/GVZaredaWindowController.h"
 
 #include "ci/CIFilter.h"
 #include "ci/CIVector.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentScriptingServices.h"
 #include "document/GVMiscDocument.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLBlockAnimation.h"
@@ -476,4 +481,33 @@ void GVRegisterFilterPaletteClasses() {
     });
     GVPaletteViewController::registerPaletteClass(QStringLiteral("GVZaredaViewController"),
                                                   [] { return new GVZaredaViewController; });
+    // Scripts and the workflow actions apply layer-style presets by name.
+    auto loadPreset = [](const QString &name, const std::shared_ptr<GVLayer> &layer) {
+        if (!layer || !GVZaredaViewController::containsPresetWithName(name)) return false;
+        const auto palettes = GVZaredaViewController::livePalettes();
+        if (!palettes.empty()) {
+            palettes.front()->loadPresetWithNameToLayer(name, layer);
+            return true;
+        }
+        // No palette open: the preset's chain goes in front of the layer's own.
+        if (layer->checkIfLockedAndStopIfUnlockDeclined()) return true;
+        GVLayerFilterChain chain = GVZaredaFilter::filterChainFromFilterParameterList(
+            GVZaredaViewController::mutableLayerStylePresets().value(name).toList());
+        for (const auto &present : layer->styleChain())
+            chain.push_back(present);
+        layer->setStyleChain(std::move(chain));
+        layer->setShowStyleChain(true);
+        return true;
+    };
+    GVDocumentScriptingServices &scripting = GVDocumentScriptingServices::shared();
+    scripting.orderedLayerStylePresetNames = [] {
+        return GVZaredaViewController::orderedLayerStylePresetNames();
+    };
+    scripting.loadPresetToLayer = [loadPreset](GVDocument &, const QString &name,
+                                               const std::shared_ptr<GVLayer> &layer) {
+        return loadPreset(name, layer);
+    };
+    GVDocument::setFilterPresetLookupHook([loadPreset](GVDocument &document, const QString &name) {
+        return loadPreset(name, document.currentLayer());
+    });
 }

@@ -303,6 +303,11 @@ public:
     // The outline of every glyph in order (canvas coordinates, turned with the graphic), as the
     // conversion into bezier shapes makes one shape of each; none for graphics without text.
     virtual std::vector<cg::Path> glyphOutlinePaths() const { return {}; }
+    // Toggles single underlining of the whole text, decided by the first character: underlined, every
+    // underline goes; else the whole text is underlined. False (nothing changed) without text.
+    virtual bool toggleWholeTextUnderline() { return false; }
+    // The text's alignment: 0 left, 1 right, 2 centre, 3 justified. Graphics without text ignore it.
+    virtual void setTextAlignment(int) {}
     virtual bool beginEditingWithEvent(const ns::Event &, GVLayerCanvasServices *) { return false; }
     virtual void endEditingInView(GVLayerCanvasServices *) {}
     // A press on the canvas while the graphic is edited in place (the shape layer offers it first):

@@ -3,15 +3,25 @@
 
 #include "layers/GVLayerScripting.h"
 
+#include "ae/AppleEvent.h"
 #include "filters/GVBlendMode.h"
 #include "foundation/GVLog.h"
 #include "layers/GVBitmapLayer.h"
+#include "layers/GVDocumentInterface.h"
 #include "layers/GVLayer.h"
+#include "layers/GVMaskLayer.h"
 #include "ns/ObjectRuntime.h"
 
 #include <mutex>
 
+std::function<std::optional<QList<int>>(const GVLayer &layer)> &GVLayerScripting::shapeBoundsProvider() {
+    static std::function<std::optional<QList<int>>(const GVLayer &layer)> provider;
+    return provider;
+}
+
 QList<int> GVLayerScripting::scriptingBounds(const GVLayer &layer) {
+    if (shapeBoundsProvider())
+        if (const auto bounds = shapeBoundsProvider()(layer)) return *bounds;
     const QRectF rect = layer.frame();
     return {int(rect.x()), int(rect.y()), int(rect.width()), int(rect.height())};
 }
@@ -41,6 +51,64 @@ void GVLayerScripting::setScriptingOrigin(GVLayer &layer, const QVariantList &or
 
 void GVLayerScripting::setBlendMode(GVLayer &layer, const QString &name) {
     layer.setCompositingMode(name.isNull() ? 0 : GVBlendModeForScriptingString(name));
+}
+
+void GVLayerScripting::setLayerMaskImage(GVLayer &layer, const ci::CIImagePtr &image) {
+    if (!image) {
+        GVLog(QStringLiteral("Error: null image given for setLayerMaskImage."));
+        return;
+    }
+    auto mask = std::dynamic_pointer_cast<GVBitmapLayer>(layer.mask());
+    if (!mask) {
+        const auto document = layer.document();
+        const QSizeF size = document ? document->canvasBounds().size() : layer.frame().size();
+        auto made = GVMaskLayer::layerWithSize(size, document);
+        if (!made) return;
+        layer.setMask(made);
+        mask = made;
+    }
+    mask->setPixelBackedCIImage(image);
+    layer.setMaskIsEnabled(true);
+}
+
+QVariantMap GVLayerScripting::scriptingRecordWithDescriptor(const QVariant &record) {
+    ae::Descriptor descriptor;
+    if (!ae::isDescriptor(record, &descriptor) || descriptor.type != QLatin1String("reco")) return {};
+    const QVariantList fields = descriptor.value.toMap().value(QStringLiteral("usrf")).toList();
+    QVariantMap dictionary;
+    QString pendingKey;
+    auto hasText = [](const QVariant &value) {
+        switch (value.metaType().id()) {
+        case QMetaType::QString:
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    };
+    for (const QVariant &item : fields) {
+        if (!pendingKey.isEmpty() && hasText(item)) {
+            // Numbers and booleans as text ("1", "2.5", "true"); consumers read numbers back.
+            const QString text = item.metaType().id() == QMetaType::Bool
+                                     ? (item.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                                     : item.toString();
+            dictionary.insert(pendingKey, text);
+            pendingKey.clear();
+        } else if (!pendingKey.isEmpty()) {
+            // Lists and records keep their descriptor form.
+            dictionary.insert(pendingKey, item);
+            pendingKey.clear();
+        } else {
+            pendingKey = item.toString();
+        }
+    }
+    return dictionary;
 }
 
 void GVLayerScripting::registerScriptMethods() {
@@ -74,8 +142,12 @@ void GVLayerScripting::registerScriptMethods() {
                     [](const Self &self, qint64 mode) {
                         if (self) self->setCompositingMode(int(mode));
                     })
-            .method("setBlendMode:", [](const Self &self, const ns::Id &name) {
-                if (self) setBlendMode(*self, name.isString() ? name.value().toString() : QString());
+            .method("setBlendMode:",
+                    [](const Self &self, const ns::Id &name) {
+                        if (self) setBlendMode(*self, name.isString() ? name.value().toString() : QString());
+                    })
+            .method("setLayerMaskImage:", [](const Self &self, const QVariant &image) {
+                if (self) setLayerMaskImage(*self, image.value<ci::CIImagePtr>());
             });
     });
 }

@@ -117,6 +117,21 @@ void GVTextArea::replaceOccurrencesOfString(const QString &search, const QString
     commitChangeTransaction();
 }
 
+bool GVTextArea::toggleWholeTextUnderline() {
+    const ns::TextStorage &text = contents();
+    if (text.length() == 0) return false;
+    ns::MutableAttributedString changed(text);
+    const ns::Range whole = ns::makeRange(0, changed.length());
+    const QVariant first = text.attributesAtIndex(0).value(ns::UnderlineStyleAttributeName);
+    if (first.isValid() && first.toInt() != 0)
+        changed.removeAttribute(ns::UnderlineStyleAttributeName, whole);
+    else
+        changed.addAttribute(ns::UnderlineStyleAttributeName, 1, whole);
+    setContents(changed);
+    didChange();
+    return true;
+}
+
 void GVTextArea::replaceTextWithAutomationString(const QString &s, const QString &format) {
     static const QString markdownPrefix = QStringLiteral(":markdown:"), htmlPrefix = QStringLiteral(":html:");
     auto setPlain = [&](const QString &plain) {

@@ -67,6 +67,8 @@ public:
 
     // ---- Settings ----
     void setAlignment(ns::TextAlignment alignment);
+    void setTextAlignment(int alignment) override { setAlignment(ns::TextAlignment(alignment)); }
+    bool toggleWholeTextUnderline() override;
     int textVerticalAlignment() const { return textVerticalAlignment_; }
     void setTextVerticalAlignment(int alignment);
     bool keepBoundsWhenEditing() const { return keepBoundsWhenEditing_; }

@@ -2,7 +2,9 @@
 
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasFrameMove.h"
+#include "canvas/GVEvent.h"
 #include "document/GVDocument.h"
+#include "document/GVDocumentScriptingServices.h"
 #include "tools/GVCanvasTransformingBox.h"
 #include "tools/GVCropAccessory.h"
 #include "tools/GVCropPaletteViewController.h"
@@ -16,6 +18,17 @@
 void GVToolsRegister() {
     // The canvas operations the tools have (hand scroll, zoom, layer drag-out) for every canvas.
     GVCanvas::setSharedToolOperations(std::make_shared<GVToolsCanvasOperations>());
+    // The scripting command's magic wand: a synthetic press at the canvas location.
+    GVDocumentScriptingServices::shared().magicWandSelect = [](GVDocument &document, QPoint location,
+                                                               int mode) {
+        auto *canvas = dynamic_cast<GVCanvas *>(document.canvas().get());
+        auto *operations =
+            canvas ? dynamic_cast<GVToolsCanvasOperations *>(&canvas->toolOperations()) : nullptr;
+        if (!operations) return;
+        auto event = GVEvent::makeGVEvent();
+        event->setCanvasLocation(QPointF(location));
+        operations->beginMagicWandSelectionWithEvent(canvas, event, mode);
+    };
 
     GVCanvasFrameMoveHook() =
         [](const QRectF &frame, QPointF downPoint, bool shiftHeld, const GVFrameMoveEventSource &nextEvent,

@@ -40,9 +40,13 @@ bool ScriptingDictionary::loadFile(const QString &path, ns::Error *error) {
 
 bool ScriptingDictionary::loadData(const QByteArray &data, ns::Error *error) {
     QList<CommandDescription> commands;
+    QList<ClassDescription> classes;
     QXmlStreamReader xml(data);
     CommandDescription *command = nullptr;
     ParameterDescription *parameter = nullptr;
+    ClassDescription *cls = nullptr;
+    PropertyDescription *property = nullptr;
+    ElementDescription *element = nullptr;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
@@ -74,14 +78,44 @@ bool ScriptingDictionary::loadData(const QByteArray &data, ns::Error *error) {
                 added.optional = attributes.value(QLatin1String("optional")) == QLatin1String("yes");
                 command->parameters.append(added);
                 parameter = &command->parameters.last();
-            } else if (parameter && name == u"cocoa" && attributes.hasAttribute(QLatin1String("key"))) {
-                parameter->key = attributes.value(QLatin1String("key")).toString();
             } else if (command && name == u"result") {
                 command->resultType = attributes.value(QLatin1String("type")).toString();
+            } else if (name == u"class") {
+                ClassDescription added;
+                added.name = attributes.value(QLatin1String("name")).toString();
+                added.code = attributes.value(QLatin1String("code")).toString();
+                added.inherits = attributes.value(QLatin1String("inherits")).toString();
+                classes.append(added);
+                cls = &classes.last();
+                property = nullptr;
+                element = nullptr;
+            } else if (cls && name == u"property") {
+                PropertyDescription added;
+                added.name = attributes.value(QLatin1String("name")).toString();
+                added.code = attributes.value(QLatin1String("code")).toString();
+                added.key = added.name;
+                added.type = attributes.value(QLatin1String("type")).toString();
+                added.readOnly = attributes.value(QLatin1String("access")) == QLatin1String("r");
+                cls->properties.append(added);
+                property = &cls->properties.last();
+            } else if (cls && name == u"element") {
+                cls->elements.append({attributes.value(QLatin1String("type")).toString(), QString()});
+                element = &cls->elements.last();
+            } else if (name == u"cocoa" && attributes.hasAttribute(QLatin1String("key"))) {
+                const QString key = attributes.value(QLatin1String("key")).toString();
+                if (parameter)
+                    parameter->key = key;
+                else if (property)
+                    property->key = key;
+                else if (element)
+                    element->key = key;
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (xml.name() == u"command") command = nullptr;
             if (xml.name() == u"parameter") parameter = nullptr;
+            if (xml.name() == u"class") cls = nullptr;
+            if (xml.name() == u"property") property = nullptr;
+            if (xml.name() == u"element") element = nullptr;
         }
     }
     if (xml.hasError()) {
@@ -93,7 +127,20 @@ bool ScriptingDictionary::loadData(const QByteArray &data, ns::Error *error) {
         return false;
     }
     commands_ = commands;
+    classes_ = classes;
     return true;
+}
+
+const ClassDescription *ScriptingDictionary::classNamed(const QString &name) const {
+    for (const ClassDescription &cls : classes_)
+        if (cls.name == name) return &cls;
+    return nullptr;
+}
+
+const PropertyDescription *ClassDescription::propertyWithKey(const QString &key) const {
+    for (const PropertyDescription &property : properties)
+        if (property.key == key) return &property;
+    return nullptr;
 }
 
 const CommandDescription *ScriptingDictionary::commandNamed(const QString &term) const {

@@ -39,6 +39,28 @@ struct CommandDescription {
     const ParameterDescription *parameterWithCode(const QString &code) const;
 };
 
+// A class scripts see: its properties (term, code, key, type, read-only) and its elements (the
+// element class and the key of the collection that holds them).
+struct PropertyDescription {
+    QString name;
+    QString code;
+    QString key;
+    QString type;
+    bool readOnly = false;
+};
+struct ElementDescription {
+    QString type;
+    QString key;
+};
+struct ClassDescription {
+    QString name;
+    QString code;
+    QString inherits;
+    QList<PropertyDescription> properties;
+    QList<ElementDescription> elements;
+    const PropertyDescription *propertyWithKey(const QString &key) const;
+};
+
 class ScriptCommand;
 
 class ScriptingDictionary {
@@ -50,6 +72,8 @@ public:
     const CommandDescription *commandNamed(const QString &term) const;
     const CommandDescription *commandForEvent(const QString &eventClass, const QString &eventID) const;
     QList<CommandDescription> commands() const { return commands_; }
+    const ClassDescription *classNamed(const QString &name) const;
+    QList<ClassDescription> classes() const { return classes_; }
 
     // An event of the command: arguments by key (the empty key is the direct parameter) become
     // parameters by code. Unknown keys are left out. None when the term is unknown.
@@ -62,6 +86,7 @@ public:
 
 private:
     QList<CommandDescription> commands_;
+    QList<ClassDescription> classes_;
 };
 
 // One command received: its description, its arguments by key (evaluated: descriptors as values,

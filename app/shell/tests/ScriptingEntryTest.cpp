@@ -461,6 +461,162 @@ TEST_F(ScriptingEntryTest, OpenRepliesWithTheOpenedDocument) {
     EXPECT_EQ(opened->canvasSize(), QSizeF(10, 20));
 }
 
+// A record as the workflow actions send it: user fields, keys and values alternating.
+QJsonObject record(const QJsonArray &fields) {
+    return {{"desc", "reco"}, {"value", QJsonObject{{"usrf", fields}}}};
+}
+
+// An image file with a transparent border of `border` pixels around an opaque blue middle.
+QString writeBorderedImage(const QString &path, int width, int height, int border) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = border; y < height - border; ++y)
+        for (int x = border; x < width - border; ++x)
+            image.setPixelColor(x, y, QColor(0, 0, 255));
+    image.save(path);
+    return path;
+}
+
+TEST_F(ScriptingEntryTest, TheWorkflowScaleTakesItsRecord) {
+    auto document = app->makeUntitledDocumentWithSize(QSizeF(101, 51));
+    ASSERT_TRUE(document);
+    int status = -1;
+    const QJsonObject reply = sendEvent(
+        "Orvd", "AScl", {{"Opts", record({"scaleAmount", 50, "scaleTag", QJsonObject{{"i", 1}}})}}, &status);
+    EXPECT_EQ(status, 0) << QJsonDocument(reply).toJson().toStdString();
+    EXPECT_EQ(document->canvasSize(), QSizeF(51, 26)) << "each side rounds up";
+    sendEvent("Orvd", "AScl", {{"Opts", record({"scaleAmount", 50, "scaleTag", 9})}}, &status);
+    EXPECT_EQ(document->canvasSize(), QSizeF(51, 26));
+    EXPECT_TRUE(logged.contains("Unknown scale tag: 9"));
+}
+
+TEST_F(ScriptingEntryTest, TheWorkflowExportWritesTheFileOnlyWithPermission) {
+    QTemporaryDir dir;
+    const QString source = writeBorderedImage(dir.filePath("in.png"), 30, 20, 0);
+    auto document = GVDocumentController::gvshared().klOpenDocAtURL(source);
+    ASSERT_TRUE(document);
+    int status = -1;
+    QJsonObject reply = sendEvent(
+        "Orvd", "AExp", {{"Opts", record({"folderPath", dir.path(), "fileName", "out.png"})}}, &status);
+    EXPECT_EQ(status, 0) << QJsonDocument(reply).toJson().toStdString();
+    const QImage written(dir.filePath("out.png"));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), QSize(30, 20));
+    for (const QPoint point : {QPoint(0, 0), QPoint(15, 10), QPoint(29, 19)}) {
+        const QColor a = written.pixelColor(point);
+        const QColor b = QImage(source).pixelColor(point);
+        EXPECT_LE(std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                      std::abs(a.blue() - b.blue()) + std::abs(a.alpha() - b.alpha()),
+                  2)
+            << point.x() << "," << point.y();
+    }
+    // A name with a separator is refused and writes nothing.
+    reply = sendEvent("Orvd", "AExp", {{"Opts", record({"folderPath", dir.path(), "fileName", "../x.png"})}},
+                      &status);
+    EXPECT_EQ(status, 1);
+    // Without permission and with Deny nothing is written.
+    testDefaults().setBool(false, QStringLiteral("enableScriptRun"));
+    responder = [](const KLAlert::Request &) { return KLAlert::Response{KLAlert::FirstButtonReturn, false}; };
+    reply = sendEvent("Orvd", "AExp", {{"Opts", record({"folderPath", dir.path(), "fileName", "no.png"})}},
+                      &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Orvia JavaScript automation is disabled."));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("no.png")));
+}
+
+TEST_F(ScriptingEntryTest, OpenTrimAndSaveDropTheTransparentBorder) {
+    GVInstallEventHandlers(testDelegate(), testDefaults());
+    QTemporaryDir dir;
+    const QString path = writeBorderedImage(dir.filePath("bordered.png"), 60, 40, 5);
+    int status = -1;
+    const QJsonObject opened = sendEvent("aevt", "odoc", {{"----", QJsonArray{path}}}, &status);
+    const QJsonObject reference = opened.value("----").toObject();
+    ASSERT_EQ(reference.value("desc").toString(), "obj ");
+    QJsonObject reply =
+        sendEvent("Orvd", "ATrm",
+                  {{"subj", reference}, {"Opts", record({"trimOptIndex", QJsonObject{{"i", 0}}})}}, &status);
+    EXPECT_EQ(status, 0) << QJsonDocument(reply).toJson().toStdString();
+    reply = sendEvent("core", "save", {{"subj", reference}}, &status);
+    EXPECT_EQ(status, 0) << QJsonDocument(reply).toJson().toStdString();
+    const QImage saved(path);
+    EXPECT_EQ(saved.size(), QSize(50, 30));
+    EXPECT_EQ(saved.pixelColor(0, 0).alpha(), 255) << "the border is gone";
+}
+
+TEST_F(ScriptingEntryTest, TheWatermarkIsPlacedByAnchorWithItsOpacityInHundredths) {
+    auto document = app->makeUntitledDocumentWithSize(QSizeF(100, 100));
+    ASSERT_TRUE(document);
+    QTemporaryDir dir;
+    const QString mark = writeBorderedImage(dir.filePath("mark.png"), 10, 10, 0);
+    int status = -1;
+    const QJsonObject reply = sendEvent(
+        "Orvd", "AWtr",
+        {{"Opts", record({"watermarkFile", mark, "anchor", "bottom right", "opacity", 0.756})}}, &status);
+    EXPECT_EQ(status, 0) << QJsonDocument(reply).toJson().toStdString();
+    auto layer = document->baseGroup()->firstLayerNamed("mark.png");
+    ASSERT_TRUE(layer);
+    EXPECT_FLOAT_EQ(layer->opacity(), 0.75f);
+    EXPECT_EQ(layer->frame().topLeft(), QPointF(90, 0));
+}
+
+TEST_F(ScriptingEntryTest, FillSelectFrameAndTheCommandsWithoutTheirServices) {
+    auto document = app->makeUntitledDocumentWithSize(QSizeF(20, 10));
+    ASSERT_TRUE(document);
+    int status = -1;
+    QJsonObject reply = sendEvent("Orvd", "Fill", {{"Colr", QJsonArray{1, 2}}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Invalid color, must be a list of 3 or 4 integers"));
+    reply = sendEvent("Orvd", "Fill", {{"Colr", QJsonArray{65535, 0, 0, 32768}}}, &status);
+    EXPECT_EQ(status, 0) << QJsonDocument(reply).toJson().toStdString();
+    const QImage filled = document->newCGImage()->toQImage(QImage::Format_ARGB32);
+    EXPECT_EQ(filled.pixelColor(5, 5).red(), 255);
+    EXPECT_NEAR(filled.pixelColor(5, 5).alpha(), 128, 2) << "half-transparent red over the transparent layer";
+    for (const auto &[id, missing, four] :
+         {std::tuple{"SFrm", "Need to supply frame for the select", "The frame must be a list of 4 integers"},
+          std::tuple{"SOvl", "Need to supply oval frame for the select",
+                     "The oval frame must be a list of 4 integers"}}) {
+        reply = sendEvent("Orvd", id, {}, &status);
+        EXPECT_EQ(reply.value("errs").toObject(), text(missing));
+        reply = sendEvent("Orvd", id, {{"Rect", QJsonArray{1, 2, 3}}}, &status);
+        EXPECT_EQ(reply.value("errs").toObject(), text(four));
+    }
+    reply = sendEvent("Orvd", "AFlt", {{"Name", 3}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Filter name must be a string."));
+    reply = sendEvent("Orvd", "AFlt", {{"Name", "NoSuchFilter"}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("The filter 'NoSuchFilter' does not exist"));
+    reply = sendEvent("Orvd", "AFlt", {{"Name", "CIFalseColor"}, {"Prms", 3}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Filter parameters must be a record or dictionary."));
+    reply = sendEvent("Orvd", "RTxt", {{"STxt", ""}, {"RTxt", "b"}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Empty search text"));
+    reply = sendEvent("Orvd", "RTxt", {{"STxt", "a"}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Missing replace text"));
+    reply = sendEvent("Orvd", "MTxt", {{"RTxt", "b"}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Missing Meta ID"));
+    reply = sendEvent("Orvd", "CBar", {}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Missing named action"));
+    reply = sendEvent("Orvd", "CBar", {{"ANam", "zzq nothing"}}, &status);
+    EXPECT_EQ(reply.value("errs").toObject(), text("Could not find an action matching 'zzq nothing'"));
+    // An unknown preset shows its alert.
+    reply = sendEvent("Orvd", "CPre", {{"PNam", " nope "}}, &status);
+    EXPECT_TRUE(alerts.contains("Preset Not Found")) << alerts.join(", ").toStdString();
+}
+
+TEST_F(ScriptingEntryTest, InsertImageTakesAFileURLAtAClampedIndex) {
+    auto document = app->makeUntitledDocumentWithSize(QSizeF(40, 40));
+    ASSERT_TRUE(document);
+    QTemporaryDir dir;
+    const QString path = writeBorderedImage(dir.filePath("inserted.png"), 10, 10, 0);
+    const size_t before = document->baseGroup()->layers().size();
+    int status = -1;
+    sendEvent("Orvd", "InsI",
+              {{"file", QJsonObject{{"desc", "furl"}, {"value", QUrl::fromLocalFile(path).toString()}}},
+               {"Indx", -5}},
+              &status);
+    ASSERT_EQ(document->baseGroup()->layers().size(), before + 1);
+    EXPECT_EQ(document->baseGroup()->layers().front()->layerName(), "inserted")
+        << "clamped to 0, named without extension";
+    sendEvent("Orvd", "InsI", {{"file", "not a url"}}, &status);
+    EXPECT_EQ(document->baseGroup()->layers().size(), before + 1);
+}
+
 TEST_F(ScriptingEntryTest, ACommandToAMissingDocumentFails) {
     int status = 0;
     const QJsonObject reply = sendEvent(
@@ -605,6 +761,35 @@ TEST(ScriptingDictionaryTest, TheShippedDictionaryHasTheFixedCodes) {
         EXPECT_NE(dictionary.commandNamed(term), nullptr) << term;
     EXPECT_FALSE(dictionary.loadData("<dictionary><suite><command name='x' code='abc'/></suite></dictionary>",
                                      &error));
+}
+
+TEST(ScriptingDictionaryTest, TheDocumentCommandsUseTheWorkflowTermsAndTheClassesTheirKeys) {
+    ae::ScriptingDictionary dictionary;
+    ASSERT_TRUE(dictionary.loadFile(QDir(GVResourcesFolder()).filePath("scripting/Orvia.sdef")));
+    // The workflow actions build their events by these terms.
+    for (const char *term : {"autom export options", "autom scale options", "autom watermark options",
+                             "autom trim options", "call filter preset with name", "crop", "save"})
+        EXPECT_NE(dictionary.commandNamed(term), nullptr) << term;
+    const auto event = dictionary.eventForCommand(
+        "autom scale options", {{"options", ae::recordDescriptor({"scaleAmount", 50, "scaleTag", 1})}});
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->eventClass + event->eventID, QStringLiteral("OrvdAScl"));
+    EXPECT_TRUE(event->parameters.contains("Opts"));
+    const auto *document = dictionary.classNamed("document");
+    ASSERT_NE(document, nullptr);
+    EXPECT_NE(document->propertyWithKey("scriptingWidth"), nullptr);
+    EXPECT_NE(document->propertyWithKey("scriptingCurrentLayer"), nullptr);
+    ASSERT_FALSE(document->elements.isEmpty());
+    EXPECT_EQ(document->elements.front().key, QStringLiteral("scriptingLayers"));
+    const auto *layer = dictionary.classNamed("layer");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->propertyWithKey("scriptingBounds"), nullptr);
+    EXPECT_TRUE(layer->propertyWithKey("scriptingBounds")->readOnly);
+    EXPECT_FALSE(layer->propertyWithKey("scriptingOrigin")->readOnly);
+    const auto *shape = dictionary.classNamed("shape layer");
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->inherits, QStringLiteral("layer"));
+    EXPECT_EQ(shape->elements.size(), 6);
 }
 
 } // namespace

@@ -139,6 +139,25 @@ TEST(GVTextArea, SetContentsIsOneUndoStepAndKeepsTheStorage) {
     EXPECT_EQ(a.graphic->textSnapshot().string(), "First");
 }
 
+TEST(GVTextArea, UnderlineOfTheWholeTextFollowsTheFirstCharacter) {
+    Area a(ns::AttributedString("plain", inFont(dejaVuSans(12))));
+    auto underlinedAt = [&](qsizetype i) {
+        return a.graphic->contents().attributesAtIndex(i).value(ns::UnderlineStyleAttributeName).toInt() != 0;
+    };
+    ASSERT_TRUE(a.graphic->toggleWholeTextUnderline());
+    EXPECT_TRUE(underlinedAt(0));
+    EXPECT_TRUE(underlinedAt(4));
+    // The first character underlined, the rest not: every underline goes.
+    ns::MutableAttributedString mixed(ns::AttributedString("mixed", inFont(dejaVuSans(12))));
+    mixed.addAttribute(ns::UnderlineStyleAttributeName, 1, ns::makeRange(0, 1));
+    a.graphic->setContents(mixed);
+    ASSERT_TRUE(a.graphic->toggleWholeTextUnderline());
+    for (qsizetype i = 0; i < 5; ++i)
+        EXPECT_FALSE(underlinedAt(i)) << i;
+    a.graphic->setContents(QString());
+    EXPECT_FALSE(a.graphic->toggleWholeTextUnderline()) << "no text, no change";
+}
+
 TEST(GVTextArea, SizesAgainstTheBox) {
     const ns::Font font = dejaVuSans(20);
     Area empty;

@@ -1,6 +1,8 @@
 // Automation from another program: a script sent over the session bus (with gdbus, the desktop's own
-// D-Bus client) flips the open photo, which the window shows; Ctrl+Z takes the flip back. Without the
-// permission preference the program asks first, and Deny leaves the photo alone.
+// D-Bus client) flips the open photo, which the window shows; Ctrl+Z takes the flip back. Document
+// commands select the left half, fill it white and add a false-colour filter that turns the white
+// magenta; Ctrl+Z takes the filter and then the fill back. Without the permission preference the
+// program asks first, and Deny leaves the photo alone.
 #include "Journey.h"
 
 #include <QFile>
@@ -20,6 +22,43 @@ protected:
                                      "com.kestrelloom.Orvia.Events.HandleEventWithReply", "sfri", "dojs",
                                      QStringLiteral("{'----': <'%1'>, 'rout': <true>}").arg(quoted)},
                                     status);
+    }
+
+    // A document command to the front document: gdbus's printed answer.
+    QString sendCommand(const QString &eventID, const QString &parameters, int *status = nullptr) {
+        return session().runInWorld(QStringLiteral("gdbus"),
+                                    {"call", "--session", "--dest", "com.kestrelloom.Orvia", "--object-path",
+                                     "/com/kestrelloom/Orvia", "--method",
+                                     "com.kestrelloom.Orvia.Events.HandleEventWithReply", "Orvd", eventID,
+                                     parameters},
+                                    status);
+    }
+
+    // How much of the picture on screen shows the colour (pixels within a tolerance).
+    int pixelsOf(const QString &, const QColor &color) {
+        const QImage screen = session().grabSettledScreen();
+        if (screen.isNull() || picture.isEmpty()) return 0;
+        return e2e::countColor(screen.copy(picture), color, 12);
+    }
+    // Where the picture shows on screen (the interface around it has white of its own).
+    QRect picture;
+
+    // Waits until the window shows at least (or, with `atLeast` false, at most) that many pixels of
+    // the colour; screenshot either way.
+    bool waitForPixels(const QString &title, const QColor &color, int count, bool atLeast,
+                       const QString &shot) {
+        int seen = 0;
+        const bool met = E2ESession::waitUntil(
+            [&] {
+                seen = pixelsOf(title, color);
+                return atLeast ? seen >= count : seen <= count;
+            },
+            15000);
+        session().screenshot(shot);
+        if (!met)
+            ADD_FAILURE() << shot.toStdString() << ": " << seen << " pixels of "
+                          << color.name().toStdString();
+        return met;
     }
 
     // Whether the window shows the photo of `quarters` mirrored left to right.
@@ -60,6 +99,46 @@ TEST_F(ScriptingJourney, AScriptFromAnotherProgramFlipsThePhotoAndUndoTakesItBac
     ASSERT_TRUE(session().activate(window));
     session().key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(waitForPhoto(titleOf(photo), 3, 4.0 / 3.0, 0.1, QStringLiteral("undone")));
+}
+
+TEST_F(ScriptingJourney, CommandsFillASelectionAndAddAFilterAndUndoTakesThemBack) {
+    writePreferences({QStringLiteral("enableScriptRun=true")});
+    const QString photo = writeCameraJpeg(QStringLiteral("jetty.jpg"), QSize(1600, 1200), 5);
+    ASSERT_TRUE(launchWithPhoto(photo, 5, 4.0 / 3.0, 0.1));
+    const QString title = titleOf(photo);
+    const QColor white(255, 255, 255), magenta(255, 0, 255);
+    picture = e2e::findPhoto(session().grabSettledScreen(), session().windowTitled(title).geometry,
+                             e2e::photoQuarters(5))
+                  .bounds;
+    ASSERT_GT(picture.width(), 200) << "the photo shows";
+    EXPECT_LT(pixelsOf(title, white), 2000) << "the photo has no white of its own";
+
+    int status = -1;
+    // The left half of the photo (canvas y runs up from the bottom), then a white fill of it.
+    QString answer = sendCommand("SFrm", "{'Rect': <[<0>, <0>, <800>, <1200>]>}", &status);
+    EXPECT_EQ(status, 0) << answer.toStdString();
+    answer = sendCommand("Fill", "{'Colr': <[<65535>, <65535>, <65535>]>}", &status);
+    EXPECT_EQ(status, 0) << answer.toStdString();
+    // The picture is fitted in the window: its left half is a large white area.
+    ASSERT_TRUE(waitForPixels(title, white, 40000, true, QStringLiteral("filled-by-command")));
+
+    // A false-colour filter whose light end is magenta, given as a record with a hexadecimal text.
+    answer = sendCommand(
+        "AFlt",
+        "{'Name': <'CIFalseColor'>, 'Prms': <('reco', <{'usrf': <[<'inputColor1'>, <'#ff00ff'>]>}>)>}",
+        &status);
+    EXPECT_EQ(status, 0) << answer.toStdString();
+    EXPECT_TRUE(waitForPixels(title, magenta, 40000, true, QStringLiteral("filter-added")));
+    EXPECT_LT(pixelsOf(title, white), 2000) << "the white turned magenta";
+
+    // Ctrl+Z in the window takes the filter back, then the fill.
+    const X11Display::Window window = session().windowTitled(title);
+    ASSERT_TRUE(session().activate(window));
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitForPixels(title, magenta, 2000, false, QStringLiteral("filter-undone")));
+    EXPECT_TRUE(waitForPixels(title, white, 40000, true, QStringLiteral("fill-still-there")));
+    session().key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitForPhoto(title, 5, 4.0 / 3.0, 0.1, QStringLiteral("fill-undone")));
 }
 
 TEST_F(ScriptingJourney, WithoutPermissionTheProgramAsksAndDenyChangesNothing) {

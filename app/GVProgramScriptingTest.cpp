@@ -1,0 +1,274 @@
+// The document's scripting commands in the whole program: a document window with its canvas, the
+// tool palette, the filters and the encoder, the events dispatched as the session bus hands them
+// over. Selections combine on the real canvas, fill leaves the palette's colours alone, appended
+// filters read their colour and position parameters, the web export encodes through the encoder.
+
+#include "GVProgramTestSupport.h"
+
+#include "ae/AppleEvent.h"
+#include "canvas/GVCanvas.h"
+#include "ci/CIColor.h"
+#include "ci/CIVector.h"
+#include "layers/GVBitmapLayer.h"
+#include "layers/GVGroupLayer.h"
+#include "layers/GVLayerFilterInterface.h"
+#include "layers/GVLayerScripting.h"
+#include "ns/UndoManager.h"
+#include "ns/tests/LogTestSupport.h"
+#include "window/GVToolPaletteController.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <unistd.h>
+
+namespace {
+
+class ProgramScripting : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        if (auto *app = GVApplication::sharedApplication())
+            app->installScriptingEntry(delegate, ns::UserDefaults::standardUserDefaults());
+    }
+    // The event as the bus hands it over from a caller of our own user; the reply's parameters.
+    QVariantMap send(const QString &eventClass, const QString &eventID, const QVariantMap &parameters) {
+        auto reply = std::make_shared<ae::EventReply>();
+        EXPECT_TRUE(ae::EventManager::sharedManager().dispatch(
+            ae::AppleEvent{eventClass, eventID, parameters}, getuid(), reply))
+            << eventID.toStdString();
+        spinEvents(10);
+        return reply->parameters;
+    }
+    static QVariant record(const QVariantList &fields) { return ae::recordDescriptor(fields); }
+    static GVCanvas *canvasOf(const std::shared_ptr<GVDocument> &document) {
+        return dynamic_cast<GVCanvas *>(document->canvas().get());
+    }
+};
+
+TEST_F(ProgramScripting, FramesCombineOnTheCanvasAndFillLeavesThePaletteAlone) {
+    auto document = openUntitled(QSizeF(40, 40));
+    ASSERT_TRUE(document);
+    GVCanvas *canvas = canvasOf(document);
+    ASSERT_TRUE(canvas);
+    send("Orvd", "SFrm", {{"Rect", QVariantList{0, 0, 0, 10}}});
+    EXPECT_FALSE(canvas->hasSelection()) << "a frame of width 0 selects nothing";
+    send("Orvd", "SFrm", {{"Rect", QVariantList{0, 0, 20, 20}}});
+    ASSERT_TRUE(canvas->hasSelection());
+    EXPECT_EQ(canvas->selectionBounds(), QRectF(0, 0, 20, 20));
+    // Mode 2 subtracts the lower half.
+    send("Orvd", "SFrm", {{"Rect", QVariantList{0, 0, 20, 10}}, {"Mode", 2}});
+    EXPECT_EQ(canvas->selectionBounds(), QRectF(0, 10, 20, 10));
+
+    GVToolPaletteController *palette = controllerOf(document)->paletteController();
+    ASSERT_TRUE(palette);
+    const QColor fillBefore = palette->fillColor().toQColor();
+    const QVariantMap reply = send("Orvd", "Fill", {{"Colr", QVariantList{65535, 0, 0, 32768}}});
+    EXPECT_FALSE(reply.contains(ae::ErrorNumberKeyword));
+    EXPECT_EQ(palette->fillColor().toQColor(), fillBefore) << "the palette's fill colour is as it was";
+    const QImage image = document->newCGImage()->toQImage(QImage::Format_ARGB32);
+    // Canvas y runs up: the selected band (y 10 … 20) is rows 20 … 30 of the image.
+    const QColor inside = image.pixelColor(5, 25);
+    EXPECT_EQ(inside.red(), 255);
+    EXPECT_NEAR(inside.alpha(), 128, 2);
+    EXPECT_EQ(image.pixelColor(5, 35).alpha(), 0) << "outside the selection nothing is filled";
+    EXPECT_EQ(image.pixelColor(30, 25).alpha(), 0);
+    // Deselect and invert go to the canvas.
+    send("Orvd", "Dsel", {});
+    EXPECT_FALSE(canvas->hasSelection());
+}
+
+TEST_F(ProgramScripting, AppendedFiltersReadColoursAndPositions) {
+    auto document = openUntitled(QSizeF(40, 40));
+    ASSERT_TRUE(document);
+    auto layer = document->currentLayer();
+    ASSERT_TRUE(layer);
+    struct Case {
+        QString filter, key;
+        QVariant value;
+        QVariant expected; // none: the key keeps the filter's default
+    };
+    const Case cases[] = {
+        {"CIFalseColor", "inputColor0", QStringLiteral("#ff0000"),
+         QVariant::fromValue(ci::CIColor(1, 0, 0, 1))},
+        {"CIFalseColor", "inputColor0", QVariantList{0.5, 0.5}, QVariant::fromValue(ci::CIColor(0, 1, 0, 1))},
+        {"CIFalseColor", "inputColor0", QVariantList{0.0, 0.0, 1.0},
+         QVariant::fromValue(ci::CIColor(0, 0, 1, 1))},
+        {"CIRadialGradient", "inputCenter", QStringLiteral("10 10"), QVariant()},
+        {"CIRadialGradient", "inputCenter", QVariantList{10.0, 12.0},
+         QVariant::fromValue(ci::CIVector::vectorWithX(10, 12))},
+    };
+    for (const Case &c : cases) {
+        const size_t before = layer->styleChain().size();
+        const QVariantMap reply =
+            send("Orvd", "AFlt", {{"Name", c.filter}, {"Prms", record({c.key, c.value})}});
+        EXPECT_FALSE(reply.contains(ae::ErrorNumberKeyword))
+            << reply.value(ae::ErrorStringKeyword).toString().toStdString();
+        ASSERT_EQ(layer->styleChain().size(), before + 1) << c.filter.toStdString();
+        const auto filter = layer->styleChain().front();
+        const QVariant value = filter->valueForKey(c.key);
+        if (!c.expected.isValid()) {
+            const ci::CIVector center = value.value<ci::CIVector>();
+            EXPECT_FALSE(center.count() == 2 && center.X() == 10 && center.Y() == 10)
+                << "a text position is dropped";
+        } else if (c.expected.canConvert<ci::CIColor>() && c.key.startsWith("inputColor")) {
+            const ci::CIColor got = value.value<ci::CIColor>();
+            const ci::CIColor want = c.expected.value<ci::CIColor>();
+            EXPECT_NEAR(got.red(), want.red(), 1e-6) << c.value.toString().toStdString();
+            EXPECT_NEAR(got.green(), want.green(), 1e-6);
+            EXPECT_NEAR(got.blue(), want.blue(), 1e-6);
+        } else {
+            EXPECT_EQ(value.value<ci::CIVector>(), c.expected.value<ci::CIVector>());
+        }
+    }
+}
+
+TEST_F(ProgramScripting, TheWebExportEncodesThroughTheEncoder) {
+    auto document = openUntitled(QSizeF(100, 60));
+    ASSERT_TRUE(document);
+    // The export names a file: it runs with the user's permission.
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    const bool allowed = defaults.boolForKey(QStringLiteral("enableScriptRun"));
+    defaults.setBool(true, QStringLiteral("enableScriptRun"));
+    struct Restore {
+        bool value;
+        ~Restore() {
+            ns::UserDefaults::standardUserDefaults().setBool(value, QStringLiteral("enableScriptRun"));
+        }
+    } restore{allowed};
+    QTemporaryDir dir;
+    const QString zero = dir.filePath("zero.png");
+    QVariantMap reply = send("Orvd", "WebX", {{"Wdth", 0}, {"file", QUrl::fromLocalFile(zero).toString()}});
+    EXPECT_FALSE(reply.contains(ae::ErrorNumberKeyword))
+        << reply.value(ae::ErrorStringKeyword).toString().toStdString();
+    EXPECT_EQ(QImage(zero).width(), 1);
+    const QString half = dir.filePath("half.png");
+    send("Orvd", "WebX", {{"Wdth", 50}, {"file", half}});
+    EXPECT_EQ(QImage(half).size(), QSize(50, 30));
+    const QString jpeg = dir.filePath("photo.jpg");
+    send("Orvd", "WebX", {{"Ftyp", "public.jpeg"}, {"Qual", 80}, {"file", jpeg}});
+    EXPECT_EQ(QImage(jpeg).size(), QSize(100, 60));
+}
+
+TEST_F(ProgramScripting, ConvertSelectionToShapeAddsTheFramesPathToAShapeLayer) {
+    auto document = openUntitled(QSizeF(60, 40));
+    ASSERT_TRUE(document);
+    send("Orvd", "SFrm", {{"Rect", QVariantList{10, 10, 20, 10}}});
+    GVCanvas *canvas = canvasOf(document);
+    ASSERT_TRUE(canvas && canvas->hasSelection());
+    const size_t before = document->layers().size();
+    canvas->convertSelectionToShape();
+    spinEvents(20);
+    ASSERT_EQ(document->layers().size(), before + 1);
+    auto shape = document->currentLayer();
+    ASSERT_TRUE(shape && shape->isShape());
+    EXPECT_EQ(GVLayerScripting::scriptingBounds(*shape), (QList<int>{10, 10, 20, 10}));
+}
+
+TEST_F(ProgramScripting, CallFilterPresetWithAnUnknownNameShowsItsAlert) {
+    auto document = openUntitled(QSizeF(20, 20));
+    ASSERT_TRUE(document);
+    AlertAnswers answers({"OK"});
+    send("Orvd", "CPre", {{"PNam", "  No Such Preset "}});
+    EXPECT_TRUE(answers.messages().contains("Preset Not Found"))
+        << answers.messages().join(", ").toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Scripts through the application runtime, as the tool scripts of orviacli call documents and layers.
+class ProgramScriptMethods : public ProgramScripting {
+protected:
+    QVariant run(const QString &script) {
+        auto *app = GVApplication::sharedApplication();
+        return app ? app->scriptRun(script).value() : QVariant();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ProgramScriptMethods, PlacingFlippingRotatingAndTheLayersMethods) {
+    auto document = openUntitled(QSizeF(1000, 1000));
+    ASSERT_TRUE(document);
+    QImage stamp(100, 50, QImage::Format_ARGB32);
+    stamp.fill(QColor(200, 30, 40));
+    const QString path = dir.filePath("stamp.png");
+    ASSERT_TRUE(stamp.save(path));
+    EXPECT_EQ(run(QStringLiteral(
+                      "var d = orvia.orderedDocuments()[0];"
+                      "d.addLayerWithImagePath_usingAnchor_('%1', ' Top Left ').scriptingOrigin().join(',')")
+                      .arg(path))
+                  .toString(),
+              QStringLiteral("0,950"));
+    EXPECT_EQ(run(QStringLiteral(
+                      "orvia.orderedDocuments()[0].addLayerWithImagePath_('%1').scriptingBounds().join(',')")
+                      .arg(path))
+                  .toString(),
+              QStringLiteral("450,475,100,50"));
+    // A layer's duplicate lands directly above it, named after it.
+    EXPECT_EQ(run(QStringLiteral("var l = orvia.orderedDocuments()[0].layers()[0]; l.setLayerName_('Stamp');"
+                                 "var c = l.duplicate(); c.layerName()"))
+                  .toString(),
+              QStringLiteral("Copy of Stamp"));
+    run(QStringLiteral("orvia.orderedDocuments()[0].layers()[0].setBlendMode_('Color Burn')"));
+    const int burn = document->layers().front()->compositingMode();
+    EXPECT_NE(burn, 0);
+    LogCapture log;
+    run(QStringLiteral("orvia.orderedDocuments()[0].layers()[0].setLayerMaskWithImageAtPath_('%1')")
+            .arg(dir.filePath("missing.png")));
+    run(QStringLiteral("orvia.orderedDocuments()[0].flipCanvasWithDirection_('diagonal')"));
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("Error: null image given for setLayerMaskImage.")))
+        << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("Unknown flip direction: diagonal")));
+    // A quarter turn within 1e-6, and an angle that turns every layer about the centre.
+    run(QStringLiteral("orvia.orderedDocuments()[0].rotateCanvas_(90.0000005)"));
+    EXPECT_EQ(document->canvasSize(), QSizeF(1000, 1000));
+    EXPECT_TRUE(run(QStringLiteral(
+                        "orvia.orderedDocuments()[0].callActionBarWithCommandName_('zzq nothing') == null"))
+                    .toBool());
+}
+
+TEST_F(ProgramScriptMethods, TheDocumentsWidthHeightAndLayerLists) {
+    auto document = openUntitled(QSizeF(300, 200));
+    ASSERT_TRUE(document);
+    EXPECT_EQ(run(QStringLiteral(
+                      "var d = orvia.orderedDocuments()[0]; d.scriptingWidth() + 'x' + d.scriptingHeight()"))
+                  .toString(),
+              QStringLiteral("300x200"));
+    EXPECT_FALSE(run(QStringLiteral("orvia.orderedDocuments()[0].setScriptingWidth_(0.5)")).toBool());
+    EXPECT_EQ(document->canvasSize(), QSizeF(300, 200)) << "below 1 changes nothing";
+    EXPECT_TRUE(run(QStringLiteral("orvia.orderedDocuments()[0].setScriptingHeight_(120)")).toBool());
+    EXPECT_EQ(document->canvasSize(), QSizeF(300, 120));
+    EXPECT_EQ(
+        run(QStringLiteral("var d = orvia.orderedDocuments()[0]; d.scriptingLayers().length + ' ' + "
+                           "d.scriptingBitmapLayers().length + ' ' + d.scriptingShapeLayers().length + ' ' + "
+                           "d.scriptingCurrentLayer().layerName()"))
+            .toString(),
+        QStringLiteral("1 1 0 %1").arg(document->currentLayer()->layerName()));
+}
+
+TEST_F(ProgramScriptMethods, AVectorFileIsPlacedThroughThePasteboardAndOneUndoRemovesIt) {
+    auto document = openUntitled(QSizeF(400, 300));
+    ASSERT_TRUE(document);
+    const QString svg = dir.filePath("mark.svg");
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+               "<rect width='40' height='20' fill='#00f'/></svg>");
+    file.close();
+    spinEvents(20);
+    const size_t before = document->layers().size();
+    const QVariant placed = run(
+        QStringLiteral(
+            "orvia.orderedDocuments()[0].addLayerWithImagePath_usingAnchor_('%1', 'bottom right') != null")
+            .arg(svg));
+    EXPECT_TRUE(placed.toBool());
+    ASSERT_EQ(document->layers().size(), before + 1);
+    spinEvents(20);
+    document->undoManager()->undo();
+    EXPECT_EQ(document->layers().size(), before) << "one undo removes the placed layer";
+}
+
+} // namespace
