@@ -4,6 +4,7 @@
 #include "filterstack/GVZaredaAttributeViewController.h"
 #include "filterstack/GVZaredaAttributeColorViewController.h"
 #include "filterstack/GVZaredaAttributeImageViewController.h"
+#include "filterstack/GVZaredaAttributeMultiStopGradientViewController.h"
 #include "filterstack/GVZaredaAttributePositionViewController.h"
 #include "filterstack/GVZaredaAttributePullDownPresetInputKeyController.h"
 #include "filterstack/GVZaredaFilterViewController.h"
@@ -522,4 +523,5 @@ void GVRegisterZaredaAttributeClasses() {
     GVRegisterZaredaPositionClasses();
     GVRegisterZaredaColorAndSwitchClasses();
     GVRegisterZaredaImageClass();
+    GVRegisterZaredaGradientAndSamplerClasses();
 }

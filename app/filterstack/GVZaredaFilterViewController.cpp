@@ -189,7 +189,15 @@ void GVZaredaFilterViewController::addControllerForInputKey(const QString &key) 
     e->setFilterController(this);
     e->loadView();
     if (QWidget *header = e->headerView()) {
-        header->setParent(view_);
+        // Into the header line, left of the reset, delete and enable buttons.
+        QWidget *line = nameLabel_ ? nameLabel_->parentWidget() : nullptr;
+        auto *lineLayout = line ? qobject_cast<QHBoxLayout *>(line->layout()) : nullptr;
+        if (lineLayout && resetButton_) {
+            header->setParent(line);
+            lineLayout->insertWidget(lineLayout->indexOf(resetButton_), header);
+        } else {
+            header->setParent(view_);
+        }
         return;
     }
     QWidget *row = e->view();
