@@ -59,6 +59,9 @@ void GVZaredaAttributeMultiStopGradientViewController::loadView() {
     column->addWidget(gradientPreview_);
     view_->setFixedHeight(GVGradientPreview::kPreferredHeight + 22);
     GVZaredaAttributeViewController::loadView();
+    // The gradient inputs have no display name of their own.
+    if (!attributeDictionary().contains(ci::kCIAttributeDisplayName))
+        title->setText(KLLocalizedString("Gradient:"));
 
     gradientPreview_->setGradientPreviewDelegate(this);
     // The radial filter's row shows a radial swatch whatever the user's preference.
