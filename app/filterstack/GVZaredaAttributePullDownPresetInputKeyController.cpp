@@ -77,7 +77,7 @@ QStringList GVZaredaAttributePullDownPresetInputKeyController::acceptableLUTSuff
 }
 
 void GVZaredaAttributePullDownPresetInputKeyController::loadItemsAtFolder(ns::Menu *menu,
-                                                                        const QString &folder) {
+                                                                          const QString &folder) {
     // One item per table, sorted case-insensitively, folders as submenus, repeated titles numbered;
     // hidden files are left out and tables are titled without their extension.
     klloadItemsAtFolderURL(menu, QUrl::fromLocalFile(folder), [](const QString &name, bool isFolder, bool *) {
