@@ -473,7 +473,16 @@ void GVZaredaAttributePopupViewController::loadView() {
             popUpButton_->addItemWithTitle(title.toString());
     } else {
         hasValues_ = true;
-        const QVariantList pairs = a.value(QStringLiteral("GVMenuOptionsAndValues")).toList();
+        // Title, value, title, value…; the program's filters write each pair as a list of its own.
+        QVariantList pairs;
+        for (const QVariant &entry : a.value(QStringLiteral("GVMenuOptionsAndValues")).toList()) {
+            const QVariantList pair =
+                entry.typeId() == QMetaType::QVariantList ? entry.toList() : QVariantList();
+            if (pair.size() == 2)
+                pairs << pair[0] << pair[1];
+            else
+                pairs << entry;
+        }
         for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
             if (ns::MenuItem *item = popUpButton_->addItemWithTitle(pairs[i].toString()))
                 item->setTag(pairs[i + 1].toLongLong());

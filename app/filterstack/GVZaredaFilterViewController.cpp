@@ -329,6 +329,9 @@ void GVZaredaFilterViewController::setUpBlendModeRow() {
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     blendPopupButton_ = new ns::PopUpButton(blendModeView_);
     overlayCheckbox_ = new QCheckBox(KLLocalizedString("Overlay"), blendModeView_);
+    // The menu takes the room the palette has rather than the width of its longest mode's title.
+    blendPopupButton_->setSizePolicy(QSizePolicy::Ignored, blendPopupButton_->sizePolicy().verticalPolicy());
+    blendPopupButton_->setMinimumWidth(56);
     line->addWidget(label);
     line->addWidget(blendPopupButton_, 1);
     line->addWidget(overlayCheckbox_);

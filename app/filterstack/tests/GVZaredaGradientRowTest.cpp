@@ -104,3 +104,27 @@ TEST_F(ZaredaGradientRowTest, OnlyTheFirstColourAfterTheSamplerButtonBecomesTheN
     EXPECT_NEAR(after.red(), 0.8, 1e-6);
     palette->setPaletteController(nullptr);
 }
+
+TEST_F(ZaredaGradientRowTest, TheRadialGradientsRowsFitThePalettesWidth) {
+    add(QStringLiteral("GVRadialMultistopGradient"));
+    // The palette column is about 286 points wide: no row may ask for more, or the header's buttons
+    // run off its edge.
+    for (const auto &c : row(0)->attributeControllers())
+        if (c->view()) EXPECT_LE(c->view()->minimumSizeHint().width(), 284) << c->className().toStdString();
+    EXPECT_LE(row(0)->view()->minimumSizeHint().width(), 284);
+}
+TEST_F(ZaredaGradientRowTest, TheInterpolationMenuListsTheFiltersChoicesAndShowsTheValue) {
+    auto filter = GVZaredaFilter::imageFilterWithName(QStringLiteral("GVRadialMultistopGradient"));
+    ASSERT_TRUE(filter);
+    palette->applyZaredaDefaultsToFilter(*filter);
+    layer->insertStyleChainFilter(filter, 0);
+    endEvent();
+    auto *menu = input<GVZaredaAttributePopupViewController>(0, QStringLiteral("inputColorInterpolation"));
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    for (int i = 0; i < menu->popUpButton()->numberOfItems(); ++i)
+        titles << menu->popUpButton()->itemAtIndex(i)->title() + QLatin1Char('=') +
+                      QString::number(menu->popUpButton()->itemAtIndex(i)->tag());
+    EXPECT_EQ(titles, (QStringList{"Document=1", "sRGB=2", "Perceptual (Oklab)=6", "Linear=3"}));
+    EXPECT_EQ(menu->popUpButton()->title(), QStringLiteral("Perceptual (Oklab)"));
+}
