@@ -155,7 +155,7 @@ public:
     }
     // Resizes `frame` by dragging knob `knob` from the press at `downPoint`; the callback sees every
     // step with the live frame and answers false to stop. Answers the frame reached. The tools' box
-    // when they registered theirs (aspect, mirroring, centre), else the knob's edges follow the drag.
+    // when they registered theirs (kept ratio, mirroring, centre), else the knob's edges follow the drag.
     virtual QRectF
     trackResizeKnobWithEvent(GVCanvas *, const QRectF &frame, int knob, QPointF downPoint, bool /*shiftHeld*/,
                              bool /*optionHeld*/, const GVFrameMoveEventSource &nextEvent,
