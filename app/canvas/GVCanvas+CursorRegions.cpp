@@ -152,6 +152,27 @@ GVCanvas::CursorRegion &GVCanvas::addCanvasCursorRectForBezierPoint(QPointF poin
     return addViewCursorRect(QRectF(view.x() - 7, view.y() - 7, 14, 14), cursor, std::move(block));
 }
 
+void GVCanvas::addCanvasTrackingRectForBezierPoint(QPointF point, int, TrackingBlock entered,
+                                                   TrackingBlock exited, const QVariantMap &userInfo) {
+    auto &regions = interaction().cursorRegions;
+    const QPointF view(std::floor(point.x() * scale_ / retinaScale_) + gutter_.x(),
+                       std::floor(point.y() * scale_ / retinaScale_) + gutter_.y());
+    const QRectF square = translateViewRectToCanvas(QRectF(view.x() - 7, view.y() - 7, 14, 14));
+    CursorRegion *region = !regions.empty() && regions.back().path.isEmpty() &&
+                                   regions.back().rect == square && !regions.back().enterBlock &&
+                                   !regions.back().exitBlock
+                               ? &regions.back()
+                               : &addCanvasCursorRectForBezierPoint(point, nullptr, {});
+    if (entered)
+        region->enterBlock = [entered, userInfo](GVLayerCanvasServices &, const QVariantMap &) {
+            entered(userInfo);
+        };
+    if (exited)
+        region->exitBlock = [exited, userInfo](GVLayerCanvasServices &, const QVariantMap &) {
+            exited(userInfo);
+        };
+}
+
 void GVCanvas::addCursorRect(const QRectF &viewRect, const ns::CursorPtr &cursor) {
     addViewCursorRect(viewRect, cursor, {});
 }

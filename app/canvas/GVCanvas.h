@@ -725,6 +725,13 @@ public:
     // A 14 × 14 point square centred on the canvas point (bezier knobs).
     CursorRegion &addCanvasCursorRectForBezierPoint(QPointF point, const ns::CursorPtr &cursor,
                                                     CursorRectBlock block);
+    // Enter and exit blocks on the 14 × 14 point square around the canvas point, each called with
+    // the user information (the hover bubbles of handles). The region added last takes them when it
+    // is that square, so that its cursor stays; otherwise they get a region of their own without a
+    // cursor. Options as the platform's tracking options (entered and exited 0x01, key window 0x20).
+    using TrackingBlock = std::function<void(const QVariantMap &userInfo)>;
+    void addCanvasTrackingRectForBezierPoint(QPointF point, int options, TrackingBlock entered,
+                                             TrackingBlock exited, const QVariantMap &userInfo);
     // A cursor-only region over the view rectangle.
     void addCursorRect(const QRectF &viewRect, const ns::CursorPtr &cursor);
     void discardCursorRects();

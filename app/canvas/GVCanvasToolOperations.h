@@ -4,6 +4,12 @@
 #include "canvas/GVCanvasFrameMove.h"
 #include "canvas/GVEvent.h"
 #include "ci/CIImage.h"
+#include "ns/Cursor.h"
+
+#include <QCursor>
+#include <QRectF>
+#include <optional>
+#include <utility>
 
 #include <functional>
 #include <memory>
@@ -128,6 +134,47 @@ public:
     // The perspective crop with its starting corners (the frame's, canvas coordinates).
     virtual std::shared_ptr<GVCanvasAccessory> makePerspectiveCropAccessory(GVCanvas *, const QRectF &) {
         return nullptr;
+    }
+
+    // ---- The transform box's knobs (on-canvas rectangles of other folders, such as filter inputs) ----
+    // The knob locations of a box made for the frame (canvas coordinates, y up), with their knob
+    // numbers (1 top left … 8 bottom right, top being the greater y), in the order 1, 2, 3, 5, 8, 7, 6, 4.
+    virtual std::vector<std::pair<int, QPointF>> transformBoxHandleLocations(const QRectF &frame) const {
+        const double l = frame.left(), r = frame.right(), b = frame.top(), t = frame.bottom();
+        const double cx = frame.center().x(), cy = frame.center().y();
+        return {{1, {l, t}}, {2, {cx, t}}, {3, {r, t}}, {5, {r, cy}},
+                {8, {r, b}}, {7, {cx, b}}, {6, {l, b}}, {4, {l, cy}}};
+    }
+    // The cursor of a knob at its location on the frame.
+    virtual ns::CursorPtr transformBoxCursorForKnob(int knob, QPointF, const QRectF &) const {
+        const Qt::CursorShape shape = knob == 2 || knob == 7   ? Qt::SizeVerCursor
+                                      : knob == 4 || knob == 5 ? Qt::SizeHorCursor
+                                      : knob == 1 || knob == 8 ? Qt::SizeFDiagCursor
+                                                               : Qt::SizeBDiagCursor;
+        return std::make_shared<ns::Cursor>(QCursor(shape));
+    }
+    // Resizes `frame` by dragging knob `knob` from the press at `downPoint`; the callback sees every
+    // step with the live frame and answers false to stop. Answers the frame reached. The tools' box
+    // when they registered theirs (kept ratio, mirroring, centre), else the knob's edges follow the drag.
+    virtual QRectF
+    trackResizeKnobWithEvent(GVCanvas *, const QRectF &frame, int knob, QPointF downPoint, bool /*shiftHeld*/,
+                             bool /*optionHeld*/, const GVFrameMoveEventSource &nextEvent,
+                             const std::function<bool(const GVFrameMoveEvent &, const QRectF &)> &callback) {
+        QRectF live = frame;
+        while (nextEvent) {
+            const std::optional<GVFrameMoveEvent> event = nextEvent();
+            if (!event || event->type == GVFrameMoveEvent::Up) break;
+            if (event->type == GVFrameMoveEvent::FlagsChanged) continue;
+            const QPointF d = event->canvasPoint - downPoint;
+            QRectF moved = frame;
+            if (knob == 1 || knob == 4 || knob == 6) moved.setLeft(frame.left() + d.x());
+            if (knob == 3 || knob == 5 || knob == 8) moved.setRight(frame.right() + d.x());
+            if (knob == 6 || knob == 7 || knob == 8) moved.setTop(frame.top() + d.y());
+            if (knob == 1 || knob == 2 || knob == 3) moved.setBottom(frame.bottom() + d.y());
+            live = moved.normalized();
+            if (callback && !callback(*event, live)) break;
+        }
+        return live;
     }
 
     // ---- The transform box's frame move (measuring rulers move whole with it) ----

@@ -36,7 +36,10 @@ public:
 
 ns::TextField *makeField(QWidget *parent, QObject *target) {
     auto *field = new ns::TextField(parent);
-    field->setFixedWidth(64);
+    // 64 points where the palette has room; narrower before the row would run past the palette's
+    // width (and hide the header buttons of every row).
+    field->setMinimumWidth(46);
+    field->setMaximumWidth(64);
     field->setAlignment(Qt::AlignRight);
     // Each field has its own formatter (the formatter keeps the field's last editing text).
     field->setFormatter(std::make_shared<PixelFieldFormatter>());

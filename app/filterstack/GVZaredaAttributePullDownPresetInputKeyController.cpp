@@ -9,6 +9,7 @@
 #include "foundation/KLFileUtilities.h"
 #include "foundation/KLFolders.h"
 #include "foundation/KLLocalizedString.h"
+#include "foundation/KLNSMenuAdditions.h"
 #include "layers/GVLayer.h"
 #include "shell/GVShellInfo.h"
 
@@ -45,16 +46,6 @@ QString userLUTFolder() {
     return KLApplicationSupportSubfolder(QStringLiteral("LUTs"));
 }
 
-// The first item of the menu or its submenus that carries the object.
-ns::MenuItem *itemWithObject(ns::Menu *menu, const QVariant &object) {
-    if (!menu) return nullptr;
-    for (ns::MenuItem *item : menu->items()) {
-        if (item->representedObject().isValid() && item->representedObject() == object) return item;
-        if (ns::MenuItem *inner = itemWithObject(item->submenu(), object)) return inner;
-    }
-    return nullptr;
-}
-
 QVariant bookmarkOf(const QVariant &object) {
     const QUrl url = object.toUrl();
     if (!url.isValid() || !url.isLocalFile()) return {};
@@ -87,30 +78,12 @@ QStringList GVZaredaAttributePullDownPresetInputKeyController::acceptableLUTSuff
 
 void GVZaredaAttributePullDownPresetInputKeyController::loadItemsAtFolder(ns::Menu *menu,
                                                                           const QString &folder) {
-    if (!menu) return;
-    QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(entries.begin(), entries.end(), [&](const QFileInfo &a, const QFileInfo &b) {
-        return collator.compare(a.fileName(), b.fileName()) < 0;
+    // One item per table, sorted case-insensitively, folders as submenus, repeated titles numbered;
+    // hidden files are left out and tables are titled without their extension.
+    klloadItemsAtFolderURL(menu, QUrl::fromLocalFile(folder), [](const QString &name, bool isFolder, bool *) {
+        if (name.startsWith(QLatin1Char('.'))) return QString();
+        return isFolder ? name : QFileInfo(name).completeBaseName();
     });
-    QHash<QString, int> seen;
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName().startsWith(QLatin1Char('.'))) continue;
-        QString title = entry.isDir() ? entry.fileName() : entry.completeBaseName();
-        const int count = ++seen[title.toLower()];
-        if (count > 1) title = QStringLiteral("%1 (%2)").arg(title).arg(count);
-        if (entry.isDir()) {
-            auto *sub = new ns::Menu(title);
-            loadItemsAtFolder(sub, entry.absoluteFilePath());
-            ns::MenuItem *holder = menu->addItemWithTitle(title);
-            holder->setSubmenu(sub);
-            continue;
-        }
-        ns::MenuItem *item = menu->addItemWithTitle(title, kFolderItem);
-        item->setRepresentedObject(QUrl::fromLocalFile(entry.absoluteFilePath()));
-    }
 }
 
 void GVZaredaAttributePullDownPresetInputKeyController::loadView() {
@@ -138,6 +111,8 @@ void GVZaredaAttributePullDownPresetInputKeyController::loadView() {
     ns::Menu *menu = popUpButton_->popUpMenu();
     for (const QString &folder : lutFolders())
         loadItemsAtFolder(menu, folder);
+    // The choice reaches itemChosen through the top menu's triggered signal, submenus included.
+    klAssignAllItemsToTarget(menu, nullptr, kFolderItem, this);
     menu->insertItem(new ns::MenuItem(KLLocalizedString("Select LUT")), 0);
     menu->addItem(ns::MenuItem::separatorItem());
     ns::MenuItem *other =
@@ -167,21 +142,14 @@ void GVZaredaAttributePullDownPresetInputKeyController::cleanup() {
 void GVZaredaAttributePullDownPresetInputKeyController::selectCurrentObject() {
     if (menuIsOpen_ != 0 || !popUpButton_) return;
     ns::Menu *menu = popUpButton_->popUpMenu();
-    for (ns::MenuItem *item : menu->items())
-        if (item->actionName() == kCustomItem) {
-            menu->removeItem(item);
-            delete item;
-        }
+    klRemoveMenuItemsWithSelector(menu, kCustomItem);
     const QUrl url = GVResoloveBookmarkData(currentValue().toByteArray());
     if (url.isEmpty()) {
         popUpButton_->selectItem(nullptr);
         popUpButton_->setTitle(KLLocalizedString("Select LUT"));
         return;
     }
-    if (ns::MenuItem *item = itemWithObject(menu, url)) {
-        popUpButton_->selectItem(item);
-        return;
-    }
+    if (klselectFirstItemWithRepresentedObjectRecursive(popUpButton_, url)) return;
     // A table outside both folders: an item of its own while it is the chosen one.
     ns::MenuItem *custom = menu->addItemWithTitle(url.fileName(), kCustomItem);
     custom->setRepresentedObject(url);

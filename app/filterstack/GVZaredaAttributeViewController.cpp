@@ -4,6 +4,7 @@
 #include "filterstack/GVZaredaAttributeViewController.h"
 #include "filterstack/GVZaredaAttributeColorViewController.h"
 #include "filterstack/GVZaredaAttributeImageViewController.h"
+#include "filterstack/GVZaredaAttributeMultiStopGradientViewController.h"
 #include "filterstack/GVZaredaAttributePositionViewController.h"
 #include "filterstack/GVZaredaAttributePullDownPresetInputKeyController.h"
 #include "filterstack/GVZaredaFilterViewController.h"
@@ -19,6 +20,7 @@
 #include "ns/PopUpButton.h"
 #include "ns/Slider.h"
 #include "ns/UndoManager.h"
+#include "window/GVBlendModeMenus.h"
 #include "window/GVToolPaletteController.h"
 
 #include <QHBoxLayout>
@@ -471,7 +473,16 @@ void GVZaredaAttributePopupViewController::loadView() {
             popUpButton_->addItemWithTitle(title.toString());
     } else {
         hasValues_ = true;
-        const QVariantList pairs = a.value(QStringLiteral("GVMenuOptionsAndValues")).toList();
+        // Title, value, title, value…; the program's filters write each pair as a list of its own.
+        QVariantList pairs;
+        for (const QVariant &entry : a.value(QStringLiteral("GVMenuOptionsAndValues")).toList()) {
+            const QVariantList pair =
+                entry.typeId() == QMetaType::QVariantList ? entry.toList() : QVariantList();
+            if (pair.size() == 2)
+                pairs << pair[0] << pair[1];
+            else
+                pairs << entry;
+        }
         for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
             if (ns::MenuItem *item = popUpButton_->addItemWithTitle(pairs[i].toString()))
                 item->setTag(pairs[i + 1].toLongLong());
@@ -498,6 +509,60 @@ void GVZaredaAttributePopupViewController::optionDidChangeAction() {
         writeValue(popUpButton_->indexOfSelectedItem());
 }
 
+// ---- Blend modes ----
+
+GVZaredaAttributeBlendModePopupViewController::~GVZaredaAttributeBlendModePopupViewController() {
+    cleanup();
+}
+
+void GVZaredaAttributeBlendModePopupViewController::loadView() {
+    GVZaredaAttributePopupViewController::loadView();
+    if (!popUpButton_) return;
+    // The input has neither option list: the menu editor left the button empty and works by tag.
+    hasValues_ = true;
+    GVLoadCompositingModesToButton(popUpButton_, {{QStringLiteral("isBrush"), false},
+                                                  {QStringLiteral("showCopy"), true},
+                                                  {QStringLiteral("showIcons"), true},
+                                                  {QStringLiteral("showPassThrough"), false},
+                                                  {QStringLiteral("useBitmapModes"), true}});
+    select(currentValue());
+    popUpButton_->setMenuDelegate(this);
+}
+
+void GVZaredaAttributeBlendModePopupViewController::cleanup() {
+    if (popUpButton_) popUpButton_->setMenuDelegate(nullptr);
+    GVZaredaAttributePopupViewController::cleanup();
+}
+
+void GVZaredaAttributeBlendModePopupViewController::preview(const QVariant &mode) {
+    auto filter = cifilter();
+    if (!filter) return;
+    // Straight into the image filter: no undo step, no change notification.
+    filter->setValue(mode, attributeKey());
+    if (auto layer = workingLayer()) layer->setStyleChainNeedsDisplay();
+}
+
+void GVZaredaAttributeBlendModePopupViewController::menuWillOpen(ns::Menu *) {
+    if (menuOpen_) return;
+    menuOpen_ = true;
+    valueBeforeMenu_ = currentValue();
+    previewed_ = false;
+}
+
+void GVZaredaAttributeBlendModePopupViewController::menuDidClose(ns::Menu *) {
+    menuOpen_ = false;
+    // The mode from before comes back; a choice arrives after the close and is one change from it.
+    if (previewed_) preview(valueBeforeMenu_);
+    previewed_ = false;
+    select(currentValue());
+}
+
+void GVZaredaAttributeBlendModePopupViewController::menuWillHighlightItem(ns::Menu *, ns::MenuItem *item) {
+    if (!menuOpen_ || !item || item->isSeparatorItem()) return;
+    previewed_ = true;
+    preview(qlonglong(item->tag()));
+}
+
 void GVRegisterZaredaAttributeClasses() {
     auto add = [](const QString &name, auto make) {
         GVZaredaAttributeViewController::registerClass(name, make);
@@ -514,6 +579,11 @@ void GVRegisterZaredaAttributeClasses() {
         return std::unique_ptr<GVZaredaAttributeViewController>(
             new GVZaredaAttributePopupViewController(a, k));
     });
+    add(QStringLiteral("GVZaredaAttributeBlendModePopupViewController"),
+        [](const QVariantMap &a, const QString &k) {
+            return std::unique_ptr<GVZaredaAttributeViewController>(
+                new GVZaredaAttributeBlendModePopupViewController(a, k));
+        });
     add(QStringLiteral("GVZaredaAttributePullDownPresetInputKeyController"),
         [](const QVariantMap &a, const QString &k) {
             return std::unique_ptr<GVZaredaAttributeViewController>(
@@ -522,4 +592,5 @@ void GVRegisterZaredaAttributeClasses() {
     GVRegisterZaredaPositionClasses();
     GVRegisterZaredaColorAndSwitchClasses();
     GVRegisterZaredaImageClass();
+    GVRegisterZaredaGradientAndSamplerClasses();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/GVActionLabel.h"
+#include "ns/Menu.h"
 #include "ns/PopUpButton.h"
 #include "ns/Slider.h"
 
@@ -162,6 +163,34 @@ protected:
     void select(const QVariant &value);
     QPointer<ns::PopUpButton> popUpButton_;
     bool hasValues_ = false;
+};
+
+// Blend-mode inputs ("GVUsesBlendMenu" without a type): the tool palette's list of blend modes, the
+// value being the mode's number (the item's tag). While the menu is open each highlighted mode is
+// shown on the canvas at once without an undo step; closing without a choice puts the mode from
+// before back, and a choice is one change from it.
+class GVZaredaAttributeBlendModePopupViewController : public GVZaredaAttributePopupViewController,
+                                                      public ns::MenuDelegate {
+    Q_OBJECT
+public:
+    using GVZaredaAttributePopupViewController::GVZaredaAttributePopupViewController;
+    ~GVZaredaAttributeBlendModePopupViewController() override;
+    QString className() const override {
+        return QStringLiteral("GVZaredaAttributeBlendModePopupViewController");
+    }
+    void loadView() override;
+    void cleanup() override;
+
+    // ---- ns::MenuDelegate ----
+    void menuWillOpen(ns::Menu *menu) override;
+    void menuDidClose(ns::Menu *menu) override;
+    void menuWillHighlightItem(ns::Menu *menu, ns::MenuItem *item) override;
+
+private:
+    void preview(const QVariant &mode);
+    QVariant valueBeforeMenu_;
+    bool previewed_ = false;
+    bool menuOpen_ = false;
 };
 
 // Registers the attribute editor classes by name (start-up and tests).

@@ -189,7 +189,15 @@ void GVZaredaFilterViewController::addControllerForInputKey(const QString &key) 
     e->setFilterController(this);
     e->loadView();
     if (QWidget *header = e->headerView()) {
-        header->setParent(view_);
+        // Into the header line, left of the reset, delete and enable buttons.
+        QWidget *line = nameLabel_ ? nameLabel_->parentWidget() : nullptr;
+        auto *lineLayout = line ? qobject_cast<QHBoxLayout *>(line->layout()) : nullptr;
+        if (lineLayout && resetButton_) {
+            header->setParent(line);
+            lineLayout->insertWidget(lineLayout->indexOf(resetButton_), header);
+        } else {
+            header->setParent(view_);
+        }
         return;
     }
     QWidget *row = e->view();
@@ -321,6 +329,9 @@ void GVZaredaFilterViewController::setUpBlendModeRow() {
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     blendPopupButton_ = new ns::PopUpButton(blendModeView_);
     overlayCheckbox_ = new QCheckBox(KLLocalizedString("Overlay"), blendModeView_);
+    // The menu takes the room the palette has rather than the width of its longest mode's title.
+    blendPopupButton_->setSizePolicy(QSizePolicy::Ignored, blendPopupButton_->sizePolicy().verticalPolicy());
+    blendPopupButton_->setMinimumWidth(56);
     line->addWidget(label);
     line->addWidget(blendPopupButton_, 1);
     line->addWidget(overlayCheckbox_);

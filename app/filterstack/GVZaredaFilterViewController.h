@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/GVEvent.h"
+#include "ci/CIVector.h"
 #include "filterstack/GVZaredaAttributeViewController.h"
 #include "filterstack/GVZaredaFilter.h"
 #include "ns/NotificationCenter.h"
@@ -14,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class GVCanvas;
 class GVZaredaViewController;
 class QCheckBox;
 class QToolButton;
@@ -107,6 +110,43 @@ public:
     void toggleOverlayAction();
     void setControlsEnabled(bool enabled, QWidget *view);
     void setViewEnabled(bool enabled, bool exceptEnableToggle);
+
+    // ---- On-canvas handles (GVZaredaFilterViewController+Handles.cpp) ----
+    // A handle of an input of the enabled filter: a point, the end of a radius around the filter's
+    // "inputCenter", or a knob (0: the whole rectangle) of a rectangle input. Canvas coordinates.
+    struct Handle {
+        enum Kind { Point, Radius, RectKnob };
+        Kind kind = Point;
+        QString key;
+        QPointF location;
+        int knob = 0;
+        QPointF center; // a radius's centre
+        double radius = 0;
+        QRectF rect; // a rectangle input's rectangle
+    };
+    // The handles in input order; none while the entry is disabled.
+    std::vector<Handle> handles() const;
+    // The cursor and hover regions of the handles, and one region over each rectangle.
+    void resetCursorRectsInCanvas(GVCanvas *canvas);
+    // Draws the handles (and radius circles) into the overlay's current context; true when any.
+    bool drawRect(const QRectF &rect, GVCanvas *canvas);
+    // The inputs whose distance is a radius drawn as a circle around the filter's centre.
+    static bool shouldDrawOvalHudForInputKey(const QString &key, const QString &filterName);
+    void drawHUDOvalAtLocation(QPointF point, double radius, GVCanvas *canvas);
+    void drawHandleAtLocation(QPointF point, GVCanvas *canvas);
+    // The hover bubble of a handle ("pushCursorString" at "canvasLocation").
+    void mouseEntered(const QVariantMap &userInfo, GVCanvas *canvas);
+    void mouseExited(const QVariantMap &userInfo);
+    // The text of the hover bubble while one is shown, else empty (the bubble panel stays hidden in
+    // tests).
+    static QString hoverBubbleText();
+    // The drags, from the press on a handle to the release: intermediate values go straight into the
+    // image filter, the release commits the last one through the layer (nothing when unchanged).
+    void beginMovingPosition(const QString &key, const GVEventPtr &event, GVCanvas *canvas,
+                             const ci::CIVector &originalVector);
+    void beginMovingDistance(const QString &key, const GVEventPtr &event, GVCanvas *canvas);
+    void beginMovingRectKnobAttribute(const QString &key, int knob, const GVEventPtr &event,
+                                      GVCanvas *canvas);
 
     // ---- GVZaredaFilterViewControllerInterface ----
     void filterDidChange(GVZaredaFilter &filter) override;

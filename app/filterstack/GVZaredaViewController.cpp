@@ -10,6 +10,7 @@
 #include "filterstack/GVZaredaFilterBrowserViewController.h"
 #include "filterstack/GVZaredaWindowController.h"
 
+#include "canvas/GVCanvas.h"
 #include "ci/CIFilter.h"
 #include "ci/CIVector.h"
 #include "document/GVDocument.h"
@@ -29,6 +30,7 @@
 #include "shell/GVMainMenu.h"
 #include "window/GVFilterCommands.h"
 #include "window/GVToolPaletteController.h"
+#include "window/GVWindowChrome.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -201,6 +203,11 @@ void GVZaredaViewController::loadFilterChain(const GVLayerFilterChain *chain) {
         }
     validateButtons();
     if (needToAddFiltersView_) needToAddFiltersView_->setVisible(filterControllers_.empty());
+    // The handles follow the new editors.
+    if (GVCanvas *canvas = workingCanvas()) {
+        canvas->setSurfaceNeedsDisplay();
+        canvas->updateCursors();
+    }
 }
 
 QString GVZaredaViewController::showHideTitle() const {
@@ -352,6 +359,44 @@ void GVZaredaViewController::cancelOperation(QObject *) {
 void GVZaredaViewController::setShouldHideHUD(bool hide) {
     hideHUD_ = hide;
     if (auto layer = workingLayer()) layer->setNeedsDisplayInCanvas();
+    if (GVCanvas *canvas = workingCanvas()) {
+        canvas->setSurfaceNeedsDisplay();
+        canvas->updateCursors();
+    }
+}
+
+GVCanvas *GVZaredaViewController::workingCanvas() const {
+    auto layer = workingLayer();
+    return layer ? dynamic_cast<GVCanvas *>(layer->canvas().get()) : nullptr;
+}
+
+bool GVZaredaViewController::showsCanvasHandles() const {
+    auto layer = workingLayer();
+    return active_ && !hideHUD_ && layer && layer->showStyleChain();
+}
+
+void GVZaredaViewController::resetHandleCursorRectsInCanvas(GVCanvas *canvas) {
+    if (!canvas || !showsCanvasHandles()) return;
+    // A copy: a region's block may rebuild the rows.
+    const auto editors = filterControllers_;
+    for (const auto &editor : editors)
+        editor->resetCursorRectsInCanvas(canvas);
+}
+
+bool GVZaredaViewController::drawHandlesInCanvas(const QRectF &rect, GVCanvas *canvas) {
+    if (!canvas || !showsCanvasHandles()) return false;
+    bool drew = false;
+    for (const auto &editor : filterControllers_)
+        drew |= editor->drawRect(rect, canvas);
+    return drew;
+}
+
+void GVZaredaViewController::resetCursorRectsInCanvas(GVPaletteCanvas *canvas) {
+    resetHandleCursorRectsInCanvas(GVRealCanvas(canvas));
+}
+
+bool GVZaredaViewController::drawRectInSurfaceForCanvas(QRectF rect, GVPaletteCanvas *canvas) {
+    return drawHandlesInCanvas(rect, GVRealCanvas(canvas));
 }
 
 void GVZaredaViewController::toggleHUDVisibiltiy(QObject *) {
@@ -359,6 +404,10 @@ void GVZaredaViewController::toggleHUDVisibiltiy(QObject *) {
     hudAnimationStep_ = hideHUD_ ? 1.0 : 0.0;
     auto layer = workingLayer();
     if (layer) layer->setNeedsDisplayInCanvas();
+    if (GVCanvas *canvas = workingCanvas()) {
+        canvas->setSurfaceNeedsDisplay();
+        canvas->updateCursors();
+    }
     validateButtons();
     if (hudAnimation_) hudAnimation_->stopAnimation();
     if (hideHUD_) return;
@@ -373,6 +422,7 @@ void GVZaredaViewController::toggleHUDVisibiltiy(QObject *) {
         if (!self) return;
         self->hudAnimationStep_ = std::clamp(double(progress), 0.0, 1.0);
         if (auto layer = self->workingLayer()) layer->setNeedsDisplayInCanvas();
+        if (GVCanvas *canvas = self->workingCanvas()) canvas->setSurfaceNeedsDisplay();
     });
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class GVCanvas;
 class GVLayer;
 class GVZaredaFilterBrowserViewController;
 class QLineEdit;
@@ -156,6 +157,17 @@ public:
     void setHudAnimationStep(double step) { hudAnimationStep_ = step; }
     // The image name the HUD button shows.
     QString hudButtonImageName() const { return hudButtonImageName_; }
+    // Whether the editors' handles are on the canvas: the palette active, its HUD not hidden and the
+    // working layer's chain shown.
+    bool showsCanvasHandles() const;
+    // The editors' handle regions and drawing, in row order, while the handles are shown.
+    void resetHandleCursorRectsInCanvas(GVCanvas *canvas);
+    bool drawHandlesInCanvas(const QRectF &rect, GVCanvas *canvas);
+    // The window's requests (its canvas as the palette sees it).
+    void resetCursorRectsInCanvas(GVPaletteCanvas *canvas) override;
+    bool drawRectInSurfaceForCanvas(QRectF rect, GVPaletteCanvas *canvas) override;
+    // The canvas showing the working layer; none without one.
+    GVCanvas *workingCanvas() const;
 
     QWidget *listView() const { return listView_; }
     QLabel *needToAddFiltersView() const { return needToAddFiltersView_; }

@@ -132,6 +132,9 @@ QList<QPair<QString, QList<QPair<QString, QString>>>> filterCategoryTable() {
     struct Category {
         const char *title;
         const char *name;
+        // When set, only these filters of the category are offered (the others serve the program
+        // itself: moving layers, recompositing, snapshots).
+        QStringList only = {};
     };
     static const Category categories[] = {
         {"Blur", "CICategoryBlur"},
@@ -143,6 +146,7 @@ QList<QPair<QString, QList<QPair<QString, QString>>>> filterCategoryTable() {
         {"Sharpen", "CICategorySharpen"},
         {"Stylize", "CICategoryStylize"},
         {"Tile Effect", "CICategoryTileEffect"},
+        {"Misc", "Misc", {QStringLiteral("GVConvolutionFilter"), QStringLiteral("GVHistogramZaredaFilter")}},
     };
     // Platform filters that one of the program's own filters stands in for, under the same title and
     // with more choices: the platform's is left out where the stand-in is offered (it stays available
@@ -154,6 +158,8 @@ QList<QPair<QString, QList<QPair<QString, QString>>>> filterCategoryTable() {
     QList<QPair<QString, QList<QPair<QString, QString>>>> table;
     for (const Category &category : categories) {
         QStringList names = ci::CIFilter::filterNamesInCategory(QString::fromLatin1(category.name));
+        if (!category.only.isEmpty())
+            names.removeIf([&](const QString &name) { return !category.only.contains(name); });
         for (const auto &[platform, own] : standIns)
             if (names.contains(QLatin1String(own))) names.removeAll(QLatin1String(platform));
         if (names.isEmpty()) continue;

@@ -53,6 +53,14 @@ public:
     // "\" held: the layer styles are hidden until the key is released; no undo step is left.
     void beginToggleSelectedLayerFiltersVisibilityWithAction(const GVActionPtr &action) override;
 
+    // ---- The transform box's knobs for other folders' rectangles (GVToolsCanvasOperations+Box.cpp) ----
+    std::vector<std::pair<int, QPointF>> transformBoxHandleLocations(const QRectF &frame) const override;
+    ns::CursorPtr transformBoxCursorForKnob(int knob, QPointF location, const QRectF &frame) const override;
+    QRectF trackResizeKnobWithEvent(
+        GVCanvas *canvas, const QRectF &frame, int knob, QPointF downPoint, bool shiftHeld, bool optionHeld,
+        const GVFrameMoveEventSource &nextEvent,
+        const std::function<bool(const GVFrameMoveEvent &, const QRectF &)> &callback) override;
+
     // ---- Selection tools (GVToolsSelectionOperations.cpp) ----
     void beginMakingBoxSelectionWithEvent(GVCanvas *canvas, const GVEventPtr &event, bool isOval) override;
     // The free-hand lasso: a line to every dragged point; the space bar draws a straight segment to

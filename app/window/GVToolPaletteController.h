@@ -156,6 +156,7 @@ public:
     // The filter palette ("GVZaredaViewController" of the palette registry), made on first use; none
     // while no class is registered under that name.
     GVPaletteViewController *zaredaViewController();
+    GVPaletteViewController *zaredaViewControllerIfExists() const { return zaredaViewController_; }
     // The text palette ("GVTextPaletteViewController" of the palette registry): the one the shape
     // palette embeds once that palette exists, else one of this controller's own, made (with its
     // view loaded and its fonts set up) on first use; none while no class is registered.

@@ -205,6 +205,9 @@ public:
     void updateToolAvailabilityForCanvas(GVCanvas *) override;
     void accessoryDidChangeInCanvas(GVCanvas *) override;
     double paletteBackingScaleFactor() const override;
+    // The filter palette's handles over the canvas (GVWindowController+PaletteHandles.cpp).
+    bool drawPaletteRect(const QRectF &rect, GVCanvasSurface &surface, GVCanvas *canvas) override;
+    void resetCursorRectsInCanvas(GVCanvas *canvas) override;
     QColor fillColor() const override;
     QColor strokeColor() const override;
     int selectionMode() const override;

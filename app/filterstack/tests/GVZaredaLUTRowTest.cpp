@@ -63,7 +63,7 @@ TEST_F(ZaredaLUTRowTest, TheTablesOfTheFoldersAreListedByName) {
     QStringList titles;
     for (ns::MenuItem *i : lutRow()->popUpButton()->popUpMenu()->items())
         titles << (i->isSeparatorItem() ? QStringLiteral("-") : i->title());
-    EXPECT_EQ(titles, (QStringList{"Select LUT", "Cool", "Film", "Warm", "warm (2)", "-", "Other…"}));
+    EXPECT_EQ(titles, (QStringList{"Select LUT", "Cool", "Film", "Warm", "warm", "-", "Other…"}));
     ASSERT_TRUE(item(QStringLiteral("Film"))->submenu());
     EXPECT_EQ(item(QStringLiteral("Film"))->submenu()->itemAtIndex(0)->title(), QStringLiteral("Kodak"));
     EXPECT_EQ(lutRow()->popUpButton()->title(), QStringLiteral("Select LUT"));
@@ -77,7 +77,7 @@ TEST_F(ZaredaLUTRowTest, HighlightingPreviewsWithoutUndoAndClosingRestores) {
     const QByteArray cool = stored();
     const int steps = undo()->undoCount();
     lutRow()->menuWillOpen(menu);
-    for (const char *title : {"Warm", "warm (2)"}) {
+    for (const char *title : {"Warm", "warm"}) {
         lutRow()->menuWillHighlightItem(menu, item(QString::fromUtf8(title)));
         EXPECT_NE(stored(), cool) << title;
     }
@@ -91,7 +91,7 @@ TEST_F(ZaredaLUTRowTest, HighlightingPreviewsWithoutUndoAndClosingRestores) {
 
     // A choice after previews is one step from the table chosen before.
     lutRow()->menuWillOpen(menu);
-    lutRow()->menuWillHighlightItem(menu, item(QStringLiteral("warm (2)")));
+    lutRow()->menuWillHighlightItem(menu, item(QStringLiteral("warm")));
     lutRow()->menuWillHighlightItem(menu, item(QStringLiteral("Warm")));
     lutRow()->menuDidClose(menu);
     item(QStringLiteral("Warm"))->trigger();

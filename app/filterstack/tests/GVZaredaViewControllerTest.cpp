@@ -260,6 +260,10 @@ TEST(ZaredaInputChoice, TheAttributeDictionaryChoosesTheRow) {
         {"rectangle naming a missing class", rectUnregistered, QStringLiteral("inputRectangle"), QString()},
         {"scalar naming a missing class", namedScalar, QStringLiteral("inputS"),
          QStringLiteral("GVZaredaAttributeScalarViewController")},
+        {"no type with the blend key",
+         QVariantMap{{ci::kCIAttributeClass, QStringLiteral("NSNumber")},
+                     {QStringLiteral("GVUsesBlendMenu"), true}},
+         QStringLiteral("inputMode"), QStringLiteral("GVZaredaAttributeBlendModePopupViewController")},
     };
     for (const Case &c : cases) {
         auto editor = GVZaredaFilterViewController::controllerForInput(c.attributes, c.key);

@@ -12,31 +12,10 @@
 namespace {
 
 constexpr double photoRatio = 4.0 / 3.0;
-const QPoint addButtonFromTopRight(-273, 103);
-const QPoint browserListFromTopRight(-400, 270);
 // The swap button on the second colour row of the first filter.
 const QPoint swapButtonFromTopRight(-99, 212);
 
-class FilterColourRowsJourney : public Journey {
-protected:
-    static bool near(const QColor &a, const QColor &b, int tolerance) {
-        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-               std::abs(a.blue() - b.blue()) <= tolerance;
-    }
-    QColor settled(const QRect &sample) {
-        QColor last = e2e::dominantColor(session().grabScreen(), sample), now = last;
-        E2ESession::waitUntil(
-            [&] {
-                QThread::msleep(150);
-                now = e2e::dominantColor(session().grabScreen(), sample);
-                const bool same = near(now, last, 2);
-                last = now;
-                return same;
-            },
-            5000);
-        return now;
-    }
-};
+class FilterColourRowsJourney : public Journey {};
 
 TEST_F(FilterColourRowsJourney, FalseColorAddedShowsItsColourRowsAndIsUndone) {
     const QString name = QStringLiteral("quay.jpg");
@@ -49,14 +28,10 @@ TEST_F(FilterColourRowsJourney, FalseColorAddedShowsItsColourRowsAndIsUndone) {
     ASSERT_FALSE(place.isEmpty());
     const QPoint centre(place.x() + place.width() / 4, place.y() + place.height() / 4);
     const QRect sample(centre - QPoint(10, 10), QSize(20, 20));
-    const QColor photoColour = settled(sample);
+    const QColor photoColour = settledColour(sample);
 
     // Filter > Color Effect > Color Invert puts the filter palette up; False Color is added to it.
-    session().key(QStringLiteral("alt"));
-    for (int i = 0; i < 8; ++i)
-        session().key(QStringLiteral("Right"));
-    for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
-        session().key(QString::fromLatin1(key));
+    chooseColorInvert();
     QColor original;
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] {
@@ -65,11 +40,11 @@ TEST_F(FilterColourRowsJourney, FalseColorAddedShowsItsColourRowsAndIsUndone) {
         },
         10000))
         << "Color Invert did not show: " << session().screenshot(QStringLiteral("no-invert")).toStdString();
-    original = settled(sample);
+    original = settledColour(sample);
 
     const QPoint topRight = window.geometry.topRight();
-    session().click(topRight + addButtonFromTopRight);
-    const QRect list(topRight + browserListFromTopRight - QPoint(10, 10), QSize(20, 20));
+    session().click(topRight + filterAddButtonFromTopRight);
+    const QRect list(topRight + filterBrowserListFromTopRight - QPoint(10, 10), QSize(20, 20));
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] { return near(e2e::dominantColor(session().grabScreen(), list), Qt::white, 6); }, 10000))
         << "no add-filter browser: " << session().screenshot(QStringLiteral("no-browser")).toStdString();
@@ -85,7 +60,7 @@ TEST_F(FilterColourRowsJourney, FalseColorAddedShowsItsColourRowsAndIsUndone) {
         10000))
         << "False Color did not show: "
         << session().screenshot(QStringLiteral("no-false-color")).toStdString();
-    coloured = settled(sample);
+    coloured = settledColour(sample);
     session().screenshot(QStringLiteral("colour-rows"));
 
     // The swap exchanges the two colours: the photo's tones turn round.
@@ -98,14 +73,9 @@ TEST_F(FilterColourRowsJourney, FalseColorAddedShowsItsColourRowsAndIsUndone) {
         },
         10000))
         << "the swap did not show: " << session().screenshot(QStringLiteral("no-swap")).toStdString();
-    settled(sample);
+    settledColour(sample);
     session().screenshot(QStringLiteral("swapped"));
 
-    const auto undoThroughTheEditMenu = [&] {
-        session().key(QStringLiteral("alt"));
-        for (const char *key : {"Right", "Right", "Down", "Return"})
-            session().key(QString::fromLatin1(key));
-    };
     // One Undo takes the whole swap back, a second one the filter.
     undoThroughTheEditMenu();
     QColor unswapped;
@@ -117,7 +87,7 @@ TEST_F(FilterColourRowsJourney, FalseColorAddedShowsItsColourRowsAndIsUndone) {
         10000))
         << unswapped.name().toStdString() << " vs " << coloured.name().toStdString() << " "
         << session().screenshot(QStringLiteral("swap-not-undone")).toStdString();
-    settled(sample);
+    settledColour(sample);
     undoThroughTheEditMenu();
     QColor back;
     EXPECT_TRUE(E2ESession::waitUntil(

@@ -15,10 +15,8 @@ constexpr double photoRatio = 4.0 / 3.0;
 
 // Places in the document window, from its top-right corner (the palette column sits at the right
 // edge): the palette's + button and the number field of the first row's first input.
-const QPoint addButtonFromTopRight(-273, 103);
 const QPoint firstFieldFromTopRight(-45, 186);
 // A point inside the add-filter browser's category list.
-const QPoint browserListFromTopRight(-400, 270);
 
 class FilterPaletteJourney : public Journey {
 protected:
@@ -30,56 +28,12 @@ protected:
         const QPoint centre(place.x() + place.width() / 4, place.y() + place.height() / 4);
         return QRect(centre - QPoint(10, 10), QSize(20, 20));
     }
-    static bool near(const QColor &a, const QColor &b, int tolerance = 12) {
-        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-               std::abs(a.blue() - b.blue()) <= tolerance;
-    }
-    static int brightness(const QColor &c) { return c.red() + c.green() + c.blue(); }
-    // The sample's colour once it has stopped changing (the whole screen never settles while a text
-    // field's cursor blinks).
-    QColor sampleNow(const QRect &sample) {
-        QColor last = e2e::dominantColor(session().grabScreen(), sample), now = last;
-        E2ESession::waitUntil(
-            [&] {
-                QThread::msleep(150);
-                now = e2e::dominantColor(session().grabScreen(), sample);
-                const bool same = near(now, last, 2);
-                last = now;
-                return same;
-            },
-            5000);
-        return now;
-    }
-    // Waits until the sample settles on a colour that the test accepts; answers the last colour seen.
-    bool waitForSample(const QRect &sample, const std::function<bool(const QColor &)> &accept, QColor *seen) {
-        return E2ESession::waitUntil(
-            [&] {
-                *seen = e2e::dominantColor(session().grabScreen(), sample);
-                return accept(*seen);
-            },
-            10000);
-    }
-    // Filter > Color Effect > Color Invert… through the keyboard (as the filter-stack journey does).
-    void chooseColorInvert() {
-        session().key(QStringLiteral("alt"));
-        for (int i = 0; i < 8; ++i)
-            session().key(QStringLiteral("Right"));
-        for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
-            session().key(QString::fromLatin1(key));
-    }
     // Types the text into the number field at the point (select all first) and presses Return.
     void typeIntoField(QPoint field, const QString &text) {
         session().click(field);
         session().key(QStringLiteral("ctrl+a"));
         session().type(text);
         session().key(QStringLiteral("Return"));
-    }
-    // Edit > Undo through the menu bar (the number field keeps the keyboard, and Ctrl+Z there would
-    // undo its text only).
-    void undoThroughTheEditMenu() {
-        session().key(QStringLiteral("alt"));
-        for (const char *key : {"Right", "Right", "Down", "Return"})
-            session().key(QString::fromLatin1(key));
     }
 };
 
@@ -91,7 +45,7 @@ TEST_F(FilterPaletteJourney, BrowserFilterChangedUndoneSaved) {
     const QRect place = photoPlace(title, 5);
     ASSERT_FALSE(place.isEmpty());
     const QRect sample = topLeftSample(place);
-    const QColor original = sampleNow(sample);
+    const QColor original = settledColour(sample);
 
     // A first filter from the Filter menu shows the filter palette with its row.
     chooseColorInvert();
@@ -99,29 +53,29 @@ TEST_F(FilterPaletteJourney, BrowserFilterChangedUndoneSaved) {
     ASSERT_TRUE(waitForSample(
         sample, [&](const QColor &c) { return !near(c, original, 40); }, &inverted))
         << "Color Invert did not show: " << session().screenshot(QStringLiteral("no-invert")).toStdString();
-    inverted = sampleNow(sample);
+    inverted = settledColour(sample);
 
     // The + button opens the browser; "expo" finds Exposure Adjust, Down selects it, Return adds it.
     const X11Display::Window window = session().windowTitled(title);
     ASSERT_NE(window.id, 0u);
     const QPoint topRight = window.geometry.topRight();
-    session().click(topRight + addButtonFromTopRight);
+    session().click(topRight + filterAddButtonFromTopRight);
     // The browser's white category list shows left of the palette, over the canvas.
-    const QRect list(topRight + browserListFromTopRight - QPoint(10, 10), QSize(20, 20));
+    const QRect list(topRight + filterBrowserListFromTopRight - QPoint(10, 10), QSize(20, 20));
     ASSERT_TRUE(E2ESession::waitUntil(
         [&] { return near(e2e::dominantColor(session().grabScreen(), list), Qt::white, 6); }, 10000))
         << "no add-filter browser: " << session().screenshot(QStringLiteral("no-browser")).toStdString();
     session().screenshot(QStringLiteral("browser"));
     session().type(QStringLiteral("expo"));
     session().key(QStringLiteral("Down"));
-    sampleNow(sample);
+    settledColour(sample);
     session().screenshot(QStringLiteral("found"));
     session().key(QStringLiteral("Return"));
-    sampleNow(sample);
+    settledColour(sample);
     session().screenshot(QStringLiteral("added"));
     // Exposure 0 changes nothing yet.
-    EXPECT_TRUE(near(sampleNow(sample), inverted, 30))
-        << sampleNow(sample).name().toStdString() << " vs " << inverted.name().toStdString();
+    EXPECT_TRUE(near(settledColour(sample), inverted, 30))
+        << settledColour(sample).name().toStdString() << " vs " << inverted.name().toStdString();
 
     // −100 % (one stop down) darkens the inverted, pale canvas, −200 % more; Edit > Undo goes back to
     // one stop.
@@ -132,7 +86,7 @@ TEST_F(FilterPaletteJourney, BrowserFilterChangedUndoneSaved) {
         sample, [&](const QColor &c) { return brightness(c) < brightness(inverted) - 60; }, &oneStop))
         << "the typed exposure did not darken the canvas: " << oneStop.name().toStdString() << " "
         << session().screenshot(QStringLiteral("no-exposure")).toStdString();
-    oneStop = sampleNow(sample);
+    oneStop = settledColour(sample);
     session().screenshot(QStringLiteral("one-stop"));
     typeIntoField(field, QStringLiteral("-200"));
     QColor twoStops;

@@ -7,6 +7,8 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <cmath>
 
 void Journey::SetUp() {
     const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -304,4 +306,66 @@ QString Journey::canvasFault(const ::testing::AssertionResult &shown, const QStr
     if (photo.verdict(expectedRatio, 0.02, &why) == e2e::PhotoOnScreen::Verdict::Cut)
         return QStringLiteral("the photo shows cut or out of place in its view %1: %2").arg(when, why);
     return {};
+}
+
+// ---- The filter palette ----
+
+const QPoint Journey::filterAddButtonFromTopRight(-273, 103);
+const QPoint Journey::filterBrowserListFromTopRight(-400, 270);
+
+bool Journey::near(const QColor &a, const QColor &b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QColor Journey::settledColour(const QRect &sample) {
+    QColor last = e2e::dominantColor(session().grabScreen(), sample), now = last;
+    E2ESession::waitUntil(
+        [&] {
+            QThread::msleep(150);
+            now = e2e::dominantColor(session().grabScreen(), sample);
+            const bool same = near(now, last, 2);
+            last = now;
+            return same;
+        },
+        5000);
+    return now;
+}
+
+bool Journey::waitForSample(const QRect &sample, const std::function<bool(const QColor &)> &accept,
+                            QColor *seen) {
+    return E2ESession::waitUntil(
+        [&] {
+            *seen = e2e::dominantColor(session().grabScreen(), sample);
+            return accept(*seen);
+        },
+        10000);
+}
+
+void Journey::chooseColorInvert() {
+    session().key(QStringLiteral("alt"));
+    for (int i = 0; i < 8; ++i)
+        session().key(QStringLiteral("Right"));
+    for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
+        session().key(QString::fromLatin1(key));
+}
+
+bool Journey::addThroughTheBrowser(const QPoint &topRight, const QString &search, const QRect &sample) {
+    session().click(topRight + filterAddButtonFromTopRight);
+    const QRect list(topRight + filterBrowserListFromTopRight - QPoint(10, 10), QSize(20, 20));
+    if (!E2ESession::waitUntil(
+            [&] { return near(e2e::dominantColor(session().grabScreen(), list), Qt::white, 6); }, 10000))
+        return false;
+    session().type(search);
+    session().key(QStringLiteral("Down"));
+    settledColour(sample);
+    session().key(QStringLiteral("Return"));
+    settledColour(sample);
+    return true;
+}
+
+void Journey::undoThroughTheEditMenu() {
+    session().key(QStringLiteral("alt"));
+    for (const char *key : {"Right", "Right", "Down", "Return"})
+        session().key(QString::fromLatin1(key));
 }

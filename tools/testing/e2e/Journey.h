@@ -3,6 +3,10 @@
 #include "E2ESession.h"
 #include "ScreenPictures.h"
 
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -89,6 +93,27 @@ protected:
     QString alertText();
     // Whether the text read off the screen has these words (line breaks, spaces and case aside).
     static bool mentions(const QString &text, const QString &words);
+
+    // ---- The filter palette (its column sits at the document window's right edge) ----
+    // The palette's + button and a point inside the add-filter browser's category list, from the
+    // document window's top-right corner.
+    static const QPoint filterAddButtonFromTopRight;
+    static const QPoint filterBrowserListFromTopRight;
+    // Whether the colours differ by at most the tolerance in every channel.
+    static bool near(const QColor &a, const QColor &b, int tolerance = 12);
+    static int brightness(const QColor &c) { return c.red() + c.green() + c.blue(); }
+    // The sample's colour once it has stopped changing (the whole screen never settles while a text
+    // field's cursor blinks), or after five seconds.
+    QColor settledColour(const QRect &sample);
+    // Waits up to ten seconds until the test accepts the sample's colour; the last colour seen in `seen`.
+    bool waitForSample(const QRect &sample, const std::function<bool(const QColor &)> &accept, QColor *seen);
+    // Filter > Color Effect > Color Invert… through the keyboard: the filter palette shows with a row.
+    void chooseColorInvert();
+    // The palette's + button, the search text, Down and Return: the filter found goes to the top of
+    // the list. False when the browser did not open.
+    bool addThroughTheBrowser(const QPoint &windowTopRight, const QString &search, const QRect &sample);
+    // Edit > Undo through the menu bar (a field keeping the keyboard would take Ctrl+Z for its text).
+    void undoThroughTheEditMenu();
 
 private:
     enum class Placement { Anywhere, Centred, Fitted };

@@ -13,11 +13,8 @@ namespace {
 
 constexpr double photoRatio = 4.0 / 3.0;
 
-// Places in the document window, from its top-right corner: the palette's + button, a point inside
-// the add-filter browser's category list, the area in which the first row's (the levels row's) black
-// input handle sits, and the middle of the second row's curves view.
-const QPoint addButtonFromTopRight(-273, 103);
-const QPoint browserListFromTopRight(-400, 270);
+// Places in the document window, from its top-right corner: the area in which the first row's (the
+// levels row's) black input handle sits, and the middle of the second row's curves view.
 const QRect blackHandleAreaFromTopRight(-300, 248, 60, 18);
 const QPoint curvesMiddleFromTopRight(-150, 546);
 
@@ -26,54 +23,6 @@ protected:
     QRect photoPlace(const QString &title, int quarters) {
         const X11Display::Window window = session().windowTitled(title);
         return e2e::findPhoto(session().grabScreen(), window.geometry, e2e::photoQuarters(quarters)).bounds;
-    }
-    static bool near(const QColor &a, const QColor &b, int tolerance = 12) {
-        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-               std::abs(a.blue() - b.blue()) <= tolerance;
-    }
-    static int brightness(const QColor &c) { return c.red() + c.green() + c.blue(); }
-    QColor sampleNow(const QRect &sample) {
-        QColor last = e2e::dominantColor(session().grabScreen(), sample), now = last;
-        E2ESession::waitUntil(
-            [&] {
-                QThread::msleep(150);
-                now = e2e::dominantColor(session().grabScreen(), sample);
-                const bool same = near(now, last, 2);
-                last = now;
-                return same;
-            },
-            5000);
-        return now;
-    }
-    bool waitForSample(const QRect &sample, const std::function<bool(const QColor &)> &accept, QColor *seen) {
-        return E2ESession::waitUntil(
-            [&] {
-                *seen = e2e::dominantColor(session().grabScreen(), sample);
-                return accept(*seen);
-            },
-            10000);
-    }
-    // Filter > Color Effect > Color Invert… through the keyboard: the palette shows with a first row.
-    void chooseColorInvert() {
-        session().key(QStringLiteral("alt"));
-        for (int i = 0; i < 8; ++i)
-            session().key(QStringLiteral("Right"));
-        for (const char *key : {"Down", "Down", "Down", "Right", "Return"})
-            session().key(QString::fromLatin1(key));
-    }
-    // The + button, the search text, Down and Return: the found filter goes to the top of the list.
-    bool addThroughTheBrowser(const QPoint &topRight, const QString &search, const QRect &sample) {
-        session().click(topRight + addButtonFromTopRight);
-        const QRect list(topRight + browserListFromTopRight - QPoint(10, 10), QSize(20, 20));
-        if (!E2ESession::waitUntil(
-                [&] { return near(e2e::dominantColor(session().grabScreen(), list), Qt::white, 6); }, 10000))
-            return false;
-        session().type(search);
-        session().key(QStringLiteral("Down"));
-        sampleNow(sample);
-        session().key(QStringLiteral("Return"));
-        sampleNow(sample);
-        return true;
     }
     // The centre of the darkest small spot in the area (the black handle's triangle); none when the
     // area holds nothing dark.
@@ -89,11 +38,6 @@ protected:
         if (best > 200) return std::nullopt;
         return at;
     }
-    void undoThroughTheEditMenu() {
-        session().key(QStringLiteral("alt"));
-        for (const char *key : {"Right", "Right", "Down", "Return"})
-            session().key(QString::fromLatin1(key));
-    }
 };
 
 TEST_F(ToneEditorsJourney, LevelsAndCurvesAddedHandleDraggedUndoneSaved) {
@@ -105,14 +49,14 @@ TEST_F(ToneEditorsJourney, LevelsAndCurvesAddedHandleDraggedUndoneSaved) {
     ASSERT_FALSE(place.isEmpty());
     const QPoint centre(place.x() + place.width() / 4, place.y() + place.height() / 4);
     const QRect sample(centre - QPoint(10, 10), QSize(20, 20));
-    const QColor original = sampleNow(sample);
+    const QColor original = settledColour(sample);
 
     chooseColorInvert();
     QColor inverted;
     ASSERT_TRUE(waitForSample(
         sample, [&](const QColor &c) { return !near(c, original, 40); }, &inverted))
         << session().screenshot(QStringLiteral("no-invert")).toStdString();
-    inverted = sampleNow(sample);
+    inverted = settledColour(sample);
 
     const X11Display::Window window = session().windowTitled(title);
     ASSERT_NE(window.id, 0u);
@@ -124,8 +68,8 @@ TEST_F(ToneEditorsJourney, LevelsAndCurvesAddedHandleDraggedUndoneSaved) {
         << session().screenshot(QStringLiteral("no-browser-2")).toStdString();
     session().screenshot(QStringLiteral("levels-added"));
     // Identity levels and curves leave the picture as it was.
-    EXPECT_TRUE(near(sampleNow(sample), inverted, 20))
-        << sampleNow(sample).name().toStdString() << " vs " << inverted.name().toStdString();
+    EXPECT_TRUE(near(settledColour(sample), inverted, 20))
+        << settledColour(sample).name().toStdString() << " vs " << inverted.name().toStdString();
 
     // The black input handle dragged to the right: the pale picture darkens.
     const std::optional<QPoint> handle = darkSpot(blackHandleAreaFromTopRight.translated(topRight));
@@ -137,7 +81,7 @@ TEST_F(ToneEditorsJourney, LevelsAndCurvesAddedHandleDraggedUndoneSaved) {
         sample, [&](const QColor &c) { return brightness(c) < brightness(inverted) - 60; }, &darker))
         << "the dragged black point did not darken the canvas: " << darker.name().toStdString() << " "
         << session().screenshot(QStringLiteral("no-levels")).toStdString();
-    darker = sampleNow(sample);
+    darker = settledColour(sample);
     session().screenshot(QStringLiteral("levels-dragged"));
 
     // Edit > Undo: the picture comes back, and the handle with it.
@@ -160,7 +104,7 @@ TEST_F(ToneEditorsJourney, LevelsAndCurvesAddedHandleDraggedUndoneSaved) {
         sample, [&](const QColor &c) { return brightness(c) < brightness(inverted) - 30; }, &curved))
         << "the curve did not change the canvas: " << curved.name().toStdString() << " "
         << session().screenshot(QStringLiteral("no-curve")).toStdString();
-    curved = sampleNow(sample);
+    curved = settledColour(sample);
     session().screenshot(QStringLiteral("curve-dragged"));
 
     // Saved, closed and opened again: the curve is still applied.
