@@ -6,6 +6,7 @@
 
 #include "foundation/GVRotation.h"
 #include "foundation/KLLocalizedString.h"
+#include "graphics/GVBezierShape.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVStarShape.h"
 #include "layers/GVDocumentInterface.h"
@@ -27,6 +28,8 @@ constexpr int kStarTool = 33;
 constexpr int kPolygonTool = 46;
 constexpr int kGradientTool = 14;
 constexpr int kMoveTool = 16;
+constexpr int kPenTool = 31;
+constexpr int kAnchorSelectTool = 34;
 
 constexpr quint64 kDragOrUp =
     ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
@@ -60,6 +63,8 @@ std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
         return [] { return std::make_shared<GVStarShape>(); };
     case kPolygonTool:
         return [] { return std::make_shared<GVPolygonShape>(); };
+    case kPenTool:
+        return [] { return std::make_shared<GVBezierShape>(); };
     default:
         return nullptr;
     }
@@ -72,13 +77,20 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
         const QPointF location = canvas.canvasPointForEvent(event);
         for (const KnobRegion &region : knobRegions(canvas))
             if (region.rect.contains(location)) {
-                runKnobRegion(region, location, event.modifierFlags(), canvas);
+                runKnobRegion(region, location, event.modifierFlags(), canvas, event.clickCount());
                 ns::NotificationCenter::defaultCenter().postNotificationName(
                     GVLayerChangeNotification, static_cast<const GVLayer *>(this));
                 return;
             }
     }
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    // The pen path being drawn takes every click until its extension ends.
+    if (const auto path = creatingPath_) {
+        path->penMouseDown(event, canvas);
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                     static_cast<const GVLayer *>(this));
+        return;
+    }
     if (editingGraphic_) endEditing();
     const int tool = canvas.selectedToolTag();
     const bool command = event.modifierFlags() & ns::Event::CommandKeyMask;
@@ -87,12 +99,20 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
         selectAndTrackMouseWithEvent(event, canvas);
         return;
     }
+    if (tool == kAnchorSelectTool) {
+        beginSelectingBezierAnchorsWithEvent(event, canvas);
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                     static_cast<const GVLayer *>(this));
+        return;
+    }
     if (make) {
         if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
         clearSelection();
         const GVGraphicPtr made =
             createGraphic(make, [&](GVGraphic &graphic) { return graphic.createWithEvent(event, canvas); });
-        if (made && !keepsObjectsSelectedAfterDraw()) clearSelection();
+        // A new pen path stays selected: it goes on being extended.
+        if (made && !keepsObjectsSelectedAfterDraw() && !std::dynamic_pointer_cast<GVBezierShape>(made))
+            clearSelection();
         // The frame drawn on the overlay while the graphic was being sized goes.
         if (made) canvas.setSurfaceNeedsDisplayInCanvasRect(made->drawingBounds().adjusted(-9, -9, 9, 9));
         ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,

@@ -7,6 +7,7 @@
 #include "foundation/GVGeometry.h"
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLPixelValue.h"
+#include "graphics/GVBezierShape.h"
 #include "graphics/GVMockGraphic.h"
 #include "graphics/GVShapePaletteInterface.h"
 #include "layers/GVDocumentInterface.h"
@@ -208,8 +209,14 @@ void GVShapeLayer::selectPreviousGraphic() {
 }
 
 void GVShapeLayer::selectAll() {
-    for (const auto &graphic : graphics_)
+    const GVLayerCanvasServices *services = canvasServices();
+    // With the anchor tool every anchor of every bezier shape is selected too.
+    const bool anchors = services && services->selectedToolTag() == 34;
+    for (const auto &graphic : graphics_) {
         selectGraphic(graphic);
+        if (anchors)
+            if (auto shape = std::dynamic_pointer_cast<GVBezierShape>(graphic)) shape->selectAllAnchors();
+    }
 }
 
 void GVShapeLayer::refreshSelectionRect() const {
@@ -261,10 +268,18 @@ void GVShapeLayer::observeSelections() {
                 return;
             }
         });
+    // Choosing another tool ends the pen's extension (its dangling segment goes).
+    toolObserver_ = ns::NotificationCenter::defaultCenter().addObserverForName(
+        QStringLiteral("GVToolDidChangeNotification"), nullptr, [this](const ns::Notification &) {
+            if (!creatingPath_) return;
+            const GVLayerCanvasServices *services = canvasServices();
+            if (!services || services->selectedToolTag() != 31) endCreatingPath(true);
+        });
 }
 
 void GVShapeLayer::layerWasUnselected() {
     GVLayer::layerWasUnselected();
+    endCreatingPath(true);
     endEditing();
     clearSelection();
 }
@@ -296,7 +311,8 @@ GVGraphicPtr GVShapeLayer::createGraphic(const std::function<GVGraphicPtr()> &ma
         creatingGraphic_.reset();
         insertGraphic(kept, 0);
         selectGraphic(kept);
-        if (kept->isEditable()) editingGraphic_ = kept;
+        // A bezier shape is edited through the pen's creating path instead.
+        if (kept->isEditable() && !std::dynamic_pointer_cast<GVBezierShape>(kept)) editingGraphic_ = kept;
         if (auto *doc = document().get())
             doc->setUndoActionName(KLLocalizedString("Create %1").arg(kept->displayNameForContextMenu()));
     } else {

@@ -1,0 +1,88 @@
+// The pen and the anchor tool on the real document window: clicks and a click-drag draw a path whose
+// extension follows the pointer, a click on the first anchor closes it (each click one "Path
+// Extension" step), the filled path is drawn into the layer, Escape ends an open path, and the anchor
+// tool drags an anchor as one "Move Anchor" step. Events go to the canvas widget, so the canvas's
+// cursor regions and key handling reach the layer as a user's would. With ORVIA_TOOLS_GRAB_DIR set,
+// the window is grabbed while the path is being extended.
+
+#include "ShapeWindowTestSupport.h"
+
+#include "graphics/GVBezierShape.h"
+
+namespace {
+
+class PenEndToEnd : public ShapeWindowFixture {
+protected:
+    void click(QPointF at) { trace(canvas, {at}); }
+    void moveTo(QPointF at) {
+        QTest::mouseMove(canvas, widgetPoint(canvas, at));
+        QCoreApplication::processEvents();
+    }
+    std::shared_ptr<GVBezierShape> pathShape() {
+        auto layer = shapeLayer();
+        return layer ? std::dynamic_pointer_cast<GVBezierShape>(layer->firstGraphic()) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(PenEndToEnd, ClicksAndAClickDragDrawAPathThatAClickOnTheFirstAnchorCloses) {
+    palette->setSelectedToolTag(31);
+    click({100, 100});
+    auto shape = pathShape();
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(undoName(), QStringLiteral("Create Bézier Path"));
+    EXPECT_EQ(shapeLayer()->creatingPath(), shape);
+    moveTo({200, 100});
+    EXPECT_EQ(shape->nextSegment().endPoint, QPointF(200, 100));
+    click({200, 100});
+    EXPECT_EQ(undoName(), QStringLiteral("Path Extension"));
+    moveTo({200, 200});
+    trace(canvas, {{200, 200}, {220, 200}, {240, 200}});
+    ASSERT_EQ(shape->committedPath()->anchorCount(), 3u);
+    EXPECT_EQ(shape->committedPath()->lastSegment().type, KLBezierCurveTo);
+    EXPECT_EQ(shape->nextSegment().cp1, QPointF(240, 200));
+    moveTo({130, 190});
+    moveTo({101, 101});
+    EXPECT_TRUE(shape->drawClosePathMarker());
+    grab(window, QStringLiteral("pen-extending.png"));
+    click({101, 101});
+    EXPECT_FALSE(shapeLayer()->creatingPath());
+    EXPECT_TRUE(shape->isClosed());
+    EXPECT_EQ(undoName(), QStringLiteral("Path Extension"));
+    EXPECT_EQ(renderPixels(shapeLayer()->CIImage(), QRectF(180, 140, 1, 1)).bytes,
+              (std::vector<uint8_t>{0, 128, 255, 255}))
+        << "the closed path is filled";
+    grab(window, QStringLiteral("pen-closed.png"));
+    undo();
+    EXPECT_FALSE(shape->isClosed());
+    EXPECT_EQ(shape->committedPath()->anchorCount(), 3u);
+    redo();
+    EXPECT_TRUE(shape->isClosed());
+}
+
+TEST_F(PenEndToEnd, EscapeEndsAnOpenPathAndTheAnchorToolDragsAnAnchor) {
+    palette->setSelectedToolTag(31);
+    click({100, 100});
+    moveTo({200, 100});
+    click({200, 100});
+    moveTo({200, 200});
+    click({200, 200});
+    auto shape = pathShape();
+    ASSERT_TRUE(shape);
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shapeLayer()->creatingPath());
+    EXPECT_FALSE(shape->isClosed());
+    ASSERT_EQ(shape->committedPath()->anchorCount(), 3u);
+
+    palette->setSelectedToolTag(34);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shapeLayer()->selectedGraphics(), std::vector<GVGraphicPtr>{shape});
+    trace(canvas, {{200, 100}, {210, 90}, {220, 80}});
+    EXPECT_EQ(shape->committedPath()->locationForAnchorAtIndex(1), QPointF(220, 80));
+    EXPECT_EQ(undoName(), QStringLiteral("Move Anchor"));
+    EXPECT_FALSE(shape->inChangeTransaction());
+    undo();
+    EXPECT_EQ(shape->committedPath()->locationForAnchorAtIndex(1), QPointF(200, 100));
+}
