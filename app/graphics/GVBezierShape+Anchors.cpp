@@ -212,6 +212,12 @@ void GVBezierShape::movePointAtIndex(int64_t index, QPointF point) {
 
 // ---- Handles ----
 
+QString GVBezierShape::locationBubbleText(const GVLayerCanvasServices &canvas, QPointF point) {
+    return canvas.formatedStringForPixelsToUnit(std::lround(point.x())) + QStringLiteral(", ") +
+           canvas.formatedStringForPixelsToUnit(
+               std::lround(canvas.convertYOffsetToUserCoordinates(point.y())));
+}
+
 void GVBezierShape::beginMovingControlPoint(int code, int64_t anchorIndex, QPointF start, quint64 flags,
                                             GVLayerCanvasServices &canvas) {
     bool mirror = anchorIndex == GVBezierExtensionHandle ||
@@ -284,8 +290,7 @@ void GVBezierShape::beginMovingControlPoint(int code, int64_t anchorIndex, QPoin
         path.clearCache();
         if (layer()) layer()->invalidateGraphic(*this);
         canvas.setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(drawingBounds(), 9));
-        canvas.bubbleWindowWithTextOverCursor(
-            QStringLiteral("%1, %2").arg(p.x(), 0, 'f', 1).arg(p.y(), 0, 'f', 1));
+        canvas.bubbleWindowWithTextOverCursor(locationBubbleText(canvas, p));
         moved = true;
     }
     canvas.hideBubbleWindow();

@@ -99,7 +99,8 @@ GVBezierShape::GVBezierShape() {
 GVGraphicPtr GVBezierShape::copy() const {
     auto c = std::make_shared<GVBezierShape>();
     copyBaseInto(*c);
-    if (bezierPath_) c->setKLPath(bezierPath_->copy());
+    // During a drag the copy (the drawing pass's snapshot) shows the path being changed.
+    if (const KLBezierPathRef path = klPathNoCopy()) c->setKLPath(path->copy());
     c->setAngle(angle());
     return c;
 }

@@ -145,6 +145,8 @@ public:
                                          GVLayerCanvasServices &canvas);
     void selectAndBeginMovingAnchorAtIndex(int64_t index, QPointF start, quint64 flags,
                                            GVLayerCanvasServices &canvas);
+    // A canvas point as the bubbles over the pointer show it: in the ruler unit, y as the user counts it.
+    static QString locationBubbleText(const GVLayerCanvasServices &canvas, QPointF point);
     // The anchor and handle regions while the pen or an anchor tool is selected.
     bool canMoveAnchorsWithCurrentTool() const;
     std::vector<GVGraphicHandleRegion> handleRegions(const GVLayerCanvasServices &canvas) override;

@@ -152,9 +152,7 @@ void GVShapeLayer::beginMovingSelectedAnchors(QPointF start, quint64 flags, int6
             if (canvas.snapRect(*snapShape, QRectF(anchorAt, QSizeF(0, 0)), &snapped))
                 point = snapped.topLeft() + grip;
         }
-        canvas.bubbleWindowWithTextOverCursor(QStringLiteral("%1, %2")
-                                                  .arg(point.x() - grip.x(), 0, 'f', 1)
-                                                  .arg(point.y() - grip.y(), 0, 'f', 1));
+        canvas.bubbleWindowWithTextOverCursor(GVBezierShape::locationBubbleText(canvas, point - grip));
         const QPointF delta = point - start;
         for (const auto &s : moving) {
             const QRectF before = GVExpandRect(s->drawingBounds(), 9);

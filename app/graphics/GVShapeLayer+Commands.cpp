@@ -93,6 +93,18 @@ const std::map<QString, Command> &commands() {
          {[](GVShapeLayer &l) { l.divideSelectedShapesAction(); }, 2}},
         {QStringLiteral("xorSelectedShapesAction:"),
          {[](GVShapeLayer &l) { l.xorSelectedShapesAction(); }, 2}},
+        // The anchor commands of bezier shapes.
+        {QStringLiteral("beginExtendingSelectedBezierPath:"),
+         {[](GVShapeLayer &l) { l.beginExtendingSelectedBezierPath(); }, 1}},
+        {QStringLiteral("deleteSelectedBezierSegments:"),
+         {[](GVShapeLayer &l) { l.deleteSelectedBezierSegments(); }, 1}},
+        {QStringLiteral("resetAllBezierAnchors:"), {[](GVShapeLayer &l) { l.resetAllBezierAnchors(); }, 1}},
+        {QStringLiteral("pixelAlignAllBezierAnchors:"),
+         {[](GVShapeLayer &l) { l.pixelAlignAllBezierAnchors(); }, 1}},
+        {QStringLiteral("halfPixelAlignAllBezierAnchors:"),
+         {[](GVShapeLayer &l) { l.halfPixelAlignAllBezierAnchors(); }, 1}},
+        {QStringLiteral("clearSelectedAnchors:"), {[](GVShapeLayer &l) { l.clearAllSelectedAnchors(); }, 0}},
+        {QStringLiteral("expandSelectedPaths:"), {[](GVShapeLayer &l) { l.expandSelectedPaths(); }, 1}},
     };
     return table;
 }

@@ -83,6 +83,10 @@ TEST_F(PenEndToEnd, EscapeEndsAnOpenPathAndTheAnchorToolDragsAnAnchor) {
     EXPECT_EQ(shape->committedPath()->locationForAnchorAtIndex(1), QPointF(220, 80));
     EXPECT_EQ(undoName(), QStringLiteral("Move Anchor"));
     EXPECT_FALSE(shape->inChangeTransaction());
+    EXPECT_EQ(renderPixels(shapeLayer()->CIImage(), QRectF(208, 92, 1, 1)).bytes,
+              (std::vector<uint8_t>{0, 128, 255, 255}))
+        << "the layer draws the path with its moved anchor";
     undo();
+    EXPECT_EQ(renderPixels(shapeLayer()->CIImage(), QRectF(208, 92, 1, 1)).bytes[3], 0);
     EXPECT_EQ(shape->committedPath()->locationForAnchorAtIndex(1), QPointF(200, 100));
 }
