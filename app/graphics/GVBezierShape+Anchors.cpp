@@ -194,8 +194,12 @@ void GVBezierShape::absoluteMoveSelectedAnchorsBy(QPointF delta, quint64 modifie
     const bool snap =
         (modifierFlags & (ns::Event::ShiftKeyMask | ns::Event::ControlKeyMask | ns::Event::OptionKeyMask)) ==
         (ns::Event::ShiftKeyMask | ns::Event::ControlKeyMask | ns::Event::OptionKeyMask);
+    // Outside a transaction there is no start to measure from: the move is a relative one.
+    if (!inChangeTransaction_) {
+        moveSelectedAnchorsBy(delta, modifierFlags);
+        return;
+    }
     didChange();
-    if (!inChangeTransaction_) beginChangeTransaction();
     directBezierPath_ = bezierPath_->copy();
     directBezierPath_->setLineWidth(strokeWidth());
     moveSelectedAnchorsInPath(*directBezierPath_, delta, snap);
@@ -534,6 +538,20 @@ std::vector<GVGraphicHandleRegion> GVBezierShape::handleRegions(const GVLayerCan
     const std::weak_ptr<GVBezierShape> weak = std::static_pointer_cast<GVBezierShape>(shared_from_this());
     const uint64_t count = bezierPath_->anchorCount();
     const bool firstRunOpen = !bezierPath_->runForSegmentAtIndexIsClosed(0);
+    // While extending, the pointer over an anchor or a handle hides the extension segment, so that
+    // what is under the pointer can be seen and pressed.
+    std::function<void(bool)> hideExtension;
+    if (extending_)
+        hideExtension = [weak](bool entered) {
+            auto self = weak.lock();
+            if (!self || !self->extending_) return;
+            self->hideLastExtendingSegment_ = entered;
+            if (self->layer()) {
+                self->layer()->invalidateGraphicSurface(*self);
+                if (GVLayerCanvasServices *services = self->layer()->canvasServices())
+                    services->setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(self->drawingBounds(), 9));
+            }
+        };
 
     for (uint64_t i = 0; i < count; ++i) {
         KLBezierAnchorRef anchor = bezierPath_->anchorAtIndex(i);
@@ -600,7 +618,8 @@ std::vector<GVGraphicHandleRegion> GVBezierShape::handleRegions(const GVLayerCan
                          self->selectAndBeginMovingAnchorAtIndex(index, start, flags, services);
                      }
                      services.updateCursors();
-                 }});
+                 },
+                 hideExtension});
         }
         // The handles of the focused and selected anchors, and of the last two while extending.
         const bool shown = index == focusedElementIdx_ || anchorAtIndexIsSelected(index) ||
@@ -613,7 +632,8 @@ std::vector<GVGraphicHandleRegion> GVBezierShape::handleRegions(const GVLayerCan
                                    if (auto self = weak.lock())
                                        self->beginMovingControlPoint(11, index, start, flags, services);
                                },
-                               {}});
+                               {},
+                               hideExtension});
         if (i == 0 && extending_ && GVDistance2D(anchor->rightCP(), at) < 1) continue;
         if (anchor->hasRightSegment() && anchor->rightSegmentType() == KLBezierCurveTo)
             regions.push_back({handleRect(anchor->rightCP(), canvas, zoom),
@@ -622,7 +642,8 @@ std::vector<GVGraphicHandleRegion> GVBezierShape::handleRegions(const GVLayerCan
                                    if (auto self = weak.lock())
                                        self->beginMovingControlPoint(12, index, start, flags, services);
                                },
-                               {}});
+                               {},
+                               hideExtension});
     }
     if (extending_ && nextSegment_.type == KLBezierCurveTo)
         regions.push_back({handleRect(nextSegment_.cp1, canvas, zoom),
@@ -632,6 +653,7 @@ std::vector<GVGraphicHandleRegion> GVBezierShape::handleRegions(const GVLayerCan
                                    self->beginMovingControlPoint(12, GVBezierExtensionHandle, start, flags,
                                                                  services);
                            },
-                           {}});
+                           {},
+                           hideExtension});
     return regions;
 }

@@ -254,6 +254,8 @@ public:
         std::function<void(QPointF, quint64, GVLayerCanvasServices &)> drag;
         // A press that needs the click count (a bezier shape's anchors); used instead of drag.
         std::function<void(QPointF, quint64, int, GVLayerCanvasServices &)> press;
+        // The pointer entered (true) or left (false) the region.
+        std::function<void(bool)> hover;
     };
     std::vector<KnobRegion> knobRegions(const GVLayerCanvasServices &canvas) const;
     // Starts the drag of the region (as its cursor-region block does).
