@@ -7,6 +7,8 @@
 
 #include "ShapeWindowTestSupport.h"
 
+#include "bezier/KLBezierAnchor.h"
+#include "foundation/GVRotation.h"
 #include "graphics/GVBezierShape.h"
 
 namespace {
@@ -89,4 +91,75 @@ TEST_F(PenEndToEnd, EscapeEndsAnOpenPathAndTheAnchorToolDragsAnAnchor) {
     undo();
     EXPECT_EQ(renderPixels(shapeLayer()->CIImage(), QRectF(208, 92, 1, 1)).bytes[3], 0);
     EXPECT_EQ(shape->committedPath()->locationForAnchorAtIndex(1), QPointF(200, 100));
+}
+
+TEST_F(PenEndToEnd, ReturnClosesTheOpenPathWithItsStitch) {
+    palette->setSelectedToolTag(31);
+    click({100, 100});
+    moveTo({200, 100});
+    click({200, 100});
+    moveTo({200, 200});
+    click({200, 200});
+    auto shape = pathShape();
+    ASSERT_TRUE(shape);
+    QTest::keyClick(canvas, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shapeLayer()->creatingPath());
+    EXPECT_TRUE(shape->isClosed());
+    EXPECT_EQ(shape->committedPath()->anchorCount(), 3u);
+}
+
+TEST_F(PenEndToEnd, ADoubleClickOnTheLastAnchorEndsAndAShiftClickOnTheFirstResumesFromIt) {
+    palette->setSelectedToolTag(31);
+    click({100, 100});
+    moveTo({200, 100});
+    click({200, 100});
+    auto shape = pathShape();
+    ASSERT_TRUE(shape);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, widgetPoint(canvas, {200, 100}));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shapeLayer()->creatingPath());
+    EXPECT_FALSE(shape->isClosed());
+    ASSERT_EQ(shape->committedPath()->anchorCount(), 2u);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+
+    // Shift-click on the first anchor: the path turns round and goes on from there.
+    trace(canvas, {{100, 100}}, Qt::ShiftModifier);
+    EXPECT_EQ(shapeLayer()->creatingPath(), shape);
+    EXPECT_EQ(shape->committedPath()->locationForAnchorAtIndex(1), QPointF(100, 100));
+    moveTo({100, 200});
+    click({100, 200});
+    ASSERT_EQ(shape->committedPath()->anchorCount(), 3u);
+    EXPECT_EQ(shape->committedPath()->locationForAnchorAtIndex(0), QPointF(200, 100));
+    EXPECT_EQ(shape->committedPath()->locationForAnchorAtIndex(2), QPointF(100, 200));
+}
+
+TEST_F(PenEndToEnd, TheAnchorToolTurnsASmoothPairTogetherAndAltBreaksIt) {
+    palette->setSelectedToolTag(31);
+    click({100, 200});
+    moveTo({200, 200});
+    trace(canvas, {{200, 200}, {220, 200}, {240, 200}});
+    moveTo({300, 200});
+    click({300, 200});
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    auto shape = pathShape();
+    ASSERT_TRUE(shape);
+    palette->setSelectedToolTag(34);
+    QCoreApplication::processEvents();
+    // Selecting the smooth anchor shows its handles; its right handle is dragged down.
+    click({200, 200});
+    ASSERT_TRUE(shape->anchorAtIndexIsSelected(1));
+    trace(canvas, {{240, 200}, {240, 220}, {240, 240}});
+    auto anchor = shape->committedPath()->anchorAtIndex(1);
+    EXPECT_EQ(anchor->rightCP(), QPointF(240, 240));
+    EXPECT_NEAR(anchor->leftCP().x(), 200 - 40 / std::sqrt(2.0), 0.05) << "the left handle turned along";
+    EXPECT_NEAR(anchor->leftCP().y(), 200 - 40 / std::sqrt(2.0), 0.05);
+    // With Alt the left handle stays where it is.
+    const QPointF left = anchor->leftCP();
+    trace(canvas, {{240, 240}, {250, 230}, {260, 220}}, Qt::AltModifier);
+    anchor = shape->committedPath()->anchorAtIndex(1);
+    EXPECT_NEAR(anchor->rightCP().x(), 260, 1e-6);
+    EXPECT_GT(GVDistance2D(anchor->rightCP(), QPointF(240, 240)), 20) << "the right handle moved";
+    EXPECT_NEAR(anchor->leftCP().x(), left.x(), 1e-6);
+    EXPECT_NEAR(anchor->leftCP().y(), left.y(), 1e-6);
 }
