@@ -74,30 +74,13 @@ void GVShapeLayer::beginSelectingBezierAnchorsWithEvent(const ns::Event &event,
     }
     const auto context = GVActionContext::currentContext();
     if (context) context->setIsMultiAnchorSelecting(true);
-    const QPointF start = canvas.canvasPointForEvent(event);
-    const quint64 flags = event.modifierFlags();
     std::vector<GVGraphicPtr> kept;
-    if (flags & (ns::Event::ShiftKeyMask | ns::Event::CommandKeyMask))
+    if (event.modifierFlags() & (ns::Event::ShiftKeyMask | ns::Event::CommandKeyMask))
         kept = selectedGraphics_;
     else
         clearSelection();
-    auto invalidate = [&](const QRectF &band) {
-        canvas.setSurfaceNeedsDisplayInCanvasRect(band.toAlignedRect().adjusted(-2, -2, 2, 2));
-    };
-    for (;;) {
-        QPointF point;
-        std::optional<ns::Event> next = canvas.nextTrackingEventMatchingMask(kDragOrUp, &point, 0);
-        if (!next) break;
-        const QRectF band = GVRectFromPoints(start, point);
-        if (band != rubberbandRect_) {
-            invalidate(rubberbandRect_);
-            rubberbandRect_ = band;
-            invalidate(band);
-            selectAnchorsInRect(band);
-            if (!kept.empty()) appendGraphicsToSelection(kept);
-        }
-        if (next->type() == ns::Event::LeftMouseUp) break;
-    }
+    trackRubberband(canvas.canvasPointForEvent(event), kept, canvas,
+                    [this](const QRectF &band) { selectAnchorsInRect(band); });
     for (const auto &shape : selectedBezierShapes())
         shape->commitProvisionalSelectAnchors();
     // Shapes that left the band keep no provisional marks.
@@ -107,8 +90,6 @@ void GVShapeLayer::beginSelectingBezierAnchorsWithEvent(const ns::Event &event,
             shape->provisionalSelectAnchorsInRect(QRectF());
             shape->commitProvisionalSelectAnchors();
         }
-    if (!rubberbandRect_.isNull()) invalidate(rubberbandRect_);
-    rubberbandRect_ = QRectF();
     if (context) context->setIsMultiAnchorSelecting(false);
     canvas.updateCursors();
 }

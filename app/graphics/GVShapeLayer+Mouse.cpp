@@ -172,12 +172,18 @@ void GVShapeLayer::selectAndTrackMouseWithEvent(const ns::Event &event, GVLayerC
 }
 
 void GVShapeLayer::makeRubberbandSelectWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) {
-    const QPointF start = canvas.canvasPointForEvent(event);
     std::vector<GVGraphicPtr> kept;
     if (event.modifierFlags() & ns::Event::ShiftKeyMask)
         kept = selectedGraphics_;
     else
         clearSelection();
+    trackRubberband(canvas.canvasPointForEvent(event), kept, canvas,
+                    [this](const QRectF &band) { selectObjectsInRect(band); });
+}
+
+void GVShapeLayer::trackRubberband(QPointF start, const std::vector<GVGraphicPtr> &kept,
+                                   GVLayerCanvasServices &canvas,
+                                   const std::function<void(const QRectF &)> &select) {
     auto invalidate = [&](const QRectF &band) {
         canvas.setSurfaceNeedsDisplayInCanvasRect(band.toAlignedRect().adjusted(-2, -2, 2, 2));
     };
@@ -190,7 +196,7 @@ void GVShapeLayer::makeRubberbandSelectWithEvent(const ns::Event &event, GVLayer
             invalidate(rubberbandRect_);
             rubberbandRect_ = band;
             invalidate(band);
-            selectObjectsInRect(band);
+            select(band);
             if (!kept.empty()) appendGraphicsToSelection(kept);
         }
         if (next->type() == ns::Event::LeftMouseUp) break;

@@ -616,6 +616,10 @@ private:
     // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own.
     void drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn);
     void removeWithoutUndo(size_t index);
+    // Drags a rubber band from the point to the mouse-up, selecting with the block at each new band
+    // and adding the kept graphics back; the band is taken off the overlay at the end.
+    void trackRubberband(QPointF start, const std::vector<GVGraphicPtr> &kept, GVLayerCanvasServices &canvas,
+                         const std::function<void(const QRectF &)> &select);
     void insertWithoutUndo(const GVGraphicPtr &graphic, size_t index);
     void attach(const GVGraphicPtr &graphic);
     void beep() const;

@@ -20,6 +20,15 @@ protected:
         QTest::mouseMove(canvas, widgetPoint(canvas, at));
         QCoreApplication::processEvents();
     }
+    // An open path clicked through the points with the pen (moving to each first); left extending.
+    std::shared_ptr<GVBezierShape> clickPath(const std::vector<QPointF> &points) {
+        palette->setSelectedToolTag(31);
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (i > 0) moveTo(points[i]);
+            click(points[i]);
+        }
+        return pathShape();
+    }
     std::shared_ptr<GVBezierShape> pathShape() {
         auto layer = shapeLayer();
         return layer ? std::dynamic_pointer_cast<GVBezierShape>(layer->firstGraphic()) : nullptr;
@@ -64,13 +73,7 @@ TEST_F(PenEndToEnd, ClicksAndAClickDragDrawAPathThatAClickOnTheFirstAnchorCloses
 }
 
 TEST_F(PenEndToEnd, EscapeEndsAnOpenPathAndTheAnchorToolDragsAnAnchor) {
-    palette->setSelectedToolTag(31);
-    click({100, 100});
-    moveTo({200, 100});
-    click({200, 100});
-    moveTo({200, 200});
-    click({200, 200});
-    auto shape = pathShape();
+    auto shape = clickPath({{100, 100}, {200, 100}, {200, 200}});
     ASSERT_TRUE(shape);
     QTest::keyClick(canvas, Qt::Key_Escape);
     QCoreApplication::processEvents();
@@ -94,13 +97,7 @@ TEST_F(PenEndToEnd, EscapeEndsAnOpenPathAndTheAnchorToolDragsAnAnchor) {
 }
 
 TEST_F(PenEndToEnd, ReturnClosesTheOpenPathWithItsStitch) {
-    palette->setSelectedToolTag(31);
-    click({100, 100});
-    moveTo({200, 100});
-    click({200, 100});
-    moveTo({200, 200});
-    click({200, 200});
-    auto shape = pathShape();
+    auto shape = clickPath({{100, 100}, {200, 100}, {200, 200}});
     ASSERT_TRUE(shape);
     QTest::keyClick(canvas, Qt::Key_Return);
     QCoreApplication::processEvents();
@@ -110,11 +107,7 @@ TEST_F(PenEndToEnd, ReturnClosesTheOpenPathWithItsStitch) {
 }
 
 TEST_F(PenEndToEnd, ADoubleClickOnTheLastAnchorEndsAndAShiftClickOnTheFirstResumesFromIt) {
-    palette->setSelectedToolTag(31);
-    click({100, 100});
-    moveTo({200, 100});
-    click({200, 100});
-    auto shape = pathShape();
+    auto shape = clickPath({{100, 100}, {200, 100}});
     ASSERT_TRUE(shape);
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, widgetPoint(canvas, {200, 100}));
     QCoreApplication::processEvents();
