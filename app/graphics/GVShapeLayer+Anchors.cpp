@@ -41,6 +41,15 @@ void GVShapeLayer::endCreatingPath(bool removeLastSegment) {
     creatingPath_.reset();
 }
 
+std::shared_ptr<GVBezierShape> GVShapeLayer::extendedPath() {
+    if (!creatingPath_ || indexOfGraphic(creatingPath_.get()) >= 0) return creatingPath_;
+    const auto gone = creatingPath_;
+    creatingPath_.reset();
+    gone->setExtending(false);
+    gone->setDrawClosePathMarker(false);
+    return nullptr;
+}
+
 std::vector<std::shared_ptr<GVBezierShape>> GVShapeLayer::selectedBezierShapes() const {
     std::vector<std::shared_ptr<GVBezierShape>> shapes;
     for (const GVGraphicPtr &graphic : selectedGraphics_)
@@ -267,11 +276,11 @@ void GVShapeLayer::selectNextAnchor(bool extend) {
 // ---- The pointer and modifiers ----
 
 void GVShapeLayer::mouseMoved(const ns::Event &event, GVLayerCanvasServices &canvas) {
-    if (const auto path = creatingPath_) path->penMouseMoved(event, canvas);
+    if (const auto path = extendedPath()) path->penMouseMoved(event, canvas);
 }
 
 void GVShapeLayer::flagsChanged(const ns::Event &, GVLayerCanvasServices &canvas) {
-    if (const auto path = creatingPath_) {
+    if (const auto path = extendedPath()) {
         path->didChange();
         canvas.setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(path->drawingBounds(), 9));
     }

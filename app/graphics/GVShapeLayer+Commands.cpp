@@ -285,7 +285,7 @@ void GVShapeLayer::moveDown() {
 bool GVShapeLayer::keyDownInCanvasWithEvent(const ns::Event &event) {
     const quint16 key = event.keyCode();
     // The pen path being drawn takes its keys first (Return, Escape, the arrows).
-    if (const auto path = creatingPath_)
+    if (const auto path = extendedPath())
         if (GVLayerCanvasServices *services = canvasServices())
             if (path->penKeyDown(event, *services)) return true;
     // "," and "." step the anchor selection with the pen and anchor tools.

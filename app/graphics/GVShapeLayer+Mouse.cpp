@@ -85,7 +85,7 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
     }
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
     // The pen path being drawn takes every click until its extension ends.
-    if (const auto path = creatingPath_) {
+    if (const auto path = extendedPath()) {
         path->penMouseDown(event, canvas);
         ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
                                                                      static_cast<const GVLayer *>(this));

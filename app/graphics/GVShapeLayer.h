@@ -177,6 +177,9 @@ public:
     void setCreatingPath(const std::shared_ptr<GVBezierShape> &shape);
     // Ends the pen's extension (a tool change, a closed path).
     void endCreatingPath(bool removeLastSegment);
+    // The path being extended while it is still one of the layer's graphics; one that left the layer
+    // (its creation undone) stops being extended and none is answered.
+    std::shared_ptr<GVBezierShape> extendedPath();
     // The graphics in the rectangle selected, then the anchors inside it marked provisionally.
     void selectAnchorsInRect(const QRectF &rect);
     // The anchor tool's rubber band: shapes and their anchors inside it (Shift or Command keeps the
