@@ -99,7 +99,8 @@ GVBezierShape::GVBezierShape() {
 GVGraphicPtr GVBezierShape::copy() const {
     auto c = std::make_shared<GVBezierShape>();
     copyBaseInto(*c);
-    if (bezierPath_) c->setKLPath(bezierPath_->copy());
+    // During a drag the copy (the drawing pass's snapshot) shows the path being changed.
+    if (const KLBezierPathRef path = klPathNoCopy()) c->setKLPath(path->copy());
     c->setAngle(angle());
     return c;
 }
@@ -269,6 +270,7 @@ void GVBezierShape::selectAnchorAtIndex(int64_t index) {
     registerUndo([index](GVGraphic &g) { static_cast<GVBezierShape &>(g).deselectAnchorAtIndex(index); });
     selectedAnchors_.push_back(index);
     didChange();
+    if (auto doc = document()) doc->setUndoActionName(KLLocalizedString("Select Anchor"));
 }
 
 void GVBezierShape::deselectAnchorAtIndex(int64_t index) {
@@ -301,8 +303,11 @@ void GVBezierShape::moveSelectedElementsByDelta(QPointF delta) {
         [delta](GVGraphic &g) { static_cast<GVBezierShape &>(g).moveSelectedElementsByDelta(-delta); });
     const double half = std::lround(storedStrokeWidth()) % 2 == 1 ? 0.5 : 0.0;
     for (int64_t index : selectedAnchors_) {
+        // The anchor's own element: after a closed run the element numbering runs one ahead.
+        if (index < 0 || uint64_t(index) >= bezierPath_->anchorCount()) continue;
         QPointF points[3];
-        const uint64_t type = bezierPath_->elementAtIndex(uint64_t(index), points);
+        const uint64_t type =
+            bezierPath_->elementAtIndex(bezierPath_->segmentIndexForAnchorAtIndex(uint64_t(index)), points);
         if (type == KLBezierNotFound) continue;
         const QPointF reference = type == KLBezierCurveTo ? points[2] : points[0];
         if (snapToPixels()) {

@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+class GVShapeLayer;
 
 // Anchor index values with a meaning of their own: no anchor, and the handle of the pen's extension
 // segment.
@@ -36,6 +39,8 @@ public:
     bool shouldDrawBoundsWhenChanging() const override { return true; }
     // Only knob 9: a click near an anchor.
     int knobMask() const override { return 512; }
+    // No box knobs or rotation zones while the pen or an anchor tool edits the anchors.
+    bool offersBoxKnobs() const override;
 
     // ---- Paths ----
     // A copy of the transaction path when there is one, else of the committed path (empty without a
@@ -82,17 +87,106 @@ public:
     uint64_t elementTypeForPartcode(uint64_t index) const;
 
     // ---- Anchor selection (indices in selection order) ----
+    // Anchor indices count the anchors of the path (a closed run's closing point is no anchor), not
+    // its elements: every operation finds an anchor's element with segmentIndexForAnchorAtIndex.
     const std::vector<int64_t> &selectedAnchors() const { return selectedAnchors_; }
+    std::vector<int64_t> indexesOfSelectedAnchors() const { return selectedAnchors_; }
+    uint64_t countOfSelectedAnchors() const { return selectedAnchors_.size(); }
+    // Selecting names the step "Select Anchor"; selecting a selected anchor changes nothing.
     void selectAnchorAtIndex(int64_t index);
     void deselectAnchorAtIndex(int64_t index);
     void clearSelectedAnchors();
+    void selectAllAnchors();
     bool anchorAtIndexIsSelected(int64_t index) const;
+    // The selection or the provisional selection of a rubber band being dragged.
+    bool anchorIsSelectedAtIndex(int64_t index) const;
+    // Every anchor of the committed path is selected.
+    bool allAnchorsAreSelected() const;
+    void selectAnchorsInRect(const QRectF &rect);
+    void provisionalSelectAnchorsInRect(const QRectF &rect);
+    void commitProvisionalSelectAnchors();
+    bool hasProvisionalSelection() const { return provisionalActive_; }
+    // Steps the selection by +1 or -1 from the last selected anchor (wrapping to 0); extend keeps it.
+    void selectAnchorInDirection(int step, bool extend);
+    // Moves the selected anchors with their handles from where they are in the committed path:
+    // relative moves change the committed path (undoable), absolute ones the transaction path, so a
+    // drag that sends the total offset never accumulates. Shift, Control and Option together put the
+    // anchors on whole points.
+    void moveSelectedAnchorsBy(QPointF delta, quint64 modifierFlags = 0);
+    void absoluteMoveSelectedAnchorsBy(QPointF delta, quint64 modifierFlags = 0);
     // Offsets the selected anchors of the committed path with their handles (undoable).
     void moveSelectedElementsByDelta(QPointF delta);
+    void movePointAtIndex(int64_t index, QPointF point);
+    // Removes one anchor from the transaction path (the caller opens the transaction); a path left
+    // without a drawable run removes the shape from its layer. Answers whether the shape was removed.
+    bool removeAnchorAtIndex(int64_t index);
+    // Removes the selected anchors as one step; removes the shape when nothing drawable is left.
+    void deleteSelectedAnchors();
+    // Cuts the path after each selected anchor but the first (one step); the runs stay one shape.
+    void deleteSelectedSegments();
+    void deleteControlPointForPartcode(uint64_t elementIndex);
+    // Inserts an anchor into the segment near the point and selects it (answers its index, or -1).
+    int64_t insertAnchorAtPoint(QPointF point, int64_t segmentIndex, double tolerance);
+    // The selected anchors (with their neighbouring handles) to whole or half points, one step.
+    void pixelAlignSelectedAnchors();
+    void halfPixelAlignSelectedAnchors();
+    // Converts the anchor to a curve on both sides with its handles on the anchor; with a canvas, then
+    // pulls out a symmetric pair with the drag ("Convert Anchor").
+    void beginConvertingAnchorAtIndex(int64_t index, QPointF start, quint64 flags,
+                                      GVLayerCanvasServices *canvas);
+    // Drags one handle of an anchor (code 11 left, else right; the extension handle for
+    // GVBezierExtensionHandle) until the mouse-up, one step. A smooth pair turns together unless
+    // Option is held; Control inverts pixel snapping; Shift keeps 45 degrees.
+    void beginMovingControlPoint(int code, int64_t anchorIndex, QPointF start, quint64 flags,
+                                 GVLayerCanvasServices &canvas);
+    void beginMovingControlPoint(int code, int64_t anchorIndex, QPointF start, quint64 flags,
+                                 GVLayerCanvasServices &canvas, bool mirrorAngles, bool mirrorLengths);
+    void copyAndBeginMovingAnchorAtIndex(int64_t index, QPointF start, quint64 flags,
+                                         GVLayerCanvasServices &canvas);
+    void selectAndBeginMovingAnchorAtIndex(int64_t index, QPointF start, quint64 flags,
+                                           GVLayerCanvasServices &canvas);
+    // A canvas point as the bubbles over the pointer show it: in the ruler unit, y as the user counts it.
+    static QString locationBubbleText(const GVLayerCanvasServices &canvas, QPointF point);
+    // The anchor and handle regions while the pen or an anchor tool is selected.
+    bool canMoveAnchorsWithCurrentTool() const;
+    std::vector<GVGraphicHandleRegion> handleRegions(const GVLayerCanvasServices &canvas) override;
     int64_t focusedElementIdx() const { return focusedElementIdx_; }
     void setFocusedElementIdx(int64_t index) { focusedElementIdx_ = index; }
     void resetFocusedPoints() override;
     void wasDeselected() override;
+
+    // ---- The pen (GVBezierShape+Pen.cpp) ----
+    // The first press of the pen: the first anchor, and a handle pulled out once the drag passes the
+    // "bezierHandleCurvePopDistance" (view points). Answers NO when a key ended the press.
+    bool createWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    // The extension segment follows the pointer (Shift keeps 45 degrees; near the first anchor it
+    // bends into it and the close marker shows).
+    void penMouseMoved(const ns::Event &event, GVLayerCanvasServices &canvas);
+    // A click while extending: a corner anchor, or with a drag a smooth one ("Path Extension"); a
+    // click on the first anchor closes the path. Always YES.
+    bool penMouseDown(const ns::Event &event, GVLayerCanvasServices &canvas);
+    bool penMouseDown(QPointF location, quint64 flags, GVLayerCanvasServices &canvas);
+    // Whether a canvas point lies in the square around the first anchor that closes the path.
+    bool pointLooksToClosePath(QPointF point, const GVLayerCanvasServices &canvas) const;
+    // Return or Enter closes and ends, Escape ends, the arrows move the last anchor.
+    bool penKeyDown(const ns::Event &event, GVLayerCanvasServices &canvas);
+    void endCreatingShouldRemoveLastSegment(bool removeLastSegment);
+    bool beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServices *canvas) override;
+    // Makes this open shape the layer's path being extended, from its last anchor.
+    void beginExtendingWithEvent(const ns::Event *event, GVLayerCanvasServices *canvas);
+    void beginExtendingFromPoint(QPointF location, GVLayerCanvasServices *canvas);
+    // Draws over the shape during the first press (the handle being pulled out), view coordinates.
+    using ManipulatingHandlesDrawHandler = std::function<void(cg::Context &, GVBezierShape &)>;
+    void setManipulatingHandlesDrawHandler(ManipulatingHandlesDrawHandler handler) {
+        manipulatingHandlesDrawHandler_ = std::move(handler);
+    }
+
+    // ---- The overlay (GVBezierShape+Overlay.cpp) ----
+    // The outline with the extension segment, the anchors (selected ones emphasised with their
+    // handles), the extension's handles and the close marker, in view coordinates.
+    void drawSurfaceInCanvas(cg::Context &context, bool drawRect, bool drawHandles,
+                             const cg::Color &highlightColor) override;
+    QRectF drawingBounds() const override;
 
     // ---- Pen extension state ----
     bool extending() const { return extending_; }
@@ -150,6 +244,12 @@ public:
     void ovv1to2Upgrade(GVGraphicLayer *layer) override;
 
 private:
+    GVShapeLayer *shapeLayer() const;
+    // The pointer snapped to pixels as the pen places anchors (half points for odd stroke widths).
+    QPointF snapPointToPixel(QPointF point) const;
+    // Moves the selected anchors of one path by the delta from the committed path's positions.
+    void moveSelectedAnchorsInPath(KLBezierPath &path, QPointF delta, bool snap) const;
+    void alignSelectedAnchors(bool half);
     // Runs an edit of the transaction path inside a transaction of its own (one undo step).
     void reworkInTransaction(const std::function<void(KLBezierPath &)> &edit);
     void setKLPathIgnoringIdentity(const KLBezierPathRef &path);
@@ -160,6 +260,9 @@ private:
     KLBezierPathRef directBezierPath_;
     KLBezierSegment nextSegment_{};
     std::vector<int64_t> selectedAnchors_;
+    std::vector<int64_t> provisionalSelectedAnchors_;
+    bool provisionalActive_ = false;
+    ManipulatingHandlesDrawHandler manipulatingHandlesDrawHandler_;
     bool hideLastExtendingSegment_ = false;
     QPointF highlightLocation_;
     uint8_t highlightType_ = 0;

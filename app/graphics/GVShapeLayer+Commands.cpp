@@ -6,6 +6,7 @@
 #include "foundation/GVLog.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
+#include "graphics/GVBezierShape.h"
 #include "graphics/GVShapeLayer.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
@@ -16,6 +17,7 @@
 #include "ns/PropertyList.h"
 #include "ns/UserDefaults.h"
 
+#include <QGuiApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -104,6 +106,18 @@ const std::map<QString, Command> &commands() {
          {[](GVShapeLayer &l) { l.outlinePathsForSelectedShapes(); }, 1}},
         {QStringLiteral("closePathAction:"), {[](GVShapeLayer &l) { l.closePathAction(); }, 1}},
         {QStringLiteral("openPathAction:"), {[](GVShapeLayer &l) { l.openPathAction(); }, 1}},
+        // The anchor commands of bezier shapes.
+        {QStringLiteral("beginExtendingSelectedBezierPath:"),
+         {[](GVShapeLayer &l) { l.beginExtendingSelectedBezierPath(); }, 1}},
+        {QStringLiteral("deleteSelectedBezierSegments:"),
+         {[](GVShapeLayer &l) { l.deleteSelectedBezierSegments(); }, 1}},
+        {QStringLiteral("resetAllBezierAnchors:"), {[](GVShapeLayer &l) { l.resetAllBezierAnchors(); }, 1}},
+        {QStringLiteral("pixelAlignAllBezierAnchors:"),
+         {[](GVShapeLayer &l) { l.pixelAlignAllBezierAnchors(); }, 1}},
+        {QStringLiteral("halfPixelAlignAllBezierAnchors:"),
+         {[](GVShapeLayer &l) { l.halfPixelAlignAllBezierAnchors(); }, 1}},
+        {QStringLiteral("clearSelectedAnchors:"), {[](GVShapeLayer &l) { l.clearAllSelectedAnchors(); }, 0}},
+        {QStringLiteral("expandSelectedPaths:"), {[](GVShapeLayer &l) { l.expandSelectedPaths(); }, 1}},
     };
     return table;
 }
@@ -158,6 +172,31 @@ void GVShapeLayer::sendToBack() {
 
 void GVShapeLayer::deleteAction() {
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    const GVLayerCanvasServices *services = canvasServices();
+    const int tool = services ? services->selectedToolTag() : -1;
+    // With the anchor tool the selected anchors go (whole shapes when every anchor is selected).
+    if (tool == 34 && countOfSelectedAnchors() > 0) {
+        deleteSelectedAnchors();
+        return;
+    }
+    // One bezier shape with some of its anchors selected loses those anchors (with Option, the
+    // segments into them, the runs becoming shapes of their own).
+    if (selectedGraphics_.size() == 1)
+        if (auto shape = std::dynamic_pointer_cast<GVBezierShape>(selectedGraphics_.front());
+            shape && shape->countOfSelectedAnchors() > 0 && !shape->allAnchorsAreSelected()) {
+            const quint64 flags = ns::Event::modifierFlagsForQt(
+                QGuiApplication::queryKeyboardModifiers() |
+                (services ? services->currentEventModifierFlags() : Qt::KeyboardModifiers()));
+            if (flags & ns::Event::OptionKeyMask) {
+                shape->deleteSelectedSegments();
+                expandSelectedPaths();
+            } else {
+                shape->deleteSelectedAnchors();
+            }
+            updateSelectionRect();
+            nameStep(*this, "Delete Anchor");
+            return;
+        }
     deleteShapesAndShouldCullLayer(true);
 }
 
@@ -268,6 +307,24 @@ void GVShapeLayer::moveDown() {
 
 bool GVShapeLayer::keyDownInCanvasWithEvent(const ns::Event &event) {
     const quint16 key = event.keyCode();
+    // The pen path being drawn takes its keys first (Return, Escape, the arrows).
+    if (const auto path = extendedPath())
+        if (GVLayerCanvasServices *services = canvasServices())
+            if (path->penKeyDown(event, *services)) return true;
+    // "," and "." step the anchor selection with the pen and anchor tools.
+    const QString characters = event.charactersIgnoringModifiers();
+    if (characters == QLatin1String(",") || characters == QLatin1String(".")) {
+        const GVLayerCanvasServices *services = canvasServices();
+        const int tool = services ? services->selectedToolTag() : -1;
+        if ((tool == 31 || tool == 34) && !selectedBezierShapes().empty()) {
+            const bool extend = event.modifierFlags() & ns::Event::ShiftKeyMask;
+            if (characters == QLatin1String(","))
+                selectPreviousAnchor(extend);
+            else
+                selectNextAnchor(extend);
+            return true;
+        }
+    }
     const bool arrow = key >= leftArrowKey && key <= upArrowKey;
     if (!arrow) return false;
     // A locked layer consumes only the keys it would act on; the others go on to the canvas.

@@ -124,8 +124,8 @@ std::vector<GVShapeLayer::KnobRegion> GVShapeLayer::knobRegions(const GVLayerCan
         for (const GVGraphicPtr &graphic : selectedGraphics_) {
             if (graphic->hidden() || graphic->inChangeTransaction()) continue;
             for (GVGraphicHandleRegion &handle : graphic->handleRegions(canvas))
-                regions.push_back(
-                    {KnobRegion::Handle, 0, handle.rect, graphic, handle.cursor, std::move(handle.drag)});
+                regions.push_back({KnobRegion::Handle, 0, handle.rect, graphic, handle.cursor,
+                                   std::move(handle.drag), std::move(handle.press), std::move(handle.hover)});
             if (!graphic->offersBoxKnobs()) continue;
             const QRectF box = graphic->bounds();
             const QPointF centre = box.center();
@@ -187,7 +187,7 @@ bool GVShapeLayer::hasKnobOfSelectedGraphicUnderPoint(QPointF point) {
 }
 
 void GVShapeLayer::runKnobRegion(const KnobRegion &region, QPointF start, quint64 flags,
-                                 GVLayerCanvasServices &canvas) {
+                                 GVLayerCanvasServices &canvas, int clickCount) {
     switch (region.kind) {
     case KnobRegion::GraphicKnob:
         trackKnob(region.knob, region.graphic, start, flags, canvas);
@@ -197,7 +197,10 @@ void GVShapeLayer::runKnobRegion(const KnobRegion &region, QPointF start, quint6
         break;
     case KnobRegion::Handle:
         if (checkIfLockedAndStopIfUnlockDeclined()) return;
-        if (region.drag) region.drag(start, flags, canvas);
+        if (region.press)
+            region.press(start, flags, clickCount, canvas);
+        else if (region.drag)
+            region.drag(start, flags, canvas);
         updateSelectionRect();
         canvas.updateCursors();
         break;
@@ -213,16 +216,27 @@ void GVShapeLayer::resetCursorRectsInCanvas(GVLayerCanvasServices &canvas) {
     std::weak_ptr<GVLayer> weak = weak_from_this();
     for (const KnobRegion &region : knobRegions(canvas)) {
         const KnobRegion kept = region;
-        canvas.addCanvasCursorRect(region.rect, region.cursor,
-                                   [weak, kept](GVLayerCanvasServices &services, const QVariantMap &event) {
-                                       auto layer = std::dynamic_pointer_cast<GVShapeLayer>(weak.lock());
-                                       if (!layer) return;
-                                       const QPointF start =
-                                           event.value(QStringLiteral("canvasLocation")).toPointF();
-                                       const quint64 flags =
-                                           event.value(QStringLiteral("modifierFlags")).toULongLong();
-                                       layer->runKnobRegion(kept, start, flags, services);
-                                   });
+        GVLayerCanvasServices::CursorRectBlock click = [weak, kept](GVLayerCanvasServices &services,
+                                                                    const QVariantMap &event) {
+            auto layer = std::dynamic_pointer_cast<GVShapeLayer>(weak.lock());
+            if (!layer) return;
+            const QPointF start = event.value(QStringLiteral("canvasLocation")).toPointF();
+            const quint64 flags = event.value(QStringLiteral("modifierFlags")).toULongLong();
+            const int clicks = event.value(QStringLiteral("clickCount"), 1).toInt();
+            layer->runKnobRegion(kept, start, flags, services, clicks);
+        };
+        if (!region.hover) {
+            canvas.addCanvasCursorRect(region.rect, region.cursor, std::move(click));
+            continue;
+        }
+        // A region that wants to know when the pointer is over it (the pen's anchors and handles).
+        QPainterPath area;
+        area.addRect(region.rect);
+        const auto hover = region.hover;
+        canvas.addCanvasCursorRegion(
+            area, region.cursor, std::move(click),
+            [hover](GVLayerCanvasServices &, const QVariantMap &) { hover(true); },
+            [hover](GVLayerCanvasServices &, const QVariantMap &) { hover(false); });
     }
 }
 

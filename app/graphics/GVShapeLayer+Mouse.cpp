@@ -7,6 +7,7 @@
 #include "foundation/GVRotation.h"
 #include "foundation/KLLocalizedString.h"
 #include "graphics/GVArrowShape.h"
+#include "graphics/GVBezierShape.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVFreehandBezierShape.h"
 #include "graphics/GVSimpleLineShape.h"
@@ -36,6 +37,7 @@ constexpr int kMoveTool = 16;
 constexpr int kTextTool = 20;
 constexpr int kCircleTextTool = 39;
 constexpr int kPathTextTool = 42;
+constexpr int kPenTool = 31;
 constexpr int kAnchorSelectTool = 34;
 
 constexpr quint64 kDragOrUp =
@@ -85,6 +87,8 @@ std::function<GVGraphicPtr()> GVShapeLayer::graphicMakerForTool(int tag) {
         return [] { return std::make_shared<GVArrowShape>(); };
     case kFreehandTool:
         return [] { return std::make_shared<GVFreehandBezierShape>(); };
+    case kPenTool:
+        return [] { return std::make_shared<GVBezierShape>(); };
     default:
         return nullptr;
     }
@@ -99,13 +103,20 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
         const QPointF location = canvas.canvasPointForEvent(event);
         for (const KnobRegion &region : knobRegions(canvas))
             if ((!editingGraphic_ || region.kind == KnobRegion::Handle) && region.rect.contains(location)) {
-                runKnobRegion(region, location, event.modifierFlags(), canvas);
+                runKnobRegion(region, location, event.modifierFlags(), canvas, event.clickCount());
                 ns::NotificationCenter::defaultCenter().postNotificationName(
                     GVLayerChangeNotification, static_cast<const GVLayer *>(this));
                 return;
             }
     }
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    // The pen path being drawn takes every click until its extension ends.
+    if (const auto path = extendedPath()) {
+        path->penMouseDown(event, canvas);
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                     static_cast<const GVLayer *>(this));
+        return;
+    }
     // The graphic edited in place takes the presses it wants (a click on a glyph of a text on a circle
     // or a path moves the caret); any other press ends the editing.
     if (editingGraphic_) {
@@ -141,14 +152,21 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
         beginGradientEditWithEvent(event, canvas);
         return;
     }
-    // The anchor tool takes its own clicks (a second click there edits anchors).
-    if (tool != kAnchorSelectTool && handleMultipleClickWithEvent(event, canvas)) return;
+    if (tool == kAnchorSelectTool) {
+        beginSelectingBezierAnchorsWithEvent(event, canvas);
+        ns::NotificationCenter::defaultCenter().postNotificationName(GVLayerChangeNotification,
+                                                                     static_cast<const GVLayer *>(this));
+        return;
+    }
+    // A second click on a shape converts it for anchor editing.
+    if (handleMultipleClickWithEvent(event, canvas)) return;
     if (make) {
         if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
         clearSelection();
         const GVGraphicPtr made =
             createGraphic(make, [&](GVGraphic &graphic) { return graphic.createWithEvent(event, canvas); });
-        if (made && !keepsObjectsSelectedAfterDraw()) clearSelection();
+        // A new pen path stays selected: it goes on being extended.
+        if (made && !keepsObjectsSelectedAfterDraw() && tool != kPenTool) clearSelection();
         // A new text graphic (text on a circle) is typed into at once.
         if (made && made->isTextArea() && isGraphicSelected(*made))
             made->beginEditingWithEvent(ns::Event(), &canvas);
@@ -231,12 +249,18 @@ void GVShapeLayer::selectAndTrackMouseWithEvent(const ns::Event &event, GVLayerC
 }
 
 void GVShapeLayer::makeRubberbandSelectWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas) {
-    const QPointF start = canvas.canvasPointForEvent(event);
     std::vector<GVGraphicPtr> kept;
     if (event.modifierFlags() & ns::Event::ShiftKeyMask)
         kept = selectedGraphics_;
     else
         clearSelection();
+    trackRubberband(canvas.canvasPointForEvent(event), kept, canvas,
+                    [this](const QRectF &band) { selectObjectsInRect(band); });
+}
+
+void GVShapeLayer::trackRubberband(QPointF start, const std::vector<GVGraphicPtr> &kept,
+                                   GVLayerCanvasServices &canvas,
+                                   const std::function<void(const QRectF &)> &select) {
     auto invalidate = [&](const QRectF &band) {
         canvas.setSurfaceNeedsDisplayInCanvasRect(band.toAlignedRect().adjusted(-2, -2, 2, 2));
     };
@@ -249,7 +273,7 @@ void GVShapeLayer::makeRubberbandSelectWithEvent(const ns::Event &event, GVLayer
             invalidate(rubberbandRect_);
             rubberbandRect_ = band;
             invalidate(band);
-            selectObjectsInRect(band);
+            select(band);
             if (!kept.empty()) appendGraphicsToSelection(kept);
         }
         if (next->type() == ns::Event::LeftMouseUp) break;

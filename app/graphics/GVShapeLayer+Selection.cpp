@@ -216,9 +216,8 @@ void GVShapeLayer::selectAll() {
     const bool anchors = services && services->selectedToolTag() == 34;
     for (const auto &graphic : graphics_) {
         selectGraphic(graphic);
-        if (auto *shape = anchors ? dynamic_cast<GVBezierShape *>(graphic.get()) : nullptr)
-            for (uint64_t i = 0; i < shape->countOfAnchors(); ++i)
-                shape->selectAnchorAtIndex(int64_t(i));
+        if (anchors)
+            if (auto shape = std::dynamic_pointer_cast<GVBezierShape>(graphic)) shape->selectAllAnchors();
     }
     updateSelectionRect();
     if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(true);
@@ -273,10 +272,18 @@ void GVShapeLayer::observeSelections() {
                 return;
             }
         });
+    // Choosing another tool ends the pen's extension (its dangling segment goes).
+    toolObserver_ = ns::NotificationCenter::defaultCenter().addObserverForName(
+        QStringLiteral("GVToolDidChangeNotification"), nullptr, [this](const ns::Notification &) {
+            if (!creatingPath_) return;
+            const GVLayerCanvasServices *services = canvasServices();
+            if (!services || services->selectedToolTag() != 31) endCreatingPath(true);
+        });
 }
 
 void GVShapeLayer::layerWasUnselected() {
     GVLayer::layerWasUnselected();
+    endCreatingPath(true);
     endEditing();
     clearSelection();
 }
@@ -314,7 +321,9 @@ GVGraphicPtr GVShapeLayer::createGraphic(const std::function<GVGraphicPtr()> &ma
         }
         insertGraphic(kept, 0);
         selectGraphic(kept);
-        if (kept->isEditable() && kept == graphic) editingGraphic_ = kept;
+        // A bezier shape is edited through the pen's creating path instead.
+        if (kept->isEditable() && kept == graphic && !std::dynamic_pointer_cast<GVBezierShape>(kept))
+            editingGraphic_ = kept;
         // Named after the graphic that was drawn ("Create Freehand Bezier").
         if (auto *doc = document().get())
             doc->setUndoActionName(KLLocalizedString("Create %1").arg(graphic->displayNameForContextMenu()));

@@ -8,6 +8,7 @@
 #include "foundation/GVBitmapContext.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/KLGlobalColors.h"
+#include "graphics/GVBezierShape.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVCanvasSurfaceInterface.h"
 #include "layers/GVDocumentInterface.h"
@@ -213,6 +214,11 @@ bool GVShapeLayer::drawSelectedHandlesInSurface(cg::Context &context) {
     };
     if (activelyTransformingShapes_) {
         context.strokeRect(frameOf(activeTransformingShapesSelectionBounds_));
+        return true;
+    }
+    // The pen's first press: the first anchor and the handle being pulled out.
+    if (auto pen = std::dynamic_pointer_cast<GVBezierShape>(creatingGraphic_)) {
+        pen->drawSurfaceInCanvas(context, true, true, handlesColor());
         return true;
     }
     if (selectedGraphics_.empty()) return false;

@@ -27,6 +27,7 @@ GVShapeLayer::GVShapeLayer()
 
 GVShapeLayer::~GVShapeLayer() {
     ns::NotificationCenter::defaultCenter().removeObserver(selectionObserver_);
+    ns::NotificationCenter::defaultCenter().removeObserver(toolObserver_);
     for (const auto &graphic : graphics_)
         if (graphic->layer() == this) graphic->setLayer(nullptr);
     if (creatingGraphic_ && creatingGraphic_->layer() == this) creatingGraphic_->setLayer(nullptr);

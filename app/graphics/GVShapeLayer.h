@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class GVBezierShape;
 class GVImageAccumulator;
 class GVProcessorPrototypeShape;
 class GVShapeLayer;
@@ -175,6 +176,49 @@ public:
     bool beginMovingGraphics(const std::vector<GVGraphicPtr> &graphics, const ns::Event &event,
                              GVLayerCanvasServices &canvas);
     static bool graphicsShouldSnap(const std::vector<GVGraphicPtr> &graphics);
+    // The pen path being drawn or extended follows the pointer; modifier changes redraw it.
+    void mouseMoved(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+    void flagsChanged(const ns::Event &event, GVLayerCanvasServices &canvas) override;
+
+    // ---- The pen path and anchors of bezier shapes (GVShapeLayer+Anchors.cpp) ----
+    // The bezier shape the pen is drawing or extending; it receives the layer's clicks, moves and keys.
+    const std::shared_ptr<GVBezierShape> &creatingPath() const { return creatingPath_; }
+    void setCreatingPath(const std::shared_ptr<GVBezierShape> &shape);
+    // Ends the pen's extension (a tool change, a closed path).
+    void endCreatingPath(bool removeLastSegment);
+    // The path being extended while it is still one of the layer's graphics; one that left the layer
+    // (its creation undone) stops being extended and none is answered.
+    std::shared_ptr<GVBezierShape> extendedPath();
+    // The graphics in the rectangle selected, then the anchors inside it marked provisionally.
+    void selectAnchorsInRect(const QRectF &rect);
+    // The anchor tool's rubber band: shapes and their anchors inside it (Shift or Command keeps the
+    // selection); a double click on the one selected graphic converts it to a bezier shape.
+    void beginSelectingBezierAnchorsWithEvent(const ns::Event &event, GVLayerCanvasServices &canvas);
+    // Drags the selected anchors of every selected bezier shape, gripped at the targeted anchor; Shift
+    // keeps 45 degrees, Control holds snapping off. One step "Move Anchor" once something moved.
+    void beginMovingSelectedAnchors(QPointF start, quint64 flags, int64_t targetedAnchor,
+                                    const std::shared_ptr<GVBezierShape> &shape,
+                                    GVLayerCanvasServices &canvas);
+    std::vector<std::shared_ptr<GVBezierShape>> selectedBezierShapes() const;
+    uint64_t countOfSelectedAnchors() const;
+    // Removes the selected anchors of the selected bezier shapes; shapes whose every anchor is
+    // selected go whole. One step "Anchor Delete".
+    void deleteSelectedAnchors();
+    void clearAllSelectedAnchors();
+    // Each selected bezier shape with gaps becomes one selected shape per connected run.
+    void expandSelectedPaths();
+    std::vector<GVGraphicPtr> breakUpGapsInBezierShape(const GVBezierShape &shape) const;
+    void beginExtendingSelectedBezierPath();
+    void deleteSelectedBezierSegments();
+    void resetAllBezierAnchors();
+    // With the pen or anchor tool and one bezier shape with selected anchors, only those anchors are
+    // aligned; otherwise every anchor of every selected graphic.
+    bool canPixelAlignSingleSelectedAnchor() const;
+    void pixelAlignAllBezierAnchors();
+    void halfPixelAlignAllBezierAnchors();
+    // "," and "." step the anchor selection of the selected bezier shapes (Shift extends).
+    void selectPreviousAnchor(bool extend);
+    void selectNextAnchor(bool extend);
 
     // ---- Knobs, the selection box and rotation (GVShapeLayer+Knobs.cpp) ----
     // Each drag below runs to the mouse-up inside change transactions that are committed however the
@@ -220,10 +264,15 @@ public:
         ns::CursorPtr cursor;
         // The drag of a handle of the graphic's own kind.
         std::function<void(QPointF, quint64, GVLayerCanvasServices &)> drag;
+        // A press that needs the click count (a bezier shape's anchors); used instead of drag.
+        std::function<void(QPointF, quint64, int, GVLayerCanvasServices &)> press;
+        // The pointer entered (true) or left (false) the region.
+        std::function<void(bool)> hover;
     };
     std::vector<KnobRegion> knobRegions(const GVLayerCanvasServices &canvas) const;
     // Starts the drag of the region (as its cursor-region block does).
-    void runKnobRegion(const KnobRegion &region, QPointF start, quint64 flags, GVLayerCanvasServices &canvas);
+    void runKnobRegion(const KnobRegion &region, QPointF start, quint64 flags, GVLayerCanvasServices &canvas,
+                       int clickCount = 1);
     bool hasKnobOfSelectedGraphicUnderPoint(QPointF point) override;
     void resetCursorRectsInCanvas(GVLayerCanvasServices &canvas) override;
     bool currentToolCanManipulateSelectedShapes(int tool) const;
@@ -625,6 +674,10 @@ private:
     // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own.
     void drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn);
     void removeWithoutUndo(size_t index);
+    // Drags a rubber band from the point to the mouse-up, selecting with the block at each new band
+    // and adding the kept graphics back; the band is taken off the overlay at the end.
+    void trackRubberband(QPointF start, const std::vector<GVGraphicPtr> &kept, GVLayerCanvasServices &canvas,
+                         const std::function<void(const QRectF &)> &select);
     void insertWithoutUndo(const GVGraphicPtr &graphic, size_t index);
     void attach(const GVGraphicPtr &graphic);
     void beep() const;
@@ -642,6 +695,8 @@ private:
     std::vector<GVGraphicPtr> graphics_;
     std::vector<GVGraphicPtr> selectedGraphics_;
     GVGraphicPtr creatingGraphic_;
+    std::shared_ptr<GVBezierShape> creatingPath_;
+    ns::ObserverToken toolObserver_;
     GVGraphicPtr editingGraphic_;
     mutable QRectF graphicSelectionRect_;
     mutable bool selectionRectStale_ = false;

@@ -23,6 +23,7 @@
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLFloatFormatter.h"
 #include "foundation/KLLocalizedString.h"
+#include "graphics/GVShapeLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayer.h"
 #include "ns/Application.h"
@@ -1028,6 +1029,13 @@ bool GVWindowController::handleCanvasKeyPress(const QKeyEvent *event) {
             if (auto accessory = view->currentAccessory();
                 accessory && accessory->keyDown(std::make_shared<GVEvent>(key), view))
                 return true;
+    // A pen path being drawn takes Return, Escape and the arrows before the window's own uses of them
+    // (Escape would otherwise drop the selection, and with it the path's extension).
+    if (auto document = gvDocument())
+        if (auto shapes = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+            shapes && shapes->creatingPath() && !(event->modifiers() & Qt::ControlModifier) &&
+            shapes->keyDownInCanvasWithEvent(key))
+            return true;
     const QString ignoring = key.charactersIgnoringModifiers();
     // The event's own Ctrl counts too: the live state may lag behind a quick shortcut.
     if (!E::commandKeyDown() && !(event->modifiers() & Qt::ControlModifier) && !ignoring.isEmpty()) {

@@ -60,14 +60,19 @@ public:
     void updateCursors() override { ++cursorUpdates; }
     void setSurfaceNeedsDisplayInCanvasRect(const QRectF &rect) override { surfaceRects.push_back(rect); }
     bool hideSelection() const override { return hidden; }
-    void drawHandleOfType(cg::Context &, QPointF point, bool, int, double, double, double) const override {
+    void drawHandleOfType(cg::Context &, QPointF point, bool highlight, int type, double, double,
+                          double) const override {
         handles.push_back(point);
+        handleHighlights.push_back(highlight);
+        handleTypes.push_back(type);
     }
     std::vector<std::pair<QString, int>> notices;
     int tool = 16;
     int rulerUpdates = 0, cursorUpdates = 0;
     bool hidden = false;
     mutable std::vector<QPointF> handles;
+    mutable std::vector<bool> handleHighlights;
+    mutable std::vector<int> handleTypes;
 };
 
 // A boxed graphic that answers as a text area: its text, editing and drawing are recorded.

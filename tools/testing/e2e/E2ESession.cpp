@@ -279,6 +279,12 @@ void E2ESession::click(QPoint screenPoint) {
             programEnvironment());
 }
 
+void E2ESession::moveMouse(QPoint screenPoint) {
+    runTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(screenPoint.x()), QString::number(screenPoint.y())},
+            programEnvironment());
+}
+
 void E2ESession::clickButton(QPoint screenPoint, int button, int repeat) {
     runTool(QStringLiteral("xdotool"),
             {QStringLiteral("mousemove"), QString::number(screenPoint.x()), QString::number(screenPoint.y()),

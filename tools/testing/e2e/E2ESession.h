@@ -73,6 +73,8 @@ public:
     void type(const QString &text);
     // A left click at a point of the screen.
     void click(QPoint screenPoint);
+    // Moves the pointer to a point of the screen with no button down.
+    void moveMouse(QPoint screenPoint);
     // Presses and releases a mouse button there `repeat` times: 3 is the right button, 4 and 5 turn
     // the wheel up and down a notch.
     void clickButton(QPoint screenPoint, int button, int repeat = 1);

@@ -1,0 +1,287 @@
+// The shape layer's side of pen paths and anchors: the path being extended (it receives the layer's
+// clicks, moves and keys), the anchor tool's rubber band, dragging the selected anchors of every
+// selected bezier shape together, deleting anchors (whole shapes when every anchor is selected),
+// breaking shapes with gaps apart, and the anchor commands (extend, delete segments, reset, align,
+// step the selection).
+
+#include "graphics/GVShapeLayer.h"
+
+#include "document/GVActionContext.h"
+#include "foundation/GVGeometry.h"
+#include "foundation/GVRotation.h"
+#include "foundation/KLLocalizedString.h"
+#include "graphics/GVBezierShape.h"
+#include "layers/GVDocumentInterface.h"
+#include "layers/GVLayerCanvasServices.h"
+#include "layers/GVSnapShapeInterface.h"
+#include "ns/Event.h"
+#include "ns/UndoManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPenTool = 31;
+constexpr int kAnchorSelectTool = 34;
+constexpr quint64 kDragOrUp =
+    ns::Event::maskForType(ns::Event::LeftMouseDragged) | ns::Event::maskForType(ns::Event::LeftMouseUp);
+
+void nameStep(GVShapeLayer &layer, const char *name) {
+    if (auto doc = layer.document()) doc->setUndoActionName(KLLocalizedString(name));
+}
+
+} // namespace
+
+void GVShapeLayer::setCreatingPath(const std::shared_ptr<GVBezierShape> &shape) {
+    creatingPath_ = shape;
+}
+
+void GVShapeLayer::endCreatingPath(bool removeLastSegment) {
+    if (const auto path = creatingPath_) path->endCreatingShouldRemoveLastSegment(removeLastSegment);
+    creatingPath_.reset();
+}
+
+std::shared_ptr<GVBezierShape> GVShapeLayer::extendedPath() {
+    if (!creatingPath_ || indexOfGraphic(creatingPath_.get()) >= 0) return creatingPath_;
+    const auto gone = creatingPath_;
+    creatingPath_.reset();
+    gone->setExtending(false);
+    gone->setDrawClosePathMarker(false);
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<GVBezierShape>> GVShapeLayer::selectedBezierShapes() const {
+    std::vector<std::shared_ptr<GVBezierShape>> shapes;
+    for (const GVGraphicPtr &graphic : selectedGraphics_)
+        if (auto shape = std::dynamic_pointer_cast<GVBezierShape>(graphic)) shapes.push_back(shape);
+    return shapes;
+}
+
+uint64_t GVShapeLayer::countOfSelectedAnchors() const {
+    uint64_t count = 0;
+    for (const auto &shape : selectedBezierShapes())
+        count += shape->countOfSelectedAnchors();
+    return count;
+}
+
+// ---- The anchor tool's rubber band ----
+
+void GVShapeLayer::selectAnchorsInRect(const QRectF &rect) {
+    selectObjectsInRect(rect);
+    for (const auto &shape : selectedBezierShapes())
+        shape->provisionalSelectAnchorsInRect(rect);
+}
+
+void GVShapeLayer::beginSelectingBezierAnchorsWithEvent(const ns::Event &event,
+                                                        GVLayerCanvasServices &canvas) {
+    if (event.clickCount() == 2 && selectedGraphics_.size() == 1) {
+        const GVGraphicPtr graphic = selectedGraphics_.front();
+        if (!std::dynamic_pointer_cast<GVBezierShape>(graphic))
+            if (GVGraphicPtr converted = bezierShapeFromGraphic(graphic); converted && converted != graphic)
+                replaceGraphic(graphic, converted);
+        return;
+    }
+    const auto context = GVActionContext::currentContext();
+    if (context) context->setIsMultiAnchorSelecting(true);
+    std::vector<GVGraphicPtr> kept;
+    if (event.modifierFlags() & (ns::Event::ShiftKeyMask | ns::Event::CommandKeyMask))
+        kept = selectedGraphics_;
+    else
+        clearSelection();
+    trackRubberband(canvas.canvasPointForEvent(event), kept, canvas,
+                    [this](const QRectF &band) { selectAnchorsInRect(band); });
+    for (const auto &shape : selectedBezierShapes())
+        shape->commitProvisionalSelectAnchors();
+    // Shapes that left the band keep no provisional marks.
+    for (const GVGraphicPtr &graphic : graphics_)
+        if (auto shape = std::dynamic_pointer_cast<GVBezierShape>(graphic);
+            shape && shape->hasProvisionalSelection()) {
+            shape->provisionalSelectAnchorsInRect(QRectF());
+            shape->commitProvisionalSelectAnchors();
+        }
+    if (context) context->setIsMultiAnchorSelecting(false);
+    canvas.updateCursors();
+}
+
+// ---- Dragging the selected anchors ----
+
+void GVShapeLayer::beginMovingSelectedAnchors(QPointF start, quint64 flags, int64_t targetedAnchor,
+                                              const std::shared_ptr<GVBezierShape> &shape,
+                                              GVLayerCanvasServices &canvas) {
+    if (!shape) return;
+    std::vector<std::shared_ptr<GVBezierShape>> moving = selectedBezierShapes();
+    if (std::find(moving.begin(), moving.end(), shape) == moving.end()) moving.push_back(shape);
+    const KLBezierPathRef path = shape->klPathNoCopy();
+    if (!path || targetedAnchor < 0 || uint64_t(targetedAnchor) >= path->anchorCount()) return;
+    const QPointF grip = start - path->locationForAnchorAtIndex(uint64_t(targetedAnchor));
+    bool noSnap = canvas.shouldDisableSnapping();
+    std::shared_ptr<GVSnapShapeInterface> snapShape = canvas.snapShape();
+    const quint64 mask = kDragOrUp | ns::Event::maskForType(ns::Event::FlagsChanged);
+    bool moved = false;
+    quint64 held = flags;
+    for (;;) {
+        QPointF point;
+        std::optional<ns::Event> next = canvas.nextTrackingEventMatchingMask(mask, &point, 0);
+        if (!next || next->type() == ns::Event::LeftMouseUp) break;
+        held = next->modifierFlags();
+        if (next->type() == ns::Event::FlagsChanged) {
+            noSnap = held & ns::Event::ControlKeyMask;
+            if (noSnap && snapShape) canvas.cleanupInCanvas(*snapShape);
+            continue;
+        }
+        if (!moved) {
+            for (const auto &s : moving)
+                s->beginChangeTransaction();
+            moved = true;
+        }
+        if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
+        if (held & ns::Event::ShiftKeyMask) point = GVSnapLine(start, point);
+        if (!noSnap && snapShape) {
+            QRectF snapped;
+            const QPointF anchorAt = point - grip;
+            if (canvas.snapRect(*snapShape, QRectF(anchorAt, QSizeF(0, 0)), &snapped))
+                point = snapped.topLeft() + grip;
+        }
+        canvas.bubbleWindowWithTextOverCursor(GVBezierShape::locationBubbleText(canvas, point - grip));
+        const QPointF delta = point - start;
+        for (const auto &s : moving) {
+            const QRectF before = GVExpandRect(s->drawingBounds(), 9);
+            s->absoluteMoveSelectedAnchorsBy(delta, held);
+            const QRectF after = GVExpandRect(s->drawingBounds(), 9);
+            setCanvasNeedsDisplayInRect(before);
+            setCanvasNeedsDisplayInRect(after);
+            canvas.setSurfaceNeedsDisplayInCanvasRect(before);
+            canvas.setSurfaceNeedsDisplayInCanvasRect(after);
+        }
+    }
+    if (moved) {
+        for (const auto &s : moving)
+            s->commitChangeTransaction();
+        updateSelectionRect();
+        nameStep(*this, "Move Anchor");
+    }
+    if (snapShape) canvas.cleanupInCanvas(*snapShape);
+    canvas.hideBubbleWindow();
+    canvas.updateCursors();
+}
+
+// ---- Deleting ----
+
+void GVShapeLayer::deleteSelectedAnchors() {
+    std::vector<GVGraphicPtr> whole;
+    for (const auto &shape : selectedBezierShapes()) {
+        if (shape->allAnchorsAreSelected())
+            whole.push_back(shape);
+        else
+            shape->deleteSelectedAnchors();
+    }
+    if (!whole.empty()) removeGraphics(whole);
+    updateSelectionRect();
+    nameStep(*this, "Anchor Delete");
+}
+
+void GVShapeLayer::clearAllSelectedAnchors() {
+    for (const GVGraphicPtr &graphic : graphics_)
+        if (auto shape = std::dynamic_pointer_cast<GVBezierShape>(graphic)) shape->clearSelectedAnchors();
+}
+
+std::vector<GVGraphicPtr> GVShapeLayer::breakUpGapsInBezierShape(const GVBezierShape &shape) const {
+    const KLBezierPathRef path = shape.klPathNoCopy();
+    if (!path) return {};
+    std::vector<GVGraphicPtr> runs;
+    for (const KLBezierPathRef &run : path->contiguousPaths()) {
+        // A run that is a lone point draws nothing and is not kept.
+        if (!run || run->elementCount() < 2) continue;
+        auto made = std::make_shared<GVBezierShape>();
+        made->takeValuesFromGraphic(&shape, false);
+        made->setKLPath(run);
+        runs.push_back(made);
+    }
+    if (runs.size() < 2 && path->contiguousPaths().size() < 2) return {};
+    return runs;
+}
+
+void GVShapeLayer::expandSelectedPaths() {
+    const std::vector<GVGraphicPtr> snapshot = selectedGraphics_;
+    for (const GVGraphicPtr &graphic : snapshot) {
+        auto shape = std::dynamic_pointer_cast<GVBezierShape>(graphic);
+        if (!shape || shape->countOfSegmentGaps() <= 0) continue;
+        const std::vector<GVGraphicPtr> runs = breakUpGapsInBezierShape(*shape);
+        if (runs.empty()) continue;
+        const std::ptrdiff_t at = indexOfGraphic(shape.get());
+        for (const GVGraphicPtr &run : runs) {
+            insertGraphic(run, at < 0 ? 0 : size_t(at));
+            selectGraphic(run);
+        }
+        removeGraphic(shape);
+    }
+    updateSelectionRect();
+}
+
+// ---- Commands ----
+
+void GVShapeLayer::beginExtendingSelectedBezierPath() {
+    if (auto shape = std::dynamic_pointer_cast<GVBezierShape>(selectedGraphic()))
+        shape->beginExtendingWithEvent(nullptr, canvasServices());
+}
+
+void GVShapeLayer::deleteSelectedBezierSegments() {
+    for (const auto &shape : selectedBezierShapes())
+        shape->deleteSelectedSegments();
+    nameStep(*this, "Delete Segments");
+}
+
+void GVShapeLayer::resetAllBezierAnchors() {
+    for (const auto &shape : selectedBezierShapes())
+        shape->resetAnchors();
+}
+
+bool GVShapeLayer::canPixelAlignSingleSelectedAnchor() const {
+    const GVLayerCanvasServices *canvas = canvasServices();
+    const int tool = canvas ? canvas->selectedToolTag() : -1;
+    if (tool != kAnchorSelectTool && tool != kPenTool) return false;
+    if (selectedGraphics_.size() != 1) return false;
+    auto shape = std::dynamic_pointer_cast<GVBezierShape>(selectedGraphics_.front());
+    return shape && shape->countOfSelectedAnchors() > 0;
+}
+
+void GVShapeLayer::pixelAlignAllBezierAnchors() {
+    if (canPixelAlignSingleSelectedAnchor()) {
+        std::dynamic_pointer_cast<GVBezierShape>(selectedGraphics_.front())->pixelAlignSelectedAnchors();
+        return;
+    }
+    for (const GVGraphicPtr &graphic : selectedGraphics())
+        graphic->pixelAlignAllAnchors();
+}
+
+void GVShapeLayer::halfPixelAlignAllBezierAnchors() {
+    if (canPixelAlignSingleSelectedAnchor()) {
+        std::dynamic_pointer_cast<GVBezierShape>(selectedGraphics_.front())->halfPixelAlignSelectedAnchors();
+        return;
+    }
+    for (const GVGraphicPtr &graphic : selectedGraphics())
+        graphic->halfPixelAlignAllAnchors();
+}
+
+void GVShapeLayer::selectPreviousAnchor(bool extend) {
+    for (const auto &shape : selectedBezierShapes())
+        shape->selectAnchorInDirection(-1, extend);
+}
+
+void GVShapeLayer::selectNextAnchor(bool extend) {
+    for (const auto &shape : selectedBezierShapes())
+        shape->selectAnchorInDirection(1, extend);
+}
+
+// ---- The pointer and modifiers ----
+
+void GVShapeLayer::mouseMoved(const ns::Event &event, GVLayerCanvasServices &canvas) {
+    if (const auto path = extendedPath()) path->penMouseMoved(event, canvas);
+}
+
+void GVShapeLayer::flagsChanged(const ns::Event &, GVLayerCanvasServices &canvas) {
+    if (const auto path = extendedPath()) {
+        path->didChange();
+        canvas.setSurfaceNeedsDisplayInCanvasRect(GVExpandRect(path->drawingBounds(), 9));
+    }
+}
