@@ -99,7 +99,17 @@ GVBezierShape::GVBezierShape() {
 GVGraphicPtr GVBezierShape::copy() const {
     auto c = std::make_shared<GVBezierShape>();
     copyBaseInto(*c);
-    if (bezierPath_) c->setKLPath(bezierPath_->copy());
+    // What setKLPath does on a fresh shape, with one copy of the path instead of two: the copy has no
+    // document, layer or selected anchors, so nothing is registered, notified or cleared.
+    if (bezierPath_) {
+        c->bezierPath_ = bezierPath_->copy();
+        c->bezierPath_->setLineWidth(c->storedStrokeWidth());
+        const QRectF box = pathBounds(c->bezierPath_);
+        if (c->committedBounds() != box) {
+            c->setCommittedBoundsDirectly(box);
+            c->resetRotatedBoundsCache();
+        }
+    }
     c->setAngle(angle());
     return c;
 }
