@@ -60,7 +60,12 @@ QRectF quickBox(const KLBezierSegment *s) {
 
 QRectF KLBezierPath::bounds() const {
     if (!segmentCount_) return nullRect();
-    return nspath().bounds();
+    // Measured once per platform path: copies of a shape ask for the bounds of the same path again.
+    if (!cache_ || !boundsCache_) {
+        const QRectF measured = nspath().bounds();
+        boundsCache_ = measured;
+    }
+    return *boundsCache_;
 }
 
 QRectF KLBezierPath::controlPointBounds() const {

@@ -75,12 +75,57 @@ KLBezierPathRef KLBezierPath::KLBezierPathWithDictionary(const QVariantMap &dict
 
 KLBezierPathRef KLBezierPath::copy() const {
     auto p = bezierPath();
-    p->appendKLPath(*this);
+    // What appendKLPath builds on an empty path (a move after a move replaces its end, a close after a
+    // close and a line or curve with nothing before are dropped, starts and the points of moves, lines
+    // and closes are made anew), without its snapshot and per-segment cache upkeep: the copy is new, so
+    // it never reads its own segments and has no caches yet.
+    for (const KLBezierSegment *s = head_; s; s = s->next) {
+        KLBezierSegment *last = p->tail_;
+        switch (s->type) {
+        case KLBezierMoveTo:
+            if (last && last->type == KLBezierMoveTo) {
+                last->endPoint = s->endPoint;
+                continue;
+            }
+            break;
+        case KLBezierLineTo:
+            if (!last) {
+                ns::log(QStringLiteral("Could not find last segment in lineToPoint:. Bailing"));
+                continue;
+            }
+            break;
+        case KLBezierCurveTo:
+            if (!last) {
+                ns::log(QStringLiteral(
+                    "Could not find last segment in curveToPoint:controlPoint1:controlPoint2:. Bailing"));
+                continue;
+            }
+            break;
+        case KLBezierClose:
+            if (!last) {
+                ns::log(QStringLiteral("Could not find last segment in closePath. Bailing"));
+                continue;
+            }
+            if (last->type == KLBezierClose) continue;
+            break;
+        default:
+            continue;
+        }
+        QPointF end = s->endPoint;
+        if (s->type == KLBezierClose) {
+            const KLBezierSegment *move = KLBezierFirstMoveToSegmentInRun(last);
+            end = move ? move->endPoint : QPointF();
+        }
+        KLBezierSegment *made = p->newSegmentAfterLast(s->type, end);
+        made->cp1 = s->type == KLBezierCurveTo ? s->cp1 : made->startPoint;
+        made->cp2 = s->type == KLBezierCurveTo ? s->cp2 : made->endPoint;
+    }
     p->lineWidth_ = lineWidth_;
     p->miterLimit_ = miterLimit_;
     p->lineCapStyle_ = lineCapStyle_;
     p->lineJoinStyle_ = lineJoinStyle_;
     p->cache_ = cache_;
+    p->boundsCache_ = boundsCache_;
     p->outlineCache_ = outlineCache_;
     return p;
 }
@@ -125,6 +170,7 @@ KLBezierSegment *KLBezierPath::newSegmentAfterLast(uint64_t type, QPointF end) {
 
 void KLBezierPath::appendToCache(const cg::PathElement &element) {
     if (cache_) cache_->appendElement(element);
+    boundsCache_.reset();
     outlineCache_.reset();
     invalidateLength();
 }
@@ -656,6 +702,7 @@ const cg::Path &KLBezierPath::nspath() const {
             }
         }
         cache_ = std::move(p);
+        boundsCache_.reset();
     }
     cache_->setLineJoin(joinOf(lineJoinStyle_));
     cache_->setMiterLimit(miterLimit_);
@@ -684,6 +731,7 @@ void KLBezierPath::stroke() const {
 
 void KLBezierPath::clearCache() {
     cache_.reset();
+    boundsCache_.reset();
     outlineCache_.reset();
     brushPts_.clear();
     brushPts_.shrink_to_fit();

@@ -63,7 +63,8 @@ public:
     static KLBezierPathRef KLBezierPathWithPath(const cg::Path *path);
     static KLBezierPathRef KLBezierPathWithPath(const cg::Path &path) { return KLBezierPathWithPath(&path); }
     static KLBezierPathRef KLBezierPathWithDictionary(const QVariantMap &dictionary);
-    // Every segment, the stroke attributes and the platform caches; no length samples.
+    // Every segment, the stroke attributes and the platform caches; no length samples. The segments
+    // are those appendKLPath gives an empty path, made in one pass.
     KLBezierPathRef copy() const;
 
     // ---- Building (appends at the end) ----
@@ -303,6 +304,8 @@ private:
     KLBezierSegment *head_ = nullptr;
     KLBezierSegment *tail_ = nullptr; // the last segment, so that appending does not walk the list
     mutable std::optional<cg::Path> cache_;
+    // The tight bounds of cache_ once measured (they go with it).
+    mutable std::optional<QRectF> boundsCache_;
     mutable std::optional<cg::Path> outlineCache_;
     std::vector<KLBezierBucketLocation> brushPts_;
     bool samplingFailed_ = false;

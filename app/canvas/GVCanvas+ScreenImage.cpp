@@ -205,7 +205,9 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
     if (screenImageCache_) return screenImageCache_;
     screenFromBlit_ = false;
 
-    const bool scaledAtLayers = pref(QStringLiteral("scaleAtLayersForDisplay"), false);
+    const auto accessory = currentAccessory();
+    const bool scaledAtLayers = pref(QStringLiteral("scaleAtLayersForDisplay"), false) ||
+                                (accessory && accessory->scalesLayersForScreen());
     ci::CIImagePtr image;
     {
         auto context = GVDrawingContext::push();
@@ -218,7 +220,6 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
         GVDrawingContext::pop();
     }
     if (!image) image = document->emptyBaseImage();
-    const auto accessory = currentAccessory();
     if (accessory && !accessory->shouldDrawLayers()) image = document->emptyBaseImage();
     if (scale_ < 1) image = scaleImageForScreen(image, scaledAtLayers);
     // A running accessory may change what the screen shows (the crop's straightening turns it).

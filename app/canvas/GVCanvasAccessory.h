@@ -66,6 +66,10 @@ public:
     virtual bool shouldDrawLayers() const { return true; }
     virtual ci::CIImagePtr alterViewImage(const ci::CIImagePtr &image) { return image; }
     virtual ci::CIImagePtr alterScreenImage(const ci::CIImagePtr &image) { return image; }
+    // While YES the canvas hands its zoom to the layers (as the "scaleAtLayersForDisplay" preference
+    // does) instead of reducing the composed picture: a preview made of plain transforms then renders
+    // at the view's resolution.
+    virtual bool scalesLayersForScreen() const { return false; }
     // The rectangle the canvas scales its image for while the accessory runs; empty for the canvas.
     virtual QRectF boundsForImageScalingInCanvas(GVCanvas *) { return QRectF(); }
 

@@ -198,10 +198,13 @@ CIImagePtr imageWithPassThrough(const CIImagePtr &self) {
     return self;
 }
 
+QTransform transformRotatingAroundPoint(const QPointF &point, double degrees) {
+    return QTransform::fromTranslate(-point.x(), -point.y()) * QTransform().rotate(degrees) *
+           QTransform::fromTranslate(std::ceil(float(point.x())), std::ceil(float(point.y())));
+}
+
 CIImagePtr imageByRotatingAroundPoint(const CIImagePtr &self, const QPointF &point, double degrees) {
-    QTransform t = QTransform::fromTranslate(-point.x(), -point.y()) * QTransform().rotate(degrees) *
-                   QTransform::fromTranslate(std::ceil(float(point.x())), std::ceil(float(point.y())));
-    return orEmpty(self)->imageByApplyingTransform(t);
+    return orEmpty(self)->imageByApplyingTransform(transformRotatingAroundPoint(point, degrees));
 }
 
 CIImagePtr imageByRotatingAroundCenterWithAngle(const CIImagePtr &self, double degrees) {
@@ -267,14 +270,18 @@ CIImagePtr klImageByCropingToRect(const CIImagePtr &self, const QRectF &rect) {
                                                QVariant::fromValue(ci::CIVector::vectorWithRect(rect))}});
 }
 
+QTransform transformFlippingHorizontal(const QRectF &extent) {
+    return QTransform::fromScale(-1, 1) * QTransform::fromTranslate(extent.width(), 0);
+}
+
+QTransform transformFlippingVertical(const QRectF &extent) {
+    return QTransform::fromScale(1, -1) * QTransform::fromTranslate(0, extent.height());
+}
+
 CIImagePtr imageByFlippingHorizontal(const CIImagePtr &self) {
-    const QRectF e = orEmpty(self)->extent();
-    return orEmpty(self)->imageByApplyingTransform(QTransform::fromScale(-1, 1) *
-                                                   QTransform::fromTranslate(e.width(), 0));
+    return orEmpty(self)->imageByApplyingTransform(transformFlippingHorizontal(orEmpty(self)->extent()));
 }
 
 CIImagePtr imageByFlippingVertical(const CIImagePtr &self) {
-    const QRectF e = orEmpty(self)->extent();
-    return orEmpty(self)->imageByApplyingTransform(QTransform::fromScale(1, -1) *
-                                                   QTransform::fromTranslate(0, e.height()));
+    return orEmpty(self)->imageByApplyingTransform(transformFlippingVertical(orEmpty(self)->extent()));
 }

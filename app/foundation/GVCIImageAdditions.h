@@ -43,6 +43,11 @@ ci::CIImagePtr imageByFlatteningWithFormat(const ci::CIImagePtr &self, ci::CIFor
 ci::CIImagePtr imageWithPassThrough(const ci::CIImagePtr &self);
 ci::CIImagePtr imageByRotatingAroundCenterWithAngle(const ci::CIImagePtr &self, double degrees);
 ci::CIImagePtr imageByRotatingAroundPoint(const ci::CIImagePtr &self, const QPointF &point, double degrees);
+// The transform imageByRotatingAroundPoint applies (the point lands on its rounded-up position).
+QTransform transformRotatingAroundPoint(const QPointF &point, double degrees);
+// The transforms imageByFlippingHorizontal and imageByFlippingVertical apply to an image of `extent`.
+QTransform transformFlippingHorizontal(const QRectF &extent);
+QTransform transformFlippingVertical(const QRectF &extent);
 ci::CIImagePtr imageByFlatRotate(const ci::CIImagePtr &self, double degrees);
 ci::CIImagePtr imageByCentering(const ci::CIImagePtr &self);
 ci::CIImagePtr imageByTranslating(const ci::CIImagePtr &self, const QPointF &delta);

@@ -99,8 +99,18 @@ GVBezierShape::GVBezierShape() {
 GVGraphicPtr GVBezierShape::copy() const {
     auto c = std::make_shared<GVBezierShape>();
     copyBaseInto(*c);
-    // During a drag the copy (the drawing pass's snapshot) shows the path being changed.
-    if (const KLBezierPathRef path = klPathNoCopy()) c->setKLPath(path->copy());
+    // What setKLPath does on a fresh shape, with one copy of the path instead of two: the copy has no
+    // document, layer or selected anchors, so nothing is registered, notified or cleared. During a
+    // drag the copy (the drawing pass's snapshot) shows the path being changed.
+    if (const KLBezierPathRef source = klPathNoCopy()) {
+        c->bezierPath_ = source->copy();
+        c->bezierPath_->setLineWidth(c->storedStrokeWidth());
+        const QRectF box = pathBounds(c->bezierPath_);
+        if (c->committedBounds() != box) {
+            c->setCommittedBoundsDirectly(box);
+            c->resetRotatedBoundsCache();
+        }
+    }
     c->setAngle(angle());
     return c;
 }

@@ -35,11 +35,11 @@ double normalisedAngle(double angle) {
 
 } // namespace
 
-GVGraphic::GVGraphic() {
-    setBounds(QRectF(0, 0, 1, 1));
-    setFillColor(cg::Color::gray(0, 1));
-    setDrawsFill(true);
-    setStrokeColor(cg::Color::gray(1, 1));
+// What the setters leave on a graphic without document or layer: a 1 × 1 box, black fill, white stroke.
+GVGraphic::GVGraphic() : bounds_(0, 0, 1, 1) {
+    static const cg::Color black = cg::Color::gray(0, 1), white = cg::Color::gray(1, 1);
+    fillColor_ = black;
+    strokeColor_ = white;
 }
 
 GVGraphic::~GVGraphic() = default;
@@ -607,38 +607,70 @@ GVGraphicPtr GVGraphic::copy() const {
     return result;
 }
 
+// The values stored straight into the new graphic, as the setters would leave them on it (the values
+// they compare with a tolerance, normalise or keep in pairs included) but without their undo closures
+// and notifications, which a graphic without document or layer never uses. The setters that
+// subclasses override (bounds aside: only the image's, which drops a cache a new graphic lacks) are
+// still called, at the same point in the sequence, so their own work happens as before.
 void GVGraphic::copyBaseInto(GVGraphic &c) const {
-    c.setBounds(bounds());
-    c.setFillColor(fillColor_);
-    c.setDrawsFill(drawsFill_);
-    c.setStrokeColor(strokeColor_);
+    const auto store = [](double &field, double value, double *mirror = nullptr) {
+        if (!differs(value, field)) return;
+        field = value;
+        if (mirror) *mirror = value;
+    };
+    const QRectF box = bounds();
+    if (c.inChangeTransaction_) {
+        c.setBounds(box);
+    } else if (c.bounds_ != box) {
+        c.bounds_ = box;
+        c.resetRotatedBoundsCache();
+    }
+    // A fill colour always replaces the gradient.
+    c.gradientConfig_.reset();
+    c.fillColor_ = fillColor_;
+    c.drawsFill_ = drawsFill_;
+    c.strokeColor_ = strokeColor_;
     c.setStrokeWidth(strokeWidth());
-    c.setDrawsStroke(drawsStroke_);
-    c.setTextDrawsStroke(textDrawsStroke_);
-    c.setTextDrawsFill(textDrawsFill_);
+    c.drawsStroke_ = drawsStroke_;
+    c.textDrawsStroke_ = textDrawsStroke_;
+    c.textDrawsFill_ = textDrawsFill_;
     c.setTextFillColor(textFillColor_);
-    c.setTextStrokeColor(textStrokeColor_);
+    c.textStrokeColor_ = textStrokeColor_;
     // The working angle during a drag, so that the drawing pass's snapshot turns with it.
     c.setAngle(inChangeTransaction_ ? directAngle_ : angle_);
-    c.setBlendMode(blendMode_);
-    c.setCornerRadius(cornerRadius_);
-    c.setHasCornerRadius(hasCornerRadius_);
-    c.setUseSuperellipseCornerRadius(useSuperellipse_);
-    c.setStrokeStyle(strokeStyle_);
-    c.setCustomStrokeStyleDash(customDash_);
-    c.setCustomStrokeStyleGap(customGap_);
-    c.setShadowOffset(shadowOffset());
-    c.setShadowColor(shadowColor_);
-    c.setShadowBlurRadius(shadowBlurRadius_);
-    c.setHasShadow(hasShadow_);
-    c.setShouldAntiAlias(antiAlias_);
-    c.setShouldSubPixelAntiAlias(subPixelAntiAlias_);
-    c.setLineJoinStyle(lineJoinStyle_);
-    c.setLineCapStyle(lineCapStyle_);
-    c.setStrokeAlignStyle(strokeAlignStyle_);
-    c.setSnapToPixels(snapToPixel_);
+    c.blendMode_ = blendMode_;
+    // setCornerRadius then setHasCornerRadius: a new radius turns the corners on when positive, off
+    // otherwise, and corners turned on without a radius get one of 10.
+    const auto setHasCorners = [&c](bool flag) {
+        if (c.hasCornerRadius_ == flag) return;
+        if (flag && c.cornerRadius_ <= kTolerance) {
+            c.cornerRadius_ = c.directCornerRadius_ = 10;
+            c.hasCornerRadius_ = true;
+        }
+        c.hasCornerRadius_ = flag;
+    };
+    if (differs(cornerRadius_, c.cornerRadius_)) {
+        c.cornerRadius_ = c.directCornerRadius_ = cornerRadius_;
+        setHasCorners(cornerRadius_ > 0);
+    }
+    setHasCorners(hasCornerRadius_);
+    c.useSuperellipse_ = useSuperellipse_;
+    c.strokeStyle_ = strokeStyle_;
+    store(c.customDash_, customDash_);
+    store(c.customGap_, customGap_);
+    const QSizeF offset = shadowOffset();
+    if (offset != c.shadowOffset_) c.shadowOffset_ = c.directShadowOffset_ = offset;
+    c.shadowColor_ = shadowColor_;
+    store(c.shadowBlurRadius_, shadowBlurRadius_, &c.directShadowBlurRadius_);
+    c.hasShadow_ = hasShadow_;
+    c.antiAlias_ = antiAlias_;
+    c.subPixelAntiAlias_ = subPixelAntiAlias_;
+    c.lineJoinStyle_ = lineJoinStyle_;
+    c.lineCapStyle_ = lineCapStyle_;
+    c.strokeAlignStyle_ = strokeAlignStyle_;
+    c.snapToPixel_ = snapToPixel_;
     c.metadata_ = metadata_;
-    c.setMetadataIdentifier(metadataIdentifier_);
+    c.metadataIdentifier_ = metadataIdentifier_;
     c.graphicDictionary_ = graphicDictionary_;
     if (gradientConfig_) c.setGradientConfig(gradientConfig_->copy());
 }

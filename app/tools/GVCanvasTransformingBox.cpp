@@ -1,6 +1,7 @@
 #include "tools/GVCanvasTransformingBox.h"
 
 #include "canvas/GVCanvas.h"
+#include "ci/CIRect.h"
 #include "foundation/GVCIImageAdditions.h"
 #include "foundation/GVGeometry.h"
 #include "foundation/GVRotation.h"
@@ -291,6 +292,7 @@ ci::CIImagePtr GVCanvasTransformingBox::transformImage(const ci::CIImagePtr &sou
     if (flippedHorizontally_) image = imageByFlippingHorizontal(image);
     if (flippedVertically_) image = imageByFlippingVertical(image);
     const bool uniform = keepAspectRatio_;
+    if (!highQuality) return previewImage(source, uniform);
     if (highQuality && (hasKeptAspectRatio() || keepAspectRatio_)) {
         image = image->imageByApplyingFilter(
             QStringLiteral("CILanczosScaleTransform"),
@@ -305,6 +307,33 @@ ci::CIImagePtr GVCanvasTransformingBox::transformImage(const ci::CIImagePtr &sou
     if (std::abs(angle_) > 1e-6)
         image = imageByRotatingAroundPoint(image, centreOf(transformedFrame_), -angle_);
     return image;
+}
+
+// The steps of transformImage's plain road as one transform of the source, the crop to the frame moved
+// before it (into the source's space): the canvas's zoom folds into that transform, so a frame reads
+// the source once, at screen resolution, instead of each step rendering the whole image first. Only the
+// edges differ a little (the crop comes before the sampling).
+ci::CIImagePtr GVCanvasTransformingBox::previewImage(const ci::CIImagePtr &source, bool uniform) const {
+    const bool clamp = shouldClamp_ && !flippedHorizontally_ && !flippedVertically_;
+    QTransform placed = QTransform::fromTranslate(-originalFrame_.x(), -originalFrame_.y());
+    const QRectF moved = ci::CIRectApplyTransform(source->extent(), placed);
+    if (flippedHorizontally_) placed *= transformFlippingHorizontal(moved);
+    if (flippedVertically_)
+        placed *= transformFlippingVertical(ci::CIRectApplyTransform(source->extent(), placed));
+    const QRectF f = transformedFrame();
+    placed *= QTransform::fromScale(uniform ? scale() : scaleWidth(), uniform ? scale() : scaleHeight()) *
+              QTransform::fromTranslate(f.x(), f.y());
+    if (!placed.isInvertible()) return ci::CIImage::emptyImage();
+    const QRectF kept = ci::CIRectApplyTransform(f, placed.inverted());
+    ci::CIImagePtr image = source;
+    // Rounding leaves the kept rectangle a hair off the extent it matches.
+    constexpr double e = 1e-6;
+    if (clamp && !source->extent().contains(kept.adjusted(e, e, -e, -e)))
+        image = image->imageByClampingToExtent();
+    if (!kept.adjusted(-e, -e, e, e).contains(image->extent())) image = image->imageByCroppingToRect(kept);
+    QTransform t = placed;
+    if (std::abs(angle_) > 1e-6) t *= transformRotatingAroundPoint(centreOf(transformedFrame_), -angle_);
+    return image->imageByApplyingMergingTransform(t);
 }
 
 void GVCanvasTransformingBox::beginChangeTransaction() {

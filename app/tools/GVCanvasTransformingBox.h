@@ -114,6 +114,8 @@ public:
     void setHeight(double height);
 
     // The image (placed at the original frame) as the box transforms it.
+    // highQuality false: the preview shown during a drag (plain affine sampling, in one resampling that
+    // later transforms such as the canvas's zoom fold into).
     ci::CIImagePtr transformImage(const ci::CIImagePtr &image, bool highQuality = true) const;
 
     // ---- The knob drag ----
@@ -152,6 +154,7 @@ public:
                         const std::function<bool(const GVFrameMoveEvent &)> &callback);
 
 private:
+    ci::CIImagePtr previewImage(const ci::CIImagePtr &source, bool uniform) const;
     GVCanvasTransformingBox() = default;
     QPointF turnedBack(QPointF point) const;
     QRectF aspectRule(const QRectF &live, const QRectF &reference, int knob) const;

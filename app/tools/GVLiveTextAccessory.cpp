@@ -8,6 +8,7 @@
 #include "canvas/GVCanvas.h"
 #include "canvas/GVCanvasInteraction.h"
 #include "canvas/GVCanvasSurface.h"
+#include "canvas/GVCursorBubble.h"
 #include "document/GVDocument.h"
 #include "document/GVProgressSheet.h"
 #include "foundation/GVGeometry.h"
@@ -16,9 +17,12 @@
 #include "layers/GVTextRecognizer.h"
 #include "ns/Dispatch.h"
 #include "ns/Pasteboard.h"
+#include "ns/UserDefaults.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <algorithm>
 
 namespace {
@@ -155,11 +159,37 @@ void GVLiveTextAccessory::redrawRubberband(const QRectF &rect) {
 
 // ---- Picking ----
 
+namespace {
+
+// The cross hair over a found block: with the bubble "Copy" above it unless the cursor tooltips are
+// off. The bubble needs an image to sit on, so the cross hair is drawn (black over a white halo, 17
+// points, hot spot in the middle) rather than the system's shape.
+ns::CursorPtr copyCursor(double backingScale) {
+    if (ns::UserDefaults::standardUserDefaults().boolForKey(QStringLiteral("hideCursorTooltips")))
+        return std::make_shared<const ns::Cursor>(QCursor(Qt::CrossCursor));
+    QPixmap cross(17, 17);
+    cross.fill(Qt::transparent);
+    {
+        QPainter painter(&cross);
+        for (const auto &[colour, width] :
+             {std::pair{QColor(Qt::white), 3}, std::pair{QColor(Qt::black), 1}}) {
+            painter.setPen(QPen(colour, width));
+            painter.drawLine(8, 1, 8, 15);
+            painter.drawLine(1, 8, 15, 8);
+        }
+    }
+    const auto plain = std::make_shared<const ns::Cursor>(cross, QPoint(8, 8));
+    const ns::CursorPtr bubbled = GVCursorWithBubbleText(plain, KLLocalizedString("Copy"), backingScale);
+    return bubbled ? bubbled : plain;
+}
+
+} // namespace
+
 void GVLiveTextAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
     GVCanvasAccessoryBase::resetCursorRectsInCanvas(view);
     if (!view || alreadyCalledCancel()) return;
     std::weak_ptr<GVCanvasAccessory> weak = weak_from_this();
-    const auto cursor = std::make_shared<const ns::Cursor>(QCursor(Qt::CrossCursor));
+    const ns::CursorPtr cursor = copyCursor(view->backingScaleFactor());
     for (const GVLiveTextBlockPtr &block : foundTextBlocks_) {
         std::weak_ptr<GVLiveTextBlock> weakBlock = block;
         view->addCanvasCursorRect(

@@ -312,6 +312,10 @@ ci::CIImagePtr GVScaleAndRotateAccessory::transformImage(const ci::CIImagePtr &s
     return box_->transformImage(source, !mouseDown);
 }
 
+bool GVScaleAndRotateAccessory::scalesLayersForScreen() const {
+    return box_ && canvas() && canvas()->isInMouseDown();
+}
+
 // ---- Clamping ----
 
 void GVScaleAndRotateAccessory::searchEdgesForClamp() {

@@ -93,6 +93,8 @@ public:
 
     // The box's image transform: the fast affine form while the mouse is down, Lanczos otherwise.
     ci::CIImagePtr transformImage(const ci::CIImagePtr &image) override;
+    // During a drag the preview is plain transforms, rendered at the view's resolution.
+    bool scalesLayersForScreen() const override;
 
     // ---- Palette and commands ----
     GVScaleAndRotatePalette *palette() const { return palette_; }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace ci {
 
@@ -35,6 +36,24 @@ public:
 private:
     CIColor color_;
 };
+
+// One premultiplied 8-bit sRGB pixel as premultiplied linear floats, in one pass: unpremultiply,
+// decode, premultiply (opaque pixels straight from the table).
+inline void loadSRGB8PixelAsLinear(const uint8_t *src, float *dst) {
+    if (src[3] == 255) {
+        dst[0] = gSRGB8ToLinear[src[0]];
+        dst[1] = gSRGB8ToLinear[src[1]];
+        dst[2] = gSRGB8ToLinear[src[2]];
+        dst[3] = 1.0f;
+        return;
+    }
+    const float a = src[3] * (1.0f / 255.0f);
+    const float inv = src[3] ? 1.0f / src[3] : 0.0f;
+    dst[0] = CISRGBToLinear(src[0] * inv) * a;
+    dst[1] = CISRGBToLinear(src[1] * inv) * a;
+    dst[2] = CISRGBToLinear(src[2] * inv) * a;
+    dst[3] = a;
+}
 
 class BitmapNode final : public CIImage {
 public:
@@ -75,22 +94,8 @@ public:
             const uint8_t *src = base + size_t(height_ - 1 - y) * bytesPerRow_ + size_t(r.x()) * bpp;
             float *dst = out.pixel(r.x(), y);
             if (fused) {
-                const float *opaque = gSRGB8ToLinear;
-                for (int i = 0; i < r.width(); ++i, src += 4, dst += 4) {
-                    if (src[3] == 255) {
-                        dst[0] = opaque[src[0]];
-                        dst[1] = opaque[src[1]];
-                        dst[2] = opaque[src[2]];
-                        dst[3] = 1.0f;
-                        continue;
-                    }
-                    const float a = src[3] * (1.0f / 255.0f);
-                    const float inv = src[3] ? 1.0f / src[3] : 0.0f;
-                    dst[0] = CISRGBToLinear(src[0] * inv) * a;
-                    dst[1] = CISRGBToLinear(src[1] * inv) * a;
-                    dst[2] = CISRGBToLinear(src[2] * inv) * a;
-                    dst[3] = a;
-                }
+                for (int i = 0; i < r.width(); ++i, src += 4, dst += 4)
+                    loadSRGB8PixelAsLinear(src, dst);
                 continue;
             }
             CILoadPixels(src, format_, dst, r.width());
@@ -124,13 +129,52 @@ private:
     std::shared_ptr<const CIBuffer> buffer_;
 };
 
+// Reads single pixels of an 8-bit bitmap straight from its memory, with the values its bitmap node
+// renders (working-space premultiplied floats), so that a transform sampling a small part of a large
+// bitmap converts only the pixels it reads. Only for the layouts converted without a colour transform
+// or by the sRGB-to-linear curve alone.
+class BitmapPixelReader {
+public:
+    static std::optional<BitmapPixelReader> make(const CIImage::BitmapView &view,
+                                                 const cg::ColorSpaceRef &working) {
+        if (!view.memory || view.format != CIFormat::RGBA8) return std::nullopt;
+        auto transform = CIColorTransform::transform(view.colorSpace, working);
+        const bool curve = transform && view.premultiplied && transform->isSRGBToLinear();
+        if (transform && !curve) return std::nullopt;
+        return BitmapPixelReader(view, curve);
+    }
+    const QRect &valid() const { return view_.valid; }
+    // The pixel (x, y) of the image's space, which lies inside valid().
+    void read(int x, int y, float *dst) const {
+        const int bx = x - view_.origin.x(), by = y - view_.origin.y();
+        const uint8_t *src =
+            view_.memory + size_t(view_.height - 1 - by) * view_.bytesPerRow + size_t(bx) * 4;
+        if (curve_) {
+            loadSRGB8PixelAsLinear(src, dst);
+            return;
+        }
+        CILoadPixels(src, CIFormat::RGBA8, dst, 1);
+        if (!view_.premultiplied) CIPremultiply(dst, 1);
+    }
+
+private:
+    BitmapPixelReader(const CIImage::BitmapView &view, bool curve) : view_(view), curve_(curve) {}
+    CIImage::BitmapView view_;
+    bool curve_;
+};
+
 class TransformNode final : public CIImage {
 public:
-    TransformNode(CIImagePtr input, const QTransform &t, bool nearest)
+    // `merging`: transforms applied to this image later fold into this one (see
+    // imageByApplyingMergingTransform).
+    TransformNode(CIImagePtr input, const QTransform &t, bool nearest, bool merging = false)
         : CIImage(CIRectApplyTransform(input->extent(), t)), input_(std::move(input)), transform_(t),
-          inverse_(t.inverted()), nearest_(nearest) {}
+          inverse_(t.inverted()), nearest_(nearest), merging_(merging) {}
     std::vector<CIImagePtr> inputs() const override { return {input_}; }
     const char *kind() const override { return "transform"; }
+    bool merging() const { return merging_; }
+    const CIImagePtr &input() const { return input_; }
+    const QTransform &transform() const { return transform_; }
     bool bitmapView(BitmapView *view) const override {
         const QTransform &t = transform_;
         if (t.m11() != 1 || t.m22() != 1 || t.m12() != 0 || t.m21() != 0 || t.dx() != std::floor(t.dx()) ||
@@ -160,6 +204,11 @@ public:
         QRect need =
             CIRectIntegral(back.adjusted(-1, -1, 1, 1)).intersected(CIRectIntegral(input_->extent()));
         if (need.isEmpty()) return;
+        // Reading fewer input pixels than the region has: sampled straight from a bitmap's memory
+        // rather than converting the whole reach first (a turned or shrunk large image).
+        if (!nearest_ && qint64(need.width()) * need.height() > qint64(out.width()) * out.height() &&
+            renderFromBitmap(out, pass))
+            return;
         auto in = pass.input(input_, need);
         const QTransform &inv = inverse_;
         for (int y = out.y(); y < out.y() + out.height(); ++y) {
@@ -178,9 +227,38 @@ public:
     }
 
 private:
+    bool renderFromBitmap(CIBuffer &out, CIRenderPass &pass) const {
+        BitmapView view;
+        if (!input_->bitmapView(&view)) return false;
+        const std::optional<BitmapPixelReader> reader = BitmapPixelReader::make(view, pass.workingSpace());
+        if (!reader) return false;
+        const QRect bounds = reader->valid().intersected(CIRectIntegral(input_->extent()));
+        const auto read = [&](int x, int y, float *dst) { reader->read(x, y, dst); };
+        const QTransform &inv = inverse_;
+        // In small squares: the bitmap rows a square reads stay in the caches for all its rows (a
+        // turned image read row after row would fetch new memory at nearly every sample).
+        constexpr int kBlock = 32;
+        const int x0 = out.x(), x1 = out.x() + out.width(), y0 = out.y(), y1 = out.y() + out.height();
+        for (int by = y0; by < y1; by += kBlock) {
+            for (int bx = x0; bx < x1; bx += kBlock) {
+                for (int y = by; y < std::min(by + kBlock, y1); ++y) {
+                    float *dst = out.pixel(bx, y);
+                    const double cy = y + 0.5;
+                    for (int x = bx; x < std::min(bx + kBlock, x1); ++x, dst += 4) {
+                        const double cx = x + 0.5;
+                        CISampleLinearFrom(bounds, read, inv.m11() * cx + inv.m21() * cy + inv.dx(),
+                                           inv.m12() * cx + inv.m22() * cy + inv.dy(), dst);
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
     CIImagePtr input_;
     QTransform transform_, inverse_;
     bool nearest_;
+    bool merging_;
 };
 
 class CropNode final : public CIImage {
@@ -418,7 +496,19 @@ CIImagePtr CIImage::imageByApplyingTransform(const QTransform &transform) const 
     if (!transform.isInvertible()) return emptyImage();
     if (auto *marked = dynamic_cast<const SampleNearestNode *>(this))
         return std::make_shared<TransformNode>(marked->input(), transform, true);
+    if (auto *merging = dynamic_cast<const TransformNode *>(this); merging && merging->merging()) {
+        const QTransform folded = merging->transform() * transform;
+        if (!folded.isInvertible()) return emptyImage();
+        return std::make_shared<TransformNode>(merging->input(), folded, false, true);
+    }
     return std::make_shared<TransformNode>(shared_from_this(), transform, false);
+}
+
+CIImagePtr CIImage::imageByApplyingMergingTransform(const QTransform &transform) const {
+    if (CIRectIsEmpty(extent()) || !transform.isInvertible()) return emptyImage();
+    if (auto *merging = dynamic_cast<const TransformNode *>(this); merging && merging->merging())
+        return imageByApplyingTransform(transform);
+    return std::make_shared<TransformNode>(shared_from_this(), transform, false, true);
 }
 
 CIImagePtr CIImage::imageByApplyingTransformNearest(const QTransform &transform) const {

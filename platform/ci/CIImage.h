@@ -74,6 +74,11 @@ public:
 
     // ---- derived images
     CIImagePtr imageByApplyingTransform(const QTransform &transform) const;
+    // A transform (linear sampling) that the transforms applied to the result later fold into, so that
+    // a chain of them resamples the receiver once, whatever its length: a zoomed preview of a turned
+    // image then reads the source at screen resolution. The values differ slightly from resampling at
+    // each step; for previews, where that does not matter and speed does.
+    CIImagePtr imageByApplyingMergingTransform(const QTransform &transform) const;
     // Transform with nearest-neighbour sampling instead of linear.
     CIImagePtr imageByApplyingTransformNearest(const QTransform &transform) const;
     // The receiver's pixels, marked so that a transform applied to the result samples the nearest

@@ -56,26 +56,9 @@ void CISampleNearest(const CIBuffer &b, double x, double y, float out[4]) {
 }
 
 void CISampleLinear(const CIBuffer &b, double x, double y, float out[4]) {
-    const double u = x - 0.5, v = y - 0.5;
-    const double fu = std::floor(u), fv = std::floor(v);
-    const int i0 = int(fu), j0 = int(fv);
-    const float ax = float(u - fu), ay = float(v - fv);
-    const int bx0 = b.x(), by0 = b.y(), bx1 = b.x() + b.width(), by1 = b.y() + b.height();
-    float acc[4] = {0, 0, 0, 0};
-    const float wx[2] = {1 - ax, ax}, wy[2] = {1 - ay, ay};
-    for (int dj = 0; dj < 2; ++dj) {
-        int j = j0 + dj;
-        if (j < by0 || j >= by1 || wy[dj] == 0) continue;
-        for (int di = 0; di < 2; ++di) {
-            int i = i0 + di;
-            if (i < bx0 || i >= bx1 || wx[di] == 0) continue;
-            const float *p = b.pixel(i, j);
-            const float w = wx[di] * wy[dj];
-            for (int c = 0; c < 4; ++c)
-                acc[c] += p[c] * w;
-        }
-    }
-    std::memcpy(out, acc, sizeof acc);
+    CISampleLinearFrom(
+        b.rect(), [&b](int i, int j, float *p) { std::memcpy(p, b.pixel(i, j), 4 * sizeof(float)); }, x, y,
+        out);
 }
 
 } // namespace ci

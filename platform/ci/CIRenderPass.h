@@ -6,6 +6,8 @@
 
 #include <QRect>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <unordered_set>
@@ -44,6 +46,33 @@ private:
 // Bilinear sample of a buffer at a point in pixel space (pixel centres at +0.5); transparent
 // outside the buffer.
 void CISampleLinear(const CIBuffer &buffer, double x, double y, float out[4]);
+// The same over the pixels `read(x, y, float[4])` answers, transparent outside `bounds`: a transform
+// reading straight from a bitmap gives the values it would give over the bitmap's rendered buffer.
+template <typename Read>
+void CISampleLinearFrom(const QRect &bounds, const Read &read, double x, double y, float out[4]) {
+    const double u = x - 0.5, v = y - 0.5;
+    const double fu = std::floor(u), fv = std::floor(v);
+    const int i0 = int(fu), j0 = int(fv);
+    const float ax = float(u - fu), ay = float(v - fv);
+    const int bx0 = bounds.x(), by0 = bounds.y(), bx1 = bounds.x() + bounds.width(),
+              by1 = bounds.y() + bounds.height();
+    float acc[4] = {0, 0, 0, 0};
+    const float wx[2] = {1 - ax, ax}, wy[2] = {1 - ay, ay};
+    float p[4];
+    for (int dj = 0; dj < 2; ++dj) {
+        const int j = j0 + dj;
+        if (j < by0 || j >= by1 || wy[dj] == 0) continue;
+        for (int di = 0; di < 2; ++di) {
+            const int i = i0 + di;
+            if (i < bx0 || i >= bx1 || wx[di] == 0) continue;
+            read(i, j, p);
+            const float w = wx[di] * wy[dj];
+            for (int c = 0; c < 4; ++c)
+                acc[c] += p[c] * w;
+        }
+    }
+    std::memcpy(out, acc, sizeof acc);
+}
 // Nearest-neighbour sample: the pixel containing the point.
 void CISampleNearest(const CIBuffer &buffer, double x, double y, float out[4]);
 

@@ -91,6 +91,9 @@ bool Pasteboard::setData(const QByteArray &data, const QString &type) {
         local_ = std::move(current);
     }
     local_->setData(mimeTypeForType(type), data);
+    // UTF-8 text is offered as plain text too, so that other programs asking the clipboard for text
+    // (the window system's UTF8_STRING, "text/plain") receive it, not only those asking for the charset.
+    if (type == QLatin1String("public.utf8-plain-text")) local_->setData(QStringLiteral("text/plain"), data);
     if (!declared_.contains(type)) declared_.append(type);
     publish();
     return true;
@@ -142,6 +145,10 @@ QStringList Pasteboard::types() const {
     const QMimeData *data = contents();
     if (data)
         for (const QString &format : data->formats()) {
+            // The plain-text copy of UTF-8 text is that text, not a type of its own.
+            if (format == QLatin1String("text/plain") &&
+                data->hasFormat(mimeTypeForType(QStringLiteral("public.utf8-plain-text"))))
+                continue;
             const QString type = typeForMimeType(format);
             if (!result.contains(type)) result.append(type);
         }

@@ -213,3 +213,104 @@ TEST(KLBezierPathModel, CopyKeepsAttributesAndRunsCount) {
     EXPECT_EQ(KLBezierPath::bezierPath()->runCount(), 1u);
     EXPECT_EQ(p->nspath().elementCount(), int(p->elementCount()));
 }
+
+namespace {
+
+// Every field of every segment (the length fields aside), for comparing two paths exactly.
+std::vector<std::vector<double>> segmentRecords(const KLBezierPath &path) {
+    std::vector<std::vector<double>> records;
+    for (const KLBezierSegment *s = path.fhead(); s; s = s->next)
+        records.push_back({double(s->type), double(s->index), s->startPoint.x(), s->startPoint.y(),
+                           s->endPoint.x(), s->endPoint.y(), s->cp1.x(), s->cp1.y(), s->cp2.x(), s->cp2.y()});
+    return records;
+}
+
+KLBezierSegment segmentOf(uint64_t type, QPointF end, QPointF cp1 = {}, QPointF cp2 = {}) {
+    KLBezierSegment s;
+    s.type = type;
+    s.endPoint = end;
+    s.cp1 = cp1;
+    s.cp2 = cp2;
+    return s;
+}
+
+} // namespace
+
+// The copy builds its segments in one pass; they must be exactly those that appending the path to an
+// empty one gives, also for lists the building calls never make (edited segment by segment).
+TEST(KLBezierPathModel, ACopyHasTheSegmentsThatAppendingToAnEmptyPathGives) {
+    struct Case {
+        const char *name;
+        std::vector<KLBezierSegment> segments;
+    };
+    const std::vector<Case> cases = {
+        {"curves and a close",
+         {segmentOf(KLBezierMoveTo, {1, 2}), segmentOf(KLBezierCurveTo, {9, 3}, {3, 7}, {6, -4}),
+          segmentOf(KLBezierLineTo, {4, 8}), segmentOf(KLBezierClose, {0, 0})}},
+        {"two moves in a row",
+         {segmentOf(KLBezierMoveTo, {1, 1}), segmentOf(KLBezierMoveTo, {5, 5}),
+          segmentOf(KLBezierLineTo, {9, 1})}},
+        {"a line before any move",
+         {segmentOf(KLBezierLineTo, {3, 3}), segmentOf(KLBezierMoveTo, {1, 1}),
+          segmentOf(KLBezierLineTo, {2, 7})}},
+        {"two closes and a second run",
+         {segmentOf(KLBezierMoveTo, {0, 0}), segmentOf(KLBezierLineTo, {4, 0}),
+          segmentOf(KLBezierClose, {7, 7}), segmentOf(KLBezierClose, {8, 8}),
+          segmentOf(KLBezierMoveTo, {10, 10}), segmentOf(KLBezierCurveTo, {12, 10}, {10, 12}, {12, 12}),
+          segmentOf(KLBezierClose, {})}},
+        {"a close first",
+         {segmentOf(KLBezierClose, {}), segmentOf(KLBezierMoveTo, {2, 2}),
+          segmentOf(KLBezierLineTo, {3, 2})}},
+        {"starts that do not match",
+         {segmentOf(KLBezierMoveTo, {0, 0}), segmentOf(KLBezierLineTo, {5, 0}),
+          segmentOf(KLBezierLineTo, {5, 5})}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A path of the right length, then each record written over as it is.
+        auto source = KLBezierPath::bezierPath();
+        source->moveToPoint({0, 0});
+        for (size_t i = 1; i < c.segments.size(); ++i)
+            source->lineToPoint({double(i), 0});
+        for (size_t i = 0; i < c.segments.size(); ++i) {
+            KLBezierSegment s = c.segments[i];
+            s.startPoint = QPointF(-1, -1);
+            source->setSegment(s, i);
+        }
+        source->setLineWidth(2.5);
+        LogCapture log;
+        auto appended = KLBezierPath::bezierPath();
+        appended->appendKLPath(*source);
+        const QStringList appendLog = log.lines;
+        const KLBezierPathRef copy = source->copy();
+        EXPECT_EQ(segmentRecords(*copy), segmentRecords(*appended));
+        EXPECT_EQ(copy->elementCount(), appended->elementCount());
+        EXPECT_EQ(log.lines.mid(appendLog.size()), appendLog) << "the same complaints";
+        EXPECT_EQ(copy->lineWidth(), 2.5);
+        EXPECT_EQ(copy->nspath().elementCount(), int(copy->elementCount()));
+    }
+}
+
+// The bounds are measured once and kept with the platform path: every change that drops or extends
+// that path measures again, and a copy carries them.
+TEST(KLBezierPathModel, KeptBoundsFollowEveryChangeOfThePath) {
+    auto p = rectPath(0, 0, 10, 10);
+    EXPECT_EQ(p->bounds(), QRectF(0, 0, 10, 10));
+    p->lineToPoint({20, 5});
+    EXPECT_EQ(p->bounds(), QRectF(0, 0, 20, 10)) << "appended";
+    p->translatePointsByPoint({5, 0});
+    EXPECT_EQ(p->bounds(), QRectF(5, 0, 20, 10)) << "moved";
+    p->transformUsingAffineTransform(QTransform::fromScale(2, 1));
+    EXPECT_EQ(p->bounds(), QRectF(10, 0, 40, 10)) << "transformed";
+    KLBezierSegment s = p->segmentAtIndex(1);
+    s.endPoint = QPointF(100, 0);
+    p->setSegment(s, 1);
+    EXPECT_EQ(p->bounds().right(), 100) << "a segment replaced";
+    const KLBezierPathRef copy = p->copy();
+    EXPECT_EQ(copy->bounds(), p->bounds());
+    copy->translatePointsByPoint({1, 1});
+    EXPECT_EQ(copy->bounds(), p->bounds().translated(1, 1)) << "the copy's change is its own";
+    EXPECT_EQ(p->bounds().right(), 100);
+    p->removeAllPoints();
+    EXPECT_TRUE(p->bounds().isNull() || p->bounds().isEmpty()) << "emptied";
+}

@@ -343,3 +343,176 @@ TEST(GVGraphicModel, ANewGradientOnASelectedGraphicRefreshesTheShapeSelectionFie
     a.graphic->setGradientConfig(nullptr); // removing one does not
     EXPECT_EQ(a.layer.selectionBoundsUpdates.size(), 1u);
 }
+
+namespace {
+
+// What a copy was when it was made through the public setters, in the order the copy takes them: the
+// reference the direct copy must match, tolerances and paired values included.
+GVGraphicPtr copiedThroughSetters(const GVGraphic &g) {
+    auto c = std::make_shared<GVRectangle>();
+    c->setBounds(g.bounds());
+    c->setFillColor(g.storedFillColor());
+    c->setDrawsFill(g.drawsFillValue());
+    c->setStrokeColor(g.storedStrokeColor());
+    c->setStrokeWidth(g.strokeWidth());
+    c->setDrawsStroke(g.drawsStroke());
+    c->setTextDrawsStroke(g.textDrawsStroke());
+    c->setTextDrawsFill(g.textDrawsFill());
+    c->setTextFillColor(g.storedTextFillColor());
+    c->setTextStrokeColor(g.storedTextStrokeColor());
+    c->setAngle(g.inChangeTransaction() ? g.directAngle() : g.angle());
+    c->setBlendMode(g.blendMode());
+    c->setCornerRadius(g.cornerRadius());
+    c->setHasCornerRadius(g.hasCornerRadius());
+    c->setUseSuperellipseCornerRadius(g.useSuperellipseCornerRadius());
+    c->setStrokeStyle(g.strokeStyle());
+    c->setCustomStrokeStyleDash(g.customStrokeStyleDash());
+    c->setCustomStrokeStyleGap(g.customStrokeStyleGap());
+    c->setShadowOffset(g.shadowOffset());
+    c->setShadowColor(g.shadowColor());
+    c->setShadowBlurRadius(g.storedShadowBlurRadius());
+    c->setHasShadow(g.hasShadow());
+    c->setShouldAntiAlias(g.shouldAntiAlias());
+    c->setShouldSubPixelAntiAlias(g.shouldSubPixelAntiAlias());
+    c->setLineJoinStyle(g.lineJoinStyle());
+    c->setLineCapStyle(g.lineCapStyle());
+    c->setStrokeAlignStyle(g.strokeAlignStyle());
+    c->setSnapToPixels(g.snapToPixels());
+    for (const QString &key : g.metadataKeys())
+        c->setMetadataValue(g.metadataValueForKey(key), key);
+    c->setMetadataIdentifier(g.metadataIdentifier());
+    c->setGraphicDictionary(g.graphicDictionary());
+    if (g.committedGradientConfig()) c->setGradientConfig(g.committedGradientConfig()->copy());
+    return c;
+}
+
+// Every value a copy carries, the working ones of a transaction included.
+QVariantMap copiedValues(GVGraphic &g) {
+    QVariantMap v = g.propertyListRepresentation();
+    v.remove(QStringLiteral("Gradient")); // a copy of the gradient, compared below by its own archive
+    const bool inTransaction = g.inChangeTransaction();
+    g.beginChangeTransaction(); // the working values start from the committed ones
+    v["directStrokeWidth"] = g.strokeWidth();
+    v["directShadowOffset"] = g.shadowOffset();
+    v["directShadowBlur"] = g.shadowBlurRadius();
+    v["directCorner"] = g.cornerRadius();
+    if (!inTransaction) g.rollbackTransaction();
+    v["storedBlur"] = g.storedShadowBlurRadius();
+    v["storedStroke"] = g.storedStrokeWidth();
+    v["hasGradient"] = g.committedGradientConfig() != nullptr;
+    return v;
+}
+
+} // namespace
+
+TEST(GVGraphicModel, ACopyHoldsWhatCopyingThroughTheSettersGave) {
+    struct Case {
+        const char *name;
+        std::function<void(GVGraphic &)> make;
+    };
+    const std::vector<Case> cases = {
+        {"default", [](GVGraphic &) {}},
+        {"styled",
+         [](GVGraphic &g) {
+             g.setBounds(QRectF(3.5, -2, 40, 12.25));
+             g.setStrokeWidth(4);
+             g.setDrawsStroke(true);
+             g.setDrawsFill(false);
+             g.setStrokeColor(cg::Color::rgb(0.2, 0.4, 0.6, 0.8));
+             g.setTextFillColor(cg::Color::rgb(1, 0, 0));
+             g.setTextStrokeColor(cg::Color::gray(0.5));
+             g.setTextDrawsStroke(true);
+             g.setTextDrawsFill(false);
+             g.setAngle(-412);
+             g.setBlendMode(7);
+             g.setCornerRadius(6);
+             g.setUseSuperellipseCornerRadius(true);
+             g.setStrokeStyle(3);
+             g.setCustomStrokeStyleDash(4);
+             g.setCustomStrokeStyleGap(2);
+             g.setShadowOffset(QSizeF(3, -4));
+             g.setShadowColor(cg::Color::gray(0, 0.5));
+             g.setShadowBlurRadius(9);
+             g.setHasShadow(true);
+             g.setShouldAntiAlias(false);
+             g.setShouldSubPixelAntiAlias(true);
+             g.setLineJoinStyle(1);
+             g.setLineCapStyle(2);
+             g.setStrokeAlignStyle(1);
+             g.setSnapToPixels(true);
+             g.setMetadataValue("one", "a");
+             g.setMetadataValue(2, "b");
+             g.setMetadataIdentifier("id");
+             g.setGraphicDictionaryObject(5, "k");
+             g.setGradientConfig(GVGradientConfig::gradientConfig());
+         }},
+        // Values within the setters' tolerance of the new graphic's stay the new graphic's.
+        {"hair's breadth values",
+         [](GVGraphic &g) {
+             g.setStrokeWidth(4e-7);
+             g.setShadowBlurRadius(5 + 4e-7);
+             g.setCustomStrokeStyleDash(5e-7);
+             g.setCornerRadius(3e-7);
+         }},
+        {"corners off with a radius",
+         [](GVGraphic &g) {
+             g.setCornerRadius(8);
+             g.setHasCornerRadius(false);
+         }},
+        {"negative radius", [](GVGraphic &g) { g.setCornerRadius(-3); }},
+        {"shadow without blur",
+         [](GVGraphic &g) {
+             g.setHasShadow(true);
+             g.setShadowBlurRadius(0);
+         }},
+        // During a drag the working angle and geometry are copied.
+        {"in a transaction",
+         [](GVGraphic &g) {
+             g.setStrokeWidth(2);
+             g.beginChangeTransaction();
+             g.setBounds(QRectF(10, 10, 5, 5));
+             g.setDirectAngle(30);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = std::make_shared<GVRectangle>();
+        c.make(*source);
+        const GVGraphicPtr copy = source->copy();
+        const GVGraphicPtr reference = copiedThroughSetters(*source);
+        EXPECT_EQ(copiedValues(*copy), copiedValues(*reference));
+        EXPECT_EQ(copy->directAngle(), reference->directAngle());
+        EXPECT_FALSE(copy->inChangeTransaction());
+        if (source->committedGradientConfig()) {
+            ASSERT_TRUE(copy->committedGradientConfig());
+            EXPECT_NE(copy->committedGradientConfig(), source->committedGradientConfig());
+        }
+    }
+}
+
+// A copy of a graphic that lives in a document and on a layer records no undo step, posts no change
+// and redraws nothing; it belongs to neither.
+TEST(GVGraphicModel, CopyingAnAttachedGraphicLeavesItsDocumentAndLayerAlone) {
+    AttachedGraphic<GVRectangle> a;
+    a.graphic->setBounds(QRectF(1, 1, 20, 20));
+    a.graphic->setStrokeWidth(3);
+    a.graphic->setShadowOffset(QSizeF(2, 2));
+    QCoreApplication::processEvents();
+    const int invalidations = a.layer.invalidations;
+    int posted = 0;
+    const auto observer = ns::NotificationCenter::defaultCenter().addObserverForName(
+        GVGraphicDidChangeNotification, nullptr, [&](const ns::Notification &) { ++posted; });
+    const bool couldUndo = a.undo().canUndo();
+    a.undo().removeAllActions();
+    const GVGraphicPtr copy = a.graphic->copy();
+    QCoreApplication::processEvents();
+    ns::NotificationCenter::defaultCenter().removeObserver(observer);
+    EXPECT_TRUE(couldUndo);
+    EXPECT_FALSE(a.undo().canUndo());
+    EXPECT_EQ(posted, 0);
+    EXPECT_EQ(a.layer.invalidations, invalidations);
+    EXPECT_EQ(copy->document(), nullptr);
+    EXPECT_EQ(copy->layer(), nullptr);
+    EXPECT_EQ(copy->bounds(), a.graphic->bounds());
+    EXPECT_EQ(copy->strokeWidth(), 3);
+}

@@ -1,5 +1,7 @@
 #include "tools/GVCanvasTransformingBox.h"
 #include "canvas/GVCanvasFrameMove.h"
+#include "ci/CIContext.h"
+#include "ci/CIRect.h"
 #include "ns/UndoManager.h"
 #include "tools/GVCanvasFourPointTransformingShape.h"
 #include "tools/GVToolsRegistration.h"
@@ -219,4 +221,95 @@ TEST(FourPointTransformingShape, AFrameGivesItsCornersClockwiseFromTheBottomLeft
     auto shared = GVCanvasFourPointTransformingShape::transformingShapeWithPoints(corners);
     corners[2]->setLocation(QPointF(7, 7));
     EXPECT_EQ(shared->transformedFrame(), QRectF(0, 0, 7, 7));
+}
+
+namespace {
+
+// A smooth opaque picture placed at the frame's origin.
+ci::CIImagePtr smoothPicture(const QRectF &frame) {
+    const int w = int(frame.width()), h = int(frame.height());
+    QByteArray bytes(qsizetype(w) * h * 4, Qt::Uninitialized);
+    auto *p = reinterpret_cast<uint8_t *>(bytes.data());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, p += 4) {
+            p[0] = uint8_t(40 + (x * 160) / w);
+            p[1] = uint8_t(30 + (y * 180) / h);
+            p[2] = uint8_t(90 + ((x + y) * 100) / (w + h));
+            p[3] = 255;
+        }
+    return ci::CIImage::imageWithData(bytes, size_t(w) * 4, w, h, ci::CIFormat::RGBA8, true,
+                                      cg::ColorSpace::sRGB())
+        ->imageByTranslating(frame.x(), frame.y());
+}
+
+std::vector<uint8_t> rendered(const ci::CIImagePtr &image, const QRect &r) {
+    std::vector<uint8_t> out(size_t(r.width()) * size_t(r.height()) * 4, 0);
+    ci::CIContext::context()->render(image, out.data(), r.width() * 4, QRectF(r), ci::CIFormat::RGBA8,
+                                     cg::ColorSpace::sRGB());
+    return out;
+}
+
+} // namespace
+
+// The preview during a drag is the plain road's steps as one transform of the source: the same picture
+// away from the edges (the steps resample several times, the preview once), and the canvas's zoom
+// folds into it so that a frame reads the source once.
+TEST(TransformingBox, ThePreviewIsThePlainRoadInOneResamplingThatTheZoomFoldsInto) {
+    struct Case {
+        const char *name;
+        QRectF frame;
+        QRectF transformed; // a different ratio, so that the full-quality road takes the plain steps too
+        double angle;
+        bool flipH, flipV, clamp;
+    };
+    const std::vector<Case> cases = {
+        {"scaled and moved", QRectF(0, 0, 120, 80), QRectF(10.5, 6.25, 90, 70), 0, false, false, false},
+        {"turned", QRectF(0, 0, 120, 80), QRectF(20, 10, 100, 60), 30, false, false, false},
+        {"away from the origin, turned back", QRectF(30, 12, 100, 70), QRectF(25, 20, 110, 50), -52, false,
+         false, false},
+        {"flipped both ways", QRectF(0, 0, 120, 80), QRectF(5, 5, 100, 70), 15, true, true, false},
+        {"flipped across", QRectF(8, 4, 100, 60), QRectF(8, 4, 80, 70), 0, true, false, false},
+        {"clamped edges", QRectF(0, 0, 120, 80), QRectF(10, 10, 90, 64), 30, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto box = GVCanvasTransformingBox::transformingBoxWithFrame(c.frame);
+        box->setTransformedFrame(c.transformed);
+        box->setAngle(c.angle);
+        box->setFlippedHorizontally(c.flipH);
+        box->setFlippedVertically(c.flipV);
+        box->setShouldClamp(c.clamp);
+        ASSERT_GT(std::abs(box->scaleWidth() - box->scaleHeight()), 0.01);
+        const ci::CIImagePtr source = smoothPicture(c.frame);
+        const ci::CIImagePtr steps = box->transformImage(source, true);
+        const ci::CIImagePtr preview = box->transformImage(source, false);
+        ASSERT_EQ(preview->inputs().size(), 1u);
+        EXPECT_EQ(preview->inputs().front(), source) << "one transform over the source";
+        // Pixels well inside the turned frame agree.
+        const QRectF inner = box->transformedFrame().adjusted(8, 8, -8, -8);
+        const QTransform turn = QTransform::fromTranslate(-box->transformedFrame().center().x(),
+                                                          -box->transformedFrame().center().y()) *
+                                QTransform().rotate(-c.angle) *
+                                QTransform::fromTranslate(box->transformedFrame().center().x(),
+                                                          box->transformedFrame().center().y());
+        const QRect area =
+            ci::CIRectIntegral(steps->extent()).intersected(ci::CIRectIntegral(preview->extent()));
+        const std::vector<uint8_t> a = rendered(steps, area), b = rendered(preview, area);
+        int compared = 0, worst = 0;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                // Rows are written top first; the pixel's centre in canvas space, turned back.
+                const QPointF centre(area.x() + x + 0.5, area.bottom() - y + 0.5);
+                if (!inner.contains(turn.inverted().map(centre))) continue;
+                ++compared;
+                const size_t i = (size_t(y) * area.width() + x) * 4;
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::abs(int(a[i + k]) - int(b[i + k])));
+            }
+        EXPECT_GT(compared, 500);
+        EXPECT_LE(worst, 3);
+        // The canvas's zoom (and a move) fold in: still one transform over the source.
+        const ci::CIImagePtr zoomed = preview->imageByApplyingTransform(QTransform::fromScale(0.3, 0.3));
+        EXPECT_EQ(zoomed->inputs().front(), source);
+    }
 }

@@ -6,6 +6,7 @@
 #include "TransformTestSupport.h"
 
 #include "ns/Pasteboard.h"
+#include "ns/UserDefaults.h"
 #include "tools/GVLiveTextAccessory.h"
 
 #include <QImage>
@@ -133,4 +134,34 @@ TEST(GVLiveTextAccessory, ChoosingTheTextToolEndsLiveTextAndSwitches) {
     AccessoryWindow::spin();
     EXPECT_FALSE(t.w.canvas->currentAccessory());
     EXPECT_EQ(t.w.palette->selectedToolTag(), 20);
+}
+
+// Over each found line the cross hair carries the bubble "Copy" (taller than the cross hair alone);
+// with the cursor tooltips off it is the plain cross hair.
+TEST(GVLiveTextAccessory, TheCursorOverALineCarriesTheCopyBubble) {
+    LiveText t;
+    ASSERT_TRUE(t.accessory);
+    ASSERT_EQ(t.accessory->foundTextBlocks().size(), 2u);
+    auto regionCursors = [&] {
+        std::vector<ns::CursorPtr> cursors;
+        t.w.canvas->resetCursorRects();
+        for (const auto &region : t.w.canvas->cursorRegions())
+            for (const auto &b : t.accessory->foundTextBlocks())
+                if (region.rect == b->bounds) cursors.push_back(region.cursor);
+        return cursors;
+    };
+    const std::vector<ns::CursorPtr> bubbled = regionCursors();
+    ASSERT_EQ(bubbled.size(), 2u);
+    for (const ns::CursorPtr &c : bubbled) {
+        ASSERT_TRUE(c);
+        EXPECT_GT(c->image().deviceIndependentSize().height(), 17 + 10) << "the bubble sits above";
+        EXPECT_GE(c->image().deviceIndependentSize().width(), 30);
+    }
+    auto &defaults = ns::UserDefaults::standardUserDefaults();
+    defaults.setBool(true, QStringLiteral("hideCursorTooltips"));
+    const std::vector<ns::CursorPtr> plain = regionCursors();
+    defaults.removeObjectForKey(QStringLiteral("hideCursorTooltips"));
+    ASSERT_EQ(plain.size(), 2u);
+    for (const ns::CursorPtr &c : plain)
+        EXPECT_EQ(c->qcursor().shape(), Qt::CrossCursor);
 }

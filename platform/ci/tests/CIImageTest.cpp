@@ -735,3 +735,108 @@ TEST(CIPixelIO, NaNAndOutOfRangeComponentsStoreAsClampedIntegers) {
     EXPECT_EQ(srgb[0], 0);
     EXPECT_EQ(srgb[3], 0);
 }
+
+namespace {
+
+// A bitmap with a gradient, a pattern and, when asked, alpha that varies (premultiplied values).
+CIImagePtr patternBitmap(int w, int h, bool translucent, bool premultiplied, cg::ColorSpaceRef space) {
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t *p = &px[(size_t(y) * w + x) * 4];
+            const int a = translucent ? (x * 37 + y * 11) % 256 : 255;
+            const int r = (x * 255) / w, g = (y * 255) / h, b = (x * 7 + y * 13) & 0xff;
+            p[0] = uint8_t(premultiplied ? r * a / 255 : r);
+            p[1] = uint8_t(premultiplied ? g * a / 255 : g);
+            p[2] = uint8_t(premultiplied ? b * a / 255 : b);
+            p[3] = uint8_t(a);
+        }
+    QByteArray data(reinterpret_cast<const char *>(px.data()), qsizetype(px.size()));
+    return CIImage::imageWithData(data, size_t(w) * 4, w, h, CIFormat::RGBA8, premultiplied,
+                                  std::move(space));
+}
+
+// The same pixels through a recipe that offers no bitmap memory (clamped, then cut back to the
+// extent), so that a transform over it converts the whole reach into a buffer first.
+CIImagePtr withoutBitmapView(const CIImagePtr &image) {
+    return image->imageByClampingToExtent()->imageByCroppingToRect(image->extent());
+}
+
+} // namespace
+
+// A transform that reads fewer bitmap pixels than it writes samples them straight from the memory; the
+// values must be those of converting the bitmap into a buffer first, bit for bit.
+TEST(CIImage, TransformsReadingABitmapDirectlyGiveTheBufferedValues) {
+    struct Case {
+        const char *name;
+        bool managed, translucent, premultiplied;
+        QTransform transform;
+        QRectF crop;   // applied to the bitmap before the transform when not empty
+        QPointF shift; // a whole-pixel move of the bitmap before the transform
+    };
+    const QTransform turnAndShrink =
+        QTransform().rotate(37) * QTransform::fromScale(0.3, 0.3) * QTransform::fromTranslate(40.25, 3.5);
+    const std::vector<Case> cases = {
+        {"sRGB, opaque, turned and shrunk", true, false, true, turnAndShrink, {}, {}},
+        {"sRGB, translucent, turned and shrunk", true, true, true, turnAndShrink, {}, {}},
+        {"unmanaged, translucent", false, true, true, turnAndShrink, {}, {}},
+        {"unmanaged, not premultiplied", false, true, false, QTransform::fromScale(0.45, 0.31), {}, {}},
+        {"sRGB, halved", true, true, true, QTransform::fromScale(0.5, 0.5), {}, {}},
+        {"cut to a fractional rectangle", true, true, true, turnAndShrink, QRectF(5.3, 4.7, 40.2, 30.9), {}},
+        {"moved by whole pixels",
+         true,
+         false,
+         true,
+         QTransform().rotate(-20) * QTransform::fromScale(0.4, 0.4),
+         {},
+         QPointF(-7, 12)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CIContextPtr context = c.managed ? CIContext::context() : CIContext::context(unmanaged());
+        CIImagePtr bitmap = patternBitmap(96, 72, c.translucent, c.premultiplied,
+                                          c.managed ? cg::ColorSpace::sRGB() : nullptr);
+        auto prepare = [&](CIImagePtr image) {
+            if (!c.shift.isNull()) image = image->imageByTranslating(c.shift.x(), c.shift.y());
+            if (!c.crop.isEmpty()) image = image->imageByCroppingToRect(c.crop);
+            return image;
+        };
+        const CIImagePtr direct = prepare(bitmap)->imageByApplyingTransform(c.transform);
+        const CIImagePtr buffered = prepare(withoutBitmapView(bitmap))->imageByApplyingTransform(c.transform);
+        ASSERT_EQ(direct->extent(), buffered->extent());
+        const QRectF r = CIRectIntegral(direct->extent());
+        ASSERT_GT(r.width() * r.height(), 4);
+        const std::vector<float> a = renderf(context, direct, r), b = renderf(context, buffered, r);
+        EXPECT_EQ(a, b);
+        EXPECT_TRUE(std::any_of(a.begin(), a.end(), [](float v) { return v > 0; }));
+    }
+}
+
+// Transforms applied to a merging transform fold into it: one node over the source, whose pixels are
+// those of the one composed transform. Other transforms stay steps of their own.
+TEST(CIImage, LaterTransformsFoldIntoAMergingTransform) {
+    const CIImagePtr source = patternBitmap(40, 30, true, true, cg::ColorSpace::sRGB());
+    const QTransform a = QTransform().rotate(25) * QTransform::fromTranslate(3.5, -2);
+    const QTransform b = QTransform::fromScale(0.6, 0.6);
+    const CIImagePtr merged =
+        source->imageByApplyingMergingTransform(a)->imageByApplyingTransform(b)->imageByTranslating(1.25, 0);
+    ASSERT_EQ(merged->inputs().size(), 1u);
+    EXPECT_EQ(merged->inputs().front(), source);
+    const CIImagePtr once = source->imageByApplyingTransform(a * b * QTransform::fromTranslate(1.25, 0));
+    EXPECT_EQ(merged->extent(), once->extent());
+    const QRectF r = CIRectIntegral(once->extent());
+    const CIContextPtr context = CIContext::context();
+    EXPECT_EQ(renderf(context, merged, r), renderf(context, once, r));
+    // Merging onto a merging transform folds too; a plain chain keeps its steps.
+    const CIImagePtr twice = source->imageByApplyingMergingTransform(a)->imageByApplyingMergingTransform(b);
+    EXPECT_EQ(twice->inputs().front(), source);
+    const CIImagePtr steps = source->imageByApplyingTransform(a)->imageByApplyingTransform(b);
+    EXPECT_NE(steps->inputs().front(), source);
+    // A nearest-neighbour transform is a step of its own over the merged one.
+    const CIImagePtr nearest = merged->imageByApplyingTransformNearest(QTransform::fromScale(2, 2));
+    EXPECT_EQ(nearest->inputs().front(), merged);
+    // A transform that cannot be undone gives the empty image.
+    EXPECT_TRUE(CIRectIsEmpty(source->imageByApplyingMergingTransform(a)
+                                  ->imageByApplyingTransform(QTransform::fromScale(0, 1))
+                                  ->extent()));
+}

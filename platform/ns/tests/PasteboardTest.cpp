@@ -67,3 +67,16 @@ TEST(Pasteboard, PrivatePasteboardsAreSeparateAndReleased) {
     a->releaseGlobally();
     EXPECT_TRUE(a->types().isEmpty());
 }
+
+// Text copied as UTF-8 is also plain text, which other programs ask the clipboard for.
+TEST(Pasteboard, UTF8TextIsOfferedAsPlainTextToo) {
+    Pasteboard &pb = Pasteboard::generalPasteboard();
+    pb.declareTypes({"public.utf8-plain-text"});
+    ASSERT_TRUE(pb.setString(QString::fromUtf8("HELLO\nWÖRLD"), "public.utf8-plain-text"));
+    ASSERT_NE(pb.mimeData(), nullptr);
+    EXPECT_TRUE(pb.mimeData()->hasText());
+    EXPECT_EQ(pb.mimeData()->text(), QString::fromUtf8("HELLO\nWÖRLD"));
+    EXPECT_EQ(pb.stringForType("public.utf8-plain-text"), QString::fromUtf8("HELLO\nWÖRLD"));
+    EXPECT_EQ(pb.types(), QStringList{"public.utf8-plain-text"});
+    pb.clearContents();
+}
