@@ -172,7 +172,9 @@ QByteArray GVDocument::bitmapUsingType(const QString &type, const QVariantMap &o
             io::kDestinationLossyCompressionQuality,
             options.contains(io::kDestinationLossyCompressionQuality)
                 ? options.value(io::kDestinationLossyCompressionQuality).toDouble()
-            : ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("jpegCompression")).isValid()
+            : ns::UserDefaults::standardUserDefaults()
+                    .objectForKey(QStringLiteral("jpegCompression"))
+                    .isValid()
                 ? ns::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("jpegCompression"))
                 : 0.85);
     return GVImageDataFromImageRefWithType(image, type, properties);

@@ -202,8 +202,10 @@ const std::map<QString, Validator> &validators() {
             return treeHolds(d, [](const GVLayer &l) { return !l.smartLayerExportSettings().isEmpty(); });
         });
         add("layerExportAction:", [](GVDocument &d, Item &) { return bool(d.currentLayer()); });
-        add("exportAllLayersAction:", [](GVDocument &d, Item &) { return d.baseGroup()->countOfSubLayers() > 0; });
-        add("beginSmartLayerExportSetupAction:", [](GVDocument &d, Item &) { return bool(d.currentLayer()); });
+        add("exportAllLayersAction:",
+            [](GVDocument &d, Item &) { return d.baseGroup()->countOfSubLayers() > 0; });
+        add("beginSmartLayerExportSetupAction:",
+            [](GVDocument &d, Item &) { return bool(d.currentLayer()); });
         add("commitAllLayerStylesAction:",
             [](GVDocument &d, Item &) { return d.baseGroup()->hasLayersWithFilters(); });
         add("trimOutSelection:", [](GVDocument &d, Item &) {

@@ -66,8 +66,12 @@ struct Format {
     const char *type;
 };
 constexpr Format formats[] = {
-    {"PNG", "public.png"},         {"JPEG", "public.jpeg"},        {"JPEG-XL", "public.jpeg-xl"},
-    {"JPEG2000", "public.jpeg-2000"}, {"GIF", "com.compuserve.gif"}, {"TIFF", "public.tiff"},
+    {"PNG", "public.png"},
+    {"JPEG", "public.jpeg"},
+    {"JPEG-XL", "public.jpeg-xl"},
+    {"JPEG2000", "public.jpeg-2000"},
+    {"GIF", "com.compuserve.gif"},
+    {"TIFF", "public.tiff"},
     {"WebP", "org.webmproject.webp"},
 };
 
@@ -221,7 +225,8 @@ void GVSmartLayerExportAccessory::awakeFromNib() {
     if (!languages.isEmpty() && languages.front().startsWith(QLatin1String("de")))
         exportActionButton_->setMinimumWidth(96);
     for (const Format &format : formats)
-        exportFormatPopupButton_->addItem(QString::fromLatin1(format.title), QString::fromLatin1(format.type));
+        exportFormatPopupButton_->addItem(QString::fromLatin1(format.title),
+                                          QString::fromLatin1(format.type));
     qualitySlider_->setRange(0, 1000);
     qualitySlider_->setTracking(true);
     scalesMenu_ = new QMenu(exportAutoScalesPopupButton_);
@@ -251,7 +256,8 @@ void GVSmartLayerExportAccessory::awakeFromNib() {
     QObject::connect(exportButton_.data(), &QCheckBox::clicked, view, [self] {
         if (auto a = self()) a->updatePropertiesOnLayerAction();
     });
-    for (QLineEdit *f : {nameField_.data(), xField_.data(), yField_.data(), widthField_.data(), heightField_.data()})
+    for (QLineEdit *f :
+         {nameField_.data(), xField_.data(), yField_.data(), widthField_.data(), heightField_.data()})
         QObject::connect(f, &QLineEdit::editingFinished, view, [self, f] {
             auto a = self();
             if (!a || a->loading_ || !f->isModified()) return;
@@ -279,12 +285,11 @@ void GVSmartLayerExportAccessory::wasPutInCanvas(GVCanvas *canvas) {
     auto &center = ns::NotificationCenter::defaultCenter();
     for (const QString &name : {GVDocumentActiveLayerChangedNotification,
                                 QStringLiteral("GVDocumentDidChangeNotification"), GVLayerChangeNotification})
-        observers_.emplace_back(center,
-                                center.addObserver(this, name, nullptr, [weak](const ns::Notification &) {
-                                    if (auto a = std::static_pointer_cast<GVSmartLayerExportAccessory>(
-                                            weak.lock()))
-                                        a->selectedLayerDidChange();
-                                }));
+        observers_.emplace_back(
+            center, center.addObserver(this, name, nullptr, [weak](const ns::Notification &) {
+                if (auto a = std::static_pointer_cast<GVSmartLayerExportAccessory>(weak.lock()))
+                    a->selectedLayerDidChange();
+            }));
     loadPropertiesForLayer(currentLayer());
 }
 
@@ -325,7 +330,8 @@ QString GVSmartLayerExportAccessory::proposedNameForNewLayer() const {
         const QString name = QStringLiteral("$filename$-%1.png").arg(n);
         if (n >= 1001) {
             QApplication::beep();
-            GVLog(QStringLiteral("You've got a lot of smart export names along the likes of $filename$-x.png"));
+            GVLog(
+                QStringLiteral("You've got a lot of smart export names along the likes of $filename$-x.png"));
             return name;
         }
         if (!used(name)) return name;
@@ -378,8 +384,8 @@ void GVSmartLayerExportAccessory::loadPropertiesForLayer(const std::shared_ptr<G
         frame = layer->opaqueFrame();
     if (layer && document && (frame.width() <= 0 || frame.height() <= 0)) {
         const QRectF canvas = document->canvasBounds();
-        const QRectF scaled = GVIntegralRect(
-            QRectF(0, 0, canvas.width() * 0.666666, canvas.height() * 0.666666));
+        const QRectF scaled =
+            GVIntegralRect(QRectF(0, 0, canvas.width() * 0.666666, canvas.height() * 0.666666));
         frame = GVIntegralRect(GVCenterRectInRect(scaled, canvas));
     }
     if (layer && document) {
@@ -490,7 +496,8 @@ void GVSmartLayerExportAccessory::updateQualitySettings() {
     const bool enabled = usesQuality(exportFormatPopupButton_->currentData().toString());
     qualitySlider_->setEnabled(enabled);
     qualityLabel_->setEnabled(enabled);
-    qualityLabel_->setText(enabled ? QStringLiteral("%1%").arg(long(qualitySlider_->value() / 10)) : QString());
+    qualityLabel_->setText(enabled ? QStringLiteral("%1%").arg(long(qualitySlider_->value() / 10))
+                                   : QString());
 }
 
 void GVSmartLayerExportAccessory::autoScaleExportPopupButtonDidAction(QAction *item) {
@@ -708,7 +715,8 @@ void GVSmartLayerExportAccessory::resetCursorRectsInCanvas(GVCanvas *view) {
 
 bool GVSmartLayerExportAccessory::drawRect(const QRectF &, GVCanvasSurface &surface, GVCanvas *view) {
     if (!transformingBox_) return true;
-    const double shade = ns::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("cropHUDOpacity")) / 100.0;
+    const double shade =
+        ns::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("cropHUDOpacity")) / 100.0;
     GVDrawCropRectInSurfaceForCanvas(surface, view, false, 1.0, shade, transformingBox_->transformedFrame());
     return true;
 }

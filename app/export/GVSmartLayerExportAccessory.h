@@ -12,10 +12,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QSlider>
-#include <QToolButton>
 #include <QRectF>
+#include <QSlider>
 #include <QString>
+#include <QToolButton>
 #include <memory>
 #include <vector>
 

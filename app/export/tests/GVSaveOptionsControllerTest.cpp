@@ -326,13 +326,14 @@ TEST_F(SaveOptions, theRunningPanelShowsTheAccessoryAndTheLayerExportWritesItsOp
 
 TEST_F(SaveOptions, saveAsWritesTheQualityAndTIFFCompressionChosenInThePanel) {
     // A noisy picture, so that the quality shows in the size.
-    auto noisy = GVBitmapLayer::layerWithImage(
-        seededImage(160, 120, 7,
-                    [](uint8_t *p, size_t, std::mt19937 &random) {
-                        p[0] = uint8_t(random()), p[1] = uint8_t(random()), p[2] = uint8_t(random());
-                        p[3] = 255;
-                    }),
-        QPointF(), document);
+    auto noisy = GVBitmapLayer::layerWithImage(seededImage(160, 120, 7,
+                                                           [](uint8_t *p, size_t, std::mt19937 &random) {
+                                                               p[0] = uint8_t(random()),
+                                                               p[1] = uint8_t(random()),
+                                                               p[2] = uint8_t(random());
+                                                               p[3] = 255;
+                                                           }),
+                                               QPointF(), document);
     document->setCanvasSize(QSizeF(160, 120));
     document->baseGroup()->addLayer(noisy);
     ns::UserDefaults::standardUserDefaults().setBool(true, "hideLayersSaveWarning");
@@ -341,12 +342,14 @@ TEST_F(SaveOptions, saveAsWritesTheQualityAndTIFFCompressionChosenInThePanel) {
     auto saveAs = [&](const QString &name, const char *format, int quality, int compressionIndex) {
         const QString path = dir.filePath(name);
         GVDocument::setSavePanelRunner([&](GVDocument::SavePanelRequest &) {
-            auto *controller = dynamic_cast<GVSaveOptionsController *>(document->currentSaveController().get());
+            auto *controller =
+                dynamic_cast<GVSaveOptionsController *>(document->currentSaveController().get());
             EXPECT_TRUE(controller);
             if (controller) {
                 choose(*controller, format);
                 controller->compressionAmountSlider()->setValue(quality);
-                if (compressionIndex >= 0) controller->compressionOptionsPopUpButton()->setCurrentIndex(compressionIndex);
+                if (compressionIndex >= 0)
+                    controller->compressionOptionsPopUpButton()->setCurrentIndex(compressionIndex);
             }
             return path;
         });
@@ -378,6 +381,30 @@ TEST_F(SaveOptions, saveAsWritesTheQualityAndTIFFCompressionChosenInThePanel) {
         EXPECT_EQ(tiffProperties.value(io::kPropertyTIFFCompression).toInt(), code);
     }
     ns::UserDefaults::standardUserDefaults().removeObjectForKey("hideLayersSaveWarning");
+}
+
+TEST_F(SaveOptions, saveAsOfAnOpenedPhotoProposesItsNameFolderAndType) {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("earth.jpg");
+    {
+        ns::Error error;
+        ASSERT_TRUE(
+            document->saveToFile(photo, io::kTypeJPEG, ns::Document::SaveOperationType::SaveTo, &error))
+            << error.description().toStdString();
+    }
+    auto opened = GVDocument::create();
+    ns::Error error;
+    ASSERT_TRUE(opened->initWithContentsOfFile(photo, io::kTypeJPEG, &error))
+        << error.description().toStdString();
+    GVDocument::SavePanelRequest panel;
+    opened->prepareSavePanel(panel);
+    auto *controller = dynamic_cast<GVSaveOptionsController *>(opened->currentSaveController().get());
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(QDir(panel.directory).absolutePath(), QDir(dir.path()).absolutePath()) << "the photo's folder";
+    EXPECT_EQ(panel.proposedName, "earth.jpg");
+    EXPECT_EQ(controller->selectedFormatType(), io::kTypeJPEG) << "the photo's own type";
+    EXPECT_EQ(panel.allowedTypes, QStringList{io::kTypeJPEG});
+    opened->close();
 }
 
 } // namespace

@@ -27,7 +27,9 @@ namespace {
 
 // The window with the export folder's registrations, and the editor started as the menu command does.
 struct SmartExportWindow : AccessoryWindow {
-    explicit SmartExportWindow(QSize size = QSize(300, 200)) : AccessoryWindow(size) { GVWebExportRegister(); }
+    explicit SmartExportWindow(QSize size = QSize(300, 200)) : AccessoryWindow(size) {
+        GVWebExportRegister();
+    }
     ~SmartExportWindow() { GVDocument::setSavePanelRunner(nullptr); }
 
     std::shared_ptr<GVSmartLayerExportAccessory> begin() {
@@ -194,9 +196,8 @@ TEST(GVSmartLayerExportAccessory, DraggingTheFrameShowsTheBubbleUpdatesTheFields
     EXPECT_NEAR(moved.x(), 60, slop);
     EXPECT_NEAR(moved.y(), 40, slop);
     EXPECT_EQ(moved.size(), QSizeF(100, 80));
-    EXPECT_EQ(a->lastBubbleText(), QStringLiteral("x: %1 y: %2\nw: 100 h: 80 px")
-                                       .arg(qint64(moved.x()))
-                                       .arg(qint64(moved.y())));
+    EXPECT_EQ(a->lastBubbleText(),
+              QStringLiteral("x: %1 y: %2\nw: 100 h: 80 px").arg(qint64(moved.x())).arg(qint64(moved.y())));
     EXPECT_EQ(a->xField()->text(), QString::number(qint64(moved.x())));
     EXPECT_EQ(ns::rectFromString(w.layer->smartLayerExportSettings().value("frame").toString()),
               QRectF(qint64(moved.x()), qint64(moved.y()), 100, 80))
@@ -243,8 +244,8 @@ TEST(GVSmartLayerExportAccessory, ExportThisLayerNowWritesEachScaleAndCanRemembe
     QTemporaryDir outer;
     const QString inside = QDir(outer.path()).filePath("a/b");
     ASSERT_TRUE(QDir().mkpath(inside));
-    w.layer->setSmartLayerExportSettings({{"export", 1}, {"name", "../../x.png"},
-                                          {"frame", ns::stringFromRect(QRectF(0, 0, 10, 10))}});
+    w.layer->setSmartLayerExportSettings(
+        {{"export", 1}, {"name", "../../x.png"}, {"frame", ns::stringFromRect(QRectF(0, 0, 10, 10))}});
     AccessoryWindow::spin(3);
     GVDocument::setSavePanelRunner([&](GVDocument::SavePanelRequest &panel) {
         EXPECT_TRUE(panel.checkBoxState) << "on while a folder is stored";
@@ -280,7 +281,8 @@ TEST(GVSmartLayerExportAccessory, CommittingLeavesTheCanvasAndTheSettingsSurvive
                                        &error))
         << error.description().toStdString();
     auto reopened = GVDocument::create();
-    ASSERT_TRUE(reopened->readFromFile(path, "com.kestrelloom.orvia", &error)) << error.description().toStdString();
+    ASSERT_TRUE(reopened->readFromFile(path, "com.kestrelloom.orvia", &error))
+        << error.description().toStdString();
     std::shared_ptr<GVLayer> back;
     for (const auto &layer : reopened->baseGroup()->layers())
         if (layer->smartLayerExportSettings().value("name").toString() == "kept@2x.png") back = layer;
