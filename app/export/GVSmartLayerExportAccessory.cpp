@@ -15,6 +15,7 @@
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLFileUtilities.h"
 #include "foundation/KLLocalizedString.h"
+#include "foundation/KLPixelFormatter.h"
 #include "io/ImageTypes.h"
 #include "layers/GVDrawingContext.h"
 #include "layers/GVGroupLayer.h"
@@ -30,7 +31,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -80,12 +80,24 @@ bool usesQuality(const QString &type) {
            type == QLatin1String("public.jpeg-xl") || type == QLatin1String("org.webmproject.webp");
 }
 
-// The whole number a field shows (its arithmetic as the pixel fields take it: whole numbers only).
+// The one formatter of the four frame fields: whole pixels over the full signed 64-bit range, typed
+// arithmetic ("100+20") taken.
+const GVPixelFormatter &frameFormatter() {
+    static const GVPixelFormatter formatter = [] {
+        GVPixelFormatter f;
+        f.setMinimum(QVariant(std::numeric_limits<qint64>::min()));
+        f.setMaximum(QVariant(std::numeric_limits<qint64>::max()));
+        return f;
+    }();
+    return formatter;
+}
+
+// The whole number a field shows.
 qint64 fieldValue(const QLineEdit *field) {
     if (!field) return 0;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(field->text().trimmed(), &ok);
-    return ok && std::isfinite(value) ? qint64(value) : 0;
+    QVariant value;
+    frameFormatter().getObjectValue(&value, field->text().trimmed(), nullptr);
+    return value.toLongLong();
 }
 
 // A layer named like an image file ("logo.png") is a smart layer by its name.
@@ -439,10 +451,10 @@ void GVSmartLayerExportAccessory::updateFrameFields() {
     const QRectF frame = transformingBox_ ? wholeRect(transformingBox_->transformedFrame()) : QRectF();
     const bool wasLoading = loading_;
     loading_ = true;
-    xField_->setText(QString::number(qint64(frame.x())));
-    yField_->setText(QString::number(qint64(frame.y())));
-    widthField_->setText(QString::number(qint64(frame.width())));
-    heightField_->setText(QString::number(qint64(frame.height())));
+    xField_->setText(frameFormatter().stringForObjectValue(frame.x()));
+    yField_->setText(frameFormatter().stringForObjectValue(frame.y()));
+    widthField_->setText(frameFormatter().stringForObjectValue(frame.width()));
+    heightField_->setText(frameFormatter().stringForObjectValue(frame.height()));
     for (QLineEdit *f : {xField_.data(), yField_.data(), widthField_.data(), heightField_.data()})
         f->setModified(false);
     loading_ = wasLoading;

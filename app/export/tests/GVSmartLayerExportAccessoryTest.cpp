@@ -183,6 +183,30 @@ TEST(GVSmartLayerExportAccessory, AZeroSizedFrameBecomesTwoThirdsOfTheCanvasCent
     EXPECT_EQ(a->widthField()->text(), "200");
 }
 
+TEST(GVSmartLayerExportAccessory, TypedFieldsMoveTheFrameAndTakeArithmetic) {
+    SmartExportWindow w(QSize(300, 200));
+    w.layer->setSmartLayerExportSettings(
+        {{"export", 1}, {"name", "t.png"}, {"frame", ns::stringFromRect(QRectF(40, 30, 100, 80))}});
+    auto a = w.begin();
+    ASSERT_TRUE(a);
+    const std::pair<QLineEdit *, const char *> typed[] = {
+        {a->widthField(), "100+20"}, {a->xField(), "12.9"}, {a->heightField(), "50"}};
+    for (const auto &[field, text] : typed) {
+        field->setText(QString::fromLatin1(text));
+        field->setModified(true);
+        emit field->editingFinished();
+        AccessoryWindow::spin(2);
+    }
+    EXPECT_EQ(a->transformBox()->transformedFrame(), QRectF(12, 30, 120, 50));
+    EXPECT_EQ(a->widthField()->text(), "120");
+    EXPECT_EQ(ns::rectFromString(w.layer->smartLayerExportSettings().value("frame").toString()),
+              QRectF(12, 30, 120, 50));
+    // Select All makes the frame the whole canvas.
+    a->selectAll(w.canvas);
+    EXPECT_EQ(a->transformBox()->transformedFrame(), QRectF(0, 0, 300, 200));
+    EXPECT_EQ(a->heightField()->text(), "200");
+}
+
 TEST(GVSmartLayerExportAccessory, DraggingTheFrameShowsTheBubbleUpdatesTheFieldsAndUndoes) {
     SmartExportWindow w(QSize(300, 200));
     w.layer->setSmartLayerExportSettings(
