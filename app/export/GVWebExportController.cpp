@@ -5,6 +5,7 @@
 #include "dialogs/GVDataMergeController.h"
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
+#include "export/GVExportPDFView.h"
 #include "foundation/GVAlertPanels.h"
 #include "foundation/GVBitmapContext.h"
 #include "foundation/GVLog.h"
@@ -479,6 +480,10 @@ QWidget *GVWebExportController::loadWindow() {
     exportPreviewScrollView_ = new KLScrollView(previewArea);
     exportPreviewView_ = new KLImageDiffView(exportPreviewScrollView_);
     previewLayout->addWidget(exportPreviewScrollView_, 1);
+    // The PDF preview takes the bitmap preview's place while a PDF export is shown.
+    pdfView_ = new GVExportPDFView(previewArea);
+    pdfView_->hide();
+    previewLayout->addWidget(pdfView_, 1);
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(6, 0, 6, 2);
     dragFileButton_ = new QToolButton(previewArea);
@@ -520,6 +525,15 @@ QWidget *GVWebExportController::loadWindow() {
     splitter->setStretchFactor(1, 1);
     splitter->setCollapsible(1, false);
     exportPreviewView_->connectToZoomSlider(zoomSlider, zoomLabel, zoomOut, zoomIn);
+    // The same buttons step the PDF preview while it is shown; its factor shows in the same label.
+    previewScaleLabel_ = zoomLabel;
+    connect(zoomIn, &QAbstractButton::clicked, this, [this] {
+        if (pdfPreviewIsActive()) this->zoomIn();
+    });
+    connect(zoomOut, &QAbstractButton::clicked, this, [this] {
+        if (pdfPreviewIsActive()) this->zoomOut();
+    });
+    connect(pdfView_, &GVExportPDFView::scaleFactorChanged, this, [this] { updateScaleLabel(); });
 
     // Toolbar items.
     QAction *options = windowToolbar_->addAction(drawnIcon([](QPainter &p) {
@@ -1557,6 +1571,23 @@ void GVWebExportController::imageFinishedEncoding() {
         exportPreviewView_->setImageA(crushingImage());
         return;
     }
+    const bool showsPDF = !reworkedImage_ && !pdfData_.isEmpty();
+    if (pdfView_ && exportPreviewScrollView_) {
+        exportPreviewScrollView_->setVisible(!showsPDF);
+        pdfView_->setVisible(showsPDF);
+    }
+    if (showsPDF && pdfView_) {
+        pdfView_->setPDFData(pdfData_);
+        // Fitted the first time; afterwards the user's zoom stays.
+        if (!pdfHadInitialFit_) {
+            pdfHadInitialFit_ = true;
+            QPointer<GVExportPDFView> view = pdfView_;
+            ns::dispatchAsyncMain([view] {
+                if (view) view->setScaleFactor(view->scaleFactorForSizeToFit());
+            });
+        }
+        updateScaleLabel();
+    }
     if (reworkedImage_) {
         stopAnimator();
         exportPreviewView_->setImageA(ci::CIImage::imageWithCGImage(reworkedImage_));
@@ -2196,4 +2227,72 @@ void GVWebExportController::runPresetSheet() {
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     field->setFocus();
     sheet->open();
+}
+
+// ---- Zoom ----
+
+GVExportPDFView *GVWebExportController::pdfView() const {
+    return pdfView_;
+}
+
+bool GVWebExportController::pdfPreviewIsActive() const {
+    return pdfView_ && !pdfView_->isHidden();
+}
+
+bool GVWebExportController::bitmapPreviewIsActive() const {
+    return !pdfPreviewIsActive();
+}
+
+void GVWebExportController::scaleToTag(int tag) {
+    if (!pdfPreviewIsActive()) {
+        if (exportPreviewView_) exportPreviewView_->scaleToTag(tag);
+        return;
+    }
+    if (tag == 0) return;
+    const double now = pdfView_->scaleFactor();
+    double factor = tag;
+    if (tag == 8)
+        factor = std::abs(now - 8) <= 1e-6 ? 35 : 8;
+    else if (tag == 50)
+        factor = std::abs(now - 0.5) <= 1e-6 ? 0.25 : 0.5;
+    pdfView_->setScaleFactor(factor);
+    updateScaleLabel();
+}
+
+void GVWebExportController::zoomToFit() {
+    if (pdfPreviewIsActive())
+        pdfView_->setScaleFactor(pdfView_->scaleFactorForSizeToFit());
+    else if (exportPreviewView_)
+        exportPreviewView_->zoomToFit();
+    updateScaleLabel();
+}
+
+void GVWebExportController::zoomIn() {
+    if (pdfPreviewIsActive()) {
+        pdfView_->zoomIn();
+        pdfView_->setScaleFactor(pdfView_->scaleFactor());
+        updateScaleLabel();
+    } else if (exportPreviewView_) {
+        exportPreviewView_->scaleUpAStep();
+    }
+}
+
+void GVWebExportController::zoomOut() {
+    if (pdfPreviewIsActive()) {
+        pdfView_->zoomOut();
+        pdfView_->setScaleFactor(pdfView_->scaleFactor());
+        updateScaleLabel();
+    } else if (exportPreviewView_) {
+        exportPreviewView_->scaleDownAStep();
+    }
+}
+
+void GVWebExportController::updateScaleLabel() {
+    if (!pdfPreviewIsActive() || !previewScaleLabel_) return;
+    previewScaleLabel_->setText(
+        QStringLiteral("%1%").arg(qint64(std::ceil(pdfView_->scaleFactor() * 100 - 1e-9))));
+}
+
+QString GVWebExportController::scaleLabelText() const {
+    return previewScaleLabel_ ? previewScaleLabel_->text() : QString();
 }

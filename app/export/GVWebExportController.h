@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+class GVExportPDFView;
 class GVDataMergeController;
 class GVDocument;
 class GVDoubleActionSlider;
@@ -151,6 +152,21 @@ public:
     bool canShowOutOfGamut() const;
     ci::CIImagePtr crushingImage() const;
     ci::CIImagePtr cancelImage() const;
+
+    // ---- zoom (the bitmap preview's own zoom, or the PDF preview's)
+    bool bitmapPreviewIsActive() const;
+    bool pdfPreviewIsActive() const;
+    // 0 nothing; in the PDF preview 8 gives 8 (35 when already 8), 50 gives 0.5 (0.25 when already
+    // 0.5), any other tag that factor (1 = 100 %).
+    void scaleToTag(int tag);
+    void zoomToFit();
+    void zoomIn();
+    void zoomOut();
+    void scaleToActualSize() { scaleToTag(1); }
+    // The PDF preview's label: "%d%%" with the scale factor × 100 rounded up.
+    void updateScaleLabel();
+    QString scaleLabelText() const;
+    GVExportPDFView *pdfView() const;
 
     // ---- saving and sharing
     QString fileName() const;
@@ -338,6 +354,9 @@ private:
     QPointer<QWidget> optionsView_, sidebar_;
     QPointer<KLScrollView> exportPreviewScrollView_;
     QPointer<KLImageDiffView> exportPreviewView_;
+    QPointer<GVExportPDFView> pdfView_;
+    QPointer<QLabel> previewScaleLabel_;
+    bool pdfHadInitialFit_ = false;
     QPointer<QToolBar> windowToolbar_;
     QPointer<QToolButton> dragFileButton_;
 };

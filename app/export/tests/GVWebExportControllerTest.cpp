@@ -10,6 +10,7 @@
 #include "document/GVDocument.h"
 #include "document/GVDocumentActions.h"
 #include "document/GVImageHelpers.h"
+#include "export/GVExportPDFView.h"
 #include "export/GVWebExportController.h"
 #include "export/GVWebExportRegistration.h"
 #include "foundation/KLAlert.h"
@@ -680,6 +681,45 @@ TEST_F(WebExport, APDFExportKeepsItsBytesAndDecodesNothing) {
     EXPECT_EQ(controller->reworkedImage(), nullptr);
     EXPECT_FALSE(controller->sizeLabelText().contains("color profile")) << "size and share only";
     EXPECT_FALSE(controller->canShowOutOfGamut());
+}
+
+TEST_F(WebExport, ThePDFPreviewShowsThePagesAndZoomsByItself) {
+    GVWebExportController *controller = open(makeDocument(QSize(300, 200)), false);
+    EXPECT_TRUE(controller->bitmapPreviewIsActive());
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePDF));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    ASSERT_TRUE(controller->pdfPreviewIsActive()) << "a PDF export shows in the PDF preview";
+    GVExportPDFView *pdf = controller->pdfView();
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 1);
+    EXPECT_FALSE(pdf->pageSize().isEmpty());
+    const struct {
+        int tag;
+        double factor;
+    } steps[] = {{8, 8}, {8, 35}, {50, 0.5}, {50, 0.25}, {1, 1}, {0, 1}, {2, 2}};
+    for (const auto &step : steps) {
+        controller->scaleToTag(step.tag);
+        EXPECT_DOUBLE_EQ(pdf->scaleFactor(), step.factor) << "tag " << step.tag;
+    }
+    // The label rounds up: a third reads 34 %.
+    pdf->setScaleFactor(1.0 / 3.0);
+    EXPECT_EQ(controller->scaleLabelText(), "34%");
+    controller->scaleToActualSize();
+    EXPECT_EQ(controller->scaleLabelText(), "100%");
+    controller->zoomIn();
+    EXPECT_NEAR(pdf->scaleFactor(), std::sqrt(2.0), 1e-9);
+    controller->zoomOut();
+    EXPECT_NEAR(pdf->scaleFactor(), 1, 1e-9);
+    // At 35 the page is rendered within the limit and shown magnified.
+    controller->scaleToTag(8);
+    controller->scaleToTag(8);
+    EXPECT_EQ(pdf->widget()->width(), qRound(pdf->pageSize().width() * 35) + 8);
+    controller->zoomToFit();
+    EXPECT_NEAR(pdf->scaleFactor(), pdf->scaleFactorForSizeToFit(), 1e-9);
+    // A still bitmap format takes the bitmap preview back.
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    ASSERT_TRUE(waitForResult(controller, 2));
+    EXPECT_TRUE(controller->bitmapPreviewIsActive());
 }
 
 TEST_F(WebExport, AnAnimatedGIFPlaysInThePreviewUntilAStillFormatIsChosen) {
