@@ -15,6 +15,8 @@
 #include "export/GVWebExportRegistration.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLFileUtilities.h"
+#include "graphics/GVBoxedShape.h"
+#include "graphics/GVShapeLayer.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
@@ -23,6 +25,7 @@
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
+#include "svg/GVCGImageFromVectorflat.h"
 #include "window/KLFileNameItems.h"
 
 #include <QDir>
@@ -681,6 +684,74 @@ TEST_F(WebExport, APDFExportKeepsItsBytesAndDecodesNothing) {
     EXPECT_EQ(controller->reworkedImage(), nullptr);
     EXPECT_FALSE(controller->sizeLabelText().contains("color profile")) << "size and share only";
     EXPECT_FALSE(controller->canShowOutOfGamut());
+}
+
+TEST_F(WebExport, AnSVGExportIsDecodedAtScaleOneZoomsFromItsCacheAndCopiesAsText) {
+    auto document = makeDocument(QSize(120, 80), false);
+    auto shapes = GVShapeLayer::layerWithSize(QSizeF(120, 80), document);
+    auto box = std::make_shared<GVRectangle>();
+    box->setBounds(QRectF(20, 10, 60, 40));
+    box->setFillColor(cg::Color::rgb(0.9, 0.2, 0.1));
+    shapes->addInGraphics(box);
+    document->baseGroup()->addLayer(shapes);
+    document->selectLayer(shapes);
+    // The document's SVG writer (installed by the program from the SVG layers' folder) stands in here
+    // with the rectangle's picture.
+    GVDocument::setSVGWriter([](GVDocument &) {
+        return QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" "
+                          "height=\"80\" viewBox=\"0 0 120 80\"><rect x=\"20\" y=\"30\" width=\"60\" "
+                          "height=\"40\" fill=\"#e6331a\"/></svg>\n");
+    });
+    // The rasteriser program stands in too: it writes the picture at the scale it is asked for.
+    QTemporaryDir programDir;
+    for (const int scale : {1, 2}) {
+        QImage picture(120 * scale, 80 * scale, QImage::Format_ARGB32);
+        picture.fill(QColor(230, 51, 26));
+        ASSERT_TRUE(picture.save(programDir.filePath(QStringLiteral("at%1x.png").arg(scale))));
+    }
+    const QString program = programDir.filePath("vectorflat");
+    {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ncp '" + programDir.path().toUtf8() + "/at'\"$3\"'.png' \"$2\"\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    GVSetVectorflatPathForTesting(program);
+    struct WriterReset {
+        ~WriterReset() {
+            GVDocument::setSVGWriter(nullptr);
+            GVSetVectorflatPathForTesting(QString());
+        }
+    } writerReset;
+    GVWebExportController *controller = open(document, false);
+    ASSERT_TRUE(controller->isFormatEnabled("public.svg-image")) << "a visible shape layer with a graphic";
+    ASSERT_TRUE(controller->chooseFormat("public.svg-image"));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    const QByteArray svg = controller->encodedImageData();
+    ASSERT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+    EXPECT_EQ(controller->svgData(), svg);
+    EXPECT_TRUE(controller->fileName().endsWith(".svg")) << controller->fileName().toStdString();
+    // Decoded through the vector renderer at scale 1: the canvas's size.
+    ASSERT_TRUE(controller->reworkedImage());
+    EXPECT_EQ(controller->reworkedImage()->width(), 120u);
+    EXPECT_EQ(controller->reworkedImage()->height(), 80u);
+    // 2, back to 1 and 2 again: rendered once, then from the cache; at 1 the decoded image serves.
+    const int before = controller->svgZoomRenderings();
+    ci::CIImagePtr twice = controller->scaleImage(nullptr, 2, nullptr);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->extent().size(), QSizeF(240, 160));
+    EXPECT_FALSE(controller->scaleImage(nullptr, 1, nullptr));
+    EXPECT_EQ(controller->scaleImage(nullptr, 2, nullptr), twice);
+    EXPECT_EQ(controller->svgZoomRenderings(), before + 1);
+    // A canvas too large for the cache at that scale is scaled, not rendered.
+    EXPECT_FALSE(controller->scaleImage(nullptr, 2000, nullptr));
+    EXPECT_EQ(controller->svgZoomRenderings(), before + 1);
+    // Copy: the same bytes as SVG and as plain text.
+    controller->copy();
+    auto &pasteboard = ns::Pasteboard::generalPasteboard();
+    EXPECT_EQ(pasteboard.dataForType("image/svg+xml"), svg);
+    EXPECT_EQ(pasteboard.dataForType("text/plain;charset=utf-8"), svg);
 }
 
 TEST_F(WebExport, ThePDFPreviewShowsThePagesAndZoomsByItself) {
