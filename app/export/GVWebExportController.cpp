@@ -15,6 +15,7 @@
 #include "foundation/KLAlert.h"
 #include "foundation/KLBitmapContext.h"
 #include "foundation/KLDoubleActionSlider.h"
+#include "foundation/KLEventAdditions.h"
 #include "foundation/KLFileUtilities.h"
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLPixelTrim.h"
@@ -72,6 +73,8 @@ const QString kTypeKTX = QStringLiteral("org.khronos.ktx");
 const QString kTypeEXR = QStringLiteral("com.ilm.openexr-image");
 const QString kTypeSVG = QStringLiteral("public.svg-image");
 constexpr int kTagRole = Qt::UserRole + 1;
+// A profile item's alternate (shown in its place while Alt is held as the list opens): its full path.
+constexpr int kFullPathAlternateRole = Qt::UserRole + 7;
 constexpr qint64 kLZWTag = 1819965216; // 'lzw '
 
 // The test stand-in of the encoder, read by the jobs' threads: copied under the lock.
@@ -671,7 +674,14 @@ void GVWebExportController::windowDidLoad() {
     });
     for (QComboBox *popup : {depthPopup_.data(), tiffCompressionPopup_.data(), fpsPopup_.data()})
         connect(popup, &QComboBox::activated, this, [this](int) { optionChanged(); });
-    connect(profilePopup_, &QComboBox::activated, this, [this](int) { optionChanged(); });
+    connect(profilePopup_, &QComboBox::activated, this, [this](int index) {
+        if (profilePopup_->itemData(index, kFullPathAlternateRole).toBool())
+            profileFullPathDidChange(index);
+        else
+            optionChanged();
+    });
+    // Alt held as the list opens shows the full paths in place of the names.
+    profilePopup_->installEventFilter(this);
     connect(previewPopup_, &QComboBox::activated, this, [this](int index) {
         exportPreviewView_->setImageDrawMode(previewPopup_->itemData(index).toInt());
         imageDiffViewDidChangeDrawModeTo(exportPreviewView_, exportPreviewView_->imageDrawMode());
@@ -1155,7 +1165,12 @@ void GVWebExportController::loadColorProfiles() {
         separated = true;
         add(profile->name(), profile);
         profilePopup_->setItemData(profilePopup_->count() - 1, profile->path(), Qt::ToolTipRole);
+        // Its alternate: the file's full path, holding the same profile.
+        profilePopup_->addItem(profile->path(), QVariant::fromValue(int(held.size()) - 1));
+        profilePopup_->setItemData(profilePopup_->count() - 1, profile->path(), kTagRole);
+        profilePopup_->setItemData(profilePopup_->count() - 1, true, kFullPathAlternateRole);
     }
+    showProfileAlternates(KLEventAdditions::optionKeyDown());
     profiles_ = held;
     // Selection: the remembered one, else the document's own space.
     cg::ColorSpaceRef wanted = documentSpace;
@@ -1790,7 +1805,43 @@ void GVWebExportController::cleanDragAndDropData() {
     dragAndDropWriteLocation_.clear();
 }
 
+void GVWebExportController::showProfileAlternates(bool alternate) {
+    auto *view = qobject_cast<QListView *>(profilePopup_ ? profilePopup_->view() : nullptr);
+    if (!view) return;
+    for (int i = 0; i < profilePopup_->count(); ++i) {
+        const bool isAlternate = profilePopup_->itemData(i, kFullPathAlternateRole).toBool();
+        const bool hasAlternate =
+            i + 1 < profilePopup_->count() && profilePopup_->itemData(i + 1, kFullPathAlternateRole).toBool();
+        if (isAlternate) view->setRowHidden(i, !alternate);
+        if (hasAlternate) view->setRowHidden(i, alternate);
+    }
+}
+
+QStringList GVWebExportController::profileMenuTitles(bool alternate) {
+    showProfileAlternates(alternate);
+    QStringList titles;
+    auto *view = qobject_cast<QListView *>(profilePopup_->view());
+    for (int i = 0; i < profilePopup_->count(); ++i) {
+        if (view && view->isRowHidden(i)) continue;
+        const QString text = profilePopup_->itemText(i);
+        titles << (text.isEmpty() && !profilePopup_->itemData(i).isValid() ? QStringLiteral("-") : text);
+    }
+    showProfileAlternates(KLEventAdditions::optionKeyDown());
+    return titles;
+}
+
+void GVWebExportController::profileFullPathDidChange(int index) {
+    // The alternate stands for the item before it: that one is selected, as a choice of it would be.
+    const int item = index - 1;
+    if (item < 0) return;
+    profilePopup_->setCurrentIndex(item);
+    optionChanged();
+}
+
 bool GVWebExportController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == profilePopup_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        showProfileAlternates(KLEventAdditions::optionKeyDown());
     if (watched == dragFileButton_ && event->type() == QEvent::MouseButtonPress && canSave() &&
         !dragAndDropWriteLocation_.isEmpty()) {
         auto *drag = new QDrag(dragFileButton_);

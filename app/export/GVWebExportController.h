@@ -102,6 +102,10 @@ public:
     QStringList presetMenuTitles(bool alternate = false) const;
     // The chosen colour profile (callable from any thread).
     GVProfile::Ref selectedProfile() const;
+    // The alternate of a profile item (its full path) was chosen: the item itself is selected.
+    void profileFullPathDidChange(int alternateIndex);
+    // The colour-profile pop-up's visible titles ("-" for separators), as with or without Alt held.
+    QStringList profileMenuTitles(bool alternate);
 
     bool trimImage() const { return trimImage_; }
     void setTrimImage(bool on);
@@ -262,6 +266,7 @@ private:
     void setupFormats();
     void fillPreviewPopup();
     void loadColorProfiles();
+    void showProfileAlternates(bool alternate);
     void updateDepthOptions();
     void updateIndexedPNGUI();
     void replaceOptionViews(const QStringList &names);

@@ -863,6 +863,47 @@ TEST_F(WebExport, AProfileOtherThanTheDocumentsWithoutEmbeddingWarns) {
         << controller->sizeLabelText().toStdString();
 }
 
+TEST_F(WebExport, AltShowsTheProfilesFullPathsAndChoosingOneSelectsItsProfile) {
+    // The desktop's profile folders point at a folder holding one more profile.
+    QTemporaryDir folders;
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folders.path() + "/home"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(folders.path() + "/system"));
+    struct Restore {
+        QByteArray home, dirs;
+        ~Restore() {
+            qputenv("XDG_DATA_HOME", home);
+            qputenv("XDG_DATA_DIRS", dirs);
+        }
+    } restore{savedHome, savedDirs};
+    const QString path = folders.path() + "/home/icc/linear.icc";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cg::ColorSpace::linearSRGB()->iccData());
+    }
+    GVWebExportController *controller = open(makeDocument(QSize(30, 20)), false);
+    const QStringList names = controller->profileMenuTitles(false);
+    const QStringList paths = controller->profileMenuTitles(true);
+    ASSERT_TRUE(paths.contains(path)) << paths.join(" | ").toStdString();
+    EXPECT_FALSE(names.contains(path));
+    EXPECT_EQ(names.size(), paths.size()) << "each alternate stands in its item's place";
+    const int at = int(paths.indexOf(path));
+    const QString name = names.value(at);
+    EXPECT_FALSE(name.isEmpty());
+    // Choosing the alternate selects the profile's own item.
+    QComboBox *popup = controller->colorProfilesPopupButton();
+    const int alternate = popup->findText(path);
+    ASSERT_GE(alternate, 1);
+    popup->setCurrentIndex(alternate);
+    emit popup->activated(alternate);
+    EXPECT_EQ(popup->currentIndex(), alternate - 1);
+    EXPECT_EQ(popup->currentText(), name);
+    ASSERT_TRUE(controller->selectedProfile());
+    EXPECT_EQ(controller->selectedProfile()->path(), path);
+}
+
 // ---- comparison ----
 
 TEST_F(WebExport, ThePreviewPopupAndTheKeysKeepInStep) {
