@@ -2,6 +2,7 @@
 
 #include "canvas/KLScrollView.h"
 #include "ci/CIImage.h"
+#include "color/GVColorWell.h"
 #include "dialogs/GVDataMergeController.h"
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
@@ -455,7 +456,8 @@ QWidget *GVWebExportController::loadWindow() {
         everyLayout->addWidget(box);
     auto *matteRow = new QHBoxLayout;
     matteColorButton_ = new QCheckBox(KLLocalizedString("Matte"), every);
-    matteColorWell_ = new QPushButton(every);
+    matteColorWell_ = new GVColorWell(every);
+    matteColorWell_->setObjectName(QStringLiteral("matteColorWell"));
     matteColorWell_->setFixedSize(40, 20);
     matteRow->addWidget(matteColorButton_);
     matteRow->addWidget(matteColorWell_);
@@ -626,7 +628,7 @@ void GVWebExportController::windowDidLoad() {
     // The matte colour: the last one used, else white.
     const QString matte = defaults.stringForKey(QStringLiteral("lastWebExportMatteColor"));
     if (QColor(matte).isValid()) matteColor_ = QColor(matte);
-    matteColorWell_->setStyleSheet(QStringLiteral("background-color: %1").arg(matteColor_.name()));
+    matteColorWell_->setColor(matteColor_);
 
     sizeLabel_->clear();
     originalSize_ = bitmapContext_ ? QSizeF(bitmapContext_->width(), bitmapContext_->height()) : QSizeF(1, 1);
@@ -722,11 +724,12 @@ void GVWebExportController::windowDidLoad() {
         pdfDPI_ = quint64(pdfDPIField_->value());
         restartEncode();
     });
-    connect(matteColorWell_, &QPushButton::clicked, this, [this] {
-        // The matte colour cycles through white, black and the last used colour; a colour panel is
-        // not offered here (the focus colour of the document stays the document's).
-        matteColor_ = matteColor_ == Qt::white ? QColor(Qt::black) : QColor(Qt::white);
-        matteColorWell_->setStyleSheet(QStringLiteral("background-color: %1").arg(matteColor_.name()));
+    // The matte colour well opens the colour picker; each colour picked is remembered and encoded.
+    connect(matteColorWell_, &ns::ColorWell::colorChanged, this, [this] {
+        if (loadingViewSettings_ || !matteColorWell_) return;
+        const QColor picked = matteColorWell_->color();
+        if (!picked.isValid() || picked == matteColor_) return;
+        matteColor_ = picked;
         ns::UserDefaults::standardUserDefaults().setObject(matteColor_.name(),
                                                            QStringLiteral("lastWebExportMatteColor"));
         restartEncode();
@@ -2106,8 +2109,10 @@ void GVWebExportController::loadPresetDictionary(const QVariantMap &s) {
     if (s.contains(KLImageEncodeMatteColorEnabled))
         matteColorButton_->setChecked(s.value(KLImageEncodeMatteColorEnabled).toInt() != 0);
     if (const QColor matte(QString::fromUtf8(s.value(KLImageEncodeMatteColorData).toByteArray()));
-        matte.isValid())
+        matte.isValid()) {
         matteColor_ = matte;
+        if (matteColorWell_) matteColorWell_->setColor(matte);
+    }
     if (s.contains(KLImageEncodeProgressiveEncoding))
         progressiveButton_->setChecked(s.value(KLImageEncodeProgressiveEncoding).toInt() != 0);
     if (s.contains(KLImageEncodeLosslessEncoding))
@@ -2281,6 +2286,10 @@ void GVWebExportController::runPresetSheet() {
 }
 
 // ---- Zoom ----
+
+GVColorWell *GVWebExportController::matteColorWell() const {
+    return matteColorWell_;
+}
 
 GVExportPDFView *GVWebExportController::pdfView() const {
     return pdfView_;

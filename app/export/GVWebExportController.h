@@ -28,6 +28,7 @@
 #include <vector>
 
 class GVExportPDFView;
+class GVColorWell;
 class GVDataMergeController;
 class GVDocument;
 class GVDoubleActionSlider;
@@ -217,6 +218,8 @@ public:
     QCheckBox *losslessButton() const { return losslessButton_; }
     QCheckBox *animatedGIFUseOriginalFPSCheckbox() const { return useOriginalFPSCheckbox_; }
     QCheckBox *matteColorButton() const { return matteColorButton_; }
+    GVColorWell *matteColorWell() const;
+    QColor matteColor() const { return matteColor_; }
     QCheckBox *trimButton() const { return trimButton_; }
     QCheckBox *embedProfileButton() const { return embedProfileButton_; }
     QCheckBox *crushPNGButton() const { return crushPNGButton_; }
@@ -351,7 +354,8 @@ private:
     QPointer<QSlider> compressionSlider_, indexedPNGSlider_;
     QPointer<QSpinBox> compressionTextField_, scaleWidthField_, scaleHeightField_, pdfDPIField_;
     QPointer<QLabel> sizeLabel_, indexedPNGColorCountLabel_, compressionLabel_;
-    QPointer<QPushButton> saveButton_, cancelButton_, matteColorWell_;
+    QPointer<QPushButton> saveButton_, cancelButton_;
+    QPointer<GVColorWell> matteColorWell_;
     QPointer<QPushButton> dataMergeStartButton_, dataMergePreviousButton_, dataMergeNextButton_,
         dataMergeEndButton_;
     QPointer<QLabel> dataMergePagingLabel_;

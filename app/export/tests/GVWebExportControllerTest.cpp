@@ -5,6 +5,7 @@
 
 #include "GVStartup.h"
 #include "cg/BitmapContext.h"
+#include "color/GVColorWell.h"
 #include "dialogs/GVDataMergeController.h"
 #include "dialogs/GVDialogs.h"
 #include "document/GVDocument.h"
@@ -861,6 +862,32 @@ TEST_F(WebExport, AProfileOtherThanTheDocumentsWithoutEmbeddingWarns) {
     ASSERT_TRUE(waitForResult(controller, 2));
     EXPECT_FALSE(controller->sizeLabelText().contains("may need to be embedded"))
         << controller->sizeLabelText().toStdString();
+}
+
+TEST_F(WebExport, TheMatteWellsColourIsRememberedAndEncoded) {
+    GVWebExportController *controller = open(makeDocument(QSize(30, 20)), false);
+    ASSERT_TRUE(controller->chooseFormat(io::kTypeJPEG));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    GVColorWell *well = controller->matteColorWell();
+    ASSERT_TRUE(well);
+    EXPECT_EQ(well->color(), controller->matteColor()) << "the well shows the matte colour";
+    controller->matteColorButton()->setChecked(true);
+    const int before = controller->encodesStarted();
+    // A colour picked in the well (the picker writes it to the well).
+    well->setColor(QColor(10, 120, 200));
+    EXPECT_EQ(controller->matteColor(), QColor(10, 120, 200));
+    EXPECT_EQ(ns::UserDefaults::standardUserDefaults().stringForKey("lastWebExportMatteColor"), "#0a78c8");
+    ASSERT_TRUE(spinUntil([&] { return controller->encodesStarted() > before; }, 10000))
+        << "the new colour is encoded";
+    ASSERT_TRUE(waitForResult(controller, 2));
+    EXPECT_EQ(controller->exportPresetForCurrentParameters().value(KLImageEncodeMatteColorData).toByteArray(),
+              QByteArray("#0a78c8"));
+    // The same colour again starts nothing.
+    const int after = controller->encodesStarted();
+    well->setColor(QColor(10, 120, 200));
+    QTest::qWait(300);
+    EXPECT_EQ(controller->encodesStarted(), after);
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey("lastWebExportMatteColor");
 }
 
 TEST_F(WebExport, AltShowsTheProfilesFullPathsAndChoosingOneSelectsItsProfile) {
