@@ -583,16 +583,9 @@ void GVSmartLayerExportAccessory::smartExportSingleLayerAction() {
 
 // ---- The frame on the canvas ----
 
-void GVSmartLayerExportAccessory::redrawFrames(const QRectF &a, const QRectF &b) {
-    GVCanvas *view = canvas();
-    if (!view) return;
-    const QRectF both = GVUnionRect(a, b);
-    if (both.isEmpty()) {
-        view->setSurfaceNeedsDisplay();
-        return;
-    }
-    // The shaded surround changes with the frame: the whole overlay is redrawn.
-    view->setSurfaceNeedsDisplay();
+void GVSmartLayerExportAccessory::redrawFrames(const QRectF &, const QRectF &) {
+    // The shaded surround changes with the frame wherever it moves: the whole overlay is redrawn.
+    if (GVCanvas *view = canvas()) view->setSurfaceNeedsDisplay();
 }
 
 void GVSmartLayerExportAccessory::transformingBoxWillChange(GVCanvasTransformingBox &box) {
@@ -625,12 +618,12 @@ void GVSmartLayerExportAccessory::beginMovingFrameWithEvent(const GVEventPtr &ev
     ns::Cursor(QCursor(Qt::ClosedHandCursor)).push();
     const QPointF down = view->canvasLocationFromGVEvent(*event);
     const bool shift = event->modifierFlags() & ns::Event::ShiftKeyMask;
-    const quint64 mask = ns::Event::maskForType(ns::Event::LeftMouseUp) |
-                         ns::Event::maskForType(ns::Event::LeftMouseDragged) |
-                         ns::Event::maskForType(ns::Event::FlagsChanged);
     QPointer<GVCanvas> guard(view);
-    const GVFrameMoveEventSource source = [guard, mask]() -> std::optional<GVFrameMoveEvent> {
+    const GVFrameMoveEventSource source = [guard]() -> std::optional<GVFrameMoveEvent> {
         if (!guard) return std::nullopt;
+        const quint64 mask = ns::Event::maskForType(ns::Event::LeftMouseUp) |
+                             ns::Event::maskForType(ns::Event::LeftMouseDragged) |
+                             ns::Event::maskForType(ns::Event::FlagsChanged);
         QPointF p;
         const GVEventPtr next = guard->nextEventMatchingMask(mask, &p);
         if (!next) return std::nullopt;

@@ -285,6 +285,32 @@ TEST(GVSmartLayerExportAccessory, ExportThisLayerNowWritesEachScaleAndCanRemembe
         << "with the box off the stored folder stays";
 }
 
+TEST(GVSmartLayerExportAccessory, ItFollowsTheCurrentLayerAndExportAllWritesEverySmartLayer) {
+    SmartExportWindow w(QSize(100, 60));
+    auto a = w.begin();
+    ASSERT_TRUE(a);
+    a->nameField()->setText("first.png");
+    a->nameField()->setModified(true);
+    emit a->nameField()->editingFinished();
+    auto second = w.addLayer("second.png");
+    w.document->selectLayer(second);
+    AccessoryWindow::spin(3);
+    EXPECT_EQ(w.canvas->currentAccessory(), a) << "a layer change goes on and the editor stays";
+    EXPECT_EQ(a->nameField()->text(), "second.png") << "the layer it reached";
+    EXPECT_EQ(w.layer->smartLayerExportSettings().value("name").toString(), "first.png")
+        << "the layer it left keeps what was typed";
+    QTemporaryDir folder;
+    GVDocument::setSavePanelRunner([&](GVDocument::SavePanelRequest &panel) {
+        EXPECT_TRUE(panel.chooseDirectory);
+        return folder.path();
+    });
+    a->exportAllButton()->click();
+    AccessoryWindow::spin(3);
+    EXPECT_TRUE(second->smartLayerExportSettings().value("export").toBool()) << "Export All turns the box on";
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder.path()).filePath("first.png")));
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder.path()).filePath("second.png")));
+}
+
 TEST(GVSmartLayerExportAccessory, CommittingLeavesTheCanvasAndTheSettingsSurviveANativeSave) {
     SmartExportWindow w(QSize(120, 80));
     auto a = w.begin();
