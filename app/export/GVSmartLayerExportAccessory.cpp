@@ -609,6 +609,25 @@ void GVSmartLayerExportAccessory::showBubbleForFrame(const QRectF &frame) {
                                     view ? view->retinaScale() : 1.0);
 }
 
+void GVSmartLayerExportAccessory::frameDragStep(const GVCanvasTransformingBox &box, QRectF &last) {
+    const QRectF now = box.transformedFrame();
+    redrawFrames(last.adjusted(-4, -4, 4, 4), now.adjusted(-4, -4, 4, 4));
+    last = now;
+    showBubbleForFrame(now);
+    updateFrameFields();
+}
+
+void GVSmartLayerExportAccessory::frameDragEnded(const std::shared_ptr<GVCanvasTransformingBox> &box,
+                                                 GVCanvas *view) {
+    GVHideBubbleWindow();
+    if (view) view->updateCursors();
+    // Saved unless the layer was reloaded meanwhile (its own box then holds its frame).
+    if (box == transformingBox_) {
+        updateFrameFields();
+        updatePropertiesOnLayerAction();
+    }
+}
+
 void GVSmartLayerExportAccessory::beginMovingFrameWithEvent(const GVEventPtr &event) {
     GVCanvas *view = canvas();
     if (!view || !event || !transformingBox_) return;
@@ -619,38 +638,14 @@ void GVSmartLayerExportAccessory::beginMovingFrameWithEvent(const GVEventPtr &ev
     const QPointF down = view->canvasLocationFromGVEvent(*event);
     const bool shift = event->modifierFlags() & ns::Event::ShiftKeyMask;
     QPointer<GVCanvas> guard(view);
-    const GVFrameMoveEventSource source = [guard]() -> std::optional<GVFrameMoveEvent> {
-        if (!guard) return std::nullopt;
-        const quint64 mask = ns::Event::maskForType(ns::Event::LeftMouseUp) |
-                             ns::Event::maskForType(ns::Event::LeftMouseDragged) |
-                             ns::Event::maskForType(ns::Event::FlagsChanged);
-        QPointF p;
-        const GVEventPtr next = guard->nextEventMatchingMask(mask, &p);
-        if (!next) return std::nullopt;
-        GVFrameMoveEvent moved;
-        moved.type = next->type() == ns::Event::LeftMouseUp    ? GVFrameMoveEvent::Up
-                     : next->type() == ns::Event::FlagsChanged ? GVFrameMoveEvent::FlagsChanged
-                                                               : GVFrameMoveEvent::Dragged;
-        moved.canvasPoint = p;
-        moved.shiftHeld = next->modifierFlags() & ns::Event::ShiftKeyMask;
-        return moved;
-    };
+    const GVFrameMoveEventSource source = GVCanvasFrameMoveEventSource(view);
     QRectF last = box->transformedFrame();
     box->trackFrameMove(down, shift, source, [&](const GVFrameMoveEvent &) {
-        const QRectF now = box->transformedFrame();
-        redrawFrames(last.adjusted(-4, -4, 4, 4), now.adjusted(-4, -4, 4, 4));
-        last = now;
-        showBubbleForFrame(now);
-        updateFrameFields();
+        frameDragStep(*box, last);
         return true;
     });
-    GVHideBubbleWindow();
     ns::Cursor::pop();
-    if (guard) guard->updateCursors();
-    if (box == transformingBox_) {
-        updateFrameFields();
-        updatePropertiesOnLayerAction();
-    }
+    frameDragEnded(box, guard);
 }
 
 void GVSmartLayerExportAccessory::beginMovingKnobWithEvent(int knob, const GVEventPtr &event) {
@@ -661,19 +656,10 @@ void GVSmartLayerExportAccessory::beginMovingKnobWithEvent(int knob, const GVEve
     QRectF last = box->transformedFrame();
     QPointer<GVCanvas> guard(view);
     box->trackResizeKnob(knob, event, view, [&](const GVTransformKnobEvent &, QPointF) {
-        const QRectF now = box->transformedFrame();
-        redrawFrames(last.adjusted(-4, -4, 4, 4), now.adjusted(-4, -4, 4, 4));
-        last = now;
-        showBubbleForFrame(now);
-        updateFrameFields();
+        frameDragStep(*box, last);
         return true;
     });
-    GVHideBubbleWindow();
-    if (guard) guard->updateCursors();
-    if (box == transformingBox_) {
-        updateFrameFields();
-        updatePropertiesOnLayerAction();
-    }
+    frameDragEnded(box, guard);
 }
 
 void GVSmartLayerExportAccessory::resetCursorRectsInCanvas(GVCanvas *view) {

@@ -108,6 +108,8 @@ private:
     void awakeFromNib();
     void redrawFrames(const QRectF &a, const QRectF &b);
     void showBubbleForFrame(const QRectF &frame);
+    void frameDragStep(const GVCanvasTransformingBox &box, QRectF &last);
+    void frameDragEnded(const std::shared_ptr<GVCanvasTransformingBox> &box, GVCanvas *view);
     QString proposedNameForNewLayer() const;
 
     std::shared_ptr<GVCanvasTransformingBox> transformingBox_;
