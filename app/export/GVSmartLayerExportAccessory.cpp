@@ -219,7 +219,7 @@ void GVSmartLayerExportAccessory::loadPaletteView() {
         return b;
     };
     resetBoundsButton_ = button(KLLocalizedString("Fit to Layer"), QStringLiteral("smartExportFitToLayer"));
-    exportActionButton_ = button(KLLocalizedString("Export Layer…"), QStringLiteral("smartExportLayerNow"));
+    exportActionButton_ = button(KLLocalizedString("Export Now…"), QStringLiteral("smartExportLayerNow"));
     exportAllButton_ = button(KLLocalizedString("Export All…"), QStringLiteral("smartExportAll"));
     doneButton_ = button(KLLocalizedString("Done"), QStringLiteral("smartExportDone"));
     buttons->addWidget(resetBoundsButton_, 0, 0);

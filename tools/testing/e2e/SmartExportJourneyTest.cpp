@@ -1,6 +1,6 @@
 // Smart export of a photo's layer: the command bar's "Smart Export Setup" puts the export frame on the
 // canvas with its palette beside it; the person types the frame's width and height into the palette,
-// drags the frame on the canvas, and "Export Layer…" asks for a folder and writes the frame's part of
+// drags the frame on the canvas, and "Export Now…" asks for a folder and writes the frame's part of
 // the photo there; "Done" takes the frame off. Then File > Export Layer… (through the command bar)
 // shows the save panel with the format options under it and writes the layer as a PNG.
 #include "Journey.h"
@@ -77,12 +77,12 @@ TEST_F(SmartExportJourney, TheFramedPartOfThePhotoIsExportedAndExportLayerWrites
     QThread::msleep(800);
     session().screenshot(QStringLiteral("frame-dragged"));
 
-    // Export Layer… asks for a folder and writes the framed part there, named after the photo.
+    // Export Now… asks for a folder and writes the framed part there, named after the photo.
     const QString folder = session().filePath(QStringLiteral("smart"));
     QDir().mkpath(folder);
     session().click(palettePoint(exportLayerButton));
     const X11Display::Window panel = session().waitForActiveWindow(QStringLiteral("^Export$"), 10000);
-    ASSERT_NE(panel.id, 0u) << "Export Layer… showed no folder panel: "
+    ASSERT_NE(panel.id, 0u) << "Export Now… showed no folder panel: "
                             << session().screenshot(QStringLiteral("no-folder-panel")).toStdString();
     session().screenshot(QStringLiteral("folder-panel"));
     session().key(QStringLiteral("ctrl+a"));
