@@ -100,15 +100,6 @@ qint64 fieldValue(const QLineEdit *field) {
     return value.toLongLong();
 }
 
-// A layer named like an image file ("logo.png") is a smart layer by its name.
-bool isSmartByName(const QString &name) {
-    static const char *const extensions[] = {".png",  ".ico", ".jpeg", ".jpg", ".jxl",
-                                             ".tiff", ".tif", ".webp", ".gif"};
-    for (const char *extension : extensions)
-        if (name.endsWith(QLatin1String(extension))) return true;
-    return false;
-}
-
 QRectF wholeRect(const QRectF &rect) {
     return QRectF(std::trunc(rect.x()), std::trunc(rect.y()), std::trunc(rect.width()),
                   std::trunc(rect.height()));
@@ -366,7 +357,7 @@ void GVSmartLayerExportAccessory::loadPropertiesForLayer(const std::shared_ptr<G
 
     QString name = settings.value(nameKey).toString();
     if (name.isEmpty() && layer) {
-        if (isSmartByName(layer->layerName())) {
+        if (GVLayer::isSmartLayerName(layer->layerName())) {
             name = layer->layerName();
             exportButton_->setChecked(true);
         } else {
