@@ -84,6 +84,13 @@ bool GVCanvas::beginPerspectiveCropWithFrame(const QRectF &frame) {
     return true;
 }
 
+bool GVCanvas::beginSmartLayerExportSetupForLayer(const std::shared_ptr<GVLayer> &layer) {
+    auto accessory = toolOperations().makeSmartLayerExportAccessory(this, layer);
+    if (!accessory) return false;
+    setAccessoryWidget(accessory);
+    return true;
+}
+
 bool GVCanvas::beginFreeRotate() {
     return toolOperations().performFreeRotate(this);
 }

@@ -623,6 +623,7 @@ public:
     // (false while the tools have none).
     bool beginCroppingWithFrame(const QRectF &frame) override;
     bool beginPerspectiveCropWithFrame(const QRectF &frame) override;
+    bool beginSmartLayerExportSetupForLayer(const std::shared_ptr<GVLayer> &layer) override;
     bool beginFreeRotate() override;
     // The crop accessory running here: its frame, its commit and its removal.
     bool accessoryIsCrop() const override;

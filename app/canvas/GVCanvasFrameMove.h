@@ -25,3 +25,8 @@ using GVCanvasFrameMoveFunction = std::function<QRectF(
     const std::function<bool(const GVFrameMoveEvent &, const QRectF &)> &callback)>;
 // The installed frame move; empty until the tools register.
 GVCanvasFrameMoveFunction &GVCanvasFrameMoveHook();
+
+class GVCanvas;
+// The drag's events as the canvas's event loop hands them over (moves, modifier changes and the
+// release), with their canvas points; nothing once the canvas is gone or the events ran out.
+GVFrameMoveEventSource GVCanvasFrameMoveEventSource(GVCanvas *canvas);

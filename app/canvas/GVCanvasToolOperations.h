@@ -104,6 +104,16 @@ public:
         const DataMergeAccessoryMaker &maker = dataMergeAccessoryMaker();
         return maker ? maker(canvas, layer) : nullptr;
     }
+    // The smart-export frame and palette of a layer, made by the maker the export folder installs.
+    static DataMergeAccessoryMaker &smartLayerExportAccessoryMaker() {
+        static DataMergeAccessoryMaker maker;
+        return maker;
+    }
+    virtual std::shared_ptr<GVCanvasAccessory>
+    makeSmartLayerExportAccessory(GVCanvas *canvas, const std::shared_ptr<GVLayer> &layer) {
+        const DataMergeAccessoryMaker &maker = smartLayerExportAccessoryMaker();
+        return maker ? maker(canvas, layer) : nullptr;
+    }
     // Scale and rotate of the selection mask itself, with the mask's image.
     virtual std::shared_ptr<GVCanvasAccessory>
     makeSelectionScaleAndRotateAccessory(GVCanvas *, const std::shared_ptr<GVSelectionMask> &,

@@ -378,21 +378,7 @@ void GVSurfaceRulerController::beginMovingRuler(const std::shared_ptr<GVSurfaceR
     QPointF down = canvas->canvasLocationWithoutEvent();
     if (event) down = canvas->canvasLocationFromGVEvent(*event);
     const bool shift = event && (event->modifierFlags() & ns::Event::ShiftKeyMask);
-    const quint64 mask = ns::Event::maskForType(ns::Event::LeftMouseUp) |
-                         ns::Event::maskForType(ns::Event::LeftMouseDragged) |
-                         ns::Event::maskForType(ns::Event::FlagsChanged);
-    const GVFrameMoveEventSource source = [canvas, mask]() -> std::optional<GVFrameMoveEvent> {
-        QPointF p;
-        const GVEventPtr next = canvas->nextEventMatchingMask(mask, &p);
-        if (!next) return std::nullopt;
-        GVFrameMoveEvent moved;
-        moved.type = next->type() == ns::Event::LeftMouseUp    ? GVFrameMoveEvent::Up
-                     : next->type() == ns::Event::FlagsChanged ? GVFrameMoveEvent::FlagsChanged
-                                                               : GVFrameMoveEvent::Dragged;
-        moved.canvasPoint = p;
-        moved.shiftHeld = next->modifierFlags() & ns::Event::ShiftKeyMask;
-        return moved;
-    };
+    const GVFrameMoveEventSource source = GVCanvasFrameMoveEventSource(canvas);
     canvas->toolOperations().trackFrameMoveWithEvent(
         canvas, startFrame, down, shift, source, [&](const GVFrameMoveEvent &, const QRectF &frame) {
             const QPointF d = frame.topLeft() - startFrame.topLeft();

@@ -278,12 +278,15 @@ void GVDocument::beginSmartLayerExportSetupAction() {
     auto layer = currentLayer();
     if (!layer) return;
     selectLayer(layer);
-    if (!services->beginSmartLayerExportSetupForLayer(layer)) {
-        GVLog(QStringLiteral("The smart layer export tool is not available."));
-        return;
+    // The layer is marked for export before the accessory loads its settings; other keys it already
+    // holds (a name, a frame) stay.
+    if (!layer->smartLayerExportSettings().contains(QStringLiteral("export"))) {
+        QVariantMap settings = layer->smartLayerExportSettings();
+        settings.insert(QStringLiteral("export"), 1);
+        layer->setSmartLayerExportSettings(settings);
     }
-    if (!layer->smartLayerExportSettings().contains(QStringLiteral("export")))
-        layer->setSmartLayerExportSettings({{QStringLiteral("export"), true}});
+    if (!services->beginSmartLayerExportSetupForLayer(layer))
+        GVLog(QStringLiteral("The smart layer export tool is not available."));
 }
 
 // ---- Growing the canvas to the layers ------------------------------------------------------------

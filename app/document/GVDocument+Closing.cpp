@@ -67,6 +67,13 @@ bool GVDocument::saveDocumentAsWithPanel(ns::Error *error) {
         if (!extension.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + extension;
     }
     if (type.isEmpty()) type = QStringLiteral("com.kestrelloom.orvia");
+    // The writer takes the accessory's options (quality, TIFF compression) for this save; the panel
+    // and its accessory are gone by now.
+    if (controller) saveOptionsInUse_ = controller->orviaBitmapOptions();
+    struct Reset {
+        std::optional<QVariantMap> &options;
+        ~Reset() { options.reset(); }
+    } reset{saveOptionsInUse_};
     return saveToFile(path, type, SaveOperationType::SaveAs, error);
 }
 

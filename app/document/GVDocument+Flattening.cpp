@@ -166,10 +166,15 @@ QByteArray GVDocument::bitmapUsingType(const QString &type, const QVariantMap &o
         pngDictionary.remove(QStringLiteral("InterlaceType"));
         properties.insert(io::kPropertyPNGDictionary, pngDictionary);
     }
+    // The quality chosen in the save panel's accessory, else the preference.
     if (jpeg || heic || jp2)
         properties.insert(
             io::kDestinationLossyCompressionQuality,
-            ns::UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("jpegCompression")).isValid()
+            options.contains(io::kDestinationLossyCompressionQuality)
+                ? options.value(io::kDestinationLossyCompressionQuality).toDouble()
+            : ns::UserDefaults::standardUserDefaults()
+                    .objectForKey(QStringLiteral("jpegCompression"))
+                    .isValid()
                 ? ns::UserDefaults::standardUserDefaults().doubleForKey(QStringLiteral("jpegCompression"))
                 : 0.85);
     return GVImageDataFromImageRefWithType(image, type, properties);
@@ -184,6 +189,13 @@ QByteArray GVDocument::BMPRepresentation() {
 }
 
 QByteArray GVDocument::dataOfType(const QString &type, ns::Error *) {
+    // The accessory's options of the panel in use: kept for the Save As being written, else the
+    // panel still up; none for a plain save.
+    QVariantMap options;
+    if (saveOptionsInUse_)
+        options = *saveOptionsInUse_;
+    else if (currentSaveController_)
+        options = currentSaveController_->orviaBitmapOptions();
     if (ns::TypeIdentifier::conformsTo(type, QStringLiteral("com.microsoft.ico"))) {
         const int w = int(canvasSize_.width()), h = int(canvasSize_.height());
         if (w != h || (w != 16 && w != 32 && w != 48 && w != 128 && w != 256)) {
@@ -192,6 +204,6 @@ QByteArray GVDocument::dataOfType(const QString &type, ns::Error *) {
             return QByteArray();
         }
     }
-    if (ns::TypeIdentifier::conformsTo(type, io::kTypePDF)) return PDFRepresentationWithOptions({});
-    return bitmapUsingType(type, {});
+    if (ns::TypeIdentifier::conformsTo(type, io::kTypePDF)) return PDFRepresentationWithOptions(options);
+    return bitmapUsingType(type, options);
 }

@@ -98,6 +98,8 @@ void GVDocument::exportAllLayersToFolder(const QString &folder) {
 }
 
 void GVDocument::layerExportAction() {
+    // The on-canvas operation in progress ends first, as before a save.
+    askCanvasToCommitCurrentAccessory();
     const auto layer = currentLayer();
     if (!layer) {
         GVLog(QStringLiteral("Could not find the curent layer in `layerExportAction:`!"));

@@ -85,6 +85,9 @@ const std::map<QString, Action> &actions() {
         plain("fillAction:", &GVDocument::fillAction);
         plain("expandCanvasToLayers:", &GVDocument::expandCanvasToLayers);
         plain("smartLayerExportAction:", &GVDocument::smartLayerExportAction);
+        plain("layerExportAction:", &GVDocument::layerExportAction);
+        plain("exportAllLayersAction:", &GVDocument::exportAllLayersAction);
+        plain("beginSmartLayerExportSetupAction:", &GVDocument::beginSmartLayerExportSetupAction);
         plain("commitAllLayerStylesAction:", &GVDocument::commitAllLayerStylesAction);
         plain("trimOutSelection:", &GVDocument::trimOutSelection);
         plain("toggleViewShapeOutlines:", &GVDocument::toggleViewShapeOutlines);

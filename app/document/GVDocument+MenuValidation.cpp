@@ -199,8 +199,14 @@ const std::map<QString, Validator> &validators() {
         add("fillAction:", [](GVDocument &d, Item &) { return isBitmap(d.currentLayer()); });
         add("expandCanvasToLayers:", [](GVDocument &d, Item &) { return d.canExpandLayersOutRect(nullptr); });
         add("smartLayerExportAction:", [](GVDocument &d, Item &) {
-            return treeHolds(d, [](const GVLayer &l) { return !l.smartLayerExportSettings().isEmpty(); });
+            // Marked for export by its settings or named like an image file ("logo.png").
+            return treeHolds(d, [](const GVLayer &l) { return l.isSmartLayer(); });
         });
+        add("layerExportAction:", [](GVDocument &d, Item &) { return bool(d.currentLayer()); });
+        add("exportAllLayersAction:",
+            [](GVDocument &d, Item &) { return d.baseGroup()->countOfSubLayers() > 0; });
+        add("beginSmartLayerExportSetupAction:",
+            [](GVDocument &d, Item &) { return bool(d.currentLayer()); });
         add("commitAllLayerStylesAction:",
             [](GVDocument &d, Item &) { return d.baseGroup()->hasLayersWithFilters(); });
         add("trimOutSelection:", [](GVDocument &d, Item &) {

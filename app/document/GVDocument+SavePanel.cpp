@@ -164,6 +164,8 @@ GVDocument::saveOptionsControllerForDocument(GVDocument &document, SavePanelRequ
 }
 
 bool GVDocument::prepareSavePanel(SavePanelRequest &panel, bool forExport, const std::shared_ptr<GVLayer> &) {
+    // A document with a file starts in the file's folder, as the desktop's own panels do.
+    if (!filePath().isEmpty()) panel.directory = QFileInfo(filePath()).absolutePath();
     if (!proposedSaveDirectoryURL_.isEmpty())
         panel.directory = proposedSaveDirectoryURL_.isLocalFile() ? proposedSaveDirectoryURL_.toLocalFile()
                                                                   : proposedSaveDirectoryURL_.toString();

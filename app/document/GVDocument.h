@@ -499,7 +499,8 @@ public:
     double saveBusyTimeout() const { return saveBusyTimeout_; }
     void setSaveBusyTimeout(double seconds) { saveBusyTimeout_ = seconds; }
     bool readFromData(const QByteArray &data, const QString &type, ns::Error *error);
-    // The flat data of a type (PNG, JPEG, TIFF, ...); empty when it cannot be made.
+    // The flat data of a type (PNG, JPEG, TIFF, ...); empty when it cannot be made. The options are
+    // those of the save panel's accessory in use (quality, TIFF compression, ...), else none.
     QByteArray dataOfType(const QString &type, ns::Error *error = nullptr);
     // Guides in their stored form: dictionaries {"isVertical": bool, "location": integer}. Setting
     // them replaces the guides without undo.
@@ -1166,6 +1167,8 @@ private:
     QUrl lastExportedDirectoryURL_;
     QString proposedSaveUTI_;
     std::shared_ptr<SaveOptionsController> currentSaveController_;
+    // The accessory's options of the Save As being written (the panel has gone by then).
+    std::optional<QVariantMap> saveOptionsInUse_;
     QString lastFileTypeFromSaveController_;
     QStringList sharedFiles_;
     QString smartExportFolder_;

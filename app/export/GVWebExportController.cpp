@@ -2,9 +2,11 @@
 
 #include "canvas/KLScrollView.h"
 #include "ci/CIImage.h"
+#include "color/GVColorWell.h"
 #include "dialogs/GVDataMergeController.h"
 #include "document/GVDocument.h"
 #include "document/GVImageHelpers.h"
+#include "export/GVExportPDFView.h"
 #include "foundation/GVAlertPanels.h"
 #include "foundation/GVBitmapContext.h"
 #include "foundation/GVLog.h"
@@ -14,6 +16,7 @@
 #include "foundation/KLAlert.h"
 #include "foundation/KLBitmapContext.h"
 #include "foundation/KLDoubleActionSlider.h"
+#include "foundation/KLEventAdditions.h"
 #include "foundation/KLFileUtilities.h"
 #include "foundation/KLLocalizedString.h"
 #include "foundation/KLPixelTrim.h"
@@ -71,6 +74,8 @@ const QString kTypeKTX = QStringLiteral("org.khronos.ktx");
 const QString kTypeEXR = QStringLiteral("com.ilm.openexr-image");
 const QString kTypeSVG = QStringLiteral("public.svg-image");
 constexpr int kTagRole = Qt::UserRole + 1;
+// A profile item's alternate (shown in its place while Alt is held as the list opens): its full path.
+constexpr int kFullPathAlternateRole = Qt::UserRole + 7;
 constexpr qint64 kLZWTag = 1819965216; // 'lzw '
 
 // The test stand-in of the encoder, read by the jobs' threads: copied under the lock.
@@ -451,7 +456,8 @@ QWidget *GVWebExportController::loadWindow() {
         everyLayout->addWidget(box);
     auto *matteRow = new QHBoxLayout;
     matteColorButton_ = new QCheckBox(KLLocalizedString("Matte"), every);
-    matteColorWell_ = new QPushButton(every);
+    matteColorWell_ = new GVColorWell(every);
+    matteColorWell_->setObjectName(QStringLiteral("matteColorWell"));
     matteColorWell_->setFixedSize(40, 20);
     matteRow->addWidget(matteColorButton_);
     matteRow->addWidget(matteColorWell_);
@@ -479,6 +485,10 @@ QWidget *GVWebExportController::loadWindow() {
     exportPreviewScrollView_ = new KLScrollView(previewArea);
     exportPreviewView_ = new KLImageDiffView(exportPreviewScrollView_);
     previewLayout->addWidget(exportPreviewScrollView_, 1);
+    // The PDF preview takes the bitmap preview's place while a PDF export is shown.
+    pdfView_ = new GVExportPDFView(previewArea);
+    pdfView_->hide();
+    previewLayout->addWidget(pdfView_, 1);
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(6, 0, 6, 2);
     dragFileButton_ = new QToolButton(previewArea);
@@ -520,6 +530,15 @@ QWidget *GVWebExportController::loadWindow() {
     splitter->setStretchFactor(1, 1);
     splitter->setCollapsible(1, false);
     exportPreviewView_->connectToZoomSlider(zoomSlider, zoomLabel, zoomOut, zoomIn);
+    // The same buttons step the PDF preview while it is shown; its factor shows in the same label.
+    previewScaleLabel_ = zoomLabel;
+    connect(zoomIn, &QAbstractButton::clicked, this, [this] {
+        if (pdfPreviewIsActive()) this->zoomIn();
+    });
+    connect(zoomOut, &QAbstractButton::clicked, this, [this] {
+        if (pdfPreviewIsActive()) this->zoomOut();
+    });
+    connect(pdfView_, &GVExportPDFView::scaleFactorChanged, this, [this] { updateScaleLabel(); });
 
     // Toolbar items.
     QAction *options = windowToolbar_->addAction(drawnIcon([](QPainter &p) {
@@ -609,7 +628,7 @@ void GVWebExportController::windowDidLoad() {
     // The matte colour: the last one used, else white.
     const QString matte = defaults.stringForKey(QStringLiteral("lastWebExportMatteColor"));
     if (QColor(matte).isValid()) matteColor_ = QColor(matte);
-    matteColorWell_->setStyleSheet(QStringLiteral("background-color: %1").arg(matteColor_.name()));
+    matteColorWell_->setColor(matteColor_);
 
     sizeLabel_->clear();
     originalSize_ = bitmapContext_ ? QSizeF(bitmapContext_->width(), bitmapContext_->height()) : QSizeF(1, 1);
@@ -657,7 +676,14 @@ void GVWebExportController::windowDidLoad() {
     });
     for (QComboBox *popup : {depthPopup_.data(), tiffCompressionPopup_.data(), fpsPopup_.data()})
         connect(popup, &QComboBox::activated, this, [this](int) { optionChanged(); });
-    connect(profilePopup_, &QComboBox::activated, this, [this](int) { optionChanged(); });
+    connect(profilePopup_, &QComboBox::activated, this, [this](int index) {
+        if (profilePopup_->itemData(index, kFullPathAlternateRole).toBool())
+            profileFullPathDidChange(index);
+        else
+            optionChanged();
+    });
+    // Alt held as the list opens shows the full paths in place of the names.
+    profilePopup_->installEventFilter(this);
     connect(previewPopup_, &QComboBox::activated, this, [this](int index) {
         exportPreviewView_->setImageDrawMode(previewPopup_->itemData(index).toInt());
         imageDiffViewDidChangeDrawModeTo(exportPreviewView_, exportPreviewView_->imageDrawMode());
@@ -698,11 +724,12 @@ void GVWebExportController::windowDidLoad() {
         pdfDPI_ = quint64(pdfDPIField_->value());
         restartEncode();
     });
-    connect(matteColorWell_, &QPushButton::clicked, this, [this] {
-        // The matte colour cycles through white, black and the last used colour; a colour panel is
-        // not offered here (the focus colour of the document stays the document's).
-        matteColor_ = matteColor_ == Qt::white ? QColor(Qt::black) : QColor(Qt::white);
-        matteColorWell_->setStyleSheet(QStringLiteral("background-color: %1").arg(matteColor_.name()));
+    // The matte colour well opens the colour picker; each colour picked is remembered and encoded.
+    connect(matteColorWell_, &ns::ColorWell::colorChanged, this, [this] {
+        if (loadingViewSettings_ || !matteColorWell_) return;
+        const QColor picked = matteColorWell_->color();
+        if (!picked.isValid() || picked == matteColor_) return;
+        matteColor_ = picked;
         ns::UserDefaults::standardUserDefaults().setObject(matteColor_.name(),
                                                            QStringLiteral("lastWebExportMatteColor"));
         restartEncode();
@@ -1141,7 +1168,12 @@ void GVWebExportController::loadColorProfiles() {
         separated = true;
         add(profile->name(), profile);
         profilePopup_->setItemData(profilePopup_->count() - 1, profile->path(), Qt::ToolTipRole);
+        // Its alternate: the file's full path, holding the same profile.
+        profilePopup_->addItem(profile->path(), QVariant::fromValue(int(held.size()) - 1));
+        profilePopup_->setItemData(profilePopup_->count() - 1, profile->path(), kTagRole);
+        profilePopup_->setItemData(profilePopup_->count() - 1, true, kFullPathAlternateRole);
     }
+    showProfileAlternates(KLEventAdditions::optionKeyDown());
     profiles_ = held;
     // Selection: the remembered one, else the document's own space.
     cg::ColorSpaceRef wanted = documentSpace;
@@ -1557,6 +1589,23 @@ void GVWebExportController::imageFinishedEncoding() {
         exportPreviewView_->setImageA(crushingImage());
         return;
     }
+    const bool showsPDF = !reworkedImage_ && !pdfData_.isEmpty();
+    if (pdfView_ && exportPreviewScrollView_) {
+        exportPreviewScrollView_->setVisible(!showsPDF);
+        pdfView_->setVisible(showsPDF);
+    }
+    if (showsPDF && pdfView_) {
+        pdfView_->setPDFData(pdfData_);
+        // Fitted the first time; afterwards the user's zoom stays.
+        if (!pdfHadInitialFit_) {
+            pdfHadInitialFit_ = true;
+            QPointer<GVExportPDFView> view = pdfView_;
+            ns::dispatchAsyncMain([view] {
+                if (view) view->setScaleFactor(view->scaleFactorForSizeToFit());
+            });
+        }
+        updateScaleLabel();
+    }
     if (reworkedImage_) {
         stopAnimator();
         exportPreviewView_->setImageA(ci::CIImage::imageWithCGImage(reworkedImage_));
@@ -1759,7 +1808,43 @@ void GVWebExportController::cleanDragAndDropData() {
     dragAndDropWriteLocation_.clear();
 }
 
+void GVWebExportController::showProfileAlternates(bool alternate) {
+    auto *view = qobject_cast<QListView *>(profilePopup_ ? profilePopup_->view() : nullptr);
+    if (!view) return;
+    for (int i = 0; i < profilePopup_->count(); ++i) {
+        const bool isAlternate = profilePopup_->itemData(i, kFullPathAlternateRole).toBool();
+        const bool hasAlternate =
+            i + 1 < profilePopup_->count() && profilePopup_->itemData(i + 1, kFullPathAlternateRole).toBool();
+        if (isAlternate) view->setRowHidden(i, !alternate);
+        if (hasAlternate) view->setRowHidden(i, alternate);
+    }
+}
+
+QStringList GVWebExportController::profileMenuTitles(bool alternate) {
+    showProfileAlternates(alternate);
+    QStringList titles;
+    auto *view = qobject_cast<QListView *>(profilePopup_->view());
+    for (int i = 0; i < profilePopup_->count(); ++i) {
+        if (view && view->isRowHidden(i)) continue;
+        const QString text = profilePopup_->itemText(i);
+        titles << (text.isEmpty() && !profilePopup_->itemData(i).isValid() ? QStringLiteral("-") : text);
+    }
+    showProfileAlternates(KLEventAdditions::optionKeyDown());
+    return titles;
+}
+
+void GVWebExportController::profileFullPathDidChange(int index) {
+    // The alternate stands for the item before it: that one is selected, as a choice of it would be.
+    const int item = index - 1;
+    if (item < 0) return;
+    profilePopup_->setCurrentIndex(item);
+    optionChanged();
+}
+
 bool GVWebExportController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == profilePopup_ &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+        showProfileAlternates(KLEventAdditions::optionKeyDown());
     if (watched == dragFileButton_ && event->type() == QEvent::MouseButtonPress && canSave() &&
         !dragAndDropWriteLocation_.isEmpty()) {
         auto *drag = new QDrag(dragFileButton_);
@@ -2024,8 +2109,10 @@ void GVWebExportController::loadPresetDictionary(const QVariantMap &s) {
     if (s.contains(KLImageEncodeMatteColorEnabled))
         matteColorButton_->setChecked(s.value(KLImageEncodeMatteColorEnabled).toInt() != 0);
     if (const QColor matte(QString::fromUtf8(s.value(KLImageEncodeMatteColorData).toByteArray()));
-        matte.isValid())
+        matte.isValid()) {
         matteColor_ = matte;
+        if (matteColorWell_) matteColorWell_->setColor(matte);
+    }
     if (s.contains(KLImageEncodeProgressiveEncoding))
         progressiveButton_->setChecked(s.value(KLImageEncodeProgressiveEncoding).toInt() != 0);
     if (s.contains(KLImageEncodeLosslessEncoding))
@@ -2196,4 +2283,76 @@ void GVWebExportController::runPresetSheet() {
     connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
     field->setFocus();
     sheet->open();
+}
+
+// ---- Zoom ----
+
+GVColorWell *GVWebExportController::matteColorWell() const {
+    return matteColorWell_;
+}
+
+GVExportPDFView *GVWebExportController::pdfView() const {
+    return pdfView_;
+}
+
+bool GVWebExportController::pdfPreviewIsActive() const {
+    return pdfView_ && !pdfView_->isHidden();
+}
+
+bool GVWebExportController::bitmapPreviewIsActive() const {
+    return !pdfPreviewIsActive();
+}
+
+void GVWebExportController::scaleToTag(int tag) {
+    if (!pdfPreviewIsActive()) {
+        if (exportPreviewView_) exportPreviewView_->scaleToTag(tag);
+        return;
+    }
+    if (tag == 0) return;
+    const double now = pdfView_->scaleFactor();
+    double factor = tag;
+    if (tag == 8)
+        factor = std::abs(now - 8) <= 1e-6 ? 35 : 8;
+    else if (tag == 50)
+        factor = std::abs(now - 0.5) <= 1e-6 ? 0.25 : 0.5;
+    pdfView_->setScaleFactor(factor);
+    updateScaleLabel();
+}
+
+void GVWebExportController::zoomToFit() {
+    if (pdfPreviewIsActive())
+        pdfView_->setScaleFactor(pdfView_->scaleFactorForSizeToFit());
+    else if (exportPreviewView_)
+        exportPreviewView_->zoomToFit();
+    updateScaleLabel();
+}
+
+void GVWebExportController::zoomIn() {
+    if (pdfPreviewIsActive()) {
+        pdfView_->zoomIn();
+        pdfView_->setScaleFactor(pdfView_->scaleFactor());
+        updateScaleLabel();
+    } else if (exportPreviewView_) {
+        exportPreviewView_->scaleUpAStep();
+    }
+}
+
+void GVWebExportController::zoomOut() {
+    if (pdfPreviewIsActive()) {
+        pdfView_->zoomOut();
+        pdfView_->setScaleFactor(pdfView_->scaleFactor());
+        updateScaleLabel();
+    } else if (exportPreviewView_) {
+        exportPreviewView_->scaleDownAStep();
+    }
+}
+
+void GVWebExportController::updateScaleLabel() {
+    if (!pdfPreviewIsActive() || !previewScaleLabel_) return;
+    previewScaleLabel_->setText(
+        QStringLiteral("%1%").arg(qint64(std::ceil(pdfView_->scaleFactor() * 100 - 1e-9))));
+}
+
+QString GVWebExportController::scaleLabelText() const {
+    return previewScaleLabel_ ? previewScaleLabel_->text() : QString();
 }

@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+class GVExportPDFView;
+class GVColorWell;
 class GVDataMergeController;
 class GVDocument;
 class GVDoubleActionSlider;
@@ -101,6 +103,10 @@ public:
     QStringList presetMenuTitles(bool alternate = false) const;
     // The chosen colour profile (callable from any thread).
     GVProfile::Ref selectedProfile() const;
+    // The alternate of a profile item (its full path) was chosen: the item itself is selected.
+    void profileFullPathDidChange(int alternateIndex);
+    // The colour-profile pop-up's visible titles ("-" for separators), as with or without Alt held.
+    QStringList profileMenuTitles(bool alternate);
 
     bool trimImage() const { return trimImage_; }
     void setTrimImage(bool on);
@@ -152,6 +158,21 @@ public:
     ci::CIImagePtr crushingImage() const;
     ci::CIImagePtr cancelImage() const;
 
+    // ---- zoom (the bitmap preview's own zoom, or the PDF preview's)
+    bool bitmapPreviewIsActive() const;
+    bool pdfPreviewIsActive() const;
+    // 0 nothing; in the PDF preview 8 gives 8 (35 when already 8), 50 gives 0.5 (0.25 when already
+    // 0.5), any other tag that factor (1 = 100 %).
+    void scaleToTag(int tag);
+    void zoomToFit();
+    void zoomIn();
+    void zoomOut();
+    void scaleToActualSize() { scaleToTag(1); }
+    // The PDF preview's label: "%d%%" with the scale factor × 100 rounded up.
+    void updateScaleLabel();
+    QString scaleLabelText() const;
+    GVExportPDFView *pdfView() const;
+
     // ---- saving and sharing
     QString fileName() const;
     QStringList extensionsForSelectedImageType() const;
@@ -197,6 +218,8 @@ public:
     QCheckBox *losslessButton() const { return losslessButton_; }
     QCheckBox *animatedGIFUseOriginalFPSCheckbox() const { return useOriginalFPSCheckbox_; }
     QCheckBox *matteColorButton() const { return matteColorButton_; }
+    GVColorWell *matteColorWell() const;
+    QColor matteColor() const { return matteColor_; }
     QCheckBox *trimButton() const { return trimButton_; }
     QCheckBox *embedProfileButton() const { return embedProfileButton_; }
     QCheckBox *crushPNGButton() const { return crushPNGButton_; }
@@ -246,6 +269,7 @@ private:
     void setupFormats();
     void fillPreviewPopup();
     void loadColorProfiles();
+    void showProfileAlternates(bool alternate);
     void updateDepthOptions();
     void updateIndexedPNGUI();
     void replaceOptionViews(const QStringList &names);
@@ -330,7 +354,8 @@ private:
     QPointer<QSlider> compressionSlider_, indexedPNGSlider_;
     QPointer<QSpinBox> compressionTextField_, scaleWidthField_, scaleHeightField_, pdfDPIField_;
     QPointer<QLabel> sizeLabel_, indexedPNGColorCountLabel_, compressionLabel_;
-    QPointer<QPushButton> saveButton_, cancelButton_, matteColorWell_;
+    QPointer<QPushButton> saveButton_, cancelButton_;
+    QPointer<GVColorWell> matteColorWell_;
     QPointer<QPushButton> dataMergeStartButton_, dataMergePreviousButton_, dataMergeNextButton_,
         dataMergeEndButton_;
     QPointer<QLabel> dataMergePagingLabel_;
@@ -338,6 +363,9 @@ private:
     QPointer<QWidget> optionsView_, sidebar_;
     QPointer<KLScrollView> exportPreviewScrollView_;
     QPointer<KLImageDiffView> exportPreviewView_;
+    QPointer<GVExportPDFView> pdfView_;
+    QPointer<QLabel> previewScaleLabel_;
+    bool pdfHadInitialFit_ = false;
     QPointer<QToolBar> windowToolbar_;
     QPointer<QToolButton> dragFileButton_;
 };

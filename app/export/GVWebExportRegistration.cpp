@@ -5,6 +5,7 @@
 #include "document/GVDocumentScriptingServices.h"
 #include "encoder/KLImageEncoder.h"
 #include "export/GVSaveOptionsController.h"
+#include "export/GVSmartLayerExportAccessory.h"
 #include "export/GVWebExportController.h"
 #include "ns/Responder.h"
 #include "shell/GVAppDelegate.h"
@@ -12,6 +13,8 @@
 void GVWebExportRegister() {
     // The save and export panels' accessory with the writable formats and their options.
     GVSaveOptionsController::registerAsSaveOptionsControllerFactory();
+    // The smart-export frame and palette behind the document's smart-export setup command.
+    GVSmartLayerExportAccessory::registerWithCanvas();
     GVDocument::setWebExportHook([](GVDocument &document) -> std::shared_ptr<void> {
         GVWebExportController *controller =
             GVWebExportController::webExportForDocument(document.sharedDocument());

@@ -107,13 +107,16 @@ void GVLayer::rotateSmartLayerExportFrameBy(double angle) {
     setSmartExportFrame(turn.mapRect(smartExportFrame()));
 }
 
-bool GVLayer::isSmartLayer() const {
-    if (smartLayerExportSettings_.value(exportKey).toBool()) return true;
+bool GVLayer::isSmartLayerName(const QString &name) {
     static const char *const extensions[] = {".png",  ".ico", ".jpeg", ".jpg", ".jxl",
                                              ".tiff", ".tif", ".webp", ".gif"};
     for (const char *extension : extensions)
-        if (layerName_.endsWith(QLatin1String(extension), Qt::CaseSensitive)) return true;
+        if (name.endsWith(QLatin1String(extension), Qt::CaseSensitive)) return true;
     return false;
+}
+
+bool GVLayer::isSmartLayer() const {
+    return smartLayerExportSettings_.value(exportKey).toBool() || isSmartLayerName(layerName_);
 }
 
 QList<double> GVLayer::smartExportResolutions() const {

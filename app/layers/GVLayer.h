@@ -461,6 +461,9 @@ public:
     // ---- Smart-layer export (GVLayer+SmartExport.cpp) ----
     // Marked for export by its settings, or named like an image file (".png", ".jpg", ...).
     bool isSmartLayer() const;
+    // A layer name that reads as an image file (".png", ".ico", ".jpeg", ".jpg", ".jxl", ".tiff",
+    // ".tif", ".webp", ".gif"): such a layer is a smart layer by its name.
+    static bool isSmartLayerName(const QString &name);
     // The scales to write: the settings' list plus the "@Nx" scale of the name; 1 when empty.
     QList<double> smartExportResolutions() const;
     // The legacy export frame (a group's "@frame"/"@bounds" child); false when there is none.

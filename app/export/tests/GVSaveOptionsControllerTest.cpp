@@ -324,4 +324,87 @@ TEST_F(SaveOptions, theRunningPanelShowsTheAccessoryAndTheLayerExportWritesItsOp
               io::kColorModelCMYK);
 }
 
+TEST_F(SaveOptions, saveAsWritesTheQualityAndTIFFCompressionChosenInThePanel) {
+    // A noisy picture, so that the quality shows in the size.
+    auto noisy = GVBitmapLayer::layerWithImage(seededImage(160, 120, 7,
+                                                           [](uint8_t *p, size_t, std::mt19937 &random) {
+                                                               p[0] = uint8_t(random()),
+                                                               p[1] = uint8_t(random()),
+                                                               p[2] = uint8_t(random());
+                                                               p[3] = 255;
+                                                           }),
+                                               QPointF(), document);
+    document->setCanvasSize(QSizeF(160, 120));
+    document->baseGroup()->addLayer(noisy);
+    ns::UserDefaults::standardUserDefaults().setBool(true, "hideLayersSaveWarning");
+    QTemporaryDir dir;
+    // Save As through the panel with the format, the quality slider and the compression pop-up set.
+    auto saveAs = [&](const QString &name, const char *format, int quality, int compressionIndex) {
+        const QString path = dir.filePath(name);
+        GVDocument::setSavePanelRunner([&](GVDocument::SavePanelRequest &) {
+            auto *controller =
+                dynamic_cast<GVSaveOptionsController *>(document->currentSaveController().get());
+            EXPECT_TRUE(controller);
+            if (controller) {
+                choose(*controller, format);
+                controller->compressionAmountSlider()->setValue(quality);
+                if (compressionIndex >= 0)
+                    controller->compressionOptionsPopUpButton()->setCurrentIndex(compressionIndex);
+            }
+            return path;
+        });
+        ns::Error error;
+        EXPECT_TRUE(document->saveDocumentAsWithPanel(&error)) << error.description().toStdString();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        return file.readAll();
+    };
+    const QByteArray low = saveAs("low.jpg", "JPEG", 10, -1);
+    const QByteArray high = saveAs("high.jpg", "JPEG", 95, -1);
+    ASSERT_FALSE(low.isEmpty());
+    ASSERT_FALSE(high.isEmpty());
+    EXPECT_LT(low.size() * 2, high.size()) << "quality 0.1 against 0.95";
+    for (const QByteArray &data : {low, high}) {
+        auto source = io::ImageSource::createWithData(data);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->type(), io::kTypeJPEG);
+    }
+    // The pop-up's items: LZW (5), None (1), PackBits (32773).
+    const std::pair<int, int> compressions[] = {{1, 1}, {0, 5}, {2, 32773}};
+    for (const auto &[index, code] : compressions) {
+        const QByteArray tiff = saveAs(QStringLiteral("c%1.tiff").arg(code), "TIFF", 85, index);
+        auto source = io::ImageSource::createWithData(tiff);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->type(), io::kTypeTIFF);
+        const QVariantMap tiffProperties =
+            source->copyPropertiesAtIndex(0).value(io::kPropertyTIFFDictionary).toMap();
+        EXPECT_EQ(tiffProperties.value(io::kPropertyTIFFCompression).toInt(), code);
+    }
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey("hideLayersSaveWarning");
+}
+
+TEST_F(SaveOptions, saveAsOfAnOpenedPhotoProposesItsNameFolderAndType) {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("earth.jpg");
+    {
+        ns::Error error;
+        ASSERT_TRUE(
+            document->saveToFile(photo, io::kTypeJPEG, ns::Document::SaveOperationType::SaveTo, &error))
+            << error.description().toStdString();
+    }
+    auto opened = GVDocument::create();
+    ns::Error error;
+    ASSERT_TRUE(opened->initWithContentsOfFile(photo, io::kTypeJPEG, &error))
+        << error.description().toStdString();
+    GVDocument::SavePanelRequest panel;
+    opened->prepareSavePanel(panel);
+    auto *controller = dynamic_cast<GVSaveOptionsController *>(opened->currentSaveController().get());
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(QDir(panel.directory).absolutePath(), QDir(dir.path()).absolutePath()) << "the photo's folder";
+    EXPECT_EQ(panel.proposedName, "earth.jpg");
+    EXPECT_EQ(controller->selectedFormatType(), io::kTypeJPEG) << "the photo's own type";
+    EXPECT_EQ(panel.allowedTypes, QStringList{io::kTypeJPEG});
+    opened->close();
+}
+
 } // namespace

@@ -5,15 +5,19 @@
 
 #include "GVStartup.h"
 #include "cg/BitmapContext.h"
+#include "color/GVColorWell.h"
 #include "dialogs/GVDataMergeController.h"
 #include "dialogs/GVDialogs.h"
 #include "document/GVDocument.h"
 #include "document/GVDocumentActions.h"
 #include "document/GVImageHelpers.h"
+#include "export/GVExportPDFView.h"
 #include "export/GVWebExportController.h"
 #include "export/GVWebExportRegistration.h"
 #include "foundation/KLAlert.h"
 #include "foundation/KLFileUtilities.h"
+#include "graphics/GVBoxedShape.h"
+#include "graphics/GVShapeLayer.h"
 #include "io/ImageProperties.h"
 #include "io/ImageTypes.h"
 #include "layers/GVBitmapLayer.h"
@@ -22,6 +26,7 @@
 #include "ns/UserDefaults.h"
 #include "shell/GVAppDelegate.h"
 #include "shell/GVApplication.h"
+#include "svg/GVCGImageFromVectorflat.h"
 #include "window/KLFileNameItems.h"
 
 #include <QDir>
@@ -682,6 +687,113 @@ TEST_F(WebExport, APDFExportKeepsItsBytesAndDecodesNothing) {
     EXPECT_FALSE(controller->canShowOutOfGamut());
 }
 
+TEST_F(WebExport, AnSVGExportIsDecodedAtScaleOneZoomsFromItsCacheAndCopiesAsText) {
+    auto document = makeDocument(QSize(120, 80), false);
+    auto shapes = GVShapeLayer::layerWithSize(QSizeF(120, 80), document);
+    auto box = std::make_shared<GVRectangle>();
+    box->setBounds(QRectF(20, 10, 60, 40));
+    box->setFillColor(cg::Color::rgb(0.9, 0.2, 0.1));
+    shapes->addInGraphics(box);
+    document->baseGroup()->addLayer(shapes);
+    document->selectLayer(shapes);
+    // The document's SVG writer (installed by the program from the SVG layers' folder) stands in here
+    // with the rectangle's picture.
+    GVDocument::setSVGWriter([](GVDocument &) {
+        return QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" "
+                          "height=\"80\" viewBox=\"0 0 120 80\"><rect x=\"20\" y=\"30\" width=\"60\" "
+                          "height=\"40\" fill=\"#e6331a\"/></svg>\n");
+    });
+    // The rasteriser program stands in too: it writes the picture at the scale it is asked for.
+    QTemporaryDir programDir;
+    for (const int scale : {1, 2}) {
+        QImage picture(120 * scale, 80 * scale, QImage::Format_ARGB32);
+        picture.fill(QColor(230, 51, 26));
+        ASSERT_TRUE(picture.save(programDir.filePath(QStringLiteral("at%1x.png").arg(scale))));
+    }
+    const QString program = programDir.filePath("vectorflat");
+    {
+        QFile file(program);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ncp '" + programDir.path().toUtf8() + "/at'\"$3\"'.png' \"$2\"\n");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    GVSetVectorflatPathForTesting(program);
+    struct WriterReset {
+        ~WriterReset() {
+            GVDocument::setSVGWriter(nullptr);
+            GVSetVectorflatPathForTesting(QString());
+        }
+    } writerReset;
+    GVWebExportController *controller = open(document, false);
+    ASSERT_TRUE(controller->isFormatEnabled("public.svg-image")) << "a visible shape layer with a graphic";
+    ASSERT_TRUE(controller->chooseFormat("public.svg-image"));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    const QByteArray svg = controller->encodedImageData();
+    ASSERT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+    EXPECT_EQ(controller->svgData(), svg);
+    EXPECT_TRUE(controller->fileName().endsWith(".svg")) << controller->fileName().toStdString();
+    // Decoded through the vector renderer at scale 1: the canvas's size.
+    ASSERT_TRUE(controller->reworkedImage());
+    EXPECT_EQ(controller->reworkedImage()->width(), 120u);
+    EXPECT_EQ(controller->reworkedImage()->height(), 80u);
+    // 2, back to 1 and 2 again: rendered once, then from the cache; at 1 the decoded image serves.
+    const int before = controller->svgZoomRenderings();
+    ci::CIImagePtr twice = controller->scaleImage(nullptr, 2, nullptr);
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->extent().size(), QSizeF(240, 160));
+    EXPECT_FALSE(controller->scaleImage(nullptr, 1, nullptr));
+    EXPECT_EQ(controller->scaleImage(nullptr, 2, nullptr), twice);
+    EXPECT_EQ(controller->svgZoomRenderings(), before + 1);
+    // A canvas too large for the cache at that scale is scaled, not rendered.
+    EXPECT_FALSE(controller->scaleImage(nullptr, 2000, nullptr));
+    EXPECT_EQ(controller->svgZoomRenderings(), before + 1);
+    // Copy: the same bytes as SVG and as plain text.
+    controller->copy();
+    auto &pasteboard = ns::Pasteboard::generalPasteboard();
+    EXPECT_EQ(pasteboard.dataForType("image/svg+xml"), svg);
+    EXPECT_EQ(pasteboard.dataForType("text/plain;charset=utf-8"), svg);
+}
+
+TEST_F(WebExport, ThePDFPreviewShowsThePagesAndZoomsByItself) {
+    GVWebExportController *controller = open(makeDocument(QSize(300, 200)), false);
+    EXPECT_TRUE(controller->bitmapPreviewIsActive());
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePDF));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    ASSERT_TRUE(controller->pdfPreviewIsActive()) << "a PDF export shows in the PDF preview";
+    GVExportPDFView *pdf = controller->pdfView();
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pageCount(), 1);
+    EXPECT_FALSE(pdf->pageSize().isEmpty());
+    const struct {
+        int tag;
+        double factor;
+    } steps[] = {{8, 8}, {8, 35}, {50, 0.5}, {50, 0.25}, {1, 1}, {0, 1}, {2, 2}};
+    for (const auto &step : steps) {
+        controller->scaleToTag(step.tag);
+        EXPECT_DOUBLE_EQ(pdf->scaleFactor(), step.factor) << "tag " << step.tag;
+    }
+    // The label rounds up: a third reads 34 %.
+    pdf->setScaleFactor(1.0 / 3.0);
+    EXPECT_EQ(controller->scaleLabelText(), "34%");
+    controller->scaleToActualSize();
+    EXPECT_EQ(controller->scaleLabelText(), "100%");
+    controller->zoomIn();
+    EXPECT_NEAR(pdf->scaleFactor(), std::sqrt(2.0), 1e-9);
+    controller->zoomOut();
+    EXPECT_NEAR(pdf->scaleFactor(), 1, 1e-9);
+    // At 35 the page is rendered within the limit and shown magnified.
+    controller->scaleToTag(8);
+    controller->scaleToTag(8);
+    EXPECT_EQ(pdf->widget()->width(), qRound(pdf->pageSize().width() * 35) + 8);
+    controller->zoomToFit();
+    EXPECT_NEAR(pdf->scaleFactor(), pdf->scaleFactorForSizeToFit(), 1e-9);
+    // A still bitmap format takes the bitmap preview back.
+    ASSERT_TRUE(controller->chooseFormat(io::kTypePNG));
+    ASSERT_TRUE(waitForResult(controller, 2));
+    EXPECT_TRUE(controller->bitmapPreviewIsActive());
+}
+
 TEST_F(WebExport, AnAnimatedGIFPlaysInThePreviewUntilAStillFormatIsChosen) {
     GVWebExportController *controller = open(makeDocument(QSize(30, 20)), false);
     ASSERT_TRUE(controller->chooseFormat(kUTTypeKLAnimatedGIF));
@@ -750,6 +862,73 @@ TEST_F(WebExport, AProfileOtherThanTheDocumentsWithoutEmbeddingWarns) {
     ASSERT_TRUE(waitForResult(controller, 2));
     EXPECT_FALSE(controller->sizeLabelText().contains("may need to be embedded"))
         << controller->sizeLabelText().toStdString();
+}
+
+TEST_F(WebExport, TheMatteWellsColourIsRememberedAndEncoded) {
+    GVWebExportController *controller = open(makeDocument(QSize(30, 20)), false);
+    ASSERT_TRUE(controller->chooseFormat(io::kTypeJPEG));
+    ASSERT_TRUE(waitForResult(controller, 1));
+    GVColorWell *well = controller->matteColorWell();
+    ASSERT_TRUE(well);
+    EXPECT_EQ(well->color(), controller->matteColor()) << "the well shows the matte colour";
+    controller->matteColorButton()->setChecked(true);
+    const int before = controller->encodesStarted();
+    // A colour picked in the well (the picker writes it to the well).
+    well->setColor(QColor(10, 120, 200));
+    EXPECT_EQ(controller->matteColor(), QColor(10, 120, 200));
+    EXPECT_EQ(ns::UserDefaults::standardUserDefaults().stringForKey("lastWebExportMatteColor"), "#0a78c8");
+    ASSERT_TRUE(spinUntil([&] { return controller->encodesStarted() > before; }, 10000))
+        << "the new colour is encoded";
+    ASSERT_TRUE(waitForResult(controller, 2));
+    EXPECT_EQ(controller->exportPresetForCurrentParameters().value(KLImageEncodeMatteColorData).toByteArray(),
+              QByteArray("#0a78c8"));
+    // The same colour again starts nothing.
+    const int after = controller->encodesStarted();
+    well->setColor(QColor(10, 120, 200));
+    QTest::qWait(300);
+    EXPECT_EQ(controller->encodesStarted(), after);
+    ns::UserDefaults::standardUserDefaults().removeObjectForKey("lastWebExportMatteColor");
+}
+
+TEST_F(WebExport, AltShowsTheProfilesFullPathsAndChoosingOneSelectsItsProfile) {
+    // The desktop's profile folders point at a folder holding one more profile.
+    QTemporaryDir folders;
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folders.path() + "/home"));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(folders.path() + "/system"));
+    struct Restore {
+        QByteArray home, dirs;
+        ~Restore() {
+            qputenv("XDG_DATA_HOME", home);
+            qputenv("XDG_DATA_DIRS", dirs);
+        }
+    } restore{savedHome, savedDirs};
+    const QString path = folders.path() + "/home/icc/linear.icc";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cg::ColorSpace::linearSRGB()->iccData());
+    }
+    GVWebExportController *controller = open(makeDocument(QSize(30, 20)), false);
+    const QStringList names = controller->profileMenuTitles(false);
+    const QStringList paths = controller->profileMenuTitles(true);
+    ASSERT_TRUE(paths.contains(path)) << paths.join(" | ").toStdString();
+    EXPECT_FALSE(names.contains(path));
+    EXPECT_EQ(names.size(), paths.size()) << "each alternate stands in its item's place";
+    const int at = int(paths.indexOf(path));
+    const QString name = names.value(at);
+    EXPECT_FALSE(name.isEmpty());
+    // Choosing the alternate selects the profile's own item.
+    QComboBox *popup = controller->colorProfilesPopupButton();
+    const int alternate = popup->findText(path);
+    ASSERT_GE(alternate, 1);
+    popup->setCurrentIndex(alternate);
+    emit popup->activated(alternate);
+    EXPECT_EQ(popup->currentIndex(), alternate - 1);
+    EXPECT_EQ(popup->currentText(), name);
+    ASSERT_TRUE(controller->selectedProfile());
+    EXPECT_EQ(controller->selectedProfile()->path(), path);
 }
 
 // ---- comparison ----
