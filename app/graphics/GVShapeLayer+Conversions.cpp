@@ -31,7 +31,7 @@ bool isExactlyBezierShape(const GVGraphic &graphic) {
 }
 
 // The selected bezier shapes, front to back.
-std::vector<GVBezierShape *> selectedBezierShapes(const GVShapeLayer &layer) {
+std::vector<GVBezierShape *> orderedSelectedBezierShapes(const GVShapeLayer &layer) {
     std::vector<GVBezierShape *> shapes;
     for (const GVGraphicPtr &graphic : layer.orderedSelectedGraphics())
         if (auto *shape = dynamic_cast<GVBezierShape *>(graphic.get())) shapes.push_back(shape);
@@ -163,7 +163,7 @@ bool GVShapeLayer::askToConvertGraphicsToBezierPaths(const std::vector<GVGraphic
 
 void GVShapeLayer::reversePathsForSelectedShapes() {
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
-    const auto shapes = selectedBezierShapes(*this);
+    const auto shapes = orderedSelectedBezierShapes(*this);
     for (GVBezierShape *shape : shapes) {
         const KLBezierPathRef path = shape->klPath();
         if (!path) continue;
@@ -174,7 +174,7 @@ void GVShapeLayer::reversePathsForSelectedShapes() {
 
 void GVShapeLayer::simplifyPathsForSelectedShapes() {
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
-    const auto shapes = selectedBezierShapes(*this);
+    const auto shapes = orderedSelectedBezierShapes(*this);
     for (GVBezierShape *shape : shapes)
         shape->simplify();
     if (!shapes.empty()) nameStep(*this, "Simplify Path");
@@ -182,7 +182,7 @@ void GVShapeLayer::simplifyPathsForSelectedShapes() {
 
 void GVShapeLayer::smoothPathsForSelectedShapes() {
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
-    const auto shapes = selectedBezierShapes(*this);
+    const auto shapes = orderedSelectedBezierShapes(*this);
     for (GVBezierShape *shape : shapes)
         shape->smooth();
     if (!shapes.empty()) nameStep(*this, "Smooth Path");
@@ -224,7 +224,7 @@ void GVShapeLayer::outlinePathsForSelectedShapes() {
 void GVShapeLayer::closePathAction() {
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
     bool closed = false;
-    for (GVBezierShape *shape : selectedBezierShapes(*this)) {
+    for (GVBezierShape *shape : orderedSelectedBezierShapes(*this)) {
         const KLBezierPathRef path = shape->committedPath();
         if (!path || path->elementCount() == 0 || path->lastSegment().type == KLBezierClose) continue;
         shape->closePath();
@@ -235,7 +235,7 @@ void GVShapeLayer::closePathAction() {
 
 void GVShapeLayer::openPathAction() {
     if (checkIfLockedAndStopIfUnlockDeclined()) return;
-    const auto shapes = selectedBezierShapes(*this);
+    const auto shapes = orderedSelectedBezierShapes(*this);
     for (GVBezierShape *shape : shapes)
         shape->openPath();
     if (!shapes.empty()) nameStep(*this, "Open Path");
