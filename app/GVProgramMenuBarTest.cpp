@@ -24,7 +24,8 @@ struct Expected {
 
 // Items by "Menu > Submenu > Title" path. A one-layer untitled 64 × 48 image with its change, no
 // selection, at 100 %, with nothing on the clipboard, no filter applied yet and no recent documents.
-// The filters of the Filter menu's categories (as many as are registered) stand as one entry.
+// The filters of the Filter menu's categories (as many as are registered) stand as one entry, and so do
+// the shape processors of the Process menu.
 const QMap<QString, Expected> &expectedStates() {
     static const QMap<QString, Expected> table = {
         {"Edit > Copy", {true}},
@@ -135,6 +136,9 @@ const QMap<QString, Expected> &expectedStates() {
         {"View > Zoom to Fit", {true}},
         {"Window > Brush Designer", {true}},
         {"Window > Colors", {true}},
+        {"Process > every shape processor", {false, "no shape layer"}},
+        {"Process > Flatten Shape Processors", {false, "no shape layer with processors"}},
+        {"Process > Show Shape Processors", {true}},
         {"Shape > Bring Forward", {false, "no shape layer"}},
         {"Shape > Bring to Front", {false, "no shape layer"}},
         {"Shape > Duplicate", {false, "no shape layer"}},
@@ -166,6 +170,12 @@ void walk(ns::Menu *menu, const QString &path, QMap<QString, bool> &states) {
         if (item->actionName() == QLatin1String("zaredaFilterSelected:")) {
             const QString filters = QStringLiteral("Filter > every filter of every category");
             states.insert(filters, states.value(filters, true) && item->isEnabled());
+            continue;
+        }
+        if (item->actionName() == QLatin1String("callProcessFilter:")) {
+            const QString processors = QStringLiteral("Process > every shape processor");
+            // Disabled when any is: the entry is enabled only when every processor item is.
+            states.insert(processors, states.value(processors, true) && item->isEnabled());
             continue;
         }
         states.insert(itemPath, item->isEnabled());

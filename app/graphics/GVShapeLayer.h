@@ -537,6 +537,10 @@ public:
     // The chain's output at the last drawing; empty when the chain is empty. Any thread.
     std::vector<GVGraphicPtr> processedShapes() const;
     void setProcessedShapes(std::vector<GVGraphicPtr> shapes);
+    // The graphics as the layer shows them, in list order: the chain's output run now while processors
+    // are at work, else the graphics themselves. What the viewing modes, the PDF and SVG exports and
+    // the layer's pictures draw. Main thread.
+    std::vector<GVGraphicPtr> shownGraphics();
     std::shared_ptr<GVProcessorPrototypeShape> processPrototypeGraphic() const;
     void setProcessPrototypeGraphic(const std::shared_ptr<GVProcessorPrototypeShape> &prototype);
     // What one processing run reads: clones of the enabled processors and the values they would

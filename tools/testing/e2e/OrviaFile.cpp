@@ -132,3 +132,25 @@ QByteArray OrviaFile::layerData(const QString &path, const QString &name) {
     sqlite3_close(db);
     return data;
 }
+
+QByteArray OrviaFile::layerAttribute(const QString &path, const QString &layerName,
+                                     const QString &attribute) {
+    sqlite3 *db = nullptr;
+    QByteArray value;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "select value from layer_attributes where name = ? and id = "
+                               "(select id from layers where name = ? limit 1)",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, attribute.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 2, layerName.toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW)
+                value = QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 0)),
+                                   sqlite3_column_bytes(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return value;
+}

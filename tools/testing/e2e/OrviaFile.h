@@ -23,4 +23,6 @@ struct OrviaFile {
     static QString addShapeLayer(const QString &path, const QString &name, const QByteArray &data);
     // The `data` of the first layer row with the name; empty when there is none.
     static QByteArray layerData(const QString &path, const QString &name);
+    // The value of the named attribute row of the first layer with the name; empty when there is none.
+    static QByteArray layerAttribute(const QString &path, const QString &layerName, const QString &attribute);
 };
