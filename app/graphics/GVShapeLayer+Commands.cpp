@@ -363,6 +363,8 @@ bool GVShapeLayer::validateMenuItem(const QString &action) {
     if (action == QLatin1String("rotateRight:") || action == QLatin1String("rotateLeft:")) return false;
     if (action == QLatin1String("delete:") || action == QLatin1String("cut:"))
         return !selectedGraphics_.empty();
+    // Dividing cuts exactly two graphics apart along each other's outline.
+    if (action == QLatin1String("divideSelectedShapesAction:")) return selectedGraphics_.size() == 2;
     if (const auto it = commands().find(action); it != commands().end())
         return selectedGraphics_.size() >= it->second.needs;
     return GVLayer::validateMenuItem(action);

@@ -347,6 +347,33 @@ ns::Menu *build() {
                         {"", ""},
                         {"Duplicate", "duplicateSelectedShapes:"},
                     });
+    // Aligning and combining the selected graphics, as the shape palette's Align & Combine buttons do:
+    // aligns and sizes need two graphics, distributions three, the booleans two (divide exactly two).
+    ns::Menu *alignAndSize = addSubmenu(shape, QStringLiteral("Align and Size"));
+    alignAndSize->setObjectName(QStringLiteral("shapeAlignAndSizeMenu"));
+    addItems(alignAndSize, {
+                               {"Align Left Edges", "alignLeftEdges:"},
+                               {"Align Right Edges", "alignRightEdges:"},
+                               {"Align Top Edges", "alignTopEdges:"},
+                               {"Align Bottom Edges", "alignBottomEdges:"},
+                               {"Align Horizontal Centers", "alignHorizontalCenters:"},
+                               {"Align Vertical Centers", "alignVerticalCenters:"},
+                               {"", ""},
+                               {"Distribute Horizontally", "horizontalDistributeBounds:"},
+                               {"Distribute Vertically", "verticalDistributeBounds:"},
+                               {"", ""},
+                               {"Make Same Width", "makeSameWidth:"},
+                               {"Make Same Height", "makeSameHeight:"},
+                           });
+    ns::Menu *combine = addSubmenu(shape, QStringLiteral("Combine"));
+    combine->setObjectName(QStringLiteral("shapeCombineMenu"));
+    addItems(combine, {
+                          {"Union", "unionSelectedShapesAction:"},
+                          {"Intersect", "intersectSelectedShapesAction:"},
+                          {"Difference", "differenceSelectedShapesAction:"},
+                          {"Exclude", "xorSelectedShapesAction:"},
+                          {"Divide", "divideSelectedShapesAction:"},
+                      });
 
     // The document window's zoom and full-screen commands.
     ns::Menu *view = addSubmenu(main, ViewMenuTitle);
