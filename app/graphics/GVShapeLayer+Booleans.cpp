@@ -28,7 +28,22 @@ bool isBezierShape(const GVGraphic &g) {
     return dynamic_cast<const GVBezierShape *>(&g) != nullptr;
 }
 
+GVShapeLayer::TextOutlineMaker &textOutlineMaker() {
+    static GVShapeLayer::TextOutlineMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void GVShapeLayer::setTextOutlineMaker(TextOutlineMaker maker) {
+    textOutlineMaker() = std::move(maker);
+}
+
+KLBezierPathRef GVShapeLayer::outlineForCombining(const GVGraphic &graphic) {
+    // A text's own path is its box; what it shows, and what it is combined by, are its glyphs.
+    if (graphic.isTextArea() && textOutlineMaker()) return textOutlineMaker()(graphic);
+    return graphic.klBezierPath();
+}
 
 bool GVShapeLayer::selectedShapesOverlap() const {
     const std::vector<GVGraphicPtr> ordered = orderedSelectedGraphics();
@@ -42,7 +57,7 @@ bool GVShapeLayer::selectedShapesOverlap() const {
 GVGraphicPtr GVShapeLayer::bezierShapeFromGraphic(const GVGraphicPtr &graphic) const {
     if (!graphic) return nullptr;
     if (isBezierShape(*graphic)) return graphic;
-    KLBezierPathRef path = graphic->klBezierPath();
+    KLBezierPathRef path = outlineForCombining(*graphic);
     if (!path || path->elementCount() == 0) return nullptr;
     path = path->copy();
     if (graphic->className() == QLatin1String("Circle")) path->closePath();
@@ -115,7 +130,7 @@ using Combination = KLBezierPathRef (KLBezierPath::*)(const QList<KLBezierPathRe
 KLBezierPathRef combineUsable(const GVShapeLayer &layer, Combination operation) {
     QList<KLBezierPathRef> paths;
     for (const GVGraphicPtr &g : usableInSelectionOrder(layer)) {
-        KLBezierPathRef path = g->klBezierPath();
+        KLBezierPathRef path = GVShapeLayer::outlineForCombining(*g);
         if (!path || path->elementCount() == 0) return nullptr;
         paths.append(path);
     }
@@ -178,7 +193,7 @@ void GVShapeLayer::differenceSelectedShapesAction() {
     KLBezierPathRef accumulator;
     for (const GVGraphicPtr &g : ordered) {
         if (!usable(*g)) continue;
-        KLBezierPathRef path = g->klBezierPath();
+        KLBezierPathRef path = outlineForCombining(*g);
         if (!path) continue;
         if (!accumulator) {
             accumulator = path->copy();
@@ -202,7 +217,7 @@ void GVShapeLayer::divideSelectedShapesAction() {
     const bool keep = KLEventAdditions::optionKeyDown();
     const std::vector<GVGraphicPtr> ordered = orderedSelectedGraphics();
     if (ordered.size() != 2) return;
-    KLBezierPathRef first = ordered[0]->klBezierPath(), second = ordered[1]->klBezierPath();
+    KLBezierPathRef first = outlineForCombining(*ordered[0]), second = outlineForCombining(*ordered[1]);
     if (!first || !second) {
         GVLog(QStringLiteral("Unable to divide the selected shapes"));
         return;
@@ -230,7 +245,7 @@ void GVShapeLayer::xorSelectedShapesAction() {
     const bool keep = KLEventAdditions::optionKeyDown();
     const std::vector<GVGraphicPtr> ordered = orderedSelectedGraphics();
     if (ordered.size() != 2) return;
-    const KLBezierPathRef first = ordered[0]->klBezierPath(), second = ordered[1]->klBezierPath();
+    const KLBezierPathRef first = outlineForCombining(*ordered[0]), second = outlineForCombining(*ordered[1]);
     const QList<KLBezierPathRef> fragments =
         first && second ? first->paperExcludeWith(*second, canvasBoundsOf(*this)) : QList<KLBezierPathRef>{};
     if (fragments.isEmpty()) {

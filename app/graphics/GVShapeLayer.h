@@ -483,6 +483,11 @@ public:
     // without an outline.
     GVGraphicPtr bezierShapeFromGraphic(const GVGraphicPtr &graphic) const;
     void breakupClosedPathsInSelectedBezierShapes();
+    // The outline a graphic takes part in the booleans with: a text graphic's glyphs (through the
+    // outline maker the text folder installs), any other graphic's own path.
+    using TextOutlineMaker = std::function<std::shared_ptr<KLBezierPath>(const GVGraphic &text)>;
+    static void setTextOutlineMaker(TextOutlineMaker maker);
+    static std::shared_ptr<KLBezierPath> outlineForCombining(const GVGraphic &graphic);
 
     // The commands by action name ("bringToFront:" …): a command of this layer answers only while
     // it is enabled; the rest are the base layer's.
