@@ -77,6 +77,9 @@ const QStringList &forwardedShapeActions() {
         QStringLiteral("verticalDistributeByCenter:"),
         QStringLiteral("verticalDistributeByTopEdge:"),
         QStringLiteral("verticalDistributeByBottomEdge:"),
+        // Underlining the selected text graphics (the text palette's underline button when no text
+        // is edited in place).
+        QStringLiteral("underline:"),
     };
     return actions;
 }

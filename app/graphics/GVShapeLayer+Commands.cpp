@@ -91,11 +91,34 @@ const std::map<QString, Command> &commands() {
          {[](GVShapeLayer &l) { l.divideSelectedShapesAction(); }, 2}},
         {QStringLiteral("xorSelectedShapesAction:"),
          {[](GVShapeLayer &l) { l.xorSelectedShapesAction(); }, 2}},
+        {QStringLiteral("underline:"), {[](GVShapeLayer &l) { l.underline(); }, 1}},
     };
     return table;
 }
 
+GVShapeLayer::TextUnderliner &textUnderliner() {
+    static GVShapeLayer::TextUnderliner underliner;
+    return underliner;
+}
+
 } // namespace
+
+// ---- Text styles ----
+
+void GVShapeLayer::setTextUnderliner(TextUnderliner underliner) {
+    textUnderliner() = std::move(underliner);
+}
+
+void GVShapeLayer::underline() {
+    if (checkIfLockedAndStopIfUnlockDeclined() || !textUnderliner()) return;
+    bool changed = false;
+    for (const GVGraphicPtr &graphic : selectedGraphics())
+        if (graphic && graphic->isTextArea() && textUnderliner()(*graphic)) {
+            graphic->didChange();
+            changed = true;
+        }
+    if (changed) nameStep(*this, "Underline");
+}
 
 // ---- Stacking order ----
 

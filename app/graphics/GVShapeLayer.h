@@ -485,6 +485,13 @@ public:
     void breakupClosedPathsInSelectedBezierShapes();
     // The outline a graphic takes part in the booleans with: a text graphic's glyphs (through the
     // outline maker the text folder installs), any other graphic's own path.
+    // `underline:`: each selected text graphic with a text gets underline style 1 over its whole
+    // text, or none when its first character is underlined (through the text folder's underliner);
+    // one undo step "Underline".
+    void underline();
+    // Answers whether the text graphic held a text to underline (or not, by its first character).
+    using TextUnderliner = std::function<bool(GVGraphic &text)>;
+    static void setTextUnderliner(TextUnderliner underliner);
     using TextOutlineMaker = std::function<std::shared_ptr<KLBezierPath>(const GVGraphic &text)>;
     static void setTextOutlineMaker(TextOutlineMaker maker);
     static std::shared_ptr<KLBezierPath> outlineForCombining(const GVGraphic &graphic);

@@ -18,8 +18,10 @@
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
 #include "ns/Button.h"
+#include "ns/Control.h"
 #include "ns/FontManager.h"
 #include "ns/Log.h"
+#include "ns/Responder.h"
 #include "ns/Slider.h"
 #include "ns/TextField.h"
 #include "ns/UndoManager.h"
@@ -879,8 +881,12 @@ void GVTextPaletteViewController::fontAttributeDidChange(QObject *sender) {
     if (!button) return;
     const qint64 tag = button->tag();
     if (tag < 0) {
-        toggleUnderline();
-        if (selectionHoldsText()) setUndoName(KLLocalizedString("Underline"));
+        // A text edited in place underlines its selection; else the underline command of the window's
+        // chain (the canvas hands it to the shape layer, which names the step); else the palette's own.
+        if (editsTextInPlace() || !sendUnderlineThroughChain(sender)) {
+            toggleUnderline();
+            if (selectionHoldsText()) setUndoName(KLLocalizedString("Underline"));
+        }
     } else {
         bringCanvasForward();
         const ns::Font font = fontOf(currentTextAttributeOfName(ns::FontAttributeName));
@@ -891,6 +897,25 @@ void GVTextPaletteViewController::fontAttributeDidChange(QObject *sender) {
     }
     if (const auto attributes = selectedTextAreaTextAttributes()) loadFontAttributes(*attributes);
     syncOpenFontPalettes(sender);
+}
+
+bool GVTextPaletteViewController::editsTextInPlace() const {
+    const auto layer = shapeLayer();
+    if (!layer) return false;
+    for (const auto &area : currentTextAreas())
+        if (area->editor() && layer->editingGraphic() == area) return true;
+    return false;
+}
+
+bool GVTextPaletteViewController::sendUnderlineThroughChain(QObject *sender) {
+    static const QString action = QStringLiteral("underline:");
+    QWidget *window = isViewLoaded() ? view()->window() : nullptr;
+    for (const ns::ResponderLink &link : ns::responderChain(window ? window : ns::keyWindow())) {
+        if (link.object == this || !ns::linkRespondsToAction(link, action)) continue;
+        if (link.responder) return link.responder->performAction(action, sender);
+        return ns::sendAction(action, link.object, sender);
+    }
+    return false;
 }
 
 void GVTextPaletteViewController::toggleUnderline() {

@@ -21,6 +21,22 @@ void GVTextRegister() {
     GVInstallTextTool();
     GVInstallTextPaste();
     GVRegisterTextPalette();
+    // The shape layer's underline command: the whole text underlined, or not when its first character
+    // is.
+    GVShapeLayer::setTextUnderliner([](GVGraphic &graphic) {
+        auto *text = dynamic_cast<GVTextArea *>(&graphic);
+        if (!text) return false;
+        ns::MutableAttributedString copy(text->contents());
+        if (copy.isEmpty()) return false;
+        const QVariant first = copy.attribute(ns::UnderlineStyleAttributeName, 0);
+        const ns::Range whole = ns::makeRange(0, copy.length());
+        if (first.isValid() && first.toInt() != 0)
+            copy.removeAttribute(ns::UnderlineStyleAttributeName, whole);
+        else
+            copy.addAttribute(ns::UnderlineStyleAttributeName, 1, whole);
+        text->setContents(copy);
+        return true;
+    });
     // The booleans combine a text by its glyphs: a box text's laid-out outlines, a path or circle
     // text's glyphs as they stand along their path.
     GVShapeLayer::setTextOutlineMaker([](const GVGraphic &graphic) -> KLBezierPathRef {

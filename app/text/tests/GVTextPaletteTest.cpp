@@ -8,6 +8,7 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/FontManager.h"
+#include "ns/Responder.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 #include "text/GVBezierText.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 using ns::testing::dejaVuSans;
@@ -522,6 +524,39 @@ TEST(GVTextPalette, BoldAndUnderlineNameTheirUndoSteps) {
     EXPECT_EQ(f.undo().undoActionName(), "Underline");
     f.palette->fontAttributeDidChange(f.palette->underlineButton());
     EXPECT_FALSE(a->contents().attribute(ns::UnderlineStyleAttributeName, 2).isValid());
+}
+
+// The window's chain answers `underline:` (as the canvas does for the shape layer): the button sends
+// it there, the palette underlines nothing itself; while a text is edited the editor's selection takes
+// the underline.
+TEST(GVTextPalette, UnderlineGoesToTheWindowsChainUnlessATextIsEdited) {
+    struct UnderlineTaker : ns::Responder {
+        int taken = 0;
+        bool respondsToAction(const QString &action) const override { return action == "underline:"; }
+        bool performAction(const QString &action, QObject *) override {
+            if (action != "underline:") return false;
+            ++taken;
+            return true;
+        }
+    };
+    PaletteFixture f;
+    auto a = f.addText(inDejaVu("under"));
+    f.select({a});
+    auto taker = std::make_shared<UnderlineTaker>();
+    QWidget *window = f.palette->view()->window();
+    ns::setWindowDocument(window, taker);
+    f.palette->fontAttributeDidChange(f.palette->underlineButton());
+    EXPECT_EQ(taker->taken, 1);
+    EXPECT_FALSE(a->contents().attribute(ns::UnderlineStyleAttributeName, 0).isValid())
+        << "the chain's command underlines, not the palette";
+
+    GVTextView &editor = f.edit(a);
+    editor.setSelectedRange(ns::makeRange(1, 2));
+    f.palette->fontAttributeDidChange(f.palette->underlineButton());
+    EXPECT_EQ(taker->taken, 1) << "an edited text underlines its selection itself";
+    EXPECT_EQ(editor.textStorage()->attribute(ns::UnderlineStyleAttributeName, 1).toInt(), 1);
+    EXPECT_FALSE(editor.textStorage()->attribute(ns::UnderlineStyleAttributeName, 0).isValid());
+    ns::setWindowDocument(window, {});
 }
 
 // ---- Font menus ----

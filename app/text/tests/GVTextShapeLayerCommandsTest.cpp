@@ -1,5 +1,6 @@
-// Text graphics in the shape layer's booleans: a text takes part by its glyphs (the laid-out outlines
-// of a box text, the glyphs of a text along a path), not by its box.
+// Text graphics under the shape layer's commands: in the booleans a text takes part by its glyphs (the
+// laid-out outlines of a box text, the glyphs of a text along a path), not by its box; `underline:`
+// underlines each selected text whole, or takes the underline away when its first character has one.
 
 #include "../../../platform/ns/tests/TextTestSupport.h"
 
@@ -110,4 +111,51 @@ TEST(GVTextBooleans, AnEmptyTextHasNothingToCombineAndChangesNothing) {
         EXPECT_EQ(b.layer->graphics().size(), 2u);
         EXPECT_EQ(b.layer->graphics().front(), text);
     }
+}
+
+// ---- Underline ----
+
+TEST(GVTextShapeLayerUnderline, EachSelectedTextIsUnderlinedOrNotByItsFirstCharacter) {
+    BooleanLayer b;
+    auto make = [&](const QString &string, bool firstUnderlined) {
+        auto text = std::make_shared<GVTextArea>();
+        text->setBounds(QRectF(10, 10, 200, 40));
+        ns::MutableAttributedString contents(
+            ns::AttributedString(string, {{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(12))}}));
+        if (firstUnderlined && !string.isEmpty())
+            contents.addAttribute(ns::UnderlineStyleAttributeName, 1, ns::makeRange(0, 1));
+        text->setContents(contents);
+        return text;
+    };
+    auto plain = make(QStringLiteral("plain"), false);
+    auto first = make(QStringLiteral("first"), true);
+    auto empty = make(QString(), false);
+    auto rectangle = cover(QRectF(0, 0, 10, 10));
+    b.holdAndSelect({plain, first, empty, rectangle});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(b.layer->respondsToCanvasAction(QStringLiteral("underline:")));
+    b.layer->performCanvasAction(QStringLiteral("underline:"));
+    auto underlinedAt = [](const GVTextArea &text, qsizetype index) {
+        return text.contents().attribute(ns::UnderlineStyleAttributeName, index).toInt() == 1;
+    };
+    for (qsizetype i = 0; i < 5; ++i) {
+        EXPECT_TRUE(underlinedAt(*plain, i)) << "plain " << i;
+        EXPECT_FALSE(underlinedAt(*first, i)) << "first " << i;
+    }
+    EXPECT_TRUE(empty->contents().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.document->undoManager()->undoActionName(), QStringLiteral("Underline"));
+    b.document->undoManager()->undo();
+    EXPECT_FALSE(underlinedAt(*plain, 2));
+    EXPECT_TRUE(underlinedAt(*first, 0));
+    EXPECT_FALSE(underlinedAt(*first, 1));
+
+    // Only a rectangle selected: nothing to underline, no step.
+    b.layer->clearSelection();
+    b.layer->appendGraphicsToSelection({rectangle});
+    QCoreApplication::processEvents();
+    const QString before = b.document->undoManager()->undoActionName();
+    b.layer->performCanvasAction(QStringLiteral("underline:"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.document->undoManager()->undoActionName(), before);
 }
