@@ -13,6 +13,7 @@
 #include "foundation/GVPaletteToggleButton.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
+#include "foundation/KLMeasurementFormatter.h"
 #include "graphics/GVMockGraphic.h"
 #include "graphics/GVShapeLayer.h"
 #include "layers/GVLayerCanvasServices.h"
@@ -107,6 +108,16 @@ ns::TextField *numberField(QWidget *parent, QObject *target, const char *action,
     return field;
 }
 
+// The size and stroke-width fields' formatter: pixels, shown and read as a plain number (fractions
+// kept), typed arithmetic evaluated.
+std::shared_ptr<KLMeasurementFieldFormatter> pixelFormatter() {
+    auto formatter = std::make_shared<KLMeasurementFieldFormatter>();
+    formatter->usesFractionalPixels = true;
+    formatter->setMeasurementFormatter(
+        KLMeasurementFormatter::formatterWithFormat(KLMeasurementFormatter::Pixels));
+    return formatter;
+}
+
 ns::Slider *slider(QWidget *parent, QObject *target, const char *action, double min, double max) {
     auto *s = new ns::Slider(parent);
     s->setOrientation(Qt::Horizontal);
@@ -195,6 +206,7 @@ void GVTextPaletteViewController::loadView() {
     auto *sizeRow = new QHBoxLayout;
     fontSizeField_ = numberField(root, this, "fontSizeDidChange:", 48);
     fontSizeField_->setObjectName(QStringLiteral("fontSizeField"));
+    fontSizeField_->setFormatter(pixelFormatter());
     sizeRow->addWidget(fontSizeField_);
     fontSizePresets_ = new ns::PopUpButton(root);
     fontSizePresets_->setObjectName(QStringLiteral("fontSizePresets"));
@@ -278,6 +290,7 @@ void GVTextPaletteViewController::loadView() {
     textStrokeCheckbox_ = new QCheckBox(KLLocalizedString("Stroke"), root);
     textStrokeWell_ = new GVMiniColorWell(root);
     strokeWidthField_ = numberField(root, this, "setTextStrokeWidthAction:", 40);
+    strokeWidthField_->setFormatter(pixelFormatter());
     colorRow->addWidget(textFillCheckbox_);
     colorRow->addWidget(textFillWell_);
     colorRow->addSpacing(6);

@@ -464,6 +464,28 @@ TEST(GVTextPalette, DraggingTheStartOffsetLabelWithShiftAddsTenTimes) {
     EXPECT_DOUBLE_EQ(path->startOffset(), 137);
 }
 
+// The size and stroke-width fields read typed sums and fractions as pixels and show plain numbers.
+TEST(GVTextPalette, TheSizeAndStrokeWidthFieldsTakeArithmeticAndFractionsAsPlainNumbers) {
+    PaletteFixture f;
+    auto a = f.addText(inDejaVu("sum", 12));
+    f.select({a});
+    struct Case {
+        const char *typed;
+        double size;
+    };
+    for (const Case &c : {Case{"20+4", 24}, Case{"13.5", 13.5}, Case{"2*9", 18}}) {
+        f.palette->fontSizeField()->setStringValue(QString::fromLatin1(c.typed));
+        f.palette->fontSizeDidChange(f.palette->fontSizeField());
+        EXPECT_DOUBLE_EQ(fontAt(*a, 0).pointSize(), c.size) << c.typed;
+        EXPECT_FALSE(f.palette->fontSizeField()->stringValue().contains(QStringLiteral("px"))) << c.typed;
+    }
+    EXPECT_EQ(f.palette->fontSizeField()->stringValue(), "18");
+    f.palette->textStrokeWidthTextField()->setStringValue(QStringLiteral("1+0.5"));
+    f.palette->setTextStrokeWidthAction(f.palette->textStrokeWidthTextField());
+    EXPECT_DOUBLE_EQ(a->textStroke(), 1.5);
+    EXPECT_EQ(f.palette->textStrokeWidthTextField()->stringValue(), "1.5");
+}
+
 TEST(GVTextPalette, AStrokeColourTurnsTheStrokeOnWhenNoneStrokes) {
     PaletteFixture f;
     auto a = f.addText(inDejaVu("a"));
