@@ -1,16 +1,20 @@
 // Every item of every menu of the menu bar of a document window, with an image open, against the table
 // of what it should be: enabled, or disabled for a stated reason.
 
+#include "../platform/ns/tests/TextTestSupport.h"
 #include "GVProgramTestSupport.h"
 #include "dialogs/GVCameraCaptureDisplayView.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVShapeLayer.h"
 
+#include "ns/FontManager.h"
 #include "ns/Menu.h"
+#include "ns/Responder.h"
 #include "ns/Sheet.h"
 #include "ns/UndoManager.h"
 #include "shell/GVMainMenu.h"
 #include "shell/GVStartWindow.h"
+#include "text/GVTextArea.h"
 
 #include <QMap>
 
@@ -429,6 +433,39 @@ TEST_F(MenuBarTest, TheShapeMenuAlignsAndCombinesTheSelectedGraphicsLikeThePalet
     EXPECT_NEAR(united.right(), 20, 1e-6);
     undo->undo();
     EXPECT_EQ(layer->graphics().size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// The font manager's trait request and the underline action sent to a document window reach the
+// shape layer's selected text through the window's chain (the document relays them to the canvas's
+// layer).
+TEST_F(MenuBarTest, TheFontManagersBoldAndUnderlineReachTheSelectedTextThroughTheWindow) {
+    auto document = openUntitled(QSizeF(200, 100), false);
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
+    spinEvents(10);
+    auto layer = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    ASSERT_TRUE(layer);
+    const ns::Font font = ns::testing::dejaVuSans(20); // the bold face comes with the test fonts
+    auto text = std::make_shared<GVTextArea>();
+    text->setDocument(document);
+    text->setBounds(QRectF(10, 10, 150, 40));
+    text->setContents(
+        ns::AttributedString(QStringLiteral("word"), {{ns::FontAttributeName, QVariant::fromValue(font)}}));
+    layer->addInGraphics(text);
+    layer->selectGraphic(text);
+    spinEvents(10);
+    auto fontAt = [&](qsizetype i) {
+        return text->contents().attributeValue<ns::Font>(ns::FontAttributeName, i);
+    };
+    ASSERT_TRUE(ns::FontManager::sharedFontManager().addFontTrait(ns::BoldFontMask, windowOf(document)));
+    EXPECT_TRUE(fontAt(0).traits() & ns::BoldFontMask);
+    EXPECT_TRUE(fontAt(3).traits() & ns::BoldFontMask);
+    ASSERT_TRUE(ns::sendActionThroughChain(QStringLiteral("underline:"), nullptr, nullptr));
+    EXPECT_EQ(text->contents().attribute(ns::UnderlineStyleAttributeName, 3).toInt(), 1);
 }
 
 } // namespace

@@ -92,6 +92,7 @@ const std::map<QString, Command> &commands() {
         {QStringLiteral("xorSelectedShapesAction:"),
          {[](GVShapeLayer &l) { l.xorSelectedShapesAction(); }, 2}},
         {QStringLiteral("underline:"), {[](GVShapeLayer &l) { l.underline(); }, 1}},
+        {QStringLiteral("changeFont:"), {[](GVShapeLayer &l) { l.changeFont(); }, 1}},
     };
     return table;
 }
@@ -101,9 +102,25 @@ GVShapeLayer::TextUnderliner &textUnderliner() {
     return underliner;
 }
 
+GVShapeLayer::TextFontConverter &textFontConverter() {
+    static GVShapeLayer::TextFontConverter converter;
+    return converter;
+}
+
 } // namespace
 
 // ---- Text styles ----
+
+void GVShapeLayer::setTextFontConverter(TextFontConverter converter) {
+    textFontConverter() = std::move(converter);
+}
+
+void GVShapeLayer::changeFont() {
+    if (checkIfLockedAndStopIfUnlockDeclined() || !textFontConverter()) return;
+    for (const GVGraphicPtr &graphic : selectedGraphics())
+        if (graphic && graphic->isTextArea() && textFontConverter()(*graphic, graphic == editingGraphic_))
+            graphic->didChange();
+}
 
 void GVShapeLayer::setTextUnderliner(TextUnderliner underliner) {
     textUnderliner() = std::move(underliner);

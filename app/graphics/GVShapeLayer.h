@@ -492,6 +492,13 @@ public:
     // Answers whether the text graphic held a text to underline (or not, by its first character).
     using TextUnderliner = std::function<bool(GVGraphic &text)>;
     static void setTextUnderliner(TextUnderliner underliner);
+    // `changeFont:` (the font manager's request): the fonts of the selected text graphics' texts go
+    // through the font manager's conversion, the text edited in place only in its editor's selection
+    // (through the text folder's converter).
+    void changeFont();
+    // Answers whether the text graphic's fonts were converted; `edited` when it is edited in place.
+    using TextFontConverter = std::function<bool(GVGraphic &text, bool edited)>;
+    static void setTextFontConverter(TextFontConverter converter);
     using TextOutlineMaker = std::function<std::shared_ptr<KLBezierPath>(const GVGraphic &text)>;
     static void setTextOutlineMaker(TextOutlineMaker maker);
     static std::shared_ptr<KLBezierPath> outlineForCombining(const GVGraphic &graphic);

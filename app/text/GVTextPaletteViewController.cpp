@@ -865,28 +865,19 @@ void GVTextPaletteViewController::setVerticalAlignment(QObject *sender) {
 // ---- Bold, italic, underline ----
 
 void GVTextPaletteViewController::convertTraits(unsigned trait, bool add) {
-    auto convert = [trait, add](const ns::Font &font) {
-        return add ? ns::FontManager::sharedFontManager().convertFontToHaveTrait(font, trait)
-                   : ns::FontManager::sharedFontManager().convertFontToNotHaveTrait(font, trait);
+    // Through the font manager's request to the window's chain: the canvas hands it to the shape
+    // layer, which converts the edited text's selection or the selected texts.
+    ns::FontManager &manager = ns::FontManager::sharedFontManager();
+    QWidget *window = isViewLoaded() ? view()->window() : nullptr;
+    if (add ? manager.addFontTrait(trait, window) : manager.removeFontTrait(trait, window)) return;
+    // Nobody answered (no document window): the palette converts its targets itself.
+    auto convert = [&manager, trait, add](const ns::Font &font) {
+        return add ? manager.convertFontToHaveTrait(font, trait)
+                   : manager.convertFontToNotHaveTrait(font, trait);
     };
     auto layer = shapeLayer();
-    for (const auto &area : currentTextAreas()) {
-        GVTextView *editor = area->editor();
-        if (editor && layer && layer->editingGraphic() == area) {
-            editor->changeFont(convert);
-            continue;
-        }
-        // Nothing edited: every font run of the graphic's text is converted.
-        ns::MutableAttributedString copy(area->contents());
-        if (copy.isEmpty()) continue;
-        copy.updateAttributes(ns::makeRange(0, copy.length()), [&](ns::AttributeDictionary &a) {
-            const ns::Font font = fontOf(a.value(ns::FontAttributeName));
-            if (font.isNull()) return;
-            const ns::Font converted = convert(font);
-            if (!converted.isNull()) a.insert(ns::FontAttributeName, QVariant::fromValue(converted));
-        });
-        area->setContents(copy);
-    }
+    for (const auto &area : currentTextAreas())
+        area->convertFonts(convert, layer && layer->editingGraphic() == area);
 }
 
 void GVTextPaletteViewController::fontAttributeDidChange(QObject *sender) {

@@ -6,6 +6,7 @@
 #include "document/GVDocument.h"
 #include "graphics/GVGraphic.h"
 #include "graphics/GVShapeLayer.h"
+#include "ns/FontManager.h"
 #include "text/GVBezierText.h"
 #include "text/GVCircleText.h"
 #include "text/GVTextArea.h"
@@ -36,6 +37,16 @@ void GVTextRegister() {
             copy.addAttribute(ns::UnderlineStyleAttributeName, 1, whole);
         text->setContents(copy);
         return true;
+    });
+    // The font manager's requests reaching the shape layer: each selected text's fonts converted
+    // through the request, an edited text's in its editor's selection.
+    GVShapeLayer::setTextFontConverter([](GVGraphic &graphic, bool edited) {
+        auto *text = dynamic_cast<GVTextArea *>(&graphic);
+        return text && text->convertFonts(
+                           [](const ns::Font &font) {
+                               return ns::FontManager::sharedFontManager().convertFont(font);
+                           },
+                           edited);
     });
     // The booleans combine a text by its glyphs: a box text's laid-out outlines, a path or circle
     // text's glyphs as they stand along their path.

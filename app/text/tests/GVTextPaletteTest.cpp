@@ -581,6 +581,51 @@ TEST(GVTextPalette, UnderlineGoesToTheWindowsChainUnlessATextIsEdited) {
     ns::setWindowDocument(window, {});
 }
 
+// Bold goes out as the font manager's request to the window's chain, which hands it to the shape
+// layer (as the canvas does): the selected text turns bold whole, an edited one in its selection.
+TEST(GVTextPalette, BoldIsTheFontManagersRequestThatTheShapeLayerAnswers) {
+    struct CanvasRelay : ns::Responder {
+        std::shared_ptr<GVShapeLayer> layer;
+        int relayed = 0;
+        bool respondsToAction(const QString &action) const override {
+            return layer->respondsToCanvasAction(action);
+        }
+        bool performAction(const QString &action, QObject *) override {
+            ++relayed;
+            layer->performCanvasAction(action);
+            return true;
+        }
+    };
+    PaletteFixture f;
+    auto a = f.addText(inDejaVu("request"));
+    f.select({a});
+    auto relay = std::make_shared<CanvasRelay>();
+    relay->layer = f.layer;
+    QWidget *window = f.palette->view()->window();
+    ns::setWindowDocument(window, relay);
+    f.palette->fontAttributeDidChange(f.palette->boldButton());
+    EXPECT_EQ(relay->relayed, 1);
+    for (qsizetype i = 0; i < 7; ++i)
+        EXPECT_TRUE(fontAt(*a, i).traits() & ns::BoldFontMask) << i;
+    f.palette->fontAttributeDidChange(f.palette->boldButton());
+    EXPECT_EQ(relay->relayed, 2);
+    EXPECT_FALSE(fontAt(*a, 0).traits() & ns::BoldFontMask) << "the second press takes bold away";
+
+    GVTextView &editor = f.edit(a);
+    editor.setSelectedRange(ns::makeRange(2, 3));
+    f.palette->fontAttributeDidChange(f.palette->boldButton());
+    EXPECT_EQ(relay->relayed, 3);
+    auto boldAt = [&](qsizetype i) {
+        return (editor.textStorage()->attributeValue<ns::Font>(ns::FontAttributeName, i).traits() &
+                ns::BoldFontMask) != 0;
+    };
+    EXPECT_FALSE(boldAt(1));
+    EXPECT_TRUE(boldAt(2));
+    EXPECT_TRUE(boldAt(4));
+    EXPECT_FALSE(boldAt(5));
+    ns::setWindowDocument(window, {});
+}
+
 // ---- Font menus ----
 
 TEST(GVTextPalette, HideArialLeavesArialFamiliesOutAndSelectedArialTextBringsItBack) {
