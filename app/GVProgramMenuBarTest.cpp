@@ -201,7 +201,15 @@ void walk(ns::Menu *menu, const QString &path, QMap<QString, bool> &states) {
     }
 }
 
-class MenuBarTest : public ProgramTest {};
+class MenuBarTest : public ProgramTest {
+protected:
+    // Layer > New Shape Layer in the document's window: the new current layer.
+    std::shared_ptr<GVShapeLayer> newShapeLayerFromTheMenu(const std::shared_ptr<GVDocument> &document) {
+        if (!menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction()) return nullptr;
+        spinEvents(10);
+        return std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    }
+};
 
 TEST_F(MenuBarTest, EveryItemOfADocumentWindowIsEnabledOrDisabledForItsReason) {
     GVStartWindow::clearRecentDocuments();
@@ -312,9 +320,7 @@ namespace {
 TEST_F(MenuBarTest, TheShapeMenuArrangesAndDuplicatesTheSelectedGraphics) {
     auto document = openUntitled(QSizeF(64, 48), false);
     ASSERT_TRUE(document);
-    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
-    spinEvents(10);
-    auto layer = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    const std::shared_ptr<GVShapeLayer> layer = newShapeLayerFromTheMenu(document);
     ASSERT_TRUE(layer);
     auto front = std::make_shared<GVRectangle>();
     front->setBounds(QRectF(4, 4, 10, 10));
@@ -363,9 +369,7 @@ namespace {
 TEST_F(MenuBarTest, TheShapeMenuAlignsAndCombinesTheSelectedGraphicsLikeThePalettesButtons) {
     auto document = openUntitled(QSizeF(64, 48), false);
     ASSERT_TRUE(document);
-    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
-    spinEvents(10);
-    auto layer = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    const std::shared_ptr<GVShapeLayer> layer = newShapeLayerFromTheMenu(document);
     ASSERT_TRUE(layer);
     std::vector<GVGraphicPtr> rectangles;
     for (const QRectF &bounds : {QRectF(4, 4, 10, 10), QRectF(10, 8, 10, 10), QRectF(40, 20, 10, 10)}) {
@@ -445,9 +449,7 @@ namespace {
 TEST_F(MenuBarTest, TheFontManagersBoldAndUnderlineReachTheSelectedTextThroughTheWindow) {
     auto document = openUntitled(QSizeF(200, 100), false);
     ASSERT_TRUE(document);
-    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
-    spinEvents(10);
-    auto layer = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    const std::shared_ptr<GVShapeLayer> layer = newShapeLayerFromTheMenu(document);
     ASSERT_TRUE(layer);
     const ns::Font font = ns::testing::dejaVuSans(20); // the bold face comes with the test fonts
     auto text = std::make_shared<GVTextArea>();
