@@ -60,7 +60,10 @@ QRectF quickBox(const KLBezierSegment *s) {
 
 QRectF KLBezierPath::bounds() const {
     if (!segmentCount_) return nullRect();
-    return nspath().bounds();
+    // Sorting and laying out ask a long path's bounds many times: measured once per outline.
+    const cg::Path &path = nspath();
+    if (!boundsCache_) boundsCache_ = path.bounds();
+    return *boundsCache_;
 }
 
 QRectF KLBezierPath::controlPointBounds() const {

@@ -81,6 +81,7 @@ KLBezierPathRef KLBezierPath::copy() const {
     p->lineCapStyle_ = lineCapStyle_;
     p->lineJoinStyle_ = lineJoinStyle_;
     p->cache_ = cache_;
+    p->boundsCache_ = boundsCache_;
     p->outlineCache_ = outlineCache_;
     return p;
 }
@@ -125,6 +126,7 @@ KLBezierSegment *KLBezierPath::newSegmentAfterLast(uint64_t type, QPointF end) {
 
 void KLBezierPath::appendToCache(const cg::PathElement &element) {
     if (cache_) cache_->appendElement(element);
+    boundsCache_.reset();
     outlineCache_.reset();
     invalidateLength();
 }
@@ -238,6 +240,7 @@ void KLBezierPath::relativeCurveToPoint(QPointF end, QPointF c1, QPointF c2) {
 void KLBezierPath::appendKLPath(const KLBezierPath &other) {
     // A snapshot first: appending a path to itself must not chase its own new segments.
     std::vector<KLBezierSegment> records;
+    records.reserve(other.segmentCount_);
     for (const KLBezierSegment *s = other.head_; s; s = s->next)
         records.push_back(*s);
     for (const KLBezierSegment &s : records) {
@@ -656,6 +659,7 @@ const cg::Path &KLBezierPath::nspath() const {
             }
         }
         cache_ = std::move(p);
+        boundsCache_.reset();
     }
     cache_->setLineJoin(joinOf(lineJoinStyle_));
     cache_->setMiterLimit(miterLimit_);
@@ -684,6 +688,7 @@ void KLBezierPath::stroke() const {
 
 void KLBezierPath::clearCache() {
     cache_.reset();
+    boundsCache_.reset();
     outlineCache_.reset();
     brushPts_.clear();
     brushPts_.shrink_to_fit();

@@ -303,6 +303,8 @@ private:
     KLBezierSegment *head_ = nullptr;
     KLBezierSegment *tail_ = nullptr; // the last segment, so that appending does not walk the list
     mutable std::optional<cg::Path> cache_;
+    // The bounds of `cache_`, measured once: they go whenever the cache changes.
+    mutable std::optional<QRectF> boundsCache_;
     mutable std::optional<cg::Path> outlineCache_;
     std::vector<KLBezierBucketLocation> brushPts_;
     bool samplingFailed_ = false;
