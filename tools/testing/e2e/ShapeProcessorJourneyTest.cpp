@@ -3,7 +3,8 @@
 // right pane; an angle of 30 typed into the processor's field turns the rectangle on the canvas while
 // the layer's own rectangle stays as drawn; Undo takes the turn back and Redo brings it again; the
 // document saved keeps the processor in its file and shows the turned rectangle in its stored picture;
-// opened again it shows the turned rectangle.
+// opened again it shows the turned rectangle, and Process > Flatten Shape Processors makes the turn the
+// layer's own (saved again, the file holds no processors).
 #include "Journey.h"
 #include "OrviaFile.h"
 
@@ -150,6 +151,34 @@ TEST_F(ShapeProcessorJourney, ARotateProcessorFromTheProcessMenuTurnsTheShapeIsU
         << "the reopened document does not show the turned rectangle: "
         << session().screenshot(QStringLiteral("reopened-not-turned")).toStdString();
     session().screenshot(QStringLiteral("reopened"));
+
+    // Process > Flatten Shape Processors (the menu's last item) makes the turn the layer's own: the
+    // rectangle stays turned, and saved again the file holds no processors.
+    session().key(QStringLiteral("alt"));
+    for (int i = 0; i < 9; ++i)
+        session().key(QStringLiteral("Right"));
+    session().key(QStringLiteral("Down"));
+    session().key(QStringLiteral("Up"));
+    session().key(QStringLiteral("Return"));
+    QThread::msleep(500);
+    session().key(QStringLiteral("ctrl+s"));
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] {
+            return OrviaFile::layerAttribute(saved, QStringLiteral("Shape Layer"),
+                                             QStringLiteral("orvia.layerProcessList"))
+                .isEmpty();
+        },
+        10000))
+        << "the saved file still holds the processors: "
+        << session().screenshot(QStringLiteral("not-flattened")).toStdString();
+    const QImage flattenedScreen = session().grabScreen();
+    EXPECT_TRUE(near(flattenedScreen.pixelColor(mapped(centre)), Qt::black));
+    EXPECT_FALSE(near(flattenedScreen.pixelColor(mapped(corner)), Qt::black)) << "flattening undid the turn";
+    const OrviaFile flattened = OrviaFile::read(saved);
+    ASSERT_TRUE(flattened.isValid) << flattened.error.toStdString();
+    EXPECT_FALSE(near(flattened.composite.pixelColor(inPicture(corner)), Qt::black));
+    EXPECT_TRUE(near(flattened.composite.pixelColor(inPicture(centre)), Qt::black));
+    session().screenshot(QStringLiteral("flattened"));
     EXPECT_TRUE(session().isRunning());
 }
 
