@@ -162,11 +162,14 @@ TEST_F(ShapeProcessorJourney, ARotateProcessorFromTheProcessMenuTurnsTheShapeIsU
     session().key(QStringLiteral("Return"));
     QThread::msleep(500);
     session().key(QStringLiteral("ctrl+s"));
+    // The save is over when the file reads whole before and after the attribute is read (a read
+    // while the program writes finds the database locked and reads nothing).
     EXPECT_TRUE(E2ESession::waitUntil(
         [&] {
-            return OrviaFile::layerAttribute(saved, QStringLiteral("Shape Layer"),
-                                             QStringLiteral("orvia.layerProcessList"))
-                .isEmpty();
+            const bool before = OrviaFile::read(saved).isValid;
+            const QByteArray chainNow = OrviaFile::layerAttribute(saved, QStringLiteral("Shape Layer"),
+                                                                  QStringLiteral("orvia.layerProcessList"));
+            return before && chainNow.isEmpty() && OrviaFile::read(saved).isValid;
         },
         10000))
         << "the saved file still holds the processors: "
