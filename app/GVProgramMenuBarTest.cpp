@@ -1,16 +1,20 @@
 // Every item of every menu of the menu bar of a document window, with an image open, against the table
 // of what it should be: enabled, or disabled for a stated reason.
 
+#include "../platform/ns/tests/TextTestSupport.h"
 #include "GVProgramTestSupport.h"
 #include "dialogs/GVCameraCaptureDisplayView.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVShapeLayer.h"
 
+#include "ns/FontManager.h"
 #include "ns/Menu.h"
+#include "ns/Responder.h"
 #include "ns/Sheet.h"
 #include "ns/UndoManager.h"
 #include "shell/GVMainMenu.h"
 #include "shell/GVStartWindow.h"
+#include "text/GVTextArea.h"
 
 #include <QMap>
 
@@ -24,7 +28,8 @@ struct Expected {
 
 // Items by "Menu > Submenu > Title" path. A one-layer untitled 64 × 48 image with its change, no
 // selection, at 100 %, with nothing on the clipboard, no filter applied yet and no recent documents.
-// The filters of the Filter menu's categories (as many as are registered) stand as one entry.
+// The filters of the Filter menu's categories (as many as are registered) stand as one entry, and so do
+// the shape processors of the Process menu.
 const QMap<QString, Expected> &expectedStates() {
     static const QMap<QString, Expected> table = {
         {"Edit > Copy", {true}},
@@ -139,6 +144,24 @@ const QMap<QString, Expected> &expectedStates() {
         {"View > Zoom to Fit", {true}},
         {"Window > Brush Designer", {true}},
         {"Window > Colors", {true}},
+        {"Process > every shape processor", {false, "no shape layer"}},
+        {"Process > Flatten Shape Processors", {false, "no shape layer with processors"}},
+        {"Process > Show Shape Processors", {true}},
+        {"Shape > Align and Size > Align Left Edges", {false, "no shape layer"}},
+        {"Shape > Align and Size > Align Right Edges", {false, "no shape layer"}},
+        {"Shape > Align and Size > Align Top Edges", {false, "no shape layer"}},
+        {"Shape > Align and Size > Align Bottom Edges", {false, "no shape layer"}},
+        {"Shape > Align and Size > Align Horizontal Centers", {false, "no shape layer"}},
+        {"Shape > Align and Size > Align Vertical Centers", {false, "no shape layer"}},
+        {"Shape > Align and Size > Distribute Horizontally", {false, "no shape layer"}},
+        {"Shape > Align and Size > Distribute Vertically", {false, "no shape layer"}},
+        {"Shape > Align and Size > Make Same Width", {false, "no shape layer"}},
+        {"Shape > Align and Size > Make Same Height", {false, "no shape layer"}},
+        {"Shape > Combine > Union", {false, "no shape layer"}},
+        {"Shape > Combine > Intersect", {false, "no shape layer"}},
+        {"Shape > Combine > Difference", {false, "no shape layer"}},
+        {"Shape > Combine > Exclude", {false, "no shape layer"}},
+        {"Shape > Combine > Divide", {false, "no shape layer"}},
         {"Shape > Bring Forward", {false, "no shape layer"}},
         {"Shape > Bring to Front", {false, "no shape layer"}},
         {"Shape > Duplicate", {false, "no shape layer"}},
@@ -172,11 +195,25 @@ void walk(ns::Menu *menu, const QString &path, QMap<QString, bool> &states) {
             states.insert(filters, states.value(filters, true) && item->isEnabled());
             continue;
         }
+        if (item->actionName() == QLatin1String("callProcessFilter:")) {
+            const QString processors = QStringLiteral("Process > every shape processor");
+            // Disabled when any is: the entry is enabled only when every processor item is.
+            states.insert(processors, states.value(processors, true) && item->isEnabled());
+            continue;
+        }
         states.insert(itemPath, item->isEnabled());
     }
 }
 
-class MenuBarTest : public ProgramTest {};
+class MenuBarTest : public ProgramTest {
+protected:
+    // Layer > New Shape Layer in the document's window: the new current layer.
+    std::shared_ptr<GVShapeLayer> newShapeLayerFromTheMenu(const std::shared_ptr<GVDocument> &document) {
+        if (!menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction()) return nullptr;
+        spinEvents(10);
+        return std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    }
+};
 
 TEST_F(MenuBarTest, EveryItemOfADocumentWindowIsEnabledOrDisabledForItsReason) {
     GVStartWindow::clearRecentDocuments();
@@ -287,9 +324,7 @@ namespace {
 TEST_F(MenuBarTest, TheShapeMenuArrangesAndDuplicatesTheSelectedGraphics) {
     auto document = openUntitled(QSizeF(64, 48), false);
     ASSERT_TRUE(document);
-    ASSERT_TRUE(menuItem(QStringLiteral("addNewShapeLayer:"))->sendAction());
-    spinEvents(10);
-    auto layer = std::dynamic_pointer_cast<GVShapeLayer>(document->currentLayer());
+    const std::shared_ptr<GVShapeLayer> layer = newShapeLayerFromTheMenu(document);
     ASSERT_TRUE(layer);
     auto front = std::make_shared<GVRectangle>();
     front->setBounds(QRectF(4, 4, 10, 10));
@@ -327,6 +362,116 @@ TEST_F(MenuBarTest, TheShapeMenuArrangesAndDuplicatesTheSelectedGraphics) {
     EXPECT_EQ(layer->graphics().front()->bounds(), QRectF(30, 10, 10, 10));
     EXPECT_EQ(layer->selectedGraphic(), layer->graphics().front());
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Paste"));
+}
+
+} // namespace
+
+namespace {
+
+// The Shape menu's Align and Size and Combine items: enabled by the size of the selection as the shape
+// palette's buttons are (dividing takes exactly two), sent to the layer, each one undo step.
+TEST_F(MenuBarTest, TheShapeMenuAlignsAndCombinesTheSelectedGraphicsLikeThePalettesButtons) {
+    auto document = openUntitled(QSizeF(64, 48), false);
+    ASSERT_TRUE(document);
+    const std::shared_ptr<GVShapeLayer> layer = newShapeLayerFromTheMenu(document);
+    ASSERT_TRUE(layer);
+    std::vector<GVGraphicPtr> rectangles;
+    for (const QRectF &bounds : {QRectF(4, 4, 10, 10), QRectF(10, 8, 10, 10), QRectF(40, 20, 10, 10)}) {
+        auto rectangle = std::make_shared<GVRectangle>();
+        rectangle->setBounds(bounds);
+        rectangles.push_back(rectangle);
+    }
+    layer->setGraphicsIgnoringUndo(rectangles);
+    struct Item {
+        const char *action;
+        size_t fewest, most; // the selection sizes it is enabled for
+    };
+    const Item items[] = {
+        {"alignLeftEdges:", 2, 3},
+        {"alignRightEdges:", 2, 3},
+        {"alignTopEdges:", 2, 3},
+        {"alignBottomEdges:", 2, 3},
+        {"alignHorizontalCenters:", 2, 3},
+        {"alignVerticalCenters:", 2, 3},
+        {"horizontalDistributeBounds:", 3, 3},
+        {"verticalDistributeBounds:", 3, 3},
+        {"makeSameWidth:", 2, 3},
+        {"makeSameHeight:", 2, 3},
+        {"unionSelectedShapesAction:", 2, 3},
+        {"intersectSelectedShapesAction:", 2, 3},
+        {"differenceSelectedShapesAction:", 2, 3},
+        {"xorSelectedShapesAction:", 2, 3},
+        {"divideSelectedShapesAction:", 2, 2},
+    };
+    for (size_t count = 0; count <= 3; ++count) {
+        layer->clearSelection();
+        for (size_t i = 0; i < count; ++i)
+            layer->appendGraphicsToSelection({rectangles[i]});
+        spinEvents(10);
+        for (const Item &item : items) {
+            ns::MenuItem *menu = menuItem(QString::fromLatin1(item.action));
+            ASSERT_TRUE(menu) << item.action;
+            EXPECT_EQ(menu->isEnabled(), count >= item.fewest && count <= item.most)
+                << item.action << " with " << count << " selected";
+        }
+    }
+
+    // Two selected: Align Left Edges lines the second up with the first, one undo step.
+    layer->clearSelection();
+    layer->appendGraphicsToSelection({rectangles[0], rectangles[1]});
+    spinEvents(10);
+    ns::UndoManager *undo = document->undoManager();
+    ASSERT_TRUE(menuItem(QStringLiteral("alignLeftEdges:"))->sendAction());
+    spinEvents(10);
+    EXPECT_DOUBLE_EQ(rectangles[1]->bounds().x(), 4);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Align Left Edges"));
+    undo->undo();
+    EXPECT_DOUBLE_EQ(rectangles[1]->bounds().x(), 10);
+
+    // Union of the two overlapping squares: one shape in their place.
+    layer->clearSelection();
+    layer->appendGraphicsToSelection({rectangles[0], rectangles[1]});
+    spinEvents(10);
+    ASSERT_TRUE(menuItem(QStringLiteral("unionSelectedShapesAction:"))->sendAction());
+    spinEvents(10);
+    ASSERT_EQ(layer->graphics().size(), 2u);
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Shape Union"));
+    const QRectF united = layer->selectedGraphic() ? layer->selectedGraphic()->bounds() : QRectF();
+    EXPECT_NEAR(united.left(), 4, 1e-6);
+    EXPECT_NEAR(united.right(), 20, 1e-6);
+    undo->undo();
+    EXPECT_EQ(layer->graphics().size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// The font manager's trait request and the underline action sent to a document window reach the
+// shape layer's selected text through the window's chain (the document relays them to the canvas's
+// layer).
+TEST_F(MenuBarTest, TheFontManagersBoldAndUnderlineReachTheSelectedTextThroughTheWindow) {
+    auto document = openUntitled(QSizeF(200, 100), false);
+    ASSERT_TRUE(document);
+    const std::shared_ptr<GVShapeLayer> layer = newShapeLayerFromTheMenu(document);
+    ASSERT_TRUE(layer);
+    const ns::Font font = ns::testing::dejaVuSans(20); // the bold face comes with the test fonts
+    auto text = std::make_shared<GVTextArea>();
+    text->setDocument(document);
+    text->setBounds(QRectF(10, 10, 150, 40));
+    text->setContents(
+        ns::AttributedString(QStringLiteral("word"), {{ns::FontAttributeName, QVariant::fromValue(font)}}));
+    layer->addInGraphics(text);
+    layer->selectGraphic(text);
+    spinEvents(10);
+    auto fontAt = [&](qsizetype i) {
+        return text->contents().attributeValue<ns::Font>(ns::FontAttributeName, i);
+    };
+    ASSERT_TRUE(ns::FontManager::sharedFontManager().addFontTrait(ns::BoldFontMask, windowOf(document)));
+    EXPECT_TRUE(fontAt(0).traits() & ns::BoldFontMask);
+    EXPECT_TRUE(fontAt(3).traits() & ns::BoldFontMask);
+    ASSERT_TRUE(ns::sendActionThroughChain(QStringLiteral("underline:"), nullptr, nullptr));
+    EXPECT_EQ(text->contents().attribute(ns::UnderlineStyleAttributeName, 3).toInt(), 1);
 }
 
 } // namespace

@@ -284,6 +284,7 @@ void KLBezierPath::relativeCurveToPoint(QPointF end, QPointF c1, QPointF c2) {
 void KLBezierPath::appendKLPath(const KLBezierPath &other) {
     // A snapshot first: appending a path to itself must not chase its own new segments.
     std::vector<KLBezierSegment> records;
+    records.reserve(other.segmentCount_);
     for (const KLBezierSegment *s = other.head_; s; s = s->next)
         records.push_back(*s);
     for (const KLBezierSegment &s : records) {

@@ -77,6 +77,11 @@ const QStringList &forwardedShapeActions() {
         QStringLiteral("verticalDistributeByCenter:"),
         QStringLiteral("verticalDistributeByTopEdge:"),
         QStringLiteral("verticalDistributeByBottomEdge:"),
+        // Underlining the selected text graphics (the text palette's underline button when no text
+        // is edited in place).
+        QStringLiteral("underline:"),
+        // The font manager's trait and font requests over the selected text graphics.
+        QStringLiteral("changeFont:"),
     };
     return actions;
 }

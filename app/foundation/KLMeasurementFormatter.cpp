@@ -207,6 +207,11 @@ KLMeasurementFieldFormatter::attributedStringForObjectValue(const QVariant &valu
     return result;
 }
 
+QString KLMeasurementFieldFormatter::stringForObjectValue(const QVariant &value) const {
+    if (!showsMarkInText) return ns::NumberFormatter::stringForObjectValue(value);
+    return attributedStringForObjectValue(value, {}).string;
+}
+
 QString KLMeasurementFieldFormatter::editingStringForObjectValue(const QVariant &value) const {
     const QString last = lastEditingString();
     if (!last.isNull()) return last;

@@ -64,6 +64,9 @@ public:
     bool usesFractionalPixels = false;
     bool shouldShowDegreeSymbol = false;
     bool shouldShowPercentSymbol = false;
+    // The field's text is the value in the unit with its mark ("4.17\"", "10.58 cm"); otherwise the
+    // plain number, the mark left to drawing.
+    bool showsMarkInText = false;
 
     std::shared_ptr<KLMeasurementFormatter> measurementFormatter() const;
     void setMeasurementFormatter(std::shared_ptr<KLMeasurementFormatter> formatter);
@@ -78,6 +81,7 @@ public:
 
     ns::AttributedDisplayString
     attributedStringForObjectValue(const QVariant &value, const ns::TextAttributes &defaults) const override;
+    QString stringForObjectValue(const QVariant &value) const override;
     QString editingStringForObjectValue(const QVariant &value) const override;
     bool isPartialStringValid(const QString &partialString, QString *newString,
                               QString *errorDescription) const override;

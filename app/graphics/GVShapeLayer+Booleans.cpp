@@ -31,7 +31,22 @@ bool isBezierShape(const GVGraphic &g) {
     return dynamic_cast<const GVBezierShape *>(&g) != nullptr;
 }
 
+GVShapeLayer::TextOutlineMaker &textOutlineMaker() {
+    static GVShapeLayer::TextOutlineMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void GVShapeLayer::setTextOutlineMaker(TextOutlineMaker maker) {
+    textOutlineMaker() = std::move(maker);
+}
+
+KLBezierPathRef GVShapeLayer::outlineForCombining(const GVGraphic &graphic) {
+    // A text's own path is its box; what it shows, and what it is combined by, are its glyphs.
+    if (graphic.isTextArea() && textOutlineMaker()) return textOutlineMaker()(graphic);
+    return graphic.klBezierPath();
+}
 
 bool GVShapeLayer::selectedShapesOverlap() const {
     const std::vector<GVGraphicPtr> ordered = orderedSelectedGraphics();
@@ -47,7 +62,7 @@ GVGraphicPtr GVShapeLayer::bezierShapeFromGraphic(const GVGraphicPtr &graphic) c
     if (isBezierShape(*graphic)) return graphic;
     // While converting, a bendable arrow answers its outline with the heads, not its centre line.
     GVDrawingContext::push()->setIsConvertingShapeToBeizer(true);
-    KLBezierPathRef path = graphic->klBezierPath();
+    KLBezierPathRef path = outlineForCombining(*graphic);
     GVDrawingContext::pop();
     if (!path || path->elementCount() == 0) return nullptr;
     path = path->copy();
@@ -141,7 +156,7 @@ using Combination = KLBezierPathRef (KLBezierPath::*)(const QList<KLBezierPathRe
 KLBezierPathRef combineUsable(const GVShapeLayer &layer, Combination operation, ns::Error *error) {
     QList<KLBezierPathRef> paths;
     for (const GVGraphicPtr &g : usableInSelectionOrder(layer)) {
-        KLBezierPathRef path = g->klBezierPath();
+        KLBezierPathRef path = GVShapeLayer::outlineForCombining(*g);
         if (!path || path->elementCount() == 0) return nullptr;
         paths.append(path);
     }
@@ -208,7 +223,7 @@ void GVShapeLayer::differenceSelectedShapesAction() {
     KLBezierPathRef accumulator;
     for (const GVGraphicPtr &g : ordered) {
         if (!usable(*g)) continue;
-        KLBezierPathRef path = g->klBezierPath();
+        KLBezierPathRef path = outlineForCombining(*g);
         if (!path) continue;
         if (!accumulator) {
             accumulator = path->copy();
@@ -234,7 +249,7 @@ void GVShapeLayer::divideSelectedShapesAction() {
     const bool keep = KLEventAdditions::optionKeyDown();
     const std::vector<GVGraphicPtr> ordered = orderedSelectedGraphics();
     if (ordered.size() != 2) return;
-    KLBezierPathRef first = ordered[0]->klBezierPath(), second = ordered[1]->klBezierPath();
+    KLBezierPathRef first = outlineForCombining(*ordered[0]), second = outlineForCombining(*ordered[1]);
     if (!first || !second) {
         GVLog(QStringLiteral("Unable to divide the selected shapes"));
         return;
@@ -264,7 +279,7 @@ void GVShapeLayer::xorSelectedShapesAction() {
     const bool keep = KLEventAdditions::optionKeyDown();
     const std::vector<GVGraphicPtr> ordered = orderedSelectedGraphics();
     if (ordered.size() != 2) return;
-    const KLBezierPathRef first = ordered[0]->klBezierPath(), second = ordered[1]->klBezierPath();
+    const KLBezierPathRef first = outlineForCombining(*ordered[0]), second = outlineForCombining(*ordered[1]);
     ns::Error error;
     const QList<KLBezierPathRef> fragments =
         first && second ? first->paperExcludeWith(*second, canvasBoundsOf(*this), &error)

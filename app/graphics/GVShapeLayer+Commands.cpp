@@ -118,11 +118,39 @@ const std::map<QString, Command> &commands() {
          {[](GVShapeLayer &l) { l.halfPixelAlignAllBezierAnchors(); }, 1}},
         {QStringLiteral("clearSelectedAnchors:"), {[](GVShapeLayer &l) { l.clearAllSelectedAnchors(); }, 0}},
         {QStringLiteral("expandSelectedPaths:"), {[](GVShapeLayer &l) { l.expandSelectedPaths(); }, 1}},
+        {QStringLiteral("underline:"), {[](GVShapeLayer &l) { l.underline(); }, 1}},
+        {QStringLiteral("changeFont:"), {[](GVShapeLayer &l) { l.changeFont(); }, 1}},
     };
     return table;
 }
 
+GVShapeLayer::TextFontConverter &textFontConverter() {
+    static GVShapeLayer::TextFontConverter converter;
+    return converter;
+}
+
 } // namespace
+
+// ---- Text styles ----
+
+void GVShapeLayer::setTextFontConverter(TextFontConverter converter) {
+    textFontConverter() = std::move(converter);
+}
+
+void GVShapeLayer::changeFont() {
+    if (checkIfLockedAndStopIfUnlockDeclined() || !textFontConverter()) return;
+    for (const GVGraphicPtr &graphic : selectedGraphics())
+        if (graphic && graphic->isTextArea() && textFontConverter()(*graphic, graphic == editingGraphic_))
+            graphic->didChange();
+}
+
+void GVShapeLayer::underline() {
+    if (checkIfLockedAndStopIfUnlockDeclined()) return;
+    bool changed = false;
+    for (const GVGraphicPtr &graphic : selectedGraphics())
+        if (graphic && graphic->isTextArea() && graphic->toggleWholeTextUnderline()) changed = true;
+    if (changed) nameStep(*this, "Underline");
+}
 
 // ---- Stacking order ----
 
@@ -443,6 +471,8 @@ bool GVShapeLayer::validateMenuItem(const QString &action) {
     if (action == QLatin1String("rotateRight:") || action == QLatin1String("rotateLeft:")) return false;
     if (action == QLatin1String("delete:") || action == QLatin1String("cut:"))
         return !selectedGraphics_.empty();
+    // Dividing cuts exactly two graphics apart along each other's outline.
+    if (action == QLatin1String("divideSelectedShapesAction:")) return selectedGraphics_.size() == 2;
     if (const auto it = commands().find(action); it != commands().end())
         return selectedGraphics_.size() >= it->second.needs;
     return GVLayer::validateMenuItem(action);

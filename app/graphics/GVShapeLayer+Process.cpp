@@ -266,38 +266,39 @@ std::vector<GVGraphicPtr> GVShapeLayer::processShapes(const std::vector<GVGraphi
     return runProcessSnapshot(snapshot, std::move(copies));
 }
 
-std::vector<GVGraphicPtr> GVShapeLayer::drawnGraphics() {
-    std::vector<GVGraphicPtr> drawn;
+std::vector<GVGraphicPtr> GVShapeLayer::shownGraphics() {
     if (processingChain_.empty() || !enableProcessing_) {
         if (processingChain_.empty())
             setProcessedShapes({});
         else
             setProcessedShapes(graphics_);
-        for (size_t i = graphics_.size(); i-- > 0;)
-            drawn.push_back(graphics_[i]);
-    } else {
-        // The copies and the snapshot are taken here; the chain runs on the drawing queue.
-        ProcessSnapshot snapshot = takeProcessSnapshot();
-        std::vector<GVGraphicPtr> copies;
-        copies.reserve(graphics_.size());
-        for (const GVGraphicPtr &graphic : graphics_)
-            if (GVGraphicPtr copy = graphic->copy()) copies.push_back(std::move(copy));
-        std::vector<GVGraphicPtr> processed;
-        drawRectQueue_->sync([&] {
-            try {
-                processed = runProcessSnapshot(snapshot, std::move(copies));
-            } catch (const std::exception &exception) {
-                GVLog(QStringLiteral("The shape processors failed: %1")
-                          .arg(QString::fromUtf8(exception.what())));
-            }
-        });
-        const auto doc = document();
-        for (const GVGraphicPtr &graphic : processed)
-            if (graphic) graphic->setDocument(doc);
-        setProcessedShapes(processed);
-        for (size_t i = processed.size(); i-- > 0;)
-            if (processed[i]) drawn.push_back(processed[i]);
+        return graphics_;
     }
+    // The copies and the snapshot are taken here; the chain runs on the drawing queue.
+    ProcessSnapshot snapshot = takeProcessSnapshot();
+    std::vector<GVGraphicPtr> copies;
+    copies.reserve(graphics_.size());
+    for (const GVGraphicPtr &graphic : graphics_)
+        if (GVGraphicPtr copy = graphic->copy()) copies.push_back(std::move(copy));
+    std::vector<GVGraphicPtr> processed;
+    drawRectQueue_->sync([&] {
+        try {
+            processed = runProcessSnapshot(snapshot, std::move(copies));
+        } catch (const std::exception &exception) {
+            GVLog(QStringLiteral("The shape processors failed: %1").arg(QString::fromUtf8(exception.what())));
+        }
+    });
+    std::erase(processed, nullptr);
+    const auto doc = document();
+    for (const GVGraphicPtr &graphic : processed)
+        graphic->setDocument(doc);
+    setProcessedShapes(processed);
+    return processed;
+}
+
+std::vector<GVGraphicPtr> GVShapeLayer::drawnGraphics() {
+    const std::vector<GVGraphicPtr> shown = shownGraphics();
+    std::vector<GVGraphicPtr> drawn(shown.rbegin(), shown.rend());
     if (creatingGraphic_) drawn.push_back(creatingGraphic_);
     return drawn;
 }

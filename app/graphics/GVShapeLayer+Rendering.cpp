@@ -77,12 +77,12 @@ QByteArray GVShapeLayer::TIFFRepresentationForGraphics(const std::vector<GVGraph
 
 cg::ImageRef GVShapeLayer::imageWithTransparentBackground() {
     const QSizeF size = document() ? document()->canvasBounds().size() : GVLayer::frame().size();
-    return newImageRefForGraphics(graphics_, QRectF(QPointF(), size), true);
+    return newImageRefForGraphics(shownGraphics(), QRectF(QPointF(), size), true);
 }
 
 QByteArray GVShapeLayer::layerDataForUTI(const QString &type) {
     const QRectF bounds = document() ? document()->canvasBounds() : frame();
-    return imageDataForGraphics(graphics_, type, bounds, true);
+    return imageDataForGraphics(shownGraphics(), type, bounds, true);
 }
 
 cg::ImageRef GVShapeLayer::newCGImageRefWithOptions(const QVariantMap &options) {
@@ -92,7 +92,7 @@ cg::ImageRef GVShapeLayer::newCGImageRefWithOptions(const QVariantMap &options) 
         options.value(GVLayerShouldApplyLayerFiltersKey).toBool() && !styleChain().empty();
     if (!background && !applyMask && !applyFilters) {
         const QSizeF size = document() ? document()->canvasBounds().size() : GVLayer::frame().size();
-        if (cg::ImageRef image = newImageRefForGraphics(graphics_, QRectF(QPointF(), size), true))
+        if (cg::ImageRef image = newImageRefForGraphics(shownGraphics(), QRectF(QPointF(), size), true))
             return image;
     }
     const auto accumulator = imageAccumulatorWithOptions(options);
@@ -149,7 +149,7 @@ bool GVShapeLayer::exportSVGToURL(const QUrl &url, ns::Error *error) {
                                QStringLiteral("Writing SVG files is not available."));
         return false;
     }
-    const QString text = writer(graphics_, *this);
+    const QString text = writer(shownGraphics(), *this);
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
     return GVWriteDataAtomically(text.toUtf8(), path, error);
 }
@@ -161,7 +161,7 @@ bool GVShapeLayer::exportToURL(const QUrl &url, const QString &type, ns::Error *
     if (ns::TypeIdentifier::conformsTo(type, io::kTypePDF) &&
         !options.value(QStringLiteral("CMYK")).toBool()) {
         const QRectF bounds = document() ? document()->canvasBounds() : frame();
-        const QByteArray data = PDFRepresentationForGraphics(graphics_, bounds, true);
+        const QByteArray data = PDFRepresentationForGraphics(shownGraphics(), bounds, true);
         if (data.isEmpty()) {
             if (error)
                 *error = ns::Error(QStringLiteral("NSCocoaErrorDomain"), 512,

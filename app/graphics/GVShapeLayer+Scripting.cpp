@@ -254,11 +254,7 @@ GVGraphicPtr GVShapeLayerScripting::addBezierPath(GVShapeLayer &layer, const cg:
 }
 
 void GVShapeLayerScripting::underline(GVShapeLayer &layer) {
-    bool changed = false;
-    for (const GVGraphicPtr &text : selectedTextGraphics(layer))
-        changed = text->toggleWholeTextUnderline() || changed;
-    if (changed)
-        if (ns::UndoManager *undo = layer.undoManager()) undo->setActionName(KLLocalizedString("Underline"));
+    layer.underline();
 }
 
 void GVShapeLayerScripting::alignSelectedTextAreasTo(GVShapeLayer &layer, int alignment) {

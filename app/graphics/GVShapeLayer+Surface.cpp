@@ -122,7 +122,8 @@ bool GVShapeLayer::drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &su
             context.strokePath(scale.map(path->toQPainterPath()));
             context.restoreGState();
         };
-        for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it)
+        const std::vector<GVGraphicPtr> shown = shownGraphics();
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
             outline(*it);
         outline(creatingGraphic_);
         context.restoreGState();
@@ -151,7 +152,8 @@ bool GVShapeLayer::drawSCTMRect(const QRectF &rect, GVCanvasSurfaceInterface &su
             context.setAlpha(opacity());
             context.beginTransparencyLayer();
         }
-        for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it) {
+        const std::vector<GVGraphicPtr> shown = shownGraphics();
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
             context.saveGState();
             (*it)->drawInCanvas(context);
             context.restoreGState();

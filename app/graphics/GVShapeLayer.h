@@ -548,6 +548,21 @@ public:
     // path cleaned of degenerate elements; not added to the layer. None for a path without elements.
     GVGraphicPtr makeBezierShapeWithPath(const cg::Path &path) const;
     void breakupClosedPathsInSelectedBezierShapes();
+    // `underline:`: each selected text graphic with a text gets underline style 1 over its whole
+    // text, or none when its first character is underlined; one "Underline" step.
+    void underline();
+    // `changeFont:` (the font manager's request): the fonts of the selected text graphics' texts go
+    // through the font manager's conversion, the text edited in place only in its editor's selection
+    // (through the text folder's converter).
+    void changeFont();
+    // Answers whether the text graphic's fonts were converted; `edited` when it is edited in place.
+    using TextFontConverter = std::function<bool(GVGraphic &text, bool edited)>;
+    static void setTextFontConverter(TextFontConverter converter);
+    // The outline a graphic takes part in the booleans with: a text graphic's glyphs (through the
+    // outline maker the text folder installs), any other graphic's own path.
+    using TextOutlineMaker = std::function<std::shared_ptr<KLBezierPath>(const GVGraphic &text)>;
+    static void setTextOutlineMaker(TextOutlineMaker maker);
+    static std::shared_ptr<KLBezierPath> outlineForCombining(const GVGraphic &graphic);
 
     // ---- Colours, select all, drops and the gradient tool (GVShapeLayer+Colors.cpp) ----
     // The fill colour of every selected graphic with its fill turned on, one step "Set Fill Color";
@@ -641,6 +656,10 @@ public:
     // The chain's output at the last drawing; empty when the chain is empty. Any thread.
     std::vector<GVGraphicPtr> processedShapes() const;
     void setProcessedShapes(std::vector<GVGraphicPtr> shapes);
+    // The graphics as the layer shows them, in list order: the chain's output run now while processors
+    // are at work, else the graphics themselves. What the viewing modes, the PDF and SVG exports and
+    // the layer's pictures draw. Main thread.
+    std::vector<GVGraphicPtr> shownGraphics();
     std::shared_ptr<GVProcessorPrototypeShape> processPrototypeGraphic() const;
     void setProcessPrototypeGraphic(const std::shared_ptr<GVProcessorPrototypeShape> &prototype);
     // What one processing run reads: clones of the enabled processors and the values they would

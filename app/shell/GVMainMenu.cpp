@@ -1,6 +1,7 @@
 #include "shell/GVMainMenu.h"
 
 #include "ci/CIFilter.h"
+#include "graphics/GVShapeProcessorRegistry.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
 #include "shell/GVHelpController.h"
@@ -124,6 +125,46 @@ void fillFilterMenu(ns::Menu *filter) {
     addItems(filter, {{"Last Filter", "callLastFilter:", "f"}, {"", ""}});
     QObject::connect(filter, &QMenu::aboutToShow, filter, [filter] { fillFilterCategories(filter); });
     fillFilterCategories(filter);
+}
+
+// The Process menu: the shape processors in their groups (those this program has registered), then
+// "Show Shape Processors" and "Flatten Shape Processors". Each processor item adds its processor (the
+// class name is the item's represented object) to the current shape layer through the canvas. Filled
+// each time it opens, like the Filter menu, so that processors registered after launch appear too.
+void fillProcessMenu(ns::Menu *process) {
+    static const std::vector<std::vector<const char *>> groups{
+        {"GVShapeCreatorProcessor", "GVShapeDuplicatorProcessor"},
+        {"GVShapeArrangeProcessor", "GVShapePushProcessor", "GVShapePullProcessor",
+         "GVShapeRandomLocationProcessor", "GVShapeScatterProcessor", "GVShapeCircleArranger",
+         "GVShapeOrderProcessor", "GVShapeOrderFlipProcessor", "GVShapeSpiralProcessor"},
+        {"GVShapeSmoothTweakProcessor", "GVShapeRandomizeAnchorsProcessor", "GVShapeAddAnchorsProcessor",
+         "GVShapeTranslateProcessor", "GVShapeScaleProcessor"},
+        {"GVShapeRandomColorProcessor", "GVShapeColorCycleProcessor", "GVShapeColorShiftProcessor"},
+        {"GVShapeTextSplitterProcessor", "GVShapeFontScalerProcessor"},
+        {"GVShapeAttributeProcessor", "GVShapeBlendModeProcessor", "GVShapeFillProcessor",
+         "GVShapeStrokeWidthProcessor", "GVShapeFlipProcessor", "GVShapeHorizontileDistributeProcessor",
+         "GVShapeVerticalDistributeProcessor"},
+    };
+    for (ns::MenuItem *item : process->items()) {
+        process->removeItem(item);
+        item->deleteLater();
+    }
+    const GVShapeProcessorRegistry &registry = GVShapeProcessorRegistry::shared();
+    for (const auto &group : groups) {
+        bool first = true;
+        for (const char *className : group) {
+            const QString name = QString::fromLatin1(className);
+            if (!registry.hasClass(name)) continue;
+            if (first && process->numberOfItems() > 0) process->addItem(ns::MenuItem::separatorItem());
+            first = false;
+            ns::MenuItem *item = process->addItemWithTitle(registry.localizedNameForFilterName(name),
+                                                           QStringLiteral("callProcessFilter:"));
+            item->setRepresentedObject(name);
+        }
+    }
+    if (process->numberOfItems() > 0) process->addItem(ns::MenuItem::separatorItem());
+    addItems(process, {{"Show Shape Processors", "toggleShapeProcessorPalette:"},
+                       {"Flatten Shape Processors", "flattenShapeProcessorAction:"}});
 }
 
 } // namespace
@@ -316,6 +357,33 @@ ns::Menu *build() {
                         {"", ""},
                         {"Duplicate", "duplicateSelectedShapes:"},
                     });
+    // Aligning and combining the selected graphics, as the shape palette's Align & Combine buttons do:
+    // aligns and sizes need two graphics, distributions three, the booleans two (divide exactly two).
+    ns::Menu *alignAndSize = addSubmenu(shape, QStringLiteral("Align and Size"));
+    alignAndSize->setObjectName(QStringLiteral("shapeAlignAndSizeMenu"));
+    addItems(alignAndSize, {
+                               {"Align Left Edges", "alignLeftEdges:"},
+                               {"Align Right Edges", "alignRightEdges:"},
+                               {"Align Top Edges", "alignTopEdges:"},
+                               {"Align Bottom Edges", "alignBottomEdges:"},
+                               {"Align Horizontal Centers", "alignHorizontalCenters:"},
+                               {"Align Vertical Centers", "alignVerticalCenters:"},
+                               {"", ""},
+                               {"Distribute Horizontally", "horizontalDistributeBounds:"},
+                               {"Distribute Vertically", "verticalDistributeBounds:"},
+                               {"", ""},
+                               {"Make Same Width", "makeSameWidth:"},
+                               {"Make Same Height", "makeSameHeight:"},
+                           });
+    ns::Menu *combine = addSubmenu(shape, QStringLiteral("Combine"));
+    combine->setObjectName(QStringLiteral("shapeCombineMenu"));
+    addItems(combine, {
+                          {"Union", "unionSelectedShapesAction:"},
+                          {"Intersect", "intersectSelectedShapesAction:"},
+                          {"Difference", "differenceSelectedShapesAction:"},
+                          {"Exclude", "xorSelectedShapesAction:"},
+                          {"Divide", "divideSelectedShapesAction:"},
+                      });
 
     // The document window's zoom and full-screen commands.
     ns::Menu *view = addSubmenu(main, ViewMenuTitle);
@@ -366,6 +434,11 @@ ns::Menu *build() {
     ns::Menu *filter = addSubmenu(main, FilterMenuTitle);
     filter->setObjectName(QStringLiteral("filterMenu"));
     fillFilterMenu(filter);
+
+    ns::Menu *process = addSubmenu(main, QStringLiteral("Process"));
+    process->setObjectName(QStringLiteral("processMenu"));
+    QObject::connect(process, &QMenu::aboutToShow, process, [process] { fillProcessMenu(process); });
+    fillProcessMenu(process);
 
     ns::Menu *window = addSubmenu(main, WindowMenuTitle);
     addItems(window, {

@@ -36,7 +36,7 @@ QList<QPair<QString, QList<QPair<QString, QString>>>> filterCategoryTable();
 ns::Menu *submenuWithTitle(const QString &title);
 // The submenu of the main menu (at any depth) with the object name ("recentItemsMenu",
 // "exportPresetsMenu", "shareMenu", "legacyActionsMenu", "actionsMenu", "textStylesMenu",
-// "filterMenu", "sanityMenu"), or null.
+// "filterMenu", "processMenu", "sanityMenu"), or null.
 ns::Menu *submenuNamed(const QString &objectName);
 // The dock menu: "New Image…", "New Image from Clipboard", "Show Start Window".
 ns::Menu *buildDockMenu();

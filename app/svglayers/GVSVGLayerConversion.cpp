@@ -168,8 +168,27 @@ std::vector<std::shared_ptr<GVShapeLayer>> GVSVGLayerConversion::makeLayersForDo
 std::shared_ptr<GVGraphic> GVSVGLayerConversion::graphicForElement(const GVSVGElement &element,
                                                                    GVDocument &document) {
     if (const auto *rect = dynamic_cast<const GVSVGRect *>(&element)) {
+        // Rounded corners as SVG resolves them: a radius not given (or not positive) takes the other
+        // one, and each is at most half its side. A rectangle's one corner radius is clamped to each
+        // side the same way, so it keeps them whenever one radius gives both; other elliptical corners
+        // keep their outline as a bezier shape.
+        double rx = rect->rx > 0 ? rect->rx : rect->ry, ry = rect->ry > 0 ? rect->ry : rect->rx;
+        rx = std::min(std::max(rx, 0.0), rect->width / 2);
+        ry = std::min(std::max(ry, 0.0), rect->height / 2);
+        const double radius = std::max(rx, ry);
+        const bool oneRadius = std::abs(std::min(radius, rect->width / 2) - rx) < kTolerance &&
+                               std::abs(std::min(radius, rect->height / 2) - ry) < kTolerance;
+        if (rx > 0 && ry > 0 && !oneRadius) {
+            auto graphic = std::make_shared<GVBezierShape>();
+            if (KLBezierPathRef path = element.KLPath()) graphic->setKLPath(path);
+            return graphic;
+        }
         auto graphic = std::make_shared<GVRectangle>();
         graphic->setBounds(QRectF(rect->x, rect->y, rect->width, rect->height));
+        if (rx > 0 && ry > 0) {
+            graphic->setHasCornerRadius(true);
+            graphic->setCornerRadius(radius);
+        }
         return graphic;
     }
     if (const auto *circle = dynamic_cast<const GVSVGCircle *>(&element)) {

@@ -8,8 +8,10 @@
 #include "foundation/GVAlertPanels.h"
 #include "foundation/GVLog.h"
 #include "foundation/GVOpenObjects.h"
+#include "foundation/GVUnits.h"
 #include "foundation/KLColorArchive.h"
 #include "foundation/KLLocalizedString.h"
+#include "foundation/KLMeasurementFormatter.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVGroupLayer.h"
 #include "ns/Dispatch.h"
@@ -282,9 +284,30 @@ void GVSVGReaderOptionsController::buildWindow() {
         if (!closed_) cancelOperation();
     });
 
+    // The size fields show their pixels in the front document's unit at the window's resolution: each
+    // has its own field formatter, both over the window's one measurement formatter.
+    currentResolution_ = 72;
+    measurementFormatter_ =
+        std::make_shared<KLMeasurementFormatter>(*KLMeasurementFormatter::currentMeasurementFormatter());
+    measurementFormatter_->setDpi(currentResolution_);
+    auto sizeFormatter = std::make_shared<KLMeasurementFieldFormatter>();
+    sizeFormatter->usesFractionalPixels = true;
+    sizeFormatter->setMeasurementFormatter(measurementFormatter_);
+    for (KLPaletteNumberTextField *field : {widthField_, heightField_}) {
+        auto own = sizeFormatter->copy();
+        own->setMeasurementFormatter(measurementFormatter_);
+        own->showsMarkInText = true;
+        field->setFormatter(own);
+    }
+    auto &center = ns::NotificationCenter::defaultCenter();
+    QPointer<GVSVGReaderOptionsController> self(this);
+    observers_.emplace_back(center, center.addObserverForName(GVCanvasBorderRulerUnitsDidChangeNotification,
+                                                              nullptr, [self](const ns::Notification &) {
+                                                                  if (self) self->measurementsDidChange();
+                                                              }));
+
     setFieldValue(widthField_, std::trunc(tree_->width));
     setFieldValue(heightField_, std::trunc(tree_->height));
-    currentResolution_ = 72;
     setFieldValue(resolutionField_, 72);
     const ns::UserDefaults &defaults = ns::UserDefaults::standardUserDefaults();
     matteCheckbox_->setChecked(defaults.boolForKey(kMatteEnabledKey));
@@ -332,10 +355,30 @@ void GVSVGReaderOptionsController::resolutionFieldChanged(QObject *) {
         QApplication::beep();
         return;
     }
+    // The printed size stays, the pixels follow; whole pixels when the fields count pixels.
     const double factor = value / currentResolution_;
-    setFieldValue(widthField_, std::round(widthField_->doubleValue() * factor));
-    setFieldValue(heightField_, std::round(heightField_->doubleValue() * factor));
+    const quint64 unit = measurementFormatter_ ? measurementFormatter_->measurementFormat()
+                                               : quint64(KLMeasurementFormatter::Pixels);
+    const bool whole = unit == KLMeasurementFormatter::Pixels || unit == KLMeasurementFormatter::PlainNumber;
+    double width = widthField_->doubleValue() * factor, height = heightField_->doubleValue() * factor;
+    if (whole) {
+        width = std::round(width);
+        height = std::round(height);
+    }
     currentResolution_ = value;
+    if (measurementFormatter_) measurementFormatter_->setDpi(value);
+    setFieldValue(widthField_, width);
+    setFieldValue(heightField_, height);
+    updateMPField();
+}
+
+void GVSVGReaderOptionsController::measurementsDidChange() {
+    if (!measurementFormatter_ || !widthField_ || !heightField_) return;
+    const double width = widthField_->doubleValue(), height = heightField_->doubleValue();
+    measurementFormatter_->setMeasurementFormat(
+        KLMeasurementFormatter::currentMeasurementFormatter()->measurementFormat());
+    setFieldValue(widthField_, width);
+    setFieldValue(heightField_, height);
     updateMPField();
 }
 

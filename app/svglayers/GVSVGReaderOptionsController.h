@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ns/Error.h"
+#include "ns/NotificationCenter.h"
 #include "svg/GVSVGDocument.h"
 
 #include <QByteArray>
@@ -10,9 +11,11 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class GVColorWell;
 class GVDocument;
+class KLMeasurementFormatter;
 class KLPaletteNumberTextField;
 class QCheckBox;
 class QLabel;
@@ -29,8 +32,9 @@ enum class GVSVGReaderOptionsError : int {
 // height (locked to the file's ratio) and resolution, optionally adds a matte (a bottom layer of one
 // colour), and imports the file as vectors on one shape layer or rasterises it into a bitmap. The
 // window is a dialog built in code, independent of any document window; one per file, kept alive in
-// the open-object list until it closes. Sizes in the fields are pixels. The matte choice is kept in the
-// defaults "svgLastMatteEnabled" and "svgLastMatteColor" (the colour archive). Main thread only.
+// the open-object list until it closes. The size fields' values are pixels, shown in the unit of the
+// front document (else pixels) at the window's resolution, and follow a change of unit. The matte choice is
+// kept in the defaults "svgLastMatteEnabled" and "svgLastMatteColor" (the colour archive). Main thread only.
 class GVSVGReaderOptionsController : public QObject {
     Q_OBJECT
 public:
@@ -67,6 +71,12 @@ public:
     Q_INVOKABLE void matteCheckboxAction(QObject *sender = nullptr);
     Q_INVOKABLE void sizeFieldChanged(QObject *sender);
     Q_INVOKABLE void resolutionFieldChanged(QObject *sender = nullptr);
+    // The ruler unit changed: the fields show the current unit (the window's resolution stays).
+    void measurementsDidChange();
+    // The unit and resolution of the size fields.
+    const std::shared_ptr<KLMeasurementFormatter> &measurementFormatter() const {
+        return measurementFormatter_;
+    }
 
     // The width field over the file's width when it is the larger side, else the height's; 1 for a
     // file without size.
@@ -108,4 +118,6 @@ private:
     QPushButton *rasterizeButton_ = nullptr;
     QPushButton *cancelButton_ = nullptr;
     bool closed_ = false;
+    std::shared_ptr<KLMeasurementFormatter> measurementFormatter_;
+    std::vector<ns::ScopedObserver> observers_;
 };

@@ -164,7 +164,7 @@ GVSVGWriter::SVGRepresentationForShapeLayers(const std::vector<std::shared_ptr<G
     resetDefs();
     QString body;
     for (auto it = layers.rbegin(); it != layers.rend(); ++it)
-        if (*it) writeShapeLayer(**it, (*it)->graphics(), body);
+        if (*it) writeShapeLayer(**it, (*it)->shownGraphics(), body);
     return assemble(body, false);
 }
 
@@ -188,7 +188,7 @@ void GVSVGWriter::writeGroup(const GVGroupLayer &group, QString &body) {
         if (auto *subgroup = dynamic_cast<GVGroupLayer *>(child.get())) {
             writeGroup(*subgroup, body);
         } else if (auto *shapes = dynamic_cast<GVShapeLayer *>(child.get())) {
-            writeShapeLayer(*shapes, shapes->graphics(), body);
+            writeShapeLayer(*shapes, shapes->shownGraphics(), body);
         } else {
             writeBitmapLayer(*child, body);
         }
@@ -351,6 +351,20 @@ QString GVSVGWriter::styleStringForGraphic(GVGraphic &graphic, bool isText) {
             attributes +=
                 QStringLiteral("stroke-alignment=\"%1\" ")
                     .arg(graphic.strokeAlignStyle() == 2 ? QStringLiteral("outer") : QStringLiteral("inner"));
+        // The dash patterns as the graphic strokes them: dotted (one width on, one off), dashed (two on,
+        // one off) or its own dash and gap when both are set.
+        if (!isText) {
+            const double w = graphic.strokeWidth(), dash = graphic.customStrokeStyleDash(),
+                         gap = graphic.customStrokeStyleGap();
+            QString pattern;
+            if (graphic.strokeStyle() == 1 && w > 0)
+                pattern = f(w) + QLatin1Char(' ') + f(w);
+            else if (graphic.strokeStyle() == 2 && w > 0)
+                pattern = f(2 * w) + QLatin1Char(' ') + f(w);
+            else if (graphic.strokeStyle() == 3 && std::abs(dash) > 0.0001 && std::abs(gap) > 0.0001)
+                pattern = f(std::abs(dash)) + QLatin1Char(' ') + f(std::abs(gap));
+            if (!pattern.isEmpty()) attributes += QStringLiteral("stroke-dasharray=\"%1\" ").arg(pattern);
+        }
     }
     QString gradientId;
     QString fillPart;

@@ -570,3 +570,21 @@ void GVTextArea::drawTextMetrics(cg::Context &context, double scale) {
         });
     context.restoreGState();
 }
+
+bool GVTextArea::convertFonts(const std::function<ns::Font(const ns::Font &)> &convert, bool edited) {
+    if (edited)
+        if (GVTextView *view = editor()) {
+            view->changeFont(convert);
+            return true;
+        }
+    ns::MutableAttributedString copy(contents());
+    if (copy.isEmpty()) return false;
+    copy.updateAttributes(ns::makeRange(0, copy.length()), [&](ns::AttributeDictionary &a) {
+        const ns::Font font = fontOf(a.value(ns::FontAttributeName));
+        if (font.isNull()) return;
+        const ns::Font converted = convert(font);
+        if (!converted.isNull()) a.insert(ns::FontAttributeName, QVariant::fromValue(converted));
+    });
+    setContents(copy);
+    return true;
+}

@@ -88,6 +88,10 @@ public:
     void setNeedsToSetParagraphStyleProperties(bool flag) { needsToSetParagraphStyleProperties_ = flag; }
     // The editor while the text is edited on the canvas (GVTextArea+Editing.cpp); none otherwise.
     GVTextView *editor() const;
+    // Every font of the text through the conversion, or, when `edited` and an editor is open, the
+    // fonts of the editor's selection (and its typing attributes); false for an empty text that is
+    // not being edited.
+    bool convertFonts(const std::function<ns::Font(const ns::Font &)> &convert, bool edited);
     bool hasEditor() const;
     QRectF insertionPointRect() const { return insertionPointRect_; }
     void setInsertionPointRect(const QRectF &rect) { insertionPointRect_ = rect; }

@@ -13,13 +13,16 @@
 #include "foundation/GVPaletteToggleButton.h"
 #include "foundation/KLEventAdditions.h"
 #include "foundation/KLLocalizedString.h"
+#include "foundation/KLMeasurementFormatter.h"
 #include "graphics/GVMockGraphic.h"
 #include "graphics/GVShapeLayer.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "layers/GVSelectionMask.h"
 #include "ns/Button.h"
+#include "ns/Control.h"
 #include "ns/FontManager.h"
 #include "ns/Log.h"
+#include "ns/Responder.h"
 #include "ns/Slider.h"
 #include "ns/TextField.h"
 #include "ns/UndoManager.h"
@@ -103,6 +106,16 @@ ns::TextField *numberField(QWidget *parent, QObject *target, const char *action,
     field->setAction(QString::fromLatin1(action));
     field->setFixedWidth(width);
     return field;
+}
+
+// The size and stroke-width fields' formatter: pixels, shown and read as a plain number (fractions
+// kept), typed arithmetic evaluated.
+std::shared_ptr<KLMeasurementFieldFormatter> pixelFormatter() {
+    auto formatter = std::make_shared<KLMeasurementFieldFormatter>();
+    formatter->usesFractionalPixels = true;
+    formatter->setMeasurementFormatter(
+        KLMeasurementFormatter::formatterWithFormat(KLMeasurementFormatter::Pixels));
+    return formatter;
 }
 
 ns::Slider *slider(QWidget *parent, QObject *target, const char *action, double min, double max) {
@@ -193,6 +206,7 @@ void GVTextPaletteViewController::loadView() {
     auto *sizeRow = new QHBoxLayout;
     fontSizeField_ = numberField(root, this, "fontSizeDidChange:", 48);
     fontSizeField_->setObjectName(QStringLiteral("fontSizeField"));
+    fontSizeField_->setFormatter(pixelFormatter());
     sizeRow->addWidget(fontSizeField_);
     fontSizePresets_ = new ns::PopUpButton(root);
     fontSizePresets_->setObjectName(QStringLiteral("fontSizePresets"));
@@ -276,6 +290,7 @@ void GVTextPaletteViewController::loadView() {
     textStrokeCheckbox_ = new QCheckBox(KLLocalizedString("Stroke"), root);
     textStrokeWell_ = new GVMiniColorWell(root);
     strokeWidthField_ = numberField(root, this, "setTextStrokeWidthAction:", 40);
+    strokeWidthField_->setFormatter(pixelFormatter());
     colorRow->addWidget(textFillCheckbox_);
     colorRow->addWidget(textFillWell_);
     colorRow->addSpacing(6);
@@ -850,28 +865,19 @@ void GVTextPaletteViewController::setVerticalAlignment(QObject *sender) {
 // ---- Bold, italic, underline ----
 
 void GVTextPaletteViewController::convertTraits(unsigned trait, bool add) {
-    auto convert = [trait, add](const ns::Font &font) {
-        return add ? ns::FontManager::sharedFontManager().convertFontToHaveTrait(font, trait)
-                   : ns::FontManager::sharedFontManager().convertFontToNotHaveTrait(font, trait);
+    // Through the font manager's request to the window's chain: the canvas hands it to the shape
+    // layer, which converts the edited text's selection or the selected texts.
+    ns::FontManager &manager = ns::FontManager::sharedFontManager();
+    QWidget *window = isViewLoaded() ? view()->window() : nullptr;
+    if (add ? manager.addFontTrait(trait, window) : manager.removeFontTrait(trait, window)) return;
+    // Nobody answered (no document window): the palette converts its targets itself.
+    auto convert = [&manager, trait, add](const ns::Font &font) {
+        return add ? manager.convertFontToHaveTrait(font, trait)
+                   : manager.convertFontToNotHaveTrait(font, trait);
     };
     auto layer = shapeLayer();
-    for (const auto &area : currentTextAreas()) {
-        GVTextView *editor = area->editor();
-        if (editor && layer && layer->editingGraphic() == area) {
-            editor->changeFont(convert);
-            continue;
-        }
-        // Nothing edited: every font run of the graphic's text is converted.
-        ns::MutableAttributedString copy(area->contents());
-        if (copy.isEmpty()) continue;
-        copy.updateAttributes(ns::makeRange(0, copy.length()), [&](ns::AttributeDictionary &a) {
-            const ns::Font font = fontOf(a.value(ns::FontAttributeName));
-            if (font.isNull()) return;
-            const ns::Font converted = convert(font);
-            if (!converted.isNull()) a.insert(ns::FontAttributeName, QVariant::fromValue(converted));
-        });
-        area->setContents(copy);
-    }
+    for (const auto &area : currentTextAreas())
+        area->convertFonts(convert, layer && layer->editingGraphic() == area);
 }
 
 void GVTextPaletteViewController::fontAttributeDidChange(QObject *sender) {
@@ -879,8 +885,12 @@ void GVTextPaletteViewController::fontAttributeDidChange(QObject *sender) {
     if (!button) return;
     const qint64 tag = button->tag();
     if (tag < 0) {
-        toggleUnderline();
-        if (selectionHoldsText()) setUndoName(KLLocalizedString("Underline"));
+        // A text edited in place underlines its selection; else the underline command of the window's
+        // chain (the canvas hands it to the shape layer, which names the step); else the palette's own.
+        if (editsTextInPlace() || !sendUnderlineThroughChain(sender)) {
+            toggleUnderline();
+            if (selectionHoldsText()) setUndoName(KLLocalizedString("Underline"));
+        }
     } else {
         bringCanvasForward();
         const ns::Font font = fontOf(currentTextAttributeOfName(ns::FontAttributeName));
@@ -891,6 +901,25 @@ void GVTextPaletteViewController::fontAttributeDidChange(QObject *sender) {
     }
     if (const auto attributes = selectedTextAreaTextAttributes()) loadFontAttributes(*attributes);
     syncOpenFontPalettes(sender);
+}
+
+bool GVTextPaletteViewController::editsTextInPlace() const {
+    const auto layer = shapeLayer();
+    if (!layer) return false;
+    for (const auto &area : currentTextAreas())
+        if (area->editor() && layer->editingGraphic() == area) return true;
+    return false;
+}
+
+bool GVTextPaletteViewController::sendUnderlineThroughChain(QObject *sender) {
+    static const QString action = QStringLiteral("underline:");
+    QWidget *window = isViewLoaded() ? view()->window() : nullptr;
+    for (const ns::ResponderLink &link : ns::responderChain(window ? window : ns::keyWindow())) {
+        if (link.object == this || !ns::linkRespondsToAction(link, action)) continue;
+        if (link.responder) return link.responder->performAction(action, sender);
+        return ns::sendAction(action, link.object, sender);
+    }
+    return false;
 }
 
 void GVTextPaletteViewController::toggleUnderline() {

@@ -144,6 +144,11 @@ public:
     Q_INVOKABLE void toggleLineMetrics(QObject *sender = nullptr);
     // Underline of the selected text (through the editor while editing).
     void toggleUnderline();
+    // Whether a text of the palette's targets is being edited on the canvas.
+    bool editsTextInPlace() const;
+    // Sends `underline:` to the first link of the palette's window chain that answers it (the canvas,
+    // for the shape layer's underline command); false when none does.
+    bool sendUnderlineThroughChain(QObject *sender);
     void syncOpenFontPalettes(QObject *sender);
     // Ctrl held while a spacing label's reset runs resets all four (set by the label's press).
     void setResetAllHeld(bool held) { resetAllHeld_ = held; }

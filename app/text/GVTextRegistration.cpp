@@ -2,9 +2,11 @@
 // registry, so the shape layer and the archive make them by their stored names, and the text tool
 // joins the canvas; the shape layer's path-text tool makes its texts here.
 
+#include "bezier/KLBezierPath.h"
 #include "document/GVDocument.h"
 #include "graphics/GVGraphic.h"
 #include "graphics/GVShapeLayer.h"
+#include "ns/FontManager.h"
 #include "text/GVBezierText.h"
 #include "text/GVCircleText.h"
 #include "text/GVTextArea.h"
@@ -24,6 +26,35 @@ void GVTextRegister() {
     GVInstallTextTool();
     GVInstallTextPaste();
     GVRegisterTextPalette();
+    // The font manager's requests reaching the shape layer: each selected text's fonts converted
+    // through the request, an edited text's in its editor's selection.
+    GVShapeLayer::setTextFontConverter([](GVGraphic &graphic, bool edited) {
+        auto *text = dynamic_cast<GVTextArea *>(&graphic);
+        return text && text->convertFonts(
+                           [](const ns::Font &font) {
+                               return ns::FontManager::sharedFontManager().convertFont(font);
+                           },
+                           edited);
+    });
+    // The booleans combine a text by its glyphs: a box text's laid-out outlines, a path or circle
+    // text's glyphs as they stand along their path.
+    GVShapeLayer::setTextOutlineMaker([](const GVGraphic &graphic) -> KLBezierPathRef {
+        std::vector<GVCircleTextGlyph> glyphs;
+        if (const auto *circle = dynamic_cast<const GVCircleText *>(&graphic))
+            glyphs = circle->glyphsAsPaths();
+        else if (const auto *path = dynamic_cast<const GVBezierText *>(&graphic))
+            glyphs = path->glyphsAsPaths();
+        else if (const auto *text = dynamic_cast<const GVTextArea *>(&graphic))
+            return text->textOutlineBezierPath();
+        else
+            return graphic.klBezierPath();
+        KLBezierPathRef outline = KLBezierPath::bezierPath();
+        for (const GVCircleTextGlyph &glyph : glyphs)
+            outline->appendBezierPath(glyph.path);
+        if (outline->elementCount() == 0) return nullptr;
+        outline->setLineWidth(0);
+        return outline;
+    });
     // The text tool puts each new text on a layer of its own. Until the window's registration installs
     // the shape layers' factory, a plain shape layer of the canvas size serves; one installed is kept.
     if (!GVShapeLayerFactory::isInstalled()) {

@@ -113,6 +113,8 @@ bool GVLayerCommands::validateMenuItem(ns::MenuItem *item) {
                                                : KLLocalizedString("Enter Full Screen"));
         return true;
     }
+    if (is("flattenShapeProcessorAction:"))
+        return menuLayer && menuLayer->isShape() && menuLayer->hasProcessors();
     if (is("rasterizeShapeLayer:")) {
         const size_t count = rasterizeTargets().size();
         item->setTitle(count < 2 ? KLLocalizedString("Rasterize Shape Layer")

@@ -315,6 +315,14 @@ void GVLayerCommands::rasterizeShapeLayer() {
     if (!clicked) doc->setSelectedLayerIds(ids);
 }
 
+void GVLayerCommands::flattenShapeProcessorAction() {
+    auto doc = document();
+    const std::shared_ptr<GVLayer> layer = doc ? doc->currentLayer() : nullptr;
+    if (!layer || !layer->isShape() || !layer->hasProcessors()) return;
+    const auto &factory = GVShapeLayerFactory::installed();
+    if (factory.commitProcess) factory.commitProcess(*layer);
+}
+
 std::shared_ptr<GVBitmapLayer>
 GVLayerCommands::rasterizeThisShapeLayer(const std::shared_ptr<GVLayer> &layer) {
     auto doc = document();

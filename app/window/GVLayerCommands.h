@@ -104,6 +104,9 @@ public:
     // ---- Rasterizing, masks, deleting ----
     void rasterizeShapeLayer();
     std::shared_ptr<GVBitmapLayer> rasterizeThisShapeLayer(const std::shared_ptr<GVLayer> &layer);
+    // The document's current shape layer makes its processors permanent: the processed shapes
+    // replace its graphics and the chain is emptied.
+    void flattenShapeProcessorAction();
     void toggleLayerMaskAction();
     void toggleLayerMaskEnabledAction();
     void ejectLayerMaskAction();

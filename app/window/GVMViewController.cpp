@@ -14,7 +14,9 @@
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
+#include "ns/Menu.h"
 #include "ns/Pasteboard.h"
+#include "shell/GVMainMenu.h"
 #include "window/GVLayersListCellViewController.h"
 #include "window/GVMContainerView.h"
 #include "window/GVToolPaletteController.h"
@@ -25,8 +27,11 @@
 #include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -34,6 +39,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -43,7 +49,8 @@ GVMViewController::ProcessMenuProvider &processMenuProvider() {
     return provider;
 }
 
-// The stand-in row: the processor's name and its enable switch, until the editors register theirs.
+// The stand-in row: the processor's name and its enable switch, and a field for each number input,
+// until the editors register theirs.
 class GVMProcessorStandInRow : public GVPaletteViewController, public GVMProcessorRow {
 public:
     void loadProcessor(const GVShapeProcessorPtr &processor) override {
@@ -51,6 +58,28 @@ public:
         view();
         processor->setAttributesViewController(this);
         title_->setText(processor->localizedName());
+        for (const GVShapeProcessor::InputSlot &slot : processor->inputSlots()) {
+            if (slot.type != GVShapeProcessor::InputType::Number) continue;
+            auto *field = new QLineEdit(view());
+            field->setObjectName(slot.key);
+            field->setAccessibleName(processor->localizedNameForInputKey(slot.key));
+            fields_->addRow(processor->localizedNameForInputKey(slot.key), field);
+            QObject::connect(field, &QLineEdit::editingFinished, field, [this, field, key = slot.key] {
+                bool ok = false;
+                const double value = QLocale().toDouble(field->text().trimmed(), &ok);
+                const auto layer = processor_ ? processor_->layer() : nullptr;
+                if (ok && std::isfinite(value) && layer)
+                    layer->setProcessValue(value, key, processor_);
+                else
+                    updateControls();
+            });
+        }
+        // Undo, redo and scripts change inputs too: the fields follow every change of the chain.
+        auto &center = ns::NotificationCenter::defaultCenter();
+        observers_.clear();
+        observers_.emplace_back(
+            center, center.addObserverForName(GVLayerProcessDidChangeNotification, nullptr,
+                                              [this](const ns::Notification &) { updateControls(); }));
         updateControls();
     }
     GVShapeProcessorPtr processor() const override { return processor_; }
@@ -58,9 +87,16 @@ public:
         view();
         title_->setEnabled(enabled);
         toggle_->setEnabled(enableToggle);
+        for (QLineEdit *field : view()->findChildren<QLineEdit *>())
+            field->setEnabled(enabled);
     }
     void updateControls() override {
         if (processor_ && toggle_) toggle_->setChecked(processor_->isEnabled());
+        if (!processor_ || !view()) return;
+        for (QLineEdit *field : view()->findChildren<QLineEdit *>())
+            if (!field->hasFocus() || !field->isModified())
+                field->setText(
+                    QLocale().toString(processor_->valueForKey(field->objectName()).toDouble(), 'g', 8));
     }
     bool controlsEnabled() const override { return title_ && title_->isEnabled(); }
     bool enableToggleEnabled() const override { return toggle_ && toggle_->isEnabled(); }
@@ -68,12 +104,18 @@ public:
 protected:
     void loadView() override {
         auto *root = new QWidget;
-        auto *layout = new QHBoxLayout(root);
-        layout->setContentsMargins(8, 4, 8, 4);
+        auto *column = new QVBoxLayout(root);
+        column->setContentsMargins(8, 4, 8, 4);
+        auto *layout = new QHBoxLayout;
+        layout->setContentsMargins(0, 0, 0, 0);
         toggle_ = new QCheckBox(root);
         title_ = new QLabel(root);
         layout->addWidget(toggle_);
         layout->addWidget(title_, 1);
+        column->addLayout(layout);
+        fields_ = new QFormLayout;
+        fields_->setContentsMargins(24, 0, 0, 0);
+        column->addLayout(fields_);
         root->setMinimumHeight(28);
         setView(root);
         QObject::connect(toggle_, &QCheckBox::clicked, root, [this](bool checked) {
@@ -86,6 +128,8 @@ private:
     GVShapeProcessorPtr processor_;
     QPointer<QCheckBox> toggle_;
     QPointer<QLabel> title_;
+    QFormLayout *fields_ = nullptr;
+    std::vector<ns::ScopedObserver> observers_;
 };
 
 // The rows' container: starts row drags and takes drops between rows, showing the gap.
@@ -469,15 +513,19 @@ void GVMViewController::showShapeProcessorMenuAction() {
         QMenu *process = processMenuProvider() ? processMenuProvider()() : nullptr;
         if (process) {
             // The processors and the separators of the Process menu, in order.
-            for (QAction *item : process->actions())
-                if (item->isSeparator() || item->data().toString().startsWith(QStringLiteral("GVShape"))) {
-                    if (item->isSeparator()) {
-                        processorListMenu_->addSeparator();
-                        continue;
-                    }
-                    QAction *copy = processorListMenu_->addAction(item->text());
-                    copy->setData(item->data());
+            for (QAction *item : process->actions()) {
+                if (item->isSeparator()) {
+                    processorListMenu_->addSeparator();
+                    continue;
                 }
+                const auto *menuItem = qobject_cast<ns::MenuItem *>(item);
+                const QString name = menuItem && menuItem->representedObject().isValid()
+                                         ? menuItem->representedObject().toString()
+                                         : item->data().toString();
+                if (!GVShapeProcessorRegistry::shared().hasClass(name)) continue;
+                QAction *copy = processorListMenu_->addAction(item->text());
+                copy->setData(name);
+            }
         } else {
             // Without the plug-in manager's menu, every registered processor class.
             for (const QString &name : GVShapeProcessorRegistry::shared().classNames()) {
@@ -618,6 +666,9 @@ QVariantMap GVMViewController::propertyListRepresentation() const {
 // ---- Registration -------------------------------------------------------------------------------------
 
 void GVRegisterProcessorPaletteClasses() {
+    // The add menu copies the main menu's Process menu.
+    GVMViewController::setProcessMenuProvider(
+        []() -> QMenu * { return GVMainMenu::submenuNamed(QStringLiteral("processMenu")); });
     GVPaletteViewController::registerPaletteClass(QStringLiteral("GVMViewController"),
                                                   [] { return new GVMViewController; });
     if (!GVPaletteViewController::hasPaletteClass(GVMProcessorViewControllerClassName))

@@ -23,9 +23,12 @@ void GVInstallShapeLayerFactory() {
         auto *shapes = dynamic_cast<GVShapeLayer *>(&layer);
         return shapes ? shapes->newImageRefForGraphics(shapes->graphics(), bounds, true) : nullptr;
     };
-    // The shape-processor chain commits through its own hook once it exists; without processors the
-    // graphics are already what is drawn.
-    factory.commitProcess = {};
+    // The processed shapes become the layer's graphics and the chain is emptied (before rasterizing,
+    // so that the bitmap shows what the layer showed).
+    factory.commitProcess = [](GVLayer &layer) {
+        if (auto *shapes = dynamic_cast<GVShapeLayer *>(&layer); shapes && !shapes->processors().empty())
+            shapes->commitProcess();
+    };
     GVShapeLayerFactory::install(std::move(factory));
 
     // A shape layer's palette is the tool palette of its document's window.

@@ -11,6 +11,7 @@
 #include "ns/Menu.h"
 #include "window/GVCanvasPaletteAdapter.h"
 #include "window/GVLayersListController.h"
+#include "window/GVMViewController.h"
 #include "window/GVToolPaletteController.h"
 #include "window/GVWindowController.h"
 
@@ -50,6 +51,22 @@ const std::map<QString, LayerCommand> &commands() {
         layer("toggleLayerVisibility:", &GVLayerCommands::toggleLayerVisibility);
         layer("ungroupSelectedLayers:", &GVLayerCommands::ungroupSelectedLayers);
         layer("rasterizeShapeLayer:", &GVLayerCommands::rasterizeShapeLayer);
+        layer("flattenShapeProcessorAction:", &GVLayerCommands::flattenShapeProcessorAction);
+        // ---- Process: the processor palette in the right pane, or the shape palette back in its place ----
+        t[QStringLiteral("toggleShapeProcessorPalette:")] = [](GVWindowMenuCommands &c, ns::MenuItem *) {
+            auto *controller = qobject_cast<GVWindowController *>(c.parent());
+            GVToolPaletteController *palette = controller ? controller->paletteController() : nullptr;
+            if (!palette) return;
+            const bool shown =
+                palette->currentPaletteController() &&
+                palette->currentPaletteController() == palette->shapeProcessorViewControllerIfExists();
+            if (!shown) {
+                controller->toolbarShowShapeProcessorAction();
+                return;
+            }
+            palette->toggleShapeProcessorPalette();
+            palette->matchHeaderButtonsToCurrentView();
+        };
         // ---- Filter ----
         t[QStringLiteral("zaredaFilterSelected:")] = [](GVWindowMenuCommands &c, ns::MenuItem *item) {
             const QString name = item ? item->representedObject().toString() : QString();

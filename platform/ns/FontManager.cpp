@@ -3,7 +3,9 @@
 
 #include "ns/FontManager.h"
 
+#include "ns/Control.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Responder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -332,6 +334,40 @@ void FontManager::watchForFontChanges() {
     for (const QString &folder : folders)
         if (!watched.contains(folder)) missing << folder;
     if (!missing.isEmpty()) watcher->addPaths(missing);
+}
+
+} // namespace ns
+
+namespace ns {
+
+bool FontManager::addFontTrait(unsigned trait, QWidget *window) {
+    return sendTraitRequest(trait, true, window);
+}
+
+bool FontManager::removeFontTrait(unsigned trait, QWidget *window) {
+    return sendTraitRequest(trait, false, window);
+}
+
+Font FontManager::convertFont(const Font &font) const {
+    if (font.isNull() || (!addTraits_ && !removeTraits_)) return font;
+    return font.fontWithTraits(addTraits_, removeTraits_);
+}
+
+bool FontManager::sendTraitRequest(unsigned trait, bool add, QWidget *window) {
+    static const QString action = QStringLiteral("changeFont:");
+    for (const ResponderLink &link : responderChain(window ? window : keyWindow())) {
+        if (!linkRespondsToAction(link, action)) continue;
+        // The request lasts while the responder converts; a nested request sees only its own.
+        const unsigned added = addTraits_, removed = removeTraits_;
+        addTraits_ = add ? trait : 0;
+        removeTraits_ = add ? 0 : trait;
+        const bool answered = link.responder ? link.responder->performAction(action, nullptr)
+                                             : sendAction(action, link.object, nullptr);
+        addTraits_ = added;
+        removeTraits_ = removed;
+        return answered;
+    }
+    return false;
 }
 
 } // namespace ns

@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 namespace ns {
 
 // The font lists through fontconfig: families, the faces of a family, substitution of missing names,
@@ -44,6 +46,15 @@ public:
         return font.fontWithTraits(0, trait);
     }
 
+    // Trait requests: the first link of the window's responder chain (the key window's without one)
+    // that answers "changeFont:" is sent it, and converts each of its fonts through convertFont,
+    // which adds (or takes away) the trait while the request lasts. False when nobody answered.
+    // Main thread.
+    bool addFontTrait(unsigned trait, QWidget *window = nullptr);
+    bool removeFontTrait(unsigned trait, QWidget *window = nullptr);
+    // The font as the request under way changes it; the font itself outside a request.
+    Font convertFont(const Font &font) const;
+
     // Adds the faces of a font file for this process (fontconfig's application fonts and Qt's font
     // database) and posts RegisteredFontsChangedNotification. False when the file holds no face.
     bool registerFontFile(const QString &path);
@@ -65,6 +76,8 @@ public:
 
 private:
     FontManager();
+    bool sendTraitRequest(unsigned trait, bool add, QWidget *window);
+    unsigned addTraits_ = 0, removeTraits_ = 0;
 };
 
 } // namespace ns

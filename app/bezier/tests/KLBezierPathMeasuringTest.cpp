@@ -195,3 +195,25 @@ TEST(KLBezierPathMeasuring, FillAndClearInAContext) {
     rectPath(10, 10, 5, 5)->fill(*ctx);
     EXPECT_EQ(alpha(12, 12), 255);
 }
+
+// The bounds are measured once per outline and follow every change of it: growing, moving, turning,
+// clearing; a copy starts with the same bounds and changes on its own.
+TEST(KLBezierPathMeasuring, BoundsFollowEveryChangeOfTheOutline) {
+    auto path = KLBezierPath::bezierPath();
+    path->moveToPoint(QPointF(0, 0));
+    path->lineToPoint(QPointF(10, 5));
+    EXPECT_EQ(path->bounds(), QRectF(0, 0, 10, 5));
+    EXPECT_EQ(path->bounds(), QRectF(0, 0, 10, 5)) << "asked again";
+    path->lineToPoint(QPointF(20, -5));
+    EXPECT_EQ(path->bounds(), QRectF(0, -5, 20, 10)) << "a segment appended";
+    const KLBezierPathRef copy = path->copy();
+    path->translatePointsByPoint(QPointF(100, 0));
+    EXPECT_EQ(path->bounds(), QRectF(100, -5, 20, 10)) << "moved";
+    EXPECT_EQ(copy->bounds(), QRectF(0, -5, 20, 10)) << "the copy stays";
+    path->transformUsingAffineTransform(QTransform::fromScale(2, 2));
+    EXPECT_EQ(path->bounds(), QRectF(200, -10, 40, 20)) << "scaled";
+    copy->curveToPoint(QPointF(0, 0), QPointF(0, 40), QPointF(0, 40));
+    EXPECT_GT(copy->bounds().height(), 20) << "the copy grew by a curve";
+    path->removeAllPoints();
+    EXPECT_TRUE(path->bounds().isNull() || path->bounds().isEmpty());
+}

@@ -1,5 +1,7 @@
 #include "ShapeLayerTestSupport.h"
+#include "ci/CIVector.h"
 #include "filters/GVGradientConfig.h"
+#include "graphics/GVShapeGeometryProcessors.h"
 #include "layers/GVCanvasSurfaceInterface.h"
 #include "layers/GVDrawingContext.h"
 
@@ -181,4 +183,73 @@ TEST(GVShapeLayerSurface, TheGroupsMixedPDFWritesVectorsOrTheCompositeImage) {
     graphic->setGradientConfig(gradient);
     const QByteArray composite = f.document->base->mixedPDFRepresentationWithOptions({});
     EXPECT_TRUE(composite.contains("/Image")) << "the layer's composite image";
+}
+
+// ---- Processed layers ----------------------------------------------------------------------------------
+
+namespace {
+
+// Covered pixels whose canvas x lies in [from, to).
+int coveredInColumns(const RGBAImage &image, int from, int to) {
+    int covered = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = std::max(0, from); x < std::min(image.width, to); ++x)
+            if (image.pixels[(size_t(y) * image.width + x) * 4 + 3] > 0) ++covered;
+    return covered;
+}
+
+// A layer holding one square at x 5 … 25 under a translate of (60, 0): what it shows lies at 65 … 85.
+struct ProcessedSurfaceFixture : SurfaceFixture {
+    ProcessedSurfaceFixture() {
+        layer->setGraphicsIgnoringUndo({rectangleAt(QRectF(5, 10, 20, 20), cg::Color::rgb(0, 0, 1))});
+        auto translate = std::make_shared<GVShapeTranslateProcessor>();
+        translate->setValueForKey(QVariant::fromValue(ci::CIVector::vectorWithX(60, 0)),
+                                  QStringLiteral("inputOffset"));
+        layer->addProcessor(translate);
+    }
+};
+
+} // namespace
+
+TEST(GVShapeLayerSurface, TheViewingModesDrawTheProcessedShapesNotTheLayersOwn) {
+    struct Case {
+        int mode;
+        bool inCanvas;
+        const char *name;
+    };
+    for (const Case &c : {Case{1, true, "outline view"}, Case{2, true, "vector view"},
+                          Case{2, false, "vector PDF"}, Case{3, false, "mixed PDF"}}) {
+        ProcessedSurfaceFixture f;
+        BitmapSurface surface(120, 90);
+        {
+            Pass pass(c.mode, c.inCanvas);
+            EXPECT_TRUE(f.layer->drawSCTMRect(QRectF(0, 0, 120, 90), surface)) << c.name;
+        }
+        const RGBAImage drawn = imageOfContext(*surface.context);
+        EXPECT_EQ(coveredInColumns(drawn, 0, 40), 0) << c.name << ": the unprocessed square drew";
+        EXPECT_GT(coveredInColumns(drawn, 60, 90), 20) << c.name << ": the processed square is missing";
+        EXPECT_DOUBLE_EQ(f.layer->graphics().front()->bounds().x(), 5) << c.name;
+    }
+}
+
+TEST(GVShapeLayerSurface, TheLayersPictureAndWhatItExportsAreTheProcessedShapes) {
+    ProcessedSurfaceFixture f;
+    const cg::ImageRef picture = f.layer->imageWithTransparentBackground();
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->bitsPerPixel(), 32u);
+    int left = 0, right = 0;
+    for (size_t y = 0; y < picture->height(); ++y) {
+        const uint8_t *row = picture->constScanLine(y);
+        for (size_t x = 0; x < picture->width(); ++x)
+            if (row[x * 4 + 3] > 128) ++(x < 40 ? left : right);
+    }
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 400) << "one 20 × 20 square";
+    // What the PDF and SVG exports write: the processed copy.
+    const std::vector<GVGraphicPtr> shown = f.layer->shownGraphics();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_DOUBLE_EQ(shown.front()->bounds().x(), 65);
+    EXPECT_NE(shown.front(), f.layer->graphics().front()) << "a copy, the layer's own graphic untouched";
+    f.layer->setEnableProcessingChain(false);
+    EXPECT_EQ(f.layer->shownGraphics(), f.layer->graphics()) << "processing off shows the graphics";
 }

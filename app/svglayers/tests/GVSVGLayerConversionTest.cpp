@@ -12,6 +12,7 @@
 #include "text/GVBezierText.h"
 
 #include <QDir>
+#include <QPainterPath>
 #include <cmath>
 
 namespace {
@@ -31,7 +32,9 @@ TEST(GVSVGLayerConversion, ShapesBecomeGraphicsOfOneLayerInPaintingOrderWithHidd
     EXPECT_EQ(svg.document->canvasSize(), QSizeF(100, 100));
     auto rounded = svg.graphicAs<GVRectangle>(QStringLiteral("rounded"));
     ASSERT_NE(rounded, nullptr);
-    EXPECT_FALSE(rounded->hasCornerRadius());
+    // Its rx of 10 (ry taking it) rounds its corners.
+    EXPECT_TRUE(rounded->hasCornerRadius());
+    EXPECT_DOUBLE_EQ(rounded->cornerRadius(), 10);
     EXPECT_TRUE(rounded->snapToPixels());
     // (10, 10, 20, 20) mirrored in a canvas 100 high.
     expectRectNear(rounded->bounds(), QRectF(10, 70, 20, 20));
@@ -42,6 +45,49 @@ TEST(GVSVGLayerConversion, ShapesBecomeGraphicsOfOneLayerInPaintingOrderWithHidd
     EXPECT_EQ(circle->fillColor(), cg::Color::rgb(0, 0, 1));
     // y 60, height 20 on 100 gives 20.
     expectRectNear(svg.graphic(QStringLiteral("over"))->bounds(), QRectF(60, 20, 10, 20));
+}
+
+TEST(GVSVGLayerConversion, ARectanglesRoundedCornersAreKeptAsSVGResolvesTheirRadii) {
+    struct Case {
+        const char *corners; // the rect's rx and ry attributes
+        double radius;       // the rectangle's corner radius; 0 for square corners, -1 for a bezier shape
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"rx=\"0\"", 0},
+        {"rx=\"6\"", 6},
+        {"ry=\"6\"", 6},
+        {"rx=\"5\" ry=\"5\"", 5},
+        {"rx=\"-3\" ry=\"4\"", 4},   // a negative radius takes the other one
+        {"rx=\"50\"", 40},           // 40 and 20, half of each side: one radius of 40 clamps alike
+        {"rx=\"30\" ry=\"25\"", 30}, // 30 and 20 (half the height): one radius of 30 gives both
+        {"rx=\"12\" ry=\"4\"", -1},  // elliptical corners: the outline as a bezier shape
+    };
+    for (const Case &c : cases) {
+        const QByteArray svg = QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" "
+                                                 "height=\"100\"><rect id=\"r\" x=\"10\" y=\"10\" "
+                                                 "width=\"80\" height=\"40\" ") +
+                               c.corners + QByteArrayLiteral(" fill=\"red\"/></svg>");
+        ImportedSVG imported(svg);
+        const GVGraphicPtr graphic = imported.graphic(QStringLiteral("r"));
+        ASSERT_NE(graphic, nullptr) << c.corners;
+        // (10, 10, 80, 40) mirrored in a canvas 100 high, whatever the kind.
+        expectRectNear(graphic->bounds(), QRectF(10, 50, 80, 40));
+        if (c.radius < 0) {
+            ASSERT_NE(std::dynamic_pointer_cast<GVBezierShape>(graphic), nullptr) << c.corners;
+            // The corner is cut: the box's corner point lies outside the outline, a point 3 in along
+            // the edges too (radii 12 and 4 reach further), the middle of the top edge on it.
+            const QPainterPath outline = graphic->bezierPath()->toQPainterPath();
+            EXPECT_FALSE(outline.contains(QPointF(10.5, 89.5))) << c.corners;
+            EXPECT_TRUE(outline.contains(QPointF(50, 89.5))) << c.corners;
+            EXPECT_TRUE(outline.contains(QPointF(50, 70))) << c.corners;
+            continue;
+        }
+        auto rectangle = std::dynamic_pointer_cast<GVRectangle>(graphic);
+        ASSERT_NE(rectangle, nullptr) << c.corners;
+        EXPECT_EQ(rectangle->hasCornerRadius(), c.radius > 0) << c.corners;
+        if (c.radius > 0) EXPECT_NEAR(rectangle->cornerRadius(), c.radius, 1e-9) << c.corners;
+    }
 }
 
 TEST(GVSVGLayerConversion, ARotatedGroupsRectangleBecomesABezierShapeAndATranslatedOneStaysARectangle) {

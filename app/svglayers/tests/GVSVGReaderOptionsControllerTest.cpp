@@ -5,9 +5,12 @@
 #include "document/GVMiscDocument.h"
 #include "document/GVPasteTextReader.h"
 #include "document/tests/ClipboardTestSupport.h"
+#include "foundation/GVUnits.h"
 #include "foundation/KLAlert.h"
+#include "foundation/KLMeasurementFormatter.h"
 #include "layers/GVBitmapLayer.h"
 #include "layers/GVLayerInsertionServices.h"
+#include "ns/NotificationCenter.h"
 #include "ns/Pasteboard.h"
 #include "ns/UserDefaults.h"
 #include "svglayers/GVSVGReaderOptionsController.h"
@@ -253,4 +256,56 @@ TEST(GVSVGReaderOptionsController, RasterizeMakesABitmapDocumentOfTheScaledSizeR
     EXPECT_EQ(document->baseGroup()->layers().front()->layerName(), QStringLiteral("Layer"));
     GVDocumentController::gvshared().removeDocument(document.get());
     document->close();
+}
+
+namespace {
+
+// The front document's unit while it lives: the window takes it as the current measurement formatter.
+struct FrontDocumentUnit {
+    std::shared_ptr<KLMeasurementFormatter> units;
+    explicit FrontDocumentUnit(quint64 unit) : units(KLMeasurementFormatter::formatterWithFormat(unit)) {
+        units->setDpi(300); // the document's own resolution: the window keeps its own
+        KLMeasurementFormatter::setCurrentMeasurementFormatterProvider(
+            [this] { return std::make_shared<KLMeasurementFormatter>(*units); });
+    }
+    ~FrontDocumentUnit() { KLMeasurementFormatter::setCurrentMeasurementFormatterProvider(nullptr); }
+};
+
+} // namespace
+
+TEST(GVSVGReaderOptionsController, TheSizeFieldsShowTheFrontDocumentsUnitAtTheWindowsResolution) {
+    FrontDocumentUnit front(KLMeasurementFormatter::Inches);
+    auto controller = windowFor(kWide);
+    ASSERT_TRUE(controller->measurementFormatter());
+    EXPECT_EQ(controller->measurementFormatter()->measurementFormat(),
+              quint64(KLMeasurementFormatter::Inches));
+    EXPECT_DOUBLE_EQ(controller->measurementFormatter()->dpi(), 72);
+    // 300 pixels at 72 dpi: 4.17 inches shown, the value still pixels.
+    EXPECT_EQ(controller->widthField()->doubleValue(), 300);
+    EXPECT_TRUE(controller->widthField()->text().startsWith(QStringLiteral("4.1")))
+        << controller->widthField()->text().toStdString();
+    EXPECT_TRUE(controller->pixelCountField()->text().startsWith(QStringLiteral("300 × 150 px")));
+
+    // 144 dpi keeps the printed size: the pixels double, the inches stay.
+    const QString inches = controller->widthField()->text();
+    type(controller->resolutionField(), QStringLiteral("144"));
+    controller->resolutionFieldChanged();
+    EXPECT_NEAR(controller->widthField()->doubleValue(), 600, 1e-6);
+    EXPECT_NEAR(controller->heightField()->doubleValue(), 300, 1e-6);
+    EXPECT_EQ(controller->widthField()->text(), inches);
+    EXPECT_TRUE(controller->pixelCountField()->text().startsWith(QStringLiteral("600 × 300 px")));
+
+    // The ruler unit changes to centimetres: the fields follow, the pixels and resolution stay.
+    front.units->setMeasurementFormat(KLMeasurementFormatter::Centimetres);
+    ns::NotificationCenter::defaultCenter().postNotificationName(
+        GVCanvasBorderRulerUnitsDidChangeNotification, nullptr);
+    EXPECT_EQ(controller->measurementFormatter()->measurementFormat(),
+              quint64(KLMeasurementFormatter::Centimetres));
+    EXPECT_DOUBLE_EQ(controller->measurementFormatter()->dpi(), 144);
+    EXPECT_NEAR(controller->widthField()->doubleValue(), 600, 1e-6);
+    // 600 pixels at 144 dpi: 10.58 cm.
+    EXPECT_TRUE(controller->widthField()->text().startsWith(QStringLiteral("10.5")))
+        << controller->widthField()->text().toStdString();
+    EXPECT_DOUBLE_EQ(controller->requestedScale(), 2);
+    controller->closeDown();
 }

@@ -1,10 +1,12 @@
 #include "SVGLayersTestSupport.h"
 
 #include "cg/ColorSpace.h"
+#include "ci/CIVector.h"
 #include "document/GVPasteTextReader.h"
 #include "filters/GVGradientConfig.h"
 #include "graphics/GVBezierShape.h"
 #include "graphics/GVBoxedShape.h"
+#include "graphics/GVShapeProcessorRegistry.h"
 #include "layers/GVBitmapLayer.h"
 #include "ns/Pasteboard.h"
 #include "svg/GVSVGPath.h"
@@ -12,6 +14,7 @@
 #include "text/GVBezierText.h"
 #include "text/GVCircleText.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -382,4 +385,96 @@ TEST(GVSVGWriter, TextOnAPathWritesRunsWrapsAndBaselineOffsets) {
         EXPECT_EQ(svg.contains(QStringLiteral("dy=\"-3.000000\"")), c.baseline == 3);
         EXPECT_EQ(svg.contains(QStringLiteral(" dy=")), c.baseline != 0);
     }
+}
+
+TEST(GVSVGWriter, DashPatternsAreWrittenAsTheGraphicStrokesThemAndReadBack) {
+    struct Case {
+        int style;
+        double dash, gap;
+        const char *written; // the dash array, empty for none
+    };
+    const Case cases[] = {
+        {0, 0, 0, ""},
+        {1, 0, 0, "3.000000 3.000000"}, // dotted: one stroke width on, one off
+        {2, 0, 0, "6.000000 3.000000"}, // dashed: two on, one off
+        {3, 4, 2, "4.000000 2.000000"},
+        {3, 0, 2, ""},
+        {3, 5, 0, ""},
+        {3, 1.5, 4, "1.500000 4.000000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        WrittenDocument d(QSizeF(100, 100));
+        auto r = rectangle(QRectF(10, 10, 40, 20), 3);
+        r->setStrokeStyle(c.style);
+        r->setCustomStrokeStyleDash(c.dash);
+        r->setCustomStrokeStyleGap(c.gap);
+        d.add(r);
+        const QString svg = d.svg();
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("stroke-dasharray=\"([^\"]*)\"")).match(svg);
+        EXPECT_EQ(match.hasMatch() ? match.captured(1) : QString(), QString::fromLatin1(c.written));
+        if (!*c.written) continue;
+        // Read back as the same pattern of dash and gap.
+        ImportedSVG back(svg.toUtf8());
+        ASSERT_NE(back.layer, nullptr);
+        ASSERT_EQ(back.layer->graphics().size(), 1u);
+        const GVGraphicPtr read = back.layer->graphics().front();
+        EXPECT_EQ(read->strokeStyle(), 3);
+        const QStringList pattern = QString::fromLatin1(c.written).split(QLatin1Char(' '));
+        EXPECT_DOUBLE_EQ(read->customStrokeStyleDash(), pattern.at(0).toDouble());
+        EXPECT_DOUBLE_EQ(read->customStrokeStyleGap(), pattern.at(1).toDouble());
+    }
+    // A stroke turned off writes no pattern.
+    WrittenDocument d(QSizeF(100, 100));
+    auto r = rectangle(QRectF(10, 10, 40, 20), 0);
+    r->setStrokeStyle(1);
+    d.add(r);
+    EXPECT_FALSE(d.svg().contains(QStringLiteral("stroke-dasharray")));
+}
+
+TEST(GVSVGWriter, AProcessedLayerIsWrittenAsItsProcessedShapes) {
+    GVRegisterShapeProcessors();
+    WrittenDocument d(QSizeF(200, 100));
+    d.add(rectangle(QRectF(10, 10, 20, 20), 0));
+    auto translate = GVShapeProcessorRegistry::shared().make(QStringLiteral("GVShapeTranslateProcessor"));
+    ASSERT_TRUE(translate);
+    translate->setValueForKey(QVariant::fromValue(ci::CIVector::vectorWithX(100, 0)),
+                              QStringLiteral("inputOffset"));
+    d.layer->addProcessor(translate);
+    auto written = [](const QString &svg) {
+        ImportedSVG back(svg.toUtf8());
+        EXPECT_NE(back.layer, nullptr);
+        return back.layer && back.layer->graphics().size() == 1 ? back.layer->graphics().front()->bounds()
+                                                                : QRectF();
+    };
+    // The document's SVG and the layer's own SVG export alike.
+    expectRectNear(written(d.svg()), QRectF(110, 10, 20, 20));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("processed.svg"));
+    ns::Error error;
+    ASSERT_TRUE(d.layer->exportSVGToURL(QUrl::fromLocalFile(path), &error))
+        << error.description().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    expectRectNear(written(QString::fromUtf8(file.readAll())), QRectF(110, 10, 20, 20));
+    // With processing off, the graphics themselves.
+    d.layer->setEnableProcessingChain(false);
+    expectRectNear(written(d.svg()), QRectF(10, 10, 20, 20));
+    EXPECT_DOUBLE_EQ(d.layer->graphics().front()->bounds().x(), 10) << "the layer's graphic stays";
+}
+
+TEST(GVSVGWriter, RoundedCornersGoOutAndComeBackAsTheSameRadius) {
+    WrittenDocument d(QSizeF(100, 100));
+    auto r = rectangle(QRectF(10, 10, 40, 20), 0);
+    r->setHasCornerRadius(true);
+    r->setCornerRadius(6);
+    d.add(r);
+    ImportedSVG back(d.svg().toUtf8());
+    ASSERT_NE(back.layer, nullptr);
+    ASSERT_EQ(back.layer->graphics().size(), 1u);
+    auto read = std::dynamic_pointer_cast<GVRectangle>(back.layer->graphics().front());
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->hasCornerRadius());
+    EXPECT_NEAR(read->cornerRadius(), 6, 1e-6);
 }

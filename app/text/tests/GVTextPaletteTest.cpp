@@ -8,6 +8,7 @@
 #include "layers/GVGroupLayer.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/FontManager.h"
+#include "ns/Responder.h"
 #include "ns/UndoManager.h"
 #include "ns/UserDefaults.h"
 #include "text/GVBezierText.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 using ns::testing::dejaVuSans;
@@ -462,6 +464,28 @@ TEST(GVTextPalette, DraggingTheStartOffsetLabelWithShiftAddsTenTimes) {
     EXPECT_DOUBLE_EQ(path->startOffset(), 137);
 }
 
+// The size and stroke-width fields read typed sums and fractions as pixels and show plain numbers.
+TEST(GVTextPalette, TheSizeAndStrokeWidthFieldsTakeArithmeticAndFractionsAsPlainNumbers) {
+    PaletteFixture f;
+    auto a = f.addText(inDejaVu("sum", 12));
+    f.select({a});
+    struct Case {
+        const char *typed;
+        double size;
+    };
+    for (const Case &c : {Case{"20+4", 24}, Case{"13.5", 13.5}, Case{"2*9", 18}}) {
+        f.palette->fontSizeField()->setStringValue(QString::fromLatin1(c.typed));
+        f.palette->fontSizeDidChange(f.palette->fontSizeField());
+        EXPECT_DOUBLE_EQ(fontAt(*a, 0).pointSize(), c.size) << c.typed;
+        EXPECT_FALSE(f.palette->fontSizeField()->stringValue().contains(QStringLiteral("px"))) << c.typed;
+    }
+    EXPECT_EQ(f.palette->fontSizeField()->stringValue(), "18");
+    f.palette->textStrokeWidthTextField()->setStringValue(QStringLiteral("1+0.5"));
+    f.palette->setTextStrokeWidthAction(f.palette->textStrokeWidthTextField());
+    EXPECT_DOUBLE_EQ(a->textStroke(), 1.5);
+    EXPECT_EQ(f.palette->textStrokeWidthTextField()->stringValue(), "1.5");
+}
+
 TEST(GVTextPalette, AStrokeColourTurnsTheStrokeOnWhenNoneStrokes) {
     PaletteFixture f;
     auto a = f.addText(inDejaVu("a"));
@@ -522,6 +546,84 @@ TEST(GVTextPalette, BoldAndUnderlineNameTheirUndoSteps) {
     EXPECT_EQ(f.undo().undoActionName(), "Underline");
     f.palette->fontAttributeDidChange(f.palette->underlineButton());
     EXPECT_FALSE(a->contents().attribute(ns::UnderlineStyleAttributeName, 2).isValid());
+}
+
+// The window's chain answers `underline:` (as the canvas does for the shape layer): the button sends
+// it there, the palette underlines nothing itself; while a text is edited the editor's selection takes
+// the underline.
+TEST(GVTextPalette, UnderlineGoesToTheWindowsChainUnlessATextIsEdited) {
+    struct UnderlineTaker : ns::Responder {
+        int taken = 0;
+        bool respondsToAction(const QString &action) const override { return action == "underline:"; }
+        bool performAction(const QString &action, QObject *) override {
+            if (action != "underline:") return false;
+            ++taken;
+            return true;
+        }
+    };
+    PaletteFixture f;
+    auto a = f.addText(inDejaVu("under"));
+    f.select({a});
+    auto taker = std::make_shared<UnderlineTaker>();
+    QWidget *window = f.palette->view()->window();
+    ns::setWindowDocument(window, taker);
+    f.palette->fontAttributeDidChange(f.palette->underlineButton());
+    EXPECT_EQ(taker->taken, 1);
+    EXPECT_FALSE(a->contents().attribute(ns::UnderlineStyleAttributeName, 0).isValid())
+        << "the chain's command underlines, not the palette";
+
+    GVTextView &editor = f.edit(a);
+    editor.setSelectedRange(ns::makeRange(1, 2));
+    f.palette->fontAttributeDidChange(f.palette->underlineButton());
+    EXPECT_EQ(taker->taken, 1) << "an edited text underlines its selection itself";
+    EXPECT_EQ(editor.textStorage()->attribute(ns::UnderlineStyleAttributeName, 1).toInt(), 1);
+    EXPECT_FALSE(editor.textStorage()->attribute(ns::UnderlineStyleAttributeName, 0).isValid());
+    ns::setWindowDocument(window, {});
+}
+
+// Bold goes out as the font manager's request to the window's chain, which hands it to the shape
+// layer (as the canvas does): the selected text turns bold whole, an edited one in its selection.
+TEST(GVTextPalette, BoldIsTheFontManagersRequestThatTheShapeLayerAnswers) {
+    struct CanvasRelay : ns::Responder {
+        std::shared_ptr<GVShapeLayer> layer;
+        int relayed = 0;
+        bool respondsToAction(const QString &action) const override {
+            return layer->respondsToCanvasAction(action);
+        }
+        bool performAction(const QString &action, QObject *) override {
+            ++relayed;
+            layer->performCanvasAction(action);
+            return true;
+        }
+    };
+    PaletteFixture f;
+    auto a = f.addText(inDejaVu("request"));
+    f.select({a});
+    auto relay = std::make_shared<CanvasRelay>();
+    relay->layer = f.layer;
+    QWidget *window = f.palette->view()->window();
+    ns::setWindowDocument(window, relay);
+    f.palette->fontAttributeDidChange(f.palette->boldButton());
+    EXPECT_EQ(relay->relayed, 1);
+    for (qsizetype i = 0; i < 7; ++i)
+        EXPECT_TRUE(fontAt(*a, i).traits() & ns::BoldFontMask) << i;
+    f.palette->fontAttributeDidChange(f.palette->boldButton());
+    EXPECT_EQ(relay->relayed, 2);
+    EXPECT_FALSE(fontAt(*a, 0).traits() & ns::BoldFontMask) << "the second press takes bold away";
+
+    GVTextView &editor = f.edit(a);
+    editor.setSelectedRange(ns::makeRange(2, 3));
+    f.palette->fontAttributeDidChange(f.palette->boldButton());
+    EXPECT_EQ(relay->relayed, 3);
+    auto boldAt = [&](qsizetype i) {
+        return (editor.textStorage()->attributeValue<ns::Font>(ns::FontAttributeName, i).traits() &
+                ns::BoldFontMask) != 0;
+    };
+    EXPECT_FALSE(boldAt(1));
+    EXPECT_TRUE(boldAt(2));
+    EXPECT_TRUE(boldAt(4));
+    EXPECT_FALSE(boldAt(5));
+    ns::setWindowDocument(window, {});
 }
 
 // ---- Font menus ----

@@ -1,7 +1,9 @@
 #include "WindowTestSupport.h"
 
+#include "ci/CIVector.h"
 #include "graphics/GVBoxedShape.h"
 #include "graphics/GVShapeLayer.h"
+#include "graphics/GVShapeProcessorRegistry.h"
 #include "layers/GVLayerListCellInterface.h"
 #include "layers/GVMaskLayer.h"
 #include "ns/UndoManager.h"
@@ -241,6 +243,43 @@ TEST(GVLayerCommands, ARasterizedShapeLayerHoldsTheShapeLayersPixels) {
     auto back = std::dynamic_pointer_cast<GVShapeLayer>(f.document->baseGroup()->layers().at(1));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->graphicCount(), 2u);
+}
+
+TEST(GVLayerCommands, RasterizingAProcessedShapeLayerKeepsWhatItsProcessorsShowed) {
+    GVRegisterShapeProcessors();
+    CommandFixture f;
+    f.add(QStringLiteral("Below"));
+    auto shape = std::dynamic_pointer_cast<GVShapeLayer>(f.commands.addNewShapeLayerAtIndex(1, false));
+    ASSERT_TRUE(shape);
+    auto rectangle = std::make_shared<GVRectangle>();
+    rectangle->setBounds(QRectF(2, 4, 8, 8));
+    rectangle->setFillColor(cg::Color::rgb(0.9, 0.2, 0.1));
+    shape->insertGraphic(rectangle, 0);
+    auto translate = GVShapeProcessorRegistry::shared().make(QStringLiteral("GVShapeTranslateProcessor"));
+    translate->setValueForKey(QVariant::fromValue(ci::CIVector::vectorWithX(18, 0)),
+                              QStringLiteral("inputOffset"));
+    shape->addProcessor(translate);
+    f.document->selectLayer(shape);
+    f.endEvent();
+    f.commands.rasterizeShapeLayer();
+    auto bitmap = std::dynamic_pointer_cast<GVBitmapLayer>(f.document->baseGroup()->layers().at(1));
+    ASSERT_TRUE(bitmap);
+    const cg::ImageRef pixels = bitmap->newCGImageRefWithOptions({});
+    ASSERT_TRUE(pixels);
+    const QImage got = pixels->toQImage();
+    int atTheOriginal = 0, atTheProcessed = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            if (qAlpha(got.pixel(x, y)) > 128) ++(x < 12 ? atTheOriginal : atTheProcessed);
+    EXPECT_EQ(atTheOriginal, 0) << "the unprocessed square was rasterized";
+    EXPECT_EQ(atTheProcessed, 64);
+    // Undo brings the shape layer back with its processor and its own graphic.
+    f.document->undoManager()->undo();
+    auto back = std::dynamic_pointer_cast<GVShapeLayer>(f.document->baseGroup()->layers().at(1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->processors().size(), 1u);
+    ASSERT_EQ(back->graphicCount(), 1u);
+    EXPECT_DOUBLE_EQ(back->graphics().front()->bounds().x(), 2);
 }
 
 TEST(GVLayerCommands, TheMaskToggleFollowsTheFirstTarget) {

@@ -17,6 +17,7 @@
 #include "window/GVMViewController.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -276,4 +277,45 @@ TEST(GVMViewController, TheCanvasProcessingCommandsReachTheShapeLayersChain) {
     hooks.showProcessorPalette(*p.shapes);
     EXPECT_EQ(p.f.palette->currentPaletteController(), p.palette);
     GVShapePaletteInterface::installProvider(nullptr);
+}
+
+TEST(GVMViewController, TheStandInRowTypesANumberInputAsOneNamedUndoStep) {
+    ProcessorPaletteFixture p;
+    const auto rotate = p.add("GVShapeAttributeProcessor");
+    QCoreApplication::processEvents(); // the insertion's undo step ends with its event
+    ASSERT_EQ(p.palette->numberOfRows(), 1);
+    QWidget *view = p.palette->rowController(0)->view();
+    auto *angle = view->findChild<QLineEdit *>(QStringLiteral("inputRotateAngle"));
+    ASSERT_TRUE(angle) << "a field for the angle";
+    EXPECT_FALSE(view->findChild<QLineEdit *>(QStringLiteral("inputCumulative"))) << "a switch has no field";
+    const double before = rotate->valueForKey(QStringLiteral("inputRotateAngle")).toDouble();
+    EXPECT_DOUBLE_EQ(QLocale().toDouble(angle->text()), before);
+
+    angle->setText(QLocale().toString(45.5));
+    emit angle->editingFinished();
+    EXPECT_DOUBLE_EQ(rotate->valueForKey(QStringLiteral("inputRotateAngle")).toDouble(), 45.5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.f.document->undoManager()->undoActionName(), QStringLiteral("Process Angle change"));
+    EXPECT_EQ(p.palette->rowController(0)->view(), view) << "a value change rebuilds no row";
+
+    // Text that is no number changes nothing and shows the value again.
+    angle->setText(QStringLiteral("north"));
+    emit angle->editingFinished();
+    EXPECT_DOUBLE_EQ(rotate->valueForKey(QStringLiteral("inputRotateAngle")).toDouble(), 45.5);
+    EXPECT_DOUBLE_EQ(QLocale().toDouble(angle->text()), 45.5);
+
+    QCoreApplication::processEvents();
+    p.f.document->undoManager()->undo();
+    EXPECT_DOUBLE_EQ(rotate->valueForKey(QStringLiteral("inputRotateAngle")).toDouble(), before);
+    ASSERT_EQ(p.shapes->processors().size(), 1u) << "only the value change was undone";
+    ASSERT_EQ(p.palette->rowController(0)->view(), view);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(QLocale().toDouble(angle->text()), before) << "the field follows the undo";
+
+    p.shapes->setLocked(true);
+    p.palette->rebuildViews();
+    auto *locked =
+        p.palette->rowController(0)->view()->findChild<QLineEdit *>(QStringLiteral("inputRotateAngle"));
+    ASSERT_TRUE(locked);
+    EXPECT_FALSE(locked->isEnabled()) << "a locked layer's inputs are not edited";
 }

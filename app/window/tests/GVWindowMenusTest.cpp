@@ -1,14 +1,20 @@
 #include "WindowTestSupport.h"
 
 #include "ci/CIFilter.h"
+#include "ci/CIVector.h"
 #include "filters/GVFilterFrame.h"
 #include "filterstack/GVZaredaFilter.h"
 #include "filterstack/GVZaredaWindowController.h"
+#include "graphics/GVBoxedShape.h"
+#include "graphics/GVShapeLayer.h"
+#include "graphics/GVShapeProcessorRegistry.h"
 #include "ns/Menu.h"
 #include "ns/Responder.h"
 #include "shell/GVMainMenu.h"
 #include "window/GVFilterCommands.h"
 #include "window/GVLayersListCellViewController.h"
+#include "window/GVMViewController.h"
+#include "window/GVToolPaletteController.h"
 #include "window/GVWindowController.h"
 
 #include <gtest/gtest.h>
@@ -160,3 +166,68 @@ TEST(GVWindowMenus, TheViewMenuFollowsTheCanvasScaleAndZoomsByTag) {
 }
 
 } // namespace
+
+// ---- The Process menu ----------------------------------------------------------------------------------
+
+TEST(GVWindowMenus, TheProcessMenuListsTheProcessorsAndFlattensTheCurrentShapeLayersChain) {
+    GVRegisterGraphicClasses();
+    GVRegisterShapeLayer();
+    GVRegisterShapeProcessors();
+    MenuWindow w;
+    GVRegisterProcessorPaletteClasses();
+    ns::Menu *process = GVMainMenu::submenuNamed(QStringLiteral("processMenu"));
+    ASSERT_TRUE(process);
+    QStringList classes;
+    for (ns::MenuItem *each : process->items())
+        if (each->actionName() == QLatin1String("callProcessFilter:"))
+            classes << each->representedObject().toString();
+    // The registered ones in their groups' order: order, reverse; translate, scale; rotate, flip and the
+    // two distributions.
+    EXPECT_EQ(
+        classes,
+        (QStringList{QStringLiteral("GVShapeOrderProcessor"), QStringLiteral("GVShapeOrderFlipProcessor"),
+                     QStringLiteral("GVShapeTranslateProcessor"), QStringLiteral("GVShapeScaleProcessor"),
+                     QStringLiteral("GVShapeAttributeProcessor"), QStringLiteral("GVShapeFlipProcessor"),
+                     QStringLiteral("GVShapeHorizontileDistributeProcessor"),
+                     QStringLiteral("GVShapeVerticalDistributeProcessor")}));
+    ASSERT_TRUE(w.item("Process", "toggleShapeProcessorPalette:"));
+    EXPECT_EQ(w.item("Process", "toggleShapeProcessorPalette:")->title(),
+              QStringLiteral("Show Shape Processors"));
+    EXPECT_FALSE(w.item("Process", "flattenShapeProcessorAction:")->isEnabled()) << "Sky is a bitmap layer";
+    // Show Shape Processors brings the processor palette into the pane; again, the shape palette.
+    GVToolPaletteController *palette = w.controller->paletteController();
+    ASSERT_TRUE(palette);
+    EXPECT_TRUE(w.item("Process", "toggleShapeProcessorPalette:")->sendAction());
+    ASSERT_TRUE(palette->shapeProcessorViewControllerIfExists());
+    EXPECT_EQ(palette->currentPaletteController(), palette->shapeProcessorViewControllerIfExists());
+    EXPECT_TRUE(w.item("Process", "toggleShapeProcessorPalette:")->sendAction());
+    EXPECT_NE(palette->currentPaletteController(), palette->shapeProcessorViewControllerIfExists());
+
+    auto shapes = GVShapeLayer::layerWithSize(QSizeF(40, 30), w.document);
+    w.document->baseGroup()->addLayer(shapes);
+    w.document->selectLayer(shapes);
+    auto rectangle = std::make_shared<GVRectangle>();
+    rectangle->setBounds(QRectF(2, 2, 10, 10));
+    shapes->addInGraphics(rectangle);
+    EXPECT_FALSE(w.item("Process", "flattenShapeProcessorAction:")->isEnabled()) << "no processors yet";
+    auto translate = GVShapeProcessorRegistry::shared().make(QStringLiteral("GVShapeTranslateProcessor"));
+    translate->setValueForKey(QVariant::fromValue(ci::CIVector::vectorWithX(20, 0)),
+                              QStringLiteral("inputOffset"));
+    shapes->addProcessor(translate);
+    QCoreApplication::processEvents(); // the insertion's undo step ends with its event
+    ns::MenuItem *flatten = w.item("Process", "flattenShapeProcessorAction:");
+    ASSERT_TRUE(flatten->isEnabled());
+    EXPECT_TRUE(flatten->sendAction());
+    EXPECT_TRUE(shapes->processors().empty());
+    ASSERT_EQ(shapes->graphics().size(), 1u);
+    EXPECT_DOUBLE_EQ(shapes->graphics().front()->bounds().x(), 22)
+        << "the processed shape became the layer's";
+    EXPECT_FALSE(w.item("Process", "flattenShapeProcessorAction:")->isEnabled());
+    // Undone, the chain and the unprocessed graphic are back.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.document->undoManager()->undoActionName(), QStringLiteral("Flatten Shape Processors"));
+    w.document->undoManager()->undo();
+    EXPECT_EQ(shapes->processors().size(), 1u);
+    ASSERT_EQ(shapes->graphics().size(), 1u);
+    EXPECT_DOUBLE_EQ(shapes->graphics().front()->bounds().x(), 2);
+}

@@ -3,11 +3,13 @@
 #include "ns/Font.h"
 #include "ns/FontManager.h"
 #include "ns/NotificationCenter.h"
+#include "ns/Responder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace ns;
@@ -149,4 +151,31 @@ TEST(FontManager, AFontCopiedIntoAWatchedFolderIsListedAndAnnouncedWhileRunning)
     for (const FontFace &face : manager.availableMembersOfFontFamily(QStringLiteral("DejaVu Sans")))
         kept |= face.file == ownFile;
     EXPECT_TRUE(kept);
+}
+
+// A trait request goes to the first responder of the window's chain that answers changeFont:, which
+// converts its fonts through the manager while the request lasts; outside it fonts stay as they are.
+TEST(FontManager, TraitRequestsReachTheChainsChangeFontAndLastWhileItRuns) {
+    struct FontTaker : Responder {
+        std::vector<QString> converted;
+        bool respondsToAction(const QString &action) const override { return action == "changeFont:"; }
+        bool performAction(const QString &action, QObject *) override {
+            if (action != "changeFont:") return false;
+            converted.push_back(FontManager::sharedFontManager().convertFont(dejaVuSans(12)).fontName());
+            return true;
+        }
+    };
+    FontManager &manager = FontManager::sharedFontManager();
+    QWidget window;
+    EXPECT_FALSE(manager.addFontTrait(BoldFontMask, &window)) << "nobody answers";
+    auto taker = std::make_shared<FontTaker>();
+    setWindowDocument(&window, taker);
+    EXPECT_TRUE(manager.addFontTrait(BoldFontMask, &window));
+    const Font bold = dejaVuSans(12).fontWithTraits(BoldFontMask);
+    EXPECT_TRUE(manager.removeFontTrait(BoldFontMask, &window));
+    ASSERT_EQ(taker->converted.size(), 2u);
+    EXPECT_EQ(taker->converted[0], "DejaVuSans-Bold");
+    EXPECT_EQ(taker->converted[1], "DejaVuSans") << "removing bold from a plain font keeps it plain";
+    EXPECT_EQ(manager.convertFont(bold).fontName(), "DejaVuSans-Bold") << "no request under way";
+    setWindowDocument(&window, {});
 }

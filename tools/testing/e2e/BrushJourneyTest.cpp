@@ -148,9 +148,10 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
         << erased.name().toStdString();
 
     // Window > Brush Designer shows the designer beside the painted photo, titled for the eraser.
-    // Alt opens the menu bar, Right nine times reaches Window, Down opens it on Tools, twice more.
+    // Alt opens the menu bar, Right ten times reaches Window (past Filter and Process), Down opens it
+    // on Tools, twice more.
     session().key(QStringLiteral("alt"));
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 10; ++i)
         session().key(QStringLiteral("Right"));
     for (int i = 0; i < 3; ++i)
         session().key(QStringLiteral("Down"));

@@ -61,10 +61,11 @@ TEST_F(CompareJourney, CompareTwoFrontWindowsMarksTheChangeAndSplitsThePhotos) {
     ASSERT_TRUE(session().activate(after));
     session().grabSettledScreen();
 
-    // Window > Compare Two Front Windows: Alt opens the menu bar, Right nine times reaches Window,
-    // Down opens it, Up goes round to its last item (Render Farm) and once more to the command.
+    // Window > Compare Two Front Windows: Alt opens the menu bar, Right ten times reaches Window (past
+    // Filter and Process), Down opens it, Up goes round to its last item (Render Farm) and once more
+    // to the command.
     session().key(QStringLiteral("alt"));
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 10; ++i)
         session().key(QStringLiteral("Right"));
     session().key(QStringLiteral("Down"));
     session().key(QStringLiteral("Up"));

@@ -1,0 +1,161 @@
+// Text graphics under the shape layer's commands: in the booleans a text takes part by its glyphs (the
+// laid-out outlines of a box text, the glyphs of a text along a path), not by its box; `underline:`
+// underlines each selected text whole, or takes the underline away when its first character has one.
+
+#include "../../../platform/ns/tests/TextTestSupport.h"
+
+#include "bezier/KLBezierPath.h"
+#include "graphics/GVBezierShape.h"
+#include "graphics/GVBoxedShape.h"
+#include "graphics/GVShapeLayer.h"
+#include "graphics/tests/GraphicsTestSupport.h"
+#include "text/GVBezierText.h"
+#include "text/GVTextArea.h"
+
+#include <gtest/gtest.h>
+
+using ns::testing::dejaVuSans;
+
+namespace {
+
+struct BooleanLayer {
+    std::shared_ptr<FakeDocument> document = FakeDocument::make(QSizeF(400, 300));
+    std::shared_ptr<GVShapeLayer> layer = GVShapeLayer::layerWithSize(QSizeF(400, 300), document);
+    BooleanLayer() {
+        registerGraphicClassesOnce();
+        GVTextRegister();
+        GVRegisterShapeLayer();
+        document->base->addLayer(layer);
+    }
+    ~BooleanLayer() { document->close(); }
+    // The front graphic first; both selected.
+    void holdAndSelect(const std::vector<GVGraphicPtr> &graphics) {
+        layer->setGraphicsIgnoringUndo(graphics);
+        for (const GVGraphicPtr &g : graphics)
+            layer->appendGraphicsToSelection({g});
+    }
+};
+
+GVGraphicPtr cover(const QRectF &bounds) {
+    auto rectangle = std::make_shared<GVRectangle>();
+    rectangle->setBounds(bounds);
+    rectangle->setFillColor(cg::Color::rgb(1, 0, 0));
+    return rectangle;
+}
+
+QRectF unitedGlyphBounds(const GVBezierText &text) {
+    QRectF united;
+    for (const GVCircleTextGlyph &glyph : text.glyphsAsPaths())
+        united = united.united(glyph.path.bounds());
+    return united;
+}
+
+void expectWithin(const QRectF &inner, const QRectF &outer, double slack = 1.0) {
+    EXPECT_GE(inner.left(), outer.left() - slack);
+    EXPECT_LE(inner.right(), outer.right() + slack);
+    EXPECT_GE(inner.top(), outer.top() - slack);
+    EXPECT_LE(inner.bottom(), outer.bottom() + slack);
+}
+
+} // namespace
+
+TEST(GVTextBooleans, ABoxTextIsIntersectedByItsGlyphsNotItsBox) {
+    BooleanLayer b;
+    auto text = std::make_shared<GVTextArea>();
+    text->setBounds(QRectF(50, 60, 300, 80));
+    text->setContents(
+        ns::AttributedString("I", {{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(40))}}));
+    b.holdAndSelect({text, cover(QRectF(40, 50, 320, 100))});
+    const QRectF glyphs = text->textOutlineBezierPath()->bounds();
+    ASSERT_LT(glyphs.width(), 40) << "one narrow glyph";
+    b.layer->intersectSelectedShapesAction();
+    ASSERT_EQ(b.layer->graphics().size(), 1u) << "the sources went, one result came";
+    const QRectF result = b.layer->graphics().front()->bounds();
+    expectWithin(result, glyphs);
+    EXPECT_LT(result.width(), 40) << "the intersection is the glyph, not the 300 wide box";
+}
+
+TEST(GVTextBooleans, APathTextIsUnitedByTheGlyphsAlongItsPath) {
+    BooleanLayer b;
+    auto text = std::make_shared<GVBezierText>();
+    text->setDocument(b.document);
+    auto shape = std::make_shared<GVBezierShape>();
+    shape->setDocument(b.document);
+    shape->setBezierPath(cg::Path::bezierPathWithOvalInRect(QRectF(100, 50, 200, 200)));
+    text->setPathShape(shape);
+    text->setContents(
+        ns::AttributedString("Round", {{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(30))}}));
+    const QRectF glyphs = unitedGlyphBounds(*text);
+    ASSERT_FALSE(glyphs.isEmpty());
+    // A small square over the glyphs' middle: the union spans the glyphs (and the square), the
+    // path's own box (200 × 200 around the circle) takes no part.
+    const QRectF square(glyphs.center().x() - 5, glyphs.center().y() - 5, 10, 10);
+    b.holdAndSelect({text, cover(square)});
+    b.layer->unionSelectedShapesAction();
+    ASSERT_EQ(b.layer->graphics().size(), 1u);
+    const QRectF result = b.layer->graphics().front()->bounds();
+    expectWithin(result, glyphs.united(square));
+    EXPECT_GT(result.width(), glyphs.width() * 0.9);
+}
+
+TEST(GVTextBooleans, AnEmptyTextHasNothingToCombineAndChangesNothing) {
+    BooleanLayer b;
+    auto text = std::make_shared<GVTextArea>();
+    text->setBounds(QRectF(50, 60, 300, 80));
+    b.holdAndSelect({text, cover(QRectF(40, 50, 320, 100))});
+    // (Difference passes over a graphic without an outline and cuts nothing out of the rest.)
+    for (auto command :
+         {&GVShapeLayer::unionSelectedShapesAction, &GVShapeLayer::intersectSelectedShapesAction,
+          &GVShapeLayer::xorSelectedShapesAction, &GVShapeLayer::divideSelectedShapesAction}) {
+        (b.layer.get()->*command)();
+        EXPECT_EQ(b.layer->graphics().size(), 2u);
+        EXPECT_EQ(b.layer->graphics().front(), text);
+    }
+}
+
+// ---- Underline ----
+
+TEST(GVTextShapeLayerUnderline, EachSelectedTextIsUnderlinedOrNotByItsFirstCharacter) {
+    BooleanLayer b;
+    auto make = [&](const QString &string, bool firstUnderlined) {
+        auto text = std::make_shared<GVTextArea>();
+        text->setBounds(QRectF(10, 10, 200, 40));
+        ns::MutableAttributedString contents(
+            ns::AttributedString(string, {{ns::FontAttributeName, QVariant::fromValue(dejaVuSans(12))}}));
+        if (firstUnderlined && !string.isEmpty())
+            contents.addAttribute(ns::UnderlineStyleAttributeName, 1, ns::makeRange(0, 1));
+        text->setContents(contents);
+        return text;
+    };
+    auto plain = make(QStringLiteral("plain"), false);
+    auto first = make(QStringLiteral("first"), true);
+    auto empty = make(QString(), false);
+    auto rectangle = cover(QRectF(0, 0, 10, 10));
+    b.holdAndSelect({plain, first, empty, rectangle});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(b.layer->respondsToCanvasAction(QStringLiteral("underline:")));
+    b.layer->performCanvasAction(QStringLiteral("underline:"));
+    auto underlinedAt = [](const GVTextArea &text, qsizetype index) {
+        return text.contents().attribute(ns::UnderlineStyleAttributeName, index).toInt() == 1;
+    };
+    for (qsizetype i = 0; i < 5; ++i) {
+        EXPECT_TRUE(underlinedAt(*plain, i)) << "plain " << i;
+        EXPECT_FALSE(underlinedAt(*first, i)) << "first " << i;
+    }
+    EXPECT_TRUE(empty->contents().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.document->undoManager()->undoActionName(), QStringLiteral("Underline"));
+    b.document->undoManager()->undo();
+    EXPECT_FALSE(underlinedAt(*plain, 2));
+    EXPECT_TRUE(underlinedAt(*first, 0));
+    EXPECT_FALSE(underlinedAt(*first, 1));
+
+    // Only a rectangle selected: nothing to underline, no step.
+    b.layer->clearSelection();
+    b.layer->appendGraphicsToSelection({rectangle});
+    QCoreApplication::processEvents();
+    const QString before = b.document->undoManager()->undoActionName();
+    b.layer->performCanvasAction(QStringLiteral("underline:"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.document->undoManager()->undoActionName(), before);
+}
