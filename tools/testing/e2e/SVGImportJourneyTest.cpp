@@ -55,8 +55,10 @@ TEST_F(SVGImportJourney, AnSVGIsImportedEditedWrittenAndOpenedAgain) {
     EXPECT_NEAR(red.height(), 90, 3);
     session().screenshot(QStringLiteral("imported"));
 
-    // The move tool drags the rectangle 100 pixels right.
-    session().click(red.center());
+    // The move tool drags the rectangle 100 pixels right. The click that gives the canvas the keyboard
+    // lands below the rectangle: a press on the rectangle right after it would be a double click, which
+    // turns the rectangle into a path for anchor editing.
+    session().click(red.center() + QPoint(0, red.height()));
     session().key(QStringLiteral("v"));
     session().drag(red.center(), red.center() + QPoint(100, 0));
     QRect moved;
