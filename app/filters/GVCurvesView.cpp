@@ -313,7 +313,7 @@ void GVCurvesView::paintEvent(QPaintEvent *) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = KLIsDarkMode();
     const double W = width(), H = height();
-    p.fillRect(rect(), dark ? QColor::fromRgbF(0.15f, 0.15f, 0.15f) : QColor::fromRgbF(0.92f, 0.92f, 0.92f));
+    p.fillRect(rect(), GVCanvasBackgroundColor());
     drawHistogramInRect(p, QRectF(0, 0, W, H));
 
     p.setPen(QPen(dark ? QColor::fromRgbF(0.3f, 0.3f, 0.3f) : QColor::fromRgbF(0.7f, 0.7f, 0.7f), 1));

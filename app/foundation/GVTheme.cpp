@@ -46,6 +46,11 @@ QColor GVControlAccentColor() {
     return installed()->controlAccentColor();
 }
 
+QColor GVCanvasBackgroundColor() {
+    return KLIsDarkMode() ? QColor::fromRgbF(0.075f, 0.075f, 0.075f)
+                          : QColor::fromRgbF(0.975f, 0.975f, 0.975f);
+}
+
 QColor GVControlUnsaturatedAccentColor() {
     return KLIsDarkMode() ? QColor::fromRgbF(0.38f, 0.35f, 0.36f, 1) : QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1);
 }

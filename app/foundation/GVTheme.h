@@ -37,6 +37,8 @@ QColor GVControlAccentColor();
 // white 0.8 in light appearance.
 QColor GVControlUnsaturatedAccentColor();
 QColor GVToolPaletteWidgetBackgroundColor();
+// The colour of the canvas surround: RGB 0.075 grey in dark appearance, white 0.975 otherwise.
+QColor GVCanvasBackgroundColor();
 
 // Template images (shapes drawn in their alpha) tinted in a colour, rendered at the backing scale
 // (the result's device pixel ratio; its size in points is the base image's). Cached under the base

@@ -90,9 +90,6 @@ QColor GVToolPaletteButtonSelectedBackgroundColor() {
 QColor GVPrimaryDarkColor() {
     return GVToolPaletteButtonSelectedBackgroundColor();
 }
-QColor GVCanvasBackgroundColor() {
-    return KLIsDarkMode() ? QColor::fromRgbF(0.075f, 0.075f, 0.075f) : gray(0.975);
-}
 QColor GVStandardUnselectedGrayColor() {
     return KLIsDarkMode() ? QColor::fromRgbF(0.75f, 0.75f, 0.75f) : QColor::fromRgbF(0.22f, 0.22f, 0.22f);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/GVTheme.h"
 #include "foundation/KLGlobalColors.h"
 
 #include <QColor>
@@ -35,6 +36,5 @@ QColor GVToolsBackgroundLightColor();
 QColor GVToolsSepHighlightTopSepColor();
 QColor GVToolPaletteButtonSelectedBackgroundColor();
 QColor GVPrimaryDarkColor();
-QColor GVCanvasBackgroundColor();
 QColor GVStandardUnselectedGrayColor();
 constexpr double GVBottomWindowBarHeight = 32;
