@@ -56,9 +56,11 @@ TEST_F(SVGImportJourney, AnSVGIsImportedEditedWrittenAndOpenedAgain) {
     session().screenshot(QStringLiteral("imported"));
 
     // The move tool drags the rectangle 100 pixels right. The click that gives the canvas the keyboard
-    // lands below the rectangle: a press on the rectangle right after it would be a double click, which
-    // turns the rectangle into a path for anchor editing.
-    session().click(red.center() + QPoint(0, red.height()));
+    // lands in the grey surround above the drawing (its top is 40 pixels above the rectangle): a press
+    // on the rectangle right after it would be a double click, which turns the rectangle into a path
+    // for anchor editing, and one on the background would select the background, which a drag then
+    // moves first.
+    session().click(QPoint(red.center().x(), red.top() - 60));
     session().key(QStringLiteral("v"));
     session().drag(red.center(), red.center() + QPoint(100, 0));
     QRect moved;
