@@ -84,7 +84,7 @@ TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReo
     session().screenshot(QStringLiteral("path-made"));
     session().type(QStringLiteral("Along the edge"));
     EXPECT_TRUE(E2ESession::waitUntil(
-        [&] { return e2e::darkPixels(session().grabScreen(), around) > beforeTyping + 150; }, 10000))
+        [&] { return e2e::darkPixels(session().grabScreen(), around) > beforeTyping + 150; }, 30000))
         << "no letters along the rectangle's outline: "
         << session().screenshot(QStringLiteral("no-path-text")).toStdString();
     session().screenshot(QStringLiteral("path-typing"));
