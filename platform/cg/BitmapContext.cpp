@@ -685,9 +685,19 @@ struct BitmapContext::Private {
     // grown for antialiasing, within the bitmap, the clip and the mask.
     QRect affectedRegion(const std::optional<QRectF> &bounds) const {
         QRect region(0, 0, w(), h());
-        if (bounds) region &= flip().mapRect(*bounds).toAlignedRect().adjusted(-2, -2, 2, 2);
-        if (state.clipPath)
-            region &= flip().mapRect(state.clipPath->boundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1);
+        // Limited to a little beyond the bitmap before the conversion to whole pixels: bounds far
+        // outside (a shape at 1e13) would not fit in an int.
+        const auto grownPixels = [this](const QRectF &r, int grow) {
+            const double x0 = std::clamp(r.left(), -8.0, double(w()) + 8),
+                         x1 = std::clamp(r.right(), -8.0, double(w()) + 8),
+                         y0 = std::clamp(r.top(), -8.0, double(h()) + 8),
+                         y1 = std::clamp(r.bottom(), -8.0, double(h()) + 8);
+            return QRectF(QPointF(x0, y0), QPointF(x1, y1))
+                .toAlignedRect()
+                .adjusted(-grow, -grow, grow, grow);
+        };
+        if (bounds) region &= grownPixels(flip().mapRect(*bounds), 2);
+        if (state.clipPath) region &= grownPixels(flip().mapRect(state.clipPath->boundingRect()), 1);
         if (state.mask) region &= state.maskBounds;
         return region;
     }
