@@ -190,61 +190,66 @@ void GVTextArea::klReplaceCharactersInRange(ns::Range range, const ns::Attribute
     target.replaceCharactersInRange(range, text);
 }
 
+namespace {
+
+// The text laid out in a container of the box's size with the layout manager that records outlines
+// instead of drawing: the outline of all glyphs together and each glyph's own. A tiny bitmap serves
+// only as the drawing target.
+struct RecordedOutlines {
+    KLBezierPathRef all;
+    std::vector<cg::Path> glyphs;
+};
+
+RecordedOutlines recordOutlines(const ns::AttributedString &text, QSizeF size, double padding,
+                                const cg::ColorSpaceRef &space) {
+    GVTextBezierNSLayoutManager outlines;
+    auto container = std::make_shared<ns::TextContainer>(size);
+    container->setLineFragmentPadding(padding);
+    outlines.addTextContainer(container);
+    outlines.setAttributedString(text);
+    auto target = cg::BitmapContext::create(nullptr, 64, 64, 8, 0, space,
+                                            cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big);
+    if (!target) return {};
+    outlines.drawGlyphsForGlyphRange(outlines.glyphRangeForTextContainer(container.get()), QPointF(0, 0),
+                                     *target);
+    KLBezierPathRef all = outlines.bezierPath();
+    if (!all || all->elementCount() == 0) return {};
+    return {all, outlines.glyphsGenerated()};
+}
+
+// Upright in the y-up canvas (flipped in the bounds of all the glyphs together, so that each glyph
+// stands where the whole outline has it), placed in the box and turned by the angle.
+void placeRecordedOutline(KLBezierPath &path, const QRectF &allBounds, const QRectF &box, double angle) {
+    path.flipInBounds(allBounds);
+    path.translatePointsByPoint(QPointF(box.x(), box.y() + box.height() - allBounds.height()));
+    path.setLineWidth(0);
+    path.rotateAroundPoint(box.center(), angle);
+}
+
+} // namespace
+
 std::shared_ptr<KLBezierPath> GVTextArea::textOutlineBezierPath() const {
     const ns::AttributedString text = storage_->snapshot();
     if (text.isEmpty()) return nullptr;
-    const QRectF box = bounds();
-    GVTextBezierNSLayoutManager outlines;
-    auto container = std::make_shared<ns::TextContainer>(box.size());
-    container->setLineFragmentPadding(textPadding_);
-    outlines.addTextContainer(container);
-    outlines.setAttributedString(text);
-    // A tiny bitmap serves only as the drawing target; the layout manager records and never draws.
     const cg::ColorSpaceRef space = documentColorSpace() ? documentColorSpace() : cg::ColorSpace::sRGB();
-    auto target = cg::BitmapContext::create(nullptr, 64, 64, 8, 0, space,
-                                            cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big);
-    if (!target) return nullptr;
-    outlines.drawGlyphsForGlyphRange(outlines.glyphRangeForTextContainer(container.get()), QPointF(0, 0),
-                                     *target);
-    KLBezierPathRef path = outlines.bezierPath();
-    if (!path || path->elementCount() == 0) return nullptr;
-    // Upright in the y-up canvas, then placed in the box.
-    const QRectF pathBounds = path->bounds();
-    path->flipInBounds(pathBounds);
-    path->translatePointsByPoint(QPointF(box.x(), box.y() + box.height() - pathBounds.height()));
-    path->setLineWidth(0);
-    path->rotateAroundPoint(box.center(), angle());
-    return path;
+    const RecordedOutlines recorded = recordOutlines(text, bounds().size(), textPadding_, space);
+    if (!recorded.all) return nullptr;
+    placeRecordedOutline(*recorded.all, recorded.all->bounds(), bounds(), angle());
+    return recorded.all;
 }
 
 std::vector<cg::Path> GVTextArea::glyphOutlinePaths() const {
     std::vector<cg::Path> paths;
     const ns::AttributedString text = storage_->snapshot();
     if (text.isEmpty()) return paths;
-    const QRectF box = bounds();
-    GVTextBezierNSLayoutManager outlines;
-    auto container = std::make_shared<ns::TextContainer>(box.size());
-    container->setLineFragmentPadding(textPadding_);
-    outlines.addTextContainer(container);
-    outlines.setAttributedString(text);
     const cg::ColorSpaceRef space = documentColorSpace() ? documentColorSpace() : cg::ColorSpace::sRGB();
-    auto target = cg::BitmapContext::create(nullptr, 64, 64, 8, 0, space,
-                                            cg::AlphaInfo::PremultipliedLast | cg::kBitmapByteOrder32Big);
-    if (!target) return paths;
-    outlines.drawGlyphsForGlyphRange(outlines.glyphRangeForTextContainer(container.get()), QPointF(0, 0),
-                                     *target);
-    // Flipped and placed in the bounds of all the glyphs together, so that each stands where the whole
-    // outline has it.
-    KLBezierPathRef all = outlines.bezierPath();
-    if (!all || all->elementCount() == 0) return paths;
-    const QRectF allBounds = all->bounds();
-    for (const cg::Path &glyph : outlines.glyphsGenerated()) {
+    const RecordedOutlines recorded = recordOutlines(text, bounds().size(), textPadding_, space);
+    if (!recorded.all) return paths;
+    const QRectF allBounds = recorded.all->bounds();
+    for (const cg::Path &glyph : recorded.glyphs) {
         KLBezierPathRef path = KLBezierPath::KLBezierPathWithPath(glyph);
         if (!path || path->elementCount() == 0) continue;
-        path->flipInBounds(allBounds);
-        path->translatePointsByPoint(QPointF(box.x(), box.y() + box.height() - allBounds.height()));
-        path->setLineWidth(0);
-        path->rotateAroundPoint(box.center(), angle());
+        placeRecordedOutline(*path, allBounds, bounds(), angle());
         paths.push_back(path->nspath());
     }
     return paths;
