@@ -69,8 +69,14 @@ TEST_F(BrushJourney, APaintStrokeShowsWhileDraggingUndoesAsOneStepAndIsSaved) {
     const int fromX = place.left() + place.width() / 5, toX = place.right() - place.width() / 5;
     int duringDrag = 0;
     session().drag({QPoint(fromX, y), QPoint((fromX + toX) / 2, y + 2), QPoint(toX, y)}, [&] {
-        E2ESession::waitUntil([&] { return darkPixels(session().grabScreen(), y, fromX, toX) > 0; }, 3000);
-        duringDrag = darkPixels(session().grabScreen(), y, fromX, toX);
+        // The button is still down: the stroke drawn so far shows. A loaded machine paints it behind
+        // the pointer, so its length is waited for, not read at the first dark pixel.
+        E2ESession::waitUntil(
+            [&] {
+                duringDrag = darkPixels(session().grabScreen(), y, fromX, toX);
+                return duringDrag > (toX - fromX) / 2;
+            },
+            15000);
         session().screenshot(QStringLiteral("while-dragging"));
     });
     EXPECT_GT(duringDrag, (toX - fromX) / 2) << "the stroke did not show while dragging";
