@@ -19,10 +19,7 @@ protected:
     }
 };
 
-// Disabled until an open fault is found: in some runs the program ends with heap corruption while a
-// circle text is edited or its radius dragged ("double free or corruption"), which the unit tests and
-// the sanitizer tree have not reproduced. Run it with --gtest_also_run_disabled_tests.
-TEST_F(CurveTextJourney, DISABLED_CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReopened) {
+TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReopened) {
     const QString photo = writeCameraJpeg(QStringLiteral("plaza.jpg"), QSize(1600, 1200), 1);
     ASSERT_TRUE(launchWithPhoto(photo, 1, 4.0 / 3.0, 0.1));
     const QString title = QStringLiteral("^plaza\\.jpg");
