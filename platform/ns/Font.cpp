@@ -6,10 +6,12 @@
 #include "ns/FontManager.h"
 #include "ns/TextLayoutScale.h"
 
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 #include <cmath>
 #include <thread>
 
@@ -19,8 +21,8 @@ namespace ns {
 // that loaded them: their glyph caches, the rasteriser's caches of turned glyphs kept on them and their
 // FreeType faces are used without locks, and each thread keeps engines of its own in its font cache.
 // A font value, though, is read on every thread (the drawing bands draw copies of one text at once),
-// so it holds no engine: each call takes the engine of the calling thread (`rawHere`), and what was
-// read from it once (glyphs, advances, outlines) is kept here under the lock.
+// so no other thread uses the engine it keeps: each call takes the engine of the calling thread
+// (`rawHere`), and what was read from it once (glyphs, advances, outlines) is kept here under the lock.
 struct Font::Data {
     FontFace face;
     QFont qfont;
@@ -31,10 +33,12 @@ struct Font::Data {
     double ascender = 0, descender = 0, leading = 0, xHeight = 0, capHeight = 0;
     double underlinePosition = 0, underlineThickness = 0;
     QRectF fontBox;
-    // A face a layout chose for a character the run's font lacks: the raw font it gave, used on the
-    // thread that laid it out; other threads load the face by its names.
-    QRawFont fallback;
-    std::thread::id fallbackThread;
+    // The raw font of the thread that made the font, used on that thread only; other threads load
+    // the face again from their own font caches. Kept for fonts made on the main thread, which lives as
+    // long as the program (so the engine never outlives its thread's font data), and for a face a
+    // layout chose for a character the run's font lacks (made and dropped in one drawing).
+    QRawFont own;
+    std::thread::id ownThread;
 
     mutable QMutex mutex;
     // The glyphs, advances and outlines asked for so far (outlines y down, as the engine gives them):
@@ -46,7 +50,7 @@ struct Font::Data {
 
     // The raw font of this face and size with an engine of the calling thread, for use on this thread.
     QRawFont rawHere() const {
-        if (fallback.isValid() && fallbackThread == std::this_thread::get_id()) return fallback;
+        if (own.isValid() && ownThread == std::this_thread::get_id()) return own;
         QRawFont raw = QRawFont::fromFont(qfont);
         if (raw.isValid() && !qFuzzyCompare(raw.pixelSize(), size)) raw.setPixelSize(size);
         return raw;
@@ -155,6 +159,11 @@ Font Font::fontWithFace(const FontFace &face, double pointSize) {
     const QRawFont raw = data->rawHere();
     data->valid = raw.isValid();
     if (data->valid) readMetrics(*data, raw, pointSize);
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (data->valid && application && QThread::currentThread() == application->thread()) {
+        data->own = raw;
+        data->ownThread = std::this_thread::get_id();
+    }
     font.d_ = std::move(data);
     font.size_ = pointSize;
     return font;
@@ -175,8 +184,8 @@ Font Font::fontWithRawFont(const QRawFont &raw) {
     q.setHintingPreference(QFont::PreferNoHinting);
     data->qfont = q;
     data->size = raw.pixelSize();
-    data->fallback = raw;
-    data->fallbackThread = std::this_thread::get_id();
+    data->own = raw;
+    data->ownThread = std::this_thread::get_id();
     data->valid = true;
     readMetrics(*data, raw, raw.pixelSize());
     font.d_ = std::move(data);

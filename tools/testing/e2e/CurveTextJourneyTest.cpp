@@ -78,6 +78,13 @@ TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReo
     // The rectangle gave its outline to the text: around it only the path, its handle and the caret.
     const QRect around(at(0.1, 0.86).x() - 40, at(0.1, 0.86).y() - 40, int(place.width() * 0.8) + 80,
                        int(place.height() * 0.1) + 80);
+    // The filled rectangle goes from the screen once the text along its outline is drawn (a loaded
+    // machine shows that late; counted before, the black box would hide every letter typed).
+    const int filled = int(place.width() * 0.8) * int(place.height() * 0.1);
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return e2e::darkPixels(session().grabScreen(), around) < filled / 10; }, 20000))
+        << "the rectangle is still drawn: "
+        << session().screenshot(QStringLiteral("not-converted")).toStdString();
     QImage converted;
     E2ESession::waitUntil([&] { return !(converted = session().grabSettledScreen()).isNull(); }, 5000);
     const int beforeTyping = e2e::darkPixels(converted.isNull() ? session().grabScreen() : converted, around);
