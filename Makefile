@@ -24,6 +24,8 @@ TSAN_BRUSHES_TESTS ?= KLBrushPlotter*:KLBrushingWidget.APlottedStroke*
 # The shape layer's passes, whose bands are drawn at once while the main thread edits between them, and
 # processing passes that run a snapshot of the processor chain while the main thread edits the chain.
 TSAN_GRAPHICS_TESTS ?= GVShapeLayerThreads.*
+# Glyphs of one font drawn, measured and outlined on several threads at once, as the layer's bands do.
+TSAN_CG_TESTS ?= TextDrawing.OneFontDrawnOnSeveralThreadsAtOnce*
 
 .PHONY: deps configure build run test bench format format-check clean fuzz fuzz-run tsan tsan-build
 
@@ -58,7 +60,7 @@ fuzz-run: fuzz
 tsan-build: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DORVIA_TSAN=ON -DORVIA_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvia_document_tests orvia_layers_tests orvia_script_tests orvia_shell_tests \
-	  orvia_brushes_tests orvia_graphics_tests
+	  orvia_brushes_tests orvia_graphics_tests orvia_platform_cg_tests
 
 tsan: tsan-build
 	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
@@ -73,6 +75,8 @@ tsan: tsan-build
 	  $(TSAN_BUILD)/app/brushes/orvia_brushes_tests --gtest_filter='$(TSAN_BRUSHES_TESTS)' --gtest_brief=1
 	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
 	  $(TSAN_BUILD)/app/graphics/orvia_graphics_tests --gtest_filter='$(TSAN_GRAPHICS_TESTS)' --gtest_brief=1
+	TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tools/testing/tsan.supp" \
+	  $(TSAN_BUILD)/platform/cg/orvia_platform_cg_tests --gtest_filter='$(TSAN_CG_TESTS)' --gtest_brief=1
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs -r clang-format -i

@@ -165,6 +165,7 @@ const QMap<QString, Expected> &expectedStates() {
         {"Shape > Bring Forward", {false, "no shape layer"}},
         {"Shape > Bring to Front", {false, "no shape layer"}},
         {"Shape > Duplicate", {false, "no shape layer"}},
+        {"Shape > Convert to Path Text", {false, "no shape layer"}},
         {"Shape > Send Backward", {false, "no shape layer"}},
         {"Shape > Send to Back", {false, "no shape layer"}},
         {"Window > Command Bar", {true}},

@@ -36,10 +36,12 @@ struct GVGraphicHandleRegion {
     QRectF rect;
     ns::CursorPtr cursor;
     std::function<void(QPointF start, quint64 flags, GVLayerCanvasServices &canvas)> drag;
-    // A press that needs the click count; when set it is run instead of drag.
-    std::function<void(QPointF start, quint64 flags, int clickCount, GVLayerCanvasServices &canvas)> press;
+    // A press that needs the click count; when set it is run instead of drag. Most handles leave it
+    // and hover out of their initialisers.
+    std::function<void(QPointF start, quint64 flags, int clickCount, GVLayerCanvasServices &canvas)> press =
+        {};
     // Told when the pointer enters (true) and leaves (false) the region; none for most handles.
-    std::function<void(bool entered)> hover;
+    std::function<void(bool entered)> hover = {};
 };
 
 // What a graphic asks of the layer that holds it. The shape layer implements it; a graphic without a

@@ -96,6 +96,8 @@ const std::map<QString, Command> &commands() {
          {[](GVShapeLayer &l) { l.xorSelectedShapesAction(); }, 2}},
         {QStringLiteral("convertSelectedShapeToBezier:"),
          {[](GVShapeLayer &l) { l.convertSelectedShapeToBezier(); }, 1}},
+        {QStringLiteral("convertSelectedShapeToBezierText:"),
+         {[](GVShapeLayer &l) { l.convertSelectedShapeToBezierText(); }, 1}},
         {QStringLiteral("reversePathsForSelectedShapes:"),
          {[](GVShapeLayer &l) { l.reversePathsForSelectedShapes(); }, 1}},
         {QStringLiteral("simplifyPathsForSelectedShapes:"),
@@ -473,6 +475,10 @@ bool GVShapeLayer::validateMenuItem(const QString &action) {
         return !selectedGraphics_.empty();
     // Dividing cuts exactly two graphics apart along each other's outline.
     if (action == QLatin1String("divideSelectedShapesAction:")) return selectedGraphics_.size() == 2;
+    // A text on a path is already one.
+    if (action == QLatin1String("convertSelectedShapeToBezierText:"))
+        return std::any_of(selectedGraphics_.begin(), selectedGraphics_.end(),
+                           [](const GVGraphicPtr &g) { return g->graphicType() != 42; });
     if (const auto it = commands().find(action); it != commands().end())
         return selectedGraphics_.size() >= it->second.needs;
     return GVLayer::validateMenuItem(action);

@@ -136,6 +136,29 @@ void GVShapeLayer::convertSelectedShapeToBezier() {
     if (converted) nameStep(*this, "Convert to Bezier");
 }
 
+void GVShapeLayer::convertSelectedShapeToBezierText() {
+    const std::vector<GVGraphicPtr> selection = selectedGraphics();
+    const auto it = std::find_if(selection.begin(), selection.end(), [](const GVGraphicPtr &g) {
+        return g->graphicType() != 42 && !g->isLocked();
+    });
+    if (it == selection.end()) return;
+    const GVGraphicPtr graphic = *it;
+    const auto shape = std::dynamic_pointer_cast<GVBezierShape>(bezierShapeFromGraphic(graphic));
+    const KLBezierPathRef outline = shape ? shape->klPath() : nullptr;
+    if (!outline || outline->elementCount() == 0 || !pathTextMaker()) return;
+    // The text starts where the outline does.
+    QPointF points[3];
+    outline->elementAtIndex(0, points);
+    const GVGraphicPtr text = pathTextMaker()(shape, points[0]);
+    if (!text) return;
+    if (editingGraphic_ == graphic) endEditing();
+    if (ns::UndoManager *undo = undoManager()) undo->setActionIsDiscardable(false);
+    clearSelection();
+    replaceGraphic(graphic, text);
+    nameStep(*this, "Convert to Path Text");
+    startEditingGraphic(text, ns::Event());
+}
+
 bool GVShapeLayer::askToConvertGraphicsToBezierPaths(const std::vector<GVGraphicPtr> &graphics) {
     const bool allPaths = std::all_of(graphics.begin(), graphics.end(), [](const GVGraphicPtr &g) {
         return dynamic_cast<const GVBezierShape *>(g.get()) || g->className() == QLatin1String("BezierText");

@@ -182,7 +182,11 @@ void GVShapeLayer::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
 }
 
 void GVShapeLayer::setPathTextMaker(PathTextMaker maker) {
-    pathTextMaker() = std::move(maker);
+    ::pathTextMaker() = std::move(maker);
+}
+
+const GVShapeLayer::PathTextMaker &GVShapeLayer::pathTextMaker() {
+    return ::pathTextMaker();
 }
 
 void GVShapeLayer::convertShapeUnderPressToBezierText(const GVGraphicPtr &hit, QPointF click,

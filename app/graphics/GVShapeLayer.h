@@ -161,6 +161,7 @@ public:
     // graphics' registration (they live above this folder); without it the tool makes nothing.
     using PathTextMaker = std::function<GVGraphicPtr(const GVGraphicPtr &bezierShape, QPointF click)>;
     static void setPathTextMaker(PathTextMaker maker);
+    static const PathTextMaker &pathTextMaker();
     // The path-text tool's press: the hit shape becomes a text on its path, edited at once. A press on
     // no shape, or on a text on a path, shows "The Path Text tool must be used on a shape".
     void convertShapeUnderPressToBezierText(const GVGraphicPtr &hit, QPointF click,
@@ -586,6 +587,10 @@ public:
     // (a text graphic by its glyph shapes), which are selected; stops at a graphic without an outline,
     // keeping those converted before. One step "Convert to Bezier".
     void convertSelectedShapeToBezier();
+    // The first selected graphic that is not a text on a path becomes a text along its outline from
+    // the outline's start, edited at once; one step "Convert to Path Text". Nothing without a shape
+    // that has an outline.
+    void convertSelectedShapeToBezierText();
     // Whether a transform of the graphics may go ahead: bezier shapes may; otherwise the selection is
     // converted after asking ("Convert", "Cancel", "Always Convert"), unless the preference
     // "alwaysConvertShapesToBezierWhenTransforming" says to convert without asking.

@@ -356,6 +356,7 @@ ns::Menu *build() {
                         {"Send to Back", "sendToBack:"},
                         {"", ""},
                         {"Duplicate", "duplicateSelectedShapes:"},
+                        {"Convert to Path Text", "convertSelectedShapeToBezierText:"},
                     });
     // Aligning and combining the selected graphics, as the shape palette's Align & Combine buttons do:
     // aligns and sizes need two graphics, distributions three, the booleans two (divide exactly two).

@@ -190,13 +190,23 @@ bool GVBezierText::mouseDown(const ns::Event &event, GVLayerCanvasServices &canv
 
 void GVBezierText::scaleEditor(GVLayerCanvasServices *canvas) {
     GVTextArea::scaleEditor(canvas);
-    if (GVTextView *view = editor()) {
-        view->textContainer().setSize(QSizeF(std::max(1.0, pathLength()), 10000000));
-        view->textContainer().setLineFragmentPadding(0);
-    }
+    fitEditorLineToThePath();
+}
+
+void GVBezierText::fitEditorLineToThePath() {
+    GVTextView *view = editor();
+    if (!view) return;
+    // The line drawing lays out: from the start offset to the path's end, or unlimited when the text
+    // wraps round a closed path; so that a centred or right-aligned text has its caret and selection
+    // where its glyphs are.
+    const double width = canWrapTextOnPath() ? 3.4028234663852886e38 : pathLength() - startOffset();
+    view->textContainer().setSize(QSizeF(std::max(1.0, width), 10000000));
+    view->textContainer().setLineFragmentPadding(0);
 }
 
 void GVBezierText::textDidChange() {
+    // The first character typed may let the text wrap round a closed path.
+    fitEditorLineToThePath();
     // Measured after every change, so the red path goes as soon as the text fits again.
     glyphPlacements();
     setClipped(textDoesNotFit());

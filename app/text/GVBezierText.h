@@ -110,6 +110,8 @@ public:
     }
     // The editor lays the text out in one line of the path's length, without padding.
     void scaleEditor(GVLayerCanvasServices *canvas) override;
+    // The editor's one line gets the width of the line drawn along the path.
+    void fitEditorLineToThePath();
     void textDidChange() override;
     void editorMouseDown(QPointF canvasPoint, int clickCount, bool extend) override {
         curveEditorMouseDown(canvasPoint, clickCount, extend);

@@ -11,6 +11,7 @@
 #include "foundation/GVGeometry.h"
 #include "foundation/GVLog.h"
 #include "graphics/GVShapeLayer.h"
+#include "graphics/GVShapePaletteInterface.h"
 #include "layers/GVDocumentInterface.h"
 #include "layers/GVLayerCanvasServices.h"
 #include "ns/Clock.h"
@@ -37,6 +38,9 @@ void GVTextAreaEditorDelegate::textViewDidChangeSelection(ns::TextView &view) {
 }
 
 namespace {
+
+// The circle-text tool: a text on a circle is edited with it.
+constexpr qint64 kCircleTextTool = 39;
 
 QColor accentColor() {
     return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
@@ -212,6 +216,17 @@ void GVTextArea::scaleEditor(GVLayerCanvasServices *canvas) {
 }
 
 bool GVTextArea::beginEditingWithEvent(const ns::Event &event, GVLayerCanvasServices *canvas) {
+    // A text on a circle is edited with the circle-text tool, whatever tool began the editing (the
+    // move tool's double click, the text tool's click): the tool is chosen before this graphic becomes
+    // the layer's editing graphic, as a change of tool ends the layer's editing. Box text and text on
+    // a path keep the tool they are edited with: the text tool's presses go to its own box editing,
+    // which would take a path text's glyph clicks and handle drags away.
+    auto *owner = dynamic_cast<GVShapeLayer *>(layer());
+    GVShapePaletteInterface *palette =
+        graphicType() == 39 ? GVShapePaletteInterface::forDocument(document().get()) : nullptr;
+    if (palette && !(owner && owner->editingGraphic().get() == this) &&
+        palette->selectedToolTag() != kCircleTextTool)
+        palette->setSelectedToolTag(kCircleTextTool);
     GVTextView *view = makeEditor(canvas);
     if (canvas && !editingCanvas_) editingCanvas_ = canvas;
     view->setCanvas(editingCanvas_);

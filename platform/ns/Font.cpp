@@ -6,31 +6,65 @@
 #include "ns/FontManager.h"
 #include "ns/TextLayoutScale.h"
 
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThread>
 #include <cmath>
+#include <thread>
 
 namespace ns {
 
+// Qt's font engines (what a QRawFont or a laid-out QFont draws and measures with) belong to the thread
+// that loaded them: their glyph caches, the rasteriser's caches of turned glyphs kept on them and their
+// FreeType faces are used without locks, and each thread keeps engines of its own in its font cache.
+// A font value, though, is read on every thread (the drawing bands draw copies of one text at once),
+// so no other thread uses the engine it keeps: each call takes the engine of the calling thread
+// (`rawHere`), and what was read from it once (glyphs, advances, outlines) is kept here under the lock.
 struct Font::Data {
     FontFace face;
     QFont qfont;
-    QRawFont raw;
+    double size = 0;
+    bool valid = false;
     // Design metrics at the point size, read from the face's tables (y up; descender below 0), so
     // that no engine rounding reaches the layout.
     double ascender = 0, descender = 0, leading = 0, xHeight = 0, capHeight = 0;
-    // QRawFont's engine keeps glyph caches; calls from the drawing queue and the main thread take
-    // turns.
+    double underlinePosition = 0, underlineThickness = 0;
+    QRectF fontBox;
+    // The raw font of the thread that made the font, used on that thread only; other threads load
+    // the face again from their own font caches. Kept for fonts made on the main thread, which lives as
+    // long as the program (so the engine never outlives its thread's font data), and for a face a
+    // layout chose for a character the run's font lacks (made and dropped in one drawing).
+    QRawFont own;
+    std::thread::id ownThread;
+
     mutable QMutex mutex;
-    // The outlines asked for so far (y down, as the engine gives them): loading an outline runs the
-    // face's glyph program, and text on a curve asks for every glyph's outline at each change.
+    // The glyphs, advances and outlines asked for so far (outlines y down, as the engine gives them):
+    // loading an outline runs the face's glyph program, and text on a curve asks for every glyph's
+    // outline at each change.
+    mutable QHash<char32_t, quint32> glyphs;
+    mutable QHash<quint32, double> advances;
     mutable QHash<quint32, QPainterPath> outlines;
-    const QPainterPath &outline(quint32 glyph) const {
-        auto it = outlines.constFind(glyph);
-        if (it == outlines.constEnd()) it = outlines.insert(glyph, raw.pathForGlyph(glyph));
-        return *it;
+
+    // The raw font of this face and size with an engine of the calling thread, for use on this thread.
+    QRawFont rawHere() const {
+        if (own.isValid() && ownThread == std::this_thread::get_id()) return own;
+        QRawFont raw = QRawFont::fromFont(qfont);
+        if (raw.isValid() && !qFuzzyCompare(raw.pixelSize(), size)) raw.setPixelSize(size);
+        return raw;
+    }
+    QPainterPath outline(quint32 glyph) const {
+        {
+            QMutexLocker lock(&mutex);
+            const auto it = outlines.constFind(glyph);
+            if (it != outlines.constEnd()) return *it;
+        }
+        const QPainterPath path = rawHere().pathForGlyph(glyph);
+        QMutexLocker lock(&mutex);
+        outlines.insert(glyph, path);
+        return path;
     }
 };
 
@@ -51,8 +85,7 @@ quint16 u16(const QByteArray &table, int offset) {
 // The line metrics a shaping engine takes from the tables: the OS/2 typographic values when the face
 // asks for them (USE_TYPO_METRICS), else the horizontal header's, else the OS/2 Windows values;
 // x-height and cap height from OS/2 (version 2 and later), else from the glyphs of "x" and "H".
-void readMetrics(Font::Data &d, double size) {
-    const QRawFont &raw = d.raw;
+void readMetrics(Font::Data &d, const QRawFont &raw, double size) {
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), os2 = raw.fontTable("OS/2");
     const double upem = head.size() >= 20 ? u16(head, 18) : 0;
     bool done = false;
@@ -92,6 +125,16 @@ void readMetrics(Font::Data &d, double size) {
     };
     if (!(d.xHeight > 0)) d.xHeight = inkTop(u'x');
     if (!(d.capHeight > 0)) d.capHeight = inkTop(u'H');
+    d.underlinePosition = -raw.underlinePosition();
+    d.underlineThickness = raw.lineThickness();
+    // The face's header box: head table's xMin, yMin, xMax, yMax in font units.
+    d.fontBox = QRectF(0, -raw.descent(), raw.maxCharWidth(), raw.ascent() + raw.descent());
+    if (head.size() >= 44 && upem > 0) {
+        const double k = size / upem;
+        const double x0 = s16(head, 36) * k, y0 = s16(head, 38) * k, x1 = s16(head, 40) * k,
+                     y1 = s16(head, 42) * k;
+        d.fontBox = QRectF(x0, y0, x1 - x0, y1 - y0);
+    }
 }
 
 } // namespace
@@ -112,10 +155,14 @@ Font Font::fontWithFace(const FontFace &face, double pointSize) {
     q.setHintingPreference(QFont::PreferNoHinting);
     q.setKerning(true);
     data->qfont = q;
-    data->raw = QRawFont::fromFont(q);
-    if (data->raw.isValid()) {
-        data->raw.setPixelSize(pointSize);
-        readMetrics(*data, pointSize);
+    data->size = pointSize;
+    const QRawFont raw = data->rawHere();
+    data->valid = raw.isValid();
+    if (data->valid) readMetrics(*data, raw, pointSize);
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (data->valid && application && QThread::currentThread() == application->thread()) {
+        data->own = raw;
+        data->ownThread = std::this_thread::get_id();
     }
     font.d_ = std::move(data);
     font.size_ = pointSize;
@@ -136,8 +183,11 @@ Font Font::fontWithRawFont(const QRawFont &raw) {
     q.setPointSizeF(qtPointSizeForPixels(raw.pixelSize()));
     q.setHintingPreference(QFont::PreferNoHinting);
     data->qfont = q;
-    data->raw = raw;
-    readMetrics(*data, raw.pixelSize());
+    data->size = raw.pixelSize();
+    data->own = raw;
+    data->ownThread = std::this_thread::get_id();
+    data->valid = true;
+    readMetrics(*data, raw, raw.pixelSize());
     font.d_ = std::move(data);
     font.size_ = raw.pixelSize();
     return font;
@@ -179,12 +229,6 @@ bool Font::isFixedPitch() const {
     return d_ && (d_->face.traits & FixedPitchFontMask);
 }
 
-#define NS_FONT_METRIC(name, expr)                                                                           \
-    double Font::name() const {                                                                              \
-        if (!d_ || !d_->raw.isValid()) return 0;                                                             \
-        QMutexLocker lock(&d_->mutex);                                                                       \
-        return expr;                                                                                         \
-    }
 double Font::ascender() const {
     return d_ ? d_->ascender : 0.0;
 }
@@ -200,55 +244,55 @@ double Font::xHeight() const {
 double Font::capHeight() const {
     return d_ ? d_->capHeight : 0.0;
 }
-NS_FONT_METRIC(underlinePosition, -d_->raw.underlinePosition())
-NS_FONT_METRIC(underlineThickness, d_->raw.lineThickness())
-#undef NS_FONT_METRIC
+double Font::underlinePosition() const {
+    return d_ && d_->valid ? d_->underlinePosition : 0.0;
+}
+double Font::underlineThickness() const {
+    return d_ && d_->valid ? d_->underlineThickness : 0.0;
+}
 
 QRectF Font::boundingRectForFont() const {
-    if (!d_ || !d_->raw.isValid()) return {};
-    QMutexLocker lock(&d_->mutex);
-    // The face's header box: head table's xMin, yMin, xMax, yMax in font units.
-    const QByteArray head = d_->raw.fontTable("head");
-    if (head.size() >= 44) {
-        const double unitsPerEm = u16(head, 18);
-        if (unitsPerEm > 0) {
-            const double scale = size_ / unitsPerEm;
-            const double x0 = s16(head, 36) * scale, y0 = s16(head, 38) * scale, x1 = s16(head, 40) * scale,
-                         y1 = s16(head, 42) * scale;
-            return QRectF(x0, y0, x1 - x0, y1 - y0);
-        }
-    }
-    const double a = d_->raw.ascent(), d = d_->raw.descent();
-    return QRectF(0, -d, d_->raw.maxCharWidth(), a + d);
+    return d_ && d_->valid ? d_->fontBox : QRectF();
 }
 
 quint32 Font::glyphForCharacter(char32_t character) const {
-    if (!d_ || !d_->raw.isValid()) return 0;
+    if (!d_ || !d_->valid) return 0;
+    {
+        QMutexLocker lock(&d_->mutex);
+        const auto it = d_->glyphs.constFind(character);
+        if (it != d_->glyphs.constEnd()) return *it;
+    }
+    const QList<quint32> found = d_->rawHere().glyphIndexesForString(QString::fromUcs4(&character, 1));
+    const quint32 glyph = found.isEmpty() ? 0 : found.first();
     QMutexLocker lock(&d_->mutex);
-    const QString s = QString::fromUcs4(&character, 1);
-    const QList<quint32> glyphs = d_->raw.glyphIndexesForString(s);
-    return glyphs.isEmpty() ? 0 : glyphs.first();
+    d_->glyphs.insert(character, glyph);
+    return glyph;
 }
 
 double Font::advanceForGlyph(quint32 glyph) const {
-    if (!d_ || !d_->raw.isValid()) return 0;
+    if (!d_ || !d_->valid) return 0;
+    {
+        QMutexLocker lock(&d_->mutex);
+        const auto it = d_->advances.constFind(glyph);
+        if (it != d_->advances.constEnd()) return *it;
+    }
+    const QList<QPointF> found =
+        d_->rawHere().advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
+    const double advance = found.isEmpty() ? 0 : found.first().x();
     QMutexLocker lock(&d_->mutex);
-    const QList<QPointF> advances =
-        d_->raw.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
-    return advances.isEmpty() ? 0 : advances.first().x();
+    d_->advances.insert(glyph, advance);
+    return advance;
 }
 
 QRectF Font::boundingRectForGlyph(quint32 glyph) const {
-    if (!d_ || !d_->raw.isValid()) return {};
-    QMutexLocker lock(&d_->mutex);
+    if (!d_ || !d_->valid) return {};
     const QRectF r = d_->outline(glyph).boundingRect();
     // y down in Qt's outline: flip to y up.
     return QRectF(r.x(), -r.bottom(), r.width(), r.height());
 }
 
 QPainterPath Font::outlineForGlyph(quint32 glyph) const {
-    if (!d_ || !d_->raw.isValid()) return {};
-    QMutexLocker lock(&d_->mutex);
+    if (!d_ || !d_->valid) return {};
     return QTransform(1, 0, 0, -1, 0, 0).map(d_->outline(glyph));
 }
 
@@ -286,9 +330,7 @@ QFont Font::qFont() const {
 }
 
 QRawFont Font::rawFont() const {
-    if (!d_) return {};
-    QMutexLocker lock(&d_->mutex);
-    return d_->raw;
+    return d_ ? d_->rawHere() : QRawFont();
 }
 
 bool Font::operator==(const Font &other) const {

@@ -45,7 +45,7 @@ struct FontFace {
 // A font: a face at a point size. Sizes are in points, and one point is one unit of the text layout
 // and of the drawing contexts (the layout runs at 72 dots per inch). Metrics are unrounded design
 // metrics scaled to the size: y up, the descender negative. Values are immutable and cheap to copy;
-// they may be read from any thread.
+// they may be read, measured and drawn from any thread at once.
 class Font {
 public:
     // The null font (isNull()): no face.
@@ -103,7 +103,9 @@ public:
     Font fontWithTraits(unsigned addTraits, unsigned removeTraits = 0) const;
 
     // The Qt font and raw font of this face, sized to one pixel per point. The Qt font is for
-    // QTextLayout; the raw font for glyph metrics and drawing.
+    // QTextLayout; the raw font for glyph metrics and drawing. The raw font has a font engine of the
+    // calling thread and is for use on that thread only: Qt's engines keep caches without locks, so
+    // an engine shared by threads that draw at once corrupts the heap.
     QFont qFont() const;
     QRawFont rawFont() const;
 

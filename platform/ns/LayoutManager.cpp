@@ -678,9 +678,9 @@ void LayoutManager::drawLine(const Line &l, Range glyphRange, QPointF origin, cg
                 position = QPointF(origin.x() + position.x(), dy + position.y() - baselineOffset);
             // A glyph from a fallback face (a character the run's font lacks) is shown in that face.
             const QRawFont raw = run.rawFont();
+            const QRawFont own = font.rawFont();
             Font runFont = font;
-            if (raw.familyName() != font.rawFont().familyName() ||
-                raw.styleName() != font.rawFont().styleName())
+            if (raw.familyName() != own.familyName() || raw.styleName() != own.styleName())
                 runFont = Font::fontWithRawFont(raw);
             showCGGlyphs(glyphs.constData(), positions.constData(), size_t(glyphs.size()), runFont, flipped,
                          attributes, context);

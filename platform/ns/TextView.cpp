@@ -4,6 +4,7 @@
 
 #include "ns/TextView.h"
 
+#include "ns/ParagraphStyle.h"
 #include "ns/Pasteboard.h"
 #include "ns/RTF.h"
 #include "ns/TextStorage.h"
@@ -528,7 +529,21 @@ QRectF TextView::caretRect() {
         const Font font = v.canConvert<Font>() && v.isValid() ? v.value<Font>() : defaultTextFont();
         return font.defaultLineHeightForFont();
     };
-    if (length == 0) return QRectF(padding, 0, 0, fontHeight());
+    if (length == 0) {
+        // The caret of an empty text stands where the first typed character goes: the typing
+        // attributes' alignment places it at the start, the middle or the end of the first line.
+        const QVariant v = typingAttributes_.value(ParagraphStyleAttributeName);
+        const TextAlignment alignment = v.canConvert<ParagraphStyle>() && v.isValid()
+                                            ? v.value<ParagraphStyle>().alignment
+                                            : TextAlignment::Natural;
+        const double width = container_->size().width();
+        double x = padding;
+        if (alignment == TextAlignment::Center)
+            x = width * 0.5;
+        else if (alignment == TextAlignment::Right)
+            x = std::max(padding, width - padding);
+        return QRectF(x, 0, 0, fontHeight());
+    }
     if (at == length && isParagraphSeparator(string()[length - 1])) {
         const QRectF extra = layoutManager_->extraLineFragmentRect();
         if (!extra.isNull()) return QRectF(extra.x() + padding, extra.y(), 0, extra.height());

@@ -453,3 +453,117 @@ TEST_F(CurveTextCanvas, TheTextToolEditsACircleTextAtTheGlyphClickedAndTwoClicks
     EXPECT_EQ(text->editor()->selectedRange().location, 3u);
     EXPECT_EQ(text->editor()->selectedRange().length, 3u);
 }
+
+TEST_F(CurveTextCanvas, EditingBeginsWithTheToolThatEditsTheKindOfText) {
+    // A circle text edited from the move tool: the circle-text tool is chosen, and the edit goes on.
+    auto circle = makeCircleText(QPointF(200, 150), 80);
+    ASSERT_TRUE(circle);
+    circle->editor()->setTypingAttributes(inDejaVu("x").attributesAtIndex(0));
+    type(*circle, QStringLiteral("Spoke"));
+    shapeLayer()->endEditing();
+    palette->setSelectedToolTag(16);
+    turn(2);
+    shapeLayer()->startEditingGraphic(circle, ns::Event());
+    turn(2);
+    EXPECT_EQ(palette->selectedToolTag(), 39);
+    EXPECT_TRUE(circle->hasEditor());
+    EXPECT_EQ(shapeLayer()->editingGraphic(), circle);
+    shapeLayer()->endEditing();
+
+    // The text tool's click on one of its glyphs: the same.
+    palette->setSelectedToolTag(20);
+    turn(2);
+    const std::vector<GVCircleTextGlyph> glyphs = circle->glyphsAsPaths();
+    ASSERT_EQ(glyphs.size(), 5u);
+    trace({glyphs[2].path.bounds().center()});
+    EXPECT_EQ(palette->selectedToolTag(), 39);
+    ASSERT_TRUE(circle->hasEditor());
+    type(*circle, QStringLiteral("-"));
+    EXPECT_EQ(circle->plainText(), QStringLiteral("Sp-oke"));
+}
+
+TEST_F(CurveTextCanvas, AnEmptyCircleTextHasItsCaretWhereTheFirstLetterGoes) {
+    auto text = makeCircleText(QPointF(200, 150), 100);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(text->plainText().isEmpty());
+    ns::AttributeDictionary typing = inDejaVu("x").attributesAtIndex(0);
+    typing.insert(ns::ParagraphStyleAttributeName,
+                  QVariant::fromValue(text->modifyParagraphStyleForCreation(ns::ParagraphStyle())));
+    text->editor()->setTypingAttributes(typing);
+    const auto caret = text->insertionPointPath();
+    ASSERT_TRUE(caret);
+    const QPointF before = caret->bounds().center() - text->location();
+    type(*text, QStringLiteral("x"));
+    const std::vector<GVCircleTextGlyph> glyphs = text->glyphsAsPaths();
+    ASSERT_EQ(glyphs.size(), 1u);
+    const QPointF letter = glyphs.front().path.bounds().center() - text->location();
+    // The same direction from the centre (the caret stood at the opposite side of the circle before).
+    const double turn = std::abs(
+        std::remainder(std::atan2(before.y(), before.x()) - std::atan2(letter.y(), letter.x()), 2 * M_PI));
+    EXPECT_LT(turn, 0.15) << "caret at (" << before.x() << ", " << before.y() << "), letter at ("
+                          << letter.x() << ", " << letter.y() << ")";
+}
+
+TEST_F(CurveTextCanvas, ACentredPathTextKeepsItsToolAndHasItsCaretAtTheEndOfItsGlyphs) {
+    palette->setSelectedToolTag(2);
+    turn(2);
+    trace({QPointF(100, 100), QPointF(200, 130), QPointF(300, 150)});
+    palette->setSelectedToolTag(42);
+    turn(2);
+    trace({QPointF(250, 100)});
+    auto text = first<GVBezierText>();
+    ASSERT_TRUE(text);
+    // A text on a path keeps the path-text tool that made it (its glyph clicks and handles are the
+    // layer's, not the text tool's).
+    EXPECT_EQ(palette->selectedToolTag(), 42);
+    ASSERT_TRUE(text->hasEditor());
+    ASSERT_GT(text->startOffset(), 20) << "the click is away from the outline's start";
+    ns::AttributeDictionary typing = inDejaVu("x").attributesAtIndex(0);
+    ns::ParagraphStyle centred;
+    centred.alignment = ns::TextAlignment::Center;
+    typing.insert(ns::ParagraphStyleAttributeName, QVariant::fromValue(centred));
+    text->editor()->setTypingAttributes(typing);
+    type(*text, QStringLiteral("Mid"));
+    const std::vector<GVCircleTextGlyph> glyphs = text->glyphsAsPaths();
+    ASSERT_EQ(glyphs.size(), 3u);
+    const auto caret = text->insertionPointPath();
+    ASSERT_TRUE(caret);
+    // After the "d": nearer its outline than a letter's width.
+    const QRectF last = glyphs.back().path.bounds();
+    const QRectF bar = caret->bounds();
+    const double gap = GVDistanceBetweenPoints(bar.center(), last.center());
+    EXPECT_LT(gap, 20) << "caret at (" << bar.center().x() << ", " << bar.center().y() << "), last glyph at ("
+                       << last.center().x() << ", " << last.center().y() << ")";
+}
+
+TEST_F(CurveTextCanvas, ConvertToPathTextRunsATextAlongTheSelectedShapeFromItsStart) {
+    palette->setSelectedToolTag(2);
+    turn(2);
+    trace({QPointF(100, 100), QPointF(200, 130), QPointF(300, 150)});
+    auto layer = shapeLayer();
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(layer->graphicCount(), 1u);
+    const GVGraphicPtr rectangle = layer->firstGraphic();
+    palette->setSelectedToolTag(16);
+    turn(2);
+    layer->clearSelection();
+    EXPECT_FALSE(layer->validateMenuItem(QStringLiteral("convertSelectedShapeToBezierText:")));
+    layer->selectGraphic(rectangle);
+    ASSERT_TRUE(layer->validateMenuItem(QStringLiteral("convertSelectedShapeToBezierText:")));
+    document->undoManager()->removeAllActions();
+    layer->performCanvasAction(QStringLiteral("convertSelectedShapeToBezierText:"));
+    turn(2);
+    auto text = first<GVBezierText>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(layer->graphicCount(), 1u) << "the rectangle became the text";
+    EXPECT_LT(text->startOffset(), 1.0) << "the outline's start, as near as the path is measured";
+    EXPECT_TRUE(text->hasEditor());
+    EXPECT_EQ(undoName(), QStringLiteral("Convert to Path Text"));
+    type(*text, QStringLiteral("Edge"));
+    EXPECT_EQ(text->plainText(), QStringLiteral("Edge"));
+    layer->endEditing();
+    // A text on a path is one already.
+    layer->clearSelection();
+    layer->selectGraphic(text);
+    EXPECT_FALSE(layer->validateMenuItem(QStringLiteral("convertSelectedShapeToBezierText:")));
+}

@@ -6,6 +6,7 @@
 
 #include "cg/BitmapContext.h"
 #include "cg/Gradient.h"
+#include "ns/Dispatch.h"
 #include "ns/LayoutManager.h"
 #include "ns/TextStorage.h"
 
@@ -261,6 +262,55 @@ bool havePango(QString *why) {
 }
 
 } // namespace
+
+// The bands of a layer are drawn at once, each from its own copy of a graphic whose text holds the same
+// font values: every thread draws, outlines and measures glyphs of one font at once, each glyph turned
+// by an angle of its own as text set around a circle is (so that every glyph is drawn at a new
+// transform), in fonts new at each round (so that every glyph is loaded while the others load theirs),
+// and each band gets what a lone drawing gets.
+TEST(TextDrawing, OneFontDrawnOnSeveralThreadsAtOnceDrawsAsAloneAndSharesNoGlyphCache) {
+    const ns::Font base = dejaVuSans(20);
+    const QString line = QStringLiteral("Hello round the plaza, 0123456789 ÀÉÎÕÜ ŁŒŠŽ &%$#@!");
+    constexpr size_t threads = 8;
+    auto drawTurned = [&](Layout &layout, Context &c) {
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            c.saveGState();
+            c.translateCTM(200, 200);
+            c.rotateCTM(0.11 * double(i) + 0.003 * double(line.size()));
+            c.translateCTM(0, -150);
+            layout.manager.drawGlyphsForGlyphRange(ns::makeRange(i, 1),
+                                                   -layout.manager.locationForGlyphAtIndex(i), c);
+            c.restoreGState();
+        }
+    };
+    for (int round = 0; round < 40; ++round) {
+        const ns::Font font = base.fontWithSize(14 + round * 0.37);
+        const ns::AttributedString text(line, inFont(font));
+        Layout loneLayout(text);
+        auto lone = canvas(400, 400);
+        drawTurned(loneLayout, *lone);
+        std::vector<double> inks(threads, 0);
+        ns::dispatchApply(threads, [&](size_t i) {
+            Layout layout(text);
+            auto c = canvas(400, 400);
+            drawTurned(layout, *c);
+            for (const QChar ch : line) {
+                const quint32 glyph = font.glyphForCharacter(ch.unicode());
+                (void)font.boundingRectForGlyph(glyph);
+                (void)font.outlineForGlyph(glyph);
+                (void)font.advanceForGlyph(glyph);
+            }
+            auto stroked = canvas(400, 400);
+            stroked->setTextDrawingMode(i % 2 ? TextDrawingMode::Stroke : TextDrawingMode::Clip);
+            drawTurned(layout, *stroked);
+            inks[i] = inkOf(*c, QRect(0, 0, 400, 400));
+        });
+        const double alone = inkOf(*lone, QRect(0, 0, 400, 400));
+        ASSERT_GT(alone, 500);
+        for (size_t i = 0; i < threads; ++i)
+            EXPECT_NEAR(inks[i], alone, alone * 0.01) << "round " << round << ", thread " << i;
+    }
+}
 
 TEST(TextAgainstPango, SameLineBreaksPositionsAndBaselines) {
     QString why;

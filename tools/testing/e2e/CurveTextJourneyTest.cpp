@@ -19,10 +19,7 @@ protected:
     }
 };
 
-// Disabled until an open fault is found: in some runs the program ends with heap corruption while a
-// circle text is edited or its radius dragged ("double free or corruption"), which the unit tests and
-// the sanitizer tree have not reproduced. Run it with --gtest_also_run_disabled_tests.
-TEST_F(CurveTextJourney, DISABLED_CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReopened) {
+TEST_F(CurveTextJourney, CircleAndPathTextAreTypedTheRadiusDragUndoneSavedAndReopened) {
     const QString photo = writeCameraJpeg(QStringLiteral("plaza.jpg"), QSize(1600, 1200), 1);
     ASSERT_TRUE(launchWithPhoto(photo, 1, 4.0 / 3.0, 0.1));
     const QString title = QStringLiteral("^plaza\\.jpg");
@@ -81,6 +78,13 @@ TEST_F(CurveTextJourney, DISABLED_CircleAndPathTextAreTypedTheRadiusDragUndoneSa
     // The rectangle gave its outline to the text: around it only the path, its handle and the caret.
     const QRect around(at(0.1, 0.86).x() - 40, at(0.1, 0.86).y() - 40, int(place.width() * 0.8) + 80,
                        int(place.height() * 0.1) + 80);
+    // The filled rectangle goes from the screen once the text along its outline is drawn (a loaded
+    // machine shows that late; counted before, the black box would hide every letter typed).
+    const int filled = int(place.width() * 0.8) * int(place.height() * 0.1);
+    EXPECT_TRUE(E2ESession::waitUntil(
+        [&] { return e2e::darkPixels(session().grabScreen(), around) < filled / 10; }, 20000))
+        << "the rectangle is still drawn: "
+        << session().screenshot(QStringLiteral("not-converted")).toStdString();
     QImage converted;
     E2ESession::waitUntil([&] { return !(converted = session().grabSettledScreen()).isNull(); }, 5000);
     const int beforeTyping = e2e::darkPixels(converted.isNull() ? session().grabScreen() : converted, around);
