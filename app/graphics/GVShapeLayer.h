@@ -266,9 +266,9 @@ public:
         // The drag of a handle of the graphic's own kind.
         std::function<void(QPointF, quint64, GVLayerCanvasServices &)> drag;
         // A press that needs the click count (a bezier shape's anchors); used instead of drag.
-        std::function<void(QPointF, quint64, int, GVLayerCanvasServices &)> press;
+        std::function<void(QPointF, quint64, int, GVLayerCanvasServices &)> press = {};
         // The pointer entered (true) or left (false) the region.
-        std::function<void(bool)> hover;
+        std::function<void(bool)> hover = {};
     };
     std::vector<KnobRegion> knobRegions(const GVLayerCanvasServices &canvas) const;
     // Starts the drag of the region (as its cursor-region block does).

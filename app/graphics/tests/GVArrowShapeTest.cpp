@@ -93,7 +93,9 @@ TEST(GVArrowShape, TheBendableLineEndsShortOfItsHeads) {
         const QRectF b = a->bendableKLPath()->bounds();
         EXPECT_NEAR(b.top(), c.cut, c.tolerance);
         EXPECT_NEAR(b.bottom(), c.length - c.cut, c.tolerance);
-        if (c.cut > 0) EXPECT_GT(b.top(), 1);
+        if (c.cut > 0) {
+            EXPECT_GT(b.top(), 1);
+        }
     }
 }
 

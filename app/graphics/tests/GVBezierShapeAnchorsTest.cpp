@@ -127,7 +127,7 @@ TEST(GVBezierShapeAnchors, DraggingOneHandleOfASmoothPairTurnsTheOtherKeepingIts
         SCOPED_TRACE(alt ? "with Alt" : "plain");
         AnchorFixture f(smoothPath());
         ASSERT_TRUE(f.path().controlsForAnchorAtIndexAreMirrored(1));
-        const quint64 flags = alt ? ns::Event::OptionKeyMask : 0;
+        const quint64 flags = alt ? quint64(ns::Event::OptionKeyMask) : 0;
         f.canvas->drag(QPointF(50, 80), flags);
         f.canvas->release(QPointF(50, 80));
         EXPECT_TRUE(recordsStep(

@@ -190,7 +190,9 @@ TEST(GVShapeLayerConversions, ShapesBecomeEqualLookingBezierShapes) {
             EXPECT_EQ(difference.fractionOver32, 0) << "equal-looking";
             EXPECT_LT(difference.meanAbsolute, 1.0);
         }
-        if (std::string(c.name) == "oval") EXPECT_TRUE(shape->isClosed());
+        if (std::string(c.name) == "oval") {
+            EXPECT_TRUE(shape->isClosed());
+        }
         if (std::string(c.name) == "bendable arrow") {
             EXPECT_TRUE(shape->drawsFill());
             EXPECT_FALSE(shape->drawsStroke());
@@ -264,7 +266,9 @@ TEST(GVShapeLayerConversions, TheInPlacePathCommandsAreOneStepEach) {
             EXPECT_EQ(now->committedPath()->elementCount(), elements);
             EXPECT_EQ(now->committedPath()->pointOfElementAtIndex(0), QPointF(82, 34)) << "starts at the end";
         }
-        if (std::string(c.name) == "close") EXPECT_TRUE(now->isClosed());
+        if (std::string(c.name) == "close") {
+            EXPECT_TRUE(now->isClosed());
+        }
         if (std::string(c.name) == "outline") {
             EXPECT_NE(now, shape);
             EXPECT_TRUE(now->drawsFill());

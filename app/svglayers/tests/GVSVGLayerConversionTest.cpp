@@ -86,7 +86,9 @@ TEST(GVSVGLayerConversion, ARectanglesRoundedCornersAreKeptAsSVGResolvesTheirRad
         auto rectangle = std::dynamic_pointer_cast<GVRectangle>(graphic);
         ASSERT_NE(rectangle, nullptr) << c.corners;
         EXPECT_EQ(rectangle->hasCornerRadius(), c.radius > 0) << c.corners;
-        if (c.radius > 0) EXPECT_NEAR(rectangle->cornerRadius(), c.radius, 1e-9) << c.corners;
+        if (c.radius > 0) {
+            EXPECT_NEAR(rectangle->cornerRadius(), c.radius, 1e-9) << c.corners;
+        }
     }
 }
 

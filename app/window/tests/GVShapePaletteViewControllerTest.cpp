@@ -529,7 +529,7 @@ TEST(GVShapePaletteGeometry, TheCircleSliderTurnsTheOtherWayRoundAndOptionKeepsF
         double angle;
     } cases[] = {{90, false, 270}, {0, false, 0}, {90.4, false, 270}, {90.4, true, 269.6}};
     for (const auto &c : cases) {
-        w.keys.set(c.option ? KLEventAdditions::OptionKeyBit : 0);
+        w.keys.set(c.option ? quint64(KLEventAdditions::OptionKeyBit) : 0);
         i->angleCircleSlider()->setDoubleValue(c.slider);
         i->changeAngleAction(i->angleCircleSlider());
         EXPECT_NEAR(i->angleTextField()->doubleValue(), c.angle, 1e-4) << c.slider; // the field keeps floats
