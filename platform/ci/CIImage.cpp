@@ -216,6 +216,9 @@ private:
         if (w < 1 || h < 1) return nullptr;
         const auto encoding = CIColorTransform::transform(cg::ColorSpace::sRGB(), job.workingSpace);
         const bool eightBit = encoding && encoding->isSRGBToLinear();
+        // A copy beyond this size is not worth its memory: the source is sampled directly then.
+        constexpr double kMaxCopyBytes = 512.0 * 1024 * 1024;
+        if (double(w) * double(h) * (eightBit ? 4 : 16) > kMaxCopyBytes) return nullptr;
         std::shared_ptr<CIBuffer> floats;
         std::shared_ptr<uint8_t[]> bytes;
         if (eightBit)
