@@ -212,13 +212,14 @@ private:
     CIImagePtr make(int level, const CIRenderJob &job) const {
         const QRect ie = CIRectIntegral(extent());
         const int k = 1 << level;
-        const int w = (ie.width() + k - 1) / k, h = (ie.height() + k - 1) / k;
-        if (w < 1 || h < 1) return nullptr;
+        const qint64 cw = (qint64(ie.width()) + k - 1) / k, ch = (qint64(ie.height()) + k - 1) / k;
+        if (cw < 1 || ch < 1) return nullptr;
         const auto encoding = CIColorTransform::transform(cg::ColorSpace::sRGB(), job.workingSpace);
         const bool eightBit = encoding && encoding->isSRGBToLinear();
         // A copy beyond this size is not worth its memory: the source is sampled directly then.
         constexpr double kMaxCopyBytes = 512.0 * 1024 * 1024;
-        if (double(w) * double(h) * (eightBit ? 4 : 16) > kMaxCopyBytes) return nullptr;
+        if (double(cw) * double(ch) * (eightBit ? 4 : 16) > kMaxCopyBytes) return nullptr;
+        const int w = int(cw), h = int(ch);
         std::shared_ptr<CIBuffer> floats;
         std::shared_ptr<uint8_t[]> bytes;
         if (eightBit)
