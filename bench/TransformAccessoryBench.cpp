@@ -1,10 +1,11 @@
 // The transform accessories' image work on a 4000 × 3000 8-bit picture, rendered on all cores into
 // 8-bit sRGB memory: the scale-and-rotate apply (scale 0.7, 37°, Lanczos), its preview frame during a
 // knob drag (the plain affine road, scaled to a fit zoom of a 1920 × 1080 view and rendered for that
-// view only), and the keystone apply. Beside them, the same work by outside programs on the same
-// picture: `vips similarity` (libvips) and ImageMagick's `convert -distort Perspective`, each run as
-// a process reading and writing the picture in its own uncompressed format from the temporary folder
-// (their times include starting the program and that reading and writing).
+// view only; in the middle of a drag, and the first two frames of one), and the keystone apply. Beside them,
+// the same work by outside programs on the same picture: `vips similarity` (libvips) and ImageMagick's
+// `convert -distort Perspective`, each run as a process reading and writing the picture in its own
+// uncompressed format from the temporary folder (their times include starting the program and that reading
+// and writing).
 
 #include "BenchMain.h"
 #include "BenchRender.h"
@@ -69,15 +70,35 @@ void BM_ScaleAndRotateApplyLanczos(benchmark::State &state) {
 }
 
 // The frame the canvas shows while a knob is dragged: the affine road, zoomed to fit 1920 × 1080.
+ci::CIImagePtr previewFrame(const GVCanvasTransformingBox &box) {
+    const double fit = std::min(1920.0 / kWidth, 1080.0 / kHeight);
+    return box.transformImage(picture(), false)
+        ->imageByApplyingTransform(QTransform::fromScale(fit, fit))
+        ->imageByCroppingToRect(QRectF(0, 0, kWidth * fit, kHeight * fit));
+}
+
+// A frame in the middle of a drag: the box keeps the source's reduced copies from the earlier frames.
 void BM_ScaleAndRotatePreviewFrameAtFitZoom(benchmark::State &state) {
     const auto box = scaledAndTurnedBox();
-    const ci::CIImagePtr source = picture();
-    const double fit = std::min(1920.0 / kWidth, 1080.0 / kHeight);
-    render(state, [&] {
-        return box->transformImage(source, false)
-            ->imageByApplyingTransform(QTransform::fromScale(fit, fit))
-            ->imageByCroppingToRect(QRectF(0, 0, kWidth * fit, kHeight * fit));
-    });
+    render(state, [&] { return previewFrame(*box); });
+}
+
+// The first two frames of a drag on a new box: the first samples the source, the second makes the
+// reduced copy it and the later frames sample (the whole source read once more).
+void BM_ScaleAndRotatePreviewFirstTwoFramesAtFitZoom(benchmark::State &state) {
+    const ci::CIContextPtr context = ci::CIContext::context();
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        const auto box = scaledAndTurnedBox();
+        for (int frame = 0; frame < 2; ++frame) {
+            const ci::CIImagePtr image = previewFrame(*box);
+            const QRectF extent = image->extent().toAlignedRect();
+            out.resize(size_t(extent.width()) * size_t(extent.height()) * 4);
+            context->render(image, out.data(), int(extent.width()) * 4, extent, ci::CIFormat::RGBA8,
+                            cg::ColorSpace::sRGB());
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
 }
 
 // Corners pulled in as a person straightens a facade: the top narrower than the bottom.
@@ -183,6 +204,7 @@ void BM_ImageMagickDistortPerspective(benchmark::State &state) {
 
 BENCHMARK(BM_ScaleAndRotateApplyLanczos)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleAndRotatePreviewFrameAtFitZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScaleAndRotatePreviewFirstTwoFramesAtFitZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KeystoneApply)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VipsSimilarity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ImageMagickDistortPerspective)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -394,6 +394,8 @@ void GVCanvas::viewDidScroll() {
 }
 
 void GVCanvas::updateFrame() {
+    // Parts of the picture changed while out of view are drawn as they come into it.
+    revealStaleBlitPixels();
     if (swView_) {
         // The rendering view covers exactly the visible part of the view: the whole widget.
         if (swView_->geometry() != rect()) swView_->setGeometry(rect());

@@ -242,8 +242,24 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
         }
         bool fresh = false;
         auto accumulator = blitAccumulatorForExtent(extent, &fresh);
-        if (fresh) d = extent;
+        if (fresh) {
+            d = extent;
+            staleBlitPixels_ = QRegion();
+        }
         d = d.intersected(extent);
+        // Only what the view shows is drawn now (a change over a large picture at 100 % and more reaches
+        // far beyond it); the rest of the change waits until it scrolls or zooms into view.
+        if (accumulator) {
+            const QRect shown = visibleBlitRect(extent);
+            const bool changed = d.width() > 0 && d.height() > 0;
+            if (!staleBlitPixels_.isEmpty() || (changed && !containsRect(QRectF(shown), d))) {
+                QRegion due = staleBlitPixels_;
+                if (changed) due += integralCut(d).toRect();
+                staleBlitPixels_ = due.subtracted(shown);
+                const QRect now = due.intersected(shown).boundingRect();
+                d = now.isEmpty() ? QRectF() : QRectF(now);
+            }
+        }
         lastBlitRect_ = QRectF();
         if (accumulator) {
             if (d.width() > 0 && d.height() > 0) {
@@ -261,6 +277,27 @@ ci::CIImagePtr GVCanvas::CIImageForScreen() {
     image = image->imageByCroppingToRect(scaledCanvasBoundsPX());
     screenImageCache_ = image;
     return image;
+}
+
+QRect GVCanvas::visibleBlitRect(const QRectF &extent) const {
+    const QRectF v = translateViewRectToCanvas(visibleRect());
+    const double k = scale_ < 1 ? scale_ : 1;
+    // A pixel more for rounding, and below 100 % the reach of the reduction filter.
+    const double grow = 1 + (scale_ < 1 ? ScreenReduceReach : 0);
+    const QRectF r = integralCut(QRectF(v.x() * k, v.y() * k, v.width() * k, v.height() * k))
+                         .adjusted(-grow, -grow, grow, grow)
+                         .intersected(extent);
+    if (!(r.width() > 0) || !(r.height() > 0)) return QRect();
+    return integralCut(r).toRect();
+}
+
+void GVCanvas::revealStaleBlitPixels() {
+    if (staleBlitPixels_.isEmpty() || !localBlitAccumulator_) return;
+    const QRect due =
+        staleBlitPixels_.intersected(visibleBlitRect(localBlitAccumulator_->extent())).boundingRect();
+    if (due.isEmpty()) return;
+    const double k = scale_ < 1 ? scale_ : 1;
+    setCanvasNeedsDisplayInRect(QRectF(due.x() / k, due.y() / k, due.width() / k, due.height() / k));
 }
 
 std::shared_ptr<GVImageAccumulator> GVCanvas::blitAccumulatorForExtent(const QRectF &extent, bool *fresh) {

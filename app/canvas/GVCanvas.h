@@ -19,6 +19,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QStringList>
 #include <QTimer>
 #include <QTransform>
@@ -322,6 +323,9 @@ public:
     std::shared_ptr<GVImageAccumulator> localBlitAccumulator() const { return localBlitAccumulator_; }
     // The canvas rectangle last copied into the blit buffer, in buffer coordinates.
     QRectF lastBlitRect() const { return lastBlitRect_; }
+    // Changed parts of the blit buffer not drawn again yet because the view does not show them (buffer
+    // coordinates); they are drawn when they scroll or zoom into view.
+    const QRegion &staleBlitPixels() const { return staleBlitPixels_; }
     // The two colours of the checkerboard behind transparent pixels, for the current appearance.
     static QColor checkerboardColor0();
     static QColor checkerboardColor1();
@@ -774,6 +778,10 @@ private:
     void installObservers();
     bool preference(const QString &key, bool fallback = false) const;
     void markViewRectForDisplay(const QRectF &viewRect);
+    // The blit buffer's pixels the view shows, whole and grown a little, within `extent`.
+    QRect visibleBlitRect(const QRectF &extent) const;
+    // Marks for drawing the stale blit pixels that have come into view.
+    void revealStaleBlitPixels();
     ci::CIImagePtr frameImageRecipe(const ci::CIImagePtr &screen, const QRectF &u);
     bool drawFrameGeneral(const QRectF &u, QImage &target, const ci::CIImagePtr &screen);
     bool drawFrameEightBit(const QRectF &u, QImage &target);
@@ -821,6 +829,7 @@ private:
     QRectF canvasDirtyRect_ = QRectF(0, 0, -1, 0);
     std::shared_ptr<GVImageAccumulator> localBlitAccumulator_;
     QRectF lastBlitRect_;
+    QRegion staleBlitPixels_;
     bool checkerStillToAdd_ = true;
     bool screenFromBlit_ = false;
     std::shared_ptr<GVCanvasZoomFilter> pixelZoomFilter_;

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -58,7 +59,7 @@ GVColorPickerView::~GVColorPickerView() = default;
 void GVColorPickerView::setPickrMode(int mode) {
     pickrMode_ = mode;
     colorAccNeedRedraw_ = true;
-    surfaceIsDirty_ = true;
+    setSurfaceDirty();
     requestDisplay();
 }
 
@@ -81,13 +82,13 @@ void GVColorPickerView::setColorProfile(const cg::ColorSpaceRef &space) {
     if (!space || space == cs_ || (cs_ && *space == *cs_)) return;
     cs_ = space;
     colorAccNeedRedraw_ = true;
-    surfaceIsDirty_ = true;
+    setSurfaceDirty();
 }
 
 void GVColorPickerView::selectHueFromColor(const cg::Color &color) {
     startColor_ = color;
     colorAccNeedRedraw_ = true;
-    surfaceIsDirty_ = true;
+    setSurfaceDirty();
     double h = 0, s = 0, b = 0;
     klGetHueSaturationBrightnessAlpha(color, &h, &s, &b, nullptr);
     hueAngle_ = h;
@@ -111,9 +112,14 @@ void GVColorPickerView::selectSaturationAndBrightnessFromColor(const cg::Color &
     if (pickrMode_ != SaturationBrightnessBox) return;
     currentColor_ = color;
     // The square shows one hue; the colour's saturation and brightness move only the marker.
-    surfaceIsDirty_ = true;
+    setSurfaceDirty();
     hasSampleLocation_ = false;
     requestDisplay();
+}
+
+void GVColorPickerView::setSurfaceDirty() {
+    surfaceIsDirty_ = true;
+    markerMoveOnly_ = false;
 }
 
 void GVColorPickerView::setValue(double value) {
@@ -124,14 +130,14 @@ void GVColorPickerView::setValue(double value) {
     currentColor_ = startColor_;
     if (value != value_) colorAccNeedRedraw_ = true;
     value_ = value;
-    surfaceIsDirty_ = true;
+    setSurfaceDirty();
     requestDisplay();
 }
 
 void GVColorPickerView::setVisibleSegments(unsigned segments) {
     hueSegments_ = segments;
     if (segments != renderedSegments_) colorAccNeedRedraw_ = true;
-    surfaceIsDirty_ = true;
+    setSurfaceDirty();
     requestDisplay();
 }
 
@@ -153,7 +159,7 @@ void GVColorPickerView::viewDidChangeBackingProperties() {
     acc_.reset();
     sAcc_.reset();
     colorAccNeedRedraw_ = true;
-    surfaceIsDirty_ = true;
+    setSurfaceDirty();
     if (metalView_ && metalView_->geometry() != rect()) metalView_->setGeometry(rect());
     requestDisplay();
 }
@@ -256,59 +262,114 @@ GVImageAccumulator::Ptr GVColorPickerView::surfaceAccumulator() {
     if (!sAcc_) {
         sAcc_ = GVImageAccumulator::initWithExtent(b, GVCIFormatForBitsPerComponent(long(bitsPerComponent_)),
                                                    cs_, {}, false);
-        surfaceIsDirty_ = true;
+        setSurfaceDirty();
     }
     if (sAcc_ && surfaceIsDirty_) updateSampleLocationInSurfaceAccumulator();
     return sAcc_;
+}
+
+std::optional<QPointF> GVColorPickerView::markerCentre() const {
+    const QRectF e = sAcc_ ? sAcc_->extent() : backingBounds();
+    const double s = backingScale();
+    const QPointF c(width() * 0.5 * s, height() * 0.5 * s);
+    switch (pickrMode_) {
+    case HueRing: {
+        const QPointF start(c.x() + c.y() - sampleOffset() * s, c.y());
+        return GVRotatePointAroundCenterPointWithAngle(start, c, hueAngle_ * 360);
+    }
+    case HueSaturationDisc:
+        if (hasSampleLocation_) return lastSampleLocation_;
+        return std::nullopt;
+    case SaturationBrightnessBox: {
+        if (hasSampleLocation_) return lastSampleLocation_;
+        double sat = 0, bri = 0;
+        klGetHueSaturationBrightnessAlpha(currentColor_, nullptr, &sat, &bri, nullptr);
+        return QPointF(sat * e.width(), bri * e.height());
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+QRectF GVColorPickerView::markerBounds() const {
+    const std::optional<QPointF> p = markerCentre();
+    if (!p) return {};
+    // The circle, half its wider stroke (2 pixels per point) and two pixels of soft edge.
+    const double s = backingScale(), r = markerRadius() * s + s + 2;
+    return QRectF(p->x() - r, p->y() - r, 2 * r, 2 * r);
 }
 
 void GVColorPickerView::updateSampleLocationInSurfaceAccumulator() {
     const QRectF e = sAcc_->extent();
     const double s = backingScale();
     const QPointF c(width() * 0.5 * s, height() * 0.5 * s);
+    const double outlineRadius = std::floor(std::min(e.width(), e.height()) * 0.5) - 1;
     // The marks are strokes in y-up backing pixels, drawn by one of two pens: Qt's straight into an
     // eight-bit buffer (the common case, and the quick one), the graphics layer's otherwise.
     std::function<void(const QPainterPath &, const cg::Color &, double)> stroke;
-    const auto drawMarks = [&] {
-        const auto marker = [&](QPointF p) {
+    // `within` (y up, null: everywhere): the outline is left out where it cannot reach.
+    const auto drawMarks = [&](const QRectF &within) {
+        if (const std::optional<QPointF> p = markerCentre()) {
             const double r = markerRadius() * s;
             QPainterPath path;
-            path.addEllipse(QRectF(p.x() - r, p.y() - r, 2 * r, 2 * r));
+            path.addEllipse(QRectF(p->x() - r, p->y() - r, 2 * r, 2 * r));
             stroke(path, cg::Color::gray(0, 1), 2 * s);
             stroke(path, cg::Color::gray(1, 1), s);
-        };
-        const auto outline = [&] {
-            const double r = std::floor(std::min(e.width(), e.height()) * 0.5) - 1;
-            QPainterPath path;
-            path.addEllipse(c, r, r);
-            stroke(path, cg::Color::gray(0, 0.5), s);
-        };
-        if (pickrMode_ == HueRing) {
-            const QPointF start(c.x() + c.y() - sampleOffset() * s, c.y());
-            marker(GVRotatePointAroundCenterPointWithAngle(start, c, hueAngle_ * 360));
-            outline();
-        } else if (pickrMode_ == HueSaturationDisc) {
-            if (hasSampleLocation_) marker(lastSampleLocation_);
-            outline();
-        } else if (pickrMode_ == SaturationBrightnessBox) {
-            double sat = 0, bri = 0;
-            klGetHueSaturationBrightnessAlpha(currentColor_, nullptr, &sat, &bri, nullptr);
-            marker(hasSampleLocation_ ? lastSampleLocation_ : QPointF(sat * e.width(), bri * e.height()));
         }
+        if (pickrMode_ != HueRing && pickrMode_ != HueSaturationDisc) return;
+        if (!within.isNull()) {
+            // The nearest and farthest points of the rectangle from the centre, against the band the
+            // outline's stroke and soft edge cover.
+            const double nx = std::clamp(c.x(), within.left(), within.right()) - c.x();
+            const double ny = std::clamp(c.y(), within.top(), within.bottom()) - c.y();
+            const double fx = std::max(std::abs(within.left() - c.x()), std::abs(within.right() - c.x()));
+            const double fy = std::max(std::abs(within.top() - c.y()), std::abs(within.bottom() - c.y()));
+            const double reach = s * 0.5 + 2;
+            if (std::hypot(nx, ny) > outlineRadius + reach || std::hypot(fx, fy) < outlineRadius - reach)
+                return;
+        }
+        QPainterPath path;
+        path.addEllipse(c, outlineRadius, outlineRadius);
+        stroke(path, cg::Color::gray(0, 0.5), s);
     };
     QImage pixels = plainRGBA8(sAcc_);
     if (!pixels.isNull()) {
-        pixels.fill(Qt::transparent);
+        const QRectF marker = markerBounds();
+        QRect change;
+        if (markerMoveOnly_) {
+            // The old and the new marker's pixels (image rows, top first), in whole pixels.
+            const QRectF both = drawnMarker_.isEmpty() ? marker
+                                : marker.isEmpty()     ? drawnMarker_
+                                                       : drawnMarker_.united(marker);
+            const int x0 = int(std::floor(both.left())), x1 = int(std::ceil(both.right()));
+            const int y0 = int(std::floor(both.top())), y1 = int(std::ceil(both.bottom()));
+            change = QRect(x0, pixels.height() - y1, x1 - x0, y1 - y0).intersected(pixels.rect());
+        }
         QPainter p(&pixels);
+        if (markerMoveOnly_) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.fillRect(change, Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setClipRect(change);
+        } else {
+            pixels.fill(Qt::transparent);
+        }
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(0, pixels.height());
         p.scale(1, -1);
         stroke = [&p](const QPainterPath &path, const cg::Color &color, double width) {
             p.strokePath(path, QPen(color.toQColor(), width));
         };
-        drawMarks();
+        drawMarks(markerMoveOnly_ ? QRectF(change.x(), pixels.height() - change.y() - change.height(),
+                                           change.width(), change.height())
+                                  : QRectF());
         p.end();
         sAcc_->discardCaches();
+        drawnMarker_ = marker;
+        if (!markerMoveOnly_)
+            pendingOverlayChange_.reset();
+        else if (pendingOverlayChange_)
+            pendingOverlayChange_ = pendingOverlayChange_->united(change);
     } else {
         sAcc_->clear();
         sAcc_->drawNSInContextWithBlock([&](const cg::BitmapContextRef &context) {
@@ -317,10 +378,13 @@ void GVColorPickerView::updateSampleLocationInSurfaceAccumulator() {
                 context->setLineWidth(width);
                 context->strokePath(path);
             };
-            drawMarks();
+            drawMarks(QRectF());
         });
+        drawnMarker_ = QRectF();
+        pendingOverlayChange_.reset();
     }
     surfaceIsDirty_ = false;
+    markerMoveOnly_ = false;
 }
 
 void GVColorPickerView::drawFrame() {
@@ -329,18 +393,44 @@ void GVColorPickerView::drawFrame() {
     GVImageAccumulator::Ptr colors = colorAccumulator();
     ci::CIImagePtr image = colors ? colors->image() : nullptr;
     // The background of the popover behind the transparent corners.
-    frame.fill(GVToolsBackgroundColor());
-    if (!image) return;
-    GVImageAccumulator::Ptr overlay = surfaceAccumulator();
+    const QColor background = GVToolsBackgroundColor();
+    GVImageAccumulator::Ptr overlay = image ? surfaceAccumulator() : nullptr;
     // Eight-bit buffers are shown as they lie in memory (both are in the view's colour space, top row
     // first, premultiplied RGBA): one pass of painting instead of a render of the whole frame.
     const QImage colorPixels = plainRGBA8(colors), overlayPixels = plainRGBA8(overlay);
-    if (!colorPixels.isNull() && !overlayPixels.isNull()) {
-        QPainter p(&frame);
-        p.drawImage(QPointF(0, 0), colorPixels);
-        p.drawImage(QPointF(0, 0), overlayPixels);
+    if (image && !colorPixels.isNull() && !overlayPixels.isNull() && frame.depth() == 32) {
+        // While the frame image still holds the last frame and the colours are the same, only what
+        // the overlay changed since is composed again (a marker moved by a drag).
+        const bool same = frameKey_ != 0 && frame.cacheKey() == frameKey_ &&
+                          frameRenders_ == generatorRenders_ && frameBackground_ == background.rgba() &&
+                          pendingOverlayChange_ && frame.devicePixelRatio() == 1;
+        const QRect area = (same ? *pendingOverlayChange_ : frame.rect()).intersected(frame.rect());
+        if (same) {
+            // The background pixel as filling the whole image writes it.
+            QImage one(1, 1, frame.format());
+            one.fill(background);
+            const QRgb pixel = *reinterpret_cast<const QRgb *>(one.constBits());
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+                std::fill(line + area.left(), line + area.left() + area.width(), pixel);
+            }
+        } else {
+            frame.fill(background);
+        }
+        if (!area.isEmpty()) {
+            QPainter p(&frame);
+            p.drawImage(area.topLeft(), colorPixels, area);
+            p.drawImage(area.topLeft(), overlayPixels, area);
+        }
+        pendingOverlayChange_ = QRect();
+        frameKey_ = frame.cacheKey();
+        frameRenders_ = generatorRenders_;
+        frameBackground_ = background.rgba();
         return;
     }
+    frameKey_ = 0;
+    frame.fill(background);
+    if (!image) return;
     if (overlay)
         if (ci::CIImagePtr marks = overlay->image()) image = marks->imageByCompositingOverImage(image);
     if (!metalContext_)
@@ -393,7 +483,6 @@ void GVColorPickerView::pickSample(QPointF p) {
         hueAngle_ = a / 360;
         const int n = int(std::min(e.width(), e.height())) / 2 - 5;
         sample = GVRotatePointAroundCenterPointWithAngle(QPointF(c.x() + n, c.y()), c, a);
-        surfaceIsDirty_ = true;
         break;
     }
     case HueSaturationDisc: {
@@ -418,6 +507,8 @@ void GVColorPickerView::pickSample(QPointF p) {
     }
     currentColor_ = color;
     if (delegate_) delegate_->colorPickerDidChangeColor(this, color);
+    // Only the marker moves (the ring's hue angle, the sample location of the square and the disc).
+    markerMoveOnly_ = !surfaceIsDirty_ || markerMoveOnly_;
     surfaceIsDirty_ = true;
     requestDisplay();
 }

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class GVColorPickerView;
 class QMouseEvent;
@@ -111,6 +112,12 @@ private:
     void updateSampleLocationInSurfaceAccumulator();
     void requestDisplay();
     void pickSample(QPointF backingPoint);
+    // Marks the whole overlay for drawing again (anything but the marker changed).
+    void setSurfaceDirty();
+    // The marker's bounds in the overlay (backing pixels, y up), its strokes and their soft edge
+    // included; empty when this mode draws no marker now.
+    QRectF markerBounds() const;
+    std::optional<QPointF> markerCentre() const;
 
     int pickrMode_ = 0;
     int controllerSize_ = 1;
@@ -130,6 +137,19 @@ private:
     GVImageAccumulator::Ptr sAcc_;
     bool colorAccNeedRedraw_ = false;
     bool surfaceIsDirty_ = false;
+    // Since the overlay was last drawn only the marker has moved: only the old and the new marker's
+    // area are drawn again (a drag step on the ring redraws a few hundred pixels, not the whole ring).
+    bool markerMoveOnly_ = false;
+    // Where the marker was drawn last (backing pixels, y up); empty without one.
+    QRectF drawnMarker_;
+    // The overlay pixels (image rows, top first) changed since the last frame; none: all of them.
+    std::optional<QRect> pendingOverlayChange_;
+    // What the frame image showed after the last frame: its cache key, the colour buffer's render and
+    // the background colour. While all three still hold, a frame after a marker move composes only
+    // the changed overlay rectangle.
+    qint64 frameKey_ = 0;
+    int frameRenders_ = -1;
+    QRgb frameBackground_ = 0;
     bool tracking_ = false;
     double backingScaleOverride_ = 0;
     int generatorRenders_ = 0;

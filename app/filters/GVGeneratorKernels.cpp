@@ -159,18 +159,53 @@ std::vector<GVKernelRef> GVGeneratorKernels() {
         }));
     // Arguments: width, height, hue colour r, g, b, a, hue angle. A box from the origin of one hue:
     // saturation i / width across pixel columns i, brightness j / height up pixel rows j. The hue is the
-    // colour's when it has one (not grey), else the angle.
-    k.push_back(
-        generator("GVColorBoxFilterKernel", Class::General, [](double x, double y, const Args &a, float *o) {
-            const double w = arg(a, 0), h = arg(a, 1);
-            if (!usable(w) || !usable(h) || x < 0 || y < 0 || x >= w || y >= h) {
-                std::fill(o, o + 4, 0.0f);
+    // colour's when it has one (not grey), else the angle. The hue is the same for every pixel, so its
+    // sector and fraction are found once per run of pixels; each pixel then takes the same products as
+    // klHSBToRGB (the same values to the bit), without the per-pixel hue work.
+    k.push_back(std::make_shared<GVKernel>(
+        QStringLiteral("GVColorBoxFilterKernel"), Class::General,
+        GVKernel::PixelFunction([](const float *const *, float *out, int n, int x, int y, const Args &a) {
+            const double w = arg(a, 0), h = arg(a, 1), cy = y + 0.5;
+            if (!usable(w) || !usable(h) || cy < 0 || cy >= h) {
+                std::fill(out, out + 4 * size_t(std::max(n, 0)), 0.0f);
                 return;
             }
             double hue = 0, chroma = 0, brightness = 0;
             klRGBToHSB(arg(a, 2), arg(a, 3), arg(a, 4), &hue, &chroma, &brightness);
             if (!(chroma > 0 && brightness > 0)) hue = arg(a, 6);
-            writeHSB(hue, std::floor(x) / w, std::floor(y) / h, 1, o);
-        }));
+            const double h6 = (hue - std::floor(hue)) * 6, f = h6 - std::floor(h6);
+            const int sector = int(std::floor(h6)) % 6;
+            const double v = std::clamp(std::floor(cy) / h, 0.0, 1.0);
+            for (int i = 0; i < n; ++i, out += 4) {
+                const double cx = x + i + 0.5;
+                if (cx < 0 || cx >= w) {
+                    std::fill(out, out + 4, 0.0f);
+                    continue;
+                }
+                const double sat = std::clamp(std::floor(cx) / w, 0.0, 1.0);
+                const double p = v * (1 - sat), q = v * (1 - sat * f), t = v * (1 - sat * (1 - f));
+                double r = v, g = p, b = q;
+                switch (sector) {
+                case 0:
+                    r = v, g = t, b = p;
+                    break;
+                case 1:
+                    r = q, g = v, b = p;
+                    break;
+                case 2:
+                    r = p, g = v, b = t;
+                    break;
+                case 3:
+                    r = p, g = q, b = v;
+                    break;
+                case 4:
+                    r = t, g = p, b = v;
+                    break;
+                default:
+                    break;
+                }
+                out[0] = float(r), out[1] = float(g), out[2] = float(b), out[3] = 1.0f;
+            }
+        })));
     return k;
 }

@@ -325,7 +325,7 @@ ci::CIImagePtr GVCanvasTransformingBox::previewImage(const ci::CIImagePtr &sourc
               QTransform::fromTranslate(f.x(), f.y());
     if (!placed.isInvertible()) return ci::CIImage::emptyImage();
     const QRectF kept = ci::CIRectApplyTransform(f, placed.inverted());
-    ci::CIImagePtr image = source;
+    ci::CIImagePtr image = previewSource(source);
     // Rounding leaves the kept rectangle a hair off the extent it matches.
     constexpr double e = 1e-6;
     if (clamp && !source->extent().contains(kept.adjusted(e, e, -e, -e)))
@@ -334,6 +334,24 @@ ci::CIImagePtr GVCanvasTransformingBox::previewImage(const ci::CIImagePtr &sourc
     QTransform t = placed;
     if (std::abs(angle_) > 1e-6) t *= transformRotatingAroundPoint(centreOf(transformedFrame_), -angle_);
     return image->imageByApplyingMergingTransform(t);
+}
+
+ci::CIImagePtr GVCanvasTransformingBox::previewSource(const ci::CIImagePtr &source) const {
+    // Sources seen once are only remembered: a picture made again for every frame (never seen twice)
+    // is sampled directly, as building copies of it each frame would cost more than they save.
+    std::erase_if(previewSources_, [](const PreviewSource &p) { return p.seen.expired(); });
+    const auto it = std::find_if(previewSources_.begin(), previewSources_.end(),
+                                 [&](const PreviewSource &p) { return p.seen.lock() == source; });
+    if (it == previewSources_.end()) {
+        constexpr size_t kept = 8;
+        if (previewSources_.size() >= kept) previewSources_.pop_back();
+        previewSources_.insert(previewSources_.begin(), PreviewSource{source, nullptr});
+        return source;
+    }
+    if (!it->copies) it->copies = source->imageKeepingReducedCopies();
+    // The latest first.
+    std::rotate(previewSources_.begin(), it, it + 1);
+    return previewSources_.front().copies;
 }
 
 void GVCanvasTransformingBox::beginChangeTransaction() {

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ns {
 class UndoManager;
@@ -115,7 +116,9 @@ public:
 
     // The image (placed at the original frame) as the box transforms it.
     // highQuality false: the preview shown during a drag (plain affine sampling, in one resampling that
-    // later transforms such as the canvas's zoom fold into).
+    // later transforms such as the canvas's zoom fold into). The preview samples reduced copies of the
+    // source when the zoom shrinks it (made once per source and kept with the box, so a drag reads
+    // the whole source only for its first frame); the high-quality road always reads the source.
     ci::CIImagePtr transformImage(const ci::CIImagePtr &image, bool highQuality = true) const;
 
     // ---- The knob drag ----
@@ -155,6 +158,9 @@ public:
 
 private:
     ci::CIImagePtr previewImage(const ci::CIImagePtr &source, bool uniform) const;
+    // The source with its reduced copies from the second frame that previews it on, kept for the last
+    // few sources previewed (one per layer or mask of a transform of several layers).
+    ci::CIImagePtr previewSource(const ci::CIImagePtr &source) const;
     GVCanvasTransformingBox() = default;
     QPointF turnedBack(QPointF point) const;
     QRectF aspectRule(const QRectF &live, const QRectF &reference, int knob) const;
@@ -173,4 +179,9 @@ private:
     QRectF originalFrame_;
     QRectF constrainToFrame_;
     bool changeOriginOnSizeChange_ = true;
+    struct PreviewSource {
+        std::weak_ptr<const ci::CIImage> seen;
+        ci::CIImagePtr copies;
+    };
+    mutable std::vector<PreviewSource> previewSources_;
 };

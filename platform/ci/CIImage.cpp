@@ -6,9 +6,12 @@
 #include "ci/CIPixelIO.h"
 #include "ci/CIRect.h"
 #include "ci/CIRenderPass.h"
+#include "ns/Dispatch.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace ci {
@@ -163,6 +166,111 @@ private:
     bool curve_;
 };
 
+// The deepest reduction kept (1 / 256).
+constexpr int kMaxReducedLevel = 8;
+
+// The input unchanged, with reduced copies of it made on first use (imageKeepingReducedCopies).
+class ReducedCopiesNode final : public CIImage {
+public:
+    explicit ReducedCopiesNode(CIImagePtr input) : CIImage(input->extent()), input_(std::move(input)) {}
+    std::vector<CIImagePtr> inputs() const override { return {input_}; }
+    const char *kind() const override { return "reducedCopies"; }
+    bool bitmapView(BitmapView *view) const override { return input_->bitmapView(view); }
+    bool writesWholeRegion() const override { return input_->writesWholeRegion(); }
+
+    void render(CIBuffer &out, CIRenderPass &pass) const override { pass.renderInto(input_, out); }
+
+    CIImagePtr reducedCopy(int level, QTransform *toReceiver, CIRenderPass &pass) const override {
+        if (level < 1 || level > kMaxReducedLevel) return nullptr;
+        const QRectF e = extent();
+        if (CIRectIsEmpty(e) || CIRectIsInfinite(e)) return nullptr;
+        Copy &copy = copies_[size_t(level - 1)];
+        std::call_once(copy.once, [&] {
+            copy.space = pass.workingSpace();
+            copy.image = make(level, pass.job());
+        });
+        const cg::ColorSpaceRef &space = pass.workingSpace();
+        const bool sameSpace = copy.space == space || cg::ColorSpace::equal(copy.space, space);
+        if (!copy.image || !sameSpace) return nullptr;
+        const QRect ie = CIRectIntegral(e);
+        const double k = double(1 << level);
+        *toReceiver = QTransform(k, 0, 0, k, ie.x(), ie.y());
+        return copy.image;
+    }
+
+private:
+    struct Copy {
+        std::once_flag once;
+        cg::ColorSpaceRef space;
+        CIImagePtr image;
+    };
+
+    // Each pixel of the copy is the mean of the input pixels of its 2^level square (fewer along the
+    // far edges), so that an opaque picture stays opaque to its edges; its origin is the input's. In
+    // a linear sRGB working space the copy is 8-bit sRGB, as the screen is: a quarter of the memory
+    // of floats, and sampled straight from its bytes by the transform.
+    CIImagePtr make(int level, const CIRenderJob &job) const {
+        const QRect ie = CIRectIntegral(extent());
+        const int k = 1 << level;
+        const qint64 cw = (qint64(ie.width()) + k - 1) / k, ch = (qint64(ie.height()) + k - 1) / k;
+        if (cw < 1 || ch < 1) return nullptr;
+        const auto encoding = CIColorTransform::transform(cg::ColorSpace::sRGB(), job.workingSpace);
+        const bool eightBit = encoding && encoding->isSRGBToLinear();
+        // A copy beyond this size is not worth its memory: the source is sampled directly then.
+        constexpr double kMaxCopyBytes = 512.0 * 1024 * 1024;
+        if (double(cw) * double(ch) * (eightBit ? 4 : 16) > kMaxCopyBytes) return nullptr;
+        const int w = int(cw), h = int(ch);
+        std::shared_ptr<CIBuffer> floats;
+        std::shared_ptr<uint8_t[]> bytes;
+        if (eightBit)
+            bytes = std::shared_ptr<uint8_t[]>(new uint8_t[size_t(w) * size_t(h) * 4]);
+        else
+            floats = std::make_shared<CIBuffer>(QRect(0, 0, w, h), false);
+        // Bands of copy rows, each reading its input rows once.
+        const int rowsPerBand = std::max(1, 64 / k);
+        const int bands = (h + rowsPerBand - 1) / rowsPerBand;
+        ns::dispatchApply(size_t(bands), [&](size_t band) {
+            CIRenderPass pass(job);
+            const int j0 = int(band) * rowsPerBand, j1 = std::min(h, j0 + rowsPerBand);
+            const int y0 = ie.y() + j0 * k, y1 = std::min(ie.y() + ie.height(), ie.y() + j1 * k);
+            const auto in = pass.input(input_, QRect(ie.x(), y0, ie.width(), y1 - y0));
+            std::vector<float> sums(size_t(w) * 4);
+            for (int j = j0; j < j1; ++j) {
+                std::fill(sums.begin(), sums.end(), 0.0f);
+                const int sy0 = ie.y() + j * k, sy1 = std::min(y1, sy0 + k);
+                for (int sy = sy0; sy < sy1; ++sy) {
+                    const float *src = in->pixel(ie.x(), sy);
+                    for (int i = 0; i < w; ++i) {
+                        float *sum = &sums[size_t(i) * 4];
+                        const int n = std::min(k, ie.width() - i * k);
+                        for (int x = 0; x < n; ++x, src += 4)
+                            for (int ch = 0; ch < 4; ++ch)
+                                sum[ch] += src[ch];
+                    }
+                }
+                for (int i = 0; i < w; ++i) {
+                    const float count = float(std::min(k, ie.width() - i * k) * (sy1 - sy0));
+                    for (int ch = 0; ch < 4; ++ch)
+                        sums[size_t(i) * 4 + ch] /= count;
+                }
+                if (eightBit)
+                    CIStoreLinearAsSRGB8(sums.data(), bytes.get() + size_t(h - 1 - j) * size_t(w) * 4, w,
+                                         true);
+                else
+                    std::memcpy(floats->row(j), sums.data(), sums.size() * sizeof(float));
+            }
+        });
+        if (eightBit)
+            return CIImage::imageWithBitmapData(std::shared_ptr<const void>(bytes, bytes.get()),
+                                                size_t(w) * 4, w, h, CIFormat::RGBA8, true,
+                                                cg::ColorSpace::sRGB());
+        return CIImage::imageWithWorkingBuffer(std::move(floats));
+    }
+
+    CIImagePtr input_;
+    mutable std::array<Copy, kMaxReducedLevel> copies_;
+};
+
 class TransformNode final : public CIImage {
 public:
     // `merging`: transforms applied to this image later fold into this one (see
@@ -199,6 +307,7 @@ public:
                             size_t(need.width()) * 4 * sizeof(float));
             return;
         }
+        if (merging_ && !nearest_ && renderFromReducedCopy(out, pass)) return;
         // Input pixels the region's sample points reach (one pixel more for the linear filter).
         QRectF back = CIRectApplyTransform(QRectF(out.rect()), inverse_);
         QRect need =
@@ -227,6 +336,25 @@ public:
     }
 
 private:
+    // A transform that shrinks its input to at most half, where the input keeps reduced copies:
+    // the copy of the largest reduction that is still at least as fine as the output in every
+    // direction is sampled instead.
+    bool renderFromReducedCopy(CIBuffer &out, CIRenderPass &pass) const {
+        const QTransform &t = transform_;
+        // The largest stretch of the linear part (its largest singular value).
+        const double a = t.m11(), b = t.m12(), c = t.m21(), d = t.m22();
+        const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+        const double stretch = std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2);
+        if (!(stretch > 0) || stretch > 0.5) return false;
+        const int level = std::min(int(std::floor(std::log2(1 / stretch))), kMaxReducedLevel);
+        if (level < 1) return false;
+        QTransform toInput;
+        const CIImagePtr reduced = input_->reducedCopy(level, &toInput, pass);
+        if (!reduced) return false;
+        TransformNode(reduced, toInput * t, false).render(out, pass);
+        return true;
+    }
+
     bool renderFromBitmap(CIBuffer &out, CIRenderPass &pass) const {
         BitmapView view;
         if (!input_->bitmapView(&view)) return false;
@@ -267,6 +395,12 @@ public:
         : CIImage(CIRectIntersection(input->extent(), rect)), input_(std::move(input)), rect_(rect) {}
     std::vector<CIImagePtr> inputs() const override { return {input_}; }
     const char *kind() const override { return "crop"; }
+    CIImagePtr reducedCopy(int level, QTransform *toReceiver, CIRenderPass &pass) const override {
+        const CIImagePtr inner = input_->reducedCopy(level, toReceiver, pass);
+        if (!inner) return nullptr;
+        return inner->imageByCroppingToRect(
+            CIRectIsInfinite(rect_) ? rect_ : CIRectApplyTransform(rect_, toReceiver->inverted()));
+    }
     bool bitmapView(BitmapView *view) const override {
         if (!input_->bitmapView(view)) return false;
         view->valid &= keptPixels();
@@ -325,6 +459,10 @@ public:
     explicit ClampNode(CIImagePtr input) : CIImage(CIRectInfinite()), input_(std::move(input)) {}
     std::vector<CIImagePtr> inputs() const override { return {input_}; }
     const char *kind() const override { return "clamp"; }
+    CIImagePtr reducedCopy(int level, QTransform *toReceiver, CIRenderPass &pass) const override {
+        const CIImagePtr inner = input_->reducedCopy(level, toReceiver, pass);
+        return inner ? inner->imageByClampingToExtent() : nullptr;
+    }
 
     void render(CIBuffer &out, CIRenderPass &pass) const override {
         const QRectF e = input_->extent();
@@ -509,6 +647,15 @@ CIImagePtr CIImage::imageByApplyingMergingTransform(const QTransform &transform)
     if (auto *merging = dynamic_cast<const TransformNode *>(this); merging && merging->merging())
         return imageByApplyingTransform(transform);
     return std::make_shared<TransformNode>(shared_from_this(), transform, false, true);
+}
+
+CIImagePtr CIImage::imageKeepingReducedCopies() const {
+    if (dynamic_cast<const ReducedCopiesNode *>(this)) return shared_from_this();
+    return std::make_shared<ReducedCopiesNode>(shared_from_this());
+}
+
+CIImagePtr CIImage::reducedCopy(int, QTransform *, CIRenderPass &) const {
+    return nullptr;
 }
 
 CIImagePtr CIImage::imageByApplyingTransformNearest(const QTransform &transform) const {

@@ -79,6 +79,14 @@ public:
     // image then reads the source at screen resolution. The values differ slightly from resampling at
     // each step; for previews, where that does not matter and speed does.
     CIImagePtr imageByApplyingMergingTransform(const QTransform &transform) const;
+    // The receiver's pixels, with copies of it at a half, a quarter, ... of its size (each pixel the
+    // average, in the working space, of the square of receiver pixels it covers) made the first time
+    // a render needs one and kept with the result. A merging transform of the result (or of crops and
+    // clamps of it) that shrinks it to at most half samples the smallest copy still at least as fine
+    // as its output instead of the receiver: a zoomed-out preview of a large picture reads a fraction
+    // of its pixels, and fine detail is averaged rather than skipped. Everything else renders the
+    // receiver's pixels unchanged. Build it once and keep it while the previews last (a drag).
+    CIImagePtr imageKeepingReducedCopies() const;
     // Transform with nearest-neighbour sampling instead of linear.
     CIImagePtr imageByApplyingTransformNearest(const QTransform &transform) const;
     // The receiver's pixels, marked so that a transform applied to the result samples the nearest
@@ -129,6 +137,11 @@ public:
     };
     // False for every other recipe.
     virtual bool bitmapView(BitmapView *) const { return false; }
+    // The receiver as shown through the reduced copies of imageKeepingReducedCopies at 1 / 2^level of
+    // the size (level >= 1), and in `toReceiver` the transform from that image's space to the
+    // receiver's; null when the receiver is no such copies, perhaps cropped or clamped, or they were
+    // made for another working space.
+    virtual CIImagePtr reducedCopy(int level, QTransform *toReceiver, CIRenderPass &pass) const;
 
 protected:
     explicit CIImage(const QRectF &extent, QVariantMap properties = {});

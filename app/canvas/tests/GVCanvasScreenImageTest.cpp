@@ -283,3 +283,76 @@ TEST(GVCanvasScreenImage, ALayerChangeRedrawsItsRectangleOnly) {
     other.addLayer([](int, int) { return QColor(1, 1, 1); });
     EXPECT_LT(w.canvas->canvasDirtyRect().width(), 0);
 }
+
+namespace {
+
+// The blit buffer's bytes over a rectangle (buffer coordinates, y up), rows top first.
+QByteArray blitBytes(GVCanvas &canvas, const QRect &r) {
+    const cg::BitmapContextRef c = canvas.localBlitAccumulator()->drawableContext();
+    QByteArray bytes;
+    const int h = int(c->height());
+    for (int y = r.bottom(); y >= r.top(); --y)
+        bytes.append(reinterpret_cast<const char *>(c->constData() + size_t(h - 1 - y) * c->bytesPerRow() +
+                                                    size_t(r.x()) * 4),
+                     qsizetype(r.width()) * 4);
+    return bytes;
+}
+
+// The blit buffer's pixels the view shows, a few pixels in from its edges.
+QRect shownBlitPixels(GVCanvas &canvas) {
+    const QRectF v = canvas.translateViewRectToCanvas(canvas.visibleRect());
+    const double k = std::min(1.0, canvas.scale());
+    return QRectF(v.x() * k, v.y() * k, v.width() * k, v.height() * k)
+        .toAlignedRect()
+        .adjusted(4, 4, -4, -4)
+        .intersected(canvas.localBlitAccumulator()->extent().toAlignedRect());
+}
+
+} // namespace
+
+// A change over a picture larger than the view is drawn into the blit buffer only where the view shows
+// it; the rest is drawn as it scrolls into view, and then shows what a buffer drawn whole shows.
+TEST(GVCanvasScreenImage, AChangeBeyondTheViewIsDrawnAsItScrollsIntoView) {
+    const QSizeF size(400, 300);
+    const auto before = [](int, int) { return QColor(200, 30, 30); };
+    const auto after = [](int x, int y) {
+        return QColor(x % 256, y % 256, (x * y) % 256, 100 + (x + y) % 156);
+    };
+    for (const double zoom : {1.0, 3.0, 0.5}) {
+        CanvasWindow w(size, QSize(150, 100));
+        auto layer = w.addLayer(before);
+        w.canvas->setScale(zoom, true);
+        w.canvas->scrollCanvasPointToCenterOfView(QPointF(60, 60));
+        drawFrame(*w.canvas);
+        EXPECT_FALSE(w.canvas->staleBlitPixels().isEmpty())
+            << zoom << " a new buffer is drawn where shown too";
+
+        fillLayer(layer, size, after);
+        drawFrame(*w.canvas);
+        const QRectF buffer = w.canvas->localBlitAccumulator()->extent();
+        EXPECT_LT(w.canvas->lastBlitRect().width() * w.canvas->lastBlitRect().height(),
+                  buffer.width() * buffer.height() / 2)
+            << zoom;
+        EXPECT_FALSE(w.canvas->staleBlitPixels().isEmpty()) << zoom;
+
+        CanvasWindow whole(size, QSize(1400, 1000));
+        whole.addLayer(after);
+        whole.canvas->setScale(zoom, true);
+        drawFrame(*whole.canvas);
+        ASSERT_EQ(whole.canvas->localBlitAccumulator()->extent(), buffer);
+
+        EXPECT_EQ(blitBytes(*w.canvas, shownBlitPixels(*w.canvas)),
+                  blitBytes(*whole.canvas, shownBlitPixels(*w.canvas)))
+            << zoom;
+        for (const QPointF at : {QPointF(340, 240), QPointF(200, 150), QPointF(40, 260)}) {
+            w.canvas->scrollCanvasPointToCenterOfView(at);
+            EXPECT_GE(w.canvas->canvasDirtyRect().width(), 1) << zoom << " the stale part is due";
+            drawFrame(*w.canvas);
+            const QRect shown = shownBlitPixels(*w.canvas);
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_EQ(blitBytes(*w.canvas, shown), blitBytes(*whole.canvas, shown))
+                << zoom << " at " << at.x() << ", " << at.y();
+            EXPECT_FALSE(w.canvas->staleBlitPixels().intersects(shown));
+        }
+    }
+}

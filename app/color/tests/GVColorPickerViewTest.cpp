@@ -222,3 +222,43 @@ TEST(GVColorPickerView, TheSquaresMarkerFollowsTheColourUntilTheNextClick) {
     EXPECT_NEAR(s, 0.25, 1e-6);
     EXPECT_NEAR(b, 0.5, 1e-6);
 }
+
+// A drag redraws only the marker's old and new area of the overlay and of the frame: after every step
+// both are, pixel for pixel, what a view drawn whole at the same pick shows (every mode, each size,
+// backing scale 1 and 2, steps that cross the outline and a few picks between two frames).
+TEST(GVColorPickerView, ADragStepDrawsWhatAWholeRedrawDraws) {
+    struct Case {
+        int mode, side, size;
+    } cases[] = {{GVColorPickerView::HueRing, 220, 0},
+                 {GVColorPickerView::HueRing, 380, 2},
+                 {GVColorPickerView::HueSaturationDisc, 200, 1},
+                 {GVColorPickerView::SaturationBrightnessBox, 150, 1}};
+    const auto overlayImage = [](GVColorPickerView &view) {
+        auto acc = view.surfaceAccumulator();
+        const cg::BitmapContextRef c = acc->drawableContext();
+        return QImage(c->constData(), int(c->width()), int(c->height()), int(c->bytesPerRow()),
+                      QImage::Format_RGBA8888_Premultiplied)
+            .copy();
+    };
+    for (const Case &c : cases)
+        for (double scale : {1.0, 2.0}) {
+            View dragged(c.mode, c.side, scale, c.size);
+            dragged.view.drawFrame();
+            for (int step = 0; step < 24; ++step) {
+                // Around the ring, and in and out across the disc's rim and the square's edges.
+                const double fraction = c.mode == GVColorPickerView::HueRing ? 0.9 : 0.2 + 0.05 * step;
+                const QPointF at = dragged.polar(fraction, step * 17.0);
+                dragged.view.pickAtPoint(at, step == 0);
+                if (step % 5 == 3) dragged.view.pickAtPoint(dragged.polar(fraction, step * 17.0 + 5), false);
+                dragged.view.drawFrame();
+                View whole(c.mode, c.side, scale, c.size);
+                whole.view.pickAtPoint(at, true);
+                if (step % 5 == 3) whole.view.pickAtPoint(dragged.polar(fraction, step * 17.0 + 5), false);
+                whole.view.drawFrame();
+                ASSERT_EQ(overlayImage(dragged.view), overlayImage(whole.view))
+                    << c.mode << " " << scale << " step " << step;
+                ASSERT_EQ(dragged.view.lastFrame(), whole.view.lastFrame())
+                    << c.mode << " " << scale << " step " << step;
+            }
+        }
+}

@@ -4,8 +4,12 @@
 #include "filters/GVColorWheelFilter.h"
 #include "filters/GVColorWheelFilterHSV.h"
 #include "filters/GVFilterFrame.h"
+#include "foundation/KLColorAdditions.h"
 
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -107,4 +111,55 @@ TEST(GVColorPickerGenerators, TheDiscGrowsInSaturationAndTheBoxInSaturationAndBr
     const auto green = pixelAt(box.outputImage(), 99, 99);
     EXPECT_GT(green[1], green[0]);
     EXPECT_GT(green[1], green[2]);
+}
+
+// Every pixel of the box, for hues in each of the six sectors and on their borders, grey hue colours
+// (the angle decides) and sizes that do not divide evenly, is klHSBToRGB's colour of its saturation
+// and brightness to the bit, and nothing outside the box is painted.
+TEST(GVColorPickerGenerators, TheBoxIsTheHSBColourOfEachPixelExactly) {
+    struct Case {
+        ci::CIColor hue;
+        double angle;
+    } cases[] = {{ci::CIColor(1, 0, 0, 1), 0},      {ci::CIColor(1, 0.6, 0, 1), 0},
+                 {ci::CIColor(0.3, 1, 0, 1), 0},    {ci::CIColor(0, 1, 1, 1), 0},
+                 {ci::CIColor(0, 0.2, 1, 1), 0},    {ci::CIColor(0.7, 0, 1, 1), 0},
+                 {ci::CIColor(1, 0, 0.01, 1), 0},   {ci::CIColor(0.5, 0.5, 0.5, 1), 0.4},
+                 {ci::CIColor(0, 0, 0, 1), 5.0 / 6}};
+    const QSize sizes[] = {{37, 23}, {64, 64}};
+    auto context =
+        ci::CIContext::context({{ci::kCIContextWorkingColorSpace, QVariant::fromValue(cg::ColorSpaceRef())},
+                                {ci::kCIContextOutputColorSpace, QVariant::fromValue(cg::ColorSpaceRef())}});
+    for (const Case &c : cases)
+        for (const QSize size : sizes) {
+            GVColorBoxFilter box;
+            box.setDefaults();
+            box.setValue(QVariant::fromValue(c.hue), QStringLiteral("inputHue"));
+            box.setInputHueAngle(c.angle);
+            box.setValue(QVariant::fromValue(ci::CIVector::vectorWithX(size.width(), size.height())),
+                         QStringLiteral("inputSize"));
+            // One pixel of margin on each side.
+            const int w = size.width() + 2, h = size.height() + 2;
+            std::vector<float> pixels(size_t(w) * h * 4);
+            context->render(box.outputImage(), pixels.data(), w * 4 * sizeof(float), QRectF(-1, -1, w, h),
+                            ci::CIFormat::RGBAf, nullptr);
+            double hue = 0, chroma = 0, brightness = 0;
+            klRGBToHSB(c.hue.red(), c.hue.green(), c.hue.blue(), &hue, &chroma, &brightness);
+            if (!(chroma > 0 && brightness > 0)) hue = c.angle;
+            int wrong = 0;
+            for (int row = 0; row < h; ++row)
+                for (int col = 0; col < w; ++col) {
+                    // Rows come top first; y up in the image.
+                    const int x = col - 1, y = (h - 1 - row) - 1;
+                    const float *p = &pixels[(size_t(row) * w + col) * 4];
+                    std::array<float, 4> expected{0, 0, 0, 0};
+                    if (x >= 0 && y >= 0 && x < size.width() && y < size.height()) {
+                        double rgb[3];
+                        klHSBToRGB(hue, double(x) / size.width(), double(y) / size.height(), rgb);
+                        expected = {float(rgb[0]), float(rgb[1]), float(rgb[2]), 1.0f};
+                    }
+                    if (!std::equal(expected.begin(), expected.end(), p)) ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << c.hue.red() << " " << c.hue.green() << " " << c.hue.blue() << " "
+                                << size.width();
+        }
 }

@@ -313,3 +313,48 @@ TEST(TransformingBox, ThePreviewIsThePlainRoadInOneResamplingThatTheZoomFoldsInt
         EXPECT_EQ(zoomed->inputs().front(), source);
     }
 }
+
+// From the second frame of the same source on, the preview samples the source's reduced copies (made
+// once and kept by the box); a picture made anew for every frame is sampled directly. The copies
+// change no pixel where the zoom does not shrink to half, and the applied result is always the full
+// source's, to the bit.
+TEST(TransformingBox, ThePreviewKeepsReducedCopiesOfASourceAndTheApplyNeverUsesThem) {
+    const QRectF frame(0, 0, 120, 80);
+    auto box = GVCanvasTransformingBox::transformingBoxWithFrame(frame);
+    box->setTransformedFrame(QRectF(20, 10, 100, 60));
+    box->setAngle(30);
+    const ci::CIImagePtr source = smoothPicture(frame);
+    const auto zoomed = [](const ci::CIImagePtr &preview) {
+        return preview->imageByApplyingTransform(QTransform::fromScale(0.7, 0.7));
+    };
+    const ci::CIImagePtr first = box->transformImage(source, false);
+    EXPECT_EQ(first->inputs().front(), source);
+    const ci::CIImagePtr second = box->transformImage(source, false);
+    ASSERT_NE(second->inputs().front(), source);
+    EXPECT_EQ(second->inputs().front()->inputs().front(), source) << "the source with its copies";
+    EXPECT_EQ(box->transformImage(source, false)->inputs().front(), second->inputs().front()) << "kept";
+    const QRect area = ci::CIRectIntegral(zoomed(first)->extent());
+    EXPECT_EQ(rendered(zoomed(first), area), rendered(zoomed(second), area));
+
+    box->setTransformedFrame(frame);
+    box->setAngle(0);
+    const ci::CIImagePtr applied = box->transformImage(source, true);
+    const QRect whole = ci::CIRectIntegral(applied->extent());
+    const ci::CIImagePtr again =
+        GVCanvasTransformingBox::transformingBoxWithFrame(frame)->transformImage(source);
+    EXPECT_EQ(rendered(applied, whole), rendered(again, whole));
+    box->setTransformedFrame(QRectF(20, 10, 100, 60));
+    box->setAngle(30);
+    const ci::CIImagePtr turned = box->transformImage(source, true);
+    const QRect turnedArea = ci::CIRectIntegral(turned->extent());
+    auto other = GVCanvasTransformingBox::transformingBoxWithFrame(frame);
+    other->setTransformedFrame(QRectF(20, 10, 100, 60));
+    other->setAngle(30);
+    EXPECT_EQ(rendered(turned, turnedArea), rendered(other->transformImage(source, true), turnedArea));
+
+    // A picture made for each frame.
+    for (int frameNumber = 0; frameNumber < 3; ++frameNumber) {
+        const ci::CIImagePtr each = smoothPicture(frame);
+        EXPECT_EQ(box->transformImage(each, false)->inputs().front(), each);
+    }
+}

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -839,4 +840,94 @@ TEST(CIImage, LaterTransformsFoldIntoAMergingTransform) {
     EXPECT_TRUE(CIRectIsEmpty(source->imageByApplyingMergingTransform(a)
                                   ->imageByApplyingTransform(QTransform::fromScale(0, 1))
                                   ->extent()));
+}
+
+namespace {
+
+// One-pixel black and white columns, opaque, without colour management.
+CIImagePtr stripes(int w, int h) {
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t *p = &px[(size_t(y) * w + x) * 4];
+            p[0] = p[1] = p[2] = x % 2 ? 255 : 0;
+            p[3] = 255;
+        }
+    return image8(w, h, px);
+}
+
+} // namespace
+
+// Keeping reduced copies changes no render: the image itself, plain transforms at any scale, and
+// merging transforms that shrink less than half all give the source's values to the bit.
+TEST(CIImage, AnImageKeepingReducedCopiesRendersAsItsSource) {
+    const CIImagePtr source = patternBitmap(96, 72, true, true, cg::ColorSpace::sRGB());
+    const CIImagePtr kept = source->imageKeepingReducedCopies();
+    EXPECT_EQ(kept->imageKeepingReducedCopies(), kept);
+    EXPECT_EQ(kept->extent(), source->extent());
+    CIImage::BitmapView view;
+    EXPECT_TRUE(kept->bitmapView(&view));
+    const CIContextPtr context = CIContext::context();
+    const QTransform turned = QTransform().rotate(31) * QTransform::fromScale(0.6, 0.6);
+    const QTransform shrunk = QTransform().rotate(31) * QTransform::fromScale(0.2, 0.2);
+    const std::function<CIImagePtr(const CIImagePtr &)> roads[] = {
+        [](const CIImagePtr &i) { return i; },
+        [&](const CIImagePtr &i) { return i->imageByApplyingTransform(shrunk); },
+        [&](const CIImagePtr &i) { return i->imageByApplyingMergingTransform(turned); },
+        [&](const CIImagePtr &i) {
+            return i->imageByApplyingMergingTransform(QTransform::fromScale(0.9, 0.9))
+                ->imageByApplyingTransform(QTransform::fromScale(0.6, 0.6));
+        },
+        [&](const CIImagePtr &i) {
+            return i->imageByApplyingFilter(
+                QStringLiteral("CILanczosScaleTransform"),
+                {{QStringLiteral("inputScale"), 0.2}, {QStringLiteral("inputAspectRatio"), 1.0}});
+        }};
+    for (size_t i = 0; i < std::size(roads); ++i) {
+        const CIImagePtr a = roads[i](source), b = roads[i](kept);
+        ASSERT_EQ(a->extent(), b->extent()) << i;
+        const QRectF r = CIRectIntegral(a->extent());
+        EXPECT_EQ(renderf(context, a, r), renderf(context, b, r)) << i;
+    }
+}
+
+// A merging transform that shrinks to a fifth samples the averaged copy: fine stripes come out an
+// even grey where sampling the source picks black or white, cropped and clamped copies included, and
+// an opaque picture whose size the reduction does not divide stays opaque to its edges.
+TEST(CIImage, AShrinkingMergingTransformSamplesTheAveragedCopy) {
+    const CIImagePtr source = stripes(203, 157);
+    const CIImagePtr kept = source->imageKeepingReducedCopies();
+    const CIContextPtr context = CIContext::context(unmanaged());
+    const QTransform t = QTransform().rotate(20) * QTransform::fromScale(0.2, 0.2);
+    const auto greys = [&](const CIImagePtr &image) {
+        const QRectF e = CIRectIntegral(image->extent());
+        // The middle, away from the soft edges.
+        const QRectF r(e.center().x() - 8, e.center().y() - 8, 16, 16);
+        const std::vector<float> px = renderf(context, image, r);
+        float lo = 1, hi = 0;
+        for (size_t i = 0; i < px.size(); i += 4) {
+            lo = std::min(lo, px[i]);
+            hi = std::max(hi, px[i]);
+        }
+        return std::pair(lo, hi);
+    };
+    const auto [lo, hi] = greys(kept->imageByApplyingMergingTransform(t));
+    EXPECT_NEAR(lo, 0.5, 0.03);
+    EXPECT_NEAR(hi, 0.5, 0.03);
+    const auto [rawLo, rawHi] = greys(source->imageByApplyingMergingTransform(t));
+    EXPECT_GT(rawHi - rawLo, 0.3) << "the source sampled directly beats";
+    // Folded from two steps, through a clamp and a crop, as the transform box builds its preview.
+    const CIImagePtr framed = kept->imageByClampingToExtent()
+                                  ->imageByCroppingToRect(QRectF(0, 0, 203, 157))
+                                  ->imageByApplyingMergingTransform(QTransform().rotate(20))
+                                  ->imageByApplyingTransform(QTransform::fromScale(0.2, 0.2));
+    const auto [fLo, fHi] = greys(framed);
+    EXPECT_NEAR(fLo, 0.5, 0.03);
+    EXPECT_NEAR(fHi, 0.5, 0.03);
+    // Unturned, every output pixel inside the reduced picture is opaque, its last row and column too.
+    const CIImagePtr small = kept->imageByApplyingMergingTransform(QTransform::fromScale(0.25, 0.25));
+    const QRectF e = CIRectIntegral(small->extent());
+    const std::vector<float> px = renderf(context, small, QRectF(0, 0, 50, 39));
+    for (size_t i = 3; i < px.size(); i += 4)
+        ASSERT_NEAR(px[i], 1.0f, 1e-5) << "pixel " << i / 4 << " of " << e.width();
 }
