@@ -211,6 +211,40 @@ TEST(GVShapeDrawingTools, AFreehandStrokeBecomesOneFittedBezierShapeAsOneStep) {
     EXPECT_EQ(f.layer->firstGraphic(), shape);
 }
 
+TEST(GVShapeDrawingTools, AFreehandStrokeOfAFewFarApartEventsStaysOnItsTrack) {
+    // A loaded display server merges pointer motions: a wave dragged across the canvas arrives as a
+    // handful of events far apart. The shape follows them; it never swings out far beyond them.
+    const std::vector<std::vector<QPointF>> strokes = {
+        {{80, 8}, {138, -1}, {234, -9}, {298, -2}, {381, -38}},
+        {{62, -48}, {75, -2}, {103, 42}, {194, 49}, {215, 96}, {315, 144}},
+        {{300, 10}},
+        {{250, 0}, {0, 4}},
+        {{0, 0}, {0, 0}, {200, 30}, {200, 30}},
+    };
+    for (const auto &stroke : strokes) {
+        ToolFixture f;
+        f.canvas->tool = 41;
+        const QPointF origin(400, 300);
+        QPointF low = origin, high = origin;
+        for (QPointF p : stroke) {
+            f.canvas->drag(origin + p);
+            low = QPointF(std::min(low.x(), origin.x() + p.x()), std::min(low.y(), origin.y() + p.y()));
+            high = QPointF(std::max(high.x(), origin.x() + p.x()), std::max(high.y(), origin.y() + p.y()));
+        }
+        const QRectF track(low, high);
+        f.canvas->release(origin + stroke.back());
+        EXPECT_TRUE(f.press(origin));
+        const auto shape = f.onlyBezierShape();
+        ASSERT_TRUE(shape);
+        const QRectF bounds = shape->klPath()->nspath().toQPainterPath().boundingRect();
+        EXPECT_TRUE(track.adjusted(-5.25, -5.25, 5.25, 5.25).contains(bounds))
+            << "shape " << bounds.x() << "," << bounds.y() << " " << bounds.width() << "×" << bounds.height()
+            << " for a track " << track.width() << "×" << track.height();
+        for (QPointF p : stroke)
+            EXPECT_LE(distanceToPath(origin + p, shape->klPath()->nspath()), 2.5 + 0.05);
+    }
+}
+
 TEST(GVShapeDrawingTools, AFreehandDragRecordsAModifierChangeAndAKeyCancels) {
     {
         ToolFixture f;
