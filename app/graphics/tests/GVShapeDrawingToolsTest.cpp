@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineF>
 #include <QPolygonF>
 #include <cmath>
@@ -243,6 +244,36 @@ TEST(GVShapeDrawingTools, AFreehandStrokeOfAFewFarApartEventsStaysOnItsTrack) {
         for (QPointF p : stroke)
             EXPECT_LE(distanceToPath(origin + p, shape->klPath()->nspath()), 2.5 + 0.05);
     }
+}
+
+TEST(GVShapeDrawingTools, AFreehandDragGetsEveryPointerMotionUnmerged) {
+    // A canvas that notes, for each event the loop asks for, whether Qt merges queued motions.
+    class MergeWatchingCanvas : public ScriptCanvas {
+    public:
+        std::vector<bool> merging;
+        std::optional<ns::Event> nextTrackingEventMatchingMask(quint64 mask, QPointF *point,
+                                                               int options) override {
+            merging.push_back(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents));
+            return ScriptCanvas::nextTrackingEventMatchingMask(mask, point, options);
+        }
+    };
+    const bool before = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true);
+    {
+        MergeWatchingCanvas canvas;
+        canvas.drag(QPointF(20, 20));
+        canvas.drag(QPointF(40, 25));
+        canvas.release(QPointF(40, 25));
+        GVFreehandBezierShape track;
+        EXPECT_TRUE(
+            track.createWithEvent(ScriptCanvas::mouse(ns::Event::LeftMouseDown, QPointF(10, 10)), canvas));
+        ASSERT_EQ(canvas.merging.size(), 3u);
+        for (bool merged : canvas.merging)
+            EXPECT_FALSE(merged) << "motions are merged during the stroke";
+        EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents))
+            << "as before after it";
+    }
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, before);
 }
 
 TEST(GVShapeDrawingTools, AFreehandDragRecordsAModifierChangeAndAKeyCancels) {
