@@ -691,7 +691,8 @@ private:
     struct DrawPass;
     void dropDrawContext();
     // Redraws the region of the layer buffer in bands drawn at once, each from copies of its own.
-    void drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn);
+    // Answers the union of the drawn graphics' drawing bounds (each measured once for both).
+    QRectF drawRegionInBands(const QRectF &region, const std::vector<GVGraphicPtr> &drawn);
     void removeWithoutUndo(size_t index);
     // Drags a rubber band from the point to the mouse-up, selecting with the block at each new band
     // and adding the kept graphics back; the band is taken off the overlay at the end.
