@@ -93,22 +93,31 @@ struct InteractionDocument {
 
 // Runs one drag gesture whose every step is one benchmark iteration: a step is the loop's work for
 // one drag event (moving or resizing, invalidating) and the frame drawn after it. `target` gives the
-// pointer for a step number.
+// pointer for a step number (step 0 is where the press was); once the iterations are done a last,
+// untimed drag goes back there before the release, so that every run starts from the same layer.
 void runSteps(benchmark::State &state, StepCanvas &canvas, GVShapeLayer &layer,
               const std::function<QPointF(int)> &target, const std::function<void()> &press) {
     Frame frame;
     int step = 0;
-    QPointF last;
+    bool done = false;
+    const QPointF start = target(0);
+    QPointF last = start;
     canvas.next = [&](QPointF *point) -> std::optional<ns::Event> {
         if (step > 0) {
             frame.draw(layer, canvas.overlayRegions);
             canvas.overlayRegions.clear();
         }
-        if (!state.KeepRunning()) {
-            if (point) *point = last;
-            return mouse(ns::Event::LeftMouseUp, last);
+        if (!done && state.KeepRunning()) {
+            last = target(++step);
+        } else {
+            const bool back = !done && last != start;
+            done = true;
+            last = start;
+            if (!back) {
+                if (point) *point = last;
+                return mouse(ns::Event::LeftMouseUp, last);
+            }
         }
-        last = target(step++);
         if (point) *point = last;
         return mouse(ns::Event::LeftMouseDragged, last);
     };
@@ -130,7 +139,7 @@ void BM_MoveOneSelectedGraphicStep(benchmark::State &state) {
     layer.CIImage();
     StepCanvas canvas;
     runSteps(
-        state, canvas, layer, [&](int step) { return doc.press + QPointF(step % 2 ? 0 : 30, 0); },
+        state, canvas, layer, [&](int step) { return doc.press + QPointF(step % 2 ? 30 : 0, 0); },
         [&] { layer.mouseDown(mouse(ns::Event::LeftMouseDown, doc.press), canvas); });
     layer.clearSelection();
 }
@@ -151,7 +160,7 @@ void BM_KnobResizeStep(benchmark::State &state) {
     const QPointF knob(bounds.right(), bounds.center().y());
     StepCanvas canvas;
     runSteps(
-        state, canvas, layer, [&](int step) { return knob + QPointF(step % 2 ? 0 : 30, 0); },
+        state, canvas, layer, [&](int step) { return knob + QPointF(step % 2 ? 30 : 0, 0); },
         [&] { layer.trackKnob(5, doc.picked, knob, 0, canvas); });
     layer.clearSelection();
 }
