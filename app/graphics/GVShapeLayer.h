@@ -129,6 +129,8 @@ public:
     // Next moves toward the back and wraps to the front; previous the other way.
     void selectNextGraphic();
     void selectPreviousGraphic();
+    // Every graphic (and with the anchor tool every anchor) selected in one discardable "Selection
+    // Change" step, posting the canvas and shape selection notifications once.
     void selectAll() override;
     void updateSelectionRect() override;
     // The bounds of the selected graphics; recomputed first when an undo or redo changed graphics.
@@ -735,6 +737,8 @@ private:
     GVGraphicPtr editingGraphic_;
     mutable QRectF graphicSelectionRect_;
     mutable bool selectionRectStale_ = false;
+    // Inside selectAll: each selection posts nothing and leaves the box to the end.
+    bool selectingAll_ = false;
     QRectF rubberbandRect_;
     ns::ObserverToken selectionObserver_;
     bool inBoundsManipulation_ = false;
